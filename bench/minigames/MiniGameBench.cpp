@@ -93,6 +93,8 @@ public:
 
 // Each frame's wall time, from its script's start to its rendered end; the
 // 99th percentile goes into the state's counters as the frame ends its run.
+// Each benchmark runs the frame that first shows its game (the whole stage
+// painted) before the timed ones, which are frames of play.
 class FrameTimes {
 public:
     explicit FrameTimes(benchmark::State& state)
@@ -135,6 +137,7 @@ void BM_SliderFrame(benchmark::State& state)
         slider = g.makeGame(t, "MiniGameSlider", "slider", 0);
         game::call(t, slider, "updateScreen");
     });
+    g.runFrame();
     FrameTimes frames(state);
     for (auto _ : state) {
         frames.time([&] {
@@ -167,6 +170,7 @@ void BM_SkeeballFrame(benchmark::State& state)
         if (numberOf(t, game::get(t, skeeball, "holes"), "length") != 7)
             std::abort();
     });
+    g.runFrame();
     FrameTimes frames(state);
     for (auto _ : state) {
         frames.time([&] {
@@ -201,6 +205,7 @@ void BM_MessFrame(benchmark::State& state)
         for (int i = 0; i < 30; ++i)
             game::call(t, mess, "updateScreen");
     });
+    g.runFrame();
     FrameTimes frames(state);
     for (auto _ : state) {
         frames.time([&] {
@@ -246,6 +251,7 @@ void BM_HotshotFrame(benchmark::State& state)
     Game& g = Game::get();
     Atom hotshot = kNullAtom;
     g.run([&](Toplevel* t) { hotshot = hotshotInPlay(g, t); });
+    g.runFrame();
     FrameTimes frames(state);
     for (auto _ : state) {
         frames.time([&] {
@@ -298,6 +304,7 @@ void BM_VevazuveruFrame(benchmark::State& state)
             game::call(t, drops, "push", { drop });
         }
     });
+    g.runFrame();
     FrameTimes frames(state);
     for (auto _ : state) {
         frames.time([&] {
@@ -327,6 +334,7 @@ void BM_PitchingFrame(benchmark::State& state)
         for (int i = 0; i < 110 && game::get(t, pitching, "isAiming") != kTrueAtom; ++i)
             game::call(t, pitching, "updateScreen");
     });
+    g.runFrame();
     FrameTimes frames(state);
     for (auto _ : state) {
         frames.time([&] {
