@@ -1,7 +1,8 @@
 // bench/minigames/MiniGameBench.cpp: a frame of each minigame in play in the
 // game's movie, the game's updateScreen and the host's rendered frame, with
 // the game's clip on the stage as the host shows it (budget 2 ms a frame at
-// 30 fps).
+// 30 fps at the 99th percentile: each frame benchmark reports "p99_ms" of
+// its frames beside the mean).
 //
 //   BM_SliderFrame: Ravura Rivuze's ball sliding across maze 1 and back; the
 //     maze art is cached, so only the ball is drawn again.
@@ -38,10 +39,13 @@
 #include <cairo/cairo.h>
 #include <lua5.4/lua.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -87,6 +91,39 @@ public:
     }
 };
 
+// Each frame's wall time, from its script's start to its rendered end; the
+// 99th percentile goes into the state's counters as the frame ends its run.
+// Each benchmark runs the frame that first shows its game (the whole stage
+// painted) before the timed ones, which are frames of play.
+class FrameTimes {
+public:
+    explicit FrameTimes(benchmark::State& state)
+        : m_state(state)
+    {
+    }
+    ~FrameTimes()
+    {
+        if (m_times.empty())
+            return;
+        std::sort(m_times.begin(), m_times.end());
+        m_state.counters["p99_ms"] = m_times[std::min(m_times.size() - 1, m_times.size() * 99 / 100)];
+    }
+    FrameTimes(const FrameTimes&) = delete;
+    FrameTimes& operator=(const FrameTimes&) = delete;
+
+    template <class Frame> void time(Frame frame)
+    {
+        const auto start = Clock::now();
+        frame();
+        m_times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    benchmark::State& m_state;
+    std::vector<double> m_times;
+};
+
 double numberOf(Toplevel* t, Atom object, const char* name)
 {
     return t->core()->atomToNumber(game::get(t, object, name));
@@ -100,21 +137,25 @@ void BM_SliderFrame(benchmark::State& state)
         slider = g.makeGame(t, "MiniGameSlider", "slider", 0);
         game::call(t, slider, "updateScreen");
     });
+    g.runFrame();
+    FrameTimes frames(state);
     for (auto _ : state) {
-        g.run([&](Toplevel* t) {
-            // Keep it sliding along row 2: back to its start when it stops.
-            if (game::get(t, slider, "isMoving") != kTrueAtom) {
-                const Atom ball = game::get(t, game::get(t, slider, "clip"), "ball");
-                game::set(t, ball, "x", game::number(t, 75));
-                game::set(t, ball, "y", game::number(t, 125));
-                game::set(t, slider, "moveDirX", game::number(t, 1));
-                game::set(t, slider, "moveDirY", game::number(t, 0));
-                game::set(t, slider, "ballSpeed", game::number(t, 10));
-                game::set(t, slider, "isMoving", kTrueAtom);
-            }
-            game::call(t, slider, "updateScreen");
+        frames.time([&] {
+            g.run([&](Toplevel* t) {
+                // Keep it sliding along row 2: back to its start when it stops.
+                if (game::get(t, slider, "isMoving") != kTrueAtom) {
+                    const Atom ball = game::get(t, game::get(t, slider, "clip"), "ball");
+                    game::set(t, ball, "x", game::number(t, 75));
+                    game::set(t, ball, "y", game::number(t, 125));
+                    game::set(t, slider, "moveDirX", game::number(t, 1));
+                    game::set(t, slider, "moveDirY", game::number(t, 0));
+                    game::set(t, slider, "ballSpeed", game::number(t, 10));
+                    game::set(t, slider, "isMoving", kTrueAtom);
+                }
+                game::call(t, slider, "updateScreen");
+            });
+            g.runFrame();
         });
-        g.runFrame();
     }
     g.run([&](Toplevel* t) { g.drop(t, slider); });
 }
@@ -129,9 +170,13 @@ void BM_SkeeballFrame(benchmark::State& state)
         if (numberOf(t, game::get(t, skeeball, "holes"), "length") != 7)
             std::abort();
     });
+    g.runFrame();
+    FrameTimes frames(state);
     for (auto _ : state) {
-        g.run([&](Toplevel* t) { game::call(t, skeeball, "updateScreen"); });
-        g.runFrame();
+        frames.time([&] {
+            g.run([&](Toplevel* t) { game::call(t, skeeball, "updateScreen"); });
+            g.runFrame();
+        });
     }
     g.run([&](Toplevel* t) { g.drop(t, skeeball); });
 }
@@ -160,16 +205,20 @@ void BM_MessFrame(benchmark::State& state)
         for (int i = 0; i < 30; ++i)
             game::call(t, mess, "updateScreen");
     });
+    g.runFrame();
+    FrameTimes frames(state);
     for (auto _ : state) {
-        g.run([&](Toplevel* t) {
-            // The timer held up so that the search goes on; a tap each frame
-            // that finds nothing (the strikes cleared).
-            game::set(t, mess, "currTime", game::number(t, 600));
-            game::set(t, mess, "currentMisses", game::number(t, 0));
-            game::call(t, mess, "updateScreen");
-            game::call(t, mess, "clickScreen", { kNullAtom });
+        frames.time([&] {
+            g.run([&](Toplevel* t) {
+                // The timer held up so that the search goes on; a tap each frame
+                // that finds nothing (the strikes cleared).
+                game::set(t, mess, "currTime", game::number(t, 600));
+                game::set(t, mess, "currentMisses", game::number(t, 0));
+                game::call(t, mess, "updateScreen");
+                game::call(t, mess, "clickScreen", { kNullAtom });
+            });
+            g.runFrame();
         });
-        g.runFrame();
     }
     g.run([&](Toplevel* t) { g.drop(t, mess); });
 }
@@ -202,12 +251,16 @@ void BM_HotshotFrame(benchmark::State& state)
     Game& g = Game::get();
     Atom hotshot = kNullAtom;
     g.run([&](Toplevel* t) { hotshot = hotshotInPlay(g, t); });
+    g.runFrame();
+    FrameTimes frames(state);
     for (auto _ : state) {
-        g.run([&](Toplevel* t) {
-            keepPlaying(t, hotshot);
-            game::call(t, hotshot, "updateScreen");
+        frames.time([&] {
+            g.run([&](Toplevel* t) {
+                keepPlaying(t, hotshot);
+                game::call(t, hotshot, "updateScreen");
+            });
+            g.runFrame();
         });
-        g.runFrame();
     }
     g.run([&](Toplevel* t) { g.drop(t, hotshot); });
 }
@@ -251,18 +304,22 @@ void BM_VevazuveruFrame(benchmark::State& state)
             game::call(t, drops, "push", { drop });
         }
     });
+    g.runFrame();
+    FrameTimes frames(state);
     for (auto _ : state) {
-        g.run([&](Toplevel* t) {
-            for (int i = 0; i < 50; ++i) {
-                const Atom drop = game::get(t, drops, std::to_string(i));
-                if (numberOf(t, drop, "y") > 400) {
-                    game::set(t, drop, "y", game::number(t, 100));
-                    game::set(t, drop, "speedY", game::number(t, 0));
+        frames.time([&] {
+            g.run([&](Toplevel* t) {
+                for (int i = 0; i < 50; ++i) {
+                    const Atom drop = game::get(t, drops, std::to_string(i));
+                    if (numberOf(t, drop, "y") > 400) {
+                        game::set(t, drop, "y", game::number(t, 100));
+                        game::set(t, drop, "speedY", game::number(t, 0));
+                    }
                 }
-            }
-            game::call(t, board, "updateScreen");
+                game::call(t, board, "updateScreen");
+            });
+            g.runFrame();
         });
-        g.runFrame();
     }
     g.run([&](Toplevel* t) { g.drop(t, board); });
 }
@@ -277,9 +334,13 @@ void BM_PitchingFrame(benchmark::State& state)
         for (int i = 0; i < 110 && game::get(t, pitching, "isAiming") != kTrueAtom; ++i)
             game::call(t, pitching, "updateScreen");
     });
+    g.runFrame();
+    FrameTimes frames(state);
     for (auto _ : state) {
-        g.run([&](Toplevel* t) { game::call(t, pitching, "updateScreen"); });
-        g.runFrame();
+        frames.time([&] {
+            g.run([&](Toplevel* t) { game::call(t, pitching, "updateScreen"); });
+            g.runFrame();
+        });
     }
     g.run([&](Toplevel* t) { g.drop(t, pitching); });
 }

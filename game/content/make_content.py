@@ -218,10 +218,17 @@ def parse_row(fields, folder="."):
     # "fit:x,y,w,h": art whose width the game measures (to centre on it,
     # to aim at it) keeps its caption inside that width, in a smaller
     # type where the name is long, so that the caption never widens it.
+    # "bare:x,y,w,h": art with no caption, for a small part that moves or
+    # turns every frame (a falling drop, a turning swirl, a meter's light):
+    # its caption would cover many times its area, and every pixel of it
+    # is painted again each frame the part changes.
     fit = bounds.startswith("fit:")
+    bare = bounds.startswith("bare:")
+    if fit or bare:
+        bounds = bounds.split(":", 1)[1]
     return {
         "name": name, "frames": frames, "labels": label_of, "children": kids,
-        "bounds": parse_rect(bounds[len("fit:"):] if fit else bounds, "bounds"), "fit": fit,
+        "bounds": parse_rect(bounds, "bounds"), "fit": fit, "bare": bare,
         "outline": bool(m.group(1)), "colour": "#" + m.group(2).upper(),
         "shades": [c.upper() for c in shades], "stops": sorted(set(stop_frames)), "scripted": False,
         "written": sorted(set(written)),
@@ -382,7 +389,7 @@ def movie_description(rows, bitmaps):
         for frame in range(1, row["frames"] + 1):
             # A body of thousands of frames shows its name once: its parts
             # show its pose.
-            if row["scripted"] and frame > 1:
+            if (row["scripted"] and frame > 1) or row.get("bare"):
                 captions.append(None)
                 continue
             caption = row["name"]

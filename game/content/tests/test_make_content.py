@@ -99,6 +99,19 @@ class ExtraTables(unittest.TestCase):
                 self.assertEqual(len(at), 4)
                 self.assertEqual(max(at) + width <= (103 - 4) * 20, inside, (colour, bounds))
 
+    def test_a_bare_row_shows_its_art_without_a_caption(self):
+        # No caption on any frame, filled or outlined, where the plain row
+        # places one a frame; the art keeps its bounds (in twips).
+        for colour in ("#C02010/#D03010/#A01000", "line:#404040"):
+            for bounds, captions in (("bare:-4,-4,8,8", 0), ("-4,-4,8,8", 3)):
+                status, (movie, _, _) = self.run_tool(
+                    [self.table("s.tsv", [f"chilibit\t3\t-\t-\t{bounds}\t{colour}\t1,2,3"])])
+                self.assertEqual(status, 0, (colour, bounds))
+                lines = movie.splitlines()
+                self.assertEqual(sum(line.startswith("text ") for line in lines), captions, (colour, bounds))
+                self.assertEqual(sum(line.startswith("  place 2 ") for line in lines), captions, (colour, bounds))
+                self.assertIn("shape 10 bounds=-100,-100,100,100", lines)
+
     def scripted(self, children):
         """A timeline class with frame scripts of six frames, its holder b an
         instance of dot, shown as the children cell says."""
