@@ -1107,7 +1107,10 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
         compositeStack(x0, x1, stack, n);
 }
 
-void ScanlineRasterizer::crossEdge(RActiveEdge* a, int32_t x)
+// The aligned rows' crossing, with the stack's push and removal in its
+// body: a frame of rectangles crosses every edge once a pixel row, and the
+// calls were a tenth of it.
+[[gnu::flatten]] void ScanlineRasterizer::crossEdge(RActiveEdge* a, int32_t x)
 {
     crossAt(a, x);
 }
