@@ -383,7 +383,10 @@ TEST(RasterCoverage, SummedSpansEqualTheRunsResolve)
 // same bytes: rectangles on whole pixels (the aligned rows), over a
 // background or nothing, with fills of one layer sharing a shape, with a
 // translucent stack deeper than a run records, inside a clip, and thin
-// slanted strokes crossing each other everywhere, at every scale.
+// slanted strokes crossing each other everywhere, at every scale. A solid
+// over solids down to an opaque one is written as one colour along its span;
+// with every opaque fill a gradient of one stop (its colour, never merged)
+// each span is composited pixel by pixel, and the bytes must be the same.
 TEST(RasterCoverage, AFramePaintsAsItsRowsPaintedOneByOne)
 {
     constexpr int32_t kWidth = 61, kHeight = 29;
@@ -460,14 +463,25 @@ TEST(RasterCoverage, AFramePaintsAsItsRowsPaintedOneByOne)
             shapes.push_back({ { { a, { a.x + w, a.y }, { b.x + w, b.y }, b }, colour(i % 2 ? 0xFF : 0x90),
                 uint8_t(2) } });
         }
-        auto paint = [&](bool rowByRow) {
+        auto paint = [&](bool rowByRow, bool standIns) {
             Canvas canvas(kWidth, kHeight, n);
             canvas.raster.setDither(false);
             RColor clip;
             clip.setType(RColor::kClip);
             std::vector<std::unique_ptr<RColor>> fills;
-            for (size_t i = 0; i < colours.size(); ++i)
-                fills.push_back(solidFill(colours[i], uint16_t(i + 1)));
+            for (size_t i = 0; i < colours.size(); ++i) {
+                if (standIns && colours[i] >> 24 == 0xFF) {
+                    GradientRampKey stop;
+                    stop.count = 1;
+                    stop.ratios[0] = 0;
+                    stop.colours[0] = colours[i];
+                    fills.push_back(std::make_unique<RColor>());
+                    fills.back()->setGradient(nullptr, true, 0, 0, MATRIX::identity(), stop);
+                    fills.back()->layerOrder = uint16_t(i + 1);
+                } else {
+                    fills.push_back(solidFill(colours[i], uint16_t(i + 1)));
+                }
+            }
             for (int32_t row = 0; row < (rowByRow ? kHeight : 1); ++row) {
                 const SRECT one { 0, kWidth, row, row + 1 };
                 canvas.raster.attach(&canvas.surface, rowByRow ? &one : nullptr, n);
@@ -510,13 +524,16 @@ TEST(RasterCoverage, AFramePaintsAsItsRowsPaintedOneByOne)
                 fill->next = nullptr;
             return canvas.bytes();
         };
-        const std::vector<uint8_t> whole = paint(false);
-        const std::vector<uint8_t> rows = paint(true);
-        ASSERT_EQ(whole.size(), rows.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < whole.size(); ++i)
-            differing += whole[i] != rows[i] ? 1 : 0;
-        EXPECT_EQ(differing, 0u);
+        const std::vector<uint8_t> whole = paint(false, false);
+        for (bool standIns : { false, true }) {
+            SCOPED_TRACE(standIns ? "opaque gradients, row by row" : "row by row");
+            const std::vector<uint8_t> rows = paint(true, standIns);
+            ASSERT_EQ(whole.size(), rows.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < whole.size(); ++i)
+                differing += whole[i] != rows[i] ? 1 : 0;
+            EXPECT_EQ(differing, 0u);
+        }
     }
 }
 
