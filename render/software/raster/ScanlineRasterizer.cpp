@@ -1181,6 +1181,10 @@ void ScanlineRasterizer::scanRow()
         } else {
             a = a->next;
         }
+        // The list lies wherever its edges were made: the edge after the
+        // next is asked for while this one crosses and steps.
+        if (a)
+            __builtin_prefetch(a->next);
         crossAt(current, current->x);
         if (y + 1 < current->endRow) {
             // The commonest kinds, vertical and float lines, without the call.
