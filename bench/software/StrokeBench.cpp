@@ -2,10 +2,12 @@
 //
 // Strokes: 1,000 polylines of six points across a 1024 x 768 frame,
 // stroked 1, 3 and 10 pixels wide with round joins and caps, beside cairo
-// stroking the same paths on an image surface with its default
-// anti-aliasing. Ours builds the outlines with the line stroker and paints
-// them with the raster at scale 4; both sides stroke and paint every round.
-// "ratio" is our time / cairo's.
+// stroking the same paths in the same colour on an image surface. Ours
+// builds the outlines with the line stroker and paints them with the raster
+// at scale 4, 4 x 4 samples a pixel; cairo samples as finely only with its
+// fast anti-aliasing (its default takes 15 sample rows a pixel and exact
+// cover across, a multiple of the work), so it strokes with that. Both
+// sides stroke and paint every round. "ratio" is our time / cairo's.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -85,10 +87,11 @@ void strokeOurs(benchmark::State& state, int32_t width)
     auto cairo = [&] {
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
         cairo_set_line_width(cr, width);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        cairo_set_source_rgb(cr, 0x80 / 255.0, 0x40 / 255.0, 0x20 / 255.0);
+        cairo_set_source_rgb(cr, 0x20 / 255.0, 0x40 / 255.0, 0x80 / 255.0);
         for (const Polyline& p : paths) {
             cairo_move_to(cr, p[0].x, p[0].y);
             for (size_t k = 1; k < p.size(); ++k)

@@ -392,11 +392,28 @@ void ScanlineRasterizer::compositeStack(int32_t x0, int32_t x1, RColor* const* s
         stack[0]->paintSpan(stack[0], x0, x1, false);
         return;
     }
+    RColor* bottom = stack[count - 1];
+    if (m_writeSpan == writeSpan32 && bottom->kind == RColor::kSolid && bottom->compositing == 0
+        && !bottom->blendStack) {
+        // Solids down to an opaque one are one colour over the whole span
+        // (translucent rectangles over others): written as the chunks below
+        // would write it, without a span to fill and read back.
+        IPixel colour = bottom->colour;
+        int32_t remaining = count - 1;
+        for (; remaining > 0 && stack[remaining - 1]->kind == RColor::kSolid
+             && !stack[remaining - 1]->blendStack;
+             --remaining)
+            colour = sourceOver(stack[remaining - 1]->colour, colour);
+        if (remaining == 0) {
+            for (int32_t a = x0; a < x1; a += kSpanChunk)
+                writeColour32(this, a, std::min(x1, a + kSpanChunk), colour);
+            return;
+        }
+    }
     IPixel span[kSpanChunk];
     for (int32_t a = x0; a < x1; a += kSpanChunk) {
         const int32_t b = std::min(x1, a + kSpanChunk);
         const int32_t n = b - a;
-        RColor* bottom = stack[count - 1];
         int32_t remaining = count;
         if (bottom->compositing != 0 || bottom->blendStack || bottom->kind == RColor::kGlyphLcd) {
             if (bottom->kind == RColor::kErase)

@@ -15,6 +15,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kFirstRowCapacity = 8;
@@ -149,6 +153,45 @@ bool carriesIntoNextPixel(const GlyphDrawItem& item)
     return item.gamma && (item.lcdMode == 1 || item.lcdMode == 2);
 }
 
+#if defined(__x86_64__) || defined(_M_X64)
+// blendGrey without gamma over span[0 .. n), two pixels at a time: every
+// lane, the alpha's too, is coverLane of its own colour lane, clamped as
+// withLanes clamps it. In 16-bit lanes ca d fits unsigned, and the signed
+// product a (s - (ca d >> 8)), up to 17 bits, is shifted down from its high
+// and low halves, so each lane is the scalar one exactly. A pixel with a
+// lane above 255 goes through blendGrey.
+int32_t coverPairs(const uint8_t* coverage, IPixel colour, const GlyphDrawItem& item, int32_t n, IPixel* span)
+{
+    const __m128i s = _mm_set1_epi64x(int64_t(colour));
+    const __m128i ca = _mm_set1_epi16(int16_t(pixelAlpha(colour) & 0xff));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi16(255);
+    const __m128i high = _mm_set1_epi16(int16_t(0xff00));
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const int32_t a0 = coverage[i], a1 = coverage[i + 1];
+        if ((a0 | a1) == 0)
+            continue;
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(span + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(d, high), zero)) != 0xffff) {
+            for (int32_t k = i; k < i + 2; ++k) {
+                if (coverage[k] != 0)
+                    span[k] = blendGrey(span[k], colour, item, coverage[k]);
+            }
+            continue;
+        }
+        const __m128i a = _mm_set_epi64x(
+            int64_t(uint64_t(a1) * 0x0001000100010001ull), int64_t(uint64_t(a0) * 0x0001000100010001ull));
+        const __m128i diff = _mm_sub_epi16(s, _mm_srli_epi16(_mm_mullo_epi16(ca, d), 8));
+        const __m128i shifted = _mm_or_si128(
+            _mm_slli_epi16(_mm_mulhi_epi16(a, diff), 8), _mm_srli_epi16(_mm_mullo_epi16(a, diff), 8));
+        d = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(d, shifted), zero), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(span + i), d);
+    }
+    return i;
+}
+#endif
+
 // Blends the grey glyphs of the entries onto span[0 .. x1 - x0).
 void blendGreyEntries(const GlyphRunFill::RowEntry* e, int32_t row, int32_t x0, int32_t x1, IPixel* span)
 {
@@ -161,7 +204,12 @@ void blendGreyEntries(const GlyphRunFill::RowEntry* e, int32_t row, int32_t x0, 
         const IPixel colour = unpackPixel(e->item->colour);
         const int32_t from = std::max(e->left, x0);
         const int32_t to = std::min({ e->right, x1, e->left + int32_t(e->bitmap->width) });
-        for (int32_t x = from; x < to; ++x) {
+        int32_t x = from;
+#if defined(__x86_64__) || defined(_M_X64)
+        if (!e->item->gamma && to > from)
+            x += coverPairs(coverage + (from - e->left), colour, *e->item, to - from, span + (from - x0));
+#endif
+        for (; x < to; ++x) {
             const int32_t a = coverage[x - e->left];
             if (a != 0)
                 span[x - x0] = blendGrey(span[x - x0], colour, *e->item, a);

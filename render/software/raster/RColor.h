@@ -121,7 +121,11 @@ public:
     ScanlineRasterizer* raster = nullptr;
     RColor* stackNext = nullptr; // towards the bottom
     RColor* stackPrev = nullptr; // towards the top
+    // The fill just above this one when the raster last linked it, and the
+    // stamp of that raster's paint (ScanlineRasterizer::pushColour): the
+    // next row's push starts its walk there.
     RColor* stackPredecessor = nullptr;
+    uint64_t stackStamp = 0;
     RColor* next = nullptr;
     // 0 not clipped, 1 end of a chain, else the clip fill that gates this
     // one (whose own link continues the chain).

@@ -15,6 +15,7 @@
 #include "render/software/raster/RasterTables.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 
 namespace {
@@ -136,7 +137,6 @@ void ScanlineRasterizer::rewindPools()
     m_runCursor = nullptr;
     m_activeEdges = nullptr;
     m_freshEdges = nullptr;
-    m_unorderedFrom = nullptr;
     m_freeEdges = nullptr;
 }
 
@@ -167,8 +167,8 @@ void ScanlineRasterizer::copyForBand(const ScanlineRasterizer& main)
     m_floatStepping = main.m_floatStepping;
     m_mayPaintSums = main.m_mayPaintSums;
     m_claimed = main.m_claimed;
-    m_stackTop = m_stackBottom = nullptr;
-    m_activeEdges = m_freeEdges = m_freshEdges = m_unorderedFrom = nullptr;
+    m_stackTop = m_stackBottom = m_topHider = nullptr;
+    m_activeEdges = m_freeEdges = m_freshEdges = nullptr;
     m_runs = m_runCursor = nullptr;
     m_pixelBase = main.m_pixelBase;
     m_rowBytes = main.m_rowBytes;
@@ -190,6 +190,8 @@ void ScanlineRasterizer::copyForBand(const ScanlineRasterizer& main)
 
 void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int32_t endRow)
 {
+    static std::atomic<uint64_t> paints { 0 };
+    m_stackStamp = paints.fetch_add(1, std::memory_order_relaxed) + 1;
     m_needsSort = true;
     for (int32_t r = firstRow; r < bandFirstRow; ++r) {
         m_currentRow = r;
@@ -227,7 +229,6 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
     }
     m_activeEdges = nullptr;
     m_freshEdges = nullptr;
-    m_unorderedFrom = nullptr;
     m_freeEdges = nullptr;
     m_edgeClassCount = {};
 }
@@ -246,7 +247,8 @@ bool ScanlineRasterizer::paintAlignedRows(int32_t endRow)
     until -= ((until % n) + n) % n;
     if (m_currentRow >= until)
         return false;
-    sortActiveEdges();
+    // The first row's scan links the new edges in, as scanRow does.
+    sortActiveEdges(true);
     // Painted aliased at pixel resolution, compositing no more fills than
     // a run would record, so the bytes are the anti-aliased ones.
     const int32_t shift = std::countr_zero(uint32_t(n));
@@ -276,13 +278,37 @@ void ScanlineRasterizer::scanAlignedRow(bool paint, int32_t y, int32_t shift)
         m_lastX = m_clip.xmin;
         emptyStack();
     }
-    for (RActiveEdge* a = m_activeEdges; a;) {
-        RActiveEdge* next = a->next;
+    // New edges, sorted apart, go before the first older edge not left of
+    // them, where a merge of the two lists would place them.
+    RActiveEdge* fresh = m_freshEdges;
+    m_freshEdges = nullptr;
+    RActiveEdge* kept = nullptr; // the last edge left in the list
+    for (RActiveEdge* a = m_activeEdges; a || fresh;) {
+        RActiveEdge* current = a;
+        if (fresh && (!a || fresh->x <= a->x)) {
+            current = fresh;
+            fresh = fresh->next;
+            current->prev = kept;
+            current->next = a;
+            if (kept)
+                kept->next = current;
+            else
+                m_activeEdges = current;
+            if (a)
+                a->prev = current;
+        } else {
+            a = a->next;
+        }
+        // Each crossing reads its fill, which lies wherever its shape put
+        // it: the next one is asked for while this one crosses.
+        if (a)
+            __builtin_prefetch(a->fill1);
         if (paint)
-            crossEdge(a, a->x >> shift);
-        if (a->endRow <= y)
-            retireActiveEdge(a);
-        a = next;
+            crossEdge(current, current->x >> shift);
+        if (current->endRow <= y)
+            retireActiveEdge(current);
+        else
+            kept = current;
     }
     if (paint)
         emptyStack();

@@ -110,6 +110,13 @@ void writeSpan32(ScanlineRasterizer* raster, int32_t x0, int32_t x1, const IPixe
         *out++ = packPixel(*span++) | alphaBits;
 }
 
+void writeColour32(ScanlineRasterizer* raster, int32_t x0, int32_t x1, IPixel colour)
+{
+    uint32_t* out = rowSpan<uint32_t>(raster, x0, x1);
+    if (out)
+        std::fill(out, out + (x1 - x0), packPixel(colour));
+}
+
 void fillSpan555(RColor* fill, int32_t x0, int32_t x1, bool)
 {
     ScanlineRasterizer* raster = fill->raster;

@@ -42,6 +42,8 @@ inline uint32_t ditherChannel(uint32_t c, uint32_t d)
 
 void writeSpan555(ScanlineRasterizer* raster, int32_t x0, int32_t x1, const IPixel* span, bool opaque);
 void writeSpan32(ScanlineRasterizer* raster, int32_t x0, int32_t x1, const IPixel* span, bool opaque);
+// writeSpan32 of a span of one colour, not opaque.
+void writeColour32(ScanlineRasterizer* raster, int32_t x0, int32_t x1, IPixel colour);
 void fillSpan555(RColor* fill, int32_t x0, int32_t x1, bool opaque);
 void fillSpan32(RColor* fill, int32_t x0, int32_t x1, bool opaque);
 void readSpan555(ScanlineRasterizer* raster, int32_t x0, int32_t x1, IPixel* out);

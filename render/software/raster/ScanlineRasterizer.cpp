@@ -195,7 +195,6 @@ void ScanlineRasterizer::reset()
     }
     m_activeEdges = nullptr;
     m_freshEdges = nullptr;
-    m_unorderedFrom = nullptr;
     m_freeEdges = nullptr;
     emptyStack();
     m_edgeMinY = INT32_MAX;
@@ -767,14 +766,13 @@ RActiveEdge* sortByXThroughArray(RActiveEdge* list, std::vector<RActiveEdge*>& s
     return scratch.empty() ? nullptr : scratch.front();
 }
 
-// An insertion sort of an almost sorted list whose edges before from are
-// in order already (from null: from the second edge); stable: an edge moves
-// left only past edges with a greater x.
-RActiveEdge* insertionSortByX(RActiveEdge* list, RActiveEdge* from = nullptr)
+// An insertion sort of a short list; stable: an edge moves left only past
+// edges with a greater x.
+RActiveEdge* insertionSortByX(RActiveEdge* list)
 {
     if (!list)
         return nullptr;
-    RActiveEdge* current = from ? from : list->next;
+    RActiveEdge* current = list->next;
     while (current) {
         RActiveEdge* following = current->next;
         RActiveEdge* place = current->prev;
@@ -849,12 +847,8 @@ void ScanlineRasterizer::sortActiveEdges(bool mergeInScan)
         if (m_activeEdges)
             m_activeEdges->prev = nullptr;
     }
-    // The last scan found the older edges in order up to the first that
-    // stepped left of its predecessor, or in order throughout.
+    // The last scan left the older edges in order.
     RActiveEdge* old = m_activeEdges;
-    if (m_unorderedFrom)
-        old = insertionSortByX(old, m_unorderedFrom);
-    m_unorderedFrom = nullptr;
     fresh = added > 16 ? sortByXThroughArray(fresh, m_sortScratch) : insertionSortByX(fresh);
     if (mergeInScan) {
         // The row's scan walks the list anyway and takes them in there.
@@ -973,6 +967,9 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     m_lastX = x;
 }
 
+// The stack is ordered by layer, highest on top, so the fills above a new
+// one are those of a higher layer, and one of them hides it exactly when the
+// topmost hiding fill is of a higher layer.
 void ScanlineRasterizer::pushColour(RColor* fill, int32_t x)
 {
     // A clip fill changes what fills above it show, so its edges always
@@ -982,17 +979,24 @@ void ScanlineRasterizer::pushColour(RColor* fill, int32_t x)
     if (!m_stackBottom) {
         below = nullptr;
     } else if (m_stackBottom->layerOrder >= fill->layerOrder) {
-        for (const RColor* e = m_stackTop; e && !hidden; e = e->stackNext)
-            hidden = e->hidesBelow();
+        hidden = m_topHider != nullptr;
     } else {
+        // Shapes on whole pixels cross the same fills row after row: the
+        // fill above this one on the last row, still linked, has every
+        // fill above it of a higher layer too, so the walk may start there.
         below = m_stackTop;
-        while (below && below->layerOrder > fill->layerOrder) {
-            hidden = hidden || below->hidesBelow();
+        RColor* above = fill->stackPredecessor;
+        if (fill->stackStamp == m_stackStamp && above && above->onStack
+            && above->layerOrder > fill->layerOrder)
+            below = above;
+        while (below->layerOrder > fill->layerOrder)
             below = below->stackNext;
-        }
+        hidden = m_topHider && m_topHider->layerOrder > fill->layerOrder;
     }
     if (!hidden || fill->kind == RColor::kClip)
         paintTo(x);
+    if (fill->hidesBelow() && (!m_topHider || (below && m_topHider->layerOrder <= fill->layerOrder)))
+        m_topHider = fill;
     // Link the fill above `below` (at the bottom when below is null and
     // the stack is not empty).
     if (!m_stackTop) {
@@ -1013,13 +1017,27 @@ void ScanlineRasterizer::pushColour(RColor* fill, int32_t x)
         below->stackPrev = fill;
     }
     fill->onStack = true;
+    fill->stackPredecessor = fill->stackPrev;
+    fill->stackStamp = m_stackStamp;
 }
 
 void ScanlineRasterizer::removeColour(RColor* fill, int32_t x)
 {
     if (fill->onStack) {
-        if (fill->kind == RColor::kClip || !hiddenAbove(fill))
+        // The topmost hiding fill lies above this one when its layer is
+        // higher; fills of one layer lie in the order they were pushed.
+        bool hidden = false;
+        if (m_topHider && m_topHider != fill)
+            hidden = m_topHider->layerOrder == fill->layerOrder ? hiddenAbove(fill)
+                                                                : m_topHider->layerOrder > fill->layerOrder;
+        if (fill->kind == RColor::kClip || !hidden)
             paintTo(x);
+        if (fill == m_topHider) {
+            RColor* next = fill->stackNext;
+            while (next && !next->hidesBelow())
+                next = next->stackNext;
+            m_topHider = next;
+        }
         if (fill->stackPrev)
             fill->stackPrev->stackNext = fill->stackNext;
         else
@@ -1043,7 +1061,7 @@ void ScanlineRasterizer::emptyStack()
         fill->onStack = false;
         fill = next;
     }
-    m_stackTop = m_stackBottom = nullptr;
+    m_stackTop = m_stackBottom = m_topHider = nullptr;
 }
 
 [[gnu::always_inline]] inline void ScanlineRasterizer::crossToggle(RColor* fill, int32_t x)
@@ -1089,7 +1107,10 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
         compositeStack(x0, x1, stack, n);
 }
 
-void ScanlineRasterizer::crossEdge(RActiveEdge* a, int32_t x)
+// The aligned rows' crossing, with the stack's push and removal in its
+// body: a frame of rectangles crosses every edge once a pixel row, and the
+// calls were a tenth of it.
+[[gnu::flatten]] void ScanlineRasterizer::crossEdge(RActiveEdge* a, int32_t x)
 {
     crossAt(a, x);
 }
@@ -1138,11 +1159,6 @@ void ScanlineRasterizer::scanRow()
     m_lastX = m_clip.xmin;
     emptyStack();
     const int32_t y = m_currentRow;
-    // Edges rarely pass each other between sub-rows: noting where the
-    // stepped list first falls out of order spares the next row's sort the
-    // walk over the part before it, or all of it.
-    int32_t previousX = INT32_MIN;
-    bool ordered = true;
     // Edges that started on this row, sorted apart, are linked in before
     // the first older edge not left of them (before it on equal x, as a
     // merge of the two lists would place them).
@@ -1165,6 +1181,10 @@ void ScanlineRasterizer::scanRow()
         } else {
             a = a->next;
         }
+        // The list lies wherever its edges were made: the edge after the
+        // next is asked for while this one crosses and steps.
+        if (a)
+            __builtin_prefetch(a->next);
         crossAt(current, current->x);
         if (y + 1 < current->endRow) {
             // The commonest kinds, vertical and float lines, without the call.
@@ -1172,17 +1192,33 @@ void ScanlineRasterizer::scanRow()
                 stepFloatLine(current, y);
             else if (current->kind != 0)
                 stepActiveEdge(current, y);
-            if (ordered && current->x < previousX) {
-                ordered = false;
-                m_unorderedFrom = current;
+            // An edge that stepped left of the ones kept before it moves
+            // back among them now, as an insertion sort of the stepped list
+            // would move it: they were just crossed, so the walk back finds
+            // them in cache, where a sort's own pass over a list of
+            // thousands (crossing strokes) reads every edge from memory
+            // again.
+            if (kept && current->x < kept->x) {
+                kept->next = current->next;
+                if (current->next)
+                    current->next->prev = kept;
+                RActiveEdge* place = kept;
+                while (place->prev && place->prev->x > current->x)
+                    place = place->prev;
+                current->prev = place->prev;
+                current->next = place;
+                if (place->prev)
+                    place->prev->next = current;
+                else
+                    m_activeEdges = current;
+                place->prev = current;
+            } else {
+                kept = current;
             }
-            previousX = current->x;
-            kept = current;
         } else {
             retireActiveEdge(current);
         }
     }
-    m_needsSort = m_needsSort || !ordered;
     emptyStack();
 }
 

@@ -239,14 +239,18 @@ private:
     // Colour stack: fills inside at the scan position, top first.
     RColor* m_stackTop = nullptr;
     RColor* m_stackBottom = nullptr;
+    // The topmost fill on the stack that hides what lies below it.
+    RColor* m_topHider = nullptr;
+    // This raster's current paint, unique among all rasters' paints: a
+    // fill's remembered place counts only under the same stamp, when the
+    // fill above it then is alive and on this raster's stack.
+    uint64_t m_stackStamp = 0;
     bool m_needsSort = false;
     // Edges put at the head of the active list since its last sort.
     uint32_t m_addedSinceSort = 0;
     RActiveEdge* m_activeEdges = nullptr;
     // New edges sorted by x that the next scanRow links into the list.
     RActiveEdge* m_freshEdges = nullptr;
-    // The first edge the last scan found left of its predecessor.
-    RActiveEdge* m_unorderedFrom = nullptr;
     RActiveEdge* m_freeEdges = nullptr;
     // The sort's array of new edges, kept between rows.
     std::vector<RActiveEdge*> m_sortScratch;

@@ -178,6 +178,61 @@ TEST_F(GlyphRuns, GreyBlendsEachLaneByCoverage)
     }
 }
 
+// A grey glyph's row is blended pixels at a time; one-pixel glyphs side by
+// side take the pixel-by-pixel path. Both must give the same bytes for every
+// coverage, over opaque, translucent and empty pixels, from a span starting
+// on any pixel of the glyph, also beside a lane above 255.
+TEST_F(GlyphRuns, AGreyRowBlendsAsItsPixelsOneByOneDo)
+{
+    struct Case {
+        const char* name;
+        uint32_t colour; // premultiplied 0xAARRGGBB
+        int32_t width; // of the glyph, x0 the span's first pixel
+        int32_t x0;
+        bool wideLane;
+    } cases[] = {
+        { "opaque colour", 0xFF10E040, 257, 3, false },
+        { "translucent colour", 0x80403010, 256, 3, false },
+        { "white", 0xFFFFFFFF, 255, 3, false },
+        { "transparent black", 0x00000000, 64, 3, false },
+        { "span from the glyph's second pixel", 0xC0A08060, 31, 4, false },
+        { "span from its third", 0xC0A08060, 30, 5, false },
+        { "a lane above 255", 0xFF2050F0, 40, 3, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(uint32_t(c.width * 7 + c.x0));
+        std::vector<uint8_t> coverage(size_t(c.width));
+        for (size_t i = 0; i < coverage.size(); ++i)
+            coverage[i] = i % 5 == 1 ? 0 : i % 5 == 2 ? 255 : uint8_t(i * 97 + random() % 3);
+        std::vector<IPixel> dst(size_t(c.width + 4));
+        for (size_t i = 0; i < dst.size(); ++i) {
+            const uint32_t a = i % 4 == 0 ? 255 : i % 4 == 1 ? 0 : random() % 256;
+            dst[i] = makePixel(random() % (a + 1), random() % (a + 1), random() % (a + 1), a);
+        }
+        if (c.wideLane)
+            dst[9] = makePixel(300, 20, 10, 255);
+        TestGlyphRenderer r; // outlives the fills, which give their bitmaps back
+        RColor row, pixels;
+        for (RColor* f : { &row, &pixels }) {
+            f->setType(RColor::kGlyphGrey);
+            f->glyphRun()->setRenderer(&r);
+        }
+        r.shapes[1] = TestGlyphRenderer::grey(coverage);
+        row.glyphRun()->addGlyph(glyphAt(1, 3, 2, 1, c.colour), 0);
+        for (int32_t i = 0; i < c.width; ++i) {
+            r.shapes[uint16_t(100 + i)] = TestGlyphRenderer::grey({ coverage[size_t(i)] });
+            pixels.glyphRun()->addGlyph(glyphAt(uint16_t(100 + i), 3 + i, 2, 1, c.colour), 0);
+        }
+        for (RColor* f : { &row, &pixels }) {
+            f->buildCache(&canvas.raster);
+            f->glyphRun()->prepare();
+        }
+        const std::vector<IPixel> span(dst.begin() + (c.x0 - 3), dst.end());
+        EXPECT_EQ(compositeRow(canvas, row, 2, c.x0, span), compositeRow(canvas, pixels, 2, c.x0, span));
+    }
+}
+
 TEST_F(GlyphRuns, GreyWithGammaBlendsInGammaSpaceOrThroughTheContrastTable)
 {
     const uint8_t* L = glyphGammaDecode();

@@ -376,6 +376,167 @@ TEST(RasterCoverage, SummedSpansEqualTheRunsResolve)
     }
 }
 
+// A frame painted whole carries from row to row what one row's scan leaves:
+// the edges in order as they stepped, and each fill's place on the colour
+// stack where the next row's push starts. Painted one pixel row at a time
+// (a paint of its own for each) nothing carries over, so both must give the
+// same bytes: rectangles on whole pixels (the aligned rows), over a
+// background or nothing, with fills of one layer sharing a shape, with a
+// translucent stack deeper than a run records, inside a clip, and thin
+// slanted strokes crossing each other everywhere, at every scale. A solid
+// over solids down to an opaque one is written as one colour along its span;
+// with every opaque fill a gradient of one stop (its colour, never merged)
+// each span is composited pixel by pixel, and the bytes must be the same.
+TEST(RasterCoverage, AFramePaintsAsItsRowsPaintedOneByOne)
+{
+    constexpr int32_t kWidth = 61, kHeight = 29;
+    struct Case {
+        const char* name;
+        int32_t scale;
+        int32_t rectangles, strokes;
+        bool background, sharedLayers, deepStack, clipped;
+        bool arrivalOrder = false;
+    } cases[] = {
+        { "rectangles, scale 4", 4, 60, 0, true, false, false, false },
+        { "rectangles over nothing, scale 2", 2, 60, 0, false, false, false, false },
+        { "rectangles, scale 1", 1, 60, 0, true, false, false, false },
+        { "fills of one layer in a shape", 4, 40, 0, true, true, false, false },
+        { "a deep translucent stack", 4, 40, 0, false, false, true, false },
+        { "rectangles in a clip", 4, 50, 0, true, false, false, true },
+        { "crossing strokes, scale 4", 4, 0, 60, true, false, false, false },
+        { "crossing strokes, scale 1", 1, 0, 60, true, false, false, false },
+        { "strokes over rectangles in a clip", 4, 30, 40, false, true, false, true },
+        // Fills of one layer lie in the order they arrive: on row 0 the
+        // second goes below the first (nothing lower is on the stack), on
+        // row 1 a third arrives above the first before the second does, and
+        // the second must go above the third, not where the row before put it.
+        { "fills of one layer in order of arrival, scale 4", 4, 0, 0, false, false, false, false, true },
+        { "fills of one layer in order of arrival, scale 1", 1, 0, 0, false, false, false, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t n = c.scale;
+        struct Piece {
+            std::vector<SPOINT> points;
+            size_t fill;
+            uint8_t rule;
+        };
+        std::vector<uint32_t> colours;
+        std::vector<std::vector<Piece>> shapes;
+        uint32_t seed = 23;
+        auto next = [&seed](uint32_t range) {
+            seed = seed * 1103515245u + 12345u;
+            return int32_t((seed >> 8) % range);
+        };
+        auto colour = [&](uint32_t alpha) {
+            const uint32_t r = uint32_t(next(256)) * alpha / 255, g = uint32_t(next(256)) * alpha / 255,
+                           b = uint32_t(next(256)) * alpha / 255;
+            colours.push_back(alpha << 24 | r << 16 | g << 8 | b);
+            return colours.size() - 1;
+        };
+        for (int32_t i = 0; i < c.rectangles; ++i) {
+            std::vector<Piece>& shape = shapes.emplace_back();
+            for (int32_t part = 0; part < (c.sharedLayers && i % 3 == 0 ? 3 : 1); ++part) {
+                const int32_t x0 = next(kWidth + 6) - 3, y0 = next(kHeight + 6) - 3;
+                const int32_t x1 = x0 + 1 + next(24), y1 = y0 + 1 + next(12);
+                const uint32_t alpha = c.deepStack ? 0x30 : (i + part) % 3 == 0 ? 0x80 : 0xFF;
+                shape.push_back(
+                    { { { x0 * n, y0 * n }, { x1 * n, y0 * n }, { x1 * n, y1 * n }, { x0 * n, y1 * n } },
+                        colour(alpha), uint8_t(1 + i % 2) });
+            }
+        }
+        if (c.arrivalOrder) {
+            auto box = [n](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+                return std::vector<SPOINT> { { x0 * n, y0 * n }, { x1 * n, y0 * n }, { x1 * n, y1 * n },
+                    { x0 * n, y1 * n } };
+            };
+            colours = { 0xFF202020u, 0xFF0000C0u, 0x80800000u, 0x80008000u };
+            shapes.push_back({ { box(0, 1, 10, 3), 0, 1 } });
+            shapes.push_back(
+                { { box(0, 0, 10, 3), 1, 1 }, { box(2, 0, 8, 3), 2, 1 }, { box(1, 1, 10, 3), 3, 1 } });
+        }
+        for (int32_t i = 0; i < c.strokes; ++i) {
+            // A line one sub-pixel wide and a pixel across, from edge to edge.
+            const SPOINT a { next(uint32_t(kWidth * n)), -n },
+                b { next(uint32_t(kWidth * n)), (kHeight + 1) * n };
+            const int32_t w = 1 + next(uint32_t(n));
+            shapes.push_back({ { { a, { a.x + w, a.y }, { b.x + w, b.y }, b }, colour(i % 2 ? 0xFF : 0x90),
+                uint8_t(2) } });
+        }
+        auto paint = [&](bool rowByRow, bool standIns) {
+            Canvas canvas(kWidth, kHeight, n);
+            canvas.raster.setDither(false);
+            RColor clip;
+            clip.setType(RColor::kClip);
+            std::vector<std::unique_ptr<RColor>> fills;
+            for (size_t i = 0; i < colours.size(); ++i) {
+                if (standIns && colours[i] >> 24 == 0xFF) {
+                    GradientRampKey stop;
+                    stop.count = 1;
+                    stop.ratios[0] = 0;
+                    stop.colours[0] = colours[i];
+                    fills.push_back(std::make_unique<RColor>());
+                    fills.back()->setGradient(nullptr, true, 0, 0, MATRIX::identity(), stop);
+                    fills.back()->layerOrder = uint16_t(i + 1);
+                } else {
+                    fills.push_back(solidFill(colours[i], uint16_t(i + 1)));
+                }
+            }
+            for (int32_t row = 0; row < (rowByRow ? kHeight : 1); ++row) {
+                const SRECT one { 0, kWidth, row, row + 1 };
+                canvas.raster.attach(&canvas.surface, rowByRow ? &one : nullptr, n);
+                canvas.raster.reset();
+                if (c.background)
+                    canvas.raster.setBackground(0x405060, false, nullptr, 0);
+                std::deque<EdgeBuilder> edges;
+                if (c.clipped) {
+                    clip.freeCache();
+                    clip.buildCache(&canvas.raster);
+                    EdgeBuilder& part = edges.emplace_back();
+                    part.polygon({ { 5 * n, -n }, { (kWidth - 9) * n, -n },
+                                     { (kWidth - 20) * n, (kHeight + 1) * n }, { 2 * n, (kHeight + 1) * n } },
+                        &clip, 1);
+                    canvas.raster.addShape(part.list(), &clip, 0, nullptr);
+                }
+                for (size_t k = 0; k < shapes.size(); ++k) {
+                    EdgeBuilder& shape = edges.emplace_back();
+                    RColor* first = fills[shapes[k].front().fill].get();
+                    RColor* last = first;
+                    for (const Piece& piece : shapes[k]) {
+                        RColor* fill = fills[piece.fill].get();
+                        fill->freeCache();
+                        fill->buildCache(&canvas.raster);
+                        if (fill != first) {
+                            // The shape's other fills, of the first one's layer.
+                            fill->layerOrder = first->layerOrder & 0xffff;
+                            last->next = fill;
+                            last = fill;
+                        }
+                        shape.polygon(piece.points, fill, piece.rule);
+                    }
+                    last->next = nullptr;
+                    const uintptr_t chain = c.clipped && k % 2 ? reinterpret_cast<uintptr_t>(&clip) : 0;
+                    canvas.raster.addShape(shape.list(), first, chain, nullptr);
+                }
+                canvas.raster.paint();
+            }
+            for (auto& fill : fills)
+                fill->next = nullptr;
+            return canvas.bytes();
+        };
+        const std::vector<uint8_t> whole = paint(false, false);
+        for (bool standIns : { false, true }) {
+            SCOPED_TRACE(standIns ? "opaque gradients, row by row" : "row by row");
+            const std::vector<uint8_t> rows = paint(true, standIns);
+            ASSERT_EQ(whole.size(), rows.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < whole.size(); ++i)
+                differing += whole[i] != rows[i] ? 1 : 0;
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+}
+
 // A clipped fill shows only while every clip fill of its chain (the nearest
 // first) is inside; a chain that loops back on itself still ends.
 TEST(RasterShapes, AClipChainGatesWhileEveryClipOnItIsInside)
