@@ -12,7 +12,12 @@
 //   BM_PageChange/game: the frame a page change ends: populateCustomerThumbs
 //     building the next page of 14 portraits (each cut from the sheet into a
 //     93-pixel bitmap), then the host's frame drawn (budget 2 ms); beside
-//   BM_PageChange/pixman: 14 cells cut from a sheet into new 93-pixel images.
+//   BM_PageChange/pixman: 14 cells cut from a sheet into new 93-pixel images;
+//   BM_PageChange/cairo: the same cuts, then the grid's area of the 1136 x
+//     640 screen repainted as the game's frame does: the screen's background,
+//     each thumbnail's colour fill, its portrait drawn at half size and
+//     smoothed, its edge, star and sticker marks and its outline (the stand-in
+//     art's captions, some 2,000 small glyphs, are left out).
 #include "bench/BenchSmoke.h"
 #include "bench/GameMovieSession.h"
 #include "game/core/ScriptCalls.h"
@@ -188,5 +193,67 @@ void BM_PageChangePixman(benchmark::State& state)
     pixman_image_unref(sheet);
 }
 BENCHMARK(BM_PageChangePixman)->Name("BM_PageChange/pixman")->Unit(benchmark::kMicrosecond);
+
+// The grid as the bench's gallery shows it on the screen: 7 x 2 thumbnails
+// of 47 pixels, 52 apart, from (4, 36).
+constexpr int kGridColumns = 7;
+constexpr int kThumb = 47;
+constexpr int kThumbSpacing = 52;
+constexpr int kGridX = 4;
+constexpr int kGridY = 36;
+
+void BM_PageChangeCairo(benchmark::State& state)
+{
+    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSheetWidth, kSheetHeight);
+    cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1136, 640);
+    for (auto _ : state) {
+        std::vector<cairo_surface_t*> page;
+        for (int c = 14; c < 28; ++c) {
+            cairo_surface_t* cell = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kCell - 1, kCell - 1);
+            cairo_t* cut = cairo_create(cell);
+            cairo_set_source_surface(cut, sheet, -(c % kPerRow) * kCell, -(c / kPerRow) * kCell);
+            cairo_paint(cut);
+            cairo_destroy(cut);
+            page.push_back(cell);
+        }
+        cairo_t* cr = cairo_create(screen);
+        cairo_rectangle(cr, 0, kGridY - 3, kGridX + kGridColumns * kThumbSpacing, 2 * kThumbSpacing + 3);
+        cairo_clip(cr);
+        cairo_set_source_rgb(cr, 1.0, 0.96, 0.92);
+        cairo_paint(cr);
+        for (size_t s = 0; s < page.size(); ++s) {
+            const double x = kGridX + double(s % kGridColumns) * kThumbSpacing;
+            const double y = kGridY + double(s / kGridColumns) * kThumbSpacing;
+            cairo_set_source_rgb(cr, 0.8, 0.9, (s % 5) / 5.0);
+            cairo_rectangle(cr, x, y, kThumb, kThumb);
+            cairo_fill(cr);
+            cairo_save(cr);
+            cairo_translate(cr, x, y);
+            cairo_scale(cr, 0.5, 0.5);
+            cairo_set_source_surface(cr, page[s], 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            const double marks[3][4] = { { 0, 43, 47, 4 }, { 33, 31, 12, 12 }, { 2, 31, 12, 12 } };
+            for (const auto& m : marks) {
+                cairo_set_source_rgb(cr, 0.3, 0.5, 0.7);
+                cairo_rectangle(cr, x + m[0], y + m[1], m[2], m[3]);
+                cairo_fill(cr);
+            }
+            cairo_set_source_rgb(cr, 0.38, 0.25, 0.13);
+            cairo_set_line_width(cr, 1);
+            cairo_rectangle(cr, x + 0.5, y + 0.5, kThumb - 1, kThumb - 1);
+            cairo_stroke(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(screen);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(screen));
+        for (cairo_surface_t* cell : page)
+            cairo_surface_destroy(cell);
+    }
+    cairo_surface_destroy(screen);
+    cairo_surface_destroy(sheet);
+}
+BENCHMARK(BM_PageChangeCairo)->Name("BM_PageChange/cairo")->Unit(benchmark::kMicrosecond);
 
 } // namespace gallerybench

@@ -263,7 +263,10 @@ def part_rows(roster, colours):
 
 
 # The gallery's thumbnail: its background and edge show a frame per colour
-# label, and "disabled" for a customer not met yet.
+# label, and "disabled" for a customer not met yet. Its parts keep their
+# captions inside their art (fit): a full caption was some 700 pixels wide
+# on a 47-pixel thumbnail, under its neighbours and into the details side,
+# so a page change drew 70 of them over a band two thirds of the screen wide.
 DISABLED = 0xC8C8C8
 
 
@@ -275,12 +278,12 @@ def thumb_rows(colours):
     stops = ",".join(str(frame) for frame in range(1, frames + 1))
     fills = "/".join(shade(value, 0.6, 255) for value in values)
     edges = "/".join(shade(value, 0.2, 0) for value in values)
-    return [f"menu_customer_thumb_bg\t{frames}\t{named}\t-\t0,0,47,47\t{fills}\t{stops}",
-            f"menu_customer_thumb_edge\t{frames}\t{named}\t-\t0,43,47,4\t{edges}\t{stops}",
+    return [f"menu_customer_thumb_bg\t{frames}\t{named}\t-\tfit:0,0,47,47\t{fills}\t{stops}",
+            f"menu_customer_thumb_edge\t{frames}\t{named}\t-\tfit:0,43,47,4\t{edges}\t{stops}",
             "menu_customer_thumb\t1\t-\tbg=use:menu_customer_thumb_bg@0,0,47,47;"
             "edge=use:menu_customer_thumb_edge@0,0,47,47;inside=holder@0,0,1,1;"
             "star=use:menu_customer_thumb_star@33,31,12,12;sticker=use:menu_customer_thumb_sticker@2,31,12,12;"
-            "btn=clip@0,0,47,47\t0,0,47,47\tline:#604020\t-"]
+            "btn=clip@0,0,47,47\tfit:0,0,47,47\tline:#604020\t-"]
 
 
 def colour_rows(colours):

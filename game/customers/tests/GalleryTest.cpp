@@ -1,8 +1,12 @@
 // game/customers/tests/GalleryTest.cpp: the customer gallery over a save slot:
 // its layout by screen width and the page kept in view across a resize, the
-// slide in, the grid's tally, pages, marks, presses and sort menu, the hosts,
+// slide in, the grid's tally, pages, marks, presses, sort menu and the area a
+// page change repaints, the hosts,
 // the training bubble, and the details side with its outfit buttons.
 #include "game/customers/tests/GalleryFixture.h"
+#include "player/display/DisplayGeometry.h"
+#include "player/display/DisplayList.h"
+#include "render/bitmap/core/PixelSurface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -255,6 +259,42 @@ TEST_F(GalleryTest, PagesSlideAndPressesChooseOnlyMetCustomers)
     });
     // The same customer again does nothing.
     tapThen(again, [&] { EXPECT_EQ(clicks(), 1); });
+}
+
+// A page change repaints the grid and its buttons, not the details beside
+// it: the stand-in art's captions stay inside the thumbnail's parts, so
+// the changed thumbnails' areas end where the grid does.
+TEST_F(GalleryTest, APageChangeRepaintsOnlyTheGrid)
+{
+    ASSERT_EQ(inMovie([&] {
+        meet(regulars(28));
+        setWidth(568);
+        makeSheet(2);
+        open();
+        call(gallery(), "addToContainer", { num(0), kTrueAtom });
+    }),
+        "");
+    for (int i = 0; i < 3; ++i)
+        step();
+    std::pair<int, int> gridEnd;
+    ASSERT_EQ(inMovie([&] {
+        call(gallery(), "populateCustomerThumbs", { num(1), num(0) });
+        const Atom grid = art("thumbs.holder");
+        // The right button, hidden on the last page, ends 22 units past the
+        // grid; the two rows end 2 spacings below their start.
+        gridEnd = onStage(grid, numberOf(art("thumbs.right_btn"), "x") + 22,
+            numberOf(gallery(), "thumbStartY") + 2 * numberOf(gallery(), "thumbSpacing"));
+    }),
+        "");
+    SRECT rects[4];
+    const int32_t count = m_session.player()->mainDisplayList()->collectDirtyRects(rects);
+    ASSERT_GT(count, 0);
+    SRECT all = rects[0];
+    for (int32_t i = 1; i < count; ++i)
+        rectUnion(&all, all, rects[i]);
+    const int32_t scale = m_session.surface()->width() / m_session.stageWidth();
+    EXPECT_LE(all.xmax, (gridEnd.first + 3) * scale);
+    EXPECT_LE(all.ymax, (gridEnd.second + 3) * scale);
 }
 
 // Ivy's three stickers without her second outfit: a gift box waits.
