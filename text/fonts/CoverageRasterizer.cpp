@@ -177,21 +177,19 @@ void addLineAcross(Cell* cells, int32_t columns, int64_t xa, int64_t xz, int32_t
 
 // Most lines of a thin slab stay inside one column of the box: one cell
 // takes the area and the next the cover, as the walk above would.
-inline void addLine(Cell* cells, int32_t columns, int32_t originX, int32_t xb, int32_t xt, int32_t height, int32_t sign)
+inline void addLine(
+    Cell* cells, int32_t columns, int32_t originX, int32_t xb, int32_t xt, int32_t height, int32_t sign)
 {
-    int64_t xa = int64_t(xb) - originX, xz = int64_t(xt) - originX;
-    if (xa > xz) {
-        const int64_t t = xa;
-        xa = xz;
-        xz = t;
-    }
+    const int64_t xa = int64_t(xb < xt ? xb : xt) - originX, xz = int64_t(xb < xt ? xt : xb) - originX;
     const int64_t column = xa >> 16;
     const int64_t boundary = (column + 1) << 16;
-    if (xz > boundary || column < 0 || column >= columns) {
+    if (xz > boundary || uint64_t(column) >= uint64_t(columns)) [[unlikely]] {
         addLineAcross(cells, columns, xa, xz, height, sign);
         return;
     }
-    cells[column].area += sign * (height * (boundary - (xa + xz) / 2) >> 16);
+    // xa is not negative here, so halving by a shift rounds as the walk's
+    // division does.
+    cells[column].area += sign * (height * (boundary - ((xa + xz) >> 1)) >> 16);
     cells[column + 1].cover += sign * height;
 }
 
@@ -341,7 +339,8 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
         // Pieces join the active list in the order they start, those that
         // start together from the left.
         uint32_t j = n++;
-        for (; j > 0 && (pieces[j - 1].yb > p.yb || (pieces[j - 1].yb == p.yb && pieces[j - 1].xb > p.xb)); --j)
+        for (; j > 0 && (pieces[j - 1].yb > p.yb || (pieces[j - 1].yb == p.yb && pieces[j - 1].xb > p.xb));
+             --j)
             pieces[j] = pieces[j - 1];
         pieces[j] = p;
     }
@@ -392,7 +391,8 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
             p.slabTop = pieceX(p, s1);
             if (i > 0) {
                 const RowPiece& q = order[i - 1];
-                unsorted |= q.slabBottom > p.slabBottom || (q.slabBottom == p.slabBottom && q.slabTop > p.slabTop);
+                unsorted
+                    |= q.slabBottom > p.slabBottom || (q.slabBottom == p.slabBottom && q.slabTop > p.slabTop);
                 crossed |= q.slabTop > p.slabTop;
             }
         }
@@ -433,21 +433,17 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
         }
         // Walked left to right with the winding number: each interval
         // inside adds the area right of its left edge and takes away the
-        // area right of its right edge.
+        // area right of its right edge. Every interval closes, as the
+        // windings of a slab's pieces sum to zero.
         const int32_t height = cut - s0;
         int32_t winding = 0;
-        const RowPiece* left = nullptr;
         for (uint32_t i = 0; i < active; ++i) {
             const RowPiece& p = order[i];
-            const int32_t before = winding;
+            const int32_t sign = int32_t(winding == 0);
             winding += p.winding;
-            if (before == 0 && winding != 0) {
-                left = &p;
-            } else if (before != 0 && winding == 0 && left) {
-                addLine(cells, columns, originX, left->slabBottom, left->slabTop, height, 1);
-                addLine(cells, columns, originX, p.slabBottom, p.slabTop, height, -1);
-                left = nullptr;
-            }
+            if (sign != int32_t(winding == 0))
+                addLine(
+                    cells, columns, originX, p.slabBottom, p.slabTop, height, sign - int32_t(winding == 0));
         }
         s0 = cut;
     }

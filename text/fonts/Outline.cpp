@@ -164,18 +164,6 @@ void outlineBuilderBegin(OutlineBuilder* builder, GlyphOutline* outline, int32_t
     outline->wordCount = 0;
 }
 
-void outlineSinkWiden(OutlineSink* sink, int32_t x, int32_t y)
-{
-    if (x < sink->xMin)
-        sink->xMin = x;
-    if (x > sink->xMax)
-        sink->xMax = x;
-    if (y < sink->yMin)
-        sink->yMin = y;
-    if (y > sink->yMax)
-        sink->yMax = y;
-}
-
 void outlineStoreSegment(OutlineSink* sink, const OutlineSegment* segment)
 {
     auto* builder = reinterpret_cast<OutlineBuilder*>(sink);
@@ -343,12 +331,12 @@ struct SmallCubic {
     int32_t x[4], y[4];
 };
 
-bool monotonic(const int32_t* v)
+inline bool monotonic(const int32_t* v)
 {
     return (v[0] <= v[1] && v[1] <= v[2] && v[2] <= v[3]) || (v[0] >= v[1] && v[1] >= v[2] && v[2] >= v[3]);
 }
 
-bool axisFlat(const int32_t* v)
+[[gnu::always_inline]] inline bool axisFlat(const int32_t* v)
 {
     const int32_t span = std::abs(v[3] - v[0]);
     return monotonic(v) && std::abs(span - 3 * std::abs(v[1] - v[0])) <= 150
@@ -357,7 +345,7 @@ bool axisFlat(const int32_t* v)
 
 // de Casteljau at t = 1/2, averages by arithmetic shift: on 16-bit
 // coordinates in int32_t, on Fixed ones in int64_t.
-template <class T> void halve(const T* v, T* left, T* right)
+template <class T> [[gnu::always_inline]] inline void halve(const T* v, T* left, T* right)
 {
     const T m01 = (v[0] + v[1]) >> 1, m12 = (v[1] + v[2]) >> 1, m23 = (v[2] + v[3]) >> 1;
     const T m012 = (m01 + m12) >> 1, m123 = (m12 + m23) >> 1;
