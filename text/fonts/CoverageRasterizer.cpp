@@ -12,6 +12,7 @@
 #include "text/fonts/FixedPoint.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace fontengine {
@@ -302,6 +303,22 @@ bool bucketEdges(CoverageRasterizer* r)
     return true;
 }
 
+// Adds (direction 1) or takes back (-1) the areas of one slab's pieces in
+// their order.
+void walkSlab(const RowPiece* order, uint32_t active, Cell* cells, int32_t columns, int32_t originX,
+    int32_t height, int32_t direction)
+{
+    int32_t winding = 0;
+    for (uint32_t i = 0; i < active; ++i) {
+        const RowPiece& p = order[i];
+        const int32_t sign = int32_t(winding == 0);
+        winding += p.winding;
+        if (sign != int32_t(winding == 0))
+            addLine(cells, columns, originX, p.slabBottom, p.slabTop, height,
+                direction * (sign - int32_t(winding == 0)));
+    }
+}
+
 void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
 {
     const int32_t columns = r->xMax - r->xMin;
@@ -383,20 +400,38 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
         }
         // The slab ends where a piece starts or ends.
         const int32_t s1 = next < n && pieces[next].yb < ends ? pieces[next].yb : ends;
-        // The bottom of this slab is the top of the one below.
+        // Most slabs keep the order of the one below and cross nothing, so
+        // each is walked as its x are found; when it turns out otherwise,
+        // the walk is taken back (the sums are exact) and done again after
+        // sorting and cutting.
+        //
+        // The walk goes left to right with the winding number: each
+        // interval inside adds the area right of its left edge and takes
+        // away the area right of its right edge. Every interval closes, as
+        // the windings of a slab's pieces sum to zero.
         bool unsorted = false, crossed = false;
+        int32_t lastBottom = INT32_MIN, lastTop = INT32_MIN;
+        int32_t winding = 0;
         for (uint32_t i = 0; i < active; ++i) {
             RowPiece& p = order[i];
-            p.slabBottom = p.slabTop;
-            p.slabTop = pieceX(p, s1);
-            if (i > 0) {
-                const RowPiece& q = order[i - 1];
-                unsorted
-                    |= q.slabBottom > p.slabBottom || (q.slabBottom == p.slabBottom && q.slabTop > p.slabTop);
-                crossed |= q.slabTop > p.slabTop;
-            }
+            // The bottom of this slab is the top of the one below.
+            const int32_t bottom = p.slabTop, top = pieceX(p, s1);
+            p.slabBottom = bottom;
+            p.slabTop = top;
+            unsorted |= (lastBottom > bottom) | ((lastBottom == bottom) & (lastTop > top));
+            crossed |= lastTop > top;
+            lastBottom = bottom;
+            lastTop = top;
+            const int32_t sign = int32_t(winding == 0);
+            winding += p.winding;
+            if (sign != int32_t(winding == 0))
+                addLine(cells, columns, originX, bottom, top, s1 - s0, sign - int32_t(winding == 0));
         }
-        int32_t cut = s1;
+        if (!(unsorted | crossed)) {
+            s0 = s1;
+            continue;
+        }
+        walkSlab(order, active, cells, columns, originX, s1 - s0, -1);
         if (unsorted) {
             // Insertion by x at the bottom, ties by x at the top.
             for (uint32_t i = 1; i < active; ++i) {
@@ -410,41 +445,27 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
                 order[j] = p;
             }
         }
-        if (unsorted || crossed) {
-            // Two neighbours that swap places cross inside the slab: cut it
-            // at the lowest crossing and walk the part below first.
-            for (uint32_t i = 0; i + 1 < active; ++i) {
-                const RowPiece& a = order[i];
-                const RowPiece& b = order[i + 1];
-                if (a.slabTop <= b.slabTop)
-                    continue;
-                const int64_t below = int64_t(b.slabBottom) - a.slabBottom; // >= 0
-                const int64_t above = int64_t(a.slabTop) - b.slabTop; // > 0
-                int64_t y = s0 + (int64_t(s1) - s0) * below / (below + above);
-                if (y <= s0)
-                    y = s0 + 1;
-                if (y < cut)
-                    cut = int32_t(y);
-            }
-            if (cut < s1) {
-                for (uint32_t i = 0; i < active; ++i)
-                    order[i].slabTop = pieceX(order[i], cut);
-            }
+        // Two neighbours that swap places cross inside the slab: cut it at
+        // the lowest crossing and walk the part below first.
+        int32_t cut = s1;
+        for (uint32_t i = 0; i + 1 < active; ++i) {
+            const RowPiece& a = order[i];
+            const RowPiece& b = order[i + 1];
+            if (a.slabTop <= b.slabTop)
+                continue;
+            const int64_t below = int64_t(b.slabBottom) - a.slabBottom; // >= 0
+            const int64_t above = int64_t(a.slabTop) - b.slabTop; // > 0
+            int64_t y = s0 + (int64_t(s1) - s0) * below / (below + above);
+            if (y <= s0)
+                y = s0 + 1;
+            if (y < cut)
+                cut = int32_t(y);
         }
-        // Walked left to right with the winding number: each interval
-        // inside adds the area right of its left edge and takes away the
-        // area right of its right edge. Every interval closes, as the
-        // windings of a slab's pieces sum to zero.
-        const int32_t height = cut - s0;
-        int32_t winding = 0;
-        for (uint32_t i = 0; i < active; ++i) {
-            const RowPiece& p = order[i];
-            const int32_t sign = int32_t(winding == 0);
-            winding += p.winding;
-            if (sign != int32_t(winding == 0))
-                addLine(
-                    cells, columns, originX, p.slabBottom, p.slabTop, height, sign - int32_t(winding == 0));
+        if (cut < s1) {
+            for (uint32_t i = 0; i < active; ++i)
+                order[i].slabTop = pieceX(order[i], cut);
         }
+        walkSlab(order, active, cells, columns, originX, cut - s0, 1);
         s0 = cut;
     }
     int64_t cover = 0;

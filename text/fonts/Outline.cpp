@@ -362,25 +362,24 @@ template <class T> [[gnu::always_inline]] inline void halve(const T* v, T* left,
 
 void flattenSmall(OutlineSink* sink, const OutlineSegment& cubic, int32_t minX, int32_t minY)
 {
-    // Up to five levels: a stack of pending halves, first halves first.
-    SmallCubic stack[6];
-    int32_t level[6];
+    // Up to five levels: the first half is split on at once, the second
+    // waits on a stack of pending halves.
+    SmallCubic stack[5];
+    int32_t level[5];
     int32_t top = 0;
     const int32_t xs[4] = { cubic.x0, cubic.x1, cubic.x2, cubic.x3 };
     const int32_t ys[4] = { cubic.y0, cubic.y1, cubic.y2, cubic.y3 };
+    SmallCubic c;
     for (int32_t i = 0; i < 4; ++i) {
-        stack[0].x[i] = (xs[i] - minX) >> 8;
-        stack[0].y[i] = (ys[i] - minY) >> 8;
+        c.x[i] = (xs[i] - minX) >> 8;
+        c.y[i] = (ys[i] - minY) >> 8;
     }
-    level[0] = 0;
-    top = 1;
+    int32_t depth = 0;
     OutlineSegment line = {};
     line.kind = OutlineLine;
     line.x0 = cubic.x0;
     line.y0 = cubic.y0;
-    while (top > 0) {
-        SmallCubic c = stack[--top];
-        const int32_t depth = level[top];
+    while (true) {
         if (depth >= 5 || (axisFlat(c.x) && axisFlat(c.y))) {
             // The last piece ends exactly on the curve's end, so the
             // dropped fraction bits open no gap before the next segment.
@@ -390,15 +389,17 @@ void flattenSmall(OutlineSink* sink, const OutlineSegment& cubic, int32_t minX, 
             sink->lineTo(sink, &line);
             line.x0 = line.x1;
             line.y0 = line.y1;
+            if (last)
+                return;
+            c = stack[--top];
+            depth = level[top];
             continue;
         }
-        SmallCubic left, right;
-        halve(c.x, left.x, right.x);
-        halve(c.y, left.y, right.y);
-        stack[top] = right;
-        level[top++] = depth + 1;
-        stack[top] = left;
-        level[top++] = depth + 1;
+        SmallCubic left;
+        halve(c.x, left.x, stack[top].x);
+        halve(c.y, left.y, stack[top].y);
+        level[top++] = ++depth;
+        c = left;
     }
 }
 
