@@ -1,6 +1,7 @@
 // text/fonts/CffGlyphPath.cpp
 #include "text/fonts/CffGlyphPath.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace fontengine {
@@ -228,7 +229,12 @@ void glyphPathMoveTo(GlyphPath* path, int32_t x, int32_t y)
     path->moveIsPending = 1;
     if (!path->hintMap.isValid || path->mask->isNew)
         rebuild(path, &path->hintMap);
-    path->firstHintMap = path->hintMap;
+    // Kept for the contour's closing line, which maps through the edges in
+    // use only: the rest of the array is not copied.
+    const HintMap& map = path->hintMap;
+    const uint32_t used = map.count < kMaxHintEdges ? map.count : kMaxHintEdges;
+    std::memcpy(
+        static_cast<void*>(&path->firstHintMap), &map, offsetof(HintMap, edges) + used * sizeof(HintEdge));
 }
 
 void glyphPathLineTo(GlyphPath* path, int32_t x, int32_t y)

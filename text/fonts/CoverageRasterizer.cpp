@@ -182,6 +182,10 @@ inline void addLine(
     Cell* cells, int32_t columns, int32_t originX, int32_t xb, int32_t xt, int32_t height, int32_t sign)
 {
     const int64_t xa = int64_t(xb < xt ? xb : xt) - originX, xz = int64_t(xb < xt ? xt : xb) - originX;
+    // On or beyond the right of the box (a hinted stem's right edge often
+    // is): no column to the right takes area or cover.
+    if (xa >= int64_t(columns) << 16)
+        return;
     const int64_t column = xa >> 16;
     const int64_t boundary = (column + 1) << 16;
     if (xz > boundary || uint64_t(column) >= uint64_t(columns)) [[unlikely]] {
@@ -331,9 +335,6 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
     }
     const int32_t rowBottom = row * 65536, rowTop = rowBottom + 65536;
     RasterEdge* edges = fontArrayItems<RasterEdge>(&r->edges);
-    if (!fontArraySetCount(&r->pieces, end - first) || !fontArrayReserve(&r->order, end - first)
-        || !fontArraySetCount(&r->cells, uint64_t(columns) + 1))
-        return;
     RowPiece* pieces = fontArrayItems<RowPiece>(&r->pieces);
     uint32_t n = 0;
     for (uint32_t k = first; k < end; ++k) {
@@ -491,6 +492,14 @@ void rasterizerRender(CoverageRasterizer* r, GlyphBitmap* bitmap)
         return;
     }
     if (!bucketEdges(r))
+        return;
+    // Room for the busiest row, made once for the glyph.
+    const uint32_t* start = fontArrayItems<uint32_t>(&r->rowStart);
+    uint32_t busiest = 0;
+    for (int32_t row = 0; row < r->yMax - r->yMin; ++row)
+        busiest = start[row + 1] - start[row] > busiest ? start[row + 1] - start[row] : busiest;
+    if (!fontArrayReserve(&r->pieces, busiest) || !fontArrayReserve(&r->order, busiest)
+        || !fontArrayReserve(&r->cells, uint64_t(r->xMax - r->xMin) + 1))
         return;
     const int32_t columns = r->xMax - r->xMin;
     for (int32_t row = r->yMin; row < r->yMax; ++row) {
