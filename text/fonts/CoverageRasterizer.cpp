@@ -7,11 +7,14 @@
 // area of each interval is added per column as the area right of its left
 // edge minus the area right of its right edge. Overlapping contours
 // therefore count once, which an accumulation of signed areas would not.
+//
+// Rows are drawn upwards, and every edge carries the x where it left the
+// row below into the next, so each row boundary an edge crosses costs one
+// division, and a piece of a whole row's height none for its slope.
 #include "text/fonts/CoverageRasterizer.h"
 
 #include "text/fonts/FixedPoint.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstring>
 
