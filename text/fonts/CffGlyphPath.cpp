@@ -218,6 +218,9 @@ CffPoint glyphPathHintPoint(GlyphPath* path, HintMap* map, CffPoint p)
     const CffSizeState* s = path->state;
     const int32_t x = fontClamp32(int64_t(fixMul(path->scaleX, p.x)) + fixMul(path->shear, p.y));
     const int32_t y = hintMapMap(map, p.y);
+    // Unrotated, the products by one and zero below are x, y and 0 exactly.
+    if (s->rxx == 0x10000 && s->ryy == 0x10000 && s->rxy == 0 && s->ryx == 0)
+        return { fontClamp32(int64_t(x) + path->offsetX), fontClamp32(int64_t(y) + path->offsetY) };
     return { fontClamp32(int64_t(fixMul(s->rxx, x)) + fixMul(s->rxy, y) + path->offsetX),
         fontClamp32(int64_t(fixMul(s->ryx, x)) + fixMul(s->ryy, y) + path->offsetY) };
 }
