@@ -10,6 +10,11 @@
 //    pixels per em (the coverage rasteriser fed the scaler's own outline
 //    against FT_Outline_Render on FreeType's outline of the same glyph, the
 //    target cleared first since FreeType writes only covered spans).
+// Both sides do the same work: the same glyphs and sizes, 8-bit grey of
+// 256 levels over the glyph's whole box. Rasterise writes into buffers kept
+// across glyphs on both sides; HintedGrey writes where each interface puts
+// bitmaps, ours into the caller's bitmap (grown once, then reused),
+// FreeType's into its glyph slot, which it manages itself.
 // Items are glyphs.
 #include "bench/fonts/BenchFont.h"
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 // text/fonts/CffCharstring.cpp
 #include "text/fonts/CffCharstring.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace fontengine {
@@ -362,12 +363,20 @@ void cffRunCharstring(CffSizeState* state, FontStatus* status, CffRunArrays* arr
     OutlineSink* sink, int32_t offsetX, int32_t offsetY, int32_t* width)
 {
     // The interpreter holds three hint maps; it lives on the heap of the
-    // caller's allocator rather than on a thread's stack.
-    auto* in = static_cast<Interpreter*>(
-        fontAllocZeroed(state->font->allocator, status, sizeof(Interpreter), FontModuleCharstring));
+    // caller's allocator rather than on a thread's stack, made once for
+    // every glyph the arrays serve.
+    if (!arrays->interpreter) {
+        arrays->interpreter
+            = fontAlloc(state->font->allocator, status, sizeof(Interpreter), FontModuleCharstring);
+        arrays->interpreterAllocator = state->font->allocator;
+    }
+    auto* in = static_cast<Interpreter*>(arrays->interpreter);
     *width = state->font->defaultWidthX;
     if (!in)
         return;
+    // glyphPathInit clears the path, by far the largest member.
+    std::memset(static_cast<void*>(in), 0, offsetof(Interpreter, path));
+    std::memset(static_cast<void*>(&in->mask), 0, sizeof(Interpreter) - offsetof(Interpreter, mask));
     in->state = state;
     in->font = state->font;
     in->status = status;
@@ -387,7 +396,15 @@ void cffRunCharstring(CffSizeState* state, FontStatus* status, CffRunArrays* arr
     for (uint32_t d = in->depth; d > 0; --d)
         cffBufferClose(&in->calls[d]);
     *width = in->width;
-    fontFree(state->font->allocator, in);
+}
+
+void cffRunArraysFree(CffRunArrays* arrays)
+{
+    fontArrayFree(&arrays->hStems);
+    fontArrayFree(&arrays->vStems);
+    fontArrayFree(&arrays->moves);
+    fontFree(arrays->interpreterAllocator, arrays->interpreter);
+    arrays->interpreter = nullptr;
 }
 
 } // namespace fontengine

@@ -17,7 +17,13 @@ struct CffRunArrays {
     FontArray hStems; // StemHint
     FontArray vStems; // StemHint
     FontArray moves; // HintMove
+    // The interpreter's working block (three hint maps), made on the first
+    // charstring and kept for the next; cffRunArraysFree gives it back.
+    void* interpreter;
+    FontAllocator* interpreterAllocator;
 };
+
+void cffRunArraysFree(CffRunArrays* arrays);
 
 constexpr uint32_t kCharstringTokenBudget = 20000000;
 constexpr uint32_t kMaxSubrDepth = 10;

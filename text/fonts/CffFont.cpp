@@ -456,25 +456,9 @@ void cffStackInit(CffOperandStack* stack, FontStatus* status)
     stack->count = 0;
 }
 
-void cffPushNumber(CffOperandStack* stack, CffNumber number)
+void cffStackFailRange(CffOperandStack* stack)
 {
-    if (stack->count >= 48) {
-        failCffFont(stack->status, FontErrorRange, __LINE__);
-        return;
-    }
-    stack->values[stack->count] = number.value;
-    stack->types[stack->count] = number.type;
-    stack->count += 1;
-}
-
-void cffPushInteger(CffOperandStack* stack, int32_t value)
-{
-    cffPushNumber(stack, { value, CffNumberInteger });
-}
-
-void cffPushFixed(CffOperandStack* stack, int32_t value)
-{
-    cffPushNumber(stack, { value, CffNumberFixed });
+    failCffFont(stack->status, FontErrorRange, __LINE__);
 }
 
 int32_t cffPopInteger(CffOperandStack* stack)
@@ -487,25 +471,6 @@ int32_t cffPopInteger(CffOperandStack* stack)
     return stack->values[stack->count];
 }
 
-namespace {
-
-int32_t asFixed(int32_t value, CffNumberType type)
-{
-    if (type == CffNumberInteger) {
-        // Integers beyond the Fixed range saturate rather than wrap.
-        if (value > 32767)
-            return 0x7FFFFFFF;
-        if (value < -32768)
-            return int32_t(0x80000000);
-        return int32_t(uint32_t(value) << 16);
-    }
-    if (type == CffNumberFract)
-        return int32_t((int64_t(value) + 8192) >> 14);
-    return value;
-}
-
-} // namespace
-
 int32_t cffPopFixed(CffOperandStack* stack)
 {
     if (stack->count == 0) {
@@ -513,7 +478,7 @@ int32_t cffPopFixed(CffOperandStack* stack)
         return 0;
     }
     stack->count -= 1;
-    return asFixed(stack->values[stack->count], stack->types[stack->count]);
+    return cffNumberAsFixed(stack->values[stack->count], stack->types[stack->count]);
 }
 
 int32_t cffPopFract(CffOperandStack* stack)
@@ -532,15 +497,6 @@ int32_t cffPopFract(CffOperandStack* stack)
     return f > 0x7FFFFFFF ? 0x7FFFFFFF : f < -0x80000000LL ? int32_t(0x80000000) : int32_t(f);
 }
 
-int32_t cffStackFixed(CffOperandStack* stack, uint32_t index)
-{
-    if (index >= stack->count) {
-        failCffFont(stack->status, FontErrorRange, __LINE__);
-        return 0;
-    }
-    return asFixed(stack->values[index], stack->types[index]);
-}
-
 void cffStackDrop(CffOperandStack* stack, uint32_t n)
 {
     if (n > stack->count) {
@@ -551,13 +507,9 @@ void cffStackDrop(CffOperandStack* stack, uint32_t n)
     stack->count -= n;
 }
 
-uint8_t cffBufferRead(CffBuffer* buffer)
+void cffBufferFailEnd(CffBuffer* buffer)
 {
-    if (buffer->cursor >= buffer->end) {
-        failCffFont(buffer->status, FontErrorBadData, __LINE__);
-        return 0;
-    }
-    return *buffer->cursor++;
+    failCffFont(buffer->status, FontErrorBadData, __LINE__);
 }
 
 void cffBufferClose(CffBuffer* buffer)

@@ -35,14 +35,54 @@ struct CffOperandStack {
 };
 
 void cffStackInit(CffOperandStack* stack, FontStatus* status);
-void cffPushInteger(CffOperandStack* stack, int32_t value);
-void cffPushFixed(CffOperandStack* stack, int32_t value);
-void cffPushNumber(CffOperandStack* stack, CffNumber number);
+// FontErrorRange for the stack's owner: the failing half of the inline
+// operations, which the charstring interpreter runs for every operand.
+void cffStackFailRange(CffOperandStack* stack);
+inline void cffPushNumber(CffOperandStack* stack, CffNumber number)
+{
+    if (stack->count >= 48) {
+        cffStackFailRange(stack);
+        return;
+    }
+    stack->values[stack->count] = number.value;
+    stack->types[stack->count] = number.type;
+    stack->count += 1;
+}
+inline void cffPushInteger(CffOperandStack* stack, int32_t value)
+{
+    cffPushNumber(stack, { value, CffNumberInteger });
+}
+inline void cffPushFixed(CffOperandStack* stack, int32_t value)
+{
+    cffPushNumber(stack, { value, CffNumberFixed });
+}
+// An operand as Fixed; integers beyond the Fixed range saturate rather
+// than wrap.
+inline int32_t cffNumberAsFixed(int32_t value, CffNumberType type)
+{
+    if (type == CffNumberInteger) {
+        if (value > 32767)
+            return 0x7FFFFFFF;
+        if (value < -32768)
+            return int32_t(0x80000000);
+        return int32_t(uint32_t(value) << 16);
+    }
+    if (type == CffNumberFract)
+        return int32_t((int64_t(value) + 8192) >> 14);
+    return value;
+}
 int32_t cffPopInteger(CffOperandStack* stack);
 int32_t cffPopFixed(CffOperandStack* stack);
 int32_t cffPopFract(CffOperandStack* stack);
 // Entry index from the bottom, as Fixed.
-int32_t cffStackFixed(CffOperandStack* stack, uint32_t index);
+inline int32_t cffStackFixed(CffOperandStack* stack, uint32_t index)
+{
+    if (index >= stack->count) {
+        cffStackFailRange(stack);
+        return 0;
+    }
+    return cffNumberAsFixed(stack->values[index], stack->types[index]);
+}
 void cffStackDrop(CffOperandStack* stack, uint32_t n);
 inline void cffStackClear(CffOperandStack* stack)
 {
@@ -59,8 +99,17 @@ struct CffBuffer {
     const uint8_t* cursor;
 };
 
+// FontErrorBadData for the buffer's owner.
+void cffBufferFailEnd(CffBuffer* buffer);
 // Past the end: FontErrorBadData, 0.
-uint8_t cffBufferRead(CffBuffer* buffer);
+inline uint8_t cffBufferRead(CffBuffer* buffer)
+{
+    if (buffer->cursor >= buffer->end) {
+        cffBufferFailEnd(buffer);
+        return 0;
+    }
+    return *buffer->cursor++;
+}
 inline bool cffBufferAtEnd(const CffBuffer* buffer)
 {
     return buffer->cursor >= buffer->end;

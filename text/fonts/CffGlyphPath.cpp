@@ -1,6 +1,7 @@
 // text/fonts/CffGlyphPath.cpp
 #include "text/fonts/CffGlyphPath.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace fontengine {
@@ -217,6 +218,9 @@ CffPoint glyphPathHintPoint(GlyphPath* path, HintMap* map, CffPoint p)
     const CffSizeState* s = path->state;
     const int32_t x = fontClamp32(int64_t(fixMul(path->scaleX, p.x)) + fixMul(path->shear, p.y));
     const int32_t y = hintMapMap(map, p.y);
+    // Unrotated, the products by one and zero below are x, y and 0 exactly.
+    if (s->rxx == 0x10000 && s->ryy == 0x10000 && s->rxy == 0 && s->ryx == 0)
+        return { fontClamp32(int64_t(x) + path->offsetX), fontClamp32(int64_t(y) + path->offsetY) };
     return { fontClamp32(int64_t(fixMul(s->rxx, x)) + fixMul(s->rxy, y) + path->offsetX),
         fontClamp32(int64_t(fixMul(s->ryx, x)) + fixMul(s->ryy, y) + path->offsetY) };
 }
@@ -228,7 +232,12 @@ void glyphPathMoveTo(GlyphPath* path, int32_t x, int32_t y)
     path->moveIsPending = 1;
     if (!path->hintMap.isValid || path->mask->isNew)
         rebuild(path, &path->hintMap);
-    path->firstHintMap = path->hintMap;
+    // Kept for the contour's closing line, which maps through the edges in
+    // use only: the rest of the array is not copied.
+    const HintMap& map = path->hintMap;
+    const uint32_t used = map.count < kMaxHintEdges ? map.count : kMaxHintEdges;
+    std::memcpy(
+        static_cast<void*>(&path->firstHintMap), &map, offsetof(HintMap, edges) + used * sizeof(HintEdge));
 }
 
 void glyphPathLineTo(GlyphPath* path, int32_t x, int32_t y)

@@ -7,11 +7,15 @@
 // area of each interval is added per column as the area right of its left
 // edge minus the area right of its right edge. Overlapping contours
 // therefore count once, which an accumulation of signed areas would not.
+//
+// Rows are drawn upwards, and every edge carries the x where it left the
+// row below into the next, so each row boundary an edge crosses costs one
+// division, and a piece of a whole row's height none for its slope.
 #include "text/fonts/CoverageRasterizer.h"
 
 #include "text/fonts/FixedPoint.h"
 
-#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace fontengine {
@@ -26,14 +30,15 @@ void failRasterizer(FontStatus* status, FontErrorKind kind, uint32_t location)
 struct RasterEdge {
     int32_t x0, y0, x1, y1; // y0 < y1
     int32_t winding;
+    int32_t carry; // x at the top of the row drawn last, which the next row starts from
 };
 
 // An edge clipped to one row: from (xb, yb) to (xt, yt), yb < yt.
 struct RowPiece {
-    int32_t xb, yb, xt, yt;
+    int64_t slope; // dx / dy with 24 fraction bits: dx << 24 and dy * slope fit in 64 bits
+    int32_t xb, yb, yt;
     int32_t winding;
     int32_t slabBottom, slabTop; // x at the slab being walked
-    int64_t slope; // dx / dy with 24 fraction bits: dx << 24 and dy * slope fit in 64 bits
 };
 
 int32_t pieceX(const RowPiece& p, int32_t y)
@@ -69,8 +74,11 @@ void addEdge(CoverageRasterizer* r, int32_t x0, int32_t y0, int32_t x1, int32_t 
     outlineSinkWiden(&r->sink, x0, y0);
     if (y0 == y1)
         return;
-    const RasterEdge edge = y0 < y1 ? RasterEdge { x0, y0, x1, y1, 1 } : RasterEdge { x1, y1, x0, y0, -1 };
-    fontArrayAppend(&r->edges, &edge);
+    FontArray& edges = r->edges;
+    if (edges.count == edges.capacity && !fontArrayReserve(&edges, uint64_t(edges.capacity) * 2 + 64))
+        return;
+    fontArrayItems<RasterEdge>(&edges)[edges.count++]
+        = y0 < y1 ? RasterEdge { x0, y0, x1, y1, 1, x0 } : RasterEdge { x1, y1, x0, y0, -1, x1 };
 }
 
 void closeContour(CoverageRasterizer* r)
@@ -135,29 +143,17 @@ void recordCubic(OutlineSink* sink, const OutlineSegment* segment)
     flattenInto(sink, *segment);
 }
 
-int32_t xAt(int32_t xb, int32_t yb, int32_t xt, int32_t yt, int32_t y)
+// x of the edge at a height strictly inside it, truncated towards zero.
+int32_t edgeXAt(const RasterEdge& e, int32_t y)
 {
-    if (y <= yb)
-        return xb;
-    if (y >= yt)
-        return xt;
-    return int32_t(xb + (int64_t(xt) - xb) * (int64_t(y) - yb) / (int64_t(yt) - yb));
+    return int32_t(e.x0 + (int64_t(e.x1) - e.x0) * (int64_t(y) - e.y0) / (int64_t(e.y1) - e.y0));
 }
 
 // Adds sign times the area right of the line from (xb, s0) to (xt, s1)
 // within each column of the row; columns are relative to the box's left.
-void addLine(
-    Cell* cells, int32_t columns, int32_t originX, int32_t xb, int32_t xt, int32_t height, int32_t sign)
+void addLineAcross(Cell* cells, int32_t columns, int64_t xa, int64_t xz, int32_t height, int32_t sign)
 {
-    if (height <= 0)
-        return;
     // Walk from the left end so column boundaries come in order.
-    int64_t xa = int64_t(xb) - originX, xz = int64_t(xt) - originX;
-    if (xa > xz) {
-        const int64_t t = xa;
-        xa = xz;
-        xz = t;
-    }
     int64_t x = xa;
     int64_t done = 0; // height used so far
     while (true) {
@@ -183,6 +179,28 @@ void addLine(
     }
 }
 
+// Most lines of a thin slab stay inside one column of the box: one cell
+// takes the area and the next the cover, as the walk above would.
+inline void addLine(
+    Cell* cells, int32_t columns, int32_t originX, int32_t xb, int32_t xt, int32_t height, int32_t sign)
+{
+    const int64_t xa = int64_t(xb < xt ? xb : xt) - originX, xz = int64_t(xb < xt ? xt : xb) - originX;
+    // On or beyond the right of the box (a hinted stem's right edge often
+    // is): no column to the right takes area or cover.
+    if (xa >= int64_t(columns) << 16)
+        return;
+    const int64_t column = xa >> 16;
+    const int64_t boundary = (column + 1) << 16;
+    if (xz > boundary || uint64_t(column) >= uint64_t(columns)) [[unlikely]] {
+        addLineAcross(cells, columns, xa, xz, height, sign);
+        return;
+    }
+    // xa is not negative here, so halving by a shift rounds as the walk's
+    // division does.
+    cells[column].area += sign * (height * (boundary - ((xa + xz) >> 1)) >> 16);
+    cells[column + 1].cover += sign * height;
+}
+
 } // namespace
 
 void rasterizerInit(CoverageRasterizer* r, FontAllocator* allocator, FontStatus* status)
@@ -198,7 +216,7 @@ void rasterizerInit(CoverageRasterizer* r, FontAllocator* allocator, FontStatus*
     fontArrayInit(&r->rowStart, allocator, status, sizeof(uint32_t));
     fontArrayInit(&r->rowEdges, allocator, status, sizeof(uint32_t));
     fontArrayInit(&r->pieces, allocator, status, sizeof(RowPiece));
-    fontArrayInit(&r->cuts, allocator, status, sizeof(int32_t));
+    fontArrayInit(&r->order, allocator, status, sizeof(RowPiece));
     fontArrayInit(&r->cells, allocator, status, sizeof(Cell));
     fontArrayInit(&r->scratch, allocator, status, 1);
 }
@@ -263,10 +281,11 @@ bool bucketEdges(CoverageRasterizer* r)
         return false;
     uint32_t* start = fontArrayItems<uint32_t>(&r->rowStart);
     std::memset(start, 0, (size_t(rows) + 1) * 4);
-    const RasterEdge* edges = fontArrayItems<RasterEdge>(&r->edges);
+    RasterEdge* edges = fontArrayItems<RasterEdge>(&r->edges);
     const uint32_t count = fontArrayCount(&r->edges);
     uint64_t total = 0;
     for (uint32_t i = 0; i < count; ++i) {
+        edges[i].carry = edges[i].x0;
         const int32_t first = floorPixel(edges[i].y0) - r->yMin;
         const int32_t last = ceilPixel(edges[i].y1) - r->yMin;
         for (int32_t row = first; row < last; ++row)
@@ -291,23 +310,19 @@ bool bucketEdges(CoverageRasterizer* r)
     return true;
 }
 
-// Walks one slab [s0, s1) whose pieces do not cross; the pieces are
-// sorted in place by their x at the bottom, ties by the top.
-void walkSlab(RowPiece** order, uint32_t n, Cell* cells, int32_t columns, int32_t originX, int32_t height)
+// Adds (direction 1) or takes back (-1) the areas of one slab's pieces in
+// their order.
+void walkSlab(const RowPiece* order, uint32_t active, Cell* cells, int32_t columns, int32_t originX,
+    int32_t height, int32_t direction)
 {
     int32_t winding = 0;
-    const RowPiece* left = nullptr;
-    for (uint32_t i = 0; i < n; ++i) {
-        const RowPiece* p = order[i];
-        const int32_t before = winding;
-        winding += p->winding;
-        if (before == 0 && winding != 0) {
-            left = p;
-        } else if (before != 0 && winding == 0 && left) {
-            addLine(cells, columns, originX, left->slabBottom, left->slabTop, height, 1);
-            addLine(cells, columns, originX, p->slabBottom, p->slabTop, height, -1);
-            left = nullptr;
-        }
+    for (uint32_t i = 0; i < active; ++i) {
+        const RowPiece& p = order[i];
+        const int32_t sign = int32_t(winding == 0);
+        winding += p.winding;
+        if (sign != int32_t(winding == 0))
+            addLine(cells, columns, originX, p.slabBottom, p.slabTop, height,
+                direction * (sign - int32_t(winding == 0)));
     }
 }
 
@@ -322,88 +337,140 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
         return;
     }
     const int32_t rowBottom = row * 65536, rowTop = rowBottom + 65536;
-    const RasterEdge* edges = fontArrayItems<RasterEdge>(&r->edges);
-    fontArrayClear(&r->pieces);
-    fontArrayClear(&r->cuts);
+    RasterEdge* edges = fontArrayItems<RasterEdge>(&r->edges);
+    RowPiece* pieces = fontArrayItems<RowPiece>(&r->pieces);
+    uint32_t n = 0;
     for (uint32_t k = first; k < end; ++k) {
-        const RasterEdge& e = edges[indices[k]];
-        const int32_t yb = e.y0 > rowBottom ? e.y0 : rowBottom;
-        const int32_t yt = e.y1 < rowTop ? e.y1 : rowTop;
-        if (yt <= yb)
+        RasterEdge& e = edges[indices[k]];
+        RowPiece p;
+        p.yb = e.y0 > rowBottom ? e.y0 : rowBottom;
+        p.yt = e.y1 < rowTop ? e.y1 : rowTop;
+        if (p.yt <= p.yb)
             continue;
-        RowPiece piece = { xAt(e.x0, e.y0, e.x1, e.y1, yb), yb, xAt(e.x0, e.y0, e.x1, e.y1, yt), yt,
-            e.winding, 0, 0, 0 };
-        piece.slope = (int64_t(piece.xt) - piece.xb) * (int64_t(1) << 24) / (int64_t(yt) - yb);
-        if (!fontArrayAppend(&r->pieces, &piece) || !fontArrayAppend(&r->cuts, &yb)
-            || !fontArrayAppend(&r->cuts, &yt))
-            return;
+        // Rows are drawn upwards, so the x where this row starts is the one
+        // the row below ended on.
+        p.xb = e.carry;
+        const int32_t xt = p.yt == e.y1 ? e.x1 : edgeXAt(e, p.yt);
+        e.carry = xt;
+        p.winding = e.winding;
+        const int64_t dx = int64_t(xt) - p.xb;
+        const int32_t dy = p.yt - p.yb;
+        p.slope = dy == 65536 ? dx * 256 : dx * (int64_t(1) << 24) / dy;
+        p.slabBottom = p.slabTop = p.xb;
+        // Pieces join the active list in the order they start, those that
+        // start together from the left.
+        uint32_t j = n++;
+        for (; j > 0 && (pieces[j - 1].yb > p.yb || (pieces[j - 1].yb == p.yb && pieces[j - 1].xb > p.xb));
+             --j)
+            pieces[j] = pieces[j - 1];
+        pieces[j] = p;
     }
-    if (!fontArraySetCount(&r->cells, uint64_t(columns) + 1))
-        return;
     Cell* cells = fontArrayItems<Cell>(&r->cells);
     std::memset(cells, 0, (size_t(columns) + 1) * sizeof(Cell));
-    RowPiece* pieces = fontArrayItems<RowPiece>(&r->pieces);
-    const uint32_t pieceCount = fontArrayCount(&r->pieces);
-    int32_t* cuts = fontArrayItems<int32_t>(&r->cuts);
-    const uint32_t cutCount = fontArrayCount(&r->cuts);
-    std::sort(cuts, cuts + cutCount);
-    // Pieces join the active list in the order they start.
-    std::sort(pieces, pieces + pieceCount, [](const RowPiece& a, const RowPiece& b) { return a.yb < b.yb; });
-    // The active pieces, in x order, live in the scratch array as pointers;
-    // the order of one slab is nearly that of the next, so sorting them
-    // again costs little.
-    if (!fontArrayReserve(&r->scratch, uint64_t(pieceCount) * sizeof(RowPiece*)))
-        return;
-    auto** order = reinterpret_cast<RowPiece**>(r->scratch.data);
+    // The active pieces in x order; the order of one slab is nearly that
+    // of the next, so sorting them again costs little.
+    RowPiece* order = fontArrayItems<RowPiece>(&r->order);
+    const int32_t originX = r->xMin * 65536;
     uint32_t active = 0, next = 0;
-    for (uint32_t c = 0; c + 1 < cutCount; ++c) {
-        int32_t s0 = cuts[c];
-        const int32_t s1 = cuts[c + 1];
-        while (s0 < s1) {
+    int32_t s0 = n ? pieces[0].yb : rowTop;
+    int32_t ends = s0; // the lowest top of the active pieces
+    while (true) {
+        if (s0 == ends) {
+            // A piece that starts where another ends takes its place, which
+            // is most often its place in x too.
             uint32_t kept = 0;
-            for (uint32_t i = 0; i < active; ++i)
-                if (order[i]->yt > s0)
-                    order[kept++] = order[i];
-            active = kept;
-            while (next < pieceCount && pieces[next].yb <= s0)
-                order[active++] = &pieces[next++];
+            ends = rowTop;
             for (uint32_t i = 0; i < active; ++i) {
-                RowPiece* p = order[i];
-                p->slabBottom = pieceX(*p, s0);
-                p->slabTop = pieceX(*p, s1);
-                // Insertion by x at the bottom, ties by x at the top.
+                if (order[i].yt > s0)
+                    order[kept] = order[i];
+                else if (next < n && pieces[next].yb <= s0)
+                    order[kept] = pieces[next++];
+                else
+                    continue;
+                ends = order[kept].yt < ends ? order[kept].yt : ends;
+                ++kept;
+            }
+            active = kept;
+        }
+        for (; next < n && pieces[next].yb <= s0; ++next) {
+            ends = pieces[next].yt < ends ? pieces[next].yt : ends;
+            order[active++] = pieces[next];
+        }
+        if (active == 0) {
+            if (next == n)
+                break;
+            s0 = ends = pieces[next].yb;
+            continue;
+        }
+        // The slab ends where a piece starts or ends.
+        const int32_t s1 = next < n && pieces[next].yb < ends ? pieces[next].yb : ends;
+        // Most slabs keep the order of the one below and cross nothing, so
+        // each is walked as its x are found; when it turns out otherwise,
+        // the walk is taken back (the sums are exact) and done again after
+        // sorting and cutting.
+        //
+        // The walk goes left to right with the winding number: each
+        // interval inside adds the area right of its left edge and takes
+        // away the area right of its right edge. Every interval closes, as
+        // the windings of a slab's pieces sum to zero.
+        bool unsorted = false, crossed = false;
+        int32_t lastBottom = INT32_MIN, lastTop = INT32_MIN;
+        int32_t winding = 0;
+        for (uint32_t i = 0; i < active; ++i) {
+            RowPiece& p = order[i];
+            // The bottom of this slab is the top of the one below.
+            const int32_t bottom = p.slabTop, top = pieceX(p, s1);
+            p.slabBottom = bottom;
+            p.slabTop = top;
+            unsorted |= (lastBottom > bottom) | ((lastBottom == bottom) & (lastTop > top));
+            crossed |= lastTop > top;
+            lastBottom = bottom;
+            lastTop = top;
+            const int32_t sign = int32_t(winding == 0);
+            winding += p.winding;
+            if (sign != int32_t(winding == 0))
+                addLine(cells, columns, originX, bottom, top, s1 - s0, sign - int32_t(winding == 0));
+        }
+        if (!(unsorted | crossed)) {
+            s0 = s1;
+            continue;
+        }
+        walkSlab(order, active, cells, columns, originX, s1 - s0, -1);
+        if (unsorted) {
+            // Insertion by x at the bottom, ties by x at the top.
+            for (uint32_t i = 1; i < active; ++i) {
+                const RowPiece p = order[i];
                 uint32_t j = i;
                 for (; j > 0
-                     && (order[j - 1]->slabBottom > p->slabBottom
-                         || (order[j - 1]->slabBottom == p->slabBottom
-                             && order[j - 1]->slabTop > p->slabTop));
+                     && (order[j - 1].slabBottom > p.slabBottom
+                         || (order[j - 1].slabBottom == p.slabBottom && order[j - 1].slabTop > p.slabTop));
                      --j)
                     order[j] = order[j - 1];
                 order[j] = p;
             }
-            // Two neighbours that swap places cross inside the slab: cut it
-            // at the lowest crossing and walk the part below first.
-            int32_t cut = s1;
-            for (uint32_t i = 0; i + 1 < active; ++i) {
-                const RowPiece* a = order[i];
-                const RowPiece* b = order[i + 1];
-                if (a->slabTop <= b->slabTop)
-                    continue;
-                const int64_t below = int64_t(b->slabBottom) - a->slabBottom; // >= 0
-                const int64_t above = int64_t(a->slabTop) - b->slabTop; // > 0
-                int64_t y = s0 + (int64_t(s1) - s0) * below / (below + above);
-                if (y <= s0)
-                    y = s0 + 1;
-                if (y < cut)
-                    cut = int32_t(y);
-            }
-            if (cut < s1) {
-                for (uint32_t i = 0; i < active; ++i)
-                    order[i]->slabTop = pieceX(*order[i], cut);
-            }
-            walkSlab(order, active, cells, columns, r->xMin * 65536, cut - s0);
-            s0 = cut;
         }
+        // Two neighbours that swap places cross inside the slab: cut it at
+        // the lowest crossing and walk the part below first.
+        int32_t cut = s1;
+        for (uint32_t i = 0; i + 1 < active; ++i) {
+            const RowPiece& a = order[i];
+            const RowPiece& b = order[i + 1];
+            if (a.slabTop <= b.slabTop)
+                continue;
+            const int64_t below = int64_t(b.slabBottom) - a.slabBottom; // >= 0
+            const int64_t above = int64_t(a.slabTop) - b.slabTop; // > 0
+            int64_t y = s0 + (int64_t(s1) - s0) * below / (below + above);
+            if (y <= s0)
+                y = s0 + 1;
+            if (y < cut)
+                cut = int32_t(y);
+        }
+        if (cut < s1) {
+            for (uint32_t i = 0; i < active; ++i)
+                order[i].slabTop = pieceX(order[i], cut);
+        }
+        walkSlab(order, active, cells, columns, originX, cut - s0, 1);
+        s0 = cut;
     }
     int64_t cover = 0;
     for (int32_t x = 0; x < columns; ++x) {
@@ -428,6 +495,14 @@ void rasterizerRender(CoverageRasterizer* r, GlyphBitmap* bitmap)
         return;
     }
     if (!bucketEdges(r))
+        return;
+    // Room for the busiest row, made once for the glyph.
+    const uint32_t* start = fontArrayItems<uint32_t>(&r->rowStart);
+    uint32_t busiest = 0;
+    for (int32_t row = 0; row < r->yMax - r->yMin; ++row)
+        busiest = start[row + 1] - start[row] > busiest ? start[row + 1] - start[row] : busiest;
+    if (!fontArrayReserve(&r->pieces, busiest) || !fontArrayReserve(&r->order, busiest)
+        || !fontArrayReserve(&r->cells, uint64_t(r->xMax - r->xMin) + 1))
         return;
     const int32_t columns = r->xMax - r->xMin;
     for (int32_t row = r->yMin; row < r->yMax; ++row) {
@@ -496,7 +571,7 @@ void rasterizerFree(CoverageRasterizer* r)
     fontArrayFree(&r->rowStart);
     fontArrayFree(&r->rowEdges);
     fontArrayFree(&r->pieces);
-    fontArrayFree(&r->cuts);
+    fontArrayFree(&r->order);
     fontArrayFree(&r->cells);
     fontArrayFree(&r->scratch);
 }

@@ -37,8 +37,8 @@ struct CoverageRasterizer {
     FontArray edges; // RasterEdge
     FontArray rowStart; // uint32_t, one per pixel row and one more
     FontArray rowEdges; // uint32_t edge indices, bucketed by row
-    FontArray pieces; // per-row scratch
-    FontArray cuts; // per-row scratch: slab heights
+    FontArray pieces; // per-row scratch: the edges clipped to the row
+    FontArray order; // per-row scratch: the active pieces in x order
     FontArray cells; // per-row scratch: area and cover per column
     FontArray scratch; // a row of bytes for the LCD filters
     int32_t xMin, yMin, xMax, yMax; // the pixel box

@@ -100,11 +100,6 @@ int32_t absolute(int32_t v)
 
 } // namespace
 
-int32_t fixMul(int32_t a, int32_t b)
-{
-    return shiftedProduct(int64_t(a) * int64_t(b), 16, 0x7FFFFFFFFFFF);
-}
-
 int32_t fixDiv(int32_t a, int32_t b)
 {
     return divide(a, b, 16);

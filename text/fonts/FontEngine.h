@@ -126,9 +126,8 @@ void* fontAlloc(FontAllocator* allocator, FontStatus* status, size_t size, FontM
 void* fontAllocZeroed(FontAllocator* allocator, FontStatus* status, size_t size, FontModule module);
 void fontFree(FontAllocator* allocator, void* block);
 
-// The Fixed (16.16) helpers. Each rounds to nearest, ties toward positive
+// The Fixed (16.16) helpers (fixMul inline, below). Each rounds to nearest, ties toward positive
 // infinity, and saturates to the signed 32-bit range.
-int32_t fixMul(int32_t a, int32_t b);
 int32_t fixDiv(int32_t a, int32_t b);
 int32_t fixMulDiv(int32_t a, int32_t b, int32_t c);
 // The same with 11 fraction bits.
@@ -140,6 +139,17 @@ int32_t fix11MulDiv(int32_t a, int32_t b, int32_t c);
 constexpr int32_t fontSaturate32(int64_t v)
 {
     return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int32_t(v);
+}
+
+// Inline: the hinting and outline paths multiply in every point.
+inline int32_t fixMul(int32_t a, int32_t b)
+{
+    const int64_t product = int64_t(a) * int64_t(b);
+    if (product > 0x7FFFFFFFFFFF)
+        return 0x7FFFFFFF;
+    if (product < -0x7FFFFFFFFFFF)
+        return int32_t(0x80000000u);
+    return fontSaturate32((product + 0x8000) >> 16);
 }
 
 // The metric of a font that lacks the table giving it:

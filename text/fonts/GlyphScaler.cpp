@@ -136,9 +136,7 @@ void glyphScalerDestroy(GlyphScaler* scaler)
     ttScalerClose(scaler);
     rasterizerFree(&scaler->rasterizer);
     outlineBuilderFree(&scaler->builder);
-    fontArrayFree(&scaler->arrays.hStems);
-    fontArrayFree(&scaler->arrays.vStems);
-    fontArrayFree(&scaler->arrays.moves);
+    cffRunArraysFree(&scaler->arrays);
     fontFree(scaler->allocator, scaler);
 }
 

@@ -164,18 +164,6 @@ void outlineBuilderBegin(OutlineBuilder* builder, GlyphOutline* outline, int32_t
     outline->wordCount = 0;
 }
 
-void outlineSinkWiden(OutlineSink* sink, int32_t x, int32_t y)
-{
-    if (x < sink->xMin)
-        sink->xMin = x;
-    if (x > sink->xMax)
-        sink->xMax = x;
-    if (y < sink->yMin)
-        sink->yMin = y;
-    if (y > sink->yMax)
-        sink->yMax = y;
-}
-
 void outlineStoreSegment(OutlineSink* sink, const OutlineSegment* segment)
 {
     auto* builder = reinterpret_cast<OutlineBuilder*>(sink);
@@ -343,12 +331,12 @@ struct SmallCubic {
     int32_t x[4], y[4];
 };
 
-bool monotonic(const int32_t* v)
+inline bool monotonic(const int32_t* v)
 {
     return (v[0] <= v[1] && v[1] <= v[2] && v[2] <= v[3]) || (v[0] >= v[1] && v[1] >= v[2] && v[2] >= v[3]);
 }
 
-bool axisFlat(const int32_t* v)
+[[gnu::always_inline]] inline bool axisFlat(const int32_t* v)
 {
     const int32_t span = std::abs(v[3] - v[0]);
     return monotonic(v) && std::abs(span - 3 * std::abs(v[1] - v[0])) <= 150
@@ -357,7 +345,7 @@ bool axisFlat(const int32_t* v)
 
 // de Casteljau at t = 1/2, averages by arithmetic shift: on 16-bit
 // coordinates in int32_t, on Fixed ones in int64_t.
-template <class T> void halve(const T* v, T* left, T* right)
+template <class T> [[gnu::always_inline]] inline void halve(const T* v, T* left, T* right)
 {
     const T m01 = (v[0] + v[1]) >> 1, m12 = (v[1] + v[2]) >> 1, m23 = (v[2] + v[3]) >> 1;
     const T m012 = (m01 + m12) >> 1, m123 = (m12 + m23) >> 1;
@@ -374,25 +362,24 @@ template <class T> void halve(const T* v, T* left, T* right)
 
 void flattenSmall(OutlineSink* sink, const OutlineSegment& cubic, int32_t minX, int32_t minY)
 {
-    // Up to five levels: a stack of pending halves, first halves first.
-    SmallCubic stack[6];
-    int32_t level[6];
+    // Up to five levels: the first half is split on at once, the second
+    // waits on a stack of pending halves.
+    SmallCubic stack[5];
+    int32_t level[5];
     int32_t top = 0;
     const int32_t xs[4] = { cubic.x0, cubic.x1, cubic.x2, cubic.x3 };
     const int32_t ys[4] = { cubic.y0, cubic.y1, cubic.y2, cubic.y3 };
+    SmallCubic c;
     for (int32_t i = 0; i < 4; ++i) {
-        stack[0].x[i] = (xs[i] - minX) >> 8;
-        stack[0].y[i] = (ys[i] - minY) >> 8;
+        c.x[i] = (xs[i] - minX) >> 8;
+        c.y[i] = (ys[i] - minY) >> 8;
     }
-    level[0] = 0;
-    top = 1;
+    int32_t depth = 0;
     OutlineSegment line = {};
     line.kind = OutlineLine;
     line.x0 = cubic.x0;
     line.y0 = cubic.y0;
-    while (top > 0) {
-        SmallCubic c = stack[--top];
-        const int32_t depth = level[top];
+    while (true) {
         if (depth >= 5 || (axisFlat(c.x) && axisFlat(c.y))) {
             // The last piece ends exactly on the curve's end, so the
             // dropped fraction bits open no gap before the next segment.
@@ -402,15 +389,17 @@ void flattenSmall(OutlineSink* sink, const OutlineSegment& cubic, int32_t minX, 
             sink->lineTo(sink, &line);
             line.x0 = line.x1;
             line.y0 = line.y1;
+            if (last)
+                return;
+            c = stack[--top];
+            depth = level[top];
             continue;
         }
-        SmallCubic left, right;
-        halve(c.x, left.x, right.x);
-        halve(c.y, left.y, right.y);
-        stack[top] = right;
-        level[top++] = depth + 1;
-        stack[top] = left;
-        level[top++] = depth + 1;
+        SmallCubic left;
+        halve(c.x, left.x, stack[top].x);
+        halve(c.y, left.y, stack[top].y);
+        level[top++] = ++depth;
+        c = left;
     }
 }
 

@@ -88,7 +88,13 @@ struct OutlineSink {
 };
 
 // Widens the sink's control box by (x, y).
-void outlineSinkWiden(OutlineSink* sink, int32_t x, int32_t y);
+inline void outlineSinkWiden(OutlineSink* sink, int32_t x, int32_t y)
+{
+    sink->xMin = x < sink->xMin ? x : sink->xMin;
+    sink->xMax = x > sink->xMax ? x : sink->xMax;
+    sink->yMin = y < sink->yMin ? y : sink->yMin;
+    sink->yMax = y > sink->yMax ? y : sink->yMax;
+}
 
 // The caller's outline: segments as words (kind, then Fixed x, y pairs).
 struct GlyphOutline {

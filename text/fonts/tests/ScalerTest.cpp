@@ -5,7 +5,10 @@
 // small assembled fonts.
 #include "text/fonts/tests/ScalerTestSupport.h"
 
+#include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace fontengine::test {
 namespace {
@@ -256,6 +259,97 @@ TEST(CoverageRasterizer, ExactAreaUnderTheNonzeroRule)
         empty.render();
         EXPECT_EQ(empty.bitmap.width, 0);
         EXPECT_EQ(empty.bitmap.height, 0);
+    }
+}
+
+// A circle of four cubics around (cx, cy), anticlockwise for direction 1.
+void circle(Raster& raster, double cx, double cy, double radius, double direction)
+{
+    auto fixed = [](double v) { return int32_t(std::lround(v * 65536)); };
+    const double k = 0.5523 * radius, quarter = std::acos(-1.0) / 2;
+    OutlineSegment s = {};
+    s.kind = OutlineMove;
+    s.x1 = fixed(cx + radius);
+    s.y1 = fixed(cy);
+    raster.r.sink.moveTo(&raster.r.sink, &s);
+    for (int q = 0; q < 4; ++q) {
+        const double a0 = direction * q * quarter, a1 = direction * (q + 1) * quarter;
+        const double x3 = cx + radius * std::cos(a1), y3 = cy + radius * std::sin(a1);
+        s.kind = OutlineCubic;
+        s.x1 = fixed(cx + radius * std::cos(a0) - direction * k * std::sin(a0));
+        s.y1 = fixed(cy + radius * std::sin(a0) + direction * k * std::cos(a0));
+        s.x2 = fixed(x3 + direction * k * std::sin(a1));
+        s.y2 = fixed(y3 - direction * k * std::cos(a1));
+        s.x3 = fixed(x3);
+        s.y3 = fixed(y3);
+        raster.r.sink.cubicTo(&raster.r.sink, &s);
+    }
+}
+
+// The bytes are those of the rasteriser before rows carried each edge's x
+// upwards and slabs were walked as their x were found: outlines that cross
+// rows and columns, cross themselves inside a row, turn inside rows, cancel
+// or go below zero. One rasteriser draws them all, each twice.
+TEST(CoverageRasterizer, OutlinesKeepTheirBytes)
+{
+    using Contour = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* name;
+        std::vector<Contour> contours;
+        std::vector<double> circles; // centre x, y, radius, direction
+        int32_t width, height;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        { "slanted sliver", { { { 0.1, 0.2 }, { 5.3, 6.9 }, { 5.6, 6.9 }, { 0.4, 0.2 } } }, {}, 6, 7,
+            "3d00000000000d400000000000232a0000000000391400000000004a030000000005470000000000192c" },
+        { "self-crossing star",
+            { { { 3.2, 6.1 }, { 4.96, 0.67 }, { 0.35, 4.03 }, { 6.05, 4.03 }, { 1.44, 0.67 } } }, {}, 7, 7,
+            "000f00000f000000498e4b980000000cf9ff6c000022c9fffff35f00050855b808080000000a5a000000000000010000"
+            "00" },
+        { "vertices inside rows",
+            { { { 0.3, 0.1 }, { 2.7, 0.45 }, { 4.9, 0.2 }, { 4.6, 1.8 }, { 5.1, 3.3 }, { 2.2, 2.9 },
+                { 0.2, 3.6 }, { 0.9, 1.7 } } },
+            {}, 6, 4, "71b997a39d0035ffffffaa0065fff2ffd5004d2500143704" },
+        { "near-horizontal wedge", { { { 0.05, 0.5 }, { 7.9, 0.9 }, { 7.9, 1.2 }, { 0.05, 0.55 } } }, {}, 8,
+            2, "1019212931362c1c0000000000031525" },
+        { "opposite windings overlapping",
+            { { { 0, 0 }, { 3, 0 }, { 3, 3 }, { 0, 3 } },
+                { { 1.5, 1.5 }, { 1.5, 4.2 }, { 4.3, 4.2 }, { 4.3, 1.5 } } },
+            {}, 5, 5, "ffffff0000ffbf808026ff8000ff4d0080ffff4d001a33330f" },
+        { "negative coordinates with a hole",
+            { { { -2.3, -1.7 }, { 1.4, -1.7 }, { 1.4, 2.2 }, { -2.3, 2.2 } },
+                { { -1.1, -0.6 }, { -0.2, 1.3 }, { 0.7, -0.9 } } },
+            {}, 5, 5, "36b3b3b3474dfc5693664dff6ddd664dfff5ff660f33333314" },
+        { "thin needles crossing in one row",
+            { { { 0.1, 0.1 }, { 3.9, 0.8 }, { 3.9, 0.85 }, { 0.1, 0.15 } },
+                { { 0.1, 0.8 }, { 3.9, 0.1 }, { 3.9, 0.17 }, { 0.1, 0.87 } } },
+            {}, 4, 1, "1c1e1d1c" },
+        { "cubic ring", {}, { 2.6, 2.4, 2.3, -1, 2.7, 2.2, 1.1, 1 }, 5, 5,
+            "0791d9a81677e1389ba7a5bd0058d85dffd2f68d005ca57305" },
+    };
+    Raster raster;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rasterizerReset(&raster.r);
+        for (const Contour& contour : c.contours)
+            raster.contour(contour);
+        for (size_t i = 0; i + 3 < c.circles.size(); i += 4)
+            circle(raster, c.circles[i], c.circles[i + 1], c.circles[i + 2], c.circles[i + 3]);
+        raster.render();
+        EXPECT_EQ(raster.status, 0u);
+        EXPECT_EQ(raster.bitmap.width, c.width);
+        EXPECT_EQ(raster.bitmap.height, c.height);
+        std::string hex;
+        for (uint8_t b : raster.pixels) {
+            char two[3];
+            std::snprintf(two, sizeof(two), "%02x", b);
+            hex += two;
+        }
+        EXPECT_EQ(hex, c.bytes);
+        const Bytes first = raster.pixels;
+        rasterizerRender(&raster.r, &raster.bitmap);
+        EXPECT_EQ(raster.pixels, first);
     }
 }
 
