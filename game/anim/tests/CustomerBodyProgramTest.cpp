@@ -134,8 +134,12 @@ TEST(CustomerBodyProgramTest, IvysShoesStepAsSheWalksInAndHerMouthMovesAsSheOrde
                 + " --seed 1 --data " + dir + "/" + name + " --game-log --input " + dir + "/day1.txt --out "
                 + dir + "/" + name + "-frames" + extra);
     };
-    const ProgramRun run
-        = play("run", kFrames, wholeBeside(dir + "/whole-frames", kWholeFrames, kWalkFrom - 25).c_str());
+    // Written: the frames read below (the walk, and the order scene from
+    // its start), no others.
+    const ProgramRun run = play("run", kFrames,
+        (pngFrames({ { kWalkFrom - 25, kWalkTo, kPngEvery }, { kTakeOrderAt, kFrames, kPngEvery } })
+            + wholeBeside(dir + "/whole-frames", kWholeFrames, kWalkFrom - 25))
+            .c_str());
     ASSERT_EQ(run.status, 0) << run.output;
     size_t at = 0;
     for (const char* line : { "]   Load from Existing Slot 2\n", "START OF DAY 1\n", "]   SKIP TRAINING\n",

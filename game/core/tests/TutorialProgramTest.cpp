@@ -43,6 +43,8 @@ constexpr const char* kTaps = "100 tap 568 440\n" // Play
                               "1399 tap 498 344\n"; // its yes_btn (stage 205, 172)
 constexpr int kFirstStep = 1206, kStepFrames = 30, kSteps = 7;
 constexpr int kFrames = 1405;
+// Frames are written every third from the first compared; no check reads
+// one before it.
 constexpr int kPngEvery = 3;
 constexpr int kFirstCompared = 1191;
 constexpr uint32_t kLit = 0x30A030, kUnlit = 0xC8C8C8;
@@ -58,9 +60,9 @@ TEST(TutorialProgramTest, TheSkipButtonAsksThenYesEndsTheTutorial)
     std::ofstream(dir + "/tutorial.txt") << kTaps;
     const auto play = [&](const char* name, const char* extra) {
         return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery) + " --data "
-                + dir + "/" + name + " --game-log --input " + dir + "/tutorial.txt --out " + dir + "/" + name
-                + "-frames" + extra);
+            "--frames " + std::to_string(kFrames) + pngFrames({ { kFirstCompared, kFrames, kPngEvery } })
+                + " --data " + dir + "/" + name + " --game-log --input " + dir + "/tutorial.txt --out " + dir
+                + "/" + name + "-frames" + extra);
     };
     const ProgramRun run = play("run", wholeBeside(dir + "/whole-frames", 0, kFirstCompared).c_str());
     ASSERT_EQ(run.status, 0) << run.output;

@@ -91,9 +91,12 @@ TEST_F(ArcadeProgramTest, TheWaitingCustomerPlaysInsideTheMachinesClip)
     in.tap(kBack, 40, 320); // the left arrow
     std::ofstream(m_dir + "/arcade.txt") << in.script;
     const std::vector<fs::path> slot = progresstest::writtenSlots(m_root);
+    // Written: the frames read below, no others.
     const auto play = [&](const char* name, const char* extra) {
         return progresstest::playOverCopy(slot, m_dir + "/" + name,
-            "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery)
+            "--frames " + std::to_string(kFrames)
+                + pngFrames({ { kBubble, kFrames, 2 * kPngEvery }, { kAway - 10, kAway - 10, 1 },
+                    { kBack + 30, kBack + 30, 1 } })
                 + " --seed 1 --game-log --input " + m_dir + "/arcade.txt --out " + m_dir + "/" + name
                 + "-frames" + extra);
     };

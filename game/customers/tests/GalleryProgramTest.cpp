@@ -103,7 +103,10 @@ TEST(GalleryProgramTest, TheBetweenDaysGalleryShowsTheMetCustomersAndIvysDetails
                                            "  <initialWindow>\n    <renderMode>gpu</renderMode>\n"
                                            "  </initialWindow>\n</application>\n";
     }
-    const ParlourRun run = play(dir, "run", wholeBeside(dir + "/whole-frames", 0, kTabFrame));
+    // Only the frames read are written: from the tab on, each also painted
+    // whole.
+    const std::string read = pngFrames({ { kTabFrame, kFrames, 1 } });
+    const ParlourRun run = play(dir, "run", read + wholeBeside(dir + "/whole-frames", 0, kTabFrame));
     ASSERT_EQ(run.program.status, 0) << run.program.output;
     const std::string& log = run.program.output;
     // The panel's customers section: the list, its first page, the first
@@ -157,9 +160,15 @@ TEST(GalleryProgramTest, TheBetweenDaysGalleryShowsTheMetCustomersAndIvysDetails
     // text edges and the portraits, which are bitmaps smoothed at half
     // their pixels and filtered apart by the two renderers: at most 6% of
     // the pixels (the panel alone, before the gallery, differs in 0.6%).
-    const ParlourRun gpu = play(dir, "gpu", "--descriptor " + dir + "/gpu.xml");
+    // It writes only the three frames compared.
+    constexpr int kGpuCompared[] = { kTabFrame + 40, kIvyFrame - 1, kFrames };
+    std::string gpuFrames;
+    for (int frame : kGpuCompared)
+        gpuFrames += (gpuFrames.empty() ? " --png-frames " : ",") + std::to_string(frame) + "-"
+            + std::to_string(frame);
+    const ParlourRun gpu = play(dir, "gpu", "--descriptor " + dir + "/gpu.xml" + gpuFrames);
     ASSERT_EQ(gpu.program.status, 0) << gpu.program.output;
-    for (int frame : { kTabFrame + 40, kIvyFrame - 1, kFrames }) {
+    for (int frame : kGpuCompared) {
         const PngImage a = frameOf(run, frame), b = frameOf(gpu, frame);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
         size_t off = 0;

@@ -157,10 +157,14 @@ TEST(GalleryScenesProgramTest, TheCouponAndTheGiftBoxPlayTheirScenesFromTheGalle
         for (const Tap& tap : kTaps)
             input << tap.frame << " tap " << int(88 + 2 * tap.x) << " " << int(2 * tap.y) << "\n";
     }
-    // The run as the player sees it, every frame (its checks read every
-    // fifth); beside it each frame painted whole from Alberto's on.
-    const ParlourRun run
-        = play(dir, "run", kFrames, 1, wholeBeside(dir + "/whole-frames", kWholeFrames, kAlbertoFrame));
+    // The run as the player sees it, writing only the frames its checks
+    // read: every fifth from Alberto's on, and every frame while his ticket
+    // and the sticker's panel settle; beside each the frame painted whole.
+    constexpr FrameSpan kEveryFifth { kAlbertoFrame, kWholeFrames, 5 };
+    constexpr FrameSpan kSettling { kTicketFrame, kStickerFrame + 12, 1 };
+    const ParlourRun run = play(dir, "run", kFrames, 1,
+        pngFrames({ kEveryFifth, kSettling })
+            + wholeBeside(dir + "/whole-frames", { kEveryFifth, kSettling }));
     ASSERT_EQ(run.program.status, 0) << run.program.output;
     const ParlourRun whole { run.program, dir + "/whole-frames" };
     const std::string& log = run.program.output;

@@ -39,7 +39,9 @@ constexpr int kAlbertosBubble = 700, kZuzasBubble = 1200, kTicketHung = 1220;
 constexpr int kLogoX = 1000, kLogoY = 240;
 constexpr int kBubbleLogoX = 800, kBubbleLogoY = 80, kBubbleGone = 1240;
 constexpr uint32_t kLogo = 0xF8D8A8;
-constexpr int kFirstCompared = 400; // the day's counter
+// The day's counter: the first frame compared and written (no check reads
+// one before it).
+constexpr int kFirstCompared = 400;
 
 class SpecialDayProgramTest : public DayEndFixture { };
 
@@ -70,7 +72,7 @@ TEST_F(SpecialDayProgramTest, ZuzaOrdersNeapolitanAndHerTicketShowsItsLogo)
     const std::vector<fs::path> saved = progresstest::writtenSlots(m_root);
     const auto play = [&](const char* name, const char* extra) {
         return progresstest::playOverCopy(saved, m_root + "/" + name,
-            "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery)
+            "--frames " + std::to_string(kFrames) + pngFrames({ { kFirstCompared, kFrames, kPngEvery } })
                 + " --seed 1 --game-log --input " + dir + "/special.txt --out " + dir + "/" + name + "-frames"
                 + extra);
     };

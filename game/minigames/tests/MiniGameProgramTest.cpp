@@ -112,10 +112,11 @@ protected:
                     + std::to_string(tap.y) + "\n";
         return script;
     }
-    // The run, its frames also painted whole beside it.
+    // The run, writing every kPngEvery-th frame from the first compared
+    // (no check reads one before), each also painted whole beside it.
     void play(const std::string& input, int frames, int seed = 1)
     {
-        run(input, frames, seed, " --png-every " + std::to_string(kPngEvery),
+        run(input, frames, seed, pngFrames({ { kFirstCompared, frames, kPngEvery } }),
             wholeBeside(m_root + "/program/whole-frames", 0, kFirstCompared));
     }
     // The run writing only the frames given, each also painted whole.

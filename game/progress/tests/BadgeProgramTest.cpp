@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,24 +72,20 @@ void expectPaintedAsWhole(const std::string& frames, const std::string& whole, i
 
 class BadgeProgramTest : public gametest::DayEndFixture {
 protected:
-    // The run, writing beside its frames (every every-th into
-    // <name>-frames) the same frames painted whole (every wholeEvery-th,
-    // into <name>-whole-frames).
+    // The run, writing only the frames read (into <name>-frames) and
+    // beside them the frames compared painted whole (into
+    // <name>-whole-frames).
     struct Runs {
         ProgramRun run;
     };
     Runs playBoth(const std::vector<fs::path>& slots, const std::string& name, const std::string& input,
-        int frames, int every, int wholeEvery)
+        int frames, std::initializer_list<FrameSpan> read, std::initializer_list<FrameSpan> compared)
     {
         const std::string dir = m_root + "/program";
-        const auto play = [&](const std::string& as, int pngEvery, const std::string& extra) {
-            return playOverCopy(slots, m_root + "/" + as,
-                "--frames " + std::to_string(frames) + " --png-every " + std::to_string(pngEvery)
-                    + " --seed 1 --game-log --input " + dir + "/" + input + " --out " + dir + "/" + as
-                    + "-frames" + extra);
-        };
-        return { play(
-            name, every, wholeBeside(dir + "/" + name + "-whole-frames", 0, wholeEvery, wholeEvery)) };
+        return { playOverCopy(slots, m_root + "/" + name,
+            "--frames " + std::to_string(frames) + pngFrames(read) + " --seed 1 --game-log --input " + dir
+                + "/" + input + " --out " + dir + "/" + name + "-frames"
+                + wholeBeside(dir + "/" + name + "-whole-frames", compared)) };
     }
 };
 
@@ -110,7 +107,9 @@ TEST_F(BadgeProgramTest, PiggyBankIsEarnedAtAPlayedDaysEndSavedAndShownInTheAlbu
         day.tap(step.frame - kSooner, step.x, step.y);
     gametest::playedday::serveTheDay(day, kSooner);
     std::ofstream(dir + "/day.txt") << day.script;
-    const Runs played = playBoth(writtenSlots(m_root), "day", "day.txt", kDayFrames, kPngEvery, kWholeEvery);
+    constexpr FrameSpan kDayCompared { kWholeEvery, kDayFrames, kWholeEvery };
+    const Runs played = playBoth(writtenSlots(m_root), "day", "day.txt", kDayFrames,
+        { kDayCompared, { kBannerFrom, kBannerTo, kPngEvery } }, { kDayCompared });
     const ProgramRun& run = played.run;
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* fault : { "Error #", "not written" })
@@ -154,7 +153,9 @@ TEST_F(BadgeProgramTest, PiggyBankIsEarnedAtAPlayedDaysEndSavedAndShownInTheAlbu
                                       << "140 tap 372 36\n" // the stickers tab
                                       << "200 tap 60 28\n" // the sort button
                                       << "215 tap 190 202\n"; // earned
-    const Runs album = playBoth(writtenSlots(m_root + "/day"), "album", "album.txt", kAlbumFrames, 5, 5);
+    constexpr FrameSpan kAlbumCompared { 150, kAlbumFrames, 5 };
+    const Runs album = playBoth(writtenSlots(m_root + "/day"), "album", "album.txt", kAlbumFrames,
+        { kAlbumCompared }, { kAlbumCompared });
     ASSERT_EQ(album.run.status, 0) << album.run.output;
     EXPECT_EQ(album.run.output.find("Error #"), std::string::npos) << album.run.output;
     EXPECT_TRUE(linesInOrder(album.run.output,
@@ -175,7 +176,7 @@ TEST_F(BadgeProgramTest, PiggyBankIsEarnedAtAPlayedDaysEndSavedAndShownInTheAlbu
     EXPECT_NE(dot(kSorted, 0), kLit);
     EXPECT_EQ(dot(kSorted, 2), kLit);
     EXPECT_EQ(rgbAt(albumFrames, kSorted, 312, 420), kLit);
-    for (int frame = 150; frame <= kAlbumFrames; frame += 5)
+    for (int frame = kAlbumCompared.first; frame <= kAlbumFrames; frame += kAlbumCompared.every)
         expectPaintedAsWhole(albumFrames, dir + "/album-whole-frames", frame);
 }
 

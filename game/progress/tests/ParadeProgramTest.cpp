@@ -166,14 +166,18 @@ TEST_F(ParadeProgramTest, TheParadeWalksItsGroupsAndTheGoldSetsAndEndsReadyAgain
         << kBought - 5 << " tap " << screenX(240) << " " << screenY(96) << "\n" // buy
         << kBought << " tap " << screenX(185) << " " << screenY(214) << "\n"; // yes
     const std::vector<fs::path> saved = writtenSlots(m_root);
-    const auto play = [&](const std::string& name, int frames, const char* extra) {
+    const auto play = [&](const std::string& name, int frames, const std::string& extra) {
         return playOverCopy(saved, m_root + "/" + name,
-            "--frames " + std::to_string(frames) + " --png-every 10 --seed 1 --game-log --input " + dir
+            "--frames " + std::to_string(frames) + " --seed 1 --game-log --input " + dir
                 + "/parade.txt --out " + dir + "/" + name + "-frames" + extra);
     };
-    // The whole parade once; its start also painted whole beside it.
-    const ProgramRun run
-        = play("run", kFrames, wholeBeside(dir + "/whole-frames", kWholeFrames, kStart - 10, 20).c_str());
+    // The whole parade once, writing the frames read: every tenth from
+    // just before the start to its end, then the cookbook's and the shop's;
+    // its start also painted whole beside it.
+    const ProgramRun run = play("run", kFrames,
+        pngFrames({ { kStart - 10, kEnded, 10 }, { kRecipe - 10, kRecipe - 10, 1 },
+            { kRecipeShown, kRecipeShown, 1 }, { kBought - 10, kBought - 10, 1 }, { kFrames, kFrames, 1 } })
+            + wholeBeside(dir + "/whole-frames", kWholeFrames, kStart - 10, 20));
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* fault : { "Error #", "not written" })
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;

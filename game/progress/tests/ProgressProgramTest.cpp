@@ -110,7 +110,12 @@ TEST_F(ProgressProgramTest, TheWorkerIsRenamedAndTodaysSpecialSetAndBothAreSaved
             "--frames " + std::to_string(kFrames) + " --game-log --input " + dir + "/progress.txt --out "
                 + dir + "/" + name + "-frames" + extra);
     };
-    const ProgramRun run = play("run", wholeBeside(dir + "/whole-frames", 0, 140, 4).c_str());
+    // Written: the frames read below, no others.
+    const ProgramRun run = play("run",
+        (pngFrames({ { 140, kFrames, 4 }, { kSetSpecial - 2, kSetSpecial - 2, 1 },
+             { kSetSpecial + 2, kSetSpecial + 2, 1 } })
+            + wholeBeside(dir + "/whole-frames", 0, 140, 4))
+            .c_str());
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* fault : { "Error #", "not written" })
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;
@@ -184,10 +189,15 @@ TEST_F(ProgressProgramTest, TheHeadsUpDisplaysSpecialButtonDropsTheTrayAndATapSe
     const std::vector<fs::path> saved = writtenSlots(m_root);
     const auto play = [&](const char* name, const char* extra) {
         return playOverCopy(saved, m_root + "/" + name,
-            "--frames " + std::to_string(kFrames) + " --png-every 2 --game-log --input " + dir
-                + "/tray.txt --out " + dir + "/" + name + "-frames" + extra);
+            "--frames " + std::to_string(kFrames) + " --game-log --input " + dir + "/tray.txt --out " + dir
+                + "/" + name + "-frames" + extra);
     };
-    const ProgramRun run = play("run", wholeBeside(dir + "/whole-frames", 0, kButton - 2, 4).c_str());
+    // Written: the frames read below, no others.
+    const ProgramRun run = play("run",
+        (pngFrames(
+             { { kButton - 2, kFrames, 4 }, { kDismiss - 2, kDismiss - 2, 1 }, { kFrames, kFrames, 1 } })
+            + wholeBeside(dir + "/whole-frames", 0, kButton - 2, 4))
+            .c_str());
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* fault : { "Error #", "not written" })
         EXPECT_EQ(run.output.find(fault), std::string::npos) << fault << run.output;

@@ -48,7 +48,8 @@ constexpr double kCheatY[] = { 0, 20, 20, 156, 156 };
 constexpr int kIntroStart = 129;
 constexpr int kSkipFrame = kIntroStart + 900;
 constexpr int kFrames = kSkipFrame + 41;
-// Frames are written every other frame.
+// Frames are written every other frame from the first compared; no check
+// reads one before it.
 constexpr int kPngEvery = 2;
 constexpr int kFirstCompared = 50;
 
@@ -73,7 +74,7 @@ std::vector<Tap> newGame()
 ProgramRun play(const std::string& dir, const char* name, const std::string& extra)
 {
     return runProgramAt(VH_PARLOUR,
-        "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery)
+        "--frames " + std::to_string(kFrames) + pngFrames({ { kFirstCompared, kFrames, kPngEvery } })
             + " --seed 1 --data " + dir + "/" + name + " --game-log --input " + dir + "/newgame.txt --out "
             + dir + "/" + name + "-frames " + extra);
 }

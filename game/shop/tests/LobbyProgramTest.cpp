@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -194,19 +195,26 @@ protected:
         fs::create_directories(made->dir);
         std::ofstream(made->dir + "/lobby.txt") << lobbyInput();
         std::ofstream(made->dir + "/counter.txt") << counterInput();
+        // Each run writes only the frames the tests read, and paints whole
+        // beside it those they compare.
         const auto play = [&](PairOfRuns& into, const std::vector<fs::path>& slot, const char* name,
-                              const std::string& arguments) {
+                              const std::string& arguments, std::initializer_list<FrameSpan> read,
+                              std::initializer_list<FrameSpan> compared) {
             into.frames = made->dir + "/" + name + "-frames";
             into.wholeFrames = made->dir + "/" + name + "-whole-frames";
             into.run = progresstest::playOverCopy(slot, made->dir + "/" + name,
-                arguments + " --out " + into.frames + wholeBeside(into.wholeFrames));
+                arguments + pngFrames(read) + " --out " + into.frames
+                    + wholeBeside(into.wholeFrames, compared));
         };
+        constexpr FrameSpan kLobbyCompared { kShop, kLeft, kPngEvery };
         play(made->lobby, progresstest::writtenSlots(m_root), "lobby",
-            "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery)
-                + " --game-log --input " + made->dir + "/lobby.txt");
+            "--frames " + std::to_string(kFrames) + " --game-log --input " + made->dir + "/lobby.txt",
+            { kLobbyCompared }, { kLobbyCompared });
+        constexpr FrameSpan kCounterCompared { kStart + 180, kFrames2, kEvery2 };
         play(made->counter, progresstest::writtenSlots(made->dir + "/lobby"), "counter",
-            "--frames " + std::to_string(kFrames2) + " --png-every " + std::to_string(kEvery2)
-                + " --game-log --input " + made->dir + "/counter.txt --wav " + made->dir + "/counter.wav");
+            "--frames " + std::to_string(kFrames2) + " --game-log --input " + made->dir
+                + "/counter.txt --wav " + made->dir + "/counter.wav",
+            { { kStart - 5, kStart - 5, 1 }, kCounterCompared }, { kCounterCompared });
         s_runs = std::move(made);
         return *s_runs;
     }

@@ -41,7 +41,8 @@ constexpr int screenY(int y)
 
 constexpr int kFrames = 280;
 constexpr int kBackPressed = 250;
-// Frames are written and compared every second one.
+// Frames are written and compared every second one, from frame 140 on (no
+// check reads one before).
 constexpr int kPngEvery = 2;
 // The second run stops with the furniture's details shown.
 constexpr int kSecondFrames = 182;
@@ -137,11 +138,12 @@ TEST_F(ShopProgramTest, TheShopSellsAPieceAndAColouredShirtAndTheSlotKeepsThem)
                                      << "238 tap " << screenX(185) << " " << screenY(214) << "\n" // yes
                                      << kBackPressed << " tap " << screenX(-40) << " " << screenY(300)
                                      << "\n"; // back
-    const auto play = [&](const char* name, int frames, int every, const char* input, const char* extra) {
+    const auto play = [&](const char* name, int frames, const std::string& written, const char* input,
+                          const char* extra) {
         return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(frames) + " --png-every " + std::to_string(every) + " --data "
-                + m_root + "/" + name + " --game-log --input " + dir + "/" + input + " --out " + dir + "/"
-                + name + "-frames" + extra);
+            "--frames " + std::to_string(frames) + written + " --data " + m_root + "/" + name
+                + " --game-log --input " + dir + "/" + input + " --out " + dir + "/" + name + "-frames"
+                + extra);
     };
     // The run on its own copy of the slot.
     std::vector<fs::path> saved;
@@ -153,8 +155,8 @@ TEST_F(ShopProgramTest, TheShopSellsAPieceAndAColouredShirtAndTheSlotKeepsThem)
         for (const fs::path& each : saved)
             fs::copy(each, m_root + "/" + name + "/" + each.filename().string(), fs::copy_options::recursive);
     }
-    const ProgramRun run
-        = play("run", kFrames, kPngEvery, "shop.txt", wholeBeside(dir + "/whole-frames", 0, 140).c_str());
+    const ProgramRun run = play("run", kFrames, pngFrames({ { 140, kFrames, kPngEvery } }), "shop.txt",
+        wholeBeside(dir + "/whole-frames", 0, 140).c_str());
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Error #"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("ERROR PURCHASING"), std::string::npos) << run.output;
@@ -268,7 +270,8 @@ TEST_F(ShopProgramTest, TheShopSellsAPieceAndAColouredShirtAndTheSlotKeepsThem)
     // A second run of that slot: the piece's details say it is owned once,
     // as after the purchase, and the tips are those after both purchases.
     fs::copy(m_root + "/run", m_root + "/second", fs::copy_options::recursive);
-    const ProgramRun second = play("second", kSecondFrames, kSecondFrames, "second.txt", "");
+    const ProgramRun second
+        = play("second", kSecondFrames, pngFrames({ { kSecondFrames, kSecondFrames, 1 } }), "second.txt", "");
     ASSERT_EQ(second.status, 0) << second.output;
     const PngImage again = frameOf(dir + "/second-frames", kSecondFrames);
     EXPECT_GT(cells(again, kSelectedOwned), 500);

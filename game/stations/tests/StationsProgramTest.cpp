@@ -54,7 +54,8 @@ constexpr int kOffThePlate = kSecondOrder + 680;
 constexpr int kTrash = kSecondOrder + 1040;
 constexpr int kFrames = kTrash + 70;
 // The frames compared with their whole repaint (and so painted whole)
-// start at the lobby, before the first customer reaches the counter.
+// start at the lobby, before the first customer reaches the counter; no
+// check reads a frame before it, so none is written.
 constexpr int kFirstCompared = 340;
 
 std::string inputFile()
@@ -131,7 +132,7 @@ protected:
         const std::vector<fs::path> slot = progresstest::writtenSlots(m_root);
         const auto play = [&](const char* name, const char* extra) {
             return progresstest::playOverCopy(slot, made->dir + "/" + name,
-                "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kPngEvery)
+                "--frames " + std::to_string(kFrames) + pngFrames({ { kFirstCompared, kFrames, kPngEvery } })
                     + " --seed 1 --game-log --input " + made->dir + "/day2.txt --out " + made->dir + "/"
                     + name + "-frames" + extra);
         };

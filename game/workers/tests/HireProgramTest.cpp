@@ -39,6 +39,8 @@ constexpr int screenY(int y)
 // after Start); the panels show from the start, the information panel is
 // pressed on 225 and the premade female's panel on 245; the fade ends on 255.
 constexpr int kFrames = 265;
+// Frames are written every kEvery-th from the first compared; no check
+// reads one before it.
 constexpr int kFirstCompared = 215;
 constexpr int kEvery = 5;
 
@@ -131,9 +133,9 @@ TEST_F(HireProgramTest, TheFemaleCandidateIsHiredAndSaved)
     }
     const auto play = [&](const char* name, const char* extra) {
         return runProgramAt(VH_PARLOUR,
-            "--frames " + std::to_string(kFrames) + " --png-every " + std::to_string(kEvery) + " --data "
-                + m_root + "/" + name + " --game-log --input " + dir + "/hire.txt --out " + dir + "/" + name
-                + "-frames" + extra);
+            "--frames " + std::to_string(kFrames) + pngFrames({ { kFirstCompared, kFrames, kEvery } })
+                + " --data " + m_root + "/" + name + " --game-log --input " + dir + "/hire.txt --out " + dir
+                + "/" + name + "-frames" + extra);
     };
     const ProgramRun run = play("run", wholeBeside(dir + "/whole-frames", 0, kFirstCompared).c_str());
     ASSERT_EQ(run.status, 0) << run.output;

@@ -82,7 +82,8 @@ TEST(WorkerProgramTest, TheWorkerChoiceShowsItsAvatarsDressed)
             std::string("--frames 170 --png-every 10 --data ") + dir + "/" + name
                 + "-data --game-log --input " + dir + "/input.txt --out " + dir + "/" + name + " " + extra);
     };
-    const ProgramRun run = play("run", wholeBeside(dir + "/whole", 0, 140).c_str());
+    const ProgramRun run
+        = play("run", (pngFrames({ { 140, 170, 10 } }) + wholeBeside(dir + "/whole", 0, 140)).c_str());
     // Every layer the four outfits ask for is in the movie.
     for (const ProgramRun* each : { &run }) {
         EXPECT_EQ(each->output.find("Error adding clothing"), std::string::npos) << each->output;
@@ -126,7 +127,13 @@ TEST(WorkerProgramTest, ThePremadeFemaleBlinksOnHerFirstStreetAndADamagedLookSti
             std::string("--frames 320 --png-every 1 --seed 1 --data ") + dir + "/data-" + name
                 + " --game-log --input " + dir + "/" + input + " --out " + dir + "/" + name + " " + extra);
     };
-    const ProgramRun run = play("run", "new.txt", wholeBeside(dir + "/whole", 0, 215, 5).c_str());
+    // The frame her blink starts on. Written: the frames read below, no
+    // others.
+    constexpr int kBlink = 305;
+    const ProgramRun run = play("run", "new.txt",
+        (pngFrames({ { 215, 320, 5 }, { kBlink - 1, kBlink + 4, 1 } })
+            + wholeBeside(dir + "/whole", 0, 215, 5))
+            .c_str());
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("Create New Slot: 1"), std::string::npos) << run.output;
     const auto frame = [&](const std::string& name, int number) {
@@ -136,8 +143,7 @@ TEST(WorkerProgramTest, ThePremadeFemaleBlinksOnHerFirstStreetAndADamagedLookSti
         EXPECT_TRUE(readPng(dir + "/" + name + file, image)) << name << file;
         return image;
     };
-    // Her eyes' row on the street (screen pixels), and the frame her blink
-    // starts on.
+    // Her eyes' row on the street (screen pixels).
     const auto eyes = [&](const PngImage& image) {
         std::vector<uint8_t> part;
         for (size_t y = 370; y < 377; ++y)
@@ -146,7 +152,6 @@ TEST(WorkerProgramTest, ThePremadeFemaleBlinksOnHerFirstStreetAndADamagedLookSti
                     part.push_back(image.pixels[(y * image.width + x) * image.channels + c]);
         return part;
     };
-    constexpr int kBlink = 305;
     std::vector<std::vector<uint8_t>> seen;
     for (int number = kBlink - 1; number <= kBlink + 4; ++number)
         seen.push_back(eyes(frame("run", number)));
