@@ -158,6 +158,11 @@ void RichEdit::flowAroundImages(int32_t characters, int32_t line, bool first)
                             int64_t(image.height) * 20 + int64_t(image.vspace) * 40, 0, INT32_MAX)),
             true);
     };
+    // Where an image's room ends; a tall image's end stops at the int limit
+    // rather than wrapping above its top.
+    auto bottom = [&](const ImageTag& image) {
+        return int32_t(std::min<int64_t>(int64_t(image.y) + extent(image), INT32_MAX));
+    };
     if (first) {
         ImageTag* image = images;
         if (!image->atTextStart)
@@ -185,7 +190,7 @@ void RichEdit::flowAroundImages(int32_t characters, int32_t line, bool first)
                 if (other == image || other->alignRight != image->alignRight
                     || other->placement == ImageTag::kNotPlaced)
                     continue;
-                const int32_t below = other->y + extent(*other);
+                const int32_t below = bottom(*other);
                 if (below > layoutHeightTotal && below > image->y) {
                     image->y = below;
                     image->placement = ImageTag::kWaiting;
@@ -200,7 +205,7 @@ void RichEdit::flowAroundImages(int32_t characters, int32_t line, bool first)
             image->placement = ImageTag::kPlaced;
         if (image->placement != ImageTag::kPlaced || image->height <= 0)
             continue;
-        if (layoutHeightTotal < image->y + extent(*image))
+        if (layoutHeightTotal < bottom(*image))
             reserveLineMargin(*this, next, *image);
         else
             image->placement = ImageTag::kNotPlaced;
