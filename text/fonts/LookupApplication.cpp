@@ -113,8 +113,10 @@ int32_t nextUnskipped(OtLookupContext* c, int32_t from, int32_t limit)
 
 int32_t previousUnskipped(OtLookupContext* c, int32_t from, int32_t floor)
 {
+    // Behind the walk lie the records its ligatures removed, until the
+    // lookup ends.
     for (int32_t k = from - 1; k >= floor; --k)
-        if (!otIsSkipped(c, k))
+        if (!glyphBufferIsRemoved(c->buffer, k) && !otIsSkipped(c, k))
             return k;
     return -1;
 }
@@ -137,7 +139,7 @@ OtSubtableResult appliedAt(int32_t next, int32_t change = 0)
 // font whose multiple substitutions feed each other must not fill memory.
 bool mayGrow(OtLookupContext* c, int64_t change)
 {
-    if (change <= 0 || int64_t(c->rangeEnd) + change <= c->growthLimit)
+    if (change <= 0 || int64_t(c->rangeEnd) - c->buffer->heldCount + change <= c->growthLimit)
         return true;
     lkFail(c, FontErrorBadData, __LINE__);
     return false;
@@ -794,6 +796,10 @@ OtSubtableResult applyNestedLookups(
     int32_t totalChange = 0;
     if (c->nesting >= kMaxNesting)
         return appliedAt(last + 1);
+    // The rule's later records name glyphs by position, so what its nested
+    // lookups remove goes at once.
+    const int32_t hold = c->buffer->holdRemovals;
+    glyphBufferHoldRemovals(c->buffer, 0);
     const OtLookupContext saved = *c;
     for (uint32_t r = 0; r < recordCount && !c->buffer->error; ++r) {
         const uint32_t sequenceIndex = lkU16(c, records + 4 * int64_t(r));
@@ -842,6 +848,7 @@ OtSubtableResult applyNestedLookups(
         c->nestedBudget = 0;
     c->rangeEnd = saved.rangeEnd;
     c->contextEnd = saved.contextEnd;
+    glyphBufferHoldRemovals(c->buffer, hold);
     return appliedAt(last + 1 + totalChange, totalChange);
 }
 
@@ -1045,6 +1052,15 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
         SubtableList list;
         if (!resolveSubtables(&c, lookup, type, subtableCount, &list))
             continue;
+        // The records a ligature removes wait for the end of the lookup, so
+        // that ligating all over a paragraph stays linear in it.
+        glyphBufferHoldRemovals(buffer, 1);
+        auto compact = [&] {
+            const int32_t removed = glyphBufferCompact(buffer);
+            glyphBufferHoldRemovals(buffer, 0);
+            c.rangeEnd -= removed;
+            c.contextEnd -= removed;
+        };
         for (c.position = c.rangeStart; c.position < c.rangeEnd;) {
             if (list.count == 0 || otIsSkipped(&c, c.position)) {
                 ++c.position;
@@ -1060,11 +1076,14 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
             }
             c.rangeEnd += result.change;
             c.contextEnd += result.change;
-            if (result.change > 0 && (failed || buffer->error))
+            if (result.change > 0 && (failed || buffer->error)) {
+                compact();
                 return c.rangeEnd;
+            }
             // Every handler moves forward, so no lookup can hold the walk.
             c.position = std::max(result.next, c.position + 1);
         }
+        compact();
     }
     return c.rangeEnd;
 }
