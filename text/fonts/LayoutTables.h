@@ -61,6 +61,29 @@ struct GdefGlyphClassSummary {
 };
 
 uint32_t otCoverageIndex(FontTable* table, FontStatus* status, uint32_t glyph, uint32_t coverage);
+
+// A Coverage table decoded into native order, searched exactly as the table
+// would be, so its answers are otCoverageIndex's. Decoded coverages are made
+// on first use and kept with the font (like its toolchain stamp) until
+// fontClose; one the table cannot hold whole, or of an unknown format, is
+// not decoded and its queries read the table as before.
+struct OtDecodedCoverage {
+    uint32_t format; // 1: glyphs; 2: ranges (first, last, start index)
+    uint32_t count;
+    uint32_t lowest; // no glyph outside [lowest, highest] is covered
+    uint32_t highest;
+    uint16_t items[1];
+};
+struct OtCoverageCache;
+
+// The decoded coverage at offset coverage of table (one of the font's
+// layout tables), or null when it cannot be decoded (or memory ran out).
+const OtDecodedCoverage* otDecodedCoverage(FontInstance* font, FontTable* table, uint32_t coverage);
+uint32_t otDecodedCoverageIndex(const OtDecodedCoverage* decoded, FontStatus* status, uint32_t glyph);
+// otCoverageIndex through the font's decoded coverages; font may be null.
+uint32_t otFontCoverageIndex(
+    FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t coverage);
+void otCoverageCacheDestroy(OtCoverageCache* cache);
 uint32_t otClassOf(FontTable* table, FontStatus* status, uint32_t glyph, uint32_t classDef);
 // The GDEF class of glyph in font (the summary first); 0 without GDEF.
 uint32_t otGlyphClass(FontInstance* font, FontStatus* status, uint32_t glyph);

@@ -12,8 +12,22 @@
 
 namespace fontengine {
 
+namespace {
+// What the walk over a lookup reads of a subtable once rather than at every
+// glyph: its format, its coverage's offset and decoded form. known is 0
+// when a read failed; the subtable is then read at each glyph, which
+// reports the failure there.
+struct SubtableHeader {
+    int32_t known;
+    uint32_t format;
+    uint32_t coverage;
+    const OtDecodedCoverage* decoded;
+};
+} // namespace
+
 // The two halves of otApplySubtable, which the walk over a lookup calls apart.
-static OtSubtableResult applyResolved(OtLookupContext* c, uint32_t lookupType);
+static OtSubtableResult applyResolved(
+    OtLookupContext* c, uint32_t lookupType, const SubtableHeader* header = nullptr);
 static bool resolveExtension(OtLookupContext* c, uint32_t* lookupType);
 
 namespace {
@@ -68,7 +82,7 @@ bool lkAtomStart(const OtLookupContext* c, int32_t i)
 
 uint32_t lkCoverage(OtLookupContext* c, uint32_t glyph, int64_t coverage)
 {
-    return otCoverageIndex(c->table, c->status, glyph, uint32_t(coverage));
+    return otFontCoverageIndex(c->font, c->table, c->status, glyph, uint32_t(coverage));
 }
 
 uint32_t lkClass(OtLookupContext* c, uint32_t glyph, int64_t classDef)
@@ -702,7 +716,24 @@ void readLookupHeader(OtLookupContext* c, uint32_t lookup, uint32_t* type, uint3
 struct ResolvedSubtable {
     uint32_t type;
     uint32_t offset;
+    SubtableHeader header;
 };
+
+SubtableHeader readSubtableHeader(OtLookupContext* c, uint32_t type)
+{
+    SubtableHeader h {};
+    FontStatus* outer = c->status;
+    FontStatus own = 0;
+    c->status = &own;
+    h.format = lkU16(c, c->subtable);
+    h.coverage = c->subtable + lkU16(c, c->subtable + 2);
+    c->status = outer;
+    h.known = !fontFailed(&own);
+    const bool contextual = c->tableTag == kLookupGsub ? type >= 5 : type >= 7;
+    if (h.known && !(contextual && h.format == 3))
+        h.decoded = otDecodedCoverage(c->font, c->table, h.coverage);
+    return h;
+}
 
 struct SubtableList {
     ResolvedSubtable local[16];
@@ -736,7 +767,7 @@ bool resolveSubtables(
         c->subtable = lookup + offset;
         uint32_t real = type;
         if (resolveExtension(c, &real))
-            list->items[list->count++] = ResolvedSubtable { real, c->subtable };
+            list->items[list->count++] = ResolvedSubtable { real, c->subtable, readSubtableHeader(c, real) };
     }
     return true;
 }
@@ -748,7 +779,7 @@ OtSubtableResult applyListAt(OtLookupContext* c, const SubtableList& list, bool*
         FontStatus local = 0;
         c->subtable = list.items[i].offset;
         c->status = &local;
-        const OtSubtableResult result = applyResolved(c, list.items[i].type);
+        const OtSubtableResult result = applyResolved(c, list.items[i].type, &list.items[i].header);
         c->status = outer;
         if (local) {
             fontSetError(outer, local);
@@ -895,7 +926,8 @@ int32_t otIsSkipped(OtLookupContext* c, int32_t position)
         }
         const int64_t coverage
             = int64_t(sets) + gdef->readU32(gdef, c->status, sets + 4 + 4 * int64_t(c->markFilteringSet));
-        if (otCoverageIndex(gdef, c->status, lkGlyph(c, position), uint32_t(coverage)) == kNotCovered)
+        if (otFontCoverageIndex(c->font, gdef, c->status, lkGlyph(c, position), uint32_t(coverage))
+            == kNotCovered)
             return 1;
     }
     if (const uint32_t attachType = c->lookupFlag >> 8) {
@@ -937,9 +969,10 @@ OtSubtableResult otApplySubtable(OtLookupContext* c, uint32_t lookupType)
     return applyResolved(c, lookupType);
 }
 
-static OtSubtableResult applyResolved(OtLookupContext* c, uint32_t lookupType)
+static OtSubtableResult applyResolved(OtLookupContext* c, uint32_t lookupType, const SubtableHeader* header)
 {
-    const uint32_t format = lkU16(c, c->subtable);
+    const bool known = header && header->known;
+    const uint32_t format = known ? header->format : lkU16(c, c->subtable);
     const bool gsub = c->tableTag == kLookupGsub;
     if (fontFailed(c->status))
         return kNotApplied;
@@ -961,7 +994,13 @@ static OtSubtableResult applyResolved(OtLookupContext* c, uint32_t lookupType)
         return kNotApplied;
     const bool contextual = gsub ? lookupType >= 5 : lookupType >= 7;
     if (!(contextual && format == 3)) {
-        c->coverageIndex = lkCoverage(c, lkGlyph(c, c->position), c->subtable + lkU16(c, c->subtable + 2));
+        const uint32_t glyph = lkGlyph(c, c->position);
+        if (known && header->decoded)
+            c->coverageIndex = otDecodedCoverageIndex(header->decoded, c->status, glyph);
+        else if (known)
+            c->coverageIndex = lkCoverage(c, glyph, header->coverage);
+        else
+            c->coverageIndex = lkCoverage(c, glyph, c->subtable + lkU16(c, c->subtable + 2));
         if (c->coverageIndex == kNotCovered || fontFailed(c->status))
             return kNotApplied;
     }
