@@ -153,6 +153,8 @@ struct OtCoverageCache {
 
 namespace {
 
+constexpr uint64_t kClassDefKey = uint64_t(1) << 40;
+
 // 0 for a table that is not one of the font's layout tables.
 uint64_t coverageKey(FontInstance* font, FontTable* table, uint32_t coverage)
 {
@@ -202,6 +204,45 @@ OtDecodedCoverage* decodeCoverage(FontAllocator* a, FontTable* t, uint32_t cover
     return d;
 }
 
+OtDecodedCoverage* decodeClassDef(FontAllocator* a, FontTable* t, uint32_t classDef)
+{
+    FontStatus status = 0;
+    const uint32_t format = u16(t, &status, classDef);
+    const int64_t at = format == 1 ? 6 : 4;
+    const uint32_t count = u16(t, &status, classDef + (format == 1 ? 4 : 2));
+    const uint32_t start = format == 1 ? u16(t, &status, classDef + 2) : 0;
+    const uint32_t width = format == 1 ? 1 : 3;
+    if (fontFailed(&status) || (format != 1 && format != 2)
+        || int64_t(classDef) + at + 2 * int64_t(width) * count > t->length(t))
+        return nullptr;
+    const size_t items = size_t(width) * count;
+    auto* d = static_cast<OtDecodedCoverage*>(fontAlloc(a, &status,
+        sizeof(OtDecodedCoverage) + (items ? items - 1 : 0) * sizeof(uint16_t), FontModuleLayoutTables));
+    if (!d)
+        return nullptr;
+    d->format = format;
+    d->count = count;
+    for (size_t i = 0; i < items; ++i)
+        d->items[i] = uint16_t(u16(t, &status, classDef + at + 2 * int64_t(i)));
+    if (format == 1) {
+        // An empty array covers nothing: lowest above highest.
+        d->lowest = count ? start : 1;
+        d->highest = count ? start + count - 1 : 0;
+    } else {
+        d->lowest = 0xFFFF;
+        d->highest = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            d->lowest = std::min<uint32_t>(d->lowest, d->items[3 * i]);
+            d->highest = std::max<uint32_t>(d->highest, d->items[3 * i + 1]);
+        }
+    }
+    if (fontFailed(&status)) {
+        fontFree(a, d);
+        return nullptr;
+    }
+    return d;
+}
+
 bool growCoverageCache(OtCoverageCache* cache)
 {
     FontStatus status = 0;
@@ -234,13 +275,17 @@ bool growCoverageCache(OtCoverageCache* cache)
 
 } // namespace
 
-const OtDecodedCoverage* otDecodedCoverage(FontInstance* font, FontTable* table, uint32_t coverage)
+namespace {
+
+const OtDecodedCoverage* decoded(FontInstance* font, FontTable* table, uint32_t offset, bool classDef)
 {
     if (!font || !table)
         return nullptr;
-    const uint64_t key = coverageKey(font, table, coverage);
+    uint64_t key = coverageKey(font, table, offset);
     if (!key)
         return nullptr;
+    if (classDef)
+        key |= kClassDefKey;
     OtCoverageCache* cache = font->coverageCache;
     if (!cache) {
         FontStatus status = 0;
@@ -259,14 +304,58 @@ const OtDecodedCoverage* otDecodedCoverage(FontInstance* font, FontTable* table,
     }
     if ((cache->used + 1) * 2 > cache->capacity && !growCoverageCache(cache))
         return nullptr;
-    OtDecodedCoverage* decoded = decodeCoverage(cache->allocator, table, coverage);
+    OtDecodedCoverage* d = classDef ? decodeClassDef(cache->allocator, table, offset)
+                                    : decodeCoverage(cache->allocator, table, offset);
     uint32_t slot = coverageSlot(key, cache->capacity);
     while (cache->keys[slot])
         slot = (slot + 1) & (cache->capacity - 1);
     cache->keys[slot] = key;
-    cache->values[slot] = decoded;
+    cache->values[slot] = d;
     ++cache->used;
-    return decoded;
+    return d;
+}
+
+} // namespace
+
+const OtDecodedCoverage* otDecodedCoverage(FontInstance* font, FontTable* table, uint32_t coverage)
+{
+    return decoded(font, table, coverage, false);
+}
+
+uint32_t otFontClassOf(
+    FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t classDef)
+{
+    const OtDecodedCoverage* d = decoded(font, table, classDef, true);
+    if (!d)
+        return otClassOf(table, status, glyph, classDef);
+    if (glyph < d->lowest || glyph > d->highest)
+        return 0;
+    if (d->format == 1)
+        return d->items[glyph - d->lowest];
+    // The table's search stops at once on a failed status word.
+    if (fontFailed(status))
+        return 0;
+    int64_t lo = 0;
+    int64_t hi = d->count;
+    while (lo < hi) {
+        const int64_t mid = (lo + hi) / 2;
+        const uint16_t* record = d->items + 3 * mid;
+        if (glyph < record[0])
+            hi = mid;
+        else if (glyph > record[1])
+            lo = mid + 1;
+        else
+            return record[2];
+    }
+    return 0;
+}
+
+uint32_t otFontGlyphClass(FontInstance* font, FontTable* gdef, FontStatus* status, uint32_t glyph)
+{
+    if (!gdef)
+        return 0;
+    const uint32_t classDef = u16(gdef, status, 4);
+    return classDef ? otFontClassOf(font, gdef, status, glyph, classDef) : 0;
 }
 
 uint32_t otDecodedCoverageIndex(const OtDecodedCoverage* d, FontStatus* status, uint32_t glyph)

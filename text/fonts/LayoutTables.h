@@ -67,8 +67,11 @@ uint32_t otCoverageIndex(FontTable* table, FontStatus* status, uint32_t glyph, u
 // on first use and kept with the font (like its toolchain stamp) until
 // fontClose; one the table cannot hold whole, or of an unknown format, is
 // not decoded and its queries read the table as before.
+// A ClassDef table is decoded the same way, with otClassOf's answers.
 struct OtDecodedCoverage {
-    uint32_t format; // 1: glyphs; 2: ranges (first, last, start index)
+    // Coverage 1: glyphs; 2: ranges (first, last, start index). ClassDef
+    // 1: the classes from glyph lowest on; 2: ranges (first, last, class).
+    uint32_t format;
     uint32_t count;
     uint32_t lowest; // no glyph outside [lowest, highest] is covered
     uint32_t highest;
@@ -83,6 +86,11 @@ uint32_t otDecodedCoverageIndex(const OtDecodedCoverage* decoded, FontStatus* st
 // otCoverageIndex through the font's decoded coverages; font may be null.
 uint32_t otFontCoverageIndex(
     FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t coverage);
+// otClassOf through the font's decoded ClassDef tables; font may be null.
+uint32_t otFontClassOf(
+    FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t classDef);
+// The GDEF class of glyph in the font (the summary first); 0 without GDEF.
+uint32_t otFontGlyphClass(FontInstance* font, FontTable* gdef, FontStatus* status, uint32_t glyph);
 void otCoverageCacheDestroy(OtCoverageCache* cache);
 uint32_t otClassOf(FontTable* table, FontStatus* status, uint32_t glyph, uint32_t classDef);
 // The GDEF class of glyph in font (the summary first); 0 without GDEF.

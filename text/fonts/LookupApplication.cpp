@@ -17,12 +17,26 @@ namespace {
 // glyph: its format, its coverage's offset and decoded form. known is 0
 // when a read failed; the subtable is then read at each glyph, which
 // reports the failure there.
+// screened: the subtable is supported and its coverage decoded, so a glyph
+// outside [decoded->lowest, decoded->highest] is passed over unread.
 struct SubtableHeader {
     int32_t known;
+    int32_t screened;
     uint32_t format;
     uint32_t coverage;
     const OtDecodedCoverage* decoded;
 };
+
+bool subtableSupported(bool gsub, uint32_t lookupType, uint32_t format)
+{
+    if (gsub)
+        return (lookupType == 1 && (format == 1 || format == 2))
+            || (lookupType >= 2 && lookupType <= 4 && format == 1)
+            || ((lookupType == 5 || lookupType == 6) && format >= 1 && format <= 3);
+    return ((lookupType == 1 || lookupType == 2) && (format == 1 || format == 2))
+        || (lookupType >= 3 && lookupType <= 6 && format == 1)
+        || ((lookupType == 7 || lookupType == 8) && format >= 1 && format <= 3);
+}
 } // namespace
 
 // The two halves of otApplySubtable, which the walk over a lookup calls apart.
@@ -87,7 +101,7 @@ uint32_t lkCoverage(OtLookupContext* c, uint32_t glyph, int64_t coverage)
 
 uint32_t lkClass(OtLookupContext* c, uint32_t glyph, int64_t classDef)
 {
-    return otClassOf(c->table, c->status, glyph, uint32_t(classDef));
+    return otFontClassOf(c->font, c->table, c->status, glyph, uint32_t(classDef));
 }
 
 // The matched positions of one rule: on the stack for short rules.
@@ -732,6 +746,7 @@ SubtableHeader readSubtableHeader(OtLookupContext* c, uint32_t type)
     const bool contextual = c->tableTag == kLookupGsub ? type >= 5 : type >= 7;
     if (h.known && !(contextual && h.format == 3))
         h.decoded = otDecodedCoverage(c->font, c->table, h.coverage);
+    h.screened = h.decoded && subtableSupported(c->tableTag == kLookupGsub, type, h.format);
     return h;
 }
 
@@ -739,6 +754,10 @@ struct SubtableList {
     ResolvedSubtable local[16];
     ResolvedSubtable* items = local;
     uint32_t count = 0;
+    // Every subtable screened: no glyph outside [lowest, highest] applies.
+    bool screened = true;
+    uint32_t lowest = 0xFFFF;
+    uint32_t highest = 0;
     FontAllocator* allocator = nullptr;
     ~SubtableList()
     {
@@ -766,8 +785,15 @@ bool resolveSubtables(
             continue;
         c->subtable = lookup + offset;
         uint32_t real = type;
-        if (resolveExtension(c, &real))
-            list->items[list->count++] = ResolvedSubtable { real, c->subtable, readSubtableHeader(c, real) };
+        if (!resolveExtension(c, &real))
+            continue;
+        const ResolvedSubtable item { real, c->subtable, readSubtableHeader(c, real) };
+        list->items[list->count++] = item;
+        list->screened = list->screened && item.header.screened;
+        if (item.header.screened) {
+            list->lowest = std::min(list->lowest, item.header.decoded->lowest);
+            list->highest = std::max(list->highest, item.header.decoded->highest);
+        }
     }
     return true;
 }
@@ -775,7 +801,11 @@ bool resolveSubtables(
 OtSubtableResult applyListAt(OtLookupContext* c, const SubtableList& list, bool* failed)
 {
     FontStatus* outer = c->status;
+    const uint32_t glyph = lkGlyph(c, c->position);
     for (uint32_t i = 0; i < list.count; ++i) {
+        if (const SubtableHeader& h = list.items[i].header;
+            h.screened && (glyph < h.decoded->lowest || glyph > h.decoded->highest))
+            continue;
         FontStatus local = 0;
         c->subtable = list.items[i].offset;
         c->status = &local;
@@ -897,8 +927,7 @@ uint32_t otGlyphClass(const OtLookupContext* context, uint32_t glyph)
     if (const GdefGlyphClassSummary* s = context->gdefSummary;
         s && glyph >= s->firstGlyph && glyph <= s->lastGlyph)
         return s->glyphClass;
-    const uint32_t classDef = context->gdef->readU16(context->gdef, context->status, 4);
-    return classDef ? otClassOf(context->gdef, context->status, glyph, classDef) : 0;
+    return otFontGlyphClass(context->font, context->gdef, context->status, glyph);
 }
 
 int32_t otIsSkipped(OtLookupContext* c, int32_t position)
@@ -932,7 +961,8 @@ int32_t otIsSkipped(OtLookupContext* c, int32_t position)
     }
     if (const uint32_t attachType = c->lookupFlag >> 8) {
         const uint32_t classDef = gdef->readU16(gdef, c->status, 10);
-        const uint32_t markClass = classDef ? otClassOf(gdef, c->status, lkGlyph(c, position), classDef) : 0;
+        const uint32_t markClass
+            = classDef ? otFontClassOf(c->font, gdef, c->status, lkGlyph(c, position), classDef) : 0;
         return markClass != attachType;
     }
     return 0;
@@ -976,17 +1006,7 @@ static OtSubtableResult applyResolved(OtLookupContext* c, uint32_t lookupType, c
     const bool gsub = c->tableTag == kLookupGsub;
     if (fontFailed(c->status))
         return kNotApplied;
-    bool supported;
-    if (gsub) {
-        supported = (lookupType == 1 && (format == 1 || format == 2))
-            || (lookupType >= 2 && lookupType <= 4 && format == 1)
-            || ((lookupType == 5 || lookupType == 6) && format >= 1 && format <= 3);
-    } else {
-        supported = ((lookupType == 1 || lookupType == 2) && (format == 1 || format == 2))
-            || (lookupType >= 3 && lookupType <= 6 && format == 1)
-            || ((lookupType == 7 || lookupType == 8) && format >= 1 && format <= 3);
-    }
-    if (!supported) {
+    if (!subtableSupported(gsub, lookupType, format)) {
         lkFail(c, FontErrorUnsupported, __LINE__);
         return kNotApplied;
     }
@@ -1102,6 +1122,11 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
         };
         for (c.position = c.rangeStart; c.position < c.rangeEnd;) {
             if (list.count == 0 || otIsSkipped(&c, c.position)) {
+                ++c.position;
+                continue;
+            }
+            if (const uint32_t glyph = lkGlyph(&c, c.position);
+                list.screened && (glyph < list.lowest || glyph > list.highest)) {
                 ++c.position;
                 continue;
             }

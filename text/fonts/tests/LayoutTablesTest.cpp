@@ -164,11 +164,11 @@ TEST(LayoutTables, CoverageAndClassDefinitions)
     EXPECT_EQ(fontErrorKind(status), FontErrorTableRead);
 }
 
-// The font's decoded coverages answer as the table does for every glyph,
-// status included, on lists and ranges out of order, overlapping or past
-// the index limit; those the table cannot hold whole, or of an unknown
-// format, are not decoded and are read in place.
-TEST(LayoutTables, DecodedCoveragesAnswerAsTheTable)
+// The font's decoded coverages and ClassDef tables answer as the tables do
+// for every glyph, status included, on lists and ranges out of order,
+// overlapping or past the index limit; those the table cannot hold whole,
+// or of an unknown format, are not decoded and are read in place.
+TEST(LayoutTables, DecodedCoveragesAndClassesAnswerAsTheTable)
 {
     Writer w;
     w.u16(1).u16(4).u16(3).u16(9).u16(12).u16(300); // list at 0
@@ -195,6 +195,28 @@ TEST(LayoutTables, DecodedCoveragesAnswerAsTheTable)
                 FontStatus read = before, decoded = before;
                 const uint32_t expected = otCoverageIndex(gsub.table, &read, glyph, c.offset);
                 EXPECT_EQ(otFontCoverageIndex(&font, gsub.table, &decoded, glyph, c.offset), expected)
+                    << c.offset << " " << glyph << " " << before;
+                EXPECT_EQ(decoded, read) << c.offset << " " << glyph << " " << before;
+            }
+        }
+    }
+    // ClassDef tables, after the coverages.
+    const uint32_t classes = uint32_t(w.bytes.size());
+    w.u16(1).u16(7).u16(3).u16(1).u16(2).u16(3); // classes of 7-9
+    w.u16(1).u16(0).u16(0); // an empty array from glyph 0, at +12
+    w.u16(2).u16(3).u16(50).u16(60).u16(4).u16(10).u16(20).u16(2).u16(300).u16(300).u16(9); // at +18
+    w.u16(2).u16(0); // no ranges, at +40
+    w.u16(4).u16(0); // unknown format, at +44
+    w.u16(1).u16(200).u16(50).u16(1); // an array the table cannot hold, at +48
+    MemoryTable gpos(w.bytes);
+    font.gposTable = gpos.table;
+    for (const Case& c : { Case { 0, true }, Case { 12, true }, Case { 18, true }, Case { 40, true },
+             Case { 44, false }, Case { 48, false } }) {
+        for (uint32_t glyph = 0; glyph < 400; ++glyph) {
+            for (const FontStatus before : { FontStatus(0), FontStatus(1) }) {
+                FontStatus read = before, decoded = before;
+                const uint32_t expected = otClassOf(gpos.table, &read, glyph, classes + c.offset);
+                EXPECT_EQ(otFontClassOf(&font, gpos.table, &decoded, glyph, classes + c.offset), expected)
                     << c.offset << " " << glyph << " " << before;
                 EXPECT_EQ(decoded, read) << c.offset << " " << glyph << " " << before;
             }
