@@ -322,12 +322,20 @@ const OtDecodedCoverage* otDecodedCoverage(FontInstance* font, FontTable* table,
     return decoded(font, table, coverage, false);
 }
 
+const OtDecodedCoverage* otDecodedClassDef(FontInstance* font, FontTable* table, uint32_t classDef)
+{
+    return decoded(font, table, classDef, true);
+}
+
 uint32_t otFontClassOf(
     FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t classDef)
 {
     const OtDecodedCoverage* d = decoded(font, table, classDef, true);
-    if (!d)
-        return otClassOf(table, status, glyph, classDef);
+    return d ? otDecodedClassOf(d, status, glyph) : otClassOf(table, status, glyph, classDef);
+}
+
+uint32_t otDecodedClassOf(const OtDecodedCoverage* d, FontStatus* status, uint32_t glyph)
+{
     if (glyph < d->lowest || glyph > d->highest)
         return 0;
     if (d->format == 1)

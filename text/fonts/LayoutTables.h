@@ -86,6 +86,9 @@ uint32_t otDecodedCoverageIndex(const OtDecodedCoverage* decoded, FontStatus* st
 // otCoverageIndex through the font's decoded coverages; font may be null.
 uint32_t otFontCoverageIndex(
     FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t coverage);
+// The decoded ClassDef at offset classDef of table, or null as above.
+const OtDecodedCoverage* otDecodedClassDef(FontInstance* font, FontTable* table, uint32_t classDef);
+uint32_t otDecodedClassOf(const OtDecodedCoverage* decoded, FontStatus* status, uint32_t glyph);
 // otClassOf through the font's decoded ClassDef tables; font may be null.
 uint32_t otFontClassOf(
     FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t classDef);

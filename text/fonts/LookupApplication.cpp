@@ -927,6 +927,8 @@ uint32_t otGlyphClass(const OtLookupContext* context, uint32_t glyph)
     if (const GdefGlyphClassSummary* s = context->gdefSummary;
         s && glyph >= s->firstGlyph && glyph <= s->lastGlyph)
         return s->glyphClass;
+    if (context->glyphClasses)
+        return otDecodedClassOf(context->glyphClasses, context->status, glyph);
     return otFontGlyphClass(context->font, context->gdef, context->status, glyph);
 }
 
@@ -1076,6 +1078,14 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
     c.status = status;
     c.gdef = gdef;
     c.gdefSummary = gdefSummary;
+    if (gdef && font && gdef == font->gdefTable) {
+        // Read once for the call: the offset does not change, and a read
+        // that fails leaves the glyphs to the reads that report it.
+        FontStatus own = 0;
+        const uint32_t classDef = gdef->readU16(gdef, &own, 4);
+        if (!fontFailed(&own) && classDef)
+            c.glyphClasses = otDecodedClassDef(font, gdef, classDef);
+    }
     c.stampTest = tableTag == kLookupGsub ? stampTest : nullptr;
     c.font = font;
     c.contextStart = contextStart;

@@ -26,6 +26,7 @@ struct FontInstance;
 struct FontTable;
 struct GlyphBuffer;
 struct GdefGlyphClassSummary;
+struct OtDecodedCoverage;
 struct OtLookupSelection;
 
 // positions: the matched glyphs, ascending (for marks the base first).
@@ -48,6 +49,8 @@ struct OtLookupContext {
     FontStatus* status;
     FontTable* gdef; // null without GDEF
     GdefGlyphClassSummary* gdefSummary;
+    // GDEF's glyph ClassDef decoded, when the font has one; null otherwise.
+    const OtDecodedCoverage* glyphClasses;
     // Kept for the callers that ask; chained rules match their backtrack in
     // the standard order for every font.
     OtStampTest stampTest;
