@@ -17,8 +17,9 @@ namespace {
 // glyph: its format, its coverage's offset and decoded form. known is 0
 // when a read failed; the subtable is then read at each glyph, which
 // reports the failure there.
-// screened: the subtable is supported and its coverage decoded, so a glyph
-// outside [decoded->lowest, decoded->highest] is passed over unread.
+// screened: the subtable is supported and its coverage decoded (for a rule
+// of coverages, its first input's), so a glyph outside [decoded->lowest,
+// decoded->highest] is passed over unread.
 struct SubtableHeader {
     int32_t known;
     int32_t screened;
@@ -747,6 +748,33 @@ SubtableHeader readSubtableHeader(OtLookupContext* c, uint32_t type)
     if (h.known && !(contextual && h.format == 3))
         h.decoded = otDecodedCoverage(c->font, c->table, h.coverage);
     h.screened = h.decoded && subtableSupported(c->tableTag == kLookupGsub, type, h.format);
+    if (h.known && contextual && h.format == 3) {
+        // A rule of coverages fails at its first input glyph unless that
+        // glyph is covered; it screens the subtable when every count the
+        // rule reads before is there and the match needs no allocation.
+        const int64_t s = c->subtable;
+        c->status = &own;
+        uint32_t inputCount;
+        int64_t firstInput;
+        if ((type == 6 && c->tableTag == kLookupGsub) || (type == 8 && c->tableTag == kLookupGpos)) {
+            const int64_t input = s + 4 + 2 * int64_t(lkU16(c, s + 2));
+            inputCount = lkU16(c, input);
+            const int64_t lookahead = input + 2 + 2 * int64_t(inputCount);
+            lkU16(c, lookahead + 2 + 2 * int64_t(lkU16(c, lookahead)));
+            firstInput = input + 2;
+        } else {
+            inputCount = lkU16(c, s + 2);
+            lkU16(c, s + 4);
+            firstInput = s + 6;
+        }
+        const uint32_t coverage = uint32_t(s + int64_t(lkU16(c, firstInput)));
+        c->status = outer;
+        if (!fontFailed(&own) && inputCount >= 1 && inputCount <= kLookupStackPositions) {
+            const OtDecodedCoverage* first = otDecodedCoverage(c->font, c->table, coverage);
+            h.screened = first != nullptr;
+            h.decoded = first;
+        }
+    }
     return h;
 }
 
