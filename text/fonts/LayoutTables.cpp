@@ -188,6 +188,7 @@ OtDecodedCoverage* decodeCoverage(FontAllocator* a, FontTable* t, uint32_t cover
         return nullptr;
     d->format = format;
     d->count = count;
+    d->direct = nullptr;
     d->lowest = 0xFFFF;
     d->highest = 0;
     for (size_t i = 0; i < items; ++i)
@@ -204,7 +205,28 @@ OtDecodedCoverage* decodeCoverage(FontAllocator* a, FontTable* t, uint32_t cover
     return d;
 }
 
-OtDecodedCoverage* decodeClassDef(FontAllocator* a, FontTable* t, uint32_t classDef)
+uint32_t searchRanges(const OtDecodedCoverage* d, uint32_t glyph)
+{
+    int64_t lo = 0;
+    int64_t hi = d->count;
+    while (lo < hi) {
+        const int64_t mid = (lo + hi) / 2;
+        const uint16_t* record = d->items + 3 * mid;
+        if (glyph < record[0])
+            hi = mid;
+        else if (glyph > record[1])
+            lo = mid + 1;
+        else
+            return record[2];
+    }
+    return 0;
+}
+
+// GDEF's glyph classes are asked at nearly every glyph of every lookup; a
+// byte a glyph answers them without the search.
+constexpr uint32_t kDirectClassSpan = 16384;
+
+OtDecodedCoverage* decodeClassDef(FontAllocator* a, FontTable* t, uint32_t classDef, bool direct)
 {
     FontStatus status = 0;
     const uint32_t format = u16(t, &status, classDef);
@@ -216,12 +238,15 @@ OtDecodedCoverage* decodeClassDef(FontAllocator* a, FontTable* t, uint32_t class
         || int64_t(classDef) + at + 2 * int64_t(width) * count > t->length(t))
         return nullptr;
     const size_t items = size_t(width) * count;
-    auto* d = static_cast<OtDecodedCoverage*>(fontAlloc(a, &status,
-        sizeof(OtDecodedCoverage) + (items ? items - 1 : 0) * sizeof(uint16_t), FontModuleLayoutTables));
+    const size_t bytes = direct && format == 2 ? kDirectClassSpan : 0;
+    auto* d = static_cast<OtDecodedCoverage*>(
+        fontAlloc(a, &status, sizeof(OtDecodedCoverage) + (items ? items - 1 : 0) * sizeof(uint16_t) + bytes,
+            FontModuleLayoutTables));
     if (!d)
         return nullptr;
     d->format = format;
     d->count = count;
+    d->direct = nullptr;
     for (size_t i = 0; i < items; ++i)
         d->items[i] = uint16_t(u16(t, &status, classDef + at + 2 * int64_t(i)));
     if (format == 1) {
@@ -234,6 +259,16 @@ OtDecodedCoverage* decodeClassDef(FontAllocator* a, FontTable* t, uint32_t class
         for (uint32_t i = 0; i < count; ++i) {
             d->lowest = std::min<uint32_t>(d->lowest, d->items[3 * i]);
             d->highest = std::max<uint32_t>(d->highest, d->items[3 * i + 1]);
+        }
+        if (bytes && d->lowest <= d->highest && d->highest - d->lowest < kDirectClassSpan) {
+            auto* table = reinterpret_cast<uint8_t*>(d->items + items);
+            bool fits = true;
+            for (uint32_t g = d->lowest; g <= d->highest && fits; ++g) {
+                const uint32_t c = searchRanges(d, g);
+                table[g - d->lowest] = uint8_t(c);
+                fits = c <= 0xFF;
+            }
+            d->direct = fits ? table : nullptr;
         }
     }
     if (fontFailed(&status)) {
@@ -304,8 +339,9 @@ const OtDecodedCoverage* decoded(FontInstance* font, FontTable* table, uint32_t 
     }
     if ((cache->used + 1) * 2 > cache->capacity && !growCoverageCache(cache))
         return nullptr;
-    OtDecodedCoverage* d = classDef ? decodeClassDef(cache->allocator, table, offset)
-                                    : decodeCoverage(cache->allocator, table, offset);
+    OtDecodedCoverage* d = classDef
+        ? decodeClassDef(cache->allocator, table, offset, table == font->gdefTable)
+        : decodeCoverage(cache->allocator, table, offset);
     uint32_t slot = coverageSlot(key, cache->capacity);
     while (cache->keys[slot])
         slot = (slot + 1) & (cache->capacity - 1);
@@ -343,19 +379,7 @@ uint32_t otDecodedClassOf(const OtDecodedCoverage* d, FontStatus* status, uint32
     // The table's search stops at once on a failed status word.
     if (fontFailed(status))
         return 0;
-    int64_t lo = 0;
-    int64_t hi = d->count;
-    while (lo < hi) {
-        const int64_t mid = (lo + hi) / 2;
-        const uint16_t* record = d->items + 3 * mid;
-        if (glyph < record[0])
-            hi = mid;
-        else if (glyph > record[1])
-            lo = mid + 1;
-        else
-            return record[2];
-    }
-    return 0;
+    return d->direct ? d->direct[glyph - d->lowest] : searchRanges(d, glyph);
 }
 
 uint32_t otFontGlyphClass(FontInstance* font, FontTable* gdef, FontStatus* status, uint32_t glyph)

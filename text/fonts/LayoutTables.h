@@ -75,6 +75,9 @@ struct OtDecodedCoverage {
     uint32_t count;
     uint32_t lowest; // no glyph outside [lowest, highest] is covered
     uint32_t highest;
+    // GDEF's ClassDef of ranges: the search's answer for each glyph from
+    // lowest on, when every class fits a byte; null otherwise.
+    const uint8_t* direct;
     uint16_t items[1];
 };
 struct OtCoverageCache;

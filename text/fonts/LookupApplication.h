@@ -9,7 +9,9 @@
 // The caller's gate decides, before anything changes, whether the features
 // that asked for a lookup are enabled on the glyphs a match would touch.
 // Each distinct lookup of a request runs once over the range, in lookup
-// index order; the tables are read in place, without caches.
+// index order; coverage and class tables go through the font's decoded
+// copies (LayoutTables.h), the rest is read in place. The records a
+// lookup's ligatures remove wait for the end of the lookup (GlyphBuffer.h).
 //
 // Invariants: positions stay inside [rangeStart, rangeEnd), which moves
 // with every change of the glyph count; every error ends up in the

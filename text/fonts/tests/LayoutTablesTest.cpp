@@ -209,18 +209,31 @@ TEST(LayoutTables, DecodedCoveragesAndClassesAnswerAsTheTable)
     w.u16(4).u16(0); // unknown format, at +44
     w.u16(1).u16(200).u16(50).u16(1); // an array the table cannot hold, at +48
     MemoryTable gpos(w.bytes);
-    font.gposTable = gpos.table;
-    for (const Case& c : { Case { 0, true }, Case { 12, true }, Case { 18, true }, Case { 40, true },
-             Case { 44, false }, Case { 48, false } }) {
-        for (uint32_t glyph = 0; glyph < 400; ++glyph) {
-            for (const FontStatus before : { FontStatus(0), FontStatus(1) }) {
-                FontStatus read = before, decoded = before;
-                const uint32_t expected = otClassOf(gpos.table, &read, glyph, classes + c.offset);
-                EXPECT_EQ(otFontClassOf(&font, gpos.table, &decoded, glyph, classes + c.offset), expected)
-                    << c.offset << " " << glyph << " " << before;
-                EXPECT_EQ(decoded, read) << c.offset << " " << glyph << " " << before;
+    // As GDEF's, the ranges are also kept a byte a glyph.
+    for (const bool asGdef : { false, true }) {
+        FontInstance classFont {};
+        classFont.allocator = fontHeapAllocator();
+        classFont.gposTable = asGdef ? nullptr : gpos.table;
+        classFont.gdefTable = asGdef ? gpos.table : nullptr;
+        for (const Case& c : { Case { 0, true }, Case { 12, true }, Case { 18, true }, Case { 40, true },
+                 Case { 44, false }, Case { 48, false } }) {
+            const OtDecodedCoverage* d = otDecodedClassDef(&classFont, gpos.table, classes + c.offset);
+            EXPECT_EQ(d != nullptr, c.decoded) << c.offset;
+            if (d && d->format == 2 && d->count) {
+                EXPECT_EQ(d->direct != nullptr, asGdef) << c.offset;
+            }
+            for (uint32_t glyph = 0; glyph < 400; ++glyph) {
+                for (const FontStatus before : { FontStatus(0), FontStatus(1) }) {
+                    FontStatus read = before, decoded = before;
+                    const uint32_t expected = otClassOf(gpos.table, &read, glyph, classes + c.offset);
+                    EXPECT_EQ(
+                        otFontClassOf(&classFont, gpos.table, &decoded, glyph, classes + c.offset), expected)
+                        << c.offset << " " << glyph << " " << before << " " << asGdef;
+                    EXPECT_EQ(decoded, read) << c.offset << " " << glyph << " " << before;
+                }
             }
         }
+        otCoverageCacheDestroy(classFont.coverageCache);
     }
     // Another table's coverage at the same offset is another coverage.
     MemoryTable other(Bytes { 0, 1, 0, 1, 0, 7 });
