@@ -370,16 +370,9 @@ uint32_t otFontClassOf(
     return d ? otDecodedClassOf(d, status, glyph) : otClassOf(table, status, glyph, classDef);
 }
 
-uint32_t otDecodedClassOf(const OtDecodedCoverage* d, FontStatus* status, uint32_t glyph)
+uint32_t otSearchClassRanges(const OtDecodedCoverage* d, uint32_t glyph)
 {
-    if (glyph < d->lowest || glyph > d->highest)
-        return 0;
-    if (d->format == 1)
-        return d->items[glyph - d->lowest];
-    // The table's search stops at once on a failed status word.
-    if (fontFailed(status))
-        return 0;
-    return d->direct ? d->direct[glyph - d->lowest] : searchRanges(d, glyph);
+    return searchRanges(d, glyph);
 }
 
 uint32_t otFontGlyphClass(FontInstance* font, FontTable* gdef, FontStatus* status, uint32_t glyph)

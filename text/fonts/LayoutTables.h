@@ -91,7 +91,19 @@ uint32_t otFontCoverageIndex(
     FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t coverage);
 // The decoded ClassDef at offset classDef of table, or null as above.
 const OtDecodedCoverage* otDecodedClassDef(FontInstance* font, FontTable* table, uint32_t classDef);
-uint32_t otDecodedClassOf(const OtDecodedCoverage* decoded, FontStatus* status, uint32_t glyph);
+uint32_t otSearchClassRanges(const OtDecodedCoverage* decoded, uint32_t glyph);
+// Inline: GDEF's classes are asked at nearly every glyph of every lookup.
+inline uint32_t otDecodedClassOf(const OtDecodedCoverage* d, FontStatus* status, uint32_t glyph)
+{
+    if (glyph < d->lowest || glyph > d->highest)
+        return 0;
+    if (d->format == 1)
+        return d->items[glyph - d->lowest];
+    // The table's search stops at once on a failed status word.
+    if (fontFailed(status))
+        return 0;
+    return d->direct ? d->direct[glyph - d->lowest] : otSearchClassRanges(d, glyph);
+}
 // otClassOf through the font's decoded ClassDef tables; font may be null.
 uint32_t otFontClassOf(
     FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t classDef);

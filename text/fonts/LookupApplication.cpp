@@ -26,6 +26,7 @@ struct SubtableHeader {
     uint32_t format;
     uint32_t coverage;
     const OtDecodedCoverage* decoded;
+    const OtDecodedCoverage* pairClasses[2];
 };
 
 bool subtableSupported(bool gsub, uint32_t lookupType, uint32_t format)
@@ -376,8 +377,12 @@ OtSubtableResult gposPair(OtLookupContext* c, uint32_t format)
             }
         }
     } else {
-        const uint32_t class1 = lkClass(c, lkGlyph(c, p), c->subtable + lkU16(c, c->subtable + 8));
-        const uint32_t class2 = lkClass(c, lkGlyph(c, second), c->subtable + lkU16(c, c->subtable + 10));
+        const OtDecodedCoverage* const* known = c->pairClasses;
+        const uint32_t class1 = known[0] ? otDecodedClassOf(known[0], c->status, lkGlyph(c, p))
+                                         : lkClass(c, lkGlyph(c, p), c->subtable + lkU16(c, c->subtable + 8));
+        const uint32_t class2 = known[1]
+            ? otDecodedClassOf(known[1], c->status, lkGlyph(c, second))
+            : lkClass(c, lkGlyph(c, second), c->subtable + lkU16(c, c->subtable + 10));
         const uint32_t class1Count = lkU16(c, c->subtable + 12);
         const uint32_t class2Count = lkU16(c, c->subtable + 14);
         // A class beyond the declared counts would read another lkRecord.
@@ -748,6 +753,19 @@ SubtableHeader readSubtableHeader(OtLookupContext* c, uint32_t type)
     if (h.known && !(contextual && h.format == 3))
         h.decoded = otDecodedCoverage(c->font, c->table, h.coverage);
     h.screened = h.decoded && subtableSupported(c->tableTag == kLookupGsub, type, h.format);
+    if (h.known && c->tableTag == kLookupGpos && type == 2 && h.format == 2) {
+        // The pair's ClassDefs, found once; only both or neither.
+        c->status = &own;
+        const uint32_t first = c->subtable + lkU16(c, c->subtable + 8);
+        const uint32_t second = c->subtable + lkU16(c, c->subtable + 10);
+        c->status = outer;
+        if (!fontFailed(&own)) {
+            h.pairClasses[0] = otDecodedClassDef(c->font, c->table, first);
+            h.pairClasses[1] = otDecodedClassDef(c->font, c->table, second);
+            if (!h.pairClasses[0] || !h.pairClasses[1])
+                h.pairClasses[0] = h.pairClasses[1] = nullptr;
+        }
+    }
     if (h.known && contextual && h.format == 3) {
         // A rule of coverages fails at its first input glyph unless that
         // glyph is covered; it screens the subtable when every count the
@@ -1033,6 +1051,8 @@ static OtSubtableResult applyResolved(OtLookupContext* c, uint32_t lookupType, c
 {
     const bool known = header && header->known;
     const uint32_t format = known ? header->format : lkU16(c, c->subtable);
+    c->pairClasses[0] = known ? header->pairClasses[0] : nullptr;
+    c->pairClasses[1] = known ? header->pairClasses[1] : nullptr;
     const bool gsub = c->tableTag == kLookupGsub;
     if (fontFailed(c->status))
         return kNotApplied;

@@ -53,6 +53,9 @@ struct OtLookupContext {
     GdefGlyphClassSummary* gdefSummary;
     // GDEF's glyph ClassDef decoded, when the font has one; null otherwise.
     const OtDecodedCoverage* glyphClasses;
+    // A class pair subtable's two ClassDefs decoded, when the walk over its
+    // lookup found them; null otherwise.
+    const OtDecodedCoverage* pairClasses[2];
     // Kept for the callers that ask; chained rules match their backtrack in
     // the standard order for every font.
     OtStampTest stampTest;
