@@ -304,6 +304,7 @@ void fontClose(FontInstance* font)
     metricsTableDestroy(font->verticalMetrics);
     kernTableDestroy(font->kerning);
     gdefSummaryDestroy(font->gdefSummary);
+    otCoverageCacheDestroy(font->coverageCache);
     for (FontTable* FontInstance::*reader : kReaders)
         fontTableRelease(font->*reader);
     fontFree(font->allocator, font);

@@ -14,9 +14,10 @@
 //    character-map search;
 //  - at most one of glyphLocator (TrueType outlines) and the CFF reader is
 //    present;
-//  - nothing changes after fontOpen but clientData, toolchainStamped (set
-//    on first use) and the bytes the table readers fetch and purge.
-// Queries allocate nothing. On absent tables they answer the documented
+//  - nothing changes after fontOpen but clientData, toolchainStamped and
+//    the layout tables' decoded coverages (made on first use), and the
+//    bytes the table readers fetch and purge.
+// Queries allocate nothing (the decoded coverages aside). On absent tables they answer the documented
 // fallback without an error.
 #pragma once
 
@@ -46,6 +47,7 @@ struct FontBaselines {
 // The OpenType layout tables' glyph classes, made from GDEF by the layout
 // module; no instance has one before that module exists.
 struct GdefGlyphClassSummary;
+struct OtCoverageCache;
 
 using FontClientDataDestroy = void (*)(void* data);
 
@@ -67,6 +69,8 @@ struct FontInstance {
     KernTable* kerning;
     GlyphLocator* glyphLocator;
     GdefGlyphClassSummary* gdefSummary;
+    // The layout tables' decoded coverages, made on first use.
+    OtCoverageCache* coverageCache;
     // Table readers, null when the table is absent; released by fontClose
     // in this order.
     FontTable* cmapTable;

@@ -125,6 +125,25 @@ void removeRange(GlyphBuffer* b, int32_t first, int32_t end)
     b->count -= n;
 }
 
+// Releases record k and leaves it in place, removed, for the compaction.
+void holdRemoval(GlyphBuffer* b, int32_t k)
+{
+    GlyphRecord& r = b->glyphs[k];
+    releaseRecord(b->allocator, r);
+    r.attributes = glyphBitsSet(r.attributes, kGlyphKind, GlyphKindRemoved);
+    r.payload = nullptr;
+    if (b->heldCount == 0 || k < b->firstHeld)
+        b->firstHeld = k;
+    ++b->heldCount;
+}
+
+// Whether a ligature whose first record is first may leave its other
+// records for the compaction: only when no index it would renumber is kept.
+bool mayHold(const GlyphBuffer* b, int32_t first)
+{
+    return b->holdRemovals && b->lastSubstituted <= first;
+}
+
 bool validIndex(const GlyphBuffer* b, int32_t index)
 {
     return b && index >= 0 && index < b->count;
@@ -571,6 +590,11 @@ void glyphBufferLigate(GlyphBuffer* buffer, int32_t first, int32_t end, uint32_t
     }
     if (!ligateFirst(buffer, first, end, nullptr, 0, glyph, zeroAdvance))
         return;
+    if (mayHold(buffer, first)) {
+        for (int32_t k = first + 1; k < end; ++k)
+            holdRemoval(buffer, k);
+        return;
+    }
     for (int32_t k = first + 1; k < end; ++k)
         releaseRecord(buffer->allocator, buffer->glyphs[k]);
     removeRange(buffer, first + 1, end);
@@ -596,6 +620,11 @@ void glyphBufferLigateList(GlyphBuffer* buffer, const int32_t* indices, int32_t 
     }
     if (!ligateFirst(buffer, first, indices[n - 1] + 1, indices, n, glyph, zeroAdvance))
         return;
+    if (mayHold(buffer, first)) {
+        for (int32_t i = 1; i < n; ++i)
+            holdRemoval(buffer, indices[i]);
+        return;
+    }
     // Remove from the top so that the lower indices stay valid.
     for (int32_t i = n - 1; i >= 1; --i) {
         releaseRecord(buffer->allocator, buffer->glyphs[indices[i]]);
@@ -620,6 +649,43 @@ void glyphBufferDelete(GlyphBuffer* buffer, int32_t index)
     --buffer->count;
     if (buffer->lastSubstituted >= index)
         --buffer->lastSubstituted;
+}
+
+void glyphBufferHoldRemovals(GlyphBuffer* buffer, int32_t hold)
+{
+    if (buffer)
+        buffer->holdRemovals = hold != 0;
+}
+
+int32_t glyphBufferCompact(GlyphBuffer* buffer)
+{
+    if (!buffer || buffer->heldCount == 0)
+        return 0;
+    // Each run of kept records moves down once, with its map entries; the
+    // sentinel entry follows the last.
+    int32_t to = buffer->firstHeld;
+    int32_t belowLast = 0;
+    for (int32_t from = buffer->firstHeld; from < buffer->count;) {
+        if (glyphBufferIsRemoved(buffer, from)) {
+            belowLast += from < buffer->lastSubstituted;
+            ++from;
+            continue;
+        }
+        int32_t runEnd = from + 1;
+        while (runEnd < buffer->count && !glyphBufferIsRemoved(buffer, runEnd))
+            ++runEnd;
+        moveRecords(buffer, to, from, runEnd - from);
+        moveEntries(buffer, to, from, runEnd - from);
+        to += runEnd - from;
+        from = runEnd;
+    }
+    buffer->charMap[to] = buffer->charMap[buffer->count];
+    const int32_t removed = buffer->count - to;
+    buffer->count = to;
+    buffer->lastSubstituted -= belowLast;
+    buffer->heldCount = 0;
+    buffer->firstHeld = 0;
+    return removed;
 }
 
 void glyphBufferMove(GlyphBuffer* buffer, int32_t first, int32_t end, int32_t target)

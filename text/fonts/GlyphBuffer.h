@@ -72,6 +72,9 @@ enum GlyphKind : uint32_t {
     GlyphKindSynthesizedSpace = 3,
     GlyphKindGroup = 4, // payload is a nested GlyphBuffer
     GlyphKindGraphic = 7, // payload is a GlyphGraphicBox
+    // A record a held removal left in place (released, owning nothing);
+    // none remains after glyphBufferCompact.
+    GlyphKindRemoved = 6,
 };
 
 constexpr uint32_t kGlyphScriptUnassigned = 255;
@@ -163,6 +166,11 @@ struct GlyphBuffer {
     uint32_t* boundaries;
     int32_t hasTracking;
     int32_t lastSubstituted;
+    // Held removals: how many records wait for glyphBufferCompact, and the
+    // lowest of them.
+    int32_t holdRemovals;
+    int32_t heldCount;
+    int32_t firstHeld;
 };
 
 // Decodes the code point at *position of text (advancing it), or gives a
@@ -220,6 +228,20 @@ void glyphBufferExpand(GlyphBuffer* buffer, int32_t index, const uint32_t* items
 void glyphBufferLigate(GlyphBuffer* buffer, int32_t first, int32_t end, uint32_t glyph);
 void glyphBufferLigateList(GlyphBuffer* buffer, const int32_t* indices, int32_t n, uint32_t glyph);
 void glyphBufferDelete(GlyphBuffer* buffer, int32_t index);
+
+// While removals are held, the records a ligature merges into its first
+// stay in place as GlyphKindRemoved and the count keeps them, so a pass
+// that ligates all over a paragraph does not move the rest of it at every
+// ligature; glyphBufferCompact then drops them all in one walk and returns
+// how many went. The holder must read no removed record as text and move
+// no record before one (a lookup's walk only ever ligates ahead of where
+// it stands). A ligature that would renumber lastSubstituted is made at once.
+void glyphBufferHoldRemovals(GlyphBuffer* buffer, int32_t hold);
+int32_t glyphBufferCompact(GlyphBuffer* buffer);
+inline bool glyphBufferIsRemoved(const GlyphBuffer* buffer, int32_t index)
+{
+    return glyphBitsGet(buffer->glyphs[index].attributes, kGlyphKind) == GlyphKindRemoved;
+}
 void glyphBufferMove(GlyphBuffer* buffer, int32_t first, int32_t end, int32_t target);
 void glyphBufferMakeGroup(GlyphBuffer* buffer, int32_t first, int32_t end);
 

@@ -141,6 +141,302 @@ uint32_t otCoverageIndex(FontTable* t, FontStatus* status, uint32_t glyph, uint3
     return kNotCovered;
 }
 
+// Open addressing over (table, offset) keys; a slot's value is null for a
+// coverage that cannot be decoded, which is then not tried again.
+struct OtCoverageCache {
+    FontAllocator* allocator;
+    uint32_t capacity; // a power of two
+    uint32_t used;
+    uint64_t* keys; // 0: empty
+    OtDecodedCoverage** values;
+};
+
+namespace {
+
+constexpr uint64_t kClassDefKey = uint64_t(1) << 40;
+
+// 0 for a table that is not one of the font's layout tables.
+uint64_t coverageKey(FontInstance* font, FontTable* table, uint32_t coverage)
+{
+    const uint64_t which = table == font->gsubTable ? 1
+        : table == font->gposTable                  ? 2
+        : table == font->gdefTable                  ? 3
+                                                    : 0;
+    return which ? which << 32 | coverage : 0;
+}
+
+uint32_t coverageSlot(uint64_t key, uint32_t capacity)
+{
+    return uint32_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (capacity - 1);
+}
+
+// Decodes with a status of its own: a coverage that fails to read is left
+// to the table reads, which report the failure where they always did.
+OtDecodedCoverage* decodeCoverage(FontAllocator* a, FontTable* t, uint32_t coverage)
+{
+    FontStatus status = 0;
+    const uint32_t format = u16(t, &status, coverage);
+    const uint32_t count = u16(t, &status, coverage + 2);
+    const uint32_t width = format == 1 ? 1 : 3;
+    if (fontFailed(&status) || (format != 1 && format != 2)
+        || int64_t(coverage) + 4 + 2 * int64_t(width) * count > t->length(t))
+        return nullptr;
+    const size_t items = size_t(width) * count;
+    auto* d = static_cast<OtDecodedCoverage*>(fontAlloc(a, &status,
+        sizeof(OtDecodedCoverage) + (items ? items - 1 : 0) * sizeof(uint16_t), FontModuleLayoutTables));
+    if (!d)
+        return nullptr;
+    d->format = format;
+    d->count = count;
+    d->direct = nullptr;
+    d->lowest = 0xFFFF;
+    d->highest = 0;
+    for (size_t i = 0; i < items; ++i)
+        d->items[i] = uint16_t(u16(t, &status, coverage + 4 + 2 * int64_t(i)));
+    // A glyph list's entries, or a range's first and last glyphs.
+    for (uint32_t i = 0; i < count; ++i) {
+        d->lowest = std::min<uint32_t>(d->lowest, d->items[width * i]);
+        d->highest = std::max<uint32_t>(d->highest, d->items[width * i + (width == 3 ? 1 : 0)]);
+    }
+    if (fontFailed(&status)) {
+        fontFree(a, d);
+        return nullptr;
+    }
+    return d;
+}
+
+uint32_t searchRanges(const OtDecodedCoverage* d, uint32_t glyph)
+{
+    int64_t lo = 0;
+    int64_t hi = d->count;
+    while (lo < hi) {
+        const int64_t mid = (lo + hi) / 2;
+        const uint16_t* record = d->items + 3 * mid;
+        if (glyph < record[0])
+            hi = mid;
+        else if (glyph > record[1])
+            lo = mid + 1;
+        else
+            return record[2];
+    }
+    return 0;
+}
+
+// GDEF's glyph classes are asked at nearly every glyph of every lookup; a
+// byte a glyph answers them without the search.
+constexpr uint32_t kDirectClassSpan = 16384;
+
+OtDecodedCoverage* decodeClassDef(FontAllocator* a, FontTable* t, uint32_t classDef, bool direct)
+{
+    FontStatus status = 0;
+    const uint32_t format = u16(t, &status, classDef);
+    const int64_t at = format == 1 ? 6 : 4;
+    const uint32_t count = u16(t, &status, classDef + (format == 1 ? 4 : 2));
+    const uint32_t start = format == 1 ? u16(t, &status, classDef + 2) : 0;
+    const uint32_t width = format == 1 ? 1 : 3;
+    if (fontFailed(&status) || (format != 1 && format != 2)
+        || int64_t(classDef) + at + 2 * int64_t(width) * count > t->length(t))
+        return nullptr;
+    const size_t items = size_t(width) * count;
+    const size_t bytes = direct && format == 2 ? kDirectClassSpan : 0;
+    auto* d = static_cast<OtDecodedCoverage*>(
+        fontAlloc(a, &status, sizeof(OtDecodedCoverage) + (items ? items - 1 : 0) * sizeof(uint16_t) + bytes,
+            FontModuleLayoutTables));
+    if (!d)
+        return nullptr;
+    d->format = format;
+    d->count = count;
+    d->direct = nullptr;
+    for (size_t i = 0; i < items; ++i)
+        d->items[i] = uint16_t(u16(t, &status, classDef + at + 2 * int64_t(i)));
+    if (format == 1) {
+        // An empty array covers nothing: lowest above highest.
+        d->lowest = count ? start : 1;
+        d->highest = count ? start + count - 1 : 0;
+    } else {
+        d->lowest = 0xFFFF;
+        d->highest = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            d->lowest = std::min<uint32_t>(d->lowest, d->items[3 * i]);
+            d->highest = std::max<uint32_t>(d->highest, d->items[3 * i + 1]);
+        }
+        if (bytes && d->lowest <= d->highest && d->highest - d->lowest < kDirectClassSpan) {
+            auto* table = reinterpret_cast<uint8_t*>(d->items + items);
+            bool fits = true;
+            for (uint32_t g = d->lowest; g <= d->highest && fits; ++g) {
+                const uint32_t c = searchRanges(d, g);
+                table[g - d->lowest] = uint8_t(c);
+                fits = c <= 0xFF;
+            }
+            d->direct = fits ? table : nullptr;
+        }
+    }
+    if (fontFailed(&status)) {
+        fontFree(a, d);
+        return nullptr;
+    }
+    return d;
+}
+
+bool growCoverageCache(OtCoverageCache* cache)
+{
+    FontStatus status = 0;
+    const uint32_t capacity = cache->capacity ? cache->capacity * 2 : 64;
+    auto* keys = static_cast<uint64_t*>(
+        fontAllocZeroed(cache->allocator, &status, capacity * sizeof(uint64_t), FontModuleLayoutTables));
+    auto* values = keys ? static_cast<OtDecodedCoverage**>(fontAllocZeroed(
+                       cache->allocator, &status, capacity * sizeof(void*), FontModuleLayoutTables))
+                        : nullptr;
+    if (!values) {
+        fontFree(cache->allocator, keys);
+        return false;
+    }
+    for (uint32_t i = 0; i < cache->capacity; ++i) {
+        if (!cache->keys[i])
+            continue;
+        uint32_t slot = coverageSlot(cache->keys[i], capacity);
+        while (keys[slot])
+            slot = (slot + 1) & (capacity - 1);
+        keys[slot] = cache->keys[i];
+        values[slot] = cache->values[i];
+    }
+    fontFree(cache->allocator, cache->keys);
+    fontFree(cache->allocator, cache->values);
+    cache->keys = keys;
+    cache->values = values;
+    cache->capacity = capacity;
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+const OtDecodedCoverage* decoded(FontInstance* font, FontTable* table, uint32_t offset, bool classDef)
+{
+    if (!font || !table)
+        return nullptr;
+    uint64_t key = coverageKey(font, table, offset);
+    if (!key)
+        return nullptr;
+    if (classDef)
+        key |= kClassDefKey;
+    OtCoverageCache* cache = font->coverageCache;
+    if (!cache) {
+        FontStatus status = 0;
+        cache = static_cast<OtCoverageCache*>(
+            fontAllocZeroed(font->allocator, &status, sizeof(OtCoverageCache), FontModuleLayoutTables));
+        if (!cache)
+            return nullptr;
+        cache->allocator = font->allocator;
+        font->coverageCache = cache;
+    }
+    if (cache->capacity) {
+        for (uint32_t slot = coverageSlot(key, cache->capacity); cache->keys[slot];
+             slot = (slot + 1) & (cache->capacity - 1))
+            if (cache->keys[slot] == key)
+                return cache->values[slot];
+    }
+    if ((cache->used + 1) * 2 > cache->capacity && !growCoverageCache(cache))
+        return nullptr;
+    OtDecodedCoverage* d = classDef
+        ? decodeClassDef(cache->allocator, table, offset, table == font->gdefTable)
+        : decodeCoverage(cache->allocator, table, offset);
+    uint32_t slot = coverageSlot(key, cache->capacity);
+    while (cache->keys[slot])
+        slot = (slot + 1) & (cache->capacity - 1);
+    cache->keys[slot] = key;
+    cache->values[slot] = d;
+    ++cache->used;
+    return d;
+}
+
+} // namespace
+
+const OtDecodedCoverage* otDecodedCoverage(FontInstance* font, FontTable* table, uint32_t coverage)
+{
+    return decoded(font, table, coverage, false);
+}
+
+const OtDecodedCoverage* otDecodedClassDef(FontInstance* font, FontTable* table, uint32_t classDef)
+{
+    return decoded(font, table, classDef, true);
+}
+
+uint32_t otFontClassOf(
+    FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t classDef)
+{
+    const OtDecodedCoverage* d = decoded(font, table, classDef, true);
+    return d ? otDecodedClassOf(d, status, glyph) : otClassOf(table, status, glyph, classDef);
+}
+
+uint32_t otSearchClassRanges(const OtDecodedCoverage* d, uint32_t glyph)
+{
+    return searchRanges(d, glyph);
+}
+
+uint32_t otFontGlyphClass(FontInstance* font, FontTable* gdef, FontStatus* status, uint32_t glyph)
+{
+    if (!gdef)
+        return 0;
+    const uint32_t classDef = u16(gdef, status, 4);
+    return classDef ? otFontClassOf(font, gdef, status, glyph, classDef) : 0;
+}
+
+uint32_t otDecodedCoverageIndex(const OtDecodedCoverage* d, FontStatus* status, uint32_t glyph)
+{
+    // The table's search stops at once on a failed status word.
+    if (glyph < d->lowest || glyph > d->highest || fontFailed(status))
+        return kNotCovered;
+    int64_t lo = 0;
+    int64_t hi = d->count;
+    if (d->format == 1) {
+        while (lo < hi) {
+            const int64_t mid = (lo + hi) / 2;
+            const uint32_t g = d->items[mid];
+            if (g == glyph)
+                return uint32_t(mid);
+            if (g < glyph)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return kNotCovered;
+    }
+    while (lo < hi) {
+        const int64_t mid = (lo + hi) / 2;
+        const uint16_t* record = d->items + 3 * mid;
+        if (glyph < record[0]) {
+            hi = mid;
+        } else if (glyph > record[1]) {
+            lo = mid + 1;
+        } else {
+            const uint32_t index = glyph - record[0] + record[2];
+            return index < kNotCovered ? index : kNotCovered;
+        }
+    }
+    return kNotCovered;
+}
+
+uint32_t otFontCoverageIndex(
+    FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t coverage)
+{
+    if (const OtDecodedCoverage* d = otDecodedCoverage(font, table, coverage))
+        return otDecodedCoverageIndex(d, status, glyph);
+    return otCoverageIndex(table, status, glyph, coverage);
+}
+
+void otCoverageCacheDestroy(OtCoverageCache* cache)
+{
+    if (!cache)
+        return;
+    for (uint32_t i = 0; i < cache->capacity; ++i)
+        fontFree(cache->allocator, cache->values[i]);
+    fontFree(cache->allocator, cache->keys);
+    fontFree(cache->allocator, cache->values);
+    fontFree(cache->allocator, cache);
+}
+
 uint32_t otClassOf(FontTable* t, FontStatus* status, uint32_t glyph, uint32_t classDef)
 {
     if (!t)

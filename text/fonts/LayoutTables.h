@@ -61,6 +61,55 @@ struct GdefGlyphClassSummary {
 };
 
 uint32_t otCoverageIndex(FontTable* table, FontStatus* status, uint32_t glyph, uint32_t coverage);
+
+// A Coverage table decoded into native order, searched exactly as the table
+// would be, so its answers are otCoverageIndex's. Decoded coverages are made
+// on first use and kept with the font (like its toolchain stamp) until
+// fontClose; one the table cannot hold whole, or of an unknown format, is
+// not decoded and its queries read the table as before.
+// A ClassDef table is decoded the same way, with otClassOf's answers.
+struct OtDecodedCoverage {
+    // Coverage 1: glyphs; 2: ranges (first, last, start index). ClassDef
+    // 1: the classes from glyph lowest on; 2: ranges (first, last, class).
+    uint32_t format;
+    uint32_t count;
+    uint32_t lowest; // no glyph outside [lowest, highest] is covered
+    uint32_t highest;
+    // GDEF's ClassDef of ranges: the search's answer for each glyph from
+    // lowest on, when every class fits a byte; null otherwise.
+    const uint8_t* direct;
+    uint16_t items[1];
+};
+struct OtCoverageCache;
+
+// The decoded coverage at offset coverage of table (one of the font's
+// layout tables), or null when it cannot be decoded (or memory ran out).
+const OtDecodedCoverage* otDecodedCoverage(FontInstance* font, FontTable* table, uint32_t coverage);
+uint32_t otDecodedCoverageIndex(const OtDecodedCoverage* decoded, FontStatus* status, uint32_t glyph);
+// otCoverageIndex through the font's decoded coverages; font may be null.
+uint32_t otFontCoverageIndex(
+    FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t coverage);
+// The decoded ClassDef at offset classDef of table, or null as above.
+const OtDecodedCoverage* otDecodedClassDef(FontInstance* font, FontTable* table, uint32_t classDef);
+uint32_t otSearchClassRanges(const OtDecodedCoverage* decoded, uint32_t glyph);
+// Inline: GDEF's classes are asked at nearly every glyph of every lookup.
+inline uint32_t otDecodedClassOf(const OtDecodedCoverage* d, FontStatus* status, uint32_t glyph)
+{
+    if (glyph < d->lowest || glyph > d->highest)
+        return 0;
+    if (d->format == 1)
+        return d->items[glyph - d->lowest];
+    // The table's search stops at once on a failed status word.
+    if (fontFailed(status))
+        return 0;
+    return d->direct ? d->direct[glyph - d->lowest] : otSearchClassRanges(d, glyph);
+}
+// otClassOf through the font's decoded ClassDef tables; font may be null.
+uint32_t otFontClassOf(
+    FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t classDef);
+// The GDEF class of glyph in the font (the summary first); 0 without GDEF.
+uint32_t otFontGlyphClass(FontInstance* font, FontTable* gdef, FontStatus* status, uint32_t glyph);
+void otCoverageCacheDestroy(OtCoverageCache* cache);
 uint32_t otClassOf(FontTable* table, FontStatus* status, uint32_t glyph, uint32_t classDef);
 // The GDEF class of glyph in font (the summary first); 0 without GDEF.
 uint32_t otGlyphClass(FontInstance* font, FontStatus* status, uint32_t glyph);

@@ -12,8 +12,38 @@
 
 namespace fontengine {
 
+namespace {
+// What the walk over a lookup reads of a subtable once rather than at every
+// glyph: its format, its coverage's offset and decoded form. known is 0
+// when a read failed; the subtable is then read at each glyph, which
+// reports the failure there.
+// screened: the subtable is supported and its coverage decoded (for a rule
+// of coverages, its first input's), so a glyph outside [decoded->lowest,
+// decoded->highest] is passed over unread.
+struct SubtableHeader {
+    int32_t known;
+    int32_t screened;
+    uint32_t format;
+    uint32_t coverage;
+    const OtDecodedCoverage* decoded;
+    const OtDecodedCoverage* pairClasses[2];
+};
+
+bool subtableSupported(bool gsub, uint32_t lookupType, uint32_t format)
+{
+    if (gsub)
+        return (lookupType == 1 && (format == 1 || format == 2))
+            || (lookupType >= 2 && lookupType <= 4 && format == 1)
+            || ((lookupType == 5 || lookupType == 6) && format >= 1 && format <= 3);
+    return ((lookupType == 1 || lookupType == 2) && (format == 1 || format == 2))
+        || (lookupType >= 3 && lookupType <= 6 && format == 1)
+        || ((lookupType == 7 || lookupType == 8) && format >= 1 && format <= 3);
+}
+} // namespace
+
 // The two halves of otApplySubtable, which the walk over a lookup calls apart.
-static OtSubtableResult applyResolved(OtLookupContext* c, uint32_t lookupType);
+static OtSubtableResult applyResolved(
+    OtLookupContext* c, uint32_t lookupType, const SubtableHeader* header = nullptr);
 static bool resolveExtension(OtLookupContext* c, uint32_t* lookupType);
 
 namespace {
@@ -68,12 +98,12 @@ bool lkAtomStart(const OtLookupContext* c, int32_t i)
 
 uint32_t lkCoverage(OtLookupContext* c, uint32_t glyph, int64_t coverage)
 {
-    return otCoverageIndex(c->table, c->status, glyph, uint32_t(coverage));
+    return otFontCoverageIndex(c->font, c->table, c->status, glyph, uint32_t(coverage));
 }
 
 uint32_t lkClass(OtLookupContext* c, uint32_t glyph, int64_t classDef)
 {
-    return otClassOf(c->table, c->status, glyph, uint32_t(classDef));
+    return otFontClassOf(c->font, c->table, c->status, glyph, uint32_t(classDef));
 }
 
 // The matched positions of one rule: on the stack for short rules.
@@ -113,8 +143,10 @@ int32_t nextUnskipped(OtLookupContext* c, int32_t from, int32_t limit)
 
 int32_t previousUnskipped(OtLookupContext* c, int32_t from, int32_t floor)
 {
+    // Behind the walk lie the records its ligatures removed, until the
+    // lookup ends.
     for (int32_t k = from - 1; k >= floor; --k)
-        if (!otIsSkipped(c, k))
+        if (!glyphBufferIsRemoved(c->buffer, k) && !otIsSkipped(c, k))
             return k;
     return -1;
 }
@@ -137,7 +169,7 @@ OtSubtableResult appliedAt(int32_t next, int32_t change = 0)
 // font whose multiple substitutions feed each other must not fill memory.
 bool mayGrow(OtLookupContext* c, int64_t change)
 {
-    if (change <= 0 || int64_t(c->rangeEnd) + change <= c->growthLimit)
+    if (change <= 0 || int64_t(c->rangeEnd) - c->buffer->heldCount + change <= c->growthLimit)
         return true;
     lkFail(c, FontErrorBadData, __LINE__);
     return false;
@@ -345,8 +377,12 @@ OtSubtableResult gposPair(OtLookupContext* c, uint32_t format)
             }
         }
     } else {
-        const uint32_t class1 = lkClass(c, lkGlyph(c, p), c->subtable + lkU16(c, c->subtable + 8));
-        const uint32_t class2 = lkClass(c, lkGlyph(c, second), c->subtable + lkU16(c, c->subtable + 10));
+        const OtDecodedCoverage* const* known = c->pairClasses;
+        const uint32_t class1 = known[0] ? otDecodedClassOf(known[0], c->status, lkGlyph(c, p))
+                                         : lkClass(c, lkGlyph(c, p), c->subtable + lkU16(c, c->subtable + 8));
+        const uint32_t class2 = known[1]
+            ? otDecodedClassOf(known[1], c->status, lkGlyph(c, second))
+            : lkClass(c, lkGlyph(c, second), c->subtable + lkU16(c, c->subtable + 10));
         const uint32_t class1Count = lkU16(c, c->subtable + 12);
         const uint32_t class2Count = lkU16(c, c->subtable + 14);
         // A class beyond the declared counts would read another lkRecord.
@@ -700,12 +736,74 @@ void readLookupHeader(OtLookupContext* c, uint32_t lookup, uint32_t* type, uint3
 struct ResolvedSubtable {
     uint32_t type;
     uint32_t offset;
+    SubtableHeader header;
 };
+
+SubtableHeader readSubtableHeader(OtLookupContext* c, uint32_t type)
+{
+    SubtableHeader h {};
+    FontStatus* outer = c->status;
+    FontStatus own = 0;
+    c->status = &own;
+    h.format = lkU16(c, c->subtable);
+    h.coverage = c->subtable + lkU16(c, c->subtable + 2);
+    c->status = outer;
+    h.known = !fontFailed(&own);
+    const bool contextual = c->tableTag == kLookupGsub ? type >= 5 : type >= 7;
+    if (h.known && !(contextual && h.format == 3))
+        h.decoded = otDecodedCoverage(c->font, c->table, h.coverage);
+    h.screened = h.decoded && subtableSupported(c->tableTag == kLookupGsub, type, h.format);
+    if (h.known && c->tableTag == kLookupGpos && type == 2 && h.format == 2) {
+        // The pair's ClassDefs, found once; only both or neither.
+        c->status = &own;
+        const uint32_t first = c->subtable + lkU16(c, c->subtable + 8);
+        const uint32_t second = c->subtable + lkU16(c, c->subtable + 10);
+        c->status = outer;
+        if (!fontFailed(&own)) {
+            h.pairClasses[0] = otDecodedClassDef(c->font, c->table, first);
+            h.pairClasses[1] = otDecodedClassDef(c->font, c->table, second);
+            if (!h.pairClasses[0] || !h.pairClasses[1])
+                h.pairClasses[0] = h.pairClasses[1] = nullptr;
+        }
+    }
+    if (h.known && contextual && h.format == 3) {
+        // A rule of coverages fails at its first input glyph unless that
+        // glyph is covered; it screens the subtable when every count the
+        // rule reads before is there and the match needs no allocation.
+        const int64_t s = c->subtable;
+        c->status = &own;
+        uint32_t inputCount;
+        int64_t firstInput;
+        if ((type == 6 && c->tableTag == kLookupGsub) || (type == 8 && c->tableTag == kLookupGpos)) {
+            const int64_t input = s + 4 + 2 * int64_t(lkU16(c, s + 2));
+            inputCount = lkU16(c, input);
+            const int64_t lookahead = input + 2 + 2 * int64_t(inputCount);
+            lkU16(c, lookahead + 2 + 2 * int64_t(lkU16(c, lookahead)));
+            firstInput = input + 2;
+        } else {
+            inputCount = lkU16(c, s + 2);
+            lkU16(c, s + 4);
+            firstInput = s + 6;
+        }
+        const uint32_t coverage = uint32_t(s + int64_t(lkU16(c, firstInput)));
+        c->status = outer;
+        if (!fontFailed(&own) && inputCount >= 1 && inputCount <= kLookupStackPositions) {
+            const OtDecodedCoverage* first = otDecodedCoverage(c->font, c->table, coverage);
+            h.screened = first != nullptr;
+            h.decoded = first;
+        }
+    }
+    return h;
+}
 
 struct SubtableList {
     ResolvedSubtable local[16];
     ResolvedSubtable* items = local;
     uint32_t count = 0;
+    // Every subtable screened: no glyph outside [lowest, highest] applies.
+    bool screened = true;
+    uint32_t lowest = 0xFFFF;
+    uint32_t highest = 0;
     FontAllocator* allocator = nullptr;
     ~SubtableList()
     {
@@ -733,8 +831,15 @@ bool resolveSubtables(
             continue;
         c->subtable = lookup + offset;
         uint32_t real = type;
-        if (resolveExtension(c, &real))
-            list->items[list->count++] = ResolvedSubtable { real, c->subtable };
+        if (!resolveExtension(c, &real))
+            continue;
+        const ResolvedSubtable item { real, c->subtable, readSubtableHeader(c, real) };
+        list->items[list->count++] = item;
+        list->screened = list->screened && item.header.screened;
+        if (item.header.screened) {
+            list->lowest = std::min(list->lowest, item.header.decoded->lowest);
+            list->highest = std::max(list->highest, item.header.decoded->highest);
+        }
     }
     return true;
 }
@@ -742,11 +847,15 @@ bool resolveSubtables(
 OtSubtableResult applyListAt(OtLookupContext* c, const SubtableList& list, bool* failed)
 {
     FontStatus* outer = c->status;
+    const uint32_t glyph = lkGlyph(c, c->position);
     for (uint32_t i = 0; i < list.count; ++i) {
+        if (const SubtableHeader& h = list.items[i].header;
+            h.screened && (glyph < h.decoded->lowest || glyph > h.decoded->highest))
+            continue;
         FontStatus local = 0;
         c->subtable = list.items[i].offset;
         c->status = &local;
-        const OtSubtableResult result = applyResolved(c, list.items[i].type);
+        const OtSubtableResult result = applyResolved(c, list.items[i].type, &list.items[i].header);
         c->status = outer;
         if (local) {
             fontSetError(outer, local);
@@ -794,6 +903,10 @@ OtSubtableResult applyNestedLookups(
     int32_t totalChange = 0;
     if (c->nesting >= kMaxNesting)
         return appliedAt(last + 1);
+    // The rule's later records name glyphs by position, so what its nested
+    // lookups remove goes at once.
+    const int32_t hold = c->buffer->holdRemovals;
+    glyphBufferHoldRemovals(c->buffer, 0);
     const OtLookupContext saved = *c;
     for (uint32_t r = 0; r < recordCount && !c->buffer->error; ++r) {
         const uint32_t sequenceIndex = lkU16(c, records + 4 * int64_t(r));
@@ -842,6 +955,7 @@ OtSubtableResult applyNestedLookups(
         c->nestedBudget = 0;
     c->rangeEnd = saved.rangeEnd;
     c->contextEnd = saved.contextEnd;
+    glyphBufferHoldRemovals(c->buffer, hold);
     return appliedAt(last + 1 + totalChange, totalChange);
 }
 
@@ -859,8 +973,9 @@ uint32_t otGlyphClass(const OtLookupContext* context, uint32_t glyph)
     if (const GdefGlyphClassSummary* s = context->gdefSummary;
         s && glyph >= s->firstGlyph && glyph <= s->lastGlyph)
         return s->glyphClass;
-    const uint32_t classDef = context->gdef->readU16(context->gdef, context->status, 4);
-    return classDef ? otClassOf(context->gdef, context->status, glyph, classDef) : 0;
+    if (context->glyphClasses)
+        return otDecodedClassOf(context->glyphClasses, context->status, glyph);
+    return otFontGlyphClass(context->font, context->gdef, context->status, glyph);
 }
 
 int32_t otIsSkipped(OtLookupContext* c, int32_t position)
@@ -888,12 +1003,14 @@ int32_t otIsSkipped(OtLookupContext* c, int32_t position)
         }
         const int64_t coverage
             = int64_t(sets) + gdef->readU32(gdef, c->status, sets + 4 + 4 * int64_t(c->markFilteringSet));
-        if (otCoverageIndex(gdef, c->status, lkGlyph(c, position), uint32_t(coverage)) == kNotCovered)
+        if (otFontCoverageIndex(c->font, gdef, c->status, lkGlyph(c, position), uint32_t(coverage))
+            == kNotCovered)
             return 1;
     }
     if (const uint32_t attachType = c->lookupFlag >> 8) {
         const uint32_t classDef = gdef->readU16(gdef, c->status, 10);
-        const uint32_t markClass = classDef ? otClassOf(gdef, c->status, lkGlyph(c, position), classDef) : 0;
+        const uint32_t markClass
+            = classDef ? otFontClassOf(c->font, gdef, c->status, lkGlyph(c, position), classDef) : 0;
         return markClass != attachType;
     }
     return 0;
@@ -930,23 +1047,16 @@ OtSubtableResult otApplySubtable(OtLookupContext* c, uint32_t lookupType)
     return applyResolved(c, lookupType);
 }
 
-static OtSubtableResult applyResolved(OtLookupContext* c, uint32_t lookupType)
+static OtSubtableResult applyResolved(OtLookupContext* c, uint32_t lookupType, const SubtableHeader* header)
 {
-    const uint32_t format = lkU16(c, c->subtable);
+    const bool known = header && header->known;
+    const uint32_t format = known ? header->format : lkU16(c, c->subtable);
+    c->pairClasses[0] = known ? header->pairClasses[0] : nullptr;
+    c->pairClasses[1] = known ? header->pairClasses[1] : nullptr;
     const bool gsub = c->tableTag == kLookupGsub;
     if (fontFailed(c->status))
         return kNotApplied;
-    bool supported;
-    if (gsub) {
-        supported = (lookupType == 1 && (format == 1 || format == 2))
-            || (lookupType >= 2 && lookupType <= 4 && format == 1)
-            || ((lookupType == 5 || lookupType == 6) && format >= 1 && format <= 3);
-    } else {
-        supported = ((lookupType == 1 || lookupType == 2) && (format == 1 || format == 2))
-            || (lookupType >= 3 && lookupType <= 6 && format == 1)
-            || ((lookupType == 7 || lookupType == 8) && format >= 1 && format <= 3);
-    }
-    if (!supported) {
+    if (!subtableSupported(gsub, lookupType, format)) {
         lkFail(c, FontErrorUnsupported, __LINE__);
         return kNotApplied;
     }
@@ -954,7 +1064,13 @@ static OtSubtableResult applyResolved(OtLookupContext* c, uint32_t lookupType)
         return kNotApplied;
     const bool contextual = gsub ? lookupType >= 5 : lookupType >= 7;
     if (!(contextual && format == 3)) {
-        c->coverageIndex = lkCoverage(c, lkGlyph(c, c->position), c->subtable + lkU16(c, c->subtable + 2));
+        const uint32_t glyph = lkGlyph(c, c->position);
+        if (known && header->decoded)
+            c->coverageIndex = otDecodedCoverageIndex(header->decoded, c->status, glyph);
+        else if (known)
+            c->coverageIndex = lkCoverage(c, glyph, header->coverage);
+        else
+            c->coverageIndex = lkCoverage(c, glyph, c->subtable + lkU16(c, c->subtable + 2));
         if (c->coverageIndex == kNotCovered || fontFailed(c->status))
             return kNotApplied;
     }
@@ -1010,6 +1126,14 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
     c.status = status;
     c.gdef = gdef;
     c.gdefSummary = gdefSummary;
+    if (gdef && font && gdef == font->gdefTable) {
+        // Read once for the call: the offset does not change, and a read
+        // that fails leaves the glyphs to the reads that report it.
+        FontStatus own = 0;
+        const uint32_t classDef = gdef->readU16(gdef, &own, 4);
+        if (!fontFailed(&own) && classDef)
+            c.glyphClasses = otDecodedClassDef(font, gdef, classDef);
+    }
     c.stampTest = tableTag == kLookupGsub ? stampTest : nullptr;
     c.font = font;
     c.contextStart = contextStart;
@@ -1045,8 +1169,22 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
         SubtableList list;
         if (!resolveSubtables(&c, lookup, type, subtableCount, &list))
             continue;
+        // The records a ligature removes wait for the end of the lookup, so
+        // that ligating all over a paragraph stays linear in it.
+        glyphBufferHoldRemovals(buffer, 1);
+        auto compact = [&] {
+            const int32_t removed = glyphBufferCompact(buffer);
+            glyphBufferHoldRemovals(buffer, 0);
+            c.rangeEnd -= removed;
+            c.contextEnd -= removed;
+        };
         for (c.position = c.rangeStart; c.position < c.rangeEnd;) {
             if (list.count == 0 || otIsSkipped(&c, c.position)) {
+                ++c.position;
+                continue;
+            }
+            if (const uint32_t glyph = lkGlyph(&c, c.position);
+                list.screened && (glyph < list.lowest || glyph > list.highest)) {
                 ++c.position;
                 continue;
             }
@@ -1060,11 +1198,14 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
             }
             c.rangeEnd += result.change;
             c.contextEnd += result.change;
-            if (result.change > 0 && (failed || buffer->error))
+            if (result.change > 0 && (failed || buffer->error)) {
+                compact();
                 return c.rangeEnd;
+            }
             // Every handler moves forward, so no lookup can hold the walk.
             c.position = std::max(result.next, c.position + 1);
         }
+        compact();
     }
     return c.rangeEnd;
 }

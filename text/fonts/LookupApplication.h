@@ -9,7 +9,9 @@
 // The caller's gate decides, before anything changes, whether the features
 // that asked for a lookup are enabled on the glyphs a match would touch.
 // Each distinct lookup of a request runs once over the range, in lookup
-// index order; the tables are read in place, without caches.
+// index order; coverage and class tables go through the font's decoded
+// copies (LayoutTables.h), the rest is read in place. The records a
+// lookup's ligatures remove wait for the end of the lookup (GlyphBuffer.h).
 //
 // Invariants: positions stay inside [rangeStart, rangeEnd), which moves
 // with every change of the glyph count; every error ends up in the
@@ -26,6 +28,7 @@ struct FontInstance;
 struct FontTable;
 struct GlyphBuffer;
 struct GdefGlyphClassSummary;
+struct OtDecodedCoverage;
 struct OtLookupSelection;
 
 // positions: the matched glyphs, ascending (for marks the base first).
@@ -48,6 +51,11 @@ struct OtLookupContext {
     FontStatus* status;
     FontTable* gdef; // null without GDEF
     GdefGlyphClassSummary* gdefSummary;
+    // GDEF's glyph ClassDef decoded, when the font has one; null otherwise.
+    const OtDecodedCoverage* glyphClasses;
+    // A class pair subtable's two ClassDefs decoded, when the walk over its
+    // lookup found them; null otherwise.
+    const OtDecodedCoverage* pairClasses[2];
     // Kept for the callers that ask; chained rules match their backtrack in
     // the standard order for every font.
     OtStampTest stampTest;

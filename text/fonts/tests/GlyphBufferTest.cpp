@@ -143,6 +143,77 @@ TEST(GlyphBuffer, LigatureComponentMaps)
     EXPECT_EQ(heap.live, 0);
 }
 
+// Ligatures made while removals are held, then one compaction, leave the
+// records, map entries, component maps and lastSubstituted that ligating
+// at once leaves. Each list names a ligature's records as ligating at once
+// sees them, in walk order; a list with gaps skips records, as a ligature
+// over marks does.
+TEST(GlyphBuffer, HeldRemovalsCompactToWhatLigatingAtOnceGives)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int32_t>> ligatures;
+        int32_t lastSubstituted;
+    };
+    const Case cases[] = {
+        { "pairs all along", { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 5, 6, 7 }, { 9, 10 } }, -1 },
+        { "over skipped records", { { 1, 3 }, { 3, 5, 6 }, { 6, 7 }, { 8, 11 } }, -1 },
+        { "up to the end", { { 3, 4, 5 }, { 11, 12, 13 } }, -1 },
+        { "lastSubstituted before", { { 3, 4 }, { 5, 7 }, { 9, 10 } }, 2 },
+        { "lastSubstituted inside", { { 1, 2 }, { 4, 5, 6 }, { 7, 9 } }, 6 },
+        { "lastSubstituted after", { { 1, 2 }, { 4, 6 }, { 8, 9 } }, 14 },
+    };
+    TestAllocator heap;
+    const std::vector<int32_t> text
+        = { 'a', 'f', 'f', ' ', 'i', 'b', 'c', 0x301, 'd', 'e', ' ', 'g', 'h', 'k', 'l', 'm' };
+    for (const Case& c : cases) {
+        GlyphBuffer* held = bufferOf(heap.get(), text);
+        GlyphBuffer* atOnce = bufferOf(heap.get(), text);
+        for (GlyphBuffer* b : { held, atOnce }) {
+            markAtoms(b, 0, b->count);
+            markWords(b, 0, b->count);
+            b->lastSubstituted = c.lastSubstituted;
+        }
+        glyphBufferHoldRemovals(held, 1);
+        uint32_t glyph = 500;
+        for (const std::vector<int32_t>& ligature : c.ligatures) {
+            // The same records in the holding buffer, past those it holds.
+            std::vector<int32_t> there;
+            for (int32_t k = 0, seen = 0; k < held->count && there.size() < ligature.size(); ++k) {
+                if (glyphBufferIsRemoved(held, k))
+                    continue;
+                if (seen++ == ligature[there.size()])
+                    there.push_back(k);
+            }
+            ASSERT_EQ(there.size(), ligature.size()) << c.name;
+            glyphBufferLigateList(held, there.data(), int32_t(there.size()), glyph);
+            glyphBufferLigateList(atOnce, ligature.data(), int32_t(ligature.size()), glyph);
+            ++glyph;
+        }
+        const int32_t before = held->count;
+        EXPECT_EQ(glyphBufferCompact(held), before - atOnce->count) << c.name;
+        glyphBufferHoldRemovals(held, 0);
+        EXPECT_EQ(held->count, atOnce->count) << c.name;
+        EXPECT_EQ(glyphsOf(held), glyphsOf(atOnce)) << c.name;
+        EXPECT_EQ(entriesOf(held), entriesOf(atOnce)) << c.name;
+        EXPECT_EQ(held->lastSubstituted, atOnce->lastSubstituted) << c.name;
+        for (int32_t k = 0; k < std::min(held->count, atOnce->count); ++k) {
+            const LigatureComponentMap* a = held->glyphs[k].extra->componentMap;
+            const LigatureComponentMap* b = atOnce->glyphs[k].extra->componentMap;
+            ASSERT_EQ(a == nullptr, b == nullptr) << c.name << " " << k;
+            if (a) {
+                EXPECT_EQ(std::vector<int32_t>(a->words, a->words + 2 * a->words[0] + 2),
+                    std::vector<int32_t>(b->words, b->words + 2 * b->words[0] + 2))
+                    << c.name << " " << k;
+            }
+            EXPECT_EQ(held->glyphs[k].attributes, atOnce->glyphs[k].attributes) << c.name << " " << k;
+        }
+        glyphBufferDestroy(held);
+        glyphBufferDestroy(atOnce);
+    }
+    EXPECT_EQ(heap.live, 0);
+}
+
 TEST(GlyphBuffer, ZeroAdvanceOfALigatureIsTheAndOfItsComponents)
 {
     TestAllocator heap;

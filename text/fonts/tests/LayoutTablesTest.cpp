@@ -1,5 +1,6 @@
 // text/fonts/tests/LayoutTablesTest.cpp
 #include "text/fonts/LayoutTables.h"
+#include "text/fonts/FontInstance.h"
 #include "text/fonts/FontTable.h"
 #include "text/fonts/tests/FontTestSupport.h"
 
@@ -161,6 +162,85 @@ TEST(LayoutTables, CoverageAndClassDefinitions)
     status = 0;
     EXPECT_EQ(otCoverageIndex(t.table, &status, 10, 1000), kNotCovered);
     EXPECT_EQ(fontErrorKind(status), FontErrorTableRead);
+}
+
+// The font's decoded coverages and ClassDef tables answer as the tables do
+// for every glyph, status included, on lists and ranges out of order,
+// overlapping or past the index limit; those the table cannot hold whole,
+// or of an unknown format, are not decoded and are read in place.
+TEST(LayoutTables, DecodedCoveragesAndClassesAnswerAsTheTable)
+{
+    Writer w;
+    w.u16(1).u16(4).u16(3).u16(9).u16(12).u16(300); // list at 0
+    w.u16(1).u16(5).u16(20).u16(4).u16(17).u16(2).u16(40); // list out of order at 12
+    w.u16(2).u16(3).u16(5).u16(9).u16(0).u16(7).u16(20).u16(5).u16(30).u16(31).u16(65534); // at 26
+    w.u16(2).u16(2).u16(50).u16(60).u16(1).u16(40).u16(55).u16(3); // ranges out of order at 48
+    w.u16(1).u16(0); // empty list at 64
+    w.u16(3).u16(1).u16(5); // unknown format at 68
+    w.u16(1).u16(9).u16(1).u16(2); // a list the table cannot hold, at 74
+    MemoryTable gsub(w.bytes);
+    FontInstance font {};
+    font.allocator = fontHeapAllocator();
+    font.gsubTable = gsub.table;
+    struct Case {
+        uint32_t offset;
+        bool decoded;
+    };
+    const Case cases[] = { { 0, true }, { 12, true }, { 26, true }, { 48, true }, { 64, true }, { 68, false },
+        { 74, false }, { 1000, false } };
+    for (const Case& c : cases) {
+        EXPECT_EQ(otDecodedCoverage(&font, gsub.table, c.offset) != nullptr, c.decoded) << c.offset;
+        for (uint32_t glyph = 0; glyph < 400; ++glyph) {
+            for (const FontStatus before : { FontStatus(0), FontStatus(1) }) {
+                FontStatus read = before, decoded = before;
+                const uint32_t expected = otCoverageIndex(gsub.table, &read, glyph, c.offset);
+                EXPECT_EQ(otFontCoverageIndex(&font, gsub.table, &decoded, glyph, c.offset), expected)
+                    << c.offset << " " << glyph << " " << before;
+                EXPECT_EQ(decoded, read) << c.offset << " " << glyph << " " << before;
+            }
+        }
+    }
+    // ClassDef tables, after the coverages.
+    const uint32_t classes = uint32_t(w.bytes.size());
+    w.u16(1).u16(7).u16(3).u16(1).u16(2).u16(3); // classes of 7-9
+    w.u16(1).u16(0).u16(0); // an empty array from glyph 0, at +12
+    w.u16(2).u16(3).u16(50).u16(60).u16(4).u16(10).u16(20).u16(2).u16(300).u16(300).u16(9); // at +18
+    w.u16(2).u16(0); // no ranges, at +40
+    w.u16(4).u16(0); // unknown format, at +44
+    w.u16(1).u16(200).u16(50).u16(1); // an array the table cannot hold, at +48
+    MemoryTable gpos(w.bytes);
+    // As GDEF's, the ranges are also kept a byte a glyph.
+    for (const bool asGdef : { false, true }) {
+        FontInstance classFont {};
+        classFont.allocator = fontHeapAllocator();
+        classFont.gposTable = asGdef ? nullptr : gpos.table;
+        classFont.gdefTable = asGdef ? gpos.table : nullptr;
+        for (const Case& c : { Case { 0, true }, Case { 12, true }, Case { 18, true }, Case { 40, true },
+                 Case { 44, false }, Case { 48, false } }) {
+            const OtDecodedCoverage* d = otDecodedClassDef(&classFont, gpos.table, classes + c.offset);
+            EXPECT_EQ(d != nullptr, c.decoded) << c.offset;
+            if (d && d->format == 2 && d->count) {
+                EXPECT_EQ(d->direct != nullptr, asGdef) << c.offset;
+            }
+            for (uint32_t glyph = 0; glyph < 400; ++glyph) {
+                for (const FontStatus before : { FontStatus(0), FontStatus(1) }) {
+                    FontStatus read = before, decoded = before;
+                    const uint32_t expected = otClassOf(gpos.table, &read, glyph, classes + c.offset);
+                    EXPECT_EQ(
+                        otFontClassOf(&classFont, gpos.table, &decoded, glyph, classes + c.offset), expected)
+                        << c.offset << " " << glyph << " " << before << " " << asGdef;
+                    EXPECT_EQ(decoded, read) << c.offset << " " << glyph << " " << before;
+                }
+            }
+        }
+        otCoverageCacheDestroy(classFont.coverageCache);
+    }
+    // Another table's coverage at the same offset is another coverage.
+    MemoryTable other(Bytes { 0, 1, 0, 1, 0, 7 });
+    FontStatus status = 0;
+    EXPECT_EQ(otFontCoverageIndex(&font, other.table, &status, 7, 0), 0u);
+    EXPECT_EQ(otFontCoverageIndex(&font, gsub.table, &status, 7, 0), kNotCovered);
+    otCoverageCacheDestroy(font.coverageCache);
 }
 
 // GDEF: glyph classes (format 2: glyphs 1-3 base, 4 ligature, 5 mark) and

@@ -364,3 +364,82 @@ TEST(ShapingDriver, DestroyingTheRegistryReleasesEveryName)
 
 } // namespace
 } // namespace fontengine::test
+
+namespace fontengine::test {
+namespace {
+
+// Everything shaping leaves in a paragraph, folded into one number: every
+// record's glyph, attribute words and advance, every map entry (sentinel
+// included), the positions and ligature components of the extra records
+// and their component maps.
+uint64_t shapedDigest(const GlyphBuffer* b)
+{
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&](uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= v >> (8 * i) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    mix(uint64_t(b->count));
+    for (int32_t i = 0; i < b->count; ++i) {
+        const GlyphRecord& r = b->glyphs[i];
+        mix(r.glyph);
+        mix(uint64_t(r.attributes) << 32 | r.attributes2);
+        mix(uint64_t(uint32_t(r.advance)) << 32 | uint32_t(r.extentAfter));
+        const GlyphExtra* e = r.extra;
+        mix(uint64_t(uint32_t(e->xOffset)) << 32 | uint32_t(e->yOffset));
+        mix(uint64_t(uint32_t(e->yAdvance)) << 32 | uint32_t(e->extentBefore));
+        mix(uint64_t(e->ligatureComponent) << 16 | e->ligatureComponentCount);
+        if (const LigatureComponentMap* m = e->componentMap)
+            for (int32_t w = 0; w < 2 * m->words[0] + 2; ++w)
+                mix(uint32_t(m->words[w]));
+    }
+    for (int32_t i = 0; i <= b->count; ++i)
+        mix(uint64_t(b->charMap[i].low) << 32 | b->charMap[i].high);
+    return h;
+}
+
+// Long paragraphs where most lookups ligate or delete many times: the
+// shaped records must be those the engine gave when every ligature moved
+// the rest of the paragraph (the digests were taken from that engine).
+TEST(ShapingDriver, ParagraphsOfManyLigaturesShapeAsBefore)
+{
+    struct Case {
+        const char* name;
+        std::string font;
+        std::u16string sentence;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        { "Latin ligatures", kDejaVuSans, u"affine office traffic, fluffy waffles; ffi ffl fi fl. ",
+            0xb8090fcdc561f1bcull },
+        { "Latin marks", kDejaVuSans, u"Cre\u0301me bru\u0302le\u0301e, na\u0131\u0308ve n\u0303 fi ",
+            0x244befc4bd743e55ull },
+        { "Arabic lam-alef", notoPath("NotoSansArabic-Regular.ttf"),
+            u"\u0644\u0627 \u0644\u0623 \u0644\u0622 \u0644\u0625 \u0627\u0644\u0644\u0651\u064e\u0647\u0650 "
+            u"\u0645\u064f\u062d\u064e\u0645\u0651\u064e\u062f\u064c ",
+            0xc649dd52ce1c540cull },
+        { "Devanagari conjuncts", notoPath("NotoSansDevanagari-Regular.ttf"),
+            u"\u0915\u094d\u0937\u0924\u094d\u0930\u093f\u092f \u0930\u093e\u0937\u094d\u091f\u094d\u0930 "
+            u"\u0915\u094d\u200d\u0937 \u0915\u094d\u200c\u0937 \u0927\u0930\u094d\u092e ",
+            0x639dfdecbf3af019ull },
+        { "fixture lookups", fixturePath("shaping-lookups.ttf"), u"fixy xy fi \u0301fi f\u0301i x\u0300y ",
+            0x84f7f148ef327cf5ull },
+    };
+    for (const Case& c : cases) {
+        OpenFont font(readFile(c.font));
+        ASSERT_TRUE(font.font) << c.font;
+        std::u16string text;
+        while (text.size() < 3000)
+            text += c.sentence;
+        Paragraph p(font.font, codesOf(text));
+        shapeRuns(p.buffer, 0, p.count(), nullptr, 0);
+        ASSERT_EQ(glyphBufferError(p.buffer), 0u) << c.name;
+        EXPECT_LT(p.count(), int32_t(codesOf(text).size())) << c.name << ": nothing ligated";
+        EXPECT_EQ(shapedDigest(p.buffer), c.digest) << c.name << std::hex << " 0x" << shapedDigest(p.buffer);
+    }
+}
+
+} // namespace
+} // namespace fontengine::test
