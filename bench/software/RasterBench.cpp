@@ -98,7 +98,7 @@ void compareFrames(
     if (banded)
         threads = std::make_unique<BackgroundThreadManager>(&globals);
     ScanlineRasterizer raster(nullptr, nullptr, threads.get());
-    vhbench::paintBesideCairo(state, raster, shapes, kWidth, kHeight, scale, 1, scale > 1);
+    vhbench::paintBesideCairo(state, raster, shapes, kWidth, kHeight, scale, 1);
 }
 
 const std::vector<vhbench::Shape>& polygons()

@@ -109,7 +109,7 @@ void BM_TextOutlines(benchmark::State& state)
 {
     const std::vector<Shape> shapes = scene(size_t(vhbench::smokeOr(400, 20)));
     ScanlineRasterizer raster(nullptr, nullptr, nullptr);
-    vhbench::paintBesideCairo(state, raster, shapes, kWidth, kHeight, kScale, kUnit, true);
+    vhbench::paintBesideCairo(state, raster, shapes, kWidth, kHeight, kScale, kUnit);
 }
 BENCHMARK(BM_TextOutlines)->Unit(benchmark::kMillisecond);
 
