@@ -9,13 +9,13 @@
 
 #include <cairo.h>
 
+#include "bench/BenchPeer.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/REdge.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -204,60 +204,52 @@ inline void reportAgreement(benchmark::State& state, const FrameAgreement& agree
 }
 
 // The benchmark's loop: the frame painted by raster (at scale, coordinates
-// in 1/unit of a pixel) onto a width x height surface, then by cairo at the
-// matching sampling (cairoSamplingFor) over as many frames outside it;
-// "ratio" is our time / cairo's, "offShare" and "meanDiff" how far the last
-// frames differ.
+// in 1/unit of a pixel) onto a width x height surface, taking turns with
+// cairo painting it at the matching sampling (cairoSamplingFor) onto its
+// own, as compareWithPeer runs them, so that the shared machine's load
+// falls on both alike; "ratio" is our time / cairo's, "offShare" and
+// "meanDiff" how far the last frames differ.
 inline void paintBesideCairo(benchmark::State& state, ScanlineRasterizer& raster,
     const std::vector<Shape>& shapes, int32_t width, int32_t height, int32_t scale, int32_t unit)
 {
-    using Clock = std::chrono::steady_clock;
     MemoryPixelSurface surface(nullptr, nullptr, width, height, kSurface32Premultiplied);
     surface.lock(nullptr);
     RasterScene scene;
     buildScene(shapes, scale, &scene, unit);
-
-    int64_t frames = 0;
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        paintRaster(raster, surface, scene, scale);
-        benchmark::DoNotOptimize(surface.getPixels());
-        ++frames;
-    }
-    const double ourSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(target);
     const cairo_antialias_t sampling = cairoSamplingFor(scale);
-    const auto peerStart = Clock::now();
-    for (int64_t f = 0; f < frames; ++f) {
+
+    compareWithPeer(
+        state, int64_t(shapes.size()),
+        [&] {
+            paintRaster(raster, surface, scene, scale);
+            benchmark::DoNotOptimize(surface.getPixels());
+        },
+        [&] {
+            paintCairo(cr, shapes, sampling, unit);
+            cairo_surface_flush(target);
+        });
+
+    // At one sample a pixel the raster samples each pixel row at its top
+    // edge (and across at the centre), cairo at the pixel's centre: an edge
+    // pixel is all or nothing, so the frames would differ on a tenth of the
+    // small polygons' pixels. The frame compared (untimed) is cairo's moved
+    // down half a row, onto the raster's sample points.
+    if (scale == 1) {
+        cairo_save(cr);
+        cairo_translate(cr, 0, 0.5);
         paintCairo(cr, shapes, sampling, unit);
+        cairo_restore(cr);
         cairo_surface_flush(target);
     }
-    const double peerSeconds = std::chrono::duration<double>(Clock::now() - peerStart).count();
-    if (frames > 0) {
-        // At one sample a pixel the raster samples each pixel row at its top
-        // edge (and across at the centre), cairo at the pixel's centre: an
-        // edge pixel is all or nothing, so the frames would differ on a
-        // tenth of the small polygons' pixels. The frame compared (untimed)
-        // is cairo's moved down half a row, onto the raster's sample points.
-        if (scale == 1) {
-            cairo_save(cr);
-            cairo_translate(cr, 0, 0.5);
-            paintCairo(cr, shapes, sampling, unit);
-            cairo_restore(cr);
-            cairo_surface_flush(target);
-        }
-        reportAgreement(state,
-            compareFrames(surface.getPixels(), surface.getRowBytes(), cairo_image_surface_get_data(target),
-                cairo_image_surface_get_stride(target), width, height),
-            scale > 1);
-    }
+    reportAgreement(state,
+        compareFrames(surface.getPixels(), surface.getRowBytes(), cairo_image_surface_get_data(target),
+            cairo_image_surface_get_stride(target), width, height),
+        scale > 1);
     cairo_destroy(cr);
     cairo_surface_destroy(target);
     surface.unlock();
-    state.SetItemsProcessed(frames * int64_t(shapes.size()));
-    state.counters["ratio"] = peerSeconds > 0 ? ourSeconds / peerSeconds : 0;
 }
 
 } // namespace vhbench
