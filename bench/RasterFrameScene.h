@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include "bench/BenchPeer.h"
+#include "bench/BenchSmoke.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/REdge.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -157,11 +159,12 @@ inline void paintCairo(cairo_t* cr, const std::vector<Shape>& shapes, bool antia
 // difference exceeds a quarter of the range, more than a sample row of 4 x 4
 // sampling across the strongest edge; and the mean channel difference over
 // the frame. Two 4 x 4 grids at different offsets disagree on edge pixels
-// by a sample or a row of samples and few pixels by more: 0.02-1.6 % of
+// by a sample or a row of samples and few pixels by more: 0.01-1.6 % of
 // those that differ in the software benches, 2.5-13 % in the display ones,
 // whose raster rounds each vertex to a quarter pixel where cairo keeps the
-// twips; cairo without anti-aliasing against our 4 x 4 gives 14-38 %. A wrong
-// colour or shape shows in the mean.
+// twips; cairo without anti-aliasing against our 4 x 4 gives 14-38 %. So the
+// bound below (20 %) catches a frame gone wrong, not every change of
+// sampling; a wrong colour or shape shows in the mean too.
 struct FrameAgreement {
     double offShare = 0;
     double meanDifference = 0;
@@ -199,8 +202,15 @@ inline void reportAgreement(benchmark::State& state, const FrameAgreement& agree
     constexpr double kMaxMeanDifference = 4;
     state.counters["offShare"] = agreement.offShare;
     state.counters["meanDiff"] = agreement.meanDifference;
-    if ((antialiased && agreement.offShare > kMaxOffShare) || agreement.meanDifference > kMaxMeanDifference)
+    if ((antialiased && agreement.offShare > kMaxOffShare) || agreement.meanDifference > kMaxMeanDifference) {
         state.SkipWithError("the raster's frame and cairo's differ beyond their sampling");
+        // An error alone leaves the program's status 0, which the smoke test reads.
+        if (benchSmoke()) {
+            std::fprintf(stderr, "the raster's frame and cairo's differ: offShare %g, meanDiff %g\n",
+                agreement.offShare, agreement.meanDifference);
+            std::exit(EXIT_FAILURE);
+        }
+    }
 }
 
 // The benchmark's loop: the frame painted by raster (at scale, coordinates

@@ -75,8 +75,8 @@ std::vector<vhbench::Shape> largeCurvedShapes(size_t count)
 
 // Rectangles on whole pixels (panels, bars and buttons): the rows between
 // their tops and bottoms paint once per pixel row at any scale. Every edge
-// covers a pixel's samples all or none, so any sampling, ours at 4 x 4 and
-// cairo's default alike, gives the same coverage.
+// covers a pixel's samples all or none, so any sampling gives the same
+// coverage, and the same pixels on both sides.
 std::vector<vhbench::Shape> alignedRectangles(size_t count)
 {
     std::vector<vhbench::Shape> shapes;
