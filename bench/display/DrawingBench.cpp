@@ -5,10 +5,15 @@
 // cairo_line_to and cairo_curve_to (quadratics raised to cubics); and one
 // frame of a drawing of 10,000 segments (100 filled figures of 100 lines
 // and curves) walked into edges and painted at raster scale 4 on a
-// 960 x 640 surface, beside cairo filling the same figures anti-aliased. Ours runs as the loop, cairo over as
-// many rounds after it; the counter "ratio" is our time / cairo's.
+// 960 x 640 surface, beside cairo filling the same figures with its fast
+// anti-aliasing, 4 x 4 samples a pixel as ours at scale 4 (its default takes
+// 15 sample rows with exact cover across, more work than ours). Ours runs as
+// the loop, cairo over as many rounds after it; the counter "ratio" is our
+// time / cairo's, "offShare" and "meanDiff" how far the two last frames
+// differ (RasterFrameScene.h).
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
+#include "bench/RasterFrameScene.h"
 #include "player/display/SObject.h"
 #include "player/display/VectorDrawing.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -219,6 +224,7 @@ void BM_DrawingSoftwareFrame(benchmark::State& state)
     Scene s;
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     cairo_t* cr = cairo_create(image);
+    cairo_set_antialias(cr, vhbench::cairoSamplingFor(4));
     const int64_t segments = int64_t(s.shapes.size()) * kSegmentsPerFigure;
     vhbench::compareWithPeer(
         state, segments, [&] { s.frame(); },
@@ -228,6 +234,10 @@ void BM_DrawingSoftwareFrame(benchmark::State& state)
             cairoFigures(cr, s.shapes, true);
             cairo_surface_flush(image);
         });
+    vhbench::reportAgreement(state,
+        vhbench::compareFrames(s.surface.getPixels(), s.surface.getRowBytes(),
+            cairo_image_surface_get_data(image), cairo_image_surface_get_stride(image), kWidth, kHeight),
+        true);
     cairo_destroy(cr);
     cairo_surface_destroy(image);
 }

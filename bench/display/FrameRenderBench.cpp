@@ -3,13 +3,17 @@
 // One drawn frame of a 960 x 640 stage of 1,000 curved shapes (each four
 // quadratic curves, opaque solid fills, at raster scale 4), repainted whole
 // from render data kept on the nodes, beside cairo filling the same paths
-// (quadratics raised to cubics) anti-aliased on an image surface; and the
+// (quadratics raised to cubics) on an image surface with its fast
+// anti-aliasing, 4 x 4 samples a pixel as ours at scale 4 (its default takes
+// 15 sample rows with exact cover across, more work than ours); and the
 // cost of a frame in which nothing changed; and the shape hit test of the
 // whole stage at 1,000 points beside cairo_in_fill over the same paths. The
-// counter "ratio" is our time / cairo's.
+// counter "ratio" is our time / cairo's; the frame's "offShare" and
+// "meanDiff" say how far the two last frames differ (RasterFrameScene.h).
 #include "bench/BenchClockPlayer.h"
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
+#include "bench/RasterFrameScene.h"
 #include "bench/ShapeCharacters.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterRecordSource.h"
@@ -160,6 +164,7 @@ void blobPath(cairo_t* cr, const Placed& p)
 
 void cairoFrame(cairo_t* cr, const std::vector<Placed>& placed)
 {
+    cairo_set_antialias(cr, vhbench::cairoSamplingFor(4));
     cairo_set_source_rgb(cr, 0xF0 / 255.0, 0xE8 / 255.0, 0xD0 / 255.0);
     cairo_paint(cr);
     for (const Placed& p : placed) {
@@ -185,6 +190,12 @@ void BM_FrameOf1000Shapes(benchmark::State& state)
             cairoFrame(cr, s.placed);
             cairo_surface_flush(image);
         });
+    s.surface->lock(nullptr);
+    vhbench::reportAgreement(state,
+        vhbench::compareFrames(s.surface->getPixels(), s.surface->getRowBytes(),
+            cairo_image_surface_get_data(image), cairo_image_surface_get_stride(image), kWidth, kHeight),
+        true);
+    s.surface->unlock();
     cairo_destroy(cr);
     cairo_surface_destroy(image);
 }

@@ -2,10 +2,14 @@
 //
 // The software raster painting whole frames at 1024 x 768 beside cairo's
 // image surface doing the same: 10,000 small polygons, 200 large shapes of
-// quadratic curves, and 2,000 rectangles on whole pixels. Scale 1 is compared with cairo without
-// anti-aliasing, scale 4 with its default anti-aliasing; the raster runs on one thread and in bands on the
-// job threads. Each benchmark times ours as its loop, then cairo over as many frames outside it; "ratio" is
-// our time / cairo's.
+// quadratic curves, and 2,000 rectangles on whole pixels. Each scale is
+// compared with the cairo sampling that matches it (RasterFrameScene.h):
+// scale 1, one sample a pixel, with cairo without anti-aliasing; scale 4,
+// 4 x 4 samples, with its fast anti-aliasing, also 4 x 4 (its default takes
+// 15 sample rows with exact cover across, more work than ours). The raster
+// runs on one thread and in bands on the job threads. Each benchmark takes
+// turns between ours, timed as its loop, and cairo; "ratio" is our time /
+// cairo's, "offShare" and "meanDiff" how far the two frames differ.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -71,8 +75,8 @@ std::vector<vhbench::Shape> largeCurvedShapes(size_t count)
 
 // Rectangles on whole pixels (panels, bars and buttons): the rows between
 // their tops and bottoms paint once per pixel row at any scale. Every edge
-// covers a pixel's samples all or none, so any sampling, ours at 4 x 4 and
-// cairo's default alike, gives the same coverage.
+// covers a pixel's samples all or none, so any sampling gives the same
+// coverage, and the same pixels on both sides.
 std::vector<vhbench::Shape> alignedRectangles(size_t count)
 {
     std::vector<vhbench::Shape> shapes;
@@ -98,7 +102,7 @@ void compareFrames(
     if (banded)
         threads = std::make_unique<BackgroundThreadManager>(&globals);
     ScanlineRasterizer raster(nullptr, nullptr, threads.get());
-    vhbench::paintBesideCairo(state, raster, shapes, kWidth, kHeight, scale, 1, scale > 1);
+    vhbench::paintBesideCairo(state, raster, shapes, kWidth, kHeight, scale, 1);
 }
 
 const std::vector<vhbench::Shape>& polygons()

@@ -3,12 +3,14 @@
 // Static text as the stand-in art draws it: 400 labels of 10 glyph
 // outlines each, 7 to 10 pixels high at quarter-pixel positions, over 60
 // panels of a 1024 x 768 frame, painted by the software raster at scale 4
-// on one thread beside cairo filling the same outlines (non-zero winding,
-// default anti-aliasing) onto an image surface. A label is one shape with
-// one opaque fill, as a static-text node's glyphs are; the glyphs are rings
-// (an outer and an inner contour of quadratics), slanted bars and wedges.
-// Ours is timed as the loop, then cairo over as many frames outside it;
-// "ratio" is our time / cairo's.
+// on one thread, 4 x 4 samples a pixel, beside cairo filling the same
+// outlines (non-zero winding) onto an image surface with its fast
+// anti-aliasing, also 4 x 4 (its default takes 15 sample rows with exact
+// cover across, more work than ours). A label is one shape with one opaque
+// fill, as a static-text node's glyphs are; the glyphs are rings (an outer
+// and an inner contour of quadratics), slanted bars and wedges. Ours, timed
+// as the loop, takes turns with cairo; "ratio" is our time / cairo's,
+// "offShare" and "meanDiff" how far the two frames differ.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchSmoke.h"
@@ -109,7 +111,7 @@ void BM_TextOutlines(benchmark::State& state)
 {
     const std::vector<Shape> shapes = scene(size_t(vhbench::smokeOr(400, 20)));
     ScanlineRasterizer raster(nullptr, nullptr, nullptr);
-    vhbench::paintBesideCairo(state, raster, shapes, kWidth, kHeight, kScale, kUnit, true);
+    vhbench::paintBesideCairo(state, raster, shapes, kWidth, kHeight, kScale, kUnit);
 }
 BENCHMARK(BM_TextOutlines)->Unit(benchmark::kMillisecond);
 
