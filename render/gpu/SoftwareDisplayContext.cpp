@@ -110,37 +110,50 @@ void SoftwareDisplayContext::deleteGLObjects()
     }
 }
 
-void SoftwareDisplayContext::rowsCommitted(int32_t top, int32_t bottom)
+void SoftwareDisplayContext::rectCommitted(const SurfaceRect& committed)
 {
-    if (top >= bottom)
+    if (committed.isEmpty())
         return;
-    // The new rows take in every band they overlap or come near; those
-    // cannot then come near another, which kept its distance from both.
-    EAGLContext::RowBand added { top, bottom };
-    std::array<EAGLContext::RowBand, kMaxBands + 1> kept;
-    int32_t count = 0;
-    int32_t at = -1;
-    for (int32_t i = 0; i < m_bandCount; ++i) {
-        const EAGLContext::RowBand& band = m_bands[size_t(i)];
-        if (band.top - added.bottom < kBandGap && added.top - band.bottom < kBandGap) {
-            added.top = std::min(added.top, band.top);
-            added.bottom = std::max(added.bottom, band.bottom);
-            continue;
+    const auto near = [](const Rect& a, const Rect& b) {
+        return b.left - a.right < kRectGap && a.left - b.right < kRectGap && b.top - a.bottom < kRectGap
+            && a.top - b.bottom < kRectGap;
+    };
+    // The new rectangle takes in every kept one it overlaps or comes near;
+    // grown, it may come near others it missed, so it goes round again.
+    Rect added { committed.xmin, committed.ymin, committed.xmax, committed.ymax };
+    std::array<Rect, kMaxRects + 1> kept;
+    std::copy(m_rects.begin(), m_rects.begin() + m_rectCount, kept.begin());
+    int32_t count = m_rectCount;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (int32_t i = 0; i < count;) {
+            const Rect& rect = kept[size_t(i)];
+            if (!near(added, rect)) {
+                ++i;
+                continue;
+            }
+            added = { std::min(added.left, rect.left), std::min(added.top, rect.top),
+                std::max(added.right, rect.right), std::max(added.bottom, rect.bottom) };
+            kept[size_t(i)] = kept[size_t(--count)];
+            grew = true;
         }
-        if (at < 0 && band.top > added.top)
-            at = count++;
-        kept[size_t(count++)] = band;
     }
-    if (at < 0)
-        at = count++;
-    kept[size_t(at)] = added;
-    if (count > kMaxBands) {
-        m_bands[0] = { kept[0].top, kept[size_t(count - 1)].bottom };
-        m_bandCount = 1;
+    kept[size_t(count++)] = added;
+    if (count > kMaxRects) {
+        Rect all = kept[0];
+        for (int32_t i = 1; i < count; ++i) {
+            const Rect& rect = kept[size_t(i)];
+            all = { std::min(all.left, rect.left), std::min(all.top, rect.top),
+                std::max(all.right, rect.right), std::max(all.bottom, rect.bottom) };
+        }
+        m_rects[0] = all;
+        m_rectCount = 1;
         return;
     }
-    std::copy(kept.begin(), kept.begin() + count, m_bands.begin());
-    m_bandCount = count;
+    std::sort(kept.begin(), kept.begin() + count,
+        [](const Rect& a, const Rect& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
+    std::copy(kept.begin(), kept.begin() + count, m_rects.begin());
+    m_rectCount = count;
 }
 
 void SoftwareDisplayContext::present(int32_t)
@@ -155,17 +168,18 @@ void SoftwareDisplayContext::present(int32_t)
     // 1.
     if (!m_context || !m_texture || !EAGLContext::setCurrentContext(m_context.get()))
         return;
-    // Only the committed rows differ from what the renderbuffer shows,
-    // where its pixels are the surface's one for one; else all of it.
+    // Only the committed rectangles differ from what the renderbuffer
+    // shows, where its pixels are the surface's one for one; else all of
+    // it.
     const bool onlyChanged
         = m_drawnWhole && m_renderbufferWidth == GLint(m_width) && m_renderbufferHeight == GLint(m_height);
-    std::array<EAGLContext::RowBand, kMaxBands> bands = m_bands;
-    int32_t count = m_bandCount;
+    std::array<Rect, kMaxRects> rects = m_rects;
+    int32_t count = m_rectCount;
     if (!onlyChanged) {
-        bands[0] = { 0, int32_t(m_height) };
+        rects[0] = { 0, 0, int32_t(m_width), int32_t(m_height) };
         count = m_height > 0 ? 1 : 0;
     }
-    m_bandCount = 0;
+    m_rectCount = 0;
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     if (count > 0) {
         if (onlyChanged)
@@ -179,9 +193,10 @@ void SoftwareDisplayContext::present(int32_t)
         const GLfloat texels[] = { 0, 0, u, 0, 0, v, u, v };
         for (int32_t i = 0; i < count; ++i) {
             // Row 0 at the top: the rows are counted from GL's bottom row.
-            const EAGLContext::RowBand& band = bands[size_t(i)];
+            const Rect& rect = rects[size_t(i)];
             if (onlyChanged)
-                gl().glScissor(0, GLint(m_height) - band.bottom, GLsizei(m_width), band.bottom - band.top);
+                gl().glScissor(
+                    rect.left, GLint(m_height) - rect.bottom, rect.right - rect.left, rect.bottom - rect.top);
             gl().glClear(GL_COLOR_BUFFER_BIT);
             drawTexturedQuad(3, kCorners, texels);
         }
@@ -196,7 +211,7 @@ void SoftwareDisplayContext::present(int32_t)
     // 5.
     gl().glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
     if (onlyChanged)
-        m_context->presentRenderbuffer(GL_RENDERBUFFER, bands.data(), count);
+        m_context->presentRenderbuffer(GL_RENDERBUFFER, rects.data(), count);
     else
         m_context->presentRenderbuffer(GL_RENDERBUFFER);
     gl().glBindRenderbuffer(GL_RENDERBUFFER, 0);

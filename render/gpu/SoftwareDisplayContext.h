@@ -13,11 +13,12 @@
 //
 // The renderbuffer keeps its pixels between presents, so once the quad
 // was drawn whole, a present draws (and a headless layer reads back) only
-// the rows committed since the last one, when the renderbuffer has the
-// surface's size; the pixels are those of a whole draw. The committed rows
-// are kept as a few disjoint bands, each drawn under its own scissor and
-// read back alone, so the still rows between two changed places cost
-// nothing.
+// the rectangles committed since the last one, when the renderbuffer has
+// the surface's size; the pixels are those of a whole draw. The committed
+// rectangles are kept as a few disjoint ones, each uploaded, drawn under its
+// own scissor and read back alone, so the still pixels beside and between
+// changed places cost nothing. A renderbuffer of another size is drawn and
+// read whole.
 //
 // The GL ES 1 context is the player's, referenced from GL set-up on (the
 // player keeps it for later contexts), the layer the stage view's. Without a
@@ -74,20 +75,22 @@ public:
     float textureU() const { return float(m_width) / float(m_textureWidth); }
     float textureV() const { return float(m_height) / float(m_textureHeight); }
 
-    // The context committed rows go to.
+    // The context committed rectangles go to.
     EAGLContext* screenContext() override { return m_context.get(); }
-    void rowsCommitted(int32_t top, int32_t bottom) override;
+    void rectCommitted(const SurfaceRect& rect) override;
 
-    // Bands fewer than kBandGap rows apart are kept as one: a band's
-    // scissor, draw and read-back cost more than the few rows between
-    // (some 9 us a row of 1136 through the system's driver). Past
-    // kMaxBands the rows are kept as one span from the first to the last.
-    static constexpr int32_t kBandGap = 16;
-    static constexpr int32_t kMaxBands = 4;
-    // The rows committed since the last present, as disjoint bands from
-    // the top; no more than kMaxBands.
-    int32_t changedBandCount() const { return m_bandCount; }
-    const EAGLContext::RowBand* changedBands() const { return m_bands.data(); }
+    // Rectangles fewer than kRectGap pixels apart across and down are kept
+    // as one: a rectangle's upload, scissor, draw and read-back cost more
+    // than the few pixels between (some 9 us a row of 1136 through the
+    // system's driver). Past kMaxRects they are kept as one rectangle
+    // around them all.
+    static constexpr int32_t kRectGap = 16;
+    static constexpr int32_t kMaxRects = 4;
+    using Rect = EAGLContext::Rect;
+    // The rectangles committed since the last present, disjoint, by top
+    // then left; no more than kMaxRects.
+    int32_t changedRectCount() const { return m_rectCount; }
+    const Rect* changedRects() const { return m_rects.data(); }
 
 private:
     std::unique_ptr<CGMemoryPixelSurface> makeRootSurface(int32_t width, int32_t height, uint32_t format);
@@ -106,11 +109,11 @@ private:
     GLint m_renderbufferWidth = 0;
     GLint m_renderbufferHeight = 0;
     // The quad was drawn whole on the renderbuffer since it took storage;
-    // the surface rows committed since the last present, ascending, each
-    // band at least kBandGap rows from the next.
+    // the surface rectangles committed since the last present, by top then
+    // left, each at least kRectGap pixels from every other across or down.
     bool m_drawnWhole = false;
-    std::array<EAGLContext::RowBand, kMaxBands> m_bands {};
-    int32_t m_bandCount = 0;
+    std::array<Rect, kMaxRects> m_rects {};
+    int32_t m_rectCount = 0;
     std::unique_ptr<CGMemoryPixelSurface> m_surface;
     // The context to take at GL set-up, as the player gave it.
     std::shared_ptr<EAGLContext> m_playerContext;

@@ -238,7 +238,7 @@ bool EAGLContext::presentRenderbuffer(GLenum target)
     return presentRenderbuffer(target, nullptr, 0);
 }
 
-bool EAGLContext::presentRenderbuffer(GLenum, const RowBand* bands, int32_t count)
+bool EAGLContext::presentRenderbuffer(GLenum, const Rect* rects, int32_t count)
 {
     if (t_current != this)
         return false;
@@ -255,7 +255,7 @@ bool EAGLContext::presentRenderbuffer(GLenum, const RowBand* bands, int32_t coun
     if (layer.nativeWindow())
         shown = presentToWindow(layer, found->renderbuffer);
     else
-        readBack(layer, found->renderbuffer, bands, bands ? std::max(count, 0) : 0);
+        readBack(layer, found->renderbuffer, rects, rects ? std::max(count, 0) : 0);
     gl().glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
     gl().glBindRenderbuffer(GL_RENDERBUFFER, GLuint(renderbuffer));
     if (shown)
@@ -263,7 +263,7 @@ bool EAGLContext::presentRenderbuffer(GLenum, const RowBand* bands, int32_t coun
     return shown;
 }
 
-void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer, const RowBand* bands, int32_t count)
+void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer, const Rect* rects, int32_t count)
 {
     auto storage = std::find_if(m_storages.begin(), m_storages.end(),
         [&](const Storage& s) { return s.renderbuffer == renderbuffer; });
@@ -271,11 +271,11 @@ void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer, const RowBand*
     const GLsizei height = storage->height;
     // Only what changed, over the image this renderbuffer last gave at
     // its size; anything else is read whole.
-    const bool kept = bands && layer.m_imageContext == this && layer.m_imageRenderbuffer == renderbuffer
+    const bool kept = rects && layer.m_imageContext == this && layer.m_imageRenderbuffer == renderbuffer
         && layer.m_imageWidth == width && layer.m_imageHeight == height;
-    const RowBand whole { 0, int32_t(height) };
+    const Rect whole { 0, 0, int32_t(width), int32_t(height) };
     if (!kept) {
-        bands = &whole;
+        rects = &whole;
         count = 1;
     }
     layer.m_image.resize(size_t(width) * size_t(height));
@@ -285,45 +285,68 @@ void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer, const RowBand*
     layer.m_imageRenderbuffer = renderbuffer;
     bool bound = false;
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t top = std::clamp(bands[i].top, 0, int32_t(height));
-        const int32_t bottom = std::clamp(bands[i].bottom, top, int32_t(height));
-        if (top == bottom)
+        Rect rect;
+        rect.left = std::clamp(rects[i].left, 0, int32_t(width));
+        rect.right = std::clamp(rects[i].right, rect.left, int32_t(width));
+        rect.top = std::clamp(rects[i].top, 0, int32_t(height));
+        rect.bottom = std::clamp(rects[i].bottom, rect.top, int32_t(height));
+        if (rect.left == rect.right || rect.top == rect.bottom)
             continue;
         if (!bound) {
             bindPresentFramebuffer(renderbuffer);
             bound = true;
         }
-        readRows(layer, width, height, top, bottom);
+        readRect(layer, width, height, rect);
     }
 }
 
-void EAGLContext::readRows(EAGLLayer& layer, GLsizei width, GLsizei height, int32_t top, int32_t bottom)
+void EAGLContext::readRect(EAGLLayer& layer, GLsizei width, GLsizei height, const Rect& rect)
 {
     if (m_readsBGRA < 0) {
         const auto* extensions = reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS));
         m_readsBGRA = extensions && std::strstr(extensions, "GL_EXT_read_format_bgra") ? 1 : 0;
     }
-    // Read straight into the kept image (a fresh buffer a frame was a
-    // zeroed allocation of the whole screen), then turn the rows upright.
-    uint32_t* rows = layer.m_image.data() + size_t(top) * size_t(width);
+    const GLenum format = m_readsBGRA ? GL_BGRA_EXT : GL_RGBA;
+    const int32_t columns = rect.right - rect.left;
+    const int32_t rows = rect.bottom - rect.top;
     gl().glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // GL's first row is the bottom of the screen; the kept image starts at
     // the top. BGRA bytes are the image's own words; RGBA, which every
     // driver reads, is swizzled.
-    gl().glReadPixels(
-        0, height - bottom, width, bottom - top, m_readsBGRA ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE, rows);
+    if (columns < width) {
+        // GL packs what it reads without gaps, and this GL has no row
+        // length to read into the image's longer rows: the rectangle is read
+        // apart and each of its rows put in place, upright.
+        m_rectScratch.resize(size_t(columns) * size_t(rows));
+        gl().glReadPixels(
+            rect.left, height - rect.bottom, columns, rows, format, GL_UNSIGNED_BYTE, m_rectScratch.data());
+        for (int32_t up = 0; up < rows; ++up) {
+            const uint32_t* from = m_rectScratch.data() + size_t(rows - 1 - up) * size_t(columns);
+            uint32_t* to = layer.m_image.data() + size_t(rect.top + up) * size_t(width) + size_t(rect.left);
+            if (m_readsBGRA)
+                std::memcpy(to, from, size_t(columns) * 4);
+            else
+                std::transform(from, from + columns, to, argbOf);
+        }
+        return;
+    }
+    // Whole rows are read straight into the kept image (a fresh buffer a
+    // frame was a zeroed allocation of the whole screen), then turned
+    // upright.
+    uint32_t* image = layer.m_image.data() + size_t(rect.top) * size_t(width);
+    gl().glReadPixels(0, height - rect.bottom, width, rows, format, GL_UNSIGNED_BYTE, image);
     const size_t rowBytes = size_t(width) * 4;
     m_rowScratch.resize(size_t(width));
-    for (int32_t up = 0, down = bottom - top - 1; up < down; ++up, --down) {
-        uint32_t* upper = rows + size_t(up) * size_t(width);
-        uint32_t* lower = rows + size_t(down) * size_t(width);
+    for (int32_t up = 0, down = rows - 1; up < down; ++up, --down) {
+        uint32_t* upper = image + size_t(up) * size_t(width);
+        uint32_t* lower = image + size_t(down) * size_t(width);
         std::memcpy(m_rowScratch.data(), upper, rowBytes);
         std::memcpy(upper, lower, rowBytes);
         std::memcpy(lower, m_rowScratch.data(), rowBytes);
     }
     if (!m_readsBGRA) {
-        for (size_t i = 0, n = size_t(bottom - top) * size_t(width); i < n; ++i)
-            rows[i] = argbOf(rows[i]);
+        for (size_t i = 0, n = size_t(rows) * size_t(width); i < n; ++i)
+            image[i] = argbOf(image[i]);
     }
 }
 

@@ -58,20 +58,21 @@ public:
     // caller's framebuffer, renderbuffer and texture bindings and its
     // viewport are as they were afterwards.
     bool presentRenderbuffer(GLenum target);
-    // Rows top to bottom of a renderbuffer (exclusive, counted from the
-    // top); empty when top >= bottom.
-    struct RowBand {
+    // A rectangle of a renderbuffer, counted from its top left (right and
+    // bottom exclusive); empty when left >= right or top >= bottom.
+    struct Rect {
+        int32_t left;
         int32_t top;
+        int32_t right;
         int32_t bottom;
     };
-    // The same, from a caller that changed only the renderbuffer's rows in
-    // the count bands since it last presented it: a headless layer that
-    // still keeps that present reads back only those rows (none when every
-    // band is empty or count is 0); any other reads it whole. Bands are
-    // clamped to the renderbuffer and may come in any order; a row in two
-    // is read twice. A renderbuffer keeps its pixels from present to
-    // present.
-    bool presentRenderbuffer(GLenum target, const RowBand* bands, int32_t count);
+    // presentRenderbuffer, from a caller that changed only the pixels in
+    // the count rectangles since it last presented it: a headless layer that
+    // still keeps that present reads back only those (none when every one is
+    // empty or count is 0); any other reads it whole. Rectangles are clamped
+    // to the renderbuffer and may come in any order; a pixel in two is read
+    // twice. A renderbuffer keeps its pixels from present to present.
+    bool presentRenderbuffer(GLenum target, const Rect* rects, int32_t count);
 
     // --- Host settings -------------------------------------------------------------------
     // Bit (1 << api) set: contexts of that API are refused.
@@ -86,12 +87,12 @@ private:
     friend class EAGLLayer;
     EAGLContext(int32_t api, std::shared_ptr<EAGLSharegroup> group, void* context, void* surface);
     bool presentToWindow(EAGLLayer& layer, GLuint renderbuffer);
-    // The bands' rows when the layer keeps this renderbuffer's last
-    // read-back at its size, else the whole image (bands null).
-    void readBack(EAGLLayer& layer, GLuint renderbuffer, const RowBand* bands, int32_t count);
-    // Rows top to bottom of the bound framebuffer into the layer's image,
-    // turned upright.
-    void readRows(EAGLLayer& layer, GLsizei width, GLsizei height, int32_t top, int32_t bottom);
+    // The rectangles when the layer keeps this renderbuffer's last
+    // read-back at its size, else the whole image (rects null).
+    void readBack(EAGLLayer& layer, GLuint renderbuffer, const Rect* rects, int32_t count);
+    // A rectangle of the bound framebuffer, within it, into the layer's
+    // image, turned upright.
+    void readRect(EAGLLayer& layer, GLsizei width, GLsizei height, const Rect& rect);
     // A framebuffer of this context with renderbuffer as its colour
     // attachment; the caller restores the binding.
     GLuint bindPresentFramebuffer(GLuint renderbuffer);
@@ -115,6 +116,8 @@ private:
     GLsizei m_presentTextureHeight = 0;
     // Whether the driver reads BGRA; -1 until the first read-back asks.
     int32_t m_readsBGRA = -1;
-    // A row of the read-back while it is turned upright.
+    // A row of the read-back while it is turned upright; a rectangle
+    // narrower than the image, as GL reads it (rows packed, bottom first).
     std::vector<uint32_t> m_rowScratch;
+    std::vector<uint32_t> m_rectScratch;
 };

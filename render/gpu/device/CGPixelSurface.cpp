@@ -4,6 +4,7 @@
 #include "platform/ios/gl/EAGLContext.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -129,12 +130,24 @@ void CGMemoryPixelSurface::commit(uint32_t discard)
     if (m_screenOwner)
         if (EAGLContext* context = m_screenOwner->screenContext())
             EAGLContext::setCurrentContext(context);
-    // 3. Whole rows: the texture's rows are the surface's.
+    // 3. Only the locked rectangle. This GL takes no row length for an
+    // upload, so a rectangle narrower than the surface goes through a
+    // packed copy; whole rows go straight from the surface.
     const int32_t stride = getRowBytes();
-    gl().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, locked.ymin, width(), locked.ymax - locked.ymin, GL_BGRA_EXT,
-        GL_UNSIGNED_BYTE, pixels + ptrdiff_t(stride) * locked.ymin);
+    const int32_t columns = locked.xmax - locked.xmin;
+    const int32_t rows = locked.ymax - locked.ymin;
+    const uint8_t* first = pixels + ptrdiff_t(stride) * locked.ymin + ptrdiff_t(locked.xmin) * 4;
+    if (columns < width()) {
+        m_uploadScratch.resize(size_t(columns) * size_t(rows));
+        for (int32_t y = 0; y < rows; ++y)
+            std::memcpy(m_uploadScratch.data() + size_t(y) * size_t(columns), first + ptrdiff_t(stride) * y,
+                size_t(columns) * 4);
+        first = reinterpret_cast<const uint8_t*>(m_uploadScratch.data());
+    }
+    gl().glTexSubImage2D(
+        GL_TEXTURE_2D, 0, locked.xmin, locked.ymin, columns, rows, GL_BGRA_EXT, GL_UNSIGNED_BYTE, first);
     if (m_screenOwner)
-        m_screenOwner->rowsCommitted(locked.ymin, locked.ymax);
+        m_screenOwner->rectCommitted(locked);
 }
 
 PixelSurface* createCpuPixelSurface(

@@ -10,7 +10,7 @@
 // CGMemoryPixelSurface: the kind over memory of its own, 16-byte aligned,
 // rows width x bytes per pixel apart with no padding. The software stage
 // context's root surface is one: with kCommitsToOwner its last unlock
-// copies the locked band of rows into the texture its owner has bound.
+// copies the locked rectangle into the texture its owner has bound.
 //
 // Invariants:
 //  1. The pixel pointer, the end pointer and the stride are guarded
@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class EAGLContext;
 
@@ -76,12 +77,12 @@ private:
 };
 
 // What a committing surface asks of its owner: the context whose bound
-// texture receives the rows, and the note of the rows it sent there
-// (surface rows top to bottom, exclusive).
+// texture receives the pixels, and the note of the rectangle it sent there
+// (surface pixels, within the surface, not empty).
 class CGSurfaceOwner {
 public:
     virtual EAGLContext* screenContext() = 0;
-    virtual void rowsCommitted(int32_t top, int32_t bottom) = 0;
+    virtual void rectCommitted(const SurfaceRect& rect) = 0;
 
 protected:
     ~CGSurfaceOwner() = default;
@@ -102,6 +103,9 @@ protected:
 private:
     uint8_t* m_allocation = nullptr;
     CGSurfaceOwner* m_screenOwner;
+    // A locked rectangle narrower than the surface, its rows packed for
+    // the upload.
+    std::vector<uint32_t> m_uploadScratch;
 };
 
 // The free-standing CPU-memory surface a display context hands its view:

@@ -1,8 +1,9 @@
 // The software display context: its bitmap-context surface becomes the
 // display list's root surface; the screen texture covers it in powers of
-// two; committed bands reach the texture, discarded ones do not; a present
-// shows exactly the surface, row 0 at the top, inside ".rend.screen", and
-// draws and reads back only the bands of rows committed since the last.
+// two; committed rectangles reach the texture, discarded ones do not; a
+// present shows exactly the surface, row 0 at the top, inside
+// ".rend.screen", and draws and reads back only the rectangles committed
+// since the last.
 #include "render/gpu/SoftwareDisplayContext.h"
 
 #include "platform/ios/gl/EAGLContext.h"
@@ -15,6 +16,7 @@
 #include "render/software/surfaces/DisplayContexts.h"
 #include "runtime/gc/TelemetrySpan.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -112,9 +114,10 @@ TEST_F(SoftwareDisplayContextTest, SurfacesAreMadeOnlyForCpuMemory)
     EXPECT_EQ(fake.textureUploads().size(), 0u);
 }
 
-// The root surface's bands: each last unlock uploads the locked rows; a
-// discarding unlock uploads nothing. resize keeps the pixel format.
-TEST_F(SoftwareDisplayContextTest, CommittedBandsReachTheTextureAndResizeKeepsTheFormat)
+// The root surface's rectangles: each last unlock uploads the locked
+// rectangle; a discarding unlock uploads nothing. resize keeps the pixel
+// format.
+TEST_F(SoftwareDisplayContextTest, CommittedRectanglesReachTheTextureAndResizeKeepsTheFormat)
 {
     EAGLContext::setRefusedAPIs(0);
     std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
@@ -130,11 +133,23 @@ TEST_F(SoftwareDisplayContextTest, CommittedBandsReachTheTextureAndResizeKeepsTh
     EXPECT_TRUE(fake.textureUploads().empty()) << "discarded";
     ASSERT_TRUE(surface.lock(&band));
     surface.unlock();
-    ASSERT_EQ(fake.textureUploads().size(), 1u);
-    EXPECT_EQ(fake.textureUploads()[0].texture, context.texture());
-    EXPECT_EQ(fake.textureUploads()[0].y, 8);
-    EXPECT_EQ(fake.textureUploads()[0].height, 4);
-    EXPECT_EQ(fake.textureUploads()[0].width, 40);
+    const SurfaceRect rows { 0, 40, 20, 30 };
+    ASSERT_TRUE(surface.lock(&rows));
+    surface.unlock();
+    ASSERT_EQ(fake.textureUploads().size(), 2u);
+    const struct {
+        GLint x, y;
+        GLsizei width, height;
+    } uploads[] = { { 5, 8, 5, 4 }, { 0, 20, 40, 10 } };
+    for (size_t i = 0; i < std::size(uploads); ++i) {
+        SCOPED_TRACE(i);
+        const GLFakeDevice::TextureImage& upload = fake.textureUploads()[i];
+        EXPECT_EQ(upload.texture, context.texture());
+        EXPECT_EQ(upload.x, uploads[i].x);
+        EXPECT_EQ(upload.y, uploads[i].y);
+        EXPECT_EQ(upload.width, uploads[i].width);
+        EXPECT_EQ(upload.height, uploads[i].height);
+    }
 
     const int32_t size[2] = { 70, 20 };
     ASSERT_TRUE(context.resize(size, size));
@@ -204,11 +219,13 @@ public:
         s_active = this;
         m_table.glScissor = [](GLint x, GLint y, GLsizei width, GLsizei rows) {
             s_active->scissors.push_back(s_active->fromTop(y, rows));
+            s_active->scissorRects.push_back(s_active->rectFromTop(x, y, width, rows));
             s_active->m_inner->glScissor(x, y, width, rows);
         };
         m_table.glReadPixels
             = [](GLint x, GLint y, GLsizei width, GLsizei rows, GLenum format, GLenum type, void* pixels) {
                   s_active->reads.push_back(s_active->fromTop(y, rows));
+                  s_active->readRects.push_back(s_active->rectFromTop(x, y, width, rows));
                   s_active->m_inner->glReadPixels(x, y, width, rows, format, type, pixels);
               };
         m_replaced = setGLEntryPoints(&m_table);
@@ -224,11 +241,19 @@ public:
     using Bands = std::vector<std::pair<int32_t, int32_t>>;
     Bands scissors;
     Bands reads;
+    // The same as rectangles: left, top, right, bottom.
+    using Rects = std::vector<std::array<int32_t, 4>>;
+    Rects scissorRects;
+    Rects readRects;
 
 private:
     std::pair<int32_t, int32_t> fromTop(GLint y, GLsizei rows) const
     {
         return { m_height - y - rows, m_height - y };
+    }
+    std::array<int32_t, 4> rectFromTop(GLint x, GLint y, GLsizei width, GLsizei rows) const
+    {
+        return { x, m_height - y - rows, x + width, m_height - y };
     }
 
     static inline GLRowLog* s_active = nullptr;
@@ -256,6 +281,41 @@ size_t rowsDiffering(PixelSurface& surface, const EAGLLayer& layer)
     }
     surface.unlock(1);
     return differing;
+}
+
+// Paints a rectangle of the surface in a pattern of seed and commits it.
+void paintRect(PixelSurface& surface, const SurfaceRect& rect, uint32_t seed)
+{
+    ASSERT_TRUE(surface.lock(&rect));
+    for (int32_t y = rect.ymin; y < rect.ymax; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
+        for (int32_t x = rect.xmin; x < rect.xmax; ++x)
+            row[x] = 0xFF000000u | ((uint32_t(x * 7 + y * 131) ^ seed) & 0xFFFFFFu);
+    }
+    surface.unlock();
+}
+
+// What a present of the whole surface shows: another context and layer of
+// its size, given its pixels.
+std::vector<uint32_t> wholePresentOf(View& view, PixelSurface& surface)
+{
+    std::shared_ptr<EAGLContext> other = EAGLContext::create(EAGLContext::kAPI1);
+    if (!other)
+        return {};
+    EAGLLayer layer(surface.width(), surface.height());
+    SoftwareDisplayContext whole(&view, surface.width(), surface.height(), 2, other, &layer);
+    if (!whole.createSurfaceBitmap() || !surface.lock(nullptr))
+        return {};
+    PixelSurface& copy = *whole.getRootSurface();
+    if (copy.lock(nullptr)) {
+        for (int32_t y = 0; y < surface.height(); ++y)
+            std::memcpy(copy.getPixels() + ptrdiff_t(y) * copy.getRowBytes(),
+                surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes(), size_t(surface.width()) * 4);
+        copy.unlock();
+    }
+    surface.unlock(1);
+    whole.present(0);
+    return layer.presentedImage();
 }
 
 // Paints rows top to bottom of the surface in a pattern of seed and
@@ -356,13 +416,13 @@ TEST_F(SoftwareDisplayContextTest, APresentDrawsAndReadsBackOnlyTheCommittedRows
     EXPECT_EQ(rowsDiffering(resized, layer), 0u) << "after the resize";
 }
 
-// The rows committed between presents are kept as disjoint bands, those
-// fewer than kBandGap rows apart as one, more than kMaxBands as one span;
+// Rows committed between presents are kept as disjoint bands, those fewer
+// than kRectGap rows apart as one, more than kMaxRects as one span;
 // each band is drawn under its own scissor and read back alone, the rows
 // between neither, and the layer shows exactly the surface.
 TEST_F(SoftwareDisplayContextTest, SeparateBandsArePresentedAloneAndNearOnesMerged)
 {
-    static_assert(SoftwareDisplayContext::kBandGap == 16 && SoftwareDisplayContext::kMaxBands == 4);
+    static_assert(SoftwareDisplayContext::kRectGap == 16 && SoftwareDisplayContext::kMaxRects == 4);
     EAGLContext::setRefusedAPIs(0);
     std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
     ASSERT_NE(gles1, nullptr);
@@ -401,8 +461,8 @@ TEST_F(SoftwareDisplayContextTest, SeparateBandsArePresentedAloneAndNearOnesMerg
         for (const auto& [top, bottom] : c.committed)
             paintBand(surface, top, bottom, seed++);
         Bands kept;
-        for (int32_t i = 0; i < context.changedBandCount(); ++i)
-            kept.emplace_back(context.changedBands()[i].top, context.changedBands()[i].bottom);
+        for (int32_t i = 0; i < context.changedRectCount(); ++i)
+            kept.emplace_back(context.changedRects()[i].top, context.changedRects()[i].bottom);
         EXPECT_EQ(kept, c.kept);
         GLCallRecorder calls;
         GLRowLog rows(kHeight);
@@ -411,7 +471,7 @@ TEST_F(SoftwareDisplayContextTest, SeparateBandsArePresentedAloneAndNearOnesMerg
         EXPECT_EQ(rows.reads, c.kept);
         EXPECT_EQ(calls.count(GLCall::glDrawArrays), int64_t(c.kept.size()));
         EXPECT_EQ(rowsDiffering(surface, layer), 0u);
-        EXPECT_EQ(context.changedBandCount(), 0) << "all presented";
+        EXPECT_EQ(context.changedRectCount(), 0) << "all presented";
     }
 
     // The image of banded presents is that of a whole one: another context
@@ -440,6 +500,113 @@ TEST_F(SoftwareDisplayContextTest, SeparateBandsArePresentedAloneAndNearOnesMerg
         EXPECT_EQ(rows.reads, (Bands { { 0, kHeight } }));
     }
     EXPECT_TRUE(wholeLayer.presentedImage() == banded) << "banded presents show a whole present's image";
+}
+
+// Rectangles committed between presents are kept apart across as well as
+// down, those nearer than kRectGap both ways as one (grown, one may take in
+// another it missed), more than kMaxRects as one around them all; each is
+// uploaded, drawn under its own scissor and read back alone, and the layer
+// then shows what a whole present of the surface shows. A renderbuffer of
+// another size than the surface, or a resized one, is drawn and read whole.
+TEST_F(SoftwareDisplayContextTest, DirtyRectanglesArePresentedAloneAndShowAWholePresent)
+{
+    EAGLContext::setRefusedAPIs(0);
+    std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
+    ASSERT_NE(gles1, nullptr);
+    constexpr int32_t kWidth = 160;
+    constexpr int32_t kHeight = 120;
+    EAGLLayer layer(kWidth, kHeight);
+    SoftwareDisplayContext context(&view(), kWidth, kHeight, 2, gles1, &layer);
+    ASSERT_TRUE(context.createSurfaceBitmap());
+    PixelSurface& surface = *context.getRootSurface();
+    paintRect(surface, { 0, kWidth, 0, kHeight }, 1);
+    context.present(0);
+    ASSERT_EQ(rowsDiffering(surface, layer), 0u);
+
+    using Rects = GLRowLog::Rects;
+    const struct {
+        const char* name;
+        std::vector<SurfaceRect> committed; // xmin, xmax, ymin, ymax, in the order of their commits
+        Rects kept; // left, top, right, bottom
+    } cases[] = {
+        { "one", { { 20, 50, 30, 45 } }, { { 20, 30, 50, 45 } } },
+        { "several apart", { { 40, 60, 80, 100 }, { 100, 110, 0, 10 }, { 0, 10, 0, 10 } },
+            { { 0, 0, 10, 10 }, { 100, 0, 110, 10 }, { 40, 80, 60, 100 } } },
+        { "near across", { { 10, 20, 10, 20 }, { 30, 40, 12, 18 } }, { { 10, 10, 40, 20 } } },
+        { "a gap of the limit across", { { 10, 20, 10, 20 }, { 36, 46, 10, 20 } },
+            { { 10, 10, 20, 20 }, { 36, 10, 46, 20 } } },
+        { "near down, far across", { { 0, 10, 10, 20 }, { 100, 110, 22, 30 } },
+            { { 0, 10, 10, 20 }, { 100, 22, 110, 30 } } },
+        { "touching", { { 10, 20, 10, 20 }, { 20, 30, 10, 20 } }, { { 10, 10, 30, 20 } } },
+        { "grown into another", { { 10, 20, 10, 20 }, { 60, 70, 10, 40 }, { 30, 62, 40, 50 } },
+            { { 10, 10, 70, 50 } } },
+        { "at the screen's corners",
+            { { 0, 5, 0, 5 }, { 155, 160, 115, 120 }, { 155, 160, 0, 5 }, { 0, 5, 115, 120 } },
+            { { 0, 0, 5, 5 }, { 155, 0, 160, 5 }, { 0, 115, 5, 120 }, { 155, 115, 160, 120 } } },
+        { "five: one around them all",
+            { { 0, 5, 0, 5 }, { 150, 160, 0, 5 }, { 70, 80, 50, 55 }, { 0, 5, 110, 115 },
+                { 150, 155, 110, 112 } },
+            { { 0, 0, 160, 115 } } },
+        { "rows and a rectangle", { { 0, 160, 50, 60 }, { 10, 20, 90, 100 } },
+            { { 0, 50, 160, 60 }, { 10, 90, 20, 100 } } },
+        { "the whole screen", { { 0, 160, 0, 120 } }, { { 0, 0, 160, 120 } } },
+    };
+    uint32_t seed = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GLCallRecorder calls;
+        for (const SurfaceRect& rect : c.committed)
+            paintRect(surface, rect, seed++);
+        EXPECT_EQ(calls.count(GLCall::glTexSubImage2D), int64_t(c.committed.size())) << "one upload each";
+        Rects kept;
+        for (int32_t i = 0; i < context.changedRectCount(); ++i) {
+            const SoftwareDisplayContext::Rect& rect = context.changedRects()[i];
+            kept.push_back({ rect.left, rect.top, rect.right, rect.bottom });
+        }
+        EXPECT_EQ(kept, c.kept);
+        {
+            GLRowLog rows(kHeight);
+            context.present(0);
+            EXPECT_EQ(rows.scissorRects, c.kept);
+            EXPECT_EQ(rows.readRects, c.kept);
+        }
+        EXPECT_EQ(calls.count(GLCall::glDrawArrays), int64_t(c.kept.size()));
+        EXPECT_EQ(rowsDiffering(surface, layer), 0u);
+        EXPECT_TRUE(layer.presentedImage() == wholePresentOf(view(), surface)) << "a whole present's image";
+    }
+
+    // A resize between frames: the first present after it is whole, the
+    // next only what was committed.
+    const int32_t size[2] = { 100, 70 };
+    ASSERT_TRUE(context.resize(size, size));
+    PixelSurface& resized = *context.getRootSurface();
+    paintRect(resized, { 0, 100, 0, 70 }, seed++);
+    paintRect(resized, { 30, 40, 20, 22 }, seed++);
+    for (const Rects& read : { Rects { { 0, 0, 100, 70 } }, Rects { { 60, 50, 70, 60 } } }) {
+        SCOPED_TRACE(read.size());
+        {
+            GLRowLog rows(70);
+            context.present(0);
+            EXPECT_EQ(rows.readRects, read);
+        }
+        EXPECT_EQ(rowsDiffering(resized, layer), 0u);
+        EXPECT_TRUE(layer.presentedImage() == wholePresentOf(view(), resized)) << "a whole present's image";
+        paintRect(resized, { 60, 70, 50, 60 }, seed++);
+    }
+
+    // A renderbuffer not one for one with the surface: each present draws
+    // the quad whole and reads the renderbuffer whole.
+    EAGLLayer larger(200, 150);
+    SoftwareDisplayContext stretched(&view(), kWidth, kHeight, 2, gles1, &larger);
+    ASSERT_TRUE(stretched.createSurfaceBitmap());
+    PixelSurface& small = *stretched.getRootSurface();
+    paintRect(small, { 0, kWidth, 0, kHeight }, seed++);
+    stretched.present(0);
+    paintRect(small, { 10, 20, 10, 20 }, seed++);
+    GLRowLog rows(150);
+    stretched.present(0);
+    EXPECT_TRUE(rows.scissorRects.empty());
+    EXPECT_EQ(rows.readRects, (Rects { { 0, 0, 200, 150 } }));
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 // Contexts over the system's driver, headless: each API can be made and
 // refused, current contexts are per thread, and a layer's renderbuffer
 // takes storage at the layer's size and keeps what was presented; a
-// present of bands of rows reads back only those rows.
+// present of rectangles reads back only their pixels.
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/gl/GLTestTables.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,16 +118,17 @@ TEST_F(EAGLContextTest, ALayersRenderbufferTakesItsSizeAndKeepsThePresentedImage
     }
 }
 
-// Bands of a present: over the image the layer keeps, only their rows are
-// read back, clamped, in any order; no bands read nothing, and a present
-// without bands, or one after new storage, reads whole.
-TEST_F(EAGLContextTest, APresentOfBandsReadsBackOnlyTheirRows)
+// Rectangles of a present: over the image the layer keeps, only their
+// pixels are read back, clamped, in any order; no rectangles read nothing,
+// and a present without them, or one after new storage, reads whole.
+TEST_F(EAGLContextTest, APresentOfRectanglesReadsBackOnlyTheirPixels)
 {
     std::unique_ptr<EAGLContext> context = EAGLContext::create(EAGLContext::kAPI1);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(EAGLContext::setCurrentContext(context.get()));
-    constexpr int32_t kHeight = 10;
-    EAGLLayer layer(4, kHeight);
+    constexpr int32_t kWidth = 5;
+    constexpr int32_t kHeight = 6;
+    EAGLLayer layer(kWidth, kHeight);
     GLuint framebuffer = 0;
     GLuint renderbuffer = 0;
     gl().glGenFramebuffers(1, &framebuffer);
@@ -135,58 +137,94 @@ TEST_F(EAGLContextTest, APresentOfBandsReadsBackOnlyTheirRows)
     gl().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
     gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
     ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
-    gl().glViewport(0, 0, 4, kHeight);
-    // The renderbuffer cleared to blue is presented whole, then cleared to
-    // red: the rows read back are those the layer shows red.
-    const auto clearTo = [](GLfloat red, GLfloat blue) {
-        gl().glClearColor(red, 0, blue, 1);
-        gl().glClear(GL_COLOR_BUFFER_BIT);
+    gl().glViewport(0, 0, kWidth, kHeight);
+    // The renderbuffer is presented whole in a pattern no two pixels share,
+    // then painted in another: the pixels read back are those the layer
+    // shows in the second ('n', each in its place), every other one keeps
+    // the first ('.').
+    const auto paint = [](GLfloat red) {
+        gl().glEnable(GL_SCISSOR_TEST);
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                gl().glScissor(x, y, 1, 1);
+                gl().glClearColor(red, GLfloat(x) / 8, GLfloat(y) / 8, 1);
+                gl().glClear(GL_COLOR_BUFFER_BIT);
+            }
+        gl().glDisable(GL_SCISSOR_TEST);
     };
-    const auto redRows = [&] {
+    const auto paintPattern = [&] { paint(0); };
+    const auto paintNew = [&] { paint(1); };
+    std::vector<uint32_t> pattern;
+    std::vector<uint32_t> painted;
+    // Rows from the top, one word of columns each.
+    const auto picture = [&] {
         std::string rows;
-        for (int32_t y = 0; y < layer.presentedHeight(); ++y)
-            rows += layer.presentedImage()[size_t(y) * 4] == 0xFFFF0000u ? 'r' : '.';
+        for (int32_t y = 0; y < layer.presentedHeight(); ++y) {
+            if (y > 0)
+                rows += ' ';
+            for (int32_t x = 0; x < layer.presentedWidth(); ++x) {
+                const size_t at = size_t(y) * size_t(kWidth) + size_t(x);
+                const uint32_t pixel = layer.presentedImage()[at];
+                rows += pixel == painted[at] ? 'n' : pixel == pattern[at] ? '.' : '?';
+            }
+        }
         return rows;
     };
-    using Band = EAGLContext::RowBand;
+    paintNew();
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+    painted = layer.presentedImage();
+    paintPattern();
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+    pattern = layer.presentedImage();
+    std::set<uint32_t> colours(pattern.begin(), pattern.end());
+    colours.insert(painted.begin(), painted.end());
+    ASSERT_EQ(colours.size(), pattern.size() * 2) << "no two pixels alike";
+
+    using Rect = EAGLContext::Rect;
     const struct {
         const char* name;
-        std::vector<Band> bands;
+        std::vector<Rect> rects;
         const char* read;
     } cases[] = {
-        { "two bands", { { 1, 3 }, { 6, 7 } }, ".rr...r..." },
-        { "in any order", { { 8, 10 }, { 0, 1 } }, "r.......rr" },
-        { "overlapping", { { 2, 5 }, { 4, 6 } }, "..rrrr...." },
-        { "clamped", { { -5, 1 }, { 9, 40 }, { 20, 30 } }, "r........r" },
-        { "empty bands", { { 5, 5 }, { 7, 3 } }, ".........." },
-        { "no bands", {}, ".........." },
+        { "whole rows", { { 0, 1, 5, 3 } }, "..... nnnnn nnnnn ..... ..... ....." },
+        { "two apart", { { 0, 0, 2, 2 }, { 3, 4, 5, 6 } }, "nn... nn... ..... ..... ...nn ...nn" },
+        { "in any order", { { 3, 4, 5, 6 }, { 0, 0, 2, 2 } }, "nn... nn... ..... ..... ...nn ...nn" },
+        { "overlapping", { { 1, 1, 4, 3 }, { 2, 2, 5, 4 } }, "..... .nnn. .nnnn ..nnn ..... ....." },
+        { "one pixel", { { 2, 3, 3, 4 } }, "..... ..... ..... ..n.. ..... ....." },
+        { "the right column", { { 4, 0, 5, 6 } }, "....n ....n ....n ....n ....n ....n" },
+        { "clamped", { { -5, -5, 1, 1 }, { 4, 5, 40, 40 }, { 9, 0, 20, 3 } },
+            "n.... ..... ..... ..... ..... ....n" },
+        { "empty", { { 3, 3, 3, 5 }, { 4, 1, 2, 3 }, { 1, 4, 3, 4 } },
+            "..... ..... ..... ..... ..... ....." },
+        { "none", {}, "..... ..... ..... ..... ..... ....." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        clearTo(0, 1);
+        paintPattern();
         ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
-        ASSERT_EQ(redRows(), "..........");
-        clearTo(1, 0);
-        // Bands given, none of them: a null pointer would ask for all.
-        const Band none {};
-        const Band* bands = c.bands.empty() ? &none : c.bands.data();
-        ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER, bands, int32_t(c.bands.size())));
-        EXPECT_EQ(redRows(), c.read);
+        ASSERT_EQ(layer.presentedImage(), pattern);
+        paintNew();
+        // Rectangles given, none of them: a null pointer would ask for all.
+        const Rect none {};
+        const Rect* rects = c.rects.empty() ? &none : c.rects.data();
+        ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER, rects, int32_t(c.rects.size())));
+        EXPECT_EQ(picture(), c.read);
     }
-    clearTo(0, 1);
+    const std::string allNew = "nnnnn nnnnn nnnnn nnnnn nnnnn nnnnn";
+    paintPattern();
     ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
-    clearTo(1, 0);
+    paintNew();
     ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER, nullptr, 3));
-    EXPECT_EQ(redRows(), std::string(kHeight, 'r')) << "bands null: whole";
+    EXPECT_EQ(picture(), allNew) << "rectangles null: whole";
 
     // New storage: the kept image is not this storage's, so it is read whole.
-    clearTo(0, 1);
+    paintPattern();
     ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
     ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
-    clearTo(1, 0);
-    const Band one { 0, 1 };
+    paintNew();
+    const Rect one { 0, 0, 1, 1 };
     ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER, &one, 1));
-    EXPECT_EQ(redRows(), std::string(kHeight, 'r')) << "after new storage";
+    EXPECT_EQ(picture(), allNew) << "after new storage";
     gl().glDeleteRenderbuffers(1, &renderbuffer);
     gl().glDeleteFramebuffers(1, &framebuffer);
 }

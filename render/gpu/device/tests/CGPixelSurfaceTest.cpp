@@ -1,12 +1,13 @@
 // Bitmap-context surfaces: the layout createBitmapContext gives each
 // format, external-pixel surfaces that allocate nothing, and the commit
-// that copies a locked band into the owner's texture only when asked to.
+// that copies a locked rectangle into the owner's texture only when asked to.
 #include "render/gpu/device/CGPixelSurface.h"
 
 #include "platform/ios/gl/GLTestTables.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -90,15 +91,15 @@ TEST(CGPixelSurfaceTest, AnExternalPixelSurfaceDrawsOnlyOverPixelsMappedIn)
 
 struct NoScreen final : CGSurfaceOwner {
     EAGLContext* screenContext() override { return nullptr; }
-    void rowsCommitted(int32_t top, int32_t bottom) override { noted.push_back({ top, bottom }); }
-    std::vector<std::pair<int32_t, int32_t>> noted;
+    void rectCommitted(const SurfaceRect& rect) override { noted.push_back(rect); }
+    std::vector<SurfaceRect> noted;
 };
 
-TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedBandOnUnlock)
+TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedRectangleOnUnlock)
 {
     GLFakeDevice fake;
     NoScreen owner;
-    const SurfaceRect band { 0, 5, 3, 9 };
+    const SurfaceRect band { 2, 7, 3, 9 };
     const struct {
         const char* name;
         uint32_t flags;
@@ -126,12 +127,14 @@ TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedBandOnUnlock)
         EXPECT_EQ(owner.noted.size(), c.uploads) << "the owner hears of each upload";
         if (c.uploads) {
             const GLFakeDevice::TextureImage& upload = fake.textureUploads().back();
-            EXPECT_EQ(upload.x, 0);
+            EXPECT_EQ(upload.x, 2);
             EXPECT_EQ(upload.y, 3);
-            EXPECT_EQ(upload.width, 20) << "whole rows";
+            EXPECT_EQ(upload.width, 5) << "the locked columns only";
             EXPECT_EQ(upload.height, 6);
             EXPECT_EQ(upload.format, GLenum(GL_BGRA_EXT));
-            EXPECT_EQ(owner.noted.back(), std::make_pair(3, 9));
+            const SurfaceRect& noted = owner.noted.back();
+            EXPECT_EQ(
+                (std::array { noted.xmin, noted.xmax, noted.ymin, noted.ymax }), (std::array { 2, 7, 3, 9 }));
         }
     }
 }
