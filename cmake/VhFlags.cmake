@@ -87,6 +87,11 @@ if(VH_FUZZ)
     # that collects after each input, and they filled the fuzzer's
     # dictionary with heap addresses. Its edges stay covered.
     set(VH_FUZZ_UNTRACED_LIBRARIES vh_gc CACHE STRING "Libraries whose comparisons the fuzzer does not trace")
+    # The same for pixel loops whose only comparisons are their bounds, run
+    # once a pixel: the box blur's passes were four fifths of the filter
+    # target's time so.
+    set(VH_FUZZ_UNTRACED_SOURCES render/bitmap/filters/BoxBlur.cpp
+        CACHE STRING "Sources (from the project's root) whose comparisons the fuzzer does not trace")
 endif()
 
 # A faster linker from Debian when present (scripts/setup.sh installs mold):
