@@ -82,6 +82,16 @@ if(VH_FUZZ)
         message(FATAL_ERROR "VH_FUZZ needs clang (libFuzzer)")
     endif()
     add_compile_options(-fsanitize=fuzzer-no-link)
+    # The collector's comparisons are of addresses, sizes and mark bytes,
+    # never of an input's bytes: traced, they were some 40 % of a target
+    # that collects after each input, and they filled the fuzzer's
+    # dictionary with heap addresses. Its edges stay covered.
+    set(VH_FUZZ_UNTRACED_LIBRARIES vh_gc CACHE STRING "Libraries whose comparisons the fuzzer does not trace")
+    # The same for pixel loops whose only comparisons are their bounds, run
+    # once a pixel: the box blur's passes were four fifths of the filter
+    # target's time so.
+    set(VH_FUZZ_UNTRACED_SOURCES render/bitmap/filters/BoxBlur.cpp
+        CACHE STRING "Sources (from the project's root) whose comparisons the fuzzer does not trace")
 endif()
 
 # A faster linker from Debian when present (scripts/setup.sh installs mold):
