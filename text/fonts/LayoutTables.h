@@ -78,6 +78,10 @@ struct OtDecodedCoverage {
     // GDEF's ClassDef of ranges: the search's answer for each glyph from
     // lowest on, when every class fits a byte; null otherwise.
     const uint8_t* direct;
+    // A Coverage table's search answer (kNotCovered included) for each
+    // glyph from lowest on, when the span is small beside the table;
+    // null otherwise.
+    const uint16_t* directIndex;
     uint16_t items[1];
 };
 struct OtCoverageCache;
