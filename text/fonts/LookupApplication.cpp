@@ -66,14 +66,20 @@ void lkFail(OtLookupContext* c, FontErrorKind kind, uint32_t line)
     fontSetError(c->status, lookupError(kind, line));
 }
 
-uint32_t lkU16(const OtLookupContext* c, int64_t offset)
+// Every handler reads the table at nearly every glyph: bytes already
+// fetched are read inline, with the reader's own bounds; anything else goes
+// through the reader, which reports it.
+[[gnu::always_inline]] inline uint32_t lkU16(const OtLookupContext* c, int64_t offset)
 {
+    const FontTable* t = c->table;
+    if (t->bytes && t->byteLength >= 2 && uint64_t(offset) <= uint64_t(t->byteLength - 2))
+        return uint32_t(t->bytes[offset]) << 8 | t->bytes[offset + 1];
     return c->table->readU16(c->table, c->status, offset);
 }
 
 int32_t lkS16(const OtLookupContext* c, int64_t offset)
 {
-    return c->table->readS16(c->table, c->status, offset);
+    return int32_t(int16_t(uint16_t(lkU16(c, offset))));
 }
 
 uint32_t lkU32(const OtLookupContext* c, int64_t offset)
@@ -99,7 +105,7 @@ bool lkAtomStart(const OtLookupContext* c, int32_t i)
 // The GDEF class and the skip test are asked at nearly every glyph of every
 // lookup: their common answers stay inline, marks under a filtering set or
 // an attachment type go out of line.
-uint32_t lkGlyphClass(const OtLookupContext* c, uint32_t glyph)
+[[gnu::always_inline]] inline uint32_t lkGlyphClass(const OtLookupContext* c, uint32_t glyph)
 {
     if (!c->gdef)
         return 0;
@@ -112,7 +118,7 @@ uint32_t lkGlyphClass(const OtLookupContext* c, uint32_t glyph)
 
 int32_t markSkipped(OtLookupContext* c, uint32_t glyph);
 
-int32_t lkSkipped(OtLookupContext* c, int32_t position)
+[[gnu::always_inline]] inline int32_t lkSkipped(OtLookupContext* c, int32_t position)
 {
     const uint32_t flag = c->lookupFlag;
     if (!c->gdef || !(flag & 0xFF1E))
