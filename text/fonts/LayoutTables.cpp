@@ -436,12 +436,9 @@ uint32_t otFontGlyphClass(FontInstance* font, FontTable* gdef, FontStatus* statu
     return classDef ? otFontClassOf(font, gdef, status, glyph, classDef) : 0;
 }
 
-uint32_t otDecodedCoverageIndex(const OtDecodedCoverage* d, FontStatus* status, uint32_t glyph)
+uint32_t otSearchCoverage(const OtDecodedCoverage* d, uint32_t glyph)
 {
-    // The table's search stops at once on a failed status word.
-    if (glyph < d->lowest || glyph > d->highest || fontFailed(status))
-        return kNotCovered;
-    return d->directIndex ? d->directIndex[glyph - d->lowest] : searchCoverage(d, glyph);
+    return searchCoverage(d, glyph);
 }
 
 uint32_t otFontCoverageIndex(

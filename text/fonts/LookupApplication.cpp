@@ -884,13 +884,28 @@ bool resolveSubtables(
     return true;
 }
 
+// Whether a subtable of a screened list covers glyph.
+bool listCovers(const SubtableList& list, uint32_t glyph)
+{
+    if (glyph < list.lowest || glyph > list.highest)
+        return false;
+    FontStatus clean = 0;
+    for (uint32_t i = 0; i < list.count; ++i)
+        if (otDecodedCoverageIndex(list.items[i].header.decoded, &clean, glyph) != kNotCovered)
+            return true;
+    return false;
+}
+
 OtSubtableResult applyListAt(OtLookupContext* c, const SubtableList& list, bool* failed)
 {
     FontStatus* outer = c->status;
     const uint32_t glyph = lkGlyph(c, c->position);
+    FontStatus clean = 0;
     for (uint32_t i = 0; i < list.count; ++i) {
+        // A screened subtable has nothing to report before its coverage
+        // (or its first input's) turns the glyph away.
         if (const SubtableHeader& h = list.items[i].header;
-            h.screened && (glyph < h.decoded->lowest || glyph > h.decoded->highest))
+            h.screened && otDecodedCoverageIndex(h.decoded, &clean, glyph) == kNotCovered)
             continue;
         FontStatus local = 0;
         c->subtable = list.items[i].offset;
@@ -1250,7 +1265,15 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
             c.rangeEnd -= removed;
             c.contextEnd -= removed;
         };
+        // A skip test that can report nothing may wait for the screening,
+        // which turns most glyphs away.
+        const bool quietSkip = !gdef || !(flag & 0xFF1E)
+            || (c.glyphClasses && ((flag & kLookupIgnoreMarks) || !(flag & 0xFF10) || c.skip.ready));
         for (c.position = c.rangeStart; c.position < c.rangeEnd;) {
+            if (quietSkip && list.screened && !listCovers(list, lkGlyph(&c, c.position))) {
+                ++c.position;
+                continue;
+            }
             if (list.count == 0 || lkSkipped(&c, c.position)) {
                 ++c.position;
                 continue;
