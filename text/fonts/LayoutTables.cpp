@@ -149,6 +149,7 @@ struct OtCoverageCache {
     uint32_t used;
     uint64_t* keys; // 0: empty
     OtDecodedCoverage** values;
+    size_t directLeft; // the entries direct indexes may still take
 };
 
 namespace {
@@ -170,9 +171,47 @@ uint32_t coverageSlot(uint64_t key, uint32_t capacity)
     return uint32_t((key * 0x9E3779B97F4A7C15ull) >> 32) & (capacity - 1);
 }
 
+// A coverage's glyphs are looked up at every glyph of every lookup; an
+// index a glyph answers them without the search, for spans up to 16 Ki
+// glyphs while the font's budget of entries lasts.
+constexpr size_t kDirectIndexSpan = 16384;
+constexpr size_t kDirectIndexBudget = size_t(1) << 20;
+
+uint32_t searchCoverage(const OtDecodedCoverage* d, uint32_t glyph)
+{
+    int64_t lo = 0;
+    int64_t hi = d->count;
+    if (d->format == 1) {
+        while (lo < hi) {
+            const int64_t mid = (lo + hi) / 2;
+            const uint32_t g = d->items[mid];
+            if (g == glyph)
+                return uint32_t(mid);
+            if (g < glyph)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return kNotCovered;
+    }
+    while (lo < hi) {
+        const int64_t mid = (lo + hi) / 2;
+        const uint16_t* record = d->items + 3 * mid;
+        if (glyph < record[0]) {
+            hi = mid;
+        } else if (glyph > record[1]) {
+            lo = mid + 1;
+        } else {
+            const uint32_t index = glyph - record[0] + record[2];
+            return index < kNotCovered ? index : kNotCovered;
+        }
+    }
+    return kNotCovered;
+}
+
 // Decodes with a status of its own: a coverage that fails to read is left
 // to the table reads, which report the failure where they always did.
-OtDecodedCoverage* decodeCoverage(FontAllocator* a, FontTable* t, uint32_t coverage)
+OtDecodedCoverage* decodeCoverage(FontAllocator* a, FontTable* t, uint32_t coverage, size_t* budget)
 {
     FontStatus status = 0;
     const uint32_t format = u16(t, &status, coverage);
@@ -182,25 +221,37 @@ OtDecodedCoverage* decodeCoverage(FontAllocator* a, FontTable* t, uint32_t cover
         || int64_t(coverage) + 4 + 2 * int64_t(width) * count > t->length(t))
         return nullptr;
     const size_t items = size_t(width) * count;
+    // A glyph list's entries, or a range's first and last glyphs.
+    uint32_t lowest = 0xFFFF, highest = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        lowest = std::min(lowest, u16(t, &status, coverage + 4 + 2 * int64_t(width * i)));
+        highest = std::max(highest, u16(t, &status, coverage + 4 + 2 * int64_t(width * i + width / 2)));
+    }
+    const size_t span = lowest <= highest ? highest - lowest + 1 : 0;
+    const size_t indexed = span <= kDirectIndexSpan && span <= *budget ? span : 0;
     auto* d = static_cast<OtDecodedCoverage*>(fontAlloc(a, &status,
-        sizeof(OtDecodedCoverage) + (items ? items - 1 : 0) * sizeof(uint16_t), FontModuleLayoutTables));
+        sizeof(OtDecodedCoverage) + (items + indexed - (items + indexed ? 1 : 0)) * sizeof(uint16_t),
+        FontModuleLayoutTables));
     if (!d)
         return nullptr;
     d->format = format;
     d->count = count;
     d->direct = nullptr;
-    d->lowest = 0xFFFF;
-    d->highest = 0;
+    d->directIndex = nullptr;
+    d->lowest = lowest;
+    d->highest = highest;
     for (size_t i = 0; i < items; ++i)
         d->items[i] = uint16_t(u16(t, &status, coverage + 4 + 2 * int64_t(i)));
-    // A glyph list's entries, or a range's first and last glyphs.
-    for (uint32_t i = 0; i < count; ++i) {
-        d->lowest = std::min<uint32_t>(d->lowest, d->items[width * i]);
-        d->highest = std::max<uint32_t>(d->highest, d->items[width * i + (width == 3 ? 1 : 0)]);
-    }
     if (fontFailed(&status)) {
         fontFree(a, d);
         return nullptr;
+    }
+    if (indexed) {
+        uint16_t* index = d->items + items;
+        for (uint32_t g = lowest; g <= highest; ++g)
+            index[g - lowest] = uint16_t(searchCoverage(d, g));
+        d->directIndex = index;
+        *budget -= indexed;
     }
     return d;
 }
@@ -247,6 +298,7 @@ OtDecodedCoverage* decodeClassDef(FontAllocator* a, FontTable* t, uint32_t class
     d->format = format;
     d->count = count;
     d->direct = nullptr;
+    d->directIndex = nullptr;
     for (size_t i = 0; i < items; ++i)
         d->items[i] = uint16_t(u16(t, &status, classDef + at + 2 * int64_t(i)));
     if (format == 1) {
@@ -329,6 +381,7 @@ const OtDecodedCoverage* decoded(FontInstance* font, FontTable* table, uint32_t 
         if (!cache)
             return nullptr;
         cache->allocator = font->allocator;
+        cache->directLeft = kDirectIndexBudget;
         font->coverageCache = cache;
     }
     if (cache->capacity) {
@@ -341,7 +394,7 @@ const OtDecodedCoverage* decoded(FontInstance* font, FontTable* table, uint32_t 
         return nullptr;
     OtDecodedCoverage* d = classDef
         ? decodeClassDef(cache->allocator, table, offset, table == font->gdefTable)
-        : decodeCoverage(cache->allocator, table, offset);
+        : decodeCoverage(cache->allocator, table, offset, &cache->directLeft);
     uint32_t slot = coverageSlot(key, cache->capacity);
     while (cache->keys[slot])
         slot = (slot + 1) & (cache->capacity - 1);
@@ -383,39 +436,9 @@ uint32_t otFontGlyphClass(FontInstance* font, FontTable* gdef, FontStatus* statu
     return classDef ? otFontClassOf(font, gdef, status, glyph, classDef) : 0;
 }
 
-uint32_t otDecodedCoverageIndex(const OtDecodedCoverage* d, FontStatus* status, uint32_t glyph)
+uint32_t otSearchCoverage(const OtDecodedCoverage* d, uint32_t glyph)
 {
-    // The table's search stops at once on a failed status word.
-    if (glyph < d->lowest || glyph > d->highest || fontFailed(status))
-        return kNotCovered;
-    int64_t lo = 0;
-    int64_t hi = d->count;
-    if (d->format == 1) {
-        while (lo < hi) {
-            const int64_t mid = (lo + hi) / 2;
-            const uint32_t g = d->items[mid];
-            if (g == glyph)
-                return uint32_t(mid);
-            if (g < glyph)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return kNotCovered;
-    }
-    while (lo < hi) {
-        const int64_t mid = (lo + hi) / 2;
-        const uint16_t* record = d->items + 3 * mid;
-        if (glyph < record[0]) {
-            hi = mid;
-        } else if (glyph > record[1]) {
-            lo = mid + 1;
-        } else {
-            const uint32_t index = glyph - record[0] + record[2];
-            return index < kNotCovered ? index : kNotCovered;
-        }
-    }
-    return kNotCovered;
+    return searchCoverage(d, glyph);
 }
 
 uint32_t otFontCoverageIndex(

@@ -78,6 +78,10 @@ struct OtDecodedCoverage {
     // GDEF's ClassDef of ranges: the search's answer for each glyph from
     // lowest on, when every class fits a byte; null otherwise.
     const uint8_t* direct;
+    // A Coverage table's search answer (kNotCovered included) for each
+    // glyph from lowest on, when the span is small beside the table;
+    // null otherwise.
+    const uint16_t* directIndex;
     uint16_t items[1];
 };
 struct OtCoverageCache;
@@ -85,7 +89,15 @@ struct OtCoverageCache;
 // The decoded coverage at offset coverage of table (one of the font's
 // layout tables), or null when it cannot be decoded (or memory ran out).
 const OtDecodedCoverage* otDecodedCoverage(FontInstance* font, FontTable* table, uint32_t coverage);
-uint32_t otDecodedCoverageIndex(const OtDecodedCoverage* decoded, FontStatus* status, uint32_t glyph);
+uint32_t otSearchCoverage(const OtDecodedCoverage* decoded, uint32_t glyph);
+// Inline: a lookup asks at nearly every glyph.
+inline uint32_t otDecodedCoverageIndex(const OtDecodedCoverage* d, FontStatus* status, uint32_t glyph)
+{
+    // The table's search stops at once on a failed status word.
+    if (glyph < d->lowest || glyph > d->highest || fontFailed(status))
+        return kNotCovered;
+    return d->directIndex ? d->directIndex[glyph - d->lowest] : otSearchCoverage(d, glyph);
+}
 // otCoverageIndex through the font's decoded coverages; font may be null.
 uint32_t otFontCoverageIndex(
     FontInstance* font, FontTable* table, FontStatus* status, uint32_t glyph, uint32_t coverage);

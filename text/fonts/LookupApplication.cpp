@@ -66,14 +66,20 @@ void lkFail(OtLookupContext* c, FontErrorKind kind, uint32_t line)
     fontSetError(c->status, lookupError(kind, line));
 }
 
-uint32_t lkU16(const OtLookupContext* c, int64_t offset)
+// Every handler reads the table at nearly every glyph: bytes already
+// fetched are read inline, with the reader's own bounds; anything else goes
+// through the reader, which reports it.
+[[gnu::always_inline]] inline uint32_t lkU16(const OtLookupContext* c, int64_t offset)
 {
+    const FontTable* t = c->table;
+    if (t->bytes && t->byteLength >= 2 && uint64_t(offset) <= uint64_t(t->byteLength - 2))
+        return uint32_t(t->bytes[offset]) << 8 | t->bytes[offset + 1];
     return c->table->readU16(c->table, c->status, offset);
 }
 
 int32_t lkS16(const OtLookupContext* c, int64_t offset)
 {
-    return c->table->readS16(c->table, c->status, offset);
+    return int32_t(int16_t(uint16_t(lkU16(c, offset))));
 }
 
 uint32_t lkU32(const OtLookupContext* c, int64_t offset)
@@ -94,6 +100,40 @@ uint32_t lkGlyph(OtLookupContext* c, int32_t i)
 bool lkAtomStart(const OtLookupContext* c, int32_t i)
 {
     return (c->buffer->charMap[i].low & kMapAtomBoundary) != 0;
+}
+
+// The GDEF class and the skip test are asked at nearly every glyph of every
+// lookup: their common answers stay inline, marks under a filtering set or
+// an attachment type go out of line.
+[[gnu::always_inline]] inline uint32_t lkGlyphClass(const OtLookupContext* c, uint32_t glyph)
+{
+    if (!c->gdef)
+        return 0;
+    if (const GdefGlyphClassSummary* s = c->gdefSummary; s && glyph >= s->firstGlyph && glyph <= s->lastGlyph)
+        return s->glyphClass;
+    if (c->glyphClasses)
+        return otDecodedClassOf(c->glyphClasses, c->status, glyph);
+    return otFontGlyphClass(c->font, c->gdef, c->status, glyph);
+}
+
+int32_t markSkipped(OtLookupContext* c, uint32_t glyph);
+
+[[gnu::always_inline]] inline int32_t lkSkipped(OtLookupContext* c, int32_t position)
+{
+    const uint32_t flag = c->lookupFlag;
+    if (!c->gdef || !(flag & 0xFF1E))
+        return 0;
+    const uint32_t glyph = c->buffer->glyphs[position].glyph;
+    const uint32_t glyphClass = lkGlyphClass(c, glyph);
+    if (glyphClass == GdefLigature)
+        return (flag & 4) != 0;
+    if (glyphClass == GdefBase)
+        return (flag & 2) != 0;
+    if (glyphClass != GdefMark)
+        return 0;
+    if (flag & kLookupIgnoreMarks)
+        return 1;
+    return markSkipped(c, glyph);
 }
 
 uint32_t lkCoverage(OtLookupContext* c, uint32_t glyph, int64_t coverage)
@@ -136,7 +176,7 @@ struct PositionList {
 int32_t nextUnskipped(OtLookupContext* c, int32_t from, int32_t limit)
 {
     for (int32_t k = from + 1; k < limit; ++k)
-        if (!otIsSkipped(c, k))
+        if (!lkSkipped(c, k))
             return k;
     return -1;
 }
@@ -146,7 +186,7 @@ int32_t previousUnskipped(OtLookupContext* c, int32_t from, int32_t floor)
     // Behind the walk lie the records its ligatures removed, until the
     // lookup ends.
     for (int32_t k = from - 1; k >= floor; --k)
-        if (!glyphBufferIsRemoved(c->buffer, k) && !otIsSkipped(c, k))
+        if (!glyphBufferIsRemoved(c->buffer, k) && !lkSkipped(c, k))
             return k;
     return -1;
 }
@@ -248,13 +288,13 @@ OtSubtableResult gsubAlternate(OtLookupContext* c)
 void formLigature(OtLookupContext* c, const int32_t* positions, int32_t n, uint32_t ligatureGlyph)
 {
     GlyphBuffer* buffer = c->buffer;
-    const bool isLigatureClass = c->gdef && otGlyphClass(c, ligatureGlyph) == GdefLigature;
+    const bool isLigatureClass = c->gdef && lkGlyphClass(c, ligatureGlyph) == GdefLigature;
     uint32_t sum = 0;
     if (c->gdef) {
         for (int32_t j = 0; j < n; ++j) {
             const int32_t stop = j + 1 < n ? positions[j + 1] : c->rangeEnd;
             for (int32_t k = positions[j] + 1; k < stop; ++k) {
-                if (otGlyphClass(c, lkGlyph(c, k)) != GdefMark)
+                if (lkGlyphClass(c, lkGlyph(c, k)) != GdefMark)
                     break;
                 const uint32_t value = isLigatureClass ? sum + lkRecord(c, k).extra->ligatureComponent : 0;
                 if (value <= 0xFFFE)
@@ -505,9 +545,9 @@ OtSubtableResult gposMark(OtLookupContext* c, MarkKind kind)
     const int32_t m = c->position;
     int32_t b = -1;
     for (int32_t k = m - 1; k >= c->contextStart; --k) {
-        if (otIsSkipped(c, k))
+        if (lkSkipped(c, k))
             continue;
-        if (kind != MarkKind::Mark && c->gdef && otGlyphClass(c, lkGlyph(c, k)) == GdefMark)
+        if (kind != MarkKind::Mark && c->gdef && lkGlyphClass(c, lkGlyph(c, k)) == GdefMark)
             continue;
         b = k;
         break;
@@ -844,13 +884,28 @@ bool resolveSubtables(
     return true;
 }
 
+// Whether a subtable of a screened list covers glyph.
+bool listCovers(const SubtableList& list, uint32_t glyph)
+{
+    if (glyph < list.lowest || glyph > list.highest)
+        return false;
+    FontStatus clean = 0;
+    for (uint32_t i = 0; i < list.count; ++i)
+        if (otDecodedCoverageIndex(list.items[i].header.decoded, &clean, glyph) != kNotCovered)
+            return true;
+    return false;
+}
+
 OtSubtableResult applyListAt(OtLookupContext* c, const SubtableList& list, bool* failed)
 {
     FontStatus* outer = c->status;
     const uint32_t glyph = lkGlyph(c, c->position);
+    FontStatus clean = 0;
     for (uint32_t i = 0; i < list.count; ++i) {
+        // A screened subtable has nothing to report before its coverage
+        // (or its first input's) turns the glyph away.
         if (const SubtableHeader& h = list.items[i].header;
-            h.screened && (glyph < h.decoded->lowest || glyph > h.decoded->highest))
+            h.screened && otDecodedCoverageIndex(h.decoded, &clean, glyph) == kNotCovered)
             continue;
         FontStatus local = 0;
         c->subtable = list.items[i].offset;
@@ -930,7 +985,7 @@ OtSubtableResult applyNestedLookups(
         c->rangeEnd = positions[inputCount - 1] + 1;
         c->position = positions[sequenceIndex];
         c->nesting = saved.nesting + 1;
-        if (c->position < c->rangeEnd && !otIsSkipped(c, c->position)) {
+        if (c->position < c->rangeEnd && !lkSkipped(c, c->position)) {
             const OtSubtableResult result = applyLookupAt(c, lookup, type, subtableCount);
             if (result.applied && result.change) {
                 totalChange += result.change;
@@ -966,31 +1021,52 @@ bool markAttachment(uint32_t tableTag, uint32_t type)
 
 } // namespace
 
-uint32_t otGlyphClass(const OtLookupContext* context, uint32_t glyph)
+void otPrepareSkipTest(OtLookupContext* c)
 {
-    if (!context->gdef)
-        return 0;
-    if (const GdefGlyphClassSummary* s = context->gdefSummary;
-        s && glyph >= s->firstGlyph && glyph <= s->lastGlyph)
-        return s->glyphClass;
-    if (context->glyphClasses)
-        return otDecodedClassOf(context->glyphClasses, context->status, glyph);
-    return otFontGlyphClass(context->font, context->gdef, context->status, glyph);
+    OtSkipTest& t = c->skip;
+    t = OtSkipTest {};
+    t.lookupFlag = c->lookupFlag;
+    t.markFilteringSet = c->markFilteringSet;
+    FontTable* gdef = c->gdef;
+    // Only the font's own GDEF has decoded tables.
+    if (!gdef || !c->font || gdef != c->font->gdefTable || !(c->lookupFlag & 0xFF10))
+        return;
+    FontStatus own = 0;
+    if (c->lookupFlag & 0x10) {
+        const uint32_t sets = gdef->readU16(gdef, &own, 12);
+        t.noMarkSets = sets == 0;
+        if (sets) {
+            const uint32_t format = gdef->readU16(gdef, &own, sets);
+            if (fontFailed(&own) || format != 1 || c->markFilteringSet >= gdef->readU16(gdef, &own, sets + 2))
+                return;
+            const int64_t coverage
+                = int64_t(sets) + gdef->readU32(gdef, &own, sets + 4 + 4 * int64_t(c->markFilteringSet));
+            if (fontFailed(&own) || !(t.markSet = otDecodedCoverage(c->font, gdef, uint32_t(coverage))))
+                return;
+        }
+    }
+    if (c->lookupFlag >> 8) {
+        const uint32_t classDef = gdef->readU16(gdef, &own, 10);
+        if (fontFailed(&own) || (classDef && !(t.markClasses = otDecodedClassDef(c->font, gdef, classDef))))
+            return;
+    }
+    t.ready = !fontFailed(&own);
 }
 
-int32_t otIsSkipped(OtLookupContext* c, int32_t position)
+namespace {
+
+int32_t markSkipped(OtLookupContext* c, uint32_t glyph)
 {
-    if (!c->gdef || !(c->lookupFlag & 0xFF1E))
+    if (const OtSkipTest& t = c->skip;
+        t.ready && t.lookupFlag == c->lookupFlag && t.markFilteringSet == c->markFilteringSet) {
+        // The same answers as the reads below, from the same decoded tables.
+        if ((c->lookupFlag & 0x10)
+            && (t.noMarkSets || otDecodedCoverageIndex(t.markSet, c->status, glyph) == kNotCovered))
+            return 1;
+        if (const uint32_t attachType = c->lookupFlag >> 8)
+            return (t.markClasses ? otDecodedClassOf(t.markClasses, c->status, glyph) : 0) != attachType;
         return 0;
-    const uint32_t glyphClass = otGlyphClass(c, lkGlyph(c, position));
-    if (glyphClass == GdefLigature)
-        return (c->lookupFlag & 4) != 0;
-    if (glyphClass == GdefBase)
-        return (c->lookupFlag & 2) != 0;
-    if (glyphClass != GdefMark)
-        return 0;
-    if (c->lookupFlag & kLookupIgnoreMarks)
-        return 1;
+    }
     FontTable* gdef = c->gdef;
     if (c->lookupFlag & 0x10) {
         const uint32_t sets = gdef->readU16(gdef, c->status, 12);
@@ -1003,17 +1079,27 @@ int32_t otIsSkipped(OtLookupContext* c, int32_t position)
         }
         const int64_t coverage
             = int64_t(sets) + gdef->readU32(gdef, c->status, sets + 4 + 4 * int64_t(c->markFilteringSet));
-        if (otFontCoverageIndex(c->font, gdef, c->status, lkGlyph(c, position), uint32_t(coverage))
-            == kNotCovered)
+        if (otFontCoverageIndex(c->font, gdef, c->status, glyph, uint32_t(coverage)) == kNotCovered)
             return 1;
     }
     if (const uint32_t attachType = c->lookupFlag >> 8) {
         const uint32_t classDef = gdef->readU16(gdef, c->status, 10);
-        const uint32_t markClass
-            = classDef ? otFontClassOf(c->font, gdef, c->status, lkGlyph(c, position), classDef) : 0;
+        const uint32_t markClass = classDef ? otFontClassOf(c->font, gdef, c->status, glyph, classDef) : 0;
         return markClass != attachType;
     }
     return 0;
+}
+
+} // namespace
+
+uint32_t otGlyphClass(const OtLookupContext* context, uint32_t glyph)
+{
+    return lkGlyphClass(context, glyph);
+}
+
+int32_t otIsSkipped(OtLookupContext* c, int32_t position)
+{
+    return lkSkipped(c, position);
 }
 
 // Follows an extension subtable to the one it names: the real type and the
@@ -1166,6 +1252,7 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
                 continue;
         }
         const uint32_t flag = c.lookupFlag, markSet = c.markFilteringSet;
+        otPrepareSkipTest(&c);
         SubtableList list;
         if (!resolveSubtables(&c, lookup, type, subtableCount, &list))
             continue;
@@ -1178,8 +1265,16 @@ int32_t otApplyLookups(FontAllocator* allocator, FontStatus* status, GlyphBuffer
             c.rangeEnd -= removed;
             c.contextEnd -= removed;
         };
+        // A skip test that can report nothing may wait for the screening,
+        // which turns most glyphs away.
+        const bool quietSkip = !gdef || !(flag & 0xFF1E)
+            || (c.glyphClasses && ((flag & kLookupIgnoreMarks) || !(flag & 0xFF10) || c.skip.ready));
         for (c.position = c.rangeStart; c.position < c.rangeEnd;) {
-            if (list.count == 0 || otIsSkipped(&c, c.position)) {
+            if (quietSkip && list.screened && !listCovers(list, lkGlyph(&c, c.position))) {
+                ++c.position;
+                continue;
+            }
+            if (list.count == 0 || lkSkipped(&c, c.position)) {
                 ++c.position;
                 continue;
             }

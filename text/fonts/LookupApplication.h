@@ -43,6 +43,18 @@ struct OtGate {
 
 using OtStampTest = int32_t (*)(FontInstance* font);
 
+// The GDEF reads of the skip test for one lookup flag and mark filtering
+// set, done once a lookup: ready is 0 when a read failed or a table is not
+// decoded, and the test then reads GDEF at each glyph, which reports it.
+struct OtSkipTest {
+    int32_t ready;
+    uint32_t lookupFlag;
+    uint32_t markFilteringSet;
+    int32_t noMarkSets; // GDEF has no mark glyph sets
+    const OtDecodedCoverage* markSet;
+    const OtDecodedCoverage* markClasses; // null: every mark is of class 0
+};
+
 struct OtLookupContext {
     GlyphBuffer* buffer;
     OtGate* gate; // null: everything is allowed
@@ -75,6 +87,7 @@ struct OtLookupContext {
     int32_t nesting; // depth of nested lookups
     int32_t growthLimit; // the count the range may reach through substitutions
     int64_t nestedBudget; // nested lookup applications left for this call
+    OtSkipTest skip;
 };
 
 struct OtSubtableResult {
@@ -91,6 +104,9 @@ uint32_t otGlyphClass(const OtLookupContext* context, uint32_t glyph);
 // The lookup-flag test of the glyph at position.
 int32_t otIsSkipped(OtLookupContext* context, int32_t position);
 OtSubtableResult otApplySubtable(OtLookupContext* context, uint32_t lookupType);
+// Reads what the skip test needs of GDEF for the context's lookup flag and
+// mark filtering set, once; the walk over each lookup calls it.
+void otPrepareSkipTest(OtLookupContext* context);
 
 // Returns the new end of the range; a missing argument or a tag other than
 // GSUB and GPOS is FontErrorBadArgument, with end returned.

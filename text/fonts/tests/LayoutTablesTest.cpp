@@ -189,7 +189,12 @@ TEST(LayoutTables, DecodedCoveragesAndClassesAnswerAsTheTable)
     const Case cases[] = { { 0, true }, { 12, true }, { 26, true }, { 48, true }, { 64, true }, { 68, false },
         { 74, false }, { 1000, false } };
     for (const Case& c : cases) {
-        EXPECT_EQ(otDecodedCoverage(&font, gsub.table, c.offset) != nullptr, c.decoded) << c.offset;
+        const OtDecodedCoverage* d = otDecodedCoverage(&font, gsub.table, c.offset);
+        EXPECT_EQ(d != nullptr, c.decoded) << c.offset;
+        // Narrow coverages answer from an index a glyph.
+        if (d && d->lowest <= d->highest) {
+            EXPECT_NE(d->directIndex, nullptr) << c.offset;
+        }
         for (uint32_t glyph = 0; glyph < 400; ++glyph) {
             for (const FontStatus before : { FontStatus(0), FontStatus(1) }) {
                 FontStatus read = before, decoded = before;
@@ -235,6 +240,29 @@ TEST(LayoutTables, DecodedCoveragesAndClassesAnswerAsTheTable)
         }
         otCoverageCacheDestroy(classFont.coverageCache);
     }
+    // Coverages wider than the index's span are searched: a list, and
+    // ranges out of order.
+    Writer wide;
+    wide.u16(1).u16(3).u16(3).u16(20000).u16(20002); // at 0
+    wide.u16(2).u16(2).u16(30000).u16(30005).u16(2).u16(4).u16(6).u16(0); // at 10
+    MemoryTable wideTable(wide.bytes);
+    font.gposTable = wideTable.table;
+    for (const uint32_t offset : { 0u, 10u }) {
+        const OtDecodedCoverage* d = otDecodedCoverage(&font, wideTable.table, offset);
+        ASSERT_NE(d, nullptr) << offset;
+        EXPECT_EQ(d->directIndex, nullptr) << offset;
+        for (const uint32_t glyph :
+            { 0u, 3u, 4u, 5u, 7u, 19999u, 20000u, 20001u, 20002u, 30000u, 30003u, 30006u }) {
+            for (const FontStatus before : { FontStatus(0), FontStatus(1) }) {
+                FontStatus read = before, decoded = before;
+                const uint32_t expected = otCoverageIndex(wideTable.table, &read, glyph, offset);
+                EXPECT_EQ(otFontCoverageIndex(&font, wideTable.table, &decoded, glyph, offset), expected)
+                    << offset << " " << glyph << " " << before;
+                EXPECT_EQ(decoded, read) << offset << " " << glyph << " " << before;
+            }
+        }
+    }
+    font.gposTable = nullptr;
     // Another table's coverage at the same offset is another coverage.
     MemoryTable other(Bytes { 0, 1, 0, 1, 0, 7 });
     FontStatus status = 0;

@@ -209,6 +209,86 @@ TEST(LookupApplication, IgnoringMarksNeedsGdef)
     }
 }
 
+// GDEF 1.2: glyphs 1-3 base, 4 ligature, 5-9 marks of attachment classes
+// 1 2 1 3 2, mark glyph sets {5, 7} and {6, 8, 9}; markSets replaces the
+// sets' offset, setsFormat their format.
+Bytes markGdef(uint32_t markSets, uint32_t setsFormat)
+{
+    Writer w;
+    w.u32(0x00010002).u16(14).u16(0).u16(0).u16(36).u16(markSets);
+    w.u16(2).u16(3).u16(1).u16(3).u16(1).u16(4).u16(4).u16(2).u16(5).u16(9).u16(3); // at 14
+    w.u16(1).u16(5).u16(5).u16(1).u16(2).u16(1).u16(3).u16(2); // at 36
+    w.u16(setsFormat).u16(2).u32(12).u32(20); // at 52
+    w.u16(1).u16(2).u16(5).u16(7); // at 64
+    w.u16(1).u16(3).u16(6).u16(8).u16(9); // at 72
+    return w.bytes;
+}
+
+// The skip test's GDEF reads, done once a lookup, answer as the reads at
+// each glyph do (status included), and give way to them where a read
+// fails or the GDEF is not the font's own.
+TEST(LookupApplication, SkipTestsReadOnceAnswerAsTheReadsAtEachGlyph)
+{
+    struct Case {
+        uint32_t markSets;
+        uint32_t setsFormat;
+        uint32_t flag;
+        uint32_t set;
+        bool once;
+    };
+    const Case cases[] = {
+        { 52, 1, 0x10, 0, true },
+        { 52, 1, 0x10, 1, true },
+        { 52, 1, 0x10, 2, false }, // no such set
+        { 52, 2, 0x10, 0, false }, // unknown format
+        { 0, 1, 0x10, 0, true }, // no sets at all
+        { 900, 1, 0x10, 0, false }, // sets past the table
+        { 52, 1, 0x100, 0xFFFF, true },
+        { 52, 1, 0x200, 0xFFFF, true },
+        { 52, 1, 0x312, 1, true },
+        { 52, 1, 0x216, 0, true },
+        { 52, 1, 0x08, 0xFFFF, false }, // nothing of GDEF to read
+        { 52, 1, 0x02, 0xFFFF, false },
+    };
+    uint32_t error = 0;
+    GlyphBuffer* buffer = glyphBufferCreate(fontHeapAllocator(), &error, -1);
+    const std::u16string text(12, u'a');
+    glyphBufferAppendText(buffer, text.data(), 0, int32_t(text.size()), glyphDecodeUtf16, 0);
+    for (int32_t i = 0; i < buffer->count; ++i)
+        buffer->glyphs[i].glyph = uint32_t(i);
+    for (const Case& k : cases) {
+        MemoryTable gdef(markGdef(k.markSets, k.setsFormat));
+        FontInstance font {};
+        font.allocator = fontHeapAllocator();
+        font.gdefTable = gdef.table;
+        for (const FontStatus before : { FontStatus(0), FontStatus(1) }) {
+            for (int32_t glyph = 0; glyph < buffer->count; ++glyph) {
+                FontStatus onceStatus = before, eachStatus = before;
+                OtLookupContext once {}, each {};
+                for (OtLookupContext* c : { &once, &each }) {
+                    c->buffer = buffer;
+                    c->gdef = gdef.table;
+                    c->lookupFlag = k.flag;
+                    c->markFilteringSet = k.set;
+                }
+                once.font = &font;
+                once.status = &onceStatus;
+                once.glyphClasses = otDecodedClassDef(&font, gdef.table, 14);
+                each.status = &eachStatus;
+                otPrepareSkipTest(&once);
+                otPrepareSkipTest(&each);
+                EXPECT_EQ(once.skip.ready != 0, k.once) << k.flag << " " << k.markSets;
+                EXPECT_EQ(each.skip.ready, 0);
+                EXPECT_EQ(otIsSkipped(&once, glyph), otIsSkipped(&each, glyph))
+                    << k.flag << " " << k.set << " " << k.markSets << " " << glyph << " " << before;
+                EXPECT_EQ(onceStatus, eachStatus) << k.flag << " " << k.set << " " << glyph << " " << before;
+            }
+        }
+        otCoverageCacheDestroy(font.coverageCache);
+    }
+    glyphBufferDestroy(buffer);
+}
+
 TEST(LookupApplication, BadArgumentsReturnTheEnd)
 {
     Fixture f("shaping-lookups.ttf");

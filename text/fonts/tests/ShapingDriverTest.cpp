@@ -426,6 +426,15 @@ TEST(ShapingDriver, ParagraphsOfManyLigaturesShapeAsBefore)
             0x639dfdecbf3af019ull },
         { "fixture lookups", fixturePath("shaping-lookups.ttf"), u"fixy xy fi \u0301fi f\u0301i x\u0300y ",
             0x84f7f148ef327cf5ull },
+        { "Latin kerning", kDejaVuSans,
+            u"The quick brown fox jumps over the lazy dog; affine office traffic, WAVE AVATAR. ",
+            0x5d56776d1363b875ull },
+        { "Arabic words", notoPath("NotoSansArabic-Regular.ttf"),
+            u"\u0628\u0633\u0645 \u0627\u0644\u0644\u0647 \u0627\u0644\u0631\u062d\u0645\u0646 "
+            u"\u0627\u0644\u0631\u062d\u064a\u0645 \u0643\u062a\u0628\u064e "
+            u"\u0627\u0644\u0648\u064e\u0644\u064e\u062f\u064f "
+            u"\u0644\u0627 \u0627\u0644\u0633\u0644\u0627\u0645 \u0639\u0644\u064a\u0643\u0645. ",
+            0xe0e36b827041fcfdull },
     };
     for (const Case& c : cases) {
         OpenFont font(readFile(c.font));
