@@ -647,12 +647,22 @@ void writeSpacing(Composer& c, const Candidate& committed, const GlueSolution& s
         setSpaceBefore(b, k, 0);
     }
     const int32_t n = committed.state.atomCount;
-    // Without boundary spacing only the class rules apply: no neighbours.
-    if (c.boundarySpacing)
-        visualOrder(c.atoms, n, c.order);
-    else
-        for (int32_t i = 0; i < n; ++i)
-            c.order[i] = i;
+    // Without boundary spacing only the class rules apply: no neighbours,
+    // nothing before an atom, and nothing after one without a rule, all of
+    // which the loop above has written already.
+    if (!c.boundarySpacing) {
+        for (int32_t i = 0; i < n; ++i) {
+            const MeasuredAtom& e = c.atoms[i];
+            const SpacingRule* rule = e.klass == BreakClassTab ? nullptr : classRule(c, e.klass);
+            if (!rule)
+                continue;
+            const bool natural = e.first < committed.state.lastTab;
+            b->glyphs[e.end - 1].spaceAfter
+                = fontSaturate32(int64_t(glueSpacing(solution, rule, e.advance, natural)) - e.advance);
+        }
+        return;
+    }
+    visualOrder(c.atoms, n, c.order);
     for (int32_t v = 0; v < n; ++v) {
         const MeasuredAtom& e = c.atoms[c.order[v]];
         if (e.klass == BreakClassTab)
@@ -664,22 +674,17 @@ void writeSpacing(Composer& c, const Candidate& committed, const GlueSolution& s
         const SpacingRule* rule = classRule(c, e.klass);
         int64_t after = rule ? int64_t(glueSpacing(solution, rule, advance, natural)) - advance : 0;
         int64_t before = 0;
-        if (c.boundarySpacing) {
-            const int32_t lc = left ? left->klass : BreakClassLineEdge;
-            const int32_t rc = right ? right->klass : BreakClassLineEdge;
-            if (p->ruleBetween) {
-                before
-                    += glueSpacing(solution, p->ruleBetween(p, e.klass, lc, BoundaryLeft), e.size, natural);
-                after
-                    += glueSpacing(solution, p->ruleBetween(p, e.klass, rc, BoundaryRight), e.size, natural);
-            }
-            if (p->canSpaceBetween) {
-                if (e.trackLeft && !sameFormat(left, &e) && p->canSpaceBetween(p, e.klass, lc, BoundaryLeft))
-                    before += e.trackLeft;
-                if (e.trackRight && !sameFormat(&e, right)
-                    && p->canSpaceBetween(p, e.klass, rc, BoundaryRight))
-                    after += e.trackRight;
-            }
+        const int32_t lc = left ? left->klass : BreakClassLineEdge;
+        const int32_t rc = right ? right->klass : BreakClassLineEdge;
+        if (p->ruleBetween) {
+            before += glueSpacing(solution, p->ruleBetween(p, e.klass, lc, BoundaryLeft), e.size, natural);
+            after += glueSpacing(solution, p->ruleBetween(p, e.klass, rc, BoundaryRight), e.size, natural);
+        }
+        if (p->canSpaceBetween) {
+            if (e.trackLeft && !sameFormat(left, &e) && p->canSpaceBetween(p, e.klass, lc, BoundaryLeft))
+                before += e.trackLeft;
+            if (e.trackRight && !sameFormat(&e, right) && p->canSpaceBetween(p, e.klass, rc, BoundaryRight))
+                after += e.trackRight;
         }
         setSpaceBefore(b, e.first, fontSaturate32(before));
         b->glyphs[e.end - 1].spaceAfter = fontSaturate32(after);
@@ -786,7 +791,7 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
     // 7. Commit.
     const int32_t lineEnd = committed.position;
     for (int32_t k = start + 1; k < lineEnd; ++k)
-        glyphBufferSetJoin(buffer, k, kJoinLineEnd, 0);
+        buffer->charMap[k].high = glyphBitsSet(buffer->charMap[k].high, kJoinLineEnd, 0);
     glyphBufferSetJoin(buffer, lineEnd, kJoinLineEnd, 1);
     const int32_t natural = accumulatorWidth(&committed.acc);
     int32_t target = width;
