@@ -11,7 +11,9 @@
 //    the break opportunities anew too before composing (it once used those
 //    found before timing, and so did less than its peer): each round makes
 //    and analyses a fresh buffer untimed, then times analyzeLineBreaks and
-//    the composition. "lines" and "peerLines" are the lines each side made.
+//    the composition. "lines" and "peerLines" are the lines each side made;
+//    "breakUs", "composeUs" and "peerUs" are each part's microseconds a
+//    round.
 // The buffers are made and analysed before timing; the counter "ratio" is
 // our time / the peer's. Items are code units.
 #include <benchmark/benchmark.h>
@@ -158,7 +160,9 @@ void BM_LineComposition(benchmark::State& state)
     int32_t ourLines = 0;
     int32_t peerLines = 0;
     Clock::duration ours {};
+    Clock::duration oursBreaking {};
     Clock::duration peers {};
+    int64_t rounds = 0;
     vhbench::compareWithPeer(
         state, p.units(),
         [&] {
@@ -177,6 +181,8 @@ void BM_LineComposition(benchmark::State& state)
                 ++lines;
             }
             ours += (broken - breaking) + (Clock::now() - composing);
+            oursBreaking += broken - breaking;
+            ++rounds;
             ourLines = lines;
             benchmark::DoNotOptimize(lines);
             glyphBufferDestroy(b);
@@ -212,6 +218,15 @@ void BM_LineComposition(benchmark::State& state)
     if (peers.count() > 0)
         state.counters["ratio"]
             = std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(peers).count();
+    if (rounds > 0) {
+        // Microseconds a round: our breaks and composition apart.
+        const auto micros = [&](Clock::duration d) {
+            return std::chrono::duration<double, std::micro>(d).count() / double(rounds);
+        };
+        state.counters["breakUs"] = micros(oursBreaking);
+        state.counters["composeUs"] = micros(ours - oursBreaking);
+        state.counters["peerUs"] = micros(peers);
+    }
     state.counters["lines"] = ourLines;
     state.counters["peerLines"] = peerLines;
 }

@@ -149,47 +149,17 @@ const uint8_t* const kLineBreakTable = kLineTableBytes.data();
 void breakMachineRun(
     int32_t start, int32_t end, BreakCallbacks* callbacks, const uint8_t* table, BreakClassMap mapClass)
 {
-    if (!callbacks || !table || end < start)
+    if (!callbacks)
         return;
-    const int32_t columns = table[0];
-    int32_t state = 0;
-    int32_t remembered = -1;
-    for (int32_t i = start; i <= end; ++i) {
-        int32_t column = 0;
-        if (i != end) {
-            const int32_t klass = callbacks->classify(callbacks, i);
-            column = (mapClass ? mapClass(klass) : klass) + 1;
-            if (column < 1 || column >= columns)
-                column = columns - 1;
-        }
-        const uint8_t* entry = table + 1 + 2 * (state * columns + column);
-        const uint8_t action = entry[0];
-        if (action & 0x80)
-            callbacks->report(callbacks, remembered, 1);
-        else if (action & 0x40)
-            callbacks->report(callbacks, remembered, 2);
-        if (action & 0x20)
-            callbacks->report(callbacks, i, 1);
-        else if (action & 0x10)
-            callbacks->report(callbacks, i, 2);
-        if (action & 0x08)
-            remembered = i;
-        state = entry[1];
-    }
+    breakMachineWalk(
+        start, end, table, [&](int32_t i) { return callbacks->classify(callbacks, i); },
+        [&](int32_t klass) { return mapClass ? mapClass(klass) : klass; },
+        [&](int32_t position, int32_t kind) { callbacks->report(callbacks, position, kind); });
 }
 
 void breakRunWordTable(int32_t start, int32_t end, BreakCallbacks* callbacks)
 {
     breakMachineRun(start, end, callbacks, kWordBreakTable, mapWordClass);
-}
-
-int32_t breakMapLineClass(int32_t klass)
-{
-    if (klass == 39)
-        return 4;
-    if (klass >= 35 && klass <= 38)
-        return 11;
-    return klass >= 0 && klass < 35 ? klass : 11;
 }
 
 void breakRunLineTable(int32_t start, int32_t end, BreakCallbacks* callbacks)

@@ -35,9 +35,52 @@ extern const uint8_t* const kLineBreakTable;
 // class beyond the table's columns acts as the table's last column.
 void breakMachineRun(
     int32_t start, int32_t end, BreakCallbacks* callbacks, const uint8_t* table, BreakClassMap mapClass);
+
+// The same machine with the class, its mapping and the report known to the
+// compiler: the paragraph's line breaks ask for every position, and calls
+// through pointers there cost more than the step itself. classify(i) gives
+// the class of position i, report(position, kind) a boundary.
+template <typename Classify, typename Map, typename Report>
+void breakMachineWalk(
+    int32_t start, int32_t end, const uint8_t* table, Classify classify, Map mapClass, Report report)
+{
+    if (!table || end < start)
+        return;
+    const int32_t columns = table[0];
+    int32_t state = 0;
+    int32_t remembered = -1;
+    for (int32_t i = start; i <= end; ++i) {
+        int32_t column = 0;
+        if (i != end) {
+            column = mapClass(classify(i)) + 1;
+            if (column < 1 || column >= columns)
+                column = columns - 1;
+        }
+        const uint8_t* entry = table + 1 + 2 * (state * columns + column);
+        const uint8_t action = entry[0];
+        if (action & 0x80)
+            report(remembered, 1);
+        else if (action & 0x40)
+            report(remembered, 2);
+        if (action & 0x20)
+            report(i, 1);
+        else if (action & 0x10)
+            report(i, 2);
+        if (action & 0x08)
+            remembered = i;
+        state = entry[1];
+    }
+}
 void breakRunWordTable(int32_t start, int32_t end, BreakCallbacks* callbacks);
 // CJ (39) acts as NS (4), AI, SA, SG and XX (35-38) as AL (11).
 void breakRunLineTable(int32_t start, int32_t end, BreakCallbacks* callbacks);
-int32_t breakMapLineClass(int32_t klass);
+inline int32_t breakMapLineClass(int32_t klass)
+{
+    if (klass == 39)
+        return 4;
+    if (klass >= 35 && klass <= 38)
+        return 11;
+    return klass >= 0 && klass < 35 ? klass : 11;
+}
 
 } // namespace fontengine

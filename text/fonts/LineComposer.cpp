@@ -44,6 +44,7 @@ struct MeasuredAtom {
     int32_t trackLeft; // layout units
     int32_t trackRight;
     int32_t trackingRight; // the record's ratio, compared between neighbours
+    int32_t advance; // the records' advance sum, kept for the spacing written at the end
 };
 
 struct PendingTab {
@@ -68,6 +69,16 @@ struct Candidate {
     WidthAccumulator acc;
 };
 
+// What the policy says of each break class, asked once per line: the
+// policy cannot change while a line is composed, and its answers are asked
+// for every atom.
+struct ClassAnswers {
+    ClassAnswers() { known[0] = known[1] = 0; } // the answers are written as they are learnt
+    uint64_t known[2]; // one bit a class (kGlyphBreakClass is seven bits)
+    uint8_t adjustable[128];
+    const SpacingRule* rule[128];
+};
+
 struct Composer {
     GlyphBuffer* b;
     int32_t start;
@@ -85,7 +96,40 @@ struct Composer {
     int32_t atomCapacity;
     int32_t* order; // scratch of atomCapacity visual positions
     bool failed;
+    ClassAnswers answers;
 };
+
+[[gnu::noinline]] void learnClass(Composer& c, int32_t klass)
+{
+    BreakPolicy* p = c.policy;
+    ClassAnswers& a = c.answers;
+    a.adjustable[klass] = p->isAdjustable && p->isAdjustable(p, klass) ? 1 : 0;
+    a.rule[klass] = p->ruleForClass ? p->ruleForClass(p, klass) : nullptr;
+    a.known[klass >> 6] |= uint64_t(1) << (klass & 63);
+}
+
+bool classKnown(const Composer& c, int32_t klass)
+{
+    return c.answers.known[klass >> 6] >> (klass & 63) & 1;
+}
+
+inline bool isAdjustableClass(Composer& c, int32_t klass)
+{
+    if (uint32_t(klass) >= 128) [[unlikely]]
+        return c.policy->isAdjustable && c.policy->isAdjustable(c.policy, klass);
+    if (!classKnown(c, klass))
+        learnClass(c, klass);
+    return c.answers.adjustable[klass];
+}
+
+inline const SpacingRule* classRule(Composer& c, int32_t klass)
+{
+    if (uint32_t(klass) >= 128) [[unlikely]]
+        return c.policy->ruleForClass ? c.policy->ruleForClass(c.policy, klass) : nullptr;
+    if (!classKnown(c, klass))
+        learnClass(c, klass);
+    return c.answers.rule[klass];
+}
 
 uint32_t attr(const GlyphBuffer* b, int32_t k, GlyphBits f)
 {
@@ -107,9 +151,15 @@ int32_t classOf(const GlyphBuffer* b, int32_t k)
     return int32_t(attr(b, k, kGlyphBreakClass));
 }
 
+// glyphBufferNextAtom, inline: it is asked once for every atom measured.
 int32_t nextAtom(const GlyphBuffer* b, int32_t k, int32_t end)
 {
-    return glyphBufferNextAtom(b, k, end);
+    if (end > b->count)
+        end = b->count;
+    ++k;
+    while (k < end && !(b->charMap[k].low & kMapAtomBoundary))
+        ++k;
+    return k < end ? k : end;
 }
 
 bool reserveAtoms(Composer& c, int32_t n)
@@ -151,20 +201,27 @@ int32_t trackingAmount(int32_t ratio, int32_t size)
     return fontSaturate32(int64_t(ratio) * size / 2048);
 }
 
-MeasuredAtom describe(const GlyphBuffer* b, int32_t first, int32_t end)
+// Written field by field in place: a whole atom built apart and copied in
+// is read back wider than it was written, which stalls every atom. The
+// tracking is read only by boundary spacing, so a pass without it leaves
+// the tracking out.
+void describe(MeasuredAtom& m, const GlyphBuffer* b, int32_t first, int32_t end, bool boundarySpacing)
 {
     const GlyphRecord& head = b->glyphs[first];
-    const GlyphRecord& tail = b->glyphs[end - 1];
-    MeasuredAtom m {};
     m.first = first;
     m.end = end;
     m.level = int32_t(attr(b, first, kGlyphLevel));
     m.klass = classOf(b, first);
     m.size = head.fontSize;
+    m.advance = 0;
+    if (!boundarySpacing) {
+        m.trackLeft = m.trackRight = m.trackingRight = 0;
+        return;
+    }
+    const GlyphRecord& tail = b->glyphs[end - 1];
     m.trackLeft = trackingAmount(head.extra->trackingLeft, head.fontSize);
     m.trackRight = trackingAmount(tail.extra->trackingRight, tail.fontSize);
     m.trackingRight = tail.extra->trackingRight;
-    return m;
 }
 
 // Tracking is measured only where neighbouring atoms differ in right
@@ -275,9 +332,9 @@ void measureOrdinary(Composer& c, int32_t first, int32_t end)
         c.failed = true;
         return;
     }
-    const int32_t before = accumulatorWidth(&c.acc);
+    const int32_t before = c.st.tab.alignment ? accumulatorWidth(&c.acc) : 0;
     const int32_t n = c.st.atomCount + 1;
-    c.atoms[n - 1] = describe(c.b, first, end);
+    describe(c.atoms[n - 1], c.b, first, end, c.boundarySpacing);
     const MeasuredAtom& e = c.atoms[n - 1];
     if (c.boundarySpacing) {
         const MeasuredAtom* left = nullptr;
@@ -288,7 +345,8 @@ void measureOrdinary(Composer& c, int32_t first, int32_t end)
         boundaryGlue(c, &e, right, 1);
     }
     const int32_t advance = fontSaturate32(advanceSum(c.b, first, end));
-    const SpacingRule* rule = c.policy->ruleForClass ? c.policy->ruleForClass(c.policy, e.klass) : nullptr;
+    c.atoms[n - 1].advance = advance;
+    const SpacingRule* rule = classRule(c, e.klass);
     if (rule)
         accumulatorAddGlue(&c.acc, *rule, advance);
     else
@@ -300,8 +358,10 @@ void measureOrdinary(Composer& c, int32_t first, int32_t end)
         c.st.deferredEnd = end;
     // A centre, end or decimal tab gives up the width after it.
     const int32_t share = tabShare(c, first);
+    if (!share)
+        return;
     const int32_t added = accumulatorWidth(&c.acc) - before;
-    if (share && added > 0) {
+    if (added > 0) {
         const int32_t give = std::min(c.st.tab.remaining, share == 2 ? added : added / 2);
         c.st.tab.remaining -= give;
         accumulatorAddWidth(&c.acc, -give);
@@ -397,7 +457,7 @@ void measureAtom(Composer& c, int32_t first, int32_t end)
         measureTab(c, first, end);
         return;
     }
-    if (c.policy->isAdjustable && c.policy->isAdjustable(c.policy, klass)) {
+    if (isAdjustableClass(c, klass)) {
         c.st.deferredEnd = end;
         return;
     }
@@ -417,13 +477,20 @@ void resetPass(Composer& c, bool boundarySpacing)
     c.failed = false;
 }
 
-Candidate snapshot(const Composer& c, int32_t position)
+// Candidates are taken at every break opportunity, so one is written in
+// place rather than built and copied.
+void takeSnapshot(Candidate& k, const Composer& c, int32_t position)
 {
-    Candidate k {};
     k.valid = true;
     k.position = position;
     k.state = c.st;
     accumulatorAssign(&k.acc, &c.acc);
+}
+
+Candidate snapshot(const Composer& c, int32_t position)
+{
+    Candidate k {};
+    takeSnapshot(k, c, position);
     return k;
 }
 
@@ -445,10 +512,10 @@ bool isClusterStart(const GlyphBuffer* b, int32_t k)
     return b->charMap[k].low & kMapClusterStart;
 }
 
-PassResult runPass(Composer& c, bool boundarySpacing)
+void runPass(Composer& c, bool boundarySpacing, PassResult& r)
 {
     resetPass(c, boundarySpacing);
-    PassResult r {};
+    r.fit.valid = r.opportunity.valid = r.overflow.valid = false;
     const bool limited = c.width != INT32_MAX;
     bool seenOpportunity = false;
     int32_t p = c.start;
@@ -458,25 +525,24 @@ PassResult runPass(Composer& c, bool boundarySpacing)
         p = next;
         if (c.failed) {
             // Out of memory: the line ends at the state reached.
-            r.opportunity = snapshot(c, p);
-            return r;
+            takeSnapshot(r.opportunity, c, p);
+            return;
         }
         if (p < c.end && !isClusterStart(c.b, p))
             continue;
         const bool overflow = limited && accumulatorWidth(&c.acc) > c.width;
         if (!seenOpportunity && limited && (!overflow || (c.fitSomething && !r.fit.valid)))
-            r.fit = snapshot(c, p);
+            takeSnapshot(r.fit, c, p);
         if (p == c.end || joinBreak(c.b, p) >= JoinBreakAllowed) {
             seenOpportunity = true;
             if (!overflow) {
-                r.opportunity = snapshot(c, p);
+                takeSnapshot(r.opportunity, c, p);
             } else {
-                r.overflow = snapshot(c, p);
+                takeSnapshot(r.overflow, c, p);
                 break;
             }
         }
     }
-    return r;
 }
 
 const Candidate& chosenOf(const PassResult& r)
@@ -566,7 +632,8 @@ void tryHyphenation(Composer& c, Candidate& committed, const Candidate& overflow
 
 void setSpaceBefore(GlyphBuffer* b, int32_t k, int32_t value)
 {
-    glyphBufferSetExtra(b, k, &GlyphExtra::spaceBefore, value);
+    if (b->glyphs[k].extra->spaceBefore != value)
+        glyphBufferSetExtra(b, k, &GlyphExtra::spaceBefore, value);
 }
 
 // Writes the committed spacing: every atom's pair rules and tracking at
@@ -580,12 +647,22 @@ void writeSpacing(Composer& c, const Candidate& committed, const GlueSolution& s
         setSpaceBefore(b, k, 0);
     }
     const int32_t n = committed.state.atomCount;
-    // Without boundary spacing only the class rules apply: no neighbours.
-    if (c.boundarySpacing)
-        visualOrder(c.atoms, n, c.order);
-    else
-        for (int32_t i = 0; i < n; ++i)
-            c.order[i] = i;
+    // Without boundary spacing only the class rules apply: no neighbours,
+    // nothing before an atom, and nothing after one without a rule, all of
+    // which the loop above has written already.
+    if (!c.boundarySpacing) {
+        for (int32_t i = 0; i < n; ++i) {
+            const MeasuredAtom& e = c.atoms[i];
+            const SpacingRule* rule = e.klass == BreakClassTab ? nullptr : classRule(c, e.klass);
+            if (!rule)
+                continue;
+            const bool natural = e.first < committed.state.lastTab;
+            b->glyphs[e.end - 1].spaceAfter
+                = fontSaturate32(int64_t(glueSpacing(solution, rule, e.advance, natural)) - e.advance);
+        }
+        return;
+    }
+    visualOrder(c.atoms, n, c.order);
     for (int32_t v = 0; v < n; ++v) {
         const MeasuredAtom& e = c.atoms[c.order[v]];
         if (e.klass == BreakClassTab)
@@ -593,26 +670,21 @@ void writeSpacing(Composer& c, const Candidate& committed, const GlueSolution& s
         const MeasuredAtom* left = v > 0 ? &c.atoms[c.order[v - 1]] : nullptr;
         const MeasuredAtom* right = v + 1 < n ? &c.atoms[c.order[v + 1]] : nullptr;
         const bool natural = e.first < committed.state.lastTab;
-        const int32_t advance = fontSaturate32(advanceSum(b, e.first, e.end));
-        const SpacingRule* rule = p->ruleForClass ? p->ruleForClass(p, e.klass) : nullptr;
+        const int32_t advance = e.advance;
+        const SpacingRule* rule = classRule(c, e.klass);
         int64_t after = rule ? int64_t(glueSpacing(solution, rule, advance, natural)) - advance : 0;
         int64_t before = 0;
-        if (c.boundarySpacing) {
-            const int32_t lc = left ? left->klass : BreakClassLineEdge;
-            const int32_t rc = right ? right->klass : BreakClassLineEdge;
-            if (p->ruleBetween) {
-                before
-                    += glueSpacing(solution, p->ruleBetween(p, e.klass, lc, BoundaryLeft), e.size, natural);
-                after
-                    += glueSpacing(solution, p->ruleBetween(p, e.klass, rc, BoundaryRight), e.size, natural);
-            }
-            if (p->canSpaceBetween) {
-                if (e.trackLeft && !sameFormat(left, &e) && p->canSpaceBetween(p, e.klass, lc, BoundaryLeft))
-                    before += e.trackLeft;
-                if (e.trackRight && !sameFormat(&e, right)
-                    && p->canSpaceBetween(p, e.klass, rc, BoundaryRight))
-                    after += e.trackRight;
-            }
+        const int32_t lc = left ? left->klass : BreakClassLineEdge;
+        const int32_t rc = right ? right->klass : BreakClassLineEdge;
+        if (p->ruleBetween) {
+            before += glueSpacing(solution, p->ruleBetween(p, e.klass, lc, BoundaryLeft), e.size, natural);
+            after += glueSpacing(solution, p->ruleBetween(p, e.klass, rc, BoundaryRight), e.size, natural);
+        }
+        if (p->canSpaceBetween) {
+            if (e.trackLeft && !sameFormat(left, &e) && p->canSpaceBetween(p, e.klass, lc, BoundaryLeft))
+                before += e.trackLeft;
+            if (e.trackRight && !sameFormat(&e, right) && p->canSpaceBetween(p, e.klass, rc, BoundaryRight))
+                after += e.trackRight;
         }
         setSpaceBefore(b, e.first, fontSaturate32(before));
         b->glyphs[e.end - 1].spaceAfter = fontSaturate32(after);
@@ -628,6 +700,8 @@ void composeGroups(Composer& c, int32_t first, int32_t end, int32_t depth)
     if (depth >= kMaxGroupNesting)
         return;
     for (int32_t k = first; k < end; ++k) {
+        if (attr(c.b, k, kGlyphKind) != GlyphKindGroup)
+            continue;
         GlyphBuffer* nested = glyphBufferGroup(c.b, k);
         if (!nested || !nested->count)
             continue;
@@ -682,7 +756,8 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
     // may need it.
     const bool spacingOff
         = policy->letterSpacingOff && policy->letterSpacingOff(policy) && !buffer->hasTracking;
-    PassResult pass = runPass(c, !spacingOff);
+    PassResult pass {};
+    runPass(c, !spacingOff, pass);
     if (spacingOff && !c.failed) {
         const Candidate& chosen = chosenOf(pass);
         bool again = false;
@@ -691,7 +766,7 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
         else
             again = chosen.valid && accepts(c, chosen) && !keepsNaturalWidth(c, chosen.position);
         if (again)
-            pass = runPass(c, true);
+            runPass(c, true, pass);
     }
     Candidate committed = chosenOf(pass);
     if (!committed.valid) {
@@ -716,7 +791,7 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
     // 7. Commit.
     const int32_t lineEnd = committed.position;
     for (int32_t k = start + 1; k < lineEnd; ++k)
-        glyphBufferSetJoin(buffer, k, kJoinLineEnd, 0);
+        buffer->charMap[k].high = glyphBitsSet(buffer->charMap[k].high, kJoinLineEnd, 0);
     glyphBufferSetJoin(buffer, lineEnd, kJoinLineEnd, 1);
     const int32_t natural = accumulatorWidth(&committed.acc);
     int32_t target = width;

@@ -80,7 +80,10 @@ void spaceClassify(BreakPolicy* policy, GlyphBuffer* b, int32_t first, int32_t e
                 && glyphBitsGet(b->charMap[k + 1].high, kJoinBreak) == JoinBreakUnresolved)
                 b->charMap[k + 1].high = glyphBitsSet(b->charMap[k + 1].high, kJoinBreak, JoinBreakNone);
         } else {
-            klass = uniIsWhiteSpace(c) ? int32_t(SpaceClassFixedSpace) : int32_t(BreakClassOther);
+            // Below 0x80 only 0x0B and 0x0C are white space still unclassed;
+            // most text is there, so the table is not asked.
+            const bool white = c < 0x80 ? c == 0x0B || c == 0x0C : uniIsWhiteSpace(c) != 0;
+            klass = white ? int32_t(SpaceClassFixedSpace) : int32_t(BreakClassOther);
         }
         for (int32_t i = k; i < next; ++i)
             b->glyphs[i].attributes

@@ -306,7 +306,10 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
     assignSqueeze(buffer, first, end, policy, 0);
     assignBreakClasses(buffer, first, end, policy);
     LineRun run { { lineClassOf, lineBreakAt }, buffer, policy };
-    breakRunLineTable(first, end, &run.callbacks);
+    breakMachineWalk(
+        first, end, kLineBreakTable, [&](int32_t i) { return lineClassOf(&run.callbacks, i); },
+        breakMapLineClass,
+        [&](int32_t position, int32_t kind) { lineBreakAt(&run.callbacks, position, kind); });
     for (int32_t k = first; k < end; ++k)
         if (glyphBitsGet(buffer->charMap[k].high, kJoinBreak) == JoinBreakUnresolved)
             buffer->charMap[k].high = glyphBitsSet(buffer->charMap[k].high, kJoinBreak, JoinBreakNone);

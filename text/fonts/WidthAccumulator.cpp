@@ -54,18 +54,13 @@ WidthAccumulator* accumulatorCopy(const WidthAccumulator* accumulator, uint32_t*
     return a;
 }
 
-void accumulatorAssign(WidthAccumulator* target, const WidthAccumulator* source)
-{
-    if (target != source)
-        std::memcpy(target, source, sizeof(WidthAccumulator));
-}
-
 void accumulatorClearGlue(WidthAccumulator* a)
 {
-    std::memset(a->stretch, 0, sizeof a->stretch);
-    std::memset(a->shrink, 0, sizeof a->shrink);
+    std::memset(a->stretch, 0, size_t(a->levels) * sizeof(int64_t));
+    std::memset(a->shrink, 0, size_t(a->levels) * sizeof(int64_t));
     a->lowestPriority = kNoPriority;
     a->lowestAmount = 0;
+    a->levels = 0;
 }
 
 void accumulatorReset(WidthAccumulator* a)
@@ -73,33 +68,6 @@ void accumulatorReset(WidthAccumulator* a)
     accumulatorClearGlue(a);
     a->width = 0;
     a->error = 0;
-}
-
-void accumulatorAddGlue(WidthAccumulator* a, const SpacingRule& rule, int32_t amount)
-{
-    a->width += int64_t(amount) * rule.optimum;
-    if (rule.priority != -1) {
-        if (rule.priority < a->lowestPriority && amount > 0) {
-            a->lowestPriority = rule.priority;
-            a->lowestAmount = 0;
-        }
-        if (rule.priority == a->lowestPriority)
-            a->lowestAmount += amount;
-    }
-    if (rule.maximum != rule.optimum && rule.stretchLevel >= 0)
-        a->stretch[levelSlot(rule.stretchLevel)] += int64_t(amount) * (rule.maximum - rule.optimum);
-    if (rule.optimum != rule.minimum && rule.shrinkLevel >= 0)
-        a->shrink[levelSlot(rule.shrinkLevel)] += int64_t(amount) * (rule.optimum - rule.minimum);
-}
-
-void accumulatorAddWidth(WidthAccumulator* a, int32_t amount)
-{
-    a->width += int64_t(amount) * 2048;
-}
-
-int32_t accumulatorWidth(const WidthAccumulator* a)
-{
-    return unscale(a->width);
 }
 
 GlueSolution accumulatorSolve(const WidthAccumulator* a, int32_t target, bool skipOddLevels)

@@ -18,13 +18,13 @@
 // with a negative amount to take out what an equal positive call put in.
 #pragma once
 
+#include "text/fonts/BreakPolicy.h"
 #include "text/fonts/FontEngine.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace fontengine {
-
-struct SpacingRule;
 
 constexpr int32_t kGlueLevels = 16;
 constexpr int32_t kLevelSpan = 2048; // one level along the level axis
@@ -38,6 +38,7 @@ struct WidthAccumulator {
     int64_t shrink[kGlueLevels];
     int32_t lowestPriority; // kNoPriority when no rule had a priority
     int64_t lowestAmount; // sum of the amounts at the lowest priority
+    int32_t levels; // stretch and shrink from this slot on are zero
 };
 
 // What solving reached: the direction, how far along the level axis
@@ -58,14 +59,62 @@ struct GlueSolution {
 WidthAccumulator* accumulatorCreate(FontAllocator* allocator, uint32_t* error);
 void accumulatorDestroy(WidthAccumulator* accumulator);
 WidthAccumulator* accumulatorCopy(const WidthAccumulator* accumulator, uint32_t* error);
-void accumulatorAssign(WidthAccumulator* target, const WidthAccumulator* source);
+// Composition copies the accumulator at every break candidate and adds to it
+// for every atom, so these are inline. The target must be an accumulator
+// already (created, reset or assigned): only the slots either of the two
+// uses are copied, the rest being zero in both.
+inline void accumulatorAssign(WidthAccumulator* target, const WidthAccumulator* source)
+{
+    if (target == source)
+        return;
+    const int32_t n = target->levels > source->levels ? target->levels : source->levels;
+    std::memcpy(target->stretch, source->stretch, size_t(n) * sizeof(int64_t));
+    std::memcpy(target->shrink, source->shrink, size_t(n) * sizeof(int64_t));
+    target->allocator = source->allocator;
+    target->error = source->error;
+    target->width = source->width;
+    target->lowestPriority = source->lowestPriority;
+    target->lowestAmount = source->lowestAmount;
+    target->levels = source->levels;
+}
 // Nothing before this stretches or shrinks any more (a tab).
 void accumulatorClearGlue(WidthAccumulator* accumulator);
 void accumulatorReset(WidthAccumulator* accumulator);
 
-void accumulatorAddGlue(WidthAccumulator* accumulator, const SpacingRule& rule, int32_t amount);
-void accumulatorAddWidth(WidthAccumulator* accumulator, int32_t amount);
-int32_t accumulatorWidth(const WidthAccumulator* accumulator);
+inline void accumulatorAddGlue(WidthAccumulator* a, const SpacingRule& rule, int32_t amount)
+{
+    auto slot = [](int32_t level) { return level < kGlueLevels ? level : kGlueLevels - 1; };
+    a->width += int64_t(amount) * rule.optimum;
+    if (rule.priority != -1) {
+        if (rule.priority < a->lowestPriority && amount > 0) {
+            a->lowestPriority = rule.priority;
+            a->lowestAmount = 0;
+        }
+        if (rule.priority == a->lowestPriority)
+            a->lowestAmount += amount;
+    }
+    if (rule.maximum != rule.optimum && rule.stretchLevel >= 0) {
+        const int32_t k = slot(rule.stretchLevel);
+        a->stretch[k] += int64_t(amount) * (rule.maximum - rule.optimum);
+        a->levels = a->levels > k ? a->levels : k + 1;
+    }
+    if (rule.optimum != rule.minimum && rule.shrinkLevel >= 0) {
+        const int32_t k = slot(rule.shrinkLevel);
+        a->shrink[k] += int64_t(amount) * (rule.optimum - rule.minimum);
+        a->levels = a->levels > k ? a->levels : k + 1;
+    }
+}
+
+inline void accumulatorAddWidth(WidthAccumulator* a, int32_t amount)
+{
+    a->width += int64_t(amount) * 2048;
+}
+
+// Layout units, rounded half up.
+inline int32_t accumulatorWidth(const WidthAccumulator* a)
+{
+    return fontSaturate32((a->width + 1024) >> 11);
+}
 
 // skipOddLevels passes over the capacity of odd levels.
 GlueSolution accumulatorSolve(const WidthAccumulator* accumulator, int32_t target, bool skipOddLevels);

@@ -60,6 +60,53 @@ TEST(WidthAccumulator, StretchUsesLowerLevelsFirstThenTheLowestPriority)
     accumulatorDestroy(a);
 }
 
+// Composition copies accumulators over one another at every candidate;
+// a copy must leave nothing of what the target held, whichever glue levels
+// either used, and clearing must reach every level used.
+TEST(WidthAccumulator, AssignAndClearLeaveNoGlueBehind)
+{
+    uint32_t error = 0;
+    auto make = [&](std::initializer_list<SpacingRule> rules) {
+        WidthAccumulator* a = accumulatorCreate(fontHeapAllocator(), &error);
+        accumulatorAddWidth(a, 1000);
+        for (const SpacingRule& r : rules)
+            accumulatorAddGlue(a, r, 100);
+        return a;
+    };
+    const SpacingRule low { 0, 1536, 2048, 3072, 0, 0 };
+    const SpacingRule high { 9, 1024, 2048, 4096, 9, 1 };
+    const SpacingRule beyond { 40, 0, 2048, 8192, 40, 3 }; // past the top level
+    struct Case {
+        const char* name;
+        std::initializer_list<SpacingRule> target;
+        std::initializer_list<SpacingRule> source;
+    };
+    const Case cases[] = {
+        { "fewer levels over more", { low, high, beyond }, { low } },
+        { "more levels over fewer", { low }, { low, high, beyond } },
+        { "nothing over glue", { high, beyond }, {} },
+        { "glue over nothing", {}, { high } },
+    };
+    for (const Case& c : cases) {
+        WidthAccumulator* target = make(c.target);
+        WidthAccumulator* source = make(c.source);
+        accumulatorAssign(target, source);
+        for (const int32_t width : { 900, 1000, 1100, 1300, 2000, 4000 }) {
+            const GlueSolution want = accumulatorSolve(source, width, false);
+            const GlueSolution got = accumulatorSolve(target, width, false);
+            EXPECT_EQ(got.width, want.width) << c.name << " " << width;
+            EXPECT_EQ(got.position, want.position) << c.name << " " << width;
+            EXPECT_EQ(got.remainder, want.remainder) << c.name << " " << width;
+            EXPECT_EQ(got.missed, want.missed) << c.name << " " << width;
+        }
+        accumulatorClearGlue(target);
+        const GlueSolution cleared = accumulatorSolve(target, 1500, false);
+        EXPECT_EQ(cleared.width, accumulatorWidth(source)) << c.name << ": no stretch after clearing";
+        accumulatorDestroy(target);
+        accumulatorDestroy(source);
+    }
+}
+
 TEST(LineComposer, AWordWiderThanTheLine)
 {
     SpacePolicyOf en("en", JustifyNone);
@@ -304,6 +351,71 @@ TEST(LineComposer, OutOfMemoryEndsTheLineWhereItWas)
         EXPECT_GT(r.lineEnd, 0);
         EXPECT_LE(r.lineEnd, p.buffer->count);
         heap.failAfter = -1;
+    }
+}
+
+// A long mixed paragraph composed line after line at several widths, with
+// and without a pass of boundary spacing and with tracked records: the line
+// ends, their widths and every record's spacing and joins, folded into one
+// value, are those the composer gave before it kept its candidates and the
+// policy's answers in place.
+TEST(LineComposer, ALongParagraphAtSeveralWidthsComposesAsBefore)
+{
+    std::u16string text;
+    for (int i = 0; i < 12; ++i)
+        text += u"The quick (brown) fox, 12 lazy dogs; co-operation! "
+                u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD 2024 "
+                u"\u0645\u0631\u062D\u0628\u0627 \u0661\u0662 caf\u00E9   na\u0308ive\u00A0end.\n";
+    struct Case {
+        const char* name;
+        int32_t mode;
+        bool letterSpacing; // a second pass with boundary spacing
+        bool tracked; // every seventh record tracked on its right
+        int32_t width;
+        size_t lines;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        { "ragged, narrow", JustifyNone, false, false, 60 * kPoint, 204, 0x4bc08eb7a4f15586u },
+        { "justified, narrow", JustifyAllButLast, false, false, 60 * kPoint, 192, 0x3d8c76efc26879ccu },
+        { "justified, wide", JustifyAllButLast, false, false, 300 * kPoint, 36, 0x898d177329062b24u },
+        { "letter spacing, middle", JustifyAll, true, false, 150 * kPoint, 72, 0xafa82ac710151269u },
+        { "tracked, middle", JustifyAllButMandatoryBreak, false, true, 150 * kPoint, 84,
+            0x5fb8531295f4b880u },
+        { "tracked with letter spacing, wide", JustifyAllButLast, true, true, 300 * kPoint, 36,
+            0xb20ada4a05b229abu },
+    };
+    for (const Case& c : cases) {
+        SpacePolicyOf en("en", c.mode);
+        if (c.letterSpacing)
+            spacePolicySetLetterSpacing(en.policy, -100, 0, 2048);
+        TestParagraph p(fontHeapAllocator(), text, en.policy, plainWidth);
+        if (c.tracked)
+            for (int32_t k = 0; k < p.buffer->count; k += 7)
+                glyphBufferSetTrackingRight(p.buffer, k, 200);
+        const std::vector<Line> lines = composeAll(p.buffer, c.width, en.policy);
+        uint64_t digest = 14695981039346656037u;
+        auto fold = [&](int64_t v) {
+            for (int i = 0; i < 8; ++i, v >>= 8)
+                digest = (digest ^ uint64_t(v & 0xFF)) * 1099511628211u;
+        };
+        for (const Line& line : lines) {
+            fold(line.start);
+            fold(line.result.contentEnd);
+            fold(line.result.lineEnd);
+            fold(line.result.naturalWidth);
+            fold(line.result.finalWidth);
+            fold(line.result.breakKind);
+        }
+        for (int32_t k = 0; k < p.buffer->count; ++k) {
+            const GlyphRecord& r = p.buffer->glyphs[k];
+            fold(r.advance);
+            fold(r.spaceAfter);
+            fold(r.extra->spaceBefore);
+            fold(p.buffer->charMap[k].high);
+        }
+        EXPECT_EQ(lines.size(), c.lines) << c.name;
+        EXPECT_EQ(digest, c.digest) << c.name << std::hex << " 0x" << digest;
     }
 }
 
