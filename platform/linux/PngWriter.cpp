@@ -1,9 +1,17 @@
 // platform/linux/PngWriter.cpp
 //
-// The C library reports errors by a long jump to the setjmp of the
-// function that called it: the frames between hold no C++ objects, and
-// every buffer those functions use lives in the caller, so nothing is
-// skipped by the jump (no exception ever crosses the library).
+// Screenshots are written by an encoder of our own made for one case, a
+// frame a step: every row takes the Sub filter (a flat area's bytes become
+// zeros), and the filtered bytes go into one deflate block of the fixed
+// code whose only matches are runs of one byte (distance 1). That writes a
+// game's 1136 x 640 frame in a fraction of what a general deflate takes at
+// its fastest level (bench/host), for a file somewhat larger. The Adler-32
+// of a run is added in one step, so its cost is in the literals alone.
+//
+// Reading goes through the C library, which reports errors by a long jump
+// to the setjmp of the function that called it: the frames between hold no
+// C++ objects, and every buffer those functions use lives in the caller, so
+// nothing is skipped by the jump (no exception ever crosses the library).
 #include "platform/linux/PngWriter.h"
 
 #include "render/bitmap/core/PixelSurface.h"
@@ -12,61 +20,413 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+static_assert(std::endian::native == std::endian::little, "the bit writer stores words little-endian");
 
 namespace {
 
-// One row of the surface as 8-bit channels.
-void convertRow(const uint32_t* in, int32_t width, bool alpha, uint8_t* out)
+constexpr uint32_t kAdlerBase = 65521;
+// Filtered bytes are taken in pieces of at most this many, so the Adler
+// sums held in 64 bits cannot overflow before they are reduced.
+constexpr size_t kPieceBytes = size_t(1) << 20;
+// Compressed bytes gathered before they go out as one IDAT chunk.
+constexpr size_t kChunkBytes = size_t(1) << 18;
+// Room past the chunk's limit for what one step may write before the
+// limit is checked again (a literal, a match and a 32-bit store).
+constexpr size_t kChunkSlack = 64;
+
+struct Code {
+    uint32_t bits = 0; // least significant bit first, as deflate reads them
+    uint32_t count = 0;
+};
+
+uint32_t reversed(uint32_t code, uint32_t count)
 {
-    for (int32_t x = 0; x < width; ++x) {
-        const uint32_t p = in[x];
-        uint32_t a = p >> 24;
-        uint32_t r = (p >> 16) & 0xFF;
-        uint32_t g = (p >> 8) & 0xFF;
-        uint32_t b = p & 0xFF;
-        if (alpha && a != 0 && a != 255) {
-            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        out |= ((code >> i) & 1) << (count - 1 - i);
+    return out;
+}
+
+// The fixed code's literals, and each match length (3 to 258) with its
+// extra bits and the 5 bits of distance 1 in one code.
+struct FixedCodes {
+    std::array<Code, 256> literal;
+    std::array<Code, 259> run;
+
+    FixedCodes()
+    {
+        for (uint32_t b = 0; b < 256; ++b)
+            literal[b] = b < 144 ? Code { reversed(0x30 + b, 8), 8 } : Code { reversed(0x190 + b - 144, 9), 9 };
+        static constexpr uint16_t kBase[29] = { 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43,
+            51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258 };
+        static constexpr uint8_t kExtra[29]
+            = { 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0 };
+        for (uint32_t length = 3; length <= 258; ++length) {
+            uint32_t k = 28;
+            while (kBase[k] > length)
+                --k;
+            const uint32_t symbol = 257 + k;
+            const Code head = symbol < 280 ? Code { reversed(symbol - 256, 7), 7 }
+                                           : Code { reversed(symbol - 280 + 0xC0, 8), 8 };
+            // Distance code 0 (distance 1) is five zero bits after the extra bits.
+            run[length] = { head.bits | (length - kBase[k]) << head.count, head.count + kExtra[k] + 5 };
         }
-        *out++ = uint8_t(r);
-        *out++ = uint8_t(g);
-        *out++ = uint8_t(b);
-        if (alpha)
-            *out++ = uint8_t(a);
+    }
+};
+
+const FixedCodes& fixedCodes()
+{
+    static const FixedCodes codes;
+    return codes;
+}
+
+// straight[a][c]: premultiplied colour c of alpha a as written, rounded to
+// nearest and clamped.
+const uint8_t* straightTable()
+{
+    static const std::array<uint8_t, 256 * 256> table = [] {
+        std::array<uint8_t, 256 * 256> t {};
+        for (uint32_t a = 0; a < 256; ++a)
+            for (uint32_t c = 0; c < 256; ++c)
+                t[a * 256 + c] = a == 0 || a == 255 ? uint8_t(c) : uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+        return t;
+    }();
+    return table.data();
+}
+
+// Each byte of a less each byte of b, modulo 256, for 32 and 64 bits.
+template <typename Word> Word subtractBytes(Word a, Word b)
+{
+    constexpr Word kHigh = Word(0x8080808080808080ull);
+    return ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+}
+
+// 0xAARRGGBB words to the bytes R, G, B, A in memory order.
+template <typename Word> Word pngOrder(Word p)
+{
+    return (p & Word(0xFF00FF00FF00FF00ull)) | ((p >> 16) & Word(0x000000FF000000FFull))
+        | ((p << 16) & Word(0x00FF000000FF0000ull));
+}
+
+// Spare bytes a filtered row needs past its end: pixels are stored as
+// whole words.
+constexpr size_t kLineSpare = 8;
+
+// One row as filter type 1 (Sub) and its filtered bytes.
+void subRow(const uint32_t* in, uint32_t width, bool alpha, uint8_t* line)
+{
+    line[0] = 1;
+    uint8_t* out = line + 1;
+    uint32_t left = 0;
+    if (!alpha) {
+        uint32_t x = 0;
+#if defined(__SSE2__)
+        // Four pixels a step: their Sub, red and blue swapped, and each
+        // half's six bytes stored as one word.
+        const __m128i greenAlpha = _mm_set1_epi32(int(0xFF00FF00u));
+        const __m128i low = _mm_set1_epi32(0xFF);
+        const __m128i high = _mm_set1_epi32(0xFF0000);
+        const __m128i first = _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF);
+        const __m128i second = _mm_set_epi32(0xFFFF, int(0xFF000000u), 0xFFFF, int(0xFF000000u));
+        __m128i carried = _mm_setzero_si128();
+        for (; x + 4 <= width; x += 4) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+            const __m128i d = _mm_sub_epi8(pixels, _mm_or_si128(_mm_slli_si128(pixels, 4), carried));
+            carried = _mm_srli_si128(pixels, 12);
+            const __m128i ordered = _mm_or_si128(_mm_and_si128(d, greenAlpha),
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(d, 16), low), _mm_and_si128(_mm_slli_epi32(d, 16), high)));
+            const __m128i packed
+                = _mm_or_si128(_mm_and_si128(ordered, first), _mm_and_si128(_mm_srli_epi64(ordered, 8), second));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * size_t(x)), packed);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * size_t(x) + 6), _mm_unpackhi_epi64(packed, packed));
+        }
+        left = uint32_t(_mm_cvtsi128_si32(carried));
+#endif
+        // Two pixels a step: the Sub of both in one word, then their six
+        // bytes stored as one.
+        for (; x + 2 <= width; x += 2) {
+            uint64_t pair;
+            std::memcpy(&pair, in + x, 8);
+            const uint64_t before = pair << 32 | left;
+            left = uint32_t(pair >> 32);
+            const uint64_t d = pngOrder(subtractBytes(pair, before));
+            const uint64_t packed = (d & 0xFFFFFFu) | ((d >> 8) & 0xFFFFFF000000u);
+            std::memcpy(out + 3 * size_t(x), &packed, 8);
+        }
+        if (x < width) {
+            const uint32_t d = pngOrder(subtractBytes(in[x], left));
+            std::memcpy(out + 3 * size_t(x), &d, 4);
+        }
+        return;
+    }
+    const uint8_t* straight = straightTable();
+    for (uint32_t x = 0; x < width; ++x) {
+        uint32_t p = in[x];
+        const uint32_t a = p >> 24;
+        if (a != 0 && a != 255) {
+            const uint8_t* column = straight + a * 256;
+            p = a << 24 | uint32_t(column[(p >> 16) & 0xFF]) << 16 | uint32_t(column[(p >> 8) & 0xFF]) << 8
+                | column[p & 0xFF];
+        }
+        const uint32_t d = pngOrder(subtractBytes(p, left));
+        std::memcpy(out + 4 * size_t(x), &d, 4);
+        left = p;
     }
 }
 
-// Writes rows (height pointers to width x channels bytes); false on any
-// error the library reports.
-bool encode(FILE* file, int32_t width, int32_t height, bool alpha, png_bytep* rows)
+void putBE32(uint8_t* p, uint32_t v)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+// The length bytes of b that follow from, before end.
+size_t runOf(const uint8_t* from, const uint8_t* end, uint8_t b)
+{
+    const uint8_t* p = from;
+    const uint64_t pattern = uint64_t(b) * 0x0101010101010101ull;
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (const uint64_t differ = word ^ pattern)
+            return size_t(p - from) + size_t(std::countr_zero(differ) >> 3);
+        p += 8;
+    }
+    while (p < end && *p == b)
+        ++p;
+    return size_t(p - from);
+}
+
+// Writes one PNG to a file descriptor: the caller gives the header, the
+// filtered rows in order and then finishes; false from the first failed
+// write on (nothing more is written).
+class FrameEncoder {
+public:
+    FrameEncoder(int fd, uint8_t* chunk)
+        : m_fd(fd)
+        , m_chunk(chunk)
+        , m_out(chunk + 8)
+        , m_limit(chunk + 8 + kChunkBytes)
+        , m_codes(fixedCodes())
+    {
+    }
+
+    bool begin(uint32_t width, uint32_t height, bool alpha)
+    {
+        static constexpr uint8_t kSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+        uint8_t head[8 + 25];
+        std::memcpy(head, kSignature, 8);
+        uint8_t* ihdr = head + 8;
+        putBE32(ihdr, 13);
+        std::memcpy(ihdr + 4, "IHDR", 4);
+        putBE32(ihdr + 8, width);
+        putBE32(ihdr + 12, height);
+        ihdr[16] = 8;
+        ihdr[17] = alpha ? 6 : 2;
+        ihdr[18] = ihdr[19] = ihdr[20] = 0;
+        putBE32(ihdr + 21, uint32_t(crc32(0, ihdr + 4, 17)));
+        if (!writeAll(head, sizeof head))
+            return false;
+        // The zlib header (deflate, 32K window, no dictionary), then the one
+        // block: last, of the fixed code.
+        *m_out++ = 0x78;
+        *m_out++ = 0x01;
+        put(1 | 1 << 1, 3);
+        return true;
+    }
+
+    void row(const uint8_t* line, size_t length)
+    {
+        while (length > 0) {
+            const size_t piece = std::min(length, kPieceBytes);
+            deflatePiece(line, line + piece);
+            line += piece;
+            length -= piece;
+        }
+    }
+
+    bool finish()
+    {
+        put(0, 7); // end of block
+        while (m_count > 0) {
+            *m_out++ = uint8_t(m_bits);
+            m_bits >>= 8;
+            m_count = m_count > 8 ? m_count - 8 : 0;
+        }
+        putBE32(m_out, uint32_t(m_s2 << 16 | m_s1));
+        m_out += 4;
+        flushChunk();
+        static constexpr uint8_t kEnd[12] = { 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82 };
+        return m_ok && writeAll(kEnd, sizeof kEnd);
+    }
+
+private:
+    void put(uint32_t bits, uint32_t count)
+    {
+        m_bits |= uint64_t(bits) << m_count;
+        m_count += count;
+        if (m_count >= 32) {
+            const uint32_t word = uint32_t(m_bits);
+            std::memcpy(m_out, &word, 4);
+            m_out += 4;
+            m_bits >>= 32;
+            m_count -= 32;
+        }
+    }
+
+    void deflatePiece(const uint8_t* p, const uint8_t* end)
+    {
+        uint64_t s1 = m_s1, s2 = m_s2;
+        while (p < end) {
+            if (m_out >= m_limit)
+                flushChunk();
+            const uint8_t b = *p++;
+            const Code& literal = m_codes.literal[b];
+            put(literal.bits, literal.count);
+            s1 += b;
+            s2 += s1;
+            size_t run = runOf(p, end, b);
+            if (run < 3)
+                continue; // one or two repeats go as literals
+            p += run;
+            // The run's Adler-32 in one step: s1 grows by b each byte.
+            s2 += run * s1 + uint64_t(b) * (run * (run + 1) / 2);
+            s1 += run * b;
+            s1 %= kAdlerBase;
+            s2 %= kAdlerBase;
+            while (run >= 3) {
+                // Never leave one or two bytes, which no match can take.
+                const size_t length = run <= 258 ? run : run - 258 < 3 ? run - 3 : 258;
+                const Code& match = m_codes.run[length];
+                put(match.bits, match.count);
+                run -= length;
+                if (m_out >= m_limit)
+                    flushChunk();
+            }
+        }
+        m_s1 = s1 % kAdlerBase;
+        m_s2 = s2 % kAdlerBase;
+    }
+
+    // The whole bytes gathered so far as one IDAT chunk (bits not yet a
+    // whole byte stay for the next).
+    void flushChunk()
+    {
+        uint8_t* data = m_chunk + 8;
+        const size_t length = size_t(m_out - data);
+        m_out = data;
+        if (length == 0 || !m_ok)
+            return;
+        putBE32(m_chunk, uint32_t(length));
+        std::memcpy(m_chunk + 4, "IDAT", 4);
+        putBE32(data + length, uint32_t(crc32(0, m_chunk + 4, uInt(length + 4))));
+        m_ok = writeAll(m_chunk, length + 12);
+    }
+
+    bool writeAll(const uint8_t* bytes, size_t length)
+    {
+        while (length > 0) {
+            const ssize_t written = ::write(m_fd, bytes, length);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            bytes += written;
+            length -= size_t(written);
+        }
+        return true;
+    }
+
+    int m_fd;
+    uint8_t* m_chunk;
+    uint8_t* m_out;
+    uint8_t* m_limit;
+    const FixedCodes& m_codes;
+    uint64_t m_bits = 0;
+    uint32_t m_count = 0;
+    uint64_t m_s1 = 1;
+    uint64_t m_s2 = 0;
+    bool m_ok = true;
+};
+
+// Rows of 32-bit pixels, row y at first + y x step bytes.
+struct PixelRows {
+    const uint8_t* first;
+    ptrdiff_t step;
+    uint32_t width;
+    uint32_t height;
+    bool alpha;
+};
+
+bool encodeTo(int fd, const PixelRows& rows)
+{
+    const size_t lineBytes = size_t(rows.width) * (rows.alpha ? 4 : 3) + 1;
+    // The one allocation of a frame: a filtered row and the chunk with its
+    // length, type and CRC.
+    std::vector<uint8_t> buffer(lineBytes + kLineSpare + 8 + kChunkBytes + kChunkSlack + 4);
+    uint8_t* line = buffer.data();
+    FrameEncoder encoder(fd, line + lineBytes + kLineSpare);
+    if (!encoder.begin(rows.width, rows.height, rows.alpha))
         return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    for (uint32_t y = 0; y < rows.height; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(rows.first + ptrdiff_t(y) * rows.step);
+        subRow(in, rows.width, rows.alpha, line);
+        encoder.row(line, lineBytes);
+    }
+    return encoder.finish();
+}
+
+// Puts the written file at path, so a reader finds the earlier file or
+// the new one, whole. An earlier file is exchanged with the new one and
+// then removed: renaming over it would have the file system write the new
+// file's blocks out first (its guard for files replaced that way), some
+// milliseconds a frame on a busy disk, which a screenshot does not need.
+bool moveIntoPlace(const std::string& partial, const std::string& path)
+{
+    if (renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        std::remove(partial.c_str());
+        return true;
+    }
+    // No earlier file, or a file system that cannot exchange.
+    return std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
+// Written beside the target and moved into place, so no reader sees half
+// a file, and a failed write (a full disk, a file size limit) leaves
+// nothing of it.
+bool writeRows(const PixelRows& rows, const std::string& path)
+{
+    const std::string partial = path + ".part";
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    bool written;
+    try {
+        written = encodeTo(fd, rows);
+    } catch (const std::bad_alloc&) {
+        written = false;
+    }
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || !moveIntoPlace(partial, path)) {
+        std::remove(partial.c_str());
         return false;
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
-        alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // A headless run writes a frame each step: one fixed filter (which turns
-    // a flat area's rows into zeros) and the fastest deflate, run lengths
-    // only, write a game's frame in about a third of the time the library's
-    // defaults (adaptive filters, level 6) take, for a file some 1.7 times
-    // as large (bench/host).
-    png_set_compression_level(png, 1);
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
     return true;
 }
 
@@ -106,60 +466,34 @@ bool decode(FILE* file, PngImage& out, std::vector<png_bytep>& rows)
     return true;
 }
 
-bool writeRows(
-    int32_t width, int32_t height, bool alpha, std::vector<png_bytep>& rows, const std::string& path)
-{
-    // Written beside the target and renamed, so no reader sees half a file.
-    const std::string partial = path + ".part";
-    FILE* file = std::fopen(partial.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = encode(file, width, height, alpha, rows.data());
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool writeSurfacePng(PixelSurface& surface, const std::string& path)
 {
     if (!surface.hasPixels() || surface.format() == kSurface16Opaque)
         return false;
-    const bool alpha = surface.format() == kSurface32Premultiplied;
-    const int32_t width = surface.width();
-    const int32_t height = surface.height();
-    const size_t rowBytes = size_t(width) * (alpha ? 4 : 3);
-    std::vector<uint8_t> pixels(rowBytes * size_t(height));
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
     if (!surface.lock(nullptr))
         return false;
-    for (int32_t y = 0; y < height; ++y) {
-        const int32_t row = surface.isBottomUp() ? height - 1 - y : y;
-        const auto* in
-            = reinterpret_cast<const uint32_t*>(surface.getPixels() + ptrdiff_t(row) * surface.getRowBytes());
-        rows[size_t(y)] = pixels.data() + rowBytes * size_t(y);
-        convertRow(in, width, alpha, rows[size_t(y)]);
+    const ptrdiff_t rowBytes = surface.getRowBytes();
+    const int32_t height = surface.height();
+    PixelRows rows { surface.getPixels(), rowBytes, uint32_t(surface.width()), uint32_t(height),
+        surface.format() == kSurface32Premultiplied };
+    if (surface.isBottomUp()) {
+        rows.first += ptrdiff_t(height - 1) * rowBytes;
+        rows.step = -rowBytes;
     }
+    const bool written = writeRows(rows, path);
     surface.unlock();
-    return writeRows(width, height, alpha, rows, path);
+    return written;
 }
 
 bool writeImagePng(const std::vector<uint32_t>& image, int32_t width, int32_t height, const std::string& path)
 {
     if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > image.size())
         return false;
-    const size_t rowBytes = size_t(width) * 3;
-    std::vector<uint8_t> pixels(rowBytes * size_t(height));
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (int32_t y = 0; y < height; ++y) {
-        rows[size_t(y)] = pixels.data() + rowBytes * size_t(y);
-        convertRow(image.data() + size_t(y) * size_t(width), width, false, rows[size_t(y)]);
-    }
-    return writeRows(width, height, false, rows, path);
+    const PixelRows rows { reinterpret_cast<const uint8_t*>(image.data()), ptrdiff_t(width) * 4, uint32_t(width),
+        uint32_t(height), false };
+    return writeRows(rows, path);
 }
 
 bool readPng(const std::string& path, PngImage& out)
