@@ -45,8 +45,12 @@ constexpr size_t kPieceBytes = size_t(1) << 20;
 // Compressed bytes gathered before they go out as one IDAT chunk.
 constexpr size_t kChunkBytes = size_t(1) << 18;
 // Room past the chunk's limit for what one step may write before the
-// limit is checked again (a literal, a match and a 32-bit store).
-constexpr size_t kChunkSlack = 64;
+// limit is checked again: a block's header (under 600 bytes), or a token
+// and a 32-bit store.
+constexpr size_t kChunkSlack = 1024;
+// Tokens a block holds before its code is built: a byte (below 256) or a
+// run's length plus 256.
+constexpr size_t kBlockTokens = size_t(1) << 15;
 
 struct Code {
     uint32_t bits = 0; // least significant bit first, as deflate reads them
@@ -61,37 +65,129 @@ uint32_t reversed(uint32_t code, uint32_t count)
     return out;
 }
 
-// The fixed code's literals, and each match length (3 to 258) with its
-// extra bits and the 5 bits of distance 1 in one code.
-struct FixedCodes {
-    std::array<Code, 256> literal;
-    std::array<Code, 259> run;
+constexpr uint32_t kLiteralSymbols = 286; // bytes, the end of a block, 29 lengths
+constexpr uint32_t kEndOfBlock = 256;
+constexpr uint32_t kLengthCodeSymbols = 19;
 
-    FixedCodes()
+// Each match length's symbol (257 to 285) and its extra bits.
+struct LengthCodes {
+    std::array<uint16_t, 259> symbol {};
+    std::array<uint8_t, 259> extraBits {};
+    std::array<uint8_t, 259> extra {};
+
+    LengthCodes()
     {
-        for (uint32_t b = 0; b < 256; ++b)
-            literal[b] = b < 144 ? Code { reversed(0x30 + b, 8), 8 } : Code { reversed(0x190 + b - 144, 9), 9 };
-        static constexpr uint16_t kBase[29] = { 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43,
-            51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258 };
+        static constexpr uint16_t kBase[29] = { 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35,
+            43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258 };
         static constexpr uint8_t kExtra[29]
             = { 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0 };
         for (uint32_t length = 3; length <= 258; ++length) {
             uint32_t k = 28;
             while (kBase[k] > length)
                 --k;
-            const uint32_t symbol = 257 + k;
-            const Code head = symbol < 280 ? Code { reversed(symbol - 256, 7), 7 }
-                                           : Code { reversed(symbol - 280 + 0xC0, 8), 8 };
-            // Distance code 0 (distance 1) is five zero bits after the extra bits.
-            run[length] = { head.bits | (length - kBase[k]) << head.count, head.count + kExtra[k] + 5 };
+            symbol[length] = uint16_t(257 + k);
+            extraBits[length] = kExtra[k];
+            extra[length] = uint8_t(length - kBase[k]);
         }
     }
 };
 
-const FixedCodes& fixedCodes()
+const LengthCodes& lengthCodes()
 {
-    static const FixedCodes codes;
+    static const LengthCodes codes;
     return codes;
+}
+
+// Code lengths of a Huffman code for counts (count symbols, at most
+// kLiteralSymbols), none longer than limit; a symbol never seen gets none.
+// When the best code is too deep the counts are halved and it is built
+// again: flatter counts give a shallower tree, at a small cost in size.
+void huffmanLengths(const uint32_t* counts, uint32_t count, uint32_t limit, uint8_t* lengths)
+{
+    std::array<uint32_t, kLiteralSymbols> weightOf {};
+    std::copy(counts, counts + count, weightOf.begin());
+    std::array<uint32_t, kLiteralSymbols> order {};
+    std::array<uint64_t, 2 * kLiteralSymbols> weight {};
+    std::array<uint32_t, 2 * kLiteralSymbols> parent {};
+    std::array<uint32_t, 2 * kLiteralSymbols> depth {};
+    for (;;) {
+        std::fill(lengths, lengths + count, uint8_t(0));
+        uint32_t leaves = 0;
+        for (uint32_t s = 0; s < count; ++s)
+            if (weightOf[s])
+                order[leaves++] = s;
+        if (leaves < 2) {
+            if (leaves == 1)
+                lengths[order[0]] = 1;
+            return;
+        }
+        std::sort(order.begin(), order.begin() + leaves, [&](uint32_t a, uint32_t b) {
+            return weightOf[a] < weightOf[b] || (weightOf[a] == weightOf[b] && a < b);
+        });
+        // Two queues: the leaves by weight, then the inner nodes in the
+        // order they are made, whose weights never fall.
+        for (uint32_t i = 0; i < leaves; ++i)
+            weight[i] = weightOf[order[i]];
+        uint32_t nextLeaf = 0, nextInner = leaves, made = leaves;
+        auto lightest = [&] {
+            if (nextLeaf < leaves && (nextInner == made || weight[nextLeaf] <= weight[nextInner]))
+                return nextLeaf++;
+            return nextInner++;
+        };
+        while (made < 2 * leaves - 1) {
+            const uint32_t a = lightest(), b = lightest();
+            weight[made] = weight[a] + weight[b];
+            parent[a] = parent[b] = made;
+            ++made;
+        }
+        // A parent is made after its children: depths from the root down.
+        depth[made - 1] = 0;
+        uint32_t deepest = 0;
+        for (uint32_t n = made - 1; n-- > 0;) {
+            depth[n] = depth[parent[n]] + 1;
+            if (n < leaves)
+                deepest = std::max(deepest, depth[n]);
+        }
+        if (deepest <= limit) {
+            for (uint32_t i = 0; i < leaves; ++i)
+                lengths[order[i]] = uint8_t(depth[i]);
+            return;
+        }
+        for (uint32_t s = 0; s < count; ++s)
+            weightOf[s] = (weightOf[s] + 1) / 2;
+    }
+}
+
+// The canonical codes of lengths (numerically increasing within a length,
+// shorter lengths first).
+void canonicalCodes(const uint8_t* lengths, uint32_t count, Code* codes)
+{
+    uint32_t perLength[16] = {};
+    for (uint32_t s = 0; s < count; ++s)
+        ++perLength[lengths[s]];
+    perLength[0] = 0;
+    uint32_t next[16] = {};
+    uint32_t code = 0;
+    for (uint32_t bits = 1; bits < 16; ++bits) {
+        code = (code + perLength[bits - 1]) << 1;
+        next[bits] = code;
+    }
+    for (uint32_t s = 0; s < count; ++s)
+        codes[s] = lengths[s] ? Code { reversed(next[lengths[s]]++, lengths[s]), lengths[s] } : Code {};
+}
+
+// A code of one symbol is incomplete, which a decoder may refuse for the
+// code lengths' code: every code is given two symbols at least.
+void giveTwoSymbols(uint32_t* counts, uint32_t count)
+{
+    uint32_t used = 0;
+    for (uint32_t s = 0; s < count; ++s)
+        used += counts[s] != 0;
+    for (uint32_t s = 0; s < count && used < 2; ++s)
+        if (counts[s] == 0) {
+            counts[s] = 1;
+            ++used;
+        }
 }
 
 // straight[a][c]: premultiplied colour c of alpha a as written, rounded to
@@ -102,7 +198,8 @@ const uint8_t* straightTable()
         std::array<uint8_t, 256 * 256> t {};
         for (uint32_t a = 0; a < 256; ++a)
             for (uint32_t c = 0; c < 256; ++c)
-                t[a * 256 + c] = a == 0 || a == 255 ? uint8_t(c) : uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+                t[a * 256 + c] = a == 0 || a == 255 ? uint8_t(c)
+                                                    : uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
         return t;
     }();
     return table.data();
@@ -148,11 +245,13 @@ void subRow(const uint32_t* in, uint32_t width, bool alpha, uint8_t* line)
             const __m128i d = _mm_sub_epi8(pixels, _mm_or_si128(_mm_slli_si128(pixels, 4), carried));
             carried = _mm_srli_si128(pixels, 12);
             const __m128i ordered = _mm_or_si128(_mm_and_si128(d, greenAlpha),
-                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(d, 16), low), _mm_and_si128(_mm_slli_epi32(d, 16), high)));
-            const __m128i packed
-                = _mm_or_si128(_mm_and_si128(ordered, first), _mm_and_si128(_mm_srli_epi64(ordered, 8), second));
+                _mm_or_si128(
+                    _mm_and_si128(_mm_srli_epi32(d, 16), low), _mm_and_si128(_mm_slli_epi32(d, 16), high)));
+            const __m128i packed = _mm_or_si128(
+                _mm_and_si128(ordered, first), _mm_and_si128(_mm_srli_epi64(ordered, 8), second));
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * size_t(x)), packed);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * size_t(x) + 6), _mm_unpackhi_epi64(packed, packed));
+            _mm_storel_epi64(
+                reinterpret_cast<__m128i*>(out + 3 * size_t(x) + 6), _mm_unpackhi_epi64(packed, packed));
         }
         left = uint32_t(_mm_cvtsi128_si32(carried));
 #endif
@@ -215,15 +314,17 @@ size_t runOf(const uint8_t* from, const uint8_t* end, uint8_t b)
 
 // Writes one PNG to a file descriptor: the caller gives the header, the
 // filtered rows in order and then finishes; false from the first failed
-// write on (nothing more is written).
+// write on (nothing more is written). Tokens are gathered a block at a
+// time and written with a code built from that block's counts.
 class FrameEncoder {
 public:
-    FrameEncoder(int fd, uint8_t* chunk)
+    FrameEncoder(int fd, uint16_t* tokens, uint8_t* chunk)
         : m_fd(fd)
+        , m_tokens(tokens)
         , m_chunk(chunk)
         , m_out(chunk + 8)
         , m_limit(chunk + 8 + kChunkBytes)
-        , m_codes(fixedCodes())
+        , m_lengths(lengthCodes())
     {
     }
 
@@ -243,11 +344,9 @@ public:
         putBE32(ihdr + 21, uint32_t(crc32(0, ihdr + 4, 17)));
         if (!writeAll(head, sizeof head))
             return false;
-        // The zlib header (deflate, 32K window, no dictionary), then the one
-        // block: last, of the fixed code.
+        // The zlib header: deflate, a 32K window, no dictionary.
         *m_out++ = 0x78;
         *m_out++ = 0x01;
-        put(1 | 1 << 1, 3);
         return true;
     }
 
@@ -255,7 +354,7 @@ public:
     {
         while (length > 0) {
             const size_t piece = std::min(length, kPieceBytes);
-            deflatePiece(line, line + piece);
+            tokenizePiece(line, line + piece);
             line += piece;
             length -= piece;
         }
@@ -263,7 +362,7 @@ public:
 
     bool finish()
     {
-        put(0, 7); // end of block
+        writeBlock(true);
         while (m_count > 0) {
             *m_out++ = uint8_t(m_bits);
             m_bits >>= 8;
@@ -290,15 +389,20 @@ private:
         }
     }
 
-    void deflatePiece(const uint8_t* p, const uint8_t* end)
+    void token(uint16_t value, uint32_t symbol)
+    {
+        m_tokens[m_tokenCount++] = value;
+        ++m_counts[symbol];
+        if (m_tokenCount == kBlockTokens)
+            writeBlock(false);
+    }
+
+    void tokenizePiece(const uint8_t* p, const uint8_t* end)
     {
         uint64_t s1 = m_s1, s2 = m_s2;
         while (p < end) {
-            if (m_out >= m_limit)
-                flushChunk();
             const uint8_t b = *p++;
-            const Code& literal = m_codes.literal[b];
-            put(literal.bits, literal.count);
+            token(b, b);
             s1 += b;
             s2 += s1;
             size_t run = runOf(p, end, b);
@@ -313,15 +417,108 @@ private:
             while (run >= 3) {
                 // Never leave one or two bytes, which no match can take.
                 const size_t length = run <= 258 ? run : run - 258 < 3 ? run - 3 : 258;
-                const Code& match = m_codes.run[length];
-                put(match.bits, match.count);
+                token(uint16_t(256 + length), m_lengths.symbol[length]);
                 run -= length;
-                if (m_out >= m_limit)
-                    flushChunk();
             }
         }
         m_s1 = s1 % kAdlerBase;
         m_s2 = s2 % kAdlerBase;
+    }
+
+    // The gathered tokens as one block with a code of their own. Its
+    // distance code has two one-bit codes of which only distance 1 (code
+    // 0, a 0 bit) is used.
+    void writeBlock(bool last)
+    {
+        if (m_out >= m_limit)
+            flushChunk();
+        m_counts[kEndOfBlock] = 1;
+        giveTwoSymbols(m_counts.data(), kLiteralSymbols);
+        uint8_t lengths[kLiteralSymbols + 2];
+        huffmanLengths(m_counts.data(), kLiteralSymbols, 15, lengths);
+        Code literal[kLiteralSymbols];
+        canonicalCodes(lengths, kLiteralSymbols, literal);
+        uint32_t literalCount = kLiteralSymbols;
+        while (literalCount > 257 && lengths[literalCount - 1] == 0)
+            --literalCount;
+        lengths[literalCount] = lengths[literalCount + 1] = 1;
+        const uint32_t all = literalCount + 2;
+
+        // The code lengths, runs of them as symbols 16 (the last length 3
+        // to 6 times more), 17 (3 to 10 zeros) and 18 (11 to 138 zeros).
+        uint8_t symbols[kLiteralSymbols + 2], extras[kLiteralSymbols + 2];
+        uint32_t items = 0;
+        uint32_t lengthCounts[kLengthCodeSymbols] = {};
+        auto item = [&](uint8_t symbol, uint8_t extra) {
+            symbols[items] = symbol;
+            extras[items++] = extra;
+            ++lengthCounts[symbol];
+        };
+        for (uint32_t i = 0; i < all;) {
+            const uint8_t length = lengths[i];
+            uint32_t run = 1;
+            while (i + run < all && lengths[i + run] == length)
+                ++run;
+            i += run;
+            if (length == 0) {
+                for (; run >= 11; run -= std::min<uint32_t>(run, 138))
+                    item(18, uint8_t(std::min<uint32_t>(run, 138) - 11));
+                if (run >= 3) {
+                    item(17, uint8_t(run - 3));
+                    run = 0;
+                }
+            } else {
+                item(length, 0);
+                --run;
+                for (; run >= 3; run -= std::min<uint32_t>(run, 6))
+                    item(16, uint8_t(std::min<uint32_t>(run, 6) - 3));
+            }
+            for (; run > 0; --run)
+                item(length, 0);
+        }
+        giveTwoSymbols(lengthCounts, kLengthCodeSymbols);
+        uint8_t codeLengths[kLengthCodeSymbols];
+        huffmanLengths(lengthCounts, kLengthCodeSymbols, 7, codeLengths);
+        Code lengthCode[kLengthCodeSymbols];
+        canonicalCodes(codeLengths, kLengthCodeSymbols, lengthCode);
+        static constexpr uint8_t kOrder[kLengthCodeSymbols]
+            = { 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15 };
+        uint32_t orderCount = kLengthCodeSymbols;
+        while (orderCount > 4 && codeLengths[kOrder[orderCount - 1]] == 0)
+            --orderCount;
+
+        put(last ? 1 : 0, 1);
+        put(2, 2); // a block of its own code
+        put(literalCount - 257, 5);
+        put(2 - 1, 5);
+        put(orderCount - 4, 4);
+        for (uint32_t i = 0; i < orderCount; ++i)
+            put(codeLengths[kOrder[i]], 3);
+        static constexpr uint8_t kExtraBits[3] = { 2, 3, 7 };
+        for (uint32_t i = 0; i < items; ++i) {
+            const Code& code = lengthCode[symbols[i]];
+            put(code.bits, code.count);
+            if (symbols[i] >= 16)
+                put(extras[i], kExtraBits[symbols[i] - 16]);
+        }
+
+        // Each run length as one code: its symbol, extra bits, distance.
+        Code run[259];
+        for (uint32_t length = 3; length <= 258; ++length) {
+            const Code& head = literal[m_lengths.symbol[length]];
+            run[length] = { head.bits | uint32_t(m_lengths.extra[length]) << head.count,
+                head.count + m_lengths.extraBits[length] + 1 };
+        }
+        for (size_t i = 0; i < m_tokenCount; ++i) {
+            if (m_out >= m_limit)
+                flushChunk();
+            const uint16_t t = m_tokens[i];
+            const Code& code = t < 256 ? literal[t] : run[t - 256];
+            put(code.bits, code.count);
+        }
+        put(literal[kEndOfBlock].bits, literal[kEndOfBlock].count);
+        m_tokenCount = 0;
+        m_counts.fill(0);
     }
 
     // The whole bytes gathered so far as one IDAT chunk (bits not yet a
@@ -354,10 +551,13 @@ private:
     }
 
     int m_fd;
+    uint16_t* m_tokens;
+    size_t m_tokenCount = 0;
+    std::array<uint32_t, kLiteralSymbols> m_counts {};
     uint8_t* m_chunk;
     uint8_t* m_out;
     uint8_t* m_limit;
-    const FixedCodes& m_codes;
+    const LengthCodes& m_lengths;
     uint64_t m_bits = 0;
     uint32_t m_count = 0;
     uint64_t m_s1 = 1;
@@ -377,11 +577,13 @@ struct PixelRows {
 bool encodeTo(int fd, const PixelRows& rows)
 {
     const size_t lineBytes = size_t(rows.width) * (rows.alpha ? 4 : 3) + 1;
-    // The one allocation of a frame: a filtered row and the chunk with its
-    // length, type and CRC.
-    std::vector<uint8_t> buffer(lineBytes + kLineSpare + 8 + kChunkBytes + kChunkSlack + 4);
-    uint8_t* line = buffer.data();
-    FrameEncoder encoder(fd, line + lineBytes + kLineSpare);
+    // The one allocation of a frame: a block's tokens, a filtered row and
+    // the chunk with its length, type and CRC.
+    std::vector<uint8_t> buffer(
+        2 * kBlockTokens + lineBytes + kLineSpare + 8 + kChunkBytes + kChunkSlack + 4);
+    auto* tokens = reinterpret_cast<uint16_t*>(buffer.data());
+    uint8_t* line = buffer.data() + 2 * kBlockTokens;
+    FrameEncoder encoder(fd, tokens, line + lineBytes + kLineSpare);
     if (!encoder.begin(rows.width, rows.height, rows.alpha))
         return false;
     for (uint32_t y = 0; y < rows.height; ++y) {
@@ -491,8 +693,8 @@ bool writeImagePng(const std::vector<uint32_t>& image, int32_t width, int32_t he
 {
     if (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > image.size())
         return false;
-    const PixelRows rows { reinterpret_cast<const uint8_t*>(image.data()), ptrdiff_t(width) * 4, uint32_t(width),
-        uint32_t(height), false };
+    const PixelRows rows { reinterpret_cast<const uint8_t*>(image.data()), ptrdiff_t(width) * 4,
+        uint32_t(width), uint32_t(height), false };
     return writeRows(rows, path);
 }
 

@@ -8,8 +8,10 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -97,6 +99,50 @@ uint32_t spans(int32_t x, int32_t y)
     return 0xFF000000u | uint32_t(span * 37 & 0xFF) << shift;
 }
 
+// The opaque frame whose rows, filtered by Sub, are the bytes filtered(i)
+// for i from 0 in order.
+FrameCase filteredAs(const char* name, int32_t width, int32_t height, std::function<uint8_t(size_t)> filtered)
+{
+    auto image = std::make_shared<std::vector<uint32_t>>(size_t(width) * size_t(height));
+    size_t i = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t left[3] = {};
+        for (int32_t x = 0; x < width; ++x) {
+            for (uint8_t& channel : left)
+                channel = uint8_t(channel + filtered(i++));
+            (*image)[size_t(y) * size_t(width) + size_t(x)]
+                = 0xFF000000u | uint32_t(left[0]) << 16 | uint32_t(left[1]) << 8 | left[2];
+        }
+    }
+    return { name, width, height,
+        [image, width](int32_t x, int32_t y) { return (*image)[size_t(y) * size_t(width) + size_t(x)]; } };
+}
+
+// Bytes 2 to 19, byte v seen as often as the vth Fibonacci number (2, 3,
+// 5, ... 6,765, one more of 19 for a whole last pixel) and never twice
+// running, so each is a literal. With the row's filter byte 1 and the end
+// of the block, each seen once, the best code of the block is 19 bits
+// deep, past deflate's 15.
+std::function<uint8_t(size_t)> fibonacciBytes()
+{
+    std::vector<uint64_t> left(20, 0);
+    for (uint64_t v = 2, a = 2, b = 3; v <= 19; ++v, a = std::exchange(b, a + b))
+        left[v] = a;
+    ++left[19];
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    for (uint8_t last = 0;;) {
+        uint8_t most = 0;
+        for (uint8_t v = 2; v <= 19; ++v)
+            if (v != last && left[v] > left[most])
+                most = v;
+        if (most == 0)
+            break;
+        --left[most];
+        bytes->push_back(last = most);
+    }
+    return [bytes](size_t i) { return (*bytes)[i]; };
+}
+
 std::vector<uint32_t> frameOf(const FrameCase& frame)
 {
     std::vector<uint32_t> image(size_t(frame.width) * size_t(frame.height));
@@ -110,12 +156,17 @@ TEST(PngWriterTest, FramesReadBackPixelForPixel)
 {
     const FrameCase frames[] = {
         { "one pixel", 1, 1, [](int32_t, int32_t) { return 0xFF102030u; } },
-        { "a vertical gradient", 64, 48, [](int32_t, int32_t y) { return 0xFF000000u | uint32_t(y * 5) << 8; } },
+        { "a vertical gradient", 64, 48,
+            [](int32_t, int32_t y) { return 0xFF000000u | uint32_t(y * 5) << 8; } },
         { "all rows equal, junk in the top byte", 37, 9, [](int32_t, int32_t) { return 0x01FEFEFEu; } },
         { "odd width, every byte value", 257, 5,
             [](int32_t x, int32_t y) { return uint32_t(x + y) * 0x00010101u ^ 0x00800000u; } },
         { "spans of every length", 6001, 14, spans },
         { "noise over several IDAT chunks", 400, 300, noise },
+        filteredAs("counts deeper than a code may be", 5903, 1, fibonacciBytes()),
+        // 1365 x 3 + 1 bytes a row, none repeated: 8 rows fill a block of
+        // tokens exactly and the last block holds only its end.
+        filteredAs("tokens filling the last block", 1365, 8, [](size_t i) { return uint8_t(2 + i % 200); }),
         { "rows longer than a piece", 400000, 2,
             [](int32_t x, int32_t y) { return x % 1000 < 500 ? 0xFF00FF00u : noise(x, y); } },
     };
@@ -155,14 +206,16 @@ TEST(PngWriterTest, EveryAlphaAndColourIsUnpremultipliedRoundingToNearest)
     int mismatches = 0;
     for (int32_t y = 0; y < 256; ++y)
         for (int32_t x = 0; x < 512; ++x) {
-            const uint32_t p = reinterpret_cast<const uint32_t*>(surface.getPixels() + y * surface.getRowBytes())[x];
+            const uint32_t p
+                = reinterpret_cast<const uint32_t*>(surface.getPixels() + y * surface.getRowBytes())[x];
             const uint32_t a = p >> 24;
             const uint8_t* got = &image.pixels[size_t(y * 512 + x) * 4];
             for (int channel = 0; channel < 3; ++channel) {
                 const uint32_t c = (p >> (16 - 8 * channel)) & 0xFF;
                 const uint32_t want = a == 0 || a == 255 ? c : std::min<uint32_t>(255, (c * 255 + a / 2) / a);
                 if (got[channel] != want && ++mismatches <= 5)
-                    ADD_FAILURE() << "alpha " << a << " colour " << c << ": " << int(got[channel]) << " for " << want;
+                    ADD_FAILURE() << "alpha " << a << " colour " << c << ": " << int(got[channel]) << " for "
+                                  << want;
             }
             EXPECT_EQ(got[3], a);
         }
