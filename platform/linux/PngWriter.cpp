@@ -502,18 +502,19 @@ private:
                 put(extras[i], kExtraBits[symbols[i] - 16]);
         }
 
-        // Each run length as one code: its symbol, extra bits, distance.
-        Code run[259];
+        // Every token's code in one table: a byte's, and each run length's
+        // symbol, extra bits and distance as one code.
+        Code byToken[256 + 259];
+        std::copy(literal, literal + 256, byToken);
         for (uint32_t length = 3; length <= 258; ++length) {
             const Code& head = literal[m_lengths.symbol[length]];
-            run[length] = { head.bits | uint32_t(m_lengths.extra[length]) << head.count,
+            byToken[256 + length] = { head.bits | uint32_t(m_lengths.extra[length]) << head.count,
                 head.count + m_lengths.extraBits[length] + 1 };
         }
         for (size_t i = 0; i < m_tokenCount; ++i) {
             if (m_out >= m_limit)
                 flushChunk();
-            const uint16_t t = m_tokens[i];
-            const Code& code = t < 256 ? literal[t] : run[t - 256];
+            const Code& code = byToken[m_tokens[i]];
             put(code.bits, code.count);
         }
         put(literal[kEndOfBlock].bits, literal[kEndOfBlock].count);
