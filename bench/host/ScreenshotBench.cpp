@@ -1,8 +1,9 @@
 // bench/host/ScreenshotBench.cpp: a headless run's screenshot, a 1136 x 640
-// frame written as a PNG file by the host's writer (one fixed filter, the
-// fastest deflate level matching run lengths only), beside libpng at its defaults (adaptive filters,
-// level 6) writing the same rows to the same kind of file. Both sides convert
-// the same 0xAARRGGBB words to RGB rows and write a whole file each time.
+// frame written as a PNG file by the host's writer (the Sub filter on every
+// row, a deflate of byte runs only), beside libpng at its defaults (adaptive
+// filters, level 6) writing the same rows to the same kind of file. Both
+// sides convert the same 0xAARRGGBB words to RGB rows and write a whole file
+// each time, over the one before.
 //
 // The frame is drawn like a game's: a vertical gradient, flat panels, soft
 // edged discs and a band of small dark marks standing for text. "ms" is one
