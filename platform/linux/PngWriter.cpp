@@ -1,12 +1,11 @@
 // platform/linux/PngWriter.cpp
 //
-// Screenshots are written by an encoder of our own made for one case, a
-// frame a step: every row takes the Sub filter (a flat area's bytes become
-// zeros), and the filtered bytes go into one deflate block of the fixed
-// code whose only matches are runs of one byte (distance 1). That writes a
-// game's 1136 x 640 frame in a fraction of what a general deflate takes at
-// its fastest level (bench/host), for a file somewhat larger. The Adler-32
-// of a run is added in one step, so its cost is in the literals alone.
+// Screenshots are written for speed, a frame a step: every row takes the
+// Sub filter (a flat area's bytes become zeros), and zlib deflates them at
+// its fastest level. One thread alone takes some 5 ms for a game's 1136 x
+// 640 frame, so the rows are cut into horizontal strips that a few threads
+// deflate at once, each strip a raw stream of its own; the streams joined
+// after one zlib header decode as one (bench/host).
 //
 // Reading goes through the C library, which reports errors by a long jump
 // to the setjmp of the function that called it: the frames between hold no
@@ -21,174 +20,28 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <memory>
 #include <new>
+#include <sys/uio.h>
+#include <thread>
 #include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-static_assert(std::endian::native == std::endian::little, "the bit writer stores words little-endian");
+static_assert(std::endian::native == std::endian::little, "filtered rows are stored as little-endian words");
 
 namespace {
-
-constexpr uint32_t kAdlerBase = 65521;
-// Filtered bytes are taken in pieces of at most this many, so the Adler
-// sums held in 64 bits cannot overflow before they are reduced.
-constexpr size_t kPieceBytes = size_t(1) << 20;
-// Compressed bytes gathered before they go out as one IDAT chunk.
-constexpr size_t kChunkBytes = size_t(1) << 18;
-// Room past the chunk's limit for what one step may write before the
-// limit is checked again: a block's header (under 600 bytes), or a token
-// and a 32-bit store.
-constexpr size_t kChunkSlack = 1024;
-// Tokens a block holds before its code is built: a byte (below 256) or a
-// run's length plus 256.
-constexpr size_t kBlockTokens = size_t(1) << 15;
-
-struct Code {
-    uint32_t bits = 0; // least significant bit first, as deflate reads them
-    uint32_t count = 0;
-};
-
-uint32_t reversed(uint32_t code, uint32_t count)
-{
-    uint32_t out = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        out |= ((code >> i) & 1) << (count - 1 - i);
-    return out;
-}
-
-constexpr uint32_t kLiteralSymbols = 286; // bytes, the end of a block, 29 lengths
-constexpr uint32_t kEndOfBlock = 256;
-constexpr uint32_t kLengthCodeSymbols = 19;
-
-// Each match length's symbol (257 to 285) and its extra bits.
-struct LengthCodes {
-    std::array<uint16_t, 259> symbol {};
-    std::array<uint8_t, 259> extraBits {};
-    std::array<uint8_t, 259> extra {};
-
-    LengthCodes()
-    {
-        static constexpr uint16_t kBase[29] = { 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35,
-            43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258 };
-        static constexpr uint8_t kExtra[29]
-            = { 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0 };
-        for (uint32_t length = 3; length <= 258; ++length) {
-            uint32_t k = 28;
-            while (kBase[k] > length)
-                --k;
-            symbol[length] = uint16_t(257 + k);
-            extraBits[length] = kExtra[k];
-            extra[length] = uint8_t(length - kBase[k]);
-        }
-    }
-};
-
-const LengthCodes& lengthCodes()
-{
-    static const LengthCodes codes;
-    return codes;
-}
-
-// Code lengths of a Huffman code for counts (count symbols, at most
-// kLiteralSymbols), none longer than limit; a symbol never seen gets none.
-// When the best code is too deep the counts are halved and it is built
-// again: flatter counts give a shallower tree, at a small cost in size.
-void huffmanLengths(const uint32_t* counts, uint32_t count, uint32_t limit, uint8_t* lengths)
-{
-    std::array<uint32_t, kLiteralSymbols> weightOf {};
-    std::copy(counts, counts + count, weightOf.begin());
-    std::array<uint32_t, kLiteralSymbols> order {};
-    std::array<uint64_t, 2 * kLiteralSymbols> weight {};
-    std::array<uint32_t, 2 * kLiteralSymbols> parent {};
-    std::array<uint32_t, 2 * kLiteralSymbols> depth {};
-    for (;;) {
-        std::fill(lengths, lengths + count, uint8_t(0));
-        uint32_t leaves = 0;
-        for (uint32_t s = 0; s < count; ++s)
-            if (weightOf[s])
-                order[leaves++] = s;
-        if (leaves < 2) {
-            if (leaves == 1)
-                lengths[order[0]] = 1;
-            return;
-        }
-        std::sort(order.begin(), order.begin() + leaves, [&](uint32_t a, uint32_t b) {
-            return weightOf[a] < weightOf[b] || (weightOf[a] == weightOf[b] && a < b);
-        });
-        // Two queues: the leaves by weight, then the inner nodes in the
-        // order they are made, whose weights never fall.
-        for (uint32_t i = 0; i < leaves; ++i)
-            weight[i] = weightOf[order[i]];
-        uint32_t nextLeaf = 0, nextInner = leaves, made = leaves;
-        auto lightest = [&] {
-            if (nextLeaf < leaves && (nextInner == made || weight[nextLeaf] <= weight[nextInner]))
-                return nextLeaf++;
-            return nextInner++;
-        };
-        while (made < 2 * leaves - 1) {
-            const uint32_t a = lightest(), b = lightest();
-            weight[made] = weight[a] + weight[b];
-            parent[a] = parent[b] = made;
-            ++made;
-        }
-        // A parent is made after its children: depths from the root down.
-        depth[made - 1] = 0;
-        uint32_t deepest = 0;
-        for (uint32_t n = made - 1; n-- > 0;) {
-            depth[n] = depth[parent[n]] + 1;
-            if (n < leaves)
-                deepest = std::max(deepest, depth[n]);
-        }
-        if (deepest <= limit) {
-            for (uint32_t i = 0; i < leaves; ++i)
-                lengths[order[i]] = uint8_t(depth[i]);
-            return;
-        }
-        for (uint32_t s = 0; s < count; ++s)
-            weightOf[s] = (weightOf[s] + 1) / 2;
-    }
-}
-
-// The canonical codes of lengths (numerically increasing within a length,
-// shorter lengths first).
-void canonicalCodes(const uint8_t* lengths, uint32_t count, Code* codes)
-{
-    uint32_t perLength[16] = {};
-    for (uint32_t s = 0; s < count; ++s)
-        ++perLength[lengths[s]];
-    perLength[0] = 0;
-    uint32_t next[16] = {};
-    uint32_t code = 0;
-    for (uint32_t bits = 1; bits < 16; ++bits) {
-        code = (code + perLength[bits - 1]) << 1;
-        next[bits] = code;
-    }
-    for (uint32_t s = 0; s < count; ++s)
-        codes[s] = lengths[s] ? Code { reversed(next[lengths[s]]++, lengths[s]), lengths[s] } : Code {};
-}
-
-// A code of one symbol is incomplete, which a decoder may refuse for the
-// code lengths' code: every code is given two symbols at least.
-void giveTwoSymbols(uint32_t* counts, uint32_t count)
-{
-    uint32_t used = 0;
-    for (uint32_t s = 0; s < count; ++s)
-        used += counts[s] != 0;
-    for (uint32_t s = 0; s < count && used < 2; ++s)
-        if (counts[s] == 0) {
-            counts[s] = 1;
-            ++used;
-        }
-}
 
 // straight[a][c]: premultiplied colour c of alpha a as written, rounded to
 // nearest and clamped.
@@ -295,277 +148,6 @@ void putBE32(uint8_t* p, uint32_t v)
     p[3] = uint8_t(v);
 }
 
-// The length bytes of b that follow from, before end.
-size_t runOf(const uint8_t* from, const uint8_t* end, uint8_t b)
-{
-    const uint8_t* p = from;
-    const uint64_t pattern = uint64_t(b) * 0x0101010101010101ull;
-    while (end - p >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (const uint64_t differ = word ^ pattern)
-            return size_t(p - from) + size_t(std::countr_zero(differ) >> 3);
-        p += 8;
-    }
-    while (p < end && *p == b)
-        ++p;
-    return size_t(p - from);
-}
-
-// Writes one PNG to a file descriptor: the caller gives the header, the
-// filtered rows in order and then finishes; false from the first failed
-// write on (nothing more is written). Tokens are gathered a block at a
-// time and written with a code built from that block's counts.
-class FrameEncoder {
-public:
-    FrameEncoder(int fd, uint16_t* tokens, uint8_t* chunk)
-        : m_fd(fd)
-        , m_tokens(tokens)
-        , m_chunk(chunk)
-        , m_out(chunk + 8)
-        , m_limit(chunk + 8 + kChunkBytes)
-        , m_lengths(lengthCodes())
-    {
-    }
-
-    bool begin(uint32_t width, uint32_t height, bool alpha)
-    {
-        static constexpr uint8_t kSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
-        uint8_t head[8 + 25];
-        std::memcpy(head, kSignature, 8);
-        uint8_t* ihdr = head + 8;
-        putBE32(ihdr, 13);
-        std::memcpy(ihdr + 4, "IHDR", 4);
-        putBE32(ihdr + 8, width);
-        putBE32(ihdr + 12, height);
-        ihdr[16] = 8;
-        ihdr[17] = alpha ? 6 : 2;
-        ihdr[18] = ihdr[19] = ihdr[20] = 0;
-        putBE32(ihdr + 21, uint32_t(crc32(0, ihdr + 4, 17)));
-        if (!writeAll(head, sizeof head))
-            return false;
-        // The zlib header: deflate, a 32K window, no dictionary.
-        *m_out++ = 0x78;
-        *m_out++ = 0x01;
-        return true;
-    }
-
-    void row(const uint8_t* line, size_t length)
-    {
-        while (length > 0) {
-            const size_t piece = std::min(length, kPieceBytes);
-            tokenizePiece(line, line + piece);
-            line += piece;
-            length -= piece;
-        }
-    }
-
-    bool finish()
-    {
-        writeBlock(true);
-        while (m_count > 0) {
-            *m_out++ = uint8_t(m_bits);
-            m_bits >>= 8;
-            m_count = m_count > 8 ? m_count - 8 : 0;
-        }
-        putBE32(m_out, uint32_t(m_s2 << 16 | m_s1));
-        m_out += 4;
-        flushChunk();
-        static constexpr uint8_t kEnd[12] = { 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82 };
-        return m_ok && writeAll(kEnd, sizeof kEnd);
-    }
-
-private:
-    void put(uint32_t bits, uint32_t count)
-    {
-        m_bits |= uint64_t(bits) << m_count;
-        m_count += count;
-        if (m_count >= 32) {
-            const uint32_t word = uint32_t(m_bits);
-            std::memcpy(m_out, &word, 4);
-            m_out += 4;
-            m_bits >>= 32;
-            m_count -= 32;
-        }
-    }
-
-    void token(uint16_t value, uint32_t symbol)
-    {
-        m_tokens[m_tokenCount++] = value;
-        ++m_counts[symbol];
-        if (m_tokenCount == kBlockTokens)
-            writeBlock(false);
-    }
-
-    void tokenizePiece(const uint8_t* p, const uint8_t* end)
-    {
-        uint64_t s1 = m_s1, s2 = m_s2;
-        while (p < end) {
-            const uint8_t b = *p++;
-            token(b, b);
-            s1 += b;
-            s2 += s1;
-            size_t run = runOf(p, end, b);
-            if (run < 3)
-                continue; // one or two repeats go as literals
-            p += run;
-            // The run's Adler-32 in one step: s1 grows by b each byte.
-            s2 += run * s1 + uint64_t(b) * (run * (run + 1) / 2);
-            s1 += run * b;
-            s1 %= kAdlerBase;
-            s2 %= kAdlerBase;
-            while (run >= 3) {
-                // Never leave one or two bytes, which no match can take.
-                const size_t length = run <= 258 ? run : run - 258 < 3 ? run - 3 : 258;
-                token(uint16_t(256 + length), m_lengths.symbol[length]);
-                run -= length;
-            }
-        }
-        m_s1 = s1 % kAdlerBase;
-        m_s2 = s2 % kAdlerBase;
-    }
-
-    // The gathered tokens as one block with a code of their own. Its
-    // distance code has two one-bit codes of which only distance 1 (code
-    // 0, a 0 bit) is used.
-    void writeBlock(bool last)
-    {
-        if (m_out >= m_limit)
-            flushChunk();
-        m_counts[kEndOfBlock] = 1;
-        giveTwoSymbols(m_counts.data(), kLiteralSymbols);
-        uint8_t lengths[kLiteralSymbols + 2];
-        huffmanLengths(m_counts.data(), kLiteralSymbols, 15, lengths);
-        Code literal[kLiteralSymbols];
-        canonicalCodes(lengths, kLiteralSymbols, literal);
-        uint32_t literalCount = kLiteralSymbols;
-        while (literalCount > 257 && lengths[literalCount - 1] == 0)
-            --literalCount;
-        lengths[literalCount] = lengths[literalCount + 1] = 1;
-        const uint32_t all = literalCount + 2;
-
-        // The code lengths, runs of them as symbols 16 (the last length 3
-        // to 6 times more), 17 (3 to 10 zeros) and 18 (11 to 138 zeros).
-        uint8_t symbols[kLiteralSymbols + 2], extras[kLiteralSymbols + 2];
-        uint32_t items = 0;
-        uint32_t lengthCounts[kLengthCodeSymbols] = {};
-        auto item = [&](uint8_t symbol, uint8_t extra) {
-            symbols[items] = symbol;
-            extras[items++] = extra;
-            ++lengthCounts[symbol];
-        };
-        for (uint32_t i = 0; i < all;) {
-            const uint8_t length = lengths[i];
-            uint32_t run = 1;
-            while (i + run < all && lengths[i + run] == length)
-                ++run;
-            i += run;
-            if (length == 0) {
-                for (; run >= 11; run -= std::min<uint32_t>(run, 138))
-                    item(18, uint8_t(std::min<uint32_t>(run, 138) - 11));
-                if (run >= 3) {
-                    item(17, uint8_t(run - 3));
-                    run = 0;
-                }
-            } else {
-                item(length, 0);
-                --run;
-                for (; run >= 3; run -= std::min<uint32_t>(run, 6))
-                    item(16, uint8_t(std::min<uint32_t>(run, 6) - 3));
-            }
-            for (; run > 0; --run)
-                item(length, 0);
-        }
-        giveTwoSymbols(lengthCounts, kLengthCodeSymbols);
-        uint8_t codeLengths[kLengthCodeSymbols];
-        huffmanLengths(lengthCounts, kLengthCodeSymbols, 7, codeLengths);
-        Code lengthCode[kLengthCodeSymbols];
-        canonicalCodes(codeLengths, kLengthCodeSymbols, lengthCode);
-        static constexpr uint8_t kOrder[kLengthCodeSymbols]
-            = { 16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15 };
-        uint32_t orderCount = kLengthCodeSymbols;
-        while (orderCount > 4 && codeLengths[kOrder[orderCount - 1]] == 0)
-            --orderCount;
-
-        put(last ? 1 : 0, 1);
-        put(2, 2); // a block of its own code
-        put(literalCount - 257, 5);
-        put(2 - 1, 5);
-        put(orderCount - 4, 4);
-        for (uint32_t i = 0; i < orderCount; ++i)
-            put(codeLengths[kOrder[i]], 3);
-        static constexpr uint8_t kExtraBits[3] = { 2, 3, 7 };
-        for (uint32_t i = 0; i < items; ++i) {
-            const Code& code = lengthCode[symbols[i]];
-            put(code.bits, code.count);
-            if (symbols[i] >= 16)
-                put(extras[i], kExtraBits[symbols[i] - 16]);
-        }
-
-        // Every token's code in one table: a byte's, and each run length's
-        // symbol, extra bits and distance as one code.
-        Code byToken[256 + 259];
-        std::copy(literal, literal + 256, byToken);
-        for (uint32_t length = 3; length <= 258; ++length) {
-            const Code& head = literal[m_lengths.symbol[length]];
-            byToken[256 + length] = { head.bits | uint32_t(m_lengths.extra[length]) << head.count,
-                head.count + m_lengths.extraBits[length] + 1 };
-        }
-        for (size_t i = 0; i < m_tokenCount; ++i) {
-            if (m_out >= m_limit)
-                flushChunk();
-            const Code& code = byToken[m_tokens[i]];
-            put(code.bits, code.count);
-        }
-        put(literal[kEndOfBlock].bits, literal[kEndOfBlock].count);
-        m_tokenCount = 0;
-        m_counts.fill(0);
-    }
-
-    // The whole bytes gathered so far as one IDAT chunk (bits not yet a
-    // whole byte stay for the next).
-    void flushChunk()
-    {
-        uint8_t* data = m_chunk + 8;
-        const size_t length = size_t(m_out - data);
-        m_out = data;
-        if (length == 0 || !m_ok)
-            return;
-        putBE32(m_chunk, uint32_t(length));
-        std::memcpy(m_chunk + 4, "IDAT", 4);
-        putBE32(data + length, uint32_t(crc32(0, m_chunk + 4, uInt(length + 4))));
-        m_ok = writeAll(m_chunk, length + 12);
-    }
-
-    bool writeAll(const uint8_t* bytes, size_t length)
-    {
-        while (length > 0) {
-            const ssize_t written = ::write(m_fd, bytes, length);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            bytes += written;
-            length -= size_t(written);
-        }
-        return true;
-    }
-
-    int m_fd;
-    uint16_t* m_tokens;
-    size_t m_tokenCount = 0;
-    std::array<uint32_t, kLiteralSymbols> m_counts {};
-    uint8_t* m_chunk;
-    uint8_t* m_out;
-    uint8_t* m_limit;
-    const LengthCodes& m_lengths;
-    uint64_t m_bits = 0;
-    uint32_t m_count = 0;
-    uint64_t m_s1 = 1;
-    uint64_t m_s2 = 0;
-    bool m_ok = true;
-};
-
 // Rows of 32-bit pixels, row y at first + y x step bytes.
 struct PixelRows {
     const uint8_t* first;
@@ -575,24 +157,234 @@ struct PixelRows {
     bool alpha;
 };
 
+// Filtered bytes a strip holds, or one row where a row is longer: a
+// strip's deflate stream ends with a flush and the next starts afresh, a
+// few bytes and a little context lost each time, so strips are not small;
+// but enough of them that a thread done early takes another and the
+// threads end close together.
+constexpr size_t kStripBytes = size_t(96) << 10;
+// Threads, the calling one among them, that deflate a frame's strips.
+constexpr unsigned kMaxThreads = 4;
+// Compressed bytes an IDAT chunk holds at most.
+constexpr size_t kChunkBytes = size_t(1) << 18;
+// What deflate and the checksums take in one call (their lengths are
+// 32-bit).
+constexpr size_t kCallBytes = size_t(1) << 30;
+// Room in a strip's output for the zlib header before it, the sync
+// flush's empty block past deflate's bound, and the Adler-32 after it.
+constexpr size_t kStripHead = 2;
+constexpr size_t kFlushBytes = 16;
+constexpr size_t kStripTail = 4;
+
+// A horizontal band of rows, deflated as a raw stream of its own. The
+// streams of all strips, in order, make one zlib stream: each but the last
+// ends on a sync flush (byte-aligned, not final), the last finishes it.
+struct Strip {
+    uint32_t firstRow = 0;
+    uint32_t rows = 0;
+    uint8_t* out = nullptr; // then kStripHead bytes, room for bound bytes, kStripTail
+    size_t bound = 0;
+    size_t written = 0;
+    size_t filteredBytes = 0;
+    uLong adler = 1;
+};
+
+// The frame's strips and the work that threads share: each takes the
+// next strip not yet taken until none is left.
+struct StripWork {
+    const PixelRows* rows = nullptr;
+    size_t lineBytes = 0;
+    Strip* strips = nullptr;
+    size_t count = 0;
+    std::atomic<size_t> next { 0 };
+    std::atomic<bool> failed { false };
+};
+
+// Deflates strips until none is left, filtering each row into line (a
+// row's bytes and kLineSpare); on any failure it marks the work failed.
+void deflateStrips(StripWork& work, uint8_t* line)
+{
+    z_stream stream {};
+    // Level 1 with its matches of any distance: as fast on Sub rows as
+    // runs of one byte alone (Z_RLE) for a file a sixth smaller, and some
+    // five times faster than Huffman codes alone (bench/host).
+    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        work.failed = true;
+        return;
+    }
+    const PixelRows& rows = *work.rows;
+    for (size_t k; !work.failed && (k = work.next++) < work.count;) {
+        Strip& strip = work.strips[k];
+        const bool last = k + 1 == work.count;
+        deflateReset(&stream);
+        stream.next_out = strip.out + kStripHead;
+        const uint8_t* outEnd = stream.next_out + strip.bound;
+        uLong adler = adler32_z(0, nullptr, 0);
+        bool ok = true;
+        for (uint32_t r = 0; r < strip.rows && ok; ++r) {
+            const uint32_t y = strip.firstRow + r;
+            subRow(reinterpret_cast<const uint32_t*>(rows.first + ptrdiff_t(y) * rows.step), rows.width,
+                rows.alpha, line);
+            adler = adler32_z(adler, line, work.lineBytes);
+            for (size_t done = 0; done < work.lineBytes && ok;) {
+                const size_t piece = std::min(work.lineBytes - done, kCallBytes);
+                stream.next_in = line + done;
+                stream.avail_in = uInt(piece);
+                done += piece;
+                const int flush = done < work.lineBytes || r + 1 < strip.rows ? Z_NO_FLUSH
+                    : last                                                    ? Z_FINISH
+                                                                              : Z_SYNC_FLUSH;
+                int status;
+                do {
+                    stream.avail_out = uInt(std::min(size_t(outEnd - stream.next_out), kCallBytes));
+                    status = deflate(&stream, flush);
+                } while (status == Z_OK && stream.avail_out == 0 && stream.next_out < outEnd);
+                // Stopped for want of room: never a stream cut short
+                // written as if whole.
+                ok = (status == Z_OK || status == Z_STREAM_END || status == Z_BUF_ERROR)
+                    && stream.avail_in == 0 && stream.avail_out > 0
+                    && (flush != Z_FINISH || status == Z_STREAM_END);
+            }
+        }
+        if (!ok) {
+            work.failed = true;
+            break;
+        }
+        strip.written = size_t(stream.next_out - (strip.out + kStripHead));
+        strip.adler = adler;
+    }
+    deflateEnd(&stream);
+}
+
+// Writes every byte of the buffers, resuming after a short write; false
+// from the first failed one.
+bool writeAll(int fd, iovec* parts, size_t count)
+{
+    while (count > 0) {
+        const ssize_t written = ::writev(fd, parts, int(std::min<size_t>(count, IOV_MAX)));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        for (size_t left = size_t(written); left > 0;) {
+            const size_t step = std::min(left, parts->iov_len);
+            parts->iov_base = static_cast<uint8_t*>(parts->iov_base) + step;
+            parts->iov_len -= step;
+            left -= step;
+            if (parts->iov_len == 0) {
+                ++parts;
+                --count;
+            }
+        }
+        while (count > 0 && parts->iov_len == 0) {
+            ++parts;
+            --count;
+        }
+    }
+    return true;
+}
+
 bool encodeTo(int fd, const PixelRows& rows)
 {
     const size_t lineBytes = size_t(rows.width) * (rows.alpha ? 4 : 3) + 1;
-    // The one allocation of a frame: a block's tokens, a filtered row and
-    // the chunk with its length, type and CRC.
-    std::vector<uint8_t> buffer(
-        2 * kBlockTokens + lineBytes + kLineSpare + 8 + kChunkBytes + kChunkSlack + 4);
-    auto* tokens = reinterpret_cast<uint16_t*>(buffer.data());
-    uint8_t* line = buffer.data() + 2 * kBlockTokens;
-    FrameEncoder encoder(fd, tokens, line + lineBytes + kLineSpare);
-    if (!encoder.begin(rows.width, rows.height, rows.alpha))
-        return false;
-    for (uint32_t y = 0; y < rows.height; ++y) {
-        const auto* in = reinterpret_cast<const uint32_t*>(rows.first + ptrdiff_t(y) * rows.step);
-        subRow(in, rows.width, rows.alpha, line);
-        encoder.row(line, lineBytes);
+    const uint32_t rowsPerStrip = uint32_t(std::clamp<size_t>(kStripBytes / lineBytes, 1, rows.height));
+    const size_t stripCount = (size_t(rows.height) + rowsPerStrip - 1) / rowsPerStrip;
+    const unsigned threads = unsigned(
+        std::min<size_t>(stripCount, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads)));
+
+    // The one large buffer of a frame: each thread's filtered row, each
+    // strip's output. It is not cleared, so only the pages written are
+    // touched.
+    size_t total = threads * (lineBytes + kLineSpare);
+    std::vector<Strip> strips(stripCount);
+    for (size_t k = 0; k < stripCount; ++k) {
+        Strip& strip = strips[k];
+        strip.firstRow = uint32_t(k * rowsPerStrip);
+        strip.rows = std::min(rowsPerStrip, rows.height - strip.firstRow);
+        strip.filteredBytes = strip.rows * lineBytes;
+        strip.bound = deflateBound(nullptr, strip.filteredBytes) + kFlushBytes;
+        total += kStripHead + strip.bound + kStripTail;
     }
-    return encoder.finish();
+    const std::unique_ptr<uint8_t[]> buffer(new uint8_t[total]);
+    uint8_t* next = buffer.get() + threads * (lineBytes + kLineSpare);
+    for (Strip& strip : strips) {
+        strip.out = next;
+        next += kStripHead + strip.bound + kStripTail;
+    }
+
+    StripWork work;
+    work.rows = &rows;
+    work.lineBytes = lineBytes;
+    work.strips = strips.data();
+    work.count = stripCount;
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads);
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(deflateStrips, std::ref(work), buffer.get() + t * (lineBytes + kLineSpare));
+        } catch (const std::exception&) {
+            break; // fewer threads: those started and this one take every strip
+        }
+    }
+    deflateStrips(work, buffer.get());
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (work.failed)
+        return false;
+
+    // The zlib header (deflate, a 32K window, no dictionary) before the
+    // first strip, the Adler-32 of all filtered bytes after the last.
+    Strip& first = strips.front();
+    first.out[0] = 0x78;
+    first.out[1] = 0x01;
+    uLong adler = first.adler;
+    for (size_t k = 1; k < stripCount; ++k)
+        adler = adler32_combine(adler, strips[k].adler, z_off_t(strips[k].filteredBytes));
+    Strip& lastStrip = strips.back();
+    putBE32(lastStrip.out + kStripHead + lastStrip.written, uint32_t(adler));
+
+    // The header, then every strip's bytes as IDAT chunks, then the end.
+    static constexpr uint8_t kSignature[8] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    uint8_t head[8 + 25];
+    std::memcpy(head, kSignature, 8);
+    uint8_t* ihdr = head + 8;
+    putBE32(ihdr, 13);
+    std::memcpy(ihdr + 4, "IHDR", 4);
+    putBE32(ihdr + 8, rows.width);
+    putBE32(ihdr + 12, rows.height);
+    ihdr[16] = 8;
+    ihdr[17] = rows.alpha ? 6 : 2;
+    ihdr[18] = ihdr[19] = ihdr[20] = 0;
+    putBE32(ihdr + 21, uint32_t(crc32(0, ihdr + 4, 17)));
+    static constexpr uint8_t kEnd[12] = { 0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82 };
+
+    size_t chunkCount = 0;
+    for (const Strip& strip : strips)
+        chunkCount += (kStripHead + strip.written + 4 + kChunkBytes - 1) / kChunkBytes;
+    // Each chunk's length and type, then its CRC.
+    std::vector<std::array<uint8_t, 12>> framing(chunkCount);
+    std::vector<iovec> parts;
+    parts.reserve(2 + 3 * chunkCount);
+    parts.push_back({ head, sizeof head });
+    size_t chunk = 0;
+    for (size_t k = 0; k < stripCount; ++k) {
+        // The header's two bytes lead the first strip; the Adler-32 ends
+        // the last.
+        uint8_t* from = strips[k].out + (k == 0 ? 0 : kStripHead);
+        const uint8_t* end = strips[k].out + kStripHead + strips[k].written + (k + 1 == stripCount ? 4 : 0);
+        for (; from < end; from += kChunkBytes, ++chunk) {
+            const size_t length = std::min(size_t(end - from), kChunkBytes);
+            uint8_t* frame = framing[chunk].data();
+            putBE32(frame, uint32_t(length));
+            std::memcpy(frame + 4, "IDAT", 4);
+            putBE32(frame + 8, uint32_t(crc32_z(crc32(0, frame + 4, 4), from, length)));
+            parts.push_back({ frame, 8 });
+            parts.push_back({ from, length });
+            parts.push_back({ frame + 8, 4 });
+        }
+    }
+    parts.push_back({ const_cast<uint8_t*>(kEnd), sizeof kEnd });
+    return writeAll(fd, parts.data(), parts.size());
 }
 
 // Puts the written file at path, so a reader finds the earlier file or

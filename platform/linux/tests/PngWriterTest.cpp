@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <memory>
+#include <iterator>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <utility>
+#include <zlib.h>
 
 namespace {
 
@@ -99,48 +101,18 @@ uint32_t spans(int32_t x, int32_t y)
     return 0xFF000000u | uint32_t(span * 37 & 0xFF) << shift;
 }
 
-// The opaque frame whose rows, filtered by Sub, are the bytes filtered(i)
-// for i from 0 in order.
-FrameCase filteredAs(const char* name, int32_t width, int32_t height, std::function<uint8_t(size_t)> filtered)
+// Rows that differ from their neighbours: flat, gradient and noise in
+// turn, so a strip's bytes out of place or one joined wrongly show.
+uint32_t stripes(int32_t x, int32_t y)
 {
-    auto image = std::make_shared<std::vector<uint32_t>>(size_t(width) * size_t(height));
-    size_t i = 0;
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t left[3] = {};
-        for (int32_t x = 0; x < width; ++x) {
-            for (uint8_t& channel : left)
-                channel = uint8_t(channel + filtered(i++));
-            (*image)[size_t(y) * size_t(width) + size_t(x)]
-                = 0xFF000000u | uint32_t(left[0]) << 16 | uint32_t(left[1]) << 8 | left[2];
-        }
+    switch (y % 3) {
+    case 0:
+        return 0xFF000000u | uint32_t(y) * 0x010307u;
+    case 1:
+        return 0xFF000000u | uint32_t(x + y) << 8;
+    default:
+        return noise(x, y);
     }
-    return { name, width, height,
-        [image, width](int32_t x, int32_t y) { return (*image)[size_t(y) * size_t(width) + size_t(x)]; } };
-}
-
-// Bytes 2 to 19, byte v seen as often as the vth Fibonacci number (2, 3,
-// 5, ... 6,765, one more of 19 for a whole last pixel) and never twice
-// running, so each is a literal. With the row's filter byte 1 and the end
-// of the block, each seen once, the best code of the block is 19 bits
-// deep, past deflate's 15.
-std::function<uint8_t(size_t)> fibonacciBytes()
-{
-    std::vector<uint64_t> left(20, 0);
-    for (uint64_t v = 2, a = 2, b = 3; v <= 19; ++v, a = std::exchange(b, a + b))
-        left[v] = a;
-    ++left[19];
-    auto bytes = std::make_shared<std::vector<uint8_t>>();
-    for (uint8_t last = 0;;) {
-        uint8_t most = 0;
-        for (uint8_t v = 2; v <= 19; ++v)
-            if (v != last && left[v] > left[most])
-                most = v;
-        if (most == 0)
-            break;
-        --left[most];
-        bytes->push_back(last = most);
-    }
-    return [bytes](size_t i) { return (*bytes)[i]; };
 }
 
 std::vector<uint32_t> frameOf(const FrameCase& frame)
@@ -163,11 +135,8 @@ TEST(PngWriterTest, FramesReadBackPixelForPixel)
             [](int32_t x, int32_t y) { return uint32_t(x + y) * 0x00010101u ^ 0x00800000u; } },
         { "spans of every length", 6001, 14, spans },
         { "noise over several IDAT chunks", 400, 300, noise },
-        filteredAs("counts deeper than a code may be", 5903, 1, fibonacciBytes()),
-        // 1365 x 3 + 1 bytes a row, none repeated: 8 rows fill a block of
-        // tokens exactly and the last block holds only its end.
-        filteredAs("tokens filling the last block", 1365, 8, [](size_t i) { return uint8_t(2 + i % 200); }),
-        { "rows longer than a piece", 400000, 2,
+        { "more strips than threads, the last one short", 600, 901, stripes },
+        { "rows longer than a strip", 400000, 2,
             [](int32_t x, int32_t y) { return x % 1000 < 500 ? 0xFF00FF00u : noise(x, y); } },
     };
     const std::string path = tempPath("frame.png");
@@ -185,6 +154,55 @@ TEST(PngWriterTest, FramesReadBackPixelForPixel)
             expected.insert(expected.end(), { uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p) });
         EXPECT_TRUE(png.pixels == expected);
     }
+    std::filesystem::remove(path);
+}
+
+uint32_t bigEndian(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+TEST(PngWriterTest, TheJoinedStripsAreOneZlibStreamWithItsChecksum)
+{
+    // Read without the PNG reader, which may stop before the checksum:
+    // every chunk's CRC holds, and the IDAT bytes inflate to the end of
+    // the stream (so the Adler-32 of all rows holds) with none left over.
+    const FrameCase frame { "stripes", 600, 901, stripes };
+    const std::vector<uint32_t> image = frameOf(frame);
+    const std::string path = tempPath("stream.png");
+    ASSERT_TRUE(writeImagePng(image, frame.width, frame.height, path));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file { std::istreambuf_iterator<char>(in), {} };
+    std::vector<uint8_t> compressed;
+    int chunks = 0;
+    size_t at = 8;
+    for (bool ended = false; !ended;) {
+        ASSERT_LE(at + 12, file.size());
+        const uint32_t length = bigEndian(&file[at]);
+        ASSERT_LE(at + 12 + length, file.size());
+        const uint8_t* type = &file[at + 4];
+        EXPECT_EQ(crc32(0, type, length + 4), bigEndian(type + 4 + length));
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            compressed.insert(compressed.end(), type + 4, type + 4 + length);
+            ++chunks;
+        }
+        ended = std::memcmp(type, "IEND", 4) == 0;
+        at += 12 + length;
+    }
+    EXPECT_EQ(at, file.size());
+    EXPECT_GE(chunks, 1);
+    const size_t lineBytes = size_t(frame.width) * 3 + 1;
+    std::vector<uint8_t> rows(lineBytes * size_t(frame.height) + 1);
+    z_stream stream {};
+    ASSERT_EQ(inflateInit(&stream), Z_OK);
+    stream.next_in = compressed.data();
+    stream.avail_in = uInt(compressed.size());
+    stream.next_out = rows.data();
+    stream.avail_out = uInt(rows.size());
+    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END) << (stream.msg ? stream.msg : "");
+    EXPECT_EQ(stream.avail_in, 0u) << "bytes after the stream's end";
+    EXPECT_EQ(stream.total_out, rows.size() - 1);
+    inflateEnd(&stream);
     std::filesystem::remove(path);
 }
 
