@@ -1,18 +1,24 @@
 // bench/host/ScreenshotBench.cpp: a headless run's screenshot, a 1136 x 640
-// frame written as a PNG file by the host's writer (one fixed filter, the
-// fastest deflate level matching run lengths only), beside libpng at its defaults (adaptive filters,
-// level 6) writing the same rows to the same kind of file. Both sides convert
-// the same 0xAARRGGBB words to RGB rows and write a whole file each time.
+// frame written as a PNG file by the host's writer (the Sub filter on every
+// row, zlib level 1 on strips of rows in a few threads), beside libpng at
+// its defaults (adaptive filters, level 6) writing the same rows to the same
+// kind of file. Both sides convert the same 0xAARRGGBB words to RGB rows and
+// write a whole file each time, over the one before. Processor time is the
+// whole process's, every thread's.
+//
+// BM_ZlibOnSubRows compares zlib's strategies at level 1 on the frame's Sub
+// rows in one thread, no file: what chose the writer's.
 //
 // The frame is drawn like a game's: a vertical gradient, flat panels, soft
 // edged discs and a band of small dark marks standing for text. "ms" is one
-// frame; "underThreeMs" is 1 when the host's frame is written within 3 ms;
-// "bytes" is the file's size.
+// frame of wall time; "underThreeMs" is 1 when the host's frame is written
+// within 3 ms; "bytes" is the file's (or the stream's) size.
 #include "bench/BenchSmoke.h"
 #include "platform/linux/PngWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -154,7 +160,65 @@ void BM_HostScreenshot(benchmark::State& state)
         },
         true);
 }
-BENCHMARK(BM_HostScreenshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostScreenshot)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The frame's rows as RGB bytes, each after a filter byte and as the Sub
+// filter leaves it: each byte less the same channel of the pixel before.
+const std::vector<uint8_t>& subRows()
+{
+    static const std::vector<uint8_t> rows = [] {
+        const std::vector<uint32_t>& image = gameLikeFrame();
+        const size_t line = size_t(kWidth) * 3 + 1;
+        std::vector<uint8_t> out(line * kHeight);
+        for (int32_t y = 0; y < kHeight; ++y) {
+            uint8_t* row = out.data() + size_t(y) * line;
+            row[0] = 1;
+            uint32_t left = 0;
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint32_t p = image[size_t(y) * kWidth + x];
+                for (int c = 0; c < 3; ++c)
+                    row[1 + 3 * x + c] = uint8_t((p >> (16 - 8 * c)) - (left >> (16 - 8 * c)));
+                left = p;
+            }
+        }
+        return out;
+    }();
+    return rows;
+}
+
+void BM_ZlibOnSubRows(benchmark::State& state)
+{
+    const std::vector<uint8_t>& rows = subRows();
+    std::vector<uint8_t> out(compressBound(uLong(rows.size())));
+    const int strategy = int(state.range(0));
+    uLong bytes = 0;
+    for (auto _ : state) {
+        z_stream stream {};
+        if (deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, strategy) != Z_OK) {
+            state.SkipWithError("no deflate stream");
+            break;
+        }
+        stream.next_in = const_cast<uint8_t*>(rows.data());
+        stream.avail_in = uInt(rows.size());
+        stream.next_out = out.data();
+        stream.avail_out = uInt(out.size());
+        const int status = deflate(&stream, Z_FINISH);
+        bytes = stream.total_out;
+        deflateEnd(&stream);
+        if (status != Z_STREAM_END) {
+            state.SkipWithError("the stream did not end");
+            break;
+        }
+    }
+    state.counters["bytes"] = double(bytes);
+    state.SetLabel(strategy == Z_RLE ? "runs" : strategy == Z_HUFFMAN_ONLY ? "codes only" : "default");
+}
+BENCHMARK(BM_ZlibOnSubRows)
+    ->Arg(Z_DEFAULT_STRATEGY)
+    ->Arg(Z_RLE)
+    ->Arg(Z_HUFFMAN_ONLY)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_LibpngDefaultsScreenshot(benchmark::State& state)
 {
