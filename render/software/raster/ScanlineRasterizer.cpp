@@ -38,11 +38,13 @@ int32_t log2Scale(int32_t scale)
 }
 
 // The current rounding mode's nearest integer, as llrint gives it, without
-// the library call: one conversion instruction where there is one.
-int64_t roundToNearest(double v)
+// the library call: one conversion instruction where there is one. Every x
+// rounded here is a float, rounded as it is: its widening to a double is
+// exact and would round to the same integer, a conversion later.
+int64_t roundToNearest(float v)
 {
 #if defined(__x86_64__) || defined(_M_X64)
-    return _mm_cvtsd_si64(_mm_set_sd(v));
+    return _mm_cvtss_si64(_mm_set_ss(v));
 #else
     return std::llrint(v);
 #endif
@@ -631,7 +633,7 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
             a->fprevX = float(e->x0);
             a->fprevY = float(e->y0);
             a->fx = slope * float(int64_t(y) - e->y0) + float(e->x0);
-            a->x = clampTo32(roundToNearest(double(a->fx)));
+            a->x = clampTo32(roundToNearest(a->fx));
             a->kind = slope == 0 ? 0 : 4;
         } else {
             const int64_t slope = ((int64_t(e->x1) - e->x0) * 65536) / height;
@@ -682,7 +684,7 @@ namespace {
 inline void stepFloatLine(RActiveEdge* a, int32_t y)
 {
     a->fx = a->fdx * float(int64_t(y) + 1 - int64_t(a->fprevY)) + a->fprevX;
-    a->x = clampTo32(roundToNearest(double(a->fx)));
+    a->x = clampTo32(roundToNearest(a->fx));
 }
 
 // A quadratic's steps on to row y + 1. The steps run in registers and the
@@ -795,7 +797,7 @@ inline void stepFloatLine(RActiveEdge* a, int32_t y)
     float x = fx;
     if (a->kind == 6 && fy != prevY && fy > target)
         x = prevX + (target - prevY) * (fx - prevX) / (fy - prevY);
-    a->x = clampTo32(roundToNearest(double(x)));
+    a->x = clampTo32(roundToNearest(x));
 }
 
 } // namespace
