@@ -38,11 +38,13 @@ int32_t log2Scale(int32_t scale)
 }
 
 // The current rounding mode's nearest integer, as llrint gives it, without
-// the library call: one conversion instruction where there is one.
-int64_t roundToNearest(double v)
+// the library call: one conversion instruction where there is one. Every x
+// rounded here is a float, rounded as it is: its widening to a double is
+// exact and would round to the same integer, a conversion later.
+int64_t roundToNearest(float v)
 {
 #if defined(__x86_64__) || defined(_M_X64)
-    return _mm_cvtsd_si64(_mm_set_sd(v));
+    return _mm_cvtss_si64(_mm_set_ss(v));
 #else
     return std::llrint(v);
 #endif
@@ -631,7 +633,7 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
             a->fprevX = float(e->x0);
             a->fprevY = float(e->y0);
             a->fx = slope * float(int64_t(y) - e->y0) + float(e->x0);
-            a->x = clampTo32(roundToNearest(double(a->fx)));
+            a->x = clampTo32(roundToNearest(a->fx));
             a->kind = slope == 0 ? 0 : 4;
         } else {
             const int64_t slope = ((int64_t(e->x1) - e->x0) * 65536) / height;
@@ -682,7 +684,120 @@ namespace {
 inline void stepFloatLine(RActiveEdge* a, int32_t y)
 {
     a->fx = a->fdx * float(int64_t(y) + 1 - int64_t(a->fprevY)) + a->fprevX;
-    a->x = clampTo32(roundToNearest(double(a->fx)));
+    a->x = clampTo32(roundToNearest(a->fx));
+}
+
+// A quadratic's steps on to row y + 1. The steps run in registers and the
+// record is written once: written step by step, each step's differences
+// were read back from the stores just made, a wait on every step.
+[[gnu::always_inline]] inline void stepQuadratic(RActiveEdge* a, int32_t y)
+{
+    const int64_t target = (int64_t(y) + 1) * 65536;
+    int64_t px = a->px, py = a->py, prevX = a->prevX, prevY = a->prevY;
+    int64_t dx = a->dx, dy = a->dy;
+    const int64_t ddx = a->ddx, ddy = a->ddy;
+    int32_t left = a->stepsLeft;
+    if (py < target && left > 0) {
+        // A sub-row takes one step or two, or many where the curve runs
+        // flat: how many is not foreseeable, and the loop's exit was missed
+        // on most sub-rows. The second step is taken under a mask instead
+        // of a branch (nothing moves when it is not due); the loop only runs
+        // past it.
+        prevX = px;
+        prevY = py;
+        px += dx >> 8;
+        py += dy >> 8;
+        dx += ddx;
+        dy += ddy;
+        --left;
+        const int64_t due = -int64_t(py < target && left > 0);
+        prevX ^= (prevX ^ px) & due;
+        prevY ^= (prevY ^ py) & due;
+        px += (dx >> 8) & due;
+        py += (dy >> 8) & due;
+        dx += ddx & due;
+        dy += ddy & due;
+        left += int32_t(due);
+        while (py < target && left > 0) {
+            prevX = px;
+            prevY = py;
+            px += dx >> 8;
+            py += dy >> 8;
+            dx += ddx;
+            dy += ddy;
+            --left;
+        }
+        a->px = px;
+        a->py = py;
+        a->prevX = prevX;
+        a->prevY = prevY;
+        a->dx = dx;
+        a->dy = dy;
+        a->stepsLeft = left;
+    }
+    int64_t x16 = px;
+    if (a->kind == 3 && py != prevY && py > target) {
+        const int64_t num = (target - prevY) * (px - prevX);
+        const int64_t den = py - prevY;
+        x16 = prevX + (num + (num >= 0 ? den / 2 : -den / 2)) / den;
+    }
+    a->x = clampTo32((x16 + 0x8000) >> 16);
+}
+
+// One of two floats by a mask of all ones or none, chosen by their bits: a
+// select the compiler does not turn back into a branch.
+[[gnu::always_inline]] inline float pickFloat(uint32_t mask, float taken, float otherwise)
+{
+    return std::bit_cast<float>(
+        (std::bit_cast<uint32_t>(taken) & mask) | (std::bit_cast<uint32_t>(otherwise) & ~mask));
+}
+
+[[gnu::always_inline]] inline void stepFloatQuadratic(RActiveEdge* a, int32_t y)
+{
+    const float target = float(int64_t(y) + 1);
+    float fx = a->fx, fy = a->fy, prevX = a->fprevX, prevY = a->fprevY;
+    float fdx = a->fdx, fdy = a->fdy;
+    const float fddx = a->fddx, fddy = a->fddy;
+    int32_t left = a->stepsLeft;
+    if (fy < target && left > 0) {
+        // The second step under a mask, as stepQuadratic takes it.
+        prevX = fx;
+        prevY = fy;
+        fx += fdx;
+        fy += fdy;
+        fdx += fddx;
+        fdy += fddy;
+        --left;
+        const uint32_t due = -uint32_t(fy < target && left > 0);
+        const float nextX = fx + fdx, nextY = fy + fdy;
+        prevX = pickFloat(due, fx, prevX);
+        prevY = pickFloat(due, fy, prevY);
+        fx = pickFloat(due, nextX, fx);
+        fy = pickFloat(due, nextY, fy);
+        fdx = pickFloat(due, fdx + fddx, fdx);
+        fdy = pickFloat(due, fdy + fddy, fdy);
+        left += int32_t(due);
+        while (fy < target && left > 0) {
+            prevX = fx;
+            prevY = fy;
+            fx += fdx;
+            fy += fdy;
+            fdx += fddx;
+            fdy += fddy;
+            --left;
+        }
+        a->fx = fx;
+        a->fy = fy;
+        a->fprevX = prevX;
+        a->fprevY = prevY;
+        a->fdx = fdx;
+        a->fdy = fdy;
+        a->stepsLeft = left;
+    }
+    float x = fx;
+    if (a->kind == 6 && fy != prevY && fy > target)
+        x = prevX + (target - prevY) * (fx - prevX) / (fy - prevY);
+    a->x = clampTo32(roundToNearest(x));
 }
 
 } // namespace
@@ -702,43 +817,12 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
         stepFloatLine(a, y);
         return;
     case 2:
-    case 3: {
-        const int64_t target = (int64_t(y) + 1) * 65536;
-        while (a->py < target && a->stepsLeft > 0) {
-            a->prevX = a->px;
-            a->prevY = a->py;
-            a->px += a->dx >> 8;
-            a->py += a->dy >> 8;
-            a->dx += a->ddx;
-            a->dy += a->ddy;
-            --a->stepsLeft;
-        }
-        int64_t x16 = a->px;
-        if (a->kind == 3 && a->py != a->prevY && a->py > target) {
-            const int64_t num = (target - a->prevY) * (a->px - a->prevX);
-            const int64_t den = a->py - a->prevY;
-            x16 = a->prevX + (num + (num >= 0 ? den / 2 : -den / 2)) / den;
-        }
-        a->x = clampTo32((x16 + 0x8000) >> 16);
+    case 3:
+        stepQuadratic(a, y);
         return;
-    }
-    default: {
-        const float target = float(int64_t(y) + 1);
-        while (a->fy < target && a->stepsLeft > 0) {
-            a->fprevX = a->fx;
-            a->fprevY = a->fy;
-            a->fx += a->fdx;
-            a->fy += a->fdy;
-            a->fdx += a->fddx;
-            a->fdy += a->fddy;
-            --a->stepsLeft;
-        }
-        float x = a->fx;
-        if (a->kind == 6 && a->fy != a->fprevY && a->fy > target)
-            x = a->fprevX + (target - a->fprevY) * (a->fx - a->fprevX) / (a->fy - a->fprevY);
-        a->x = clampTo32(roundToNearest(double(x)));
+    default:
+        stepFloatQuadratic(a, y);
         return;
-    }
     }
 }
 
@@ -1126,11 +1210,16 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
     case 2: {
         RColor* fill = a->fill1;
         if (fill->insideCount) {
-            fill->insideCount = uint8_t(fill->insideCount + uint8_t(a->direction));
-            if (fill->insideCount == 0) {
-                fill->insideCount = 1;
+            // The count is left as it was (not zero: the fill still counts
+            // as inside up to x) until removeColour clears it. Stored first,
+            // the byte sat in the store buffer when the span's test read the
+            // top fill's kind and compositing, a wider load across it, which
+            // the processor cannot forward: a stall on every exit.
+            const uint8_t count = uint8_t(fill->insideCount + uint8_t(a->direction));
+            if (count == 0)
                 removeColour(fill, x);
-            }
+            else
+                fill->insideCount = count;
         } else if (a->direction != 0) {
             pushColour(fill, x);
             fill->insideCount = uint8_t(a->direction);
@@ -1187,9 +1276,14 @@ void ScanlineRasterizer::scanRow()
             __builtin_prefetch(a->next);
         crossAt(current, current->x);
         if (y + 1 < current->endRow) {
-            // The commonest kinds, vertical and float lines, without the call.
+            // The commonest kinds, lines and the quadratics at scales above
+            // 1, without the call.
             if (current->kind == 4)
                 stepFloatLine(current, y);
+            else if (current->kind == 2)
+                stepQuadratic(current, y);
+            else if (current->kind == 5)
+                stepFloatQuadratic(current, y);
             else if (current->kind != 0)
                 stepActiveEdge(current, y);
             // An edge that stepped left of the ones kept before it moves

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -532,6 +533,142 @@ TEST(RasterCoverage, AFramePaintsAsItsRowsPaintedOneByOne)
             size_t differing = 0;
             for (size_t i = 0; i < whole.size(); ++i)
                 differing += whole[i] != rows[i] ? 1 : 0;
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+}
+
+// Curves step on from row to row, one step or two a sub-row where they are
+// steep and many where they run flat; a curve that starts above the rows
+// painted takes all its steps down to them at once. Painted one pixel row
+// at a time, every curve of a frame takes that other path, so the two must
+// give the same bytes. And a shape that never overlaps itself covers the
+// same samples under the non-zero rule as under even-odd, whose crossings
+// leave the winding count alone: a curved clip and the fills it gates (read
+// while the clip is left), blobs that start and end flat, rings with their
+// inner contour reversed and curves taller than one set of steps, in 16.16
+// and float stepping, at every scale.
+TEST(RasterCoverage, CurvedShapesPaintAsTheirRowsAndTheirOtherRuleDo)
+{
+    constexpr int32_t kWidth = 67, kHeight = 53;
+    struct Case {
+        const char* name;
+        int32_t scale;
+        int32_t contentVersion;
+        bool clipped;
+    } cases[] = {
+        { "scale 4, float", 4, 40, false },
+        { "scale 4, 16.16", 4, 8, false },
+        { "scale 4, float, in a curved clip", 4, 40, true },
+        { "scale 4, 16.16, in a curved clip", 4, 8, true },
+        { "scale 2, float", 2, 40, false },
+        { "scale 2, 16.16, in a curved clip", 2, 8, true },
+        { "scale 1, float", 1, 40, false },
+        { "scale 1, 16.16, in a curved clip", 1, 8, true },
+    };
+    // A closed outline of quadratics through anchors around (cx, cy), in
+    // pixels times 16; reversed, it winds the other way.
+    auto blob = [](int32_t cx, int32_t cy, int32_t rx, int32_t ry, bool reversed) {
+        const SPOINT t { cx, cy - ry }, r { cx + rx, cy }, b { cx, cy + ry }, l { cx - rx, cy };
+        std::vector<Segment> out
+            = { { t, { cx + rx, cy - ry }, r, false }, { r, { cx + rx, cy + ry }, b, false },
+                  { b, { cx - rx, cy + ry }, l, false }, { l, { cx - rx, cy - ry }, t, false } };
+        if (reversed) {
+            std::reverse(out.begin(), out.end());
+            for (Segment& s : out)
+                std::swap(s.a, s.b);
+        }
+        return out;
+    };
+    struct Shape {
+        std::vector<Segment> outline;
+        uint32_t argb;
+    };
+    std::vector<Shape> shapes;
+    uint32_t seed = 41;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 8) % range);
+    };
+    for (int32_t i = 0; i < 36; ++i) {
+        const int32_t cx = next(kWidth * 16), cy = next(kHeight * 16);
+        const int32_t rx = 24 + next(200), ry = 16 + next(180);
+        const uint32_t alpha = i % 3 == 0 ? 0x90 : 0xFF;
+        const uint32_t argb = alpha << 24 | uint32_t(next(256)) * alpha / 255 << 16
+            | uint32_t(next(256)) * alpha / 255 << 8 | uint32_t(next(256)) * alpha / 255;
+        Shape shape { blob(cx, cy, rx, ry, false), argb };
+        if (i % 4 == 1 && rx > 60 && ry > 60) {
+            const std::vector<Segment> hole = blob(cx, cy, rx - 40, ry - 40, true);
+            shape.outline.insert(shape.outline.end(), hole.begin(), hole.end());
+        }
+        shapes.push_back(shape);
+    }
+    // Taller than 256 sub-rows at scale 4: split when filed.
+    shapes.push_back({ blob(30 * 16, 26 * 16, 9 * 16, 40 * 16, false), 0xC0306090u });
+    const std::vector<Segment> clipOutline = blob(34 * 16, 27 * 16, 30 * 16, 25 * 16, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t n = c.scale;
+        auto scaled = [n](Segment s) {
+            for (SPOINT* p : { &s.a, &s.b, &s.c })
+                *p = SPOINT { p->x * n / 16, p->y * n / 16 };
+            return s;
+        };
+        auto paint = [&](bool rowByRow, uint8_t rule) {
+            Canvas canvas(kWidth, kHeight, n);
+            canvas.raster.setDither(false);
+            canvas.raster.setContentVersionWithoutPlayer(c.contentVersion);
+            RColor clip;
+            clip.setType(RColor::kClip);
+            std::vector<std::unique_ptr<RColor>> fills;
+            for (size_t i = 0; i < shapes.size(); ++i)
+                fills.push_back(solidFill(shapes[i].argb, uint16_t(i + 1)));
+            for (int32_t row = 0; row < (rowByRow ? kHeight : 1); ++row) {
+                const SRECT one { 0, kWidth, row, row + 1 };
+                canvas.raster.attach(&canvas.surface, rowByRow ? &one : nullptr, n);
+                canvas.raster.reset();
+                canvas.raster.setBackground(0x405060, false, nullptr, 0);
+                std::deque<EdgeBuilder> edges;
+                if (c.clipped) {
+                    clip.freeCache();
+                    clip.buildCache(&canvas.raster);
+                    EdgeBuilder& part = edges.emplace_back();
+                    for (const Segment& s : clipOutline)
+                        part.add(scaled(s), &clip, rule);
+                    canvas.raster.addShape(part.list(), &clip, 0, nullptr);
+                }
+                for (size_t k = 0; k < shapes.size(); ++k) {
+                    RColor* fill = fills[k].get();
+                    fill->freeCache();
+                    fill->buildCache(&canvas.raster);
+                    EdgeBuilder& shape = edges.emplace_back();
+                    for (const Segment& s : shapes[k].outline)
+                        shape.add(scaled(s), fill, rule);
+                    const uintptr_t chain = c.clipped && k % 2 ? reinterpret_cast<uintptr_t>(&clip) : 0;
+                    canvas.raster.addShape(shape.list(), fill, chain, nullptr);
+                }
+                canvas.raster.paint();
+            }
+            return canvas.bytes();
+        };
+        const std::vector<uint8_t> whole = paint(false, 2);
+        size_t background = 0;
+        for (size_t i = 0; i < whole.size(); i += 4)
+            background += whole[i] == 0x60 && whole[i + 1] == 0x50 && whole[i + 2] == 0x40 ? 1 : 0;
+        EXPECT_LT(background, whole.size() / 8) << "the shapes cover most of the frame";
+        const struct {
+            const char* name;
+            bool rowByRow;
+            uint8_t rule;
+        } others[]
+            = { { "row by row", true, 2 }, { "even-odd", false, 1 }, { "even-odd, row by row", true, 1 } };
+        for (const auto& other : others) {
+            SCOPED_TRACE(other.name);
+            const std::vector<uint8_t> bytes = paint(other.rowByRow, other.rule);
+            ASSERT_EQ(whole.size(), bytes.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < whole.size(); ++i)
+                differing += whole[i] != bytes[i] ? 1 : 0;
             EXPECT_EQ(differing, 0u);
         }
     }
