@@ -9,9 +9,10 @@ whites "worker_eyes_L_base"/"_R_base", eyes "worker_eyes_" + class + "_L_"
 or "_R_" + shape 1-12 (each with an eyebrow "hair" whose "inside" is
 tinted), mouths "worker_mouth_" + class + "_1" and the freckle patterns
 "worker_freckles_1" to "_12". Eyes show an expression a frame (16), mouths
-a mouth shape a frame (21); every frame stops. The parts show no caption
-(bare bounds): they lie over one another on a face a few units wide, and an
-eye's caption was built and painted again at every blink.
+a mouth shape a frame (21); every frame stops. The eyebrows, mouths and
+freckles show no caption (bare bounds): they lie over one another on a face
+a few units wide. The eyes keep theirs, whose frame numbers are what shows
+a blink in a screenshot.
 """
 
 import argparse
@@ -29,7 +30,7 @@ EYE_SHAPES = 12
 EYE_FRAMES = 16
 MOUTH_FRAMES = 21
 FRECKLES = 12
-EYE = "bare:0,0,8,8"
+EYE = "0,0,8,8"
 
 
 def every_frame(frames):
