@@ -871,7 +871,9 @@ def bitmap_rows(tables):
 
 # The avatar's layers show no caption (bare bounds): they lie over one another
 # and over its body, each caption many times the layer's width, and a layer is
-# drawn into a bitmap at its bounds, which the caption widened.
+# drawn into a bitmap at its bounds, which the caption widened. A layer's colour
+# parts keep theirs: at 4 units, its tinted letters are what shows each slot's
+# colour on the screen.
 HEAD_PIECE = "bare:0,0,48,44"  # a hair or bangs piece: its "hair" part over its "notint" strip
 HEAD_PARTS = "hair=use:worker_hairpart_hair@0,0,48,36;notint=use:worker_hairpart_notint@0,36,48,8"
 ART_GREY = "#808080"  # the mid grey the tints act on
@@ -1193,7 +1195,7 @@ def clothing_header(tables):
 
 
 def clothing_symbol_rows(tables):
-    out = ["\t".join([TINT_PART, "1", "-", "-", "bare:0,0,4,4", ART_GREY, "1"])]
+    out = ["\t".join([TINT_PART, "1", "-", "-", "0,0,4,4", ART_GREY, "1"])]
     # Items sharing art name each symbol once, with the colour parts of all of them.
     symbols = {}
     for row in tables["clothing"]:
