@@ -61,10 +61,10 @@ def make_rows(month_tags, upgrade_tags):
     months = len(month_tags)
     # The month-theme icon of the details and of the purchase box.
     out.append(row("shop_theme", months + 1, themes, None, "0,0,24,24", "#F0C060", every_frame(months + 1)))
-    # The cell of the row and what it shows. A cell keeps its caption inside
-    # it; its theme mark shows none: each caption ran under the cells beside
-    # it, so every frame the row moved drew nine cells' captions over one
-    # another.
+    # The cell of the row and what it shows. A cell's caption is fitted
+    # inside it (too small to read there, so none is made) and its theme
+    # badge shows none: each caption ran under the cells beside it, so every
+    # frame the row moved drew nine cells' captions over one another.
     out.append(row("shop_thumb_theme", months, None, None, "bare:0,0,18,18", "#F0A040", every_frame(months)))
     out.append(row("shop_thumb_theme_edge", 4, None, None, "bare:0,0,22,22", "line:#806020", every_frame(4)))
     out.append(row("menu_shop_thumb", 5, [(1, "plain"), (2, "owned"), (3, "selected"), (4, "empty"),
