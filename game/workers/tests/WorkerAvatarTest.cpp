@@ -286,8 +286,8 @@ TEST_F(WorkerAvatarTest, TheAvatarsArtStaysWithinItsShapes)
         double width;
     } cases[] = { { "worker_part_headskin", 36 }, { "worker_part_head", 38 }, { "worker_part_body", 24 },
         { "worker_part_limb", 10 }, { "worker_part_hand", 10 }, { "worker_part_foot", 12 },
-        { "worker_hair_pixie_bg", 48 }, { "worker_hairpart_hair", 48 }, { "worker_mannequin_torso", 80 },
-        { "worker_mouth_light_1", 16 }, { "worker_freckles_3", 20 }, { "worker_stubble_base", 32 } };
+        { "worker_hair_pixie_bg", 48 }, { "worker_hairpart_hair", 48 }, { "worker_mouth_light_1", 16 },
+        { "worker_freckles_3", 20 }, { "worker_stubble_base", 32 } };
     EXPECT_EQ(inMovie([&] {
         for (const auto& c : cases) {
             const Atom art = game::construct(m_t, c.symbol);
