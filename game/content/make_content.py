@@ -38,6 +38,9 @@ TWIPS = 20  # per stage unit
 FONT_ID = 1
 FONT_CHARS = "".join(chr(c) for c in range(32, 127))
 NAME_HEIGHT = 12  # stage units of the symbol's name and frame label
+# A fitted caption smaller than this (twips; some 6 pixels on the screen) is
+# left out: nobody reads it, and its glyphs cost as much to draw as larger ones.
+READABLE_HEIGHT = 3 * TWIPS
 FIELD_HEIGHT = 12
 STAGE = (1136, 640)
 FRAME_RATE = 30
@@ -217,7 +220,8 @@ def parse_row(fields, folder="."):
             stop_frames.append(int(item))
     # "fit:x,y,w,h": art whose width the game measures (to centre on it,
     # to aim at it) keeps its caption inside that width, in a smaller
-    # type where the name is long, so that the caption never widens it.
+    # type where the name is long, so that the caption never widens it;
+    # art too narrow for a readable one shows none.
     # "bare:x,y,w,h": art with no caption, for a small part that moves or
     # turns every frame (a falling drop, a turning swirl, a meter's light):
     # its caption would cover many times its area, and every pixel of it
@@ -402,6 +406,8 @@ def movie_description(rows, bitmaps):
         if row.get("fit"):
             # Within the art's width less 4 units of margin on either side.
             height = max(1, min(height, (w - 8) * TWIPS // max(len(c) for c in captions if c)))
+            if height < READABLE_HEIGHT:
+                captions = [None] * len(captions)
         caption_ids = []
         for caption in captions:
             if caption is None:

@@ -61,14 +61,17 @@ def make_rows(month_tags, upgrade_tags):
     months = len(month_tags)
     # The month-theme icon of the details and of the purchase box.
     out.append(row("shop_theme", months + 1, themes, None, "0,0,24,24", "#F0C060", every_frame(months + 1)))
-    # The cell of the row and what it shows.
-    out.append(row("shop_thumb_theme", months, None, None, "0,0,18,18", "#F0A040", every_frame(months)))
-    out.append(row("shop_thumb_theme_edge", 4, None, None, "0,0,22,22", "line:#806020", every_frame(4)))
+    # The cell of the row and what it shows. A cell's caption is fitted
+    # inside it (too small to read there, so none is made) and its theme
+    # badge shows none: each caption ran under the cells beside it, so every
+    # frame the row moved drew nine cells' captions over one another.
+    out.append(row("shop_thumb_theme", months, None, None, "bare:0,0,18,18", "#F0A040", every_frame(months)))
+    out.append(row("shop_thumb_theme_edge", 4, None, None, "bare:0,0,22,22", "line:#806020", every_frame(4)))
     out.append(row("menu_shop_thumb", 5, [(1, "plain"), (2, "owned"), (3, "selected"), (4, "empty"),
                                           (5, "selectedowned")],
                    children("thumb=holder@0,0,1,1", "theme_edge=use:shop_thumb_theme_edge@58,-2,22,22",
                             "theme=use:shop_thumb_theme@60,0,18,18"),
-                   "0,0,80,80", "#F4F4F4/#D8F0D8/#FFF0B0/#E8E8E8/#E0F8A0", every_frame(5)))
+                   "fit:0,0,80,80", "#F4F4F4/#D8F0D8/#FFF0B0/#E8E8E8/#E0F8A0", every_frame(5)))
     out.append(row("shop_upgrade_thumb", len(upgrade_tags), list(enumerate(upgrade_tags, 1)), None, "0,0,64,64",
                    "#B0D0F0", every_frame(len(upgrade_tags))))
     # The HUD: the section labels, back, left and right, and the panel's holder.

@@ -99,6 +99,22 @@ class ExtraTables(unittest.TestCase):
                 self.assertEqual(len(at), 4)
                 self.assertEqual(max(at) + width <= (103 - 4) * 20, inside, (colour, bounds))
 
+    def test_a_fitted_caption_too_small_to_read_is_left_out(self):
+        # "station_build_bin 4" is 19 characters: 57 units of width give it a
+        # 60-twip type, the smallest kept; a unit less leaves every frame
+        # without one. A plain row keeps its captions at any width.
+        for bounds, captions in (("fit:0,0,65,48", 4), ("fit:0,0,64,48", 0), ("fit:0,0,20,48", 0),
+                                 ("0,0,20,48", 4)):
+            status, (movie, _, _) = self.run_tool(
+                [self.table("s.tsv", [f"station_build_bin\t4\t-\t-\t{bounds}\t#D8D0C0\t1,2,3,4"])])
+            self.assertEqual(status, 0, bounds)
+            lines = movie.splitlines()
+            self.assertEqual(sum(line.startswith("text ") for line in lines), captions, bounds)
+            self.assertEqual(sum(line.startswith("  place 2 ") for line in lines), captions, bounds)
+            if captions:
+                self.assertTrue(all(" height=" not in line or int(line.split(" height=")[1].split()[0]) >= 60
+                                    for line in lines if line.startswith("  run ")), bounds)
+
     def test_a_bare_row_shows_its_art_without_a_caption(self):
         # No caption on any frame, filled or outlined, where the plain row
         # places one a frame; the art keeps its bounds (in twips).

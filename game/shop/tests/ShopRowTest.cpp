@@ -224,5 +224,28 @@ TEST_F(ShopRowTest, ACellShowsSelectedOwnedAndItsBadge)
         "");
 }
 
+TEST_F(ShopRowTest, ACellsArtStaysInsideItsPlaceInTheRow)
+{
+    // On every frame, its theme badge shown, a cell is no wider than its 80
+    // units: a caption that ran under the cells beside it was drawn nine
+    // times over one another each frame the row moved.
+    ASSERT_EQ(inMovie([&] {
+        const Atom container = game::construct(m_t, "vexa.display.MovieClip");
+        const Atom picture = game::construct(m_t, "vexa.display.MovieClip");
+        const Atom cell = game::construct(m_t, "verodIred.models.ShopScrollingThumb",
+            { container, num(90), num(0), picture, num(2), kNullAtom, kFalseAtom, num(0) });
+        const Atom c = get(cell, "clip");
+        call(cell, "updateContent", { picture, kNullAtom, num(-1), kTrueAtom, num(12), kFalseAtom });
+        for (double frame = 1; frame <= 5; ++frame) {
+            call(c, "gotoAndStop", { num(frame) });
+            const Atom bounds = call(c, "getBounds", { container });
+            EXPECT_GE(numberOf(bounds, "x"), 90 - 1) << frame;
+            EXPECT_LE(numberOf(bounds, "x") + numberOf(bounds, "width"), 90 + 80 + 1) << frame;
+        }
+        call(cell, "destroy");
+    }),
+        "");
+}
+
 } // namespace
 } // namespace tvmplus::gametest::shoprowtest

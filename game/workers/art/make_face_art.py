@@ -9,7 +9,10 @@ whites "worker_eyes_L_base"/"_R_base", eyes "worker_eyes_" + class + "_L_"
 or "_R_" + shape 1-12 (each with an eyebrow "hair" whose "inside" is
 tinted), mouths "worker_mouth_" + class + "_1" and the freckle patterns
 "worker_freckles_1" to "_12". Eyes show an expression a frame (16), mouths
-a mouth shape a frame (21); every frame stops.
+a mouth shape a frame (21); every frame stops. The eyebrows, mouths and
+freckles show no caption (bare bounds): they lie over one another on a face
+a few units wide. The eyes keep theirs, whose frame numbers are what shows
+a blink in a screenshot.
 """
 
 import argparse
@@ -37,7 +40,7 @@ def every_frame(frames):
 def rows():
     out = [
         "# Written by game/workers/art/make_face_art.py; edit the tool, not this file.",
-        "worker_eyebrow\t1\t-\tinside=clip@0,-4,8,2\t0,-4,8,2\tline:#808080\t-",
+        "worker_eyebrow\t1\t-\tinside=clip@0,-4,8,2\tbare:0,-4,8,2\tline:#808080\t-",
     ]
     for side in ("L", "R"):
         out.append(f"worker_eyes_{side}_base\t{EYE_FRAMES}\t-\t-\t{EYE}\t#F0F0F0\t{every_frame(EYE_FRAMES)}")
@@ -47,9 +50,9 @@ def rows():
                 out.append(f"worker_eyes_{cls}_{side}_{shape}\t{EYE_FRAMES}\t-\thair=use:worker_eyebrow@0,0,8,2"
                            f"\t{EYE}\tline:#303030\t{every_frame(EYE_FRAMES)}")
     for cls in MOUTH_CLASSES:
-        out.append(f"worker_mouth_{cls}_1\t{MOUTH_FRAMES}\t-\t-\t0,0,16,8\t#C06060\t{every_frame(MOUTH_FRAMES)}")
+        out.append(f"worker_mouth_{cls}_1\t{MOUTH_FRAMES}\t-\t-\tbare:0,0,16,8\t#C06060\t{every_frame(MOUTH_FRAMES)}")
     for n in range(1, FRECKLES + 1):
-        out.append(f"worker_freckles_{n}\t1\t-\t-\t0,0,20,6\tline:#A06040\t-")
+        out.append(f"worker_freckles_{n}\t1\t-\t-\tbare:0,0,20,6\tline:#A06040\t-")
     return "\n".join(out) + "\n"
 
 

@@ -273,6 +273,31 @@ TEST_F(WorkerAvatarTest, AWholeLookEndsInTheModelTheLongerOrderMakes)
         "");
 }
 
+TEST_F(WorkerAvatarTest, TheAvatarsArtStaysWithinItsShapes)
+{
+    // Body parts, hair pieces, face parts and clothing layers span their
+    // shapes alone (a shape's bounds take a unit either side for its line;
+    // the head holds its skin, which reaches 14 units left of it): a caption
+    // ran some 200 units past each, over the avatars beside it, was drawn
+    // again wherever a part changed and widened the bitmap a layer is drawn
+    // into.
+    const struct {
+        const char* symbol;
+        double width;
+    } cases[] = { { "worker_part_headskin", 36 }, { "worker_part_head", 38 }, { "worker_part_body", 24 },
+        { "worker_part_limb", 10 }, { "worker_part_hand", 10 }, { "worker_part_foot", 12 },
+        { "worker_hair_pixie_bg", 48 }, { "worker_hairpart_hair", 48 }, { "worker_mouth_light_1", 16 },
+        { "worker_freckles_3", 20 }, { "worker_stubble_base", 32 } };
+    EXPECT_EQ(inMovie([&] {
+        for (const auto& c : cases) {
+            const Atom art = game::construct(m_t, c.symbol);
+            const Atom bounds = game::call(m_t, art, "getBounds", { art });
+            EXPECT_LE(numberOf(bounds, "width"), c.width + 2) << c.symbol;
+        }
+    }),
+        "");
+}
+
 TEST_F(WorkerAvatarTest, EyesBlinkEvery104StepsAtRest)
 {
     EXPECT_EQ(inMovie([&] {
