@@ -20,9 +20,13 @@ constexpr uint8_t kFlipped = 255;
 constexpr int64_t kMaxCurveSpan = 256;
 // Lines of content up to version 12 step in 16.16 and are halved beyond.
 constexpr int64_t kMaxOldLineSpan = 0x8000;
-// More than the halves' rounding can take off a piece's span on the way
-// down to the depth limit (at most a unit or two a level).
+// More than the halves' rounding can move a piece's rows on the way down
+// to the depth limit.
 constexpr int64_t kRoundingMargin = 256;
+// What one halving's rounding can take off a piece's span: each of its
+// two roundings moves a point by at most a unit from where exact halving
+// would put it, so a point strays 2 units a level, a span twice that.
+constexpr int64_t kRoundingPerLevel = 4;
 // A control point this close outside the anchors' rows is pulled onto them.
 constexpr int64_t kClampSlack = 2;
 // Content below version 13 keeps its coordinates in 16 bits; beyond
@@ -228,7 +232,12 @@ void EdgeBuilder::addMonotonic(const ShapeCurve& given, uint8_t direction)
             return;
         }
     }
-    // 3. Small enough for the raster's stepping.
+    // 3. A horizontal curve crosses no row. Its control point is on the
+    // anchors' row by now, so every piece halving could make of it is
+    // horizontal too: it is dropped before any halving, not after 2^16.
+    if (y1 == y2)
+        return;
+    // 4. Small enough for the raster's stepping.
     const int64_t ySpan = y2 - y1;
     const int64_t xSpan = int64_t(std::max({ curve.anchor1.x, curve.control.x, curve.anchor2.x }))
         - std::min({ curve.anchor1.x, curve.control.x, curve.anchor2.x });
@@ -238,8 +247,9 @@ void EdgeBuilder::addMonotonic(const ShapeCurve& given, uint8_t direction)
     if (tooBig) {
         // A piece still too big at the depth limit is dropped. Where every
         // piece this curve can be halved into would be (a curve through a
-        // coordinate near the int32 limits), it is dropped here instead of
-        // after some 2^16 halvings.
+        // coordinate near the int32 limits, or one a little over 2^16
+        // times the span long), it is dropped here instead of after some
+        // 2^16 halvings.
         const int32_t levels = kMaxSplitDepth - recursion;
         const int64_t limit = curve.isLine ? kMaxOldLineSpan : kMaxCurveSpan;
         int64_t least = 0;
@@ -250,7 +260,14 @@ void EdgeBuilder::addMonotonic(const ShapeCurve& given, uint8_t direction)
                     leastPieceSpan(int64_t(curve.control.x) - curve.anchor1.x,
                         int64_t(curve.anchor2.x) - curve.control.x, levels));
         }
-        if (least > limit + kRoundingMargin)
+        // While both vertical legs are far longer than rounding can move
+        // them, no piece below turns back in y, so every piece comes from
+        // halving at the middle and rounding takes kRoundingPerLevel a
+        // level off the bound. Otherwise a piece may be cut at a turning
+        // point anywhere along it, and only the wide margin holds.
+        const int64_t shorterYLeg = std::min(int64_t(curve.control.y) - y1, y2 - curve.control.y);
+        const bool steady = levels > 0 && (shorterYLeg >> levels) > kRoundingPerLevel * levels;
+        if (least > limit + (steady ? kRoundingPerLevel * levels : kRoundingMargin))
             return;
         // Content below version 13 drops every piece wholly above or below
         // its 16-bit range when emitting it; one that is so already would
@@ -261,9 +278,6 @@ void EdgeBuilder::addMonotonic(const ShapeCurve& given, uint8_t direction)
         splitAt(curve, 0x8000, direction, false);
         return;
     }
-    // 4. A horizontal curve crosses no row.
-    if (y1 == y2)
-        return;
     trackBounds(curve);
     if (recording) {
         recording->pieces.push_back(

@@ -237,6 +237,69 @@ TEST_F(EdgeBuilderTest, CurvesThroughExtremeCoordinatesKeepThePiecesHalvingReach
     }
 }
 
+TEST_F(EdgeBuilderTest, CurvesHalvingCannotHelpGiveTheEdgesFullHalvingGives)
+{
+    // Flat curves, and pieces that stay a little over the span whatever
+    // halving does to them, are dropped early; every edge that halving to
+    // the depth limit makes of the rest is still made, gaps and all (the
+    // expectations are what halving every piece to the limit gives).
+    struct Case {
+        const char* name;
+        int32_t level;
+        ShapeCurve curve;
+        size_t edges;
+        int32_t top;
+        int32_t bottom;
+        int64_t covered;
+        uint8_t direction = 1;
+    };
+    const Case cases[] = {
+        { "flat and wide", 12, curve({ 14155776, 0 }, { 17678336, 0 }, { 22478848, 0 }), 0, 0, 0, 0 },
+        { "flat line", 12, ShapeCurve::line({ -2147483516, 136 }, { -132, 136 }), 0, 0, 0, 0 },
+        { "flat once clamped", 43, curve({ 0, 5 }, { 1 << 22, 3 }, { 1 << 23, 5 }), 0, 0, 0, 0 },
+        { "nearly flat, old", 12, curve({ 22478848, 43 }, { 17678336, 34 }, { 14155776, 27 }), 8, 27, 43, 16,
+            255 },
+        { "nearly flat line", 12, ShapeCurve::line({ 2147483520, 0 }, { 180, 85 }), 43, 0, 85, 85 },
+        { "nearly flat", 43, curve({ 8191996, 1 }, { 10633210, 1 }, { 14155769, 2 }), 1, 1, 2, 1 },
+        { "a little too tall", 43, curve({ 0, 87228440 }, { 0, 75350024 }, { 0, 65536024 }), 0, 0, 0, 0 },
+        // Pieces fit near the slow end only, with holes where rounding
+        // leaves one a unit or two over.
+        { "fits only where slow", 43, curve({ 0, 0 }, { 0, 7340032 }, { 0, 17825792 }), 22517, 0, 5582764,
+            5414827 },
+        { "fits only where slow, upwards", 43, curve({ 0, 17825792 }, { 0, 10485760 }, { 0, 0 }), 22518,
+            12242772, 17825792, 5415082, 255 },
+        { "control near its anchor", 43, curve({ 0, 0 }, { 0, 3 }, { 0, 1 << 25 }), 10965, 0, 2125924,
+            2111490 },
+        { "wide, control on its row", 43, curve({ 0, 0 }, { 7340032, 0 }, { 17825792, 1000 }), 63, 0, 116,
+            116 },
+        { "wide, fits only where slow", 43, curve({ 0, 0 }, { 7340032, 500000 }, { 17825792, 1000000 }),
+            22517, 0, 353518, 343266 },
+        { "wide and steep, fits only where slow", 43,
+            curve({ 0, 0 }, { 7340032, 5000000 }, { 17825792, 10000000 }), 22517, 0, 3535158, 3435540 },
+    };
+    for (const Case& c : cases) {
+        hooks->freeEdges(chain);
+        chain = nullptr;
+        builder.contentLevel = c.level;
+        builder.addCurve(c.curve);
+        const std::vector<EdgeFields> out = edges();
+        int32_t top = out.empty() ? 0 : out[0].y1;
+        int32_t bottom = out.empty() ? 0 : out[0].y2;
+        int64_t covered = 0;
+        for (const EdgeFields& e : out) {
+            top = std::min(top, e.y1);
+            bottom = std::max(bottom, e.y2);
+            covered += e.y2 - e.y1;
+            EXPECT_EQ(e.direction, c.direction) << c.name;
+        }
+        EXPECT_EQ(out.size(), c.edges) << c.name;
+        EXPECT_EQ(top, c.top) << c.name;
+        EXPECT_EQ(bottom, c.bottom) << c.name;
+        EXPECT_EQ(covered, c.covered) << c.name;
+        EXPECT_EQ(builder.recursion, 0) << c.name;
+    }
+}
+
 TEST_F(EdgeBuilderTest, VideoRectanglesAreFourClipLines)
 {
     const SPOINT corners[4] = { { 0, 0 }, { 100, 0 }, { 100, 50 }, { 0, 50 } };
