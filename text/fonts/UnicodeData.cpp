@@ -2,6 +2,7 @@
 #include "text/fonts/UnicodeData.h"
 
 #include <array>
+#include <cstddef>
 #include <map>
 #include <vector>
 
