@@ -284,21 +284,7 @@ void ScanlineRasterizer::scanAlignedRow(bool paint, int32_t y, int32_t shift)
     m_freshEdges = nullptr;
     RActiveEdge* kept = nullptr; // the last edge left in the list
     for (RActiveEdge* a = m_activeEdges; a || fresh;) {
-        RActiveEdge* current = a;
-        if (fresh && (!a || fresh->x <= a->x)) {
-            current = fresh;
-            fresh = fresh->next;
-            current->prev = kept;
-            current->next = a;
-            if (kept)
-                kept->next = current;
-            else
-                m_activeEdges = current;
-            if (a)
-                a->prev = current;
-        } else {
-            a = a->next;
-        }
+        RActiveEdge* current = nextCrossedEdge(m_activeEdges, a, fresh, kept);
         // Each crossing reads its fill, which lies wherever its shape put
         // it: the next one is asked for while this one crosses.
         if (a)

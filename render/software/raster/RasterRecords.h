@@ -40,6 +40,32 @@ struct alignas(64) RActiveEdge {
     float fy, fdy, fddx, fddy;
 };
 
+// The next edge a row's walk crosses: a fresh edge (one that started on the
+// row, sorted apart) goes before the first older edge not left of it, as a
+// merge of the two lists would place it, and is linked in after kept (the
+// last edge left in the list) there; otherwise the older edge a, and a moves
+// on.
+inline RActiveEdge* nextCrossedEdge(
+    RActiveEdge*& head, RActiveEdge*& a, RActiveEdge*& fresh, RActiveEdge* kept)
+{
+    if (!fresh || (a && fresh->x > a->x)) {
+        RActiveEdge* current = a;
+        a = a->next;
+        return current;
+    }
+    RActiveEdge* current = fresh;
+    fresh = fresh->next;
+    current->prev = kept;
+    current->next = a;
+    if (kept)
+        kept->next = current;
+    else
+        head = current;
+    if (a)
+        a->prev = current;
+    return current;
+}
+
 static_assert(offsetof(RActiveEdge, fx) + sizeof(float) <= 64, "the scan's fields share the first line");
 // Pools of the player hold 819-byte active-edge elements.
 static_assert(

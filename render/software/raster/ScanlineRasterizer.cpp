@@ -1255,21 +1255,7 @@ void ScanlineRasterizer::scanRow()
     m_freshEdges = nullptr;
     RActiveEdge* kept = nullptr; // the last edge left in the list
     for (RActiveEdge* a = m_activeEdges; a || fresh;) {
-        RActiveEdge* current = a;
-        if (fresh && (!a || fresh->x <= a->x)) {
-            current = fresh;
-            fresh = fresh->next;
-            current->prev = kept;
-            current->next = a;
-            if (kept)
-                kept->next = current;
-            else
-                m_activeEdges = current;
-            if (a)
-                a->prev = current;
-        } else {
-            a = a->next;
-        }
+        RActiveEdge* current = nextCrossedEdge(m_activeEdges, a, fresh, kept);
         // The list lies wherever its edges were made: the edge after the
         // next is asked for while this one crosses and steps.
         if (a)
