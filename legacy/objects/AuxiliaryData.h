@@ -15,12 +15,17 @@ class HeapScriptNameHashTable;
 class ScriptObjectHandle;
 class WeakObjectHandle;
 
+// Called once for native data that has one: by the dying object, or with
+// a null object by the record when the object could not reach it (both
+// died in one sweep, or the heap is torn down, when the player may be gone
+// too). It may therefore read neither the object nor the player.
 using LegacyReleaseFunction = void (*)(LegacyScriptObject* object, void* nativeData);
 
 class AuxiliaryData : public VHgc::GCFinalizedObject {
 public:
     static AuxiliaryData* create(VHgc::GC* gc);
-    // Frees the registered name.
+    // Runs a release function its object left set, then frees the
+    // registered name.
     ~AuxiliaryData() override;
 
     void* soundCounter = nullptr;

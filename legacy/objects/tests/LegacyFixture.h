@@ -3,6 +3,7 @@
 // are the test's own.
 #pragma once
 
+#include "legacy/objects/AuxiliaryData.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/ScriptObjectHandle.h"
 #include "net/access/SecurityContext.h"
@@ -10,6 +11,7 @@
 #include "player/core/legacy/StringRep16.h"
 #include "player/movie/ScriptThread.h"
 #include "runtime/gc/GC.h"
+#include "runtime/gc/GCRoot.h"
 #include "runtime/gc/tests/CollectorHost.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +106,37 @@ public:
     std::map<std::string, LegacyScriptObject*> registeredClasses;
 };
 
+// How a legacy object with native data dies.
+enum class LegacyDeath {
+    ByCount, // its count is zero when the table is reaped
+    InOneSweepWithItsRecord, // a cycle no root reaches: traced out, record and all
+    AtTeardown, // still reachable when the player and the heap go
+};
+
+// Counts the calls of an object's release function, which it still runs
+// (the native data it is given is remembered). The counted function may be
+// reached with the player gone, so it touches neither.
+struct CountedRelease {
+    static inline int calls = 0;
+    static inline void* data = nullptr;
+    static inline LegacyReleaseFunction wrapped = nullptr;
+
+    static void wrap(LegacyScriptObject* object)
+    {
+        calls = 0;
+        data = nullptr;
+        wrapped = object->auxiliary() ? object->auxiliary()->releaseFunction : nullptr;
+        object->setNativeReleaseFunction(&run);
+    }
+    static void run(LegacyScriptObject* object, void* nativeData)
+    {
+        ++calls;
+        data = nativeData;
+        if (wrapped)
+            wrapped(object, nativeData);
+    }
+};
+
 class LegacyFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -115,6 +148,34 @@ protected:
     {
         m_player.reset();
         m_host.reset();
+    }
+
+    // Ends object as death says; for AtTeardown the player and the heap go
+    // (the test uses neither afterwards).
+    void kill(LegacyScriptObject* object, LegacyDeath death)
+    {
+        switch (death) {
+        case LegacyDeath::ByCount:
+            ASSERT_TRUE(object->isInTable());
+            gc()->collect(false);
+            break;
+        case LegacyDeath::InOneSweepWithItsRecord:
+            object->setMember(name("self"), ScriptAtom::object(object), 0);
+            ASSERT_FALSE(object->isInTable());
+            gc()->collect(false);
+            break;
+        case LegacyDeath::AtTeardown: {
+            // The count keeps it from reaps, the root from sweeps; the root
+            // outlives the collector as an inert record.
+            object->incrementRef();
+            LegacyScriptObject* kept = object;
+            VHgc::GCRoot root(gc(), &kept, sizeof kept);
+            gc()->collect(false);
+            m_player.reset();
+            m_host.reset();
+            break;
+        }
+        }
     }
 
     TestPlayer* player() { return m_player.get(); }

@@ -174,6 +174,30 @@ TEST_F(LegacySharedObjectTest, RefusedRequestsMakeNothing)
     EXPECT_TRUE(call(kGetDiskUsage, { string("app:/game.qmv") }).isUndefined());
 }
 
+TEST_F(LegacySharedObjectTest, APeersRecordIsDeletedOnceWhateverEndsThePeer)
+{
+    // At the teardown the player's list goes first, the record with the
+    // heap; the teardown row goes last.
+    const LegacyDeath deaths[]
+        = { LegacyDeath::ByCount, LegacyDeath::InOneSweepWithItsRecord, LegacyDeath::AtTeardown };
+    for (LegacyDeath death : deaths) {
+        SCOPED_TRACE(int(death));
+        LegacyScriptObject* peer = open("slot1");
+        ASSERT_NE(peer, nullptr);
+        SharedObject* made = record(peer);
+        CountedRelease::wrap(peer);
+        ASSERT_NE(CountedRelease::wrapped, nullptr);
+
+        kill(peer, death);
+        EXPECT_EQ(CountedRelease::calls, 1);
+        EXPECT_EQ(CountedRelease::data, made);
+        if (death != LegacyDeath::AtTeardown) {
+            EXPECT_TRUE(call(kFindLocal, { string("slot1"), string("/") }).typeCode() == kAtomTypeNull)
+                << "the deleted record left the list";
+        }
+    }
+}
+
 TEST_F(LegacySharedObjectTest, ArgumentsAreConvertedAsTheOperationReadsThem)
 {
     struct Case {
