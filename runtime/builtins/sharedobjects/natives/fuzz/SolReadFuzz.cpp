@@ -57,5 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const ScriptException&) {
         frame.beginCatch();
     }
+    // A date or other object the input made keeps system memory until it is
+    // collected, and the collector's heap is nothing the leak checker reads:
+    // drop both data and collect now, so that nothing of this input is left.
+    slot->replaceData();
+    if (SharedObject* legacy = host.legacy)
+        legacy->resetData();
+    host.gc->collect(false, true);
     return 0;
 }
