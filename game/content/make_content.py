@@ -374,21 +374,28 @@ TAG_LINE = READABLE_HEIGHT * 5 // 4  # twips from one tag line's baseline to the
 
 def tag_lines(name, w, h):
     """The lines of a tag inside art w by h units, a full em a character
-    (as the caption's bounds count them): the name's words (each with the
-    underscore after it) from its end, as many whole words as the lines
-    hold, so that a tag never shows a broken word. None where not even
-    the last word fits at a readable size."""
+    (as the caption's bounds count them): the name broken after its
+    underscores, a word longer than a line broken where the line ends, and
+    of those lines the last that fit, starting at a word so that a tag
+    never opens on a piece of one. None where not even the name's last
+    word fits at a readable size."""
     per_line = (w - 2 * TAG_MARGIN) * TWIPS // READABLE_HEIGHT
     rows = ((h - 2 * TAG_MARGIN) * TWIPS - READABLE_HEIGHT - READABLE_HEIGHT // 4) // TAG_LINE + 1
-    lines = []
-    for word in reversed(re.findall(r"[^_]*_?", name)[:-1]):
-        if lines and len(word) + len(lines[0]) <= per_line:
-            lines[0] = word + lines[0]
-        elif len(word) <= per_line and len(lines) < rows:
-            lines.insert(0, word)
-        else:
-            break
-    return lines or None
+    if per_line < 1 or rows < 1:
+        return None
+    lines = []  # [text, opens a word]
+    for word in re.findall(r"[^_]*_?", name)[:-1]:
+        if lines and len(lines[-1][0]) + len(word) <= per_line:
+            lines[-1][0] += word
+            continue
+        opens = True
+        while word and word != "_":  # a line may end where the underscore was
+            lines.append([word[:per_line], opens])
+            word, opens = word[per_line:], False
+    kept = lines[-rows:]
+    while kept and not kept[0][1]:
+        kept.pop(0)
+    return [text for text, _ in kept] or None
 
 
 def tag_character(out, text_id, lines):

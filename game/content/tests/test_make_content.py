@@ -130,12 +130,14 @@ class ExtraTables(unittest.TestCase):
 
     def test_a_tag_keeps_the_name_inside_its_art_at_a_readable_size(self):
         # A layer's name wraps at its underscores onto the lines the art
-        # holds; one that holds fewer keeps the last whole words; art too
-        # small for the last word shows none. One tag serves every frame.
+        # holds, a word longer than a line where the line ends; art that
+        # holds fewer lines keeps the last, from a word's start; art too
+        # small for that shows none. One tag serves every frame.
         cases = [
             ("tag:0,0,48,44", ["worker_hair_", "joypigtails_fg"]),
             ("tag:0,0,40,12", ["joypigtails_", "fg"]),
-            ("tag:-5,-5,24,12", ["fg"]),
+            ("tag:-5,-5,24,12", ["joypigt", "ails_fg"]),
+            ("tag:0,0,24,6", None),
             ("tag:0,0,6,6", None),
         ]
         for bounds, lines in cases:
