@@ -457,12 +457,14 @@ def movie_description(rows, bitmaps):
         caption_ids = []
         tag = tag_lines(row["name"], w, h) if row.get("tag") else None
         if row.get("tag"):
-            # One tag for every frame: the name, not the frame, tells the layer.
-            captions = []
+            # One tag for every frame, placed on the first: the name, not the
+            # frame, tells the layer.
+            captions = [None] * row["frames"]
             if tag:
                 tag_character(out, next_id, tag)
                 caption_ids.append(next_id)
                 next_id += 1
+                captions.pop()
         for caption in captions:
             if caption is None:
                 caption_ids.append(None)

@@ -147,6 +147,7 @@ class ExtraTables(unittest.TestCase):
             runs = [line for line in movie.splitlines() if line.startswith("  run ")]
             self.assertEqual([run.split(" ", 8)[8] for run in runs], [f'"{line}"' for line in lines or []], bounds)
             self.assertEqual(movie.count("  place 2 "), 1 if lines else 0, bounds)
+            self.assertEqual(movie.count("  frame\n"), 2, bounds)
             if not lines:
                 continue
             self.assertTrue(all(" height=60 " in run for run in runs), bounds)
