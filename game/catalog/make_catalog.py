@@ -869,12 +869,12 @@ def bitmap_rows(tables):
 # an item's list argument is null, the catalogue's own list it names (the very
 # object), or a fresh list of its own made for that item.
 
-# The avatar's layers show no caption (bare bounds): they lie over one another
-# and over its body, each caption many times the layer's width, and a layer is
-# drawn into a bitmap at its bounds, which the caption widened. A layer's colour
+# The avatar's layers carry their names as tags (tag bounds): inside the art,
+# for they lie over one another and over its body, and a layer is drawn into
+# a bitmap at its bounds, which a caption running past them widened. A layer's colour
 # parts keep theirs: at 4 units, its tinted letters are what shows each slot's
 # colour on the screen.
-HEAD_PIECE = "bare:0,0,48,44"  # a hair or bangs piece: its "hair" part over its "notint" strip
+HEAD_PIECE = "tag:0,0,48,44"  # a hair or bangs piece: its "hair" part over its "notint" strip
 HEAD_PARTS = "hair=use:worker_hairpart_hair@0,0,48,36;notint=use:worker_hairpart_notint@0,36,48,8"
 ART_GREY = "#808080"  # the mid grey the tints act on
 TINT_PART = "worker_tintpart"  # a garment's "color1"-"color4" part, one a tinted slot
@@ -1208,7 +1208,7 @@ def clothing_symbol_rows(tables):
             out.append("\t".join([name, str(frames), "-", HEAD_PARTS, HEAD_PIECE, "line:" + ART_GREY, "1"]))
         else:
             children = ";".join(f"color{k}=use:{TINT_PART}@{4 * (k - 1)},0,4,4" for k in parts) or "-"
-            out.append("\t".join([name, str(frames), "-", children, "bare:0,0,32,20", ART_GREY, "1"]))
+            out.append("\t".join([name, str(frames), "-", children, "tag:0,0,32,20", ART_GREY, "1"]))
     return out
 
 

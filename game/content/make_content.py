@@ -226,13 +226,19 @@ def parse_row(fields, folder="."):
     # turns every frame (a falling drop, a turning swirl, a meter's light):
     # its caption would cover many times its area, and every pixel of it
     # is painted again each frame the part changes.
+    # "tag:x,y,w,h": one of the layers an avatar is built from, lying over
+    # the others: its name is written inside its own art at the smallest
+    # readable type, wrapped onto the lines the art holds; where it holds
+    # fewer lines than the name needs, the last ones (the name's own end)
+    # stay. Art too small for one readable letter shows none.
     fit = bounds.startswith("fit:")
     bare = bounds.startswith("bare:")
-    if fit or bare:
+    tag = bounds.startswith("tag:")
+    if fit or bare or tag:
         bounds = bounds.split(":", 1)[1]
     return {
         "name": name, "frames": frames, "labels": label_of, "children": kids,
-        "bounds": parse_rect(bounds, "bounds"), "fit": fit, "bare": bare,
+        "bounds": parse_rect(bounds, "bounds"), "fit": fit, "bare": bare, "tag": tag,
         "outline": bool(m.group(1)), "colour": "#" + m.group(2).upper(),
         "shades": [c.upper() for c in shades], "stops": sorted(set(stop_frames)), "scripted": False,
         "written": sorted(set(written)),
@@ -362,6 +368,46 @@ def text_character(out, text_id, text, height):
     out.append("end")
 
 
+TAG_MARGIN = 1  # stage units between a tag and its art's edges
+TAG_LINE = READABLE_HEIGHT * 5 // 4  # twips from one tag line's baseline to the next
+
+
+def tag_lines(name, w, h):
+    """The lines of a tag inside art w by h units, a full em a character
+    (as the caption's bounds count them): the name broken after its
+    underscores, a word longer than a line broken where the line ends, and
+    of those lines the last that fit, starting at a word so that a tag
+    never opens on a piece of one. None where not even the name's last
+    word fits at a readable size."""
+    per_line = (w - 2 * TAG_MARGIN) * TWIPS // READABLE_HEIGHT
+    rows = ((h - 2 * TAG_MARGIN) * TWIPS - READABLE_HEIGHT - READABLE_HEIGHT // 4) // TAG_LINE + 1
+    if per_line < 1 or rows < 1:
+        return None
+    lines = []  # [text, opens a word]
+    for word in re.findall(r"[^_]*_?", name)[:-1]:
+        if lines and len(lines[-1][0]) + len(word) <= per_line:
+            lines[-1][0] += word
+            continue
+        opens = True
+        while word and word != "_":  # a line may end where the underscore was
+            lines.append([word[:per_line], opens])
+            word, opens = word[per_line:], False
+    kept = lines[-rows:]
+    while kept and not kept[0][1]:
+        kept.pop(0)
+    return [text for text, _ in kept] or None
+
+
+def tag_character(out, text_id, lines):
+    """A tag's lines at READABLE_HEIGHT, the first baseline at y 0."""
+    height = READABLE_HEIGHT
+    width = max(len(line) for line in lines) * height
+    out.append(f"text {text_id} bounds=0,{-height},{width},{(len(lines) - 1) * TAG_LINE + height // 4}")
+    for n, line in enumerate(lines):
+        out.append(f"  run font={FONT_ID} height={height} color=#202020 x=0 y={n * TAG_LINE} {quoted(line)}")
+    out.append("end")
+
+
 def movie_description(rows, bitmaps):
     out = [
         "# Written by game/content/make_content.py from symbols.tsv; edit the table, not this file.",
@@ -409,6 +455,16 @@ def movie_description(rows, bitmaps):
             if height < READABLE_HEIGHT:
                 captions = [None] * len(captions)
         caption_ids = []
+        tag = tag_lines(row["name"], w, h) if row.get("tag") else None
+        if row.get("tag"):
+            # One tag for every frame, placed on the first: the name, not the
+            # frame, tells the layer.
+            captions = [None] * row["frames"]
+            if tag:
+                tag_character(out, next_id, tag)
+                caption_ids.append(next_id)
+                next_id += 1
+                captions.pop()
         for caption in captions:
             if caption is None:
                 caption_ids.append(None)
@@ -449,7 +505,12 @@ def movie_description(rows, bitmaps):
             out.append(f"  place {depth} id={cid} name={quoted(child_name)} at={cx},{cy}")
         # Filled art is captioned at its bottom left; outlines (frame art over
         # everything) at their top right, clear of what they frame.
-        if row["outline"] and row.get("fit"):
+        if tag:
+            # At the art's bottom left, clear of a garment's colour parts
+            # along its top.
+            bottom = (y + h - TAG_MARGIN) * TWIPS - READABLE_HEIGHT // 4 - (len(tag) - 1) * TAG_LINE
+            caption_at = f"at={(x + TAG_MARGIN) * TWIPS},{bottom}"
+        elif row["outline"] and row.get("fit"):
             caption_at = f"at={(x + 4) * TWIPS},{y * TWIPS + height + 2 * TWIPS}"
         elif row["outline"]:
             longest = max(len(row["name"]) + 1 + len(label) for label in [""] + list(row["labels"].values()))

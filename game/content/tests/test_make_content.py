@@ -128,6 +128,39 @@ class ExtraTables(unittest.TestCase):
                 self.assertEqual(sum(line.startswith("  place 2 ") for line in lines), captions, (colour, bounds))
                 self.assertIn("shape 10 bounds=-100,-100,100,100", lines)
 
+    def test_a_tag_keeps_the_name_inside_its_art_at_a_readable_size(self):
+        # A layer's name wraps at its underscores onto the lines the art
+        # holds, a word longer than a line where the line ends; art that
+        # holds fewer lines keeps the last, from a word's start; art too
+        # small for that shows none. One tag serves every frame.
+        cases = [
+            ("tag:0,0,48,44", ["worker_hair_", "joypigtails_fg"]),
+            ("tag:0,0,40,12", ["joypigtails_", "fg"]),
+            ("tag:-5,-5,24,12", ["joypigt", "ails_fg"]),
+            ("tag:0,0,24,6", None),
+            ("tag:0,0,6,6", None),
+        ]
+        for bounds, lines in cases:
+            status, (movie, _, _) = self.run_tool(
+                [self.table("s.tsv", [f"worker_hair_joypigtails_fg\t2\t-\t-\t{bounds}\tline:#808080\t1"])])
+            self.assertEqual(status, 0, bounds)
+            runs = [line for line in movie.splitlines() if line.startswith("  run ")]
+            self.assertEqual([run.split(" ", 8)[8] for run in runs], [f'"{line}"' for line in lines or []], bounds)
+            self.assertEqual(movie.count("  place 2 "), 1 if lines else 0, bounds)
+            self.assertEqual(movie.count("  frame\n"), 2, bounds)
+            if not lines:
+                continue
+            self.assertTrue(all(" height=60 " in run for run in runs), bounds)
+            # The tag's bounds, placed, lie inside the art's (in twips).
+            x, y, w, h = (int(v) * 20 for v in bounds[4:].split(","))
+            left, top, right, bottom = (int(v) for v in
+                                        [line for line in movie.splitlines() if line.startswith("text ")][0]
+                                        .split("bounds=")[1].split(","))
+            at_x, at_y = (int(v) for v in [line for line in movie.splitlines() if line.startswith("  place 2 ")][0]
+                          .split("at=")[1].split(","))
+            self.assertTrue(x <= at_x + left and at_x + right <= x + w, bounds)
+            self.assertTrue(y <= at_y + top and at_y + bottom <= y + h, bounds)
+
     def scripted(self, children):
         """A timeline class with frame scripts of six frames, its holder b an
         instance of dot, shown as the children cell says."""

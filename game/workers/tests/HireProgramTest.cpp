@@ -3,8 +3,9 @@
 // waiter yet); then `parlour --data D --game-log --input hire.txt` taps
 // Play, continues slot 1, Start on the between-days panel, the hiring
 // scene's information panel and the premade female's panel. The frames
-// show the candidates dressed, equal to the same run painted whole each
-// frame; the slot then holds her as the waiter.
+// show the candidates dressed, their layers' names inside the layers, equal
+// to the same run painted whole each frame; the slot then holds her as the
+// waiter.
 #include "game/core/tests/DayEndFixture.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -77,6 +78,20 @@ protected:
             }
         return size_t(
             std::count_if(pixels.begin(), pixels.end(), [](const auto& each) { return each.second >= 30; }));
+    }
+    // Pixels of a caption's dark type blended over a layer's mid grey: grey,
+    // darker than the art and lighter than the type.
+    static size_t tagLettersIn(const PngImage& image, const Area& area)
+    {
+        size_t letters = 0;
+        for (int y = area.top; y < area.bottom && y < int(image.height); ++y)
+            for (int x = area.left; x < area.right && x < int(image.width); ++x) {
+                const uint8_t* p
+                    = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
+                const int high = std::max({ p[0], p[1], p[2] });
+                letters += high - std::min({ p[0], p[1], p[2] }) <= 6 && high >= 0x40 && high <= 0x78;
+            }
+        return letters;
     }
     static std::string slotBytes(const std::string& data)
     {
@@ -157,6 +172,14 @@ TEST_F(HireProgramTest, TheFemaleCandidateIsHiredAndSaved)
     // The premade female stands dressed in her panel before the choice: her
     // figure without its body and shoes layers shows 6 tints.
     EXPECT_GE(tintsIn(frameOf(dir + "/run-frames", 240), kFemalePanel), 8u);
+    // Her garment layers carry their names inside their grey art: over her
+    // chest and at her feet, the tags' letters (grey between their own
+    // dark and the layers' mid grey) cover a hundred pixels or more each,
+    // where outlines alone leave some 10 to 30.
+    for (const Area& layers : { Area { screenX(120), screenY(155), screenX(139), screenY(179) },
+             Area { screenX(117), screenY(208), screenX(142), screenY(220) } })
+        EXPECT_GE(tagLettersIn(frameOf(dir + "/run-frames", 240), layers), 100u)
+            << layers.left << "," << layers.top;
     // Painting only what changed shows what painting the whole stage shows,
     // from the scene's first frames through the fade to the unlock screen.
     for (int frame = kFirstCompared; frame <= kFrames; frame += kEvery) {
