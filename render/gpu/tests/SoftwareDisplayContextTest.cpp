@@ -114,10 +114,11 @@ TEST_F(SoftwareDisplayContextTest, SurfacesAreMadeOnlyForCpuMemory)
     EXPECT_EQ(fake.textureUploads().size(), 0u);
 }
 
-// The root surface's rectangles: each last unlock uploads the locked
-// rectangle; a discarding unlock uploads nothing. resize keeps the pixel
+// The root surface's bands and rectangles: each last unlock uploads what
+// was locked (a band of whole rows as whole rows, a narrower rectangle its
+// columns); a discarding unlock uploads nothing. resize keeps the pixel
 // format.
-TEST_F(SoftwareDisplayContextTest, CommittedRectanglesReachTheTextureAndResizeKeepsTheFormat)
+TEST_F(SoftwareDisplayContextTest, CommittedBandsReachTheTextureAndResizeKeepsTheFormat)
 {
     EAGLContext::setRefusedAPIs(0);
     std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);

@@ -1,7 +1,8 @@
 // Contexts over the system's driver, headless: each API can be made and
 // refused, current contexts are per thread, and a layer's renderbuffer
 // takes storage at the layer's size and keeps what was presented; a
-// present of rectangles reads back only their pixels.
+// present of bands of rows reads back only those rows, and one of
+// rectangles only their pixels.
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/gl/GLTestTables.h"
@@ -116,6 +117,83 @@ TEST_F(EAGLContextTest, ALayersRenderbufferTakesItsSizeAndKeepsThePresentedImage
             gl().glDeleteFramebuffers(1, &framebuffer);
         }
     }
+}
+
+// Bands of whole rows, as rectangles the width of the layer: over the
+// image the layer keeps, only their rows are read back, clamped, in any
+// order; no bands read nothing, and a present without bands, or one after
+// new storage, reads whole.
+TEST_F(EAGLContextTest, APresentOfBandsReadsBackOnlyTheirRows)
+{
+    std::unique_ptr<EAGLContext> context = EAGLContext::create(EAGLContext::kAPI1);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(EAGLContext::setCurrentContext(context.get()));
+    constexpr int32_t kHeight = 10;
+    EAGLLayer layer(4, kHeight);
+    GLuint framebuffer = 0;
+    GLuint renderbuffer = 0;
+    gl().glGenFramebuffers(1, &framebuffer);
+    gl().glGenRenderbuffers(1, &renderbuffer);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
+    gl().glViewport(0, 0, 4, kHeight);
+    // The renderbuffer cleared to blue is presented whole, then cleared to
+    // red: the rows read back are those the layer shows red.
+    const auto clearTo = [](GLfloat red, GLfloat blue) {
+        gl().glClearColor(red, 0, blue, 1);
+        gl().glClear(GL_COLOR_BUFFER_BIT);
+    };
+    const auto redRows = [&] {
+        std::string rows;
+        for (int32_t y = 0; y < layer.presentedHeight(); ++y)
+            rows += layer.presentedImage()[size_t(y) * 4] == 0xFFFF0000u ? 'r' : '.';
+        return rows;
+    };
+    using Rect = EAGLContext::Rect;
+    // Rows top to bottom across the layer's width (and past it, clamped).
+    const auto band = [](int32_t top, int32_t bottom) { return Rect { 0, top, 40, bottom }; };
+    const struct {
+        const char* name;
+        std::vector<Rect> bands;
+        const char* read;
+    } cases[] = {
+        { "two bands", { band(1, 3), band(6, 7) }, ".rr...r..." },
+        { "in any order", { band(8, 10), band(0, 1) }, "r.......rr" },
+        { "overlapping", { band(2, 5), band(4, 6) }, "..rrrr...." },
+        { "clamped", { band(-5, 1), band(9, 40), band(20, 30) }, "r........r" },
+        { "empty bands", { band(5, 5), band(7, 3) }, ".........." },
+        { "no bands", {}, ".........." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearTo(0, 1);
+        ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+        ASSERT_EQ(redRows(), "..........");
+        clearTo(1, 0);
+        // Bands given, none of them: a null pointer would ask for all.
+        const Rect none {};
+        const Rect* bands = c.bands.empty() ? &none : c.bands.data();
+        ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER, bands, int32_t(c.bands.size())));
+        EXPECT_EQ(redRows(), c.read);
+    }
+    clearTo(0, 1);
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+    clearTo(1, 0);
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER, nullptr, 3));
+    EXPECT_EQ(redRows(), std::string(kHeight, 'r')) << "bands null: whole";
+
+    // New storage: the kept image is not this storage's, so it is read whole.
+    clearTo(0, 1);
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+    ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
+    clearTo(1, 0);
+    const Rect one = band(0, 1);
+    ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER, &one, 1));
+    EXPECT_EQ(redRows(), std::string(kHeight, 'r')) << "after new storage";
+    gl().glDeleteRenderbuffers(1, &renderbuffer);
+    gl().glDeleteFramebuffers(1, &framebuffer);
 }
 
 // Rectangles of a present: over the image the layer keeps, only their

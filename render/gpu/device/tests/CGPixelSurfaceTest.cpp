@@ -95,11 +95,12 @@ struct NoScreen final : CGSurfaceOwner {
     std::vector<SurfaceRect> noted;
 };
 
-TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedRectangleOnUnlock)
+// A locked band of whole rows uploads whole rows; a narrower rectangle only
+// its columns.
+void expectUploadsOfLockedArea(const SurfaceRect& band, const char* what)
 {
     GLFakeDevice fake;
     NoScreen owner;
-    const SurfaceRect band { 2, 7, 3, 9 };
     const struct {
         const char* name;
         uint32_t flags;
@@ -127,16 +128,26 @@ TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedRectangleOnUnlock
         EXPECT_EQ(owner.noted.size(), c.uploads) << "the owner hears of each upload";
         if (c.uploads) {
             const GLFakeDevice::TextureImage& upload = fake.textureUploads().back();
-            EXPECT_EQ(upload.x, 2);
-            EXPECT_EQ(upload.y, 3);
-            EXPECT_EQ(upload.width, 5) << "the locked columns only";
-            EXPECT_EQ(upload.height, 6);
+            EXPECT_EQ(upload.x, band.xmin);
+            EXPECT_EQ(upload.y, band.ymin);
+            EXPECT_EQ(upload.width, band.xmax - band.xmin) << what;
+            EXPECT_EQ(upload.height, band.ymax - band.ymin);
             EXPECT_EQ(upload.format, GLenum(GL_BGRA_EXT));
             const SurfaceRect& noted = owner.noted.back();
-            EXPECT_EQ(
-                (std::array { noted.xmin, noted.xmax, noted.ymin, noted.ymax }), (std::array { 2, 7, 3, 9 }));
+            EXPECT_EQ((std::array { noted.xmin, noted.xmax, noted.ymin, noted.ymax }),
+                (std::array { band.xmin, band.xmax, band.ymin, band.ymax }));
         }
     }
+}
+
+TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedBandOnUnlock)
+{
+    expectUploadsOfLockedArea(SurfaceRect { 0, 20, 3, 9 }, "whole rows");
+}
+
+TEST(CGPixelSurfaceTest, OnlyACommittingSurfaceUploadsItsLockedRectangleOnUnlock)
+{
+    expectUploadsOfLockedArea(SurfaceRect { 2, 7, 3, 9 }, "the locked columns only");
 }
 
 } // namespace
