@@ -40,22 +40,31 @@ void breakMachineRun(
 // compiler: the paragraph's line breaks ask for every position, and calls
 // through pointers there cost more than the step itself. classify(i) gives
 // the class of position i, report(position, kind) a boundary.
-template <typename Classify, typename Map, typename Report>
-void breakMachineWalk(
-    int32_t start, int32_t end, const uint8_t* table, Classify classify, Map mapClass, Report report)
-{
-    if (!table || end < start)
-        return;
-    const int32_t columns = table[0];
-    int32_t state = 0;
-    int32_t remembered = -1;
-    for (int32_t i = start; i <= end; ++i) {
-        int32_t column = 0;
-        if (i != end) {
-            column = mapClass(classify(i)) + 1;
-            if (column < 1 || column >= columns)
-                column = columns - 1;
-        }
+// The machine one position at a time, for a caller that finds the classes
+// in a pass of its own: step(i, column, report) for start..end-1 in order,
+// where column is the mapped class + 1 (clamped as above), then step(end,
+// 0, report) for the end of the range.
+struct BreakStepper {
+    const uint8_t* table;
+    int32_t columns;
+    int32_t state;
+    int32_t remembered;
+
+    explicit BreakStepper(const uint8_t* t)
+        : table(t)
+        , columns(t[0])
+        , state(0)
+        , remembered(-1)
+    {
+    }
+    // The table column of a mapped class.
+    int32_t column(int32_t mapped) const
+    {
+        const int32_t c = mapped + 1;
+        return c < 1 || c >= columns ? columns - 1 : c;
+    }
+    template <typename Report> void step(int32_t i, int32_t column, Report report)
+    {
         const uint8_t* entry = table + 1 + 2 * (state * columns + column);
         const uint8_t action = entry[0];
         if (action & 0x80)
@@ -70,6 +79,22 @@ void breakMachineWalk(
             remembered = i;
         state = entry[1];
     }
+};
+
+// The same machine with the class, its mapping and the report known to the
+// compiler: the paragraph's line breaks ask for every position, and calls
+// through pointers there cost more than the step itself. classify(i) gives
+// the class of position i, report(position, kind) a boundary.
+template <typename Classify, typename Map, typename Report>
+void breakMachineWalk(
+    int32_t start, int32_t end, const uint8_t* table, Classify classify, Map mapClass, Report report)
+{
+    if (!table || end < start)
+        return;
+    BreakStepper walk(table);
+    for (int32_t i = start; i < end; ++i)
+        walk.step(i, walk.column(mapClass(classify(i))), report);
+    walk.step(end, 0, report);
 }
 void breakRunWordTable(int32_t start, int32_t end, BreakCallbacks* callbacks);
 // CJ (39) acts as NS (4), AI, SA, SG and XX (35-38) as AL (11).

@@ -77,6 +77,12 @@ struct BreakPolicy {
     int32_t (*squeezeClass)(BreakPolicy* policy, int32_t codePoint, int32_t vertical);
     // Writes breakClass for the unmapped characters first..end-1.
     void (*classify)(BreakPolicy* policy, GlyphBuffer* buffer, int32_t first, int32_t end);
+    // What classify gives the atom [atom, atomEnd) of the character run that
+    // starts at runFirst (runGoesOn 1 when the run continues after the atom),
+    // with the same writes to the joins; the break analysis then classifies
+    // in its one pass over the records. Null: classify is asked per run.
+    int32_t (*classifyAtom)(BreakPolicy* policy, GlyphBuffer* buffer, int32_t atom, int32_t atomEnd,
+        int32_t runFirst, int32_t runGoesOn);
     // 1 when atoms of the class are expandable spaces that hang at a line end.
     int32_t (*isAdjustable)(BreakPolicy* policy, int32_t breakClass);
     // The rule of an atom's own advance sum; null for a fixed width.

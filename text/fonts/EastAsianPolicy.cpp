@@ -72,21 +72,27 @@ int32_t eaSqueezeClass(BreakPolicy*, int32_t codePoint, int32_t vertical)
     return 3;
 }
 
-void eaClassify(BreakPolicy* policy, GlyphBuffer* b, int32_t first, int32_t end)
+int32_t eaAtomClass(BreakPolicy* policy, GlyphBuffer* b, int32_t k, int32_t next, int32_t, int32_t)
 {
     const bool option = eaOf(policy)->option;
+    const uint32_t code = b->glyphs[k].glyph;
+    const bool vertical = rotationIsVertical(glyphBitsGet(b->glyphs[k].attributes, kGlyphRotation));
+    int32_t klass = eaClassOf(code, vertical);
+    if (code == kEnDash)
+        klass = !option ? 17 : vertical ? kIdeographClass : 37;
+    if (klass == 38 && next - k > 1)
+        klass = 37;
+    return klass;
+}
+
+void eaClassify(BreakPolicy* policy, GlyphBuffer* b, int32_t first, int32_t end)
+{
     int32_t k = first;
     while (k < end) {
         int32_t next = k + 1;
         while (next < end && !(b->charMap[next].low & kMapAtomBoundary))
             ++next;
-        const uint32_t code = b->glyphs[k].glyph;
-        const bool vertical = rotationIsVertical(glyphBitsGet(b->glyphs[k].attributes, kGlyphRotation));
-        int32_t klass = eaClassOf(code, vertical);
-        if (code == kEnDash)
-            klass = !option ? 17 : vertical ? kIdeographClass : 37;
-        if (klass == 38 && next - k > 1)
-            klass = 37;
+        const int32_t klass = eaAtomClass(policy, b, k, next, first, next < end ? 1 : 0);
         for (int32_t i = k; i < next; ++i)
             b->glyphs[i].attributes
                 = glyphBitsSet(b->glyphs[i].attributes, kGlyphBreakClass, uint32_t(klass));
@@ -202,6 +208,7 @@ BreakPolicy* eaPolicyCreate(FontAllocator* allocator, FontStatus* status, const 
     b.lineJustification = JustifyAllButLast;
     b.squeezeClass = eaSqueezeClass;
     b.classify = eaClassify;
+    b.classifyAtom = eaAtomClass;
     b.isAdjustable = eaIsAdjustable;
     b.ruleForClass = eaRuleForClass;
     b.ruleBetween = eaRuleBetween;

@@ -42,12 +42,13 @@ uint32_t codeAt(const GlyphBuffer* b, int32_t k)
     return b->glyphs[k].glyph;
 }
 
-// The French class of the space at k (5 when none applies).
-int32_t frenchSpaceClass(const GlyphBuffer* b, int32_t k, int32_t first, int32_t end)
+// The French class of the space at k (5 when none applies); more when a
+// character of the run follows it.
+int32_t frenchSpaceClass(const GlyphBuffer* b, int32_t k, int32_t first, bool more)
 {
     if (k > first && codeAt(b, k - 1) == 0xAB)
         return SpaceClassFixedSpace;
-    if (k + 1 < end) {
+    if (more) {
         const uint32_t after = codeAt(b, k + 1);
         if (after == '!' || after == ';' || after == '?')
             return SpaceClassFrenchHalfSpace;
@@ -57,34 +58,38 @@ int32_t frenchSpaceClass(const GlyphBuffer* b, int32_t k, int32_t first, int32_t
     return SpaceClassSpace;
 }
 
+int32_t spaceAtomClass(
+    BreakPolicy* policy, GlyphBuffer* b, int32_t k, int32_t next, int32_t first, int32_t more)
+{
+    const int32_t c = int32_t(codeAt(b, k));
+    if (c == 0x09)
+        return BreakClassTab;
+    if (isLineEdgeCharacter(c))
+        return BreakClassLineEdge;
+    if (next - k > 1)
+        return BreakClassOther;
+    if (c == 0x20) {
+        const int32_t klass = spaceOf(policy)->french ? frenchSpaceClass(b, k, first, more) : SpaceClassSpace;
+        // The fixed spaces of French keep their neighbour on the line.
+        if (klass != SpaceClassSpace && more
+            && glyphBitsGet(b->charMap[k + 1].high, kJoinBreak) == JoinBreakUnresolved)
+            b->charMap[k + 1].high = glyphBitsSet(b->charMap[k + 1].high, kJoinBreak, JoinBreakNone);
+        return klass;
+    }
+    // Below 0x80 only 0x0B and 0x0C are white space still unclassed; most
+    // text is there, so the table is not asked.
+    const bool white = c < 0x80 ? c == 0x0B || c == 0x0C : uniIsWhiteSpace(c) != 0;
+    return white ? int32_t(SpaceClassFixedSpace) : int32_t(BreakClassOther);
+}
+
 void spaceClassify(BreakPolicy* policy, GlyphBuffer* b, int32_t first, int32_t end)
 {
-    const bool french = spaceOf(policy)->french;
     int32_t k = first;
     while (k < end) {
         int32_t next = k + 1;
         while (next < end && !(b->charMap[next].low & kMapAtomBoundary))
             ++next;
-        const int32_t c = int32_t(codeAt(b, k));
-        int32_t klass = BreakClassOther;
-        if (c == 0x09) {
-            klass = BreakClassTab;
-        } else if (isLineEdgeCharacter(c)) {
-            klass = BreakClassLineEdge;
-        } else if (next - k > 1) {
-            klass = BreakClassOther;
-        } else if (c == 0x20) {
-            klass = french ? frenchSpaceClass(b, k, first, end) : SpaceClassSpace;
-            // The fixed spaces of French keep their neighbour on the line.
-            if (klass != SpaceClassSpace && k + 1 < end
-                && glyphBitsGet(b->charMap[k + 1].high, kJoinBreak) == JoinBreakUnresolved)
-                b->charMap[k + 1].high = glyphBitsSet(b->charMap[k + 1].high, kJoinBreak, JoinBreakNone);
-        } else {
-            // Below 0x80 only 0x0B and 0x0C are white space still unclassed;
-            // most text is there, so the table is not asked.
-            const bool white = c < 0x80 ? c == 0x0B || c == 0x0C : uniIsWhiteSpace(c) != 0;
-            klass = white ? int32_t(SpaceClassFixedSpace) : int32_t(BreakClassOther);
-        }
+        const int32_t klass = spaceAtomClass(policy, b, k, next, first, next < end ? 1 : 0);
         for (int32_t i = k; i < next; ++i)
             b->glyphs[i].attributes
                 = glyphBitsSet(b->glyphs[i].attributes, kGlyphBreakClass, uint32_t(klass));
@@ -169,6 +174,7 @@ BreakPolicy* spacePolicyCreate(FontAllocator* allocator, FontStatus* status, con
     b.eastAsian = 0;
     b.lineJustification = JustifyAllButLast;
     b.classify = spaceClassify;
+    b.classifyAtom = spaceAtomClass;
     b.isAdjustable = spaceIsAdjustable;
     b.ruleForClass = spaceRuleForClass;
     b.ruleBetween = spaceRuleBetween;

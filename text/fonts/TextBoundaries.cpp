@@ -6,6 +6,9 @@
 #include "text/fonts/GlyphBuffer.h"
 #include "text/fonts/UnicodeData.h"
 
+#include <array>
+#include <cstddef>
+
 namespace fontengine {
 
 namespace {
@@ -108,34 +111,10 @@ bool isKernable(const GlyphBuffer* b, int32_t k)
     return script != 24 && script != 27 && script != 28 && script != 30; // Han and kana
 }
 
-struct LineRun {
-    BreakCallbacks callbacks;
-    GlyphBuffer* buffer;
-    BreakPolicy* policy;
-};
-
 constexpr int32_t kSoftHyphen = 0x00AD;
 
-int32_t lineClassOf(BreakCallbacks* callbacks, int32_t position)
+void lineBreakAt(GlyphBuffer* b, int32_t position, int32_t kind)
 {
-    const auto* run = reinterpret_cast<LineRun*>(callbacks);
-    const GlyphBuffer* b = run->buffer;
-    if (kindOf(b, position) == GlyphKindGroup)
-        return LineID;
-    if (!isCharacter(b, position))
-        return LineCB;
-    const int32_t code = codeOf(b, position);
-    // A soft hyphen is no break before itself; composition hyphenates there.
-    if (code == kSoftHyphen)
-        return LineCM;
-    if (run->policy && run->policy->classOverride)
-        return run->policy->classOverride(run->policy, code);
-    return uniLineBreakClass(code);
-}
-
-void lineBreakAt(BreakCallbacks* callbacks, int32_t position, int32_t kind)
-{
-    GlyphBuffer* b = reinterpret_cast<LineRun*>(callbacks)->buffer;
     if (position < 0 || position > b->count)
         return;
     // The machine takes the soft hyphen as a combining mark, which still
@@ -146,6 +125,20 @@ void lineBreakAt(BreakCallbacks* callbacks, int32_t position, int32_t kind)
     if (glyphBitsGet(b->charMap[position].high, kJoinBreak) == JoinBreakUnresolved)
         b->charMap[position].high = glyphBitsSet(
             b->charMap[position].high, kJoinBreak, kind == 1 ? JoinBreakAllowed : JoinBreakMandatory);
+}
+
+// The line-table columns of the code points below 0x80, where most text
+// is: one load instead of the table step and the class mapping.
+const uint8_t* asciiLineColumns()
+{
+    static const auto table = [] {
+        const BreakStepper walk(kLineBreakTable);
+        std::array<uint8_t, 128> t {};
+        for (int32_t c = 0; c < 128; ++c)
+            t[size_t(c)] = uint8_t(walk.column(breakMapLineClass(uniLineBreakClass(c))));
+        return t;
+    }();
+    return table.data();
 }
 
 void assignSqueeze(GlyphBuffer* b, int32_t first, int32_t end, BreakPolicy* policy, uint32_t rotation)
@@ -303,17 +296,86 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
         glyphBufferSetError(buffer, fontErrorCode(FontErrorBadArgument, FontModuleTextAnalysis, __LINE__));
         return;
     }
-    assignSqueeze(buffer, first, end, policy, 0);
-    assignBreakClasses(buffer, first, end, policy);
-    LineRun run { { lineClassOf, lineBreakAt }, buffer, policy };
-    breakMachineWalk(
-        first, end, kLineBreakTable, [&](int32_t i) { return lineClassOf(&run.callbacks, i); },
-        breakMapLineClass,
-        [&](int32_t position, int32_t kind) { lineBreakAt(&run.callbacks, position, kind); });
-    for (int32_t k = first; k < end; ++k)
-        if (glyphBitsGet(buffer->charMap[k].high, kJoinBreak) == JoinBreakUnresolved)
-            buffer->charMap[k].high = glyphBitsSet(buffer->charMap[k].high, kJoinBreak, JoinBreakNone);
-    buffer->charMap[end].high = glyphBitsSet(buffer->charMap[end].high, kJoinBreak, JoinBreakMandatory);
+    // The records are read once: each one's squeeze, break class and line
+    // class are found where the walk stands (a paragraph's records are far
+    // larger than a cache, and each pass over them cost as much as the
+    // walk). A policy that classifies only whole runs does so first, as its
+    // fixed spaces' joins must be set before the walk reports.
+    GlyphBuffer* b = buffer;
+    const bool byAtom = policy->classifyAtom != nullptr;
+    if (!byAtom)
+        assignBreakClasses(b, first, end, policy);
+    const uint8_t* ascii = asciiLineColumns();
+    const auto squeezeClass = policy->squeezeClass;
+    const auto classOverride = policy->classOverride;
+    const auto report = [b](int32_t position, int32_t kind) { lineBreakAt(b, position, kind); };
+    BreakStepper walk(kLineBreakTable);
+    int32_t runFirst = -1; // where the current run of characters started
+    int32_t atomEnd = first;
+    uint32_t atomClass = 0;
+    // Joins before this are settled: no later step reports them.
+    int32_t settled = first;
+    for (int32_t k = first; k < end; ++k) {
+        GlyphRecord& r = b->glyphs[k];
+        const uint32_t kind = glyphBitsGet(r.attributes, kGlyphKind);
+        const uint32_t rotation = glyphBitsGet(r.attributes, kGlyphRotation) & 3;
+        int32_t column = walk.column(breakMapLineClass(LineCB));
+        if (kind == GlyphKindCharacter) {
+            const int32_t code = int32_t(r.glyph);
+            const int32_t squeeze = squeezeClass ? squeezeClass(policy, code, int32_t(rotation & 1)) : 3;
+            r.attributes2 = glyphBitsSet(r.attributes2, kGlyphSqueeze, uint32_t(squeeze) & 3);
+            if (runFirst < 0)
+                runFirst = k;
+            if (byAtom) {
+                if (k >= atomEnd) {
+                    int32_t next = k + 1;
+                    while (next < end && !(b->charMap[next].low & kMapAtomBoundary) && isCharacter(b, next))
+                        ++next;
+                    const bool goesOn = next < end && isCharacter(b, next);
+                    atomClass = uint32_t(policy->classifyAtom(policy, b, k, next, runFirst, goesOn ? 1 : 0));
+                    atomEnd = next;
+                }
+                r.attributes = glyphBitsSet(r.attributes, kGlyphBreakClass, atomClass);
+            }
+            // A soft hyphen is no break before itself; composition
+            // hyphenates there.
+            if (code == kSoftHyphen)
+                column = walk.column(breakMapLineClass(LineCM));
+            else if (classOverride)
+                column = walk.column(breakMapLineClass(classOverride(policy, code)));
+            else if (uint32_t(code) < 0x80)
+                column = ascii[code];
+            else
+                column = walk.column(breakMapLineClass(uniLineBreakClass(code)));
+        } else {
+            runFirst = -1;
+            uint32_t klass = 0;
+            if (kind == GlyphKindGroup)
+                column = walk.column(breakMapLineClass(LineID));
+            if (GlyphBuffer* nested = nestedOf(b, k)) {
+                assignSqueeze(nested, 0, nested->count, policy, rotation);
+                if (byAtom)
+                    assignBreakClasses(nested, 0, nested->count, policy);
+                klass = 4;
+            } else if (kind == GlyphKindGraphic) {
+                klass = 3;
+            }
+            if (byAtom)
+                r.attributes = glyphBitsSet(r.attributes, kGlyphBreakClass, klass);
+        }
+        walk.step(k, column, report);
+        // Only the remembered position and those after k can still be
+        // reported.
+        const int32_t limit = walk.remembered >= settled ? walk.remembered : k + 1;
+        for (; settled < limit; ++settled)
+            if (glyphBitsGet(b->charMap[settled].high, kJoinBreak) == JoinBreakUnresolved)
+                b->charMap[settled].high = glyphBitsSet(b->charMap[settled].high, kJoinBreak, JoinBreakNone);
+    }
+    walk.step(end, 0, report);
+    for (; settled < end; ++settled)
+        if (glyphBitsGet(b->charMap[settled].high, kJoinBreak) == JoinBreakUnresolved)
+            b->charMap[settled].high = glyphBitsSet(b->charMap[settled].high, kJoinBreak, JoinBreakNone);
+    b->charMap[end].high = glyphBitsSet(b->charMap[end].high, kJoinBreak, JoinBreakMandatory);
 }
 
 } // namespace fontengine

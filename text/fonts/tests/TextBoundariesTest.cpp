@@ -3,6 +3,7 @@
 #include "text/fonts/BreakMachine.h"
 #include "text/fonts/BreakPolicy.h"
 #include "text/fonts/GlyphBuffer.h"
+#include "text/fonts/Locale.h"
 #include "text/fonts/UnicodeData.h"
 #include "text/fonts/tests/TextLayoutTestSupport.h"
 #include "text/fonts/tests/UnicodeTestFile.h"
@@ -300,6 +301,99 @@ TEST(TextBoundaries, LineBreakOpportunities)
     EXPECT_EQ(glyphBitsGet(b->glyphs[1].attributes2, kGlyphSqueeze), 2u);
     EXPECT_EQ(glyphBitsGet(b->glyphs[1].attributes, kGlyphBreakClass), 5u);
     glyphBufferDestroy(b);
+}
+
+// The machine learns of a break before an opening bracket after a prefix or
+// postfix sign only at the character after the bracket; the join before the
+// bracket must still take it.
+TEST(TextBoundaries, ABreakFoundAPositionLateStillLands)
+{
+    struct Case {
+        std::vector<int32_t> codes;
+        std::vector<uint32_t> joins;
+    };
+    const Case cases[] = {
+        { { '$', '(', 'a' }, { 1, 2, 1, 3 } },
+        { { '$', '(', '1' }, { 1, 1, 1, 3 } },
+        { { 'x', ' ', '%', '(', 'b', ')' }, { 1, 1, 2, 2, 1, 1, 3 } },
+    };
+    TestAllocator heap;
+    BreakPolicy policy {};
+    policy.allocator = heap.get();
+    for (const Case& c : cases) {
+        GlyphBuffer* b = bufferOf(heap.get(), c.codes);
+        analyzeLineBreaks(b, 0, b->count, &policy);
+        EXPECT_EQ(breaksOf(b), c.joins) << "at " << c.codes.size() << " codes";
+        glyphBufferDestroy(b);
+    }
+}
+
+// What the break analysis writes: every record's attribute words and every
+// join, nested groups' records after their group's.
+std::vector<uint32_t> analysisWordsOf(const GlyphBuffer* b)
+{
+    std::vector<uint32_t> out;
+    for (int32_t k = 0; k < b->count; ++k) {
+        out.push_back(b->glyphs[k].attributes);
+        out.push_back(b->glyphs[k].attributes2);
+        if (const GlyphBuffer* nested = glyphBufferGroup(b, k)) {
+            const std::vector<uint32_t> inner = analysisWordsOf(nested);
+            out.insert(out.end(), inner.begin(), inner.end());
+        }
+    }
+    for (int32_t k = 0; k <= b->count; ++k)
+        out.push_back(b->charMap[k].high);
+    return out;
+}
+
+// The policies classify an atom at a time in the analysis's one pass over
+// the records; without that operation they classify whole runs first. Both
+// must write the same classes, squeezes and joins: French fixed spaces
+// (which hold their neighbour's join), spaces inside longer atoms, runs cut
+// by a group and a graphic, vertical records, East Asian punctuation.
+TEST(TextBoundaries, PoliciesClassifyAtomsAsTheyClassifyRuns)
+{
+    struct Case {
+        const char* locale;
+        bool eastAsian;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        { "fr", false, u"\u00AB texte \u00BB : oui ! non ; peut-\u00EAtre ? a\u0301 b\tc\nd\u00A0e\u2028f" },
+        { "en", false,
+            u"The quick (brown) fox, $(a) 5%(b) 12.5% \u05E9\u05DC\u05D5\u05DD so\u00ADft \u0645\u0631 x" },
+        { "ja", true,
+            u"\u3053\u308C\u306F\u3001\u300C\u65E5\u672C\u8A9E\u300D\u3067\u3059\u3002 a\u2013b \u3000x" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        TestAllocator heap;
+        FontStatus status = 0;
+        const LocaleRecord* locale = localeFind(c.locale, 2);
+        BreakPolicy* policy = c.eastAsian ? eaPolicyCreate(heap.get(), &status, locale)
+                                          : spacePolicyCreate(heap.get(), &status, locale);
+        ASSERT_NE(policy, nullptr);
+        ASSERT_NE(policy->classifyAtom, nullptr);
+        const auto analysed = [&](bool byAtom) {
+            GlyphBuffer* b = bufferOf(heap.get(), test::codesOf(c.text));
+            markAtoms(b, 0, b->count);
+            for (int32_t k = 0; k < b->count; k += 5)
+                b->glyphs[k].attributes = glyphBitsSet(b->glyphs[k].attributes, kGlyphRotation, 1);
+            b->glyphs[9].attributes = glyphBitsSet(b->glyphs[9].attributes, kGlyphKind, GlyphKindGraphic);
+            glyphBufferMakeGroup(b, 14, 17);
+            const auto keep = policy->classifyAtom;
+            if (!byAtom)
+                policy->classifyAtom = nullptr;
+            analyzeLineBreaks(b, 0, b->count, policy);
+            policy->classifyAtom = keep;
+            EXPECT_EQ(b->error, 0u);
+            std::vector<uint32_t> words = analysisWordsOf(b);
+            glyphBufferDestroy(b);
+            return words;
+        };
+        EXPECT_EQ(analysed(true), analysed(false));
+        policyDestroy(policy);
+    }
 }
 
 } // namespace
