@@ -79,6 +79,17 @@ struct ClassAnswers {
     const SpacingRule* rule[128];
 };
 
+// Most lines hold fewer atoms than this: their atoms stay in the composer
+// and a line allocates nothing. Not cleared when the composer is (a line
+// writes every atom it reads).
+constexpr int32_t kInlineAtoms = 96;
+
+struct InlineAtoms {
+    InlineAtoms() { } // left uninitialised
+    MeasuredAtom atoms[kInlineAtoms];
+    int32_t order[kInlineAtoms];
+};
+
 struct Composer {
     GlyphBuffer* b;
     int32_t start;
@@ -97,6 +108,9 @@ struct Composer {
     int32_t* order; // scratch of atomCapacity visual positions
     bool failed;
     ClassAnswers answers;
+    InlineAtoms inlineAtoms;
+
+    bool atomsInline() const { return atoms == inlineAtoms.atoms; }
 };
 
 [[gnu::noinline]] void learnClass(Composer& c, int32_t klass)
@@ -162,6 +176,23 @@ int32_t nextAtom(const GlyphBuffer* b, int32_t k, int32_t end)
     return k < end ? k : end;
 }
 
+// nextAtom, summing the advances of the atom's records on the way.
+inline int32_t scanAtom(const GlyphBuffer* b, int32_t k, int32_t end, int64_t* total)
+{
+    if (end > b->count)
+        end = b->count;
+    const GlyphRecord* g = b->glyphs;
+    const CharMapEntry* map = b->charMap;
+    int64_t sum = g[k].advance;
+    ++k;
+    while (k < end && !(map[k].low & kMapAtomBoundary)) {
+        sum += g[k].advance;
+        ++k;
+    }
+    *total = sum;
+    return k < end ? k : end;
+}
+
 bool reserveAtoms(Composer& c, int32_t n)
 {
     if (n <= c.atomCapacity)
@@ -172,6 +203,23 @@ bool reserveAtoms(Composer& c, int32_t n)
         return false;
     }
     FontAllocator* a = c.b->allocator;
+    if (c.atomsInline()) {
+        // Out of the composer's own storage: the atoms measured so far move.
+        auto* atoms = static_cast<MeasuredAtom*>(a->alloc(a, size_t(capacity) * sizeof(MeasuredAtom)));
+        auto* order
+            = atoms ? static_cast<int32_t*>(a->alloc(a, size_t(capacity) * sizeof(int32_t))) : nullptr;
+        if (!order) {
+            if (atoms)
+                a->free(a, atoms);
+            glyphBufferSetError(c.b, composeError(__LINE__));
+            return false;
+        }
+        std::memcpy(atoms, c.atoms, size_t(c.atomCapacity) * sizeof(MeasuredAtom));
+        c.atoms = atoms;
+        c.order = order;
+        c.atomCapacity = int32_t(capacity);
+        return true;
+    }
     auto* atoms = static_cast<MeasuredAtom*>(a->realloc(a, c.atoms, size_t(capacity) * sizeof(MeasuredAtom)));
     if (!atoms) {
         glyphBufferSetError(c.b, composeError(__LINE__));
@@ -188,40 +236,9 @@ bool reserveAtoms(Composer& c, int32_t n)
     return true;
 }
 
-int64_t advanceSum(const GlyphBuffer* b, int32_t first, int32_t end)
-{
-    int64_t sum = 0;
-    for (int32_t k = first; k < end; ++k)
-        sum += b->glyphs[k].advance;
-    return sum;
-}
-
 int32_t trackingAmount(int32_t ratio, int32_t size)
 {
     return fontSaturate32(int64_t(ratio) * size / 2048);
-}
-
-// Written field by field in place: a whole atom built apart and copied in
-// is read back wider than it was written, which stalls every atom. The
-// tracking is read only by boundary spacing, so a pass without it leaves
-// the tracking out.
-void describe(MeasuredAtom& m, const GlyphBuffer* b, int32_t first, int32_t end, bool boundarySpacing)
-{
-    const GlyphRecord& head = b->glyphs[first];
-    m.first = first;
-    m.end = end;
-    m.level = int32_t(attr(b, first, kGlyphLevel));
-    m.klass = classOf(b, first);
-    m.size = head.fontSize;
-    m.advance = 0;
-    if (!boundarySpacing) {
-        m.trackLeft = m.trackRight = m.trackingRight = 0;
-        return;
-    }
-    const GlyphRecord& tail = b->glyphs[end - 1];
-    m.trackLeft = trackingAmount(head.extra->trackingLeft, head.fontSize);
-    m.trackRight = trackingAmount(tail.extra->trackingRight, tail.fontSize);
-    m.trackingRight = tail.extra->trackingRight;
 }
 
 // Tracking is measured only where neighbouring atoms differ in right
@@ -326,17 +343,38 @@ int32_t tabShare(const Composer& c, int32_t first)
     }
 }
 
-void measureOrdinary(Composer& c, int32_t first, int32_t end)
+// Measures the atom [first, end) of class klass whose records' advances
+// sum to total: its glue, and that of the boundaries it makes, goes into
+// the accumulator. The class and the sum come from the walk that found the
+// atom's end, so a pass reads each record once.
+inline void measureOrdinary(Composer& c, int32_t first, int32_t end, int32_t klass, int64_t total)
 {
-    if (!reserveAtoms(c, c.st.atomCount + 1)) {
+    const int32_t n = c.st.atomCount + 1;
+    if (n > c.atomCapacity && !reserveAtoms(c, n)) {
         c.failed = true;
         return;
     }
     const int32_t before = c.st.tab.alignment ? accumulatorWidth(&c.acc) : 0;
-    const int32_t n = c.st.atomCount + 1;
-    describe(c.atoms[n - 1], c.b, first, end, c.boundarySpacing);
-    const MeasuredAtom& e = c.atoms[n - 1];
-    if (c.boundarySpacing) {
+    const GlyphRecord& head = c.b->glyphs[first];
+    const int32_t level = int32_t(glyphBitsGet(head.attributes, kGlyphLevel));
+    const int32_t advance = fontSaturate32(total);
+    // Written field by field in place: a whole atom built apart and copied
+    // in is read back wider than it was written, which stalls every atom.
+    MeasuredAtom& e = c.atoms[n - 1];
+    e.first = first;
+    e.end = end;
+    e.level = level;
+    e.klass = klass;
+    e.size = head.fontSize;
+    e.advance = advance;
+    if (!c.boundarySpacing) {
+        // The tracking is read only by boundary spacing.
+        e.trackLeft = e.trackRight = e.trackingRight = 0;
+    } else {
+        const GlyphRecord& tail = c.b->glyphs[end - 1];
+        e.trackLeft = trackingAmount(head.extra->trackingLeft, head.fontSize);
+        e.trackRight = trackingAmount(tail.extra->trackingRight, tail.fontSize);
+        e.trackingRight = tail.extra->trackingRight;
         const MeasuredAtom* left = nullptr;
         const MeasuredAtom* right = nullptr;
         neighboursOfLast(c, n, &left, &right);
@@ -344,18 +382,17 @@ void measureOrdinary(Composer& c, int32_t first, int32_t end)
         boundaryGlue(c, left, &e, 1);
         boundaryGlue(c, &e, right, 1);
     }
-    const int32_t advance = fontSaturate32(advanceSum(c.b, first, end));
-    c.atoms[n - 1].advance = advance;
-    const SpacingRule* rule = classRule(c, e.klass);
-    if (rule)
+    if (const SpacingRule* rule = classRule(c, klass))
         accumulatorAddGlue(&c.acc, *rule, advance);
     else
         accumulatorAddWidth(&c.acc, advance);
-    c.st.uniformLevel = c.st.uniformLevel == -2 || c.st.uniformLevel == e.level ? e.level : -1;
+    c.st.uniformLevel = c.st.uniformLevel == -2 || c.st.uniformLevel == level ? level : -1;
     c.st.atomCount = n;
     c.st.measuredEnd = end;
     if (c.st.deferredEnd < end)
         c.st.deferredEnd = end;
+    if (!c.st.tab.alignment)
+        return;
     // A centre, end or decimal tab gives up the width after it.
     const int32_t share = tabShare(c, first);
     if (!share)
@@ -373,8 +410,9 @@ void measureDeferred(Composer& c)
     int32_t k = c.st.measuredEnd;
     const int32_t deferredEnd = c.st.deferredEnd;
     while (k < deferredEnd && !c.failed) {
-        const int32_t next = nextAtom(c.b, k, deferredEnd);
-        measureOrdinary(c, k, next);
+        int64_t total = 0;
+        const int32_t next = scanAtom(c.b, k, deferredEnd, &total);
+        measureOrdinary(c, k, next, classOf(c.b, k), total);
         k = next;
     }
 }
@@ -416,7 +454,7 @@ void measureTab(Composer& c, int32_t first, int32_t end)
     measureDeferred(c);
     for (int32_t k = first; k < end; ++k)
         b->glyphs[k].advance = 0;
-    measureOrdinary(c, first, end);
+    measureOrdinary(c, first, end, BreakClassTab, 0);
     if (c.failed)
         return;
     const int32_t x = accumulatorWidth(&c.acc);
@@ -450,7 +488,8 @@ void measureTab(Composer& c, int32_t first, int32_t end)
         c.st.tab = {};
 }
 
-void measureAtom(Composer& c, int32_t first, int32_t end)
+// total: the advance sum of the atom's records.
+[[gnu::always_inline]] inline void measureAtom(Composer& c, int32_t first, int32_t end, int64_t total)
 {
     const int32_t klass = classOf(c.b, first);
     if (klass == BreakClassTab) {
@@ -461,9 +500,10 @@ void measureAtom(Composer& c, int32_t first, int32_t end)
         c.st.deferredEnd = end;
         return;
     }
-    measureDeferred(c);
+    if (c.st.measuredEnd < c.st.deferredEnd)
+        measureDeferred(c);
     if (!c.failed)
-        measureOrdinary(c, first, end);
+        measureOrdinary(c, first, end, klass, total);
 }
 
 void resetPass(Composer& c, bool boundarySpacing)
@@ -479,7 +519,7 @@ void resetPass(Composer& c, bool boundarySpacing)
 
 // Candidates are taken at every break opportunity, so one is written in
 // place rather than built and copied.
-void takeSnapshot(Candidate& k, const Composer& c, int32_t position)
+inline void takeSnapshot(Candidate& k, const Composer& c, int32_t position)
 {
     k.valid = true;
     k.position = position;
@@ -520,8 +560,9 @@ void runPass(Composer& c, bool boundarySpacing, PassResult& r)
     bool seenOpportunity = false;
     int32_t p = c.start;
     while (p < c.end && !(p > c.start && joinBreak(c.b, p) == JoinBreakMandatory)) {
-        const int32_t next = nextAtom(c.b, p, c.end);
-        measureAtom(c, p, next);
+        int64_t total = 0;
+        const int32_t next = scanAtom(c.b, p, c.end, &total);
+        measureAtom(c, p, next, total);
         p = next;
         if (c.failed) {
             // Out of memory: the line ends at the state reached.
@@ -574,8 +615,9 @@ Candidate measureTrial(Composer& c, const Candidate& from)
     resume(c, from);
     int32_t p = from.position;
     while (p < c.end) {
-        const int32_t next = nextAtom(c.b, p, c.end);
-        measureAtom(c, p, next);
+        int64_t total = 0;
+        const int32_t next = scanAtom(c.b, p, c.end, &total);
+        measureAtom(c, p, next, total);
         p = next;
         if (c.failed)
             break;
@@ -751,6 +793,9 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
     c.tabs = tabs;
     c.decimals = decimals;
     c.acc.allocator = buffer->allocator;
+    c.atoms = c.inlineAtoms.atoms;
+    c.order = c.inlineAtoms.order;
+    c.atomCapacity = kInlineAtoms;
     // 2-4. A pass without boundary spacing first when the policy asks for
     // it and nothing is tracked; a second pass with it when justification
     // may need it.
@@ -810,9 +855,11 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
     composeGroups(c, start, committed.state.measuredEnd, depth);
     fillResult(result, committed.state.measuredEnd, lineEnd, natural, solution.width,
         int32_t(joinBreak(buffer, lineEnd)));
-    FontAllocator* a = buffer->allocator;
-    a->free(a, c.atoms);
-    a->free(a, c.order);
+    if (!c.atomsInline()) {
+        FontAllocator* a = buffer->allocator;
+        a->free(a, c.atoms);
+        a->free(a, c.order);
+    }
     return end;
 }
 
