@@ -354,28 +354,77 @@ TEST(LineComposer, OutOfMemoryEndsTheLineWhereItWas)
     }
 }
 
-// A long mixed paragraph composed line after line at several widths, with
-// and without a pass of boundary spacing and with tracked records: the line
-// ends, their widths and every record's spacing and joins, folded into one
-// value, are those the composer gave before it kept its candidates and the
-// policy's answers in place.
-TEST(LineComposer, ALongParagraphAtSeveralWidthsComposesAsBefore)
+// The line ends, their widths and every record's spacing and joins,
+// folded into one value.
+uint64_t compositionDigest(const std::vector<Line>& lines, const GlyphBuffer* b)
+{
+    uint64_t digest = 14695981039346656037u;
+    auto fold = [&](int64_t v) {
+        for (int i = 0; i < 8; ++i, v >>= 8)
+            digest = (digest ^ uint64_t(v & 0xFF)) * 1099511628211u;
+    };
+    for (const Line& line : lines) {
+        fold(line.start);
+        fold(line.result.contentEnd);
+        fold(line.result.lineEnd);
+        fold(line.result.naturalWidth);
+        fold(line.result.finalWidth);
+        fold(line.result.breakKind);
+    }
+    for (int32_t k = 0; k < b->count; ++k) {
+        const GlyphRecord& r = b->glyphs[k];
+        fold(r.advance);
+        fold(r.spaceAfter);
+        fold(r.extra->spaceBefore);
+        fold(b->charMap[k].high);
+    }
+    return digest;
+}
+
+// Twelve sentences, each ended by a line feed or (ends) by a space.
+std::u16string longMixedParagraph(char16_t ends = u'\n')
 {
     std::u16string text;
     for (int i = 0; i < 12; ++i)
         text += u"The quick (brown) fox, 12 lazy dogs; co-operation! "
                 u"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD 2024 "
-                u"\u0645\u0631\u062D\u0628\u0627 \u0661\u0662 caf\u00E9   na\u0308ive\u00A0end.\n";
-    struct Case {
-        const char* name;
-        int32_t mode;
-        bool letterSpacing; // a second pass with boundary spacing
-        bool tracked; // every seventh record tracked on its right
-        int32_t width;
-        size_t lines;
-        uint64_t digest;
-    };
-    const Case cases[] = {
+                u"\u0645\u0631\u062D\u0628\u0627 \u0661\u0662 caf\u00E9   na\u0308ive\u00A0end."
+            + std::u16string(1, ends);
+    return text;
+}
+
+struct CompositionCase {
+    const char* name;
+    int32_t mode;
+    bool letterSpacing; // a second pass with boundary spacing
+    bool tracked; // every seventh record tracked on its right
+    int32_t width;
+    size_t lines;
+    uint64_t digest;
+};
+
+void expectComposedAsBefore(const CompositionCase& c, const std::u16string& text)
+{
+    SpacePolicyOf en("en", c.mode);
+    if (c.letterSpacing)
+        spacePolicySetLetterSpacing(en.policy, -100, 0, 2048);
+    TestParagraph p(fontHeapAllocator(), text, en.policy, plainWidth);
+    if (c.tracked)
+        for (int32_t k = 0; k < p.buffer->count; k += 7)
+            glyphBufferSetTrackingRight(p.buffer, k, 200);
+    const std::vector<Line> lines = composeAll(p.buffer, c.width, en.policy);
+    const uint64_t digest = compositionDigest(lines, p.buffer);
+    EXPECT_EQ(lines.size(), c.lines) << c.name;
+    EXPECT_EQ(digest, c.digest) << c.name << std::hex << " 0x" << digest;
+}
+
+// A long mixed paragraph composed line after line at several widths, with
+// and without a pass of boundary spacing and with tracked records: the
+// digest is the composer's before it kept its candidates and the policy's
+// answers in place.
+TEST(LineComposer, ALongParagraphAtSeveralWidthsComposesAsBefore)
+{
+    const CompositionCase cases[] = {
         { "ragged, narrow", JustifyNone, false, false, 60 * kPoint, 204, 0x4bc08eb7a4f15586u },
         { "justified, narrow", JustifyAllButLast, false, false, 60 * kPoint, 192, 0x3d8c76efc26879ccu },
         { "justified, wide", JustifyAllButLast, false, false, 300 * kPoint, 36, 0x898d177329062b24u },
@@ -385,37 +434,51 @@ TEST(LineComposer, ALongParagraphAtSeveralWidthsComposesAsBefore)
         { "tracked with letter spacing, wide", JustifyAllButLast, true, true, 300 * kPoint, 36,
             0xb20ada4a05b229abu },
     };
-    for (const Case& c : cases) {
-        SpacePolicyOf en("en", c.mode);
-        if (c.letterSpacing)
-            spacePolicySetLetterSpacing(en.policy, -100, 0, 2048);
-        TestParagraph p(fontHeapAllocator(), text, en.policy, plainWidth);
-        if (c.tracked)
-            for (int32_t k = 0; k < p.buffer->count; k += 7)
-                glyphBufferSetTrackingRight(p.buffer, k, 200);
-        const std::vector<Line> lines = composeAll(p.buffer, c.width, en.policy);
-        uint64_t digest = 14695981039346656037u;
-        auto fold = [&](int64_t v) {
-            for (int i = 0; i < 8; ++i, v >>= 8)
-                digest = (digest ^ uint64_t(v & 0xFF)) * 1099511628211u;
-        };
-        for (const Line& line : lines) {
-            fold(line.start);
-            fold(line.result.contentEnd);
-            fold(line.result.lineEnd);
-            fold(line.result.naturalWidth);
-            fold(line.result.finalWidth);
-            fold(line.result.breakKind);
+    for (const CompositionCase& c : cases)
+        expectComposedAsBefore(c, longMixedParagraph());
+}
+
+// Lines of more atoms than the composer holds itself move them to the heap
+// as they grow; they compose as they did when every line's atoms were on
+// the heap (the digests are that composer's).
+TEST(LineComposer, LinesOfManyAtomsComposeAsBefore)
+{
+    const CompositionCase cases[] = {
+        { "ragged, very wide", JustifyNone, false, false, 1500 * kPoint, 7, 0x6ab80ff18e790a50u },
+        { "justified, very wide", JustifyAll, false, false, 2500 * kPoint, 4, 0xd16a0b2d919fe010u },
+        { "letter spacing, very wide", JustifyAll, true, false, 2000 * kPoint, 5, 0x2bbec4d2835593au },
+        { "tracked with letter spacing, unlimited", JustifyAllButLast, true, true, INT32_MAX, 1,
+            0xbbabd1a0728c47e1u },
+    };
+    for (const CompositionCase& c : cases)
+        expectComposedAsBefore(c, longMixedParagraph(u' '));
+}
+
+// A line that outgrows the composer's own atoms allocates; when that fails
+// the line still ends where composition stood, the failure is reported and
+// nothing is left allocated.
+TEST(LineComposer, OutOfMemoryOnALongLineEndsItWhereItWas)
+{
+    SpacePolicyOf en("en", JustifyAllButLast);
+    std::u16string text;
+    for (int i = 0; i < 150; ++i)
+        text += u"ab ";
+    for (int64_t failAfter = 0; failAfter < 4; ++failAfter) {
+        TestAllocator heap;
+        {
+            TestParagraph p(heap.get(), text, en.policy, plainWidth);
+            const int64_t live = heap.live;
+            heap.failAfter = heap.allocations + failAfter;
+            LineResult r {};
+            composeLine(
+                p.buffer, 0, p.buffer->count, INT32_MAX, 1, 0, en.policy, nullptr, nullptr, nullptr, &r);
+            heap.failAfter = -1;
+            EXPECT_GT(r.lineEnd, 0) << failAfter;
+            EXPECT_LE(r.lineEnd, p.buffer->count) << failAfter;
+            EXPECT_EQ(fontErrorKind(glyphBufferError(p.buffer)), FontErrorNoMemory) << failAfter;
+            EXPECT_EQ(heap.live, live) << failAfter;
         }
-        for (int32_t k = 0; k < p.buffer->count; ++k) {
-            const GlyphRecord& r = p.buffer->glyphs[k];
-            fold(r.advance);
-            fold(r.spaceAfter);
-            fold(r.extra->spaceBefore);
-            fold(p.buffer->charMap[k].high);
-        }
-        EXPECT_EQ(lines.size(), c.lines) << c.name;
-        EXPECT_EQ(digest, c.digest) << c.name << std::hex << " 0x" << digest;
+        EXPECT_EQ(heap.live, 0) << failAfter;
     }
 }
 
