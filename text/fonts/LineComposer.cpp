@@ -73,11 +73,14 @@ struct Candidate {
 // policy cannot change while a line is composed, and its answers are asked
 // for every atom.
 struct ClassAnswers {
-    ClassAnswers() { known[0] = known[1] = 0; } // the answers are written as they are learnt
-    uint64_t known[2]; // one bit a class (kGlyphBreakClass is seven bits)
-    uint8_t adjustable[128];
+    // Only the flags are cleared: the rules are written as they are learnt.
+    ClassAnswers() { std::memset(flags, 0, sizeof flags); }
+    uint8_t flags[128]; // kClassKnown, kClassAdjustable (kGlyphBreakClass is seven bits)
     const SpacingRule* rule[128];
 };
+
+constexpr uint8_t kClassKnown = 1;
+constexpr uint8_t kClassAdjustable = 2;
 
 // Most lines hold fewer atoms than this: their atoms stay in the composer
 // and a line allocates nothing. Not cleared when the composer is (a line
@@ -113,34 +116,31 @@ struct Composer {
     bool atomsInline() const { return atoms == inlineAtoms.atoms; }
 };
 
-[[gnu::noinline]] void learnClass(Composer& c, int32_t klass)
+[[gnu::noinline]] uint8_t learnClass(Composer& c, int32_t klass)
 {
     BreakPolicy* p = c.policy;
     ClassAnswers& a = c.answers;
-    a.adjustable[klass] = p->isAdjustable && p->isAdjustable(p, klass) ? 1 : 0;
+    const bool adjustable = p->isAdjustable && p->isAdjustable(p, klass);
     a.rule[klass] = p->ruleForClass ? p->ruleForClass(p, klass) : nullptr;
-    a.known[klass >> 6] |= uint64_t(1) << (klass & 63);
-}
-
-bool classKnown(const Composer& c, int32_t klass)
-{
-    return c.answers.known[klass >> 6] >> (klass & 63) & 1;
+    a.flags[klass] = kClassKnown | (adjustable ? kClassAdjustable : 0);
+    return a.flags[klass];
 }
 
 inline bool isAdjustableClass(Composer& c, int32_t klass)
 {
     if (uint32_t(klass) >= 128) [[unlikely]]
         return c.policy->isAdjustable && c.policy->isAdjustable(c.policy, klass);
-    if (!classKnown(c, klass))
-        learnClass(c, klass);
-    return c.answers.adjustable[klass];
+    uint8_t flags = c.answers.flags[klass];
+    if (!flags)
+        flags = learnClass(c, klass);
+    return flags & kClassAdjustable;
 }
 
 inline const SpacingRule* classRule(Composer& c, int32_t klass)
 {
     if (uint32_t(klass) >= 128) [[unlikely]]
         return c.policy->ruleForClass ? c.policy->ruleForClass(c.policy, klass) : nullptr;
-    if (!classKnown(c, klass))
+    if (!c.answers.flags[klass])
         learnClass(c, klass);
     return c.answers.rule[klass];
 }
@@ -679,19 +679,16 @@ void setSpaceBefore(GlyphBuffer* b, int32_t k, int32_t value)
 }
 
 // Writes the committed spacing: every atom's pair rules and tracking at
-// its visual boundaries and the stretch or shrink of its class rule.
+// its visual boundaries and the stretch or shrink of its class rule, over
+// records whose spacing is cleared.
 void writeSpacing(Composer& c, const Candidate& committed, const GlueSolution& solution)
 {
     GlyphBuffer* b = c.b;
     BreakPolicy* p = c.policy;
-    for (int32_t k = c.start; k < committed.position; ++k) {
-        b->glyphs[k].spaceAfter = 0;
-        setSpaceBefore(b, k, 0);
-    }
     const int32_t n = committed.state.atomCount;
     // Without boundary spacing only the class rules apply: no neighbours,
     // nothing before an atom, and nothing after one without a rule, all of
-    // which the loop above has written already.
+    // which the commit's walk has cleared already.
     if (!c.boundarySpacing) {
         for (int32_t i = 0; i < n; ++i) {
             const MeasuredAtom& e = c.atoms[i];
@@ -782,7 +779,14 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
         fillResult(result, end, end, 0, 0, end < buffer->count ? int32_t(joinBreak(buffer, end)) : 0);
         return end;
     }
-    Composer c {};
+    // Set member by member: the composer's atoms and the policy's answers
+    // need no clearing, and clearing the whole composer cost more than a
+    // short line's measure.
+    Composer c;
+    c.boundarySpacing = false;
+    c.st = {};
+    std::memset(&c.acc, 0, sizeof c.acc);
+    c.failed = false;
     c.b = buffer;
     c.start = start;
     c.end = end;
@@ -833,10 +837,20 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
         && policy->chooseBreak && (!onRequest || level != 0) && !c.failed)
         tryHyphenation(c, committed, pass.overflow, hyphenator);
     end = c.end;
-    // 7. Commit.
+    // 7. Commit. One walk over the line's records clears their line-end
+    // joins and their spacing (the atoms' own is written below) and looks
+    // for groups to compose.
     const int32_t lineEnd = committed.position;
-    for (int32_t k = start + 1; k < lineEnd; ++k)
-        buffer->charMap[k].high = glyphBitsSet(buffer->charMap[k].high, kJoinLineEnd, 0);
+    const int32_t measuredEnd = committed.state.measuredEnd;
+    bool hasGroups = measuredEnd > lineEnd;
+    for (int32_t k = start; k < lineEnd; ++k) {
+        if (k > start)
+            buffer->charMap[k].high = glyphBitsSet(buffer->charMap[k].high, kJoinLineEnd, 0);
+        GlyphRecord& r = buffer->glyphs[k];
+        r.spaceAfter = 0;
+        setSpaceBefore(buffer, k, 0);
+        hasGroups |= k < measuredEnd && glyphBitsGet(r.attributes, kGlyphKind) == GlyphKindGroup;
+    }
     glyphBufferSetJoin(buffer, lineEnd, kJoinLineEnd, 1);
     const int32_t natural = accumulatorWidth(&committed.acc);
     int32_t target = width;
@@ -852,7 +866,8 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
         tab.advance = committed.state.tab.remaining;
         tab.extentAfter = committed.state.tab.remaining;
     }
-    composeGroups(c, start, committed.state.measuredEnd, depth);
+    if (hasGroups)
+        composeGroups(c, start, measuredEnd, depth);
     fillResult(result, committed.state.measuredEnd, lineEnd, natural, solution.width,
         int32_t(joinBreak(buffer, lineEnd)));
     if (!c.atomsInline()) {
