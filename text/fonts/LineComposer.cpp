@@ -347,7 +347,8 @@ int32_t tabShare(const Composer& c, int32_t first)
 // sum to total: its glue, and that of the boundaries it makes, goes into
 // the accumulator. The class and the sum come from the walk that found the
 // atom's end, so a pass reads each record once.
-inline void measureOrdinary(Composer& c, int32_t first, int32_t end, int32_t klass, int64_t total)
+[[gnu::always_inline]] inline void measureOrdinaryInline(
+    Composer& c, int32_t first, int32_t end, int32_t klass, int64_t total)
 {
     const int32_t n = c.st.atomCount + 1;
     if (n > c.atomCapacity && !reserveAtoms(c, n)) {
@@ -403,6 +404,12 @@ inline void measureOrdinary(Composer& c, int32_t first, int32_t end, int32_t kla
         c.st.tab.remaining -= give;
         accumulatorAddWidth(&c.acc, -give);
     }
+}
+
+// The same, for the deferred atoms and tabs.
+[[gnu::noinline]] void measureOrdinary(Composer& c, int32_t first, int32_t end, int32_t klass, int64_t total)
+{
+    measureOrdinaryInline(c, first, end, klass, total);
 }
 
 void measureDeferred(Composer& c)
@@ -503,7 +510,7 @@ void measureTab(Composer& c, int32_t first, int32_t end)
     if (c.st.measuredEnd < c.st.deferredEnd)
         measureDeferred(c);
     if (!c.failed)
-        measureOrdinary(c, first, end, klass, total);
+        measureOrdinaryInline(c, first, end, klass, total);
 }
 
 void resetPass(Composer& c, bool boundarySpacing)
