@@ -36,10 +36,6 @@ extern const uint8_t* const kLineBreakTable;
 void breakMachineRun(
     int32_t start, int32_t end, BreakCallbacks* callbacks, const uint8_t* table, BreakClassMap mapClass);
 
-// The same machine with the class, its mapping and the report known to the
-// compiler: the paragraph's line breaks ask for every position, and calls
-// through pointers there cost more than the step itself. classify(i) gives
-// the class of position i, report(position, kind) a boundary.
 // The machine one position at a time, for a caller that finds the classes
 // in a pass of its own: step(i, column, report) for start..end-1 in order,
 // where column is the mapped class + 1 (clamped as above), then step(end,
