@@ -13,6 +13,7 @@
 #include "text/fonts/UnicodeData.h"
 #include "text/fonts/WidthAccumulator.h"
 
+#include <array>
 #include <cstring>
 
 namespace fontengine {
@@ -81,6 +82,17 @@ int32_t spaceAtomClass(
     const bool white = c < 0x80 ? c == 0x0B || c == 0x0C : uniIsWhiteSpace(c) != 0;
     return white ? int32_t(SpaceClassFixedSpace) : int32_t(BreakClassOther);
 }
+
+// spaceAtomClass of a one-record atom below 0x80: only the space looks at
+// its neighbours (under French).
+constexpr std::array<uint8_t, 128> kAsciiAtomClasses = [] {
+    std::array<uint8_t, 128> t {};
+    t[0x09] = BreakClassTab;
+    t[0x0A] = t[0x0D] = BreakClassLineEdge;
+    t[0x0B] = t[0x0C] = SpaceClassFixedSpace;
+    t[0x20] = kAtomClassAsk;
+    return t;
+}();
 
 void spaceClassify(BreakPolicy* policy, GlyphBuffer* b, int32_t first, int32_t end)
 {
@@ -175,6 +187,7 @@ BreakPolicy* spacePolicyCreate(FontAllocator* allocator, FontStatus* status, con
     b.lineJustification = JustifyAllButLast;
     b.classify = spaceClassify;
     b.classifyAtom = spaceAtomClass;
+    b.asciiAtomClasses = kAsciiAtomClasses.data();
     b.isAdjustable = spaceIsAdjustable;
     b.ruleForClass = spaceRuleForClass;
     b.ruleBetween = spaceRuleBetween;

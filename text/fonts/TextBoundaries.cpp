@@ -308,6 +308,7 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
     const uint8_t* ascii = asciiLineColumns();
     const auto squeezeClass = policy->squeezeClass;
     const auto classOverride = policy->classOverride;
+    const uint8_t* asciiClasses = policy->asciiAtomClasses;
     const auto report = [b](int32_t position, int32_t kind) { lineBreakAt(b, position, kind); };
     BreakStepper walk(kLineBreakTable);
     int32_t runFirst = -1; // where the current run of characters started
@@ -331,8 +332,16 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
                     int32_t next = k + 1;
                     while (next < end && !(b->charMap[next].low & kMapAtomBoundary) && isCharacter(b, next))
                         ++next;
-                    const bool goesOn = next < end && isCharacter(b, next);
-                    atomClass = uint32_t(policy->classifyAtom(policy, b, k, next, runFirst, goesOn ? 1 : 0));
+                    const uint8_t known = asciiClasses && next == k + 1 && uint32_t(code) < 0x80
+                        ? asciiClasses[code]
+                        : kAtomClassAsk;
+                    if (known != kAtomClassAsk) {
+                        atomClass = known;
+                    } else {
+                        const bool goesOn = next < end && isCharacter(b, next);
+                        atomClass
+                            = uint32_t(policy->classifyAtom(policy, b, k, next, runFirst, goesOn ? 1 : 0));
+                    }
                     atomEnd = next;
                 }
                 r.attributes = glyphBitsSet(r.attributes, kGlyphBreakClass, atomClass);

@@ -347,8 +347,9 @@ std::vector<uint32_t> analysisWordsOf(const GlyphBuffer* b)
 }
 
 // The policies classify an atom at a time in the analysis's one pass over
-// the records; without that operation they classify whole runs first. Both
-// must write the same classes, squeezes and joins: French fixed spaces
+// the records (the space policy's one-record atoms below 0x80 from its
+// table); without that operation they classify whole runs first. Both must
+// write the same classes, squeezes and joins: French fixed spaces
 // (which hold their neighbour's join), spaces inside longer atoms, runs cut
 // by a group and a graphic, vertical records, East Asian punctuation.
 TEST(TextBoundaries, PoliciesClassifyAtomsAsTheyClassifyRuns)
@@ -359,7 +360,9 @@ TEST(TextBoundaries, PoliciesClassifyAtomsAsTheyClassifyRuns)
         std::u16string text;
     };
     const Case cases[] = {
-        { "fr", false, u"\u00AB texte \u00BB : oui ! non ; peut-\u00EAtre ? a\u0301 b\tc\nd\u00A0e\u2028f" },
+        { "fr", false,
+            u"\u00AB texte \u00BB : oui ! non ; peut-\u00EAtre ? a\u0301 "
+            u"b\tc\nd\u00A0e\u2028f\u000Bg\u000C\r\n" },
         { "en", false,
             u"The quick (brown) fox, $(a) 5%(b) 12.5% \u05E9\u05DC\u05D5\u05DD so\u00ADft \u0645\u0631 x" },
         { "ja", true,
