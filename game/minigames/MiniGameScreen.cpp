@@ -325,14 +325,18 @@ void MiniGameScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
         if (frame == cue.frame)
             gotoAndPlay(t, part(self, { "verovev_holder" }), cue.label);
 
-    if (isLabel(t, clip, "decideplay")) {
+    // One reading of the label serves the four cases below: a reading
+    // looks it up among the timeline's labels, and no case is tested
+    // after another has acted.
+    const Atom label = get(t, clip, "currentLabel");
+    if (sameText(t, label, "decideplay")) {
         if (screen.clickedPlay()) {
             gotoAndPlay(t, clip, "showgame");
             call(t, me, "startMiniGame");
         } else {
             gotoAndPlay(t, clip, "fadeout");
         }
-    } else if (isLabel(t, clip, "decideprize")) {
+    } else if (sameText(t, label, "decideprize")) {
         call(t, me, "removeMiniGame");
         showTickets(self);
         if (!screen.wonPrizeSKU()) {
@@ -344,9 +348,9 @@ void MiniGameScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
             gotoAndPlay(t, clip, "showprize");
             call(t, me, "startShowingPrize");
         }
-    } else if (isLabel(t, clip, "deciderepeat")) {
+    } else if (sameText(t, label, "deciderepeat")) {
         titleOrFadeOut(self);
-    } else if (isLabel(t, clip, "end")) {
+    } else if (sameText(t, label, "end")) {
         // The next day starts and takes this screen down.
         call(t, module(self), "setupGame");
     }

@@ -131,7 +131,9 @@ private:
     void freeBuffers();
     void markStopped(bool (*match)(const CSoundChannel&, const void*), const void* what);
     // Produces frames of channel into block (null: it advances silently).
-    void mixChannel(CSoundChannel& channel, uint8_t* block, int index);
+    // False when the block is not to be summed: none, or one whose
+    // transform leaves it silent.
+    bool mixChannel(CSoundChannel& channel, uint8_t* block, int index);
     void mixStreamed(CSoundChannel& channel, uint8_t* block, int32_t frames, int index);
     void mixScriptSound(CSoundChannel& channel, uint8_t* block, int32_t frames, int index);
     void mixTimelineSound(CSoundChannel& channel, uint8_t* block, int32_t frames);

@@ -80,11 +80,10 @@ void SoundMix::mixBuffer(int index)
         if (!(channel->isStreamed() && channel->starved))
             idle = false;
         int16_t* block = takeBlock();
-        if (block) {
+        if (block)
             m_blockOwners[m_blocksTaken - 1] = channel->captureOwner;
+        if (mixChannel(*channel, reinterpret_cast<uint8_t*>(block), index))
             m_mixed[mixed++] = block;
-        }
-        mixChannel(*channel, reinterpret_cast<uint8_t*>(block), index);
     }
     m_mixing = false;
     m_idlePumps = idle ? m_idlePumps + 1 : 0;
@@ -103,7 +102,7 @@ void SoundMix::mixBuffer(int index)
     m_blocksTaken = 0;
 }
 
-void SoundMix::mixChannel(CSoundChannel& channel, uint8_t* block, int index)
+bool SoundMix::mixChannel(CSoundChannel& channel, uint8_t* block, int index)
 {
     const uint32_t format = channel.sound->format;
     const int shift = soundformat::rateShift(format);
@@ -138,6 +137,25 @@ void SoundMix::mixChannel(CSoundChannel& channel, uint8_t* block, int index)
             m_purgeNeeded = true;
         }
     }
+    // A volume of 0 turns every 16-bit output sample into 0, so such a
+    // block adds nothing to the sum: the game keeps its music tracks
+    // playing at volume 0 all the time. Its decode above still ran (the
+    // decoder stays where it would be), and so does the bookkeeping that
+    // a later audible block starts from: the kept last frame and the
+    // envelope's position.
+    const SoundXform transform = block ? effectiveTransform(channel) : SoundXform {};
+    if (block && transform.volume == 0 && soundformat::isSixteenBit(m_outputFormat)) {
+        if (frames > 0) {
+            if (!channel.prevFrameValid)
+                channel.prevFrameValid = true;
+            std::memcpy(channel.prevFrame, block + size_t(frames - 1) * bytesPerFrame, size_t(bytesPerFrame));
+        }
+        if (channel.envelope.pointCount > 0)
+            channel.envelopePosition += m_bufferFrames44;
+        if (channel.wantPeaks)
+            channel.leftPeak = channel.rightPeak = 0;
+        return false;
+    }
     if (block && frames > 0) {
         uint8_t last[4];
         std::memcpy(last, block + size_t(frames - 1) * bytesPerFrame, size_t(bytesPerFrame));
@@ -155,9 +173,9 @@ void SoundMix::mixChannel(CSoundChannel& channel, uint8_t* block, int index)
         channel.envelopePosition += m_bufferFrames44;
     }
     if (!block)
-        return;
+        return false;
     int16_t* samples = reinterpret_cast<int16_t*>(block);
-    soundblock::applySoundXform(samples, m_bufferFrames, m_outputFormat, effectiveTransform(channel));
+    soundblock::applySoundXform(samples, m_bufferFrames, m_outputFormat, transform);
     if (channel.wantPeaks) {
         int32_t low[2] = { 32767, 32767 };
         int32_t high[2] = { -32768, -32768 };
@@ -168,6 +186,7 @@ void SoundMix::mixChannel(CSoundChannel& channel, uint8_t* block, int index)
         channel.leftPeak = m_bufferFrames ? high[0] - low[0] : 0;
         channel.rightPeak = m_bufferFrames ? high[1] - low[1] : 0;
     }
+    return true;
 }
 
 SoundXform SoundMix::effectiveTransform(const CSoundChannel& channel) const

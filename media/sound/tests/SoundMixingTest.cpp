@@ -126,6 +126,49 @@ TEST(SoundMixing, LoopsPlayTheInToOutStretchEachTime)
     EXPECT_EQ(mix.channelCount(), 0);
 }
 
+// A channel at volume 0 is left out of the sum, but it must come back in
+// step: the same decoder position, the kept frame the next block's rate
+// doubling starts from, and the envelope's position. Its twin, heard all
+// along, gives what the second buffer must be.
+TEST(SoundMixing, AChannelAtVolumeZeroAddsNothingAndComesBackInStep)
+{
+    std::vector<uint8_t> loudBytes(1024 * 4);
+    for (size_t i = 0; i < loudBytes.size(); i += 2)
+        loudBytes[i + 1] = uint8_t(0x10 + i % 7);
+    SoundEnvelope fade;
+    fade.pointCount = 2;
+    fade.points[0] = { 0, 32768, 32768 };
+    fade.points[1] = { 4096, 0, 0 };
+    struct Run {
+        TestMix mix;
+        TestSound loud;
+        TestSound quiet { rawFormat(2, false, false), ramp8(2048) };
+        CSoundChannel* quietChannel = nullptr;
+
+        Run(const std::vector<uint8_t>& loudBytes, const SoundEnvelope* fade)
+            : loud(rawFormat(3, true, true), loudBytes)
+        {
+            addSound(mix, loud);
+            if (!fade)
+                return;
+            quietChannel = addSound(mix, quiet);
+            quietChannel->envelope = *fade;
+            quietChannel->transform = std::make_unique<SoundXform>();
+        }
+    };
+    Run heard(loudBytes, &fade);
+    Run silenced(loudBytes, &fade);
+    Run alone(loudBytes, nullptr);
+    silenced.quietChannel->transform->volume = 0;
+    const std::vector<int16_t> first = silenced.mix.mixNext();
+    EXPECT_EQ(first, alone.mix.mixNext()) << "a channel at volume 0 adds nothing";
+    heard.mix.mixNext();
+    silenced.quietChannel->transform->volume = 100;
+    const std::vector<int16_t> second = silenced.mix.mixNext();
+    EXPECT_EQ(second, heard.mix.mixNext()) << "back at full volume, in step with its twin";
+    EXPECT_NE(second, alone.mix.mixNext());
+}
+
 TEST(SoundBlockOps, EnvelopeLevelsAboveUnitySaturateInsteadOfWrapping)
 {
     SoundEnvelope loud;
