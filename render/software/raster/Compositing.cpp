@@ -275,9 +275,17 @@ void blendSpan(const IPixel* src, IPixel* dst, int32_t count, uint8_t mode, bool
 namespace {
 
 // sourceOver on the two pixels of a register: each lane's product with
-// 256 - alpha stays within 16 bits (a lane is at most 255), so the scalar
-// form's shifts and masks are the lanes' own; a stack of translucent
-// gradients composites every pixel of its spans this way.
+// 256 - alpha stays within 16 bits while the lane is at most 255, so the
+// scalar form's shifts and masks are the lanes' own; a stack of
+// translucent gradients composites every pixel of its spans this way.
+// Pairs with a lane above 255 (whose products carry into the next lane in
+// the scalar form) take the scalar path.
+inline bool lanesFitBytes(__m128i src, __m128i dst)
+{
+    const __m128i high = _mm_and_si128(_mm_or_si128(src, dst), _mm_set1_epi16(int16_t(0xff00)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) == 0xffff;
+}
+
 inline __m128i sourceOverTwo(__m128i src, __m128i dst)
 {
     const __m128i low = _mm_set1_epi16(0xff);
@@ -297,7 +305,12 @@ void compositeOverSpan(const IPixel* src, IPixel* dst, int32_t count)
     for (; i + 2 <= count; i += 2) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sourceOverTwo(s, d));
+        if (lanesFitBytes(s, d)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sourceOverTwo(s, d));
+        } else {
+            dst[i] = sourceOver(src[i], dst[i]);
+            dst[i + 1] = sourceOver(src[i + 1], dst[i + 1]);
+        }
     }
 #endif
     for (; i < count; ++i)
@@ -311,7 +324,12 @@ void compositeColourOverSpan(IPixel pixel, IPixel* dst, int32_t count)
     const __m128i s = _mm_set1_epi64x(int64_t(pixel));
     for (; i + 2 <= count; i += 2) {
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sourceOverTwo(s, d));
+        if (lanesFitBytes(s, d)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sourceOverTwo(s, d));
+        } else {
+            dst[i] = sourceOver(pixel, dst[i]);
+            dst[i + 1] = sourceOver(pixel, dst[i + 1]);
+        }
     }
 #endif
     for (; i < count; ++i)

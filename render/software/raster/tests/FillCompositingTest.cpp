@@ -117,7 +117,8 @@ TEST(Compositing, SeparableBlendModesAgreeWithAnIndependentCompositorWithinTwo)
 
 // The span forms take two pixels a step with a single one at an odd end:
 // every pixel equals the one-pixel source-over, for any bytes in the lanes
-// (premultiplied or not, as a colour transform may leave them).
+// (premultiplied or not, as a colour transform may leave them), and for
+// lanes above a byte, which the pixel form lets carry into the next lane.
 TEST(Compositing, SpanSourceOverEqualsThePixelFormAtEveryLength)
 {
     std::mt19937 random(158);
@@ -127,6 +128,10 @@ TEST(Compositing, SpanSourceOverEqualsThePixelFormAtEveryLength)
         for (int32_t i = 0; i < count; ++i) {
             src[size_t(i)] = i % 3 == 0 ? unpackPixel(randomPremultiplied(random)) : anyPixel();
             dst[size_t(i)] = anyPixel();
+            if (i % 5 == 4)
+                dst[size_t(i)] |= IPixel(0x0100) << (16 * (random() % 4));
+            if (i % 7 == 6)
+                src[size_t(i)] |= IPixel(0x0300) << (16 * (random() % 3));
         }
         std::vector<IPixel> spanOver = dst, colourOver = dst;
         compositeOverSpan(src.data(), spanOver.data(), count);
