@@ -12,6 +12,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 int32_t clampChannel(int32_t v)
@@ -267,15 +271,68 @@ void blendSpan(const IPixel* src, IPixel* dst, int32_t count, uint8_t mode, bool
     }
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// sourceOver on the two pixels of a register: each lane's product with
+// 256 - alpha stays within 16 bits while the lane is at most 255, so the
+// scalar form's shifts and masks are the lanes' own; a stack of
+// translucent gradients composites every pixel of its spans this way.
+// Pairs with a lane above 255 (whose products carry into the next lane in
+// the scalar form) take the scalar path.
+inline bool lanesFitBytes(__m128i src, __m128i dst)
+{
+    const __m128i high = _mm_and_si128(_mm_or_si128(src, dst), _mm_set1_epi16(int16_t(0xff00)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) == 0xffff;
+}
+
+inline __m128i sourceOverTwo(__m128i src, __m128i dst)
+{
+    const __m128i low = _mm_set1_epi16(0xff);
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xff), 0xff);
+    const __m128i k = _mm_sub_epi16(_mm_set1_epi16(256), _mm_and_si128(alpha, low));
+    const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(dst, k), 8);
+    return _mm_and_si128(_mm_add_epi16(src, scaled), low);
+}
+
+} // namespace
+#endif
+
 void compositeOverSpan(const IPixel* src, IPixel* dst, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i)
+    int32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= count; i += 2) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        if (lanesFitBytes(s, d)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sourceOverTwo(s, d));
+        } else {
+            dst[i] = sourceOver(src[i], dst[i]);
+            dst[i + 1] = sourceOver(src[i + 1], dst[i + 1]);
+        }
+    }
+#endif
+    for (; i < count; ++i)
         dst[i] = sourceOver(src[i], dst[i]);
 }
 
 void compositeColourOverSpan(IPixel pixel, IPixel* dst, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i)
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i s = _mm_set1_epi64x(int64_t(pixel));
+    for (; i + 2 <= count; i += 2) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        if (lanesFitBytes(s, d)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sourceOverTwo(s, d));
+        } else {
+            dst[i] = sourceOver(pixel, dst[i]);
+            dst[i + 1] = sourceOver(pixel, dst[i + 1]);
+        }
+    }
+#endif
+    for (; i < count; ++i)
         dst[i] = sourceOver(pixel, dst[i]);
 }
 

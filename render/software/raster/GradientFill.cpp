@@ -324,7 +324,7 @@ void gradientPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
         return;
     const uint32_t orBits = opaque ? 0xFF000000u : 0u;
     if (!g.ramp)
-        std::fill(out, out + (x1 - x0), orBits);
+        fillWords32(out, size_t(x1 - x0), orBits);
     else
         fetchEntries(g, WordLook { g.ramp, orBits }, x0, raster->rowIndex(), x1 - x0, out);
 }

@@ -648,7 +648,7 @@ void ScanlineRasterizer::resolveSums()
         const uint32_t packed = packPixel((sum >> bits) & 0x00ff00ff00ff00ffull);
         const uint32_t covered = pixelAlpha(sum) / 255;
         if (!m_keepDestination || covered >= samples) {
-            std::fill(row + from, row + to, packed);
+            fillWords32(row + from, size_t(to - from), packed);
             continue;
         }
         // The samples no span covers are the kept pixel, as the runs

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const uint8_t kDitherMatrix[4][4] = {
     { 7, 0, 5, 1 },
     { 2, 6, 4, 3 },
@@ -106,7 +110,19 @@ void writeSpan32(ScanlineRasterizer* raster, int32_t x0, int32_t x1, const IPixe
     if (!out)
         return;
     const uint32_t alphaBits = opaque ? 0xff000000u : 0;
-    for (int32_t n = x1 - x0; n > 0; --n)
+    int32_t n = x1 - x0;
+#if defined(__SSE2__)
+    // Four pixels a step: each lane's low byte (the mask keeps the pack
+    // from saturating) is the packed pixel's byte.
+    const __m128i low = _mm_set1_epi16(0xff);
+    const __m128i bits = _mm_set1_epi32(int32_t(alphaBits));
+    for (; n >= 4; n -= 4, span += 4, out += 4) {
+        const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span)), low);
+        const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(span + 2)), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_packus_epi16(a, b), bits));
+    }
+#endif
+    for (; n > 0; --n)
         *out++ = packPixel(*span++) | alphaBits;
 }
 
@@ -114,7 +130,7 @@ void writeColour32(ScanlineRasterizer* raster, int32_t x0, int32_t x1, IPixel co
 {
     uint32_t* out = rowSpan<uint32_t>(raster, x0, x1);
     if (out)
-        std::fill(out, out + (x1 - x0), packPixel(colour));
+        fillWords32(out, size_t(x1 - x0), packPixel(colour));
 }
 
 void fillSpan555(RColor* fill, int32_t x0, int32_t x1, bool)
@@ -137,7 +153,7 @@ void fillSpan32(RColor* fill, int32_t x0, int32_t x1, bool opaque)
     if (!out || !data)
         return;
     const uint32_t value = data->packed | (opaque ? 0xff000000u : 0);
-    std::fill(out, out + (x1 - x0), value);
+    fillWords32(out, size_t(x1 - x0), value);
 }
 
 void readSpan555(ScanlineRasterizer* raster, int32_t x0, int32_t x1, IPixel* out)

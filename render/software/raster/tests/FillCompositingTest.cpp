@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -111,6 +112,37 @@ TEST(Compositing, SeparableBlendModesAgreeWithAnIndependentCompositorWithinTwo)
                                 << " ours " << ours << " reference " << theirs;
             }
         }
+    }
+}
+
+// The span forms take two pixels a step with a single one at an odd end:
+// every pixel equals the one-pixel source-over, for any bytes in the lanes
+// (premultiplied or not, as a colour transform may leave them), and for
+// lanes above a byte, which the pixel form lets carry into the next lane.
+TEST(Compositing, SpanSourceOverEqualsThePixelFormAtEveryLength)
+{
+    std::mt19937 random(158);
+    auto anyPixel = [&] { return unpackPixel(uint32_t(random())); };
+    for (int32_t count : { 0, 1, 2, 3, 7, 256 }) {
+        std::vector<IPixel> src(size_t(count) + 1), dst(size_t(count) + 1);
+        for (int32_t i = 0; i < count; ++i) {
+            src[size_t(i)] = i % 3 == 0 ? unpackPixel(randomPremultiplied(random)) : anyPixel();
+            dst[size_t(i)] = anyPixel();
+            if (i % 5 == 4)
+                dst[size_t(i)] |= IPixel(0x0100) << (16 * (random() % 4));
+            if (i % 7 == 6)
+                src[size_t(i)] |= IPixel(0x0300) << (16 * (random() % 3));
+        }
+        std::vector<IPixel> spanOver = dst, colourOver = dst;
+        compositeOverSpan(src.data(), spanOver.data(), count);
+        const IPixel colour = src[0];
+        compositeColourOverSpan(colour, colourOver.data(), count);
+        for (int32_t i = 0; i < count; ++i) {
+            const size_t k = size_t(i);
+            ASSERT_EQ(spanOver[k], sourceOver(src[k], dst[k])) << "count " << count << " at " << i;
+            ASSERT_EQ(colourOver[k], sourceOver(colour, dst[k])) << "count " << count << " at " << i;
+        }
+        EXPECT_EQ(spanOver[size_t(count)], dst[size_t(count)]) << "past the span";
     }
 }
 
