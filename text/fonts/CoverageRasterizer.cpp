@@ -355,11 +355,25 @@ void sortPieces(CoverageRasterizer* r, const RowPiece* filed, uint32_t n, int32_
     }
     // One 64-bit key a piece: its start within the row (16 bits, as it
     // starts below the row's top), its x with the sign bit flipped, then
-    // its index, which keeps ties in filing order.
+    // its index, which keeps ties in filing order. The keys differ, so
+    // each piece's place is the number of keys below its own: counted
+    // without a branch, which a row's few pieces make cheaper than a sort
+    // that guesses at every step.
     uint64_t* keys = fontArrayItems<uint64_t>(&r->keys);
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint64_t key = uint64_t(uint32_t(filed[i].yb - rowBottom)) << 48
+    for (uint32_t i = 0; i < n; ++i)
+        keys[i] = uint64_t(uint32_t(filed[i].yb - rowBottom)) << 48
             | uint64_t(uint32_t(filed[i].xb) ^ 0x80000000u) << 16 | i;
+    if (n <= 24) {
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t below = 0;
+            for (uint32_t j = 0; j < n; ++j)
+                below += uint32_t(keys[j] < keys[i]);
+            sorted[below] = filed[i];
+        }
+        return;
+    }
+    for (uint32_t i = 1; i < n; ++i) {
+        const uint64_t key = keys[i];
         uint32_t j = i;
         for (; j > 0 && keys[j - 1] > key; --j)
             keys[j] = keys[j - 1];
