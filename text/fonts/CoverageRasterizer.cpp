@@ -287,24 +287,28 @@ namespace {
 bool bucketPieces(CoverageRasterizer* r, uint32_t* busiest)
 {
     const uint32_t rows = uint32_t(r->yMax - r->yMin);
-    if (!fontArraySetCount(&r->rowStart, uint64_t(rows) + 1))
+    // One more entry than the offsets need: each edge adds one where its
+    // rows begin and takes it back past where they end, and the running sum
+    // is the row's count.
+    if (!fontArraySetCount(&r->rowStart, uint64_t(rows) + 2))
         return false;
     uint32_t* start = fontArrayItems<uint32_t>(&r->rowStart);
-    std::memset(start, 0, (size_t(rows) + 1) * 4);
+    std::memset(start, 0, (size_t(rows) + 2) * 4);
     const RasterEdge* edges = fontArrayItems<RasterEdge>(&r->edges);
     const uint32_t count = fontArrayCount(&r->edges);
     uint64_t total = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const int32_t first = floorPixel(edges[i].y0) - r->yMin;
         const int32_t last = ceilPixel(edges[i].y1) - r->yMin;
-        for (int32_t row = first; row < last; ++row)
-            start[row + 1] += 1;
+        start[first + 1] += 1;
+        start[last + 1] -= 1;
         total += uint64_t(last - first);
     }
-    uint32_t most = 0;
+    uint32_t most = 0, covering = 0;
     for (uint32_t row = 0; row < rows; ++row) {
-        most = start[row + 1] > most ? start[row + 1] : most;
-        start[row + 1] += start[row];
+        covering += start[row + 1];
+        most = covering > most ? covering : most;
+        start[row + 1] = start[row] + covering;
     }
     *busiest = most;
     if (!fontArraySetCount(&r->rowPieces, total))
