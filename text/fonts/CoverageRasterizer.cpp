@@ -428,17 +428,22 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
         if (s0 == ends) {
             // A piece that starts where another ends takes its place, which
             // is most often its place in x too.
+            // Which pieces end here follows no pattern a guess could learn,
+            // so each place is filled without a branch: a copy is made even
+            // of a piece that is dropped (kept never passes i, so it lands on
+            // a place already read).
             uint32_t kept = 0;
             ends = rowTop;
             for (uint32_t i = 0; i < active; ++i) {
-                if (order[i].yt > s0)
-                    order[kept] = order[i];
-                else if (next < n && pieces[next].yb <= s0)
-                    order[kept] = pieces[next++];
-                else
-                    continue;
-                ends = order[kept].yt < ends ? order[kept].yt : ends;
-                ++kept;
+                const bool goesOn = order[i].yt > s0;
+                const bool startsHere = !goesOn && next < n && pieces[next].yb <= s0;
+                const RowPiece& from = goesOn ? order[i] : pieces[next < n ? next : 0];
+                const int32_t top = from.yt;
+                order[kept] = from;
+                const bool filled = goesOn | startsHere;
+                ends = filled && top < ends ? top : ends;
+                next += uint32_t(startsHere);
+                kept += uint32_t(filled);
             }
             active = kept;
         }
@@ -527,7 +532,7 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
         cover += cells[x].cover;
         int64_t a = cover + cells[x].area;
         a = a < 0 ? 0 : (a > 65536 ? 65536 : a);
-        out[x] = a == 0 ? 0 : uint8_t((a - (a >> 8) + 128) >> 8);
+        out[x] = uint8_t((a - (a >> 8) + 128) >> 8);
     }
 }
 
