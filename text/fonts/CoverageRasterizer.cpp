@@ -8,9 +8,10 @@
 // edge minus the area right of its right edge. Overlapping contours
 // therefore count once, which an accumulation of signed areas would not.
 //
-// Rows are drawn upwards, and every edge carries the x where it left the
-// row below into the next, so each row boundary an edge crosses costs one
-// division, and a piece of a whole row's height none for its slope.
+// Before any row is drawn every edge is cut into the pieces of its rows,
+// each starting at the x where the one below it ended, and filed by row.
+// Most of the cost is branches guessed wrong rather than arithmetic, so
+// the loops that run per piece or per slab avoid branches on the data.
 #include "text/fonts/CoverageRasterizer.h"
 
 #include "text/fonts/CubicFlattening.h"
@@ -282,8 +283,9 @@ namespace {
 
 // Cuts every edge into the pieces of the rows it crosses and files them by
 // row. An edge is walked upwards, so each piece starts at the x where the
-// one below it ended: one division a row crossing, none for a piece that
-// ends where its edge does.
+// one below it ended. A piece's top x and slope are divided out even where
+// the edge's end or a whole row's height would give them without: the
+// numbers are the same, and the divisions cost less than the branch.
 bool bucketPieces(CoverageRasterizer* r, uint32_t* busiest)
 {
     const uint32_t rows = uint32_t(r->yMax - r->yMin);
@@ -326,12 +328,12 @@ bool bucketPieces(CoverageRasterizer* r, uint32_t* busiest)
             p.yb = e.y0 > rowBottom ? e.y0 : rowBottom;
             p.yt = e.y1 < rowTop ? e.y1 : rowTop;
             p.xb = xb;
-            const int32_t xt = p.yt == e.y1 ? e.x1 : edgeXAt(e, p.yt);
+            const int32_t xt = edgeXAt(e, p.yt);
             xb = xt;
             p.winding = e.winding;
             const int64_t dx = int64_t(xt) - p.xb;
             const int32_t dy = p.yt - p.yb;
-            p.slope = dy == 65536 ? dx * 256 : dx * (int64_t(1) << 24) / dy;
+            p.slope = dx * (int64_t(1) << 24) / dy;
             p.slabBottom = p.slabTop = p.xb;
             pieces[start[row]++] = p;
         }
