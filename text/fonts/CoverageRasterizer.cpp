@@ -352,7 +352,8 @@ void sortPieces(CoverageRasterizer* r, const RowPiece* filed, uint32_t n, int32_
         for (uint32_t i = 0; i < n; ++i) {
             const RowPiece& p = filed[i];
             uint32_t j = i;
-            for (; j > 0 && (sorted[j - 1].yb > p.yb || (sorted[j - 1].yb == p.yb && sorted[j - 1].xb > p.xb));
+            for (;
+                 j > 0 && (sorted[j - 1].yb > p.yb || (sorted[j - 1].yb == p.yb && sorted[j - 1].xb > p.xb));
                  --j)
                 sorted[j] = sorted[j - 1];
             sorted[j] = p;

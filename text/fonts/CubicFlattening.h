@@ -49,7 +49,8 @@ template <class T> [[gnu::always_inline]] inline void halve(const T* v, T* left,
 }
 
 template <class Emit>
-[[gnu::always_inline]] inline void flattenSmall(const OutlineSegment& cubic, int32_t minX, int32_t minY, Emit& emit)
+[[gnu::always_inline]] inline void flattenSmall(
+    const OutlineSegment& cubic, int32_t minX, int32_t minY, Emit& emit)
 {
     // Up to five levels: the first half is split on at once, the second
     // waits on a stack of pending halves.
@@ -129,6 +130,5 @@ template <class Emit> bool flattenCubicWith(const OutlineSegment& cubic, int32_t
         int32_t(ry[2]), cubic.x3, cubic.y3, OutlineCubic };
     return flattenCubicWith(left, depth + 1, emit) && flattenCubicWith(right, depth + 1, emit);
 }
-
 
 } // namespace fontengine
