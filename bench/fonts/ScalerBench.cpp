@@ -154,20 +154,31 @@ void BM_Rasterise_Engine(benchmark::State& state)
     for (auto _ : state) {
         for (Prepared& p : all) {
             rasterizerReset(&r);
+            // Read as FreeType's own walk reads its outline: each segment's
+            // points straight into the record, one call a segment.
             OutlineSegment s = {};
-            for (size_t i = 0; i < p.words.size();) {
-                s.kind = int32_t(p.words[i++]);
-                const int32_t n = s.kind == OutlineCubic ? 3 : s.kind == OutlineQuad ? 2 : 1;
-                int32_t* slots[3][2] = { { &s.x1, &s.y1 }, { &s.x2, &s.y2 }, { &s.x3, &s.y3 } };
-                for (int32_t k = 0; k < n; ++k, i += 2) {
-                    *slots[k][0] = int32_t(p.words[i]);
-                    *slots[k][1] = int32_t(p.words[i + 1]);
+            const uint32_t* w = p.words.data();
+            const uint32_t* const end = w + p.words.size();
+            while (w < end) {
+                s.kind = int32_t(*w++);
+                s.x1 = int32_t(w[0]);
+                s.y1 = int32_t(w[1]);
+                if (s.kind == OutlineMove || s.kind == OutlineLine) {
+                    w += 2;
+                    (s.kind == OutlineMove ? r.sink.moveTo : r.sink.lineTo)(&r.sink, &s);
+                    continue;
                 }
-                OutlineCallback call = s.kind == OutlineMove ? r.sink.moveTo
-                    : s.kind == OutlineLine                  ? r.sink.lineTo
-                    : s.kind == OutlineQuad                  ? r.sink.quadTo
-                                                             : r.sink.cubicTo;
-                call(&r.sink, &s);
+                s.x2 = int32_t(w[2]);
+                s.y2 = int32_t(w[3]);
+                if (s.kind == OutlineQuad) {
+                    w += 4;
+                    r.sink.quadTo(&r.sink, &s);
+                    continue;
+                }
+                s.x3 = int32_t(w[4]);
+                s.y3 = int32_t(w[5]);
+                w += 6;
+                r.sink.cubicTo(&r.sink, &s);
             }
             rasterizerFinish(&r);
             const uint64_t size = rasterizerBufferSize(&r);

@@ -187,7 +187,17 @@ void queueElement(GlyphPath* path, int32_t kind, const CffPoint* points, bool ne
 void glyphPathInit(GlyphPath* path, CffSizeState* state, OutlineSink* sink, FontArray* moves,
     FontArray* hStems, FontArray* vStems, HintMask* mask, int32_t offsetX, int32_t offsetY)
 {
-    std::memset(path, 0, sizeof(*path));
+    // The three hint maps' edges (some 11 KB, most of the path) are read
+    // only below each map's count, which hintMapInit clears, so they are
+    // left as the last glyph wrote them.
+    constexpr size_t kEdges = offsetof(HintMap, edges), kMapEnd = sizeof(HintMap);
+    static_assert(kEdges + sizeof(HintMap::edges) + alignof(HintMap) > kMapEnd, "the edges end the map");
+    auto* bytes = reinterpret_cast<uint8_t*>(path);
+    auto zero = [bytes](size_t from, size_t to) { std::memset(bytes + from, 0, to - from); };
+    zero(0, offsetof(GlyphPath, hintMap) + kEdges);
+    zero(offsetof(GlyphPath, hintMap) + kMapEnd, offsetof(GlyphPath, firstHintMap) + kEdges);
+    zero(offsetof(GlyphPath, firstHintMap) + kMapEnd, offsetof(GlyphPath, initialHintMap) + kEdges);
+    zero(offsetof(GlyphPath, initialHintMap) + kMapEnd, sizeof(GlyphPath));
     path->state = state;
     path->sink = sink;
     path->moves = moves;

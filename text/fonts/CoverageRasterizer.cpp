@@ -8,11 +8,13 @@
 // edge minus the area right of its right edge. Overlapping contours
 // therefore count once, which an accumulation of signed areas would not.
 //
-// Rows are drawn upwards, and every edge carries the x where it left the
-// row below into the next, so each row boundary an edge crosses costs one
-// division, and a piece of a whole row's height none for its slope.
+// Before any row is drawn every edge is cut into the pieces of its rows,
+// each starting at the x where the one below it ended, and filed by row.
+// Most of the cost is branches guessed wrong rather than arithmetic, so
+// the loops that run per piece or per slab avoid branches on the data.
 #include "text/fonts/CoverageRasterizer.h"
 
+#include "text/fonts/CubicFlattening.h"
 #include "text/fonts/FixedPoint.h"
 
 #include <climits>
@@ -30,7 +32,6 @@ void failRasterizer(FontStatus* status, FontErrorKind kind, uint32_t location)
 struct RasterEdge {
     int32_t x0, y0, x1, y1; // y0 < y1
     int32_t winding;
-    int32_t carry; // x at the top of the row drawn last, which the next row starts from
 };
 
 // An edge clipped to one row: from (xb, yb) to (xt, yt), yb < yt.
@@ -68,7 +69,7 @@ bool inRange(int32_t x, int32_t y)
     return x > -kLimit && x < kLimit && y > -kLimit && y < kLimit;
 }
 
-void addEdge(CoverageRasterizer* r, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+inline void addEdge(CoverageRasterizer* r, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     outlineSinkWiden(&r->sink, x1, y1);
     outlineSinkWiden(&r->sink, x0, y0);
@@ -78,7 +79,7 @@ void addEdge(CoverageRasterizer* r, int32_t x0, int32_t y0, int32_t x1, int32_t 
     if (edges.count == edges.capacity && !fontArrayReserve(&edges, uint64_t(edges.capacity) * 2 + 64))
         return;
     fontArrayItems<RasterEdge>(&edges)[edges.count++]
-        = y0 < y1 ? RasterEdge { x0, y0, x1, y1, 1, x0 } : RasterEdge { x1, y1, x0, y0, -1, x1 };
+        = y0 < y1 ? RasterEdge { x0, y0, x1, y1, 1 } : RasterEdge { x1, y1, x0, y0, -1 };
 }
 
 void closeContour(CoverageRasterizer* r)
@@ -101,11 +102,10 @@ void recordMove(OutlineSink* sink, const OutlineSegment* segment)
     r->open = 1;
 }
 
-void recordLine(OutlineSink* sink, const OutlineSegment* segment)
+[[gnu::always_inline]] inline void lineTo(CoverageRasterizer* r, int32_t x, int32_t y)
 {
-    auto* r = reinterpret_cast<CoverageRasterizer*>(sink);
-    if (!inRange(segment->x1, segment->y1)) {
-        failRasterizer(sink->status, FontErrorOutOfRange, __LINE__);
+    if (!inRange(x, y)) {
+        failRasterizer(r->sink.status, FontErrorOutOfRange, __LINE__);
         return;
     }
     if (!r->open) {
@@ -114,9 +114,14 @@ void recordLine(OutlineSink* sink, const OutlineSegment* segment)
         r->startY = r->currentY;
         r->open = 1;
     }
-    addEdge(r, r->currentX, r->currentY, segment->x1, segment->y1);
-    r->currentX = segment->x1;
-    r->currentY = segment->y1;
+    addEdge(r, r->currentX, r->currentY, x, y);
+    r->currentX = x;
+    r->currentY = y;
+}
+
+void recordLine(OutlineSink* sink, const OutlineSegment* segment)
+{
+    lineTo(reinterpret_cast<CoverageRasterizer*>(sink), segment->x1, segment->y1);
 }
 
 void flattenInto(OutlineSink* sink, const OutlineSegment& cubic)
@@ -125,7 +130,9 @@ void flattenInto(OutlineSink* sink, const OutlineSegment& cubic)
     OutlineSegment c = cubic;
     c.x0 = r->currentX;
     c.y0 = r->currentY;
-    if (!flattenCubic(sink, c, 0))
+    // The lines go straight to the edges, as recordLine would take them.
+    auto emit = [r](const OutlineSegment& line) { lineTo(r, line.x1, line.y1); };
+    if (!flattenCubicWith(c, 0, emit))
         failRasterizer(sink->status, FontErrorOutline, __LINE__);
 }
 
@@ -214,7 +221,8 @@ void rasterizerInit(CoverageRasterizer* r, FontAllocator* allocator, FontStatus*
     r->sink.status = status;
     fontArrayInit(&r->edges, allocator, status, sizeof(RasterEdge));
     fontArrayInit(&r->rowStart, allocator, status, sizeof(uint32_t));
-    fontArrayInit(&r->rowEdges, allocator, status, sizeof(uint32_t));
+    fontArrayInit(&r->rowPieces, allocator, status, sizeof(RowPiece));
+    fontArrayInit(&r->keys, allocator, status, sizeof(uint64_t));
     fontArrayInit(&r->pieces, allocator, status, sizeof(RowPiece));
     fontArrayInit(&r->order, allocator, status, sizeof(RowPiece));
     fontArrayInit(&r->cells, allocator, status, sizeof(Cell));
@@ -225,7 +233,7 @@ void rasterizerReset(CoverageRasterizer* r)
 {
     fontArrayClear(&r->edges);
     fontArrayClear(&r->rowStart);
-    fontArrayClear(&r->rowEdges);
+    fontArrayClear(&r->rowPieces);
     r->sink.xMin = r->sink.yMin = 0x7FFFFFFF;
     r->sink.xMax = r->sink.yMax = int32_t(0x80000000);
     r->sink.area = 0;
@@ -273,41 +281,113 @@ uint64_t rasterizerBufferSize(CoverageRasterizer* r)
 
 namespace {
 
-// Buckets every edge into the rows it touches.
-bool bucketEdges(CoverageRasterizer* r)
+// Cuts every edge into the pieces of the rows it crosses and files them by
+// row. An edge is walked upwards, so each piece starts at the x where the
+// one below it ended. A piece's top x and slope are divided out even where
+// the edge's end or a whole row's height would give them without: the
+// numbers are the same, and the divisions cost less than the branch.
+bool bucketPieces(CoverageRasterizer* r, uint32_t* busiest)
 {
     const uint32_t rows = uint32_t(r->yMax - r->yMin);
-    if (!fontArraySetCount(&r->rowStart, uint64_t(rows) + 1))
+    // One more entry than the offsets need: each edge adds one where its
+    // rows begin and takes it back past where they end, and the running sum
+    // is the row's count.
+    if (!fontArraySetCount(&r->rowStart, uint64_t(rows) + 2))
         return false;
     uint32_t* start = fontArrayItems<uint32_t>(&r->rowStart);
-    std::memset(start, 0, (size_t(rows) + 1) * 4);
-    RasterEdge* edges = fontArrayItems<RasterEdge>(&r->edges);
+    std::memset(start, 0, (size_t(rows) + 2) * 4);
+    const RasterEdge* edges = fontArrayItems<RasterEdge>(&r->edges);
     const uint32_t count = fontArrayCount(&r->edges);
     uint64_t total = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        edges[i].carry = edges[i].x0;
         const int32_t first = floorPixel(edges[i].y0) - r->yMin;
         const int32_t last = ceilPixel(edges[i].y1) - r->yMin;
-        for (int32_t row = first; row < last; ++row)
-            start[row + 1] += 1;
+        start[first + 1] += 1;
+        start[last + 1] -= 1;
         total += uint64_t(last - first);
     }
-    for (uint32_t row = 0; row < rows; ++row)
-        start[row + 1] += start[row];
-    if (!fontArraySetCount(&r->rowEdges, total))
+    uint32_t most = 0, covering = 0;
+    for (uint32_t row = 0; row < rows; ++row) {
+        covering += start[row + 1];
+        most = covering > most ? covering : most;
+        start[row + 1] = start[row] + covering;
+    }
+    *busiest = most;
+    if (!fontArraySetCount(&r->rowPieces, total))
         return false;
     // Fill in place; start[row] runs ahead and is put back afterwards.
-    uint32_t* indices = fontArrayItems<uint32_t>(&r->rowEdges);
+    RowPiece* pieces = fontArrayItems<RowPiece>(&r->rowPieces);
     for (uint32_t i = 0; i < count; ++i) {
-        const int32_t first = floorPixel(edges[i].y0) - r->yMin;
-        const int32_t last = ceilPixel(edges[i].y1) - r->yMin;
-        for (int32_t row = first; row < last; ++row)
-            indices[start[row]++] = i;
+        const RasterEdge& e = edges[i];
+        const int32_t first = floorPixel(e.y0) - r->yMin;
+        const int32_t last = ceilPixel(e.y1) - r->yMin;
+        int32_t xb = e.x0;
+        for (int32_t row = first; row < last; ++row) {
+            const int32_t rowBottom = (row + r->yMin) * 65536, rowTop = rowBottom + 65536;
+            RowPiece p;
+            p.yb = e.y0 > rowBottom ? e.y0 : rowBottom;
+            p.yt = e.y1 < rowTop ? e.y1 : rowTop;
+            p.xb = xb;
+            const int32_t xt = edgeXAt(e, p.yt);
+            xb = xt;
+            p.winding = e.winding;
+            const int64_t dx = int64_t(xt) - p.xb;
+            const int32_t dy = p.yt - p.yb;
+            p.slope = dx * (int64_t(1) << 24) / dy;
+            p.slabBottom = p.slabTop = p.xb;
+            pieces[start[row]++] = p;
+        }
     }
     for (uint32_t row = rows; row > 0; --row)
         start[row] = start[row - 1];
     start[0] = 0;
     return true;
+}
+
+// Puts a row's pieces in the order they start, those that start together
+// from the left, ties in the order they were filed.
+void sortPieces(CoverageRasterizer* r, const RowPiece* filed, uint32_t n, int32_t rowBottom, RowPiece* sorted)
+{
+    if (n > 0xFFFF) [[unlikely]] {
+        for (uint32_t i = 0; i < n; ++i) {
+            const RowPiece& p = filed[i];
+            uint32_t j = i;
+            for (;
+                 j > 0 && (sorted[j - 1].yb > p.yb || (sorted[j - 1].yb == p.yb && sorted[j - 1].xb > p.xb));
+                 --j)
+                sorted[j] = sorted[j - 1];
+            sorted[j] = p;
+        }
+        return;
+    }
+    // One 64-bit key a piece: its start within the row (16 bits, as it
+    // starts below the row's top), its x with the sign bit flipped, then
+    // its index, which keeps ties in filing order. The keys differ, so
+    // each piece's place is the number of keys below its own: counted
+    // without a branch, which a row's few pieces make cheaper than a sort
+    // that guesses at every step.
+    uint64_t* keys = fontArrayItems<uint64_t>(&r->keys);
+    for (uint32_t i = 0; i < n; ++i)
+        keys[i] = uint64_t(uint32_t(filed[i].yb - rowBottom)) << 48
+            | uint64_t(uint32_t(filed[i].xb) ^ 0x80000000u) << 16 | i;
+    if (n <= 24) {
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t below = 0;
+            for (uint32_t j = 0; j < n; ++j)
+                below += uint32_t(keys[j] < keys[i]);
+            sorted[below] = filed[i];
+        }
+        return;
+    }
+    for (uint32_t i = 1; i < n; ++i) {
+        const uint64_t key = keys[i];
+        uint32_t j = i;
+        for (; j > 0 && keys[j - 1] > key; --j)
+            keys[j] = keys[j - 1];
+        keys[j] = key;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        sorted[i] = filed[keys[i] & 0xFFFF];
 }
 
 // Adds (direction 1) or takes back (-1) the areas of one slab's pieces in
@@ -330,41 +410,14 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
 {
     const int32_t columns = r->xMax - r->xMin;
     const uint32_t* start = fontArrayItems<uint32_t>(&r->rowStart);
-    const uint32_t* indices = fontArrayItems<uint32_t>(&r->rowEdges);
-    const uint32_t first = start[row - r->yMin], end = start[row - r->yMin + 1];
-    if (first == end) {
+    const uint32_t first = start[row - r->yMin], n = start[row - r->yMin + 1] - first;
+    if (n == 0) {
         std::memset(out, 0, size_t(columns));
         return;
     }
     const int32_t rowBottom = row * 65536, rowTop = rowBottom + 65536;
-    RasterEdge* edges = fontArrayItems<RasterEdge>(&r->edges);
     RowPiece* pieces = fontArrayItems<RowPiece>(&r->pieces);
-    uint32_t n = 0;
-    for (uint32_t k = first; k < end; ++k) {
-        RasterEdge& e = edges[indices[k]];
-        RowPiece p;
-        p.yb = e.y0 > rowBottom ? e.y0 : rowBottom;
-        p.yt = e.y1 < rowTop ? e.y1 : rowTop;
-        if (p.yt <= p.yb)
-            continue;
-        // Rows are drawn upwards, so the x where this row starts is the one
-        // the row below ended on.
-        p.xb = e.carry;
-        const int32_t xt = p.yt == e.y1 ? e.x1 : edgeXAt(e, p.yt);
-        e.carry = xt;
-        p.winding = e.winding;
-        const int64_t dx = int64_t(xt) - p.xb;
-        const int32_t dy = p.yt - p.yb;
-        p.slope = dy == 65536 ? dx * 256 : dx * (int64_t(1) << 24) / dy;
-        p.slabBottom = p.slabTop = p.xb;
-        // Pieces join the active list in the order they start, those that
-        // start together from the left.
-        uint32_t j = n++;
-        for (; j > 0 && (pieces[j - 1].yb > p.yb || (pieces[j - 1].yb == p.yb && pieces[j - 1].xb > p.xb));
-             --j)
-            pieces[j] = pieces[j - 1];
-        pieces[j] = p;
-    }
+    sortPieces(r, fontArrayItems<RowPiece>(&r->rowPieces) + first, n, rowBottom, pieces);
     Cell* cells = fontArrayItems<Cell>(&r->cells);
     std::memset(cells, 0, (size_t(columns) + 1) * sizeof(Cell));
     // The active pieces in x order; the order of one slab is nearly that
@@ -378,17 +431,22 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
         if (s0 == ends) {
             // A piece that starts where another ends takes its place, which
             // is most often its place in x too.
+            // Which pieces end here follows no pattern a guess could learn,
+            // so each place is filled without a branch: a copy is made even
+            // of a piece that is dropped (kept never passes i, so it lands on
+            // a place already read).
             uint32_t kept = 0;
             ends = rowTop;
             for (uint32_t i = 0; i < active; ++i) {
-                if (order[i].yt > s0)
-                    order[kept] = order[i];
-                else if (next < n && pieces[next].yb <= s0)
-                    order[kept] = pieces[next++];
-                else
-                    continue;
-                ends = order[kept].yt < ends ? order[kept].yt : ends;
-                ++kept;
+                const bool goesOn = order[i].yt > s0;
+                const bool startsHere = !goesOn && next < n && pieces[next].yb <= s0;
+                const RowPiece& from = goesOn ? order[i] : pieces[next < n ? next : 0];
+                const int32_t top = from.yt;
+                order[kept] = from;
+                const bool filled = goesOn | startsHere;
+                ends = filled && top < ends ? top : ends;
+                next += uint32_t(startsHere);
+                kept += uint32_t(filled);
             }
             active = kept;
         }
@@ -477,7 +535,7 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
         cover += cells[x].cover;
         int64_t a = cover + cells[x].area;
         a = a < 0 ? 0 : (a > 65536 ? 65536 : a);
-        out[x] = a == 0 ? 0 : uint8_t((a - (a >> 8) + 128) >> 8);
+        out[x] = uint8_t((a - (a >> 8) + 128) >> 8);
     }
 }
 
@@ -494,14 +552,12 @@ void rasterizerRender(CoverageRasterizer* r, GlyphBitmap* bitmap)
         failRasterizer(r->sink.status, FontErrorOutline, __LINE__);
         return;
     }
-    if (!bucketEdges(r))
+    uint32_t busiest = 0;
+    if (!bucketPieces(r, &busiest))
         return;
     // Room for the busiest row, made once for the glyph.
-    const uint32_t* start = fontArrayItems<uint32_t>(&r->rowStart);
-    uint32_t busiest = 0;
-    for (int32_t row = 0; row < r->yMax - r->yMin; ++row)
-        busiest = start[row + 1] - start[row] > busiest ? start[row + 1] - start[row] : busiest;
     if (!fontArrayReserve(&r->pieces, busiest) || !fontArrayReserve(&r->order, busiest)
+        || !fontArrayReserve(&r->keys, busiest)
         || !fontArrayReserve(&r->cells, uint64_t(r->xMax - r->xMin) + 1))
         return;
     const int32_t columns = r->xMax - r->xMin;
@@ -569,7 +625,8 @@ void rasterizerFree(CoverageRasterizer* r)
 {
     fontArrayFree(&r->edges);
     fontArrayFree(&r->rowStart);
-    fontArrayFree(&r->rowEdges);
+    fontArrayFree(&r->rowPieces);
+    fontArrayFree(&r->keys);
     fontArrayFree(&r->pieces);
     fontArrayFree(&r->order);
     fontArrayFree(&r->cells);

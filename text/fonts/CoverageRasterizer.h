@@ -36,8 +36,9 @@ struct CoverageRasterizer {
     OutlineSink sink;
     FontArray edges; // RasterEdge
     FontArray rowStart; // uint32_t, one per pixel row and one more
-    FontArray rowEdges; // uint32_t edge indices, bucketed by row
-    FontArray pieces; // per-row scratch: the edges clipped to the row
+    FontArray rowPieces; // the edges cut at the row boundaries, filed by row
+    FontArray pieces; // per-row scratch: the row's pieces in the order they start
+    FontArray keys; // per-row scratch: uint64_t sort keys of the pieces
     FontArray order; // per-row scratch: the active pieces in x order
     FontArray cells; // per-row scratch: area and cover per column
     FontArray scratch; // a row of bytes for the LCD filters

@@ -353,6 +353,60 @@ TEST(CoverageRasterizer, OutlinesKeepTheirBytes)
     }
 }
 
+// A row's pieces are put in order three ways by their number (a count of
+// keys below each, a sort of the keys, a sort of the pieces past 65,535).
+// Copies of one shape whole pixels apart, each its own contour, draw in
+// every copy the bytes the shape draws alone: the rows' heights, and so
+// their slabs, are the same for every copy.
+TEST(CoverageRasterizer, ManyShapesInOneRowDrawAsOneAlone)
+{
+    using Contour = std::vector<std::pair<double, double>>;
+    struct Case {
+        const char* name;
+        Contour shape; // inside [0, pitch) across
+        int32_t copies, pitch, origin; // whole pixels
+        bool rightToLeft; // the contours given from the right, so the pieces come out of order
+    };
+    // A vertex inside a row and sides starting inside rows; then a bar
+    // whose pieces all start on row boundaries, so that many copies in
+    // order are sorted in one pass, a pixel apart across the whole range.
+    const Contour kite = { { 0.2, 0.3 }, { 1.7, 0.1 }, { 2.1, 2.6 }, { 0.9, 3.4 }, { 0.4, 1.9 } };
+    const Contour leaning = { { 0.1, 0 }, { 0.4, 0 }, { 0.9, 2 }, { 0.5, 2 } };
+    const Case cases[] = {
+        { "ten kites, twenty-odd pieces a row", kite, 10, 3, 0, true },
+        { "fifteen kites, more than 24", kite, 15, 3, 0, true },
+        { "sixty thousand leaning bars, more than 65,535", leaning, 60000, 1, -32000, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Raster alone;
+        rasterizerReset(&alone.r);
+        alone.contour(c.shape);
+        alone.render();
+        ASSERT_EQ(alone.status, 0u);
+        Raster many;
+        rasterizerReset(&many.r);
+        for (int32_t k = 0; k < c.copies; ++k) {
+            const int32_t copy = c.rightToLeft ? c.copies - 1 - k : k;
+            Contour moved = c.shape;
+            for (auto& point : moved)
+                point.first += double(c.origin) + double(c.pitch) * copy;
+            many.contour(moved);
+        }
+        many.render();
+        ASSERT_EQ(many.status, 0u);
+        ASSERT_EQ(many.bitmap.height, alone.bitmap.height);
+        const int32_t width = alone.bitmap.width, left = alone.r.xMin - many.r.xMin;
+        int32_t differing = 0;
+        for (int32_t copy = 0; copy < c.copies; ++copy)
+            for (int32_t y = 0; y < alone.bitmap.height; ++y)
+                for (int32_t x = 0; x < width; ++x)
+                    differing += alone.pixels[size_t(y) * width + x]
+                        != many.pixels[size_t(y) * many.bitmap.width + left + c.origin + c.pitch * copy + x];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(CoverageRasterizer, LcdBoxesWidenByTheFilterAndAlignToWholePixels)
 {
     for (const auto& [column, left, right] :
