@@ -203,12 +203,18 @@ TEST_F(BitmapCopyTest, WhatFollowsACopyPaintsAsInAFrameWithoutIt)
         const char* name;
         uint32_t argb;
         bool panel; // a translucent panel under the shape, filed before the copy
+        // An opaque panel filed before the copy with the moved shape's very
+        // edges, as a caption's lie over a line: painted in a pass apart,
+        // the shape's edge pixels blend over the panel's instead of sample
+        // by sample.
+        bool underneath = false;
     };
     const Case cases[] = {
         { "an opaque shape", 0xFF202020, false },
         { "a translucent shape", 0x80203040, false },
         { "a translucent shape over a translucent panel", 0x9A102030, true },
         { "an opaque shape over a translucent panel", 0xFF303030, true },
+        { "an opaque shape over the same edges below it", 0xFF202020, false, true },
     };
     setRasterScale(4);
     auto blue = solid(10, 10, 0xFF0000FF, false);
@@ -220,6 +226,9 @@ TEST_F(BitmapCopyTest, WhatFollowsACopyPaintsAsInAFrameWithoutIt)
                                  : nullptr;
         // Edges a fraction of a pixel off the pixel grid, on every side.
         const int32_t x0 = 30 * 20 + 7, x1 = 52 * 20 + 13, y0 = 35 * 20 + 11, y1 = 50 * 20 + 3;
+        if (c.underneath)
+            panel = place(rectangle(x0 + 9 * 20, x1 + 9 * 20, y0 + 5 * 20, y1 + 5 * 20, 0xFFE0C090), 1,
+                SRECT { x0 + 9 * 20, x1 + 9 * 20, y0 + 5 * 20, y1 + 5 * 20 });
         SObject* bitmap = bitmapNode(2, 2, 10, 10);
         bitmap->depth = 2;
         SObject* shape = place(rectangle(x0, x1, y0, y1, c.argb), 3, SRECT { x0, x1, y0, y1 });
@@ -236,6 +245,9 @@ TEST_F(BitmapCopyTest, WhatFollowsACopyPaintsAsInAFrameWithoutIt)
                 top->removeChild(node);
                 node->freeEdges();
             }
+        // The bare unlinking marks nothing dirty: the next case starts on a
+        // stage painted whole.
+        list->invalidateAll();
         list->render();
     }
 }
