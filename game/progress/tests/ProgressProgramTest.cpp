@@ -145,17 +145,12 @@ TEST_F(ProgressProgramTest, TheWorkerIsRenamedAndTodaysSpecialSetAndBothAreSaved
     const std::string frames = dir + "/run-frames";
     EXPECT_EQ(rgbAt(frameOf(frames, kSetSpecial - 2), screenX(192), screenY(280)), kOffered);
     EXPECT_EQ(rgbAt(frameOf(frames, kSetSpecial + 2), screenX(192), screenY(280)), kToday);
-    // Painting only what changed shows what painting the whole stage shows.
-    // Anti-aliased text a region cuts through differs by a few levels; once
-    // the recipe page is up, a few pixels of it differ by up to 38 (not yet
-    // traced; the page's smoothed bitmaps are the suspects); a region left
-    // unpainted or painted wrong differs by far more and over many pixels.
+    // Painting only what changed shows what painting the whole stage shows,
+    // byte for byte, the recipe page's smoothed bitmaps too.
     for (int frame = 140; frame <= kFrames; frame += 4) {
         const PngImage a = frameOf(frames, frame), b = frameOf(dir + "/whole-frames", frame);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        const FrameDifference difference = frameDifference(a, b);
-        EXPECT_LE(difference.worst, 48) << "frame " << frame;
-        EXPECT_LT(difference.off, 200) << "frame " << frame;
+        EXPECT_EQ(frameDifference(a, b).worst, 0) << "frame " << frame;
     }
 }
 
