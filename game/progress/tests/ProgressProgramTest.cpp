@@ -216,14 +216,11 @@ TEST_F(ProgressProgramTest, TheHeadsUpDisplaysSpecialButtonDropsTheTrayAndATapSe
         EXPECT_NEAR(int(dimmed >> shift & 0xFF), int(halved(lit) >> shift & 0xFF), 2) << shift;
     EXPECT_EQ(rgbAt(after, outX, outY), lit);
     EXPECT_EQ(rgbAt(after, trayX, trayY), rgbAt(before, trayX, trayY));
-    // The tray's frames as a whole repaint paints them.
+    // The tray's frames as a whole repaint paints them, byte for byte.
     for (int frame = kButton - 2; frame <= kFrames; frame += 4) {
         const PngImage a = frameOf(frames, frame), b = frameOf(dir + "/whole-frames", frame);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        int off = 0;
-        for (size_t i = 0; i < a.pixels.size(); ++i)
-            off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 16;
-        EXPECT_LT(off, 200) << "frame " << frame;
+        EXPECT_EQ(frameDifference(a, b).worst, 0) << "frame " << frame;
     }
 }
 
