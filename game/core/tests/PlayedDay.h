@@ -123,10 +123,8 @@ inline std::filesystem::path slotFile(const std::string& data, int slot)
     return {};
 }
 
-// The pixels in which two frames of one size differ. Antialiased caption
-// text over other captions differs by a few hundred pixels where
-// overlapping dirty rectangles paint it twice (docs/waits.md), so a run is
-// held to its whole repaint within a four-hundredth of the frame.
+// The pixels in which two frames of one size differ; a run is held to its
+// whole repaint byte for byte.
 inline size_t differingPixels(const PngImage& a, const PngImage& b)
 {
     size_t differing = 0;
@@ -134,10 +132,6 @@ inline size_t differingPixels(const PngImage& a, const PngImage& b)
         differing += a.pixels[p] != b.pixels[p] || a.pixels[p + 1] != b.pixels[p + 1]
             || a.pixels[p + 2] != b.pixels[p + 2];
     return differing;
-}
-inline size_t wholeRepaintTolerance(const PngImage& frame)
-{
-    return size_t(frame.width) * size_t(frame.height) / 400;
 }
 
 } // namespace tvmplus::gametest::playedday

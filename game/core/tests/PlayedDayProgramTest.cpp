@@ -81,7 +81,7 @@ protected:
         ASSERT_TRUE(readPng(framePath(*s_dir + "/whole-frames", frame), b)) << frame;
         ASSERT_EQ(a.width, b.width);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        EXPECT_LT(differingPixels(a, b), wholeRepaintTolerance(a)) << "frame " << frame;
+        EXPECT_EQ(differingPixels(a, b), 0u) << "frame " << frame;
     }
 
     static std::string* s_dir;

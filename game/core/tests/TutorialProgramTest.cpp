@@ -104,10 +104,7 @@ TEST(TutorialProgramTest, TheSkipButtonAsksThenYesEndsTheTutorial)
     EXPECT_NE(rgbAt(frames, 1404, 668, 300), 0xFFF0F0u);
 
     // Painting only what changed shows what painting the whole stage shows,
-    // but for a level of rounding where sliding stations are blended in
-    // pieces, and antialiased captions over other captions where
-    // overlapping dirty rectangles paint them twice (docs/waits.md): a few
-    // dozen channels off by more than 16.
+    // byte for byte.
     int compared = 0;
     for (int frame = kFirstCompared; frame <= kFrames; frame += kPngEvery) {
         char name[32];
@@ -118,7 +115,7 @@ TEST(TutorialProgramTest, TheSkipButtonAsksThenYesEndsTheTutorial)
         ++compared;
         ASSERT_EQ(a.width, b.width);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        EXPECT_LT(frameDifference(a, b).off, 200) << "frame " << frame;
+        EXPECT_EQ(frameDifference(a, b).worst, 0) << "frame " << frame;
     }
     EXPECT_EQ(compared, (kFrames - kFirstCompared) / kPngEvery + 1);
     fs::remove_all(dir);

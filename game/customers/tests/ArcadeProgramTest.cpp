@@ -130,7 +130,7 @@ TEST_F(ArcadeProgramTest, TheWaitingCustomerPlaysInsideTheMachinesClip)
         ASSERT_TRUE(readPng(framePath(frames, frame), a)) << frame;
         ASSERT_TRUE(readPng(framePath(m_dir + "/whole-frames", frame), b)) << frame;
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        EXPECT_LT(playedday::differingPixels(a, b), playedday::wholeRepaintTolerance(a)) << "frame " << frame;
+        EXPECT_EQ(playedday::differingPixels(a, b), 0u) << "frame " << frame;
     }
 }
 

@@ -89,8 +89,7 @@ TEST(DayOpeningProgramTest, TheStreetThenTheOrderStationAndTheDayStandsWhileTheA
         ASSERT_TRUE(readPng(framePath(frames, frame), a)) << frame;
         ASSERT_TRUE(readPng(framePath(dir + "/whole-frames", wholeFrame), b)) << wholeFrame;
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        EXPECT_LT(differingPixels(a, b), wholeRepaintTolerance(a))
-            << "frame " << frame << " and " << wholeFrame;
+        EXPECT_EQ(differingPixels(a, b), 0u) << "frame " << frame << " and " << wholeFrame;
     };
     for (int frame = kFirstCompared; frame <= kFrames; frame += kPngEvery) {
         if (frame < kAway) {

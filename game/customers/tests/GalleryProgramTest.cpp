@@ -135,26 +135,18 @@ TEST(GalleryProgramTest, TheBetweenDaysGalleryShowsTheMetCustomersAndIvysDetails
     EXPECT_GT(changed, 0);
 
     // Painting only what changed shows what painting the whole stage
-    // shows, pixel for pixel once the panel is in: after Ivy's tap the
-    // details side is painted without the portraits whose straight copies
-    // split the whole repaint in passes. While the panel slides in, the
-    // antialiased captions painted twice where dirty rectangles overlap
-    // differ in a few pixels (docs/waits.md, render/software).
+    // shows, pixel for pixel, also while the panel slides in: the
+    // portraits' bitmaps are no longer copied apart from the rest, a copy
+    // that split the whole repaint in passes.
     const ParlourRun whole { run.program, dir + "/whole-frames" };
     for (int frame = kTabFrame; frame <= kFrames; ++frame) {
         const PngImage a = frameOf(run, frame), b = frameOf(whole, frame);
         ASSERT_EQ(a.width, b.width);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        size_t off = 0, beyondOne = 0;
-        for (size_t i = 0; i < a.pixels.size(); ++i) {
-            const int d = std::abs(int(a.pixels[i]) - int(b.pixels[i]));
-            off += d != 0;
-            beyondOne += d > 1;
-        }
-        if (frame >= kIvyFrame)
-            EXPECT_EQ(off, 0u) << "frame " << frame;
-        else
-            EXPECT_LT(beyondOne, a.pixels.size() / 400) << "frame " << frame;
+        size_t off = 0;
+        for (size_t i = 0; i < a.pixels.size(); ++i)
+            off += a.pixels[i] != b.pixels[i];
+        EXPECT_EQ(off, 0u) << "frame " << frame;
     }
     // The GPU mode's frames agree with software within 2 a channel but for
     // text edges and the portraits, which are bitmaps smoothed at half

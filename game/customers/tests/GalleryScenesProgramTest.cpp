@@ -203,16 +203,14 @@ TEST(GalleryScenesProgramTest, TheCouponAndTheGiftBoxPlayTheirScenesFromTheGalle
     EXPECT_EQ(stageRgbAt(back, 300, 240), stageRgbAt(gallery, 300, 240));
 
     // Painting only what changed shows what painting the whole stage shows,
-    // but for the antialiased captions painted twice where dirty rectangles
-    // overlap and the band after the details change (docs/waits.md,
-    // render/software).
+    // byte for byte.
     for (int frame = kAlbertoFrame; frame <= kWholeFrames; frame += 5) {
         const PngImage a = frameOf(run, frame), b = frameOf(whole, frame);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
         size_t off = 0;
         for (size_t i = 0; i < a.pixels.size(); ++i)
-            off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 1;
-        EXPECT_LT(off, a.pixels.size() / 400) << "frame " << frame;
+            off += a.pixels[i] != b.pixels[i];
+        EXPECT_EQ(off, 0u) << "frame " << frame;
     }
 
     // The booked visit: continuing the slot and starting the day puts Ivy

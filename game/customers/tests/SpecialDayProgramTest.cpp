@@ -27,7 +27,6 @@ namespace specialday {
 namespace fs = std::filesystem;
 using playedday::differingPixels;
 using playedday::linesInOrder;
-using playedday::wholeRepaintTolerance;
 
 constexpr int kFrames = 1300;
 constexpr int kPngEvery = 10;
@@ -103,7 +102,7 @@ TEST_F(SpecialDayProgramTest, ZuzaOrdersNeapolitanAndHerTicketShowsItsLogo)
         ASSERT_TRUE(readPng(framePath(frames, frame), a)) << frame;
         ASSERT_TRUE(readPng(framePath(dir + "/whole-frames", frame), b)) << frame;
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        EXPECT_LT(differingPixels(a, b), wholeRepaintTolerance(a)) << "frame " << frame;
+        EXPECT_EQ(differingPixels(a, b), 0u) << "frame " << frame;
     }
 }
 

@@ -284,9 +284,7 @@ protected:
         ASSERT_TRUE(readPng(framePath(m_frames, frame), a)) << frame;
         ASSERT_TRUE(readPng(framePath(m_wholeFrames, frame), b)) << frame;
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        const FrameDifference difference = frameDifference(a, b);
-        EXPECT_LE(difference.worst, 48) << "frame " << frame;
-        EXPECT_LT(difference.off, 200) << "frame " << frame;
+        EXPECT_EQ(frameDifference(a, b).worst, 0) << "frame " << frame;
     }
 
     ProgramRun m_run;

@@ -32,7 +32,6 @@ using gametest::PlayedInput;
 using gametest::playedday::differingPixels;
 using gametest::playedday::kNewGame;
 using gametest::playedday::linesInOrder;
-using gametest::playedday::wholeRepaintTolerance;
 
 // A continued day-1 slot reaches the day's street 911 frames sooner than a
 // new game, which first plays its intro.
@@ -67,7 +66,7 @@ void expectPaintedAsWhole(const std::string& frames, const std::string& whole, i
     ASSERT_TRUE(readPng(framePath(frames, frame), a)) << frame;
     ASSERT_TRUE(readPng(framePath(whole, frame), b)) << frame;
     ASSERT_EQ(a.pixels.size(), b.pixels.size());
-    EXPECT_LT(differingPixels(a, b), wholeRepaintTolerance(a)) << "frame " << frame;
+    EXPECT_EQ(differingPixels(a, b), 0u) << "frame " << frame;
 }
 
 class BadgeProgramTest : public gametest::DayEndFixture {

@@ -117,7 +117,7 @@ Float floatOn(const PngImage& image)
 }
 
 // Every 20th frame of a run from from to to is what the run painted whole
-// shows, but for a few blended edges.
+// shows, byte for byte.
 void expectPaintedWhole(const std::string& frames, const std::string& whole, int from, int to)
 {
     for (int frame = from; frame <= to; frame += 20) {
@@ -125,7 +125,7 @@ void expectPaintedWhole(const std::string& frames, const std::string& whole, int
         ASSERT_TRUE(readPng(framePath(frames, frame), a)) << frame;
         ASSERT_TRUE(readPng(framePath(whole, frame), b)) << frame;
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        EXPECT_LT(frameDifference(a, b).off, 200) << "frame " << frame;
+        EXPECT_EQ(frameDifference(a, b).worst, 0) << "frame " << frame;
     }
 }
 

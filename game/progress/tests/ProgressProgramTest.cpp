@@ -145,17 +145,12 @@ TEST_F(ProgressProgramTest, TheWorkerIsRenamedAndTodaysSpecialSetAndBothAreSaved
     const std::string frames = dir + "/run-frames";
     EXPECT_EQ(rgbAt(frameOf(frames, kSetSpecial - 2), screenX(192), screenY(280)), kOffered);
     EXPECT_EQ(rgbAt(frameOf(frames, kSetSpecial + 2), screenX(192), screenY(280)), kToday);
-    // Painting only what changed shows what painting the whole stage shows.
-    // Anti-aliased text a region cuts through differs by a few levels; once
-    // the recipe page is up, a few pixels of it differ by up to 38 (not yet
-    // traced; the page's smoothed bitmaps are the suspects); a region left
-    // unpainted or painted wrong differs by far more and over many pixels.
+    // Painting only what changed shows what painting the whole stage shows,
+    // byte for byte, the recipe page's smoothed bitmaps too.
     for (int frame = 140; frame <= kFrames; frame += 4) {
         const PngImage a = frameOf(frames, frame), b = frameOf(dir + "/whole-frames", frame);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        const FrameDifference difference = frameDifference(a, b);
-        EXPECT_LE(difference.worst, 48) << "frame " << frame;
-        EXPECT_LT(difference.off, 200) << "frame " << frame;
+        EXPECT_EQ(frameDifference(a, b).worst, 0) << "frame " << frame;
     }
 }
 
@@ -221,14 +216,11 @@ TEST_F(ProgressProgramTest, TheHeadsUpDisplaysSpecialButtonDropsTheTrayAndATapSe
         EXPECT_NEAR(int(dimmed >> shift & 0xFF), int(halved(lit) >> shift & 0xFF), 2) << shift;
     EXPECT_EQ(rgbAt(after, outX, outY), lit);
     EXPECT_EQ(rgbAt(after, trayX, trayY), rgbAt(before, trayX, trayY));
-    // The tray's frames as a whole repaint paints them.
+    // The tray's frames as a whole repaint paints them, byte for byte.
     for (int frame = kButton - 2; frame <= kFrames; frame += 4) {
         const PngImage a = frameOf(frames, frame), b = frameOf(dir + "/whole-frames", frame);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        int off = 0;
-        for (size_t i = 0; i < a.pixels.size(); ++i)
-            off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 16;
-        EXPECT_LT(off, 200) << "frame " << frame;
+        EXPECT_EQ(frameDifference(a, b).worst, 0) << "frame " << frame;
     }
 }
 

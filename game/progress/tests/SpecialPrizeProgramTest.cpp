@@ -35,7 +35,6 @@ using gametest::PlayedInput;
 using gametest::playedday::differingPixels;
 using gametest::playedday::linesInOrder;
 using gametest::playedday::slotFile;
-using gametest::playedday::wholeRepaintTolerance;
 
 constexpr int kChocoholic = 2;
 
@@ -229,7 +228,7 @@ TEST_F(SpecialPrizeProgramTest, TheOrderGivingTodaysSpecialItsFifthStarDropsTheP
         ASSERT_TRUE(readPng(framePath(frames, frame), a)) << frame;
         ASSERT_TRUE(readPng(framePath(dir + "/whole-frames", frame), b)) << frame;
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
-        EXPECT_LT(differingPixels(a, b), wholeRepaintTolerance(a)) << "frame " << frame;
+        EXPECT_EQ(differingPixels(a, b), 0u) << "frame " << frame;
     }
 }
 

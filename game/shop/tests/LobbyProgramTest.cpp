@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -66,22 +65,15 @@ int count(const PngImage& image, uint32_t rgb, double left, double top, double r
     return n;
 }
 
-// Painting only what changed shows what painting the whole stage shows.
-// The scaled captions of the stand-in pieces come out a few dozen pixels
-// apart where a repainted region cuts through them (the text path's
-// fault); a region left unpainted or painted wrong differs in thousands.
+// Painting only what changed shows what painting the whole stage shows,
+// byte for byte.
 void expectLikeWholeRepaint(const std::string& frames, const std::string& whole, int from, int to, int every)
 {
-    int inexact = 0, compared = 0;
-    for (int frame = from; frame <= to; frame += every, ++compared) {
+    for (int frame = from; frame <= to; frame += every) {
         const PngImage a = frameOf(frames, frame), b = frameOf(whole, frame);
         ASSERT_EQ(a.pixels.size(), b.pixels.size()) << frame;
-        if (std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size()) == 0)
-            continue;
-        ++inexact;
-        EXPECT_LE(frameDifference(a, b).off, 3 * 64) << "frame " << frame;
+        EXPECT_EQ(frameDifference(a, b).worst, 0) << "frame " << frame;
     }
-    EXPECT_LT(inexact, compared);
 }
 
 // The first run: the shop, then the editor.

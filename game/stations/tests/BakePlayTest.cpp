@@ -188,7 +188,7 @@ TEST_F(BakePlay, ABallIsBakedPlatedAndSentOnAndEveryFrameEqualsAWholeRepaint)
         size_t differing = 0;
         for (size_t p = 0; p < image.size(); ++p)
             differing += image[p] != other[p];
-        EXPECT_LT(differing, image.size() / 400) << "frame " << frame;
+        EXPECT_EQ(differing, 0u) << "frame " << frame;
     }
 }
 

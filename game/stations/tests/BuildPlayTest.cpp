@@ -178,13 +178,12 @@ TEST_F(BuildPlay, VanillaScoopedInSeventyFiveFramesLandsOnTheCookieAndTheStation
     const BuildRun whole = play(true);
     ASSERT_EQ(whole.error, "");
     ASSERT_EQ(whole.frames.size(), dirty.frames.size());
-    // As at the dough station: antialiased captions over captions may differ
-    // where dirty rectangles overlap; everything else must agree.
+    // Byte for byte, as at the dough station.
     for (size_t i = 0; i < dirty.frames.size(); ++i) {
         size_t differing = 0;
         for (size_t p = 0; p < dirty.frames[i].size(); ++p)
             differing += dirty.frames[i][p] != whole.frames[i][p];
-        EXPECT_LT(differing, dirty.frames[i].size() / 400) << "frame " << i + kFirstFrame;
+        EXPECT_EQ(differing, 0u) << "frame " << i + kFirstFrame;
     }
 }
 

@@ -148,14 +148,14 @@ TEST_F(DoughPlay, ADaridAtPaceScoresAFullBallThatIsDippedAndTossedAndEveryFrameE
     const Played whole = play(true, 75);
     ASSERT_EQ(whole.error, "");
     ASSERT_EQ(whole.frames.size(), dirty.frames.size());
-    // Antialiased caption text over other captions differs by a few
-    // hundred pixels where overlapping dirty rectangles paint it twice
-    // (docs/waits.md); everything else must agree.
+    // Byte for byte: the zoomed bins' captions lie over their lines, and
+    // bitmaps copied apart from the rest once blended them differently
+    // where a frame's dirty rectangles met other copies than its repaint.
     for (size_t i = 0; i < dirty.frames.size(); ++i) {
         size_t differing = 0;
         for (size_t p = 0; p < dirty.frames[i].size(); ++p)
             differing += dirty.frames[i][p] != whole.frames[i][p];
-        EXPECT_LT(differing, dirty.frames[i].size() / 400) << "frame " << i + 3;
+        EXPECT_EQ(differing, 0u) << "frame " << i + 3;
     }
 }
 

@@ -172,16 +172,8 @@ protected:
             ASSERT_TRUE(readPng(framePath(r.frames(), frame), a)) << frame;
             ASSERT_TRUE(readPng(framePath(r.wholeFrames(), frame), b)) << frame;
             ASSERT_EQ(a.pixels.size(), b.pixels.size());
-            // Antialiased captions that overlapping dirty rectangles paint
-            // twice differ by a few levels over a few hundred pixels
-            // (docs/waits.md); a region left unpainted or painted wrong
-            // differs over far more.
-            size_t off = 0;
-            for (size_t p = 0; p + 2 < a.pixels.size(); p += size_t(a.channels))
-                off += std::abs(int(a.pixels[p]) - int(b.pixels[p])) > 16
-                    || std::abs(int(a.pixels[p + 1]) - int(b.pixels[p + 1])) > 16
-                    || std::abs(int(a.pixels[p + 2]) - int(b.pixels[p + 2])) > 16;
-            EXPECT_LT(off, size_t(a.width) * size_t(a.height) / 1000) << "frame " << frame;
+            // Byte for byte.
+            EXPECT_TRUE(a.pixels == b.pixels) << "frame " << frame;
         }
     }
 

@@ -73,9 +73,7 @@ protected:
             return 0;
         return uint32_t(image.pixels[at]) << 16 | uint32_t(image.pixels[at + 1]) << 8 | image.pixels[at + 2];
     }
-    // The same frames as a whole repaint, but for antialiased captions drawn
-    // over other captions where dirty rectangles overlap them (docs/waits.md,
-    // render/software: a few hundred pixels a frame).
+    // The same frames as a whole repaint, byte for byte.
     void sameAsWholeRepaint(int from, int to)
     {
         for (int number = from; number <= to; number += 10) {
@@ -83,8 +81,8 @@ protected:
             ASSERT_EQ(a.pixels.size(), b.pixels.size()) << number;
             size_t off = 0;
             for (size_t i = 0; i < a.pixels.size(); ++i)
-                off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 1;
-            EXPECT_LT(off, a.pixels.size() / 400) << number;
+                off += a.pixels[i] != b.pixels[i];
+            EXPECT_EQ(off, 0u) << number;
         }
     }
 

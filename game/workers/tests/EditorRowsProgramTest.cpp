@@ -257,16 +257,15 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
     EXPECT_TRUE(knobAt(300, 239));
     EXPECT_FALSE(knobAt(300, 187));
 
-    // The frames as a whole repaint paints them, but for antialiased
-    // captions over other captions (docs/waits.md, render/software), the
-    // rows' cells in the frames their choices put them on.
+    // The frames as a whole repaint paints them, byte for byte, the rows'
+    // cells in the frames their choices put them on.
     for (int number = 200; number <= kLast; number += 10) {
         const PngImage a = frame("run", number), b = frame("whole", number);
         ASSERT_EQ(a.pixels.size(), b.pixels.size());
         size_t off = 0;
         for (size_t i = 0; i < a.pixels.size(); ++i)
-            off += std::abs(int(a.pixels[i]) - int(b.pixels[i])) > 1;
-        EXPECT_LT(off, a.pixels.size() / 400) << "frame " << number;
+            off += a.pixels[i] != b.pixels[i];
+        EXPECT_EQ(off, 0u) << "frame " << number;
     }
 }
 

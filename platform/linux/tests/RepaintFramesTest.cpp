@@ -65,6 +65,7 @@ struct Movie {
 const Movie kMovies[] = {
     { "removals", VH_REMOVALS_MOVIE, 8 },
     { "timeline bitmaps", VH_TIMELINE_BITMAPS_MOVIE, 6 },
+    { "caption over a line", VH_CAPTION_OVER_LINE_MOVIE, 4 },
     { "rewind", VH_REWIND_MOVIE, 6 },
     { "cached surfaces", VH_CACHED_SURFACES_MOVIE, 3 },
     { "edit text", VH_EDIT_TEXT_MOVIE, 3 },

@@ -4,11 +4,21 @@
 #include "player/display/BitmapNodeHooks.h"
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/software/raster/Blit.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/raster/SurfacePixelOps.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
+
+namespace {
+
+bool coversSurface(const SurfaceRect& rect, const PixelSurface& surface)
+{
+    return rect.xmin <= 0 && rect.ymin <= 0 && rect.xmax >= surface.width() && rect.ymax >= surface.height();
+}
+
+} // namespace
 
 void prepareRasterForBitmapCopy(ScanlineRasterizer* raster, const SRECT& destRect, bool opaque)
 {
@@ -71,6 +81,17 @@ bool drawBitmapPixels(const BitmapNodeSource& source, SObject* node, ScanlineRas
     // 11. No alpha to blend with on 16 bits.
     const bool opaque = pixels.format != 2;
     if (!opaque && surface->format() == kSurface16Opaque) {
+        pixels.release();
+        return false;
+    }
+    // Copied over a part of the surface, the raster would paint what was
+    // filed first and the rest over it later: two passes, whose edges blend
+    // one pass over the other rather than sample by sample (text over a line
+    // or other text comes out lighter or darker by up to a fifth). Which
+    // copies a paint meets depends on its dirty rectangles, so a frame would
+    // differ from its whole repaint. Only an opaque copy of the whole
+    // surface, which hides all that was filed, splits no paint.
+    if (!opaque || !coversSurface(dest, *surface)) {
         pixels.release();
         return false;
     }

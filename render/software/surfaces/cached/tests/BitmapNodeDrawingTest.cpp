@@ -146,7 +146,9 @@ private:
     const BitmapNodeHooks* m_saved = nullptr;
 };
 
-TEST_F(BitmapCopyTest, AnUnscaledBitmapIsCopiedStraightIntoTheStage)
+// Over part of the stage an unscaled bitmap is drawn through the raster:
+// a copy would paint it apart from what lies below and above it.
+TEST_F(BitmapCopyTest, AnUnscaledBitmapOverPartOfTheStageShowsItsPixelsThere)
 {
     auto blue = solid(10, 6, 0xFF0000FF, false);
     s_bitmap = blue.get();
@@ -164,6 +166,8 @@ TEST_F(BitmapCopyTest, AnUnscaledBitmapIsCopiedStraightIntoTheStage)
     list->render();
     EXPECT_EQ(pixel(22, 11), kRed) << "drawn above the bitmap";
     EXPECT_EQ(pixel(26, 14), kBlue);
+    // The fill reads the bitmap, which goes first.
+    node->freeEdges();
 }
 
 // A copy straight into the stage knows no clip: under a scroll window (or
@@ -199,12 +203,18 @@ TEST_F(BitmapCopyTest, WhatFollowsACopyPaintsAsInAFrameWithoutIt)
         const char* name;
         uint32_t argb;
         bool panel; // a translucent panel under the shape, filed before the copy
+        // An opaque panel filed before the copy with the moved shape's very
+        // edges, as a caption's lie over a line: painted in a pass apart,
+        // the shape's edge pixels blend over the panel's instead of sample
+        // by sample.
+        bool underneath = false;
     };
     const Case cases[] = {
         { "an opaque shape", 0xFF202020, false },
         { "a translucent shape", 0x80203040, false },
         { "a translucent shape over a translucent panel", 0x9A102030, true },
         { "an opaque shape over a translucent panel", 0xFF303030, true },
+        { "an opaque shape over the same edges below it", 0xFF202020, false, true },
     };
     setRasterScale(4);
     auto blue = solid(10, 10, 0xFF0000FF, false);
@@ -214,10 +224,13 @@ TEST_F(BitmapCopyTest, WhatFollowsACopyPaintsAsInAFrameWithoutIt)
         SObject* panel = c.panel ? place(rectangle(0, 96 * 20, 30 * 20, 60 * 20, 0x60C08040), 1,
                              SRECT { 0, 96 * 20, 30 * 20, 60 * 20 })
                                  : nullptr;
-        SObject* bitmap = bitmapNode(2, 2, 10, 10);
-        bitmap->depth = 2;
         // Edges a fraction of a pixel off the pixel grid, on every side.
         const int32_t x0 = 30 * 20 + 7, x1 = 52 * 20 + 13, y0 = 35 * 20 + 11, y1 = 50 * 20 + 3;
+        if (c.underneath)
+            panel = place(rectangle(x0 + 9 * 20, x1 + 9 * 20, y0 + 5 * 20, y1 + 5 * 20, 0xFFE0C090), 1,
+                SRECT { x0 + 9 * 20, x1 + 9 * 20, y0 + 5 * 20, y1 + 5 * 20 });
+        SObject* bitmap = bitmapNode(2, 2, 10, 10);
+        bitmap->depth = 2;
         SObject* shape = place(rectangle(x0, x1, y0, y1, c.argb), 3, SRECT { x0, x1, y0, y1 });
         list->render();
         moveBy(shape, 9, 5);
@@ -232,6 +245,9 @@ TEST_F(BitmapCopyTest, WhatFollowsACopyPaintsAsInAFrameWithoutIt)
                 top->removeChild(node);
                 node->freeEdges();
             }
+        // The bare unlinking marks nothing dirty: the next case starts on a
+        // stage painted whole.
+        list->invalidateAll();
         list->render();
     }
 }
@@ -244,18 +260,20 @@ TEST_F(BitmapCopyTest, OnlyWholePixelCopiesAreDoneHere)
         bool tinted;
         bool transparent;
         uint32_t format;
+        int32_t size; // of the square bitmap at (0, 0), on 8 x 8
         bool dealt;
     };
     const Case cases[] = {
-        { "unscaled", 1.0, false, false, kSurface32Opaque, true },
-        { "scaled", 0.5, false, false, kSurface32Opaque, false },
-        { "tinted", 1.0, true, false, kSurface32Opaque, false },
-        { "with alpha onto 32 bits", 1.0, false, true, kSurface32Opaque, true },
-        { "with alpha onto 16 bits", 1.0, false, true, kSurface16Opaque, false },
+        { "unscaled over the whole surface", 1.0, false, false, kSurface32Opaque, 8, true },
+        { "unscaled over part of it", 1.0, false, false, kSurface32Opaque, 4, false },
+        { "scaled", 0.5, false, false, kSurface32Opaque, 8, false },
+        { "tinted", 1.0, true, false, kSurface32Opaque, 8, false },
+        { "with alpha onto 32 bits", 1.0, false, true, kSurface32Opaque, 8, false },
+        { "with alpha onto 16 bits", 1.0, false, true, kSurface16Opaque, 8, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto bits = solid(4, 4, 0x80000080, c.transparent);
+        auto bits = solid(c.size, c.size, 0x80000080, c.transparent);
         MemoryPixelSurface target(nullptr, nullptr, 8, 8, c.format);
         ASSERT_TRUE(target.lock(nullptr));
         ScanlineRasterizer raster(player()->globals(), player());
@@ -263,7 +281,7 @@ TEST_F(BitmapCopyTest, OnlyWholePixelCopiesAreDoneHere)
         raster.attach(&target, &clip, 1);
         raster.reset();
         TransformState state;
-        state.matrix.set(2, 2, c.scale / 20, 0, 0, c.scale / 20);
+        state.matrix.set(0, 0, c.scale / 20, 0, 0, c.scale / 20);
         if (c.tinted) {
             state.colorTransform.redMultiplier = 128;
             state.colorTransform.updateFlags();
@@ -553,14 +571,16 @@ TEST_F(BitmapResampleTest, ATintedBitmapIsDrawnThroughItsColourTransform)
     }
 }
 
-TEST_F(BitmapResampleTest, WholePixelCopiesStillSkipTheFill)
+// Whole pixels over part of the stage go through the fill (a copy would
+// paint apart from the rest), which lands each bitmap pixel on one pixel.
+TEST_F(BitmapResampleTest, WholePixelBitmapsOverPartOfTheStageAreFilledPixelForPixel)
 {
     auto bits = bitmapOf(8, 8, patternPixel);
     s_bitmap = bits.get();
     setRasterScale(4);
     SObject* node = bitmapNodeUnder(Affine { 1, 0, 0, 1, 10.3, 5 }, 8, 8);
     list->render();
-    EXPECT_EQ(node->colors, nullptr) << "copied, no render data built";
+    EXPECT_NE(node->colors, nullptr) << "drawn as a fill";
     EXPECT_EQ(pixel(10, 5), patternPixel(0, 0));
     EXPECT_EQ(pixel(17, 12), patternPixel(7, 7));
     EXPECT_EQ(pixel(18, 12), 0xFFFFFFFFu);
