@@ -298,6 +298,47 @@ TEST_F(GalleryTest, APageChangeRepaintsOnlyTheGrid)
     EXPECT_LE(all.ymax, (gridEnd.second + 3) * scale);
 }
 
+// Nothing under or in the grid carries glyphs (a caption of the grid's area,
+// a thumbnail's part or an empty slot): each page change would cross them
+// again. The first page's thumbnails and the last page's, with the
+// customers not met yet and the empty slots.
+TEST_F(GalleryTest, NoTextLiesUnderOrInTheGrid)
+{
+    ASSERT_EQ(inMovie([&] {
+        openOver(regulars(3));
+        const Atom staticText = game::definition(m_t, "vexa.text.StaticText");
+        const Atom container = get(game::definition(m_t, "vexa.display.DisplayObjectContainer"), "prototype");
+        const double pages = numberOf(gallery(), "customerPages");
+        for (double page : { 0.0, pages - 1 }) {
+            SCOPED_TRACE(page);
+            call(gallery(), "populateCustomerThumbs", { num(page), num(0) });
+            const Atom grid = call(art("thumbs.holder"), "getBounds", { module() });
+            std::vector<Atom> pending { get(gallery(), "clip") };
+            int texts = 0;
+            while (!pending.empty()) {
+                const Atom at = pending.back();
+                pending.pop_back();
+                if (get(at, "constructor") == staticText) {
+                    const Atom bounds = call(at, "getBounds", { module() });
+                    if (m_t->core()->atomToBoolean(call(bounds, "intersects", { grid }))) {
+                        ++texts;
+                        ADD_FAILURE()
+                            << "a text over " << numberOf(bounds, "x") << "," << numberOf(bounds, "y")
+                            << " in the grid at " << numberOf(grid, "x") << "," << numberOf(grid, "y");
+                    }
+                    continue;
+                }
+                if (!m_t->core()->atomToBoolean(call(container, "isPrototypeOf", { at })))
+                    continue;
+                for (double i = 0; i < numberOf(at, "numChildren"); ++i)
+                    pending.push_back(call(at, "getChildAt", { num(i) }));
+            }
+            EXPECT_EQ(texts, 0);
+        }
+    }),
+        "");
+}
+
 // A thumbnail's fill and edge jump straight to their colour's frame; each
 // frame shows its own shade however it is reached (from the first frame,
 // back from the last, or a frame at a time), with one piece of art and no
