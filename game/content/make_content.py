@@ -518,8 +518,11 @@ def movie_description(rows, bitmaps):
         else:
             caption_at = f"at={(x + 4) * TWIPS},{(y + h - 4) * TWIPS}"
         for frame, caption_id in enumerate(caption_ids, 1):
+            # A frame's shade takes the fill's place rather than placing a
+            # new shape: a jump to the last of many frames would otherwise
+            # make, name and drop a shape for each frame on the way.
             if frame in shade_ids:
-                out += ["  remove 1", f"  place 1 id={shade_ids[frame]}"]
+                out.append(f"  place 1 move id={shade_ids[frame]}")
             if caption_id is not None:
                 if frame > 1:
                     out.append("  remove 2")

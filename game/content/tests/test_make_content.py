@@ -62,10 +62,13 @@ class ExtraTables(unittest.TestCase):
         status, (movie, _, _) = self.run_tool([self.table("s.tsv", ["shaded\t3\t-\t-\t0,0,10,10\t#101010/#202020/#303030\t1"])])
         self.assertEqual(status, 0)
         body = movie[movie.index("sprite"):]
-        # The first fill from frame 1, each other replacing it on its frame.
+        # The first fill from frame 1, each other taking its place on its
+        # frame: no shape is removed and placed anew, so a jump to a late
+        # frame makes no shape for each frame on the way.
         for fill in ("#101010", "#202020", "#303030"):
             self.assertIn(f"fill solid {fill}", movie)
-        self.assertEqual(body.count("  remove 1\n"), 2)
+        self.assertEqual(body.count("  place 1 move id="), 2)
+        self.assertNotIn("  remove 1\n", body)
 
     def test_frame_scripts_written_by_hand_are_declared_not_made(self):
         status, (_, decl, bodies) = self.run_tool(

@@ -242,14 +242,15 @@ BitmapDataObject* CustomerData_getCustomerBitmap(ScriptObject* self, double p_in
     const double i = std::isnan(p_index) ? 0 : std::trunc(p_index - 1); // int()
     const double row = std::floor(i / perRow);
     const double column = i - row * perRow;
-    // 4: the cell's last column and row are left out.
+    // 4: the cell's last column and row are left out. The cell merged
+    // over a cleared bitmap is the cell itself, so it is copied as it is:
+    // blending every pixel over nothing cost a page change some 0.2 ms.
     const Atom portrait = newBitmap(t, std::trunc(cellW - 1), std::trunc(cellH - 1));
     call(t, portrait, "copyPixels",
         { get(t, me, "thumbBMP"),
             construct(t, "vexa.geom.Rectangle",
                 { number(t, cellW * column), number(t, cellH * row), number(t, cellW), number(t, cellH) }),
-            construct(t, "vexa.geom.Point", { number(t, 0), number(t, 0) }), kNullAtom, kNullAtom,
-            kTrueAtom });
+            construct(t, "vexa.geom.Point", { number(t, 0), number(t, 0) }) });
     return static_cast<BitmapDataObject*>(game::objectOf(portrait));
 }
 

@@ -2,7 +2,8 @@
 // its layout by screen width and the page kept in view across a resize, the
 // slide in, the grid's tally, pages, marks, presses, sort menu and the area a
 // page change repaints, the hosts,
-// the training bubble, and the details side with its outfit buttons.
+// the training bubble, the details side with its outfit buttons, and the
+// thumbnail's colour frames.
 #include "game/customers/tests/GalleryFixture.h"
 #include "player/display/DisplayGeometry.h"
 #include "player/display/DisplayList.h"
@@ -295,6 +296,93 @@ TEST_F(GalleryTest, APageChangeRepaintsOnlyTheGrid)
     const int32_t scale = m_session.surface()->width() / m_session.stageWidth();
     EXPECT_LE(all.xmax, (gridEnd.first + 3) * scale);
     EXPECT_LE(all.ymax, (gridEnd.second + 3) * scale);
+}
+
+// Nothing under or in the grid carries glyphs (a caption of the grid's area,
+// a thumbnail's part or an empty slot): each page change would cross them
+// again. The first page's thumbnails and the last page's, with the
+// customers not met yet and the empty slots.
+TEST_F(GalleryTest, NoTextLiesUnderOrInTheGrid)
+{
+    ASSERT_EQ(inMovie([&] {
+        openOver(regulars(3));
+        const Atom staticText = game::definition(m_t, "vexa.text.StaticText");
+        const Atom container = get(game::definition(m_t, "vexa.display.DisplayObjectContainer"), "prototype");
+        const double pages = numberOf(gallery(), "customerPages");
+        for (double page : { 0.0, pages - 1 }) {
+            SCOPED_TRACE(page);
+            call(gallery(), "populateCustomerThumbs", { num(page), num(0) });
+            const Atom grid = call(art("thumbs.holder"), "getBounds", { module() });
+            std::vector<Atom> pending { get(gallery(), "clip") };
+            int texts = 0;
+            while (!pending.empty()) {
+                const Atom at = pending.back();
+                pending.pop_back();
+                if (get(at, "constructor") == staticText) {
+                    const Atom bounds = call(at, "getBounds", { module() });
+                    if (m_t->core()->atomToBoolean(call(bounds, "intersects", { grid }))) {
+                        ++texts;
+                        ADD_FAILURE()
+                            << "a text over " << numberOf(bounds, "x") << "," << numberOf(bounds, "y")
+                            << " in the grid at " << numberOf(grid, "x") << "," << numberOf(grid, "y");
+                    }
+                    continue;
+                }
+                if (!m_t->core()->atomToBoolean(call(container, "isPrototypeOf", { at })))
+                    continue;
+                for (double i = 0; i < numberOf(at, "numChildren"); ++i)
+                    pending.push_back(call(at, "getChildAt", { num(i) }));
+            }
+            EXPECT_EQ(texts, 0);
+        }
+    }),
+        "");
+}
+
+// A thumbnail's fill and edge jump straight to their colour's frame; each
+// frame shows its own shade however it is reached (from the first frame,
+// back from the last, or a frame at a time), with one piece of art and no
+// shade left behind from the frames passed on the way.
+TEST_F(GalleryTest, AColourFrameShowsItsOwnShadeHoweverItIsReached)
+{
+    ASSERT_EQ(inMovie([&] {
+        for (const char* part : { "menu_customer_thumb_bg", "menu_customer_thumb_edge" }) {
+            SCOPED_TRACE(part);
+            const Atom clip = game::construct(m_t, part);
+            const double frames = numberOf(clip, "totalFrames");
+            ASSERT_GT(frames, 2);
+            // The shade in the middle of the edge's strip, which the fill
+            // covers too; one piece of art on every frame.
+            const auto drawn = [&] {
+                EXPECT_EQ(numberOf(clip, "numChildren"), 1) << numberOf(clip, "currentFrame");
+                const Atom pixels = game::construct(
+                    m_t, "vexa.display.BitmapData", { num(47), num(47), kTrueAtom, num(0) });
+                call(pixels, "draw", { clip });
+                return m_t->core()->atomToNumber(call(pixels, "getPixel32", { num(23), num(45) }));
+            };
+            const auto shade = [&](double frame) {
+                call(clip, "gotoAndStop", { num(frame) });
+                return drawn();
+            };
+            std::vector<double> forward;
+            for (double f = 1; f <= frames; ++f) {
+                shade(1);
+                forward.push_back(shade(f));
+            }
+            EXPECT_NE(forward.front(), forward.back());
+            for (double f = frames; f >= 1; --f) {
+                shade(frames);
+                EXPECT_EQ(shade(f), forward[size_t(f - 1)]) << "back to " << f;
+            }
+            shade(1);
+            for (double f = 2; f <= frames; ++f) {
+                call(clip, "nextFrame");
+                EXPECT_EQ(numberOf(clip, "currentFrame"), f);
+                EXPECT_EQ(drawn(), forward[size_t(f - 1)]) << "step to " << f;
+            }
+        }
+    }),
+        "");
 }
 
 // Ivy's three stickers without her second outfit: a gift box waits.
