@@ -12,6 +12,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class EAGLSharegroup {
 public:
     explicit EAGLSharegroup(EGLContext first)
@@ -93,6 +97,30 @@ EGLConfig chooseConfig(EGLDisplay display, int32_t api, bool windowed)
 inline uint32_t argbOf(uint32_t rgbaBytes)
 {
     return (rgbaBytes & 0xFF00FF00u) | (rgbaBytes & 0xFFu) << 16 | (rgbaBytes >> 16 & 0xFFu);
+}
+
+// A row read back to the image's words: copied when it came as BGRA,
+// else red and blue exchanged. from and to do not overlap.
+void putRow(const uint32_t* __restrict from, uint32_t* __restrict to, size_t count, bool bgra)
+{
+    if (bgra) {
+        std::memcpy(to, from, count * 4);
+        return;
+    }
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i greenAlpha = _mm_set1_epi32(int(0xFF00FF00u));
+    const __m128i low = _mm_set1_epi32(0xFF);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i red = _mm_slli_epi32(_mm_and_si128(words, low), 16);
+        const __m128i blue = _mm_and_si128(_mm_srli_epi32(words, 16), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+            _mm_or_si128(_mm_and_si128(words, greenAlpha), _mm_or_si128(red, blue)));
+    }
+#endif
+    for (; i < count; ++i)
+        to[i] = argbOf(from[i]);
 }
 
 } // namespace
@@ -302,17 +330,29 @@ void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer, const Rect* re
 
 void EAGLContext::readRect(EAGLLayer& layer, GLsizei width, GLsizei height, const Rect& rect)
 {
+    // The format the driver reads without converting: BGRA only when it
+    // says so and can read it; RGBA, which every driver reads, is turned
+    // into the image's words here, in the same pass that puts the rows
+    // upright (asking for BGRA from RGBA storage had the driver swizzle
+    // every pixel before that pass copied it again).
     if (m_readsBGRA < 0) {
         const auto* extensions = reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS));
-        m_readsBGRA = extensions && std::strstr(extensions, "GL_EXT_read_format_bgra") ? 1 : 0;
+        GLint preferred = 0;
+        GLint preferredType = 0;
+        gl().glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT_OES, &preferred);
+        gl().glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE_OES, &preferredType);
+        m_readsBGRA = extensions && std::strstr(extensions, "GL_EXT_read_format_bgra")
+                && preferred == GL_BGRA_EXT && preferredType == GL_UNSIGNED_BYTE
+            ? 1
+            : 0;
     }
-    const GLenum format = m_readsBGRA ? GL_BGRA_EXT : GL_RGBA;
+    const bool bgra = m_readsBGRA == 1;
+    const GLenum format = bgra ? GL_BGRA_EXT : GL_RGBA;
     const int32_t columns = rect.right - rect.left;
     const int32_t rows = rect.bottom - rect.top;
     gl().glPixelStorei(GL_PACK_ALIGNMENT, 4);
     // GL's first row is the bottom of the screen; the kept image starts at
-    // the top. BGRA bytes are the image's own words; RGBA, which every
-    // driver reads, is swizzled.
+    // the top.
     if (columns < width) {
         // GL packs what it reads without gaps, and this GL has no row
         // length to read into the image's longer rows: the rectangle is read
@@ -323,30 +363,31 @@ void EAGLContext::readRect(EAGLLayer& layer, GLsizei width, GLsizei height, cons
         for (int32_t up = 0; up < rows; ++up) {
             const uint32_t* from = m_rectScratch.data() + size_t(rows - 1 - up) * size_t(columns);
             uint32_t* to = layer.m_image.data() + size_t(rect.top + up) * size_t(width) + size_t(rect.left);
-            if (m_readsBGRA)
-                std::memcpy(to, from, size_t(columns) * 4);
-            else
-                std::transform(from, from + columns, to, argbOf);
+            putRow(from, to, size_t(columns), bgra);
         }
         return;
     }
     // Whole rows are read straight into the kept image (a fresh buffer a
     // frame was a zeroed allocation of the whole screen), then turned
-    // upright.
+    // upright: each pair of rows goes through one scratch row, converted
+    // on the way.
     uint32_t* image = layer.m_image.data() + size_t(rect.top) * size_t(width);
     gl().glReadPixels(0, height - rect.bottom, width, rows, format, GL_UNSIGNED_BYTE, image);
-    const size_t rowBytes = size_t(width) * 4;
-    m_rowScratch.resize(size_t(width));
-    for (int32_t up = 0, down = rows - 1; up < down; ++up, --down) {
-        uint32_t* upper = image + size_t(up) * size_t(width);
-        uint32_t* lower = image + size_t(down) * size_t(width);
-        std::memcpy(m_rowScratch.data(), upper, rowBytes);
-        std::memcpy(upper, lower, rowBytes);
-        std::memcpy(lower, m_rowScratch.data(), rowBytes);
+    const size_t rowWords = size_t(width);
+    m_rowScratch.resize(rowWords);
+    int32_t up = 0;
+    for (int32_t down = rows - 1; up < down; ++up, --down) {
+        uint32_t* upper = image + size_t(up) * rowWords;
+        uint32_t* lower = image + size_t(down) * rowWords;
+        putRow(lower, m_rowScratch.data(), rowWords, bgra);
+        putRow(upper, lower, rowWords, bgra);
+        std::memcpy(upper, m_rowScratch.data(), rowWords * 4);
     }
-    if (!m_readsBGRA) {
-        for (size_t i = 0, n = size_t(rows) * size_t(width); i < n; ++i)
-            image[i] = argbOf(image[i]);
+    // The middle row of an odd count stays where it is.
+    if (!bgra && up * 2 + 1 == rows) {
+        uint32_t* middle = image + size_t(up) * rowWords;
+        putRow(middle, m_rowScratch.data(), rowWords, false);
+        std::memcpy(middle, m_rowScratch.data(), rowWords * 4);
     }
 }
 

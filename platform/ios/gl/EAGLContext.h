@@ -114,7 +114,8 @@ private:
     GLuint m_presentTexture = 0;
     GLsizei m_presentTextureWidth = 0;
     GLsizei m_presentTextureHeight = 0;
-    // Whether the driver reads BGRA; -1 until the first read-back asks.
+    // Whether the driver reads BGRA without converting (its own format
+    // for the framebuffer); -1 until the first read-back asks.
     int32_t m_readsBGRA = -1;
     // A row of the read-back while it is turned upright; a rectangle
     // narrower than the image, as GL reads it (rows packed, bottom first).

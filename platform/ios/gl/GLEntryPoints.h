@@ -73,6 +73,7 @@
         (target, format, width, height))                                                                     \
     X(void, glTexCoordPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer),               \
         (size, type, stride, pointer))                                                                       \
+    X(void, glTexEnvi, (GLenum target, GLenum name, GLint value), (target, name, value))                     \
     X(void, glTexImage2D,                                                                                    \
         (GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,      \
             GLenum format, GLenum type, const void* pixels),                                                 \

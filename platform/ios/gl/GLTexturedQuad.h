@@ -3,7 +3,8 @@
 // The one draw of an API 1 context's present paths: a textured triangle
 // strip of four corners, through the fixed-function pipeline with an
 // identity model-view matrix and 2D texturing on. The vertex and
-// texture-coordinate arrays are off again afterwards; the projection
+// texture-coordinate arrays are off again afterwards, and the texture
+// environment (replace for the draw) is back to modulate; the projection
 // matrix and the bound texture are the caller's.
 #pragma once
 

@@ -307,4 +307,82 @@ TEST_F(EAGLContextTest, APresentOfRectanglesReadsBackOnlyTheirPixels)
     gl().glDeleteFramebuffers(1, &framebuffer);
 }
 
+// Every pixel read back is the word the renderbuffer holds there, 0xAARRGGBB
+// with red and blue apart, upright: whole presents of even and odd row
+// counts (the middle row stays in place), widths either side of the four
+// pixels the conversion takes at a time, and whole rows and narrower
+// rectangles read over the kept image.
+TEST_F(EAGLContextTest, AReadBackKeepsEachPixelsWordInItsPlace)
+{
+    std::unique_ptr<EAGLContext> context = EAGLContext::create(EAGLContext::kAPI1);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(EAGLContext::setCurrentContext(context.get()));
+    using Rect = EAGLContext::Rect;
+    const struct {
+        int32_t width;
+        int32_t height;
+        Rect rect;
+    } cases[] = {
+        { 1, 1, { 0, 0, 1, 1 } },
+        { 3, 2, { 0, 1, 3, 2 } },
+        { 5, 3, { 0, 0, 5, 3 } },
+        { 9, 7, { 0, 2, 9, 5 } },
+        { 9, 7, { 1, 1, 8, 6 } },
+        { 4, 6, { 2, 0, 4, 5 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        EAGLLayer layer(c.width, c.height);
+        GLuint framebuffer = 0;
+        GLuint renderbuffer = 0;
+        gl().glGenFramebuffers(1, &framebuffer);
+        gl().glGenRenderbuffers(1, &renderbuffer);
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
+        gl().glViewport(0, 0, c.width, c.height);
+        // Each pixel cleared to components that 8 bits hold exactly, red
+        // and blue never alike; `from` moves them so a second present
+        // changes every pixel.
+        const auto expected = [&](int32_t x, int32_t y, uint32_t from) {
+            const uint32_t red = from + uint32_t(x) * 16 + 1;
+            const uint32_t blue = 200 - from - uint32_t(y) * 16;
+            return 0xFF000000u | red << 16 | (uint32_t(x + y) * 8) << 8 | blue;
+        };
+        const auto paint = [&](uint32_t from) {
+            gl().glEnable(GL_SCISSOR_TEST);
+            for (int32_t y = 0; y < c.height; ++y)
+                for (int32_t x = 0; x < c.width; ++x) {
+                    const uint32_t word = expected(x, y, from);
+                    // GL's rows from the bottom; the image's from the top.
+                    gl().glScissor(x, c.height - 1 - y, 1, 1);
+                    gl().glClearColor(GLfloat(word >> 16 & 0xFF) / 255, GLfloat(word >> 8 & 0xFF) / 255,
+                        GLfloat(word & 0xFF) / 255, 1);
+                    gl().glClear(GL_COLOR_BUFFER_BIT);
+                }
+            gl().glDisable(GL_SCISSOR_TEST);
+        };
+        paint(0);
+        ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER));
+        ASSERT_EQ(layer.presentedImage().size(), size_t(c.width) * size_t(c.height));
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x)
+                ASSERT_EQ(layer.presentedImage()[size_t(y) * size_t(c.width) + size_t(x)], expected(x, y, 0))
+                    << "whole, at " << x << ", " << y;
+        paint(20);
+        ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER, &c.rect, 1));
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x) {
+                const bool inside
+                    = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
+                ASSERT_EQ(layer.presentedImage()[size_t(y) * size_t(c.width) + size_t(x)],
+                    expected(x, y, inside ? 20 : 0))
+                    << "the rectangle's present, at " << x << ", " << y;
+            }
+        gl().glDeleteRenderbuffers(1, &renderbuffer);
+        gl().glDeleteFramebuffers(1, &framebuffer);
+    }
+}
+
 } // namespace
