@@ -18,8 +18,8 @@
 // - the heap: a full collection after each input, so every input starts
 //   on the same heap and allocation budget, and the natives that only its
 //   dead script objects held (the leak checker reads nothing of the
-//   collector's heap) are freed before the fuzzer's leak check, as a
-//   session's end freed them.
+//   collector's heap), with the timelines of its dead clips, are freed
+//   before the fuzzer's leak check, as a session's end freed them.
 // A player stopped for want of memory is booted again for the next input.
 #pragma once
 
@@ -143,10 +143,15 @@ inline double childCount(Toplevel* t, Atom clip)
     return t->core()->atomToNumber(game::get(t, clip, "numChildren"));
 }
 
-// A full collection in session's player; false when the player stopped.
+// A full collection in session's player, then the timelines of the clips
+// it took freed, as a frame's end frees them (no frame runs between
+// inputs); false when the player stopped.
 inline bool collect(HostSession& session)
 {
-    return enterPlayer(session.player(), [&] { session.player()->gc()->collect(false, true); });
+    return enterPlayer(session.player(), [&] {
+        session.player()->gc()->collect(false, true);
+        session.player()->reapRetiredTimelines();
+    });
 }
 
 // The shared session, booted when there is none; what its layers hold at
