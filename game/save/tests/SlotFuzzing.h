@@ -210,8 +210,9 @@ inline Atom resetGame(Toplevel* t, Atom module)
     return user;
 }
 
-// Slot 1's shared object, when one is open, lets go of its record: it
-// leaves the player's list unwritten, and the next open reads the file.
+// Slot 1's shared object, when one is open, lets go of its record (it
+// leaves the player's list unwritten, and the next open reads the file)
+// and the record lets go of it.
 inline void forgetSlot(Toplevel* t, Atom user)
 {
     const Atom so = game::get(t, user, "so");
@@ -220,6 +221,9 @@ inline void forgetSlot(Toplevel* t, Atom user)
         : nullptr;
     if (open)
         open->attachRecord(nullptr);
+    // Dead now, the object (and the native it holds) goes in this input's
+    // collection, not the next one's.
+    game::set(t, user, "so", kNullAtom);
 }
 
 // Takes off the layers (and the module) what an input added past what
