@@ -16,6 +16,28 @@
 
 namespace {
 
+// A framebuffer with one renderbuffer attached, made and bound for a
+// test's presents and deleted when the test leaves, asserts included.
+struct BoundRenderbuffer {
+    GLuint framebuffer = 0;
+    GLuint renderbuffer = 0;
+    BoundRenderbuffer()
+    {
+        gl().glGenFramebuffers(1, &framebuffer);
+        gl().glGenRenderbuffers(1, &renderbuffer);
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    }
+    ~BoundRenderbuffer()
+    {
+        gl().glDeleteRenderbuffers(1, &renderbuffer);
+        gl().glDeleteFramebuffers(1, &framebuffer);
+    }
+    BoundRenderbuffer(const BoundRenderbuffer&) = delete;
+    BoundRenderbuffer& operator=(const BoundRenderbuffer&) = delete;
+};
+
 class EAGLContextTest : public ::testing::Test {
 protected:
     void TearDown() override
@@ -80,14 +102,7 @@ TEST_F(EAGLContextTest, ALayersRenderbufferTakesItsSizeAndKeepsThePresentedImage
             ASSERT_TRUE(EAGLContext::setCurrentContext(context.get()));
             EAGLLayer layer(6, 4);
             layer.drawableProperties.colorFormat = format;
-            GLuint framebuffer = 0;
-            GLuint renderbuffer = 0;
-            gl().glGenFramebuffers(1, &framebuffer);
-            gl().glGenRenderbuffers(1, &renderbuffer);
-            gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-            gl().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-            gl().glFramebufferRenderbuffer(
-                GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+            const BoundRenderbuffer target;
             EXPECT_FALSE(context->presentRenderbuffer(GL_RENDERBUFFER)) << "no storage from a layer yet";
             ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
             GLint width = 0;
@@ -112,9 +127,7 @@ TEST_F(EAGLContextTest, ALayersRenderbufferTakesItsSizeAndKeepsThePresentedImage
                 EXPECT_EQ(pixel, 0xFF0000FFu);
             GLint bound = 0;
             gl().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-            EXPECT_EQ(GLuint(bound), framebuffer) << "the caller's binding is kept";
-            gl().glDeleteRenderbuffers(1, &renderbuffer);
-            gl().glDeleteFramebuffers(1, &framebuffer);
+            EXPECT_EQ(GLuint(bound), target.framebuffer) << "the caller's binding is kept";
         }
     }
 }
@@ -130,13 +143,7 @@ TEST_F(EAGLContextTest, APresentOfBandsReadsBackOnlyTheirRows)
     ASSERT_TRUE(EAGLContext::setCurrentContext(context.get()));
     constexpr int32_t kHeight = 10;
     EAGLLayer layer(4, kHeight);
-    GLuint framebuffer = 0;
-    GLuint renderbuffer = 0;
-    gl().glGenFramebuffers(1, &framebuffer);
-    gl().glGenRenderbuffers(1, &renderbuffer);
-    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-    gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    const BoundRenderbuffer target;
     ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
     gl().glViewport(0, 0, 4, kHeight);
     // The renderbuffer cleared to blue is presented whole, then cleared to
@@ -192,8 +199,6 @@ TEST_F(EAGLContextTest, APresentOfBandsReadsBackOnlyTheirRows)
     const Rect one = band(0, 1);
     ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER, &one, 1));
     EXPECT_EQ(redRows(), std::string(kHeight, 'r')) << "after new storage";
-    gl().glDeleteRenderbuffers(1, &renderbuffer);
-    gl().glDeleteFramebuffers(1, &framebuffer);
 }
 
 // Rectangles of a present: over the image the layer keeps, only their
@@ -207,13 +212,7 @@ TEST_F(EAGLContextTest, APresentOfRectanglesReadsBackOnlyTheirPixels)
     constexpr int32_t kWidth = 5;
     constexpr int32_t kHeight = 6;
     EAGLLayer layer(kWidth, kHeight);
-    GLuint framebuffer = 0;
-    GLuint renderbuffer = 0;
-    gl().glGenFramebuffers(1, &framebuffer);
-    gl().glGenRenderbuffers(1, &renderbuffer);
-    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gl().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-    gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    const BoundRenderbuffer target;
     ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
     gl().glViewport(0, 0, kWidth, kHeight);
     // The renderbuffer is presented whole in a pattern no two pixels share,
@@ -303,8 +302,6 @@ TEST_F(EAGLContextTest, APresentOfRectanglesReadsBackOnlyTheirPixels)
     const Rect one { 0, 0, 1, 1 };
     ASSERT_TRUE(context->presentRenderbuffer(GL_RENDERBUFFER, &one, 1));
     EXPECT_EQ(picture(), allNew) << "after new storage";
-    gl().glDeleteRenderbuffers(1, &renderbuffer);
-    gl().glDeleteFramebuffers(1, &framebuffer);
 }
 
 // Every pixel read back is the word the renderbuffer holds there, 0xAARRGGBB
@@ -333,13 +330,7 @@ TEST_F(EAGLContextTest, AReadBackKeepsEachPixelsWordInItsPlace)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         EAGLLayer layer(c.width, c.height);
-        GLuint framebuffer = 0;
-        GLuint renderbuffer = 0;
-        gl().glGenFramebuffers(1, &framebuffer);
-        gl().glGenRenderbuffers(1, &renderbuffer);
-        gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl().glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        const BoundRenderbuffer target;
         ASSERT_TRUE(context->renderbufferStorage(GL_RENDERBUFFER, &layer));
         gl().glViewport(0, 0, c.width, c.height);
         // Each pixel cleared to components that 8 bits hold exactly, red
@@ -380,8 +371,6 @@ TEST_F(EAGLContextTest, AReadBackKeepsEachPixelsWordInItsPlace)
                     expected(x, y, inside ? 20 : 0))
                     << "the rectangle's present, at " << x << ", " << y;
             }
-        gl().glDeleteRenderbuffers(1, &renderbuffer);
-        gl().glDeleteFramebuffers(1, &framebuffer);
     }
 }
 
