@@ -1236,6 +1236,90 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
     }
 }
 
+// Left of the clip a crossing paints nothing (its span is clipped away), so
+// only where the scan enters the clip does the stack matter. A sub-row that
+// crosses hundreds of edges of content beside a small clip spent most of its
+// time placing fills on the stack by layer and taking them off again.
+// These counts follow crossAt's exactly.
+[[gnu::always_inline]] inline void ScanlineRasterizer::countLeftCrossing(RActiveEdge* a, int32_t x)
+{
+    m_leftCrossings.emplace_back(a, x);
+    const auto toggle = [this](RColor* fill) {
+        if (fill->insideCount) {
+            fill->insideCount = 0;
+        } else {
+            fill->insideCount = 1;
+            m_leftFills.push_back(fill);
+        }
+    };
+    switch (a->rule) {
+    case 1:
+        toggle(a->fill1);
+        break;
+    case 2: {
+        RColor* fill = a->fill1;
+        if (fill->insideCount) {
+            fill->insideCount = uint8_t(fill->insideCount + uint8_t(a->direction));
+        } else if (a->direction != 0) {
+            fill->insideCount = uint8_t(a->direction);
+            m_leftFills.push_back(fill);
+        }
+        break;
+    }
+    case 0:
+        toggle(a->fill1);
+        if (a->fill2)
+            toggle(a->fill2);
+        break;
+    default:
+        break;
+    }
+}
+
+// The fills inside at the clip's edge go on the stack. Ordered by layer,
+// the stack the crossings one by one would have left is the same whatever
+// the order of pushes, its topmost hiding fill the highest one; fills of
+// one layer lie in the order of their crossings, so with two of one layer
+// the crossings are made again one by one.
+void ScanlineRasterizer::settleLeftCrossings()
+{
+    m_leftInside.clear();
+    for (RColor* fill : m_leftFills) {
+        if (fill->insideCount && !fill->onStack) {
+            fill->onStack = true;
+            m_leftInside.push_back(fill);
+        }
+    }
+    for (RColor* fill : m_leftInside)
+        fill->onStack = false;
+    std::sort(m_leftInside.begin(), m_leftInside.end(),
+        [](const RColor* a, const RColor* b) { return a->layerOrder < b->layerOrder; });
+    const bool oneLayerTwice
+        = std::adjacent_find(m_leftInside.begin(), m_leftInside.end(),
+              [](const RColor* a, const RColor* b) { return a->layerOrder == b->layerOrder; })
+        != m_leftInside.end();
+    if (!oneLayerTwice) {
+        const int32_t x = m_leftCrossings.back().second;
+        for (RColor* fill : m_leftInside)
+            pushColour(fill, x);
+    } else {
+        for (RColor* fill : m_leftFills)
+            fill->insideCount = 0;
+        for (const auto& [edge, x] : m_leftCrossings)
+            crossAt(edge, x);
+    }
+    m_leftCrossings.clear();
+    m_leftFills.clear();
+}
+
+void ScanlineRasterizer::dropLeftCrossings()
+{
+    for (RColor* fill : m_leftFills)
+        fill->insideCount = 0;
+    m_leftCrossings.clear();
+    m_leftFills.clear();
+}
+
 void ScanlineRasterizer::scanRow()
 {
     if (m_scale == 1) {
@@ -1254,13 +1338,30 @@ void ScanlineRasterizer::scanRow()
     RActiveEdge* fresh = m_freshEdges;
     m_freshEdges = nullptr;
     RActiveEdge* kept = nullptr; // the last edge left in the list
+    const int32_t clipStart = m_clip.xmin;
+    const int32_t clipEnd = m_clip.xmax;
+    bool leftOfClip = true;
+    bool rightOfClip = false;
     for (RActiveEdge* a = m_activeEdges; a || fresh;) {
         RActiveEdge* current = nextCrossedEdge(m_activeEdges, a, fresh, kept);
         // The list lies wherever its edges were made: the edge after the
         // next is asked for while this one crosses and steps.
         if (a)
             __builtin_prefetch(a->next);
-        crossAt(current, current->x);
+        if (leftOfClip && current->x < clipStart) {
+            countLeftCrossing(current, current->x);
+        } else if (!rightOfClip) {
+            if (leftOfClip) {
+                leftOfClip = false;
+                if (!m_leftCrossings.empty())
+                    settleLeftCrossings();
+            }
+            crossAt(current, current->x);
+            // The list is crossed in x order: once the span up to the clip's
+            // end is painted (a hidden crossing paints nothing), later spans
+            // are clipped away, and the stack is emptied at the row's end.
+            rightOfClip = m_lastX >= clipEnd;
+        }
         if (y + 1 < current->endRow) {
             // The commonest kinds, lines and the quadratics at scales above
             // 1, without the call.
@@ -1299,6 +1400,8 @@ void ScanlineRasterizer::scanRow()
             retireActiveEdge(current);
         }
     }
+    if (!m_leftCrossings.empty())
+        dropLeftCrossings();
     emptyStack();
 }
 

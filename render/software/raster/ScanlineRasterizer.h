@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class BackgroundThreadManager;
@@ -201,6 +202,15 @@ private:
     void crossEdge(RActiveEdge* a, int32_t x);
     // The same, inlined into the sub-row scan.
     inline void crossAt(RActiveEdge* a, int32_t x);
+    // A crossing left of the clip, where no span is painted: only the
+    // fill's inside count changes, and the crossing is kept in case the
+    // stack has to be built by replaying them.
+    inline void countLeftCrossing(RActiveEdge* a, int32_t x);
+    // The stack the counted crossings leave, built where the first crossing
+    // inside the clip is made; dropLeftCrossings forgets them at a row's
+    // end that none reached.
+    void settleLeftCrossings();
+    void dropLeftCrossings();
     // The aligned fast path: 0 a pixel-aligned vertical clip edge, 1 a
     // pixel-aligned vertical edge that paints, 2 anything else.
     uint8_t edgeClass(const REdge* edge) const;
@@ -254,6 +264,12 @@ private:
     RActiveEdge* m_freeEdges = nullptr;
     // The sort's array of new edges, kept between rows.
     std::vector<RActiveEdge*> m_sortScratch;
+    // The sub-row's crossings left of the clip and the fills they entered
+    // (countLeftCrossing), and the scratch of those still inside; kept
+    // between rows.
+    std::vector<std::pair<RActiveEdge*, int32_t>> m_leftCrossings;
+    std::vector<RColor*> m_leftFills;
+    std::vector<RColor*> m_leftInside;
     // Active edges per edgeClass.
     std::array<int32_t, 3> m_edgeClassCount {};
     // Plain spans are summed in this paint (sumSpan): a 32-bit destination
