@@ -2,9 +2,10 @@
 //
 // The raster's fills and blits beside their peers: full-frame (1024 x 768)
 // linear (tilted) and radial gradients beside cairo's; a scaled, rotated bilinear
-// bitmap fill, a large source-over blit and a surface alpha transform
-// beside pixman's. Each times ours as the loop and the peer over as many
-// rounds; "ratio" is our time / the peer's.
+// bitmap fill, a smoothed portrait with alpha at 1:1 and at half size, a
+// large source-over blit and a surface alpha transform beside pixman's.
+// Each times ours as the loop and the peer over as many rounds; "ratio" is
+// our time / the peer's.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -171,6 +172,67 @@ void BM_RotatedBilinearBitmapFill(benchmark::State& state)
     surface.unlock();
 }
 BENCHMARK(BM_RotatedBilinearBitmapFill);
+
+// A 93-pixel portrait with alpha, smoothed and clamped, composited over a
+// row span as the raster does for each row it covers: at 1:1 from a whole
+// pixel (half = 0) and at half size (half = 1), the thumbnails' two cases;
+// beside pixman compositing it over with its bilinear filter.
+void BM_PortraitBitmapFill(benchmark::State& state)
+{
+    initRasterTables();
+    const bool half = state.range(0) != 0;
+    const int32_t side = 93, drawn = half ? (side + 1) / 2 : side;
+    SBitmapCore core;
+    core.setup(SBitmapCore::kFormat32, side, side);
+    core.setTransparent(true);
+    core.lockBits(true);
+    std::vector<uint32_t> source = randomPixels(size_t(side) * side, 5);
+    std::memcpy(core.getPixelBuffer(), source.data(), source.size() * 4);
+    core.unlockBits();
+
+    const int32_t left = 20, top = 12, w = left + drawn + 4, h = top + drawn;
+    MemoryPixelSurface surface(nullptr, nullptr, w, h, kSurface32Premultiplied);
+    surface.lock(nullptr);
+    ScanlineRasterizer raster(nullptr, nullptr, nullptr);
+    raster.attach(&surface, nullptr, 1);
+    raster.setQualityFlags(1);
+    // Destination pixels to source pixels.
+    MATRIX m;
+    m.a = m.d = half ? 0x20000 : 0x10000;
+    m.b = m.c = 0;
+    m.tx = -left * m.a;
+    m.ty = -top * m.d;
+    RColor fill;
+    fill.setBitmap(nullptr, &core, m, BitmapFillData::kClamp, true);
+    fill.buildCache(&raster);
+    std::vector<IPixel> span(size_t(drawn), unpackPixel(0xFF204060u));
+
+    std::vector<uint32_t> peerOut(size_t(w) * h, 0xFF204060u);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, side, side, source.data(), side * 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, peerOut.data(), w * 4);
+    pixman_transform_t transform = { { { m.a, 0, 0 }, { 0, m.d, 0 }, { 0, 0, pixman_fixed_1 } } };
+    pixman_image_set_transform(src, &transform);
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
+
+    vhbench::compareWithPeer(
+        state, int64_t(drawn) * drawn,
+        [&] {
+            for (int32_t y = top; y < top + drawn; ++y) {
+                raster.setRow(y);
+                fill.compositeSpan(&fill, left, left + drawn, span.data());
+            }
+            benchmark::DoNotOptimize(span.data());
+        },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, left, top, drawn, drawn);
+        });
+    fill.freeCache();
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    surface.unlock();
+}
+BENCHMARK(BM_PortraitBitmapFill)->Arg(0)->Arg(1)->ArgName("half");
 
 void fillSurface(PixelSurface& surface, const std::vector<uint32_t>& pixels)
 {

@@ -79,7 +79,7 @@ int32_t frameSlot(const RColor* fill)
 
 bool inRange(const BitmapFillData& data, int32_t u, int32_t v, int32_t w, int32_t h)
 {
-    if (data.smoothing())
+    if (data.smoothing() && !(data.state & BitmapFillData::kWholePixels))
         return u > 0xFFFF && v > 0xFFFF && (u >> 16) < w - 1 && (v >> 16) < h - 1;
     return u >= 0 && v >= 0 && (u >> 16) < w && (v >> 16) < h;
 }
@@ -394,6 +394,15 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
         if (destination != 0 && !data.colourTable && !(raster->qualityFlags() & 4)
             && bitmap->format() == SBitmapCore::kFormat32)
             data.direct = sampleBilinear32To32;
+        // Unscaled steps from a whole-pixel origin: no sample has a
+        // fraction, so the clamped edge sample and the run samplers both
+        // give the pixel itself, and runs may reach the outer columns and
+        // rows as unsmoothed ones do.
+        auto unit = [](int32_t step) { return step == 0 || step == 0x10000 || step == -0x10000; };
+        if (unit(m.a) && unit(m.b) && unit(m.c) && unit(m.d)
+            && ((uint32_t(m.tx) + uint32_t(data.offsets[0])) & 0xFFFF) == 0
+            && ((uint32_t(m.ty) + uint32_t(data.offsets[1])) & 0xFFFF) == 0)
+            data.state |= BitmapFillData::kWholePixels;
     } else {
         // 8.
         data.sampler = nearestSamplerFor(bitmap->format());

@@ -59,6 +59,9 @@ struct BitmapFillData : BitmapFillSource {
     static constexpr uint8_t kSmoothing = 0x01;
     static constexpr uint8_t kAddOffsets = 0x02;
     static constexpr uint8_t kBoxAllowed = 0x04;
+    // Smoothed, but every sample lands on a whole source pixel: the filter
+    // gives that pixel, at the edges as inside.
+    static constexpr uint8_t kWholePixels = 0x08;
 
     uint8_t flags = 0;
     uint8_t state = 0;

@@ -76,31 +76,116 @@ void sampleNearestWith(const BitmapFillData& fill, int32_t* x, int32_t* y, int32
         [](const Source& s, int32_t u, int32_t v) { return (s.*read)(u >> 16, v >> 16); });
 }
 
-// The four neighbours of (px, py): the right neighbour of the last column
-// is column 0 and the lower neighbour of the last row row 0; the fill keeps
-// clamped runs away from both.
+// The filter's weights for the fractions of a position: they always sum
+// to 256.
+struct BilinearWeights {
+    uint32_t w00, w10, w01, w11;
+
+    BilinearWeights(int32_t u, int32_t v)
+    {
+        const uint32_t fx = uint32_t(u >> 8) & 0xFF, fy = uint32_t(v >> 8) & 0xFF;
+        w00 = ((256 - fx) * (256 - fy)) >> 8;
+        w10 = (fx * (256 - fy)) >> 8;
+        w01 = ((256 - fx) * fy) >> 8;
+        w11 = 256 - w00 - w10 - w01;
+    }
+    uint32_t blend(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11) const
+    {
+        // Two channels a product: 256 x 255 fits a 16-bit lane.
+        const uint32_t low = (((p00 & 0x00FF00FF) * w00 + (p10 & 0x00FF00FF) * w10 + (p01 & 0x00FF00FF) * w01
+                                  + (p11 & 0x00FF00FF) * w11)
+                                 >> 8)
+            & 0x00FF00FF;
+        const uint32_t high = (((p00 >> 8) & 0x00FF00FF) * w00 + ((p10 >> 8) & 0x00FF00FF) * w10
+                                  + ((p01 >> 8) & 0x00FF00FF) * w01 + ((p11 >> 8) & 0x00FF00FF) * w11)
+            & 0xFF00FF00;
+        return low | high;
+    }
+};
+
+// The right neighbour of the last column is column 0 and the lower
+// neighbour of the last row row 0; the fill keeps clamped runs away from
+// both.
+int32_t nextColumn(const Source& source, int32_t px)
+{
+    return px + 1 < source.width ? px + 1 : 0;
+}
+
+int32_t nextRow(const Source& source, int32_t py)
+{
+    return py + 1 < source.height ? py + 1 : 0;
+}
+
+// The four neighbours of (px, py), blended.
 template <uint32_t (Source::*read)(int32_t, int32_t) const>
 uint32_t bilinearWord(const Source& source, int32_t u, int32_t v)
 {
     const int32_t px = source.column(u >> 16), py = source.row(v >> 16);
-    const int32_t nx = px + 1 < source.width ? px + 1 : 0;
-    const int32_t ny = py + 1 < source.height ? py + 1 : 0;
-    const uint32_t fx = uint32_t(u >> 8) & 0xFF, fy = uint32_t(v >> 8) & 0xFF;
-    const uint32_t w00 = ((256 - fx) * (256 - fy)) >> 8;
-    const uint32_t w10 = (fx * (256 - fy)) >> 8;
-    const uint32_t w01 = ((256 - fx) * fy) >> 8;
-    const uint32_t w11 = 256 - w00 - w10 - w01;
+    const int32_t nx = nextColumn(source, px), ny = nextRow(source, py);
     const uint32_t p00 = (source.*read)(px, py), p10 = (source.*read)(nx, py);
     const uint32_t p01 = (source.*read)(px, ny), p11 = (source.*read)(nx, ny);
-    // Two channels a product: 256 x 255 fits a 16-bit lane.
-    const uint32_t low = (((p00 & 0x00FF00FF) * w00 + (p10 & 0x00FF00FF) * w10 + (p01 & 0x00FF00FF) * w01
-                              + (p11 & 0x00FF00FF) * w11)
-                             >> 8)
-        & 0x00FF00FF;
-    const uint32_t high = (((p00 >> 8) & 0x00FF00FF) * w00 + ((p10 >> 8) & 0x00FF00FF) * w10
-                              + ((p01 >> 8) & 0x00FF00FF) * w01 + ((p11 >> 8) & 0x00FF00FF) * w11)
-        & 0xFF00FF00;
-    return low | high;
+    return BilinearWeights(u, v).blend(p00, p10, p01, p11);
+}
+
+// Whether every sample of a run from (u, v) has the fractions of the
+// first: a run along one row by whole source pixels. The weights and both
+// rows then hold for the whole run.
+bool sameFractions(int32_t du, int32_t dv)
+{
+    return dv == 0 && (du & 0xFFFF) == 0;
+}
+
+// n words of such a run, each as bilinearWord gives it, through emit(i,
+// word); u is the first position, the row that of v.
+template <uint32_t (Source::*read)(int32_t, int32_t) const, typename Emit>
+void bilinearAlongRow(const Source& source, int32_t u, int32_t v, int32_t du, int32_t n, Emit emit)
+{
+    const BilinearWeights weights(u, v);
+    const int32_t py = source.row(v >> 16), ny = nextRow(source, py);
+    for (int32_t i = 0; i < n; ++i, u += du) {
+        const int32_t px = source.column(u >> 16), nx = nextColumn(source, px);
+        emit(i,
+            weights.blend((source.*read)(px, py), (source.*read)(nx, py), (source.*read)(px, ny),
+                (source.*read)(nx, ny)));
+    }
+}
+
+// The same for a 32-bit source, as intermediate pixels. Each channel of
+// blend's result is the sum of the four weighted channels over 256, at
+// most 255 x 256: the 16-bit lanes give it exactly, a pixel and its right
+// neighbour read in one load.
+void bilinear32AlongRow(const Source& source, int32_t u, int32_t v, int32_t du, int32_t n, IPixel* out)
+{
+    const BilinearWeights weights(u, v);
+    const int32_t py = source.row(v >> 16), ny = nextRow(source, py);
+    const auto* top = reinterpret_cast<const uint32_t*>(source.rowAt(py));
+    const auto* bottom = reinterpret_cast<const uint32_t*>(source.rowAt(ny));
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upper = _mm_set_epi16(int16_t(weights.w10), int16_t(weights.w10), int16_t(weights.w10),
+        int16_t(weights.w10), int16_t(weights.w00), int16_t(weights.w00), int16_t(weights.w00),
+        int16_t(weights.w00));
+    const __m128i lower = _mm_set_epi16(int16_t(weights.w11), int16_t(weights.w11), int16_t(weights.w11),
+        int16_t(weights.w11), int16_t(weights.w01), int16_t(weights.w01), int16_t(weights.w01),
+        int16_t(weights.w01));
+#endif
+    for (int32_t i = 0; i < n; ++i, u += du) {
+        const int32_t px = source.column(u >> 16);
+#if defined(__SSE2__)
+        if (px + 1 < source.width) {
+            const __m128i a
+                = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + px)), zero);
+            const __m128i b
+                = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + px)), zero);
+            const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, upper), _mm_mullo_epi16(b, lower));
+            const __m128i both = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_srli_epi16(both, 8));
+            continue;
+        }
+#endif
+        const int32_t nx = nextColumn(source, px);
+        out[i] = lanesOf(weights.blend(top[px], top[nx], bottom[px], bottom[nx]));
+    }
 }
 
 bool boxWanted(const BitmapFillData& fill)
@@ -113,11 +198,31 @@ bool boxWanted(const BitmapFillData& fill)
     return w > 0x10000 || h > 0x10000;
 }
 
+// Whether every sample of a run from (u, v) has no fraction: then the
+// filter's weights are 256, 0, 0, 0 and it gives exactly the pixel at or
+// below the position, clamped as the nearest sampler clamps it.
+bool wholePixels(int32_t u, int32_t v, int32_t du, int32_t dv)
+{
+    return ((u | v | du | dv) & 0xFFFF) == 0;
+}
+
 template <uint32_t (Source::*read)(int32_t, int32_t) const>
 void sampleBilinearWith(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out)
 {
     if (boxWanted(fill) && sampleBox(fill, x, y, n, out))
         return;
+    const int32_t du = fill.view.dxPerPixel, dv = fill.view.dyPerPixel;
+    if (wholePixels(*x, *y, du, dv)) {
+        sampleNearestWith<read>(fill, x, y, n, out);
+        return;
+    }
+    const Source source(fill);
+    if (source.usable() && n > 0 && sameFractions(du, dv)) {
+        bilinearAlongRow<read>(
+            source, *x, *y, du, n, [out](int32_t i, uint32_t word) { out[i] = lanesOf(word); });
+        *x += n * du;
+        return;
+    }
     sampleRun(fill, x, y, n, out,
         [](const Source& s, int32_t u, int32_t v) { return bilinearWord<read>(s, u, v); });
 }
@@ -214,6 +319,18 @@ void sampleBilinear555(const BitmapFillData& fill, int32_t* x, int32_t* y, int32
 
 void sampleBilinear32(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IPixel* out)
 {
+    const int32_t du = fill.view.dxPerPixel, dv = fill.view.dyPerPixel;
+    if (!boxWanted(fill) && wholePixels(*x, *y, du, dv)) {
+        // Consecutive pixels of a row convert in one pass.
+        sampleNearest32(fill, x, y, n, out);
+        return;
+    }
+    const Source source(fill);
+    if (!boxWanted(fill) && source.usable() && n > 0 && sameFractions(du, dv)) {
+        bilinear32AlongRow(source, *x, *y, du, n, out);
+        *x += n * du;
+        return;
+    }
     sampleBilinearWith<&Source::word32>(fill, x, y, n, out);
 }
 
@@ -346,6 +463,10 @@ void sampleNearest32To32(const BitmapFillData& fill, int32_t* x, int32_t* y, int
 
 void sampleBilinear32To32(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, void* out)
 {
+    if (wholePixels(*x, *y, fill.view.dxPerPixel, fill.view.dyPerPixel)) {
+        sampleNearest32To32(fill, x, y, n, out);
+        return;
+    }
     const Source source(fill);
     if (!source.usable())
         return;
@@ -353,6 +474,19 @@ void sampleBilinear32To32(const BitmapFillData& fill, int32_t* x, int32_t* y, in
     auto* dst = static_cast<uint32_t*>(out);
     int32_t u = *x, v = *y;
     const int32_t du = fill.view.dxPerPixel, dv = fill.view.dyPerPixel;
+    if (n > 0 && sameFractions(du, dv)) {
+        IPixel lanes[kSpanChunk];
+        for (int32_t done = 0; done < n;) {
+            const int32_t k = std::min(n - done, kSpanChunk);
+            bilinear32AlongRow(source, u, v, du, k, lanes);
+            for (int32_t i = 0; i < k; ++i)
+                dst[done + i] = packPixel(lanes[i]) | alpha;
+            u += k * du;
+            done += k;
+        }
+        *x = u;
+        return;
+    }
     for (int32_t i = 0; i < n; ++i, u += du, v += dv)
         dst[i] = bilinearWord<&Source::word32>(source, u, v) | alpha;
     *x = u;

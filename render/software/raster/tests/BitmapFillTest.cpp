@@ -178,6 +178,75 @@ TEST(BitmapSamplers, BilinearLastColumnBlendsWithColumnZero)
     core.unlockBits();
 }
 
+// Runs along a row by whole source pixels keep the fractions of their first
+// sample: each pixel against the filter worked out channel by channel, at
+// the last column (whose right neighbour is column 0), the last row (whose
+// lower neighbour is row 0) and past the bitmap (clamped).
+TEST(BitmapSamplers, RunsOfOneFractionAreTheFiltersPixels)
+{
+    struct Run {
+        const char* name;
+        int32_t u, v, du, n;
+    };
+    const int32_t w = 23, h = 9;
+    const Run kRuns[] = {
+        { "half size, half a pixel on", 0x8000, 0x28000, 0x20000, 11 },
+        { "half size to the last column", (w - 9) << 16 | 0x8000, 0x38000, 0x20000, 5 },
+        { "odd fractions", 0x14080, 0x200FF, 0x20000, 10 },
+        { "unscaled with a fraction", 0x1C000, 0x34000, 0x10000, w - 1 },
+        { "a third size on the last row", 0x4000, (h - 1) << 16 | 0xC000, 0x30000, 7 },
+        { "mirrored", (w - 1) << 16 | 0x8000, 0x18000, -0x20000, 12 },
+        { "whole pixels", 0, 0x50000, 0x10000, w },
+        { "whole pixels at half size", 0x10000, 0x20000, 0x20000, 11 },
+        { "past both ends", -(3 << 16) | 0x8000, 0x8000, 0x20000, 16 },
+    };
+    for (uint32_t format : { SBitmapCore::kFormat8, SBitmapCore::kFormat16, SBitmapCore::kFormat32 }) {
+        RandomCore source(format, w, h, format + 11);
+        source.core.lockBits(false);
+        const BitmapSampler sampler = smoothingSamplerFor(format);
+        for (const Run& run : kRuns) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", " << run.name);
+            BitmapFillData stepping = samplerFill(&source.core, run.du, false, false);
+            stepping.view.dyPerRow = 0x10000;
+            std::vector<IPixel> out(size_t(run.n), ~IPixel(0));
+            int32_t x = run.u, y = run.v;
+            sampler(stepping, &x, &y, run.n, out.data());
+            EXPECT_EQ(x, run.u + run.n * run.du);
+            EXPECT_EQ(y, run.v);
+            std::vector<uint32_t> direct(size_t(run.n), 0);
+            if (format == SBitmapCore::kFormat32) {
+                BitmapFillData opaque = samplerFill(&source.core, run.du, false, true);
+                opaque.view.dyPerRow = 0x10000;
+                opaque.opaqueFill = true;
+                x = run.u;
+                y = run.v;
+                sampleBilinear32To32(opaque, &x, &y, run.n, direct.data());
+                EXPECT_EQ(x, run.u + run.n * run.du);
+            }
+            for (int32_t i = 0; i < run.n; ++i) {
+                const int32_t u = run.u + i * run.du;
+                const int32_t px = std::clamp(u >> 16, 0, w - 1), py = std::clamp(run.v >> 16, 0, h - 1);
+                const int32_t nx = px + 1 < w ? px + 1 : 0, ny = py + 1 < h ? py + 1 : 0;
+                const uint32_t fx = uint32_t(u >> 8) & 0xFF, fy = uint32_t(run.v >> 8) & 0xFF;
+                const uint32_t w00 = ((256 - fx) * (256 - fy)) >> 8, w10 = (fx * (256 - fy)) >> 8;
+                const uint32_t w01 = ((256 - fx) * fy) >> 8, w11 = 256 - w00 - w10 - w01;
+                auto word = [&](int32_t cx, int32_t cy) { return source.words[size_t(cy) * w + cx]; };
+                uint32_t expected = 0;
+                for (int s = 0; s < 32; s += 8) {
+                    const uint32_t sum = channel(word(px, py), s) * w00 + channel(word(nx, py), s) * w10
+                        + channel(word(px, ny), s) * w01 + channel(word(nx, ny), s) * w11;
+                    expected |= (sum >> 8) << s;
+                }
+                EXPECT_EQ(packPixel(out[size_t(i)]), expected) << "pixel " << i;
+                if (format == SBitmapCore::kFormat32) {
+                    EXPECT_EQ(direct[size_t(i)], expected | 0xFF000000u) << "direct pixel " << i;
+                }
+            }
+        }
+        source.core.unlockBits();
+    }
+}
+
 TEST(BitmapSamplers, BoxFilterTakesOverAboveOneSourcePixel)
 {
     SBitmapCore core;
@@ -289,6 +358,101 @@ TEST(BitmapFill, ClampedSmoothingSamplesTheOuterColumnClamped)
     for (int32_t y = 0; y < 6; ++y)
         EXPECT_EQ(pixels[size_t(y) * 6 + 5], 0xFFFF0000u) << "row " << y;
     EXPECT_EQ(pixels[2], 0xFF00FF00u);
+}
+
+// A smoothed fill at unscaled steps from a whole pixel skips the filter:
+// its bytes against the filter's own at a position 1/65536 on (a fraction
+// the filter's 8-bit weights do not see, so the filter gives the same
+// pixels, but through every sampling path it had before: the clamped edge
+// samples, the run samplers, the direct one).
+TEST(BitmapFill, WholePixelSmoothingGivesTheFiltersPixels)
+{
+    initRasterTables();
+    struct Case {
+        const char* name;
+        uint32_t format;
+        bool opaque;
+        bool clamp;
+        double a, b, c, d; // the steps, each 0 or 1 unit
+        int32_t tx, ty; // whole source pixels
+        uint32_t surface;
+    };
+    const Case kCases[] = {
+        { "opaque inside the canvas", SBitmapCore::kFormat32, true, true, 1, 0, 0, 1, -3, -2,
+            kSurface32Premultiplied },
+        { "opaque overlapping every edge", SBitmapCore::kFormat32, true, true, 1, 0, 0, 1, 4, 5,
+            kSurface32Premultiplied },
+        { "opaque onto an opaque surface", SBitmapCore::kFormat32, true, true, 1, 0, 0, 1, -3, -2,
+            kSurface32Opaque },
+        { "opaque onto 16 bits", SBitmapCore::kFormat32, true, true, 1, 0, 0, 1, -3, -2, kSurface16Opaque },
+        { "with alpha inside", SBitmapCore::kFormat32, false, true, 1, 0, 0, 1, -3, -2,
+            kSurface32Premultiplied },
+        { "with alpha past the edges", SBitmapCore::kFormat32, false, true, 1, 0, 0, 1, 6, -4,
+            kSurface32Premultiplied },
+        { "with alpha repeated", SBitmapCore::kFormat32, false, false, 1, 0, 0, 1, 7, -5,
+            kSurface32Premultiplied },
+        { "opaque repeated", SBitmapCore::kFormat32, true, false, 1, 0, 0, 1, -9, 3,
+            kSurface32Premultiplied },
+        { "mirrored", SBitmapCore::kFormat32, true, true, -1, 0, 0, 1, 20, -2, kSurface32Premultiplied },
+        { "a quarter turn", SBitmapCore::kFormat32, false, true, 0, 1, -1, 0, 20, -2,
+            kSurface32Premultiplied },
+        { "indexed with alpha", SBitmapCore::kFormat8, false, true, 1, 0, 0, 1, 3, -2,
+            kSurface32Premultiplied },
+        { "indexed repeated", SBitmapCore::kFormat8, false, false, 1, 0, 0, 1, 3, -2,
+            kSurface32Premultiplied },
+        { "16-bit", SBitmapCore::kFormat16, true, true, 1, 0, 0, 1, 3, -2, kSurface32Premultiplied },
+        { "16-bit repeated onto 16 bits", SBitmapCore::kFormat16, true, false, 1, 0, 0, 1, -5, 2,
+            kSurface16Opaque },
+    };
+    const int32_t w = 30, h = 26;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RandomCore source(c.format, 21, 17, c.format + 7);
+        if (c.opaque && c.format == SBitmapCore::kFormat32) {
+            source.core.lockBits(true);
+            for (int32_t y = 0; y < 17; ++y) {
+                auto* row
+                    = reinterpret_cast<uint32_t*>(source.core.getPixelBuffer() + y * source.core.rowBytes());
+                for (int32_t x = 0; x < 21; ++x)
+                    row[x] |= 0xFF000000u;
+            }
+            source.core.unlockBits();
+        }
+        source.core.setTransparent(!c.opaque);
+        auto paint = [&](double nudge, bool wholePixels) {
+            Canvas canvas(w, h, 1, c.surface);
+            // Content that smooths bitmaps moved off the origin.
+            canvas.raster.setContentVersionWithoutPlayer(10);
+            canvas.raster.attach(&canvas.surface, nullptr, 1);
+            canvas.raster.setQualityFlags(1);
+            RColor fill;
+            fill.setBitmap(nullptr, &source.core, fixedMatrix(c.a, c.b, c.c, c.d, c.tx + nudge, c.ty + nudge),
+                c.clamp ? BitmapFillData::kClamp : 0, true);
+            fill.buildCache(&canvas.raster);
+            const BitmapFillData& data = *fill.bitmapData();
+            EXPECT_TRUE(data.smoothing());
+            EXPECT_EQ((data.state & BitmapFillData::kWholePixels) != 0, wholePixels);
+            std::vector<IPixel> span(size_t(w), 0);
+            for (int32_t y = 0; y < h; ++y) {
+                canvas.raster.setRow(y);
+                // Two spans a row: runs that start inside the bitmap too.
+                if (fill.isOpaque()) {
+                    fill.paintSpan(&fill, 0, 11, true);
+                    fill.paintSpan(&fill, 11, w, true);
+                } else {
+                    std::fill(span.begin(), span.end(), IPixel(0x00400030002000ull));
+                    fill.compositeSpan(&fill, 0, 11, span.data());
+                    fill.compositeSpan(&fill, 11, w, span.data() + 11);
+                    canvas.raster.writeSpan()(&canvas.raster, 0, w, span.data(), false);
+                }
+            }
+            fill.freeCache();
+            return canvas.bytes();
+        };
+        const std::vector<uint8_t> ours = paint(0, true);
+        const std::vector<uint8_t> filters = paint(1.0 / 65536, false);
+        EXPECT_EQ(ours, filters);
+    }
 }
 
 TEST(PerspectiveFill, NormalisedCoordinatesRepeat)
