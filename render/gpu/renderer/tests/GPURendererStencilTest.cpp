@@ -61,7 +61,10 @@ protected:
         renderer->fillRect(float(rect.xmin), float(rect.ymin), float(rect.xmax), float(rect.ymax));
     }
     void fillAll(uint32_t colour) { fill(colour, SRECT { 0, kStencilWidth, 0, kStencilHeight }); }
-    uint32_t at(const std::vector<uint32_t>& p, int32_t x, int32_t y) { return p[size_t(y) * kStencilWidth + x]; }
+    uint32_t at(const std::vector<uint32_t>& p, int32_t x, int32_t y)
+    {
+        return p[size_t(y) * kStencilWidth + x];
+    }
 
     TestDisplayContext context;
     std::unique_ptr<StencilTarget> target;
@@ -88,8 +91,9 @@ TEST_F(GPURendererStencilTest, OneMaskWritesItsBitWithoutColourAndMaskedContentP
         uint32_t colour;
     };
     // Inside content and bounds; inside content only; inside bounds only.
-    for (const Case& c : { Case { 25, 25, kContent }, Case { 50, 25, kStencilBackground },
-             Case { 15, 15, kStencilBackground }, Case { 39, 39, kContent }, Case { 40, 39, kStencilBackground } })
+    for (const Case& c :
+        { Case { 25, 25, kContent }, Case { 50, 25, kStencilBackground }, Case { 15, 15, kStencilBackground },
+            Case { 39, 39, kContent }, Case { 40, 39, kStencilBackground } })
         EXPECT_EQ(at(after, c.x, c.y), c.colour) << c.x << ", " << c.y;
     // With the mask popped, content reaches everywhere again.
     fillAll(kContent);
@@ -119,8 +123,10 @@ TEST_F(GPURendererStencilTest, ANestedMaskWritesItsBitOnlyWhereTheOuterOnesIsSet
         int32_t x, y;
         uint32_t nested, outerOnly;
     };
-    for (const Case& c : { Case { 10, 10, kContent, 0xFF0000FFu }, Case { 60, 10, kStencilBackground, kStencilBackground },
-             Case { 10, 50, kStencilBackground, 0xFF0000FFu }, Case { 60, 50, kStencilBackground, kStencilBackground } }) {
+    for (const Case& c :
+        { Case { 10, 10, kContent, 0xFF0000FFu }, Case { 60, 10, kStencilBackground, kStencilBackground },
+            Case { 10, 50, kStencilBackground, 0xFF0000FFu },
+            Case { 60, 50, kStencilBackground, kStencilBackground } }) {
         EXPECT_EQ(at(both, c.x, c.y), c.nested) << c.x << ", " << c.y;
         EXPECT_EQ(at(outer, c.x, c.y), c.outerOnly) << c.x << ", " << c.y;
     }
@@ -238,7 +244,8 @@ std::vector<uint32_t> softwareFigure(uint8_t rule)
     background->buildCache(&canvas.raster);
     figure->buildCache(&canvas.raster);
     rastertest::EdgeBuilder back;
-    back.polygon({ { 0, 0 }, { kStencilWidth, 0 }, { kStencilWidth, kStencilHeight }, { 0, kStencilHeight } }, background.get(), 2);
+    back.polygon({ { 0, 0 }, { kStencilWidth, 0 }, { kStencilWidth, kStencilHeight }, { 0, kStencilHeight } },
+        background.get(), 2);
     canvas.raster.addShape(back.list(), background.get(), 0, nullptr);
     rastertest::EdgeBuilder edges;
     edges.polygon({ kFirst[0], kFirst[1], kFirst[2], kFirst[3] }, figure.get(), rule);

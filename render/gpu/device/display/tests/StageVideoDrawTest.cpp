@@ -64,7 +64,8 @@ TEST_F(StageVideoDrawTest, AFrameDrawnThroughTheBlitProgramsMatchesTheCPUConvers
     GLuint framebuffer = 0;
     gl().glGenTextures(1, &target);
     gl().glBindTexture(GL_TEXTURE_2D, target);
-    gl().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kVideoWidth, kVideoHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl().glTexImage2D(
+        GL_TEXTURE_2D, 0, GL_RGBA, kVideoWidth, kVideoHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     gl().glGenFramebuffers(1, &framebuffer);
     gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
@@ -91,8 +92,8 @@ TEST_F(StageVideoDrawTest, AFrameDrawnThroughTheBlitProgramsMatchesTheCPUConvers
         const std::vector<uint8_t> cb(size_t(kVideoWidth / 2) * (kVideoHeight / 2), c.cb);
         const std::vector<uint8_t> cr(cb.size(), c.cr);
         frame->lockForWrite(1);
-        ASSERT_TRUE(frame->copyYUVRows(
-            { luma.data(), cb.data(), cr.data(), nullptr }, 0, kVideoHeight, kVideoWidth, kVideoWidth / 2, 0));
+        ASSERT_TRUE(frame->copyYUVRows({ luma.data(), cb.data(), cr.data(), nullptr }, 0, kVideoHeight,
+            kVideoWidth, kVideoWidth / 2, 0));
         frame->unlockWrite();
         ASSERT_TRUE(plane.presentBuffer(frame));
         ASSERT_EQ(plane.screenRect(), (SRECT { 0, kVideoWidth, 0, kVideoHeight }));
