@@ -19,7 +19,7 @@
 namespace tvmplus {
 namespace {
 
-uint32_t count()
+uint32_t vectorLength()
 {
     return uint32_t(vhbench::smokeOr(1000000, 1000));
 }
@@ -62,7 +62,7 @@ template <class Kind> void vectorRead(benchmark::State& state)
 {
     using Element = typename Kind::Element;
     library_host::LibraryHost host;
-    const uint32_t n = count();
+    const uint32_t n = vectorLength();
     auto* v = newVector<typename Kind::Object>(host, Kind::kClass, n);
     std::vector<Element> peer(n);
     vhbench::compareWithPeer(
@@ -84,7 +84,7 @@ template <class Kind> void vectorRead(benchmark::State& state)
 template <class Kind> void vectorWrite(benchmark::State& state)
 {
     library_host::LibraryHost host;
-    const uint32_t n = count();
+    const uint32_t n = vectorLength();
     auto* v = newVector<typename Kind::Object>(host, Kind::kClass, n);
     std::vector<typename Kind::Element> peer(n);
     vhbench::compareWithPeer(
@@ -105,7 +105,7 @@ template <class Kind> void vectorWrite(benchmark::State& state)
 template <class Kind> void vectorPush(benchmark::State& state)
 {
     library_host::LibraryHost host;
-    const uint32_t n = count();
+    const uint32_t n = vectorLength();
     vhbench::compareWithPeer(
         state, n,
         [&] {

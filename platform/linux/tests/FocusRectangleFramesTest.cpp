@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t kWidth = 200;
+constexpr int32_t kFocusStageWidth = 200;
 constexpr uint32_t kYellow = 0xFFFF00;
 constexpr uint32_t kOrange = 0xFF8800;
 
@@ -62,7 +62,7 @@ Frames play(const char* mode)
 
 uint32_t rgb(const std::vector<uint32_t>& image, int32_t x, int32_t y)
 {
-    return image[size_t(y) * kWidth + size_t(x)] & 0xFFFFFF;
+    return image[size_t(y) * kFocusStageWidth + size_t(x)] & 0xFFFFFF;
 }
 
 TEST(FocusRectangleFramesTest, TheFocusedButtonIsFramedInYellowInSoftwareAndOnTheGPU)
@@ -83,7 +83,7 @@ TEST(FocusRectangleFramesTest, TheFocusedButtonIsFramedInYellowInSoftwareAndOnTh
         SCOPED_TRACE(m.mode ? m.mode : "software");
         const Frames frames = play(m.mode);
         EXPECT_EQ(frames.contextKind, m.kind);
-        ASSERT_EQ(frames.after.size(), size_t(kWidth * 150));
+        ASSERT_EQ(frames.after.size(), size_t(kFocusStageWidth * 150));
         EXPECT_EQ(rgb(frames.before, 36, 40), kOrange) << "no frame before the Tab key";
         for (const auto& p : framed)
             EXPECT_EQ(rgb(frames.after, p.x, p.y), p.rgb) << p.x << "," << p.y;

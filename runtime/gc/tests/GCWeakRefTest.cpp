@@ -9,9 +9,9 @@
 namespace VHgc {
 namespace {
 
-class PresweepHook : public GCCallback {
+class ResurrectingHook : public GCCallback {
 public:
-    PresweepHook(GC* gc, std::function<void()> body)
+    ResurrectingHook(GC* gc, std::function<void()> body)
         : GCCallback(gc)
         , m_body(std::move(body))
     {
@@ -22,7 +22,7 @@ private:
     std::function<void()> m_body;
 };
 
-struct Node : GCObject {
+struct PairNode : GCObject {
     void* fields[2] = {};
 };
 
@@ -78,7 +78,7 @@ TEST_F(GCWeakRefTest, ReadDuringPresweepResurrects)
     roots.slots[0] = GC::getWeakRef(target);
     bool read = true;
     void* seen = nullptr;
-    PresweepHook hook(g, [&] {
+    ResurrectingHook hook(g, [&] {
         if (read)
             seen = static_cast<GCWeakRef*>(roots.slots[0])->get();
     });
@@ -102,7 +102,7 @@ TEST_F(GCWeakRefTest, DyingTargetGetsTheEmptyReference)
     GC* g = makeGC();
     Probe* dying = makeProbe();
     GCWeakRef* handedOut = nullptr;
-    PresweepHook hook(g, [&] { handedOut = GC::getWeakRef(dying); });
+    ResurrectingHook hook(g, [&] { handedOut = GC::getWeakRef(dying); });
     collectWithoutStack();
     ASSERT_NE(handedOut, nullptr);
     EXPECT_EQ(handedOut, g->emptyWeakRef());
@@ -114,8 +114,8 @@ TEST_F(GCWeakRefTest, ExplicitFreeAndRemovalNullTheReference)
 {
     GC* g = makeGC();
     RootSlots<2> roots(g);
-    auto* freed = new (g, AllocHasPointers) Node;
-    auto* removed = new (g, AllocHasPointers) Node;
+    auto* freed = new (g, AllocHasPointers) PairNode;
+    auto* removed = new (g, AllocHasPointers) PairNode;
     roots.slots[0] = GC::getWeakRef(freed);
     roots.slots[1] = removed;
     g->freeObject(freed);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint16_t kFieldId = 2;
+constexpr uint16_t kFocusFieldId = 2;
 constexpr int32_t kDepth = 5;
 
 class FocusRestoreTest : public FrameFixture {
@@ -34,7 +34,7 @@ protected:
         qmvwriter::appendDefineFont3(tags, font);
         qmvwriter::EditTextDefinition field;
         field.fontId = 1;
-        field.id = kFieldId;
+        field.id = kFocusFieldId;
         field.bounds = { 0, 4000, 0, 700 };
         field.height = 240;
         field.multiline = true;
@@ -61,7 +61,7 @@ protected:
     // A node of the field at depth, placed as the timeline places it.
     RichEdit* placeField(int32_t depth)
     {
-        SObject* node = SObject::create(gc(), m_movie->character(kFieldId));
+        SObject* node = SObject::create(gc(), m_movie->character(kFocusFieldId));
         node->depth = depth;
         top->appendChild(node);
         m_nodes.push_back(node);

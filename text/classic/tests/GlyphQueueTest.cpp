@@ -18,7 +18,7 @@ namespace {
 
 using namespace glyphtest;
 
-qmvwriter::FontDefinition squareFont()
+qmvwriter::FontDefinition squareGlyphFont()
 {
     qmvwriter::FontDefinition def;
     def.id = 1;
@@ -35,7 +35,7 @@ qmvwriter::FontDefinition squareFont()
 struct GlyphQueue : ::testing::Test {
     PlayerHost host;
     ScriptPlayer movie { nullptr };
-    WrittenFont square { squareFont(), 75 };
+    WrittenFont square { squareGlyphFont(), 75 };
     Saffron saffron;
     MATRIX pixels {};
 

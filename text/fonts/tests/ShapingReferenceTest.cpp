@@ -16,17 +16,17 @@
 namespace fontengine::test {
 namespace {
 
-struct Reference {
+struct ShapingReference {
     hb_blob_t* blob;
     hb_face_t* face;
     hb_font_t* font;
-    explicit Reference(const std::string& path)
+    explicit ShapingReference(const std::string& path)
     {
         blob = hb_blob_create_from_file(path.c_str());
         face = hb_face_create(blob, 0);
         font = hb_font_create(face);
     }
-    ~Reference()
+    ~ShapingReference()
     {
         hb_font_destroy(font);
         hb_face_destroy(face);
@@ -46,7 +46,7 @@ struct Shaped {
 const char* const kLatinOff[] = { "-calt", "-rclt", "-curs", "-dist", "-abvm", "-blwm" };
 const char* const kArabicOn[] = { "+cswh" };
 
-Shaped referenceShape(Reference& r, const std::u16string& text, bool arabic)
+Shaped referenceShape(ShapingReference& r, const std::u16string& text, bool arabic)
 {
     hb_buffer_t* b = hb_buffer_create();
     hb_buffer_add_utf16(
@@ -170,7 +170,7 @@ TEST(ShapingReference, CorpusAgreesWithTheReferenceWhereTheFeaturesAgree)
     for (const Corpus& c : corpus()) {
         OpenFont font(readFile(c.font));
         ASSERT_TRUE(font.font) << c.font;
-        Reference reference(c.font);
+        ShapingReference reference(c.font);
         for (const std::u16string& text : c.sentences) {
             ++sentences;
             const Shaped ours = engineShape(font.font, text);

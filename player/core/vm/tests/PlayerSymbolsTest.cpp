@@ -34,7 +34,7 @@
 namespace tvmplus::player_vm_test {
 namespace {
 
-class Console final : public TextOutputStream {
+class SymbolsConsole final : public TextOutputStream {
 public:
     void write(const char* bytes, size_t length) override { text.append(bytes, length); }
     std::string text;
@@ -73,7 +73,7 @@ protected:
         return made;
     }
 
-    Console console;
+    SymbolsConsole console;
     PlayerToplevel* toplevel;
     ScriptPlayer movie;
 

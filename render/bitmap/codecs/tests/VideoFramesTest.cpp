@@ -65,7 +65,7 @@ struct Frame {
     int released = 0;
 };
 
-std::vector<uint32_t> pixelsOf(SBitmapCore& core)
+std::vector<uint32_t> videoPixelsOf(SBitmapCore& core)
 {
     std::vector<uint32_t> out;
     core.lockBits(false);
@@ -161,7 +161,7 @@ TEST_F(VideoFrames, EveryWorkerCountGivesTheSameBytes)
         auto pool = workers ? threads(workers) : nullptr;
         SBitmapCore core;
         ASSERT_TRUE(convertFrame(&core, pool.get(), false, f.frame));
-        const std::vector<uint32_t> pixels = pixelsOf(core);
+        const std::vector<uint32_t> pixels = videoPixelsOf(core);
         if (first.empty())
             first = pixels;
         else
@@ -191,7 +191,7 @@ TEST_F(VideoFrames, ASizeChangeSetsTheCoreUpAgainAndTheSameSizeReusesIt)
     EXPECT_EQ(core.getWidth(), 640);
     EXPECT_EQ(core.getHeight(), 480);
     EXPECT_FALSE(core.isTransparent());
-    EXPECT_EQ(pixelsOf(core).size(), 640u * 480u);
+    EXPECT_EQ(videoPixelsOf(core).size(), 640u * 480u);
     // A frame whose size cannot be held fails without pixels.
     Frame empty(0, 0);
     EXPECT_FALSE(convertFrame(&core, static_cast<BackgroundThreadManager*>(nullptr), false, empty.frame));

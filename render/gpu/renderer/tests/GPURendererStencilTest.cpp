@@ -14,16 +14,16 @@
 namespace rendertest {
 namespace {
 
-constexpr int32_t kWidth = 80;
-constexpr int32_t kHeight = 60;
-constexpr uint32_t kBackground = 0xFF000000u;
+constexpr int32_t kStencilWidth = 80;
+constexpr int32_t kStencilHeight = 60;
+constexpr uint32_t kStencilBackground = 0xFF000000u;
 constexpr uint32_t kMaskColour = 0xFF00FF00u;
 constexpr uint32_t kContent = 0xFFFF0000u;
 
 class StencilTarget : public PixelTarget {
 public:
     StencilTarget()
-        : PixelTarget(kWidth, kHeight)
+        : PixelTarget(kStencilWidth, kStencilHeight)
     {
     }
 };
@@ -39,8 +39,8 @@ protected:
         context.target = target.get();
         renderer = std::make_unique<GPURenderer2D>(&context);
         ASSERT_TRUE(renderer->initialize());
-        const SRECT all { 0, kWidth, 0, kHeight };
-        ASSERT_TRUE(renderer->beginFrame(nullptr, &all, 1, kBackground));
+        const SRECT all { 0, kStencilWidth, 0, kStencilHeight };
+        ASSERT_TRUE(renderer->beginFrame(nullptr, &all, 1, kStencilBackground));
         // The frame's clears run before the first draw.
         renderer->flushPendingClears();
     }
@@ -60,8 +60,11 @@ protected:
         ASSERT_TRUE(renderer->setupFill(state, nullptr, nullptr, 0, &solid, nullptr, kBlendNormal, nullptr));
         renderer->fillRect(float(rect.xmin), float(rect.ymin), float(rect.xmax), float(rect.ymax));
     }
-    void fillAll(uint32_t colour) { fill(colour, SRECT { 0, kWidth, 0, kHeight }); }
-    uint32_t at(const std::vector<uint32_t>& p, int32_t x, int32_t y) { return p[size_t(y) * kWidth + x]; }
+    void fillAll(uint32_t colour) { fill(colour, SRECT { 0, kStencilWidth, 0, kStencilHeight }); }
+    uint32_t at(const std::vector<uint32_t>& p, int32_t x, int32_t y)
+    {
+        return p[size_t(y) * kStencilWidth + x];
+    }
 
     TestDisplayContext context;
     std::unique_ptr<StencilTarget> target;
@@ -82,14 +85,15 @@ TEST_F(GPURendererStencilTest, OneMaskWritesItsBitWithoutColourAndMaskedContentP
     const std::vector<uint32_t> after = target->pixels();
     renderer->popMask();
     for (uint32_t p : during)
-        ASSERT_EQ(p, kBackground) << "mask content wrote colour";
+        ASSERT_EQ(p, kStencilBackground) << "mask content wrote colour";
     struct Case {
         int32_t x, y;
         uint32_t colour;
     };
     // Inside content and bounds; inside content only; inside bounds only.
-    for (const Case& c : { Case { 25, 25, kContent }, Case { 50, 25, kBackground },
-             Case { 15, 15, kBackground }, Case { 39, 39, kContent }, Case { 40, 39, kBackground } })
+    for (const Case& c :
+        { Case { 25, 25, kContent }, Case { 50, 25, kStencilBackground }, Case { 15, 15, kStencilBackground },
+            Case { 39, 39, kContent }, Case { 40, 39, kStencilBackground } })
         EXPECT_EQ(at(after, c.x, c.y), c.colour) << c.x << ", " << c.y;
     // With the mask popped, content reaches everywhere again.
     fillAll(kContent);
@@ -98,13 +102,13 @@ TEST_F(GPURendererStencilTest, OneMaskWritesItsBitWithoutColourAndMaskedContentP
 
 TEST_F(GPURendererStencilTest, ANestedMaskWritesItsBitOnlyWhereTheOuterOnesIsSet)
 {
-    const SRECT all { 0, kWidth, 0, kHeight };
+    const SRECT all { 0, kStencilWidth, 0, kStencilHeight };
     renderer->beginMask(all);
-    fill(kMaskColour, SRECT { 0, 40, 0, kHeight }); // left half
+    fill(kMaskColour, SRECT { 0, 40, 0, kStencilHeight }); // left half
     renderer->endMaskContent();
     renderer->beginMask(all);
     EXPECT_EQ(target->stencilWriteBits, 0x20);
-    fill(kMaskColour, SRECT { 0, kWidth, 0, 30 }); // top half
+    fill(kMaskColour, SRECT { 0, kStencilWidth, 0, 30 }); // top half
     renderer->endMaskContent();
     EXPECT_EQ(target->stencilTestBits, 0x60);
     fillAll(kContent);
@@ -119,8 +123,10 @@ TEST_F(GPURendererStencilTest, ANestedMaskWritesItsBitOnlyWhereTheOuterOnesIsSet
         int32_t x, y;
         uint32_t nested, outerOnly;
     };
-    for (const Case& c : { Case { 10, 10, kContent, 0xFF0000FFu }, Case { 60, 10, kBackground, kBackground },
-             Case { 10, 50, kBackground, 0xFF0000FFu }, Case { 60, 50, kBackground, kBackground } }) {
+    for (const Case& c :
+        { Case { 10, 10, kContent, 0xFF0000FFu }, Case { 60, 10, kStencilBackground, kStencilBackground },
+            Case { 10, 50, kStencilBackground, 0xFF0000FFu },
+            Case { 60, 50, kStencilBackground, kStencilBackground } }) {
         EXPECT_EQ(at(both, c.x, c.y), c.nested) << c.x << ", " << c.y;
         EXPECT_EQ(at(outer, c.x, c.y), c.outerOnly) << c.x << ", " << c.y;
     }
@@ -128,7 +134,7 @@ TEST_F(GPURendererStencilTest, ANestedMaskWritesItsBitOnlyWhereTheOuterOnesIsSet
 
 TEST_F(GPURendererStencilTest, TheEighthLevelHasNoBitAndRestrictsNothing)
 {
-    const SRECT all { 0, kWidth, 0, kHeight };
+    const SRECT all { 0, kStencilWidth, 0, kStencilHeight };
     for (int32_t level = 1; level <= 7; ++level) {
         renderer->beginMask(all);
         EXPECT_EQ(target->stencilWriteBits, 1 << (7 - level)) << level;
@@ -192,8 +198,8 @@ TEST_F(GPURendererStencilTest, AnAxisAlignedRectMaskIsOnlyAScissor)
     // 27); target rows run bottom-up.
     EXPECT_EQ(target->clipRects.back().xmin, 8);
     EXPECT_EQ(target->clipRects.back().xmax, 28);
-    EXPECT_EQ(target->clipRects.back().ymin, kHeight - 27);
-    EXPECT_EQ(target->clipRects.back().ymax, kHeight - 9);
+    EXPECT_EQ(target->clipRects.back().ymin, kStencilHeight - 27);
+    EXPECT_EQ(target->clipRects.back().ymax, kStencilHeight - 9);
     renderer->popMask();
 }
 
@@ -220,9 +226,9 @@ TEST_F(GPURendererStencilTest, ARotatedRectMaskClipsThroughTheStencil)
     EXPECT_EQ(at(p, 40, 30), kContent);
     EXPECT_EQ(at(p, 40, 18), kContent);
     EXPECT_EQ(at(p, 27, 30), kContent);
-    EXPECT_EQ(at(p, 27, 18), kBackground);
-    EXPECT_EQ(at(p, 53, 42), kBackground);
-    EXPECT_EQ(at(p, 5, 5), kBackground);
+    EXPECT_EQ(at(p, 27, 18), kStencilBackground);
+    EXPECT_EQ(at(p, 53, 42), kStencilBackground);
+    EXPECT_EQ(at(p, 5, 5), kStencilBackground);
 }
 
 // Two squares in one path, both traced the same way round: the overlap
@@ -232,23 +238,24 @@ const SPOINT kSecond[4] = { { 30, 20 }, { 70, 20 }, { 70, 50 }, { 30, 50 } };
 
 std::vector<uint32_t> softwareFigure(uint8_t rule)
 {
-    rastertest::Canvas canvas(kWidth, kHeight, 1);
-    std::unique_ptr<RColor> background = rastertest::solidFill(kBackground, 1);
+    rastertest::Canvas canvas(kStencilWidth, kStencilHeight, 1);
+    std::unique_ptr<RColor> background = rastertest::solidFill(kStencilBackground, 1);
     std::unique_ptr<RColor> figure = rastertest::solidFill(kContent, 2);
     background->buildCache(&canvas.raster);
     figure->buildCache(&canvas.raster);
     rastertest::EdgeBuilder back;
-    back.polygon({ { 0, 0 }, { kWidth, 0 }, { kWidth, kHeight }, { 0, kHeight } }, background.get(), 2);
+    back.polygon({ { 0, 0 }, { kStencilWidth, 0 }, { kStencilWidth, kStencilHeight }, { 0, kStencilHeight } },
+        background.get(), 2);
     canvas.raster.addShape(back.list(), background.get(), 0, nullptr);
     rastertest::EdgeBuilder edges;
     edges.polygon({ kFirst[0], kFirst[1], kFirst[2], kFirst[3] }, figure.get(), rule);
     edges.polygon({ kSecond[0], kSecond[1], kSecond[2], kSecond[3] }, figure.get(), rule);
     canvas.raster.addShape(edges.list(), figure.get(), 0, nullptr);
     canvas.raster.paint();
-    std::vector<uint32_t> out(size_t(kWidth) * kHeight);
-    for (int32_t y = 0; y < kHeight; ++y)
-        for (int32_t x = 0; x < kWidth; ++x)
-            out[size_t(y) * kWidth + x] = canvas.pixel(x, y);
+    std::vector<uint32_t> out(size_t(kStencilWidth) * kStencilHeight);
+    for (int32_t y = 0; y < kStencilHeight; ++y)
+        for (int32_t x = 0; x < kStencilWidth; ++x)
+            out[size_t(y) * kStencilWidth + x] = canvas.pixel(x, y);
     background->freeCache();
     figure->freeCache();
     return out;
@@ -269,7 +276,7 @@ TEST_F(GPURendererStencilTest, StencilThenCoverFillsAFigureAsTheSoftwareRasteris
         uint8_t rule;
     };
     for (const Case& c : { Case { "nonzero", 0, 2 }, Case { "even-odd", 1, 1 } }) {
-        fill(kBackground, SRECT { 0, kWidth, 0, kHeight });
+        fill(kStencilBackground, SRECT { 0, kStencilWidth, 0, kStencilHeight });
         renderer->beginStencilFill(c.value);
         EXPECT_EQ(renderer->getStencilMode(), 1);
         EXPECT_EQ(target->coverageBits, 0xff);
@@ -290,14 +297,14 @@ TEST_F(GPURendererStencilTest, StencilThenCoverFillsAFigureAsTheSoftwareRasteris
             differing += gpu[i] != software[i];
         EXPECT_EQ(differing, 0) << c.name;
         // The overlap tells the rules apart.
-        EXPECT_EQ(at(gpu, 40, 30), c.value == 0 ? kContent : kBackground) << c.name;
+        EXPECT_EQ(at(gpu, 40, 30), c.value == 0 ? kContent : kStencilBackground) << c.name;
         EXPECT_EQ(at(gpu, 20, 15), kContent) << c.name;
     }
 }
 
 TEST_F(GPURendererStencilTest, AStencilFillInsideAMaskCountsInTheFreeBitsOnly)
 {
-    renderer->beginMask(SRECT { 0, kWidth, 0, kHeight });
+    renderer->beginMask(SRECT { 0, kStencilWidth, 0, kStencilHeight });
     renderer->beginStencilFill(1);
     // The coverage passes write no mask bit; the cover pass writes it.
     EXPECT_EQ(target->stencilWriteBits, 0);

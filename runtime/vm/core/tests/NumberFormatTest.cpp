@@ -15,7 +15,7 @@
 namespace tvmplus {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kFormatInfinity = std::numeric_limits<double>::infinity();
 constexpr uint32_t kNewer = 0x3FFFFF; // every bit of recent content
 constexpr uint32_t kOlder = kNewer & ~kCompatFixedBelowOne; // older fixed-point output
 
@@ -52,8 +52,8 @@ const FormatCase kFormatCases[] = {
     { DTOSTR_NORMAL, 15, 2.2250738585072014e-308, kNewer, "2.2250738585072014e-308" },
     { DTOSTR_NORMAL, 15, 637637799964508.2, kNewer, "637637799964508.3" },
     { DTOSTR_NORMAL, 15, std::numeric_limits<double>::quiet_NaN(), kNewer, "NaN" },
-    { DTOSTR_NORMAL, 15, kInf, kNewer, "Infinity" },
-    { DTOSTR_NORMAL, 15, -kInf, kNewer, "-Infinity" },
+    { DTOSTR_NORMAL, 15, kFormatInfinity, kNewer, "Infinity" },
+    { DTOSTR_NORMAL, 15, -kFormatInfinity, kNewer, "-Infinity" },
 
     // Fixed point (toFixed).
     { DTOSTR_FIXED, 2, 1.005, kNewer, "1.00" }, // the double lies below 1.005
@@ -187,7 +187,7 @@ TEST(NumberFormatTest, RadixText)
     EXPECT_FALSE(doubleToRadixText(1, 5, text));
     EXPECT_FALSE(doubleToRadixText(37, 5, text));
     EXPECT_FALSE(doubleToRadixText(10, std::numeric_limits<double>::quiet_NaN(), text));
-    EXPECT_FALSE(doubleToRadixText(10, kInf, text));
+    EXPECT_FALSE(doubleToRadixText(10, kFormatInfinity, text));
     EXPECT_EQ(numberToString(DTOSTR_NORMAL, 15, 1, kNewer), "1"); // unrelated state intact
 }
 

@@ -19,8 +19,8 @@ namespace {
 using gldisplaytest::DriverPlatform;
 using gldisplaytest::TestContext;
 
-constexpr int32_t kWidth = 64;
-constexpr int32_t kHeight = 32;
+constexpr int32_t kVideoWidth = 64;
+constexpr int32_t kVideoHeight = 32;
 // Video-range BT.601 with the first chroma plane Cb and the second Cr.
 // Columns: luma, second chroma (Cr), first chroma (Cb).
 constexpr float kMatrix[9] = { 1.164f, 1.596f, 0.0f, 1.164f, -0.813f, -0.391f, 1.164f, 0.0f, 2.018f };
@@ -41,8 +41,8 @@ protected:
         LegacyPlayerFixture::SetUp();
         platform = new DriverPlatform;
         ASSERT_TRUE(platform->driverPresent) << "no headless GL ES 2 context on this host";
-        platform->drawableWidth = kWidth;
-        platform->drawableHeight = kHeight;
+        platform->drawableWidth = kVideoWidth;
+        platform->drawableHeight = kVideoHeight;
         context = std::make_unique<TestContext>(&player()->mainDisplayList()->view(), platform);
         context->updateDrawableSize();
     }
@@ -64,12 +64,13 @@ TEST_F(StageVideoDrawTest, AFrameDrawnThroughTheBlitProgramsMatchesTheCPUConvers
     GLuint framebuffer = 0;
     gl().glGenTextures(1, &target);
     gl().glBindTexture(GL_TEXTURE_2D, target);
-    gl().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl().glTexImage2D(
+        GL_TEXTURE_2D, 0, GL_RGBA, kVideoWidth, kVideoHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     gl().glGenFramebuffers(1, &framebuffer);
     gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
     ASSERT_EQ(gl().glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-    gl().glViewport(0, 0, kWidth, kHeight);
+    gl().glViewport(0, 0, kVideoWidth, kVideoHeight);
 
     // Chroma is the same over each frame (the chroma texture is sampled
     // between its texels); luma runs over the whole range.
@@ -78,36 +79,36 @@ TEST_F(StageVideoDrawTest, AFrameDrawnThroughTheBlitProgramsMatchesTheCPUConvers
     } cases[] = { { 128, 128 }, { 90, 240 }, { 240, 90 }, { 16, 16 }, { 200, 60 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.cb) * 1000 + c.cr);
-        player()->mainDisplayList()->view().client().setClientRect({ 0, kWidth, 0, kHeight });
+        player()->mainDisplayList()->view().client().setClientRect({ 0, kVideoWidth, 0, kVideoHeight });
         GLStageVideoPlane plane(context.get());
         plane.setVideoColour(kMatrix, 0, kLumaOffset);
-        plane.setStageViewport({ 0, kWidth, 0, kHeight });
-        auto* frame = static_cast<VideoFrameTextures*>(plane.acquireBuffer(kWidth, kHeight));
+        plane.setStageViewport({ 0, kVideoWidth, 0, kVideoHeight });
+        auto* frame = static_cast<VideoFrameTextures*>(plane.acquireBuffer(kVideoWidth, kVideoHeight));
         ASSERT_NE(frame, nullptr);
-        std::vector<uint8_t> luma(size_t(kWidth) * kHeight);
-        for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = 0; x < kWidth; ++x)
-                luma[size_t(y * kWidth + x)] = uint8_t((x * 4 + y * 2) & 0xff);
-        const std::vector<uint8_t> cb(size_t(kWidth / 2) * (kHeight / 2), c.cb);
+        std::vector<uint8_t> luma(size_t(kVideoWidth) * kVideoHeight);
+        for (int32_t y = 0; y < kVideoHeight; ++y)
+            for (int32_t x = 0; x < kVideoWidth; ++x)
+                luma[size_t(y * kVideoWidth + x)] = uint8_t((x * 4 + y * 2) & 0xff);
+        const std::vector<uint8_t> cb(size_t(kVideoWidth / 2) * (kVideoHeight / 2), c.cb);
         const std::vector<uint8_t> cr(cb.size(), c.cr);
         frame->lockForWrite(1);
-        ASSERT_TRUE(frame->copyYUVRows(
-            { luma.data(), cb.data(), cr.data(), nullptr }, 0, kHeight, kWidth, kWidth / 2, 0));
+        ASSERT_TRUE(frame->copyYUVRows({ luma.data(), cb.data(), cr.data(), nullptr }, 0, kVideoHeight,
+            kVideoWidth, kVideoWidth / 2, 0));
         frame->unlockWrite();
         ASSERT_TRUE(plane.presentBuffer(frame));
-        ASSERT_EQ(plane.screenRect(), (SRECT { 0, kWidth, 0, kHeight }));
+        ASSERT_EQ(plane.screenRect(), (SRECT { 0, kVideoWidth, 0, kVideoHeight }));
         gl().glClearColor(0, 0, 0, 0);
         gl().glClear(GL_COLOR_BUFFER_BIT);
         ASSERT_TRUE(context->drawPlane(&plane));
-        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-        gl().glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        std::vector<uint8_t> pixels(size_t(kVideoWidth) * kVideoHeight * 4);
+        gl().glReadPixels(0, 0, kVideoWidth, kVideoHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         int worst = 0;
-        for (int32_t r = 0; r < kHeight; ++r) {
+        for (int32_t r = 0; r < kVideoHeight; ++r) {
             // GL rows run bottom-up; the frame's row 0 is drawn at the top.
-            const int32_t y = kHeight - 1 - r;
-            for (int32_t x = 0; x < kWidth; ++x) {
-                const uint8_t* p = &pixels[size_t((r * kWidth + x) * 4)];
-                const uint8_t l = luma[size_t(y * kWidth + x)];
+            const int32_t y = kVideoHeight - 1 - r;
+            for (int32_t x = 0; x < kVideoWidth; ++x) {
+                const uint8_t* p = &pixels[size_t((r * kVideoWidth + x) * 4)];
+                const uint8_t l = luma[size_t(y * kVideoWidth + x)];
                 for (int channel = 0; channel < 3; ++channel)
                     worst = std::max(
                         worst, std::abs(int(p[channel]) - int(cpuChannel(channel, l, c.cb, c.cr))));
