@@ -1053,7 +1053,11 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
 
 // The stack is ordered by layer, highest on top, so the fills above a new
 // one are those of a higher layer, and one of them hides it exactly when the
-// topmost hiding fill is of a higher layer.
+// topmost hiding fill is of a higher layer. A fill goes above those of its
+// own layer already there, also when nothing lower lies below them: put
+// under them then, fills of one shape stacked one way over nothing and the
+// other over a background, which a dirty rectangle starts at its own left
+// side, so a frame painted in parts differed from the frame painted whole.
 void ScanlineRasterizer::pushColour(RColor* fill, int32_t x)
 {
     // A clip fill changes what fills above it show, so its edges always
@@ -1062,7 +1066,7 @@ void ScanlineRasterizer::pushColour(RColor* fill, int32_t x)
     RColor* below = nullptr; // the entry the fill goes above
     if (!m_stackBottom) {
         below = nullptr;
-    } else if (m_stackBottom->layerOrder >= fill->layerOrder) {
+    } else if (m_stackBottom->layerOrder > fill->layerOrder) {
         hidden = m_topHider != nullptr;
     } else {
         // Shapes on whole pixels cross the same fills row after row: the

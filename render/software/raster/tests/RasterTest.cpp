@@ -207,6 +207,51 @@ TEST(RasterShapes, LaterShapesLieOnTopOfEarlierOnes)
     EXPECT_EQ(canvas.pixel(2, 0), 0xFF0000FFu);
 }
 
+// Two fills of one layer in one shape lie in the order the row crosses into
+// them, the later above, whatever lies below them: over nothing the second
+// went under the first, over a background above it, so a dirty rectangle
+// (whose background starts at its own left side) stacked them otherwise
+// than the whole frame did.
+TEST(RasterShapes, FillsOfOneLayerLieInTheOrderOfTheirCrossings)
+{
+    enum Below { kNothing, kBackground, kLowerShape };
+    const struct {
+        Below below;
+        int32_t redFrom, blueFrom; // both spans end at 5
+        uint32_t overlap; // pixel 2, inside both
+    } cases[] = {
+        { kNothing, 0, 1, 0xFF0000FFu },
+        { kBackground, 0, 1, 0xFF0000FFu },
+        { kLowerShape, 0, 1, 0xFF0000FFu },
+        { kNothing, 1, 0, 0xFFFF0000u },
+        { kBackground, 1, 0, 0xFFFF0000u },
+        { kLowerShape, 1, 0, 0xFFFF0000u },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "below " << int(c.below) << ", red from " << c.redFrom);
+        Canvas canvas(6, 1, 1);
+        if (c.below == kBackground)
+            canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+        auto green = solidFill(0xFF00FF00u);
+        auto red = solidFill(0xFFFF0000u, 1);
+        auto blue = solidFill(0xFF0000FFu, 1);
+        red->next = blue.get();
+        for (RColor* fill : { green.get(), red.get(), blue.get() })
+            fill->buildCache(&canvas.raster);
+        REdge lower[2] = { verticalEdge(0, 0, 1, green.get(), 1), verticalEdge(6, 0, 1, green.get(), -1) };
+        lower[0].next = &lower[1];
+        if (c.below == kLowerShape)
+            canvas.raster.addShape(lower, green.get(), 0, nullptr);
+        REdge shape[4] = { verticalEdge(c.redFrom, 0, 1, red.get(), 1), verticalEdge(5, 0, 1, red.get(), -1),
+            verticalEdge(c.blueFrom, 0, 1, blue.get(), 1), verticalEdge(5, 0, 1, blue.get(), -1) };
+        for (int i = 0; i < 3; ++i)
+            shape[i].next = &shape[i + 1];
+        canvas.raster.addShape(shape, red.get(), 0, nullptr);
+        canvas.raster.paint();
+        EXPECT_EQ(canvas.pixel(2, 0), c.overlap);
+    }
+}
+
 // Shapes whose edges all lie on pixel boundaries cover whole pixels at any
 // scale: the anti-aliased scales must give the aliased bytes exactly, also
 // below rows where a slanted edge was anti-aliased, in both fill rules and
@@ -427,9 +472,10 @@ TEST(RasterCoverage, AFramePaintsAsItsRowsPaintedOneByOne)
         { "crossing strokes, scale 1", 1, 0, 60, true, false, false, false },
         { "strokes over rectangles in a clip", 4, 30, 40, false, true, false, true },
         // Fills of one layer lie in the order they arrive: on row 0 the
-        // second goes below the first (nothing lower is on the stack), on
-        // row 1 a third arrives above the first before the second does, and
-        // the second must go above the third, not where the row before put it.
+        // second goes above the first with nothing lower on the stack, on
+        // row 1 over a fill of a lower layer, where a third arrives above the
+        // first before the second does, and the second must go above the
+        // third, not where the row before put it.
         { "fills of one layer in order of arrival, scale 4", 4, 0, 0, false, false, false, false, true },
         { "fills of one layer in order of arrival, scale 1", 1, 0, 0, false, false, false, false, true },
     };
@@ -547,11 +593,6 @@ TEST(RasterCoverage, AFramePaintsAsItsRowsPaintedOneByOne)
         const std::vector<uint8_t> whole = paint(Cut::kWhole, false);
         for (Cut cut : { Cut::kRows, Cut::kColumns })
             for (bool standIns : { false, true }) {
-                // Fills of one layer within a shape are not yet painted alike
-                // in columns (with or without the crossings left of the clip
-                // counted apart): left out here until they are.
-                if (cut == Cut::kColumns && c.sharedLayers && !c.clipped)
-                    continue;
                 SCOPED_TRACE(cut == Cut::kRows ? "row by row" : "in narrow columns");
                 SCOPED_TRACE(standIns ? "opaque gradients" : "solids");
                 const std::vector<uint8_t> parts = paint(cut, standIns);
