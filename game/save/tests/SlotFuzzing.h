@@ -160,7 +160,7 @@ inline HostSession& session()
 {
     std::unique_ptr<HostSession>& booted = bootedSession();
     if (!booted) {
-        BootAllocations boot;
+        [[maybe_unused]] BootAllocations boot;
         booted = playToModule();
         inGame(*booted, [](Toplevel* t, Atom module) {
             for (size_t i = 0; i < kLayers.size(); ++i)
