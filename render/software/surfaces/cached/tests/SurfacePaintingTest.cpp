@@ -29,24 +29,38 @@ protected:
     }
 };
 
+// A copy is taken only where it splits no paint: opaque content over the
+// whole stage. Anything else is drawn as a quadrilateral, and looks the same.
 TEST_F(SurfacePaintingTest, AlignedSurfacesAreCopiedOthersDrawnAsQuadrilaterals)
 {
     struct Case {
         const char* name;
+        uint32_t reasons;
+        bool wholeStage; // the content covers the stage, else a box within it
         int16_t redMultiplier;
         int16_t alphaMultiplier;
         uint8_t blendMode;
         bool copied;
     };
+    constexpr uint32_t kOpaque = RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground;
     const Case cases[] = {
-        { "identity transform", 256, 256, 1, true },
-        { "a colour transform", 256, 128, 1, false },
-        { "a blend mode", 256, 256, 3, false },
+        { "opaque over the whole stage", kOpaque, true, 256, 256, 1, true },
+        { "transparent over the whole stage", RenderTarget::kCacheAsBitmap, true, 256, 256, 1, false },
+        { "opaque over part of the stage", kOpaque, false, 256, 256, 1, false },
+        { "identity transform over part of the stage", RenderTarget::kCacheAsBitmap, false, 256, 256, 1,
+            false },
+        // An opaque surface has the colour transform painted in.
+        { "a colour transform painted into an opaque surface", kOpaque, true, 256, 128, 1, true },
+        { "a fade drawn with a transparent surface", RenderTarget::kCacheAsBitmap, true, 256, 128, 1, false },
+        { "a blend mode", kOpaque, true, 256, 256, 3, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SObject* node = sprite(RenderTarget::kCacheAsBitmap);
-        box(node, 4, 30, 4, 30, kRed);
+        SObject* node = sprite(c.reasons);
+        if (c.wholeStage)
+            box(node, 0, kWidth, 0, kHeight, kRed);
+        else
+            box(node, 4, 30, 4, 30, kRed);
         ColorTransform cx;
         cx.redMultiplier = c.redMultiplier;
         cx.alphaMultiplier = c.alphaMultiplier;
@@ -56,7 +70,7 @@ TEST_F(SurfacePaintingTest, AlignedSurfacesAreCopiedOthersDrawnAsQuadrilaterals)
         const CachedSurfaceState& state = stateOf(node);
         EXPECT_EQ(state.blits, c.copied ? 1u : 0u);
         EXPECT_EQ(state.quadDraws, c.copied ? 0u : 1u);
-        if (c.copied) {
+        if (c.alphaMultiplier == 256 && c.blendMode == 1) {
             EXPECT_EQ(pixel(10, 10), kRed);
         }
         top->removeChild(node);
@@ -79,10 +93,11 @@ TEST_F(SurfacePaintingTest, WhatFollowsASurfacePaintsAsInAFrameWithoutIt)
     };
     const Case cases[] = {
         { "a transparent surface away from the paint", RenderTarget::kCacheAsBitmap, 30 },
-        { "an opaque surface away from the paint", RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground,
-            30 },
+        { "an opaque surface away from the paint",
+            RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground, 30 },
         { "a transparent surface the paint meets", RenderTarget::kCacheAsBitmap, 8 },
-        { "an opaque surface the paint meets", RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground, 8 },
+        { "an opaque surface the paint meets", RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground,
+            8 },
     };
     setRasterScale(4);
     for (const Case& c : cases) {
