@@ -3,7 +3,7 @@
 // The cached-surfaces movie drawn headless twice, with the same opaque
 // background, scroll window, mask and drop shadow on its nodes, once
 // without and once with cacheAsBitmap on every node (the mask too). A
-// cached surface copied into the stage gives the pixels the vectors give
+// cached surface on whole pixels of the stage gives the pixels the vectors give
 // (at raster scales above 1 an anti-aliased outline where shapes overlap
 // may round apart: the surface composites them over transparent black
 // first); one under an alpha is drawn as a quadrilateral through the
@@ -123,10 +123,11 @@ TEST(CachedSurfaceFramesTest, CachedNodesDrawAsTheirVectorsDo)
         // every node one, the mask included.
         EXPECT_EQ(plain.surfaces, 1);
         EXPECT_EQ(cached.surfaces, kFadedDepth);
-        // The mask draws nothing itself; the faded node is the only one
-        // not copied.
-        EXPECT_EQ(cached.copies, uint64_t(kFadedDepth - 2));
-        EXPECT_EQ(cached.quadrilaterals, 1u);
+        // The mask draws nothing itself. None covers the stage opaquely, so
+        // none is copied: a copy would paint what lies below it in a pass
+        // apart. On whole pixels the quadrilateral gives the copy's pixels.
+        EXPECT_EQ(cached.copies, 0u);
+        EXPECT_EQ(cached.quadrilaterals, uint64_t(kFadedDepth - 1));
 
         int32_t copiedUnlike = 0, resampledUnlike = 0;
         for (int32_t y = 0; y < kHeight; ++y)

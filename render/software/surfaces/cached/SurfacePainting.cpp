@@ -561,6 +561,28 @@ bool canBlitSurface(RenderTarget* target, SObject* node, ScanlineRasterizer* ras
     return true;
 }
 
+bool copySplitsNoPaint(RenderTarget* target, SObject* node, ScanlineRasterizer* raster)
+{
+    // Copied over a part of the parent, the raster would paint what was
+    // filed first and the rest over it later: two passes, whose edges blend
+    // one pass over the other rather than sample by sample (text over a line
+    // elsewhere in the clip comes out lighter or darker). Which copies a
+    // paint meets depends on its dirty rectangles, so a frame would differ
+    // from its whole repaint. Only opaque content over the whole parent,
+    // which hides all that was filed, splits no paint. A filter's pixels
+    // around the content, a mask's cut and the corners round a turned
+    // background may be clear, so such a surface never does.
+    CachedSurfaceState& state = cachedState(target);
+    PixelSurface* parent = raster ? raster->surface() : nullptr;
+    if (!parent || !(target->requestedReasons & RenderTarget::kOpaqueBackground) || state.filterCount() > 0
+        || node->getActiveMask() || state.contentMatrix.b != 0 || state.contentMatrix.c != 0)
+        return false;
+    const int32_t shift = rasterShift(std::max(target->rasterScale(), 1));
+    const int64_t x0 = state.filteredOffsetX >> shift, y0 = state.filteredOffsetY >> shift;
+    return x0 <= 0 && y0 <= 0 && x0 + state.filterWidth >= parent->width()
+        && y0 + state.filterHeight >= parent->height();
+}
+
 bool blitToParent(RenderTarget* target, ScanlineRasterizer* raster, const SRECT& clip)
 {
     CachedSurfaceState& state = cachedState(target);
@@ -693,13 +715,11 @@ bool drawCachedSurface(
     node->addFlags(SObject::kDrawn);
     // 9.
     const uintptr_t clip = clipChain ? *clipChain : 0;
-    if (canBlitSurface(target, node, raster, ts, clip)) {
-        // What was filed before lies under the copy, unless the opaque
-        // content covers all of the clip.
-        const bool opaque = (target->requestedReasons & RenderTarget::kOpaqueBackground) != 0;
+    if (canBlitSurface(target, node, raster, ts, clip) && copySplitsNoPaint(target, node, raster)) {
+        // The opaque content covers all of the clip: nothing filed before
+        // shows, so it is dropped rather than painted under the copy.
         prepareRasterForBitmapCopy(raster,
-            toSRECT(unitsToPixels(state->parentRect, rasterShift(std::max(target->rasterScale(), 1)))),
-            opaque);
+            toSRECT(unitsToPixels(state->parentRect, rasterShift(std::max(target->rasterScale(), 1)))), true);
         if (blitToParent(target, raster, raster->clip()))
             return true;
     }

@@ -39,6 +39,11 @@ bool drawWithoutSurface(
 // Whether the surface may be copied straight into the parent surface.
 bool canBlitSurface(RenderTarget* target, SObject* node, ScanlineRasterizer* raster,
     const TransformState& state, uintptr_t clipChain);
+// Whether a copy would leave nothing filed before it visible (opaque
+// content over the whole parent surface), so that it splits no paint of
+// the parent's raster in two passes. Any other surface is drawn as a
+// bitmap-filled quadrilateral.
+bool copySplitsNoPaint(RenderTarget* target, SObject* node, ScanlineRasterizer* raster);
 // Copies the surface into the parent raster's surface within clip (raster
 // units); true when finished.
 bool blitToParent(RenderTarget* target, ScanlineRasterizer* raster, const SRECT& clip);

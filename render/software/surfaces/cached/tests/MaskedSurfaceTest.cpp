@@ -1,7 +1,7 @@
 // render/software/surfaces/cached/tests/MaskedSurfaceTest.cpp: a cached
 // node's mask is painted into its surface (a vector mask as a clip, a
-// cached mask by its alpha), so the masked surface is still copied; and a
-// change of the mask paints the masked surface again.
+// cached mask by its alpha), so the masked surface is still drawn from its
+// pixels; and a change of the mask paints the masked surface again.
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/surfaces/cached/MaskSurface.h"
@@ -52,7 +52,7 @@ protected:
     }
 };
 
-TEST_F(MaskedSurfaceTest, AMaskedCachedNodeLooksAsItsMaskedVectorsAndIsCopied)
+TEST_F(MaskedSurfaceTest, AMaskedCachedNodeLooksAsItsMaskedVectorsDrawnFromItsSurface)
 {
     struct Case {
         const char* name;
@@ -75,8 +75,10 @@ TEST_F(MaskedSurfaceTest, AMaskedCachedNodeLooksAsItsMaskedVectorsAndIsCopied)
 
         Scene cached = scene(RenderTarget::kCacheAsBitmap, c.maskReasons, 0xFF000000, c.maskFirst);
         EXPECT_EQ(bytes(), expected);
-        EXPECT_GT(stateOf(cached.node).blits, 0u) << "the masked surface is copied";
-        EXPECT_EQ(stateOf(cached.node).quadDraws, 0u);
+        // Drawn as a bitmap, not copied: the mask's cut is clear, and a
+        // copy would paint what lies below in a pass apart.
+        EXPECT_GT(stateOf(cached.node).quadDraws, 0u) << "the masked surface is drawn";
+        EXPECT_EQ(stateOf(cached.node).blits, 0u);
         clear(cached);
     }
 }

@@ -29,24 +29,38 @@ protected:
     }
 };
 
+// A copy is taken only where it splits no paint: opaque content over the
+// whole stage. Anything else is drawn as a quadrilateral, and looks the same.
 TEST_F(SurfacePaintingTest, AlignedSurfacesAreCopiedOthersDrawnAsQuadrilaterals)
 {
     struct Case {
         const char* name;
+        uint32_t reasons;
+        bool wholeStage; // the content covers the stage, else a box within it
         int16_t redMultiplier;
         int16_t alphaMultiplier;
         uint8_t blendMode;
         bool copied;
     };
+    constexpr uint32_t kOpaque = RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground;
     const Case cases[] = {
-        { "identity transform", 256, 256, 1, true },
-        { "a colour transform", 256, 128, 1, false },
-        { "a blend mode", 256, 256, 3, false },
+        { "opaque over the whole stage", kOpaque, true, 256, 256, 1, true },
+        { "transparent over the whole stage", RenderTarget::kCacheAsBitmap, true, 256, 256, 1, false },
+        { "opaque over part of the stage", kOpaque, false, 256, 256, 1, false },
+        { "identity transform over part of the stage", RenderTarget::kCacheAsBitmap, false, 256, 256, 1,
+            false },
+        // An opaque surface has the colour transform painted in.
+        { "a colour transform painted into an opaque surface", kOpaque, true, 256, 128, 1, true },
+        { "a fade drawn with a transparent surface", RenderTarget::kCacheAsBitmap, true, 256, 128, 1, false },
+        { "a blend mode", kOpaque, true, 256, 256, 3, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SObject* node = sprite(RenderTarget::kCacheAsBitmap);
-        box(node, 4, 30, 4, 30, kRed);
+        SObject* node = sprite(c.reasons);
+        if (c.wholeStage)
+            box(node, 0, kWidth, 0, kHeight, kRed);
+        else
+            box(node, 4, 30, 4, 30, kRed);
         ColorTransform cx;
         cx.redMultiplier = c.redMultiplier;
         cx.alphaMultiplier = c.alphaMultiplier;
@@ -56,10 +70,61 @@ TEST_F(SurfacePaintingTest, AlignedSurfacesAreCopiedOthersDrawnAsQuadrilaterals)
         const CachedSurfaceState& state = stateOf(node);
         EXPECT_EQ(state.blits, c.copied ? 1u : 0u);
         EXPECT_EQ(state.quadDraws, c.copied ? 0u : 1u);
-        if (c.copied) {
+        if (c.alphaMultiplier == 256 && c.blendMode == 1) {
             EXPECT_EQ(pixel(10, 10), kRed);
         }
         top->removeChild(node);
+        list->render();
+    }
+}
+
+// A surface copied straight in would paint what was filed below it in a
+// pass of its own, and what follows over those pixels: the edges of a shape
+// over the same edges below it would blend pass over pass instead of sample
+// by sample. A shape moves away from the surface (the frame paints around
+// it alone) or across it (the paint meets the surface); painting the whole
+// stage again must change nothing.
+TEST_F(SurfacePaintingTest, WhatFollowsASurfacePaintsAsInAFrameWithoutIt)
+{
+    struct Case {
+        const char* name;
+        uint32_t reasons;
+        int32_t shapeX; // the shape's left edge in whole pixels, before it moves
+    };
+    const Case cases[] = {
+        { "a transparent surface away from the paint", RenderTarget::kCacheAsBitmap, 30 },
+        { "an opaque surface away from the paint",
+            RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground, 30 },
+        { "a transparent surface the paint meets", RenderTarget::kCacheAsBitmap, 8 },
+        { "an opaque surface the paint meets", RenderTarget::kCacheAsBitmap | RenderTarget::kOpaqueBackground,
+            8 },
+    };
+    setRasterScale(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Edges a fraction of a pixel off the pixel grid, on every side.
+        const int32_t x0 = c.shapeX * 20 + 7, x1 = (c.shapeX + 22) * 20 + 13, y0 = 35 * 20 + 11,
+                      y1 = 50 * 20 + 3;
+        // Filed before the surface with the moved shape's very edges, as a
+        // caption's lie over a line.
+        SObject* panel = place(rectangle(x0 + 9 * 20, x1 + 9 * 20, y0 + 5 * 20, y1 + 5 * 20, 0xFFE0C090), 1,
+            SRECT { x0 + 9 * 20, x1 + 9 * 20, y0 + 5 * 20, y1 + 5 * 20 });
+        SObject* cached = sprite(c.reasons);
+        cached->depth = 2;
+        box(cached, 2, 16, 2, 30, kBlue);
+        SObject* shape = place(rectangle(x0, x1, y0, y1, 0xFF202020), 3, SRECT { x0, x1, y0, y1 });
+        list->render();
+        moveBy(shape, 9, 5);
+        ASSERT_EQ(pixel(5, 5), kBlue) << "the surface is on the stage";
+        const std::vector<uint8_t> dirty = bytes();
+        list->invalidateAll();
+        list->render();
+        EXPECT_EQ(largestDifference(dirty, bytes()), 0);
+        for (SObject* node : { panel, cached, shape }) {
+            top->removeChild(node);
+            node->freeEdges();
+        }
+        list->invalidateAll();
         list->render();
     }
 }
