@@ -146,6 +146,27 @@ private:
     const BitmapNodeHooks* m_saved = nullptr;
 };
 
+// An opaque unscaled bitmap over the whole stage hides all that was filed
+// below it: it is copied straight in, with no render data built, and a
+// change above part of it later still shows above it.
+TEST_F(BitmapCopyTest, AnUnscaledBitmapIsCopiedStraightIntoTheStage)
+{
+    auto blue = solid(kWidth, kHeight, 0xFF0000FF, false);
+    s_bitmap = blue.get();
+    SObject* node = bitmapNode(0, 0, kWidth, kHeight);
+    list->render();
+    EXPECT_EQ(node->colors, nullptr) << "copied, no render data built";
+    EXPECT_EQ(pixel(0, 0), kBlue);
+    EXPECT_EQ(pixel(kWidth - 1, kHeight - 1), kBlue);
+    EXPECT_TRUE(node->hasFlag(SObject::kDrawn));
+
+    box(top, 0, 24, 0, 12, kRed, 2);
+    list->render();
+    EXPECT_EQ(pixel(22, 11), kRed) << "drawn above the bitmap";
+    EXPECT_EQ(pixel(26, 14), kBlue);
+    node->freeEdges();
+}
+
 // Over part of the stage an unscaled bitmap is drawn through the raster:
 // a copy would paint it apart from what lies below and above it.
 TEST_F(BitmapCopyTest, AnUnscaledBitmapOverPartOfTheStageShowsItsPixelsThere)
@@ -569,6 +590,21 @@ TEST_F(BitmapResampleTest, ATintedBitmapIsDrawnThroughItsColourTransform)
         EXPECT_GT(checked, 60);
         drop(node);
     }
+}
+
+// Whole pixels over the whole stage still skip the fill: the translation
+// snaps to the pixel, and the copy gives each bitmap pixel its own.
+TEST_F(BitmapResampleTest, WholePixelCopiesStillSkipTheFill)
+{
+    auto bits = bitmapOf(kWidth, kHeight, patternPixel);
+    s_bitmap = bits.get();
+    setRasterScale(4);
+    SObject* node = bitmapNodeUnder(Affine { 1, 0, 0, 1, 0.3, 0 }, kWidth, kHeight);
+    list->render();
+    EXPECT_EQ(node->colors, nullptr) << "copied, no render data built";
+    EXPECT_EQ(pixel(0, 0), patternPixel(0, 0));
+    EXPECT_EQ(pixel(kWidth - 1, kHeight - 1), patternPixel(kWidth - 1, kHeight - 1));
+    drop(node);
 }
 
 // Whole pixels over part of the stage go through the fill (a copy would
