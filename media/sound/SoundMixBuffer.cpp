@@ -144,18 +144,7 @@ bool SoundMix::mixChannel(CSoundChannel& channel, uint8_t* block, int index)
     // a later audible block starts from: the kept last frame and the
     // envelope's position.
     const SoundXform transform = block ? effectiveTransform(channel) : SoundXform {};
-    if (block && transform.volume == 0 && soundformat::isSixteenBit(m_outputFormat)) {
-        if (frames > 0) {
-            if (!channel.prevFrameValid)
-                channel.prevFrameValid = true;
-            std::memcpy(channel.prevFrame, block + size_t(frames - 1) * bytesPerFrame, size_t(bytesPerFrame));
-        }
-        if (channel.envelope.pointCount > 0)
-            channel.envelopePosition += m_bufferFrames44;
-        if (channel.wantPeaks)
-            channel.leftPeak = channel.rightPeak = 0;
-        return false;
-    }
+    const bool silent = block && transform.volume == 0 && soundformat::isSixteenBit(m_outputFormat);
     if (block && frames > 0) {
         uint8_t last[4];
         std::memcpy(last, block + size_t(frames - 1) * bytesPerFrame, size_t(bytesPerFrame));
@@ -163,17 +152,23 @@ bool SoundMix::mixChannel(CSoundChannel& channel, uint8_t* block, int index)
             std::memcpy(channel.prevFrame, block, size_t(bytesPerFrame));
             channel.prevFrameValid = true;
         }
-        soundblock::convertToOutput(format, block, frames, channel.prevFrame);
+        if (!silent)
+            soundblock::convertToOutput(format, block, frames, channel.prevFrame);
         std::memcpy(channel.prevFrame, last, size_t(bytesPerFrame));
     }
     if (channel.envelope.pointCount > 0) {
-        if (block)
+        if (block && !silent)
             soundblock::applyEnvelope(
                 m_outputFormat, block, m_bufferFrames44, channel.envelopePosition, channel.envelope);
         channel.envelopePosition += m_bufferFrames44;
     }
     if (!block)
         return false;
+    if (silent) {
+        if (channel.wantPeaks)
+            channel.leftPeak = channel.rightPeak = 0;
+        return false;
+    }
     int16_t* samples = reinterpret_cast<int16_t*>(block);
     soundblock::applySoundXform(samples, m_bufferFrames, m_outputFormat, transform);
     if (channel.wantPeaks) {
