@@ -78,25 +78,22 @@ bool drawBitmapPixels(const BitmapNodeSource& source, SObject* node, ScanlineRas
         pixels.release();
         return false;
     }
-    // 11. No alpha to blend with on 16 bits.
+    // 11. (pixels with alpha, which 16 bits could not blend with, are never
+    // copied: see below.) Copied over a part of the surface, the raster
+    // would paint what was filed first and the rest over it later: two
+    // passes, whose edges blend one pass over the other rather than sample
+    // by sample (text over a line or other text comes out lighter or darker
+    // by up to a fifth). Which copies a paint meets depends on its dirty
+    // rectangles, so a frame would differ from its whole repaint. Only an
+    // opaque copy of the whole surface, which hides all that was filed,
+    // splits no paint.
     const bool opaque = pixels.format != 2;
-    if (!opaque && surface->format() == kSurface16Opaque) {
-        pixels.release();
-        return false;
-    }
-    // Copied over a part of the surface, the raster would paint what was
-    // filed first and the rest over it later: two passes, whose edges blend
-    // one pass over the other rather than sample by sample (text over a line
-    // or other text comes out lighter or darker by up to a fifth). Which
-    // copies a paint meets depends on its dirty rectangles, so a frame would
-    // differ from its whole repaint. Only an opaque copy of the whole
-    // surface, which hides all that was filed, splits no paint.
     if (!opaque || !coversSurface(dest, *surface)) {
         pixels.release();
         return false;
     }
     // 12.
-    prepareRasterForBitmapCopy(raster, toSRECT(dest), opaque);
+    prepareRasterForBitmapCopy(raster, toSRECT(dest), true);
     // 13. Inside the clip as well: what lies outside it this frame was
     // painted before, perhaps over the bitmap.
     const SurfaceRect area
@@ -106,7 +103,7 @@ bool drawBitmapPixels(const BitmapNodeSource& source, SObject* node, ScanlineRas
             area.ymax - dest.ymin };
         ScopedSurfaceLock lock(surface, area);
         if (lock.ok())
-            blitPixels(pixels, surface, from, SPOINT { area.xmin, area.ymin }, nullptr, nullptr, opaque,
+            blitPixels(pixels, surface, from, SPOINT { area.xmin, area.ymin }, nullptr, nullptr, true,
                 nullptr, nullptr);
     }
     pixels.release();
