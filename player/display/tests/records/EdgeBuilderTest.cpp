@@ -26,6 +26,27 @@ protected:
     static ShapeCurve curve(SPOINT a, SPOINT c, SPOINT b) { return ShapeCurve { a, c, b, false }; }
     std::vector<EdgeFields> edges() const { return edgesOf(chain); }
     void extracting(bool on) { player()->mainDisplayList()->graphicsExtraction[2] = on; }
+    // The rows a curve's edges span and how many of them the edges cover
+    // (all 0 for none).
+    struct Extent {
+        int32_t top = 0;
+        int32_t bottom = 0;
+        int64_t covered = 0;
+    };
+    static Extent extentOf(const std::vector<EdgeFields>& out)
+    {
+        Extent extent;
+        if (out.empty())
+            return extent;
+        extent.top = out[0].y1;
+        extent.bottom = out[0].y2;
+        for (const EdgeFields& e : out) {
+            extent.top = std::min(extent.top, e.y1);
+            extent.bottom = std::max(extent.bottom, e.y2);
+            extent.covered += e.y2 - e.y1;
+        }
+        return extent;
+    }
 
     REdge* chain = nullptr;
     EdgeBuilder builder;
@@ -216,23 +237,18 @@ TEST_F(EdgeBuilderTest, CurvesThroughExtremeCoordinatesKeepThePiecesHalvingReach
         builder.contentLevel = c.level;
         builder.addCurve(c.curve);
         const std::vector<EdgeFields> out = edges();
-        int32_t top = out.empty() ? 0 : out[0].y1;
-        int32_t bottom = out.empty() ? 0 : out[0].y2;
-        int64_t covered = 0;
         for (const EdgeFields& e : out) {
-            top = std::min(top, e.y1);
-            bottom = std::max(bottom, e.y2);
-            covered += e.y2 - e.y1;
             EXPECT_EQ(e.direction, c.direction) << c.name;
             if (!c.curve.isLine) {
                 EXPECT_LE(e.y2 - e.y1, 256) << c.name;
             }
         }
+        const Extent extent = extentOf(out);
         EXPECT_EQ(out.size(), c.edges) << c.name;
-        EXPECT_EQ(top, c.top) << c.name;
-        EXPECT_EQ(bottom, c.bottom) << c.name;
+        EXPECT_EQ(extent.top, c.top) << c.name;
+        EXPECT_EQ(extent.bottom, c.bottom) << c.name;
         // The kept pieces follow one another without a gap.
-        EXPECT_EQ(covered, int64_t(bottom) - top) << c.name;
+        EXPECT_EQ(extent.covered, int64_t(extent.bottom) - extent.top) << c.name;
         EXPECT_EQ(builder.recursion, 0) << c.name;
     }
 }
@@ -283,19 +299,13 @@ TEST_F(EdgeBuilderTest, CurvesHalvingCannotHelpGiveTheEdgesFullHalvingGives)
         builder.contentLevel = c.level;
         builder.addCurve(c.curve);
         const std::vector<EdgeFields> out = edges();
-        int32_t top = out.empty() ? 0 : out[0].y1;
-        int32_t bottom = out.empty() ? 0 : out[0].y2;
-        int64_t covered = 0;
-        for (const EdgeFields& e : out) {
-            top = std::min(top, e.y1);
-            bottom = std::max(bottom, e.y2);
-            covered += e.y2 - e.y1;
+        for (const EdgeFields& e : out)
             EXPECT_EQ(e.direction, c.direction) << c.name;
-        }
+        const Extent extent = extentOf(out);
         EXPECT_EQ(out.size(), c.edges) << c.name;
-        EXPECT_EQ(top, c.top) << c.name;
-        EXPECT_EQ(bottom, c.bottom) << c.name;
-        EXPECT_EQ(covered, c.covered) << c.name;
+        EXPECT_EQ(extent.top, c.top) << c.name;
+        EXPECT_EQ(extent.bottom, c.bottom) << c.name;
+        EXPECT_EQ(extent.covered, c.covered) << c.name;
         EXPECT_EQ(builder.recursion, 0) << c.name;
     }
 }

@@ -23,6 +23,16 @@ using rastertest::EdgeBuilder;
 using rastertest::Segment;
 using rastertest::solidFill;
 
+// How many bytes of two paints of one frame differ (the paints are of one
+// size): a count, so that a failure says how far apart they are.
+size_t bytesDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differing += a[i] != b[i] ? 1 : 0;
+    return differing;
+}
+
 // A vertical edge at x over rows [y0, y1), rule 2 with a direction.
 REdge verticalEdge(int32_t x, int32_t y0, int32_t y1, RColor* fill, int8_t direction)
 {
@@ -433,10 +443,7 @@ TEST(RasterCoverage, SummedSpansEqualTheRunsResolve)
             SCOPED_TRACE(opaque == kSolids ? "solids" : "every other a gradient");
             const std::vector<uint8_t> summed = paint(opaque);
             ASSERT_EQ(summed.size(), runs.size());
-            size_t differing = 0;
-            for (size_t i = 0; i < summed.size(); ++i)
-                differing += summed[i] != runs[i] ? 1 : 0;
-            EXPECT_EQ(differing, 0u);
+            EXPECT_EQ(bytesDiffering(summed, runs), 0u);
         }
     }
 }
@@ -597,10 +604,7 @@ TEST(RasterCoverage, AFramePaintsAsItsRowsPaintedOneByOne)
                 SCOPED_TRACE(standIns ? "opaque gradients" : "solids");
                 const std::vector<uint8_t> parts = paint(cut, standIns);
                 ASSERT_EQ(whole.size(), parts.size());
-                size_t differing = 0;
-                for (size_t i = 0; i < whole.size(); ++i)
-                    differing += whole[i] != parts[i] ? 1 : 0;
-                EXPECT_EQ(differing, 0u);
+                EXPECT_EQ(bytesDiffering(whole, parts), 0u);
             }
     }
 }
@@ -734,10 +738,7 @@ TEST(RasterCoverage, CurvedShapesPaintAsTheirRowsAndTheirOtherRuleDo)
             SCOPED_TRACE(other.name);
             const std::vector<uint8_t> bytes = paint(other.cut, other.rule);
             ASSERT_EQ(whole.size(), bytes.size());
-            size_t differing = 0;
-            for (size_t i = 0; i < whole.size(); ++i)
-                differing += whole[i] != bytes[i] ? 1 : 0;
-            EXPECT_EQ(differing, 0u);
+            EXPECT_EQ(bytesDiffering(whole, bytes), 0u);
         }
     }
 }
