@@ -8,6 +8,7 @@
 // frame budget (1000 / rate); "underBudget" is 1 when the frame keeps it.
 // Without a headless GL ES 2 context the benchmark says so and skips.
 #include "bench/BenchSmoke.h"
+#include "bench/host/PaintedShare.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"
@@ -102,11 +103,7 @@ void BM_GPUMovieFrame(benchmark::State& state)
         } else {
             session.runFrame();
             // What the stage shows: a blank frame would time nothing.
-            const std::vector<uint32_t>& shown = session.layer().presentedImage();
-            int64_t painted = 0;
-            for (uint32_t pixel : shown)
-                painted += (pixel & 0xFFFFFF) != 0xF0E8D8 ? 1 : 0;
-            state.counters["paintedShare"] = shown.empty() ? 0 : double(painted) / double(shown.size());
+            state.counters["paintedShare"] = vhbench::paintedShare(session.layer().presentedImage());
             double seconds = 0;
             int64_t frames = 0;
             for (auto _ : state) {

@@ -15,6 +15,7 @@
 // share of the stage the shapes cover; "ms" is one frame of ours; "ratio"
 // ours / cairo's.
 #include "bench/BenchPeer.h"
+#include "bench/host/PaintedShare.h"
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/linux/HostSession.h"
 
@@ -196,11 +197,7 @@ void BM_GradientMovieFrame(benchmark::State& state)
         } else {
             // The first frame paints the whole stage: not timed.
             session.runFrame();
-            const std::vector<uint32_t>& shown = session.layer().presentedImage();
-            int64_t painted = 0;
-            for (uint32_t pixel : shown)
-                painted += (pixel & 0xFFFFFF) != 0xF0E8D8 ? 1 : 0;
-            state.counters["shapesShare"] = shown.empty() ? 0 : double(painted) / double(shown.size());
+            state.counters["shapesShare"] = vhbench::paintedShare(session.layer().presentedImage());
             double seconds = 0;
             int64_t frames = 0;
             size_t peerFrame = 0;
