@@ -702,7 +702,9 @@ inline void stepFloatLine(RActiveEdge* a, int32_t y)
         // flat: how many is not foreseeable, and the loop's exit was missed
         // on most sub-rows. The second step is taken under a mask instead
         // of a branch (nothing moves when it is not due); the loop only runs
-        // past it.
+        // past it. The step is written out where it is taken: made one
+        // lambda, its values left the registers (a frame of curved shapes
+        // took 12 % longer).
         prevX = px;
         prevY = py;
         px += dx >> 8;
@@ -1244,7 +1246,9 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
 // only where the scan enters the clip does the stack matter. A sub-row that
 // crosses hundreds of edges of content beside a small clip spent most of its
 // time placing fills on the stack by layer and taking them off again.
-// These counts follow crossAt's exactly.
+// These counts follow crossAt's exactly; the two are written apart because
+// sharing the rule through a template of two lambdas cost the scan some
+// 3 % of a frame of text outlines.
 [[gnu::always_inline]] inline void ScanlineRasterizer::countLeftCrossing(RActiveEdge* a, int32_t x)
 {
     m_leftCrossings.emplace_back(a, x);
