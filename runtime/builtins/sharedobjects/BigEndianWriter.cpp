@@ -14,6 +14,20 @@ BigEndianWriter::BigEndianWriter(const uint8_t* bytes, int32_t length)
 {
 }
 
+BigEndianWriter::BigEndianWriter(BigEndianSource& source, int64_t position)
+    : m_source(&source)
+    , m_owns(false)
+    , m_position(position)
+{
+}
+
+BigEndianWriter::Followed BigEndianWriter::followed() const
+{
+    int32_t length = 0;
+    const uint8_t* bytes = m_source->bytes(length);
+    return { bytes, bytes && length > 0 ? length : 0 };
+}
+
 BigEndianWriter::~BigEndianWriter()
 {
     if (m_owns)
@@ -157,8 +171,9 @@ bool BigEndianWriter::endRecord()
 const uint8_t* BigEndianWriter::take(int64_t count)
 {
     const uint8_t* at = nullptr;
-    if (!m_error && count >= 0 && m_position <= m_limit && count <= m_limit - m_position)
-        at = m_data + m_position;
+    const Followed now = m_source ? followed() : Followed { m_data, m_limit };
+    if (!m_error && count >= 0 && m_position <= now.limit && count <= now.limit - m_position)
+        at = now.data + m_position;
     else
         m_error = true;
     m_position += count;

@@ -14,6 +14,11 @@
 // cannot grow the buffer (or would pass 2^31 - 1 bytes) writes nothing,
 // sets the flag and answers false. The position is kept in 64 bits, so
 // moving past the end never wraps.
+//
+// A reading form may follow a source instead of holding a pointer: every
+// read asks the source for its bytes as they are then, so a buffer the
+// source replaces between two reads (a byte array grown by a constructor
+// the reader runs) is never read after it is freed.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +26,15 @@
 #include <string_view>
 
 namespace tvmplus {
+
+// Bytes that may move between two reads; valid until the next call.
+class BigEndianSource {
+public:
+    virtual const uint8_t* bytes(int32_t& length) = 0;
+
+protected:
+    ~BigEndianSource() = default;
+};
 
 class BigEndianWriter {
 public:
@@ -33,6 +47,8 @@ public:
     BigEndianWriter() = default;
     // Reading form: borrowed bytes.
     BigEndianWriter(const uint8_t* bytes, int32_t length);
+    // Reading form over the source's bytes, from position on.
+    BigEndianWriter(BigEndianSource& source, int64_t position);
     ~BigEndianWriter();
     BigEndianWriter(const BigEndianWriter&) = delete;
     BigEndianWriter& operator=(const BigEndianWriter&) = delete;
@@ -40,15 +56,20 @@ public:
     bool error() const { return m_error; }
     void setError() { m_error = true; }
     bool owns() const { return m_owns; }
-    const uint8_t* data() const { return m_data; }
+    // The source's bytes as they are now for a reading form that follows one.
+    const uint8_t* data() const { return m_source ? followed().data : m_data; }
     int64_t position() const { return m_position; }
     void setPosition(int64_t position) { m_position = position; }
     // Capacity (writing form) or the number of valid bytes (reading form).
-    int32_t limit() const { return m_limit; }
+    int32_t limit() const { return m_source ? followed().limit : m_limit; }
     // Bytes written (writing form): the position's high-water mark.
     int32_t size() const { return m_size; }
     // Bytes left to read (reading form); 0 past the end.
-    int64_t remaining() const { return m_position < m_limit ? m_limit - m_position : 0; }
+    int64_t remaining() const
+    {
+        const int32_t end = limit();
+        return m_position < end ? end - m_position : 0;
+    }
 
     // --- Writing ----------------------------------------------------------------------
 
@@ -82,11 +103,17 @@ public:
     int32_t readRecordHeader(int64_t& length);
 
 private:
+    struct Followed {
+        const uint8_t* data;
+        int32_t limit;
+    };
+    Followed followed() const;
     // The bytes at the position when count are there (reading form), else
     // null with the flag set; the position moves by count either way.
     const uint8_t* take(int64_t count);
     uint8_t* room(int64_t count);
 
+    BigEndianSource* m_source = nullptr;
     bool m_error = false;
     bool m_owns = true;
     uint8_t* m_data = nullptr;

@@ -1,9 +1,11 @@
 // runtime/builtins/sharedobjects/tests/BigEndianWriterTest.cpp
 //
 // The big-endian buffer: its growth rule, tagged records, and reads past
-// the end, which set the error flag and never touch bytes outside.
+// the end, which set the error flag and never touch bytes outside; a
+// reading form that follows bytes which move between reads.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "runtime/builtins/sharedobjects/BigEndianWriter.h"
@@ -127,6 +129,56 @@ TEST(BigEndianWriterTest, AReadingFormRefusesWrites)
     EXPECT_FALSE(r.writeU8(2));
     EXPECT_TRUE(r.error());
     EXPECT_EQ(bytes[0], 1);
+}
+
+// Bytes that move to a new allocation at every look, the old one freed
+// (as a byte array grown by a constructor the reader runs), with the
+// length a read may change.
+class MovingBytes final : public BigEndianSource {
+public:
+    explicit MovingBytes(Bytes bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+    const uint8_t* bytes(int32_t& length) override
+    {
+        m_at = std::make_unique<uint8_t[]>(m_bytes.size() + 1);
+        std::copy(m_bytes.begin(), m_bytes.end(), m_at.get());
+        length = int32_t(m_bytes.size());
+        ++looks;
+        return m_at.get();
+    }
+    Bytes& contents() { return m_bytes; }
+    int looks = 0;
+
+private:
+    Bytes m_bytes;
+    std::unique_ptr<uint8_t[]> m_at;
+};
+
+TEST(BigEndianWriterTest, AFollowingReaderReadsTheBytesAsTheyAreAtEachRead)
+{
+    MovingBytes source({ 9, 9, 0x01, 0x02, 0x03, 0, 2, 'a', 'b' });
+    BigEndianWriter r(source, 2);
+    EXPECT_EQ(r.readU8(), 0x01u) << "from the position given";
+    EXPECT_EQ(r.readU16(), 0x0203u);
+    // Bytes added or changed between two reads are what the next one reads.
+    source.contents().insert(source.contents().end(), { 0x40, 0, 0, 0, 0, 0, 0, 0 });
+    EXPECT_EQ(r.remaining(), 12);
+    EXPECT_EQ(r.readString(BigEndianWriter::kShortString), "ab");
+    source.contents()[9] = 0x3F;
+    source.contents()[10] = 0xF0;
+    EXPECT_EQ(r.readDouble(), 1.0);
+    EXPECT_FALSE(r.error());
+    EXPECT_GE(source.looks, 5) << "one look a read at least";
+    // Bytes cut under the position end the reading as for any reading form.
+    source.contents().resize(4);
+    r.setPosition(3);
+    EXPECT_EQ(r.readU16(), 0u);
+    EXPECT_TRUE(r.error());
+    EXPECT_EQ(r.limit(), 4);
+    EXPECT_EQ(r.remaining(), 0);
+    EXPECT_FALSE(r.writeU8(1)) << "a following form writes nothing";
 }
 
 } // namespace
