@@ -438,8 +438,9 @@ void BitmapDataCore::redrawScaled(int32_t width, int32_t height, int32_t rasterS
 
 PixelSurface* BitmapDataCore::getGpuCopy(void* /*key*/)
 {
-    // Surfaces made here have no GPU compositing face yet, so a copy that
-    // a context makes is given up at once (null, counted as current).
+    // Nothing draws from the copy (the renderer draws a BitmapData from its
+    // core's texture), so a copy that a context makes is given up at once
+    // (null, counted as current), even one with a GPU compositing face.
     if (m_gpuCopyValid)
         return m_gpuCopy;
     deleteGpuCopy();

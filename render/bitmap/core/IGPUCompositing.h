@@ -79,6 +79,21 @@ public:
     // An outline width pixels wide along the inside of pixels of the
     // current target, in colour, blended.
     virtual void drawRectOutline(const SurfaceRect& pixels, uint32_t colour, int32_t width) = 0;
+    // A scissor to pixels of the current target, within the clips in
+    // force, until popScissor.
+    virtual void pushScissor(const SurfaceRect& pixels) { (void)pixels; }
+    virtual void popScissor() { }
+    // Whether pushClip cuts a rotated or skewed rectangle exactly; where it
+    // does not, such a clip is better given as its bounds' scissor.
+    virtual bool clipsRotatedExactly() const { return false; }
+    // A line thickness wide (in the matrix's space) from (x0, y0) to (x1,
+    // y1) under matrix, in colour 0xAARRGGBB, blended; butt ends. A
+    // compositor without the operation draws none.
+    virtual void strokeLine(
+        float x0, float y0, float x1, float y1, float thickness, const MATRIX& matrix, uint32_t colour)
+    {
+        (void)x0, (void)y0, (void)x1, (void)y1, (void)thickness, (void)matrix, (void)colour;
+    }
 
     // Drawing goes into surface (one this face's context made), clipped to
     // pixels of it; keepContents false lets the rest be undefined. False:

@@ -7,6 +7,7 @@
 #include "player/display/GlyphEdgeCache.h"
 #include "player/display/SObject.h"
 #include "player/movie/SharedDataBuffer.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/LineStroker.h"
 #include "render/software/raster/RColor.h"
@@ -220,6 +221,93 @@ void TextRunRenderer::drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, u
     line.setLine(from, to);
     stroker.addSegment(line);
     stroker.endPath();
+}
+
+void TextRunRenderer::pushClip(IGPUCompositing* gpu, const SRECT& rect)
+{
+    const TextRunCanvas* canvas = m_canvas;
+    if (!gpu || !canvas || !canvas->player)
+        return;
+    if (!embeddedMode()) {
+        m_gpuClip = rect;
+        m_hasGpuClip = true;
+        return;
+    }
+    const MATRIX& matrix = canvas->fieldMatrix;
+    if (matrix.isRotatedOrSkewed() && gpu->clipsRotatedExactly()) {
+        gpu->pushClip(SurfaceRect { rect.xmin, rect.xmax, rect.ymin, rect.ymax }, &matrix);
+        m_clipPushed = true;
+        return;
+    }
+    SRECT bounds;
+    matrix.transformRect(rect, &bounds);
+    if (bounds.isEmpty()) {
+        // An empty clip lets nothing through.
+        gpu->pushScissor(SurfaceRect { 0, 0, 0, 0 });
+        m_scissorPushed = true;
+        return;
+    }
+    // Sub-pixels to whole pixels, outwards: a pixel the clip touches stays.
+    const int64_t scale = std::max(canvas->rasterScale, 1);
+    auto down
+        = [scale](int32_t v) { return int32_t(v >= 0 ? v / scale : -((-int64_t(v) + scale - 1) / scale)); };
+    auto up = [scale](int32_t v) {
+        return int32_t(v >= 0 ? (int64_t(v) + scale - 1) / scale : -(-int64_t(v) / scale));
+    };
+    gpu->pushScissor(SurfaceRect { down(bounds.xmin), up(bounds.xmax), down(bounds.ymin), up(bounds.ymax) });
+    m_scissorPushed = true;
+}
+
+void TextRunRenderer::popClip(IGPUCompositing* gpu)
+{
+    if (!gpu)
+        return;
+    if (m_clipPushed)
+        gpu->popClip();
+    if (m_scissorPushed)
+        gpu->popScissor();
+    m_clipPushed = false;
+    m_scissorPushed = false;
+}
+
+void TextRunRenderer::drawLine(
+    IGPUCompositing* gpu, float thickness, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb)
+{
+    const TextRunCanvas* canvas = m_canvas;
+    if (!gpu || !canvas)
+        return;
+    // The colour an underline takes in software too.
+    const uint32_t colour = canvas->colourTransform ? canvas->colourTransform->apply(argb) : argb;
+    if (embeddedMode()) {
+        gpu->strokeLine(float(x0), float(y0), float(x1), float(y1), thickness, canvas->fieldMatrix, colour);
+        return;
+    }
+    if (m_hasGpuClip && !m_scissorSet) {
+        gpu->pushScissor(SurfaceRect { m_gpuClip.xmin, m_gpuClip.xmax, m_gpuClip.ymin, m_gpuClip.ymax });
+        m_scissorSet = gpu;
+    }
+    MATRIX pixels;
+    pixels.setScaleFixed(
+        std::max(canvas->rasterScale, 1) * MATRIX::kOne, std::max(canvas->rasterScale, 1) * MATRIX::kOne);
+    // A line along an axis, centred on the pixel edge it names, moves half
+    // a pixel across to cover whole pixels.
+    float fx0 = float(x0), fy0 = float(y0), fx1 = float(x1), fy1 = float(y1);
+    if (x0 == x1) {
+        fx0 += 0.5f;
+        fx1 += 0.5f;
+    }
+    if (y0 == y1) {
+        fy0 += 0.5f;
+        fy1 += 0.5f;
+    }
+    gpu->strokeLine(fx0, fy0, fx1, fy1, thickness, pixels, colour);
+}
+
+void TextRunRenderer::releaseScissor()
+{
+    if (m_scissorSet)
+        m_scissorSet->popScissor();
+    m_scissorSet = nullptr;
 }
 
 RColor* TextRunRenderer::colourFor(uint32_t argb)

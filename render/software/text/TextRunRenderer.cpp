@@ -39,6 +39,8 @@ bool TextRunRenderer::end()
         return false;
     if (--m_depth != 0)
         return false;
+    releaseScissor();
+    m_hasGpuClip = false;
     if (m_mode == kDeviceFonts)
         deviceEnd();
     return true;
@@ -48,6 +50,8 @@ void TextRunRenderer::reset()
 {
     m_surface = nullptr;
     m_mode = kNone;
+    releaseScissor();
+    m_hasGpuClip = false;
 }
 
 int32_t TextRunRenderer::quotient(int32_t a, int32_t b) const

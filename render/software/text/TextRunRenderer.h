@@ -28,6 +28,7 @@
 #include "player/display/DisplayGeometry.h"
 #include "render/software/text/EmbeddedFont.h"
 
+class IGPUCompositing;
 class RichEdit;
 class PixelSurface;
 class RColor;
@@ -125,6 +126,23 @@ public:
     // rectangle of the field (twips), within the canvas's clip.
     void setClip(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax);
 
+    // --- On the GPU (a field drawn through a compositor) ------------------------------------
+    // Device mode keeps rect (pixels) as the clip its lines are cut to.
+    // Embedded mode clips to rect (twips) under the field's matrix: exactly
+    // where the matrix turns or skews it and the compositor cuts such clips
+    // exactly, else as the scissor of its bounds in pixels. Nothing without
+    // a compositor or a canvas with a player.
+    void pushClip(IGPUCompositing* gpu, const SRECT& rect);
+    // Undoes what the last pushClip did.
+    void popClip(IGPUCompositing* gpu);
+    // A line thickness wide from (x0, y0) to (x1, y1) in colour, through
+    // the canvas's colour transform as in software. Device mode: pixels,
+    // the kept clip as scissor once per begin/end bracket, and an axis
+    // line moved half a pixel across so it covers whole pixels. Embedded
+    // mode: twips under the field's matrix.
+    void drawLine(
+        IGPUCompositing* gpu, float thickness, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb);
+
     // Device-font glyphs of a text line (positions in 1/2048 twips, under
     // matrix to raster units) onto target, clipped to clip in pixels. A
     // device without fonts draws nothing.
@@ -205,6 +223,8 @@ private:
     // The rectangle glyph outlines are clipped to (sub-pixels), false when
     // they are drawn whole.
     bool outlineClip(SRECT* clip) const;
+    // The device-mode scissor goes with its bracket.
+    void releaseScissor();
 
     RichEdit* m_owner;
     PixelSurface* m_surface = nullptr;
@@ -213,5 +233,13 @@ private:
     SRECT m_fieldClip {};
     uint32_t m_mode = kNone;
     uint32_t m_depth = 0;
+    // What pushClip did, for popClip.
+    bool m_clipPushed = false;
+    bool m_scissorPushed = false;
+    // The device-mode clip, and the compositor it was given to as scissor
+    // in this begin/end bracket (popped at the outermost end).
+    SRECT m_gpuClip {};
+    bool m_hasGpuClip = false;
+    IGPUCompositing* m_scissorSet = nullptr;
     int m_contentVersion;
 };

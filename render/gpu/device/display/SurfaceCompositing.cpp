@@ -11,6 +11,7 @@
 #include "render/gpu/shapes/GPUFillStyles.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -159,6 +160,52 @@ void SurfaceCompositing::drawRectOutline(const SurfaceRect& pixels, uint32_t col
     };
     for (const SurfaceRect& bar : bars)
         fillRect(bar, &units, colour);
+}
+
+void SurfaceCompositing::pushScissor(const SurfaceRect& pixels)
+{
+    // A scissor even where the device clips by stencil: what is asked for
+    // is a cut to whole pixels.
+    if (GPURenderer2D* renderer = getState())
+        renderer->pushForcedClip(asSRECT(pixels));
+}
+
+void SurfaceCompositing::popScissor()
+{
+    if (GPURenderer2D* renderer = getState())
+        renderer->popClip();
+}
+
+void SurfaceCompositing::strokeLine(
+    float x0, float y0, float x1, float y1, float thickness, const MATRIX& matrix, uint32_t colour)
+{
+    GPURenderer2D* renderer = getState();
+    const double dx = double(x1) - x0;
+    const double dy = double(y1) - y0;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!renderer || !(length > 0) || !(thickness > 0) || !std::isfinite(length))
+        return;
+    // The quad around the segment in the line's own space; the fill's
+    // matrix takes it into the target, so thickness scales with the line.
+    const float nx = float(-dy / length * thickness / 2);
+    const float ny = float(dx / length * thickness / 2);
+    const float corners[4][2]
+        = { { x0 + nx, y0 + ny }, { x0 - nx, y0 - ny }, { x1 + nx, y1 + ny }, { x1 - nx, y1 - ny } };
+    float positions[6 * 4];
+    const int order[6] = { 0, 1, 2, 2, 1, 3 };
+    for (int i = 0; i < 6; ++i) {
+        positions[i * 4] = corners[order[i]][0];
+        positions[i * 4 + 1] = corners[order[i]][1];
+        positions[i * 4 + 2] = 0;
+        positions[i * 4 + 3] = 1;
+    }
+    GPUSolidFill fill;
+    fill.setColour(colour);
+    TransformState state;
+    state.matrix = matrix;
+    if (renderer->setupFill(state, nullptr, nullptr, 0, &fill, nullptr, kBlendNormal, nullptr)
+        && !renderer->drawsSkipped())
+        renderer->drawTriangles4(positions, 6);
 }
 
 bool SurfaceCompositing::beginSurface(PixelSurface* surface, const SurfaceRect& pixels, bool keepContents)

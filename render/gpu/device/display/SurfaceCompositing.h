@@ -43,6 +43,12 @@ public:
     void popClip() override;
     void fillRect(const SurfaceRect& rect, const MATRIX* matrix, uint32_t colour) override;
     void drawRectOutline(const SurfaceRect& pixels, uint32_t colour, int32_t width) override;
+    void pushScissor(const SurfaceRect& pixels) override;
+    void popScissor() override;
+    // A rotated rectangle is cut by a stencil level.
+    bool clipsRotatedExactly() const override { return true; }
+    void strokeLine(float x0, float y0, float x1, float y1, float thickness, const MATRIX& matrix,
+        uint32_t colour) override;
 
     bool beginSurface(PixelSurface* surface, const SurfaceRect& pixels, bool keepContents) override;
     void endSurface(PixelSurface* surface) override;
