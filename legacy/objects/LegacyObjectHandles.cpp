@@ -1,4 +1,5 @@
-// legacy/objects/LegacyObjectHandles.cpp: the handles of a legacy object.
+// legacy/objects/LegacyObjectHandles.cpp: the handles of a legacy object
+// and the owner it designates.
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/ScriptObjectHandle.h"
 #include "runtime/gc/GC.h"
@@ -47,4 +48,23 @@ LegacyScriptObject* LegacyScriptObject::resolveHandle()
 {
     AuxiliaryData* aux = auxiliary();
     return aux && aux->handle ? aux->handle->getObject(false) : nullptr;
+}
+
+LegacyScriptObject* LegacyScriptObject::getOwnerObject() const
+{
+    const ScriptAtom owner = m_owner.resolved();
+    if (owner.word < 8)
+        return nullptr;
+    // The owner is resolved, not accessed: the call that asks checks what
+    // the running code may reach.
+    if (owner.tag() == kAtomTagClip)
+        return owner.handleValue()->getObject(true);
+    if (owner.tag() == kAtomTagObject)
+        return owner.objectValue();
+    return nullptr;
+}
+
+void LegacyScriptObject::setOwnerValue(ScriptAtom value)
+{
+    RCScriptAtom::storeField(VHgc::GC::getGC(this), this, &m_owner, value);
 }

@@ -151,6 +151,13 @@ public:
     ScriptObjectHandle* getHandle();
     WeakObjectHandle* getWeakHandle();
     LegacyScriptObject* resolveHandle();
+    // What the owner value designates for the player's calls: a clip
+    // reference gives the clip's script object (re-found by its path when
+    // the clip was replaced), an object value the object; anything else,
+    // such as the undefined every object starts with, gives null.
+    LegacyScriptObject* getOwnerObject() const;
+    // Counted, stored with the collector's field barrier.
+    void setOwnerValue(ScriptAtom value);
 
     // --- Iteration and clip events --------------------------------------------------
     struct Iterator {

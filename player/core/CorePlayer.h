@@ -54,6 +54,11 @@ class ScriptObject;
 class TvmCore;
 } // namespace tvmplus
 
+namespace fontengine {
+struct FontFileAccessor;
+struct FontInstance;
+} // namespace fontengine
+
 class ActionContext;
 class ArrayList;
 class BoundVariableLink;
@@ -162,6 +167,15 @@ public:
     SignedLibraryCache* signedLibraryCache() const { return m_signedLibraryCache.get(); }
     // Replaces the cache (a test gives one in a directory of its own).
     void setSignedLibraryCache(std::unique_ptr<SignedLibraryCache> cache);
+    // The font of id (CorePlayerFonts.cpp): the platform's, else the font
+    // engine's built-in fallback (one glyph, a .notdef box), opened on first
+    // need and kept until the player goes; null only when the engine cannot
+    // open it. The fonts are the platform's and the player's: never closed
+    // by the caller.
+    fontengine::FontInstance* getFontForId(int32_t id);
+    // The platform's font object for id; null (the default) when it has
+    // none.
+    virtual fontengine::FontInstance* platformFontForId(int32_t /*id*/) { return nullptr; }
 
     // --- Entry and the out-of-memory abort (PlayerEntry.h) ------------------------
     // The state goes one way: running, abort requested (by the graphics
@@ -1802,6 +1816,10 @@ public:
     void setRedrawRegionColor(uint32_t argb) { m_redrawRegionColor = argb; }
     uint32_t redrawRegionColor() const { return m_redrawRegionColor; }
     void setRedrawRegionsShown(bool on);
+    // Stores value in every display list there is now (a list added later
+    // starts without it): while set, device-font fields of the list are
+    // drawn without the raster's vertical window.
+    void setDisplayListFlag(bool value);
     // IllegalOperationError 3731 ("not available within this context") to
     // the running script code: what a worker's player refuses.
     static constexpr int32_t kNotInThisContext = 3731;
@@ -2144,6 +2162,17 @@ private:
     std::vector<std::string> m_pendingVariableChanges;
     int32_t m_textVariableUpdates = 0;
     std::string m_boundFieldText;
+
+    // The fallback font of getFontForId: the instance goes before the
+    // file it reads.
+    struct FontFileCloser {
+        void operator()(fontengine::FontFileAccessor* accessor) const;
+    };
+    struct FontCloser {
+        void operator()(fontengine::FontInstance* font) const;
+    };
+    std::unique_ptr<fontengine::FontFileAccessor, FontFileCloser> m_fallbackFontFile;
+    std::unique_ptr<fontengine::FontInstance, FontCloser> m_fallbackFont;
 
     // Small operations.
     uint32_t m_redrawRegionColor = 0xFFFF0000u;

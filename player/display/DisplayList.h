@@ -409,6 +409,10 @@ public:
     // The raster flag word: 1 anti-aliased without the first quality flag,
     // plus 4 with the second.
     uint32_t rasterFlags = 0;
+    // Device-font text fields draw every line their bounds show instead of
+    // only those inside the raster's rows; the player sets it on every list
+    // at once (CorePlayer::setDisplayListFlag).
+    bool fieldWindowOff = false;
     // The player's linear-light setting as last copied into the raster.
     bool rasterLinearLight = false;
     // The graphics-extraction bytes: horizontal edges kept, curves not

@@ -62,6 +62,40 @@ TEST_F(HandlesAndActionsTest, AClipRecreatedAtItsPathIsFoundAgain)
     EXPECT_EQ(handle->getObject(false), nullptr);
 }
 
+TEST_F(HandlesAndActionsTest, TheOwnerValueGivesAnObjectOnlyForAnObjectOrAClip)
+{
+    TestClip* clip = newClip("_level0.owner");
+    LegacyScriptObject* plain = newObject();
+    ScriptAtom clipReference;
+    clipReference.makeClipReference(player(), clip);
+    const struct {
+        const char* what;
+        ScriptAtom owner;
+        LegacyScriptObject* expected;
+    } cases[] = {
+        { "undefined", ScriptAtom::undefined(), nullptr },
+        { "null", ScriptAtom::null(), nullptr },
+        { "a number", ScriptAtom::integer(7), nullptr },
+        { "a name", name("owner"), nullptr },
+        { "an object", ScriptAtom::object(plain), plain },
+        { "a clip reference", clipReference, clip->object },
+    };
+    LegacyScriptObject* owned = newObject();
+    EXPECT_EQ(owned->getOwnerObject(), nullptr) << "an object starts without an owner";
+    for (const auto& c : cases) {
+        owned->setOwnerValue(c.owner);
+        EXPECT_EQ(owned->getOwnerObject(), c.expected) << c.what;
+    }
+    // The clip is replaced at its path: the reference finds the new one.
+    LegacyScriptObject* first = clip->object;
+    player()->setClipScriptObject(clip, nullptr);
+    first->finalize();
+    TestClip* again = newClip("_level0.owner");
+    ScriptAtom fresh;
+    fresh.makeClipReference(player(), again);
+    EXPECT_EQ(owned->getOwnerObject(), again->object);
+}
+
 TEST_F(HandlesAndActionsTest, HandleAccessorsMakeTheObjectsOwnRecordOnlyForAChange)
 {
     LegacyScriptObject* plain = newObject();
