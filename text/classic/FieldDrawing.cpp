@@ -28,6 +28,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -42,6 +43,28 @@ ScriptPlayer* movieOf(RichEdit* field)
         return movie;
     SObject* node = field->node();
     return node && node->character() ? node->character()->movie : nullptr;
+}
+
+// Movies load movies through their Loaders, registering each with its
+// loader; registration refuses cycles, and the walk stops at this depth
+// in case a list is ever wrong.
+constexpr int kMaxLoadedDepth = 64;
+
+// The first embedded font of face and style among movie and the movies
+// registered below it, depth first, those in skipped left out.
+CharacterDefinition* findInLoadedMovies(ScriptPlayer* movie, const char* face, uint32_t style,
+    const std::span<ScriptPlayer* const> skipped, int depth)
+{
+    if (!movie || depth >= kMaxLoadedDepth)
+        return nullptr;
+    if (std::find(skipped.begin(), skipped.end(), movie) == skipped.end())
+        if (CharacterDefinition* found = ScriptPlayer::findFont(movie, face, style, false, true);
+            embeddedFontOf(found))
+            return found->resolved();
+    for (ScriptPlayer* child : movie->childMovies())
+        if (CharacterDefinition* found = findInLoadedMovies(child, face, style, skipped, depth + 1))
+            return found;
+    return nullptr;
 }
 
 } // namespace
@@ -277,6 +300,13 @@ CharacterDefinition* fontCharacterFor(RichEdit* field, const ECharFormat& format
         if (embeddedFontOf(found))
             return found->resolved();
     }
+    // Then every other movie the player holds: the levels from the root on
+    // and the movies each one loaded. A movie of version 8 or below does not
+    // search its loaded movies itself, so a field finds a font a sibling
+    // movie brought only here.
+    for (ScriptPlayer* level = player ? player->rootMovie() : nullptr; level; level = level->nextLevel())
+        if (CharacterDefinition* found = findInLoadedMovies(level, face, style, searched, 0))
+            return found;
     return nullptr;
 }
 
