@@ -71,10 +71,18 @@ CharacterDefinition* findInLoadedMovies(ScriptPlayer* movie, const char* face, u
 
 void takeDefinitionFont(RichEdit& field, ScriptPlayer* movie)
 {
-    if (!movie || !field.definitionFontId())
+    if (!movie)
         return;
-    CharacterDefinition* font = movie->findCharacter(field.definitionFontId());
-
+    CharacterDefinition* font = nullptr;
+    if (field.definitionFontId()) {
+        font = movie->findCharacter(field.definitionFontId());
+    } else if (!field.definitionFontClass().empty() && movie->isTX3()) {
+        // A class names the font bound to it in the movie's script domain.
+        CorePlayer* player = field.player();
+        CorePlayer::VMBinding* binding = player ? player->vmBinding() : nullptr;
+        font = binding ? binding->findCharacterForClass(movie, field.definitionFontClass().c_str()) : nullptr;
+    }
+    font = font ? font->resolved() : nullptr;
     if (!font || font->kind != CharacterDefinition::kFont || !font->font)
         return;
     const FontCharacterData& data = *font->font;
@@ -91,10 +99,13 @@ void takeDefinitionFont(RichEdit& field, ScriptPlayer* movie)
     ECharFormat& format = field.currentCharFormat;
     format.setFace(name.c_str(), version);
     format.flags &= ~(ECharFormat::kBold | ECharFormat::kItalic);
-    if (data.flags & FontCharacterData::kBold)
-        format.flags |= ECharFormat::kBold;
-    if (data.flags & FontCharacterData::kItalic)
-        format.flags |= ECharFormat::kItalic;
+    // An HTML field's tags give bold and italic.
+    if (!(field.flags & RichEdit::kHtml)) {
+        if (data.flags & FontCharacterData::kBold)
+            format.flags |= ECharFormat::kBold;
+        if (data.flags & FontCharacterData::kItalic)
+            format.flags |= ECharFormat::kItalic;
+    }
     field.savedCharFormat = format;
     // Text the field was made with has formats of the default, made before
     // the face was known: they show the definition's font too.

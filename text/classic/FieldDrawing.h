@@ -32,9 +32,11 @@ const EmbeddedFont* embeddedFontFor(RichEdit* field, const ECharFormat& format);
 // kept with the character; null for other characters.
 const EmbeddedFont* embeddedFontOf(CharacterDefinition* font);
 
-// The definition's font names the field's default format (and the text
-// it was made with): its face and its bold and italic bits, so that the
-// lookup finds that font again. Nothing without a font character.
+// The definition's font (by id, or by the class bound to it in the
+// movie's script domain) names the field's default format (and the text it
+// was made with): its face and, outside HTML fields, its bold and italic
+// bits, so that the lookup finds that font again. Nothing without a font
+// character.
 class ScriptPlayer;
 void takeDefinitionFont(RichEdit& field, ScriptPlayer* movie);
 
