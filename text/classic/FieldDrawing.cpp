@@ -28,6 +28,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -44,14 +45,44 @@ ScriptPlayer* movieOf(RichEdit* field)
     return node && node->character() ? node->character()->movie : nullptr;
 }
 
+// Movies load movies through their Loaders, registering each with its
+// loader; registration refuses cycles, and the walk stops at this depth
+// in case a list is ever wrong.
+constexpr int kMaxLoadedDepth = 64;
+
+// The first embedded font of face and style among movie and the movies
+// registered below it, depth first, those in skipped left out.
+CharacterDefinition* findInLoadedMovies(ScriptPlayer* movie, const char* face, uint32_t style,
+    const std::span<ScriptPlayer* const> skipped, int depth)
+{
+    if (!movie || depth >= kMaxLoadedDepth)
+        return nullptr;
+    if (std::find(skipped.begin(), skipped.end(), movie) == skipped.end())
+        if (CharacterDefinition* found = ScriptPlayer::findFont(movie, face, style, false, true);
+            embeddedFontOf(found))
+            return found->resolved();
+    for (ScriptPlayer* child : movie->childMovies())
+        if (CharacterDefinition* found = findInLoadedMovies(child, face, style, skipped, depth + 1))
+            return found;
+    return nullptr;
+}
+
 } // namespace
 
 void takeDefinitionFont(RichEdit& field, ScriptPlayer* movie)
 {
-    if (!movie || !field.definitionFontId())
+    if (!movie)
         return;
-    CharacterDefinition* font = movie->findCharacter(field.definitionFontId());
-
+    CharacterDefinition* font = nullptr;
+    if (field.definitionFontId()) {
+        font = movie->findCharacter(field.definitionFontId());
+    } else if (!field.definitionFontClass().empty() && movie->isTX3()) {
+        // A class names the font bound to it in the movie's script domain.
+        CorePlayer* player = field.player();
+        CorePlayer::VMBinding* binding = player ? player->vmBinding() : nullptr;
+        font = binding ? binding->findCharacterForClass(movie, field.definitionFontClass().c_str()) : nullptr;
+    }
+    font = font ? font->resolved() : nullptr;
     if (!font || font->kind != CharacterDefinition::kFont || !font->font)
         return;
     const FontCharacterData& data = *font->font;
@@ -68,10 +99,13 @@ void takeDefinitionFont(RichEdit& field, ScriptPlayer* movie)
     ECharFormat& format = field.currentCharFormat;
     format.setFace(name.c_str(), version);
     format.flags &= ~(ECharFormat::kBold | ECharFormat::kItalic);
-    if (data.flags & FontCharacterData::kBold)
-        format.flags |= ECharFormat::kBold;
-    if (data.flags & FontCharacterData::kItalic)
-        format.flags |= ECharFormat::kItalic;
+    // An HTML field's tags give bold and italic.
+    if (!(field.flags & RichEdit::kHtml)) {
+        if (data.flags & FontCharacterData::kBold)
+            format.flags |= ECharFormat::kBold;
+        if (data.flags & FontCharacterData::kItalic)
+            format.flags |= ECharFormat::kItalic;
+    }
     field.savedCharFormat = format;
     // Text the field was made with has formats of the default, made before
     // the face was known: they show the definition's font too.
@@ -277,6 +311,13 @@ CharacterDefinition* fontCharacterFor(RichEdit* field, const ECharFormat& format
         if (embeddedFontOf(found))
             return found->resolved();
     }
+    // Then every other movie the player holds: the levels from the root on
+    // and the movies each one loaded. A movie of version 8 or below does not
+    // search its loaded movies itself, so a field finds a font a sibling
+    // movie brought only here.
+    for (ScriptPlayer* level = player ? player->rootMovie() : nullptr; level; level = level->nextLevel())
+        if (CharacterDefinition* found = findInLoadedMovies(level, face, style, searched, 0))
+            return found;
     return nullptr;
 }
 

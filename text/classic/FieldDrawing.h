@@ -19,22 +19,24 @@ struct ECharFormat;
 void installFieldDrawing();
 
 // The font character that format names for field (exports first, then by
-// face and style in the field's movie, the movie that loaded it and the
-// root movie); only DefineFont2 and DefineFont3 fonts with layout count.
+// face and style in the field's movie, the movie that loaded it, the root
+// movie and every other movie the player holds); only DefineFont2 and
+// DefineFont3 fonts with layout count.
 CharacterDefinition* fontCharacterFor(RichEdit* field, const ECharFormat& format);
 
-// The embedded font that format names for field: the font characters of
-// the field's movie, then of the movie that loaded it, by face and style;
-// null for a missing font, one without outlines or a DefineFont4 font.
+// The embedded font that format names for field, found as above; null
+// for a missing font, one without outlines or a DefineFont4 font.
 const EmbeddedFont* embeddedFontFor(RichEdit* field, const ECharFormat& format);
 
 // The text-run renderer's view of a DefineFont2 or DefineFont3 character,
 // kept with the character; null for other characters.
 const EmbeddedFont* embeddedFontOf(CharacterDefinition* font);
 
-// The definition's font names the field's default format (and the text
-// it was made with): its face and its bold and italic bits, so that the
-// lookup finds that font again. Nothing without a font character.
+// The definition's font (by id, or by the class bound to it in the
+// movie's script domain) names the field's default format (and the text it
+// was made with): its face and, outside HTML fields, its bold and italic
+// bits, so that the lookup finds that font again. Nothing without a font
+// character.
 class ScriptPlayer;
 void takeDefinitionFont(RichEdit& field, ScriptPlayer* movie);
 

@@ -146,6 +146,9 @@ public:
     EDevice* device() const { return m_device; }
     // The font id the definition names (0 when none).
     uint16_t definitionFontId() const { return m_fontId; }
+    // The font class the definition names instead, in a movie of the newer
+    // script generation; empty otherwise.
+    const std::string& definitionFontClass() const { return m_fontClass; }
 
     // --- Format tables -----------------------------------------------------------
     int32_t internCharFormat(const ECharFormat& format);

@@ -1,7 +1,10 @@
 // A multiline input field scrolled by the keyboard (movies/scroll-field.qmvd),
 // played by the main program with scripted input: the script's "scroll"
 // listener hears one event for each line the field moves and none while it
-// stands still, and the frames show the lines it scrolled to.
+// stands still, and the frames show the lines it scrolled to. The same field
+// edited through the soft keyboard's editor (movies/held-field.qmvd) scrolls
+// while the pointer selecting in it is held below or above it; the editor
+// shows the text meanwhile, so the trace is what shows the scroll.
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -77,6 +81,41 @@ TEST_F(ScrollFieldProgramTest, KeysThatMoveTheFieldTellItsListenerOnceALine)
         if (std::equal(after.begin(), after.begin() + kBand * kFieldWidth, before.begin() + dy * kFieldWidth))
             shift = dy;
     EXPECT_GT(shift, kBand) << "the third line of frame 2 is the first of frame 12";
+}
+
+TEST_F(ScrollFieldProgramTest, APointerHeldOutsideTheFieldScrollsItALineAtMostEveryTenthOfASecond)
+{
+    // The field asks for the keyboard, whose editor then edits it; a press
+    // in it and a move below start a selection, held below the field for
+    // six frames, then above it for six, then let go.
+    std::ofstream(m_dir + "/input.txt") << "3 down 60 25\n"
+                                           "4 move 60 120\n"
+                                           "10 move 60 5\n"
+                                           "16 up 60 5\n";
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames 22 --input " + m_dir + "/input.txt --out " + m_dir + "/frames " + VH_HELD_FIELD_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(linesStarting(run.output, "requestSoftKeyboard "),
+        (std::vector<std::string> { "requestSoftKeyboard true" }))
+        << run.output;
+
+    // "scroll <scrollV> <frame>": down a line at a time, then up to the
+    // top; nothing once the pointer is up.
+    std::vector<int> lines;
+    std::vector<int> frames;
+    for (const std::string& line : linesStarting(run.output, "scroll ")) {
+        std::istringstream in(line.substr(7));
+        int scrollV = 0;
+        int frame = 0;
+        in >> scrollV >> frame;
+        lines.push_back(scrollV);
+        frames.push_back(frame);
+    }
+    EXPECT_EQ(lines, (std::vector<int> { 2, 3, 4, 3, 2, 1 })) << run.output;
+    // At 12 frames a second a frame lasts 83 ms: the field moves on every
+    // second frame, the first one past 100 ms since it last moved.
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i] - frames[i - 1], 2) << run.output;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "text/classic/FieldDrawing.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/tests/FieldTestSupport.h"
+#include "tools/movie/MediaTags.h"
 #include "tools/movie/Tags.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +36,33 @@ protected:
         setRasterRecordHooks(m_savedRecordHooks);
     }
 
-    // The field of a movie of version whose DefineFont2 (Shift-JIS flag
-    // as asked) names language.
-    RichEdit* fieldOf(uint32_t version, uint8_t language, bool shiftJIS)
+    // The field of a movie of version whose font record (Shift-JIS flag as
+    // asked) names language: a DefineFont2 or DefineFont3, or a DefineFont
+    // named by a DefineFontInfo or DefineFontInfo2.
+    RichEdit* fieldOf(uint32_t version, uint8_t language, bool shiftJIS, uint16_t recordTag = 48)
     {
         qmvwriter::TagStream tags;
-        qmvwriter::FontDefinition font;
-        font.id = kFontId;
-        font.name = "Lang";
-        font.language = language;
-        font.shiftJis = shiftJIS;
-        qmvwriter::appendDefineFont2(tags, font);
+        if (recordTag == 48 || recordTag == 75) {
+            qmvwriter::FontDefinition font;
+            font.id = kFontId;
+            font.name = "Lang";
+            font.language = language;
+            font.shiftJis = shiftJIS;
+            if (recordTag == 48)
+                qmvwriter::appendDefineFont2(tags, font);
+            else
+                qmvwriter::appendDefineFont3(tags, font);
+        } else {
+            qmvwriter::appendDefineFont(tags, kFontId, {});
+            qmvwriter::FontInfo info;
+            info.fontId = kFontId;
+            info.version = recordTag == 62 ? 2 : 1;
+            info.name = "Lang";
+            // The flag the field reads in an information record.
+            info.flags = shiftJIS ? 0x41 : 0x01;
+            info.language = language;
+            qmvwriter::appendDefineFontInfo(tags, info);
+        }
         qmvwriter::EditTextDefinition field;
         field.id = kFieldId;
         field.bounds = { 0, 4000, 0, 400 };
@@ -77,6 +94,7 @@ TEST_F(FontLanguageTest, TheFontRecordsLanguageDecidesTheBreaks)
         uint8_t language;
         bool shiftJIS;
         int expected;
+        uint16_t recordTag = 48;
     };
     const Case cases[] = {
         { 10, 0, false, 0 },
@@ -84,10 +102,19 @@ TEST_F(FontLanguageTest, TheFontRecordsLanguageDecidesTheBreaks)
         { 10, 2, false, 2 },
         { 5, 0, true, 2 }, // before version 6 the Shift-JIS flag decides
         { 5, 3, false, 1 },
+        { 10, 0, false, 0, 75 },
+        { 5, 0, true, 2, 75 },
+        // An information record: the second version's language byte, else
+        // the record's Shift-JIS flag, in every version.
+        { 10, 0, false, 0, 62 },
+        { 10, 2, true, 2, 62 },
+        { 10, 0, true, 2, 13 },
+        { 10, 0, false, 1, 13 },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "version " << c.version << " language " << int(c.language));
-        RichEdit* field = fieldOf(c.version, c.language, c.shiftJIS);
+        SCOPED_TRACE(testing::Message()
+            << "version " << c.version << " language " << int(c.language) << " tag " << c.recordTag);
+        RichEdit* field = fieldOf(c.version, c.language, c.shiftJIS, c.recordTag);
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->fontLanguageCode(), c.expected);
         if (c.version >= 6) {

@@ -16,6 +16,7 @@
 #include "gen/hostscript/HostFieldEntry.h"
 #include "gen/hostscript/HostFileLoader.h"
 #include "gen/hostscript/HostGestures.h"
+#include "gen/hostscript/HostHeldField.h"
 #include "gen/hostscript/HostHitAreas.h"
 #include "gen/hostscript/HostLinkedBitmaps.h"
 #include "gen/hostscript/HostLoader.h"
@@ -583,6 +584,44 @@ void HostScrollField_onScroll(MovieClipObject* self, EventObject*, MethodEnv*)
         ? callByDispatchId(self->toplevel(), field, platformlib::TextFieldDispatch::scrollV_get)
         : intToAtom(0);
     trace(self, { text(self, "scroll"), line });
+}
+
+// public function HostHeldField()
+void HostHeldField_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostHeldField_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostHeldFieldSlotsAccess<> fields(self);
+    const int32_t frame = fields.frames() + 1;
+    fields.setFrames(frame);
+    if (frame != 1)
+        return;
+    if (ScriptObject* field = hostconnect::fieldOf(self)) {
+        Toplevel* toplevel = self->toplevel();
+        listen(field, "scroll", method(self, "onScroll"));
+        callByDispatchId(
+            toplevel, hostconnect::stageOf(self), platformlib::StageDispatch::focus_set, field->toAtom());
+        trace(self,
+            { text(self, "requestSoftKeyboard"),
+                callByDispatchId(
+                    toplevel, field, platformlib::InteractiveObjectDispatch::requestSoftKeyboard) });
+    }
+}
+
+// public function onScroll(e:Event):void
+void HostHeldField_onScroll(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    ScriptObject* field = hostconnect::fieldOf(self);
+    const Atom line = field
+        ? callByDispatchId(self->toplevel(), field, platformlib::TextFieldDispatch::scrollV_get)
+        : intToAtom(0);
+    trace(self,
+        { text(self, "scroll"), line, intToAtom(hostscriptlib::HostHeldFieldSlotsAccess<>(self).frames()) });
 }
 
 // public function onRender(e:Event):void

@@ -18,6 +18,7 @@
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "text/classic/GlyphFont.h"
 #include "text/classic/TextRenderSettings.h"
 #include "text/classic/natives/tests/TextClassFixture.h"
 
@@ -348,6 +349,27 @@ TEST_F(OtherTextClassesTest, TextRendererTunesTheRootMoviesRenderer)
             { kNullObjectAtom, string("bold"), string("dark"), array({}) });
     }),
         2007);
+    // The movie's font of that name and style forgets the entry it found,
+    // so its next glyph finds the new one; another style keeps its own.
+    const auto fontOf = [&](uint16_t id, uint32_t style) {
+        CharacterDefinition* font = movie->createCharacter(id);
+        font->kind = CharacterDefinition::kFont;
+        font->font = std::make_shared<FontCharacterData>();
+        font->font->glyphFont = std::make_shared<GlyphFont>();
+        font->font->glyphFont->settingsEntry = bold;
+        movie->fontTables().classic[MovieFontTables::key(style, "Tile", 4)] = font;
+        return font->font->glyphFont.get();
+    };
+    GlyphFont* boldTile = fontOf(40, CSMFontEntry::kBold);
+    GlyphFont* italicTile = fontOf(41, CSMFontEntry::kItalic);
+    ASSERT_EQ(raised([&] {
+        call(renderer, "setAdvancedAntiAliasingTable",
+            { string("Tile"), string("bold"), string("dark"), array({ settings }) });
+    }),
+        0)
+        << lastMessage;
+    EXPECT_EQ(boldTile->settingsEntry, nullptr);
+    EXPECT_EQ(italicTile->settingsEntry, bold);
     core()->setMovieToplevel(movie, nullptr);
 }
 
