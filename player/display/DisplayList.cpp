@@ -204,25 +204,43 @@ void DisplayList::setWeak(VHgc::GCWeakRef*& ref, SObject* node)
     ref = node ? VHgc::GC::getWeakRef(node) : nullptr;
 }
 
+namespace {
+
+// Buttons, sprites and fields by what the pointer finds of them; other
+// nodes by their own bounds.
+SRECT pointerBoundsUnder(const SObject* node, const MATRIX& m)
+{
+    const int32_t type = node->characterType();
+    if (type == CharacterDefinition::kButton || type == CharacterDefinition::kSprite
+        || type == CharacterDefinition::kLoadedMovieRoot || type == CharacterDefinition::kEditText) {
+        const SRECT found = node->getSurfaceBoundsUnder(m, false);
+        if (!found.isEmpty())
+            return found;
+    }
+    SRECT out;
+    m.transformRect(node->bounds, &out);
+    return out;
+}
+
+} // namespace
+
 SRECT DisplayList::surfaceBounds(SObject* node) const
 {
+    // At or under a 3D node the 2D matrices no longer say where the node
+    // shows: its bounds go through the projection, and the rectangle is
+    // their box on the stage.
+    MATRIX toSpace;
+    if (m_player && m_player->nearest3DSpace(node, &toSpace)) {
+        MATRIX identity;
+        identity.setIdentity(m_player);
+        return m_player->localRectOnStage(node, pointerBoundsUnder(node, identity));
+    }
     MATRIX composed = node->matrix;
     for (SObject* parent = node->parent(); parent; parent = parent->parent()) {
         MATRIX outer = parent->matrix; // concat may change its operands' form
         MATRIX::concat(composed, outer, &composed);
     }
-    // Buttons, sprites and fields by what the pointer finds of them; other
-    // nodes by their own bounds.
-    const int32_t type = node->characterType();
-    if (type == CharacterDefinition::kButton || type == CharacterDefinition::kSprite
-        || type == CharacterDefinition::kLoadedMovieRoot || type == CharacterDefinition::kEditText) {
-        const SRECT found = node->getSurfaceBoundsUnder(composed, false);
-        if (!found.isEmpty())
-            return found;
-    }
-    SRECT out;
-    composed.transformRect(node->bounds, &out);
-    return out;
+    return pointerBoundsUnder(node, composed);
 }
 
 int DisplayList::currentVersion() const

@@ -668,6 +668,13 @@ public:
     // node's space to the measuring one), or in the render target's space.
     SRECT getSurfaceBoundsUnder(const MATRIX& m, bool local) const;
     SRECT getSurfaceBounds(bool local) const;
+    // The node's matrix through its ancestors and the stage matrix into its
+    // list's raster, brought back to pixels: a to d times 20 over the raster
+    // scale, the translation in twips of raster pixels (20 to a pixel).
+    // Relative to the stage the stage matrix is left out, so the result is
+    // the node's matrix up to its list's root, whatever the stage's scale
+    // and offset. Off a list both are that chain.
+    MATRIX getConcatenatedMatrix(bool relativeToStage) const;
     // The content bounds a scale-9 grid is laid over, in the node's space:
     // its own content and that of each direct child, the child's matrix
     // applied from version 12 content on.

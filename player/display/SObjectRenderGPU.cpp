@@ -284,7 +284,9 @@ SObject* SObject::renderClipBracketGPU(
     if (m_parent)
         setRenderTarget(m_parent->effectiveTarget());
     // A clip with empty bounds clips nothing, nor does an edit-text field
-    // (it gives no clip shape): the siblings draw unclipped.
+    // here (on the GPU it draws through a texture, which gives the stencil
+    // no shape; in software its glyphs are one mask fill): the siblings
+    // draw unclipped.
     const bool clips = hooks && (m_firstChild || !deviceBounds.isEmpty())
         && (m_firstChild || characterType() != CharacterDefinition::kEditText);
     if (clips) {

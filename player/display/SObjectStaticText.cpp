@@ -123,9 +123,12 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
             color, state.colorTransform.flags ? &state.colorTransform : nullptr, channelsOf(argb));
         return color;
     };
-    // 3. A clipping layer fills every glyph with one mask colour.
+    // 3. A clipping layer fills every glyph with one mask colour. The clip
+    // bracket builds its layer without the clip flag, as it does a shape's,
+    // so the node's clip depth says so too.
+    const bool clipLayer = clip || clipDepth() != 0;
     RColor* maskColor = nullptr;
-    if (clip) {
+    if (clipLayer) {
         maskColor = hooks->newColor(raster, colors);
         colors = maskColor;
         hooks->setMask(maskColor);
@@ -133,12 +136,12 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
     // 4. The highlight colour, below every glyph colour.
     const TextSelection* selection = aux().textSelection;
     RColor* highlight = nullptr;
-    if (selection && selection->selectedCount > 0 && !clip && !isExtractingGraphics(list, player))
+    if (selection && selection->selectedCount > 0 && !clipLayer && !isExtractingGraphics(list, player))
         highlight = newColor(selection->color);
     const bool floatForm = player ? player->isVersion8Context() : getContentVersion() >= 8;
     // 5. The glyph renderer, where the node and its settings allow it.
     std::unique_ptr<StaticTextGlyphRun> glyphRun;
-    if (StaticTextGlyphRunMaker maker = staticTextGlyphRunMaker(); maker && !clip
+    if (StaticTextGlyphRunMaker maker = staticTextGlyphRunMaker(); maker && !clipLayer
         && !isExtractingGraphics(list, player) && staticTextUsesGlyphRenderer(textToDevice, rasterScale))
         glyphRun = maker(this, player, textToDevice, device,
             state.colorTransform.flags ? &state.colorTransform : nullptr, false);

@@ -6,11 +6,14 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/NodeState.h"
+#include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/buttons/ButtonRecords.h"
 #include "player/input/InputScriptHooks.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+
+#include <algorithm>
 
 namespace surfacebounds {
 
@@ -101,4 +104,27 @@ SRECT SObject::getSurfaceBounds(bool local) const
     for (const SObject* up = m_parent; up; up = up->m_parent)
         m = surfacebounds::under(m, up->matrix);
     return getSurfaceBoundsUnder(surfacebounds::under(m, list->getStageMatrix()), local);
+}
+
+MATRIX SObject::getConcatenatedMatrix(bool relativeToStage) const
+{
+    MATRIX m = matrix;
+    for (const SObject* up = m_parent; up; up = up->m_parent)
+        m = surfacebounds::under(m, up->matrix);
+    // The stage matrix is left out rather than undone: a stage matrix of
+    // scale 0 (a view with no area) has no inverse, and undoing it would
+    // round the translation through raster units.
+    const DisplayList* list = displayList();
+    const RenderTarget* root = list ? list->rootTarget() : nullptr;
+    if (relativeToStage || !root)
+        return m;
+    m = surfacebounds::under(m, list->getStageMatrix());
+    const int32_t scale = std::max(root->rasterScale(), 1);
+    const double k = 20.0 / scale;
+    const auto twips = [scale](int32_t raster) {
+        return int32_t(std::clamp<int64_t>(int64_t(raster) * 20 / scale, INT32_MIN, INT32_MAX));
+    };
+    MATRIX out = m;
+    out.set(twips(m.tx), twips(m.ty), m.getA() * k, m.getB() * k, m.getC() * k, m.getD() * k);
+    return out;
 }

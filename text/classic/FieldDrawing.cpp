@@ -4,6 +4,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"
+#include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/TextSnapshot.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace {
 
@@ -126,7 +128,37 @@ void takeDefinitionFont(RichEdit& field, ScriptPlayer* movie)
 
 namespace {
 
-void buildFieldEdges(SObject* node, CorePlayer* player, const TransformState& state, bool)
+// A clipping layer's edges all fill one mask colour, as a shape's do: the
+// clip bracket takes the node's first colour as the clip and draws only a
+// mask. The field's own colours (text, background, selection) go.
+void fillFieldAsMask(SObject* node, ScanlineRasterizer* raster)
+{
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    if (!hooks || !node->edges)
+        return;
+    RColor* mask = hooks->newColor(raster, nullptr);
+    hooks->setMask(mask);
+    std::vector<EdgeFields> fields;
+    for (REdge* edge = node->edges; edge;) {
+        EdgeFields f;
+        REdge* next = nullptr;
+        hooks->readEdge(edge, &f, &next);
+        f.fill0 = f.fill0 ? mask : nullptr;
+        f.fill1 = f.fill1 ? mask : nullptr;
+        fields.push_back(f);
+        edge = next;
+    }
+    // Each new edge goes in front: built from the last, the order stays.
+    REdge* rebuilt = nullptr;
+    for (auto f = fields.rbegin(); f != fields.rend(); ++f)
+        rebuilt = hooks->newEdge(*f, rebuilt);
+    hooks->freeEdges(node->edges);
+    hooks->freeColors(node->colors);
+    node->edges = rebuilt;
+    node->colors = mask;
+}
+
+void buildFieldEdges(SObject* node, CorePlayer* player, const TransformState& state, bool clipMode)
 {
     RichEdit* field = fieldOfNode(node, player);
     EDevice* device = field ? field->device() : nullptr;
@@ -160,6 +192,8 @@ void buildFieldEdges(SObject* node, CorePlayer* player, const TransformState& st
     device->setCanvas(&canvas);
     field->drawField(nullptr, nullptr, nullptr, nullptr);
     device->setCanvas(nullptr);
+    if (clipMode || node->clipDepth() != 0)
+        fillFieldAsMask(node, canvas.raster);
 }
 
 // The advanced renderer draws a field only where its glyph bitmaps come

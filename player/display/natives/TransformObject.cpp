@@ -216,11 +216,8 @@ ScriptObject* TransformObject::getConcatenatedMatrix()
     SObject* n = node();
     if (!n || n->transform3D())
         return nullptr;
-    int32_t factor = 20;
-    const MATRIX m = deviceMatrix(n, factor);
-    const double k = 20.0 / factor;
-    return newMatrix(toplevel(), m.getA() * k, m.getB() * k, m.getC() * k, m.getD() * k,
-        m.tx / double(factor), m.ty / double(factor));
+    const MATRIX m = n->getConcatenatedMatrix(false);
+    return newMatrix(toplevel(), m.getA(), m.getB(), m.getC(), m.getD(), m.tx / 20.0, m.ty / 20.0);
 }
 
 ScriptObject* TransformObject::getConcatenatedColorTransform()

@@ -4,6 +4,7 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 
 #include "net/access/SecurityContext.h"
+#include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
 #include "player/display/RenderTarget.h"
 
@@ -241,6 +242,56 @@ TEST_F(SObjectSubtreeTest, SmallQueries)
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(loose->renderTarget(), target);
     EXPECT_EQ(loose->getRenderTarget(player()), target);
+    loose->release();
+}
+
+// A node's matrix in pixels: through the stage matrix into the raster,
+// or without it relative to the stage. A parent scaled 2 at 200 twips holds
+// a child at 100 twips, so the chain is scale 2 at 400 twips.
+TEST_F(SObjectSubtreeTest, TheConcatenatedMatrixComesBackToPixelsOrToTheStage)
+{
+    SObject* parent = square(level0(), CharacterDefinition::kSprite, 200, 0);
+    parent->matrix.setScaleFixed(2 * MATRIX::kOne, 2 * MATRIX::kOne);
+    parent->matrix.tx = 200;
+    SObject* child = square(parent, CharacterDefinition::kSprite, 100, 60);
+    child->getRenderTarget(player()); // the main list's, as drawing gives it
+    struct Case {
+        const char* view;
+        SRECT stage; // twips
+        SRECT window; // pixels
+        int32_t quality;
+        double a; // device pixels per stage pixel, times the chain's 2
+        int32_t tx;
+        int32_t ty;
+    };
+    const Case cases[] = {
+        // Twice the stage's size at raster scale 1, then 4.
+        { "double", { 0, 11000, 0, 8000 }, { 0, 1100, 0, 800 }, 0, 4, 800, 240 },
+        { "double, scale 4", { 0, 11000, 0, 8000 }, { 0, 1100, 0, 800 }, 2, 4, 800, 240 },
+        // Shown whole and centred: 100 pixels in from the left.
+        { "centred", { 0, 8000, 0, 8000 }, { 0, 1000, 0, 800 }, 2, 4, 2000 + 800, 240 },
+    };
+    DisplayList& list = *player()->mainDisplayList();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.view);
+        list.updateStageMatrix(c.stage, c.window, c.quality, DisplayList::kShowAll);
+        const MATRIX device = child->getConcatenatedMatrix(false);
+        EXPECT_NEAR(device.getA(), c.a, 1e-4);
+        EXPECT_NEAR(device.getD(), c.a, 1e-4);
+        EXPECT_NEAR(device.getB(), 0, 1e-6);
+        EXPECT_EQ(device.tx, c.tx);
+        EXPECT_EQ(device.ty, c.ty);
+        const MATRIX staged = child->getConcatenatedMatrix(true);
+        EXPECT_NEAR(staged.getA(), 2, 1e-4);
+        EXPECT_EQ(staged.tx, 400);
+        EXPECT_EQ(staged.ty, 120);
+    }
+    // Off a list, the chain alone either way.
+    SObject* loose = SObject::create(gc(), nullptr);
+    loose->matrix.setIdentity(player());
+    loose->matrix.tx = 30;
+    EXPECT_EQ(loose->getConcatenatedMatrix(false).tx, 30);
+    EXPECT_EQ(loose->getConcatenatedMatrix(true).tx, 30);
     loose->release();
 }
 

@@ -386,6 +386,24 @@ TEST_F(AdvancedTextFramesTest, AFieldUnderAFilterMaskOrSkewIsDrawnAsOutlines)
     }
 }
 
+// A field placed as a clipping layer shows the siblings it clips only
+// inside its glyph (the square, some 2 to 32 pixels across and 12 to 42
+// down), and is not drawn itself.
+TEST_F(AdvancedTextFramesTest, AClippingLayerFieldClipsItsSiblingsToItsGlyphs)
+{
+    placeAdvancedField();
+    m_node->setClipDepth(3);
+    m_node->invalidate();
+    constexpr uint32_t kRed = 0xFFFF0000;
+    place(rectangle(0, kWidth * 20, 0, kHeight * 20, kRed), 2, SRECT { 0, kWidth * 20, 0, kHeight * 20 });
+    list->render();
+    EXPECT_FALSE(player()->abortFlag());
+    EXPECT_EQ(pixel(16, 28), kRed) << "inside the glyph";
+    EXPECT_EQ(pixel(60, 28), 0xFF000000 | kPaper) << "in the field's box, beside the glyph";
+    EXPECT_EQ(pixel(16, 4), 0xFF000000 | kPaper) << "above it";
+    EXPECT_EQ(pixel(90, 60), 0xFF000000 | kPaper) << "outside the field";
+}
+
 // The advanced field under a holder at (20, 10) drawn through a surface of
 // its own, or through a scroll window, is painted where the holder shows
 // its content: where a plain holder shows it, or moved by the scroll

@@ -1,6 +1,7 @@
 // player/display/natives/tests/Geometry3DTest.cpp: the script 3D geometry
 // (Matrix3D, Vector3D, Utils3D, PerspectiveProjection), Transform, and the
 // 3D path of the display objects' properties and point methods.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "gen/platform/Vector3D.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SurfaceTransform3D.h"
 #include "player/display/natives/ContainerObject.h"
@@ -578,6 +580,43 @@ TEST_F(Geometry3DTest, PointMethodsProjectAndUnproject)
     EXPECT_NEAR(back.y, 20, 1.0);
     EXPECT_EQ(back.z, 0);
     EXPECT_EQ(back.w, 1);
+}
+
+// The focus rectangle of a node turned about y is where the projection
+// shows its bounds: the box of its corners as local3DToGlobal puts them,
+// not where its flat matrices would.
+TEST_F(Geometry3DTest, TheFocusRectangleOfATurnedNodeIsItsProjectedBox)
+{
+    CharacterDefinition rootKind;
+    rootKind.kind = CharacterDefinition::kMovieRoot;
+    SObject* root = SObject::create(core()->gc(), &rootKind);
+    root->matrix.setIdentity(player());
+    ContainerObject* card = sprite();
+    root->appendChild(card->node());
+    card->node()->bounds = SRECT { 0, 600, 0, 400 }; // 30 x 20 pixels
+    card->setX(100);
+    card->setY(80);
+    DisplayList* list = player()->mainDisplayList();
+    const SRECT flat = list->surfaceBounds(card->node());
+    EXPECT_EQ(flat, (SRECT { 2000, 2600, 1600, 2000 }));
+    card->setRotationY(40);
+    const int32_t k = card->node()->rasterFactor3D();
+    root->stageMatrix.setScaleFloat(float(k) / 20, float(k) / 20);
+    const SRECT turned = list->surfaceBounds(card->node());
+    EXPECT_NE(turned, flat);
+    double xs[4];
+    double ys[4];
+    const double corners[4][2] = { { 0, 0 }, { 30, 0 }, { 0, 20 }, { 30, 20 } };
+    for (int i = 0; i < 4; ++i) {
+        platformlib::PointSlotsAccess<> p(card->local3DToGlobal(vector3D(corners[i][0], corners[i][1], 0)));
+        xs[i] = p.x();
+        ys[i] = p.y();
+    }
+    // Projected points are whole raster units: within a pixel.
+    EXPECT_NEAR(turned.xmin / 20.0, *std::min_element(xs, xs + 4), 1.0);
+    EXPECT_NEAR(turned.xmax / 20.0, *std::max_element(xs, xs + 4), 1.0);
+    EXPECT_NEAR(turned.ymin / 20.0, *std::min_element(ys, ys + 4), 1.0);
+    EXPECT_NEAR(turned.ymax / 20.0, *std::max_element(ys, ys + 4), 1.0);
 }
 
 } // namespace

@@ -198,6 +198,20 @@ TEST_F(StaticTextRenderTest, TextInsideAMaskIsDrawnAsOutlines)
     top->setFlag(SObject::kMask, false);
 }
 
+// A static text placed as a clipping layer shows the siblings it clips
+// only inside its glyphs, and is not drawn itself.
+TEST_F(StaticTextRenderTest, AClippingLayerOfTextClipsItsSiblingsToTheGlyphs)
+{
+    SObject* text = showGlyphs({ 0 });
+    text->setClipDepth(3);
+    place(rectangle(0, kWidth * 20, 0, kHeight * 20, kYellow), 2, SRECT { 0, kWidth * 20, 0, kHeight * 20 });
+    list->render();
+    EXPECT_FALSE(player()->abortFlag());
+    EXPECT_EQ(pixel(20, 45), kYellow) << "inside the glyph";
+    EXPECT_EQ(pixel(45, 45), 0xFF000000 | kBackground) << "beside it";
+    EXPECT_EQ(pixel(5, 5), 0xFF000000 | kBackground);
+}
+
 // A node's edges in chain order, each fill told by its place in the node's
 // colour list (fills are made afresh with every build).
 std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int, int, int, int, int, int>>

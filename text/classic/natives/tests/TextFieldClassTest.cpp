@@ -12,12 +12,16 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/events/natives/InputEventObjects.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "text/classic/EDevice.h"
+#include "text/classic/FieldDrawing.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/natives/TextFieldObject.h"
 #include "text/classic/natives/tests/TextClassFixture.h"
+#include "text/classic/tests/FieldTestSupport.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -115,6 +119,54 @@ TEST_F(TextFieldClassTest, TheTextTargetGivesTheClipboardItemsAndTheFieldKeepsIt
     EXPECT_EQ(fieldOf(field).softKeyboardCode, 5);
     list->setTextFocus(nullptr);
     list->setFocus(nullptr, false);
+}
+
+// The link under a mouse event's local point is read from the display
+// list's text target, a real field laid out with its link first (each
+// glyph of the fixture font 6 pixels wide at 12 points): the link there,
+// plain text after it and the empty line below give none, and so does a
+// list without a text target.
+TEST_F(TextFieldClassTest, TheTextTargetGivesTheLinkUnderTheMouse)
+{
+    fieldtest::FixtureFont font { fieldtest::fixtureCodes(), 10240 };
+    static const EmbeddedFont* s_font = nullptr;
+    s_font = &font.font;
+    EDevice::setEmbeddedFontLookup([](RichEdit*, const ECharFormat&) { return s_font; });
+    ScriptPlayer movie(player());
+    core()->setMovieToplevel(&movie, toplevel);
+    DisplayList* list = player()->mainDisplayList();
+    const Atom field = newField();
+    call(DisplayObjectObject::of(core()->stage())->toAtom(), "addChild", { field });
+    auto* object = atomPointer<TextFieldObject>(field);
+    set(field, "embedFonts", kTrueAtom);
+    set(field, "width", number(400));
+    set(field, "defaultTextFormat", formatWith("size", number(12)));
+    set(field, "htmlText", string("<a href=\"event:scoop\">cone</a> plain words"));
+    list->calculate();
+    const auto linkAt = [&](double x, double y) -> std::string {
+        const Atom event = make(
+            classes::MouseEvent, { string("contextMenu"), kTrueAtom, kFalseAtom, number(x), number(y) });
+        String* link = object->_getTextLinkAtMouse(atomPointer<MouseEventObject>(event));
+        return link ? text(link->toAtom()) : "none";
+    };
+    EXPECT_EQ(linkAt(10, 8), "none") << "no text target yet";
+    list->setTextFocus(object->node());
+    const struct {
+        double x, y;
+        const char* link;
+    } cases[] = {
+        { 4, 8, "event:scoop" },
+        { 24, 8, "event:scoop" },
+        { 40, 8, "none" },
+        { 10, 60, "none" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        EXPECT_EQ(linkAt(c.x, c.y), c.link);
+    }
+    EXPECT_EQ(object->_getTextLinkAtMouse(nullptr), nullptr);
+    list->setTextFocus(nullptr);
+    EDevice::setEmbeddedFontLookup(&embeddedFontFor);
 }
 
 // A field script made has no timeline to keep tabEnabled on: the node keeps
