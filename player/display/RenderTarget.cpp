@@ -184,7 +184,11 @@ void RenderTarget::invalidateRect(const SRECT& rect, bool expand)
     rectUnion(&m_dirtyUnion, m_dirtyUnion, slot);
     m_dirtyAreas[m_dirtyCount] = rectArea(slot);
     ++m_dirtyCount;
-    mergeDirtyRects(m_dirtyCount >= kMaxDirtyRects, m_dirtyCount, m_dirtyRects, m_dirtyAreas);
+    // Only a fifth forces a merge: the frame paints each of four apart, and
+    // forcing at the fourth joined rectangles far apart (a panel above a
+    // moving row, drops thrown at the top while others leave at the bottom)
+    // into one that paints everything between.
+    mergeDirtyRects(m_dirtyCount > kMaxDirtyRects, m_dirtyCount, m_dirtyRects, m_dirtyAreas);
 }
 
 bool mergeDirtyRects(bool forced, int32_t& count, SRECT* rects, int64_t* areas)

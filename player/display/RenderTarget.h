@@ -8,8 +8,8 @@
 //
 // Invariants:
 //  1. Dirty rectangles are in the target's raster units, lie inside its
-//     bounds, and number at most 4 between calls (a fourth is merged away
-//     at once, so a fifth never needs a slot); the union covers them all.
+//     bounds, and number at most 4 between calls (a fifth is merged away at
+//     once, in the one spare slot); the union covers them all.
 //  2. Areas are kept in 64 bits: a 3,000-pixel surface at raster scale 16
 //     has areas beyond 2^31.
 //  3. The target is counted: its owners hold references; the last release
@@ -202,8 +202,9 @@ private:
     SRECT m_bounds;
     SRECT m_dirtyUnion;
     int32_t m_dirtyCount = 0;
-    int64_t m_dirtyAreas[kMaxDirtyRects] = {};
-    SRECT m_dirtyRects[kMaxDirtyRects];
+    // One slot more than is kept: the rectangle that forces a merge.
+    int64_t m_dirtyAreas[kMaxDirtyRects + 1] = {};
+    SRECT m_dirtyRects[kMaxDirtyRects + 1];
 };
 
 // The area of a rectangle in 64 bits; 0 for the empty one.

@@ -114,12 +114,22 @@ void SoftwareDisplayContext::rectCommitted(const SurfaceRect& committed)
 {
     if (committed.isEmpty())
         return;
-    const auto near = [](const Rect& a, const Rect& b) {
-        return b.left - a.right < kRectGap && a.left - b.right < kRectGap && b.top - a.bottom < kRectGap
-            && a.top - b.bottom < kRectGap;
+    const auto area = [](const Rect& r) { return int64_t(r.right - r.left) * int64_t(r.bottom - r.top); };
+    const auto unionOf = [](const Rect& a, const Rect& b) {
+        return Rect { std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom) };
     };
-    // The new rectangle takes in every kept one it overlaps or comes near;
-    // grown, it may come near others it missed, so it goes round again.
+    // Near, and joined they add no more than kRectGap rows of the screen: a
+    // small rectangle just below a band of whole rows (a scroll ball under
+    // a moving row, a panel over it) would otherwise widen to the band's
+    // width, and drawing those pixels costs more than one more rectangle.
+    const int64_t joinLimit = int64_t(kRectGap) * int64_t(m_width);
+    const auto joins = [&](const Rect& a, const Rect& b) {
+        return b.left - a.right < kRectGap && a.left - b.right < kRectGap && b.top - a.bottom < kRectGap
+            && a.top - b.bottom < kRectGap && area(unionOf(a, b)) - area(a) - area(b) <= joinLimit;
+    };
+    // The new rectangle takes in every kept one it overlaps or joins;
+    // grown, it may meet others it missed, so it goes round again.
     Rect added { committed.xmin, committed.ymin, committed.xmax, committed.ymax };
     std::array<Rect, kMaxRects + 1> kept;
     std::copy(m_rects.begin(), m_rects.begin() + m_rectCount, kept.begin());
@@ -128,12 +138,13 @@ void SoftwareDisplayContext::rectCommitted(const SurfaceRect& committed)
         grew = false;
         for (int32_t i = 0; i < count;) {
             const Rect& rect = kept[size_t(i)];
-            if (!near(added, rect)) {
+            const bool overlaps = added.left < rect.right && rect.left < added.right
+                && added.top < rect.bottom && rect.top < added.bottom;
+            if (!overlaps && !joins(added, rect)) {
                 ++i;
                 continue;
             }
-            added = { std::min(added.left, rect.left), std::min(added.top, rect.top),
-                std::max(added.right, rect.right), std::max(added.bottom, rect.bottom) };
+            added = unionOf(added, rect);
             kept[size_t(i)] = kept[size_t(--count)];
             grew = true;
         }
@@ -197,7 +208,13 @@ void SoftwareDisplayContext::present(int32_t)
             if (onlyChanged)
                 gl().glScissor(
                     rect.left, GLint(m_height) - rect.bottom, rect.right - rect.left, rect.bottom - rect.top);
-            gl().glClear(GL_COLOR_BUFFER_BIT);
+            // The quad replaces every pixel of the viewport, so a clear
+            // under it changes no byte. A whole draw still clears (a
+            // driver clears a whole framebuffer without touching its
+            // pixels); within a scissor a clear is one more pass over the
+            // rectangle's pixels, a sixth of a shop frame on one core.
+            if (!onlyChanged)
+                gl().glClear(GL_COLOR_BUFFER_BIT);
             drawTexturedQuad(3, kCorners, texels);
         }
         if (onlyChanged)

@@ -80,10 +80,11 @@ public:
     void rectCommitted(const SurfaceRect& rect) override;
 
     // Rectangles fewer than kRectGap pixels apart across and down are kept
-    // as one: a rectangle's upload, scissor, draw and read-back cost more
-    // than the few pixels between (some 9 us a row of 1136 through the
-    // system's driver). Past kMaxRects they are kept as one rectangle
-    // around them all.
+    // as one when that adds no more than kRectGap rows of the screen's
+    // width: a rectangle's upload, scissor, draw and read-back cost more
+    // than the few pixels between, not more than a wide band's worth (some
+    // 5 us a row of 1136 through the system's driver on one core). Past
+    // kMaxRects they are kept as one rectangle around them all.
     static constexpr int32_t kRectGap = 16;
     static constexpr int32_t kMaxRects = 4;
     using Rect = EAGLContext::Rect;

@@ -48,20 +48,27 @@ protected:
     std::vector<RenderTarget*> targets;
 };
 
-TEST_F(TargetTest, AFourthRectangleForcesTheCheapestMerge)
+TEST_F(TargetTest, AFifthRectangleForcesTheCheapestMerge)
 {
     RenderTarget* target = makeTarget(500, 500);
     target->invalidateRect(box(0, 10, 0, 10), false);
     target->invalidateRect(box(20, 30, 0, 10), false);
     target->invalidateRect(box(100, 110, 100, 110), false);
-    EXPECT_EQ(target->dirtyCount(), 3);
     target->invalidateRect(box(200, 210, 0, 10), false);
+    // Four far apart are painted apart: none is joined to another.
+    EXPECT_EQ(dirty(target),
+        (std::vector<SRECT> {
+            box(0, 10, 0, 10), box(20, 30, 0, 10), box(100, 110, 100, 110), box(200, 210, 0, 10) }));
+    target->invalidateRect(box(400, 410, 400, 410), false);
     // The two nearest waste least (100 square units); the rest stay.
     EXPECT_EQ(dirty(target),
-        (std::vector<SRECT> { box(0, 30, 0, 10), box(100, 110, 100, 110), box(200, 210, 0, 10) }));
+        (std::vector<SRECT> {
+            box(0, 30, 0, 10), box(100, 110, 100, 110), box(200, 210, 0, 10), box(400, 410, 400, 410) }));
     EXPECT_EQ(target->dirtyArea(0), 300);
-    target->invalidateRect(box(400, 410, 400, 410), false);
-    EXPECT_LE(target->dirtyCount(), 3) << "never more than four rectangles";
+    for (int32_t i = 0; i < 6; ++i) {
+        target->invalidateRect(box(40 * i, 40 * i + 5, 300, 305), false);
+        EXPECT_LE(target->dirtyCount(), 4) << "never more than four rectangles";
+    }
     EXPECT_EQ(target->dirtyUnion(), box(0, 410, 0, 410));
 }
 

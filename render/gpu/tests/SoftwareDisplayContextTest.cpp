@@ -504,8 +504,9 @@ TEST_F(SoftwareDisplayContextTest, SeparateBandsArePresentedAloneAndNearOnesMerg
 }
 
 // Rectangles committed between presents are kept apart across as well as
-// down, those nearer than kRectGap both ways as one (grown, one may take in
-// another it missed), more than kMaxRects as one around them all; each is
+// down, those nearer than kRectGap both ways as one when that adds at most
+// kRectGap rows of the screen (grown, one may take in another it missed),
+// more than kMaxRects as one around them all; each is
 // uploaded, drawn under its own scissor and read back alone, and the layer
 // then shows what a whole present of the surface shows. A renderbuffer of
 // another size than the surface, or a resized one, is drawn and read whole.
@@ -550,6 +551,10 @@ TEST_F(SoftwareDisplayContextTest, DirtyRectanglesArePresentedAloneAndShowAWhole
             { { 0, 0, 160, 115 } } },
         { "rows and a rectangle", { { 0, 160, 50, 60 }, { 10, 20, 90, 100 } },
             { { 0, 50, 160, 60 }, { 10, 90, 20, 100 } } },
+        { "near rows, joined adding fewer than kRectGap rows", { { 0, 160, 10, 20 }, { 0, 150, 22, 30 } },
+            { { 0, 10, 160, 30 } } },
+        { "near rows, joined adding more than kRectGap rows", { { 0, 160, 10, 20 }, { 0, 10, 22, 40 } },
+            { { 0, 10, 160, 20 }, { 0, 22, 10, 40 } } },
         { "the whole screen", { { 0, 160, 0, 120 } }, { { 0, 0, 160, 120 } } },
     };
     uint32_t seed = 2;
