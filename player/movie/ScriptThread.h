@@ -118,7 +118,9 @@ public:
     }
     // advanceFrame would return at once and change nothing: the thread is
     // being removed, or it is stopped, has no advance to skip and plays
-    // newer content (whose enterFrame clip event does nothing).
+    // newer content (whose enterFrame clip event does nothing). It speaks
+    // for this class's advance: a test thread that advances otherwise keeps
+    // playing set while it wants the walk.
     bool idleInWalk() const;
 
     // --- Play control (ScriptThreadTimeline.cpp) ----------------------------------------
