@@ -158,6 +158,15 @@ Atom openGallery(GalleryGame& g, Toplevel* t)
     return gallery;
 }
 
+// The gallery torn down and its holder taken off the stage, as a host
+// closes it.
+void closeGallery(GalleryGame& g, Toplevel* t, Atom gallery)
+{
+    const Atom holder = game::get(t, gallery, "container");
+    game::call(t, gallery, "destroy");
+    game::call(t, g.module(t), "removeChild", { holder });
+}
+
 void BM_PageChangeGame(benchmark::State& state)
 {
     GalleryGame& g = GalleryGame::get();
@@ -171,6 +180,11 @@ void BM_PageChangeGame(benchmark::State& state)
         g.runFrame();
         page = 1 - page;
     }
+    // The library runs this function several times (to choose the count,
+    // then once a repetition): a gallery left open would lie under the next
+    // run's, a whole screen more for every row to cross. The game shows one.
+    g.run([&](Toplevel* t) { closeGallery(g, t, gallery); });
+    g.runFrame();
 }
 BENCHMARK(BM_PageChangeGame)->Name("BM_PageChange/game")->Unit(benchmark::kMicrosecond);
 

@@ -1187,6 +1187,15 @@ public:
     // One past the last slot (slot 0 included).
     uint32_t threadSlots() const;
     ScriptThread* threadAt(uint32_t slot) const;
+    // The frame driver's walk passes an idle thread by without reading it
+    // (ScriptThread::idleInWalk): thousands of stopped clips that left the
+    // display wait there for the collector. The thread keeps its mark
+    // current; the walk sets it again after each advance.
+    void markThreadIdle(uint32_t slot, bool idle);
+    bool threadMarkedIdle(uint32_t slot) const { return slot < m_threadIdle.size() && m_threadIdle[slot]; }
+    // Every mark cleared (a movie's content generation changed, which
+    // idleness depends on): the next walk visits every thread again.
+    void clearThreadIdleMarks();
     // A walk of the registry: while one is registered the slots stay where
     // they are (threads that end leave empty slots). When the last walk
     // ends, the registry is compacted if more than two tenths of its slots
@@ -1998,6 +2007,8 @@ private:
     // The pump's sound-synchronised frame decision (SoundMixPlayer.h).
     std::unique_ptr<SoundSyncState> m_soundSync;
     std::vector<ScriptThread*> m_threads;
+    // Beside m_threads, slot by slot: 1 where the thread is idle.
+    std::vector<uint8_t> m_threadIdle;
     uint32_t m_threadLengthCheck = 0;
     int32_t m_threadCount = 0;
     bool m_unloadsPending = false;

@@ -253,12 +253,21 @@ void CorePlayer::runFrameStep(FrameStep step)
             // Registered however the walk is left (an abort unwinds through it).
             ThreadWalk walk(this);
             VHgc::TelemetrySpan span(m_gc->telemetry(), ".qmvtags");
-            for (size_t slot = 1; slot < m_threads.size(); ++slot)
-                if (ScriptThread* thread = m_threads[slot])
+            for (size_t slot = 1; slot < m_threads.size(); ++slot) {
+                // An idle thread's advance would do nothing: it is not read.
+                if (m_threadIdle[slot])
+                    continue;
+                if (ScriptThread* thread = m_threads[slot]) {
                     // A live stream sound holds its timeline until the
                     // sound has reached the timeline's frame.
                     if (thread == m_soundSync->thread || thread->streamSoundAllowsAdvance())
                         thread->advanceFrame();
+                    // The advance may have ended the thread or moved it
+                    // out of its slot (an image's ended timeline).
+                    if (m_threads[slot] == thread)
+                        m_threadIdle[slot] = thread->idleInWalk() ? 1 : 0;
+                }
+            }
             break;
         }
     case FrameStep::ClipEvents:

@@ -44,16 +44,19 @@ void CorePlayer::verifyThreadLength() const
 
 void CorePlayer::registerThread(ScriptThread* thread)
 {
-    if (m_threads.empty())
+    if (m_threads.empty()) {
         m_threads.push_back(nullptr);
-    else
+        m_threadIdle.push_back(0);
+    } else {
         verifyThreadLength();
+    }
     // Threads made and ended while no walk runs would otherwise grow the
     // registry without end: the walk rule applies here too.
     if (!m_threadWalkers && worthCompacting(m_threads.size(), m_threadCount))
         compactThreads();
     thread->setRegistryIndex(uint32_t(m_threads.size()));
     m_threads.push_back(thread);
+    m_threadIdle.push_back(thread->idleInWalk() ? 1 : 0);
     m_threadLengthCheck = uint32_t(m_threads.size()) ^ kThreadLengthCookie;
     ++m_threadCount;
 }
@@ -67,6 +70,7 @@ void CorePlayer::unregisterThread(ScriptThread* thread)
     if (index == 0 || index >= m_threads.size() || m_threads[index] != thread)
         return;
     m_threads[index] = nullptr;
+    m_threadIdle[index] = 0;
     thread->setRegistryIndex(0);
     --m_threadCount;
     std::erase(m_streamSoundThreads, thread);
@@ -88,10 +92,12 @@ void CorePlayer::compactThreads()
     for (size_t from = 1; from < m_threads.size(); ++from) {
         if (ScriptThread* thread = m_threads[from]) {
             thread->setRegistryIndex(uint32_t(to));
+            m_threadIdle[to] = m_threadIdle[from];
             m_threads[to++] = thread;
         }
     }
     m_threads.resize(to);
+    m_threadIdle.resize(to);
     m_threadLengthCheck = uint32_t(m_threads.size()) ^ kThreadLengthCookie;
 }
 
@@ -110,6 +116,17 @@ uint32_t CorePlayer::threadSlots() const
 ScriptThread* CorePlayer::threadAt(uint32_t slot) const
 {
     return slot < m_threads.size() ? m_threads[slot] : nullptr;
+}
+
+void CorePlayer::markThreadIdle(uint32_t slot, bool idle)
+{
+    if (slot < m_threads.size() && m_threads[slot])
+        m_threadIdle[slot] = idle ? 1 : 0;
+}
+
+void CorePlayer::clearThreadIdleMarks()
+{
+    std::fill(m_threadIdle.begin(), m_threadIdle.end(), uint8_t(0));
 }
 
 CorePlayer::ThreadWalk::ThreadWalk(CorePlayer* player)

@@ -345,6 +345,15 @@ void ScriptPlayer::releaseBuffer()
     m_data = nullptr;
 }
 
+void ScriptPlayer::setTX3(bool flag)
+{
+    if (flag == m_tx3)
+        return;
+    m_tx3 = flag;
+    if (CorePlayer* owner = player())
+        owner->clearThreadIdleMarks();
+}
+
 void ScriptPlayer::reset()
 {
     forgetImports();
@@ -392,7 +401,7 @@ void ScriptPlayer::reset()
     m_bytesReceived = 0;
     m_contentKind = kKindNone;
     m_loadFlags = 0;
-    m_tx3 = false;
+    setTX3(false);
     m_urlFixed = false;
     m_parameters.clear();
 }

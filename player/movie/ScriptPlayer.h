@@ -251,7 +251,8 @@ public:
     bool refuseLegacyLoad();
     // Content of the current script generation (bytecode blocks).
     bool isTX3() const { return m_tx3; }
-    void setTX3(bool flag) { m_tx3 = flag; }
+    // A change clears the player's idle marks, which depend on it.
+    void setTX3(bool flag);
     uint32_t fileAttributes() const { return m_fileAttributes; }
     // The frame rectangle's size in pixels once the header is parsed and the
     // stream state is 0.

@@ -241,7 +241,7 @@ bool ScriptPlayer::processHeader()
             flags = 0;
     }
     m_fileAttributes = flags;
-    m_tx3 = (flags & kAttributeTX3) != 0 && !forcesLegacyMode();
+    setTX3((flags & kAttributeTX3) != 0 && !forcesLegacyMode());
     if (m_tx3 && m_version <= 8 && m_contentKind == kKindMovie)
         abortPlayer();
     if ((flags & kAttributeNoReload) && m_loader && m_loader->reloadRequested()) {

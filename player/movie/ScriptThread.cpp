@@ -58,6 +58,7 @@ void ScriptThread::reset()
     m_totalFrames = 0;
     m_status = 0;
     m_flags |= kLoop | kPlaying | kPlayRequested;
+    noteWalkState();
 }
 
 void ScriptThread::attachTagData(

@@ -81,6 +81,8 @@ public:
         kRemoveAtOnce = 0x1000,
         kWaitingForData = 0x2000,
     };
+    // The flags idleInWalk reads.
+    static constexpr uint16_t kWalkFlags = kPlaying | kSkipNextAdvance | kRemovingThread;
     // Results of processTag, runTagsToFrame and seek besides a status.
     static constexpr int kTagDone = 0;
     static constexpr int kWait = 1;
@@ -107,7 +109,19 @@ public:
     void setTotalFrames(int32_t frames) { m_totalFrames = frames; }
     uint16_t flags() const { return m_flags; }
     bool hasFlag(Flag flag) const { return (m_flags & flag) != 0; }
-    void setFlag(Flag flag, bool on) { m_flags = on ? uint16_t(m_flags | flag) : uint16_t(m_flags & ~flag); }
+    void setFlag(Flag flag, bool on)
+    {
+        const uint16_t was = m_flags;
+        m_flags = on ? uint16_t(m_flags | flag) : uint16_t(m_flags & ~flag);
+        if ((was ^ m_flags) & kWalkFlags)
+            noteWalkState();
+    }
+    // advanceFrame would return at once and change nothing: the thread is
+    // being removed, or it is stopped, has no advance to skip and plays
+    // newer content (whose enterFrame clip event does nothing). It speaks
+    // for this class's advance: a test thread that advances otherwise keeps
+    // playing set while it wants the walk.
+    bool idleInWalk() const;
 
     // --- Play control (ScriptThreadTimeline.cpp) ----------------------------------------
     // The frame driver's per-frame entry.
@@ -179,7 +193,11 @@ public:
     void setRootObject(SObject* node) { m_rootObject = node; }
     // The movie the clip belongs to (a movie belongs to itself).
     virtual ScriptPlayer* movie() const { return m_movie; }
-    void setMovie(ScriptPlayer* movie) { m_movie = movie; }
+    void setMovie(ScriptPlayer* movie)
+    {
+        m_movie = movie;
+        noteWalkState();
+    }
     DisplayList* displayList() const { return m_displayList; }
     void setDisplayList(DisplayList* list) { m_displayList = list; }
     int32_t depth() const { return m_depth; }
@@ -230,6 +248,9 @@ protected:
     void unlinkNodes();
 
 private:
+    // Tells the player's registry whether the frame driver may pass this
+    // thread by (idleInWalk).
+    void noteWalkState();
     // --- Tag handlers (ScriptThreadDispatch.cpp, ScriptThreadDefinitions.cpp,
     // ScriptThreadPlacement.cpp) -----------------------------------------------------
     friend struct ThreadTagHandlers;

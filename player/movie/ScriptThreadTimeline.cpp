@@ -204,6 +204,21 @@ int ScriptThread::seek(int32_t frame, bool rebuild)
     return runTagsToFrame(frame);
 }
 
+bool ScriptThread::idleInWalk() const
+{
+    if (hasFlag(kSkipNextAdvance))
+        return false;
+    if (hasFlag(kRemovingThread) || m_destroyed)
+        return true;
+    return !hasFlag(kPlaying) && runsTX3();
+}
+
+void ScriptThread::noteWalkState()
+{
+    if (m_player && m_registryIndex)
+        m_player->markThreadIdle(m_registryIndex, idleInWalk());
+}
+
 void ScriptThread::advanceFrame(int32_t step)
 {
     // 1, 2.
