@@ -95,15 +95,15 @@ void ScriptPlayer::checkImportSource(ScriptPlayer* source)
     // ends the wait) makes it moot.
     auto check = std::make_unique<UrlStreamSecurity>(importer, importer->getUrl(), exporter->getUrl());
     check->requesterUrl = importer->getUrl();
-    check->setCompletion([waiting = std::make_shared<ScriptPlayerHandle>(this),
-                             exporting = std::make_shared<ScriptPlayerHandle>(source)](
-                             UrlStreamSecurity&, int32_t verdict) {
-        ScriptPlayer* movie = waiting->movie();
-        if (!movie || !movie->m_import.checking)
-            return;
-        movie->m_import.checking = false;
-        movie->resolveImports(exporting->movie(), verdict == kURLAllowed);
-    });
+    check->setCompletion(
+        [waiting = std::make_shared<ScriptPlayerHandle>(this),
+            exporting = std::make_shared<ScriptPlayerHandle>(source)](UrlStreamSecurity&, int32_t verdict) {
+            ScriptPlayer* movie = waiting->movie();
+            if (!movie || !movie->m_import.checking)
+                return;
+            movie->m_import.checking = false;
+            movie->resolveImports(exporting->movie(), verdict == kURLAllowed);
+        });
     m_import.checking = true;
     owner->checkRequestPolicy(std::move(check));
 }
