@@ -111,9 +111,10 @@ public:
         virtual int32_t securityMode() const { return 0; }
         // The context the Loader itself was made under.
         virtual SecurityContext* ownContext() const { return nullptr; }
-        // Image or sound content has its context: content of another
-        // domain gets a code domain of its own. False when making it
-        // raised (reported as uncaught): the delivery ends.
+        // The content (a movie at its header, image or sound at its
+        // kind) has its context: content of another domain gets a code
+        // domain of its own. False when making it raised (reported as
+        // uncaught): the delivery ends.
         virtual bool contentContextSet(SecurityContext* /*content*/) { return true; }
     };
 

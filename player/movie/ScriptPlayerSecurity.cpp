@@ -7,7 +7,8 @@
 // content that is neither the runtime's nor the application's). A legacy
 // movie may be refused before that by the switches that block legacy loads.
 // Image and sound content takes its context as soon as its kind is known,
-// by the load's security mode, under the same two policies.
+// by the load's security mode, under the same two policies. Either kind,
+// loaded by URL from another domain, moves onto its context's toplevel.
 #include "net/access/security/SecurityContextTable.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
@@ -61,7 +62,10 @@ bool ScriptPlayer::bindSecurityContext(uint32_t fileAttributes)
     }
     content->setMovie(this);
     setSecurityContext(content);
-    return true;
+    // Content of another domain must not run its code in the loader's
+    // toplevel, under the loader's context: it takes its own before its
+    // first block runs.
+    return m_loader->contentContextSet(content);
 }
 
 bool ScriptPlayer::bindContentContext()
