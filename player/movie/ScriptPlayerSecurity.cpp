@@ -55,6 +55,11 @@ bool ScriptPlayer::bindSecurityContext(uint32_t fileAttributes)
     const int localKind = (fileAttributes & kAttributeUseNetwork) ? 2 : 1;
     const bool tx3 = (fileAttributes & kAttributeTX3) != 0;
     SecurityContext* content = table.getContextForMovie(url, m_version, tx3, localKind, this);
+    // Into the loader's security domain: under its import path, as image
+    // content is, so the movie is of the loader's domain.
+    if (m_loader->securityMode() == 1 && content && content->getDomainRecord(2) != loader->getDomainRecord(2))
+        if (SecurityContext* imported = table.getImportContext(loader, url, false, this))
+            content = imported;
     const int32_t verdict = loadVerdict(loader, content);
     if (verdict != 0 && verdict != 1) {
         m_loader->contentRefused(verdict, loader->getUrl(), url.text());

@@ -1270,24 +1270,34 @@ TEST_F(LoaderTest, AnImagesContextAndDomainFollowTheLoadsSecurityMode)
 // A movie a Loader loads by URL from another domain runs in a toplevel of
 // its own context, from its first frame: its root object is made under
 // that context and its LoaderInfo reports that toplevel's domain. A movie
-// of the loader's domain shares the loader's toplevel.
+// of the loader's domain, or loaded into the loader's security domain
+// (under its import path), shares the loader's toplevel.
 TEST_F(LoaderTest, AMovieOfAnotherDomainRunsInAToplevelOfItsOwn)
 {
     const struct {
         const char* url;
+        bool intoSecurityDomain;
+        const char* contentUrl;
         bool ownToplevel;
     } cases[] = {
-        { "http://a.example/other.qmv", false },
-        { "http://b.example/other.qmv", true },
+        { "http://a.example/other.qmv", false, "http://a.example/other.qmv", false },
+        { "http://b.example/other.qmv", false, "http://b.example/other.qmv", true },
+        { "http://b.example/other.qmv", true, "http://a.example/[[IMPORT]]/b.example/other.qmv", false },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.url);
+        SCOPED_TRACE(std::string(c.url) + (c.intoSecurityDomain ? " into" : ""));
         log.clear();
         asCallerAt(
             "http://a.example/game.qmv", 1,
             [&] {
                 LoaderObject* loader = newLoader();
-                load(loader, c.url, context());
+                ScriptObject* with = context();
+                if (c.intoSecurityDomain) {
+                    auto* domains = platformlib::SecurityDomain_class<SecurityDomainClass>(toplevel);
+                    platformlib::LoaderContextSlotsAccess<>(with).setSecurityDomain(
+                        hold(domains->getCurrentDomain()));
+                }
+                load(loader, c.url, with);
                 LoaderStream* stream = loader->loadStream();
                 ASSERT_NE(stream, nullptr);
                 stream->opened();
@@ -1297,6 +1307,7 @@ TEST_F(LoaderTest, AMovieOfAnotherDomainRunsInAToplevelOfItsOwn)
                 ScriptPlayer* movie = loader->contentMovie();
                 ASSERT_NE(movie, nullptr);
                 ASSERT_NE(movie->securityContext(), nullptr);
+                EXPECT_EQ(std::string(movie->securityContext()->getUrl()), c.contentUrl);
                 movie->advanceFrame(1);
                 core()->runQueuedFrameScripts();
                 auto* loaderToplevel = static_cast<PlayerToplevel*>(loader->toplevel());
