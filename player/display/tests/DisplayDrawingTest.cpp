@@ -7,6 +7,8 @@
 #include "player/display/BitmapNodeHooks.h"
 #include "player/display/BlendMode.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
+#include "player/display/RasterFrameHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/input/ViewClient.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -353,6 +355,55 @@ TEST_F(DisplayDrawingTest, ABitmapWhosePixelsAloneChangedRepaintsThosePixels)
         target().clearDirty();
     }
     BitmapNodeHooks::install(installed);
+}
+
+// A node's raster is its own surface's while that surface is in use, else
+// its render target's (the list's main raster on the root target). Fills
+// are made for it only while its target has pixels to draw into; a
+// surface's raster draws only while the surface paints.
+TEST_F(DisplayDrawingTest, ANodesRasterIsItsOwnSurfacesWhileThatIsInUse)
+{
+    if (RenderTarget::rasterHooks() || rasterFrameHooks())
+        GTEST_SKIP() << "a rasteriser is registered: the stand-in rasters would reach it";
+    static char rasters[2];
+    static int made = 0;
+    static const RenderTarget::RasterHooks standIns { [](RenderTarget*, CorePlayer*) {
+                                                         return reinterpret_cast<ScanlineRasterizer*>(
+                                                             &rasters[made++ % 2]);
+                                                     },
+        [](ScanlineRasterizer*) {}, [](ScanlineRasterizer*, int32_t) {} };
+    RenderTarget::setRasterHooks(&standIns);
+    SObject* top = SObject::create(gc(), nullptr);
+    DisplayList* list
+        = player()->displayListManager().addDisplayList(std::make_unique<DisplayList>(player(), top));
+    RenderTarget* root = list->rootTarget();
+    SObject* cached = node(CharacterDefinition::kSprite, rect(0, 200, 0, 200));
+    SObject* inner = node(CharacterDefinition::kShape, rect(0, 100, 0, 100));
+    top->appendChild(cached);
+    cached->appendChild(inner);
+    list->relinkSubtree(top);
+    ASSERT_NE(root->raster(), nullptr);
+    EXPECT_EQ(cached->getRaster(), root->raster());
+    EXPECT_EQ(cached->paintingRaster(), nullptr) << "the list has no pixels yet";
+    MemoryPixelSurface pixels(nullptr, nullptr, 100, 100, kSurface32Opaque);
+    root->setPixelSurface(&pixels);
+    EXPECT_EQ(cached->paintingRaster(), root->raster());
+
+    RenderTarget* own = cached->ensureOwnTarget(player());
+    own->requestedReasons |= RenderTarget::kCacheAsBitmap;
+    ASSERT_NE(own->raster(), root->raster());
+    EXPECT_EQ(cached->getRaster(), root->raster()) << "asked for, not in use yet";
+    own->setActive(true);
+    list->relinkSubtree(top);
+    EXPECT_EQ(cached->getRaster(), own->raster());
+    EXPECT_EQ(inner->getRaster(), own->raster());
+    EXPECT_EQ(cached->paintingRaster(), nullptr);
+    EXPECT_EQ(inner->paintingRaster(), nullptr);
+
+    root->setPixelSurface(nullptr);
+    cached->freeSubtreeEdges();
+    player()->displayListManager().removeDisplayList(list);
+    RenderTarget::setRasterHooks(nullptr);
 }
 
 TEST_F(DisplayDrawingTest, AnUnchangedSubtreeIsNotVisited)
