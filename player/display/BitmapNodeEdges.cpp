@@ -58,8 +58,7 @@ void buildBitmapNodeEdges(
     if (!hooks || !core || core->getWidth() <= 0 || core->getHeight() <= 0)
         return;
     node->outlineOnlyData = outlineOnly;
-    RenderTarget* target = node->renderTarget();
-    ScanlineRasterizer* raster = target && target->pixelSurface() ? target->raster() : nullptr;
+    ScanlineRasterizer* raster = node->paintingRaster();
     DisplayList* list = node->displayList();
     const int32_t scale = rasterScaleOf(node);
     // 2.

@@ -396,7 +396,7 @@ public:
     // are within 0.0001 of 1.
     void getViewScale(double out[2]) const;
     // The list's nodes take their parent's target again; a node's own
-    // surface records the list.
+    // surface records the list, a movie's root node attaches its movie.
     void relinkSubtree(SObject* node);
 
     // Frames drawn on a transparent background (clear colour 0).

@@ -10,6 +10,7 @@
 #include "player/display/SObject.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
+#include "player/movie/ScriptThread.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
 
@@ -176,6 +177,12 @@ void DisplayList::relinkSubtree(SObject* node)
         node->setRenderTarget(parent->effectiveTarget());
     if (RenderTarget* own = node->ownTarget())
         own->setOwner(this);
+    // A movie whose root is here plays on this list: a list made over a
+    // movie's tree (a preloaded movie's) is the one its timeline tracks
+    // buttons and focus on, not the main list it would fall back to.
+    if (ScriptThread* thread = node->thread();
+        thread && thread->movie() == thread && thread->rootObject() == node)
+        thread->setDisplayList(this);
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         relinkSubtree(child);
 }

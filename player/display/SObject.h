@@ -503,6 +503,14 @@ public:
     // What the node's children draw into: its own surface when that has
     // pixels to draw into, else its render target.
     RenderTarget* effectiveTarget() const;
+    // The raster the node's content is drawn with: its own surface's while
+    // that surface is in use, else its render target's (the list's main
+    // raster on the root target); null without a target or a rasteriser.
+    ScanlineRasterizer* getRaster() const;
+    // getRaster while its target has a pixel surface to draw into, which
+    // fills are then made for; else null, and the raster that takes the
+    // shape makes them its own.
+    ScanlineRasterizer* paintingRaster() const;
     // The display list of the node's render target.
     DisplayList* displayList() const;
     // Device bounds in raster units of the render target.

@@ -105,6 +105,18 @@ RenderTarget* SObject::effectiveTarget() const
     return m_renderTarget;
 }
 
+ScanlineRasterizer* SObject::getRaster() const
+{
+    RenderTarget* target = effectiveTarget();
+    return target ? target->raster() : nullptr;
+}
+
+ScanlineRasterizer* SObject::paintingRaster() const
+{
+    RenderTarget* target = effectiveTarget();
+    return target && target->pixelSurface() ? target->raster() : nullptr;
+}
+
 DisplayList* SObject::displayList() const
 {
     return m_renderTarget ? m_renderTarget->owner() : nullptr;

@@ -39,8 +39,7 @@ RColor* SObject::addSolidColor(
     const RasterRecordHooks* hooks = rasterRecordHooks();
     if (!hooks)
         return nullptr;
-    RenderTarget* target = renderTarget();
-    ScanlineRasterizer* raster = target && target->pixelSurface() ? target->raster() : nullptr;
+    ScanlineRasterizer* raster = paintingRaster();
     // 1. At the head of the list, with the counter's layer.
     RColor* entry = hooks->newColor(raster, colors);
     colors = entry;

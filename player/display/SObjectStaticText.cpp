@@ -104,8 +104,7 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
     SharedDataBuffer* buffer = movie ? movie->reader().buffer() : nullptr;
     DisplayList* list = displayList();
     const int32_t rasterScale = list && list->rootTarget() ? list->rootTarget()->rasterScale() : 4;
-    ScanlineRasterizer* raster
-        = renderTarget() && renderTarget()->pixelSurface() ? renderTarget()->raster() : nullptr;
+    ScanlineRasterizer* raster = paintingRaster();
     // 1, 2. Text space to device; the bit counts are checked by the reader.
     StaticTextHeader header;
     if (forEachTextRecord(text, &header, [](const StaticTextRecord&) { return true; })

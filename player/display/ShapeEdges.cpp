@@ -93,13 +93,6 @@ private:
     bool m_open = false;
 };
 
-// The node's raster when its target has pixels to draw into.
-ScanlineRasterizer* paintingRaster(SObject* node)
-{
-    RenderTarget* target = node->renderTarget();
-    return target && target->pixelSurface() ? target->raster() : nullptr;
-}
-
 // The two builders of a driver: the first receives the device curves;
 // with a scale-9 mapping it only tracks what each pattern fill covers and
 // the second, over the same list, receives the mapped curves.
@@ -171,7 +164,7 @@ bool SObject::buildShapeEdges(ShapeParser& parser, bool hasStyles, bool clip)
     BuilderPair builders;
     builders.init(player, this, parser);
     StrokeState stroke(clip ? nullptr : parser.strokes);
-    parser.raster = paintingRaster(this);
+    parser.raster = paintingRaster();
     parser.colorHead = &colors;
     // 3. Styles, or the two index widths of a glyph.
     if (hasStyles) {
@@ -256,7 +249,7 @@ bool SObject::buildMorphEdges(ShapeParser& start)
     BuilderPair builders;
     builders.init(player, this, start);
     StrokeState stroke(start.strokes);
-    start.raster = paintingRaster(this);
+    start.raster = paintingRaster();
     start.colorHead = &colors;
     if (!start.readMorphStyles(int32_t(endEdges)))
         return false;

@@ -440,8 +440,7 @@ public:
         }
         m_state.matrix = walk.matrix;
         m_state.colorTransform = walk.colorTransform;
-        RenderTarget* target = node->renderTarget();
-        m_raster = target && target->pixelSurface() ? target->raster() : nullptr;
+        m_raster = node->paintingRaster();
     }
 
     void fillCurve(const CurvePair& curve) override

@@ -111,9 +111,10 @@ public:
         virtual int32_t securityMode() const { return 0; }
         // The context the Loader itself was made under.
         virtual SecurityContext* ownContext() const { return nullptr; }
-        // Image or sound content has its context: content of another
-        // domain gets a code domain of its own. False when making it
-        // raised (reported as uncaught): the delivery ends.
+        // The content (a movie at its header, image or sound at its
+        // kind) has its context: content of another domain gets a code
+        // domain of its own. False when making it raised (reported as
+        // uncaught): the delivery ends.
         virtual bool contentContextSet(SecurityContext* /*content*/) { return true; }
     };
 
@@ -401,8 +402,9 @@ public:
     // Whether the movie waits for no import: a pending source that is
     // loaded, complete and ready itself is checked and resolved here.
     bool importsReady();
-    // Resolves the pending import from source, at once for content below
-    // version 6.
+    // Resolves the pending import from source: at once for content below
+    // version 6, else once the player's request policy answers whether the
+    // importer may reach the source's URL.
     void checkImportSource(ScriptPlayer* source);
     // The pending tag's characters become alias entries of exporter's
     // exports (none when refused); the wait ends and the held legacy
@@ -547,6 +549,8 @@ private:
         int32_t tagPosition = 0;
         int32_t tagEnd = 0;
         uint16_t code = 0;
+        // The request policy has not answered the permission check yet.
+        bool checking = false;
     } m_import;
     std::vector<std::unique_ptr<ScriptPlayerHandle>> m_importSources;
     // The four queues' records of the movie's own timeline, kept from the

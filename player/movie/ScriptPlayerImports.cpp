@@ -11,14 +11,20 @@
 //  2. Resolution reads the import tag again from the movie's own buffer,
 //     within the tag's stored bounds, and defines only ids that are not
 //     defined yet.
+//  3. Content of version 6 and later imports only with the request
+//     policy's leave (the importer's context reaching the source's URL);
+//     while the answer is out the movie is not ready.
 #include "legacy/objects/ActionList.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/UrlStreamSecurity.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/ScriptThreadTags.h"
 #include "runtime/gc/GCRoot.h"
+
+#include <memory>
 
 namespace {
 
@@ -56,6 +62,8 @@ bool ScriptPlayer::importsReady()
 {
     if (m_import.source == -1)
         return true;
+    if (m_import.checking)
+        return false;
     CorePlayer* owner = player();
     ScriptPlayer* source = owner ? owner->levelMovie(m_import.source) : nullptr;
     if (!source || !source->completelyLoaded())
@@ -75,15 +83,29 @@ void ScriptPlayer::checkImportSource(ScriptPlayer* source)
 {
     SecurityContext* importer = securityContext();
     SecurityContext* exporter = source ? source->securityContext() : nullptr;
-    if (!importer || !exporter || importer->qmvVersion() < kFirstCheckedVersion) {
+    CorePlayer* owner = player();
+    if (!importer || !exporter || importer->qmvVersion() < kFirstCheckedVersion || !owner) {
         // Old content: allowed only between old movies.
         resolveImports(source, !exporter || exporter->qmvVersion() < kFirstCheckedVersion);
         return;
     }
-    // The cross-movie permission request waits for the request policy of
-    // the security sandbox; until then the sandbox's own rule decides, at
-    // once: one domain record may share its characters.
-    resolveImports(source, importer->canAccess(exporter));
+    // The request policy decides, perhaps only once policy files are in:
+    // the importer waits meanwhile. The answer holds both movies by
+    // handle, so one gone by then is not read, and a reset between (which
+    // ends the wait) makes it moot.
+    auto check = std::make_unique<UrlStreamSecurity>(importer, importer->getUrl(), exporter->getUrl());
+    check->requesterUrl = importer->getUrl();
+    check->setCompletion(
+        [waiting = std::make_shared<ScriptPlayerHandle>(this),
+            exporting = std::make_shared<ScriptPlayerHandle>(source)](UrlStreamSecurity&, int32_t verdict) {
+            ScriptPlayer* movie = waiting->movie();
+            if (!movie || !movie->m_import.checking)
+                return;
+            movie->m_import.checking = false;
+            movie->resolveImports(exporting->movie(), verdict == kURLAllowed);
+        });
+    m_import.checking = true;
+    owner->checkRequestPolicy(std::move(check));
 }
 
 void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool allowed)

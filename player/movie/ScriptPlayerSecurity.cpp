@@ -7,7 +7,8 @@
 // content that is neither the runtime's nor the application's). A legacy
 // movie may be refused before that by the switches that block legacy loads.
 // Image and sound content takes its context as soon as its kind is known,
-// by the load's security mode, under the same two policies.
+// by the load's security mode, under the same two policies. Either kind,
+// loaded by URL from another domain, moves onto its context's toplevel.
 #include "net/access/security/SecurityContextTable.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
@@ -54,6 +55,11 @@ bool ScriptPlayer::bindSecurityContext(uint32_t fileAttributes)
     const int localKind = (fileAttributes & kAttributeUseNetwork) ? 2 : 1;
     const bool tx3 = (fileAttributes & kAttributeTX3) != 0;
     SecurityContext* content = table.getContextForMovie(url, m_version, tx3, localKind, this);
+    // Into the loader's security domain: under its import path, as image
+    // content is, so the movie is of the loader's domain.
+    if (m_loader->securityMode() == 1 && content && content->getDomainRecord(2) != loader->getDomainRecord(2))
+        if (SecurityContext* imported = table.getImportContext(loader, url, false, this))
+            content = imported;
     const int32_t verdict = loadVerdict(loader, content);
     if (verdict != 0 && verdict != 1) {
         m_loader->contentRefused(verdict, loader->getUrl(), url.text());
@@ -61,7 +67,10 @@ bool ScriptPlayer::bindSecurityContext(uint32_t fileAttributes)
     }
     content->setMovie(this);
     setSecurityContext(content);
-    return true;
+    // Content of another domain must not run its code in the loader's
+    // toplevel, under the loader's context: it takes its own before its
+    // first block runs.
+    return m_loader->contentContextSet(content);
 }
 
 bool ScriptPlayer::bindContentContext()

@@ -4,8 +4,11 @@
 // the transform properties, masks, and what the player core asks of them.
 #include "legacy/objects/LegacyBlendMode.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
+#include "player/display/BitmapNodeHooks.h"
 #include "player/display/BlendMode.h"
 #include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
+#include "player/display/RasterFrameHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/input/ViewClient.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -296,6 +299,111 @@ TEST_F(DisplayDrawingTest, AMovedNodeInvalidatesItsOldAndNewBounds)
     EXPECT_FALSE(shape->hasFlag(SObject::kDrawn));
     EXPECT_EQ(shape->flags() & (SObject::kPositionChanged | SObject::kDescendantChanged), 0u);
     EXPECT_FALSE(level0()->hasFlag(SObject::kDescendantChanged));
+}
+
+// A drawn Bitmap node whose pixels alone changed repaints only the changed
+// pixels under its matrix, grown as every invalidation is; anything more
+// (a move, a first draw) or no record of the pixels repaints the node.
+TEST_F(DisplayDrawingTest, ABitmapWhosePixelsAloneChangedRepaintsThosePixels)
+{
+    static SRECT handed;
+    static bool recorded;
+    static const BitmapNodeHooks fake { nullptr, [](SObject*, SRECT* out) {
+                                           *out = handed;
+                                           return recorded;
+                                       } };
+    const BitmapNodeHooks* installed = BitmapNodeHooks::installed();
+    BitmapNodeHooks::install(&fake);
+    const struct {
+        const char* name;
+        bool drawn;
+        bool moved;
+        bool records;
+        SRECT pixels;
+        std::vector<SRECT> dirty;
+    } cases[] = {
+        { "pixels only", true, false, true, rect(2, 5, 3, 6), { rect(1038, 1102, 58, 122) } },
+        { "nothing changed in the bitmap", true, false, true, SRECT(), {} },
+        { "moved too", true, true, true, rect(2, 5, 3, 6), { rect(998, 1302, 0, 202) } },
+        { "not drawn yet", false, false, true, rect(2, 5, 3, 6), { rect(998, 1202, 0, 202) } },
+        { "no record of the pixels", true, false, false, rect(2, 5, 3, 6), { rect(998, 1202, 0, 202) } },
+    };
+    attachSurface(2000, 1000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SObject* bitmap = node(CharacterDefinition::kBitmapShape, rect(0, 200, 0, 200));
+        bitmap->matrix.tx = 1000;
+        level0()->appendChild(bitmap);
+        bitmap->invalidate();
+        calc();
+        if (c.drawn)
+            bitmap->addFlags(SObject::kDrawn);
+        target().clearDirty();
+
+        handed = c.pixels;
+        recorded = c.records;
+        if (c.moved) {
+            bitmap->matrix.tx = 1100;
+            bitmap->invalidate(SObject::kPositionChanged);
+        }
+        bitmap->invalidate(SObject::kPixelsChanged);
+        calc();
+        EXPECT_EQ(dirty(), c.dirty);
+        EXPECT_EQ(bitmap->flags() & (SObject::kPixelsChanged | SObject::kDescendantChanged), 0u);
+        level0()->removeChild(bitmap);
+        calc();
+        target().clearDirty();
+    }
+    BitmapNodeHooks::install(installed);
+}
+
+// A node's raster is its own surface's while that surface is in use, else
+// its render target's (the list's main raster on the root target). Fills
+// are made for it only while its target has pixels to draw into; a
+// surface's raster draws only while the surface paints.
+TEST_F(DisplayDrawingTest, ANodesRasterIsItsOwnSurfacesWhileThatIsInUse)
+{
+    if (RenderTarget::rasterHooks() || rasterFrameHooks())
+        GTEST_SKIP() << "a rasteriser is registered: the stand-in rasters would reach it";
+    static char rasters[2];
+    static int made = 0;
+    static const RenderTarget::RasterHooks standIns { [](RenderTarget*, CorePlayer*) {
+                                                         return reinterpret_cast<ScanlineRasterizer*>(
+                                                             &rasters[made++ % 2]);
+                                                     },
+        [](ScanlineRasterizer*) {}, [](ScanlineRasterizer*, int32_t) {} };
+    RenderTarget::setRasterHooks(&standIns);
+    SObject* top = SObject::create(gc(), nullptr);
+    DisplayList* list
+        = player()->displayListManager().addDisplayList(std::make_unique<DisplayList>(player(), top));
+    RenderTarget* root = list->rootTarget();
+    SObject* cached = node(CharacterDefinition::kSprite, rect(0, 200, 0, 200));
+    SObject* inner = node(CharacterDefinition::kShape, rect(0, 100, 0, 100));
+    top->appendChild(cached);
+    cached->appendChild(inner);
+    list->relinkSubtree(top);
+    ASSERT_NE(root->raster(), nullptr);
+    EXPECT_EQ(cached->getRaster(), root->raster());
+    EXPECT_EQ(cached->paintingRaster(), nullptr) << "the list has no pixels yet";
+    MemoryPixelSurface pixels(nullptr, nullptr, 100, 100, kSurface32Opaque);
+    root->setPixelSurface(&pixels);
+    EXPECT_EQ(cached->paintingRaster(), root->raster());
+
+    RenderTarget* own = cached->ensureOwnTarget(player());
+    own->requestedReasons |= RenderTarget::kCacheAsBitmap;
+    ASSERT_NE(own->raster(), root->raster());
+    EXPECT_EQ(cached->getRaster(), root->raster()) << "asked for, not in use yet";
+    own->setActive(true);
+    list->relinkSubtree(top);
+    EXPECT_EQ(cached->getRaster(), own->raster());
+    EXPECT_EQ(inner->getRaster(), own->raster());
+    EXPECT_EQ(cached->paintingRaster(), nullptr);
+    EXPECT_EQ(inner->paintingRaster(), nullptr);
+
+    root->setPixelSurface(nullptr);
+    cached->freeSubtreeEdges();
+    player()->displayListManager().removeDisplayList(list);
+    RenderTarget::setRasterHooks(nullptr);
 }
 
 TEST_F(DisplayDrawingTest, AnUnchangedSubtreeIsNotVisited)

@@ -335,4 +335,23 @@ TEST_F(SObjectSubtreeTest, ASubtreeMovedToAnotherListTakesItsTimelinesAndSurface
     player()->displayListManager().removeDisplayList(second);
 }
 
+// A list made over a tree that holds a movie's root (a preloaded movie's
+// list) is the list that movie plays on, not the main one its timeline
+// would fall back to.
+TEST_F(SObjectSubtreeTest, AListMadeOverAMoviesRootAttachesTheMovie)
+{
+    auto movie = std::make_unique<ScriptPlayer>(player());
+    SObject* top = SObject::create(gc(), nullptr);
+    SObject* holder = SObject::create(gc(), nullptr);
+    top->appendChild(holder);
+    holder->appendChild(movie->setRootNode(SObject::create(gc(), nullptr)));
+    ASSERT_EQ(movie->displayList(), nullptr);
+    DisplayList* list
+        = player()->displayListManager().addDisplayList(std::make_unique<DisplayList>(player(), top));
+    EXPECT_EQ(movie->displayList(), list);
+    EXPECT_EQ(movie->rootObject()->displayList(), list);
+    player()->displayListManager().removeDisplayList(list);
+    movie->setRootNode(nullptr);
+}
+
 } // namespace

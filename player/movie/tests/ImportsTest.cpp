@@ -162,6 +162,67 @@ TEST_F(ImportsTest, NoImportsAcrossScriptGenerations)
     movie->setLoader(nullptr);
 }
 
+// Content of version 6 and later imports with the request policy's leave
+// for the importer's context to reach the source's URL; older content
+// imports at once, and only from older content. Refused, the wait ends
+// with nothing imported and the timeline goes on.
+TEST_F(ImportsTest, ThePermissionToImportFollowsTheRequestPolicy)
+{
+    constexpr int32_t kRemote = 0;
+    constexpr int32_t kLocalTrusted = 3;
+    const struct {
+        const char* name;
+        const char* importerUrl;
+        int importerVersion;
+        int32_t importerSandbox;
+        const char* sourceUrl;
+        int sourceVersion;
+        bool imported;
+    } cases[] = {
+        { "same site", kRootUrl, 7, kRemote, kLibraryUrl, 7, true },
+        { "other site", kRootUrl, 7, kRemote, "http://other.example/library.qmv", 7, false },
+        { "local trusted", "file:///games/root.qmv", 7, kLocalTrusted, "http://other.example/library.qmv", 7,
+            true },
+        { "old from old, other site", kRootUrl, 5, kRemote, "http://other.example/library.qmv", 5, true },
+        { "old from newer", kRootUrl, 5, kRemote, kLibraryUrl, 7, false },
+    };
+    int level = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagStream library;
+        defineShape(library, 1);
+        qmvwriter::appendExportAssets(library, { { 1, "Ball" } });
+        library.showFrame();
+        ScriptPlayer* source = player()->getOrCreateLevel(level++, true);
+        source->setURL(c.sourceUrl);
+        auto* sourceContext = SecurityContext::create(player()->gc(), &m_site, c.sourceVersion);
+        sourceContext->setUrl(c.sourceUrl);
+        source->setSecurityContext(sourceContext);
+        deliverAll(source, c.sourceUrl, movieBytes(library, uint32_t(c.sourceVersion)));
+        source->advanceFrame();
+        ASSERT_TRUE(source->completelyLoaded());
+
+        TagStream tags;
+        qmvwriter::appendImportAssets(tags, 1, c.sourceUrl, { { 5, "Ball" } });
+        tags.showFrame();
+        auto movie = std::make_unique<ScriptPlayer>(player());
+        movie->setURL(c.importerUrl);
+        auto* context = SecurityContext::create(player()->gc(), &m_site, c.importerVersion);
+        context->setUrl(c.importerUrl);
+        context->setSandboxType(c.importerSandbox);
+        movie->setSecurityContext(context);
+        deliverAll(movie.get(), c.importerUrl, movieBytes(tags, uint32_t(c.importerVersion)));
+        movie->advanceFrame();
+        EXPECT_EQ(movie->pendingImport(), -1);
+        EXPECT_EQ(movie->currentFrame(), 0) << "the timeline goes on";
+        EXPECT_EQ(movie->findCharacter(5) != nullptr, c.imported);
+        if (c.imported) {
+            EXPECT_EQ(movie->findCharacter(5), source->findCharacter(1));
+        }
+    }
+    EXPECT_FALSE(player()->abortFlag());
+}
+
 // Unloading forgets the wait with the content: a later load reads no
 // stale import tag, and the player's count of imports under way goes down.
 TEST_F(ImportsTest, AResetForgetsThePendingImport)

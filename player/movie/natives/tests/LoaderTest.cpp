@@ -5,6 +5,7 @@
 // throws, and what unloadAndStop stops that unload leaves running (the
 // content's timelines and sounds).
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1264,6 +1265,76 @@ TEST_F(LoaderTest, AnImagesContextAndDomainFollowTheLoadsSecurityMode)
         EXPECT_EQ(log.find("Error"), std::string::npos) << log;
     }
     content::setImageSizeReader(nullptr);
+}
+
+// A movie a Loader loads by URL from another domain runs in a toplevel of
+// its own context, from its first frame: its root object is made under
+// that context and its LoaderInfo reports that toplevel's domain. A movie
+// of the loader's domain, or loaded into the loader's security domain
+// (under its import path), shares the loader's toplevel.
+TEST_F(LoaderTest, AMovieOfAnotherDomainRunsInAToplevelOfItsOwn)
+{
+    const struct {
+        const char* url;
+        bool intoSecurityDomain;
+        const char* contentUrl;
+        bool ownToplevel;
+    } cases[] = {
+        { "http://a.example/other.qmv", false, "http://a.example/other.qmv", false },
+        { "http://b.example/other.qmv", false, "http://b.example/other.qmv", true },
+        { "http://b.example/other.qmv", true, "http://a.example/[[IMPORT]]/b.example/other.qmv", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.url) + (c.intoSecurityDomain ? " into" : ""));
+        log.clear();
+        asCallerAt(
+            "http://a.example/game.qmv", 1,
+            [&] {
+                LoaderObject* loader = newLoader();
+                ScriptObject* with = context();
+                if (c.intoSecurityDomain) {
+                    auto* domains = platformlib::SecurityDomain_class<SecurityDomainClass>(toplevel);
+                    platformlib::LoaderContextSlotsAccess<>(with).setSecurityDomain(
+                        hold(domains->getCurrentDomain()));
+                }
+                load(loader, c.url, with);
+                LoaderStream* stream = loader->loadStream();
+                ASSERT_NE(stream, nullptr);
+                stream->opened();
+                const std::vector<uint8_t> bytes = movieBytes(ScriptPlayer::kAttributeTX3);
+                stream->dataReceived(bytes.data(), int32_t(bytes.size()));
+                stream->completed(19);
+                ScriptPlayer* movie = loader->contentMovie();
+                ASSERT_NE(movie, nullptr);
+                ASSERT_NE(movie->securityContext(), nullptr);
+                EXPECT_EQ(std::string(movie->securityContext()->getUrl()), c.contentUrl);
+                movie->advanceFrame(1);
+                core()->runQueuedFrameScripts();
+                auto* loaderToplevel = static_cast<PlayerToplevel*>(loader->toplevel());
+                PlayerToplevel* contentToplevel = core()->movieToplevel(movie);
+                ASSERT_NE(contentToplevel, nullptr);
+                EXPECT_EQ(contentToplevel != loaderToplevel, c.ownToplevel);
+                if (c.ownToplevel) {
+                    EXPECT_EQ(contentToplevel->codeContext()->securityContext(), movie->securityContext());
+                    auto* root = DisplayObjectObject::of(movie->rootObject()->scriptObject());
+                    ASSERT_NE(root, nullptr);
+                    EXPECT_EQ(root->securityContext(), movie->securityContext());
+                }
+                LoaderInfoObject* info = loader->getContentLoaderInfo();
+                ASSERT_TRUE(info->ready());
+                EXPECT_EQ(info->getSameDomain(), !c.ownToplevel);
+                // Foreign content's domain is read as that content's code:
+                // the loader may not reach it.
+                std::optional<CodeContextFrameGuard> asContent;
+                if (c.ownToplevel)
+                    asContent.emplace(core(), contentToplevel->codeContext());
+                ApplicationDomainObject* domain = info->getApplicationDomain();
+                ASSERT_NE(domain, nullptr);
+                EXPECT_EQ(domain->domainToplevel(), contentToplevel);
+            },
+            19, true);
+        EXPECT_EQ(log, "open;progress 29/0;init;complete;");
+    }
 }
 
 // A loaded-movie root placed again (a second instance of the movie's root):
