@@ -185,6 +185,7 @@ private:
     void copyForBand(const ScanlineRasterizer& main);
     // Splits a quadratic too tall for the step tables into raster-owned
     // pieces and files them; false when the edge is not such a curve.
+    void fileOutlines(REdge* edges);
     bool fileTallCurve(REdge* edge);
     void fileEdge(REdge* edge);
 
