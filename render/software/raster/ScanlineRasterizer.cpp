@@ -424,14 +424,18 @@ bool ScanlineRasterizer::fileTallCurve(REdge* edge)
     return true;
 }
 
-bool ScanlineRasterizer::containsEdge(const REdge* edge) const
+// Any edge of the list: a run of it left of the clip, its first edge
+// among them, is not filed while the rest may be.
+bool ScanlineRasterizer::containsEdge(const REdge* edges) const
 {
     if (!m_buckets || m_rowCount == 0)
         return false;
-    const int64_t index = std::clamp<int64_t>(int64_t(edge->y0) - m_clip.ymin, 0, m_rowCount - 1);
-    for (const REdge* e = m_buckets[index]; e; e = e->bucketNext) {
-        if (e == edge)
-            return true;
+    for (const REdge* edge = edges; edge; edge = edge->next) {
+        const int64_t index = std::clamp<int64_t>(int64_t(edge->y0) - m_clip.ymin, 0, m_rowCount - 1);
+        for (const REdge* e = m_buckets[index]; e; e = e->bucketNext) {
+            if (e == edge)
+                return true;
+        }
     }
     return false;
 }

@@ -731,6 +731,41 @@ TEST(RasterCoverage, OutlinesBesideAClipPaintAsInTheWholeFrame)
     }
 }
 
+// A node's edges count as in the paint when any of them is filed: the first
+// may belong to an outline left out beside the clip while the rest are
+// filed, and a list found filed must not be filed by another raster.
+TEST(RasterShapes, AListIsFiledWhenAnyOfItsEdgesIs)
+{
+    const auto box = [](int32_t x0, int32_t x1) {
+        return std::vector<SPOINT> { { x0, 2 }, { x1, 2 }, { x1, 8 }, { x0, 8 } };
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<SPOINT>> outlines;
+        bool filed;
+    } cases[] = {
+        { "left of the clip, then in it", { box(1, 4), box(12, 16) }, true },
+        { "only left of the clip", { box(1, 4), box(2, 6) }, false },
+        { "in the clip", { box(12, 16) }, true },
+        { "right of the clip", { box(30, 36) }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(40, 10, 1);
+        const SRECT clip { 10, 20, 0, 10 };
+        canvas.raster.attach(&canvas.surface, &clip, 1);
+        canvas.raster.reset();
+        auto fill = solidFill(0xFF808080u);
+        fill->buildCache(&canvas.raster);
+        EdgeBuilder edges;
+        for (const std::vector<SPOINT>& outline : c.outlines)
+            edges.polygon(outline, fill.get(), 1);
+        REdge* list = edges.list();
+        canvas.raster.addShape(list, fill.get(), 0, nullptr);
+        EXPECT_EQ(canvas.raster.containsEdge(list), c.filed);
+    }
+}
+
 // Curves step on from row to row, one step or two a sub-row where they are
 // steep and many where they run flat; a curve that starts above the rows
 // painted takes all its steps down to them at once. Painted one pixel row
