@@ -284,10 +284,88 @@ void ScanlineRasterizer::insertEdges(REdge* edges, bool resetClones)
                 edge->fill2->forgetChainClones();
             }
         }
-        if (edge->y0 > m_clip.ymax || edge->y1 <= m_clip.ymin)
-            continue;
-        if (!fileTallCurve(edge))
-            fileEdge(edge);
+    }
+    fileOutlines(edges);
+}
+
+// Runs of edges that close on themselves in y, of one fill and rule, are
+// left out when they lie left of the clip: on every sub-row such a run
+// crosses a level as often downwards as upwards, so it leaves each fill's
+// count where it found it, and left of the clip its crossings paint
+// nothing. Text files all its glyphs as one shape whose box, not ink, meets
+// a dirty rectangle, and those glyphs' edges were stepped and counted on
+// every sub-row of a small clip right of them. A run that does not close is
+// filed whole, so any edge list paints as before. Right of the clip a run
+// stays: its first crossing may be what paints the span up to the clip's
+// end (a fill left open before it, say). Two pixels of margin keep rounded
+// and stepped crossings on their side.
+void ScanlineRasterizer::fileOutlines(REdge* edges)
+{
+    const auto inRows = [this](const REdge* e) { return !(e->y0 > m_clip.ymax || e->y1 <= m_clip.ymin); };
+    const auto file = [&](REdge* from, REdge* to) {
+        for (REdge* e = from; e != to; e = e->next)
+            if (inRows(e) && !fileTallCurve(e))
+                fileEdge(e);
+    };
+    const int64_t leftLimit = int64_t(m_clip.xmin) - 2 * int64_t(m_scale);
+    REdge* run = edges; // the first edge of the run being followed
+    int32_t start = 0; // where the run's walk in y began
+    int32_t at = 0; // where it stands
+    int8_t sense = 0; // rule 2: the direction of an edge walked downwards
+    int64_t maxX = INT64_MIN;
+    const auto widen = [&](const REdge* e) {
+        if (inRows(e))
+            maxX = std::max<int64_t>({ maxX, e->x0, e->x1, e->cx });
+    };
+    const auto begin = [&](REdge* e) {
+        run = e;
+        start = e->y0;
+        at = e->y1;
+        sense = e->direction;
+        maxX = INT64_MIN;
+        widen(e);
+    };
+    REdge* e = edges;
+    if (e && e->fill1)
+        begin(e);
+    while (e && e->fill1) {
+        REdge* next = e->next;
+        const bool closed = at == start;
+        if (closed) {
+            if (maxX >= leftLimit)
+                file(run, next);
+        }
+        if (!next || !next->fill1) {
+            if (!closed)
+                file(run, next);
+            break;
+        }
+        const bool sameFills
+            = next->fill1 == run->fill1 && next->fill2 == run->fill2 && next->rule == run->rule;
+        bool follows = false;
+        if (!closed && sameFills) {
+            // The first edge may be walked upwards: turn it when only its
+            // start meets the second.
+            if (e == run && next->y0 != at && next->y1 != at && (next->y0 == start || next->y1 == start)) {
+                std::swap(start, at);
+                sense = int8_t(-sense);
+            }
+            if (next->y0 == at && (run->rule != 2 || next->direction == sense)) {
+                at = next->y1;
+                follows = true;
+            } else if (next->y1 == at && (run->rule != 2 || next->direction == -sense)) {
+                at = next->y0;
+                follows = true;
+            }
+        }
+        if (follows) {
+            widen(next);
+        } else {
+            if (!closed)
+                file(run, next);
+            begin(next);
+        }
+        e = next;
     }
 }
 
@@ -346,14 +424,18 @@ bool ScanlineRasterizer::fileTallCurve(REdge* edge)
     return true;
 }
 
-bool ScanlineRasterizer::containsEdge(const REdge* edge) const
+// Any edge of the list: a run of it left of the clip, its first edge
+// among them, is not filed while the rest may be.
+bool ScanlineRasterizer::containsEdge(const REdge* edges) const
 {
     if (!m_buckets || m_rowCount == 0)
         return false;
-    const int64_t index = std::clamp<int64_t>(int64_t(edge->y0) - m_clip.ymin, 0, m_rowCount - 1);
-    for (const REdge* e = m_buckets[index]; e; e = e->bucketNext) {
-        if (e == edge)
-            return true;
+    for (const REdge* edge = edges; edge; edge = edge->next) {
+        const int64_t index = std::clamp<int64_t>(int64_t(edge->y0) - m_clip.ymin, 0, m_rowCount - 1);
+        for (const REdge* e = m_buckets[index]; e; e = e->bucketNext) {
+            if (e == edge)
+                return true;
+        }
     }
     return false;
 }

@@ -96,7 +96,8 @@ public:
     // left out. The fills live until releasePlaneFills.
     void addPlaneRects(const PlaneRect* planes, SBitmapCore* const* bitmaps, int32_t count, bool smoothing);
     void releasePlaneFills();
-    bool containsEdge(const REdge* edge) const;
+    // Whether an edge of the list starting at edges is filed for this paint.
+    bool containsEdge(const REdge* edges) const;
 
     void scaleRect(SRECT* rect) const;
     void unscaleRect(SRECT* rect) const;
@@ -185,6 +186,7 @@ private:
     void copyForBand(const ScanlineRasterizer& main);
     // Splits a quadratic too tall for the step tables into raster-owned
     // pieces and files them; false when the edge is not such a curve.
+    void fileOutlines(REdge* edges);
     bool fileTallCurve(REdge* edge);
     void fileEdge(REdge* edge);
 

@@ -609,6 +609,163 @@ TEST(RasterCoverage, AFramePaintsAsItsRowsPaintedOneByOne)
     }
 }
 
+// Outlines that close on themselves are left out of a clip they lie left
+// of; any other edges beside it still count for the fills they leave inside. A
+// frame painted in five-pixel columns (and rows) must equal the whole paint:
+// closed outlines of both rules, with holes and curves, beside and across
+// the columns; and runs that only look closed (a side missing, two edges of
+// one direction that close in y but wind twice, a loop whose fill changes on
+// the way, a loop of two-fill edges), whose fills leak to the row's end.
+TEST(RasterCoverage, OutlinesBesideAClipPaintAsInTheWholeFrame)
+{
+    constexpr int32_t kWidth = 41, kHeight = 23;
+    struct Run {
+        std::vector<Segment> segments; // in pixels
+        size_t fill;
+        uint8_t rule;
+        int32_t otherFill = -1; // rule 0: the second fill of every edge
+    };
+    const auto box = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        return std::vector<Segment> { { { x0, y0 }, {}, { x1, y0 } }, { { x1, y0 }, {}, { x1, y1 } },
+            { { x1, y1 }, {}, { x0, y1 } }, { { x0, y1 }, {}, { x0, y0 } } };
+    };
+    const auto reversed = [](std::vector<Segment> outline) {
+        std::reverse(outline.begin(), outline.end());
+        for (Segment& s : outline)
+            std::swap(s.a, s.b);
+        return outline;
+    };
+    const auto joined = [](std::vector<Segment> a, const std::vector<Segment>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // A glyph-like outline: a curved bowl and a stem, then a slanted stroke.
+    const std::vector<Segment> glyph = { { { 3, 2 }, { 9, 2 }, { 9, 8 }, false }, { { 9, 8 }, {}, { 7, 19 } },
+        { { 7, 19 }, {}, { 5, 19 } }, { { 5, 19 }, {}, { 6, 9 } }, { { 6, 9 }, { 6, 4 }, { 3, 5 }, false },
+        { { 3, 5 }, {}, { 3, 2 } } };
+    struct Case {
+        const char* name;
+        std::vector<Run> runs;
+    } cases[] = {
+        { "closed outlines of both rules",
+            { { glyph, 0, 1 }, { joined(box(12, 3, 20, 18), reversed(box(14, 6, 18, 12))), 1, 2 },
+                { joined(box(22, 1, 31, 21), box(24, 4, 28, 9)), 2, 1 }, { box(33, 6, 39, 15), 3, 2 },
+                { { { { 25, 10 }, {}, { 38, 20 } }, { { 38, 20 }, {}, { 36, 21 } },
+                      { { 36, 21 }, {}, { 25, 10 } } },
+                    2, 2 } } },
+        { "a side missing",
+            { { { { { 3, 4 }, {}, { 8, 4 } }, { { 8, 4 }, {}, { 8, 17 } }, { { 8, 17 }, {}, { 3, 17 } } }, 0,
+                  1 },
+                { box(20, 2, 24, 20), 1, 1 } } },
+        { "two edges of one direction",
+            { { { { { 4, 3 }, {}, { 4, 18 } }, { { 9, 3 }, {}, { 9, 18 } } }, 0, 2 },
+                { box(20, 5, 26, 9), 1, 2 } } },
+        { "a loop whose fill changes",
+            { { { { { 3, 3 }, {}, { 3, 19 } }, { { 9, 3 }, {}, { 9, 19 } } }, 0, 1 },
+                { { { { 9, 19 }, {}, { 9, 3 } } }, 1, 1 }, { box(30, 2, 36, 12), 2, 1 } } },
+        { "two-fill edges", { { box(4, 3, 12, 18), 0, 0, 1 }, { box(26, 6, 33, 20), 2, 0, 3 } } },
+    };
+    const uint32_t colours[] = { 0xFFC02020u, 0x802060C0u, 0xFF20A040u, 0xC0808000u };
+    for (const Case& c : cases) {
+        for (int32_t n : { 4, 1 }) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(n);
+            auto paint = [&](Cut cut) {
+                Canvas canvas(kWidth, kHeight, n);
+                canvas.raster.setDither(false);
+                // A fill each run, of the colour it names.
+                std::vector<std::unique_ptr<RColor>> fills, others;
+                for (const Run& run : c.runs) {
+                    fills.push_back(solidFill(colours[run.fill], uint16_t(fills.size() + 1)));
+                    others.push_back(
+                        run.otherFill >= 0 ? solidFill(colours[size_t(run.otherFill)], 0) : nullptr);
+                }
+                for (int32_t part = 0; part < partsOf(cut, kWidth, kHeight); ++part) {
+                    const SRECT one = partOf(cut, part, kWidth, kHeight);
+                    canvas.raster.attach(&canvas.surface, cut != Cut::kWhole ? &one : nullptr, n);
+                    canvas.raster.reset();
+                    canvas.raster.setBackground(0x405060, false, nullptr, 0);
+                    std::deque<EdgeBuilder> edges;
+                    for (size_t r = 0; r < c.runs.size(); ++r) {
+                        const Run& run = c.runs[r];
+                        RColor* fill = fills[r].get();
+                        RColor* other = others[r].get();
+                        for (RColor* f : { fill, other })
+                            if (f) {
+                                f->next = nullptr;
+                                f->freeCache();
+                                f->buildCache(&canvas.raster);
+                            }
+                        EdgeBuilder& shape = edges.emplace_back();
+                        for (Segment s : run.segments) {
+                            for (SPOINT* p : { &s.a, &s.b, &s.c }) {
+                                p->x *= n;
+                                p->y *= n;
+                            }
+                            shape.add(s, fill, run.rule);
+                        }
+                        REdge* list = shape.list();
+                        if (other) {
+                            fill->next = other;
+                            for (REdge* e = list; e; e = e->next) {
+                                e->fill2 = other;
+                                e->rule = 0;
+                            }
+                        }
+                        canvas.raster.addShape(list, fill, 0, nullptr);
+                    }
+                    canvas.raster.paint();
+                }
+                for (auto& fill : fills)
+                    fill->next = nullptr;
+                return canvas.bytes();
+            };
+            const std::vector<uint8_t> whole = paint(Cut::kWhole);
+            for (Cut cut : { Cut::kRows, Cut::kColumns }) {
+                const std::vector<uint8_t> parts = paint(cut);
+                ASSERT_EQ(whole.size(), parts.size());
+                EXPECT_EQ(bytesDiffering(whole, parts), 0u)
+                    << (cut == Cut::kRows ? "row by row" : "in columns");
+            }
+        }
+    }
+}
+
+// A node's edges count as in the paint when any of them is filed: the first
+// may belong to an outline left out beside the clip while the rest are
+// filed, and a list found filed must not be filed by another raster.
+TEST(RasterShapes, AListIsFiledWhenAnyOfItsEdgesIs)
+{
+    const auto box = [](int32_t x0, int32_t x1) {
+        return std::vector<SPOINT> { { x0, 2 }, { x1, 2 }, { x1, 8 }, { x0, 8 } };
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<SPOINT>> outlines;
+        bool filed;
+    } cases[] = {
+        { "left of the clip, then in it", { box(1, 4), box(12, 16) }, true },
+        { "only left of the clip", { box(1, 4), box(2, 6) }, false },
+        { "in the clip", { box(12, 16) }, true },
+        { "right of the clip", { box(30, 36) }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas canvas(40, 10, 1);
+        const SRECT clip { 10, 20, 0, 10 };
+        canvas.raster.attach(&canvas.surface, &clip, 1);
+        canvas.raster.reset();
+        auto fill = solidFill(0xFF808080u);
+        fill->buildCache(&canvas.raster);
+        EdgeBuilder edges;
+        for (const std::vector<SPOINT>& outline : c.outlines)
+            edges.polygon(outline, fill.get(), 1);
+        REdge* list = edges.list();
+        canvas.raster.addShape(list, fill.get(), 0, nullptr);
+        EXPECT_EQ(canvas.raster.containsEdge(list), c.filed);
+    }
+}
+
 // Curves step on from row to row, one step or two a sub-row where they are
 // steep and many where they run flat; a curve that starts above the rows
 // painted takes all its steps down to them at once. Painted one pixel row
