@@ -47,7 +47,7 @@ void apply(HostSession& session, const Motion& motion, int frame)
     ASSERT_NE(sprite, nullptr);
     // Asked for once, as a script would: later frames only move or scroll.
     RenderTarget* own = frame == 0 || !sprite->ownTarget() ? requestReason(sprite, player, motion.reasons)
-                                                          : sprite->ownTarget();
+                                                           : sprite->ownTarget();
     if (motion.reasons & RenderTarget::kScrollRect)
         own->scrollRect = RenderTarget::ScrollRect { 0, frame * motion.scrollBy * 20, kFieldWidth * 20,
             motion.windowHeight * 20 };
