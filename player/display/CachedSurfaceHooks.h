@@ -81,6 +81,12 @@ struct CachedSurfaceHooks {
     // units of the surface), as the last calc step placed its children
     // there; false when node draws from no surface of its own.
     bool (*surfaceMatrix)(const SObject* node, MATRIX* out) = nullptr;
+    // The rows of node's own surface that hold its content, in the units
+    // surfaceMatrix maps into: what a text field drawn into it can show. It
+    // is the surface's whole extent, not a frame's repainted rows, since
+    // what is drawn into it may be kept for later frames. False when
+    // surfaceMatrix is.
+    bool (*surfaceRows)(const SObject* node, int32_t* top, int32_t* bottom) = nullptr;
 
     // Whether node draws from a surface of its own this frame, and where
     // that (filtered) surface lands in its parent target (raster units).

@@ -2,6 +2,7 @@
 #include "text/classic/FieldDrawing.h"
 
 #include "player/core/CorePlayer.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"
 #include "player/display/RasterRecordHooks.h"
@@ -234,15 +235,44 @@ int fieldRasterShift(RichEdit* field)
     return std::countr_zero(uint32_t(scale));
 }
 
-// The rows a device-font field drawn straight into its list's raster can
-// show: the raster surface's. A field drawn into a cached surface, and any
-// field of embedded fonts, draws every line its bounds show, since the
-// cached surfaces keep no visible rows to ask.
+// The rows a field can show, in the units its lines are mapped to: those
+// of the first surface of its own the field's node or an ancestor draws
+// into, else for a device-font field those of its list's raster surface.
+// An embedded-font field outside any such surface has none (it may be
+// drawn anywhere on the stage), and so has a field under a 3D node, whose
+// surface is projected. A field keeps its edges until its node changes,
+// so the window is always a surface's whole extent, never the rows a
+// frame repaints: a line left out would be missing when the rest of the
+// surface is painted later. The list's switch turns the device-font
+// window off.
 bool fieldVerticalWindow(RichEdit* field, double* top, double* bottom)
 {
     SObject* node = field ? field->node() : nullptr;
     DisplayList* list = node ? node->displayList() : nullptr;
-    if (!list || field->embedFonts() || !list->rootTarget() || node->effectiveTarget() != list->rootTarget())
+    if (!list)
+        return false;
+    const bool embedded = field->embedFonts();
+    if (!embedded && list->fieldWindowOff)
+        return false;
+    const CachedSurfaceHooks* cached = CachedSurfaceHooks::installed();
+    for (const SObject* at = node; at; at = at->parent()) {
+        if (at->transform3D())
+            return false;
+        MATRIX unused;
+        if (!cached || !cached->surfaceMatrix || !cached->surfaceMatrix(at, &unused))
+            continue;
+        int32_t rowsTop = 0;
+        int32_t rowsBottom = 0;
+        if (!cached->surfaceRows || !cached->surfaceRows(at, &rowsTop, &rowsBottom))
+            return false;
+        // Embedded fonts are laid out in the surface's raster units, device
+        // fonts in its pixels.
+        const double scale = embedded ? 1.0 : double(std::max(at->ownTarget()->rasterScale(), 1));
+        *top = double(rowsTop) / scale;
+        *bottom = double(rowsBottom) / scale;
+        return true;
+    }
+    if (embedded || !list->rootTarget() || node->effectiveTarget() != list->rootTarget())
         return false;
     const PixelSurface* surface = list->rootTarget()->pixelSurface();
     if (!surface || surface->height() <= 0)

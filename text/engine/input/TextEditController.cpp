@@ -354,10 +354,13 @@ void TextEditController::endEditingSession(bool multiline)
     if (RichEdit* field = editedField())
         enterPlayer(m_player, [&] {
             field->flags &= ~RichEdit::kNativeEditing;
-            if (SObject* node = field->node())
-                node->invalidate();
+            // The editor's scroll first: the invalidation tells the field's
+            // listeners of a scroll it brings, which a scroll set after it
+            // would change unheard.
             if (multiline)
                 adjustFieldScroll(field);
+            if (SObject* node = field->node())
+                node->invalidate();
             m_player->updateDisplay();
         });
     NativeTextView& editor = multiline ? textInputView() : textInputField();

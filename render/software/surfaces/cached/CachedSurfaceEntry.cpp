@@ -16,6 +16,7 @@
 #include "render/software/surfaces/cached/SurfaceInvalidation.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -163,6 +164,21 @@ bool surfaceMatrix(const SObject* node, MATRIX* out)
     return true;
 }
 
+// The content is painted from the surface's origin down its height, in
+// raster units (surfaceChildMatrix moves the children onto that origin).
+bool surfaceRows(const SObject* node, int32_t* top, int32_t* bottom)
+{
+    MATRIX unused;
+    if (!surfaceMatrix(node, &unused))
+        return false;
+    const CachedSurfaceState* state = findCachedState(node->ownTarget());
+    if (state->height < 0)
+        return false;
+    *top = 0;
+    *bottom = saturateInt32(int64_t(state->height) * std::max(node->ownTarget()->rasterScale(), 1));
+    return true;
+}
+
 void refreshCachedSurface(SObject* node, ScanlineRasterizer* raster, const TransformState& state)
 {
     RenderTarget* own = node->ownTarget();
@@ -189,6 +205,7 @@ const CachedSurfaceHooks kHooks {
     .drawBitmapNode = drawBitmapNode,
     .surfaceForGPU = surfaceForGPU,
     .surfaceMatrix = surfaceMatrix,
+    .surfaceRows = surfaceRows,
     .surfaceRectInParent = surfaceRectInParent,
     .updateNodeGPU = updateCachedSurfaceGPU,
     .drawNodeGPU = drawCachedSurfaceGPU,

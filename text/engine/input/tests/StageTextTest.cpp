@@ -674,6 +674,49 @@ TEST_F(MeasuredEditTest, AnUnscrolledEditorHandsBackAFarScroll)
     EXPECT_EQ(edit(made).scrollV, 40);
 }
 
+// Editing ends with the editor's scroll, in whole lines, as the field's,
+// wherever the field was scrolled meanwhile (a held pointer scrolls it
+// under the editor); a scroll that brings a new first line is heard once.
+TEST_F(MeasuredEditTest, TheScrollEditingEndsWithIsHeard)
+{
+    struct Case {
+        const char* what;
+        int32_t editorLine;
+        int32_t fieldLineMeanwhile;
+        int32_t scrollV;
+        const char* heard;
+    } cases[] = {
+        { "the editor scrolled", 5, -1, 5, "scroll;" },
+        { "the field scrolled under an unmoved editor", 0, 6, 0, "scroll;scroll;" },
+        { "both to the same line", 6, 6, 6, "scroll;" },
+        { "nothing moved", 0, -1, 0, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextFieldObject* made = field("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", true);
+        callByDispatchId(toplevel, made, platformlib::DisplayObjectDispatch::height_set, intToAtom(40));
+        measured(made);
+        ASSERT_GE(edit(made).getMaxScrollV(), 6);
+        edit(made).setSelection(0, 0, false);
+        trace(made, { "scroll" });
+        controller.showSoftKeyboard(true);
+        NativeTextView& editor = controller.textInputView();
+        const double line = editor.lineHeight();
+        ASSERT_GE(line, 1);
+        log.clear();
+        editor.setContentOffset({ editor.contentOffset().x, 7 + c.editorLine * line });
+        if (c.fieldLineMeanwhile >= 0) {
+            edit(made).setScrollV(c.fieldLineMeanwhile);
+            made->node()->invalidate();
+        }
+        controller.showSoftKeyboard(false);
+        EXPECT_EQ(edit(made).scrollV, c.scrollV);
+        EXPECT_EQ(log, c.heard);
+        callByDispatchId(
+            toplevel, stage, platformlib::DisplayObjectContainerDispatch::removeChild, made->toAtom());
+    }
+}
+
 // A platform that shows something at the caret hears where it is on the
 // stage as it moves: the focused field's caret, inside its text.
 TEST_F(MeasuredEditTest, ACaretRectangleGoesToAControllerThatAsks)
