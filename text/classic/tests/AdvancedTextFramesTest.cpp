@@ -8,7 +8,6 @@
 #include "player/core/platform/tests/TemporaryHostRoot.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/EditTextEdges.h"
-#include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/StaticTextGlyphRun.h"
 #include "player/display/TextSnapshot.h"
@@ -122,7 +121,6 @@ protected:
     }
     void SetUp() override
     {
-        m_savedRecordHooks = rasterRecordHooks();
         FrameFixture::SetUp();
         Saffron::install();
         installFieldDrawing();
@@ -140,10 +138,6 @@ protected:
         setTextFieldHooks(TextFieldHooks {});
         TextSnapshotRecord::setWasStaticTextReader(nullptr);
         FrameFixture::TearDown();
-        // A field drawn later, in another test, finds no raster record
-        // table: its glyph-run fill leaves the node without edges, so every
-        // draw of it queues its glyphs on a fresh node.
-        setRasterRecordHooks(m_savedRecordHooks);
     }
     // The advanced field movie's field, placed at depth 1 of the top.
     void placeAdvancedField()
@@ -211,7 +205,6 @@ protected:
     CTGlobals m_globals;
     std::unique_ptr<ScriptPlayer> m_movie;
     SObject* m_node = nullptr;
-    const RasterRecordHooks* m_savedRecordHooks = nullptr;
 };
 
 TEST_F(AdvancedTextFramesTest, AdvancedTextIsPaintedFromTheGlyphRenderer)

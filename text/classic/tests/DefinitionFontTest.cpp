@@ -3,7 +3,6 @@
 // in a movie of the newer script generation, by the class bound to the
 // font in the movie's script domain; an HTML field leaves bold and italic
 // to its tags.
-#include "player/display/RasterRecordHooks.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
 #include "text/classic/ECharFormat.h"
@@ -39,7 +38,6 @@ class DefinitionFontTest : public FrameFixture {
 protected:
     void SetUp() override
     {
-        m_savedRecordHooks = rasterRecordHooks();
         FrameFixture::SetUp();
         auto binding = std::make_unique<FontClassBinding>();
         m_binding = binding.get();
@@ -51,7 +49,6 @@ protected:
         m_movie.reset();
         player()->setVMBinding(nullptr);
         FrameFixture::TearDown();
-        setRasterRecordHooks(m_savedRecordHooks);
     }
     void dropField()
     {
@@ -63,7 +60,6 @@ protected:
     }
 
     fieldtest::EditTextDeleterScope m_deleter { [](RichEdit* field) { delete field; } };
-    const RasterRecordHooks* m_savedRecordHooks = nullptr;
     FontClassBinding* m_binding = nullptr;
     std::unique_ptr<ScriptPlayer> m_movie;
     SObject* m_node = nullptr;

@@ -6,7 +6,6 @@
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"
-#include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
@@ -34,7 +33,6 @@ class FieldWindowTest : public FrameFixture {
 protected:
     void SetUp() override
     {
-        m_savedRecordHooks = rasterRecordHooks();
         FrameFixture::SetUp();
         installFieldDrawing();
         installCachedSurfaces();
@@ -74,7 +72,6 @@ protected:
         setTextFieldHooks(TextFieldHooks {});
         CachedSurfaceHooks::install(nullptr);
         FrameFixture::TearDown();
-        setRasterRecordHooks(m_savedRecordHooks);
     }
 
     SObject* holderAt(int32_t y, uint32_t reasons, const RenderTarget::ScrollRect& window)
@@ -108,7 +105,6 @@ protected:
     std::unique_ptr<ScriptPlayer> m_movie;
     std::vector<SObject*> m_holders;
     std::vector<SObject*> m_nodes;
-    const RasterRecordHooks* m_savedRecordHooks = nullptr;
 };
 
 struct Window {

@@ -3,7 +3,6 @@
 // the same variable) gets back the selection and scroll the display list
 // remembered, and the focus; any other field keeps its own.
 #include "player/display/DisplayList.h"
-#include "player/display/RasterRecordHooks.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
 #include "text/classic/FieldDrawing.h"
@@ -24,7 +23,6 @@ class FocusRestoreTest : public FrameFixture {
 protected:
     void SetUp() override
     {
-        m_savedRecordHooks = rasterRecordHooks();
         FrameFixture::SetUp();
         installPlayerVariableBindings();
         qmvwriter::TagStream tags;
@@ -55,8 +53,6 @@ protected:
         VariableBindingHost::setHost(nullptr);
         m_movie.reset();
         FrameFixture::TearDown();
-        // Fields drawn later, in other tests, find no raster record table.
-        setRasterRecordHooks(m_savedRecordHooks);
     }
     // A node of the field at depth, placed as the timeline places it.
     RichEdit* placeField(int32_t depth)
@@ -72,7 +68,6 @@ protected:
     fieldtest::FixtureFont m_font { fieldtest::fixtureCodes(), 10240 };
     fieldtest::FixtureFontScope m_fontScope { &m_font };
     fieldtest::EditTextDeleterScope m_deleter { [](RichEdit* field) { delete field; } };
-    const RasterRecordHooks* m_savedRecordHooks = nullptr;
     std::unique_ptr<ScriptPlayer> m_movie;
     std::vector<SObject*> m_nodes;
 };

@@ -3,7 +3,6 @@
 // (text written without word spaces) breaks only after a space or "-",
 // never between two ideographs, while a Latin font's field breaks between
 // ideographs as Unicode allows.
-#include "player/display/RasterRecordHooks.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
 #include "text/classic/FieldDrawing.h"
@@ -21,19 +20,13 @@ constexpr uint16_t kFieldId = 2;
 
 class FontLanguageTest : public FrameFixture {
 protected:
-    void SetUp() override
-    {
-        m_savedRecordHooks = rasterRecordHooks();
-        FrameFixture::SetUp();
-    }
+    void SetUp() override { FrameFixture::SetUp(); }
     void TearDown() override
     {
         if (m_node)
             m_node->setEditText(nullptr);
         m_movie.reset();
         FrameFixture::TearDown();
-        // Fields drawn later, in other tests, find no raster record table.
-        setRasterRecordHooks(m_savedRecordHooks);
     }
 
     // The field of a movie of version whose font record (Shift-JIS flag as
@@ -82,7 +75,6 @@ protected:
 
     // The fields made here belong to their nodes.
     fieldtest::EditTextDeleterScope m_deleter { [](RichEdit* field) { delete field; } };
-    const RasterRecordHooks* m_savedRecordHooks = nullptr;
     std::unique_ptr<ScriptPlayer> m_movie;
     SObject* m_node = nullptr;
 };

@@ -3,7 +3,6 @@
 // and the root: a font that a sibling movie, a movie that one loaded or a
 // level brought is found although a movie below version 9 does not search
 // the movies it loaded itself.
-#include "player/display/RasterRecordHooks.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
 #include "text/classic/ECharFormat.h"
@@ -23,18 +22,13 @@ constexpr int kVersion = 8;
 
 class LoadedMovieFontsTest : public FrameFixture {
 protected:
-    void SetUp() override
-    {
-        m_savedRecordHooks = rasterRecordHooks();
-        FrameFixture::SetUp();
-    }
+    void SetUp() override { FrameFixture::SetUp(); }
     void TearDown() override
     {
         if (m_node)
             m_node->setEditText(nullptr);
         m_movies.clear();
         FrameFixture::TearDown();
-        setRasterRecordHooks(m_savedRecordHooks);
     }
 
     // A movie whose one font is named name (with a field of it when asked).
@@ -70,7 +64,6 @@ protected:
     }
 
     fieldtest::EditTextDeleterScope m_deleter { [](RichEdit* field) { delete field; } };
-    const RasterRecordHooks* m_savedRecordHooks = nullptr;
     std::vector<std::unique_ptr<ScriptPlayer>> m_movies;
     SObject* m_node = nullptr;
 };

@@ -4,7 +4,6 @@
 // it, and a rewind that keeps a bound field shows its variable's value now.
 #include "legacy/objects/ActionList.h"
 #include "player/core/CorePlayer.h"
-#include "player/display/RasterRecordHooks.h"
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
 #include "player/display/tests/records/FrameFixture.h"
@@ -29,7 +28,6 @@ class TimelineFieldsTest : public FrameFixture {
 protected:
     void SetUp() override
     {
-        m_savedRecordHooks = rasterRecordHooks();
         FrameFixture::SetUp();
         setTextFieldHooks(TextFieldHooks {});
         setTextFieldNodeHooks(TextFieldNodeHooks {});
@@ -43,7 +41,6 @@ protected:
         setTextFieldHooks(TextFieldHooks {});
         setTextFieldNodeHooks(TextFieldNodeHooks {});
         FrameFixture::TearDown();
-        setRasterRecordHooks(m_savedRecordHooks);
     }
     // A movie of the version whose first frame places a field of eight
     // lines bound to "v"; it plays frames frames.
@@ -91,7 +88,6 @@ protected:
     fieldtest::FixtureFont m_font { fieldtest::fixtureCodes(), 10240 };
     fieldtest::FixtureFontScope m_fontScope { &m_font };
     fieldtest::EditTextDeleterScope m_deleter { [](RichEdit* field) { delete field; } };
-    const RasterRecordHooks* m_savedRecordHooks = nullptr;
     std::unique_ptr<ScriptPlayer> m_movie;
 };
 

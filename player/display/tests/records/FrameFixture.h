@@ -6,6 +6,7 @@
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/tests/records/RecordsFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
@@ -24,6 +25,10 @@ protected:
 
     void SetUp() override
     {
+        // What a test installs for its fields and glyph runs goes with it: a
+        // field drawn in a later test would otherwise find a record table
+        // whose glyph-run fill leaves its node without edges.
+        m_savedRecordHooks = rasterRecordHooks();
         RecordsFixture::SetUp();
         s_fixture = this;
         setCharacterRecordSource(&recordOf);
@@ -51,6 +56,7 @@ protected:
         s_records.clear();
         s_fixture = nullptr;
         RecordsFixture::TearDown();
+        setRasterRecordHooks(m_savedRecordHooks);
     }
 
     // The stage at 1 pixel per 20 twips, drawn with sub-pixel scale.
@@ -191,5 +197,6 @@ private:
     static inline int s_context = 0;
     static inline std::map<const CharacterDefinition*, Record> s_records;
     const DisplayContextEntry* m_savedEntry = nullptr;
+    const RasterRecordHooks* m_savedRecordHooks = nullptr;
     std::vector<SObject*> m_placed;
 };

@@ -10,6 +10,7 @@
 #include "render/gpu/device/display/GPUDisplayContext.h"
 #include "render/gpu/device/display/tests/GLDisplayTestSupport.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/software/surfaces/cached/tests/QuietCompositor.h"
 #include "render/software/text/tests/StubRunRenderer.h"
 
 #include <gtest/gtest.h>
@@ -36,35 +37,8 @@ std::string rectText(const SurfaceRect& r)
 
 // Writes down the calls a field's GPU clips and lines make; takes every
 // other call and draws nothing.
-class RecordingCompositor final : public IGPUCompositing {
+class RecordingCompositor final : public QuietCompositor {
 public:
-    bool fill(const SurfaceRect*, uint32_t) override { return true; }
-    bool copyShifted(int32_t, int32_t, int32_t, int32_t) override { return true; }
-    bool readPixels(uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t) override { return false; }
-    void copyToScratch(const SurfaceRect&) override { }
-    GPURenderer2D* getState() override { return nullptr; }
-    void makeCurrent() override { }
-    void setRasterScale(int32_t) override { }
-    int32_t getLayerDepth() override { return 0; }
-    void openStencilLayer(const SurfaceRect&) override { }
-    void closeStencilLayer() override { }
-    void popLayer() override { }
-    void clearRect(const SurfaceRect&, uint32_t) override { }
-    void fillRect(const SurfaceRect&, const MATRIX*, uint32_t) override { }
-    void drawRectOutline(const SurfaceRect&, uint32_t, int32_t) override { }
-    bool beginSurface(PixelSurface*, const SurfaceRect&, bool) override { return true; }
-    void endSurface(PixelSurface*) override { }
-    bool renderFilters(PixelSurface*, const SurfaceRect&, PixelSurface*, const SurfaceRect&, ListedFilter*,
-        double, double) override
-    {
-        return true;
-    }
-    bool drawSurface(
-        PixelSurface*, const SurfaceRect&, const MATRIX&, const ColorTransform*, int32_t, int32_t) override
-    {
-        return true;
-    }
-
     explicit RecordingCompositor(bool exact)
         : m_exact(exact)
     {
