@@ -6,11 +6,11 @@
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
 #include "render/bitmap/core/IGPUCompositing.h"
+#include "render/bitmap/core/tests/QuietCompositor.h"
 #include "render/gpu/device/display/GLWindowSurface.h"
 #include "render/gpu/device/display/GPUDisplayContext.h"
 #include "render/gpu/device/display/tests/GLDisplayTestSupport.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
-#include "render/software/surfaces/cached/tests/QuietCompositor.h"
 #include "render/software/text/tests/StubRunRenderer.h"
 
 #include <gtest/gtest.h>

@@ -6,12 +6,12 @@
 #include "player/display/BlendMode.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SurfaceTransform3D.h"
+#include "render/bitmap/core/tests/QuietCompositor.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/surfaces/Surfaces3D.h"
 #include "render/software/surfaces/cached/Surface3DDrawing.h"
 #include "render/software/surfaces/cached/SurfaceFactory.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
-#include "render/software/surfaces/cached/tests/QuietCompositor.h"
 
 #include <gtest/gtest.h>
 

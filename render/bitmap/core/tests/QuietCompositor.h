@@ -1,4 +1,4 @@
-// render/software/surfaces/cached/tests/QuietCompositor.h: a GPU
+// render/bitmap/core/tests/QuietCompositor.h: a GPU
 // compositing face that takes every call and draws nothing, for tests
 // that watch only some of the calls (they override those).
 #pragma once
