@@ -39,9 +39,12 @@ uint8_t flip(uint8_t direction)
     return direction == kKept ? kFlipped : kKept;
 }
 
+// Rounded half up by an arithmetic shift: a division truncates towards
+// zero, which put a split point a unit off wherever the leg runs towards
+// smaller coordinates (a pixel at raster scale 1).
 int32_t lerp(int32_t from, int32_t to, int32_t t)
 {
-    return saturateInt32(from + ((int64_t(to) - from) * t + 0x8000) / 65536);
+    return saturateInt32(from + (((int64_t(to) - from) * t + 0x8000) >> 16));
 }
 
 SPOINT lerp(SPOINT from, SPOINT to, int32_t t)

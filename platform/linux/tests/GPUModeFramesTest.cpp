@@ -278,14 +278,22 @@ struct Agreement {
     std::vector<PixelArea> gradientAreas;
     // The render modes held to software.
     std::vector<const char*> modes { "gpu" };
-    // Pixels next to outlines held to the edge tolerance too. Off for the
-    // movies whose outlines the GPU does not yet draw as the raster does:
-    // at raster scale 1 the raster flattens curves more coarsely, layer
-    // targets are not multisampled, and some strokes and bitmap edges
-    // land a pixel apart.
+    // Pixels next to outlines held to the edge tolerance too. Off where the
+    // two sample an outline apart by more than it allows: at raster scale 1
+    // the raster takes a row's crossings at its top and the GPU samples
+    // pixel centres (a slanted or curved edge lands a row apart, full
+    // contrast); at scales 2 and 4 the raster's 4 or 16 samples against
+    // the GPU's two leave a high-contrast edge up to half its contrast
+    // apart; odd-pixel strokes the raster snaps to pixel centres lie half
+    // a pixel from the GPU's; strokes no wider than 2 pixels are GPU
+    // hairlines without joins or caps; layer targets are not multisampled;
+    // and the host's GL driver lets one of two samples through left of a
+    // scissor, so a clip layer's content shows a half-covered column there.
     bool edges = true;
     // Where the edges hold only in some modes: those modes.
     std::vector<const char*> edgeModes;
+    // Where the edges hold only from a raster scale on: that scale.
+    int32_t edgeScale = 1;
 };
 
 uint32_t at(const Frame& frame, int32_t x, int32_t y)
@@ -328,7 +336,7 @@ void expectModeAgreement(const Agreement& agreement, const Frame& software, cons
             if (left)
                 continue;
             if (nearOutline(software.pixels, x, y) || nearOutline(gpu.pixels, x, y)) {
-                if (!agreement.edges
+                if (!agreement.edges || software.rasterScale < agreement.edgeScale
                     || (!agreement.edgeModes.empty()
                         && std::none_of(agreement.edgeModes.begin(), agreement.edgeModes.end(),
                             [mode](const char* m) { return std::string(m) == mode; })))
@@ -386,6 +394,10 @@ TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)
         { "the square's fill", 30, 30, 0x2080F0 },
         { "the square's mitred outline", 10, 10, 0x203040 },
         { "the morph halfway from red to blue", 37, 92, 0x800080 },
+        // The lens's arcs turn at rows 8 and 58, where their halves meet.
+        { "the lens a row below its top", 110, 9, 0x8F4367 },
+        { "the lens's lowest row", 110, 57, 0x8F4367 },
+        { "the background below the lens", 110, 58, 0xF0E8D8 },
         { "the clipped rectangle inside the clip", 120, 100, 0x20A050 },
         { "the clipped rectangle outside the clip", 88, 85, 0xF0E8D8 },
         { "the drawing's fill inside its mask", 185, 50, 0xC03070 },
@@ -1106,7 +1118,8 @@ TEST(GPUModeFramesTest, StaticTextDrawsOnTheGPUAsItDrawsInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement text;
-    text.edges = false;
+    // The glyphs' edges at scale 4; below it, see the Agreement.
+    text.edgeScale = 4;
     text.movie = VH_GPU_TEXT_MOVIE;
     text.inside = {
         { "the H's left stem", 15, 35, 0x802040 },
@@ -1193,7 +1206,8 @@ TEST(GPUModeFramesTest, StaticTextSelectionsDrawOnTheGPUAsTheyDrawInSoftware)
     if (!EAGLContext::create(EAGLContext::kAPI2))
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement text;
-    text.edges = false;
+    // The glyphs' and the highlights' edges at scale 4.
+    text.edgeScale = 4;
     text.movie = VH_GPU_TEXT_MOVIE;
     // The I of the opaque text, and the H and the T of the turned one. The
     // highlights reach below the text's own bounds: the node's bounds grow

@@ -94,6 +94,43 @@ TEST_F(EdgeBuilderTest, AControlPointJustOutsideIsClampedNotSplit)
     EXPECT_EQ(edges().size(), 3u);
 }
 
+// A split at a turning point lands on it wherever the curve runs: rounding
+// that truncated towards zero put the halves a unit off it (at scale 1 a
+// pixel) wherever a control leg ran towards smaller coordinates.
+TEST_F(EdgeBuilderTest, HalvesOfACurveMeetAtItsTurningPoint)
+{
+    struct Case {
+        const char* name;
+        SPOINT a, c, b;
+    } cases[] = {
+        { "an arch up, drawn rightwards", { 70, 33 }, { 110, -17 }, { 150, 33 } },
+        { "the same arch drawn leftwards", { 150, 33 }, { 110, -17 }, { 70, 33 } },
+        { "a bowl, drawn leftwards", { 150, 33 }, { 110, 83 }, { 70, 33 } },
+        { "a bowl below the origin", { -150, -33 }, { -110, 17 }, { -70, -33 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks->freeEdges(chain);
+        chain = nullptr;
+        builder.addCurve(curve(c.a, c.c, c.b));
+        const std::vector<EdgeFields> out = edges();
+        ASSERT_EQ(out.size(), 2u);
+        // Each case turns half-way, at a whole point, with whole controls.
+        const SPOINT turn { (c.a.x + 2 * c.c.x + c.b.x) / 4, (c.a.y + 2 * c.c.y + c.b.y) / 4 };
+        const SPOINT first { (c.a.x + c.c.x) / 2, (c.a.y + c.c.y) / 2 };
+        const SPOINT second { (c.c.x + c.b.x) / 2, (c.c.y + c.b.y) / 2 };
+        for (const EdgeFields& e : out) {
+            const bool turnsAtTop = e.x1 == turn.x && e.y1 == turn.y;
+            const bool turnsAtBottom = e.x2 == turn.x && e.y2 == turn.y;
+            EXPECT_TRUE(turnsAtTop || turnsAtBottom) << e.x1 << "," << e.y1 << " " << e.x2 << "," << e.y2;
+            const SPOINT far = turnsAtTop ? SPOINT { e.x2, e.y2 } : SPOINT { e.x1, e.y1 };
+            const SPOINT control = far.x == c.a.x && far.y == c.a.y ? first : second;
+            EXPECT_EQ(e.cx, control.x);
+            EXPECT_EQ(e.cy, control.y);
+        }
+    }
+}
+
 TEST_F(EdgeBuilderTest, EdgesRunDownwardsAndRecordAFlip)
 {
     builder.addCurve(ShapeCurve::line({ 0, 0 }, { 10, 50 }));
