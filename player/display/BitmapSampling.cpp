@@ -21,6 +21,53 @@ double element(const MATRIX& m, int32_t word)
     return m.isFloat() ? double(MATRIX::asFloat(word)) : double(word) / 65536.0;
 }
 
+// Whether a 32-bit word holds the value worked out in double precision: a
+// sum that wrapped lies a multiple of 2^32 away, far past the rounding of
+// the fixed and float steps.
+bool holds(int32_t word, double value)
+{
+    return std::fabs(double(word) - value) < 4096;
+}
+
+// Fill then shape inverted with every translation carried 16 bits up, into
+// sampling; false when a carried translation would not fit in 32 bits.
+bool invertCarried(const MATRIX& fill, const MATRIX& shape, CorePlayer* player, MATRIX* sampling)
+{
+    constexpr double kCarry = 65536.0;
+    const double ftx = fill.tx * kCarry, fty = fill.ty * kCarry;
+    const double stx = shape.tx * kCarry, sty = shape.ty * kCarry;
+    MATRIX fillCopy = fill; // concat may change its operands' form
+    MATRIX shapeCopy = shape;
+    fillCopy.tx = int32_t(uint32_t(fill.tx) << 16);
+    fillCopy.ty = int32_t(uint32_t(fill.ty) << 16);
+    shapeCopy.tx = int32_t(uint32_t(shape.tx) << 16);
+    shapeCopy.ty = int32_t(uint32_t(shape.ty) << 16);
+    if (!holds(fillCopy.tx, ftx) || !holds(fillCopy.ty, fty) || !holds(shapeCopy.tx, stx)
+        || !holds(shapeCopy.ty, sty))
+        return false;
+    const double sa = element(shape, shape.a), sb = element(shape, shape.b);
+    const double sc = element(shape, shape.c), sd = element(shape, shape.d);
+    MATRIX product;
+    MATRIX::concat(fillCopy, shapeCopy, &product);
+    const double ptx = stx + sa * ftx + sc * fty;
+    const double pty = sty + sb * ftx + sd * fty;
+    if (!holds(product.tx, ptx) || !holds(product.ty, pty))
+        return false;
+    MATRIX inverse;
+    if (!product.invert(&inverse, player)) {
+        *sampling = inverse;
+        return true;
+    }
+    const double ia = element(inverse, inverse.a), ib = element(inverse, inverse.b);
+    const double ic = element(inverse, inverse.c), id = element(inverse, inverse.d);
+    const double itx = -(ia * product.tx + ic * product.ty);
+    const double ity = -(ib * product.tx + id * product.ty);
+    if (!holds(inverse.tx, itx) || !holds(inverse.ty, ity))
+        return false;
+    *sampling = inverse;
+    return true;
+}
+
 } // namespace
 
 bool bitmapUnscaledX(const MATRIX& m, int32_t scale)
@@ -101,6 +148,17 @@ void bitmapStyleSampling(const MATRIX& fill, const MATRIX& shape, int32_t raster
     out->sampling.tx = saturateInt32(int64_t(out->sampling.tx) * MATRIX::kOne);
     out->sampling.ty = saturateInt32(int64_t(out->sampling.ty) * MATRIX::kOne);
     out->pixelScale = pixelScale > 0 ? pixelScale : 1;
+}
+
+void shapeFillSampling(const MATRIX& fill, const MATRIX& shape, int32_t rasterScale, int32_t pixelScale,
+    bool inDouble, CorePlayer* player, BitmapFill* out)
+{
+    if (!inDouble && fill.tx < 0x8000 && fill.ty < 0x8000
+        && invertCarried(fill, shape, player, &out->sampling)) {
+        out->pixelScale = pixelScale > 0 ? pixelScale : 1;
+        return;
+    }
+    bitmapStyleSampling(fill, shape, rasterScale, pixelScale, inDouble, player, out);
 }
 
 bool computeBitmapSamplingMatrix(

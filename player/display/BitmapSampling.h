@@ -43,6 +43,14 @@ bool invertBitmapMatrixInDouble(const MATRIX& fill, const MATRIX& shape, int32_t
 void bitmapStyleSampling(const MATRIX& fill, const MATRIX& shape, int32_t rasterScale, int32_t pixelScale,
     bool inDouble, CorePlayer* player, BitmapFill* out);
 
+// bitmapStyleSampling for a shape record's fill. Outside the double
+// precision path, a fill whose translations are both below 0x8000 has both
+// matrices' translations carried 16 bits up before the product is inverted,
+// so a translation by part of a bitmap pixel keeps its fraction; a carry
+// that would leave 32 bits somewhere on the way takes the whole-pixel path.
+void shapeFillSampling(const MATRIX& fill, const MATRIX& shape, int32_t rasterScale, int32_t pixelScale,
+    bool inDouble, CorePlayer* player, BitmapFill* out);
+
 // The sampling matrix of a bitmap drawn by fill (bitmap pixels to the
 // node's twips) under shape (twips to raster units), into out's sampling
 // and pixelScale. A player of floating-point matrices inverts in double

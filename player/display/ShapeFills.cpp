@@ -226,7 +226,7 @@ void ShapeParser::prepareFill(PatternFill& pattern, const MATRIX* cell, bool wit
             return;
         }
         MATRIX fill = b.matrix;
-        bitmapStyleSampling(
+        shapeFillSampling(
             fill, shape, rasterScale, pixelScale, movieVersion >= 8 && !cell && floatMatrices, player, &b);
         const bool translucent
             = core->isTransparent() || colorTransform.alphaMultiplier < 256 || colorTransform.alphaOffset < 0;

@@ -113,6 +113,10 @@ BitmapReference::BitmapReference(SBitmapCore* core_, SObject* node_, CharacterDe
 {
     if (node)
         setNode(node);
+    // A displayed bitmap data may be drawn small: it may make half-size
+    // levels to be sampled from.
+    if (core && core->isSurfaceBacked())
+        core->allowHalfLevels();
 }
 
 BitmapReference::~BitmapReference()

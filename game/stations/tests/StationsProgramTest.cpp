@@ -267,7 +267,9 @@ TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHa
     EXPECT_EQ(onTray(take - 10, kTab), 0);
     EXPECT_GT(onTray(take + 20, kTab), 400);
     EXPECT_EQ(onTray(take + 210, kBakedTopping), 0);
-    EXPECT_GT(onTray(take + 220, kBakedTopping), 100);
+    // The tray shows the baked bitmap below half its size, sampled from its
+    // averaged half-size level: its edge pixels blend, so fewer are exact.
+    EXPECT_GT(onTray(take + 220, kBakedTopping), 80);
     expectPaintedAsWhole(kFirstCompared, kStations);
 }
 
@@ -373,13 +375,15 @@ TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
     EXPECT_NEAR(cherryHeight, 34, 1);
     // The serving scene shows the sundae at a third of its size, its
     // cookie where the order's clip at (103, 241) scaled 0.34 puts it: the
-    // darid with its cherry and syrup, the cookie and its chips.
+    // darid with its cherry and syrup, the cookie and its chips. Below half
+    // size the sundae's bitmap is sampled from its half-size level, so a
+    // chip's pixel comes from the means of 2 x 2 blocks of the bitmap.
     const int served = kServe + 40;
     EXPECT_EQ(rgbAt(frames, served, 378, 460), kDarid);
     EXPECT_EQ(rgbAt(frames, served, 377, 475), kCherryRed);
     EXPECT_TRUE(isSauce(rgbAt(frames, served, 355, 478)));
     EXPECT_EQ(rgbAt(frames, served, 380, 520), 0xECD0A4u);
-    EXPECT_EQ(rgbAt(frames, served, 398, 525), 0x722D19u);
+    EXPECT_EQ(rgbAt(frames, served, 398, 525), 0x652B1Au);
     // The total's panel with its 44, and each grade's text in its field,
     // clear of the display's top panel (to y 58).
     EXPECT_EQ(rgbAt(frames, served, 600, 180), 0xFFF2A8u);

@@ -318,8 +318,13 @@ void BitmapDataCore::markChanged(const SRECT& rect, bool notifyTextures)
     // 2. The GPU textures of the bitmap and its levels, as a whole.
     if (notifyTextures)
         noteTexturesChanged();
-    // 3.
-    if (m_locked || !m_users)
+    // 3. The levels get the changed pixels (maxima inclusive), halved
+    // level by level.
+    if (m_locked)
+        return;
+    if (rect.xmin < rect.xmax && rect.ymin < rect.ymax)
+        updateLevels({ rect.xmin, rect.xmax - 1, rect.ymin, rect.ymax - 1 });
+    if (!m_users)
         return;
     for (const auto& [node, reference] : *m_users)
         invalidateUserRect(node, reference, rect);

@@ -268,8 +268,11 @@ void SBitmapCore::unlockBits()
     // must not stay published past the last real lock.
     if (m_lockCount <= 0)
         return;
-    if (m_lockCount-- == 1)
+    if (m_lockCount-- == 1) {
         m_pixels = nullptr;
+        if (m_retired)
+            delete this;
+    }
 }
 
 uint8_t* SBitmapCore::getPixelBuffer()
@@ -337,7 +340,7 @@ void SBitmapCore::releasePixels(bool dropHalfLevels)
     }
     // 6.
     if (dropHalfLevels) {
-        delete m_halfLevel;
+        retireChain(m_halfLevel);
         m_halfLevel = nullptr;
     }
 }
@@ -394,9 +397,26 @@ void SBitmapCore::markOrphaned()
 
 void SBitmapCore::destroyLevels()
 {
-    // The level's destructor destroys its own chain first.
-    delete m_halfLevel;
+    retireChain(m_halfLevel);
     m_halfLevel = nullptr;
+}
+
+void SBitmapCore::retireChain(SBitmapCore* level)
+{
+    // Deepest first, as a level's own destructor would.
+    if (!level)
+        return;
+    retireChain(level->m_halfLevel);
+    level->m_halfLevel = nullptr;
+    level->m_parent = nullptr;
+    if (level->m_lockCount <= 0) {
+        delete level;
+        return;
+    }
+    // Nothing rebuilds or purges it now: its pixels are the holder's.
+    level->m_retired = true;
+    if (level->m_cacheItem)
+        level->m_cacheItem->removeFromCache();
 }
 
 void SBitmapCore::releaseAllTextures()
@@ -409,7 +429,7 @@ void SBitmapCore::setHalfLevel(SBitmapCore* level)
 {
     if (level == m_halfLevel)
         return;
-    delete m_halfLevel;
+    retireChain(m_halfLevel);
     m_halfLevel = level;
     if (level)
         level->m_parent = this;

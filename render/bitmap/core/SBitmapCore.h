@@ -178,6 +178,9 @@ public:
     // chain are orphaned.
     void markOrphaned();
     bool isOrphaned() const { return m_orphaned; }
+    // Lets go of the half-size chain. A level that a fill still holds
+    // locked outlives it: detached from the chain and out of the cache, it
+    // goes at its last unlock, so no painter is left reading freed pixels.
     void destroyLevels();
     void releaseAllTextures();
     // The pixels changed (bitmap data): every texture of the chain that a
@@ -296,6 +299,9 @@ private:
 
     // Deletes the texture object and leaves the renderer's list.
     void dropTexture();
+    // Deletes the chain from level down, except the levels still locked:
+    // each of those is detached and deletes itself at its last unlock.
+    static void retireChain(SBitmapCore* level);
     // A write lock of a surface-backed core: its texture's copy is stale.
     void noteSurfaceWrite();
 
@@ -326,6 +332,8 @@ private:
     bool m_deferredReleaseLevels = false;
     bool m_textureReleaseDeferred = false;
     bool m_noHalfLevels = false;
+    // A level let go of while locked: the last unlock deletes it.
+    bool m_retired = false;
     SBitmapCore* m_halfLevel = nullptr;
     BitmapShare* m_holder = nullptr;
     BitmapDefinition* m_definition = nullptr;

@@ -10,6 +10,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -313,6 +314,47 @@ TEST_F(FillPaintTest, BitmapFillsDrawTheirCoreRepeatedOrClamped)
                     int32_t u = (x - x0) / 8, v = (y - y0) / 8;
                     u = c.clipped ? std::min(u, 3) : u % 4;
                     v = c.clipped ? std::min(v, 2) : v % 3;
+                    ASSERT_EQ(ours[size_t(y) * kWidth + size_t(x)], bitmapPixel(u, v)) << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(FillPaintTest, ABitmapFillMovedByPartOfABitmapPixelDrawsWhereThePartPutsIt)
+{
+    bitmapCore = makeBitmap();
+    // Each bitmap pixel covers 8 x 8 pixels, so a move of 2, 4 or 6 pixels
+    // is a quarter, half or three quarters of one. A clipped fill moved far
+    // to the left cannot carry its move in 32 bits; it still lies wholly
+    // left of the rectangle, so the rectangle shows its last column.
+    const int32_t x0 = 16, y0 = 16, x1 = 96, y1 = 72;
+    struct Case {
+        int32_t twipsX, twipsY;
+        int32_t pixelsX, pixelsY;
+        bool clipped;
+    };
+    const Case kCases[] = { { 2 * kTwipsPerPixel, 6 * kTwipsPerPixel, 2, 6, false },
+        { 4 * kTwipsPerPixel, 4 * kTwipsPerPixel, 4, 4, false },
+        { 6 * kTwipsPerPixel, 2 * kTwipsPerPixel, 6, 2, true },
+        { -(1 << 20) - 5 * kTwipsPerPixel, 0, -(1 << 16) - 5, 0, true } };
+    auto cell = [](int32_t offset) { return offset >= 0 ? offset / 8 : -((7 - offset) / 8); };
+    for (const Case& c : kCases) {
+        FillStyle fill;
+        fill.kind = FillKind::Bitmap;
+        fill.bitmapId = 1;
+        fill.clipped = c.clipped;
+        fill.matrix = Matrix { 8 * kTwipsPerPixel << 16, 0, 0, 8 * kTwipsPerPixel << 16,
+            x0 * kTwipsPerPixel + c.twipsX, y0 * kTwipsPerPixel + c.twipsY };
+        for (int32_t version : { 6, 7, 10 }) {
+            SCOPED_TRACE(testing::Message()
+                << "moved " << c.twipsX << ", " << c.twipsY << " twips, version " << version);
+            const std::vector<uint32_t> ours = paint(rectangle(fill, x0, y0, x1, y1), version);
+            for (int32_t y = y0 + 1; y < y1 - 1; ++y) {
+                for (int32_t x = x0 + 1; x < x1 - 1; ++x) {
+                    int32_t u = cell(x - x0 - c.pixelsX), v = cell(y - y0 - c.pixelsY);
+                    u = c.clipped ? std::clamp(u, 0, 3) : (u % 4 + 4) % 4;
+                    v = c.clipped ? std::clamp(v, 0, 2) : (v % 3 + 3) % 3;
                     ASSERT_EQ(ours[size_t(y) * kWidth + size_t(x)], bitmapPixel(u, v)) << x << ", " << y;
                 }
             }

@@ -346,6 +346,64 @@ TEST_F(DrawTest, ChangedPixelsOfAShownBitmapRepaintOnlyTheirArea)
     list->rootTarget()->setPixelSurface(nullptr);
 }
 
+// A shown bitmap drawn at a quarter of its size samples its level two
+// halvings down: each stage pixel is the mean of a 4 x 4 block (striped
+// black and white, so grey where a single sample would be black or white).
+// A change reaches the levels, and disposing the bitmap while its fill
+// still holds a level leaves that level to the fill until it lets go.
+TEST_F(DrawTest, AShownBitmapDrawnAtAQuarterSamplesItsLevelsUntilDisposed)
+{
+    CodeContextFrameGuard frame(core(), toplevel->codeContext());
+    // A list of its own: the main one was made before the raster was
+    // installed.
+    MemoryPixelSurface stage(nullptr, nullptr, 64, 48, kSurface32Opaque);
+    SObject* top = SObject::create(core()->gc(), nullptr);
+    keep(top);
+    DisplayList list(player(), top);
+    list.rootTarget()->setPixelSurface(&stage);
+    list.updateStageMatrix(SRECT { 0, 64 * 20, 0, 48 * 20 }, SRECT { 0, 64, 0, 48 }, 0, 0);
+    list.setBackgroundColor(0x3060A0, -1);
+    BitmapDataObject* data = bitmap(32, 32, false, 0xFF000000);
+    for (int32_t x = 1; x < 32; x += 2)
+        data->fillRect(rect(x, 0, 1, 32), 0xFFFFFFFF);
+    ClassClosure* type = platformClass(580);
+    Atom argv[2] = { type->toAtom(), data->toAtom() };
+    auto* shown
+        = hold(static_cast<DisplayObjectObject*>(atomPointer<ScriptObject>(type->construct(1, argv))));
+    SObject* node = shown->node();
+    node->matrix.set(8 * 20, 4 * 20, 0.25, 0, 0, 0.25);
+    node->setFlag(SObject::kVisible, true);
+    top->appendChild(node);
+    // The 8 x 8 stage pixels the bitmap covers.
+    const auto shownPixels = [&] {
+        node->invalidate();
+        list.invalidateAll();
+        list.render();
+        std::vector<uint32_t> out;
+        stage.lock(nullptr);
+        for (int32_t y = 4; y < 12; ++y) {
+            const auto* row
+                = reinterpret_cast<const uint32_t*>(stage.getPixels() + size_t(y) * stage.getRowBytes());
+            for (int32_t x = 8; x < 16; ++x)
+                out.push_back(row[x] | 0xFF000000u);
+        }
+        stage.unlock();
+        return out;
+    };
+    const std::vector<uint32_t> grey(64, 0xFF7F7F7Fu);
+    EXPECT_EQ(shownPixels(), grey);
+    // The top left 4 x 4 block turns white: so does the stage pixel it
+    // makes, and only that one.
+    data->fillRect(rect(0, 0, 4, 4), 0xFFFFFFFF);
+    std::vector<uint32_t> changed = grey;
+    changed[0] = 0xFFFFFFFFu;
+    EXPECT_EQ(shownPixels(), changed);
+    data->dispose();
+    EXPECT_EQ(shownPixels(), std::vector<uint32_t>(64, 0xFF3060A0u));
+    top->removeChild(node);
+    list.rootTarget()->setPixelSurface(nullptr);
+}
+
 TEST_F(DrawTest, ADisplayObjectOnNoListDrawsThroughTheMainList)
 {
     CodeContextFrameGuard frame(core(), toplevel->codeContext());

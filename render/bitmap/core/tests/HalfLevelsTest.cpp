@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -141,6 +142,42 @@ TEST(HalfLevels, ALockedLevelSurvivesPurgingOnlyWithTwoProcessors)
         EXPECT_EQ(levelWord(*level, 0, 0), levelWord(*level, 0, 0));
     }
     setProcessorCountForTesting(0);
+}
+
+// A painter holds its level locked between frames. Whichever way the core
+// lets go of its chain, a held level keeps its pixels, detached and out
+// of the cache, and goes at its last unlock (the sanitizer's leak check
+// sees it go); the levels nobody holds go at once.
+TEST(HalfLevels, AHeldLevelOutlivesTheChainThatLetGoOfIt)
+{
+    const struct {
+        const char* how;
+        void (*letGo)(std::unique_ptr<SBitmapCore>&);
+    } kCases[] = {
+        { "destroyLevels", [](std::unique_ptr<SBitmapCore>& c) { c->destroyLevels(); } },
+        { "releasePixels", [](std::unique_ptr<SBitmapCore>& c) { c->releasePixels(true); } },
+        { "the core's end", [](std::unique_ptr<SBitmapCore>& c) { c.reset(); } },
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.how);
+        BitmapCache cache;
+        auto core = std::make_unique<SBitmapCore>();
+        fill(*core, 16, 16);
+        SBitmapCore* first = core->makeHalfLevel(&cache);
+        SBitmapCore* second = first->makeHalfLevel(&cache);
+        levelWord(*first, 0, 0);
+        ASSERT_TRUE(first->hasBits());
+        second->lockBits(false);
+        ASSERT_NE(second->publishedPixels(), nullptr);
+        const uint32_t word = pixelRef(*second, 3, 2);
+        ASSERT_TRUE(second->cacheItem()->isListed());
+        c.letGo(core);
+        EXPECT_EQ(pixelRef(*second, 3, 2), word);
+        EXPECT_EQ(second->parent(), nullptr);
+        EXPECT_FALSE(second->cacheItem()->isListed());
+        EXPECT_EQ(cache.totalSize(2), 0u) << "neither level is left in the cache";
+        second->unlockBits();
+    }
 }
 
 TEST(HalfLevels, SampleBytesTurnNative)
