@@ -67,6 +67,7 @@ DisplayList::~DisplayList()
     m_rootTarget->setPixelSurface(nullptr);
     if (m_top)
         m_top->setRenderTarget(nullptr);
+    forgetFocusFrame();
     RenderTarget::assign(m_rootTarget, nullptr);
 }
 
@@ -150,7 +151,7 @@ void DisplayList::reset()
     setWeak(m_lastFocus, nullptr);
     setWeak(m_savedTabFocus, nullptr);
     focusRect = SRECT();
-    m_drawnFocusRect = SRECT();
+    forgetFocusFrame();
     focusBounds = SRECT();
     focusRectBounds = SRECT();
     savedFocusBounds = SRECT();

@@ -124,10 +124,16 @@ public:
     // The focus rectangle a frame frames now, in raster units: the focus
     // node's rectangle, else the keyboard highlight's (focusRectBounds),
     // while its node is in the tree, visible and its rectangle shown;
-    // empty otherwise.
-    SRECT shownFocusRect() const;
-    // The rectangle the last frame framed (empty: none).
+    // empty otherwise. *framed (when given) is the node it frames.
+    SRECT shownFocusRect(SObject** framed = nullptr) const;
+    // The rectangle the last frame framed (empty: none), on the stage.
     const SRECT& drawnFocusRect() const { return m_drawnFocusRect; }
+    // Where that frame is drawn: the target the framed node draws into
+    // (the root target, or a cached or 3D node's surface), and the
+    // rectangle in that target's raster units. None while nothing is
+    // framed.
+    const RenderTarget* drawnFocusTarget() const { return m_drawnFocusTarget; }
+    const SRECT& drawnFocusArea() const { return m_drawnFocusArea; }
     // The Stage's showDefaultContextMenu.
     bool showDefaultContextMenu = true;
     // Moves the keyboard focus; with eventFlag the focus events run. True
@@ -342,9 +348,14 @@ public:
     void updateAndPaint(const SRECT* rects, int32_t count);
     // The update through the GPU renderer: all rectangles in one frame.
     void paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const SRECT* rects, int32_t count);
-    // Adds the four bars of the focus rectangle the frame frames to raster
-    // (none: null); the edges and *fill are freed after the paint.
-    REdge* drawFocusRect(ScanlineRasterizer* raster, RColor** fill);
+    // Adds the four bars of the focus rectangle to raster when the frame is
+    // drawn into target (none: null); the edges and *fill are freed after
+    // the paint (freeFocusRect).
+    REdge* drawFocusRect(const RenderTarget* target, ScanlineRasterizer* raster, RColor** fill) const;
+    static void freeFocusRect(REdge* bars, RColor* fill);
+    // The same frame as an outline through the GPU compositor, drawing
+    // into target's surface, scale raster units a pixel (0: the target's).
+    void drawFocusRectGPU(const RenderTarget* target, IGPUCompositing* g, int32_t scale = 0) const;
     // Records one painted rectangle (pixels) for presentation.
     void addPresentRect(const SRECT& rect);
     // The calc pass, then the dirty list as presentation rectangles, at
@@ -512,6 +523,18 @@ private:
     ViewClient* m_viewClient = nullptr;
     MATRIX m_stageMatrix;
     SRECT m_drawnFocusRect;
+    RenderTarget* m_drawnFocusTarget = nullptr; // counted
+    SRECT m_drawnFocusArea;
+    VHgc::GCWeakRef* m_drawnFocusHost = nullptr; // the surface's node
+    // The frame's rectangle moved, or went, or came: its old and new places
+    // are painted again, in the targets they lie in. True when one of them
+    // is a node's surface, whose change the calc pass carries out.
+    bool refreshFocusFrame();
+    void releaseFocusFrame();
+    void eraseFocusFrame(bool beforeCalc);
+    void forgetFocusFrame();
+    RenderTarget* focusFrameTarget(SObject** framed, SRECT* shown, SRECT* area) const;
+    bool m_focusFrameInSurface = false;
     int32_t m_backgroundColor = -1;
     int32_t m_backgroundLevel = 0;
     int32_t m_backgroundColorCopy = -1;

@@ -13,6 +13,7 @@
 //  3. The surface is locked from the raster's attach until its paint
 //     returns, and the display context's lock is held around both.
 #include "player/core/CorePlayer.h"
+#include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
 #include "player/display/GPUNodeHooks.h"
@@ -116,11 +117,10 @@ GPURenderer2D* frameRenderer(const DisplayContextEntry* entry, DisplayContext* c
 }
 
 // rect (stage twips) in raster units while node is in list's tree, drawn
-// into its root target, visible and shows its focus rectangle; else empty.
+// into a target, visible and shows its focus rectangle; else empty.
 SRECT framedRect(const DisplayList& list, SObject* node, const SRECT& rect)
 {
-    if (!node || rect.isEmpty() || !list.top() || node->top() != list.top()
-        || node->renderTarget() != list.rootTarget())
+    if (!node || rect.isEmpty() || !list.top() || node->top() != list.top() || !node->renderTarget())
         return SRECT();
     const int8_t own = node->ownFocusRect();
     if (!(own >= 0 ? own != 0 : list.focusRectSetting))
@@ -159,25 +159,20 @@ void DisplayList::calculate()
     // first.
     if (needsCalc && m_player && m_player->cachedSurfaces())
         m_gpuVectorPending = true;
+    // A frame that goes is painted over where it lies now.
+    releaseFocusFrame();
     // calcTree returns at once for an unchanged tree.
-    if (m_top) {
-        TransformState stage;
-        stage.matrix = m_stageMatrix;
-        stage.colorTransform = rootColorTransform;
-        // The top is the tree's own root: its changes repaint what it covers.
+    TransformState stage;
+    stage.matrix = m_stageMatrix;
+    stage.colorTransform = rootColorTransform;
+    // The top is the tree's own root: its changes repaint what it covers.
+    if (m_top)
         m_top->calcTree(stage, 0);
-    }
     needsCalc = false;
-    // The focus rectangle is drawn over the tree, outside any node's area:
-    // where it was and where it goes are painted again when it moves,
-    // hides or goes.
-    if (const SRECT shown = shownFocusRect(); !(shown == m_drawnFocusRect)) {
-        if (!m_drawnFocusRect.isEmpty())
-            m_rootTarget->invalidateRect(m_drawnFocusRect, true);
-        if (!shown.isEmpty())
-            m_rootTarget->invalidateRect(shown, true);
-        m_drawnFocusRect = shown;
-    }
+    // A frame that changed inside a surface reaches the stage as that
+    // surface's change: the surfaces on the way are calculated again.
+    if (refreshFocusFrame() && m_top)
+        m_top->calcTree(stage, 0);
     // 5.
     collectCoveredRects();
 }
@@ -309,7 +304,7 @@ void DisplayList::updateAndPaint(const SRECT* rects, int32_t count)
             } else {
                 // 13.
                 RColor* focusFill = nullptr;
-                REdge* focusBars = drawFocusRect(raster, &focusFill);
+                REdge* focusBars = drawFocusRect(m_rootTarget, raster, &focusFill);
                 if (m_player && m_player->redrawRegionsShown() && rasterRecordHooks()) {
                     // 14. The painted region outlined, then freed with the paint.
                     SRECT clip;
@@ -324,10 +319,7 @@ void DisplayList::updateAndPaint(const SRECT* rects, int32_t count)
                     frame->paint(raster);
                 }
                 // 15.
-                if (focusBars) {
-                    rasterRecordHooks()->freeEdges(focusBars);
-                    rasterRecordHooks()->freeColors(focusFill);
-                }
+                freeFocusRect(focusBars, focusFill);
             }
             if (background)
                 frame->releaseBackground(raster);
@@ -371,10 +363,7 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
     }
     if (m_top)
         m_top->renderTreeGPU(renderer, stage, scale);
-    if (g && !m_drawnFocusRect.isEmpty() && m_player && !m_player->abortFlag()) {
-        const SRECT r = scale != 1 ? rectDivideByScale(m_drawnFocusRect, scale) : m_drawnFocusRect;
-        g->drawRectOutline(SurfaceRect { r.xmin, r.xmax, r.ymin, r.ymax }, kFocusRectColor, kFocusRectWidth);
-    }
+    drawFocusRectGPU(m_rootTarget, g);
     // The painted area outlined a pixel wide inside its edges, as the
     // software frame outlines its raster's clip.
     if (g && count > 0 && !update.isEmpty() && m_player && m_player->redrawRegionsShown()
@@ -401,7 +390,90 @@ void DisplayList::restoreUnpaintedRects()
     m_unpaintedCount = 0;
 }
 
-SRECT DisplayList::shownFocusRect() const
+RenderTarget* DisplayList::focusFrameTarget(SObject** framed, SRECT* shown, SRECT* area) const
+{
+    *shown = shownFocusRect(framed);
+    RenderTarget* into = shown->isEmpty() ? nullptr : (*framed)->renderTarget();
+    *area = into ? *shown : SRECT();
+    if (into && into != m_rootTarget) {
+        const CachedSurfaceHooks* hooks = CachedSurfaceHooks::installed();
+        *area = hooks && hooks->rectThroughCaches ? hooks->rectThroughCaches(*framed, *shown) : SRECT();
+        if (area->isEmpty())
+            into = nullptr;
+    }
+    return into;
+}
+
+void DisplayList::eraseFocusFrame(bool beforeCalc)
+{
+    if (!m_drawnFocusTarget)
+        return;
+    m_drawnFocusTarget->invalidateRect(m_drawnFocusArea, true);
+    // The surface's node is calculated again, so that its change reaches
+    // the stage: before the calc pass, whose moves of the surface take
+    // what it is to paint again along, or in a pass of its own after it.
+    // A surface whose node went went with it.
+    SObject* host = weakTarget(m_drawnFocusHost);
+    if (host && host->ownTarget() == m_drawnFocusTarget) {
+        host->markAncestorsDirty();
+        host->addFlags(SObject::kDescendantChanged);
+        if (!beforeCalc)
+            m_focusFrameInSurface = true;
+    }
+    forgetFocusFrame();
+}
+
+void DisplayList::releaseFocusFrame()
+{
+    SObject* framed = nullptr;
+    SRECT shown, area;
+    RenderTarget* into = focusFrameTarget(&framed, &shown, &area);
+    if (!(into == m_drawnFocusTarget && area == m_drawnFocusArea))
+        eraseFocusFrame(true);
+}
+
+bool DisplayList::refreshFocusFrame()
+{
+    // The focus rectangle is drawn over the tree of the target its node
+    // draws into, outside any node's area: where it was and where it goes
+    // are painted again when it moves, hides or goes. Inside a surface it
+    // is where the surface shows the node (through the surfaces' offsets,
+    // or into a 3D node's own space); a surface that moves takes it along
+    // unpainted.
+    m_focusFrameInSurface = false;
+    SObject* framed = nullptr;
+    SRECT shown, area;
+    RenderTarget* into = focusFrameTarget(&framed, &shown, &area);
+    if (!(into == m_drawnFocusTarget && area == m_drawnFocusArea)) {
+        eraseFocusFrame(false);
+        // The node whose surface the frame is drawn into.
+        SObject* host = nullptr;
+        if (into && into != m_rootTarget)
+            for (host = framed->parent(); host && host->ownTarget() != into; host = host->parent()) { }
+        if (into) {
+            into->invalidateRect(area, true);
+            if (into != m_rootTarget) {
+                framed->markAncestorsDirty();
+                m_focusFrameInSurface = true;
+            }
+        }
+        RenderTarget::assign(m_drawnFocusTarget, into);
+        m_drawnFocusArea = area;
+        setWeak(m_drawnFocusHost, host);
+    }
+    m_drawnFocusRect = into ? shown : SRECT();
+    return m_focusFrameInSurface;
+}
+
+void DisplayList::forgetFocusFrame()
+{
+    RenderTarget::assign(m_drawnFocusTarget, nullptr);
+    m_drawnFocusArea = SRECT();
+    m_drawnFocusRect = SRECT();
+    setWeak(m_drawnFocusHost, nullptr);
+}
+
+SRECT DisplayList::shownFocusRect(SObject** framed) const
 {
     // The focused node's rectangle, else the keyboard's highlight of a
     // button or clip. A focused text field shows its caret and selection
@@ -410,18 +482,48 @@ SRECT DisplayList::shownFocusRect() const
     SObject* node = focusNode();
     const bool field = node && node->characterType() == CharacterDefinition::kEditText;
     const SRECT focused = field ? SRECT() : framedRect(*this, node, focusRect);
-    return focused.isEmpty() ? framedRect(*this, buttonFocus(), focusRectBounds) : focused;
+    if (!focused.isEmpty()) {
+        if (framed)
+            *framed = node;
+        return focused;
+    }
+    SObject* highlighted = buttonFocus();
+    const SRECT shown = framedRect(*this, highlighted, focusRectBounds);
+    if (framed)
+        *framed = shown.isEmpty() ? nullptr : highlighted;
+    return shown;
 }
 
-REdge* DisplayList::drawFocusRect(ScanlineRasterizer* raster, RColor** fill)
+REdge* DisplayList::drawFocusRect(const RenderTarget* target, ScanlineRasterizer* raster, RColor** fill) const
 {
     const RasterFrameHooks* frame = rasterFrameHooks();
-    if (m_drawnFocusRect.isEmpty() || !frame || !rasterRecordHooks())
+    *fill = nullptr;
+    if (!target || target != m_drawnFocusTarget || m_drawnFocusArea.isEmpty() || !frame
+        || !rasterRecordHooks())
         return nullptr;
-    const int32_t scale = m_rootTarget->rasterScale() > 0 ? m_rootTarget->rasterScale() : 1;
-    REdge* bars = addRectOutline(m_drawnFocusRect, kFocusRectWidth * scale, kFocusRectColor, fill);
+    const int32_t scale = target->rasterScale() > 0 ? target->rasterScale() : 1;
+    REdge* bars = addRectOutline(m_drawnFocusArea, kFocusRectWidth * scale, kFocusRectColor, fill);
     frame->addShape(raster, bars, *fill, 0);
     return bars;
+}
+
+void DisplayList::freeFocusRect(REdge* bars, RColor* fill)
+{
+    if (!bars || !rasterRecordHooks())
+        return;
+    rasterRecordHooks()->freeEdges(bars);
+    rasterRecordHooks()->freeColors(fill);
+}
+
+void DisplayList::drawFocusRectGPU(const RenderTarget* target, IGPUCompositing* g, int32_t scale) const
+{
+    if (!g || !target || target != m_drawnFocusTarget || m_drawnFocusArea.isEmpty()
+        || (m_player && m_player->abortFlag()))
+        return;
+    if (scale <= 0)
+        scale = target->rasterScale() > 0 ? target->rasterScale() : 1;
+    const SRECT r = scale != 1 ? rectDivideByScale(m_drawnFocusArea, scale) : m_drawnFocusArea;
+    g->drawRectOutline(SurfaceRect { r.xmin, r.xmax, r.ymin, r.ymax }, kFocusRectColor, kFocusRectWidth);
 }
 
 void DisplayList::addPresentRect(const SRECT& rect)

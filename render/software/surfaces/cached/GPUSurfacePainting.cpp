@@ -202,6 +202,9 @@ bool updateCachedSurfaceGPU(SObject* node, IGPUCompositing* g, const TransformSt
                 paintFlattenedChainGPU(node, g, surface, scale);
             else
                 node->renderContentGPU(g->getState(), surface, scale, nullptr);
+            // The focus frame of a node drawn into this surface.
+            if (DisplayList* list = target->owner())
+                list->drawFocusRectGPU(target, g);
             if (vectorMask)
                 g->popLayer();
             if (windowed)

@@ -74,7 +74,12 @@ bool paintContent(SObject* node, SurfaceTransform3D* record, Surface3DPixels& px
     node->updateRender(raster, state, 0, nullptr, false);
     --g_painting3DSurfaces;
     node->deviceBounds = saved;
+    // The focus frame of a node drawn into this surface.
+    RColor* focusFill = nullptr;
+    DisplayList* list = own->owner();
+    REdge* focusBars = list ? list->drawFocusRect(own, raster, &focusFill) : nullptr;
     raster->paint();
+    DisplayList::freeFocusRect(focusBars, focusFill);
     raster->releaseBackground();
     raster->attach(nullptr, nullptr, 0);
     // A flat surface's changes are its own to paint.

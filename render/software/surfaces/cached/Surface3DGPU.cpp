@@ -56,6 +56,8 @@ bool renderSurfaceGPU(
         ++g_painting3DSurfaces;
         node->renderContentGPU(g->getState(), inner, factor, nullptr);
         --g_painting3DSurfaces;
+        if (DisplayList* list = own->owner())
+            list->drawFocusRectGPU(own, g, factor);
         g->endSurface(px.gpuSurface.get());
         g->setRasterScale(scale);
         // The filters run on the GPU too; a refusal leaves the node flat.

@@ -6,6 +6,7 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/Surface3DPixels.h"
 #include "render/software/surfaces/cached/TargetGeometry.h"
 
 #include <algorithm>
@@ -13,30 +14,26 @@
 
 namespace {
 
-// The bounds of rect's corners, divided by scale, in node's local space,
-// times scale / 20.
-SRECT throughThreeD(SObject* node, const SRECT& rect, int32_t scale)
+// The bounds of rect's corners (raster units of the stage) unprojected
+// into node's space, where its surface paints them (its content matrix).
+SRECT throughThreeD(SObject* node, const SRECT& rect)
 {
     CorePlayer* player = node->ownTarget()->player();
-    if (!player)
-        return rect;
+    const SurfaceTransform3D* record = node->transform3D();
+    if (!player || !record)
+        return SRECT();
     const SPOINT corners[4] = { { rect.xmin, rect.ymin }, { rect.xmax, rect.ymin }, { rect.xmax, rect.ymax },
         { rect.xmin, rect.ymax } };
-    int64_t x0 = INT64_MAX, x1 = INT64_MIN, y0 = INT64_MAX, y1 = INT64_MIN;
+    int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
     for (SPOINT p : corners) {
-        p.x /= scale;
-        p.y /= scale;
-        player->globalToLocal(node, p, false);
-        x0 = std::min<int64_t>(x0, p.x);
-        x1 = std::max<int64_t>(x1, p.x);
-        y0 = std::min<int64_t>(y0, p.y);
-        y1 = std::max<int64_t>(y1, p.y);
+        player->globalToLocal(node, p, true);
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
     }
     SRECT out;
-    out.xmin = saturateInt32(x0 * scale / 20);
-    out.xmax = saturateInt32((x1 * scale + 19) / 20);
-    out.ymin = saturateInt32(y0 * scale / 20);
-    out.ymax = saturateInt32((y1 * scale + 19) / 20);
+    surface3d::surfaceContentMatrix(record).transformRect(SRECT { x0, x1, y0, y1 }, &out);
     return out;
 }
 
@@ -79,7 +76,7 @@ SRECT rectThroughCaches(SObject* node, const SRECT& rect)
     }
     SRECT out = rect;
     if (threeD)
-        out = throughThreeD(threeD, out, std::max(threeD->ownTarget()->rasterScale(), 1));
+        out = throughThreeD(threeD, out);
     for (auto it = chain.rbegin(); it != chain.rend() && !out.isEmpty(); ++it) {
         RenderTarget* own = (*it)->ownTarget();
         if (const CachedSurfaceState* state = findCachedState(own);

@@ -13,6 +13,7 @@ class SObject;
 // node's render target through the surfaces of its ancestors, outermost
 // first: a surface in its parent's units takes off its offset, one in a
 // space of its own (cacheAsBitmapMatrix) maps the rectangle back through
-// its draw matrix. The first 3D ancestor maps it into its own space and
-// the surfaces above it are passed by.
+// its draw matrix. The first 3D ancestor maps it into its own space (the
+// box of its corners unprojected there) as its surface paints that space,
+// and the surfaces above it are passed by.
 SRECT rectThroughCaches(SObject* node, const SRECT& rect);

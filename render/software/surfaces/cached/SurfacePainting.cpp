@@ -451,7 +451,12 @@ bool updateCachedSurface(
                 fileMaskClip(node, masking.mask, ts, raster, &clipChain);
             }
             paintSubtree(node, *state, raster, surface, clipChain);
+            // 18. The focus frame of a node drawn into this surface.
+            RColor* focusFill = nullptr;
+            DisplayList* list = target->owner();
+            REdge* focusBars = list ? list->drawFocusRect(target, raster, &focusFill) : nullptr;
             raster->paint();
+            DisplayList::freeFocusRect(focusBars, focusFill);
             if (masking.mask && !masking.fromSurface)
                 freeSubtreeEdges(masking.mask);
             raster->releaseBackground();
