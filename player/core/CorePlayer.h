@@ -568,6 +568,12 @@ public:
     // registerClass changes nothing another constructs. Code without a
     // context (or whose context has no domain record) shares the player's.
     RegisteredClassTable* getClassRegistry() { return classRegistry(false); }
+    // A context's registry as classRegistry finds it for code of that
+    // context (null: code without one).
+    RegisteredClassTable* classRegistryOf(SecurityContext* context, bool create);
+    // A preload movie's context shares the registry of the root it stood
+    // in for while it loaded (nothing outside preloadMovies).
+    void sharePreloadClassRegistry(SecurityContext* context);
     // Runs the constructor a newly placed node's object gets: the class
     // registered for its symbol, or the global Button, TextField or Video;
     // a clip without a registered class only takes MovieClip's prototype.
@@ -1771,7 +1777,8 @@ public:
     // The root movie's URL was converted when its version crossed 6.
     bool rootURLConverted() const { return m_rootURLConverted; }
     // Reads the configured preload movies, once, each only from a
-    // local-trusted path.
+    // local-trusted path. Each is the player's root while it takes its
+    // bytes in, with the previous root's class registry.
     void preloadMovies();
     // Each read preload movie has taken its bytes in, on a display list
     // of its own.
@@ -2164,6 +2171,9 @@ private:
     std::function<void(ResolvedURLStream&)> m_urlStreamSender;
     bool m_preloadsDone = false;
     bool m_preloading = false;
+    class PreloadRootScope;
+    // The registry a preload movie's context takes, while it loads.
+    RegisteredClassTable* m_preloadClassRegistry = nullptr;
     SecurityContext* m_privilegedContext = nullptr;
     std::unique_ptr<PlayerSecurityHost> m_securityHost;
     std::unique_ptr<SecurityContextTable> m_securityTable;

@@ -219,7 +219,11 @@ bool EventDispatch::belongsToMovie(ScriptObject* listener, ScriptPlayer* movie)
     else if (EventDispatcherObject* dispatcher = EventDispatcherObject::of(listener))
         node = dispatcher->displayNode();
     ScriptThread* thread = node ? node->thread() : nullptr;
-    return thread && thread->movie() == movie;
+    if (thread && thread->movie() == movie)
+        return true;
+    // So is an object whose class is one of the movie's symbols, on the
+    // display or off it (a sound).
+    return m_core->isOfMovieCharacterClass(listener, movie);
 }
 
 void EventDispatch::forgetPlayerListenersOfMovie(ScriptPlayer* movie)

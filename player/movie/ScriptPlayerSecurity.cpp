@@ -160,4 +160,5 @@ void ScriptPlayer::bindPreloadedContext(uint32_t fileAttributes)
         return;
     context->setPreloaded(true);
     setSecurityContext(context);
+    owner->sharePreloadClassRegistry(context);
 }

@@ -35,7 +35,12 @@ const char* builtInClassName(int32_t kind)
 
 RegisteredClassTable* CorePlayer::classRegistry(bool create)
 {
-    SecurityDomainRecord* record = m_currentContext ? m_currentContext->domainRecord(0) : nullptr;
+    return classRegistryOf(m_currentContext, create);
+}
+
+RegisteredClassTable* CorePlayer::classRegistryOf(SecurityContext* context, bool create)
+{
+    SecurityDomainRecord* record = context ? context->domainRecord(0) : nullptr;
     if (!record) {
         if (!m_classRegistry && create)
             m_classRegistry = std::make_unique<RegisteredClassTable>(m_gc);
@@ -46,6 +51,13 @@ RegisteredClassTable* CorePlayer::classRegistry(bool create)
         record->setLegacyClassRegistry(m_domainClassRegistries.back().get());
     }
     return static_cast<RegisteredClassTable*>(record->legacyClassRegistry());
+}
+
+void CorePlayer::sharePreloadClassRegistry(SecurityContext* context)
+{
+    SecurityDomainRecord* record = context ? context->domainRecord(0) : nullptr;
+    if (record && m_preloadClassRegistry && !record->legacyClassRegistry())
+        record->setLegacyClassRegistry(m_preloadClassRegistry);
 }
 
 bool CorePlayer::registerClass(const char* name, LegacyScriptObject* classObject)

@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,45 @@ std::string preloadFilePath(const char* entry)
 }
 
 } // namespace
+
+// The preload movie made the player's root for the scope. Its header notes
+// its version as the root's; the real root's version and its URL's
+// conversion come back with it, so the root movie still converts its URL by
+// its own version when its header arrives.
+class CorePlayer::PreloadRootScope {
+public:
+    PreloadRootScope(CorePlayer& player, std::unique_ptr<ScriptPlayer>& movie)
+        : m_player(player)
+        , m_movie(movie)
+        , m_version(player.m_rootMovieVersion)
+        , m_urlConverted(player.m_rootURLConverted)
+        , m_url(player.m_rootURL->text())
+    {
+        ScriptPlayer* root = player.m_rootMovie.get();
+        player.m_preloadClassRegistry
+            = player.classRegistryOf(root ? root->securityContext() : nullptr, true);
+        std::swap(player.m_rootMovie, m_movie);
+    }
+    ~PreloadRootScope()
+    {
+        std::swap(m_player.m_rootMovie, m_movie);
+        m_player.m_preloadClassRegistry = nullptr;
+        m_player.m_rootMovieVersion = m_version;
+        if (m_player.m_rootURLConverted != m_urlConverted) {
+            m_player.m_rootURL->set(m_url.c_str());
+            m_player.m_rootURLConverted = m_urlConverted;
+        }
+    }
+    PreloadRootScope(const PreloadRootScope&) = delete;
+    PreloadRootScope& operator=(const PreloadRootScope&) = delete;
+
+private:
+    CorePlayer& m_player;
+    std::unique_ptr<ScriptPlayer>& m_movie;
+    int m_version;
+    bool m_urlConverted;
+    std::string m_url;
+};
 
 void CorePlayer::preloadMovies()
 {
@@ -76,11 +116,18 @@ void CorePlayer::preloadMovies()
         SObject* root = SObject::create(m_gc, nullptr);
         root->setFlag(SObject::kVisible, true);
         top->appendChild(movie->setRootNode(root));
-        m_displayLists->addDisplayList(std::make_unique<DisplayList>(this, top));
+        // The list's root movie is the preload movie, not the player's.
+        m_displayLists->addDisplayList(std::make_unique<DisplayList>(this, top))->setRootMovie(movie.get());
         const auto* data = reinterpret_cast<const uint8_t*>(bytes);
-        movie->streamReceived(data, int32_t(length), false);
-        movie->streamSecurityReady();
-        movie->streamComplete(true, currentQMVVersion());
+        {
+            // The movie stands in as the root while it takes its bytes
+            // in, and its context shares the previous root's classes.
+            ScriptPlayer* loading = movie.get();
+            PreloadRootScope asRoot(*this, movie);
+            loading->streamReceived(data, int32_t(length), false);
+            loading->streamSecurityReady();
+            loading->streamComplete(true, currentQMVVersion());
+        }
         m_preloadedMovies.push_back({ text, std::vector<char>(bytes, bytes + length), std::move(movie) });
         VHgc::systemFree(bytes);
         m_movieReady = false;

@@ -203,6 +203,9 @@ public:
     // for a movie without a recorded toplevel); findSymbolClasses makes none.
     SymbolClassTable* symbolClasses(ScriptPlayer* movie);
     SymbolClassTable* findSymbolClasses(ScriptPlayer* movie) const;
+    // Whether object's class, or a base of it, is bound to one of the
+    // movie's characters.
+    bool isOfMovieCharacterClass(const ScriptObject* object, ScriptPlayer* movie) const;
     // One bytecode block of a batch of tags (a 24-byte stub naming a
     // compiled block, or a block of bytecode, whose bytes must outlive the
     // core: BytecodeBlockDescriptors.h),

@@ -163,6 +163,17 @@ SymbolClassTable* PlayerTvmCore::findSymbolClasses(ScriptPlayer* movie) const
     return index >= 0 ? m_movies[size_t(index)].symbols.get() : nullptr;
 }
 
+bool PlayerTvmCore::isOfMovieCharacterClass(const ScriptObject* object, ScriptPlayer* movie) const
+{
+    const SymbolClassTable* table = object ? findSymbolClasses(movie) : nullptr;
+    if (!table)
+        return false;
+    for (const Traits* t = object->traits(); t; t = t->base())
+        if (table->characterForTraits(t))
+            return true;
+    return false;
+}
+
 // --- Bytecode blocks -------------------------------------------------------------
 
 void PlayerTvmCore::executeBytecodeBlock(const uint8_t* bytes, size_t length, ScriptPlayer* movie, bool defer)

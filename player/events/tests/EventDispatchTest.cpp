@@ -6,6 +6,7 @@
 #include "net/access/SecurityContext.h"
 #include "player/core/vm/FrameLabelObject.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/SymbolClassTable.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListEvents.h"
 #include "player/events/tests/EventsFixture.h"
@@ -465,6 +466,40 @@ TEST_F(EventDispatchTest, AnUnloadedMoviesListenersLeaveEveryBroadcastList)
     log.clear();
     core()->dispatchActivateEvent(true);
     EXPECT_EQ(log, "theirs:2;");
+    events.clearBroadcastLists();
+}
+
+// An object whose class the movie bound to one of its symbols leaves with
+// the movie, though none of its timelines placed it; a class it did not bind
+// stays.
+TEST_F(EventDispatchTest, AnUnloadedMoviesSymbolClassesTakeTheirObjectsAlong)
+{
+    constexpr int32_t kSprite = 511;
+    constexpr int32_t kMovieClip = 512;
+    CharacterDefinition sound;
+    sound.kind = CharacterDefinition::kSound;
+    sound.movie = &movie;
+    SymbolClassTable* symbols = core()->symbolClasses(&movie);
+    symbols->bindClass(&sound, platformClass(kMovieClip));
+    struct Unbind {
+        SymbolClassTable* table;
+        CharacterDefinition* character;
+        ~Unbind() { table->unbindCharacter(character); }
+    } unbind { symbols, &sound };
+    NodeDispatcher* clip = displayObject(stageNode, kMovieClip);
+    NodeDispatcher* sprite = displayObject(stageNode, kSprite);
+    DisplayListEvents& events = player()->mainDisplayList()->events();
+    events.clearBroadcastLists();
+    for (NodeDispatcher* n : { clip, sprite }) {
+        add(n, "enterFrame", logging("e"));
+        add(n, "activate", tracing(n == clip ? "clip" : "sprite"));
+    }
+    player()->forgetUnloadedContent(&movie);
+    ASSERT_EQ(events.enterFrame.length(), 1u);
+    EXPECT_EQ(events.enterFrame.get(0), sprite);
+    log.clear();
+    core()->dispatchActivateEvent(true);
+    EXPECT_EQ(log, "sprite:2;");
     events.clearBroadcastLists();
 }
 

@@ -1,15 +1,60 @@
 // player/core/net/tests/PreloadMoviesTest.cpp: the configured preload
-// movies are read once, each only from a local-trusted path.
+// movies are read once, each only from a local-trusted path; each is the
+// player's root while it loads, with the previous root's classes.
+#include "legacy/objects/RegisteredClassTable.h"
+#include "net/access/SecurityContext.h"
+#include "net/access/UrlResolution.h"
+#include "net/access/security/SecurityContextTable.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/tests/HeapFixture.h"
+#include "player/display/DisplayList.h"
+#include "player/display/DisplayListManager.h"
+#include "player/movie/ScriptPlayer.h"
+#include "tools/movie/Container.h"
+#include "tools/movie/TagStream.h"
+#include "tools/movie/Tags.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Notes the player's root each time a movie's frame hands over its queued
+// actions.
+class RootWatch final : public CorePlayer::VMBinding {
+public:
+    explicit RootWatch(CorePlayer* player)
+        : m_player(player)
+    {
+    }
+    void dispatchThrottleEvent(const char*, double) override { }
+    void dispatchEnterFrame() override { }
+    void executeQueuedActions() override { roots.push_back(m_player->rootMovie()); }
+    void setHeld(bool) override { }
+    std::vector<ScriptPlayer*> roots;
+
+private:
+    CorePlayer* m_player;
+};
+
+std::string legacyMovie(uint32_t version)
+{
+    qmvwriter::TagStream tags;
+    qmvwriter::appendFileAttributes(tags, 0);
+    tags.showFrame();
+    tags.end();
+    qmvwriter::MovieHeader header;
+    header.version = version;
+    header.frame = { 0, 2000, 0, 1000 };
+    header.frameCount = 1;
+    const std::vector<uint8_t> bytes = qmvwriter::writeMovie(header, tags.bytes());
+    return std::string(bytes.begin(), bytes.end());
+}
 
 class PreloadMoviesTest : public HeapFixture {
 protected:
@@ -41,6 +86,51 @@ TEST_F(PreloadMoviesTest, OnlyTrustedExistingPathsAreReadAndOnlyOnce)
         EXPECT_FALSE(player->movieReady());
         player->preloadMovies();
         EXPECT_EQ(player->preloadedMovies().size(), 2u);
+    }));
+    destroyPlayer(player);
+}
+
+TEST_F(PreloadMoviesTest, APreloadMovieIsTheRootWhileItLoadsAndSharesTheRootsClasses)
+{
+    root.write("trusted/p.qmv", legacyMovie(9));
+    const std::string trusted = root.path() + "/trusted";
+    CorePlayer* player = createPlayer(&globals, m_gc.get(), nullptr);
+    ASSERT_NE(player, nullptr);
+    globals.config().preloadMovies.pushFront((trusted + "/p.qmv").c_str());
+    globals.systemTrustedPaths().pushFront(trusted.c_str());
+    EXPECT_TRUE(enterPlayer(player, [&] {
+        auto watch = std::make_unique<RootWatch>(player);
+        RootWatch* roots = watch.get();
+        player->setVMBinding(std::move(watch));
+        ScriptPlayer* rootMovie = player->rootMovie();
+        SecurityContext* rootContext = player->securityTable().getContextForMovie(
+            UrlResolution("http://a.example/root.qmv"), 5, false, 1, nullptr);
+        ASSERT_NE(rootContext, nullptr);
+        rootMovie->setSecurityContext(rootContext);
+        // The root's own version, below 6, and its URL, not yet converted.
+        player->setRootMovieVersion(5);
+        player->setRootURL("http://a.example/root.qmv");
+
+        player->preloadMovies();
+        ASSERT_EQ(player->preloadedMovies().size(), 1u);
+        ScriptPlayer* preload = player->preloadedMovies()[0].movie.get();
+        ASSERT_FALSE(roots->roots.empty());
+        for (ScriptPlayer* seen : roots->roots)
+            EXPECT_EQ(seen, preload) << "the root while its frame ran";
+        EXPECT_EQ(player->rootMovie(), rootMovie);
+        EXPECT_EQ(player->rootMovieVersion(), 5) << "the preload's header noted its version as the root's";
+        EXPECT_FALSE(player->rootURLConverted());
+        EXPECT_EQ(preload->rootObject()->displayList()->rootMovie(), preload);
+
+        // The preload's context takes the root's registry: what one registers
+        // the other constructs.
+        SecurityContext* preloadContext = preload->securityContext();
+        ASSERT_NE(preloadContext, nullptr);
+        EXPECT_TRUE(preloadContext->isPreloaded());
+        EXPECT_NE(preloadContext->getDomainRecord(0), rootContext->getDomainRecord(0));
+        RegisteredClassTable* shared = player->classRegistryOf(rootContext, false);
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(player->classRegistryOf(preloadContext, false), shared);
     }));
     destroyPlayer(player);
 }

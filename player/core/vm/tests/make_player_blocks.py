@@ -30,6 +30,10 @@ Blocks a movie hands over one by one, each its own script:
     and call(a, b), which answers a + b;
   - kEventBlock defines RenamedEvent (from vexa.events.Event), made with the
     type "original", whose `type` getter answers "renamed";
+  - kOrderBlock defines `order` (initialised to "") and OrderRoot (from
+    vexa.display.MovieClip), whose constructor appends "construct;" to it
+    and adds its method frame1, which appends "frame1;", as the script of
+    frame 0;
   - kBitmapSubclassBlock defines TileBitmap (from vexa.display.BitmapData),
     made with (width = 1, height = 1), and TileImage (from vexa.display.Bitmap), made
     without arguments."""
@@ -315,6 +319,45 @@ def debugger_block():
     return prog.finish(init, max_stack=3, max_scope=2)
 
 
+def order_block():
+    prog = Program()
+    pool = prog.b.pool
+    movie_clip = pool.qname(pool.namespace(tqb.NS_PACKAGE, "vexa.display"), pool.string("MovieClip"))
+    prog.script_traits.append(tqb.Trait.slot(prog.q("order")))
+
+    def append(a, text):
+        a.op("findproperty", "order").op("getlex", "order").op("pushstring", text).op("add")
+        a.op("setproperty", "order")
+
+    iinit = prog.method(name="OrderRoot")
+
+    def construct(a):
+        a.op("getlocal0").op("constructsuper", 0)
+        append(a, "construct;")
+        a.op("getlocal0").op("pushbyte", 0).op("getlocal0").op("getproperty", "frame1")
+        a.op("callpropvoid", "addFrameScript", 2)
+        a.op("returnvoid")
+
+    prog.body(iinit, max_stack=3, build=construct)
+    frame1 = prog.method(name="frame1")
+    prog.body(frame1, max_stack=3, build=lambda a: (append(a, "frame1;"), a.op("returnvoid")))
+    cinit = prog.method(name="OrderRoot$cinit")
+    prog.body(cinit, lambda a: a.op("returnvoid"))
+    index = prog.b.add_class(tqb.InstanceInfo(prog.q("OrderRoot"), movie_clip, tqb.INSTANCE_SEALED, iinit=iinit,
+                                              traits=[tqb.Trait.method_trait(prog.q("frame1"), frame1)]),
+                             tqb.ClassInfo(cinit))
+    prog.script_traits.append(tqb.Trait.class_trait(prog.q("OrderRoot"), index))
+
+    def init(a):
+        a.op("getlocal0").op("pushscope")
+        a.op("getlocal0").op("pushstring", "").op("setproperty", "order")
+        a.op("getscopeobject", 0).op("getlex", movie_clip).op("pushscope").op("getlex", movie_clip)
+        a.op("newclass", index).op("popscope").op("initproperty", "OrderRoot")
+        a.op("returnvoid")
+
+    return prog.finish(init, max_stack=3, max_scope=2)
+
+
 def all_blocks():
     return [
         ("kPlayerPrograms", player_programs()),
@@ -329,6 +372,7 @@ def all_blocks():
         ("kDebuggerBlock", debugger_block()),
         ("kEventBlock", event_block()),
         ("kBitmapSubclassBlock", bitmap_subclass_block()),
+        ("kOrderBlock", order_block()),
     ]
 
 

@@ -19,6 +19,7 @@
 #include "gen/platform/SecurityDomain.h"
 #include "gen/platform/TVM1Movie.h"
 #include "gen/platform/URLRequest.h"
+#include "gen/playervm/PlayerTestBlocks.h"
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/security/SecurityContextTable.h"
@@ -418,6 +419,57 @@ TEST_F(LoaderTest, TheFirstFrameOfALoadedMovieBecomesTheContent)
             EXPECT_EQ(loader->getContent(), content);
         });
     }
+}
+
+// A loaded movie's first frame constructs its root as the movie's document
+// class, runs the frame script that constructor added for the frame, and
+// only then tells the Loader's LoaderInfo "init", with that root as the
+// content.
+TEST_F(LoaderTest, ALoadedMoviesRootClassRunsBeforeItsFirstFrameScriptAndInit)
+{
+    qmvwriter::TagStream tags;
+    qmvwriter::appendFileAttributes(tags, ScriptPlayer::kAttributeTX3);
+    qmvwriter::appendSymbolClass(tags, { { 0, "OrderRoot" } });
+    tags.showFrame();
+    tags.end();
+    qmvwriter::MovieHeader header;
+    header.frame = { 0, 2000, 0, 1000 };
+    header.frameCount = 1;
+    const std::vector<uint8_t> bytes = qmvwriter::writeMovie(header, tags.bytes());
+    asCaller(10, [&] {
+        LoaderObject* loader = newLoader();
+        ScriptPlayer* movie = nullptr;
+        auto order = [&] {
+            PlayerToplevel* content = core()->getToplevel(movie);
+            CodeContextFrameGuard frame(core(), content->codeContext());
+            return text(content->getDefinitionByName(nullptr, str("order")));
+        };
+        std::string atInit;
+        DisplayObjectObject* contentAtInit = nullptr;
+        auto* onInit = hold(listener([&](EventObject*) {
+            contentAtInit = loader->getContent();
+            atInit = order();
+        }));
+        loader->getContentLoaderInfo()->addEventListener(str("init"), onInit, false, 0, false);
+        loadBytes(loader, bytes, context());
+        movie = loader->contentMovie();
+        ASSERT_NE(movie, nullptr);
+        SObject* root = movie->rootObject();
+        ASSERT_NE(root, nullptr);
+        // The movie's own code, as its bytecode tag would hand it over.
+        core()->executeBytecodeBlock(
+            playerblocks::kOrderBlock, sizeof playerblocks::kOrderBlock, movie, false);
+        movie->advanceFrame(1);
+        core()->runQueuedFrameScripts();
+        EXPECT_EQ(atInit, "construct;frame1;");
+        ASSERT_NE(contentAtInit, nullptr);
+        EXPECT_EQ(contentAtInit->node(), root);
+        // A later frame constructs nothing more and has no script.
+        movie->advanceFrame(1);
+        core()->runQueuedFrameScripts();
+        EXPECT_EQ(order(), "construct;frame1;");
+        EXPECT_EQ(loader->getContent(), contentAtInit);
+    });
 }
 
 TEST_F(LoaderTest, FailuresEndTheLoadByStage)
