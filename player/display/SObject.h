@@ -515,6 +515,16 @@ public:
     DisplayList* displayList() const;
     // Device bounds in raster units of the render target.
     SRECT deviceBounds;
+    // What the subtree can paint on its list's root target: the device
+    // bounds of the node and of every descendant, as the calc pass last
+    // measured them. A paint whose clip misses them skips the subtree.
+    // Unknown (the subtree is always walked) until measured there, and for
+    // anything that may paint past its device bounds: a node with its own
+    // surface or in 3D, and the children of a scale-9 grid.
+    SRECT subtreeBounds;
+    bool subtreeBoundsKnown = false;
+    // Whether the software paint with raster can skip the whole subtree.
+    bool subtreeMissesPaint(ScanlineRasterizer* raster) const;
     // Bit 0x20 not drawn, bit 4 drawn by the surface's texture interface.
     static constexpr uint32_t kDrawnByInterface = 0x4;
     static constexpr uint32_t kNotDrawn = 0x20;
@@ -522,6 +532,9 @@ public:
     // Concatenates world matrices and colour transforms down the changed
     // parts of the tree and invalidates old and new device bounds.
     void calcTree(const TransformState& parent, uint32_t inherited);
+    // Measures subtreeBounds from the node's device bounds and its
+    // children's (after the calc pass has reached them).
+    void measureSubtree();
     // Whether a surface's texture interface can draw the whole subtree.
     bool canCompositeTree(
         CorePlayer* player, TextureInterface* textureInterface, const ColorTransform& parent);

@@ -225,6 +225,33 @@ void SObject::calcTree(const TransformState& parent, uint32_t inherited)
         child->calcTree(world, childFlags);
     if (cachedNode)
         cached->afterChildren(this);
+    measureSubtree();
+}
+
+// A subtree the calc pass does not reach is unchanged, and so are its
+// bounds; one it reaches has its changed nodes' bounds fresh by now.
+// Whatever is measured elsewhere (a drawing into a bitmap recalculates the
+// subtree on the root target without tracking, then puts the old bounds
+// back; a surface's children move with its pixels) stays unknown.
+void SObject::measureSubtree()
+{
+    subtreeBoundsKnown = false;
+    if (!m_renderTarget || m_renderTarget->noDirtyTracking || m_ownTarget || is3DActive())
+        return;
+    const DisplayList* list = m_renderTarget->owner();
+    if (!list || list->rootTarget() != m_renderTarget)
+        return;
+    // A shape under its parent's grid is drawn where the grid puts it.
+    if (m_parent && !m_parent->scale9Grid().isEmpty())
+        return;
+    SRECT bounds = deviceBounds;
+    for (const SObject* child = m_firstChild; child; child = child->m_nextSibling) {
+        if (!child->subtreeBoundsKnown)
+            return;
+        rectUnion(&bounds, bounds, child->subtreeBounds);
+    }
+    subtreeBounds = bounds;
+    subtreeBoundsKnown = true;
 }
 
 bool SObject::canCompositeTree(

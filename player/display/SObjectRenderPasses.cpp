@@ -102,6 +102,11 @@ void SObject::renderTree(ScanlineRasterizer* raster, const TransformState& paren
     // 3. Visible and not a mask.
     if ((m_flags & (kVisible | kMask)) != kVisible || aborted(this))
         return;
+    // Nothing of a subtree beside the clip is drawn, and what it files
+    // besides its shapes (clip layers, masks, blend groups) only acts on
+    // its own nodes. A node's mask clips that node alone.
+    if (!cachedOnly && subtreeMissesPaint(raster))
+        return;
     // 5. The mask first; its clip fill clips this node. A node with a
     // cached surface masks its surface's pixels itself, and files the mask
     // when it draws without one.
@@ -132,6 +137,23 @@ void SObject::renderTree(ScanlineRasterizer* raster, const TransformState& paren
     Scale9Mapping* scale9 = getScale9Mapping(nodePlayer(this), state.matrix, &own, parentScale9);
     // 9.
     updateRender(raster, state, clipChain, scale9, cachedOnly);
+}
+
+bool SObject::subtreeMissesPaint(ScanlineRasterizer* raster) const
+{
+    // Measured on the root target: only that target's own paint is
+    // in the same units (a drawing into a bitmap has its own raster).
+    if (!subtreeBoundsKnown || !raster || !m_renderTarget || raster != m_renderTarget->raster()
+        || m_renderTarget->noDirtyTracking || m_ownTarget)
+        return false;
+    const DisplayList* list = m_renderTarget->owner();
+    const RasterFrameHooks* frame = rasterFrameHooks();
+    if (!list || list->rootTarget() != m_renderTarget || !frame)
+        return false;
+    SRECT clip;
+    clip.setEmpty();
+    frame->clip(raster, &clip);
+    return !rectsMeet(subtreeBounds, clip);
 }
 
 void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& state, uintptr_t clipChain,

@@ -205,6 +205,90 @@ TEST_F(RenderPassTest, NothingOutsideTheDrawRootIsDrawn)
     EXPECT_EQ(pixel(25, 5), kWhite);
 }
 
+// A paint skips a subtree its clip misses by the bounds the calc pass
+// measured: after each change, the frame's partial paints must leave the
+// bytes that a paint of the whole stage leaves.
+TEST_F(RenderPassTest, PartialPaintsMatchTheWholeStageAsSubtreesChange)
+{
+    SObject* left = place(rectangle(0, 300, 0, 300, kBlue), 1, SRECT { 0, 300, 0, 300 });
+    SObject* inner = place(rectangle(0, 200, 400, 600, kRed), 1, SRECT { 0, 200, 400, 600 }, left);
+    SObject* right = place(rectangle(1400, 1800, 0, 300, kRed), 2, SRECT { 1400, 1800, 0, 300 });
+    place(rectangle(1500, 1700, 800, 1000, kBlue), 1, SRECT { 1500, 1700, 800, 1000 }, right);
+    SObject* hidden = place(rectangle(600, 800, 900, 1100, kBlue), 2, SRECT { 600, 800, 900, 1100 }, right);
+    hidden->setFlag(SObject::kVisible, false);
+    const SRECT whole { 0, kWidth, 0, kHeight };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        { "a child moves beside its unchanged parent",
+            [&] {
+                inner->matrix.tx = 1200;
+                inner->invalidate();
+            } },
+        { "a child joins far from its parent",
+            [&] {
+                place(rectangle(100, 300, 1000, 1200, kRed), 3, SRECT { 100, 300, 1000, 1200 }, right);
+            } },
+        { "a parent moves its children",
+            [&] {
+                left->matrix.ty = 200;
+                left->invalidate(SObject::kPositionChanged);
+            } },
+        { "a hidden child shows",
+            [&] {
+                hidden->setFlag(SObject::kVisible, true);
+                hidden->addFlags(SObject::kRefreshArea);
+                hidden->invalidate();
+            } },
+        { "a child leaves",
+            [&] {
+                SObject* gone = right->firstChild();
+                gone->invalidateTargetAreas();
+                right->removeChild(gone);
+            } },
+        { "a grid stretches its children",
+            [&] {
+                right->setScale9Grid(SRECT { 1450, 1750, 50, 250 });
+                right->matrix.a = 1.5f;
+                right->invalidate();
+            } },
+    };
+    list->render();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        list->render();
+        const std::vector<uint8_t> partial = bytes();
+        list->rootTarget()->invalidateRect(whole, false);
+        fillSurface(0xFF00FF00);
+        list->render();
+        EXPECT_EQ(partial, bytes());
+    }
+}
+
+// What the skip rests on: a parent's measured bounds cover its children,
+// and a subtree that may paint past its nodes' bounds is never skipped.
+TEST_F(RenderPassTest, SubtreeBoundsCoverTheChildrenUnlessTheyMayDrawPastThem)
+{
+    SObject* parent = place(rectangle(0, 200, 0, 200, kBlue), 1, SRECT { 0, 200, 0, 200 });
+    SObject* child
+        = place(rectangle(1000, 1200, 800, 1000, kRed), 1, SRECT { 1000, 1200, 800, 1000 }, parent);
+    list->calculate();
+    ASSERT_TRUE(parent->subtreeBoundsKnown);
+    SRECT both;
+    rectUnion(&both, parent->deviceBounds, child->deviceBounds);
+    EXPECT_EQ(parent->subtreeBounds, both);
+    EXPECT_EQ(child->subtreeBounds, child->deviceBounds);
+    // Under a scale-9 grid the child is drawn where the grid puts it.
+    parent->setScale9Grid(SRECT { 50, 150, 50, 150 });
+    parent->invalidate();
+    list->calculate();
+    EXPECT_FALSE(child->subtreeBoundsKnown);
+    EXPECT_FALSE(parent->subtreeBoundsKnown);
+}
+
 class FramePassTest : public FrameFixture { };
 
 TEST_F(FramePassTest, NoDirtyRectangleDrawsNothingButEndsTheFrame)
