@@ -1,4 +1,4 @@
-// bench/game/ScriptCallsBench.cpp: the game's bodies reading and writing
+// bench/scriptcalls/ScriptCallsBench.cpp: the game's bodies reading and writing
 // members by name (game::get, game::set) in the game's movie, as a frame's
 // code does: the same few literal names over and over.
 //
