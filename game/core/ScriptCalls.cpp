@@ -5,7 +5,9 @@
 #include "player/core/vm/PackageFunctions.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/gc/GCCallback.h"
 #include "runtime/vm/core/Binding.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -15,7 +17,10 @@
 #include "runtime/vm/exec/VTable.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace tvmplus::game {
@@ -35,15 +40,107 @@ bool isAscii(std::string_view value)
     return true;
 }
 
-// The interned name. Member names are ASCII, whose bytes read the same as
-// Latin-1: the intern table is probed with them directly, and a name not yet
-// interned is copied into the string made for it (value may be a temporary).
-String* name(TvmCore* core, std::string_view value)
+// The interned name, made as the core makes it. Member names are ASCII,
+// whose bytes read the same as Latin-1: the intern table is probed with them
+// directly, and a name not yet interned is copied into the string made for it
+// (value may be a temporary).
+String* internedName(TvmCore* core, std::string_view value)
 {
     if (isAscii(value))
         return core->internStringLatin1Len(value.data(), int32_t(value.size()));
     return core->internString(
         core->newStringUTF8(reinterpret_cast<const uint8_t*>(value.data()), int32_t(value.size())));
+}
+
+// The names a body passes are mostly literals, asked for again every frame:
+// each is remembered by where its text lies, so that asking again skips
+// hashing the text and probing the intern table. An entry answers only while
+//  1. its text still matches (a caller's buffer may hold other text by now:
+//     the bytes are compared, and the same bytes name the same string),
+//  2. the core asking is the one it was interned into: the cache holds a
+//     counted reference to that core's empty string (the stamp), so no later
+//     core can have the same one, and
+//  3. that core's collector has not swept since: the intern table is weak,
+//     and a name the marking did not reach leaves it then and may be freed,
+//     so the cache forgets everything, the stamp too, before each sweep; the
+//     next use makes a new one. Reaps need nothing: the table's own counted
+//     reference keeps its names out of them.
+// A collector destroyed under the cache detaches its callback, which the next
+// use sees. One cache a thread, since a core is used by one thread.
+class NameCache : public VHgc::GCCallback {
+public:
+    static String* name(TvmCore* core, std::string_view value)
+    {
+        thread_local std::unique_ptr<NameCache> cache;
+        if (!cache || !cache->serves(core))
+            cache = std::make_unique<NameCache>(core);
+        return cache->find(core, value);
+    }
+
+    explicit NameCache(TvmCore* core)
+        : VHgc::GCCallback(core->gc())
+        , m_stamp(core->emptyString())
+    {
+        retainCounted(m_stamp);
+    }
+    ~NameCache() override
+    {
+        // With the collector gone, so is the stamp's memory.
+        if (m_stamp && gc())
+            releaseCounted(m_stamp);
+    }
+
+    void presweep() override
+    {
+        m_entries.fill({});
+        if (m_stamp)
+            releaseCounted(m_stamp);
+        m_stamp = nullptr;
+    }
+
+private:
+    // The entry keeps a copy of the text, which it compares on the line it
+    // already loaded rather than reading the name's object; longer names are
+    // not kept.
+    static constexpr size_t kEntryBits = 9;
+    static constexpr size_t kKeptLength = 28;
+    struct Entry {
+        const char* text = nullptr;
+        String* name = nullptr;
+        uint32_t length = 0;
+        char copy[kKeptLength] = {};
+    };
+
+    bool serves(TvmCore* core) const
+    {
+        return m_stamp && gc() == core->gc() && m_stamp == core->emptyString();
+    }
+
+    String* find(TvmCore* core, std::string_view value)
+    {
+        const uintptr_t key = reinterpret_cast<uintptr_t>(value.data());
+        Entry& entry = m_entries[(key * 0x9E3779B97F4A7C15ull) >> (64 - kEntryBits)];
+        if (entry.name && entry.text == value.data() && entry.length == value.size()
+            && std::memcmp(entry.copy, value.data(), value.size()) == 0)
+            return entry.name;
+        String* name = internedName(core, value);
+        // Interning may have collected: after a sweep nothing is kept.
+        if (m_stamp && value.data() && value.size() <= kKeptLength) {
+            entry.text = value.data();
+            entry.name = name;
+            entry.length = uint32_t(value.size());
+            std::memcpy(entry.copy, value.data(), value.size());
+        }
+        return name;
+    }
+
+    String* m_stamp;
+    std::array<Entry, size_t(1) << kEntryBits> m_entries {};
+};
+
+String* name(TvmCore* core, std::string_view value)
+{
+    return NameCache::name(core, value);
 }
 
 // The receiver and the arguments in one run, as a call takes them; most

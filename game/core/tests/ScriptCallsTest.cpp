@@ -89,5 +89,36 @@ TEST_F(ScriptCallsTest, ANameKeepsItsTextWhenTheCallersBufferChanges)
     EXPECT_EQ(error, "");
 }
 
+// A name nothing else refers to leaves the core's table at a collection; a
+// property stored under that name afterwards is stored under a new string,
+// which a later read of the same text, from the same place, must find.
+TEST_F(ScriptCallsTest, ANameReadAgainAfterACollectionFindsWhatWasStoredUnderIt)
+{
+    const std::string error = inMovie([&] {
+        const Atom holder = game::construct(m_t, "Object");
+        const auto read = [&] { return textOf(game::get(m_t, holder, "namedOnlyHereBeforeCollecting")); };
+        EXPECT_EQ(read(), "undefined");
+        m_t->core()->gc()->collect();
+        game::set(m_t, holder, std::string("namedOnlyHereBeforeCollecting"), game::number(m_t, 3));
+        EXPECT_EQ(read(), "3");
+    });
+    EXPECT_EQ(error, "");
+}
+
+// Games played one after another in one process, each on a core of its own
+// (often where the last one stood): each reads its own members by name.
+TEST(ScriptCallsCoresTest, EachCoreInTurnReadsItsOwnMembers)
+{
+    for (int run = 0; run < 2; ++run) {
+        const std::string error = inGameOver("", [&](Toplevel* t, Atom module) {
+            EXPECT_NE(game::objectOf(module), nullptr) << run;
+            const Atom holder = game::construct(t, "Object");
+            game::set(t, holder, "readInEachGame", game::number(t, run));
+            EXPECT_EQ(t->core()->atomToNumber(game::get(t, holder, "readInEachGame")), run);
+        });
+        EXPECT_EQ(error, "") << run;
+    }
+}
+
 } // namespace
 } // namespace tvmplus::gametest
