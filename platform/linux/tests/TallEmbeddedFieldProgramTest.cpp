@@ -2,8 +2,9 @@
 // (movies/tall-embedded-field.qmvd), in a sprite drawn from a surface of its
 // own: under a scroll window that scrolls down its lines, and moving onto
 // the stage from above. Each frame the headless session shows equals the
-// same state painted from nothing in a session of its own: the lines a
-// field leaves out of its surface are never ones the surface shows later.
+// same state painted from nothing in a session of its own, byte for byte:
+// the lines a field leaves out of its surface are never ones the surface
+// shows later, and the pixels a scroll keeps are those a fresh paint makes.
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
@@ -63,11 +64,6 @@ bool inked(uint32_t pixel)
     return (pixel & 0xFF) < 96;
 }
 
-bool papered(uint32_t pixel)
-{
-    return (pixel & 0xFF) >= 160;
-}
-
 int64_t darkRows(const std::vector<uint32_t>& image, int32_t top, int32_t rows)
 {
     int64_t dark = 0;
@@ -106,13 +102,14 @@ TEST(TallEmbeddedFieldProgramTest, EveryFrameEqualsItsStatePaintedFromNothing)
             run.runFrame();
             const std::vector<uint32_t>& shown = run.layer().presentedImage();
             ASSERT_EQ(shown.size(), whole[size_t(frame)].size());
-            // Ink where the whole paint has paper, or paper where it has
-            // ink: a line left out, not an edge pixel rounded apart.
+            // Byte for byte: a line left out, or an edge kept across the
+            // scroll and stepped apart from a fresh paint's, differs.
             int64_t differing = 0;
+            size_t first = 0;
             for (size_t i = 0; i < shown.size(); ++i)
-                differing += (inked(shown[i]) && papered(whole[size_t(frame)][i]))
-                    || (papered(shown[i]) && inked(whole[size_t(frame)][i]));
-            EXPECT_EQ(differing, 0);
+                if (shown[i] != whole[size_t(frame)][i] && differing++ == 0)
+                    first = i;
+            EXPECT_EQ(differing, 0) << "first at stage " << first % kWidth << ", " << first / kWidth;
 
             // The lines crossing the top and the bottom of what shows leave
             // ink there.

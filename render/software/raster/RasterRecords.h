@@ -32,12 +32,17 @@ struct alignas(64) RActiveEdge {
     uint8_t kind;
     // What the aligned fast path may do with the edge (edgeClass).
     uint8_t edgeClass;
-    float fdx, fprevX, fprevY;
+    float fdx;
+    // Where a float-stepped edge starts. Its float positions run from 0
+    // there and x is rounded before the origin is added: an edge painted a
+    // whole number of units away, as a scroll window's kept pixels were,
+    // steps and rounds alike, where absolute floats lose different bits.
+    int32_t originX, originY;
     int32_t stepsLeft;
     float fx;
     // 16.16 positions and differences (64-bit: any int32 coordinate).
     int64_t px, py, prevX, prevY, dx, dy, ddx, ddy;
-    float fy, fdy, fddx, fddy;
+    float fy, fdy, fddx, fddy, fprevX, fprevY;
 };
 
 // The next edge a row's walk crosses: a fresh edge (one that started on the

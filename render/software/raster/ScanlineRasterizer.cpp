@@ -712,10 +712,10 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
             // band that starts mid-edge finds the same x as one thread.
             const float slope = float(int64_t(e->x1) - e->x0) / float(height);
             a->fdx = slope;
-            a->fprevX = float(e->x0);
-            a->fprevY = float(e->y0);
-            a->fx = slope * float(int64_t(y) - e->y0) + float(e->x0);
-            a->x = clampTo32(roundToNearest(a->fx));
+            a->originX = e->x0;
+            a->originY = e->y0;
+            a->fx = slope * float(int64_t(y) - e->y0);
+            a->x = clampTo32(e->x0 + roundToNearest(a->fx));
             a->kind = slope == 0 ? 0 : 4;
         } else {
             const int64_t slope = ((int64_t(e->x1) - e->x0) * 65536) / height;
@@ -740,8 +740,10 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
         a->fdy = 2 * float(int64_t(e->cy) - e->y0) * r + float(ay) * r2;
         a->fddx = 2 * float(ax) * r2;
         a->fddy = 2 * float(ay) * r2;
-        a->fx = a->fprevX = float(e->x0);
-        a->fy = a->fprevY = float(e->y0);
+        a->originX = e->x0;
+        a->originY = e->y0;
+        a->fx = a->fprevX = 0;
+        a->fy = a->fprevY = 0;
         a->kind = m_scale == 1 ? 6 : 5;
     } else {
         const int64_t r = rasterTables().reciprocal24[steps];
@@ -765,8 +767,8 @@ namespace {
 // last row's x.
 inline void stepFloatLine(RActiveEdge* a, int32_t y)
 {
-    a->fx = a->fdx * float(int64_t(y) + 1 - int64_t(a->fprevY)) + a->fprevX;
-    a->x = clampTo32(roundToNearest(a->fx));
+    a->fx = a->fdx * float(int64_t(y) + 1 - a->originY);
+    a->x = clampTo32(a->originX + roundToNearest(a->fx));
 }
 
 // A quadratic's steps on to row y + 1. The steps run in registers and the
@@ -838,7 +840,7 @@ inline void stepFloatLine(RActiveEdge* a, int32_t y)
 
 [[gnu::always_inline]] inline void stepFloatQuadratic(RActiveEdge* a, int32_t y)
 {
-    const float target = float(int64_t(y) + 1);
+    const float target = float(int64_t(y) + 1 - a->originY);
     float fx = a->fx, fy = a->fy, prevX = a->fprevX, prevY = a->fprevY;
     float fdx = a->fdx, fdy = a->fdy;
     const float fddx = a->fddx, fddy = a->fddy;
@@ -881,7 +883,7 @@ inline void stepFloatLine(RActiveEdge* a, int32_t y)
     float x = fx;
     if (a->kind == 6 && fy != prevY && fy > target)
         x = prevX + (target - prevY) * (fx - prevX) / (fy - prevY);
-    a->x = clampTo32(roundToNearest(x));
+    a->x = clampTo32(a->originX + roundToNearest(x));
 }
 
 } // namespace

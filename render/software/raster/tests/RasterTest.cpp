@@ -900,6 +900,83 @@ TEST(RasterCoverage, CurvedShapesPaintAsTheirRowsAndTheirOtherRuleDo)
     }
 }
 
+// Shapes moved by whole pixels paint the same pixels moved: a scroll window
+// keeps pixels painted rows or columns away from where a fresh paint puts
+// them. Float stepping starts every edge at 0 and adds its origin after
+// rounding; absolute floats lost different bits at different heights.
+TEST(RasterCoverage, ShapesMovedByWholePixelsPaintTheSamePixelsMoved)
+{
+    constexpr int32_t kSide = 48, kCanvasWidth = 180, kCanvasHeight = 360;
+    struct Case {
+        const char* name;
+        int32_t scale;
+        int32_t contentVersion;
+    } cases[] = {
+        { "scale 4, float", 4, 40 },
+        { "scale 1, float", 1, 40 },
+        { "scale 4, 16.16", 4, 8 },
+    };
+    // Rounds of odd sizes and slanted triangles, in pixels times 16.
+    std::vector<Segment> outline;
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 8) % range);
+    };
+    for (int32_t i = 0; i < 24; ++i) {
+        const int32_t cx = next(kSide * 16), cy = next(kSide * 16), r = 12 + next(120);
+        const SPOINT t { cx, cy - r }, rt { cx + r, cy }, b { cx, cy + r }, l { cx - r, cy };
+        outline.insert(outline.end(),
+            { { t, { cx + r, cy - r }, rt, false }, { rt, { cx + r, cy + r }, b, false },
+                { b, { cx - r, cy + r }, l, false }, { l, { cx - r, cy - r }, t, false } });
+        if (i % 4 == 0) {
+            const SPOINT p { cx + next(97), cy - next(113) }, q { cx - next(131), cy + next(89) };
+            outline.insert(
+                outline.end(), { { SPOINT { cx, cy }, {}, p }, { p, {}, q }, { q, {}, SPOINT { cx, cy } } });
+        }
+    }
+    // Far enough from the canvas's sides that nothing is cut.
+    const SPOINT places[] = { { 20, 20 }, { 20, 291 }, { 129, 20 }, { 117, 203 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto paint = [&](SPOINT at) {
+            Canvas canvas(kCanvasWidth, kCanvasHeight, c.scale);
+            canvas.raster.setDither(false);
+            canvas.raster.setContentVersionWithoutPlayer(c.contentVersion);
+            canvas.raster.attach(&canvas.surface, nullptr, c.scale);
+            canvas.raster.reset();
+            canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+            std::unique_ptr<RColor> fill = solidFill(0xFF000000u, 1);
+            fill->buildCache(&canvas.raster);
+            EdgeBuilder edges;
+            for (Segment s : outline) {
+                for (SPOINT* p : { &s.a, &s.b, &s.c })
+                    *p = SPOINT { (p->x + at.x * 16) * c.scale / 16, (p->y + at.y * 16) * c.scale / 16 };
+                edges.add(s, fill.get(), 2);
+            }
+            canvas.raster.addShape(edges.list(), fill.get(), 0, nullptr);
+            canvas.raster.paint();
+            std::vector<uint32_t> square;
+            for (int32_t y = 0; y < kSide; ++y)
+                for (int32_t x = 0; x < kSide; ++x)
+                    square.push_back(canvas.pixel(at.x + x, at.y + y));
+            return square;
+        };
+        const std::vector<uint32_t> first = paint(places[0]);
+        const auto paper = std::count(first.begin(), first.end(), 0xFFFFFFFFu);
+        EXPECT_GT(paper, 300);
+        EXPECT_LT(paper, kSide * kSide - 300) << "ink and paper both";
+        for (const SPOINT& at : places) {
+            SCOPED_TRACE(testing::Message() << "at " << at.x << ", " << at.y);
+            const std::vector<uint32_t> moved = paint(at);
+            size_t differing = 0;
+            for (size_t i = 0; i < moved.size(); ++i)
+                differing += moved[i] != first[i];
+            EXPECT_EQ(differing, 0u);
+        }
+    }
+}
+
 // A clipped fill shows only while every clip fill of its chain (the nearest
 // first) is inside; a chain that loops back on itself still ends.
 TEST(RasterShapes, AClipChainGatesWhileEveryClipOnItIsInside)

@@ -250,4 +250,79 @@ TEST_F(RepaintTest, AWindowScrolledByFractionsShowsWhatAFreshPaintShows)
     }
 }
 
+// Rounds of odd sizes in a window scrolled by whole pixels, up and down the
+// content and across it: the kept pixels were painted rows or columns away
+// from where the content lies now, and curves are stepped the same wherever
+// they start, so each frame equals the window painted afresh, byte for byte.
+TEST_F(RepaintTest, CurvesScrolledByWholePixelsShowWhatAFreshPaintShows)
+{
+    struct Case {
+        const char* name;
+        int32_t rasterScale;
+        int32_t stepX, stepY; // pixels a frame
+    };
+    const Case cases[] = {
+        { "raster scale 4, down", 4, 0, 7 },
+        { "raster scale 4, up", 4, 0, -3 },
+        { "raster scale 4, across", 4, 3, 0 },
+        { "raster scale 1, down", 1, 0, 9 },
+    };
+    // Rounds of four quadratics each, twips, one shape.
+    qmvwriter::ShapeDefinition def;
+    def.id = 1;
+    def.version = 3;
+    def.bounds = qmvwriter::Rect { 0, 120 * 20, 0, 600 * 20 };
+    qmvwriter::FillStyle ink;
+    ink.color = qmvwriter::Rgba { 0, 0, 0, 255 };
+    def.shape.styles.fills = { ink };
+    for (int32_t i = 0; i < 120; ++i) {
+        const int32_t r = 97 + (i * 353) % 631, cx = 800 + (i % 3) * 700 + i * 7, cy = 800 + i * 87;
+        qmvwriter::ShapeRecord start = qmvwriter::ShapeRecord::moveTo(cx + r, cy);
+        start.fill1 = 1;
+        def.shape.records.push_back(start);
+        def.shape.records.push_back(qmvwriter::ShapeRecord::curveBy(0, r, -r, 0));
+        def.shape.records.push_back(qmvwriter::ShapeRecord::curveBy(-r, 0, 0, -r));
+        def.shape.records.push_back(qmvwriter::ShapeRecord::curveBy(0, -r, r, 0));
+        def.shape.records.push_back(qmvwriter::ShapeRecord::curveBy(r, 0, 0, r));
+    }
+    // Content new enough that curves step in floats.
+    player()->setRootMovieVersion(16);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRasterScale(c.rasterScale);
+        SObject* node = sprite(RenderTarget::kCacheAsBitmap | RenderTarget::kScrollRect);
+        node->matrix = matrixOf(1, 0, 0, 1, 4, 6);
+        RenderTarget* own = node->ownTarget();
+        const int32_t startY = c.stepY < 0 ? 380 : 0;
+        own->scrollRect = RenderTarget::ScrollRect { 0, startY * 20, 60 * 20, 200 * 20 };
+        place(shapeTagOf(def), 1, SRECT { 0, 120 * 20, 0, 600 * 20 }, node);
+        list->render();
+        bool movedPixels = false;
+        for (int32_t frame = 1; frame <= 24; ++frame) {
+            SCOPED_TRACE(frame);
+            own->scrollRect.x = ((frame * c.stepX) % 50) * 20;
+            own->scrollRect.y = (startY + frame * c.stepY) * 20;
+            node->invalidate(SObject::kContentChanged);
+            stateOf(node).lastPaintedArea.setEmpty();
+            list->render();
+            const SRECT painted = stateOf(node).lastPaintedArea;
+            movedPixels |= !painted.isEmpty()
+                && (painted.ymax - painted.ymin < stateOf(node).height
+                    || painted.xmax - painted.xmin < stateOf(node).width);
+            const std::vector<uint8_t> scrolled = bytes();
+            own->invalidateAll();
+            list->invalidateAll();
+            list->render();
+            const std::vector<uint8_t> fresh = bytes();
+            EXPECT_TRUE(std::any_of(scrolled.begin(), scrolled.end(), [](uint8_t b) { return b < 0x80; }))
+                << "rounds show in the window";
+            EXPECT_EQ(largestDifference(scrolled, fresh), 0);
+        }
+        EXPECT_TRUE(movedPixels) << "the pixels were moved, not painted again";
+        top->removeChild(node);
+        list->invalidateAll();
+        list->render();
+    }
+}
+
 } // namespace
