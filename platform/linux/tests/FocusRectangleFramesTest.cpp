@@ -40,18 +40,26 @@ struct Frames {
     std::vector<uint32_t> after;
 };
 
-// Two frames, the Tab key, two more; mode null is software.
-Frames play(const char* mode)
+// The hit-areas movie opened in session, in render mode mode (null:
+// software, the descriptor's default).
+bool openHitAreas(HostSession& session, const char* mode)
 {
-    Frames frames;
     CTAppDescriptor descriptor;
     if (mode) {
         descriptor.makeRoot("application").add("initialWindow").add("renderMode", mode);
         CTAppDescriptor::setActive(&descriptor);
     }
-    HostSession session;
     const bool opened = session.open(VH_HIT_AREAS_MOVIE, nullptr);
     CTAppDescriptor::setActive(nullptr);
+    return opened;
+}
+
+// Two frames, the Tab key, two more; mode null is software.
+Frames play(const char* mode)
+{
+    Frames frames;
+    HostSession session;
+    const bool opened = openHitAreas(session, mode);
     EXPECT_TRUE(opened) << session.error();
     if (!opened)
         return frames;
@@ -130,15 +138,8 @@ TEST(FocusRectangleFramesTest, AFocusedNodeInASurfaceIsFramedInsideIt)
     for (const char* mode : { static_cast<const char*>(nullptr), "gpu" })
         for (const auto& way : surfaces) {
             SCOPED_TRACE(std::string(mode ? mode : "software") + ", " + way.name);
-            CTAppDescriptor descriptor;
-            if (mode) {
-                descriptor.makeRoot("application").add("initialWindow").add("renderMode", mode);
-                CTAppDescriptor::setActive(&descriptor);
-            }
             HostSession session;
-            const bool opened = session.open(VH_HIT_AREAS_MOVIE, nullptr);
-            CTAppDescriptor::setActive(nullptr);
-            ASSERT_TRUE(opened) << session.error();
+            ASSERT_TRUE(openHitAreas(session, mode)) << session.error();
             session.runFrame();
             CorePlayer* player = session.player();
             DisplayList* list = player->mainDisplayList();
@@ -235,15 +236,8 @@ TEST(FocusRectangleFramesTest, ANodeInATurnedNodeIsFramedInItsSurface)
     constexpr int32_t kTurnedDepth = 5;
     for (const char* mode : { static_cast<const char*>(nullptr), "gpu" }) {
         SCOPED_TRACE(mode ? mode : "software");
-        CTAppDescriptor descriptor;
-        if (mode) {
-            descriptor.makeRoot("application").add("initialWindow").add("renderMode", mode);
-            CTAppDescriptor::setActive(&descriptor);
-        }
         HostSession session;
-        const bool opened = session.open(VH_HIT_AREAS_MOVIE, nullptr);
-        CTAppDescriptor::setActive(nullptr);
-        ASSERT_TRUE(opened) << session.error();
+        ASSERT_TRUE(openHitAreas(session, mode)) << session.error();
         session.runFrame();
         session.runFrame();
         CorePlayer* player = session.player();
