@@ -186,7 +186,8 @@ TEST_F(TimelineTest, TagBlocksMeasureToTheirLastWholeTag)
         { "a long length cut short", join({ showFrame, { 0x3F, 0x03, 0x04, 0x00 } }), 2, false },
         { "a long length past the block", join({ showFrame, { 0x3F, 0x03, 0xFF, 0xFF, 0xFF, 0x7F }, end }), 2,
             false },
-        { "a negative long length", join({ showFrame, { 0x3F, 0x03, 0xFF, 0xFF, 0xFF, 0xFF }, end }), 0, true },
+        { "a negative long length", join({ showFrame, { 0x3F, 0x03, 0xFF, 0xFF, 0xFF, 0xFF }, end }), 0,
+            true },
     };
     ScriptThread thread(player());
     for (const Case& c : cases) {
