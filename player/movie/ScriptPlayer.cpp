@@ -283,6 +283,15 @@ bool ScriptPlayer::hasVersion8Ancestor(const ScriptPlayer* movie)
     return false;
 }
 
+int32_t ScriptPlayer::apiVersionForMovieVersion(int version)
+{
+    constexpr int kFirstVersioned = 10;
+    constexpr int kLastVersioned = 42;
+    if (version < kFirstVersioned)
+        return 0;
+    return std::min(version, kLastVersioned + 1) - (kFirstVersioned - 1);
+}
+
 int ScriptPlayer::getQMVVersion() const
 {
     if (m_versionStored)

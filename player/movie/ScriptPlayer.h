@@ -231,6 +231,11 @@ public:
     // not placed, else the content version of the node it is placed under
     // (below 6 reads as 0).
     int getQMVVersion() const;
+    // The API level a movie's code runs at, from its header's version:
+    // 0 below version 10, then one level a version up to level 34 (version
+    // 43 on).
+    static int32_t apiVersionForMovieVersion(int version);
+    int32_t getApiVersion() const { return apiVersionForMovieVersion(m_version); }
     bool caseSensitiveNames() const { return m_caseSensitive; }
     // The security context of the movie's content, set by its loader (null
     // until then); a root keeps it while the movie holds it.

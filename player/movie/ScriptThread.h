@@ -181,6 +181,11 @@ public:
     // "_over", "_down"; menuForm is the drag-out of a menu, which leaves
     // it up).
     bool fireClipEvent(uint32_t kind, int32_t keyCode = 0, bool menuForm = false);
+    // The length of the tag-structured block at bytes (length bytes) up to
+    // its End tag: the offset just after the last complete tag before it,
+    // or before the first tag that runs past the block. A corrupt header
+    // aborts the player and measures 0.
+    int32_t measureTagBlock(const uint8_t* bytes, int32_t length) const;
     // The clip actions its placements gave.
     ClipEventList& clipEvents() { return m_clipEvents; }
     const ClipEventList& clipEvents() const { return m_clipEvents; }

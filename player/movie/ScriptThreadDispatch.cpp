@@ -8,6 +8,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/ScriptThreadTags.h"
+#include "player/movie/TagCodes.h"
 
 #include <algorithm>
 #include <array>
@@ -189,6 +190,25 @@ int ScriptThread::processTag()
         return kAborting;
     }
     return m_status;
+}
+
+int32_t ScriptThread::measureTagBlock(const uint8_t* bytes, int32_t length) const
+{
+    StreamReader scan;
+    scan.init(bytes, 0, bytes ? length : 0);
+    int32_t measured = 0;
+    for (;;) {
+        const int32_t code = scan.readTagHeader(scan.blockLength());
+        if (code == StreamReader::kTagCorrupt) {
+            if (m_player)
+                m_player->abortExecution();
+            return 0;
+        }
+        if (code == StreamReader::kTagIncomplete || code == kTagEnd)
+            return measured;
+        measured = scan.end();
+        scan.setPosition(measured);
+    }
 }
 
 void ThreadTagHandlers::end(ScriptThread& thread, uint16_t)

@@ -130,6 +130,21 @@ TEST_F(MovieObjectTest, VersionWithoutContent)
     }
 }
 
+TEST_F(MovieObjectTest, ApiVersionFollowsTheHeaderVersion)
+{
+    struct Case {
+        int version;
+        int32_t api;
+    };
+    auto movie = std::make_unique<ScriptPlayer>(player());
+    EXPECT_EQ(movie->getApiVersion(), 1) << "before the header: version 10";
+    for (const Case& c : { Case { 0, 0 }, Case { 9, 0 }, Case { 10, 1 }, Case { 11, 2 }, Case { 42, 33 },
+             Case { 43, 34 }, Case { 44, 34 }, Case { 255, 34 }, Case { -1, 0 } }) {
+        movie->setVersion(c.version);
+        EXPECT_EQ(movie->getApiVersion(), c.api) << c.version;
+    }
+}
+
 // A movie that lets its root go leaves no node of its content naming it as
 // their timeline: script may keep those nodes after the movie is freed.
 TEST_F(MovieObjectTest, ARootLetGoTakesTheMovieOffItsContentsNodes)

@@ -151,6 +151,58 @@ TEST_F(TimelineTest, ACorruptHeaderStopsTheTimeline)
     EXPECT_FALSE(movie->isPlaying());
 }
 
+// A tag block measures to its End tag, or to its last whole tag when a tag
+// or header runs past its bytes; a negative long length is corrupt: 0, and
+// the player aborts. Each case's bytes are exactly its length, so a read
+// past them would be caught.
+TEST_F(TimelineTest, TagBlocksMeasureToTheirLastWholeTag)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int32_t measured;
+        bool aborts;
+    };
+    // Headers: code << 6 | length, little-endian; length 63 brings a 32-bit one.
+    const Bytes showFrame = { 0x40, 0x00 };
+    const Bytes action = { 0x03, 0x03, 0x96, 0x00, 0x00 }; // code 12, three bytes
+    const Bytes longAction = { 0x3F, 0x03, 0x04, 0x00, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04 };
+    const Bytes end = { 0x00, 0x00 };
+    auto join = [](std::initializer_list<Bytes> parts) {
+        Bytes out;
+        for (const Bytes& part : parts)
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    const Case cases[] = {
+        { "empty", {}, 0, false },
+        { "only End", end, 0, false },
+        { "tags then End", join({ action, showFrame, end }), 7, false },
+        { "a long header", join({ longAction, showFrame, end }), 12, false },
+        { "bytes after End", join({ showFrame, end, action }), 2, false },
+        { "no End", join({ action, showFrame }), 7, false },
+        { "a tag cut short", join({ showFrame, Bytes(action.begin(), action.end() - 1) }), 2, false },
+        { "a header cut short", join({ showFrame, { 0x40 } }), 2, false },
+        { "a long length cut short", join({ showFrame, { 0x3F, 0x03, 0x04, 0x00 } }), 2, false },
+        { "a long length past the block", join({ showFrame, { 0x3F, 0x03, 0xFF, 0xFF, 0xFF, 0x7F }, end }), 2,
+            false },
+        { "a negative long length", join({ showFrame, { 0x3F, 0x03, 0xFF, 0xFF, 0xFF, 0xFF }, end }), 0,
+            true },
+    };
+    ScriptThread thread(player());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player()->setAbortFlag(false);
+        auto bytes = std::make_unique<uint8_t[]>(c.bytes.size());
+        std::copy(c.bytes.begin(), c.bytes.end(), bytes.get());
+        EXPECT_EQ(thread.measureTagBlock(bytes.get(), int32_t(c.bytes.size())), c.measured);
+        EXPECT_EQ(player()->abortFlag(), c.aborts);
+    }
+    EXPECT_EQ(thread.measureTagBlock(nullptr, 8), 0) << "no bytes";
+    EXPECT_EQ(thread.measureTagBlock(showFrame.data(), -1), 0) << "a negative length";
+    player()->setAbortFlag(false);
+}
+
 // With loop set the End tag takes the timeline back to frame 0 and it goes
 // on playing; without, it stops on its last frame.
 TEST_F(TimelineTest, ItLoopsFromItsEndOrStopsOnItsLastFrame)
