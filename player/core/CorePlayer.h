@@ -138,6 +138,12 @@ struct SoundXform;
 struct TouchEventData;
 struct VexaKey;
 
+// A backward seek's replay of node's children (CorePlayer::beginRebuild).
+struct RebuildRecord {
+    SObject* node;
+    SObject* holder; // the old children, kept reachable while aside
+};
+
 class CorePlayer : public URLStreamHooks {
 public:
     // The player of gc; its constructor needs the collector entered.
@@ -1270,6 +1276,8 @@ public:
     void beginRebuild(SObject* node);
     void endRebuild();
     bool rebuilding() const { return !m_rebuilds.empty(); }
+    // The innermost rebuild under way, null outside one.
+    const RebuildRecord* currentRebuild() const { return m_rebuilds.empty() ? nullptr : &m_rebuilds.back(); }
     // A field placed by the replay: when the rebuild ends, the edit texts
     // of its subtree show their variables again.
     void notePlacedEditTextInRebuild() { m_rebuildPlacedEditText = rebuilding(); }
@@ -2328,10 +2336,7 @@ private:
     int32_t m_rootCounter = 0;
     // Sprites placed while a placed sprite runs its first frame.
     int32_t m_firstFrameNesting = 0;
-    struct Rebuild {
-        SObject* node;
-        SObject* holder; // the old children, kept reachable while aside
-    };
+    using Rebuild = RebuildRecord;
     std::vector<Rebuild> m_rebuilds;
     // An edit text was placed since the innermost rebuild began.
     bool m_rebuildPlacedEditText = false;

@@ -165,6 +165,10 @@ bool computeBitmapSamplingMatrix(
     const MATRIX& fill, const MATRIX& shape, int32_t scale, CorePlayer* player, BitmapFill* out)
 {
     const bool inDouble = player && player->isVersion8Context();
+    if (!inDouble && invertCarried(fill, shape, player, &out->sampling)) {
+        out->pixelScale = scale > 0 ? scale : 1;
+        return false;
+    }
     bitmapStyleSampling(fill, shape, scale, scale, inDouble, player, out);
     return inDouble;
 }

@@ -54,8 +54,10 @@ void shapeFillSampling(const MATRIX& fill, const MATRIX& shape, int32_t rasterSc
 // The sampling matrix of a bitmap drawn by fill (bitmap pixels to the
 // node's twips) under shape (twips to raster units), into out's sampling
 // and pixelScale. A player of floating-point matrices inverts in double
-// precision (a singular map samples through the identity); otherwise the
-// fixed product is inverted and its translation carried 16 bits up. True
-// when the double precision path ran.
+// precision (a singular map samples through the identity); otherwise both
+// matrices' translations are carried 16 bits up before the product is
+// inverted, so a Bitmap moved by part of a bitmap pixel keeps the fraction
+// (a carry that would leave 32 bits takes the whole-pixel path, as for shape
+// fills). True when the double precision path ran.
 bool computeBitmapSamplingMatrix(
     const MATRIX& fill, const MATRIX& shape, int32_t scale, CorePlayer* player, BitmapFill* out);

@@ -49,6 +49,7 @@ class RenderTarget;
 struct Scale9Mapping;
 class GPURenderer2D;
 class IGPUCompositing;
+struct RebuildRecord;
 class ScanlineRasterizer;
 class ShapeParser;
 struct Matrix3D;
@@ -68,6 +69,7 @@ struct TouchSearch;
 class VectorDrawing;
 
 namespace tvmplus {
+class PlayerToplevel;
 class ScriptObject;
 } // namespace tvmplus
 namespace VHgc {
@@ -724,6 +726,18 @@ public:
     // Moves the subtree to list: each node's own surface and timeline take
     // it, and a node where either changed drops its render data.
     void setDisplayListRecursive(DisplayList* list);
+
+    // --- Node queries (SObjectQueries.cpp) ---------------------------------------------
+    // Whether target is node or one of its ancestors. The raster's own node
+    // and its ancestors would count too, but no raster keeps one.
+    static bool isSelfOrAncestor(
+        const SObject* node, const ScanlineRasterizer* raster, const SObject* target);
+    // The toplevel of the movie of the first timeline up node's chain (the
+    // display natives answer it); null without one.
+    static tvmplus::PlayerToplevel* getToplevelForNode(const SObject* node);
+    // The innermost backward-seek rebuild under way in node's player (its
+    // display list's, else its timeline's); null outside one.
+    static const RebuildRecord* currentRebuild(const SObject* node);
 
     // --- Run-time drawing (VectorDrawing.cpp) ------------------------------------------
     // The node's drawing, or none.

@@ -1,11 +1,14 @@
 // player/display/SObjectScriptQueries.h
 //
-// What the node operations ask of a node's script object that only the
-// display natives (above the player) can answer. The natives register one
-// record for the process; without it every query answers false.
+// What the node operations ask that only the display natives (above the
+// player) can answer: of a node's script object, and a movie's toplevel.
+// The natives register one record for the process; without it every query
+// answers false (or null).
 #pragma once
 
+class ScriptPlayer;
 namespace tvmplus {
+class PlayerToplevel;
 class ScriptObject;
 } // namespace tvmplus
 
@@ -18,6 +21,8 @@ struct SObjectScriptQueries {
     // Whether object asks for the children a timeline places under its node
     // to be constructed: a Sprite once it made its own children's objects.
     bool (*constructsChildren)(tvmplus::ScriptObject* object) = nullptr;
+    // The toplevel movie's code runs in; null without one.
+    tvmplus::PlayerToplevel* (*toplevelOf)(ScriptPlayer* movie) = nullptr;
 };
 
 void registerSObjectScriptQueries(const SObjectScriptQueries* queries);

@@ -204,6 +204,11 @@ const SObjectScriptQueries* SpriteObject::scriptQueries()
                 auto* sprite = dynamic_cast<SpriteObject*>(object);
                 return sprite && sprite->childrenConstructed();
             },
+        .toplevelOf = [](ScriptPlayer* movie) -> PlayerToplevel* {
+            CorePlayer::VMBinding* binding = movie->player() ? movie->player()->vmBinding() : nullptr;
+            TvmCore* core = binding ? binding->vmCore() : nullptr;
+            return core ? PlayerTvmCore::of(core)->getToplevel(movie) : nullptr;
+        },
     };
     return &queries;
 }

@@ -7,6 +7,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
 #include "player/display/RenderTarget.h"
+#include "player/display/SObjectScriptQueries.h"
 
 #include <set>
 #include <string>
@@ -352,6 +353,78 @@ TEST_F(SObjectSubtreeTest, AListMadeOverAMoviesRootAttachesTheMovie)
     EXPECT_EQ(movie->rootObject()->displayList(), list);
     player()->displayListManager().removeDisplayList(list);
     movie->setRootNode(nullptr);
+}
+
+// A node's chain, the toplevel of the first movie up it, and the rebuild in
+// force, for nodes of two movies, one without a timeline of its own, and one
+// outside every tree.
+TEST_F(SObjectSubtreeTest, ANodeAnswersForItsChainItsMoviesToplevelAndTheRebuildInForce)
+{
+    ScriptPlayer other(player());
+    // The toplevels stand in as the addresses of two tokens.
+    static int tokens[2];
+    static ScriptPlayer* s_other = nullptr;
+    s_other = &other;
+    static const SObjectScriptQueries queries { .toplevelOf = [](ScriptPlayer* movie) {
+        return reinterpret_cast<tvmplus::PlayerToplevel*>(&tokens[movie == s_other ? 1 : 0]);
+    } };
+    const SObjectScriptQueries* saved = sobjectScriptQueries();
+    registerSObjectScriptQueries(&queries);
+    tvmplus::PlayerToplevel* const rootToplevel = reinterpret_cast<tvmplus::PlayerToplevel*>(&tokens[0]);
+    tvmplus::PlayerToplevel* const otherToplevel = reinterpret_cast<tvmplus::PlayerToplevel*>(&tokens[1]);
+
+    SObject* clipA = addClip(level0(), "a");
+    SObject* shapeB = SObject::create(gc(), nullptr);
+    clipA->appendChild(shapeB);
+    SObject* clipC = addClip(level0(), "c");
+    clipC->thread()->setMovie(&other);
+    SObject* shapeD = SObject::create(gc(), nullptr);
+    clipC->appendChild(shapeD);
+    SObject* loose = SObject::create(gc(), nullptr);
+
+    struct Case {
+        const char* name;
+        SObject* node;
+        SObject* target;
+        bool onChain;
+        tvmplus::PlayerToplevel* toplevel;
+    };
+    const Case cases[] = {
+        { "itself", shapeB, shapeB, true, rootToplevel },
+        { "its parent", shapeB, clipA, true, rootToplevel },
+        { "the movie's root", shapeB, level0(), true, rootToplevel },
+        { "a child is not on the chain", clipA, shapeB, false, rootToplevel },
+        { "nor a sibling's child", shapeB, shapeD, false, rootToplevel },
+        { "the first timeline up decides the movie", shapeD, clipC, true, otherToplevel },
+        { "no target", shapeB, nullptr, false, rootToplevel },
+        { "outside every tree", loose, level0(), false, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SObject::isSelfOrAncestor(c.node, nullptr, c.target), c.onChain);
+        EXPECT_EQ(SObject::getToplevelForNode(c.node), c.toplevel);
+        EXPECT_EQ(SObject::currentRebuild(c.node), nullptr);
+    }
+
+    // Rebuilds nest; the innermost is in force for every node of the player,
+    // and none outside a tree.
+    player()->beginRebuild(clipA);
+    player()->beginRebuild(clipC);
+    ASSERT_NE(SObject::currentRebuild(clipC), nullptr);
+    EXPECT_EQ(SObject::currentRebuild(clipC)->node, clipC);
+    EXPECT_EQ(SObject::currentRebuild(clipA)->node, clipC);
+    EXPECT_EQ(SObject::currentRebuild(loose), nullptr);
+    player()->endRebuild();
+    ASSERT_NE(SObject::currentRebuild(clipC), nullptr);
+    EXPECT_EQ(SObject::currentRebuild(clipC)->node, clipA);
+    player()->endRebuild();
+    EXPECT_EQ(SObject::currentRebuild(clipC), nullptr);
+
+    // Without the natives' answers no node has a toplevel.
+    registerSObjectScriptQueries(nullptr);
+    EXPECT_EQ(SObject::getToplevelForNode(clipA), nullptr);
+    registerSObjectScriptQueries(saved);
+    clipC->thread()->setMovie(nullptr);
 }
 
 } // namespace
