@@ -121,6 +121,19 @@ void redrawSurfaces(SObject* node)
         redrawSurfaces(child);
 }
 
+// The next frame, into shown, then the same frame with the stage and every
+// surface painted whole: the two must be alike.
+void expectFrameAsItsWholeRepaint(HostSession& session, DisplayList* list, std::vector<uint32_t>& shown)
+{
+    session.runFrame();
+    shown = session.layer().presentedImage();
+    ASSERT_EQ(shown.size(), size_t(kFocusStageWidth * 150));
+    list->invalidateAll();
+    redrawSurfaces(list->top());
+    session.runFrame();
+    EXPECT_TRUE(shown == session.layer().presentedImage()) << "unlike its whole repaint";
+}
+
 TEST(FocusRectangleFramesTest, AFocusedNodeInASurfaceIsFramedInsideIt)
 {
     tvmplus::installCompiledBlockTable(programBlocks());
@@ -154,15 +167,7 @@ TEST(FocusRectangleFramesTest, AFocusedNodeInASurfaceIsFramedInsideIt)
             ASSERT_TRUE(root->rendersThroughOwnSurface());
             std::vector<uint32_t> shown;
             // Each frame as the same frame painted whole, its surfaces too.
-            const auto frame = [&] {
-                session.runFrame();
-                shown = session.layer().presentedImage();
-                ASSERT_EQ(shown.size(), size_t(kFocusStageWidth * 150));
-                list->invalidateAll();
-                redrawSurfaces(list->top());
-                session.runFrame();
-                EXPECT_TRUE(shown == session.layer().presentedImage()) << "unlike its whole repaint";
-            };
+            const auto frame = [&] { expectFrameAsItsWholeRepaint(session, list, shown); };
             const auto focus = [&](SObject* node) {
                 list->setFocus(node, false);
                 list->focusRect = node ? list->surfaceBounds(node) : SRECT();
@@ -248,15 +253,7 @@ TEST(FocusRectangleFramesTest, ANodeInATurnedNodeIsFramedInItsSurface)
         ASSERT_TRUE(turned && turned->is3DActive() && turned->firstChild());
         SObject* inner = turned->firstChild();
         std::vector<uint32_t> shown;
-        const auto frame = [&] {
-            session.runFrame();
-            shown = session.layer().presentedImage();
-            ASSERT_EQ(shown.size(), size_t(kFocusStageWidth * 150));
-            list->invalidateAll();
-            redrawSurfaces(list->top());
-            session.runFrame();
-            EXPECT_TRUE(shown == session.layer().presentedImage()) << "unlike its whole repaint";
-        };
+        const auto frame = [&] { expectFrameAsItsWholeRepaint(session, list, shown); };
         // The yellow pixels of the frame, and those outside box (pixels,
         // a pixel wider for the GPU's sampler).
         const auto yellowOutside = [&](const SRECT& box, int32_t* count) {
