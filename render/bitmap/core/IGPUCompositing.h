@@ -54,6 +54,15 @@ public:
         uint8_t* destination, int32_t stride, int32_t x, int32_t y, int32_t width, int32_t height)
         = 0;
     virtual void copyToScratch(const SurfaceRect& rect) = 0;
+    // Fills rect of this surface on the GPU from the same rectangle of
+    // source's CPU pixels (a bitmap's GPU-side copy being made). False: the
+    // face has no such transfer, and the caller puts the pixels in through
+    // the surface's lock and upload instead.
+    virtual bool takePixels(PixelSurface* source, const SurfaceRect& rect)
+    {
+        (void)source, (void)rect;
+        return false;
+    }
 
     // --- The compositor -----------------------------------------------------------------------
     // The renderer the GPU walk draws with; null when the context has none.
