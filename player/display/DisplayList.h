@@ -429,6 +429,17 @@ public:
     // The graphics-extraction bytes: horizontal edges kept, curves not
     // split, and the 3D and cached-surface shortcuts off while set.
     bool graphicsExtraction[3] = { false, false, false };
+    // The triangle drawing's pass-through flags, set together. While the
+    // first is set the line stroker outlines nothing: a stroke's segments
+    // become its edges unchanged, with its fill and width recorded. While
+    // only the second is, the same holds for strokes of style flags 0 and
+    // a solid colour.
+    bool strokePassThrough[2] = { false, false };
+    void setStrokePassThrough(bool every, bool plainSolid)
+    {
+        strokePassThrough[0] = every;
+        strokePassThrough[1] = plainSolid;
+    }
     bool needsCalc = false;
     // Set once a node shown by the list became three-dimensional: from
     // then on each calc pass is preceded by the 3D layout pass.

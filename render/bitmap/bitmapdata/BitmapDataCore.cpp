@@ -10,11 +10,13 @@
 #include "render/bitmap/bitmapdata/BitmapDraw.h"
 #include "render/bitmap/bitmapdata/SurfaceCacheItem.h"
 #include "render/bitmap/cache/BitmapCache.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/software/raster/Blit.h"
 #include "render/software/raster/PixelOps.h"
 #include "runtime/gc/GC.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -443,28 +445,83 @@ void BitmapDataCore::redrawScaled(int32_t width, int32_t height, int32_t rasterS
 
 PixelSurface* BitmapDataCore::getGpuCopy(void* /*key*/)
 {
-    // Nothing draws from the copy (the renderer draws a BitmapData from its
-    // core's texture), so a copy that a context makes is given up at once
-    // (null, counted as current), even one with a GPU compositing face.
-    if (m_gpuCopyValid)
-        return m_gpuCopy;
+    // 1. A current copy stands unless the GPU holds pixels newer than the
+    // CPU's (the key only names the asker; one face serves every asker).
+    if (m_gpuCopyValid) {
+        IGPUCompositing* face = m_gpuCopy ? m_gpuCopy->gpuCompositing() : nullptr;
+        if (!face || !face->needsReadback())
+            return m_gpuCopy;
+    }
+    // 2.
     deleteGpuCopy();
-    if (!m_surface && !backing()) {
+    SBitmapCore* bitmap = m_surface ? nullptr : backing();
+    if (!m_surface && !bitmap) {
         m_gpuCopyValid = true;
         return nullptr;
     }
+    if (bitmap)
+        bitmap->ensureBits();
+    const int32_t width = getWidth(), height = getHeight();
     const uint32_t format = m_surface
         ? m_surface->format()
-        : (backing()->isTransparent() ? kSurface32Premultiplied : kSurface32Opaque);
+        : (bitmap->isTransparent() ? kSurface32Premultiplied : kSurface32Opaque);
     View* view = mainView();
-    PixelSurface* copy
-        = view ? view->createPixelSurface(getWidth(), getHeight(), int32_t(format), kGpuSide) : nullptr;
+    PixelSurface* copy = view && width > 0 && height > 0
+        ? view->createPixelSurface(width, height, int32_t(format), kGpuSide)
+        : nullptr;
+    // A context without GPU makes none: asked again next time.
     if (!copy)
         return nullptr;
-    delete copy;
+    IGPUCompositing* face = copy->gpuCompositing();
+    if (!face || !copy->hasPixels()) {
+        delete copy;
+        m_gpuCopyValid = true;
+        return nullptr;
+    }
+    const SurfaceRect whole { 0, width, 0, height };
+    const SRECT area { 0, width, 0, height };
+    if (DisplayList* list = m_player ? m_player->mainDisplayList() : nullptr)
+        list->setCompositingTarget(face, &area);
+    bool filled = false;
+    if (m_surface) {
+        filled = face->takePixels(m_surface, whole);
+        // A face without the transfer gets the pixels through its lock,
+        // whose last unlock uploads them.
+        if (!filled && copy->lock(&whole)) {
+            int32_t stride = 0;
+            uint8_t* to = copy->pixelAddress(whole, &stride);
+            if (to) {
+                const size_t rowBytes = size_t(width) * size_t(bytesPerSurfacePixel(format));
+                for (int32_t y = 0; y < height; ++y)
+                    std::memcpy(to + int64_t(y) * stride, pixelAt(0, y), rowBytes);
+                filled = true;
+            }
+            copy->unlock();
+        }
+    } else if (copy->lock(&whole)) {
+        copy->clearRect(nullptr);
+        BitmapDrawState state;
+        drawBitmapCoreToSurface(m_player, copy, bitmap, state, area, false,
+            DisplayList::getRasterScale(static_cast<const DisplayList*>(nullptr), m_player));
+        m_gpuCopyItem = std::make_unique<SurfaceCacheItem>(SurfaceCacheItem::kGpuCopy, copy);
+        if (m_player)
+            m_gpuCopyItem->addToCache(&m_player->bitmapCache());
+        // The last unlock is the copy's texture upload.
+        copy->unlock();
+        filled = true;
+    }
+    // A copy that could not be filled would show stale pixels as current.
+    if (!filled) {
+        m_gpuCopyItem.reset();
+        delete copy;
+        return nullptr;
+    }
+    face->markCPUCopyCurrent();
+    m_gpuCopy = copy;
+    // 3.
     m_gpuCopyValid = true;
     updateMemoryAccounting();
-    return nullptr;
+    return m_gpuCopy;
 }
 
 void BitmapDataCore::updateMemoryAccounting()

@@ -99,8 +99,11 @@ public:
     void dispose();
 
     PixelSurface* getScaledSurface(int32_t width, int32_t height, int32_t rasterScale);
-    // Null without a GPU-side copy surface (a display context without GPU
-    // makes none).
+    // The pixels (or the backing's) in a surface of the view's GPU, kept
+    // until they change or the GPU holds newer ones. Null when the context
+    // makes no GPU surface (asked again next time), or, until the pixels
+    // change, when the surface it makes has no compositing face or the core
+    // has no pixels.
     PixelSurface* getGpuCopy(void* key);
 
     void updateMemoryAccounting();

@@ -54,6 +54,19 @@ public:
         uint8_t* destination, int32_t stride, int32_t x, int32_t y, int32_t width, int32_t height)
         = 0;
     virtual void copyToScratch(const SurfaceRect& rect) = 0;
+    // The CPU painted pixels of this surface (locked and unlocked around
+    // the painting); the face shows them. argument is what the surface's
+    // owner gave the raster for it.
+    virtual void presentRect(const SurfaceRect& pixels, uintptr_t argument) { (void)pixels, (void)argument; }
+    // Fills rect of this surface on the GPU from the same rectangle of
+    // source's CPU pixels (a bitmap's GPU-side copy being made). False: the
+    // face has no such transfer, and the caller puts the pixels in through
+    // the surface's lock and upload instead.
+    virtual bool takePixels(PixelSurface* source, const SurfaceRect& rect)
+    {
+        (void)source, (void)rect;
+        return false;
+    }
 
     // --- The compositor -----------------------------------------------------------------------
     // The renderer the GPU walk draws with; null when the context has none.

@@ -2,6 +2,9 @@
 // lines; thin strokes by unit offsets, wide ones by offset curves.
 #include "render/software/raster/LineStroker.h"
 
+#include "player/display/DisplayList.h"
+#include "render/software/raster/RColor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -117,6 +120,13 @@ void LineStroker::beginLine(int32_t lineWidth, RColor* fill)
     fill0 = fill;
     fill1 = nullptr;
     fillMode = kNonZero;
+    // Passed through: only the fill and the width are kept.
+    m_passThrough = passesThrough(fill);
+    if (m_passThrough) {
+        m_forward = false;
+        layer = 0;
+        return;
+    }
     lastPosition = SPOINT { kNoPosition, kNoPosition };
     m_forward = isExtractingGraphics(displayList, player);
     layer = m_forward ? uint16_t(std::min(width, 0xFFFF)) : 0;
@@ -178,9 +188,17 @@ SCURVE LineStroker::snappedSegment(const SCURVE& given) const
     return c;
 }
 
+bool LineStroker::passesThrough(const RColor* fill) const
+{
+    if (!displayList)
+        return false;
+    const bool* flags = displayList->strokePassThrough;
+    return flags[0] || (flags[1] && styleFlags == 0 && fill && fill->kind == RColor::kSolid);
+}
+
 void LineStroker::addSegment(const SCURVE& c)
 {
-    if (m_forward) {
+    if (m_forward || m_passThrough) {
         emit(c);
         return;
     }
@@ -575,7 +593,7 @@ void LineStroker::endPath()
 {
     const uint16_t startCap = (styleFlags & kStartCapMask) >> 6;
     const uint16_t endCapKind = (styleFlags & kEndCapMask) >> 8;
-    if (m_forward)
+    if (m_forward || m_passThrough)
         return;
     // 1. Nothing but points: a dot, or nothing without a position.
     if (!haveSegment) {

@@ -13,7 +13,9 @@
 //
 // While the display list reads graphics back as data, a stroke is not
 // outlined: its segments go out unchanged, with its width (in the layer
-// word) telling the reading that the run is a line.
+// word) telling the reading that the run is a line. Under the display
+// list's pass-through flags the segments go out unchanged too, as edges of
+// the stroke's fill.
 //
 // Invariant: the pieces of one stroke form closed loops of one orientation
 // (right side forwards, end cap, left side backwards, start cap), so
@@ -74,6 +76,10 @@ private:
 
     // Graphics are read back: segments pass through with the width.
     bool m_forward = false;
+    // The display list's pass-through flags take this stroke: segments go
+    // out unchanged, and the path's end adds nothing.
+    bool m_passThrough = false;
+    bool passesThrough(const RColor* fill) const;
 
     bool hinted() const { return (styleFlags & kPixelHinting) != 0; }
     // Strokes drawn as offset outlines with joins and caps.

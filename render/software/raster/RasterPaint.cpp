@@ -9,6 +9,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/RasterPools.h"
 #include "render/software/raster/RasterRecords.h"
@@ -41,6 +42,12 @@ int32_t runItemsFor(int32_t scale)
 void readWhite(ScanlineRasterizer*, int32_t x0, int32_t x1, IPixel* out)
 {
     std::fill(out, out + std::max(x1 - x0, 0), makePixel(255, 255, 255, 255));
+}
+
+// Transparent: the start of a span on a surface composited later.
+void readClear(ScanlineRasterizer*, int32_t x0, int32_t x1, IPixel* out)
+{
+    std::fill(out, out + std::max(x1 - x0, 0), makePixel(0, 0, 0, 0));
 }
 
 void runBand(void* data);
@@ -307,19 +314,20 @@ void ScanlineRasterizer::paint()
     takePools(0);
     if (m_surface)
         m_surface->paintingStarts();
-    if (m_keepDestination)
+    if (m_keepDestination) {
         m_readSpan = m_destinationReader;
-    else
+    } else if (compositingTarget()) {
+        // A GPU surface is composited later: what is not painted stays clear.
+        m_readSpan = readClear;
+        m_layerSurface = false;
+    } else {
         m_readSpan = readWhite;
+    }
     m_floatStepping = m_contentVersion > 12;
     m_mayPaintSums = (m_pixelFormat == 1 || m_pixelFormat == 2) && !(m_scale >= 8 && m_linearLight);
     const int32_t n = m_scale;
-    auto floorTo = [n](int64_t v) { return v >= 0 ? v / n * n : -((-v + n - 1) / n) * n; };
-    auto ceilTo = [&](int64_t v) { return -floorTo(-v); };
-    const int64_t e = std::max<int64_t>(floorTo(m_edgeMinY), m_clip.ymin);
-    const int64_t h = std::min<int64_t>(ceilTo(m_edgeMaxY), m_clip.ymax);
-    const int64_t x0 = std::max<int64_t>(floorTo(m_edgeMinX), m_clip.xmin);
-    const int64_t x1 = std::min<int64_t>(ceilTo(m_edgeMaxX), m_clip.xmax);
+    const PaintArea area = paintArea();
+    const int64_t e = area.ymin, h = area.ymax, x0 = area.xmin, x1 = area.xmax;
     if (e >= h) {
         rewindPools();
         return;
@@ -389,8 +397,43 @@ void ScanlineRasterizer::flush()
     }
 }
 
+ScanlineRasterizer::PaintArea ScanlineRasterizer::paintArea() const
+{
+    const int32_t n = m_scale;
+    auto floorTo = [n](int64_t v) { return v >= 0 ? v / n * n : -((-v + n - 1) / n) * n; };
+    auto ceilTo = [&](int64_t v) { return -floorTo(-v); };
+    return { std::max<int64_t>(floorTo(m_edgeMinX), m_clip.xmin),
+        std::min<int64_t>(ceilTo(m_edgeMaxX), m_clip.xmax),
+        std::max<int64_t>(floorTo(m_edgeMinY), m_clip.ymin),
+        std::min<int64_t>(ceilTo(m_edgeMaxY), m_clip.ymax) };
+}
+
 void ScanlineRasterizer::paintToSurface()
 {
-    // Only surfaces drawn through a compositing target are painted here;
-    // no surface has one yet, so the edges stay for paint or flush.
+    IGPUCompositing* face = compositingTarget();
+    if (!m_hasEdges || !face)
+        return;
+    if (!m_noEdges) {
+        m_layerSurface = true;
+        const bool kept = m_keepDestination;
+        m_keepDestination = true;
+        // The painted area in whole pixels; the lock maps just that.
+        const PaintArea area = paintArea();
+        const int32_t shift = std::countr_zero(uint32_t(m_scale));
+        const SurfaceRect pixels { int32_t(area.xmin >> shift), int32_t(area.xmax >> shift),
+            int32_t(area.ymin >> shift), int32_t(area.ymax >> shift) };
+        if (!pixels.isEmpty() && m_surface->lock(&pixels)) {
+            m_pixelBase = m_surface->getPixels();
+            m_rowBytes = m_surface->getRowBytes();
+            m_pixelLimit = m_surface->getPixelLimit();
+            paint();
+            m_pixelBase = nullptr;
+            m_rowBytes = 0;
+            m_pixelLimit = nullptr;
+            m_surface->unlock();
+            face->presentRect(pixels, m_presentationArgument);
+        }
+        m_keepDestination = kept;
+    }
+    reset();
 }

@@ -5,6 +5,9 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
+#include "player/display/DisplayContextEntry.h"
+#include "player/display/DisplayList.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/Compositing.h"
 #include "render/software/raster/Curve.h"
@@ -127,9 +130,13 @@ void ScanlineRasterizer::attach(PixelSurface* surface, const SRECT* clip, int32_
         m_flipped = surface->isBottomUp();
         m_xOffset = surface->xOffset();
         m_surfaceHeight = surface->height();
-        m_pixelBase = surface->getPixels();
-        m_rowBytes = surface->getRowBytes();
-        m_pixelLimit = surface->getPixelLimit();
+        // A surface drawn through a compositing target is mapped only
+        // while paintToSurface holds it locked.
+        if (!surface->gpuCompositing()) {
+            m_pixelBase = surface->getPixels();
+            m_rowBytes = surface->getRowBytes();
+            m_pixelLimit = surface->getPixelLimit();
+        }
         m_pixelFormat = std::min<uint32_t>(surface->format(), 2);
         m_writeSpan = rasterTables().writeSpan[m_pixelFormat];
         m_destinationReader = rasterTables().readSpan[m_pixelFormat];
@@ -162,6 +169,21 @@ void ScanlineRasterizer::attach(PixelSurface* surface, const SRECT* clip, int32_
     m_clipRects[0] = m_clip;
     const int64_t rows = m_clip.isEmpty() ? 0 : int64_t(m_clip.ymax) - m_clip.ymin + 1;
     m_rowCount = rows > 0 && rows < INT32_MAX ? int32_t(rows) : 0;
+    // A context that composites in software presents such a surface
+    // itself, so it is told where the raster works.
+    if (IGPUCompositing* face = compositingTarget()) {
+        const DisplayList* list = m_player ? m_player->mainDisplayList() : nullptr;
+        DisplayContext* context = list ? list->displayContext() : nullptr;
+        const DisplayContextEntry* entry = DisplayContextEntry::get();
+        if (context && entry && entry->setCompositingTarget
+            && !(entry->getGPURenderer && entry->getGPURenderer(context)))
+            entry->setCompositingTarget(context, face, m_scale, &m_clip);
+    }
+}
+
+IGPUCompositing* ScanlineRasterizer::compositingTarget() const
+{
+    return m_surface ? m_surface->gpuCompositing() : nullptr;
 }
 
 void ScanlineRasterizer::setClipRects(const SRECT* rects, int32_t count)
@@ -212,6 +234,8 @@ void ScanlineRasterizer::reset()
 
 bool ScanlineRasterizer::addShape(REdge* edges, RColor* fills, uintptr_t clipChain, BlendStack* blendStack)
 {
+    if (compositingTarget())
+        return false;
     bool resetClones = true;
     if (fills) {
         RColor* first = fills;
@@ -268,7 +292,7 @@ void ScanlineRasterizer::stampLayer(BlendStack* blendStack)
 
 void ScanlineRasterizer::insertEdges(REdge* edges, bool resetClones)
 {
-    if (!m_buckets || m_rowCount == 0)
+    if (!m_buckets || m_rowCount == 0 || compositingTarget())
         return;
     for (REdge* edge = edges; edge; edge = edge->next) {
         if (!edge->fill1) {

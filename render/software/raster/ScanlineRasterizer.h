@@ -37,6 +37,7 @@ class BackgroundThreadManager;
 class ChunkAllocator;
 class CorePlayer;
 class CTGlobals;
+class IGPUCompositing;
 class PixelSurface;
 class SBitmapCore;
 struct BlendStack;
@@ -116,7 +117,10 @@ public:
     // paint when there are edges, then reset, keeping the destination for
     // later flushes; the first flush may clear the surface first.
     void flush();
-    // For surfaces with a compositing target; without one, nothing.
+    // For surfaces with a compositing target (a GPU surface's face): the
+    // painted area is locked, painted over what it holds and presented
+    // through the target, then the raster is reset. Without a target,
+    // nothing: the edges stay for paint or flush.
     void paintToSurface();
 
     // The render target's test-and-set claim.
@@ -141,6 +145,9 @@ public:
 
     // State read by the fills and span functions of the painting thread.
     PixelSurface* surface() const { return m_surface; }
+    // The surface's compositing face; none for surfaces the CPU writes.
+    // Such a surface takes no shape and files no edge.
+    IGPUCompositing* compositingTarget() const;
     CorePlayer* player() const { return m_player; }
     uint32_t pixelFormat() const { return m_pixelFormat; }
     int32_t rowIndex() const { return m_rowIndex; }
@@ -181,6 +188,12 @@ private:
     friend class RasterRunResolver;
 
     void construct(CTGlobals* globals, CorePlayer* player, BackgroundThreadManager* threads);
+    // Where the filed edges meet the clip, in sub-pixels rounded out to
+    // whole pixels: what a paint covers.
+    struct PaintArea {
+        int64_t xmin, xmax, ymin, ymax;
+    };
+    PaintArea paintArea() const;
     void takePools(int32_t threadIndex);
     void rewindPools();
     void copyForBand(const ScanlineRasterizer& main);

@@ -3,13 +3,18 @@
 // surfaces and the user table.
 #include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
 
+#include "render/bitmap/bitmapdata/SurfaceCacheItem.h"
 #include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/core/BitmapDefinition.h"
 #include "render/bitmap/core/SBitmapCore.h"
+#include "render/bitmap/core/tests/QuietCompositor.h"
+#include "render/software/surfaces/DisplayContext.h"
+#include "render/software/surfaces/DisplayContexts.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -200,6 +205,176 @@ TEST_F(BitmapDataCoreTest, NoGpuCopyWithoutAGpuContext)
 {
     auto* core = new BitmapDataCore(player(), 2, 2, true, 0, true);
     EXPECT_EQ(core->getGpuCopy(nullptr), nullptr);
+    core->removeUser(nullptr);
+}
+
+// The face of a GPU-side copy: it takes the pixels itself when it has the
+// transfer, and says when the GPU holds newer ones.
+class CopyFace final : public QuietCompositor {
+public:
+    bool takePixels(PixelSurface* source, const SurfaceRect& rect) override
+    {
+        taken.push_back({ source, rect });
+        return transfers;
+    }
+    void gpuDrewInto() { setNeedsReadback(true); }
+    struct Taken {
+        PixelSurface* source;
+        SurfaceRect rect;
+    };
+    std::vector<Taken> taken;
+    bool transfers = true;
+};
+
+// Pixels on the GPU: CPU memory behind a lock whose last unlock is the
+// upload.
+class GpuCopySurface final : public PixelSurface {
+public:
+    GpuCopySurface(int32_t width, int32_t height, uint32_t format, uint32_t flags, CopyFace* face)
+        : PixelSurface(nullptr, nullptr, width, height, format, flags)
+        , memory(size_t(width) * size_t(height), 0xDEADBEEFu)
+        , m_face(face)
+    {
+    }
+    bool hasPixels() const override { return true; }
+    IGPUCompositing* gpuCompositing() override { return m_face; }
+    uint32_t at(int32_t x, int32_t y) const { return memory[size_t(y) * size_t(width()) + size_t(x)]; }
+    std::vector<uint32_t> memory;
+    int32_t uploads = 0;
+
+protected:
+    bool mapPixels() override
+    {
+        auto* base = reinterpret_cast<uint8_t*>(memory.data());
+        setMapping(base, width() * 4, base + memory.size() * 4);
+        return true;
+    }
+    void commit(uint32_t) override { ++uploads; }
+
+private:
+    CopyFace* m_face;
+};
+
+// A GPU context's surfaces: CPU ones for the core's own pixels, GPU ones
+// (with a face unless faceless) for the copies.
+class GpuContext final : public DisplayContext {
+public:
+    explicit GpuContext(View* view)
+        : DisplayContext(view)
+        , root(nullptr, nullptr, 8, 8, kSurface32Opaque)
+    {
+    }
+    PixelSurface* getRootSurface() override { return &root; }
+    int32_t getContextKind() override { return kGPU; }
+    bool resize(const int32_t[2], const int32_t[2]) override { return true; }
+    void invalidateRect(int32_t, int32_t, int32_t, int32_t) override { }
+    void present(int32_t) override { }
+    GPURenderer2D* getGPURenderer() override { return reinterpret_cast<GPURenderer2D*>(&face); }
+    PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) override
+    {
+        if (flags & PixelSurface::kCpuAccessible)
+            return new MemoryPixelSurface(this, nullptr, width, height, uint32_t(format), flags);
+        ++copiesMade;
+        lastFlags = flags;
+        return new GpuCopySurface(width, height, uint32_t(format), flags, faceless ? nullptr : &face);
+    }
+    MemoryPixelSurface root;
+    CopyFace face;
+    bool faceless = false;
+    int32_t copiesMade = 0;
+    uint32_t lastFlags = 0;
+};
+
+class GpuCopyTest : public BitmapDataCoreTest {
+protected:
+    GpuCopyTest()
+    {
+        installDisplayContexts();
+        View& view = player()->mainDisplayList()->view();
+        client = new GpuContext(&view);
+        view.installDisplayContext(client);
+    }
+    GpuContext* client;
+};
+
+// The copy holds the core's pixels, by the face's transfer or through the
+// copy's upload, or the backing drawn in (then counted by the cache); it is
+// kept until the pixels change or the GPU draws into it.
+TEST_F(GpuCopyTest, TheCopyHoldsThePixelsUntilTheyChangeOrTheGpuDrawsIntoIt)
+{
+    enum Source { kOwnPixelsByTheFace, kOwnPixelsByTheUpload, kBacking };
+    for (Source source : { kOwnPixelsByTheFace, kOwnPixelsByTheUpload, kBacking }) {
+        SCOPED_TRACE(int(source));
+        client->face.taken.clear();
+        client->face.transfers = source == kOwnPixelsByTheFace;
+        const int32_t madeBefore = client->copiesMade;
+        const int32_t cachedBefore = player()->bitmapCache().count(SurfaceCacheItem::kGpuCopy);
+        auto bitmap = libraryBitmap(3, 2, 0xFF00FF00, false);
+        BitmapDataCore* core = source == kBacking
+            ? new BitmapDataCore(player(), bitmap.get())
+            : new BitmapDataCore(player(), 3, 2, false, 0xFF00FF00, true);
+        if (source != kBacking)
+            core->setPixel32(2, 1, 0xFF0000FF);
+        auto* copy = static_cast<GpuCopySurface*>(core->getGpuCopy(nullptr));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(client->lastFlags, BitmapDataCore::kGpuSide);
+        EXPECT_EQ(copy->width(), 3);
+        EXPECT_EQ(copy->format(), uint32_t(kSurface32Opaque));
+        EXPECT_FALSE(client->face.needsReadback());
+        EXPECT_EQ(copy->lockCount(), 0) << "the copy is not held locked";
+        EXPECT_EQ(client->currentTarget().target, &client->face);
+        EXPECT_EQ(client->currentTarget().rect.xmax, 3);
+        if (source == kOwnPixelsByTheFace) {
+            ASSERT_EQ(client->face.taken.size(), 1u);
+            EXPECT_EQ(client->face.taken[0].source, core->surface());
+            EXPECT_EQ(client->face.taken[0].rect.xmax, 3);
+            EXPECT_EQ(client->face.taken[0].rect.ymax, 2);
+            EXPECT_EQ(copy->uploads, 0);
+            EXPECT_EQ(copy->at(0, 0), 0xDEADBEEFu) << "the face moved the pixels, not the CPU";
+        } else {
+            EXPECT_EQ(copy->uploads, 1);
+            EXPECT_EQ(copy->at(0, 0) | 0xFF000000u, 0xFF00FF00u);
+            EXPECT_EQ(copy->at(2, 1) | 0xFF000000u, source == kBacking ? 0xFF00FF00u : 0xFF0000FFu);
+        }
+        EXPECT_EQ(player()->bitmapCache().count(SurfaceCacheItem::kGpuCopy) - cachedBefore,
+            source == kBacking ? 1 : 0);
+        // Kept while current.
+        EXPECT_EQ(core->getGpuCopy(nullptr), copy);
+        EXPECT_EQ(client->copiesMade - madeBefore, 1);
+        // The GPU drew into it: the CPU pixels are older, so a new copy.
+        client->face.gpuDrewInto();
+        EXPECT_NE(core->getGpuCopy(nullptr), nullptr);
+        EXPECT_EQ(client->copiesMade - madeBefore, 2);
+        // Changed pixels: another.
+        core->commitChanges();
+        core->setPixel32(0, 0, 0xFFFF0000);
+        auto* changed = static_cast<GpuCopySurface*>(core->getGpuCopy(nullptr));
+        ASSERT_NE(changed, nullptr);
+        EXPECT_EQ(client->copiesMade - madeBefore, 3);
+        if (source != kOwnPixelsByTheFace) {
+            EXPECT_EQ(changed->at(0, 0) | 0xFF000000u, 0xFFFF0000u);
+        }
+        core->removeUser(nullptr);
+        EXPECT_EQ(player()->bitmapCache().count(SurfaceCacheItem::kGpuCopy), cachedBefore);
+    }
+}
+
+// A GPU surface without a compositing face is no copy: null, and not asked
+// for again until the pixels change; nothing to copy gives null alike.
+TEST_F(GpuCopyTest, ACopyWithoutAFaceOrPixelsIsNullUntilThePixelsChange)
+{
+    client->faceless = true;
+    auto* core = new BitmapDataCore(player(), 2, 2, true, 0, true);
+    EXPECT_EQ(core->getGpuCopy(nullptr), nullptr);
+    EXPECT_EQ(core->getGpuCopy(nullptr), nullptr);
+    EXPECT_EQ(client->copiesMade, 1);
+    core->setPixel32(0, 0, 0xFFFFFFFF);
+    client->faceless = false;
+    EXPECT_NE(core->getGpuCopy(nullptr), nullptr);
+    EXPECT_EQ(client->copiesMade, 2);
+    core->dispose();
+    EXPECT_EQ(core->getGpuCopy(nullptr), nullptr);
+    EXPECT_EQ(client->copiesMade, 2);
     core->removeUser(nullptr);
 }
 

@@ -2,8 +2,12 @@
 // from the edges it writes and from the raster's painting of them.
 #include "render/software/raster/tests/StrokeScene.h"
 
+#include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
+#include "player/display/DisplayList.h"
 #include "player/display/VectorDrawing.h"
 #include "render/software/raster/RasterEntry.h"
+#include "runtime/gc/tests/CollectorHost.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +307,70 @@ TEST(LineStroker, MeasuredDrawingBoundsFollowMitersAndCaps)
         EXPECT_NEAR(b.ymin, c.ymin, 1.5) << c.flags;
         EXPECT_NEAR(b.ymax, c.ymax, 1.5) << c.flags;
     }
+}
+
+// Under the display list's pass-through flags a stroke is not outlined: its
+// segments are its edges, of its fill, and its end adds no cap or join.
+// The second flag alone passes only plain strokes of a solid colour.
+TEST(LineStroker, ThePassThroughFlagsSendTheSegmentsOnUnchanged)
+{
+    const struct {
+        bool every, plainSolid;
+        uint16_t style;
+        bool solid;
+        bool passes;
+    } cases[] = {
+        { false, false, 0, true, false },
+        { true, false, kCapsNone | LineStroker::kJoinMiter, false, true },
+        { true, true, 0, true, true },
+        { false, true, 0, true, true },
+        { false, true, kCapsNone, true, false },
+        { false, true, 0, false, false },
+    };
+    installSoftwareRaster();
+    CTGlobals globals;
+    VHgc::CollectorHost host;
+    CorePlayer player(&globals, host.gc());
+    DisplayList* list = player.mainDisplayList();
+    const SPOINT points[3] = { { 0, 0 }, { 400, 300 }, { 100, 420 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << c.every << c.plainSolid << " style " << c.style << " solid " << c.solid);
+        list->setStrokePassThrough(c.every, c.plainSolid);
+        auto fill = rastertest::solidFill(0xFF000000u);
+        if (!c.solid)
+            fill->kind = RColor::kGradient; // only the stroker reads it
+        REdge* chain = nullptr;
+        LineStroker stroker(&player, list, &chain, c.style, 3 * 256, 4);
+        stroker.beginLine(2, fill.get());
+        EXPECT_EQ(stroker.width, 4) << "at least one pixel";
+        for (int i = 0; i < 2; ++i) {
+            SCURVE segment;
+            segment.setLine(points[i], points[i + 1]);
+            stroker.addSegment(segment);
+        }
+        stroker.endPath();
+        std::vector<EdgeFields> edges;
+        for (REdge* e = chain; e;) {
+            EdgeFields f;
+            rasterRecordHooks()->readEdge(e, &f, &e);
+            edges.push_back(f);
+        }
+        if (c.passes) {
+            ASSERT_EQ(edges.size(), 2u);
+            for (const EdgeFields& e : edges) {
+                EXPECT_EQ(e.fill0, fill.get());
+                const bool first = e.y1 == 0 && e.x2 == 400 && e.y2 == 300;
+                const bool second = e.x1 == 400 && e.y1 == 300 && e.x2 == 100 && e.y2 == 420;
+                EXPECT_TRUE(first || second) << e.x1 << "," << e.y1 << " " << e.x2 << "," << e.y2;
+            }
+        } else {
+            EXPECT_GT(edges.size(), 4u) << "an outline with its joins and ends";
+        }
+        rasterRecordHooks()->freeEdges(chain);
+        fill->kind = RColor::kSolid; // it holds a solid's data
+    }
+    list->setStrokePassThrough(false, false);
 }
 
 } // namespace
