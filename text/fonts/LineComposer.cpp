@@ -652,8 +652,13 @@ bool runPlainPass(Composer& c, PassResult& r)
     MeasuredAtom* kept = c.atoms;
     int32_t keptCount = 0;
     int32_t seen = 0;
-    PlainMark now { start, start, 0, INT32_MAX, 0 };
+    // Where the pass stands, in scalars (a structure here is kept in memory
+    // and every atom waits on it).
+    int64_t width = 0;
     int64_t waiting = 0; // the width of the adjustable atoms not yet measured
+    int32_t measuredEnd = start;
+    int32_t count = 0;
+    int32_t firstOtherLevel = INT32_MAX;
     PlainMark fit {};
     PlainMark opportunity {};
     PlainMark overflow {};
@@ -662,11 +667,16 @@ bool runPlainPass(Composer& c, PassResult& r)
     bool overflowValid = false;
     bool seenOpportunity = false;
     int32_t p = start;
-    while (p < end && !(p > start && joinBreak(c.b, p) == JoinBreakMandatory)) {
+    while (p < end) {
+        // The map entry after the atom gives its end and, there, the
+        // cluster start and the join (the map has an entry at the count).
         int64_t total = g[p].advance;
         int32_t next = p + 1;
-        while (next < end && !(map[next].low & kMapAtomBoundary))
-            total += g[next++].advance;
+        CharMapEntry after = map[next];
+        while (next < end && !(after.low & kMapAtomBoundary)) {
+            total += g[next].advance;
+            after = map[++next];
+        }
         const uint32_t attributes = g[p].attributes;
         const int32_t klass = int32_t(glyphBitsGet(attributes, kGlyphBreakClass));
         if (klass == BreakClassTab || uint32_t(klass) >= 128 || seen >= capacity) [[unlikely]]
@@ -684,26 +694,30 @@ bool runPlainPass(Composer& c, PassResult& r)
             e.advance = advance;
         }
         if (glyphBitsGet(attributes, kGlyphLevel) != firstLevel)
-            now.firstOtherLevel = std::min(now.firstOtherLevel, p);
+            firstOtherLevel = std::min(firstOtherLevel, p);
         waiting += int64_t(advance) * c.answers.factor[klass];
         // An atom that is not adjustable is measured with the adjustable
         // ones before it: selected, not branched on, as spaces and letters
         // alternate.
         const bool measures = !(flags & kClassAdjustable);
-        now.width += measures ? waiting : 0;
+        width += measures ? waiting : 0;
         waiting = measures ? 0 : waiting;
-        now.measuredEnd = measures ? next : now.measuredEnd;
-        now.count = measures ? seen : now.count;
+        measuredEnd = measures ? next : measuredEnd;
+        count = measures ? seen : count;
         p = next;
-        if (p < end && !(map[p].low & kMapClusterStart)) [[unlikely]]
+        const uint32_t join = glyphBitsGet(after.high, kJoinBreak);
+        if (p < end && !(after.low & kMapClusterStart)) [[unlikely]] {
+            if (join == JoinBreakMandatory)
+                break;
             continue;
-        now.position = p;
-        const bool over = now.width > limit;
+        }
+        const PlainMark now { p, measuredEnd, count, firstOtherLevel, width };
+        const bool over = width > limit;
         if (!seenOpportunity && limited && (!over || (c.fitSomething && !fitValid))) {
             fit = now;
             fitValid = true;
         }
-        if (p == end || joinBreak(c.b, p) >= JoinBreakAllowed) {
+        if (p == end || join >= JoinBreakAllowed) {
             seenOpportunity = true;
             if (!over) {
                 opportunity = now;
@@ -714,34 +728,38 @@ bool runPlainPass(Composer& c, PassResult& r)
                 break;
             }
         }
+        if (join == JoinBreakMandatory)
+            break;
     }
-    now.position = p;
+    const PlainMark now { p, measuredEnd, count, firstOtherLevel, width };
     c.ruleAtoms = keptCount;
-    // The composer's accumulator takes the glue atom by atom in the order
-    // runPass adds it, up to each candidate in turn (they follow each
-    // other), and ends where the pass stood, as after runPass; the width,
-    // a sum, is the pass's.
-    int32_t added = 0;
-    auto upTo = [&](const PlainMark& m) {
-        for (; added < keptCount && kept[added].end <= m.measuredEnd; ++added)
-            accumulatorAddGlue(&c.acc, *c.answers.rule[kept[added].klass], kept[added].advance);
-        c.acc.width = m.width;
-    };
-    auto candidate = [&](const PlainMark& m, Candidate& k) {
-        upTo(m);
+    // Each candidate's accumulator (cleared to zeros) takes the glue of the kept
+    // atoms it measured, atom by atom in the order runPass adds it; the
+    // width, a sum, is the pass's.
+    auto candidate = [&](const PlainMark& m, Candidate& k, WidthAccumulator& acc) {
+        acc.lowestPriority = kNoPriority;
+        for (int32_t i = 0; i < keptCount && kept[i].end <= m.measuredEnd; ++i)
+            accumulatorAddGlue(&acc, *c.answers.rule[kept[i].klass], kept[i].advance);
+        acc.allocator = c.acc.allocator;
+        acc.width = m.width;
         k.valid = true;
         k.position = m.position;
         plainState(c, m, k.state);
-        accumulatorAssign(&k.acc, &c.acc);
     };
     if (fitValid)
-        candidate(fit, r.fit);
+        candidate(fit, r.fit, r.fit.acc);
     if (opportunityValid)
-        candidate(opportunity, r.opportunity);
+        candidate(opportunity, r.opportunity, r.opportunity.acc);
     if (overflowValid)
-        candidate(overflow, r.overflow);
-    upTo(now);
-    plainState(c, now, c.st);
+        candidate(overflow, r.overflow, r.overflow.acc);
+    // The composer ends where the pass stood, as after runPass, for a line
+    // that ends with no candidate; with one, nothing reads that state.
+    if (!fitValid && !opportunityValid && !overflowValid) {
+        for (int32_t i = 0; i < keptCount && kept[i].end <= now.measuredEnd; ++i)
+            accumulatorAddGlue(&c.acc, *c.answers.rule[kept[i].klass], kept[i].advance);
+        c.acc.width = now.width;
+        plainState(c, now, c.st);
+    }
     return true;
 }
 
@@ -895,12 +913,17 @@ void writeSpacing(Composer& c, const Candidate& committed, const GlueSolution& s
 bool clearLine(GlyphBuffer* b, int32_t start, int32_t lineEnd, int32_t measuredEnd)
 {
     bool hasGroups = measuredEnd > lineEnd;
+    GlyphRecord* g = b->glyphs;
+    CharMapEntry* map = b->charMap;
     for (int32_t k = start; k < lineEnd; ++k) {
         if (k > start)
-            b->charMap[k].high = glyphBitsSet(b->charMap[k].high, kJoinLineEnd, 0);
-        GlyphRecord& r = b->glyphs[k];
+            map[k].high = glyphBitsSet(map[k].high, kJoinLineEnd, 0);
+        GlyphRecord& r = g[k];
         r.spaceAfter = 0;
-        setSpaceBefore(b, k, 0);
+        // The shared default record has none and is never written: most
+        // records point to it, and its spacing need not be read.
+        if (r.extra != &kGlyphExtraDefault) [[unlikely]]
+            setSpaceBefore(b, k, 0);
         hasGroups |= k < measuredEnd && glyphBitsGet(r.attributes, kGlyphKind) == GlyphKindGroup;
     }
     return hasGroups;
