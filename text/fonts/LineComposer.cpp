@@ -90,6 +90,8 @@ struct ClassAnswers {
 
 constexpr uint8_t kClassKnown = 1;
 constexpr uint8_t kClassAdjustable = 2;
+// Not adjustable, no class rule, not a tab: a letter, to the plain pass.
+constexpr uint8_t kClassPlain = 4;
 
 // Most lines hold fewer atoms than this: their atoms stay in the composer
 // and a line allocates nothing. Not cleared when the composer is (a line
@@ -134,7 +136,8 @@ struct Composer {
     const SpacingRule* rule = p->ruleForClass ? p->ruleForClass(p, klass) : nullptr;
     a.rule[klass] = rule;
     a.factor[klass] = rule ? rule->optimum : 2048;
-    a.flags[klass] = kClassKnown | (adjustable ? kClassAdjustable : 0);
+    const bool plain = !adjustable && !rule && klass != BreakClassTab;
+    a.flags[klass] = kClassKnown | (adjustable ? kClassAdjustable : 0) | (plain ? kClassPlain : 0);
     return a.flags[klass];
 }
 
@@ -667,7 +670,29 @@ bool runPlainPass(Composer& c, PassResult& r)
     bool overflowValid = false;
     bool seenOpportunity = false;
     int32_t p = start;
+    constexpr uint32_t kLetterEnd = kMapAtomBoundary | kMapClusterStart;
     while (p < end) {
+        // Inside a word once the fit is no longer followed: a letter of one
+        // record, ending a cluster where the line cannot break, after no
+        // waiting atom, only adds its advance (what the walk below does for
+        // it, without its questions).
+        if (seenOpportunity || !limited) {
+            while (p + 1 < end && seen < capacity && waiting == 0) {
+                const CharMapEntry after = map[p + 1];
+                const uint32_t attributes = g[p].attributes;
+                if (!(c.answers.flags[glyphBitsGet(attributes, kGlyphBreakClass)] & kClassPlain)
+                    || (after.low & kLetterEnd) != kLetterEnd
+                    || glyphBitsGet(after.high, kJoinBreak) >= JoinBreakAllowed)
+                    break;
+                const int32_t otherLevel
+                    = glyphBitsGet(attributes, kGlyphLevel) != firstLevel ? p : INT32_MAX;
+                firstOtherLevel = std::min(firstOtherLevel, otherLevel);
+                width += int64_t(g[p].advance) * 2048;
+                ++seen;
+                count = seen;
+                measuredEnd = ++p;
+            }
+        }
         // The map entry after the atom gives its end and, there, the
         // cluster start and the join (the map has an entry at the count).
         int64_t total = g[p].advance;
