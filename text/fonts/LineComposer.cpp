@@ -673,11 +673,11 @@ bool runPlainPass(Composer& c, PassResult& r)
     constexpr uint32_t kLetterEnd = kMapAtomBoundary | kMapClusterStart;
     while (p < end) {
         // Inside a word once the fit is no longer followed: a letter of one
-        // record, ending a cluster where the line cannot break, after no
-        // waiting atom, only adds its advance (what the walk below does for
+        // record, ending a cluster where the line cannot break, only adds
+        // its advance and the waiting atoms' (what the walk below does for
         // it, without its questions).
         if (seenOpportunity || !limited) {
-            while (p + 1 < end && seen < capacity && waiting == 0) {
+            while (p + 1 < end && seen < capacity) {
                 const CharMapEntry after = map[p + 1];
                 const uint32_t attributes = g[p].attributes;
                 if (!(c.answers.flags[glyphBitsGet(attributes, kGlyphBreakClass)] & kClassPlain)
@@ -687,7 +687,8 @@ bool runPlainPass(Composer& c, PassResult& r)
                 const int32_t otherLevel
                     = glyphBitsGet(attributes, kGlyphLevel) != firstLevel ? p : INT32_MAX;
                 firstOtherLevel = std::min(firstOtherLevel, otherLevel);
-                width += int64_t(g[p].advance) * 2048;
+                width += waiting + int64_t(g[p].advance) * 2048;
+                waiting = 0;
                 ++seen;
                 count = seen;
                 measuredEnd = ++p;
