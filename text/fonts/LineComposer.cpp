@@ -759,31 +759,42 @@ bool runPlainPass(Composer& c, PassResult& r)
     }
     const PlainMark now { p, measuredEnd, count, firstOtherLevel, width };
     c.ruleAtoms = keptCount;
-    // Each candidate's accumulator (cleared to zeros) takes the glue of the kept
-    // atoms it measured, atom by atom in the order runPass adds it; the
-    // width, a sum, is the pass's.
-    auto candidate = [&](const PlainMark& m, Candidate& k, WidthAccumulator& acc) {
-        acc.lowestPriority = kNoPriority;
-        for (int32_t i = 0; i < keptCount && kept[i].end <= m.measuredEnd; ++i)
-            accumulatorAddGlue(&acc, *c.answers.rule[kept[i].klass], kept[i].advance);
-        acc.allocator = c.acc.allocator;
+    // The candidates follow each other, so one accumulator takes the glue
+    // of the kept atoms, atom by atom in the order runPass adds it, up to
+    // each candidate in turn, and each candidate's (cleared to zeros) is a
+    // copy of it there; the width, a sum, is the pass's.
+    WidthAccumulator& running = c.acc;
+    int32_t added = 0;
+    auto candidate = [&](const PlainMark& m, Candidate& k) {
+        for (; added < keptCount && kept[added].end <= m.measuredEnd; ++added)
+            accumulatorAddGlue(&running, *c.answers.rule[kept[added].klass], kept[added].advance);
+        WidthAccumulator& acc = k.acc;
+        acc.allocator = running.allocator;
+        acc.error = running.error;
         acc.width = m.width;
+        for (int32_t i = 0; i < running.levels; ++i) {
+            acc.stretch[i] = running.stretch[i];
+            acc.shrink[i] = running.shrink[i];
+        }
+        acc.lowestPriority = running.lowestPriority;
+        acc.lowestAmount = running.lowestAmount;
+        acc.levels = running.levels;
         k.valid = true;
         k.position = m.position;
         plainState(c, m, k.state);
     };
     if (fitValid)
-        candidate(fit, r.fit, r.fit.acc);
+        candidate(fit, r.fit);
     if (opportunityValid)
-        candidate(opportunity, r.opportunity, r.opportunity.acc);
+        candidate(opportunity, r.opportunity);
     if (overflowValid)
-        candidate(overflow, r.overflow, r.overflow.acc);
+        candidate(overflow, r.overflow);
     // The composer ends where the pass stood, as after runPass, for a line
     // that ends with no candidate; with one, nothing reads that state.
     if (!fitValid && !opportunityValid && !overflowValid) {
-        for (int32_t i = 0; i < keptCount && kept[i].end <= now.measuredEnd; ++i)
-            accumulatorAddGlue(&c.acc, *c.answers.rule[kept[i].klass], kept[i].advance);
-        c.acc.width = now.width;
+        for (; added < keptCount && kept[added].end <= now.measuredEnd; ++added)
+            accumulatorAddGlue(&running, *c.answers.rule[kept[added].klass], kept[added].advance);
+        running.width = now.width;
         plainState(c, now, c.st);
     }
     return true;
