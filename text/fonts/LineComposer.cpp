@@ -643,6 +643,7 @@ void plainState(const Composer& c, const PlainMark& m, LineState& st)
 bool runPlainPass(Composer& c, PassResult& r)
 {
     resetPass(c, false);
+    r.fit.valid = r.opportunity.valid = r.overflow.valid = false;
     c.ruleAtoms = 0;
     const GlyphRecord* g = c.b->glyphs;
     const CharMapEntry* map = c.b->charMap;
@@ -761,8 +762,8 @@ bool runPlainPass(Composer& c, PassResult& r)
     c.ruleAtoms = keptCount;
     // The candidates follow each other, so one accumulator takes the glue
     // of the kept atoms, atom by atom in the order runPass adds it, up to
-    // each candidate in turn, and each candidate's (cleared to zeros) is a
-    // copy of it there; the width, a sum, is the pass's.
+    // each candidate in turn, and each candidate's is a whole copy of it
+    // there; the width, a sum, is the pass's.
     WidthAccumulator& running = c.acc;
     int32_t added = 0;
     auto candidate = [&](const PlainMark& m, Candidate& k) {
@@ -772,10 +773,8 @@ bool runPlainPass(Composer& c, PassResult& r)
         acc.allocator = running.allocator;
         acc.error = running.error;
         acc.width = m.width;
-        for (int32_t i = 0; i < running.levels; ++i) {
-            acc.stretch[i] = running.stretch[i];
-            acc.shrink[i] = running.shrink[i];
-        }
+        std::memcpy(acc.stretch, running.stretch, sizeof acc.stretch);
+        std::memcpy(acc.shrink, running.shrink, sizeof acc.shrink);
         acc.lowestPriority = running.lowestPriority;
         acc.lowestAmount = running.lowestAmount;
         acc.levels = running.levels;
@@ -1057,15 +1056,19 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
     // may need it.
     const bool spacingOff
         = policy->letterSpacingOff && policy->letterSpacingOff(policy) && !buffer->hasTracking;
+    // runPass's candidates must be accumulators (it copies only the levels
+    // in use); the plain pass writes its own whole, so the clearing waits
+    // for runPass.
     PassResult pass;
-    clearBytes(&pass, sizeof pass);
     // The plain pass keeps no atoms; hyphenation measures on from a
     // candidate, which needs them.
     bool atomsListed = true;
-    if (spacingOff && !hyphenator && runPlainPass(c, pass))
+    if (spacingOff && !hyphenator && runPlainPass(c, pass)) {
         atomsListed = false;
-    else
+    } else {
+        clearBytes(&pass, sizeof pass);
         runPass(c, !spacingOff, pass);
+    }
     if (spacingOff && !c.failed) {
         const Candidate& chosen = chosenOf(pass);
         bool again = false;
@@ -1074,6 +1077,8 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
         else
             again = chosen.valid && accepts(c, chosen) && !keepsNaturalWidth(c, chosen.position);
         if (again) {
+            if (!atomsListed)
+                clearBytes(&pass, sizeof pass);
             runPass(c, true, pass);
             atomsListed = true;
         }

@@ -491,6 +491,10 @@ TEST(LineComposer, SummedAndMeasuredLinesAreTheSame)
         { "spaces of negative and no advance", "en", u"a\u0301b c\u00A0d e  f g\u0308h ij kl mn op qr st",
             oddWidth, 0 },
         { "line feeds only", "en", u"\n\nab\n\ncd ef\n", plainWidth, 0 },
+        // No word space to justify by: a justified line is measured again
+        // with boundary spacing.
+        { "words joined by hyphens", "en", u"well-known-self-evident-co-operation-again-and-again",
+            plainWidth, 0 },
     };
     const int32_t modes[] = { JustifyNone, JustifyAllButLast, JustifyAll, JustifyAllButMandatoryBreak };
     const int32_t widths[] = { 12 * kPoint, 45 * kPoint, 150 * kPoint, INT32_MAX };
