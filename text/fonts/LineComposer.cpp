@@ -761,14 +761,28 @@ bool runPlainPass(Composer& c, PassResult& r)
     const PlainMark now { p, measuredEnd, count, firstOtherLevel, width };
     c.ruleAtoms = keptCount;
     // The candidates follow each other, so one accumulator takes the glue
-    // of the kept atoms, atom by atom in the order runPass adds it, up to
-    // each candidate in turn, and each candidate's is a whole copy of it
-    // there; the width, a sum, is the pass's.
+    // of the kept atoms, in the order runPass adds it, up to each candidate
+    // in turn, and each candidate's is a whole copy of it there; the width,
+    // a sum, is the pass's.
+    // Atoms of one rule that follow each other and have no negative
+    // advance add in one call: for them that is what the calls one by one
+    // give (the lowest priority's amount included).
     WidthAccumulator& running = c.acc;
     int32_t added = 0;
+    auto upTo = [&](int32_t measuredEnd) {
+        while (added < keptCount && kept[added].end <= measuredEnd) {
+            const SpacingRule* rule = c.answers.rule[kept[added].klass];
+            int64_t sum = kept[added++].advance;
+            if (sum >= 0)
+                for (; added < keptCount && kept[added].end <= measuredEnd && kept[added].advance >= 0
+                     && c.answers.rule[kept[added].klass] == rule;
+                     ++added)
+                    sum += kept[added].advance;
+            accumulatorAddGlue(&running, *rule, sum);
+        }
+    };
     auto candidate = [&](const PlainMark& m, Candidate& k) {
-        for (; added < keptCount && kept[added].end <= m.measuredEnd; ++added)
-            accumulatorAddGlue(&running, *c.answers.rule[kept[added].klass], kept[added].advance);
+        upTo(m.measuredEnd);
         WidthAccumulator& acc = k.acc;
         acc.allocator = running.allocator;
         acc.error = running.error;
@@ -791,8 +805,7 @@ bool runPlainPass(Composer& c, PassResult& r)
     // The composer ends where the pass stood, as after runPass, for a line
     // that ends with no candidate; with one, nothing reads that state.
     if (!fitValid && !opportunityValid && !overflowValid) {
-        for (; added < keptCount && kept[added].end <= now.measuredEnd; ++added)
-            accumulatorAddGlue(&running, *c.answers.rule[kept[added].klass], kept[added].advance);
+        upTo(now.measuredEnd);
         running.width = now.width;
         plainState(c, now, c.st);
     }

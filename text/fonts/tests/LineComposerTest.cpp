@@ -477,6 +477,7 @@ TEST(LineComposer, SummedAndMeasuredLinesAreTheSame)
         std::u16string text;
         int32_t (*width)(char16_t);
         int32_t baseLevel;
+        bool alternateSpaces = false; // word spaces of -2 and 7 points in turn
     };
     const Case cases[] = {
         { "mixed sentences", "en", longMixedParagraph(), plainWidth, 0 },
@@ -495,6 +496,10 @@ TEST(LineComposer, SummedAndMeasuredLinesAreTheSame)
         // with boundary spacing.
         { "words joined by hyphens", "en", u"well-known-self-evident-co-operation-again-and-again",
             plainWidth, 0 },
+        // Glue of one rule given a negative amount, then a positive one,
+        // leaves another lowest priority's amount than their sum would.
+        { "word spaces backwards and forwards", "en", u"ab cd ef gh ij kl mn op qr st uv wx yz ab cd ef gh",
+            plainWidth, 0, true },
     };
     const int32_t modes[] = { JustifyNone, JustifyAllButLast, JustifyAll, JustifyAllButMandatoryBreak };
     const int32_t widths[] = { 12 * kPoint, 45 * kPoint, 150 * kPoint, INT32_MAX };
@@ -503,8 +508,17 @@ TEST(LineComposer, SummedAndMeasuredLinesAreTheSame)
             for (int32_t width : widths)
                 for (bool fitSomething : { true, false }) {
                     SpacePolicyOf policy(c.locale, mode);
-                    TestParagraph summed(fontHeapAllocator(), c.text, policy.policy, c.width, c.baseLevel);
-                    TestParagraph measured(fontHeapAllocator(), c.text, policy.policy, c.width, c.baseLevel);
+                    const auto widths = [&]() -> std::function<int32_t(char16_t)> {
+                        if (!c.alternateSpaces)
+                            return c.width;
+                        return [n = 0](char16_t ch) mutable {
+                            if (ch != u' ')
+                                return plainWidth(ch);
+                            return ++n % 2 ? -2 * kPoint : 7 * kPoint;
+                        };
+                    };
+                    TestParagraph summed(fontHeapAllocator(), c.text, policy.policy, widths(), c.baseLevel);
+                    TestParagraph measured(fontHeapAllocator(), c.text, policy.policy, widths(), c.baseLevel);
                     TestHyphenator none;
                     none.text = c.text;
                     const std::vector<Line> a = composeAll(
