@@ -5,15 +5,18 @@
 //  - break opportunities: analyzeLineBreaks with the space policy beside
 //    the iterator walking every line boundary;
 //  - composition: every line of the paragraph composed at 300 points with
-//    justification (composeLine) beside the iterator's boundaries filled
-//    greedily into lines of the same width with the same advances. The
-//    iterator finds its boundaries anew in every round, so our round finds
-//    the break opportunities anew too before composing (it once used those
-//    found before timing, and so did less than its peer): each round makes
-//    and analyses a fresh buffer untimed, then times analyzeLineBreaks and
-//    the composition. "lines" and "peerLines" are the lines each side made;
-//    "breakUs", "composeUs" and "peerUs" are each part's microseconds a
-//    round.
+//    justification (composeLine) beside the iterator's boundaries made
+//    into the same lines from the same advances. Both sides do the same
+//    work: find the break opportunities anew each round (so each round
+//    makes and analyses a fresh buffer untimed, then times
+//    analyzeLineBreaks and the composition), end a line at the last
+//    opportunity that fits or at the first that overflows when its word
+//    spaces shrink less than the fitting line's would stretch, and write
+//    the spacing of every code unit of every line, the word spaces of all
+//    but the last line justified. Ours reads its advances from the glyph
+//    records, the peer from a table. "lines" and "peerLines" are the lines
+//    each side made, "sameLines" how many end at the same place; "breakUs",
+//    "composeUs" and "peerUs" are each part's microseconds a round.
 // The buffers are made and analysed before timing; the counter "ratio" is
 // our time / the peer's. Items are code units.
 #include <benchmark/benchmark.h>
@@ -155,6 +158,13 @@ void BM_LineComposition(benchmark::State& state)
     if (!it)
         return;
     std::vector<int32_t> advances(p.text.size());
+    std::vector<int32_t> spacing(p.text.size());
+    // Each side's line ends, to count those that are the same (one record
+    // a code unit: the text is all in the BMP).
+    std::vector<int32_t> ourEnds;
+    std::vector<int32_t> peerEnds;
+    ourEnds.reserve(p.text.size());
+    peerEnds.reserve(p.text.size());
     for (size_t i = 0; i < p.text.size(); ++i)
         advances[i] = advanceOf(p.text[i]);
     int32_t ourLines = 0;
@@ -174,10 +184,12 @@ void BM_LineComposition(benchmark::State& state)
             const auto composing = Clock::now();
             int32_t start = 0;
             int32_t lines = 0;
+            ourEnds.clear();
             while (start < b->count) {
                 LineResult r {};
                 composeLine(b, start, b->count, kWidth, 1, 0, p.policy, nullptr, nullptr, nullptr, &r);
                 start = r.lineEnd;
+                ourEnds.push_back(start);
                 ++lines;
             }
             ours += (broken - breaking) + (Clock::now() - composing);
@@ -188,31 +200,78 @@ void BM_LineComposition(benchmark::State& state)
             glyphBufferDestroy(b);
         },
         [&] {
-            // Greedy: the last boundary whose text (trailing spaces left out) fits.
+            // The same lines as ours: the last boundary whose text (trailing
+            // spaces left out) fits, or the first that overflows when its
+            // word spaces shrink less than the fitting line's would stretch
+            // (stretch to 1.5 and shrink to 0.75 of their advance, the
+            // space policy's word spaces); then every line but the last is
+            // justified by its inner spaces, every code unit's spacing
+            // written as ours writes every record's.
             const auto start = Clock::now();
+            const auto isSpace = [&](int32_t i) { return p.text[size_t(i)] == u' '; };
+            // The line [from, to) spread by diff over its inner spaces, of
+            // advances summing to spaces.
+            const auto justify = [&](int32_t from, int32_t to, int64_t diff, int64_t spaces) {
+                int32_t visibleEnd = to;
+                while (visibleEnd > from && isSpace(visibleEnd - 1))
+                    --visibleEnd;
+                for (int32_t i = from; i < to; ++i)
+                    spacing[size_t(i)] = isSpace(i) && i < visibleEnd && spaces > 0
+                        ? int32_t(diff * advances[size_t(i)] / spaces)
+                        : 0;
+            };
             int32_t lines = 0;
             int32_t lineStart = 0;
             int32_t lastFit = -1;
+            int64_t fitVisible = 0;
+            int64_t fitSpaces = 0;
             int64_t width = 0;
+            int64_t spaces = 0;
+            peerEnds.clear();
             int32_t at = it->first();
             for (int32_t next = it->next(); next != icu::BreakIterator::DONE; next = it->next()) {
-                for (int32_t i = at; i < next; ++i)
+                for (int32_t i = at; i < next; ++i) {
                     width += advances[size_t(i)];
-                int64_t visible = width;
-                for (int32_t i = next - 1; i >= at && p.text[size_t(i)] == u' '; --i)
-                    visible -= advances[size_t(i)];
+                    spaces += isSpace(i) ? advances[size_t(i)] : 0;
+                }
+                int64_t trailing = 0;
+                for (int32_t i = next - 1; i >= at && isSpace(i); --i)
+                    trailing += advances[size_t(i)];
+                const int64_t visible = width - trailing;
+                const int64_t inner = spaces - trailing;
                 if (visible > kWidth && lastFit > lineStart) {
+                    const int64_t stretch = kWidth - fitVisible;
+                    const int64_t shrink = visible - kWidth;
+                    const bool stretchFits = 2 * stretch <= fitSpaces;
+                    const bool shrinkFits = 4 * shrink <= inner;
+                    // shrink / (inner / 4) below stretch / (fitSpaces / 2)
+                    const bool takeOverflow
+                        = shrinkFits && (!stretchFits || 4 * shrink * fitSpaces < 2 * stretch * inner);
+                    const int32_t end = takeOverflow ? next : lastFit;
+                    justify(
+                        lineStart, end, takeOverflow ? -shrink : stretch, takeOverflow ? inner : fitSpaces);
                     ++lines;
-                    lineStart = lastFit;
-                    width = 0;
-                    for (int32_t i = lineStart; i < next; ++i)
+                    peerEnds.push_back(end);
+                    lineStart = end;
+                    width = spaces = 0;
+                    for (int32_t i = lineStart; i < next; ++i) {
                         width += advances[size_t(i)];
+                        spaces += isSpace(i) ? advances[size_t(i)] : 0;
+                    }
+                    fitVisible = width - (lineStart < next ? trailing : 0);
+                    fitSpaces = spaces - (lineStart < next ? trailing : 0);
+                } else {
+                    fitVisible = visible;
+                    fitSpaces = inner;
                 }
                 lastFit = next;
                 at = next;
             }
+            justify(lineStart, int32_t(p.text.size()), 0, 0);
+            peerEnds.push_back(int32_t(p.text.size()));
             peerLines = lines + 1;
             benchmark::DoNotOptimize(peerLines);
+            benchmark::DoNotOptimize(spacing.data());
             peers += Clock::now() - start;
         });
     if (peers.count() > 0)
@@ -227,6 +286,10 @@ void BM_LineComposition(benchmark::State& state)
         state.counters["composeUs"] = micros(ours - oursBreaking);
         state.counters["peerUs"] = micros(peers);
     }
+    int32_t same = 0;
+    for (size_t i = 0; i < ourEnds.size() && i < peerEnds.size(); ++i)
+        same += ourEnds[i] == peerEnds[i] ? 1 : 0;
+    state.counters["sameLines"] = same;
     state.counters["lines"] = ourLines;
     state.counters["peerLines"] = peerLines;
 }

@@ -35,6 +35,14 @@ uint32_t composeError(uint32_t line, FontErrorKind kind = FontErrorNoMemory)
     return fontErrorCode(kind, FontModuleTextAnalysis, line);
 }
 
+// Cleared through the library's call: the string instruction the compiler
+// puts inline for a structure's clearing starts slowly, and composition
+// clears a few hundred bytes for every line.
+[[gnu::noinline]] void clearBytes(void* bytes, size_t n)
+{
+    std::memset(bytes, 0, n);
+}
+
 struct MeasuredAtom {
     int32_t first;
     int32_t end;
@@ -74,13 +82,16 @@ struct Candidate {
 // for every atom.
 struct ClassAnswers {
     // Only the flags are cleared: the rules are written as they are learnt.
-    ClassAnswers() { std::memset(flags, 0, sizeof flags); }
+    ClassAnswers() { clearBytes(flags, sizeof flags); }
     uint8_t flags[128]; // kClassKnown, kClassAdjustable (kGlyphBreakClass is seven bits)
     const SpacingRule* rule[128];
+    int64_t factor[128]; // what an advance adds to the width (x 2048)
 };
 
 constexpr uint8_t kClassKnown = 1;
 constexpr uint8_t kClassAdjustable = 2;
+// Not adjustable, no class rule, not a tab: a letter, to the plain pass.
+constexpr uint8_t kClassPlain = 4;
 
 // Most lines hold fewer atoms than this: their atoms stay in the composer
 // and a line allocates nothing. Not cleared when the composer is (a line
@@ -110,6 +121,7 @@ struct Composer {
     int32_t atomCapacity;
     int32_t* order; // scratch of atomCapacity visual positions
     bool failed;
+    int32_t ruleAtoms; // the plain pass's atoms with a class rule, in atoms
     ClassAnswers answers;
     InlineAtoms inlineAtoms;
 
@@ -121,8 +133,11 @@ struct Composer {
     BreakPolicy* p = c.policy;
     ClassAnswers& a = c.answers;
     const bool adjustable = p->isAdjustable && p->isAdjustable(p, klass);
-    a.rule[klass] = p->ruleForClass ? p->ruleForClass(p, klass) : nullptr;
-    a.flags[klass] = kClassKnown | (adjustable ? kClassAdjustable : 0);
+    const SpacingRule* rule = p->ruleForClass ? p->ruleForClass(p, klass) : nullptr;
+    a.rule[klass] = rule;
+    a.factor[klass] = rule ? rule->optimum : 2048;
+    const bool plain = !adjustable && !rule && klass != BreakClassTab;
+    a.flags[klass] = kClassKnown | (adjustable ? kClassAdjustable : 0) | (plain ? kClassPlain : 0);
     return a.flags[klass];
 }
 
@@ -593,6 +608,210 @@ void runPass(Composer& c, bool boundarySpacing, PassResult& r)
     }
 }
 
+// Where the plain pass stood at a candidate: what it measured (the atoms
+// from the line start to measuredEnd, count of them, of width x 2048) and
+// the first atom whose level is not the first one's.
+struct PlainMark {
+    int32_t position;
+    int32_t measuredEnd;
+    int32_t count;
+    int32_t firstOtherLevel; // INT32_MAX when none
+    int64_t width;
+};
+
+// The line state runPass has at the mark.
+void plainState(const Composer& c, const PlainMark& m, LineState& st)
+{
+    st = {};
+    st.measuredEnd = m.measuredEnd;
+    st.deferredEnd = m.position;
+    st.atomCount = m.count;
+    st.lastTab = -1;
+    const int32_t firstLevel = int32_t(attr(c.b, c.start, kGlyphLevel));
+    st.uniformLevel = m.count == 0 ? -2 : m.firstOtherLevel < m.measuredEnd ? -1 : firstLevel;
+}
+
+// The pass runPass makes without boundary spacing, for a line with no tab
+// and no class beyond the policy's answers: the same candidates, states
+// and widths. Its atoms are summed into a width, the adjustable ones at
+// the end apart until an atom that is not adjustable follows, and a
+// candidate is a mark of a few words; only the atoms of a class rule are
+// kept, from which the candidates' glue is added when the pass ends and
+// the commit writes their spacing. False when the line has what only
+// runPass measures or more atoms than the composer holds (runPass
+// allocates for them); the caller then runs runPass from the start.
+bool runPlainPass(Composer& c, PassResult& r)
+{
+    resetPass(c, false);
+    r.fit.valid = r.opportunity.valid = r.overflow.valid = false;
+    c.ruleAtoms = 0;
+    const GlyphRecord* g = c.b->glyphs;
+    const CharMapEntry* map = c.b->charMap;
+    const int32_t start = c.start;
+    const int32_t end = c.end;
+    const int32_t capacity = c.atomCapacity;
+    const int64_t limit = c.width == INT32_MAX ? INT64_MAX : (int64_t(c.width) << 11) + 1023;
+    const bool limited = c.width != INT32_MAX;
+    const uint32_t firstLevel = glyphBitsGet(g[start].attributes, kGlyphLevel);
+    MeasuredAtom* kept = c.atoms;
+    int32_t keptCount = 0;
+    int32_t seen = 0;
+    // Where the pass stands, in scalars (a structure here is kept in memory
+    // and every atom waits on it).
+    int64_t width = 0;
+    int64_t waiting = 0; // the width of the adjustable atoms not yet measured
+    int32_t measuredEnd = start;
+    int32_t count = 0;
+    int32_t firstOtherLevel = INT32_MAX;
+    PlainMark fit {};
+    PlainMark opportunity {};
+    PlainMark overflow {};
+    bool fitValid = false;
+    bool opportunityValid = false;
+    bool overflowValid = false;
+    bool seenOpportunity = false;
+    int32_t p = start;
+    constexpr uint32_t kLetterEnd = kMapAtomBoundary | kMapClusterStart;
+    while (p < end) {
+        // Inside a word once the fit is no longer followed: a letter of one
+        // record, ending a cluster where the line cannot break, only adds
+        // its advance and the waiting atoms' (what the walk below does for
+        // it, without its questions).
+        if (seenOpportunity || !limited) {
+            while (p + 1 < end && seen < capacity) {
+                const CharMapEntry after = map[p + 1];
+                const uint32_t attributes = g[p].attributes;
+                if (!(c.answers.flags[glyphBitsGet(attributes, kGlyphBreakClass)] & kClassPlain)
+                    || (after.low & kLetterEnd) != kLetterEnd
+                    || glyphBitsGet(after.high, kJoinBreak) >= JoinBreakAllowed)
+                    break;
+                const int32_t otherLevel
+                    = glyphBitsGet(attributes, kGlyphLevel) != firstLevel ? p : INT32_MAX;
+                firstOtherLevel = std::min(firstOtherLevel, otherLevel);
+                width += waiting + int64_t(g[p].advance) * 2048;
+                waiting = 0;
+                ++seen;
+                count = seen;
+                measuredEnd = ++p;
+            }
+        }
+        // The map entry after the atom gives its end and, there, the
+        // cluster start and the join (the map has an entry at the count).
+        int64_t total = g[p].advance;
+        int32_t next = p + 1;
+        CharMapEntry after = map[next];
+        while (next < end && !(after.low & kMapAtomBoundary)) {
+            total += g[next].advance;
+            after = map[++next];
+        }
+        const uint32_t attributes = g[p].attributes;
+        const int32_t klass = int32_t(glyphBitsGet(attributes, kGlyphBreakClass));
+        if (klass == BreakClassTab || uint32_t(klass) >= 128 || seen >= capacity) [[unlikely]]
+            return false;
+        ++seen;
+        uint8_t flags = c.answers.flags[klass];
+        if (!flags) [[unlikely]]
+            flags = learnClass(c, klass);
+        const int32_t advance = fontSaturate32(total);
+        if (c.answers.rule[klass]) {
+            MeasuredAtom& e = kept[keptCount++];
+            e.first = p;
+            e.end = next;
+            e.klass = klass;
+            e.advance = advance;
+        }
+        if (glyphBitsGet(attributes, kGlyphLevel) != firstLevel)
+            firstOtherLevel = std::min(firstOtherLevel, p);
+        waiting += int64_t(advance) * c.answers.factor[klass];
+        // An atom that is not adjustable is measured with the adjustable
+        // ones before it: selected, not branched on, as spaces and letters
+        // alternate.
+        const bool measures = !(flags & kClassAdjustable);
+        width += measures ? waiting : 0;
+        waiting = measures ? 0 : waiting;
+        measuredEnd = measures ? next : measuredEnd;
+        count = measures ? seen : count;
+        p = next;
+        const uint32_t join = glyphBitsGet(after.high, kJoinBreak);
+        if (p < end && !(after.low & kMapClusterStart)) [[unlikely]] {
+            if (join == JoinBreakMandatory)
+                break;
+            continue;
+        }
+        const PlainMark now { p, measuredEnd, count, firstOtherLevel, width };
+        const bool over = width > limit;
+        if (!seenOpportunity && limited && (!over || (c.fitSomething && !fitValid))) {
+            fit = now;
+            fitValid = true;
+        }
+        if (p == end || join >= JoinBreakAllowed) {
+            seenOpportunity = true;
+            if (!over) {
+                opportunity = now;
+                opportunityValid = true;
+            } else {
+                overflow = now;
+                overflowValid = true;
+                break;
+            }
+        }
+        if (join == JoinBreakMandatory)
+            break;
+    }
+    const PlainMark now { p, measuredEnd, count, firstOtherLevel, width };
+    c.ruleAtoms = keptCount;
+    // The candidates follow each other, so one accumulator takes the glue
+    // of the kept atoms, in the order runPass adds it, up to each candidate
+    // in turn, and each candidate's is a whole copy of it there; the width,
+    // a sum, is the pass's.
+    // Atoms of one rule that follow each other and have no negative
+    // advance add in one call: for them that is what the calls one by one
+    // give (the lowest priority's amount included).
+    WidthAccumulator& running = c.acc;
+    int32_t added = 0;
+    auto upTo = [&](int32_t measuredEnd) {
+        while (added < keptCount && kept[added].end <= measuredEnd) {
+            const SpacingRule* rule = c.answers.rule[kept[added].klass];
+            int64_t sum = kept[added++].advance;
+            if (sum >= 0)
+                for (; added < keptCount && kept[added].end <= measuredEnd && kept[added].advance >= 0
+                     && c.answers.rule[kept[added].klass] == rule;
+                     ++added)
+                    sum += kept[added].advance;
+            accumulatorAddGlue(&running, *rule, sum);
+        }
+    };
+    auto candidate = [&](const PlainMark& m, Candidate& k) {
+        upTo(m.measuredEnd);
+        WidthAccumulator& acc = k.acc;
+        acc.allocator = running.allocator;
+        acc.error = running.error;
+        acc.width = m.width;
+        std::memcpy(acc.stretch, running.stretch, sizeof acc.stretch);
+        std::memcpy(acc.shrink, running.shrink, sizeof acc.shrink);
+        acc.lowestPriority = running.lowestPriority;
+        acc.lowestAmount = running.lowestAmount;
+        acc.levels = running.levels;
+        k.valid = true;
+        k.position = m.position;
+        plainState(c, m, k.state);
+    };
+    if (fitValid)
+        candidate(fit, r.fit);
+    if (opportunityValid)
+        candidate(opportunity, r.opportunity);
+    if (overflowValid)
+        candidate(overflow, r.overflow);
+    // The composer ends where the pass stood, as after runPass, for a line
+    // that ends with no candidate; with one, nothing reads that state.
+    if (!fitValid && !opportunityValid && !overflowValid) {
+        upTo(now.measuredEnd);
+        running.width = now.width;
+        plainState(c, now, c.st);
+    }
+    return true;
+}
+
 const Candidate& chosenOf(const PassResult& r)
 {
     if (r.opportunity.valid)
@@ -737,6 +956,44 @@ void writeSpacing(Composer& c, const Candidate& committed, const GlueSolution& s
     }
 }
 
+// Clears the line-end joins inside the line and the spacing of its
+// records (the atoms' own is written after); true when a measured record is
+// a group to compose.
+bool clearLine(GlyphBuffer* b, int32_t start, int32_t lineEnd, int32_t measuredEnd)
+{
+    bool hasGroups = measuredEnd > lineEnd;
+    GlyphRecord* g = b->glyphs;
+    CharMapEntry* map = b->charMap;
+    for (int32_t k = start; k < lineEnd; ++k) {
+        if (k > start)
+            map[k].high = glyphBitsSet(map[k].high, kJoinLineEnd, 0);
+        GlyphRecord& r = g[k];
+        r.spaceAfter = 0;
+        // The shared default record has none and is never written: most
+        // records point to it, and its spacing need not be read.
+        if (r.extra != &kGlyphExtraDefault) [[unlikely]]
+            setSpaceBefore(b, k, 0);
+        hasGroups |= k < measuredEnd && glyphBitsGet(r.attributes, kGlyphKind) == GlyphKindGroup;
+    }
+    return hasGroups;
+}
+
+// writeSpacing for a line of the plain pass: only its atoms with a class
+// rule were kept, in the order measured, and those measured before the
+// committed state are spaced.
+void writePlainSpacing(Composer& c, int32_t measuredEnd, const GlueSolution& solution)
+{
+    GlyphRecord* g = c.b->glyphs;
+    for (int32_t i = 0; i < c.ruleAtoms; ++i) {
+        const MeasuredAtom& e = c.atoms[i];
+        if (e.end > measuredEnd)
+            break;
+        const SpacingRule* rule = c.answers.rule[e.klass];
+        g[e.end - 1].spaceAfter
+            = fontSaturate32(int64_t(glueSpacing(solution, rule, e.advance, false)) - e.advance);
+    }
+}
+
 int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t width, bool fitSomething,
     bool onRequest, BreakPolicy* policy, int32_t mode, TabService* tabs, DecimalService* decimals,
     Hyphenator* hyphenator, LineResult* result, int32_t depth);
@@ -792,7 +1049,7 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
     Composer c;
     c.boundarySpacing = false;
     c.st = {};
-    std::memset(&c.acc, 0, sizeof c.acc);
+    clearBytes(&c.acc, sizeof c.acc);
     c.failed = false;
     c.b = buffer;
     c.start = start;
@@ -812,8 +1069,19 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
     // may need it.
     const bool spacingOff
         = policy->letterSpacingOff && policy->letterSpacingOff(policy) && !buffer->hasTracking;
-    PassResult pass {};
-    runPass(c, !spacingOff, pass);
+    // runPass's candidates must be accumulators (it copies only the levels
+    // in use); the plain pass writes its own whole, so the clearing waits
+    // for runPass.
+    PassResult pass;
+    // The plain pass keeps no atoms; hyphenation measures on from a
+    // candidate, which needs them.
+    bool atomsListed = true;
+    if (spacingOff && !hyphenator && runPlainPass(c, pass)) {
+        atomsListed = false;
+    } else {
+        clearBytes(&pass, sizeof pass);
+        runPass(c, !spacingOff, pass);
+    }
     if (spacingOff && !c.failed) {
         const Candidate& chosen = chosenOf(pass);
         bool again = false;
@@ -821,61 +1089,71 @@ int32_t composeRange(GlyphBuffer* buffer, int32_t start, int32_t end, int32_t wi
             again = accepts(c, chosen) || accepts(c, pass.overflow);
         else
             again = chosen.valid && accepts(c, chosen) && !keepsNaturalWidth(c, chosen.position);
-        if (again)
+        if (again) {
+            if (!atomsListed)
+                clearBytes(&pass, sizeof pass);
             runPass(c, true, pass);
+            atomsListed = true;
+        }
     }
-    Candidate committed = chosenOf(pass);
-    if (!committed.valid) {
+    // The committed candidate is pointed at, not copied: a copy each line
+    // cost more than a short line's measure.
+    Candidate own;
+    const Candidate* committed = &chosenOf(pass);
+    if (!committed->valid) {
         // Nothing measured (a failure before the first atom).
-        committed = snapshot(c, nextAtom(buffer, start, end));
+        own = snapshot(c, nextAtom(buffer, start, end));
+        committed = &own;
     }
     // 5. Justification weighs the fitting line against the overflowing one.
     int32_t level = 0;
-    const bool overflowDistinct = pass.overflow.valid && pass.overflow.position != committed.position;
+    const bool overflowDistinct = pass.overflow.valid && pass.overflow.position != committed->position;
     if (mode != JustifyNone && overflowDistinct && policy->chooseBreak) {
         int32_t choice = 1;
-        policy->chooseBreak(policy, &committed.acc, committed.position, &pass.overflow.acc,
+        policy->chooseBreak(policy, &committed->acc, committed->position, &pass.overflow.acc,
             pass.overflow.position, width, buffer, &choice, &level);
         if (!choice)
-            committed = pass.overflow;
+            committed = &pass.overflow;
     }
     // 6. Hyphenated forms of the word that did not fit.
-    if (pass.overflow.valid && pass.overflow.position > committed.position && hyphenator
-        && policy->chooseBreak && (!onRequest || level != 0) && !c.failed)
-        tryHyphenation(c, committed, pass.overflow, hyphenator);
+    if (pass.overflow.valid && pass.overflow.position > committed->position && hyphenator
+        && policy->chooseBreak && (!onRequest || level != 0) && !c.failed) {
+        if (committed != &own)
+            own = *committed;
+        tryHyphenation(c, own, pass.overflow, hyphenator);
+        committed = &own;
+    }
     end = c.end;
     // 7. Commit. One walk over the line's records clears their line-end
     // joins and their spacing (the atoms' own is written below) and looks
     // for groups to compose.
-    const int32_t lineEnd = committed.position;
-    const int32_t measuredEnd = committed.state.measuredEnd;
-    bool hasGroups = measuredEnd > lineEnd;
-    for (int32_t k = start; k < lineEnd; ++k) {
-        if (k > start)
-            buffer->charMap[k].high = glyphBitsSet(buffer->charMap[k].high, kJoinLineEnd, 0);
-        GlyphRecord& r = buffer->glyphs[k];
-        r.spaceAfter = 0;
-        setSpaceBefore(buffer, k, 0);
-        hasGroups |= k < measuredEnd && glyphBitsGet(r.attributes, kGlyphKind) == GlyphKindGroup;
-    }
-    glyphBufferSetJoin(buffer, lineEnd, kJoinLineEnd, 1);
-    const int32_t natural = accumulatorWidth(&committed.acc);
+    const int32_t lineEnd = committed->position;
+    const int32_t measuredEnd = committed->state.measuredEnd;
+    const int32_t natural = accumulatorWidth(&committed->acc);
     int32_t target = width;
     if (keepsNaturalWidth(c, lineEnd))
         target = std::min(width, natural);
-    const GlueSolution solution = accumulatorSolve(&committed.acc, target, false);
-    // 8. Spacing of the measured content.
-    if (reserveAtoms(c, committed.state.atomCount))
-        writeSpacing(c, committed, solution);
+    const GlueSolution solution = accumulatorSolve(&committed->acc, target, false);
+    bool hasGroups = false;
+    if (atomsListed) {
+        hasGroups = clearLine(buffer, start, lineEnd, measuredEnd);
+        // 8. Spacing of the measured content.
+        if (reserveAtoms(c, committed->state.atomCount))
+            writeSpacing(c, *committed, solution);
+    } else {
+        hasGroups = clearLine(buffer, start, lineEnd, measuredEnd);
+        writePlainSpacing(c, measuredEnd, solution);
+    }
+    glyphBufferSetJoin(buffer, lineEnd, kJoinLineEnd, 1);
     // 9. A tab still pending takes what is left of its space.
-    if (committed.state.tab.alignment) {
-        GlyphRecord& tab = buffer->glyphs[committed.state.tab.index];
-        tab.advance = committed.state.tab.remaining;
-        tab.extentAfter = committed.state.tab.remaining;
+    if (committed->state.tab.alignment) {
+        GlyphRecord& tab = buffer->glyphs[committed->state.tab.index];
+        tab.advance = committed->state.tab.remaining;
+        tab.extentAfter = committed->state.tab.remaining;
     }
     if (hasGroups)
         composeGroups(c, start, measuredEnd, depth);
-    fillResult(result, committed.state.measuredEnd, lineEnd, natural, solution.width,
+    fillResult(result, committed->state.measuredEnd, lineEnd, natural, solution.width,
         int32_t(joinBreak(buffer, lineEnd)));
     if (!c.atomsInline()) {
         FontAllocator* a = buffer->allocator;

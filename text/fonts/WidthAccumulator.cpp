@@ -91,7 +91,12 @@ GlueSolution accumulatorSolve(const WidthAccumulator* a, int32_t target, bool sk
             continue;
         }
         if (left <= capacity) {
-            fine = int64_t(level) * kFineLevel + int64_t((__int128(left) << 32) / capacity);
+            // A line's need fits 31 bits (the division in 64 bits, a
+            // fraction of the 128-bit one's time, gives the same quotient).
+            const int64_t fraction = left < (int64_t(1) << 31)
+                ? int64_t((uint64_t(left) << 32) / uint64_t(capacity))
+                : int64_t((__int128(left) << 32) / capacity);
+            fine = int64_t(level) * kFineLevel + fraction;
             left = 0;
         } else {
             left -= capacity;

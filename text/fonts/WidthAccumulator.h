@@ -81,10 +81,12 @@ inline void accumulatorAssign(WidthAccumulator* target, const WidthAccumulator* 
 void accumulatorClearGlue(WidthAccumulator* accumulator);
 void accumulatorReset(WidthAccumulator* accumulator);
 
-inline void accumulatorAddGlue(WidthAccumulator* a, const SpacingRule& rule, int32_t amount)
+// The amount is 64 bits so that a sum of many atoms' amounts adds in one
+// call what adding them one by one gives.
+inline void accumulatorAddGlue(WidthAccumulator* a, const SpacingRule& rule, int64_t amount)
 {
     auto slot = [](int32_t level) { return level < kGlueLevels ? level : kGlueLevels - 1; };
-    a->width += int64_t(amount) * rule.optimum;
+    a->width += amount * rule.optimum;
     if (rule.priority != -1) {
         if (rule.priority < a->lowestPriority && amount > 0) {
             a->lowestPriority = rule.priority;
@@ -95,12 +97,12 @@ inline void accumulatorAddGlue(WidthAccumulator* a, const SpacingRule& rule, int
     }
     if (rule.maximum != rule.optimum && rule.stretchLevel >= 0) {
         const int32_t k = slot(rule.stretchLevel);
-        a->stretch[k] += int64_t(amount) * (rule.maximum - rule.optimum);
+        a->stretch[k] += amount * (rule.maximum - rule.optimum);
         a->levels = a->levels > k ? a->levels : k + 1;
     }
     if (rule.optimum != rule.minimum && rule.shrinkLevel >= 0) {
         const int32_t k = slot(rule.shrinkLevel);
-        a->shrink[k] += int64_t(amount) * (rule.optimum - rule.minimum);
+        a->shrink[k] += amount * (rule.optimum - rule.minimum);
         a->levels = a->levels > k ? a->levels : k + 1;
     }
 }

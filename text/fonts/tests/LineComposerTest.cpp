@@ -454,6 +454,103 @@ TEST(LineComposer, LinesOfManyAtomsComposeAsBefore)
         expectComposedAsBefore(c, longMixedParagraph(u' '));
 }
 
+// Spaces of no advance and of a negative one (a font may kern a space
+// back), marks of none.
+int32_t oddWidth(char16_t c)
+{
+    if (c == u' ')
+        return -2 * kPoint;
+    if (c == u'\u00A0' || (c >= 0x300 && c < 0x370))
+        return 0;
+    return plainWidth(c);
+}
+
+// A line with no tab, boundary spacing or hyphenator is summed rather than
+// measured atom by atom; a hyphenator that has no form for any word sends
+// the same lines through the measuring pass. Both must make the same lines
+// and leave every record the same.
+TEST(LineComposer, SummedAndMeasuredLinesAreTheSame)
+{
+    struct Case {
+        const char* name;
+        const char* locale;
+        std::u16string text;
+        int32_t (*width)(char16_t);
+        int32_t baseLevel;
+        bool alternateSpaces = false; // word spaces of -2 and 7 points in turn
+    };
+    const Case cases[] = {
+        { "mixed sentences", "en", longMixedParagraph(), plainWidth, 0 },
+        { "mixed sentences, right to left", "en", longMixedParagraph(u' '), plainWidth, 1 },
+        { "French fixed and half spaces", "fr",
+            u"\u00AB Oui \u00BB, dit-il : non ! Quoi ? Bien ; "
+            u"\u00AB encore \u00BB et encore : fin ! \u00AB Oui \u00BB, dit-il : non ! ",
+            plainWidth, 0 },
+        { "runs of spaces, leading and trailing", "en",
+            u"   a  bb   ccc    dddd a bb ccc dddd     eeeee\n   f  g      h      ", plainWidth, 0 },
+        { "a word wider than any line", "en", u"supercalifragilisticexpialidocious is long", plainWidth, 0 },
+        { "spaces of negative and no advance", "en", u"a\u0301b c\u00A0d e  f g\u0308h ij kl mn op qr st",
+            oddWidth, 0 },
+        { "line feeds only", "en", u"\n\nab\n\ncd ef\n", plainWidth, 0 },
+        // No word space to justify by: a justified line is measured again
+        // with boundary spacing.
+        { "words joined by hyphens", "en", u"well-known-self-evident-co-operation-again-and-again",
+            plainWidth, 0 },
+        // Glue of one rule given a negative amount, then a positive one,
+        // leaves another lowest priority's amount than their sum would.
+        { "word spaces backwards and forwards", "en", u"ab cd ef gh ij kl mn op qr st uv wx yz ab cd ef gh",
+            plainWidth, 0, true },
+    };
+    const int32_t modes[] = { JustifyNone, JustifyAllButLast, JustifyAll, JustifyAllButMandatoryBreak };
+    const int32_t widths[] = { 12 * kPoint, 45 * kPoint, 150 * kPoint, INT32_MAX };
+    for (const Case& c : cases)
+        for (int32_t mode : modes)
+            for (int32_t width : widths)
+                for (bool fitSomething : { true, false }) {
+                    SpacePolicyOf policy(c.locale, mode);
+                    const auto widths = [&]() -> std::function<int32_t(char16_t)> {
+                        if (!c.alternateSpaces)
+                            return c.width;
+                        return [n = 0](char16_t ch) mutable {
+                            if (ch != u' ')
+                                return plainWidth(ch);
+                            return ++n % 2 ? -2 * kPoint : 7 * kPoint;
+                        };
+                    };
+                    TestParagraph summed(fontHeapAllocator(), c.text, policy.policy, widths(), c.baseLevel);
+                    TestParagraph measured(fontHeapAllocator(), c.text, policy.policy, widths(), c.baseLevel);
+                    TestHyphenator none;
+                    none.text = c.text;
+                    const std::vector<Line> a = composeAll(
+                        summed.buffer, width, policy.policy, nullptr, nullptr, nullptr, fitSomething);
+                    const std::vector<Line> b = composeAll(
+                        measured.buffer, width, policy.policy, nullptr, nullptr, &none.base, fitSomething);
+                    const std::string where = std::string(c.name) + ", mode " + std::to_string(mode)
+                        + ", width " + std::to_string(width) + (fitSomething ? ", fitting something" : "");
+                    ASSERT_EQ(a.size(), b.size()) << where;
+                    for (size_t i = 0; i < a.size(); ++i) {
+                        const LineResult& x = a[i].result;
+                        const LineResult& y = b[i].result;
+                        EXPECT_EQ(a[i].start, b[i].start) << where << ", line " << i;
+                        EXPECT_EQ(x.contentEnd, y.contentEnd) << where << ", line " << i;
+                        EXPECT_EQ(x.lineEnd, y.lineEnd) << where << ", line " << i;
+                        EXPECT_EQ(x.naturalWidth, y.naturalWidth) << where << ", line " << i;
+                        EXPECT_EQ(x.finalWidth, y.finalWidth) << where << ", line " << i;
+                        EXPECT_EQ(x.breakKind, y.breakKind) << where << ", line " << i;
+                    }
+                    ASSERT_EQ(summed.buffer->count, measured.buffer->count) << where;
+                    for (int32_t k = 0; k < summed.buffer->count; ++k) {
+                        const GlyphRecord& x = summed.buffer->glyphs[k];
+                        const GlyphRecord& y = measured.buffer->glyphs[k];
+                        EXPECT_EQ(x.advance, y.advance) << where << ", record " << k;
+                        EXPECT_EQ(x.spaceAfter, y.spaceAfter) << where << ", record " << k;
+                        EXPECT_EQ(x.extra->spaceBefore, y.extra->spaceBefore) << where << ", record " << k;
+                        EXPECT_EQ(summed.buffer->charMap[k].high, measured.buffer->charMap[k].high)
+                            << where << ", record " << k;
+                    }
+                }
+}
+
 // A line that outgrows the composer's own atoms allocates; when that fails
 // the line still ends where composition stood, the failure is reported and
 // nothing is left allocated.
