@@ -20,6 +20,7 @@
 #include "text/classic/EditTextCharacter.h"
 #include "text/classic/FieldNodeHooks.h"
 #include "text/classic/FieldOnGpu.h"
+#include "text/classic/FieldTexture.h"
 #include "text/classic/PlayerVariableBindings.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/StaticTextGlyphs.h"
@@ -304,7 +305,9 @@ void installFieldDrawing()
     installPlayerVariableBindings();
     EDevice::setEmbeddedFontLookup(&embeddedFontFor);
     setEditTextEdgeBuilder(&buildFieldEdges);
-    setEditTextGPUDrawer(&drawFieldOnGpu);
+    // The GPU steps (drawFieldOnGpu) wait for the glyph bitmaps to be read
+    // bottom row first by the raster and the atlas, as they are stored.
+    setEditTextGPUDrawer(&drawFieldThroughTexture);
     installStaticTextGlyphs();
     TextSnapshotRecord::setWasStaticTextReader(&wasStaticFieldText);
     // The advanced renderer draws the same fonts, through their glyph

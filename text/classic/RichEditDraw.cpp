@@ -163,10 +163,13 @@ void RichEdit::drawField(
     SSaffronRenderer* renderer = saffronActive && saffron && m_node ? saffron : nullptr;
     int32_t savedGridFit = -1;
     bool batched = false;
+    const ColorTransform* savedTransform = nullptr;
     if (renderer) {
-        // The glyphs take the colour transform the field's other colours do.
-        const TextRunCanvas* canvas = device.canvas();
-        renderer->colourTransform = canvas ? canvas->colourTransform : nullptr;
+        // On the GPU the glyphs take the colour transform the field's other
+        // colours do.
+        savedTransform = renderer->colourTransform;
+        if (gpu && device.canvas())
+            renderer->colourTransform = device.canvas()->colourTransform;
         // On the GPU the glyphs go to the field's text batch, and render
         // data left from a software draw goes.
         if (gpu) {
@@ -196,7 +199,7 @@ void RichEdit::drawField(
         if (renderer) {
             if (savedGridFit != -1)
                 renderer->setGridFitType(savedGridFit);
-            renderer->colourTransform = nullptr;
+            renderer->colourTransform = savedTransform;
         }
         // The flag never outlives the draw, nor does the renderer choice it
         // made.

@@ -15,30 +15,12 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 namespace {
 
 // Bitmaps are limited to this many pixels in either direction; larger
 // glyphs are drawn as outlines by the vector renderer.
 constexpr uint32_t kMaxBitmapSide = 1023;
-
-// The coverage is rendered with y upwards, its first row lowest; the
-// painters read a bitmap's rows top first.
-void flipRows(CoverageBitmap* bitmap)
-{
-    if (!bitmap->pixels || bitmap->height < 2)
-        return;
-    const size_t stride = size_t(bitmap->width) * bitmap->bytesPerPixel();
-    std::vector<uint8_t> row(stride);
-    for (uint32_t top = 0, bottom = uint32_t(bitmap->height) - 1; top < bottom; ++top, --bottom) {
-        uint8_t* upper = bitmap->pixels + size_t(top) * stride;
-        uint8_t* lower = bitmap->pixels + size_t(bottom) * stride;
-        std::memcpy(row.data(), upper, stride);
-        std::memcpy(upper, lower, stride);
-        std::memcpy(lower, row.data(), stride);
-    }
-}
 
 uint32_t fixedWord(float v)
 {
@@ -146,7 +128,6 @@ void renderQueuedGlyph(Saffron* saffron, const CSMRecord& record, CorePlayer* pl
             params.displayMode != 0 ? 1 : 0, at.width, at.height, CachedPlacement::kWords);
         if (bitmap) {
             renderGlyphCoverage(outline, transform, bitmap);
-            flipRows(bitmap);
             std::memcpy(bitmap->info, words.words, sizeof words.words);
             // A successful insertion hands the creation reference to the
             // cache; the item then takes one of its own.
