@@ -1142,6 +1142,9 @@ TEST(GPUModeFramesTest, AdvancedAntiAliasedTextDrawsThroughTheGlyphAtlasAsInSoft
     text.modes = { "gpu", "direct" };
     text.inside = {
         { "the H's left stem", 15, 35, 0x802040 },
+        // Glyphs stand upright: the T's bar is at its top.
+        { "the T's bar", 60, 22, 0x802040 },
+        { "below the T's bar", 55, 46, 0xF0E8D8 },
         { "the background", 200, 110, 0xF0E8D8 },
     };
     expectAgreementAtEveryQuality(text);
