@@ -20,7 +20,6 @@
 #include "text/classic/EditTextCharacter.h"
 #include "text/classic/FieldNodeHooks.h"
 #include "text/classic/FieldOnGpu.h"
-#include "text/classic/FieldTexture.h"
 #include "text/classic/PlayerVariableBindings.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/StaticTextGlyphs.h"
@@ -305,9 +304,7 @@ void installFieldDrawing()
     installPlayerVariableBindings();
     EDevice::setEmbeddedFontLookup(&embeddedFontFor);
     setEditTextEdgeBuilder(&buildFieldEdges);
-    // The GPU steps (drawFieldOnGpu) wait for the glyph bitmaps to be read
-    // bottom row first by the raster and the atlas, as they are stored.
-    setEditTextGPUDrawer(&drawFieldThroughTexture);
+    setEditTextGPUDrawer(&drawFieldOnGpu);
     installStaticTextGlyphs();
     TextSnapshotRecord::setWasStaticTextReader(&wasStaticFieldText);
     // The advanced renderer draws the same fonts, through their glyph
