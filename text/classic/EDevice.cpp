@@ -2,6 +2,8 @@
 #include "text/classic/EDevice.h"
 
 #include "player/core/CorePlayer.h"
+#include "render/bitmap/core/IGPUCompositing.h"
+#include "render/software/raster/GlyphRunFill.h"
 #include "text/classic/ECharFormat.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/SSaffronRenderer.h"
@@ -28,6 +30,50 @@ EDevice::Factory EDevice::factory()
 EDevice* EDevice::create(RichEdit* owner)
 {
     return g_deviceFactory ? g_deviceFactory(owner) : new EDevice(owner);
+}
+
+// The batch holds no glyphs between draws, and no renderer that may be
+// gone by now.
+EDevice::~EDevice() = default;
+
+void EDevice::beginGpuTextBatch(SSaffronRenderer& renderer)
+{
+    if (!m_gpuBatch)
+        m_gpuBatch = std::make_unique<GlyphRunFill>();
+    m_gpuBatch->releaseGlyphs();
+    GlyphNodeInfo& info = renderer.nodeInfo();
+    info.gpuComposited = true;
+    m_gpuBatch->setRenderer(renderer.glyphRenderer());
+    m_gpuBatch->setContext(GlyphRunContext { info.player, info.contentVersion, true });
+    renderer.gpuRun = m_gpuBatch.get();
+}
+
+bool EDevice::finishGpuTextBatch(SSaffronRenderer& renderer)
+{
+    renderer.gpuRun = nullptr;
+    renderer.nodeInfo().gpuComposited = false;
+    if (!m_gpuBatch)
+        return false;
+    IGPUCompositing* face = gpu();
+    GPURenderer2D* drawer = face ? face->getState() : nullptr;
+    const bool drew = drawer && m_gpuBatch->drawOnGpu(*drawer);
+    // The glyph renderer's bitmaps are given back at once: the next draw
+    // queues the glyphs anew.
+    m_gpuBatch->releaseGlyphs();
+    m_gpuBatch->setRenderer(nullptr);
+    return drew;
+}
+
+void EDevice::drawGpuLine(
+    IGPUCompositing* face, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour)
+{
+    float shift[2];
+    halfPixelInTwips(shift);
+    auto moved = [](int32_t v, float by) {
+        return int32_t(std::clamp(std::lrint(double(v) + double(by)), long(INT32_MIN), long(INT32_MAX)));
+    };
+    TextRunRenderer::drawLine(face, pixelInTwips(y0 == y1), moved(x0, shift[0]), moved(y0, shift[1]),
+        moved(x1, shift[0]), moved(y1, shift[1]), colour);
 }
 
 void EDevice::setEmbeddedFontLookup(EmbeddedFontLookup lookup)

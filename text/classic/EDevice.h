@@ -16,8 +16,11 @@
 #include "render/software/text/TextRunRenderer.h"
 #include "text/classic/EChar.h"
 
+#include <memory>
+
 struct ECharFormat;
 struct GlyphFont;
+class GlyphRunFill;
 class SSaffronRenderer;
 
 // A surface to draw into and the rectangle drawing is clipped to.
@@ -60,6 +63,7 @@ public:
     static void setEmbeddedFontLookup(EmbeddedFontLookup lookup);
 
     explicit EDevice(RichEdit* owner);
+    ~EDevice() override;
 
     void selectFormat(const ECharFormat* format, int version);
     void forgetFormat();
@@ -94,10 +98,16 @@ public:
         TextRunRenderer::setClip(xmin, ymin, xmax, ymax);
     }
     // The background first, then the border as four lines along the edges.
-    // Drawn into the renderer's canvas (nothing without one).
+    // Drawn into the renderer's canvas (nothing without one), or through
+    // its compositor on the GPU.
     virtual void drawBorderAndBackground(
         const SRECT& rect, uint32_t borderColor, uint32_t backgroundColor, bool hasBorder, bool hasBackground)
     {
+        if (IGPUCompositing* face = gpu()) {
+            drawRect(face, rect.xmin, rect.ymin, rect.xmax, rect.ymax, borderColor, backgroundColor,
+                hasBorder, hasBackground);
+            return;
+        }
         drawRect(rect.xmin, rect.ymin, rect.xmax, rect.ymax, borderColor, backgroundColor, hasBorder,
             hasBackground);
     }
@@ -107,11 +117,28 @@ public:
     // run is drawn into the renderer's canvas as outlines.
     virtual void drawText(const EChar* chars, const EChar* next, int32_t count, uint32_t colour,
         SSaffronRenderer* renderer, double x, double y);
-    // Underlines: into the renderer's canvas in embedded mode.
+    // Underlines: into the renderer's canvas in embedded mode, one device
+    // pixel wide through its compositor on the GPU.
     virtual void drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour)
     {
+        if (IGPUCompositing* face = gpu()) {
+            drawGpuLine(face, x0, y0, x1, y1, colour);
+            return;
+        }
         TextRunRenderer::drawLine(x0, y0, x1, y1, colour);
     }
+
+    // --- A field drawn on the GPU -------------------------------------------------------
+    // The canvas's compositor, none in software.
+    IGPUCompositing* gpu() const { return canvas() ? canvas()->gpu : nullptr; }
+    // The field's text batch: renderer files its glyphs into it, not into
+    // the node's colours, from its next glyph node on. Begun before that
+    // node, finished once per draw.
+    void beginGpuTextBatch(SSaffronRenderer& renderer);
+    // The batch's glyphs drawn through the compositor's renderer (its glyph
+    // atlas) and forgotten; renderer draws into the node's colours again.
+    // True when some glyph was drawn.
+    bool finishGpuTextBatch(SSaffronRenderer& renderer);
 
 protected:
     bool kerningEnabled() const override;
@@ -128,8 +155,13 @@ protected:
     virtual void formatSelected() { }
 
 private:
+    // A line over the pixels the raster's one-pixel line covers: those
+    // right of and below it.
+    void drawGpuLine(IGPUCompositing* face, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour);
+
     const ECharFormat* m_format = nullptr;
     bool m_embeddedLooked = false;
     const EmbeddedFont* m_embedded = nullptr;
     int64_t m_codeTableOffset = 0;
+    std::unique_ptr<GlyphRunFill> m_gpuBatch;
 };

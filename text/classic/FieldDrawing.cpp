@@ -19,7 +19,7 @@
 #include "text/classic/EFont.h"
 #include "text/classic/EditTextCharacter.h"
 #include "text/classic/FieldNodeHooks.h"
-#include "text/classic/FieldTexture.h"
+#include "text/classic/FieldOnGpu.h"
 #include "text/classic/PlayerVariableBindings.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/StaticTextGlyphs.h"
@@ -304,7 +304,7 @@ void installFieldDrawing()
     installPlayerVariableBindings();
     EDevice::setEmbeddedFontLookup(&embeddedFontFor);
     setEditTextEdgeBuilder(&buildFieldEdges);
-    setEditTextGPUDrawer(&drawFieldThroughTexture);
+    setEditTextGPUDrawer(&drawFieldOnGpu);
     installStaticTextGlyphs();
     TextSnapshotRecord::setWasStaticTextReader(&wasStaticFieldText);
     // The advanced renderer draws the same fonts, through their glyph

@@ -12,6 +12,7 @@
 #include "text/classic/SSaffronRenderer.h"
 #include "text/classic/TextCodes.h"
 #include "text/classic/TextFieldHooks.h"
+#include "text/classic/TextRenderSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,13 +144,40 @@ void RichEdit::drawField(
     updateDeviceMatrix();
     const int version = movieVersion();
     const bool embedded = embedFonts();
+    // 2. On the GPU the glyph renderer draws the field's text for this draw
+    // whatever the node's settings ask: the GPU draws no generated edges.
+    // The field's GPU drawer sends only fields the renderer takes this way.
+    IGPUCompositing* gpu = m_node ? device.gpu() : nullptr;
+    bool forced = false;
+    if (gpu && !usesAdvancedAntiAliasing(m_node, false)) {
+        if (TextRenderSettings* record = getTextRenderSettings(m_node)) {
+            record->forceAdvanced = true;
+            forced = true;
+            updateSaffron();
+        }
+    }
     // 3.
     device.resetRunCache();
     // 4. The advanced renderer; centred and right autosize place glyphs
     // with subpixel fitting for this draw.
     SSaffronRenderer* renderer = saffronActive && saffron && m_node ? saffron : nullptr;
     int32_t savedGridFit = -1;
+    bool batched = false;
+    const ColorTransform* savedTransform = nullptr;
     if (renderer) {
+        // On the GPU the glyphs take the colour transform the field's other
+        // colours do.
+        savedTransform = renderer->colourTransform;
+        if (gpu && device.canvas())
+            renderer->colourTransform = device.canvas()->colourTransform;
+        // On the GPU the glyphs go to the field's text batch, and render
+        // data left from a software draw goes.
+        if (gpu) {
+            if (m_node->edges)
+                m_node->freeEdges();
+            device.beginGpuTextBatch(*renderer);
+            batched = true;
+        }
         // The glyph render node is the renderer's until the display list
         // keeps it with the node's fills; every draw queues the field's
         // glyphs anew, so a kept node would show them twice.
@@ -160,10 +188,28 @@ void RichEdit::drawField(
             renderer->setGridFitType(TextRenderSettings::kGridSubpixel);
         }
     }
+    bool textClipPushed = false;
     auto finish = [&] {
         device.endDraw();
-        if (renderer && savedGridFit != -1)
-            renderer->setGridFitType(savedGridFit);
+        // 12. The batch is drawn inside the text clip.
+        if (batched)
+            device.finishGpuTextBatch(*renderer);
+        if (textClipPushed)
+            device.popClip(gpu);
+        if (renderer) {
+            if (savedGridFit != -1)
+                renderer->setGridFitType(savedGridFit);
+            renderer->colourTransform = savedTransform;
+        }
+        // The flag never outlives the draw, nor does the renderer choice it
+        // made.
+        if (forced) {
+            if (TextRenderSettings* record = m_node->textRenderSettings())
+                record->forceAdvanced = false;
+            if (saffron)
+                saffron->forceAdvanced = false;
+            updateSaffron();
+        }
     };
     // 5. The vertical window: a line wholly above it draws no glyphs, and
     // the first line below it ends the text. A caller that gives the
@@ -208,12 +254,18 @@ void RichEdit::drawField(
     }
     // 8.
     const bool nothingToDraw = (flags & kNativeEditing) || (!embedded && textBounds.isEmpty());
-    // 9. The text clip.
-    if (m_node && (!embedded || getMaxScrollH() > 0))
+    // 9. The text clip. Software clips every glyph outline of a field to
+    // its layout rectangle (the canvas's clip), so the GPU cuts the text to
+    // it too, not only where the field scrolls sideways.
+    if (!gpu && m_node && (!embedded || getMaxScrollH() > 0))
         device.setClip(textBounds.xmin, textBounds.ymin, textBounds.xmax, textBounds.ymax);
     if (nothingToDraw || textBounds.isEmpty()) {
         finish();
         return;
+    }
+    if (gpu) {
+        device.pushClip(gpu, textBounds);
+        textClipPushed = true;
     }
     // 10.
     if (scrollV > getMaxScrollV())

@@ -6,12 +6,14 @@
 #include <cmath>
 
 #include "player/core/CorePlayer.h"
+#include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/ImageTag.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/SSaffronRenderer.h"
 #include "text/classic/TextFieldHooks.h"
+#include "text/classic/TextRenderSettings.h"
 
 namespace {
 
@@ -352,4 +354,7 @@ void RichEdit::updateSaffron()
         saffron = new SSaffronRenderer(renderer, m_node, this, textToDevice);
     else
         saffron->setup(renderer, m_node, this, textToDevice);
+    // A field forced onto the glyph renderer places its glyphs unfitted.
+    const TextRenderSettings* settings = m_node->textRenderSettings();
+    saffron->forceAdvanced = settings && settings->forceAdvanced;
 }

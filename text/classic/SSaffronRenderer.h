@@ -75,6 +75,7 @@ public:
     int32_t gridFitType() const;
     void setGridFitType(int32_t value) { settings.gridFitType = value; }
 
+    Saffron* glyphRenderer() const { return m_saffron; }
     GlyphRenderNode* renderNode() const { return m_renderNode.get(); }
     const SRECT& coveredArea() const { return m_coveredArea; }
     float rotation() const { return m_rotation; }

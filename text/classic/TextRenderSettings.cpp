@@ -117,5 +117,5 @@ bool usesAdvancedAntiAliasing(SObject* node, bool forceAdvanced)
         = movie ? movieTextSettings(*movie).antiAliasOverride : MovieTextSettings::kNoOverride;
     return settings->effectiveAntiAliasType(override, node->getContentVersion())
         == TextRenderSettings::kAdvanced
-        || forceAdvanced;
+        || forceAdvanced || settings->forceAdvanced;
 }

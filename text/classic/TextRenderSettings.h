@@ -50,6 +50,9 @@ public:
     float sharpness = 0; // -400..400
     SObject* owner = nullptr;
     int32_t settingsId = 0; // 16-bit identity of the character's settings
+    // Set by a field's drawing on the GPU for the length of one draw: the
+    // node is drawn with advanced anti-aliasing whatever its type says.
+    bool forceAdvanced = false;
 };
 
 struct MovieTextSettings {
@@ -74,6 +77,6 @@ TextRenderSettings* refreshTextRenderSettings(SObject* node);
 TextRenderSettings* getTextRenderSettings(SObject* node);
 // Whether node is drawn with advanced anti-aliasing: its record's type as
 // its root movie's override and its content version read it is advanced,
-// or forceAdvanced; never while its raster samples more than 4 sub-pixels
-// a pixel.
+// or forceAdvanced, or the record's force-advanced flag; never while its raster samples more than 4
+// sub-pixels a pixel.
 bool usesAdvancedAntiAliasing(SObject* node, bool forceAdvanced);

@@ -294,6 +294,9 @@ struct Agreement {
     std::vector<const char*> edgeModes;
     // Where the edges hold only from a raster scale on: that scale.
     int32_t edgeScale = 1;
+    // Scales below edgeScale whose edges are held to the mean tolerance
+    // only, not pixel by pixel.
+    std::vector<int32_t> edgeMeanScales;
 };
 
 uint32_t at(const Frame& frame, int32_t x, int32_t y)
@@ -336,7 +339,11 @@ void expectModeAgreement(const Agreement& agreement, const Frame& software, cons
             if (left)
                 continue;
             if (nearOutline(software.pixels, x, y) || nearOutline(gpu.pixels, x, y)) {
-                if (!agreement.edges || software.rasterScale < agreement.edgeScale
+                const bool meanOnly = software.rasterScale < agreement.edgeScale
+                    && std::find(agreement.edgeMeanScales.begin(), agreement.edgeMeanScales.end(),
+                           software.rasterScale)
+                        != agreement.edgeMeanScales.end();
+                if (!agreement.edges || (software.rasterScale < agreement.edgeScale && !meanOnly)
                     || (!agreement.edgeModes.empty()
                         && std::none_of(agreement.edgeModes.begin(), agreement.edgeModes.end(),
                             [mode](const char* m) { return std::string(m) == mode; })))
@@ -344,7 +351,7 @@ void expectModeAgreement(const Agreement& agreement, const Frame& software, cons
                 const int32_t distance = channelDistance(at(gpu, x, y), at(software, x, y));
                 edgeSum += distance;
                 ++edges;
-                if (distance > kEdgeTolerance && unlike++ < 8)
+                if (distance > kEdgeTolerance && !meanOnly && unlike++ < 8)
                     ADD_FAILURE() << "unlike edge at " << x << "," << y << ": " << std::hex << at(gpu, x, y)
                                   << " against " << at(software, x, y);
                 continue;
@@ -1142,6 +1149,9 @@ TEST(GPUModeFramesTest, AdvancedAntiAliasedTextDrawsThroughTheGlyphAtlasAsInSoft
     text.modes = { "gpu", "direct" };
     text.inside = {
         { "the H's left stem", 15, 35, 0x802040 },
+        // Glyphs stand upright: the T's bar is at its top.
+        { "the T's bar", 60, 22, 0x802040 },
+        { "below the T's bar", 55, 46, 0xF0E8D8 },
         { "the background", 200, 110, 0xF0E8D8 },
     };
     expectAgreementAtEveryQuality(text);
@@ -1182,7 +1192,16 @@ TEST(GPUModeFramesTest, EditTextFieldsDrawOnTheGPUAsTheyDrawInSoftware)
         GTEST_SKIP() << "no headless GL ES 2 context on this host";
     Agreement fields;
     fields.movie = VH_GPU_FIELDS_MOVIE;
-    // Each field draws into a texture of its own on the GPU.
+    // The GPU draws the fields' text with the glyph renderer, forced onto
+    // it, and software as outlines: at scale 4 both anti-alias and the
+    // edges hold pixel by pixel. At scale 1 the raster samples once a pixel
+    // where the glyphs are anti-aliased, so the edges hold on the mean; at
+    // scale 2, as for static text, they are left out (and the raster
+    // centres its one-pixel border lines on the field's edges there, where
+    // it covers the pixels right of and below them at scales 1 and 4).
+    // The clip layer's field keeps its texture.
+    fields.edgeScale = 4;
+    fields.edgeMeanScales = { 1 };
     fields.inside = {
         { "the bordered field's background", 60, 50, 0xFFFFFF },
         { "its H's left stem", 17, 35, 0x802040 },
@@ -1199,6 +1218,18 @@ TEST(GPUModeFramesTest, EditTextFieldsDrawOnTheGPUAsTheyDrawInSoftware)
     const Frame gpu = play(fields.movie, true, CorePlayer::kQualityHigh, nullptr);
     ASSERT_EQ(gpu.pixels.size(), size_t(kGPUMoviesWidth * kGPUMoviesHeight));
     EXPECT_LE(channelDistance(at(gpu, 10, 30), 0x000000), 2) << std::hex << at(gpu, 10, 30);
+
+    // The fields' glyphs went through the glyph atlas.
+    HostSession session;
+    ASSERT_TRUE(openMovie(session, VH_GPU_FIELDS_MOVIE, true)) << session.error();
+    session.runFrame();
+    redrawAll(session);
+    GPURenderer2D* renderer = session.view().displayContext()->getGPURenderer();
+    ASSERT_NE(renderer, nullptr);
+    const GlyphAtlasCache* atlas = renderer->atlasCacheIfMade();
+    ASSERT_NE(atlas, nullptr);
+    ASSERT_NE(atlas->firstPage(), nullptr);
+    EXPECT_TRUE(atlas->firstPage()->items);
 }
 
 TEST(GPUModeFramesTest, StaticTextSelectionsDrawOnTheGPUAsTheyDrawInSoftware)

@@ -192,6 +192,14 @@ int32_t coverPairs(const uint8_t* coverage, IPixel colour, const GlyphDrawItem& 
 }
 #endif
 
+// The bitmap row that holds the raster's row: coverage is stored bottom row
+// first. -1 where the bitmap is shorter than the rows the entry spans.
+int64_t storedRow(const GlyphRunFill::RowEntry& e, int32_t row)
+{
+    const int64_t fromBottom = int64_t(e.bitmap->height) - 1 - (int64_t(row) - e.top);
+    return fromBottom >= 0 && fromBottom < int64_t(e.bitmap->height) ? fromBottom : -1;
+}
+
 // Blends the grey glyphs of the entries onto span[0 .. x1 - x0).
 void blendGreyEntries(const GlyphRunFill::RowEntry* e, int32_t row, int32_t x0, int32_t x1, IPixel* span)
 {
@@ -200,7 +208,10 @@ void blendGreyEntries(const GlyphRunFill::RowEntry* e, int32_t row, int32_t x0, 
             break;
         if (row < e->top || row >= e->bottom || !e->bitmap || e->bitmap->kind != CoverageBitmap::kCoverage)
             continue;
-        const uint8_t* coverage = e->bitmap->pixels + size_t(row - e->top) * e->bitmap->width;
+        const int64_t stored = storedRow(*e, row);
+        if (stored < 0)
+            continue;
+        const uint8_t* coverage = e->bitmap->pixels + size_t(stored) * e->bitmap->width;
         const IPixel colour = unpackPixel(e->item->colour);
         const int32_t from = std::max(e->left, x0);
         const int32_t to = std::min({ e->right, x1, e->left + int32_t(e->bitmap->width) });
@@ -231,9 +242,12 @@ void lcdRow(GlyphRunFill* run, ScanlineRasterizer* raster, int32_t x0, int32_t x
             break;
         if (row < e->top || row >= e->bottom || !e->bitmap || e->bitmap->kind != CoverageBitmap::kFourBytes)
             continue;
+        const int64_t stored = storedRow(*e, row);
+        if (stored < 0)
+            continue;
         const GlyphDrawItem& item = *e->item;
         const IPixel colour = unpackPixel(item.colour);
-        const uint8_t* values = e->bitmap->pixels + size_t(row - e->top) * e->bitmap->width * 4u;
+        const uint8_t* values = e->bitmap->pixels + size_t(stored) * e->bitmap->width * 4u;
         // The walk starts at the glyph's left edge even when the span starts
         // later: skips and the previous pixel's coverage depend on it.
         LcdCoverage previous;

@@ -303,6 +303,77 @@ void TextRunRenderer::drawLine(
     gpu->strokeLine(fx0, fy0, fx1, fy1, thickness, pixels, colour);
 }
 
+float TextRunRenderer::pixelInTwips(bool horizontal) const
+{
+    const TextRunCanvas* canvas = m_canvas;
+    if (!canvas)
+        return 0;
+    const MATRIX& m = canvas->fieldMatrix;
+    // Across a line along x is along y, where the matrix's second column
+    // scales.
+    const double scale = horizontal ? std::hypot(m.getC(), m.getD()) : std::hypot(m.getA(), m.getB());
+    if (!(scale > 0) || !std::isfinite(scale))
+        return 0;
+    return float(double(std::max(canvas->rasterScale, 1)) / scale);
+}
+
+void TextRunRenderer::halfPixelInTwips(float shift[2]) const
+{
+    shift[0] = shift[1] = 0;
+    const TextRunCanvas* canvas = m_canvas;
+    if (!canvas)
+        return;
+    // The twips the matrix takes to half a pixel right and half a pixel
+    // down.
+    const MATRIX& m = canvas->fieldMatrix;
+    const double a = m.getA(), b = m.getB(), c = m.getC(), d = m.getD();
+    const double det = a * d - b * c;
+    if (!(std::fabs(det) > 0) || !std::isfinite(det))
+        return;
+    const double h = double(std::max(canvas->rasterScale, 1)) / 2;
+    shift[0] = float((d * h - c * h) / det);
+    shift[1] = float((a * h - b * h) / det);
+}
+
+void TextRunRenderer::drawRect(IGPUCompositing* gpu, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+    uint32_t borderArgb, uint32_t fillArgb, bool withBorder, bool withFill)
+{
+    const TextRunCanvas* canvas = m_canvas;
+    if (!gpu || !canvas || !embeddedMode())
+        return;
+    auto transformed = [canvas](uint32_t argb) {
+        return canvas->colourTransform ? canvas->colourTransform->apply(argb) : argb;
+    };
+    const int32_t xmin = std::min(x0, x1), xmax = std::max(x0, x1);
+    const int32_t ymin = std::min(y0, y1), ymax = std::max(y0, y1);
+    const MATRIX& matrix = canvas->fieldMatrix;
+    if (withFill)
+        gpu->fillRect(SurfaceRect { xmin, xmax, ymin, ymax }, &matrix, transformed(fillArgb));
+    if (!withBorder)
+        return;
+    const float across = pixelInTwips(true); // of the top and bottom lines
+    const float along = pixelInTwips(false); // of the left and right lines
+    if (across <= 0 || along <= 0)
+        return;
+    const uint32_t colour = transformed(borderArgb);
+    // The raster's one-pixel lines cover the pixels right of and below
+    // the line they follow: the lines move half a device pixel each way.
+    float shift[2] = { 0, 0 };
+    halfPixelInTwips(shift);
+    const float left = float(xmin) + shift[0], right = float(xmax) + shift[0];
+    const float top = float(ymin) + shift[1], bottom = float(ymax) + shift[1];
+    // The corners belong to the horizontal lines alone: a translucent
+    // border covers them once, as one outline would.
+    const float over = along / 2;
+    const float inside = across / 2;
+    gpu->strokeLine(left - over, top, right + over, top, across, matrix, colour);
+    if (bottom - top > across)
+        gpu->strokeLine(right, top + inside, right, bottom - inside, along, matrix, colour);
+    gpu->strokeLine(left - over, bottom, right + over, bottom, across, matrix, colour);
+    if (bottom - top > across)
+        gpu->strokeLine(left, top + inside, left, bottom - inside, along, matrix, colour);
+}
+
 void TextRunRenderer::releaseScissor()
 {
     if (m_scissorSet)

@@ -58,6 +58,9 @@ struct TextRunCanvas {
     // Glyph outlines are clipped to it (sub-pixels; empty clips them all
     // away); none leaves them whole.
     const SRECT* clip = nullptr;
+    // A field drawn on the GPU draws through this compositor instead of
+    // into the node's lists (none: software).
+    IGPUCompositing* gpu = nullptr;
 };
 
 // A run of the text layout's character records, whose first member is the
@@ -142,6 +145,19 @@ public:
     // mode: twips under the field's matrix.
     void drawLine(
         IGPUCompositing* gpu, float thickness, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb);
+    // Embedded mode: the background filled under the field's matrix, then
+    // the border as four lines one device pixel wide along its edges (top,
+    // right, bottom, left), through the canvas's colour transform; the
+    // horizontal lines reach over the corners as a joined outline does.
+    void drawRect(IGPUCompositing* gpu, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t borderArgb,
+        uint32_t fillArgb, bool withBorder, bool withFill);
+    // One device pixel in twips across a line of the field along x (horizontal:
+    // true) or y, under the canvas's matrix; 0 without a canvas or scale.
+    float pixelInTwips(bool horizontal) const;
+    // The twips (x, y) of the field the canvas's matrix moves half a
+    // device pixel right and down; 0 without a canvas or an invertible
+    // matrix.
+    void halfPixelInTwips(float shift[2]) const;
 
     // Device-font glyphs of a text line (positions in 1/2048 twips, under
     // matrix to raster units) onto target, clipped to clip in pixels. A

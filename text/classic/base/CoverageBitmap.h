@@ -2,8 +2,8 @@
 //
 // CoverageBitmap: one glyph's coverage as the glyph renderer hands it to the
 // raster, a single block holding the header, the info words (where the
-// bitmap goes, twelve words for a cached glyph) and the pixel rows, top row
-// first. The bitmap cache and every queued glyph that shows it each hold
+// bitmap goes, twelve words for a cached glyph) and the pixel rows, bottom
+// row first (y runs upwards in the renderer). The bitmap cache and every queued glyph that shows it each hold
 // one reference; the last release frees the block.
 //
 // Lower targets (the raster, the GPU text path) include this header only;

@@ -54,17 +54,27 @@ qmvwriter::FontDefinition squareFont()
     start.fill1 = 1;
     g.outline = { start, ShapeRecord::lineBy(6000, 0), ShapeRecord::lineBy(0, -6000),
         ShapeRecord::lineBy(-6000, 0), ShapeRecord::lineBy(0, 6000) };
+    // 'T': a bar 2000 units high across the top of the same square, and a
+    // stem 2000 wide down its middle.
+    qmvwriter::Glyph t = g;
+    t.code = 'T';
+    start = ShapeRecord::moveTo(2000, 0);
+    start.fill1 = 1;
+    t.outline = { start, ShapeRecord::lineBy(2000, 0), ShapeRecord::lineBy(0, -4000),
+        ShapeRecord::lineBy(2000, 0), ShapeRecord::lineBy(0, -2000), ShapeRecord::lineBy(-6000, 0),
+        ShapeRecord::lineBy(0, 2000), ShapeRecord::lineBy(2000, 0), ShapeRecord::lineBy(0, 4000) };
     qmvwriter::FontDefinition font;
     font.id = kFontId;
     font.name = "Square";
-    font.glyphs = { g };
+    font.glyphs = { g, t };
     font.ascent = 8000;
     font.descent = 1000;
     return font;
 }
 
-// One 'A' at the pen, height twips high, in black.
-TagStream textMovie(int32_t height, bool advanced)
+// One 'A' (or another glyph of the font) at the pen, height twips high, in
+// black.
+TagStream textMovie(int32_t height, bool advanced, uint32_t glyph = 0)
 {
     TagStream tags;
     qmvwriter::appendDefineFont3(tags, squareFont());
@@ -74,7 +84,7 @@ TagStream textMovie(int32_t height, bool advanced)
     run.color = qmvwriter::Rgba { 0, 0, 0, 0xFF };
     run.x = kPenX;
     run.y = kPenY;
-    run.glyphs.push_back({ 0, 800 });
+    run.glyphs.push_back({ glyph, 800 });
     qmvwriter::TextDefinition text;
     text.id = kTextId;
     text.bounds = { 0, 1900, 0, 1280 };
@@ -214,6 +224,28 @@ TEST_F(AdvancedTextFramesTest, AdvancedTextIsPaintedFromTheGlyphRenderer)
     EXPECT_FALSE(player()->abortFlag());
     EXPECT_EQ(queuedGlyphs(), 1);
     expectSquareAt(10, 20);
+}
+
+// The glyph renderer's bitmaps are stored bottom row first: the T's bar
+// (pixel rows 20..30) is painted at its top, over the stem (20..30 across).
+TEST_F(AdvancedTextFramesTest, AdvancedTextStandsUpright)
+{
+    showText(textMovie(2048, true, 1));
+    list->render();
+    EXPECT_EQ(queuedGlyphs(), 1);
+    const struct {
+        const char* name;
+        int32_t x, y;
+        bool dark;
+    } points[] = {
+        { "the bar's left end", 13, 24, true },
+        { "the bar's right end", 37, 24, true },
+        { "the stem's foot", 25, 46, true },
+        { "below the bar's left end", 13, 46, false },
+        { "below the bar's right end", 37, 46, false },
+    };
+    for (const auto& p : points)
+        EXPECT_EQ((pixel(p.x, p.y) & 0xFF) < 128, p.dark) << p.name << std::hex << " " << pixel(p.x, p.y);
 }
 
 TEST_F(AdvancedTextFramesTest, OtherTextIsDrawnAsOutlines)

@@ -129,11 +129,12 @@ void GlyphAtlasCache::addQuad(AtlasPage& page, const AtlasItem& item, const SREC
     if (!page.positions.ensureRoom(8) || !page.texCoords.ensureRoom(8) || !page.colours.ensureRoom(4)
         || !page.indices.ensureRoom(6))
         return;
-    // 2. Coverage rows come top row first and the renderer's y grows
-    // downwards: the glyph's first row lands at the top edge (ymin).
+    // 2. Coverage rows are stored (and uploaded) bottom row first and the
+    // renderer's y grows downwards: the glyph's first row lands at the
+    // bottom edge (ymax).
     const auto x = float(item.rect->x), y = float(item.rect->y);
     const auto w = float(item.glyph->width), h = float(item.glyph->height);
-    const float uv[8] = { x, y, x + w, y, x, y + h, x + w, y + h };
+    const float uv[8] = { x, y + h, x + w, y + h, x, y, x + w, y };
     const float xy[8] = { float(d.xmin), float(d.ymin), float(d.xmax), float(d.ymin), float(d.xmin),
         float(d.ymax), float(d.xmax), float(d.ymax) };
     for (int32_t i = 0; i < 8; ++i) {

@@ -321,6 +321,34 @@ TEST_F(GlyphRuns, EqualSettingsShareASlotAndAnAddAfterTakingStartsANewList)
     EXPECT_FALSE(run->prepared());
 }
 
+// Coverage rows are stored bottom row first: a glyph two rows high whose
+// stored first row is full and second empty covers its lower row only.
+TEST_F(GlyphRuns, TheFirstStoredRowIsTheGlyphsBottomRow)
+{
+    const IPixel black = makePixel(0, 0, 0, 255);
+    const struct {
+        const char* name;
+        bool lcd;
+    } cases[] = { { "grey", false }, { "lcd", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGlyphRenderer r; // outlives the fill, which gives its bitmaps back
+        TestGlyphRenderer::Shape s
+            = c.lcd ? TestGlyphRenderer::lcd({ 0x00FFFFFF, 0 }, 1) : TestGlyphRenderer::grey({ 255, 0 });
+        s.width = 1;
+        s.height = 2;
+        r.shapes[1] = s;
+        RColor glyphs;
+        glyphs.setType(c.lcd ? RColor::kGlyphLcd : RColor::kGlyphGrey);
+        glyphs.glyphRun()->setRenderer(&r);
+        glyphs.glyphRun()->addGlyph(glyphAt(1, 1, 2, 2, 0xFFFFFFFF), 0);
+        glyphs.buildCache(&canvas.raster);
+        glyphs.glyphRun()->prepare();
+        EXPECT_EQ(compositeRow(canvas, glyphs, 2, 1, { black })[0], black) << "the top row";
+        EXPECT_NE(compositeRow(canvas, glyphs, 3, 1, { black })[0], black) << "the bottom row";
+    }
+}
+
 TEST_F(GlyphRuns, LcdSkipsRunsAndUsesEachChannelsCoverage)
 {
     useLcd();

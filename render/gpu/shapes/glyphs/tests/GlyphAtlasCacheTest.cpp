@@ -301,7 +301,8 @@ TEST_F(GlyphAtlasCacheTest, GlyphRunsInSeveralColoursMatchTheCoverageBlendedOnTh
     renderer->endFrame(nullptr);
     const std::vector<uint32_t> gpu = target->pixels();
 
-    // The CPU: source-over of the colour scaled by coverage.
+    // The CPU: source-over of the colour scaled by coverage, whose rows are
+    // stored bottom row first.
     std::vector<double> cpu(size_t(kWidth) * kHeight * 3);
     for (size_t i = 0; i < size_t(kWidth) * kHeight; ++i)
         for (int c = 0; c < 3; ++c)
@@ -313,7 +314,7 @@ TEST_F(GlyphAtlasCacheTest, GlyphRunsInSeveralColoursMatchTheCoverageBlendedOnTh
             for (int32_t x = 0; x < g->width; ++x) {
                 const double a
                     = double(p->colour >> 24) / 255.0 * double(g->pixels[y * g->width + x]) / 255.0;
-                const size_t i = size_t(p->y + y) * kWidth + size_t(p->x + x);
+                const size_t i = size_t(p->y + g->height - 1 - y) * kWidth + size_t(p->x + x);
                 for (int c = 0; c < 3; ++c)
                     cpu[i * 3 + c]
                         = double((p->colour >> (16 - 8 * c)) & 0xff) * a + cpu[i * 3 + c] * (1 - a);

@@ -1,0 +1,26 @@
+// text/classic/FieldOnGpu.h
+//
+// How a classic text field shows in GPU mode. A field the glyph renderer
+// takes, forced onto it for the draw when its settings do not ask for it,
+// is drawn by the GPU's own steps: its background and border through the
+// compositor under the field's matrix, its text as one batch of glyph
+// coverage through the glyph atlas, cut to its layout rectangle, and its
+// underlines as compositor lines. Every other field (device fonts, a mask,
+// clip layer or filter above it, a skew, lines too tall for the renderer,
+// a raster of more than 4 sub-pixels a pixel) becomes generated edges,
+// which no GPU step draws: it keeps the texture of FieldTexture.h. The
+// choice is made before the draw begins.
+#pragma once
+
+class GPURenderer2D;
+class RichEdit;
+class SObject;
+struct TransformState;
+
+// The display list's edit-text drawer of GPU mode (EditTextEdges.h).
+bool drawFieldOnGpu(SObject* node, GPURenderer2D* renderer, const TransformState& state);
+
+// Whether the glyph renderer would draw field forced, through renderer
+// (not while it draws a mask's coverage). Leaves the field's renderer
+// choice as it found it.
+bool glyphRendererTakesField(RichEdit* field, GPURenderer2D* renderer);
