@@ -8,7 +8,7 @@
 // per colour channel for sub-pixel text (kind 3), optionally through gamma
 // tables and the contrast table of the colour's luminance class.
 //
-// Coverage bitmaps (CoverageBitmap) hold their rows top first. A kind-3
+// Coverage bitmaps (CoverageBitmap) hold their rows bottom first. A kind-3
 // bitmap holds 32-bit values: red coverage in bits 16-23, green in 8-15,
 // blue in 0-7; a value whose top byte n is not 0 stands for n + 1 pixels
 // without coverage.
