@@ -39,6 +39,12 @@ struct SurfaceRect {
     bool isEmpty() const { return xmin >= xmax || ymin >= ymax; }
 };
 
+// Columns [xmin, xmax) of a row.
+struct SurfaceColumns {
+    int32_t xmin = 0;
+    int32_t xmax = 0;
+};
+
 // Records of the display list that a texture interface is shown; the
 // interface reads them only through its own operations.
 class IGPUCompositing;
@@ -101,6 +107,10 @@ public:
     // Columns between each mapped row's start and the surface's column 0
     // (a surface inside a wider platform buffer); 0 for memory surfaces.
     virtual int32_t xOffset() const { return 0; }
+    // The columns of each row the raster clears where it skips rows of a
+    // surface composited later (one with a compositing face); every
+    // column unless the surface keeps some of its own.
+    virtual SurfaceColumns clearBounds() const { return { 0, width() }; }
     // The raster is about to paint into the surface (a platform surface
     // may make its pixels current).
     virtual void paintingStarts() { }

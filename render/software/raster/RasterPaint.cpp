@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstring>
 
 namespace {
 
@@ -270,12 +271,38 @@ bool ScanlineRasterizer::paintAlignedRows(int32_t endRow)
     } else {
         // Only clip edges: nothing to paint, only edges to retire.
         scanAlignedRow(false, int32_t(until), shift);
+        if (!m_keepDestination && compositingTarget())
+            clearSkippedRows(m_currentRow >> shift, int32_t(until >> shift));
         m_currentRow = int32_t(until);
     }
     m_clip = clip;
     m_scale = n;
     m_visibleLimit = 255;
     return true;
+}
+
+void ScanlineRasterizer::clearSkippedRows(int32_t first, int32_t end)
+{
+    // Painted rows start from clear on such a surface; the rows between
+    // them would otherwise show what the surface held before. m_clip is
+    // in pixels here, and the raster writes nothing outside it.
+    const SurfaceColumns bounds = m_surface->clearBounds();
+    const int32_t x0 = std::max(bounds.xmin, m_clip.xmin);
+    const int32_t x1 = std::min(bounds.xmax, m_clip.xmax);
+    if (x0 >= x1)
+        return;
+    const size_t pixel = m_pixelFormat == 0 ? 2 : 4;
+    const size_t bytes = size_t(x1 - x0) * pixel;
+    const int32_t rowIndex = m_rowIndex;
+    uint8_t* const rowPixels = m_rowPixels;
+    for (int32_t row = first; row < end; ++row) {
+        setRow(row);
+        uint8_t* from = m_rowPixels ? m_rowPixels + size_t(x0) * pixel : nullptr;
+        if (from && (!m_pixelLimit || from + bytes <= m_pixelLimit))
+            std::memset(from, 0, bytes);
+    }
+    m_rowIndex = rowIndex;
+    m_rowPixels = rowPixels;
 }
 
 void ScanlineRasterizer::scanAlignedRow(bool paint, int32_t y, int32_t shift)

@@ -236,6 +236,9 @@ private:
     // One pixel row of that path (crossings at x >> shift, when paint is
     // set); edges ending at or above sub-row y retire.
     void scanAlignedRow(bool paint, int32_t y, int32_t shift);
+    // Pixel rows [first, end) that path skipped, cleared over a surface
+    // composited later when the destination is not kept.
+    void clearSkippedRows(int32_t first, int32_t end);
     inline void crossToggle(RColor* fill, int32_t x);
     void pushColour(RColor* fill, int32_t x);
     void removeColour(RColor* fill, int32_t x);

@@ -12,6 +12,7 @@
 #include "render/gpu/renderer/RendererDisplayContext.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -132,6 +133,26 @@ private:
     GLuint m_framebuffer = 0;
     GLuint m_colour = 0;
 };
+
+// One pixel of a surface format as R, G, B, A; the opaque formats'
+// alpha byte means nothing, so it is made opaque.
+inline void toRGBA(const uint8_t* from, uint32_t format, uint8_t* to)
+{
+    if (format == kSurface16Opaque) {
+        uint16_t word;
+        std::memcpy(&word, from, 2);
+        const auto widen = [](uint32_t v) { return uint8_t(v << 3 | v >> 2); };
+        to[0] = widen(word >> 10 & 0x1F);
+        to[1] = widen(word >> 5 & 0x1F);
+        to[2] = widen(word & 0x1F);
+        to[3] = 0xFF;
+        return;
+    }
+    to[0] = from[2];
+    to[1] = from[1];
+    to[2] = from[0];
+    to[3] = format == kSurface32Opaque ? 0xFF : from[3];
+}
 
 } // namespace
 
@@ -265,6 +286,89 @@ bool GLRenderTargetSurface::readPixels(
         }
     }
     return true;
+}
+
+bool GLRenderTargetSurface::uploadImageRows(
+    const uint8_t* first, int32_t stride, uint32_t format, const SurfaceRect& rect)
+{
+    const int32_t w = rect.xmax - rect.xmin;
+    const int32_t h = rect.ymax - rect.ymin;
+    const bool sixteen = textureType() == GL_UNSIGNED_SHORT_4_4_4_4;
+    const int32_t texel = sixteen ? 2 : 4;
+    const uint64_t bytes = uint64_t(w) * uint64_t(h) * uint64_t(texel);
+    if (!first || w <= 0 || h <= 0 || bytes > kMaxReadBytes || !m_texture || !m_gpuContext->makeCurrent())
+        return false;
+    std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[size_t(bytes)]);
+    if (!rows)
+        return false;
+    const int32_t sourceBytes = bytesPerSurfacePixel(format);
+    // The image's bottom row is the texture's first.
+    for (int32_t row = 0; row < h; ++row) {
+        const uint8_t* from = first + ptrdiff_t(h - 1 - row) * ptrdiff_t(stride);
+        uint8_t* to = rows.get() + size_t(row) * size_t(w) * size_t(texel);
+        for (int32_t i = 0; i < w; ++i, from += sourceBytes) {
+            uint8_t rgba[4];
+            toRGBA(from, format, rgba);
+            if (sixteen) {
+                const uint16_t word = uint16_t(
+                    (rgba[0] >> 4) << 12 | (rgba[1] >> 4) << 8 | (rgba[2] >> 4) << 4 | rgba[3] >> 4);
+                std::memcpy(to + size_t(i) * 2, &word, 2);
+            } else {
+                std::memcpy(to + size_t(i) * 4, rgba, 4);
+            }
+        }
+    }
+    clearGLErrors();
+    gl().glBindTexture(GL_TEXTURE_2D, m_texture);
+    gl().glPixelStorei(GL_UNPACK_ALIGNMENT, texel);
+    gl().glTexSubImage2D(
+        GL_TEXTURE_2D, 0, rect.xmin, height() - rect.ymax, w, h, textureFormat(), textureType(), rows.get());
+    return drainGLErrors(m_gpuContext->player()) == 0;
+}
+
+bool GLRenderTargetSurface::takePixels(PixelSurface* source, const SurfaceRect& rect)
+{
+    if (!source || source == this || !source->hasPixels() || !m_texture)
+        return false;
+    const SurfaceRect r { std::max(rect.xmin, 0), std::min({ rect.xmax, width(), source->width() }),
+        std::max(rect.ymin, 0), std::min({ rect.ymax, height(), source->height() }) };
+    if (r.isEmpty() || !source->lock(&r))
+        return false;
+    int32_t stride = 0;
+    const uint8_t* first = source->pixelAddress(r, &stride);
+    // A source already locked for a smaller rectangle does not map this one.
+    const SurfaceRect& mapped = source->dirtyRect();
+    const bool inside
+        = mapped.xmin <= r.xmin && mapped.xmax >= r.xmax && mapped.ymin <= r.ymin && mapped.ymax >= r.ymax;
+    const bool taken = first && inside && uploadImageRows(first, stride, source->format(), r);
+    source->unlock();
+    return taken;
+}
+
+bool GLRenderTargetSurface::mapPixels()
+{
+    if (!GLTextureSurface::mapPixels())
+        return false;
+    uint8_t* staging = stagingBuffer();
+    if (!staging)
+        return true;
+    const SurfaceRect& dirty = dirtyRect();
+    const int32_t w = dirty.xmax - dirty.xmin;
+    const int32_t h = dirty.ymax - dirty.ymin;
+    // A surface the renderer is drawing into is not read under it.
+    const bool read = (flags() & kRenderable) && !m_target
+        && readPixels(staging, w * 4, dirty.xmin, height() - dirty.ymax, w, h);
+    if (!read)
+        std::memset(staging, 0, size_t(w) * 4 * size_t(h));
+    return true;
+}
+
+void GLRenderTargetSurface::commit(uint32_t flag)
+{
+    const SurfaceRect& dirty = dirtyRect();
+    if (uint8_t* staging = stagingBuffer(); staging && !(flag & kDiscard))
+        uploadImageRows(staging, (dirty.xmax - dirty.xmin) * 4, kSurface32Premultiplied, dirty);
+    freeStaging();
 }
 
 bool GLRenderTargetSurface::describeInto(SBitmapCore& core)

@@ -18,7 +18,13 @@
 //  1. A framebuffer chain is held only between bindAsTarget and
 //     finishTarget or releaseTexture.
 //  2. needsReadback is set whenever the texture may hold pixels the CPU
-//     copy lacks (a new texture); a readback or markCPUCopyCurrent clears it.
+//     copy lacks (a new texture, GPU drawing, CPU painting presented
+//     through the face); a readback or markCPUCopyCurrent clears it.
+//  3. CPU pixels reach the texture in its own layout, the one the renderer
+//     draws and readPixels reads: rows bottom-up, bytes R, G, B, A (4-4-4-4
+//     words for a 16-bit texture). A lock maps the rectangle's current
+//     pixels where the surface can be read, so what is painted over them
+//     keeps them; elsewhere it maps transparent black.
 #pragma once
 
 #include "render/gpu/device/display/GLTextureSurface.h"
@@ -79,13 +85,25 @@ public:
     // cannot be bound or the rectangle is refused.
     bool readPixels(
         uint8_t* destination, int32_t stride, int32_t x, int32_t y, int32_t width, int32_t height);
+    // rect (clipped to both surfaces) of source's CPU pixels into the same
+    // rectangle of the texture. False, with the texture unchanged, when
+    // there is nothing to take or GL refuses the upload.
+    bool takePixels(PixelSurface* source, const SurfaceRect& rect);
     void bindForSampling();
     void texelScale(float* sx, float* sy) const;
     TextureProvider* textureProvider() { return &m_providerFace; }
 
     GPUDisplayContext* gpuContext() const { return m_gpuContext; }
 
+protected:
+    bool mapPixels() override;
+    void commit(uint32_t flag) override;
+
 private:
+    // Image rows of rect from first (stride bytes apart, pixels of a
+    // PixelSurfaceFormat) into the texture.
+    bool uploadImageRows(const uint8_t* first, int32_t stride, uint32_t format, const SurfaceRect& rect);
+
     class ProviderFace final : public TextureProvider {
     public:
         explicit ProviderFace(GLRenderTargetSurface& surface)

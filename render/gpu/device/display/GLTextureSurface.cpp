@@ -121,6 +121,7 @@ bool GLTextureSurface::createTexture()
         gl().glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
     // Only the allocation's own errors count, not those another call left.
+    m_textureType = type;
     clearGLErrors();
     gl().glTexImage2D(
         GL_TEXTURE_2D, 0, GL_RGBA, m_allocatedWidth, m_allocatedHeight, 0, m_textureFormat, type, nullptr);

@@ -59,6 +59,8 @@ public:
     int32_t allocatedWidth() const { return m_allocatedWidth; }
     int32_t allocatedHeight() const { return m_allocatedHeight; }
     GLenum textureFormat() const { return m_textureFormat; }
+    // GL_UNSIGNED_BYTE, or GL_UNSIGNED_SHORT_4_4_4_4 for a 16-bit texture.
+    GLenum textureType() const { return m_textureType; }
     GLenum filter() const { return m_filter; }
     bool hasStagingBuffer() const { return m_staging != nullptr; }
     // 4 (translucent) when the texture is the surface's size, else 0x44
@@ -78,6 +80,8 @@ protected:
     // A player tearing its GL use down deletes no GL object itself.
     bool playerShuttingDown() const;
     void freeStaging();
+    // The locked rectangle's pixels, rows top-down; null when unmapped.
+    uint8_t* stagingBuffer() const { return m_staging.get(); }
 
     GLuint m_texture = 0;
     int32_t m_allocatedWidth = 0;
@@ -123,6 +127,7 @@ private:
 
     GLDisplayContext* m_context;
     GLenum m_textureFormat = GL_RGBA;
+    GLenum m_textureType = GL_UNSIGNED_BYTE;
     GLenum m_filter = GL_NEAREST;
     std::unique_ptr<uint8_t[]> m_staging;
     uint8_t* m_allocation = nullptr;

@@ -61,6 +61,20 @@ void SurfaceCompositing::copyToScratch(const SurfaceRect& rect)
     m_surface.copyToScratch(asSRECT(rect));
 }
 
+void SurfaceCompositing::presentRect(const SurfaceRect& pixels, uintptr_t)
+{
+    // The unlock after the painting uploaded the pixels; the CPU kept no
+    // copy of them. The argument means something only to a face that
+    // shows the pixels itself.
+    if (!pixels.isEmpty())
+        setNeedsReadback(true);
+}
+
+bool SurfaceCompositing::takePixels(PixelSurface* source, const SurfaceRect& rect)
+{
+    return m_surface.takePixels(source, rect);
+}
+
 // --- The compositor ------------------------------------------------------------------------
 
 GPURenderer2D* SurfaceCompositing::getState()

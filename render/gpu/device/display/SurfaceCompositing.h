@@ -30,6 +30,10 @@ public:
     bool readPixels(
         uint8_t* destination, int32_t stride, int32_t x, int32_t y, int32_t width, int32_t height) override;
     void copyToScratch(const SurfaceRect& rect) override;
+    // CPU painting of the surface went into its texture: the texture holds
+    // pixels the CPU copy lacks.
+    void presentRect(const SurfaceRect& pixels, uintptr_t argument) override;
+    bool takePixels(PixelSurface* source, const SurfaceRect& rect) override;
 
     GPURenderer2D* getState() override;
     void makeCurrent() override;

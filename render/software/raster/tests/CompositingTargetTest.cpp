@@ -40,9 +40,11 @@ public:
     }
     bool hasPixels() const override { return true; }
     IGPUCompositing* gpuCompositing() override { return face; }
+    SurfaceColumns clearBounds() const override { return columns; }
     uint32_t at(int32_t x, int32_t y) const { return memory[size_t(y * kWidth + x)]; }
 
     IGPUCompositing* face = nullptr;
+    SurfaceColumns columns { 0, kWidth };
     std::vector<uint32_t> memory;
 
 protected:
@@ -121,6 +123,64 @@ TEST(CompositingTarget, AFacedSurfacesPaintStartsFromClear)
         EXPECT_EQ(painted >> 24, faced ? 0x80u : 0xFFu);
         EXPECT_EQ((painted >> 8) & 0xFF, faced ? 0u : 0x7Fu);
         surface.unlock();
+    }
+}
+
+// Rows that only a clip crosses are skipped by the aligned path; over a
+// faced surface without a kept destination they are cleared between the
+// surface's clear bounds, inside the raster's clip, as painted rows start
+// from clear. Kept or faceless destinations keep them.
+TEST(CompositingTarget, RowsTheAlignedPathSkipsAreClearedBetweenTheClearBounds)
+{
+    const struct {
+        bool faced;
+        bool keepDestination;
+        SurfaceColumns bounds;
+        int32_t clearedFrom, clearedTo; // columns of rows 0..2
+    } cases[] = {
+        { true, false, { 0, FacedSurface::kWidth }, 0, 7 },
+        { true, false, { 2, 5 }, 2, 5 },
+        { true, false, { -3, 20 }, 0, 7 },
+        { true, false, { 5, 5 }, 0, 0 },
+        { true, true, { 0, FacedSurface::kWidth }, 0, 0 },
+        { false, false, { 0, FacedSurface::kWidth }, 0, 0 },
+    };
+    constexpr int32_t kScale = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "faced " << c.faced << " keep " << c.keepDestination << " bounds "
+                                        << c.bounds.xmin << ".." << c.bounds.xmax);
+        PresentingFace face;
+        FacedSurface surface;
+        surface.columns = c.bounds;
+        surface.lock(nullptr);
+        ScanlineRasterizer raster(nullptr, nullptr, nullptr);
+        // The raster's clip leaves the last column alone.
+        const SRECT clip { 0, 7, 0, FacedSurface::kHeight };
+        raster.attach(&surface, &clip, kScale);
+        raster.reset();
+        raster.setKeepDestination(c.keepDestination);
+        RColor clipFill;
+        clipFill.setType(RColor::kClip);
+        clipFill.buildCache(&raster);
+        Box clipBox(&clipFill, 1, 6, 0, 4, kScale);
+        ASSERT_TRUE(raster.addShape(clipBox.edges, &clipFill, 0, nullptr));
+        auto red = solidFill(kRed);
+        red->buildCache(&raster);
+        Box box(red.get(), 2, 4, 3, 4, kScale);
+        ASSERT_TRUE(raster.addShape(box.edges, red.get(), 0, nullptr));
+        if (c.faced)
+            surface.face = &face;
+        raster.paint();
+        surface.unlock();
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < FacedSurface::kWidth; ++x) {
+                const bool cleared = x >= c.clearedFrom && x < c.clearedTo;
+                EXPECT_EQ(surface.at(x, y), cleared ? 0u : kUntouched) << x << "," << y;
+            }
+        // The painted row is the raster's, whichever path it took.
+        EXPECT_EQ(surface.at(2, 3), kRed);
+        EXPECT_EQ(surface.at(3, 3), kRed);
+        EXPECT_EQ(surface.at(7, 3), kUntouched);
     }
 }
 

@@ -74,9 +74,28 @@ protected:
         }
     }
 
+    // The surface's image as ARGB words, its top row first.
+    static std::vector<uint32_t> imageOf(GLRenderTargetSurface& surface)
+    {
+        const int32_t w = surface.width(), h = surface.height();
+        std::vector<uint32_t> words(size_t(w * h), 0);
+        EXPECT_TRUE(surface.readPixels(reinterpret_cast<uint8_t*>(words.data()), w * 4, 0, 0, w, h));
+        return words;
+    }
+
     DriverPlatform* platform = nullptr;
     std::unique_ptr<GPUDisplayContext> context;
 };
+
+// Every pixel of this opaque colour (GL bytes R, G, B, A).
+constexpr uint32_t kOld = 0xFF102030u;
+std::vector<uint8_t> oldRows(int32_t width, int32_t height)
+{
+    std::vector<uint8_t> rows;
+    for (int32_t i = 0; i < width * height; ++i)
+        rows.insert(rows.end(), { 0x10, 0x20, 0x30, 0xFF });
+    return rows;
+}
 
 TEST_F(GLRenderTargetSurfaceTest, ReadPixelsSwapsRedAndBlueAndTurnsTheRowsOver)
 {
@@ -466,6 +485,151 @@ TEST_F(GLRenderTargetSurfaceTest, AProjectedSurfaceIsDrawnThroughItsMappingRows)
     EXPECT_LT(p[2], 128) << "red";
     const uint8_t* left = &stripPixels[size_t(2 * 32 + 2) * 4];
     EXPECT_LT(left[1], 40);
+}
+
+} // namespace
+
+namespace {
+
+// A bitmap's CPU pixels go into the texture so that the renderer and the
+// read-back see the image the CPU holds, upright and in its own colours;
+// the opaque formats come in opaque, a 16-bit texture at 4 bits a channel.
+TEST_F(GLRenderTargetSurfaceTest, TheFaceTakesCPUPixelsIntoTheTextureUpright)
+{
+    constexpr int32_t w = 4, h = 3;
+    const struct {
+        uint32_t format;
+        bool sixteenBitTexture;
+        SurfaceRect rect;
+    } cases[] = {
+        { kSurface32Premultiplied, false, { 0, w, 0, h } },
+        { kSurface32Premultiplied, false, { 1, 3, 1, 3 } },
+        { kSurface32Opaque, false, { 0, w, 0, 2 } },
+        { kSurface16Opaque, false, { 2, 9, -5, 2 } },
+        { kSurface32Premultiplied, true, { 0, w, 0, h } },
+    };
+    ASSERT_NE(context->getGPURenderer(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << "format " << c.format << " 16-bit texture " << c.sixteenBitTexture << " rect " << c.rect.xmin
+            << "," << c.rect.xmax << "," << c.rect.ymin << "," << c.rect.ymax);
+        const uint32_t flags
+            = GLTextureSurface::kRenderable | (c.sixteenBitTexture ? GLTextureSurface::k16BitTexture : 0);
+        GLWindowSurface target(context.get(), w, h, flags);
+        ASSERT_TRUE(target.createTexture());
+        ASSERT_EQ(target.textureType() == GL_UNSIGNED_SHORT_4_4_4_4, c.sixteenBitTexture);
+        gl().glBindTexture(GL_TEXTURE_2D, target.texture());
+        if (c.sixteenBitTexture) {
+            const std::vector<uint16_t> old(size_t(w * h), uint16_t(0x123F));
+            gl().glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+            gl().glTexSubImage2D(
+                GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, old.data());
+        } else {
+            gl().glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            gl().glTexSubImage2D(
+                GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, oldRows(w, h).data());
+        }
+        const uint32_t old = c.sixteenBitTexture ? 0xFF112233u : kOld;
+        // Each source pixel differs in every channel and from its
+        // neighbours; its alpha byte is 0x80 where the format has one.
+        MemoryPixelSurface source(nullptr, nullptr, w, h, c.format);
+        std::vector<uint32_t> expected(size_t(w * h));
+        ASSERT_TRUE(source.lock(nullptr));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t r = 0x10 * uint32_t(x + 1), g = 0x30 + 0x20 * uint32_t(y),
+                               b = 0x80 - 0x10 * uint32_t(x);
+                uint8_t* p = source.getPixels() + y * source.getRowBytes();
+                uint32_t& e = expected[size_t(y * w + x)];
+                if (c.format == kSurface16Opaque) {
+                    const uint16_t word = uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+                    std::memcpy(p + x * 2, &word, 2);
+                    const auto widen = [](uint32_t v) { return (v >> 3) << 3 | (v >> 3) >> 2; };
+                    e = 0xFF000000u | widen(r) << 16 | widen(g) << 8 | widen(b);
+                } else {
+                    const uint32_t word = 0x80000000u | r << 16 | g << 8 | b;
+                    std::memcpy(p + x * 4, &word, 4);
+                    e = c.format == kSurface32Opaque ? word | 0xFF000000u : word;
+                }
+                if (c.sixteenBitTexture)
+                    e = (e & 0xF0F0F0F0u) | (e & 0xF0F0F0F0u) >> 4;
+            }
+        source.unlock();
+        target.markCPUCopyCurrent();
+        ASSERT_TRUE(target.gpuCompositing()->takePixels(&source, c.rect));
+        EXPECT_EQ(source.lockCount(), 0);
+        const std::vector<uint32_t> image = imageOf(target);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const bool inside
+                    = x >= c.rect.xmin && x < c.rect.xmax && y >= c.rect.ymin && y < c.rect.ymax;
+                EXPECT_EQ(image[size_t(y * w + x)], inside ? expected[size_t(y * w + x)] : old)
+                    << x << "," << y;
+            }
+    }
+
+    // Nothing to take: the texture is left as it was.
+    GLWindowSurface target(context.get(), w, h, GLTextureSurface::kRenderable);
+    ASSERT_TRUE(target.createTexture());
+    gl().glBindTexture(GL_TEXTURE_2D, target.texture());
+    gl().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, oldRows(w, h).data());
+    MemoryPixelSurface source(nullptr, nullptr, w, h, kSurface32Premultiplied);
+    MemoryPixelSurface none(nullptr, nullptr, -1, h, kSurface32Premultiplied);
+    IGPUCompositing* face = target.gpuCompositing();
+    EXPECT_FALSE(face->takePixels(nullptr, SurfaceRect { 0, w, 0, h }));
+    EXPECT_FALSE(face->takePixels(&target, SurfaceRect { 0, w, 0, h }));
+    EXPECT_FALSE(face->takePixels(&none, SurfaceRect { 0, w, 0, h }));
+    EXPECT_FALSE(face->takePixels(&source, SurfaceRect { w, w + 2, 0, h }));
+    EXPECT_FALSE(face->takePixels(&source, SurfaceRect { 2, 1, 0, h }));
+    // A source locked for less than the rectangle does not map the rest.
+    const SurfaceRect corner { 0, 1, 0, 1 };
+    ASSERT_TRUE(source.lock(&corner));
+    EXPECT_FALSE(face->takePixels(&source, SurfaceRect { 0, w, 0, h }));
+    source.unlock();
+    EXPECT_EQ(imageOf(target), std::vector<uint32_t>(size_t(w * h), kOld));
+}
+
+// Pixels the CPU paints into a locked rectangle lie over what the surface
+// held, reach the texture upright when unlocked, and once presented
+// through the face the CPU copy is known to be old. A surface that cannot
+// be read maps transparent black.
+TEST_F(GLRenderTargetSurfaceTest, CPUPaintingOfALockedRectangleReachesTheTextureAndIsPresented)
+{
+    constexpr int32_t w = 4, h = 3;
+    auto surface = surfaceWith(w, h, oldRows(w, h));
+    surface->markCPUCopyCurrent();
+    const SurfaceRect rect { 1, 3, 0, 2 };
+    ASSERT_TRUE(surface->lock(&rect));
+    int32_t stride = 0;
+    uint8_t* first = surface->pixelAddress(rect, &stride);
+    ASSERT_NE(first, nullptr);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 2; ++x) {
+            uint32_t word = 0;
+            std::memcpy(&word, first + y * stride + x * 4, 4);
+            EXPECT_EQ(word, kOld) << "mapped " << x << "," << y;
+        }
+    // Row 0 painted; row 1 left as mapped.
+    const uint32_t painted[2] = { 0xFF0000FFu, 0x80400000u };
+    std::memcpy(first, painted, sizeof painted);
+    surface->unlock();
+    EXPECT_FALSE(surface->needsReadback()) << "an upload alone is not a present";
+    surface->gpuCompositing()->presentRect(rect, 5);
+    EXPECT_TRUE(surface->needsReadback());
+    std::vector<uint32_t> expected(size_t(w * h), kOld);
+    expected[1] = painted[0];
+    expected[2] = painted[1];
+    EXPECT_EQ(imageOf(*surface), expected);
+
+    GLWindowSurface unreadable(context.get(), w, h, 0);
+    ASSERT_TRUE(unreadable.createTexture());
+    ASSERT_TRUE(unreadable.lock(&rect));
+    first = unreadable.pixelAddress(rect, &stride);
+    ASSERT_NE(first, nullptr);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            EXPECT_EQ(first[y * stride + x], 0) << x << "," << y;
+    unreadable.unlock(GLTextureSurface::kDiscard);
 }
 
 } // namespace
