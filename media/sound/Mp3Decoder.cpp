@@ -19,6 +19,11 @@ namespace {
 constexpr int32_t kWalkAhead = 10368; // nine frames of 1,152
 constexpr int kPcmCapacityFrames = 2560;
 constexpr int kHistory = 32;
+// The furthest back a Layer III frame's main data may begin.
+constexpr int32_t kReservoirBytes = 511;
+// Frames whose offsets a re-priming walk keeps: enough for 511 bytes of
+// main data at the lowest bitrates.
+constexpr int kPrimingRing = 64;
 } // namespace
 
 struct Mp3Decoding {
@@ -58,6 +63,26 @@ int16_t toSample(mad_fixed_t v)
     return int16_t(v >> (MAD_F_FRACBITS + 1 - 16));
 }
 
+// The bytes of a Layer III frame that carry main data: what is left after
+// the header, its check word and the side information.
+int32_t mainDataBytes(const uint8_t* frame, int32_t length)
+{
+    const bool mpeg1 = ((frame[1] >> 3) & 3) == 3;
+    const bool mono = (frame[3] >> 6) == 3;
+    const int32_t side = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    return std::max(length - 4 - ((frame[1] & 1) ? 0 : 2) - side, 0);
+}
+
+// Layer III frames alike in version, rate and mode (mono or not) share
+// this; anything else answers 0.
+uint32_t layerThreeKind(const uint8_t* frame)
+{
+    if (((frame[1] >> 1) & 3) != 1)
+        return 0;
+    return 0x1000u | uint32_t((frame[1] >> 3) & 3) << 8 | uint32_t((frame[2] >> 2) & 3) << 4
+        | uint32_t((frame[3] >> 6) == 3);
+}
+
 } // namespace
 
 Mp3Decoder::Mp3Decoder() = default;
@@ -75,6 +100,10 @@ void Mp3Decoder::restartDecoding()
     m_historyNewest = 0;
     std::memset(m_history, 0, sizeof m_history);
     m_status = kStatusIdle;
+    m_runFromStart = true;
+    m_runFrames = 0;
+    m_priming = false;
+    m_passing = false;
 }
 
 void Mp3Decoder::start(SoundDefinition* definition, bool restart, bool recount)
@@ -84,6 +113,13 @@ void Mp3Decoder::start(SoundDefinition* definition, bool restart, bool recount)
     // A seek longer than its block carries over to the next block.
     const int32_t seek = definition ? std::max(definition->seekSamples, 0) : 0;
     m_pendingSkip = restart ? seek : m_pendingSkip + seek;
+    if (m_data != m_cleanData || currentLength() != m_cleanLength) {
+        // Other data: nothing is known of its frames yet.
+        m_cleanData = m_data;
+        m_cleanLength = currentLength();
+        m_cleanFrames = m_cleanEnd = m_frameSamples = 0;
+        m_frameKind = 0;
+    }
     if (restart || !m_mad)
         restartDecoding();
     else if (m_mad) {
@@ -228,6 +264,7 @@ bool Mp3Decoder::feed()
         std::memcpy(mad.tail, data + m_nextFrameOffset, size_t(left));
         mad_stream_buffer(&mad.stream, mad.tail, size_t(left) + MAD_BUFFER_GUARD);
         m_fedTail = true;
+        m_tailOffset = m_nextFrameOffset;
         return true;
     }
     if (sameBytes)
@@ -248,8 +285,14 @@ bool Mp3Decoder::refill()
         m_status = kStatusIdle;
         return false;
     }
+    // Where the frame libmad just read begins in the data.
+    const auto frameOffset = [&] {
+        const uint8_t* at = mad.stream.this_frame;
+        return m_fedTail ? m_tailOffset + int32_t(at - mad.tail) : mad.fedOffset + int32_t(at - mad.fedBase);
+    };
     for (int attempts = 0; attempts < 64; ++attempts) {
         if (mad_frame_decode(&mad.frame, &mad.stream) == 0) {
+            noteFrame(frameOffset(), true);
             mad_synth_frame(&mad.synth, &mad.frame);
             const mad_pcm& pcm = mad.synth.pcm;
             m_mp3Rate = int32_t(pcm.samplerate);
@@ -277,6 +320,7 @@ bool Mp3Decoder::refill()
             // A frame whose reservoir bytes are gone (after a restart or
             // a header walk) plays as its length of silence, so sample
             // positions stay where the headers put them.
+            noteFrame(frameOffset(), false);
             const int n = std::min<int>(32 * MAD_NSBSAMPLES(&mad.frame.header), kPcmCapacityFrames);
             std::memset(m_pcm, 0, size_t(n) * 4);
             m_pcmFrames = n;
@@ -294,6 +338,7 @@ bool Mp3Decoder::refill()
         const int32_t resume = mad.fedOffset + int32_t(mad.stream.this_frame - mad.stream.buffer) + 1;
         restartDecoding();
         m_nextFrameOffset = std::max(resume, 0);
+        m_runFromStart = false;
         return false;
     }
     m_status = kStatusError;
@@ -398,6 +443,7 @@ int32_t Mp3Decoder::skip(int32_t count)
         if (walked) {
             restartDecoding();
             m_nextFrameOffset = offset;
+            m_runFromStart = false;
         }
     }
     while (left > 0) {
@@ -435,6 +481,8 @@ int32_t Mp3Decoder::decode(uint8_t* destination, int32_t count)
     rebaseIfMoved();
     if (count <= 0)
         return 0;
+    if (m_passing)
+        reprime();
     if (m_pendingSkip > 0) {
         m_pendingSkip -= skip(m_pendingSkip);
         if (m_pendingSkip > 0)
@@ -450,4 +498,113 @@ int32_t Mp3Decoder::decode(uint8_t* destination, int32_t count)
         return count;
     }
     return produced;
+}
+
+void Mp3Decoder::noteFrame(int32_t offset, bool decoded)
+{
+    if (!m_runFromStart)
+        return;
+    const int32_t index = m_runFrames++;
+    if (m_priming || index < m_cleanFrames)
+        return;
+    // The next frame of the data, where the last one ended, decoded: one
+    // more clean frame. Anything else ends what this decode can show.
+    const uint8_t* data = currentData();
+    Mp3FrameHeader header;
+    const bool next = decoded && index == m_cleanFrames && m_definition->samplesPerFrame == 0
+        && data == m_cleanData && currentLength() == m_cleanLength && offset == m_cleanEnd
+        && offset + 4 <= m_cleanLength && parseMp3FrameHeader(data + offset, &header)
+        && offset + header.lengthBytes() <= m_cleanLength;
+    const uint32_t kind = next ? layerThreeKind(data + offset) : 0;
+    if (!next || kind == 0 || (m_cleanFrames > 0 && kind != m_frameKind)) {
+        m_runFromStart = false;
+        return;
+    }
+    if (m_cleanFrames == 0) {
+        m_frameKind = kind;
+        m_frameSamples = header.samplesPerFrame;
+    }
+    ++m_cleanFrames;
+    m_cleanEnd += header.lengthBytes();
+}
+
+bool Mp3Decoder::canPass() const
+{
+    const SoundDefinition* d = m_definition;
+    return d && d->samplesPerFrame == 0 && m_mad && m_runFromStart && !m_priming && m_status != kStatusError
+        && m_cleanFrames > 0 && m_frameSamples > 0 && currentData() && currentData() == m_cleanData
+        && currentLength() == m_cleanLength && m_mp3Rate == soundformat::rateHz(d->format)
+        && m_pendingSkip <= kWalkAhead;
+}
+
+int32_t Mp3Decoder::pass(int32_t count)
+{
+    if (count <= 0 || !canPass())
+        return -1;
+    const int64_t frameSamples = m_frameSamples;
+    const int64_t at
+        = m_passing ? m_passedTo : int64_t(m_runFrames) * frameSamples - (m_pcmFrames - m_pcmRead);
+    const int64_t cleanSamples = int64_t(m_cleanFrames) * frameSamples;
+    // The start's delay goes first, as decode skips it first.
+    const int64_t wanted = int64_t(m_pendingSkip) + count;
+    // Samples of frames not yet shown clean are decoded; past the data's
+    // last frame there are none.
+    if (m_cleanEnd != m_cleanLength && at + wanted > cleanSamples)
+        return -1;
+    const int64_t moved = std::clamp<int64_t>(cleanSamples - at, 0, wanted);
+    const int32_t skipped = int32_t(std::min<int64_t>(moved, m_pendingSkip));
+    m_pendingSkip -= skipped;
+    m_passedTo = at + moved;
+    m_passing = true;
+    return m_pendingSkip > 0 ? 0 : int32_t(moved - skipped);
+}
+
+void Mp3Decoder::reprime()
+{
+    m_passing = false;
+    const int32_t frameSamples = m_frameSamples;
+    const int32_t target = int32_t(m_passedTo / frameSamples);
+    const int32_t within = int32_t(m_passedTo % frameSamples);
+    const uint8_t* data = currentData();
+    const int32_t length = currentLength();
+    // The offsets and main data of the frames just before the target.
+    int32_t offsets[kPrimingRing];
+    int32_t mainData[kPrimingRing];
+    int32_t offset = 0;
+    int32_t walked = 0;
+    Mp3FrameHeader header;
+    for (; walked < target && offset + 4 <= length && parseMp3FrameHeader(data + offset, &header); ++walked) {
+        offsets[walked % kPrimingRing] = offset;
+        mainData[walked % kPrimingRing] = mainDataBytes(data + offset, header.lengthBytes());
+        offset += std::max(header.lengthBytes(), 1);
+    }
+    // What libmad keeps after a frame comes from that frame alone (its
+    // overlap and the synthesis history of its last 16 slots), or for a
+    // half-rate frame of 18 slots also the one before; those frames decode
+    // exactly behind a full reservoir. Failing that, from the start.
+    const int32_t exact = frameSamples == 576 ? 2 : 1;
+    int32_t first = std::max(std::min(target, walked) - exact, 0);
+    int32_t reservoir = 0;
+    while (first > 0 && reservoir < kReservoirBytes && target - first < kPrimingRing) {
+        --first;
+        reservoir += mainData[first % kPrimingRing];
+    }
+    if (first > 0 && (reservoir < kReservoirBytes || walked < target))
+        first = 0;
+    restartDecoding();
+    m_nextFrameOffset = first > 0 ? offsets[first % kPrimingRing] : 0;
+    m_runFrames = first;
+    // The synthesis filter's phase moves on a slot at a time, 16 to a turn.
+    const unsigned slots = frameSamples == 576 ? 18 : 36;
+    m_priming = true;
+    for (int32_t i = first; i < target; ++i) {
+        m_mad->synth.phase = slots * unsigned(i) % 16;
+        if (!refill())
+            break;
+    }
+    m_priming = false;
+    m_mad->synth.phase = slots * unsigned(target) % 16;
+    m_pcmRead = m_pcmFrames;
+    if (within > 0 && refill())
+        m_pcmRead = std::min(within, m_pcmFrames);
 }

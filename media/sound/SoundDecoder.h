@@ -40,6 +40,10 @@ public:
     // answers the samples produced.
     virtual int32_t decode(uint8_t* destination, int32_t count);
     virtual int state() const { return 0; }
+    // Moves on count samples unheard, so that what is decoded after comes
+    // out exactly as if they had been decoded; answers the samples passed,
+    // or -1 when this decoder cannot now (the caller decodes them).
+    virtual int32_t pass(int32_t) { return -1; }
     // Stream audio: a block was lost; count samples that stand in for it
     // (G.711's concealment, Speex's lost-frame decoding), or 0.
     virtual int32_t decodeConcealing(uint8_t* destination, int32_t count);

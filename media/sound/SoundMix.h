@@ -135,8 +135,10 @@ private:
     // transform leaves it silent.
     bool mixChannel(CSoundChannel& channel, uint8_t* block, int index);
     void mixStreamed(CSoundChannel& channel, uint8_t* block, int32_t frames, int index);
-    void mixScriptSound(CSoundChannel& channel, uint8_t* block, int32_t frames, int index);
-    void mixTimelineSound(CSoundChannel& channel, uint8_t* block, int32_t frames);
+    // unheard: the block is silent and never read, so the decoder may pass
+    // its samples (SoundDecoder::pass) rather than decode them.
+    void mixScriptSound(CSoundChannel& channel, uint8_t* block, int32_t frames, int index, bool unheard);
+    void mixTimelineSound(CSoundChannel& channel, uint8_t* block, int32_t frames, bool unheard);
     void restartLoop(CSoundChannel& channel);
     SoundXform effectiveTransform(const CSoundChannel& channel) const;
 

@@ -54,6 +54,16 @@ bool playerPaused(CorePlayer* player)
     return player && paused && paused(player);
 }
 
+// A block that will not be heard passes its samples when the decoder can,
+// else decodes them as any other.
+int32_t decodeOrPass(SoundDecoder& decoder, uint8_t* at, int32_t count, bool unheard)
+{
+    if (unheard)
+        if (const int32_t passed = decoder.pass(count); passed >= 0)
+            return passed;
+    return decoder.decode(at, count);
+}
+
 SoundXform playerXform(CorePlayer* player)
 {
     auto transform = soundMixHooks().playerTransform;
@@ -108,12 +118,22 @@ bool SoundMix::mixChannel(CSoundChannel& channel, uint8_t* block, int index)
     const int shift = soundformat::rateShift(format);
     const int32_t frames = m_bufferFrames44 >> shift;
     const int bytesPerFrame = soundformat::bytesPerFrame(format);
+    // A volume of 0 turns every 16-bit output sample into 0, so such a
+    // block adds nothing to the sum: the game keeps its music tracks
+    // playing at volume 0 all the time.
+    const SoundXform transform = block ? effectiveTransform(channel) : SoundXform {};
+    const bool silent = block && transform.volume == 0 && soundformat::isSixteenBit(m_outputFormat);
+    // Its samples need not even be decoded when the decoder can move on
+    // exactly without them. The block's bytes are then never read: neither
+    // summed nor, at the sound's own rate of 44 kHz, taken as the kept last
+    // frame by a later conversion.
+    const bool unheard = silent && shift == 0 && !channel.isStreamed();
     if (channel.isStreamed())
         mixStreamed(channel, block, frames, index);
     else if (channel.channelObject)
-        mixScriptSound(channel, block, frames, index);
+        mixScriptSound(channel, block, frames, index, unheard);
     else
-        mixTimelineSound(channel, block, frames);
+        mixTimelineSound(channel, block, frames, unheard);
     const uint8_t silence = soundformat::isSixteenBit(format) ? 0 : 128;
     auto muted = soundMixHooks().isMuted;
     // A muted player's channels advance unheard. Silence is the format's
@@ -137,14 +157,8 @@ bool SoundMix::mixChannel(CSoundChannel& channel, uint8_t* block, int index)
             m_purgeNeeded = true;
         }
     }
-    // A volume of 0 turns every 16-bit output sample into 0, so such a
-    // block adds nothing to the sum: the game keeps its music tracks
-    // playing at volume 0 all the time. Its decode above still ran (the
-    // decoder stays where it would be), and so does the bookkeeping that
-    // a later audible block starts from: the kept last frame and the
-    // envelope's position.
-    const SoundXform transform = block ? effectiveTransform(channel) : SoundXform {};
-    const bool silent = block && transform.volume == 0 && soundformat::isSixteenBit(m_outputFormat);
+    // A silent block still moves on the bookkeeping that a later audible
+    // block starts from: the kept last frame and the envelope's position.
     if (block && frames > 0) {
         uint8_t last[4];
         std::memcpy(last, block + size_t(frames - 1) * bytesPerFrame, size_t(bytesPerFrame));
@@ -300,7 +314,7 @@ void SoundMix::restartLoop(CSoundChannel& channel)
     }
 }
 
-void SoundMix::mixScriptSound(CSoundChannel& channel, uint8_t* block, int32_t frames, int index)
+void SoundMix::mixScriptSound(CSoundChannel& channel, uint8_t* block, int32_t frames, int index, bool unheard)
 {
     SoundDefinition& sound = *channel.sound;
     const int shift = soundformat::rateShift(sound.format);
@@ -312,7 +326,7 @@ void SoundMix::mixScriptSound(CSoundChannel& channel, uint8_t* block, int32_t fr
             break;
         int32_t decoded = 0;
         if (wanted > 0 && !(sound.underrun && !sound.complete) && channel.decoder) {
-            decoded = std::clamp(channel.decoder->decode(cursor.at, wanted), 0, wanted);
+            decoded = std::clamp(decodeOrPass(*channel.decoder, cursor.at, wanted, unheard), 0, wanted);
             const int state = channel.decoder->state();
             if (decoded == 0 && (state == SoundDecoder::kNoData || state == SoundDecoder::kError)) {
                 cursor.silent(frames);
@@ -356,7 +370,7 @@ void SoundMix::mixScriptSound(CSoundChannel& channel, uint8_t* block, int32_t fr
     }
 }
 
-void SoundMix::mixTimelineSound(CSoundChannel& channel, uint8_t* block, int32_t frames)
+void SoundMix::mixTimelineSound(CSoundChannel& channel, uint8_t* block, int32_t frames, bool unheard)
 {
     Cursor cursor = cursorFor(block, channel.sound->format);
     while (frames >= 1) {
@@ -377,7 +391,7 @@ void SoundMix::mixTimelineSound(CSoundChannel& channel, uint8_t* block, int32_t 
             continue;
         }
         if (channel.decoder)
-            channel.decoder->decode(cursor.at, wanted);
+            decodeOrPass(*channel.decoder, cursor.at, wanted, unheard);
         cursor.advance(wanted);
         frames -= wanted;
         channel.position += wanted;
