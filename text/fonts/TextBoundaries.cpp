@@ -127,14 +127,17 @@ void lineBreakAt(GlyphBuffer* b, int32_t position, int32_t kind)
             b->charMap[position].high, kJoinBreak, kind == 1 ? JoinBreakAllowed : JoinBreakMandatory);
 }
 
-// The line-table columns of the code points below 0x80, where most text
-// is: one load instead of the table step and the class mapping.
-const uint8_t* asciiLineColumns()
+// The line-table columns of the code points below 0x800 (Latin, Greek,
+// Cyrillic, Hebrew, Arabic and their marks), where most text is: one load
+// instead of the character data's lookup and the class mapping.
+constexpr int32_t kDirectColumns = 0x800;
+
+const uint8_t* directLineColumns()
 {
     static const auto table = [] {
         const BreakStepper walk(kLineBreakTable);
-        std::array<uint8_t, 128> t {};
-        for (int32_t c = 0; c < 128; ++c)
+        std::array<uint8_t, kDirectColumns> t {};
+        for (int32_t c = 0; c < kDirectColumns; ++c)
             t[size_t(c)] = uint8_t(walk.column(breakMapLineClass(uniLineBreakClass(c))));
         return t;
     }();
@@ -305,12 +308,33 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
     const bool byAtom = policy->classifyAtom != nullptr;
     if (!byAtom)
         assignBreakClasses(b, first, end, policy);
-    const uint8_t* ascii = asciiLineColumns();
+    const uint8_t* direct = directLineColumns();
     const auto squeezeClass = policy->squeezeClass;
     const auto classOverride = policy->classOverride;
     const uint8_t* asciiClasses = policy->asciiAtomClasses;
-    const auto report = [b](int32_t position, int32_t kind) { lineBreakAt(b, position, kind); };
-    BreakStepper walk(kLineBreakTable);
+    const BreakStepper columns(kLineBreakTable);
+    const int32_t otherColumn = columns.column(breakMapLineClass(LineCB));
+    // The machine as BreakStepper steps it, its state the offset of its
+    // row (kept in a register: each step's load waits on the one before).
+    const uint32_t* steps = kLineBreakSteps;
+    uint32_t row = 0;
+    int32_t remembered = -1;
+    const auto step = [&](int32_t i, int32_t column) {
+        const uint32_t entry = steps[row + uint32_t(column)];
+        row = entry >> 8;
+        if (!(entry & 0xF8))
+            return;
+        if (entry & 0x80)
+            lineBreakAt(b, remembered, 1);
+        else if (entry & 0x40)
+            lineBreakAt(b, remembered, 2);
+        if (entry & 0x20)
+            lineBreakAt(b, i, 1);
+        else if (entry & 0x10)
+            lineBreakAt(b, i, 2);
+        if (entry & 0x08)
+            remembered = i;
+    };
     int32_t runFirst = -1; // where the current run of characters started
     int32_t atomEnd = first;
     uint32_t atomClass = 0;
@@ -320,7 +344,7 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
         GlyphRecord& r = b->glyphs[k];
         const uint32_t kind = glyphBitsGet(r.attributes, kGlyphKind);
         const uint32_t rotation = glyphBitsGet(r.attributes, kGlyphRotation) & 3;
-        int32_t column = walk.column(breakMapLineClass(LineCB));
+        int32_t column = otherColumn;
         if (kind == GlyphKindCharacter) {
             const int32_t code = int32_t(r.glyph);
             const int32_t squeeze = squeezeClass ? squeezeClass(policy, code, int32_t(rotation & 1)) : 3;
@@ -349,18 +373,18 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
             // A soft hyphen is no break before itself; composition
             // hyphenates there.
             if (code == kSoftHyphen)
-                column = walk.column(breakMapLineClass(LineCM));
+                column = columns.column(breakMapLineClass(LineCM));
             else if (classOverride)
-                column = walk.column(breakMapLineClass(classOverride(policy, code)));
-            else if (uint32_t(code) < 0x80)
-                column = ascii[code];
+                column = columns.column(breakMapLineClass(classOverride(policy, code)));
+            else if (uint32_t(code) < uint32_t(kDirectColumns))
+                column = direct[code];
             else
-                column = walk.column(breakMapLineClass(uniLineBreakClass(code)));
+                column = columns.column(breakMapLineClass(uniLineBreakClass(code)));
         } else {
             runFirst = -1;
             uint32_t klass = 0;
             if (kind == GlyphKindGroup)
-                column = walk.column(breakMapLineClass(LineID));
+                column = columns.column(breakMapLineClass(LineID));
             if (GlyphBuffer* nested = nestedOf(b, k)) {
                 assignSqueeze(nested, 0, nested->count, policy, rotation);
                 if (byAtom)
@@ -372,15 +396,15 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
             if (byAtom)
                 r.attributes = glyphBitsSet(r.attributes, kGlyphBreakClass, klass);
         }
-        walk.step(k, column, report);
+        step(k, column);
         // Only the remembered position and those after k can still be
         // reported.
-        const int32_t limit = walk.remembered >= settled ? walk.remembered : k + 1;
+        const int32_t limit = remembered >= settled ? remembered : k + 1;
         for (; settled < limit; ++settled)
             if (glyphBitsGet(b->charMap[settled].high, kJoinBreak) == JoinBreakUnresolved)
                 b->charMap[settled].high = glyphBitsSet(b->charMap[settled].high, kJoinBreak, JoinBreakNone);
     }
-    walk.step(end, 0, report);
+    step(end, 0);
     for (; settled < end; ++settled)
         if (glyphBitsGet(b->charMap[settled].high, kJoinBreak) == JoinBreakUnresolved)
             b->charMap[settled].high = glyphBitsSet(b->charMap[settled].high, kJoinBreak, JoinBreakNone);
