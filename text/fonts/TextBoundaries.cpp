@@ -340,7 +340,43 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
     uint32_t atomClass = 0;
     // Joins before this are settled: no later step reports them.
     int32_t settled = first;
+    // Only the remembered position and those after k can still be
+    // reported.
+    const auto settle = [&](int32_t k) {
+        const int32_t limit = remembered >= settled ? remembered : k + 1;
+        for (; settled < limit; ++settled)
+            if (glyphBitsGet(b->charMap[settled].high, kJoinBreak) == JoinBreakUnresolved)
+                b->charMap[settled].high = glyphBitsSet(b->charMap[settled].high, kJoinBreak, JoinBreakNone);
+    };
+    // Most records are a character below 0x80 that is an atom of its own,
+    // of a class the policy gives without being asked: under a policy that
+    // neither squeezes nor overrides classes they take the writes of the
+    // path below in a loop of their own, which keeps the walk in registers.
+    const bool plain = byAtom && asciiClasses && !squeezeClass && !classOverride;
+    GlyphRecord* g = b->glyphs;
+    const CharMapEntry* map = b->charMap;
     for (int32_t k = first; k < end; ++k) {
+        while (plain && k < end) {
+            GlyphRecord& r = g[k];
+            const uint32_t attributes = r.attributes;
+            const uint32_t code = r.glyph;
+            if (glyphBitsGet(attributes, kGlyphKind) != GlyphKindCharacter || code >= 0x80)
+                break;
+            const uint8_t known = asciiClasses[code];
+            if (known == kAtomClassAsk
+                || (k + 1 < end && !(map[k + 1].low & kMapAtomBoundary) && isCharacter(b, k + 1)))
+                break;
+            r.attributes2 = glyphBitsSet(r.attributes2, kGlyphSqueeze, 3);
+            runFirst = runFirst < 0 ? k : runFirst;
+            atomClass = known;
+            atomEnd = k + 1;
+            r.attributes = glyphBitsSet(attributes, kGlyphBreakClass, known);
+            step(k, direct[code]);
+            settle(k);
+            ++k;
+        }
+        if (k >= end)
+            break;
         GlyphRecord& r = b->glyphs[k];
         const uint32_t kind = glyphBitsGet(r.attributes, kGlyphKind);
         const uint32_t rotation = glyphBitsGet(r.attributes, kGlyphRotation) & 3;
@@ -397,12 +433,7 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
                 r.attributes = glyphBitsSet(r.attributes, kGlyphBreakClass, klass);
         }
         step(k, column);
-        // Only the remembered position and those after k can still be
-        // reported.
-        const int32_t limit = remembered >= settled ? remembered : k + 1;
-        for (; settled < limit; ++settled)
-            if (glyphBitsGet(b->charMap[settled].high, kJoinBreak) == JoinBreakUnresolved)
-                b->charMap[settled].high = glyphBitsSet(b->charMap[settled].high, kJoinBreak, JoinBreakNone);
+        settle(k);
     }
     step(end, 0);
     for (; settled < end; ++settled)
