@@ -360,7 +360,8 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
             GlyphRecord& r = g[k];
             const uint32_t attributes = r.attributes;
             const uint32_t code = r.glyph;
-            if (glyphBitsGet(attributes, kGlyphKind) != GlyphKindCharacter || code >= 0x80)
+            // A record inside an atom takes its atom's class (below).
+            if (glyphBitsGet(attributes, kGlyphKind) != GlyphKindCharacter || code >= 0x80 || k < atomEnd)
                 break;
             const uint8_t known = asciiClasses[code];
             if (known == kAtomClassAsk
