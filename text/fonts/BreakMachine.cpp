@@ -134,6 +134,15 @@ constexpr std::array<StateRow, 37> kLineRows { {
 constexpr auto kWordTableBytes = buildTable(kWordNext, kWordRows);
 constexpr auto kLineTableBytes = buildTable(kLineNext, kLineRows);
 
+constexpr auto kLineSteps = [] {
+    constexpr size_t columns = kLineNext.size();
+    static_assert(columns == size_t(kLineBreakColumns));
+    std::array<uint32_t, columns * kLineRows.size()> t {};
+    for (size_t e = 0; e < t.size(); ++e)
+        t[e] = kLineTableBytes[1 + 2 * e] | uint32_t(kLineTableBytes[2 + 2 * e]) * uint32_t(columns) << 8;
+    return t;
+}();
+
 constexpr int32_t kWordOther = 7;
 
 int32_t mapWordClass(int32_t klass)
@@ -145,6 +154,7 @@ int32_t mapWordClass(int32_t klass)
 
 const uint8_t* const kWordBreakTable = kWordTableBytes.data();
 const uint8_t* const kLineBreakTable = kLineTableBytes.data();
+const uint32_t* const kLineBreakSteps = kLineSteps.data();
 
 void breakMachineRun(
     int32_t start, int32_t end, BreakCallbacks* callbacks, const uint8_t* table, BreakClassMap mapClass)

@@ -30,6 +30,14 @@ using BreakClassMap = int32_t (*)(int32_t klass);
 extern const uint8_t* const kWordBreakTable;
 extern const uint8_t* const kLineBreakTable;
 
+// The line table again with each next state made the offset of its row:
+// entry (state, column) is kLineBreakSteps[state * kLineBreakColumns +
+// column] = action | next state * kLineBreakColumns << 8. The paragraph's
+// line breaks step every position after the one before, and a multiply
+// between the two loads made the step the slowest part of the walk.
+constexpr int32_t kLineBreakColumns = 36;
+extern const uint32_t* const kLineBreakSteps;
+
 // Runs the machine over start..end, end included as the end-of-range step;
 // nothing when end < start. mapClass may be null (classes as they are). A
 // class beyond the table's columns acts as the table's last column.

@@ -59,6 +59,9 @@ int32_t frenchSpaceClass(const GlyphBuffer* b, int32_t k, int32_t first, bool mo
     return SpaceClassSpace;
 }
 
+// The first white space above U+00A0.
+constexpr int32_t kFirstFarWhiteSpace = 0x1680;
+
 int32_t spaceAtomClass(
     BreakPolicy* policy, GlyphBuffer* b, int32_t k, int32_t next, int32_t first, int32_t more)
 {
@@ -77,9 +80,10 @@ int32_t spaceAtomClass(
             b->charMap[k + 1].high = glyphBitsSet(b->charMap[k + 1].high, kJoinBreak, JoinBreakNone);
         return klass;
     }
-    // Below 0x80 only 0x0B and 0x0C are white space still unclassed; most
-    // text is there, so the table is not asked.
-    const bool white = c < 0x80 ? c == 0x0B || c == 0x0C : uniIsWhiteSpace(c) != 0;
+    // Below U+1680 only 0x0B, 0x0C and U+00A0 are white space still
+    // unclassed; most text is there, so the table is not asked.
+    const bool white
+        = c < kFirstFarWhiteSpace ? c == 0x0B || c == 0x0C || c == 0xA0 : uniIsWhiteSpace(c) != 0;
     return white ? int32_t(SpaceClassFixedSpace) : int32_t(BreakClassOther);
 }
 

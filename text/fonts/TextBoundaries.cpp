@@ -127,14 +127,17 @@ void lineBreakAt(GlyphBuffer* b, int32_t position, int32_t kind)
             b->charMap[position].high, kJoinBreak, kind == 1 ? JoinBreakAllowed : JoinBreakMandatory);
 }
 
-// The line-table columns of the code points below 0x80, where most text
-// is: one load instead of the table step and the class mapping.
-const uint8_t* asciiLineColumns()
+// The line-table columns of the code points below 0x800 (Latin, Greek,
+// Cyrillic, Hebrew, Arabic and their marks), where most text is: one load
+// instead of the character data's lookup and the class mapping.
+constexpr int32_t kDirectColumns = 0x800;
+
+const uint8_t* directLineColumns()
 {
     static const auto table = [] {
         const BreakStepper walk(kLineBreakTable);
-        std::array<uint8_t, 128> t {};
-        for (int32_t c = 0; c < 128; ++c)
+        std::array<uint8_t, kDirectColumns> t {};
+        for (int32_t c = 0; c < kDirectColumns; ++c)
             t[size_t(c)] = uint8_t(walk.column(breakMapLineClass(uniLineBreakClass(c))));
         return t;
     }();
@@ -305,22 +308,80 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
     const bool byAtom = policy->classifyAtom != nullptr;
     if (!byAtom)
         assignBreakClasses(b, first, end, policy);
-    const uint8_t* ascii = asciiLineColumns();
+    const uint8_t* direct = directLineColumns();
     const auto squeezeClass = policy->squeezeClass;
     const auto classOverride = policy->classOverride;
     const uint8_t* asciiClasses = policy->asciiAtomClasses;
-    const auto report = [b](int32_t position, int32_t kind) { lineBreakAt(b, position, kind); };
-    BreakStepper walk(kLineBreakTable);
+    const BreakStepper columns(kLineBreakTable);
+    const int32_t otherColumn = columns.column(breakMapLineClass(LineCB));
+    // The machine as BreakStepper steps it, its state the offset of its
+    // row (kept in a register: each step's load waits on the one before).
+    const uint32_t* steps = kLineBreakSteps;
+    uint32_t row = 0;
+    int32_t remembered = -1;
+    const auto step = [&](int32_t i, int32_t column) {
+        const uint32_t entry = steps[row + uint32_t(column)];
+        row = entry >> 8;
+        if (!(entry & 0xF8))
+            return;
+        if (entry & 0x80)
+            lineBreakAt(b, remembered, 1);
+        else if (entry & 0x40)
+            lineBreakAt(b, remembered, 2);
+        if (entry & 0x20)
+            lineBreakAt(b, i, 1);
+        else if (entry & 0x10)
+            lineBreakAt(b, i, 2);
+        if (entry & 0x08)
+            remembered = i;
+    };
     int32_t runFirst = -1; // where the current run of characters started
     int32_t atomEnd = first;
     uint32_t atomClass = 0;
     // Joins before this are settled: no later step reports them.
     int32_t settled = first;
+    // Only the remembered position and those after k can still be
+    // reported.
+    const auto settle = [&](int32_t k) {
+        const int32_t limit = remembered >= settled ? remembered : k + 1;
+        for (; settled < limit; ++settled)
+            if (glyphBitsGet(b->charMap[settled].high, kJoinBreak) == JoinBreakUnresolved)
+                b->charMap[settled].high = glyphBitsSet(b->charMap[settled].high, kJoinBreak, JoinBreakNone);
+    };
+    // Most records are a character below 0x80 that is an atom of its own,
+    // of a class the policy gives without being asked: under a policy that
+    // neither squeezes nor overrides classes they take the writes of the
+    // path below in a loop of their own, which keeps the walk in registers.
+    const bool plain = byAtom && asciiClasses && !squeezeClass && !classOverride;
+    GlyphRecord* g = b->glyphs;
+    const CharMapEntry* map = b->charMap;
     for (int32_t k = first; k < end; ++k) {
+        while (plain && k < end) {
+            GlyphRecord& r = g[k];
+            const uint32_t attributes = r.attributes;
+            const uint32_t code = r.glyph;
+            // A record inside an atom takes its atom's class (below).
+            if (glyphBitsGet(attributes, kGlyphKind) != GlyphKindCharacter || code >= 0x80 || k < atomEnd)
+                break;
+            const uint8_t known = asciiClasses[code];
+            if (known == kAtomClassAsk
+                || (k + 1 < end && !(map[k + 1].low & kMapAtomBoundary) && isCharacter(b, k + 1)))
+                break;
+            r.attributes2 = glyphBitsSet(r.attributes2, kGlyphSqueeze, 3);
+            runFirst = runFirst < 0 ? k : runFirst;
+            atomClass = known;
+            atomEnd = k + 1;
+            r.attributes = glyphBitsSet(attributes, kGlyphBreakClass, known);
+            step(k, direct[code]);
+            settle(k);
+            ++k;
+        }
+        if (k >= end)
+            break;
         GlyphRecord& r = b->glyphs[k];
         const uint32_t kind = glyphBitsGet(r.attributes, kGlyphKind);
         const uint32_t rotation = glyphBitsGet(r.attributes, kGlyphRotation) & 3;
-        int32_t column = walk.column(breakMapLineClass(LineCB));
+        int32_t column = otherColumn;
         if (kind == GlyphKindCharacter) {
             const int32_t code = int32_t(r.glyph);
             const int32_t squeeze = squeezeClass ? squeezeClass(policy, code, int32_t(rotation & 1)) : 3;
@@ -349,18 +410,18 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
             // A soft hyphen is no break before itself; composition
             // hyphenates there.
             if (code == kSoftHyphen)
-                column = walk.column(breakMapLineClass(LineCM));
+                column = columns.column(breakMapLineClass(LineCM));
             else if (classOverride)
-                column = walk.column(breakMapLineClass(classOverride(policy, code)));
-            else if (uint32_t(code) < 0x80)
-                column = ascii[code];
+                column = columns.column(breakMapLineClass(classOverride(policy, code)));
+            else if (uint32_t(code) < uint32_t(kDirectColumns))
+                column = direct[code];
             else
-                column = walk.column(breakMapLineClass(uniLineBreakClass(code)));
+                column = columns.column(breakMapLineClass(uniLineBreakClass(code)));
         } else {
             runFirst = -1;
             uint32_t klass = 0;
             if (kind == GlyphKindGroup)
-                column = walk.column(breakMapLineClass(LineID));
+                column = columns.column(breakMapLineClass(LineID));
             if (GlyphBuffer* nested = nestedOf(b, k)) {
                 assignSqueeze(nested, 0, nested->count, policy, rotation);
                 if (byAtom)
@@ -372,15 +433,10 @@ void analyzeLineBreaks(GlyphBuffer* buffer, int32_t first, int32_t end, BreakPol
             if (byAtom)
                 r.attributes = glyphBitsSet(r.attributes, kGlyphBreakClass, klass);
         }
-        walk.step(k, column, report);
-        // Only the remembered position and those after k can still be
-        // reported.
-        const int32_t limit = walk.remembered >= settled ? walk.remembered : k + 1;
-        for (; settled < limit; ++settled)
-            if (glyphBitsGet(b->charMap[settled].high, kJoinBreak) == JoinBreakUnresolved)
-                b->charMap[settled].high = glyphBitsSet(b->charMap[settled].high, kJoinBreak, JoinBreakNone);
+        step(k, column);
+        settle(k);
     }
-    walk.step(end, 0, report);
+    step(end, 0);
     for (; settled < end; ++settled)
         if (glyphBitsGet(b->charMap[settled].high, kJoinBreak) == JoinBreakUnresolved)
             b->charMap[settled].high = glyphBitsSet(b->charMap[settled].high, kJoinBreak, JoinBreakNone);

@@ -3,6 +3,7 @@
 #include "text/fonts/GlyphBuffer.h"
 #include "text/fonts/Locale.h"
 #include "text/fonts/TextBoundaries.h"
+#include "text/fonts/UnicodeData.h"
 #include "text/fonts/WidthAccumulator.h"
 #include "text/fonts/tests/TextLayoutTestSupport.h"
 
@@ -112,6 +113,25 @@ TEST(SpacePolicy, ClassesOfOtherCharacters)
     EXPECT_TRUE(f.policy->isAdjustable(f.policy, 2));
     EXPECT_TRUE(f.policy->isAdjustable(f.policy, 6));
     EXPECT_FALSE(f.policy->isAdjustable(f.policy, 0));
+}
+
+// A lone character's class, for every code point up to past the first
+// white space outside Latin-1: the white space the policy names without
+// the character data is the white space the data has.
+TEST(SpacePolicy, LoneCharactersAreClassedByTheirWhiteSpace)
+{
+    PolicyFixture f(false, "en");
+    for (int32_t c = 1; c < 0x1700; ++c) {
+        uint32_t expected = uniIsWhiteSpace(c) ? 6 : 0;
+        if (c == 0x09)
+            expected = 1;
+        else if (c == 0x0A || c == 0x0D || c == 0x85)
+            expected = 2;
+        else if (c == ' ')
+            expected = 5;
+        SCOPED_TRACE(testing::Message() << std::hex << c);
+        EXPECT_EQ(classify(f.policy, { c }).classes[0], expected);
+    }
 }
 
 TEST(SpacePolicy, RulesLetterSpacingAndLineEdges)

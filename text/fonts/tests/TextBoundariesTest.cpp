@@ -328,6 +328,49 @@ TEST(TextBoundaries, ABreakFoundAPositionLateStillLands)
     }
 }
 
+// The analysis steps the line machine through a table of its own: over
+// every pair of classes and long mixed runs, its joins must be what the
+// machine's own run reports (the first report at a position wins, the
+// rest no break, the end mandatory). Private-use characters carry the
+// classes through the policy's override.
+TEST(TextBoundaries, TheAnalysisBreaksWhereTheMachineReports)
+{
+    std::vector<std::vector<int32_t>> runs;
+    for (int32_t x = 0; x < 40; ++x)
+        for (int32_t y = 0; y < 40; ++y)
+            runs.push_back({ int32_t(LineAL), x, y, x, int32_t(LineAL) });
+    uint32_t seed = 12345;
+    for (int32_t n = 0; n < 200; ++n) {
+        std::vector<int32_t> classes;
+        for (int32_t i = 0; i < 48; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            classes.push_back(int32_t((seed >> 16) % 40));
+        }
+        runs.push_back(classes);
+    }
+    TestAllocator heap;
+    BreakPolicy policy {};
+    policy.allocator = heap.get();
+    constexpr int32_t kBase = 0xE000;
+    policy.classOverride = [](BreakPolicy*, int32_t code) { return code - kBase; };
+    for (const std::vector<int32_t>& classes : runs) {
+        std::vector<uint32_t> expected(classes.size() + 1, JoinBreakUnresolved);
+        for (const auto& [at, kind] : runLine(classes))
+            if (expected[size_t(at)] == JoinBreakUnresolved)
+                expected[size_t(at)] = kind == 1 ? JoinBreakAllowed : JoinBreakMandatory;
+        for (uint32_t& join : expected)
+            join = join == JoinBreakUnresolved ? uint32_t(JoinBreakNone) : join;
+        expected.back() = JoinBreakMandatory;
+        std::vector<int32_t> codes;
+        for (int32_t klass : classes)
+            codes.push_back(kBase + klass);
+        GlyphBuffer* b = bufferOf(heap.get(), codes);
+        analyzeLineBreaks(b, 0, b->count, &policy);
+        ASSERT_EQ(breaksOf(b), expected) << testing::PrintToString(classes);
+        glyphBufferDestroy(b);
+    }
+}
+
 // What the break analysis writes: every record's attribute words and every
 // join, nested groups' records after their group's.
 std::vector<uint32_t> analysisWordsOf(const GlyphBuffer* b)
