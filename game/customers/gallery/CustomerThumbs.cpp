@@ -87,7 +87,8 @@ Atom thumbnail(Toplevel* t, ScriptObject* self, Atom record, double slot)
     // in layout units.
     const Atom pixels
         = call(t, customers, "getCustomerBitmap", { number(t, c), gallery::boolAtom(!available) });
-    const Atom bitmap = construct(roster::ClassLookups::find(t, "vexa.display.Bitmap"), { pixels, textAtom(t, "auto"), kTrueAtom });
+    const Atom bitmap = construct(
+        roster::ClassLookups::find(t, "vexa.display.Bitmap"), { pixels, textAtom(t, "auto"), kTrueAtom });
     const double scale = 1
         / std::fmin(gallery::numberAt(t, customers, "maxThumbUpscale"),
             gallery::numberAt(t, gameObj, "upscaleAmount"));

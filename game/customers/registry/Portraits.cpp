@@ -267,7 +267,7 @@ BitmapDataObject* CustomerData_getCustomerBitmap(ScriptObject* self, double p_in
         && std::fabs(x) < kIntMax && std::fabs(y) < kIntMax && std::fabs(cellW) < kIntMax;
     const Atom area = whole ? toplevel->newRectangle(int32_t(x), int32_t(y), int32_t(cellW), int32_t(cellH))
                             : construct(t, "vexa.geom.Rectangle",
-                                  { number(t, x), number(t, y), number(t, cellW), number(t, cellH) });
+                                { number(t, x), number(t, y), number(t, cellW), number(t, cellH) });
     return BitmapDataObject::newWithCopy(toplevel, TvmCore::doubleToInt32(std::trunc(cellW - 1)),
         TvmCore::doubleToInt32(std::trunc(cellH - 1)), true, 0, pixels, game::objectOf(area),
         game::objectOf(toplevel->newPoint(0, 0)));

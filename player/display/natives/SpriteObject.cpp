@@ -195,8 +195,8 @@ void SpriteObject::constructChildren()
             ScriptObject* made = core->constructTimelineObject(child, false);
             if (!made || child->autoNamed || !child->hasTextName())
                 continue;
-            toplevel()->setPublicProperty(toAtom(), scriptName(this->core(), child->name().resolved().stringValue()),
-                made->toAtom());
+            toplevel()->setPublicProperty(
+                toAtom(), scriptName(this->core(), child->name().resolved().stringValue()), made->toAtom());
         }
     }
     m_flags |= kChildrenConstructed;

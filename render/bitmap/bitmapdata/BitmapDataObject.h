@@ -83,7 +83,8 @@ public:
         BitmapDataObject* alphaBitmapData, ScriptObject* alphaPoint, bool mergeAlpha);
     // copyPixels, answering the rectangle it wrote (empty when none).
     SurfaceRect copyPixelsWritten(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
-        ScriptObject* destPoint, BitmapDataObject* alphaBitmapData, ScriptObject* alphaPoint, bool mergeAlpha);
+        ScriptObject* destPoint, BitmapDataObject* alphaBitmapData, ScriptObject* alphaPoint,
+        bool mergeAlpha);
     void fillRect(ScriptObject* rect, uint32_t color);
     void floodFill(int32_t x, int32_t y, uint32_t color);
     void scroll(int32_t x, int32_t y);
