@@ -214,7 +214,9 @@ TEST_F(LegacyStringsTest, ANameFromTextIsTheNameOfItsDecodedUnits)
     const std::string past(65, 'q');
     const std::string late = std::string(63, 'q') + "\xC3\xA9";
     for (const std::string& text : { std::string("bg"), std::string("instance12"), std::string(""), edge,
-             past, late, std::string("caf\xC3\xA9"), std::string("a\xE9b") }) {
+             past, late, std::string("caf\xC3\xA9"),
+             std::string("a\xE9"
+                         "b") }) {
         for (int version : { 5, 6, 10 }) {
             StringRep16* decoded = make(text.c_str(), version);
             const ScriptAtom byUnits = player()->internString16(decoded->getChars(), decoded->length());
