@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class ScriptThread;
@@ -11,7 +10,8 @@ class ScriptThread;
 // Kept in the order they were placed, which their teardown keeps; any one
 // is taken out without a search, since content that makes and drops many
 // clips (a row of thumbnails) leaves thousands placed ahead of each one
-// that goes.
+// that goes. Each timeline keeps its own slot (ScriptThread::placedSlot):
+// a hash of the slots cost a page of thumbnails more than the placing.
 class PlacedTimelines {
 public:
     PlacedTimelines();
@@ -22,12 +22,12 @@ public:
     ScriptThread* adopt(std::unique_ptr<ScriptThread> thread);
     // The timeline, out of the list; null when the list does not hold it.
     std::unique_ptr<ScriptThread> take(const ScriptThread* thread);
-    size_t size() const { return m_slots.size(); }
+    size_t size() const { return m_live; }
     // The list is empty before the first timeline ends (in placing order),
     // so a teardown that starts a collection finds nothing half taken.
     void clear();
 
 private:
     std::vector<std::unique_ptr<ScriptThread>> m_owned; // null where taken out
-    std::unordered_map<const ScriptThread*, size_t> m_slots;
+    size_t m_live = 0;
 };

@@ -166,25 +166,28 @@ PlacedTimelines::~PlacedTimelines()
 ScriptThread* PlacedTimelines::adopt(std::unique_ptr<ScriptThread> thread)
 {
     ScriptThread* adopted = thread.get();
-    m_slots[adopted] = m_owned.size();
+    adopted->setPlacedSlot(m_owned.size());
     m_owned.push_back(std::move(thread));
+    ++m_live;
     return adopted;
 }
 
 std::unique_ptr<ScriptThread> PlacedTimelines::take(const ScriptThread* thread)
 {
-    const auto slot = m_slots.find(thread);
-    if (slot == m_slots.end())
+    // A slot another list gave, or none, is not this list's.
+    const size_t slot = thread ? thread->placedSlot() : ScriptThread::kNotPlaced;
+    if (slot >= m_owned.size() || m_owned[slot].get() != thread)
         return nullptr;
-    std::unique_ptr<ScriptThread> taken = std::move(m_owned[slot->second]);
-    m_slots.erase(slot);
+    std::unique_ptr<ScriptThread> taken = std::move(m_owned[slot]);
+    taken->setPlacedSlot(ScriptThread::kNotPlaced);
+    --m_live;
     // Closed up once the gaps outnumber the timelines, so a list that
     // churns stays within twice its live size.
-    if (m_owned.size() > 64 && m_owned.size() > 2 * m_slots.size()) {
+    if (m_owned.size() > 64 && m_owned.size() > 2 * m_live) {
         size_t kept = 0;
         for (auto& owned : m_owned)
             if (owned) {
-                m_slots[owned.get()] = kept;
+                owned->setPlacedSlot(kept);
                 m_owned[kept++] = std::move(owned);
             }
         m_owned.resize(kept);
@@ -196,7 +199,10 @@ void PlacedTimelines::clear()
 {
     auto owned = std::move(m_owned);
     m_owned.clear();
-    m_slots.clear();
+    m_live = 0;
+    for (auto& thread : owned)
+        if (thread)
+            thread->setPlacedSlot(ScriptThread::kNotPlaced);
     owned.clear();
 }
 

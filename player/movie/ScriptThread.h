@@ -104,6 +104,11 @@ public:
     // The thread's slot in its player's registry; 0 when not registered.
     uint32_t registryIndex() const { return m_registryIndex; }
     void setRegistryIndex(uint32_t index) { m_registryIndex = index; }
+    // Where the player's list of placed timelines keeps this one, so that
+    // it is taken out without a lookup; kNotPlaced outside it.
+    static constexpr size_t kNotPlaced = ~size_t(0);
+    size_t placedSlot() const { return m_placedSlot; }
+    void setPlacedSlot(size_t slot) { m_placedSlot = slot; }
     int32_t currentFrame() const { return m_currentFrame; }
     int32_t totalFrames() const { return m_totalFrames; }
     void setTotalFrames(int32_t frames) { m_totalFrames = frames; }
@@ -273,6 +278,7 @@ private:
 
     CorePlayer* m_player;
     uint32_t m_registryIndex = 0;
+    size_t m_placedSlot = kNotPlaced;
     bool m_destroyed = false;
     std::unique_ptr<SceneData> m_sceneData;
     uint16_t m_flags = kStarted;

@@ -5,6 +5,7 @@
 // met lead the list, so they lead every page and slot k of a page belongs to
 // entry k of customerThumbCustomerIndexes.
 #include "game/customers/gallery/GalleryParts.h"
+#include "game/customers/roster/ClassLookups.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/CustomerScreen.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -31,8 +32,12 @@ uint32_t lengthOf(Toplevel* t, Atom list)
     return atomIsNullOrUndefined(list) ? 0 : uint32_t(gallery::numberAt(t, list, "length"));
 }
 
+// list[i]: an object's indexed read, which reading it by the index's
+// name comes to, without the name made for it.
 Atom at(Toplevel* t, Atom list, uint32_t i)
 {
+    if (atomIsObject(list) && !atomIsNullOrUndefined(list))
+        return game::objectOf(list)->getUintProperty(i);
     return get(t, list, std::to_string(i));
 }
 
@@ -82,14 +87,15 @@ Atom thumbnail(Toplevel* t, ScriptObject* self, Atom record, double slot)
     // in layout units.
     const Atom pixels
         = call(t, customers, "getCustomerBitmap", { number(t, c), gallery::boolAtom(!available) });
-    const Atom bitmap = construct(t, "vexa.display.Bitmap", { pixels, textAtom(t, "auto"), kTrueAtom });
+    const Atom bitmap = construct(
+        roster::ClassLookups::find(t, "vexa.display.Bitmap"), { pixels, textAtom(t, "auto"), kTrueAtom });
     const double scale = 1
         / std::fmin(gallery::numberAt(t, customers, "maxThumbUpscale"),
             gallery::numberAt(t, gameObj, "upscaleAmount"));
     gallery::setNumber(t, bitmap, "scaleX", scale);
     gallery::setNumber(t, bitmap, "scaleY", scale);
     // 3
-    const Atom thumb = construct(t, "menu_customer_thumb");
+    const Atom thumb = construct(roster::ClassLookups::find(t, "menu_customer_thumb"));
     call(t, get(t, thumb, "inside"), "addChild", { bitmap });
     gallery::setNumber(t, thumb, "customerIndex", c);
     set(t, thumb, "thumbIndex", intToAtom(int32_t(slot)));
@@ -154,6 +160,8 @@ void CustomerScreen_getCustomers(ScriptObject* self, MethodEnv*)
 void CustomerScreen_populateCustomerThumbs(ScriptObject* self, double p_page, double p_direction, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
+    // A page asks for the same few classes for each of its thumbnails.
+    roster::ClassLookups classes(t);
     const Atom me = self->toAtom();
     const Atom thumbs = gallery::art(t, self, "thumbs");
     const Atom grid = get(t, thumbs, "holder");
@@ -211,7 +219,7 @@ void CustomerScreen_populateCustomerThumbs(ScriptObject* self, double p_page, do
         if (r < n) {
             slot = gallery_thumbs::thumbnail(t, self, gallery_thumbs::at(t, list, uint32_t(r)), s);
         } else {
-            slot = construct(t, "menu_customer_thumb_blankslot");
+            slot = construct(roster::ClassLookups::find(t, "menu_customer_thumb_blankslot"));
             gallery::mouseOff(t, slot);
             gallery_thumbs::push(t, get(t, me, "customerThumbClips"), slot);
         }

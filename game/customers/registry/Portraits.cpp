@@ -12,6 +12,7 @@
 #include "game/customers/registry/RegistryParts.h"
 #include "gen/game/CustomerData.h"
 #include "player/core/vm/PackageFunctions.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -245,13 +246,31 @@ BitmapDataObject* CustomerData_getCustomerBitmap(ScriptObject* self, double p_in
     // 4: the cell's last column and row are left out. The cell merged
     // over a cleared bitmap is the cell itself, so it is copied as it is:
     // blending every pixel over nothing cost a page change some 0.2 ms.
-    const Atom portrait = newBitmap(t, std::trunc(cellW - 1), std::trunc(cellH - 1));
-    call(t, portrait, "copyPixels",
-        { get(t, me, "thumbBMP"),
-            construct(t, "vexa.geom.Rectangle",
-                { number(t, cellW * column), number(t, cellH * row), number(t, cellW), number(t, cellH) }),
-            construct(t, "vexa.geom.Point", { number(t, 0), number(t, 0) }) });
-    return static_cast<BitmapDataObject*>(game::objectOf(portrait));
+    // The new bitmap is cleared only where the copy does not reach; a
+    // sheet that is not a BitmapData takes the script's own way, errors and
+    // all.
+    const Atom sheet = get(t, me, "thumbBMP");
+    const double x = cellW * column, y = cellH * row;
+    auto* pixels = dynamic_cast<BitmapDataObject*>(
+        atomIsNullOrUndefined(sheet) || !atomIsObject(sheet) ? nullptr : game::objectOf(sheet));
+    if (!pixels) {
+        const Atom portrait = newBitmap(t, std::trunc(cellW - 1), std::trunc(cellH - 1));
+        call(t, portrait, "copyPixels",
+            { sheet,
+                construct(t, "vexa.geom.Rectangle",
+                    { number(t, x), number(t, y), number(t, cellW), number(t, cellH) }),
+                construct(t, "vexa.geom.Point", { number(t, 0), number(t, 0) }) });
+        return static_cast<BitmapDataObject*>(game::objectOf(portrait));
+    }
+    auto* toplevel = static_cast<PlayerToplevel*>(t);
+    const bool whole = x == std::trunc(x) && y == std::trunc(y) && cellW == std::trunc(cellW)
+        && std::fabs(x) < kIntMax && std::fabs(y) < kIntMax && std::fabs(cellW) < kIntMax;
+    const Atom area = whole ? toplevel->newRectangle(int32_t(x), int32_t(y), int32_t(cellW), int32_t(cellH))
+                            : construct(t, "vexa.geom.Rectangle",
+                                { number(t, x), number(t, y), number(t, cellW), number(t, cellH) });
+    return BitmapDataObject::newWithCopy(toplevel, TvmCore::doubleToInt32(std::trunc(cellW - 1)),
+        TvmCore::doubleToInt32(std::trunc(cellH - 1)), true, 0, pixels, game::objectOf(area),
+        game::objectOf(toplevel->newPoint(0, 0)));
 }
 
 } // namespace tvmplus

@@ -185,6 +185,19 @@ ScriptAtom CorePlayer::internString16(const char16_t* units, int32_t count)
 
 ScriptAtom CorePlayer::internStringForVersion(const char* text, int version)
 {
+    // Names in tags are mostly short ASCII, which UTF-8 decodes unit for
+    // byte: found or added straight from the bytes, with no decoded string
+    // made and let go for the lookup.
+    if (text && version >= 6) {
+        char16_t units[64];
+        int32_t count = 0;
+        while (count < 64 && text[count] && uint8_t(text[count]) < 0x80) {
+            units[count] = char16_t(uint8_t(text[count]));
+            ++count;
+        }
+        if (!text[count])
+            return internString16(units, count);
+    }
     StringRep16* string = StringRep16::fromCString(this, text, version);
     return internString16(string->getChars(), string->length());
 }

@@ -205,6 +205,27 @@ TEST_F(LegacyStringsTest, StringTableIsWeakAndNeverCrowded)
     EXPECT_EQ(name("length").word, player()->names().length.word) << "held names stay";
 }
 
+// A name given as text is the name of its decoded units, whichever way
+// the table takes it (short ASCII straight from the bytes, the rest
+// decoded first), at either side of the 64-byte edge and of version 6.
+TEST_F(LegacyStringsTest, ANameFromTextIsTheNameOfItsDecodedUnits)
+{
+    const std::string edge(64, 'q');
+    const std::string past(65, 'q');
+    const std::string late = std::string(63, 'q') + "\xC3\xA9";
+    for (const std::string& text : { std::string("bg"), std::string("instance12"), std::string(""), edge,
+             past, late, std::string("caf\xC3\xA9"),
+             std::string("a\xE9"
+                         "b") }) {
+        for (int version : { 5, 6, 10 }) {
+            StringRep16* decoded = make(text.c_str(), version);
+            const ScriptAtom byUnits = player()->internString16(decoded->getChars(), decoded->length());
+            EXPECT_EQ(player()->internStringForVersion(text.c_str(), version).word, byUnits.word)
+                << text.size() << " bytes, version " << version;
+        }
+    }
+}
+
 TEST_F(LegacyStringsTest, LevelNames)
 {
     struct Case {

@@ -161,6 +161,27 @@ DisplayObjectObject* SpriteObject::getDropTarget()
     return target ? DisplayObjectObject::of(target->scriptObject()) : nullptr;
 }
 
+// The script's string of a child's name. Names the movie gave are met
+// again for every clip made of the symbol, so they are looked up in the
+// intern table, which setting the property does anyway, rather than made
+// anew; a name with a surrogate unit goes through UTF-8 as it always did.
+namespace {
+
+String* scriptName(TvmCore* core, const StringRep16* name)
+{
+    const char16_t* units = name->getChars();
+    const int32_t count = name->length();
+    bool plain = true;
+    for (int32_t i = 0; i < count && plain; ++i)
+        plain = units[i] < 0xD800 || units[i] > 0xDFFF;
+    if (plain)
+        return core->internStringUTF16(units, count);
+    const std::string_view text = name->utf8();
+    return core->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
+}
+
+} // namespace
+
 void SpriteObject::constructChildren()
 {
     PlayerTvmCore* core = playerCore();
@@ -174,10 +195,8 @@ void SpriteObject::constructChildren()
             ScriptObject* made = core->constructTimelineObject(child, false);
             if (!made || child->autoNamed || !child->hasTextName())
                 continue;
-            const std::string_view text = child->name().resolved().stringValue()->utf8();
-            String* name = this->core()->newStringUTF8(
-                reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
-            toplevel()->setPublicProperty(toAtom(), name, made->toAtom());
+            toplevel()->setPublicProperty(
+                toAtom(), scriptName(this->core(), child->name().resolved().stringValue()), made->toAtom());
         }
     }
     m_flags |= kChildrenConstructed;

@@ -65,8 +65,8 @@ BitmapDataCore::BitmapDataCore(CorePlayer* player)
 {
 }
 
-BitmapDataCore::BitmapDataCore(
-    CorePlayer* player, int32_t width, int32_t height, bool transparent, uint32_t fillColour, bool forScript)
+BitmapDataCore::BitmapDataCore(CorePlayer* player, int32_t width, int32_t height, bool transparent,
+    uint32_t fillColour, bool forScript, const SurfaceRect* leaveUnfilled)
     : m_player(player)
     , m_gc(player ? player->gc() : nullptr)
     , m_refCount(1)
@@ -80,10 +80,33 @@ BitmapDataCore::BitmapDataCore(
         SurfaceRole::kMain, true);
     if (!made || !made->hasPixels())
         return;
+    const SurfaceRect whole { 0, width, 0, height };
+    SurfaceRect hole = leaveUnfilled ? *leaveUnfilled : SurfaceRect {};
+    hole = { std::max(hole.xmin, 0), std::min(hole.xmax, width), std::max(hole.ymin, 0),
+        std::min(hole.ymax, height) };
+    if (hole.isEmpty()) {
+        fillNew(whole, fillColour);
+        return;
+    }
+    // The bands above and below the hole, then its two sides.
+    fillNew({ 0, width, 0, hole.ymin }, fillColour);
+    fillNew({ 0, width, hole.ymax, height }, fillColour);
+    fillNew({ 0, hole.xmin, hole.ymin, hole.ymax }, fillColour);
+    fillNew({ hole.xmax, width, hole.ymin, hole.ymax }, fillColour);
+}
+
+void BitmapDataCore::fillNew(const SurfaceRect& rect, uint32_t fillColour)
+{
+    if (!m_surface || !m_surface->hasPixels())
+        return;
+    const SurfaceRect r { std::max(rect.xmin, 0), std::min(rect.xmax, m_surface->width()),
+        std::max(rect.ymin, 0), std::min(rect.ymax, m_surface->height()) };
+    if (r.isEmpty())
+        return;
     uint32_t fill = fillColour | 0xFF000000u;
-    if (transparent)
+    if (m_surface->format() == kSurface32Premultiplied)
         fill = scalePixelByAlpha(fill, fillColour >> 24);
-    m_surface->fillRect({ 0, width, 0, height }, fill);
+    m_surface->fillRect(r, fill);
 }
 
 BitmapDataCore::BitmapDataCore(CorePlayer* player, SBitmapCore* bitmap)

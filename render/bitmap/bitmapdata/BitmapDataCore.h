@@ -53,9 +53,11 @@ public:
     // (a) Without pixels; nothing counts it yet.
     explicit BitmapDataCore(CorePlayer* player);
     // (b) width x height filled with fillColour (straight alpha); without
-    // pixels when the player's size rule refuses the size.
+    // pixels when the player's size rule refuses the size. A creator that
+    // overwrites a part at once may have the fill leave it out
+    // (leaveUnfilled), and must then write it, or fill it with fillNew.
     BitmapDataCore(CorePlayer* player, int32_t width, int32_t height, bool transparent, uint32_t fillColour,
-        bool forScript);
+        bool forScript, const SurfaceRect* leaveUnfilled = nullptr);
     // (c) Showing a library bitmap until the first write. The shared form
     // also keeps the bitmap alive while it is the backing, so that a
     // movie that lets go of its character does not take the pixels away.
@@ -118,6 +120,8 @@ public:
     {
         return m_pixelBase.get() + int64_t(y) * m_rowStep.get() + x;
     }
+    // Fills rect (clipped to the surface) as the sized constructor fills.
+    void fillNew(const SurfaceRect& rect, uint32_t fillColour);
     bool pixelsValid() const { return m_surface && m_surface->hasPixels() && m_pixelBase.get(); }
 
     // --- Area operations (BitmapDataRegions.cpp, BitmapDataNoise.cpp) ---------------

@@ -22,6 +22,7 @@
 
 class BitmapDataCore;
 struct BitmapReference;
+struct SurfaceRect;
 
 namespace tvmplus {
 
@@ -80,6 +81,10 @@ public:
     ScriptObject* histogram(ScriptObject* hRect);
     void copyPixels(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect, ScriptObject* destPoint,
         BitmapDataObject* alphaBitmapData, ScriptObject* alphaPoint, bool mergeAlpha);
+    // copyPixels, answering the rectangle it wrote (empty when none).
+    SurfaceRect copyPixelsWritten(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
+        ScriptObject* destPoint, BitmapDataObject* alphaBitmapData, ScriptObject* alphaPoint,
+        bool mergeAlpha);
     void fillRect(ScriptObject* rect, uint32_t color);
     void floodFill(int32_t x, int32_t y, uint32_t color);
     void scroll(int32_t x, int32_t y);
@@ -103,6 +108,12 @@ public:
     // --- For other subsystems -----------------------------------------------------
     // A new script BitmapData over core, holding one more reference of it.
     static BitmapDataObject* wrapCore(PlayerToplevel* toplevel, BitmapDataCore* core);
+    // new BitmapData(width, height, transparent, fillColor), then its
+    // copyPixels(sourceBitmapData, sourceRect, destPoint): the same pixels
+    // and errors, but the fill leaves out what the copy overwrites.
+    static BitmapDataObject* newWithCopy(PlayerToplevel* toplevel, int32_t width, int32_t height,
+        bool transparent, uint32_t fillColor, BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
+        ScriptObject* destPoint);
     // Replaces the object's core (dropping its reference of the old one).
     void attachCore(BitmapDataCore* core);
     BitmapDataCore* bitmapCore() const { return m_core; }

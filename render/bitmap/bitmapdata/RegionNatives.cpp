@@ -7,6 +7,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/RectangleConversion.h"
 #include "player/display/DisplayList.h"
 #include "player/display/natives/BitmapObject.h"
@@ -64,6 +65,12 @@ bool copyNeedsTemporary(const SRECT& rect, SPOINT to, BackgroundThreadManager* t
 void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
     ScriptObject* destPoint, BitmapDataObject* alphaBitmapData, ScriptObject* alphaPoint, bool mergeAlpha)
 {
+    copyPixelsWritten(sourceBitmapData, sourceRect, destPoint, alphaBitmapData, alphaPoint, mergeAlpha);
+}
+
+SurfaceRect BitmapDataObject::copyPixelsWritten(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
+    ScriptObject* destPoint, BitmapDataObject* alphaBitmapData, ScriptObject* alphaPoint, bool mergeAlpha)
+{
     const SourceArguments a = takeSource(this, playerToplevel(), sourceBitmapData, sourceRect, destPoint);
     BitmapDataCore* receiver = a.receiver;
     BitmapDataCore* source = a.source;
@@ -78,7 +85,7 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, ScriptObje
             || !alpha->transparent()))
         alpha = nullptr;
     if (!receiver->pixelsValid() || !source->pixelsValid())
-        return;
+        return {};
     CorePlayer* player = receiver->player();
     BackgroundThreadManager* threads = threadsOf(player);
     // 3. The copy's own clip, done first, so that a temporary holds only
@@ -86,7 +93,7 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, ScriptObje
     SurfaceRect from, onto;
     if (!clipBlitRects(source->getWidth(), source->getHeight(), receiver->getWidth(), receiver->getHeight(),
             SurfaceRect { given.xmin, given.xmax, given.ymin, given.ymax }, to, &from, &onto))
-        return;
+        return {};
     SPOINT at { onto.xmin, onto.ymin };
     SPOINT alphaFrom { int32_t(int64_t(alphaAt.x) + from.xmin - std::min(given.xmin, given.xmax)),
         int32_t(int64_t(alphaAt.y) + from.ymin - std::min(given.ymin, given.ymax)) };
@@ -102,7 +109,7 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, ScriptObje
         if (!temporary || !temporary->hasPixels()
             || !blitPixels(
                 blit, temporary.get(), from, SPOINT { 0, 0 }, nullptr, nullptr, true, nullptr, nullptr))
-            return;
+            return {};
         blit.release();
         blit = BlitSource {};
         blit.initFromSurface(temporary.get());
@@ -114,8 +121,68 @@ void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, ScriptObje
         alpha ? &alphaFrom : nullptr, !mergeAlpha, &written, threads);
     blit.release();
     // 5.
-    if (copied && !written.isEmpty())
-        receiver->markChanged(SRECT { written.xmin, written.xmax, written.ymin, written.ymax }, true);
+    if (!copied || written.isEmpty())
+        return {};
+    receiver->markChanged(SRECT { written.xmin, written.xmax, written.ymin, written.ymax }, true);
+    return written;
+}
+
+BitmapDataObject* BitmapDataObject::newWithCopy(PlayerToplevel* toplevel, int32_t width, int32_t height,
+    bool transparent, uint32_t fillColor, BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
+    ScriptObject* destPoint)
+{
+    // The part the copy will overwrite, found as the copy finds it; none
+    // when an argument would stop the copy or the source has no own pixels
+    // yet (its pixels are made by the copy's first step).
+    SurfaceRect unfilled;
+    BitmapDataCore* source = sourceBitmapData ? sourceBitmapData->bitmapCore() : nullptr;
+    if (source && source->pixelsValid() && sourceRect && destPoint) {
+        const SRECT given = rectangleToIntegerRect(sourceRect);
+        SurfaceRect from;
+        if (!clipBlitRects(source->getWidth(), source->getHeight(), width, height,
+                SurfaceRect { given.xmin, given.xmax, given.ymin, given.ymax }, toPoint(destPoint), &from,
+                &unfilled))
+            unfilled = {};
+    }
+    // As the constructor: a plain BitmapData, then its sized core.
+    Atom argv[3] = { kNullObjectAtom, intToAtom(1), intToAtom(1) };
+    auto* object = static_cast<BitmapDataObject*>(
+        atomPointer<ScriptObject>(platformlib::BitmapData_new(toplevel, 2, argv)));
+    PlayerTvmCore* vm = object->playerCore();
+    CorePlayer* player = vm ? vm->player() : nullptr;
+    if (!player)
+        raiseInvalidBitmapData(toplevel);
+    auto* core = new BitmapDataCore(player, width, height, transparent, fillColor, true, &unfilled);
+    if (!core->hasPixels()) {
+        core->removeUser(nullptr);
+        raiseInvalidBitmapData(toplevel);
+    }
+    object->attachCore(core);
+    // Whatever way the copy ends (an error, a failed blit), the hole it
+    // leaves is filled: the bitmap never shows what the memory held.
+    struct HoleFill {
+        BitmapDataCore* core;
+        SurfaceRect hole;
+        uint32_t colour;
+        ~HoleFill()
+        {
+            if (!hole.isEmpty())
+                core->fillNew(hole, colour);
+        }
+    } pending { core, unfilled, fillColor };
+    const SurfaceRect written
+        = object->copyPixelsWritten(sourceBitmapData, sourceRect, destPoint, nullptr, nullptr, false);
+    if (written.xmin == unfilled.xmin && written.xmax == unfilled.xmax && written.ymin == unfilled.ymin
+        && written.ymax == unfilled.ymax) {
+        pending.hole = {};
+    } else if (!written.isEmpty()) {
+        // A copy that wrote elsewhere than foreseen: fill, then copy again,
+        // the order of a constructed bitmap and a copy.
+        core->fillNew(unfilled, fillColor);
+        pending.hole = {};
+        object->copyPixelsWritten(sourceBitmapData, sourceRect, destPoint, nullptr, nullptr, false);
+    }
+    return object;
 }
 
 void BitmapDataObject::fillRect(ScriptObject* rect, uint32_t color)

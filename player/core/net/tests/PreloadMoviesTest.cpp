@@ -11,6 +11,7 @@
 #include "player/core/platform/tests/HeapFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/DisplayListManager.h"
+#include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "tools/movie/Container.h"
 #include "tools/movie/TagStream.h"

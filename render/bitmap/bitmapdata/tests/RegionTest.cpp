@@ -245,5 +245,53 @@ TEST_F(RegionTest, HitTestErrors)
     EXPECT_EQ(message, "Error #1508: The value specified for argument secondBitmapDataPoint is invalid.");
 }
 
+TEST_F(RegionTest, ANewBitmapWithACopyMatchesTheBitmapMadeThenCopiedInto)
+{
+    // The fill is left out only where the copy lands; a fill colour other
+    // than the new memory's shows any part left neither filled nor copied.
+    struct Case {
+        int32_t x, y, w, h; // the source rectangle
+        double px, py; // the destination point
+        const char* what;
+    };
+    const Case cases[] = {
+        { 2, 1, 6, 5, 0, 0, "covers the whole bitmap" },
+        { 0, 0, 3, 2, 1, 2, "inside, filled around" },
+        { 6, 4, 5, 5, 0, 0, "cut by the source's edge" },
+        { 0, 0, 9, 7, -2, -1, "from a point before the bitmap" },
+        { 0, 0, 4, 4, 5, 4, "cut by the bitmap's edge" },
+        { 0, 0, 4, 4, 9, 0, "wholly outside: only the fill" },
+        { 3, 3, 0, 2, 0, 0, "an empty rectangle" },
+    };
+    BitmapDataObject* sheet = numberedBitmap(9, 7, true);
+    for (const Case& c : cases) {
+        BitmapDataObject* expected = bitmap(6, 5, true, 0x80FF4020);
+        expected->copyPixels(sheet, rect(c.x, c.y, c.w, c.h), point(c.px, c.py), nullptr, nullptr, false);
+        BitmapDataObject* made = hold(BitmapDataObject::newWithCopy(
+            toplevel, 6, 5, true, 0x80FF4020, sheet, rect(c.x, c.y, c.w, c.h), point(c.px, c.py)));
+        ASSERT_EQ(made->getWidth(), 6) << c.what;
+        ASSERT_EQ(made->getHeight(), 5) << c.what;
+        EXPECT_TRUE(sameStoredPixels(made, expected)) << c.what;
+    }
+    // The errors of the two steps, in their order.
+    BitmapDataObject* gone = numberedBitmap(4, 4, true);
+    gone->dispose();
+    const auto twoSteps = [&](BitmapDataObject* source, ScriptObject* area, int32_t width) {
+        return raised([&] {
+            bitmap(width, 5, true, 0)->copyPixels(source, area, point(0, 0), nullptr, nullptr, false);
+        });
+    };
+    const auto oneStep = [&](BitmapDataObject* source, ScriptObject* area, int32_t width) {
+        return raised(
+            [&] { BitmapDataObject::newWithCopy(toplevel, width, 5, true, 0, source, area, point(0, 0)); });
+    };
+    EXPECT_EQ(oneStep(gone, rect(0, 0, 2, 2), 6), twoSteps(gone, rect(0, 0, 2, 2), 6));
+    EXPECT_EQ(oneStep(sheet, nullptr, 6), twoSteps(sheet, nullptr, 6));
+    EXPECT_EQ(oneStep(nullptr, rect(0, 0, 2, 2), 6), twoSteps(nullptr, rect(0, 0, 2, 2), 6));
+    EXPECT_EQ(oneStep(sheet, rect(0, 0, 2, 2), 0), twoSteps(sheet, rect(0, 0, 2, 2), 0));
+    EXPECT_NE(twoSteps(gone, rect(0, 0, 2, 2), 6), 0);
+    EXPECT_NE(twoSteps(sheet, rect(0, 0, 2, 2), 0), 0);
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
