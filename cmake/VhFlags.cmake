@@ -110,6 +110,8 @@ if(VH_FUZZ)
         # read, every other target compiled here (the game's libraries, the
         # generated blocks, the fuzz programs) gets it too, since a copy of
         # the collector's inline code from any object may be the one linked.
+        # A program over an untraced library itself (the collector's graph
+        # target) keeps it: its own copies are the ones linked.
         function(vh_fuzz_ignore_functions_in directory)
             get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
             foreach(target ${targets})
@@ -117,6 +119,18 @@ if(VH_FUZZ)
                 if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$"
                     OR target IN_LIST VH_FUZZ_UNTRACED_LIBRARIES)
                     continue()
+                endif()
+                if(type STREQUAL "EXECUTABLE")
+                    get_target_property(libraries ${target} LINK_LIBRARIES)
+                    set(over_untraced OFF)
+                    foreach(library ${libraries})
+                        if(library IN_LIST VH_FUZZ_UNTRACED_LIBRARIES)
+                            set(over_untraced ON)
+                        endif()
+                    endforeach()
+                    if(over_untraced)
+                        continue()
+                    endif()
                 endif()
                 get_target_property(options ${target} COMPILE_OPTIONS)
                 if(NOT "-fsanitize-coverage-ignorelist=${VH_FUZZ_IGNORELIST}" IN_LIST options)
