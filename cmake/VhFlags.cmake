@@ -92,6 +92,59 @@ if(VH_FUZZ)
     # target's time so.
     set(VH_FUZZ_UNTRACED_SOURCES render/bitmap/filters/BoxBlur.cpp
         CACHE STRING "Sources (from the project's root) whose comparisons the fuzzer does not trace")
+    # The collector's inline code and the tracing callbacks compiled into
+    # every other library: no coverage at all for them (a list of functions
+    # can only drop both), so a collection over a booted game's heap no
+    # longer calls the fuzzer for every field it marks. The list is copied
+    # under a name of its content, so a change to it changes every command
+    # (the compiler cache does not read the file).
+    set(VH_FUZZ_IGNORED_FUNCTIONS ${CMAKE_CURRENT_LIST_DIR}/fuzz-ignored-functions.txt
+        CACHE FILEPATH "Functions the fuzz build leaves without coverage outside the untraced libraries")
+    if(VH_FUZZ_IGNORED_FUNCTIONS)
+        set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VH_FUZZ_IGNORED_FUNCTIONS})
+        file(MD5 ${VH_FUZZ_IGNORED_FUNCTIONS} vh_ignored_hash)
+        string(SUBSTRING ${vh_ignored_hash} 0 12 vh_ignored_hash)
+        set(VH_FUZZ_IGNORELIST ${PROJECT_BINARY_DIR}/fuzz/ignored-functions-${vh_ignored_hash}.txt)
+        configure_file(${VH_FUZZ_IGNORED_FUNCTIONS} ${VH_FUZZ_IGNORELIST} COPYONLY)
+        # vh_add_library gives it to its libraries; once every folder is
+        # read, every other target compiled here (the game's libraries, the
+        # generated blocks, the fuzz programs) gets it too, since a copy of
+        # the collector's inline code from any object may be the one linked.
+        # A program over an untraced library itself (the collector's graph
+        # target) keeps it: its own copies are the ones linked.
+        function(vh_fuzz_ignore_functions_in directory)
+            get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+            foreach(target ${targets})
+                get_target_property(type ${target} TYPE)
+                if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$"
+                    OR target IN_LIST VH_FUZZ_UNTRACED_LIBRARIES)
+                    continue()
+                endif()
+                if(type STREQUAL "EXECUTABLE")
+                    get_target_property(libraries ${target} LINK_LIBRARIES)
+                    set(over_untraced OFF)
+                    foreach(library ${libraries})
+                        if(library IN_LIST VH_FUZZ_UNTRACED_LIBRARIES)
+                            set(over_untraced ON)
+                        endif()
+                    endforeach()
+                    if(over_untraced)
+                        continue()
+                    endif()
+                endif()
+                get_target_property(options ${target} COMPILE_OPTIONS)
+                if(NOT "-fsanitize-coverage-ignorelist=${VH_FUZZ_IGNORELIST}" IN_LIST options)
+                    set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS
+                        -fsanitize-coverage-ignorelist=${VH_FUZZ_IGNORELIST})
+                endif()
+            endforeach()
+            get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+            foreach(subdirectory ${subdirectories})
+                vh_fuzz_ignore_functions_in(${subdirectory})
+            endforeach()
+        endfunction()
+        cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vh_fuzz_ignore_functions_in ${PROJECT_SOURCE_DIR})
+    endif()
 endif()
 
 # A faster linker from Debian when present (scripts/setup.sh installs mold):

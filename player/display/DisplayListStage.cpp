@@ -10,6 +10,7 @@
 #include "player/display/SObject.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"

@@ -6,6 +6,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/PerspectiveProjection.h"
 #include "player/display/SObject.h"
+#include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"

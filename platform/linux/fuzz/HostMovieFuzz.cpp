@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,14 +28,30 @@ namespace hostmoviefuzz {
 constexpr int kFrames = 4;
 constexpr size_t kLargestInput = 256 * 1024;
 
-// The input as a file of the fuzzer's own folder, named so no extension
-// decides its kind: sniffing does.
+// The fuzzer's own folder, made once a process and removed at its exit
+// (every run had left one behind). The removal is registered once the path
+// is made, so it runs before the path is destroyed.
+const std::filesystem::path& inputFolder()
+{
+    static const std::filesystem::path folder = [] {
+        std::filesystem::path made
+            = std::filesystem::temp_directory_path() / ("vh-hostmovie-" + std::to_string(getpid()));
+        std::error_code failure;
+        std::filesystem::create_directories(made, failure);
+        return made;
+    }();
+    [[maybe_unused]] static const int removal = std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(inputFolder(), ignored);
+    });
+    return folder;
+}
+
+// The input as a file of that folder, named so no extension decides its
+// kind: sniffing does.
 std::string writeInput(const uint8_t* data, size_t size)
 {
-    const std::filesystem::path folder
-        = std::filesystem::temp_directory_path() / ("vh-hostmovie-" + std::to_string(getpid()));
-    std::error_code failure;
-    std::filesystem::create_directories(folder, failure);
+    const std::filesystem::path& folder = inputFolder();
     const std::string path = (folder / "input").string();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));

@@ -56,6 +56,12 @@ using array_test::NativeFunction;
 // sparse.
 constexpr uint32_t kMaxLength = 128;
 constexpr uint32_t kFarIndex = 100;
+// Operations an input runs. A few reach any state a longer list does (a
+// far store or a longer length makes a long or sparse array in one step, a
+// concat adds up to three lists of up to 56 elements), while the fuzzer's
+// bookkeeping after each run grows with the paths a run touches: with 128
+// steps a run took three times as long, for no more coverage in a minute.
+constexpr uint32_t kMaxSteps = 32;
 
 enum class Kind : uint8_t { Hole, Undefined, Int, HoleOrUndefined };
 struct Slot {
@@ -991,5 +997,5 @@ void Run::operation()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return model_fuzz::runSteps<Run, Input>(data, size);
+    return model_fuzz::runSteps<Run, Input>(data, size, kMaxSteps);
 }

@@ -73,8 +73,8 @@ template <class Work> int32_t errorIdOf(TvmCore* core, Work&& work)
 
 // One input: a Run made over the booted library and the input, whose
 // step() reads and checks one operation, until the input ends (inputs of
-// more than 4 KiB are skipped, at most 128 steps run).
-template <class Run, class Input> int runSteps(const uint8_t* data, size_t size)
+// more than 4 KiB are skipped, at most maxSteps steps run).
+template <class Run, class Input> int runSteps(const uint8_t* data, size_t size, uint32_t maxSteps = 128)
 {
     static library_host::LibraryHost host;
     if (size > 4096)
@@ -82,7 +82,7 @@ template <class Run, class Input> int runSteps(const uint8_t* data, size_t size)
     {
         Input in(data, size);
         Run run(host, in);
-        for (uint32_t steps = 0; !in.done() && steps < 128; ++steps)
+        for (uint32_t steps = 0; !in.done() && steps < maxSteps; ++steps)
             run.step();
     }
     // Nothing of this input is needed any more: a full collection now
