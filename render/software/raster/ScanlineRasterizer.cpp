@@ -1262,12 +1262,55 @@ void ScanlineRasterizer::emptyStack()
     m_stackTop = m_stackBottom = m_topHider = nullptr;
 }
 
+// A fill above every fill on the stack goes on top, and the top fill comes
+// off, without the walks pushColour and removeColour make: what a shape
+// over what lies under it (a label over its panel) does at nearly every
+// crossing.
+[[gnu::always_inline]] inline void ScanlineRasterizer::enterFill(RColor* fill, int32_t x)
+{
+    RColor* top = m_stackTop;
+    if (!top || fill->layerOrder <= top->layerOrder) {
+        pushColour(fill, x);
+        return;
+    }
+    // Nothing lies above it, and the topmost hiding fill lies below.
+    paintTo(x);
+    if (fill->hidesBelow())
+        m_topHider = fill;
+    fill->stackNext = top;
+    fill->stackPrev = nullptr;
+    top->stackPrev = fill;
+    m_stackTop = fill;
+    fill->onStack = true;
+    fill->stackPredecessor = nullptr;
+    fill->stackStamp = m_stackStamp;
+}
+
+[[gnu::always_inline]] inline void ScanlineRasterizer::leaveFill(RColor* fill, int32_t x)
+{
+    if (fill != m_stackTop || fill == m_topHider) {
+        removeColour(fill, x);
+        return;
+    }
+    // The top fill is hidden by none, and the topmost hiding fill stays.
+    paintTo(x);
+    RColor* next = fill->stackNext;
+    m_stackTop = next;
+    if (next)
+        next->stackPrev = nullptr;
+    else
+        m_stackBottom = nullptr;
+    fill->stackNext = nullptr;
+    fill->onStack = false;
+    fill->insideCount = 0;
+}
+
 [[gnu::always_inline]] inline void ScanlineRasterizer::crossToggle(RColor* fill, int32_t x)
 {
     if (fill->insideCount) {
-        removeColour(fill, x);
+        leaveFill(fill, x);
     } else {
-        pushColour(fill, x);
+        enterFill(fill, x);
         fill->insideCount = 1;
     }
 }
@@ -1331,11 +1374,11 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
             // the processor cannot forward: a stall on every exit.
             const uint8_t count = uint8_t(fill->insideCount + uint8_t(a->direction));
             if (count == 0)
-                removeColour(fill, x);
+                leaveFill(fill, x);
             else
                 fill->insideCount = count;
         } else if (a->direction != 0) {
-            pushColour(fill, x);
+            enterFill(fill, x);
             fill->insideCount = uint8_t(a->direction);
         }
         break;

@@ -238,6 +238,8 @@ private:
     void scanAlignedRow(bool paint, int32_t y, int32_t shift);
     inline void crossToggle(RColor* fill, int32_t x);
     void pushColour(RColor* fill, int32_t x);
+    inline void enterFill(RColor* fill, int32_t x);
+    inline void leaveFill(RColor* fill, int32_t x);
     void removeColour(RColor* fill, int32_t x);
     void emptyStack();
     inline bool hiddenAbove(const RColor* fill) const;
