@@ -1124,20 +1124,18 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
         for (int32_t i = count - 1; i > 0; --i)
             colour = sourceOver(slots[i - 1]->colour, colour);
     }
-    const int32_t shift = std::countr_zero(uint32_t(m_scale));
+    const int32_t shift = m_sumShift;
     const int32_t mask = m_scale - 1;
-    const int32_t first = m_clip.xmin >> shift;
+    const int32_t first = m_sumFirst;
     uint64_t* sums = m_rowSums.data();
     const size_t pb = size_t((b >> shift) - first);
     const size_t pa = size_t((a >> shift) - first);
     m_sumsFrom = std::min(m_sumsFrom, pb);
     m_sumsTo = std::max(m_sumsTo, pa + 2);
-    if (pb == pa) {
-        const uint64_t part = colour * uint64_t(a - b);
-        sums[pb] += part;
-        sums[pb + 1] -= part;
-        return true;
-    }
+    // A span inside one pixel needs no case of its own: pb and pa are then
+    // one entry, and its first and last changes add up to the samples of
+    // the span alone (tail - head). Glyph stems end a span inside a pixel or
+    // past it about as often, and the test was missed on most of them.
     const uint64_t whole = colour * uint64_t(m_scale);
     const uint64_t head = colour * uint64_t(b & mask);
     const uint64_t tail = colour * uint64_t(a & mask);
@@ -1288,13 +1286,20 @@ void ScanlineRasterizer::emptyStack()
 
 [[gnu::always_inline]] inline void ScanlineRasterizer::leaveFill(RColor* fill, int32_t x)
 {
-    if (fill != m_stackTop || fill == m_topHider) {
+    if (fill != m_stackTop) {
         removeColour(fill, x);
         return;
     }
-    // The top fill is hidden by none, and the topmost hiding fill stays.
+    // The top fill is hidden by none; when it was the topmost hiding fill,
+    // the next one down takes its place.
     paintTo(x);
     RColor* next = fill->stackNext;
+    if (fill == m_topHider) {
+        RColor* hider = next;
+        while (hider && !hider->hidesBelow())
+            hider = hider->stackNext;
+        m_topHider = hider;
+    }
     m_stackTop = next;
     if (next)
         next->stackPrev = nullptr;
