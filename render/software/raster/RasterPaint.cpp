@@ -217,6 +217,8 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
         if (m_mayPaintSums) {
             const int32_t shift = std::countr_zero(uint32_t(m_scale));
             m_rowSums.assign(size_t((m_clip.xmax >> shift) - (m_clip.xmin >> shift)) + 2, 0);
+            m_sumShift = shift;
+            m_sumFirst = m_clip.xmin >> shift;
         }
         while (m_currentRow < endRow) {
             addActiveEdges(m_currentRow);

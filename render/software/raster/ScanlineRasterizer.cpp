@@ -1124,20 +1124,18 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
         for (int32_t i = count - 1; i > 0; --i)
             colour = sourceOver(slots[i - 1]->colour, colour);
     }
-    const int32_t shift = std::countr_zero(uint32_t(m_scale));
+    const int32_t shift = m_sumShift;
     const int32_t mask = m_scale - 1;
-    const int32_t first = m_clip.xmin >> shift;
+    const int32_t first = m_sumFirst;
     uint64_t* sums = m_rowSums.data();
     const size_t pb = size_t((b >> shift) - first);
     const size_t pa = size_t((a >> shift) - first);
     m_sumsFrom = std::min(m_sumsFrom, pb);
     m_sumsTo = std::max(m_sumsTo, pa + 2);
-    if (pb == pa) {
-        const uint64_t part = colour * uint64_t(a - b);
-        sums[pb] += part;
-        sums[pb + 1] -= part;
-        return true;
-    }
+    // A span inside one pixel needs no case of its own: pb and pa are then
+    // one entry, and its first and last changes add up to the samples of
+    // the span alone (tail - head). Glyph stems end a span inside a pixel or
+    // past it about as often, and the test was missed on most of them.
     const uint64_t whole = colour * uint64_t(m_scale);
     const uint64_t head = colour * uint64_t(b & mask);
     const uint64_t tail = colour * uint64_t(a & mask);
@@ -1262,12 +1260,62 @@ void ScanlineRasterizer::emptyStack()
     m_stackTop = m_stackBottom = m_topHider = nullptr;
 }
 
+// A fill above every fill on the stack goes on top, and the top fill comes
+// off, without the walks pushColour and removeColour make: what a shape
+// over what lies under it (a label over its panel) does at nearly every
+// crossing.
+[[gnu::always_inline]] inline void ScanlineRasterizer::enterFill(RColor* fill, int32_t x)
+{
+    RColor* top = m_stackTop;
+    if (!top || fill->layerOrder <= top->layerOrder) {
+        pushColour(fill, x);
+        return;
+    }
+    // Nothing lies above it, and the topmost hiding fill lies below.
+    paintTo(x);
+    if (fill->hidesBelow())
+        m_topHider = fill;
+    fill->stackNext = top;
+    fill->stackPrev = nullptr;
+    top->stackPrev = fill;
+    m_stackTop = fill;
+    fill->onStack = true;
+    fill->stackPredecessor = nullptr;
+    fill->stackStamp = m_stackStamp;
+}
+
+[[gnu::always_inline]] inline void ScanlineRasterizer::leaveFill(RColor* fill, int32_t x)
+{
+    if (fill != m_stackTop) {
+        removeColour(fill, x);
+        return;
+    }
+    // The top fill is hidden by none; when it was the topmost hiding fill,
+    // the next one down takes its place.
+    paintTo(x);
+    RColor* next = fill->stackNext;
+    if (fill == m_topHider) {
+        RColor* hider = next;
+        while (hider && !hider->hidesBelow())
+            hider = hider->stackNext;
+        m_topHider = hider;
+    }
+    m_stackTop = next;
+    if (next)
+        next->stackPrev = nullptr;
+    else
+        m_stackBottom = nullptr;
+    fill->stackNext = nullptr;
+    fill->onStack = false;
+    fill->insideCount = 0;
+}
+
 [[gnu::always_inline]] inline void ScanlineRasterizer::crossToggle(RColor* fill, int32_t x)
 {
     if (fill->insideCount) {
-        removeColour(fill, x);
+        leaveFill(fill, x);
     } else {
-        pushColour(fill, x);
+        enterFill(fill, x);
         fill->insideCount = 1;
     }
 }
@@ -1331,11 +1379,11 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
             // the processor cannot forward: a stall on every exit.
             const uint8_t count = uint8_t(fill->insideCount + uint8_t(a->direction));
             if (count == 0)
-                removeColour(fill, x);
+                leaveFill(fill, x);
             else
                 fill->insideCount = count;
         } else if (a->direction != 0) {
-            pushColour(fill, x);
+            enterFill(fill, x);
             fill->insideCount = uint8_t(a->direction);
         }
         break;

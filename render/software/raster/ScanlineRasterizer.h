@@ -241,6 +241,8 @@ private:
     void clearSkippedRows(int32_t first, int32_t end);
     inline void crossToggle(RColor* fill, int32_t x);
     void pushColour(RColor* fill, int32_t x);
+    inline void enterFill(RColor* fill, int32_t x);
+    inline void leaveFill(RColor* fill, int32_t x);
     void removeColour(RColor* fill, int32_t x);
     void emptyStack();
     inline bool hiddenAbove(const RColor* fill) const;
@@ -301,6 +303,9 @@ private:
     std::vector<uint64_t> m_rowSums;
     size_t m_sumsFrom = SIZE_MAX;
     size_t m_sumsTo = 0;
+    // The scale's shift and the clip's first pixel column, for the sums.
+    int32_t m_sumShift = 0;
+    int32_t m_sumFirst = 0;
     // How many fills an aliased span may composite (fewer while the aligned
     // path paints, as many as an anti-aliased run records).
     int32_t m_visibleLimit = 255;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -259,6 +260,72 @@ TEST(RasterShapes, FillsOfOneLayerLieInTheOrderOfTheirCrossings)
         canvas.raster.addShape(shape, red.get(), 0, nullptr);
         canvas.raster.paint();
         EXPECT_EQ(canvas.pixel(2, 0), c.overlap);
+    }
+}
+
+// A fill entering above every fill on the stack, or the top fill coming
+// off, hands on which fill hides the rest: a top opaque fill's removal makes
+// the next opaque one down the hider, past translucent fills. Each pixel is
+// checked against the same fills stacked alone on one pixel; a hider left
+// stale after its removal keeps later crossings from ending their spans.
+TEST(RasterShapes, TheTopFillComingOffHandsTheHidingDown)
+{
+    struct Span {
+        uint32_t argb;
+        int32_t from, to;
+    };
+    constexpr uint32_t kGreen = 0xFF00FF00u, kRed = 0xFFFF0000u, kYellow = 0xFFFFFF00u, kBlue = 0x800000FFu,
+                       kGrey = 0x80808080u;
+    const struct {
+        const char* name;
+        std::vector<Span> shapes; // in display order, the last on top
+    } cases[] = {
+        { "opaque over translucent over opaque", { { kGreen, 0, 8 }, { kBlue, 1, 7 }, { kRed, 2, 4 } } },
+        { "translucent over opaque over opaque", { { kGreen, 0, 8 }, { kRed, 1, 3 }, { kBlue, 2, 6 } } },
+        { "three opaque, nested", { { kGreen, 0, 8 }, { kRed, 2, 6 }, { kYellow, 3, 5 } } },
+        { "opaque ends where the next begins", { { kRed, 1, 3 }, { kYellow, 3, 5 }, { kBlue, 4, 7 } } },
+        { "translucent only", { { kGrey, 0, 5 }, { kBlue, 2, 7 }, { kGrey, 3, 4 } } },
+        { "lower opaque inside a top one", { { kYellow, 3, 6 }, { kGreen, 1, 7 }, { kRed, 2, 4 } } },
+        { "lower opaque ends under a translucent top",
+            { { kGreen, 0, 6 }, { kBlue, 1, 7 }, { kRed, 2, 4 } } },
+        { "lower opaque begins under a translucent top",
+            { { kYellow, 5, 8 }, { kBlue, 1, 7 }, { kRed, 2, 4 } } },
+    };
+    for (const int32_t scale : { 1, 4 }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", scale " << scale);
+            // Paints the shapes over a white background: with pixel at -1 the
+            // whole row, else on a canvas of one pixel the shapes that cover
+            // that pixel, each across it.
+            const auto paint = [&](int32_t pixel) {
+                const int32_t width = pixel < 0 ? 8 : 1;
+                Canvas canvas(width, 1, scale);
+                canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+                std::vector<std::unique_ptr<RColor>> fills;
+                std::vector<std::array<REdge, 2>> edges(c.shapes.size());
+                for (size_t i = 0; i < c.shapes.size(); ++i) {
+                    const Span& span = c.shapes[i];
+                    if (pixel >= 0 && (span.from > pixel || span.to <= pixel))
+                        continue;
+                    const int32_t from = pixel < 0 ? span.from : 0, to = pixel < 0 ? span.to : 1;
+                    fills.push_back(solidFill(span.argb));
+                    RColor* fill = fills.back().get();
+                    fill->buildCache(&canvas.raster);
+                    edges[i] = { verticalEdge(from * scale, 0, scale, fill, 1),
+                        verticalEdge(to * scale, 0, scale, fill, -1) };
+                    edges[i][0].next = &edges[i][1];
+                    canvas.raster.addShape(edges[i].data(), fill, 0, nullptr);
+                }
+                canvas.raster.paint();
+                std::vector<uint32_t> out;
+                for (int32_t x = 0; x < width; ++x)
+                    out.push_back(canvas.pixel(x, 0));
+                return out;
+            };
+            const std::vector<uint32_t> row = paint(-1);
+            for (int32_t x = 0; x < 8; ++x)
+                EXPECT_EQ(row[size_t(x)], paint(x)[0]) << "pixel " << x;
+        }
     }
 }
 
