@@ -183,6 +183,21 @@ void redrawAll(HostSession& session)
     session.runFrame();
 }
 
+// The glyph atlas of a movie's GPU renderer after a first frame and a
+// whole redraw; null (with the reason reported) when there is none.
+const GlyphAtlasCache* atlasAfterAWholeFrame(HostSession& session, const char* movie)
+{
+    if (!openMovie(session, movie, true)) {
+        ADD_FAILURE() << session.error();
+        return nullptr;
+    }
+    session.runFrame();
+    redrawAll(session);
+    GPURenderer2D* renderer = session.view().displayContext()->getGPURenderer();
+    EXPECT_NE(renderer, nullptr);
+    return renderer ? renderer->atlasCacheIfMade() : nullptr;
+}
+
 // The shapes movie's sprite gets a drawing and a mask.
 void drawAndMaskTheSprite(HostSession& session)
 {
@@ -1173,12 +1188,7 @@ TEST(GPUModeFramesTest, AdvancedAntiAliasedTextDrawsThroughTheGlyphAtlasAsInSoft
     // The glyphs went through the atlas: one page holds every glyph
     // bitmap of the frame, and the page was drawn.
     HostSession session;
-    ASSERT_TRUE(openMovie(session, VH_GPU_AATEXT_MOVIE, true)) << session.error();
-    session.runFrame();
-    redrawAll(session);
-    GPURenderer2D* renderer = session.view().displayContext()->getGPURenderer();
-    ASSERT_NE(renderer, nullptr);
-    const GlyphAtlasCache* atlas = renderer->atlasCacheIfMade();
+    const GlyphAtlasCache* atlas = atlasAfterAWholeFrame(session, VH_GPU_AATEXT_MOVIE);
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->pageCount(), 1);
     ASSERT_NE(atlas->firstPage(), nullptr);
@@ -1221,12 +1231,7 @@ TEST(GPUModeFramesTest, EditTextFieldsDrawOnTheGPUAsTheyDrawInSoftware)
 
     // The fields' glyphs went through the glyph atlas.
     HostSession session;
-    ASSERT_TRUE(openMovie(session, VH_GPU_FIELDS_MOVIE, true)) << session.error();
-    session.runFrame();
-    redrawAll(session);
-    GPURenderer2D* renderer = session.view().displayContext()->getGPURenderer();
-    ASSERT_NE(renderer, nullptr);
-    const GlyphAtlasCache* atlas = renderer->atlasCacheIfMade();
+    const GlyphAtlasCache* atlas = atlasAfterAWholeFrame(session, VH_GPU_FIELDS_MOVIE);
     ASSERT_NE(atlas, nullptr);
     ASSERT_NE(atlas->firstPage(), nullptr);
     EXPECT_TRUE(atlas->firstPage()->items);
