@@ -395,6 +395,10 @@ void BitmapDataCore::dispose()
     deleteMainSurface();
     deleteScaledSurface();
     deleteGpuCopy();
+    // The pixels are gone now, not when the script object is collected:
+    // still counting them would have the collector work to free memory
+    // that is already free.
+    updateMemoryAccounting();
 }
 
 void BitmapDataCore::deleteMainSurface()

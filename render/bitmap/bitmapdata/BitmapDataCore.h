@@ -20,8 +20,9 @@
 //     the last one.
 //  4. While locked, markChanged only invalidates the copies; nodes hear of
 //     changes at unlock.
-//  5. reportedBytes is what the collector was told, kept until the
-//     destructor removes it.
+//  5. reportedBytes is what the collector was told of the surfaces the
+//     core holds: dispose takes it back with the surfaces, the destructor
+//     whatever is left.
 #pragma once
 
 #include "player/display/DisplayGeometry.h"

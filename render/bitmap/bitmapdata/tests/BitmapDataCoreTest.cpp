@@ -407,7 +407,7 @@ TEST_F(BitmapDataCoreTest, DisposeKeepsTheCoreForItsHolders)
     core->dispose();
     EXPECT_FALSE(core->hasPixels());
     EXPECT_EQ(core->getWidth(), 0);
-    EXPECT_EQ(core->reportedBytes(), 16u);
+    EXPECT_EQ(core->reportedBytes(), 0u);
     core->removeUser(nullptr);
     core->removeUser(nullptr);
 }

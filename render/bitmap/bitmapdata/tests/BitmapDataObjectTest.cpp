@@ -78,28 +78,36 @@ TEST_F(BitmapDataObjectTest, CloneCopiesPixelsIntoAPlainBitmapData)
     EXPECT_EQ(original->getPixel32(0, 0), 0x80FF0000u);
 }
 
-TEST_F(BitmapDataObjectTest, CollectorHearsOfTheSurfacesUntilTheCoreGoes)
+TEST_F(BitmapDataObjectTest, CollectorHearsOfTheSurfacesWhileTheyAreHeld)
 {
     VHgc::GC* gc = player()->gc();
     const uint64_t before = gc->externalBytes(1);
+    // Another bitmap's bytes, which nothing below may take back.
+    BitmapDataObject* kept = bitmap(4, 4);
     BitmapDataObject* b = bitmap(10, 5);
     BitmapDataCore* core = b->bitmapCore();
     EXPECT_EQ(core->reportedBytes(), 200u);
-    EXPECT_EQ(gc->externalBytes(1), before + 200);
+    EXPECT_EQ(gc->externalBytes(1), before + 64 + 200);
     EXPECT_GE(b->memorySize(), 200u);
     // A scaled copy counts too.
     ASSERT_NE(core->getScaledSurface(4, 2, 1), nullptr);
     EXPECT_EQ(core->reportedBytes(), 232u);
-    // Dispose keeps the report; the core's destructor removes it.
+    // Dispose frees the surfaces, so their bytes leave the count at once,
+    // though the object and its core live on; a second dispose, a new core
+    // and the old core's destructor take nothing more.
     core->addUser(nullptr);
     b->dispose();
-    EXPECT_EQ(core->reportedBytes(), 232u);
+    EXPECT_EQ(core->reportedBytes(), 0u);
+    EXPECT_EQ(gc->externalBytes(1), before + 64);
+    EXPECT_LT(b->memorySize(), 200u);
+    b->dispose();
     auto* empty = new BitmapDataCore(player());
     empty->addUser(nullptr);
     b->attachCore(empty);
-    EXPECT_EQ(gc->externalBytes(1), before);
+    EXPECT_EQ(gc->externalBytes(1), before + 64);
     core->removeUser(nullptr);
-    EXPECT_EQ(gc->externalBytes(1), before);
+    EXPECT_EQ(gc->externalBytes(1), before + 64);
+    EXPECT_EQ(kept->bitmapCore()->reportedBytes(), 64u);
 }
 
 TEST_F(BitmapDataObjectTest, SinglePixels)
