@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -154,12 +155,12 @@ protected:
     static std::vector<uint32_t> area(const std::string& dir, int frame, int x, int y, int width, int height)
     {
         std::vector<uint32_t> pixels;
-        PngImage image;
-        if (!readPng(framePath(dir, frame), image))
+        const std::shared_ptr<const PngImage> image = decodedPng(framePath(dir, frame));
+        if (!image)
             return pixels;
         for (int row = y; row < y + height; ++row)
             for (int column = x; column < x + width; ++column)
-                pixels.push_back(rgbAt(image, column, row));
+                pixels.push_back(rgbAt(*image, column, row));
         return pixels;
     }
     // Painting only what changed shows what painting the whole stage shows,
