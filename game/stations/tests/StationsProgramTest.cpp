@@ -97,12 +97,18 @@ struct Runs {
 
 class StationsProgramTest : public tvmplus::gametest::DayEndFixture {
 protected:
+    // The game only writes the slot of the suite's one run.
+    StationsProgramTest()
+        : DayEndFixture(GameStart::kOncePerSuite)
+    {
+    }
     static void TearDownTestSuite()
     {
         if (s_runs)
             fs::remove_all(s_runs->dir);
         delete s_runs;
         s_runs = nullptr;
+        DayEndFixture::TearDownTestSuite();
     }
     // The slot the day is played on, written by the game, and the runs over
     // copies of it; played once for the suite.
