@@ -76,8 +76,8 @@ class GameMovieTest : public ::testing::Test {
 protected:
     // A suite whose tests need no fresh game (they read one run of the
     // main program, or each writes its slot anew from a new slot) shares
-    // one: the first test starts it, the suite's end closes it. Starting
-    // the game is most of what a short test costs.
+    // one: the first test starts it, the suite's end closes it. A start
+    // takes some two thirds of a second under the sanitizers.
     enum class GameStart { kEachTest, kOncePerSuite };
     explicit GameMovieTest(GameStart start = GameStart::kEachTest)
         : m_shared(start == GameStart::kOncePerSuite)
