@@ -55,6 +55,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -65,6 +66,24 @@ namespace {
 // A movie without a stage size still gets a window.
 constexpr int32_t kDefaultWidth = 550;
 constexpr int32_t kDefaultHeight = 400;
+
+// The whole repaint copies the stage's pixels, megabytes, several times a
+// frame. A vector's copy and std::copy move them as memmove does, which the
+// address sanitizer's build runs in a byte loop of its own, five times
+// slower than the C library's memcpy that the same build calls.
+void copyBytes(std::vector<uint8_t>& to, const uint8_t* from, size_t size)
+{
+    to.resize(size);
+    if (size)
+        std::memcpy(to.data(), from, size);
+}
+
+void copyImage(std::vector<uint32_t>& to, const std::vector<uint32_t>& from)
+{
+    to.resize(from.size());
+    if (!from.empty())
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+}
 
 } // namespace
 
@@ -465,7 +484,7 @@ bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
     // skips too: the layer shows what it last presented.
     if (!surface || !surface->hasPixels() || m_player->renderSuppression() || entry->isBlocked(context)
         || !m_client->canDraw()) {
-        image = shown.presentedImage();
+        copyImage(image, shown.presentedImage());
         return true;
     }
     // A context that keeps no back buffer paints every frame whole
@@ -499,7 +518,7 @@ bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
                 return;
             }
             const uint8_t* pixels = surface->getPixels();
-            kept.assign(pixels, pixels + surface->byteSize());
+            copyBytes(kept, pixels, surface->byteSize());
             // Nothing changed: the screen's texture keeps its rows.
             surface->unlock(1);
         }
@@ -510,7 +529,7 @@ bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
         view.ensureDisplay(true);
         list->framesUnread = unread;
         view.present();
-        image = shown.presentedImage();
+        copyImage(image, shown.presentedImage());
         root.clearDirty();
         for (const SRECT& rect : pending)
             root.invalidateRect(rect, false);
@@ -535,14 +554,14 @@ bool HostSession::paintWholeBeside(std::vector<uint32_t>& image)
             return;
         const SurfaceRect rows { 0, surface->width(), first, last };
         if (surface->lock(&rows)) {
-            std::copy(kept.begin() + ptrdiff_t(first * stride), kept.begin() + ptrdiff_t(last * stride),
-                surface->getPixels() + first * stride);
+            std::memcpy(surface->getPixels() + first * stride, kept.data() + first * stride,
+                size_t(last - first) * stride);
             surface->unlock();
         }
         view.present();
     });
     if (!painted)
-        image = shown.presentedImage();
+        copyImage(image, shown.presentedImage());
     return true;
 }
 

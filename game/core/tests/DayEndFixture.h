@@ -22,6 +22,7 @@ namespace tvmplus::gametest {
 
 class DayEndFixture : public GameDayFixture {
 protected:
+    using GameDayFixture::GameDayFixture;
     // The save slots the day's end writes go to a folder of the test's own.
     void SetUp() override
     {

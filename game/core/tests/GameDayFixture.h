@@ -11,6 +11,7 @@ namespace tvmplus::gametest {
 
 class GameDayFixture : public GameMovieTest {
 protected:
+    using GameMovieTest::GameMovieTest;
     void TearDown() override
     {
         tvmplus::array_test::NativeFunction::bodies().clear();

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,11 +74,30 @@ template <class Work> std::string inGameOver(const std::string& data, Work work)
 
 class GameMovieTest : public ::testing::Test {
 protected:
+    // A suite whose tests need no fresh game (they read one run of the
+    // main program, or each writes its slot anew from a new slot) shares
+    // one: the first test starts it, the suite's end closes it. A start
+    // takes some two thirds of a second under the sanitizers.
+    enum class GameStart { kEachTest, kOncePerSuite };
+    explicit GameMovieTest(GameStart start = GameStart::kEachTest)
+        : m_shared(start == GameStart::kOncePerSuite)
+        , m_session(session(m_shared, m_own))
+    {
+    }
+    static void TearDownTestSuite()
+    {
+        sharedSession().reset();
+        sharedMain() = nullptr;
+    }
     void SetUp() override
     {
         installCompiledBlockTable(programBlocks());
         game::setTraceSink([](std::string_view line) { tracedLines().emplace_back(line); });
         tracedLines().clear();
+        if (m_shared && sharedMain()) {
+            m_main = sharedMain();
+            return;
+        }
         ASSERT_TRUE(m_session.open(VH_GAME_MOVIE, nullptr)) << m_session.error();
         for (int i = 0; i < 2; ++i)
             m_session.runFrame();
@@ -85,6 +105,8 @@ protected:
         ASSERT_NE(root, nullptr);
         m_main = root->scriptObject();
         ASSERT_NE(m_main, nullptr);
+        if (m_shared)
+            sharedMain() = m_main;
     }
     void TearDown() override
     {
@@ -117,7 +139,36 @@ protected:
         return game::get(m_t, game::get(m_t, m_main->toAtom(), "gameModule"), name);
     }
 
-    HostSession m_session;
+private:
+    static std::unique_ptr<HostSession>& sharedSession()
+    {
+        static std::unique_ptr<HostSession> session;
+        return session;
+    }
+    static ScriptObject*& sharedMain()
+    {
+        static ScriptObject* main = nullptr;
+        return main;
+    }
+    // A session resets what the process keeps for the one before it: a
+    // test's own game never starts beside a suite's shared one.
+    static HostSession& session(bool shared, std::unique_ptr<HostSession>& own)
+    {
+        if (shared) {
+            if (!sharedSession())
+                sharedSession() = std::make_unique<HostSession>();
+            return *sharedSession();
+        }
+        TearDownTestSuite();
+        own = std::make_unique<HostSession>();
+        return *own;
+    }
+
+    const bool m_shared;
+    std::unique_ptr<HostSession> m_own;
+
+protected:
+    HostSession& m_session;
     ScriptObject* m_main = nullptr;
     Toplevel* m_t = nullptr;
 };

@@ -78,6 +78,12 @@ struct Tap {
 
 class MiniGameProgramTest : public DayEndFixture {
 protected:
+    // Each test writes its slot from a new one, the same bytes whichever
+    // tests the game served before, so the suite shares one game.
+    MiniGameProgramTest()
+        : DayEndFixture(GameStart::kOncePerSuite)
+    {
+    }
     // Slot 1 at day 8 with 2 tickets, its waiter hired already, so that
     // the day's unlocks lead straight to the street.
     void SetUp() override

@@ -161,6 +161,11 @@ struct Runs {
 
 class LobbyProgramTest : public DayEndFixture {
 protected:
+    // The game only writes the slot of the suite's runs.
+    LobbyProgramTest()
+        : DayEndFixture(GameStart::kOncePerSuite)
+    {
+    }
     // Both runs, played once for the suite: the first over
     // a copy of the slot the game wrote, the second over the first's.
     const Runs& runs()

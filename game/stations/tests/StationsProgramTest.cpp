@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -96,12 +97,18 @@ struct Runs {
 
 class StationsProgramTest : public tvmplus::gametest::DayEndFixture {
 protected:
+    // The game only writes the slot of the suite's one run.
+    StationsProgramTest()
+        : DayEndFixture(GameStart::kOncePerSuite)
+    {
+    }
     static void TearDownTestSuite()
     {
         if (s_runs)
             fs::remove_all(s_runs->dir);
         delete s_runs;
         s_runs = nullptr;
+        DayEndFixture::TearDownTestSuite();
     }
     // The slot the day is played on, written by the game, and the runs over
     // copies of it; played once for the suite.
@@ -154,12 +161,12 @@ protected:
     static std::vector<uint32_t> area(const std::string& dir, int frame, int x, int y, int width, int height)
     {
         std::vector<uint32_t> pixels;
-        PngImage image;
-        if (!readPng(framePath(dir, frame), image))
+        const std::shared_ptr<const PngImage> image = decodedPng(framePath(dir, frame));
+        if (!image)
             return pixels;
         for (int row = y; row < y + height; ++row)
             for (int column = x; column < x + width; ++column)
-                pixels.push_back(rgbAt(image, column, row));
+                pixels.push_back(rgbAt(*image, column, row));
         return pixels;
     }
     // Painting only what changed shows what painting the whole stage shows,

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 // The file of a frame in a run's `--out` folder.
@@ -28,13 +31,64 @@ inline uint32_t rgbAt(const PngImage& image, int32_t x, int32_t y)
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
+// A whole file; empty when it is missing.
+inline std::string readAll(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::error_code failure;
+    const auto size = std::filesystem::file_size(path, failure);
+    if (!file || failure)
+        return {};
+    std::string bytes(size_t(size), '\0');
+    file.read(bytes.data(), std::streamsize(size));
+    bytes.resize(size_t(file.gcount()));
+    return bytes;
+}
+
+// A PNG file decoded, null when it is missing or no PNG. The checks read
+// many pixels of one frame, one call each, and decoding is most of what a
+// read costs: the files decoded last are kept with their bytes, and one is
+// decoded again only when its bytes differ (a later run wrote it anew).
+inline std::shared_ptr<const PngImage> decodedPng(const std::string& path)
+{
+    struct Decoded {
+        std::string path, bytes;
+        std::shared_ptr<const PngImage> image;
+    };
+    // A few frames of the stage's size: enough for the checks that go
+    // back and forth between neighbouring frames.
+    constexpr size_t kKept = 6;
+    static std::deque<Decoded> kept;
+    std::string bytes = readAll(path);
+    if (bytes.empty())
+        return nullptr;
+    for (auto each = kept.begin(); each != kept.end(); ++each)
+        if (each->path == path) {
+            if (each->bytes == bytes) {
+                Decoded hit = std::move(*each);
+                kept.erase(each);
+                kept.push_front(std::move(hit));
+                return kept.front().image;
+            }
+            kept.erase(each);
+            break;
+        }
+    auto image = std::make_shared<PngImage>();
+    if (!readPng(path, *image))
+        return nullptr;
+    kept.push_front({ path, std::move(bytes), image });
+    if (kept.size() > kKept)
+        kept.pop_back();
+    return image;
+}
+
 // A pixel of a frame file; 0xFFFFFFFF (no colour) when the frame is missing.
 inline uint32_t rgbAt(const std::string& dir, int frame, int32_t x, int32_t y)
 {
-    PngImage image;
-    if (!readPng(framePath(dir, frame), image))
+    const std::shared_ptr<const PngImage> image = decodedPng(framePath(dir, frame));
+    if (!image)
         return 0xFFFFFFFFu;
-    return rgbAt(image, x, y);
+    return rgbAt(*image, x, y);
 }
 
 // The pixels of the rectangle at (x, y), row by row, as 0xRRGGBB.
@@ -52,9 +106,10 @@ inline std::vector<uint32_t> pixelsIn(
 // rectangle at (x, y); -1 when the file is missing.
 inline int darkPixelsInFile(const std::string& path, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    PngImage image;
-    if (!readPng(path, image))
+    const std::shared_ptr<const PngImage> decoded = decodedPng(path);
+    if (!decoded)
         return -1;
+    const PngImage& image = *decoded;
     int dark = 0;
     for (int32_t row = y; row < y + height && row < image.height; ++row)
         for (int32_t column = x; column < x + width && column < image.width; ++column) {
@@ -88,12 +143,6 @@ inline FrameDifference frameDifference(const PngImage& a, const PngImage& b)
     return difference;
 }
 
-inline std::string readAll(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
 // Whether each of frames 1 to count a run wrote into dir is the very file
 // its whole repaint wrote into whole beside it (`wholeBeside`); the first
 // that differs or that either run did not write is named.
@@ -101,9 +150,10 @@ inline std::string framesDifferingFromWhole(const std::string& dir, const std::s
 {
     for (int frame = 1; frame <= count; ++frame) {
         const std::string written = readAll(framePath(dir, frame));
-        if (written.empty() || readAll(framePath(whole, frame)).empty())
+        const std::string repainted = readAll(framePath(whole, frame));
+        if (written.empty() || repainted.empty())
             return "frame " + std::to_string(frame) + " was not written by both runs";
-        if (written != readAll(framePath(whole, frame)))
+        if (written != repainted)
             return "frame " + std::to_string(frame) + " differs from its whole repaint";
     }
     return "";
