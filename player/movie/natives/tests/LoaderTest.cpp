@@ -148,15 +148,21 @@ protected:
             made->writeByte(b);
         return hold(made);
     }
-    static std::vector<uint8_t> movieBytes(uint32_t flags = 0)
+    // A 100 by 50 pixel movie of empty frames; beforeFrames adds its tags
+    // after the file attributes.
+    static std::vector<uint8_t> movieBytes(uint32_t flags = 0, uint16_t frames = 1,
+        const std::function<void(qmvwriter::TagStream&)>& beforeFrames = {})
     {
         qmvwriter::TagStream tags;
         qmvwriter::appendFileAttributes(tags, flags);
-        tags.showFrame();
+        if (beforeFrames)
+            beforeFrames(tags);
+        for (uint16_t i = 0; i < frames; ++i)
+            tags.showFrame();
         tags.end();
         qmvwriter::MovieHeader header;
         header.frame = { 0, 2000, 0, 1000 };
-        header.frameCount = 1;
+        header.frameCount = frames;
         return qmvwriter::writeMovie(header, tags.bytes());
     }
     void load(LoaderObject* loader, const char* url, ScriptObject* with = nullptr)
@@ -427,15 +433,10 @@ TEST_F(LoaderTest, TheFirstFrameOfALoadedMovieBecomesTheContent)
 // content.
 TEST_F(LoaderTest, ALoadedMoviesRootClassRunsBeforeItsFirstFrameScriptAndInit)
 {
-    qmvwriter::TagStream tags;
-    qmvwriter::appendFileAttributes(tags, ScriptPlayer::kAttributeTX3);
-    qmvwriter::appendSymbolClass(tags, { { 0, "OrderRoot" } });
-    tags.showFrame();
-    tags.end();
-    qmvwriter::MovieHeader header;
-    header.frame = { 0, 2000, 0, 1000 };
-    header.frameCount = 1;
-    const std::vector<uint8_t> bytes = qmvwriter::writeMovie(header, tags.bytes());
+    const std::vector<uint8_t> bytes
+        = movieBytes(ScriptPlayer::kAttributeTX3, 1, [](qmvwriter::TagStream& tags) {
+              qmvwriter::appendSymbolClass(tags, { { 0, "OrderRoot" } });
+          });
     asCaller(10, [&] {
         LoaderObject* loader = newLoader();
         ScriptPlayer* movie = nullptr;
@@ -1435,15 +1436,7 @@ TEST_F(LoaderTest, APlacedLoadedMovieRootProjectsAroundTheMoviesStage)
 {
     // Twenty frames: 67 bytes, whose stage the intake reads once more than
     // 34 have arrived.
-    qmvwriter::TagStream tags;
-    qmvwriter::appendFileAttributes(tags, ScriptPlayer::kAttributeTX3);
-    for (int i = 0; i < 20; ++i)
-        tags.showFrame();
-    tags.end();
-    qmvwriter::MovieHeader header;
-    header.frame = { 0, 2000, 0, 1000 };
-    header.frameCount = 20;
-    const std::vector<uint8_t> bytes = qmvwriter::writeMovie(header, tags.bytes());
+    const std::vector<uint8_t> bytes = movieBytes(ScriptPlayer::kAttributeTX3, 20);
     ScriptPlayer movie(player());
     CharacterDefinition* character = loadedRootCharacter(movie);
     ASSERT_NE(character, nullptr);
