@@ -42,6 +42,19 @@ protected:
         return make<T>(classNumber, argc, argv);
     }
     ContainerObject* sprite() { return makeObject<ContainerObject>(classes::Sprite); }
+    // A sprite at (100, 80) under a movie root whose matrix is the identity;
+    // the root's stage matrix is left to the test.
+    ContainerObject* cardUnderARoot(SObject*& root)
+    {
+        m_rootKind.kind = CharacterDefinition::kMovieRoot;
+        root = SObject::create(core()->gc(), &m_rootKind);
+        root->matrix.setIdentity(player());
+        ContainerObject* card = sprite();
+        root->appendChild(card->node());
+        card->setX(100);
+        card->setY(80);
+        return card;
+    }
     Matrix3DObject* matrix3D() { return makeObject<Matrix3DObject>(classes::Matrix3D); }
     Matrix3DObject* matrix3D(std::initializer_list<double> values)
     {
@@ -97,6 +110,9 @@ protected:
         static const std::vector<double> v { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
         return v;
     }
+
+private:
+    CharacterDefinition m_rootKind;
 };
 
 // --- Transform ------------------------------------------------------------------------------
@@ -546,14 +562,8 @@ TEST_F(Geometry3DTest, PointMethodsProjectAndUnproject)
 {
     // A movie root whose stage matrix takes twips to raster units, and a
     // card turned about y under it.
-    CharacterDefinition rootKind;
-    rootKind.kind = CharacterDefinition::kMovieRoot;
-    SObject* root = SObject::create(core()->gc(), &rootKind);
-    root->matrix.setIdentity(player());
-    ContainerObject* card = sprite();
-    root->appendChild(card->node());
-    card->setX(100);
-    card->setY(80);
+    SObject* root = nullptr;
+    ContainerObject* card = cardUnderARoot(root);
     card->setRotationY(40);
     const int32_t k = card->node()->rasterFactor3D();
     root->stageMatrix.setScaleFloat(float(k) / 20, float(k) / 20);
@@ -587,15 +597,9 @@ TEST_F(Geometry3DTest, PointMethodsProjectAndUnproject)
 // not where its flat matrices would.
 TEST_F(Geometry3DTest, TheFocusRectangleOfATurnedNodeIsItsProjectedBox)
 {
-    CharacterDefinition rootKind;
-    rootKind.kind = CharacterDefinition::kMovieRoot;
-    SObject* root = SObject::create(core()->gc(), &rootKind);
-    root->matrix.setIdentity(player());
-    ContainerObject* card = sprite();
-    root->appendChild(card->node());
+    SObject* root = nullptr;
+    ContainerObject* card = cardUnderARoot(root);
     card->node()->bounds = SRECT { 0, 600, 0, 400 }; // 30 x 20 pixels
-    card->setX(100);
-    card->setY(80);
     DisplayList* list = player()->mainDisplayList();
     const SRECT flat = list->surfaceBounds(card->node());
     EXPECT_EQ(flat, (SRECT { 2000, 2600, 1600, 2000 }));
