@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-bool glyphRendererTakesField(RichEdit* field, GPURenderer2D* renderer)
+bool forceOntoGlyphRenderer(RichEdit* field, GPURenderer2D* renderer)
 {
     SObject* node = field ? field->node() : nullptr;
     if (!node || !renderer || renderer->isDrawingMask() || !field->embedFonts())
@@ -29,13 +29,14 @@ bool glyphRendererTakesField(RichEdit* field, GPURenderer2D* renderer)
         return false;
     record->forceAdvanced = true;
     field->updateSaffron();
-    const bool taken = field->saffronActive && field->saffron;
+    if (field->saffronActive && field->saffron)
+        return true;
     if (TextRenderSettings* now = node->textRenderSettings())
         now->forceAdvanced = false;
     if (field->saffron)
         field->saffron->forceAdvanced = false;
     field->updateSaffron();
-    return taken;
+    return false;
 }
 
 bool drawFieldOnGpu(SObject* node, GPURenderer2D* renderer, const TransformState& state)
@@ -46,7 +47,7 @@ bool drawFieldOnGpu(SObject* node, GPURenderer2D* renderer, const TransformState
     EDevice* device = field ? field->device() : nullptr;
     // The compositor that draws through the walk's own renderer.
     IGPUCompositing* face = list ? list->getGPUCompositing() : nullptr;
-    if (!device || !face || face->getState() != renderer || !glyphRendererTakesField(field, renderer))
+    if (!device || !face || face->getState() != renderer || !forceOntoGlyphRenderer(field, renderer))
         return drawFieldThroughTexture(node, renderer, state);
     TextRunCanvas canvas;
     canvas.node = node;

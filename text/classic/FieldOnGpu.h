@@ -20,7 +20,8 @@ struct TransformState;
 // The display list's edit-text drawer of GPU mode (EditTextEdges.h).
 bool drawFieldOnGpu(SObject* node, GPURenderer2D* renderer, const TransformState& state);
 
-// Whether the glyph renderer would draw field forced, through renderer
-// (not while it draws a mask's coverage). Leaves the field's renderer
-// choice as it found it.
-bool glyphRendererTakesField(RichEdit* field, GPURenderer2D* renderer);
+// Whether the glyph renderer draws field through renderer (not while it
+// draws a mask's coverage), forced onto it when the field's settings do not
+// ask for it. A field it takes stays forced for the draw that follows, which
+// lets the flag go; one it refuses is left as it was found.
+bool forceOntoGlyphRenderer(RichEdit* field, GPURenderer2D* renderer);

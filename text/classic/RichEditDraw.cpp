@@ -146,14 +146,20 @@ void RichEdit::drawField(
     const bool embedded = embedFonts();
     // 2. On the GPU the glyph renderer draws the field's text for this draw
     // whatever the node's settings ask: the GPU draws no generated edges.
-    // The field's GPU drawer sends only fields the renderer takes this way.
+    // The field's GPU drawer sends only fields the renderer takes this way,
+    // already forced onto it when their settings do not ask for it.
     IGPUCompositing* gpu = m_node ? device.gpu() : nullptr;
     bool forced = false;
-    if (gpu && !usesAdvancedAntiAliasing(m_node, false)) {
-        if (TextRenderSettings* record = getTextRenderSettings(m_node)) {
-            record->forceAdvanced = true;
+    if (gpu) {
+        const TextRenderSettings* kept = m_node->textRenderSettings();
+        if (kept && kept->forceAdvanced) {
             forced = true;
-            updateSaffron();
+        } else if (!usesAdvancedAntiAliasing(m_node, false)) {
+            if (TextRenderSettings* record = getTextRenderSettings(m_node)) {
+                record->forceAdvanced = true;
+                forced = true;
+                updateSaffron();
+            }
         }
     }
     // 3.
