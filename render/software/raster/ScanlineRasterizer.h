@@ -282,8 +282,9 @@ private:
     // New edges sorted by x that the next scanRow links into the list.
     RActiveEdge* m_freshEdges = nullptr;
     RActiveEdge* m_freeEdges = nullptr;
-    // The sort's array of new edges, kept between rows.
+    // The sort's array of new edges and their keys, kept between rows.
     std::vector<RActiveEdge*> m_sortScratch;
+    std::vector<uint64_t> m_sortKeys;
     // The sub-row's crossings left of the clip and the fills they entered
     // (countLeftCrossing), and the scratch of those still inside; kept
     // between rows.
