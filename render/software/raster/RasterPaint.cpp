@@ -165,6 +165,7 @@ void ScanlineRasterizer::copyForBand(const ScanlineRasterizer& main)
     m_pixelClip = main.m_pixelClip;
     m_player = main.m_player;
     m_buckets = main.m_buckets;
+    m_outlinesRight = main.m_outlinesRight;
     m_bucketCapacity = main.m_bucketCapacity;
     m_rowCount = main.m_rowCount;
     m_contentVersion = main.m_contentVersion;
@@ -332,6 +333,8 @@ void ScanlineRasterizer::scanAlignedRow(bool paint, int32_t y, int32_t shift)
         else
             kept = current;
     }
+    if (paint && m_lastX < m_clip.xmax && !m_outlinesRight.empty())
+        paintForOutlinesRight(m_currentRow, false);
     if (paint)
         emptyStack();
 }

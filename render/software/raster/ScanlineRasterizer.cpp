@@ -230,6 +230,7 @@ void ScanlineRasterizer::reset()
     m_layerCounter = 0;
     m_presentationArgument = 0;
     m_curvePieces.clear();
+    m_outlinesRight.clear();
 }
 
 bool ScanlineRasterizer::addShape(REdge* edges, RColor* fills, uintptr_t clipChain, BlendStack* blendStack)
@@ -319,10 +320,16 @@ void ScanlineRasterizer::insertEdges(REdge* edges, bool resetClones)
 // nothing. Text files all its glyphs as one shape whose box, not ink, meets
 // a dirty rectangle, and those glyphs' edges were stepped and counted on
 // every sub-row of a small clip right of them. A run that does not close is
-// filed whole, so any edge list paints as before. Right of the clip a run
-// stays: its first crossing may be what paints the span up to the clip's
-// end (a fill left open before it, say). Two pixels of margin keep rounded
-// and stepped crossings on their side.
+// filed whole, so any edge list paints as before. Right of the clip such a
+// run is left out too where a span with nothing visible paints nothing
+// (summed or aliased spans): the span up to the clip's end is painted by the
+// first crossing past it that shows, with what is open at the clip's end,
+// and a fill open there is closed by edges of its own right of it. A run is
+// kept as its rows and fills (m_outlinesRight) for a fill that edges never
+// close, whose span only such a run's crossing painted (scanRow). A target
+// passing under a dirty rectangle beside the detailed art right of it had
+// that art's edges set up, sorted and stepped on every sub-row. Two pixels
+// of margin keep rounded and stepped crossings on their side.
 void ScanlineRasterizer::fileOutlines(REdge* edges)
 {
     const auto inRows = [this](const REdge* e) { return !(e->y0 > m_clip.ymax || e->y1 <= m_clip.ymin); };
@@ -332,14 +339,23 @@ void ScanlineRasterizer::fileOutlines(REdge* edges)
                 fileEdge(e);
     };
     const int64_t leftLimit = int64_t(m_clip.xmin) - 2 * int64_t(m_scale);
+    const int64_t rightLimit
+        = emptySpansPaintNothing() ? int64_t(m_clip.xmax) + 2 * int64_t(m_scale) : INT64_MAX;
     REdge* run = edges; // the first edge of the run being followed
     int32_t start = 0; // where the run's walk in y began
     int32_t at = 0; // where it stands
     int8_t sense = 0; // rule 2: the direction of an edge walked downwards
     int64_t maxX = INT64_MIN;
+    int64_t minX = INT64_MAX;
+    int32_t minY = INT32_MAX;
+    int32_t maxY = INT32_MIN;
     const auto widen = [&](const REdge* e) {
-        if (inRows(e))
+        if (inRows(e)) {
             maxX = std::max<int64_t>({ maxX, e->x0, e->x1, e->cx });
+            minX = std::min<int64_t>({ minX, e->x0, e->x1, e->cx });
+            minY = std::min(minY, e->y0);
+            maxY = std::max(maxY, e->y1);
+        }
     };
     const auto begin = [&](REdge* e) {
         run = e;
@@ -347,6 +363,9 @@ void ScanlineRasterizer::fileOutlines(REdge* edges)
         at = e->y1;
         sense = e->direction;
         maxX = INT64_MIN;
+        minX = INT64_MAX;
+        minY = INT32_MAX;
+        maxY = INT32_MIN;
         widen(e);
     };
     REdge* e = edges;
@@ -355,9 +374,11 @@ void ScanlineRasterizer::fileOutlines(REdge* edges)
     while (e && e->fill1) {
         REdge* next = e->next;
         const bool closed = at == start;
-        if (closed) {
-            if (maxX >= leftLimit)
+        if (closed && maxX >= leftLimit) {
+            if (minX <= rightLimit)
                 file(run, next);
+            else if (minY < maxY)
+                m_outlinesRight.push_back({ minY, maxY, run->fill1, run->rule == 0 ? run->fill2 : nullptr });
         }
         if (!next || !next->fill1) {
             if (!closed)
@@ -1575,9 +1596,46 @@ void ScanlineRasterizer::scanRow()
             retireActiveEdge(current);
         }
     }
+    if (!rightOfClip && !m_outlinesRight.empty())
+        paintForOutlinesRight(y, leftOfClip);
     if (!m_leftCrossings.empty())
         dropLeftCrossings();
     emptyStack();
+}
+
+// A row left with its span to the clip's end unpainted: only a fill that
+// its edges never close can be open there (a closed one is closed by edges
+// of its own right of the clip, whose crossing paints the span). The first
+// crossing of an outline filed away right of the clip painted it when that
+// crossing showed: its fill entering above the topmost hiding fill, or a
+// clip fill.
+void ScanlineRasterizer::paintForOutlinesRight(int32_t y, bool leftOfClip)
+{
+    bool shows = false;
+    for (const OutlineRight& outline : m_outlinesRight) {
+        if (y < outline.y0 || y >= outline.y1)
+            continue;
+        if (leftOfClip && !m_leftCrossings.empty()) {
+            // Its crossing would have entered the clip first.
+            settleLeftCrossings();
+            leftOfClip = false;
+        }
+        if (!m_stackTop)
+            return;
+        for (RColor* fill : { outline.fill1, outline.fill2 }) {
+            if (!fill)
+                continue;
+            const RColor* own = fill->cloneForThread(this);
+            if (!own)
+                continue;
+            shows = shows || own->kind == RColor::kClip || !m_topHider || m_topHider == own
+                || m_topHider->layerOrder <= own->layerOrder;
+        }
+        if (shows)
+            break;
+    }
+    if (shows)
+        paintTo(m_clip.xmax);
 }
 
 bool hitTestEdges(const REdge* edges, RColor* fills, SPOINT point)

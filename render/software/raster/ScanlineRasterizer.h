@@ -202,6 +202,15 @@ private:
     void fileOutlines(REdge* edges);
     bool fileTallCurve(REdge* edge);
     void fileEdge(REdge* edge);
+    // Whether a span with nothing visible paints nothing: summed spans and
+    // aliased ones record nothing for it, where a run records an empty
+    // sub-row.
+    bool emptySpansPaintNothing() const
+    {
+        return m_scale == 1
+            || ((m_pixelFormat == 1 || m_pixelFormat == 2) && !(m_scale >= 8 && m_linearLight));
+    }
+    void paintForOutlinesRight(int32_t y, bool leftOfClip);
 
     void addActiveEdges(int32_t y);
     // A record from the edge pool; null when the pool is spent.
@@ -399,6 +408,14 @@ private:
     int32_t m_planeEdgeCount = 0;
     // Pieces of curves split at filing, owned until the next reset.
     std::deque<REdge> m_curvePieces;
+    // Closed outlines left out right of the clip (fileOutlines): their rows
+    // and fills.
+    struct OutlineRight {
+        int32_t y0, y1;
+        RColor* fill1;
+        RColor* fill2;
+    };
+    std::vector<OutlineRight> m_outlinesRight;
     int32_t m_bandStartRow = 0;
     int32_t m_bandFirstRow = 0;
     int32_t m_bandEndRow = 0;

@@ -814,7 +814,9 @@ TEST(RasterShapes, AListIsFiledWhenAnyOfItsEdgesIs)
         { "left of the clip, then in it", { box(1, 4), box(12, 16) }, true },
         { "only left of the clip", { box(1, 4), box(2, 6) }, false },
         { "in the clip", { box(12, 16) }, true },
-        { "right of the clip", { box(30, 36) }, true },
+        { "right of the clip, then in it", { box(30, 36), box(12, 16) }, true },
+        { "only right of the clip", { box(30, 36) }, false },
+        { "left and right of the clip", { box(1, 4), box(30, 36) }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
