@@ -426,6 +426,10 @@ void ScanlineRasterizer::flush()
             paint();
         reset();
         m_keepDestination = true;
+    } else {
+        // Outlines left out right of the clip belong to this batch alone:
+        // the next one's fills may be others, or these filed again.
+        m_outlinesRight.clear();
     }
 }
 
