@@ -261,6 +261,7 @@ void* GCHeap::allocBlocks(size_t count, int flags, size_t alignment)
 
     m_partition.allocatedBlocks += count;
     m_numAllocated += count;
+    m_peakSincePass = std::max(m_peakSincePass, m_numAllocated);
     if (m_oomHandling)
         checkLimitsAfterAlloc();
     m_oomHandling = savedHandling;

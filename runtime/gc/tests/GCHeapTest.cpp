@@ -345,6 +345,71 @@ TEST_F(GCHeapTest, DecommitLeavesTheKeptFreeBlocksWithinTheLimits)
     }
 }
 
+// Cycles on one heap, as a collector's give them: each takes up a burst of
+// blocks over 500 live ones, frees it and ends with a pass. A burst the last
+// two windows between passes both took stays committed for the next; a
+// larger burst seen once, or any burst under the bare rule or past a limit,
+// does not. The live blocks' own window (from the heap's start to its first
+// pass) is the first of them.
+TEST_F(GCHeapTest, DecommitKeepsABurstTheLastTwoCyclesTook)
+{
+    const struct {
+        const char* name;
+        size_t setting;
+        std::vector<size_t> bursts; // blocks, in runs of 100
+        size_t expectedKept; // at the last pass
+        bool softLimitPassed = false;
+        size_t cap = SIZE_MAX; // blocks a call of the last pass gives back
+    } cases[] = {
+        { "a burst two cycles took", 100, { 1500, 1500 }, 1500 },
+        { "the smaller of the last two", 100, { 1500, 1500, 800 }, 800 },
+        { "a larger burst seen once", 100, { 800, 800, 1500 }, 800 },
+        { "the setting when it is larger", 1200, { 800, 800 }, 1200 },
+        { "the bare rule keeps none", 0, { 1500, 1500 }, 0 },
+        { "past the soft limit nothing is kept", 100, { 1500, 1500 }, 0, true },
+        { "a pass cut short keeps the same", 100, { 1500, 1500 }, 1500, false, 50 },
+        { "a pass cut short gives back the same", 100, { 800, 800, 1500 }, 800, false, 50 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GCHeapSettings settings = defaultSettings();
+        settings.initialSize = 64;
+        settings.keptFreeBlocks = c.setting;
+        settings.softLimit = c.softLimitPassed ? 1200 : 0;
+        GCHeap* h = makeHeap(settings);
+        std::vector<void*> live;
+        for (int i = 0; i < 5; ++i)
+            live.push_back(h->allocBlocks(100, GCHeap::kExpand));
+        h->decommit();
+        for (size_t cycle = 0; cycle < c.bursts.size(); ++cycle) {
+            std::vector<void*> burst;
+            for (size_t b = 0; b < c.bursts[cycle]; b += 100)
+                burst.push_back(h->allocBlocks(100, GCHeap::kExpand));
+            for (void* run : burst)
+                h->freeBlocks(run);
+            if (cycle + 1 < c.bursts.size()) {
+                h->decommit();
+                continue;
+            }
+            const size_t size = h->committedBlocks();
+            const size_t free = h->freeBlockCount();
+            const size_t before = h->decommittedBlocks();
+            ASSERT_GT(free * 100, size * 25);
+            const size_t excess = (free * 100 - size * 25) / 100;
+            size_t expected = free > c.expectedKept ? std::min(excess, free - c.expectedKept) : 0;
+            if (expected < 32 && free > 32 + c.expectedKept)
+                expected = 32;
+            int calls = 0;
+            while (h->decommit(c.cap) && ++calls < 1000) { }
+            EXPECT_EQ(h->decommittedBlocks() - before, expected);
+            EXPECT_TRUE(h->checkConsistency());
+        }
+        for (void* run : live)
+            h->freeBlocks(run);
+        GCHeap::destroy();
+    }
+}
+
 // The block marks of the last verbose heap map in out, by block address
 // ('1' in use, '0' free, '-' decommitted or not yet committed).
 std::map<uintptr_t, char> lastHeapMap(const std::string& out)
