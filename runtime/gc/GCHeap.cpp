@@ -487,7 +487,11 @@ void GCHeap::freeBlocksLocked(void* address)
     clearFreedRun(run->baseAddr, run->size * kBlockSize);
     m_partition.allocatedBlocks -= run->size;
     m_numAllocated -= run->size;
-    addToFreeList(run, true);
+    // Cleared, so it goes back clean: a zeroed request that gets it would
+    // otherwise clear it a second time. A dirty neighbour it merges with
+    // still makes the merged run dirty.
+    run->dirty = false;
+    addToFreeList(run, false);
 }
 
 // --- Free lists (the index: GCHeapFreeLists.cpp) ------------------------------

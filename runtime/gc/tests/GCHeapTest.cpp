@@ -148,39 +148,60 @@ TEST_F(GCHeapTest, DedicatedRegionsOfALargePageStartOnItsBoundary)
 
 TEST_F(GCHeapTest, GrowthKeepsTheTableConsistent)
 {
-    GCHeapSettings settings = defaultSettings();
-    settings.initialSize = 32;
-    GCHeap* h = makeHeap(settings);
-    std::vector<void*> runs;
-    int tableMoves = 0;
-    for (int i = 0; i < 60; ++i) {
-        // Sizes that make the table move and new regions appear; every
-        // other run is freed again, so free runs link into the table.
-        const size_t tableBlocks = h->tableRunBlocks();
-        runs.push_back(h->allocBlocks(size_t(1 + (i * 37) % 250), GCHeap::kExpand));
-        ASSERT_NE(runs.back(), nullptr);
-        std::memset(runs.back(), i + 1, kBlockSize);
-        tableMoves += h->tableRunBlocks() != tableBlocks;
-        if (i % 3 == 2) {
-            h->freeBlocks(runs[size_t(i) - 1]);
-            runs[size_t(i) - 1] = nullptr;
+    // Where the table's pages move, and where it is copied (memory from the
+    // C library, without reserved address space).
+    for (const bool reserved : { true, false }) {
+        SCOPED_TRACE(reserved ? "reserved address space" : "the C library's memory");
+        GCHeapSettings settings = defaultSettings();
+        settings.initialSize = 32;
+        settings.useReservedAddressSpace = reserved;
+        GCHeap* h = makeHeap(settings);
+        std::vector<void*> runs;
+        int tableMoves = 0;
+        for (int i = 0; i < 60; ++i) {
+            // Sizes that make the table move and new regions appear; every
+            // other run is freed again, so free runs link into the table.
+            const size_t tableBlocks = h->tableRunBlocks();
+            runs.push_back(h->allocBlocks(size_t(1 + (i * 37) % 250), GCHeap::kExpand));
+            ASSERT_NE(runs.back(), nullptr);
+            std::memset(runs.back(), i + 1, kBlockSize);
+            tableMoves += h->tableRunBlocks() != tableBlocks;
+            if (i % 3 == 2) {
+                h->freeBlocks(runs[size_t(i) - 1]);
+                runs[size_t(i) - 1] = nullptr;
+            }
+            ASSERT_TRUE(h->checkConsistency()) << "after allocation " << i;
         }
-        ASSERT_TRUE(h->checkConsistency()) << "after allocation " << i;
-    }
-    EXPECT_GT(tableMoves, 2);
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (runs[i]) {
-            EXPECT_EQ(static_cast<char*>(runs[i])[kBlockSize - 1], char(i + 1)) << "run " << i;
+        EXPECT_GT(tableMoves, 2);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (runs[i]) {
+                EXPECT_EQ(static_cast<char*>(runs[i])[kBlockSize - 1], char(i + 1)) << "run " << i;
+            }
         }
+        std::erase(runs, nullptr);
+        for (size_t i = 0; i < runs.size(); i += 2)
+            h->freeBlocks(runs[i]);
+        ASSERT_TRUE(h->checkConsistency());
+        for (size_t i = 1; i < runs.size(); i += 2)
+            h->freeBlocks(runs[i]);
+        EXPECT_EQ(h->allocatedBlocks(), h->tableRunBlocks() + h->regionRecordBlocks());
+        EXPECT_TRUE(h->checkConsistency());
+
+        // Every block left, the old tables' among them, reads zero when a
+        // zeroed request takes it: the runs that go back clean are not cleared
+        // again.
+        std::vector<char*> blocks;
+        while (char* block = static_cast<char*>(h->allocBlocks(1, GCHeap::kZero | GCHeap::kCanFail))) {
+            blocks.push_back(block);
+            ASSERT_EQ(std::count(block, block + kBlockSize, 0), std::ptrdiff_t(kBlockSize))
+                << "block " << blocks.size();
+        }
+        EXPECT_GT(blocks.size(), 250u);
+        for (char* block : blocks)
+            h->freeBlocks(block);
+        EXPECT_TRUE(h->checkConsistency());
+        GCHeap::destroy();
     }
-    std::erase(runs, nullptr);
-    for (size_t i = 0; i < runs.size(); i += 2)
-        h->freeBlocks(runs[i]);
-    ASSERT_TRUE(h->checkConsistency());
-    for (size_t i = 1; i < runs.size(); i += 2)
-        h->freeBlocks(runs[i]);
-    EXPECT_EQ(h->allocatedBlocks(), h->tableRunBlocks() + h->regionRecordBlocks());
-    EXPECT_TRUE(h->checkConsistency());
 }
 
 TEST_F(GCHeapTest, RunLookups)
@@ -196,6 +217,8 @@ TEST_F(GCHeapTest, RunLookups)
     EXPECT_EQ(h->runContaining(run + 17), nullptr) << "a free run holds nothing";
 }
 
+// A freed run goes back clean (it was cleared), so a zeroed request that
+// takes it clears nothing: this is what makes that safe.
 TEST_F(GCHeapTest, FreedMemoryReadsAsZero)
 {
     GCHeap* h = makeHeap();
