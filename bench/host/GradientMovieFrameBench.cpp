@@ -14,6 +14,13 @@
 // and reads the frame back, which cairo is spared. "shapesShare" is the
 // share of the stage the shapes cover; "ms" is one frame of ours; "ratio"
 // ours / cairo's.
+//
+// BM_GradientMovieFrameUnpresented paints the same frames and leaves the
+// layer unpresented, as a headless run does for the frames it does not
+// write: the texture still takes every band committed, but the quad is not
+// drawn through the system's GL driver and nothing is read back. Beside the
+// first, it shows what the present costs and what the rest of the frame
+// (the timeline's step, the render data and the raster) does.
 #include "bench/BenchPeer.h"
 #include "bench/host/PaintedShare.h"
 #include "platform/ios/gl/EAGLLayer.h"
@@ -178,7 +185,7 @@ void cairoFrame(cairo_t* cr, const Movie& movie, const std::vector<cairo_pattern
     }
 }
 
-void BM_GradientMovieFrame(benchmark::State& state)
+void playFrames(benchmark::State& state, bool presented)
 {
     const Movie movie = readMovie(VH_GRADIENT_MOVIE_DESCRIPTION);
     if (movie.frames.empty() || movie.blobs.empty()) {
@@ -198,6 +205,7 @@ void BM_GradientMovieFrame(benchmark::State& state)
             // The first frame paints the whole stage: not timed.
             session.runFrame();
             state.counters["shapesShare"] = vhbench::paintedShare(session.layer().presentedImage());
+            session.layer().presentsUnread = !presented;
             double seconds = 0;
             int64_t frames = 0;
             size_t peerFrame = 0;
@@ -224,6 +232,17 @@ void BM_GradientMovieFrame(benchmark::State& state)
         cairo_pattern_destroy(p);
 }
 
+void BM_GradientMovieFrame(benchmark::State& state)
+{
+    playFrames(state, true);
+}
+
+void BM_GradientMovieFrameUnpresented(benchmark::State& state)
+{
+    playFrames(state, false);
+}
+
 BENCHMARK(BM_GradientMovieFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GradientMovieFrameUnpresented)->Unit(benchmark::kMillisecond);
 
 } // namespace gradientmovieframe

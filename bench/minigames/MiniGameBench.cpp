@@ -83,11 +83,17 @@ public:
         return game::construct(t, (std::string("verodIred.screens.") + cls).c_str(),
             { host, game::get(t, clip, "holder"), game::textAtom(t, type) });
     }
+    // The game destroyed, then its host taken down as the game's next
+    // screen takes it down (its clip back in the overlay it was made in):
+    // a host left standing keeps its frame listener, and every later
+    // frame of the program would run its frame script too.
     void drop(Toplevel* t, Atom g)
     {
         game::call(t, g, "destroy");
         const Atom clip = game::get(t, game::get(t, module(t), "miniGameScreen"), "clip");
         game::call(t, root()->toAtom(), "removeChild", { clip });
+        game::call(t, module(t, "gameOverlay"), "addChild", { clip });
+        game::call(t, module(t), "removeMiniGameScreen");
     }
 };
 

@@ -25,9 +25,36 @@ Atom strings(Toplevel* t)
     return definition(t, "quillane.api.utils.StringUtility");
 }
 
+// Every property of a text format, as the field reports them.
+constexpr const char* kFormatProperties[] = { "align", "blockIndent", "bold", "bullet", "color", "display",
+    "font", "indent", "italic", "kerning", "leading", "leftMargin", "letterSpacing", "rightMargin", "size",
+    "tabStops", "target", "underline", "url" };
+
+// Whether a fit would leave the field as it is: it shows value at size from
+// y, all of it in the format new text gets, and the text has room there, so
+// the reset changes nothing and no pass shrinks it. Such a field is left
+// alone; fitting it again would lay it out and paint it again unchanged.
+bool alreadyFitted(Toplevel* t, Atom field, Atom value, double size, double y)
+{
+    if (shop::textOf(t, get(t, field, "text")) != shop::textOf(t, value)
+        || shop::numberAt(t, field, "y") != y)
+        return false;
+    const Atom shown = call(t, field, "getTextFormat", { number(t, -1), number(t, -1) });
+    const Atom fresh = get(t, field, "defaultTextFormat");
+    if (shop::numberAt(t, shown, "size") != size)
+        return false;
+    for (const char* name : kFormatProperties)
+        if (shop::textOf(t, get(t, shown, name)) != shop::textOf(t, get(t, fresh, name)))
+            return false;
+    constexpr double kPadding = 4; // as the fit measures
+    return shop::numberAt(t, field, "textWidth") + kPadding <= shop::numberAt(t, field, "width");
+}
+
 // The field reset to its size and place, then shrunk until the text fits.
 void fitText(Toplevel* t, Atom field, Atom value, double size, double y)
 {
+    if (alreadyFitted(t, field, value, size, y))
+        return;
     call(t, strings(t), "resetTextSize", { field, number(t, size), number(t, y) });
     set(t, field, "text", value);
     call(t, strings(t), "resizeTextToFit", { field, value, number(t, 5), textAtom(t, "center") });

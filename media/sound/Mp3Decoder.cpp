@@ -52,10 +52,11 @@ struct Mp3Decoding {
 
 namespace {
 
-int16_t toSample(mad_fixed_t v)
+int16_t toSample(mad_fixed_t sample)
 {
-    // Round at bit 28 - 16, then clamp.
-    v += mad_fixed_t(1) << (MAD_F_FRACBITS - 16);
+    // Round at bit 28 - 16, then clamp. A broken stream can synthesise
+    // samples near the type's limit, so the rounding is done wide.
+    int64_t v = int64_t(sample) + (int64_t(1) << (MAD_F_FRACBITS - 16));
     if (v >= MAD_F_ONE)
         v = MAD_F_ONE - 1;
     else if (v < -MAD_F_ONE)

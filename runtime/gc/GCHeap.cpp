@@ -261,6 +261,7 @@ void* GCHeap::allocBlocks(size_t count, int flags, size_t alignment)
 
     m_partition.allocatedBlocks += count;
     m_numAllocated += count;
+    m_peakSincePass = std::max(m_peakSincePass, m_numAllocated);
     if (m_oomHandling)
         checkLimitsAfterAlloc();
     m_oomHandling = savedHandling;
@@ -486,7 +487,11 @@ void GCHeap::freeBlocksLocked(void* address)
     clearFreedRun(run->baseAddr, run->size * kBlockSize);
     m_partition.allocatedBlocks -= run->size;
     m_numAllocated -= run->size;
-    addToFreeList(run, true);
+    // Cleared, so it goes back clean: a zeroed request that gets it would
+    // otherwise clear it a second time. A dirty neighbour it merges with
+    // still makes the merged run dirty.
+    run->dirty = false;
+    addToFreeList(run, false);
 }
 
 // --- Free lists (the index: GCHeapFreeLists.cpp) ------------------------------

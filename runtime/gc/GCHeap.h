@@ -251,6 +251,12 @@ private:
     size_t m_numDecommitted = 0;
     size_t m_numLargeBlocks = 0;
     size_t m_numAllocated = 0;
+    // The blocks a cycle took up between two decommit passes: the most in
+    // use since the last pass, over what was in use at it; and the last
+    // cycle's. A pass keeps committed a burst both cycles took (decommit).
+    size_t m_passAllocated = 0;
+    size_t m_peakSincePass = 0;
+    size_t m_lastBurst = 0;
     FixedMalloc* m_fixedMalloc = nullptr;
     size_t m_externalBytes = 0;
     tvmplus::SpinLock m_lock;

@@ -24,18 +24,36 @@ bool GCHeap::decommit(size_t maxBlocks)
     // 1. The target: the excess over 25 % free, or what brings the heap back
     // under a limit it passed. Within the limits the excess leaves the kept
     // free blocks committed as well; past a limit nothing is kept.
+    //
+    // The kept blocks are the setting's, or more when the last two cycles
+    // each took up more between their passes: the next cycle will take
+    // them again, and giving them back only makes it commit and fault
+    // them in anew. A burst seen once (a screen built and let go) is not
+    // kept, and the high-water mark stays where those cycles put it.
+    // Setting 0 is the bare rule.
     const bool overHard = size > hard && allocated < hard;
     const bool overSoft = soft != 0 && allocated < soft && size > soft;
-    const size_t kept = overHard || overSoft ? 0 : m_settings.keptFreeBlocks;
+    const size_t burst = m_peakSincePass > m_passAllocated ? m_peakSincePass - m_passAllocated : 0;
+    const size_t repeated = std::min(burst, m_lastBurst);
+    const size_t setting = m_settings.keptFreeBlocks;
+    const size_t kept = overHard || overSoft || setting == 0 ? 0 : std::max(setting, repeated);
+    // A pass cut short by its cap goes on in a later call within the same
+    // window; any other ends it, and the next cycle's burst starts here.
+    auto endWindow = [&] {
+        m_lastBurst = burst;
+        m_passAllocated = m_peakSincePass = m_numAllocated;
+    };
     size_t target = 0;
-    if (free * 100 > size * 25 && free > kept)
+    if (free * 100 > size * 25 && free > kept) {
         target = std::min((free * 100 - size * 25) / 100, free - kept);
-    else if (overHard)
+    } else if (overHard) {
         target = size - hard + 1;
-    else if (overSoft)
+    } else if (overSoft) {
         target = size - soft + 1;
-    else
+    } else {
+        endWindow();
         return false;
+    }
     // 2. At least a granule (when that leaves the kept blocks), never below
     // the initial size.
     if (target < kExpansionGranule && free > kExpansionGranule + kept)
@@ -58,8 +76,10 @@ bool GCHeap::decommit(size_t maxBlocks)
     // those are never adjacent). The queue is settled before anything that
     // looks at free neighbours (finding a block for a region record) and
     // when it is full.
-    if (target == 0)
+    if (target == 0) {
+        endWindow();
         return false;
+    }
     HeapPartition& p = m_partition;
     PageRange chosen[kPageRangeBatch];
     size_t count = 0;
@@ -74,8 +94,10 @@ bool GCHeap::decommit(size_t maxBlocks)
                     break;
             }
             // Removing a range may need a region record; never grow for it here.
-            if (!ensureRegionRecord(false))
+            if (!ensureRegionRecord(false)) {
+                endWindow();
                 return false;
+            }
             HeapBlock* sentinel = &p.freelists[list];
             HeapBlock* run = sentinel->prev;
             while (run != sentinel) {
@@ -123,6 +145,8 @@ bool GCHeap::decommit(size_t maxBlocks)
     if (m_settings.verbose)
         dumpHeapLocked();
     checkStatusReturnToNormal();
+    if (!capped)
+        endWindow();
     return capped;
 }
 

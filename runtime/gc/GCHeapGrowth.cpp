@@ -41,8 +41,9 @@ HeapBlock* rebase(HeapBlock* link, HeapBlock* oldTable, size_t oldLength, HeapBl
 }
 
 // The table moves to table (tableBlocks blocks at the start of new memory):
-// its entries, and every free-list link into it.
-void moveTable(HeapPartition& p, bool ownMappings, HeapBlock* oldTable, size_t oldLength, HeapBlock* table,
+// its entries, and every free-list link into it. True when the old table's
+// pages moved, which leaves its run reading as zero (and filled again).
+bool moveTable(HeapPartition& p, bool ownMappings, HeapBlock* oldTable, size_t oldLength, HeapBlock* table,
     size_t tableBlocks)
 {
     // The old table's pages move whole when they are our own mappings:
@@ -55,6 +56,10 @@ void moveTable(HeapPartition& p, bool ownMappings, HeapBlock* oldTable, size_t o
         : 0;
     char* const rest = reinterpret_cast<char*>(table) + movedBlocks * kBlockSize;
     populatePages(rest, (tableBlocks - movedBlocks) * kBlockSize);
+    // The old run is left with fresh zero pages and no memory; it goes back
+    // clean, and a run handed out holds its memory, as every other does.
+    if (movedBlocks)
+        populatePages(oldTable, movedBlocks * kBlockSize);
     if (!movedBlocks)
         std::memcpy(static_cast<void*>(table), oldTable, oldLength * sizeof(HeapBlock));
     // Only free runs link to each other: walk the lists, not every entry.
@@ -69,6 +74,7 @@ void moveTable(HeapPartition& p, bool ownMappings, HeapBlock* oldTable, size_t o
     for (HeapBlock*& first : p.firstOfSize)
         if (first)
             first = rebase(first, oldTable, oldLength, table);
+    return movedBlocks != 0;
 }
 
 } // namespace
@@ -194,10 +200,12 @@ int GCHeap::expandHeap(size_t count)
         contiguous = lastRun->endAddr() == memory;
     }
     HeapBlock* table = oldTable;
+    bool oldTableReadsZero = false;
     if (tableMoves) {
         table = reinterpret_cast<HeapBlock*>(memory);
         if (oldLength != 0)
-            moveTable(p, m_settings.useReservedAddressSpace, oldTable, oldLength, table, tableBlocks);
+            oldTableReadsZero
+                = moveTable(p, m_settings.useReservedAddressSpace, oldTable, oldLength, table, tableBlocks);
         else
             populatePages(memory, tableBlocks * kBlockSize);
     }
@@ -246,13 +254,16 @@ int GCHeap::expandHeap(size_t count)
     }
     addToFreeList(run, false);
 
-    // 9. The old table's run is free now.
+    // 9. The old table's run is free now: clean when its pages moved (they
+    // read as zero), else dirty. A dirty run makes every free run it merges
+    // with dirty, and each block then taken from those is cleared again.
     if (tableMoves && oldTable) {
         HeapBlock* old = entryFor(oldTable);
         const size_t oldBlocks = old->size;
         p.allocatedBlocks -= oldBlocks;
         m_numAllocated -= oldBlocks;
-        addToFreeList(old, true);
+        old->dirty = !oldTableReadsZero;
+        addToFreeList(old, !oldTableReadsZero);
     }
 
     if (m_settings.verbose) {

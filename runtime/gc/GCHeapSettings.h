@@ -34,8 +34,10 @@ struct GCHeapSettings {
     // its limits, on top of the pass's own 25 %: a burst of short-lived
     // objects frees and takes back about this much every cycle, and giving
     // it back each time makes the next cycle commit and fault it in again
-    // (some 8 ms a cycle for 15 MB). 0 ("VHGC_HEAP_KEPT_FREE=0") gives back
-    // the whole excess over a quarter free at each pass.
+    // (some 8 ms a cycle for 15 MB). A pass keeps more when the last two
+    // cycles each took up more (GCHeap::decommit). 0
+    // ("VHGC_HEAP_KEPT_FREE=0") gives back the whole excess over a quarter
+    // free at each pass.
     size_t keptFreeBlocks = 4096;
     size_t hardLimit = std::numeric_limits<size_t>::max(); // all ones: no limit
     size_t softLimit = 0; // 0: none

@@ -10,6 +10,7 @@
 #include "text/classic/FieldDrawing.h"
 #include "text/classic/FieldTexture.h"
 #include "text/classic/RichEdit.h"
+#include "text/classic/SSaffronRenderer.h"
 #include "text/classic/TextRenderSettings.h"
 
 #include <algorithm>

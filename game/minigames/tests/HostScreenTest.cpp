@@ -133,9 +133,12 @@ TEST_F(HostScreenTest, WithoutTicketsVerovevSaysSoAndTheNextDayStarts)
         EXPECT_FALSE(atomIsNull(get(module(), "hud")));
         EXPECT_EQ(numberOf(user(), "totalTickets"), 0);
         EXPECT_EQ(slotBytes(), before);
-        // Taken down: off the overlay, Verovev's parts off his body.
+        // Taken down: off the overlay, no longer called each frame (the
+        // frame's listeners reach clips off the stage too), Verovev's parts
+        // off his body.
         const Atom kept = get(get(module(), "gameOverlay"), "keptForTest");
         EXPECT_TRUE(atomIsNull(get(get(kept, "0"), "parent")));
+        EXPECT_EQ(call(get(kept, "0"), "hasEventListener", { text("enterFrame") }), kFalseAtom);
         EXPECT_EQ(numberOf(get(get(kept, "1"), "body"), "numChildren"), 0);
         EXPECT_FALSE(logged("Error removing parts of customer"));
     }),

@@ -335,10 +335,10 @@ TEST_F(MiniGameProgramTest, TheMenusSkeeballIsWonItsPrizeRevealedAndSkipLeadsToT
         { host(72), 190, 330, 0xE17FB6u, "Verovev slid in" },
         { host(82), 300, 230, 0xD8E8F8u, "no speech bubble yet" },
         { host(92), 300, 230, 0xFFFFFFu, "Verovev speaks" },
-        { host(92), 180, 565, 0x444444u, "no star earned yet" },
+        { host(92), 180, 565, 0x505050u, "no star earned yet" },
         { host(202), 587, 140, 0x4050B0u, "the skeeball board's prize hole" },
         { host(262), 568, 320, 0xFFF8E0u, "the prize revealed" },
-        { host(262), 180, 565, 0x98622Cu, "one bronze star" },
+        { host(262), 180, 565, 0xC07830u, "one bronze star" },
         { host(492), 568, 320, 0xF8F0E0u, "the next day's panel" },
         { host(552), 940, 585, 0x3060D0u, "the street's day ribbon" },
     });
@@ -400,7 +400,7 @@ TEST_F(MiniGameProgramTest, TheMenusBattingGameStrikesTheBatterOutForItsPrize)
     }
     // The reveal: the prize and one bronze star.
     EXPECT_EQ(rgbAt(m_frames, game(500), 568, 320), 0xFFF8E0u);
-    EXPECT_EQ(rgbAt(m_frames, game(500), 180, 565), 0x98622Cu);
+    EXPECT_EQ(rgbAt(m_frames, game(500), 180, 565), 0xC07830u);
     // The slot: the ticket spent, the batting game's prize count and the
     // prize among the clothes.
     expectSlotHolds({ 0, 0, 0, 0, 0, 0, 1 }, "tint_polo_4");
@@ -467,7 +467,7 @@ TEST_F(MiniGameProgramTest, TheMenusSliderIsWonBySwipesToTheGoal)
         { game(130), 875, 440, kGoal, "the goal four tiles below it" },
         { game(170), 845, 413, kBall, "the ball on the goal" },
         { game(230), 568, 320, 0xFFF8E0u, "the prize revealed" },
-        { game(230), 180, 565, 0x98622Cu, "one bronze star" },
+        { game(230), 180, 565, 0xC07830u, "one bronze star" },
     });
     expectSlotHolds({ 0, 0, 0, 1, 0, 0, 0 }, "tint_tshirt_splatter");
     expectPaintedAsWhole();
@@ -506,7 +506,7 @@ TEST_F(MiniGameProgramTest, TheMenusMessIsWonByTappingItsObjects)
             EXPECT_EQ(rgbAt(m_frames, at.frame, thumbs[i].x, 600), i < at.ticked ? kTick : thumbs[i].picture)
                 << "thumbnail " << i << " on frame " << at.frame;
     EXPECT_EQ(rgbAt(m_frames, game(170), 568, 320), 0xFFF8E0u);
-    EXPECT_EQ(rgbAt(m_frames, game(170), 180, 565), 0x98622Cu);
+    EXPECT_EQ(rgbAt(m_frames, game(170), 180, 565), 0xC07830u);
     expectSlotHolds({ 0, 0, 0, 0, 0, 1, 0 }, "furni_bigtop_balloons");
     expectPaintedAsWhole();
 }
@@ -531,7 +531,7 @@ TEST_F(MiniGameProgramTest, TheMenusPipesAreTurnedAndFillTheBowl)
         { game(90), 150, 625, 0x402010u, "the bowl empty" },
         { game(150), 150, 625, 0xC01810u, "the bowl filled" },
         { game(210), 568, 320, 0xFFF8E0u, "the prize revealed" },
-        { game(210), 180, 565, 0x98622Cu, "one bronze star" },
+        { game(210), 180, 565, 0xC07830u, "one bronze star" },
     });
     expectSlotHolds({ 0, 0, 0, 0, 1, 0, 0 }, "furni_easter_table_small");
     expectPaintedAsWhole();
@@ -568,7 +568,7 @@ TEST_F(MiniGameProgramTest, TheMenusFashionIsWonByTheOutfitRemembered)
         { game(320), 755, 150, kOff, "thumbnail 3 left" },
         { game(390), 568, 320, 0x60E060u, "the match's \"yes\"" },
         { game(470), 568, 320, 0xFFF8E0u, "the prize revealed" },
-        { game(470), 180, 565, 0x98622Cu, "one bronze star" },
+        { game(470), 180, 565, 0xC07830u, "one bronze star" },
     });
     expectSlotHolds({ 0, 0, 1, 0, 0, 0, 0 }, "furni_bigtop_gumball_caramelapple");
     expectPaintedAsWhole();
@@ -600,10 +600,10 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheHostWhoseSkeeballIsWonAndSkipp
         { at(72), 190, 330, 0xE17FB6u, "Verovev slid in" },
         { at(82), 300, 230, 0xD8E8F8u, "no speech bubble yet" },
         { at(92), 300, 230, 0xFFFFFFu, "Verovev speaks" },
-        { at(92), 180, 565, 0x444444u, "no star earned yet" },
+        { at(92), 180, 565, 0x505050u, "no star earned yet" },
         { at(202), 587, 140, 0x4050B0u, "the skeeball board's prize hole" },
         { at(262), 568, 320, 0xFFF8E0u, "the prize revealed" },
-        { at(262), 180, 565, 0x98622Cu, "one bronze star" },
+        { at(262), 180, 565, 0xC07830u, "one bronze star" },
         { at(492), 568, 320, 0xF8F0E0u, "the between-days panel" },
     };
     playDayWriting(in, at(492), seen);
@@ -686,7 +686,7 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensThePipesOnTheNextDay)
         { game(90), 150, 625, 0x402010u, "the bowl empty" },
         { game(170), 150, 625, 0xC07010u, "the bowl filled" },
         { game(210), 568, 320, 0xFFF8E0u, "the prize revealed" },
-        { game(210), 180, 565, 0x98622Cu, "one bronze star" },
+        { game(210), 180, 565, 0xC07830u, "one bronze star" },
     };
     playDayWriting(in, game(210), seen);
     ASSERT_NO_FATAL_FAILURE(expectRan());
@@ -731,7 +731,7 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheDressUpGameOnTheNextDay)
         { game(320), 875, 270, kOff, "thumbnail 7 left" },
         { game(390), 568, 320, 0x60E060u, "the match's \"yes\"" },
         { game(470), 568, 320, 0xFFF8E0u, "the prize revealed" },
-        { game(470), 180, 565, 0x98622Cu, "one bronze star" },
+        { game(470), 180, 565, 0xC07830u, "one bronze star" },
     };
     playDayWriting(in, game(470), seen);
     ASSERT_NO_FATAL_FAILURE(expectRan());

@@ -3,7 +3,9 @@
 // owned, the swatches of a garment's colour slots, the month clothing is
 // judged by, and the holiday colours a garment takes before one is chosen.
 #include "game/shop/tests/ShopFixture.h"
+#include "player/display/natives/DisplayObjectObject.h"
 
+#include <functional>
 #include <string>
 
 namespace tvmplus::gametest::shopdetailstest {
@@ -75,6 +77,76 @@ TEST_F(ShopDetailsTest, TheButtonFollowsTheTipsAndWhatIsOwned)
         EXPECT_FALSE(visible(part("pointspanel")));
     }),
         "");
+}
+
+// The effect line is fitted as the title is: reset to 12 points at y 16,
+// shrunk until it fits. A field that already shows the effect so is left
+// alone (not laid out and painted again); any difference is fitted away.
+TEST_F(ShopDetailsTest, AnEffectLineIsFittedAgainOnlyWhenItDiffers)
+{
+    const char* kItem = "furni_holi_table_small";
+    struct Case {
+        const char* name;
+        std::function<void(Atom)> change; // null: none
+        bool shrinks;
+    };
+    const Case cases[] = {
+        { "unchanged", nullptr, false },
+        { "other text", [this](Atom f) { put(f, "text", text("Other")); }, false },
+        { "moved", [this](Atom f) { put(f, "y", num(30)); }, false },
+        { "larger",
+            [this](Atom f) {
+                const Atom format = call(f, "getTextFormat", { num(-1), num(-1) });
+                put(format, "size", num(20));
+                call(f, "setTextFormat", { format, num(-1), num(-1) });
+            },
+            false },
+        { "new text coloured",
+            [this](Atom f) {
+                const Atom format = get(f, "defaultTextFormat");
+                put(format, "color", num(0xFF0000));
+                put(f, "defaultTextFormat", format);
+            },
+            false },
+        { "no room", [this](Atom f) { put(f, "width", num(20)); }, true },
+    };
+    bool opened = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Atom field = kNullAtom;
+        ASSERT_EQ(inMovie([&] {
+            if (!opened)
+                openShop();
+            opened = true;
+            call(shop(), "selectMode", { text("furniture") });
+            details(kItem);
+            field = get(part("pointspanel"), "bonus_txt");
+        }),
+            "");
+        // A frame's calculation: the field is drawn and unmarked.
+        m_session.runFrame();
+        ASSERT_EQ(inMovie([&] {
+            const std::string effect = textIn(field);
+            ASSERT_FALSE(effect.empty());
+            if (c.change)
+                c.change(field);
+            details(kItem);
+            const SObject* node = static_cast<DisplayObjectObject*>(game::objectOf(field))->node();
+            EXPECT_EQ(node->hasFlag(SObject::kContentChanged), c.change != nullptr);
+            EXPECT_EQ(textIn(field), effect);
+            const Atom shown = call(field, "getTextFormat", { num(-1), num(-1) });
+            if (c.shrinks) {
+                // Smaller text is centred on the line it had.
+                EXPECT_LT(numberOf(shown, "size"), 12);
+                EXPECT_GT(numberOf(field, "y"), 16);
+            } else {
+                EXPECT_EQ(numberOf(shown, "size"), 12);
+                EXPECT_EQ(numberOf(field, "y"), 16);
+            }
+            EXPECT_EQ(numberOf(get(field, "defaultTextFormat"), "color"), numberOf(shown, "color"));
+        }),
+            "");
+    }
 }
 
 TEST_F(ShopDetailsTest, SwatchesPackToTheLeftAndSkipFollowingSlots)

@@ -148,39 +148,60 @@ TEST_F(GCHeapTest, DedicatedRegionsOfALargePageStartOnItsBoundary)
 
 TEST_F(GCHeapTest, GrowthKeepsTheTableConsistent)
 {
-    GCHeapSettings settings = defaultSettings();
-    settings.initialSize = 32;
-    GCHeap* h = makeHeap(settings);
-    std::vector<void*> runs;
-    int tableMoves = 0;
-    for (int i = 0; i < 60; ++i) {
-        // Sizes that make the table move and new regions appear; every
-        // other run is freed again, so free runs link into the table.
-        const size_t tableBlocks = h->tableRunBlocks();
-        runs.push_back(h->allocBlocks(size_t(1 + (i * 37) % 250), GCHeap::kExpand));
-        ASSERT_NE(runs.back(), nullptr);
-        std::memset(runs.back(), i + 1, kBlockSize);
-        tableMoves += h->tableRunBlocks() != tableBlocks;
-        if (i % 3 == 2) {
-            h->freeBlocks(runs[size_t(i) - 1]);
-            runs[size_t(i) - 1] = nullptr;
+    // Where the table's pages move, and where it is copied (memory from the
+    // C library, without reserved address space).
+    for (const bool reserved : { true, false }) {
+        SCOPED_TRACE(reserved ? "reserved address space" : "the C library's memory");
+        GCHeapSettings settings = defaultSettings();
+        settings.initialSize = 32;
+        settings.useReservedAddressSpace = reserved;
+        GCHeap* h = makeHeap(settings);
+        std::vector<void*> runs;
+        int tableMoves = 0;
+        for (int i = 0; i < 60; ++i) {
+            // Sizes that make the table move and new regions appear; every
+            // other run is freed again, so free runs link into the table.
+            const size_t tableBlocks = h->tableRunBlocks();
+            runs.push_back(h->allocBlocks(size_t(1 + (i * 37) % 250), GCHeap::kExpand));
+            ASSERT_NE(runs.back(), nullptr);
+            std::memset(runs.back(), i + 1, kBlockSize);
+            tableMoves += h->tableRunBlocks() != tableBlocks;
+            if (i % 3 == 2) {
+                h->freeBlocks(runs[size_t(i) - 1]);
+                runs[size_t(i) - 1] = nullptr;
+            }
+            ASSERT_TRUE(h->checkConsistency()) << "after allocation " << i;
         }
-        ASSERT_TRUE(h->checkConsistency()) << "after allocation " << i;
-    }
-    EXPECT_GT(tableMoves, 2);
-    for (size_t i = 0; i < runs.size(); ++i) {
-        if (runs[i]) {
-            EXPECT_EQ(static_cast<char*>(runs[i])[kBlockSize - 1], char(i + 1)) << "run " << i;
+        EXPECT_GT(tableMoves, 2);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (runs[i]) {
+                EXPECT_EQ(static_cast<char*>(runs[i])[kBlockSize - 1], char(i + 1)) << "run " << i;
+            }
         }
+        std::erase(runs, nullptr);
+        for (size_t i = 0; i < runs.size(); i += 2)
+            h->freeBlocks(runs[i]);
+        ASSERT_TRUE(h->checkConsistency());
+        for (size_t i = 1; i < runs.size(); i += 2)
+            h->freeBlocks(runs[i]);
+        EXPECT_EQ(h->allocatedBlocks(), h->tableRunBlocks() + h->regionRecordBlocks());
+        EXPECT_TRUE(h->checkConsistency());
+
+        // Every block left, the old tables' among them, reads zero when a
+        // zeroed request takes it: the runs that go back clean are not cleared
+        // again.
+        std::vector<char*> blocks;
+        while (char* block = static_cast<char*>(h->allocBlocks(1, GCHeap::kZero | GCHeap::kCanFail))) {
+            blocks.push_back(block);
+            ASSERT_EQ(std::count(block, block + kBlockSize, 0), std::ptrdiff_t(kBlockSize))
+                << "block " << blocks.size();
+        }
+        EXPECT_GT(blocks.size(), 250u);
+        for (char* block : blocks)
+            h->freeBlocks(block);
+        EXPECT_TRUE(h->checkConsistency());
+        GCHeap::destroy();
     }
-    std::erase(runs, nullptr);
-    for (size_t i = 0; i < runs.size(); i += 2)
-        h->freeBlocks(runs[i]);
-    ASSERT_TRUE(h->checkConsistency());
-    for (size_t i = 1; i < runs.size(); i += 2)
-        h->freeBlocks(runs[i]);
-    EXPECT_EQ(h->allocatedBlocks(), h->tableRunBlocks() + h->regionRecordBlocks());
-    EXPECT_TRUE(h->checkConsistency());
 }
 
 TEST_F(GCHeapTest, RunLookups)
@@ -196,6 +217,8 @@ TEST_F(GCHeapTest, RunLookups)
     EXPECT_EQ(h->runContaining(run + 17), nullptr) << "a free run holds nothing";
 }
 
+// A freed run goes back clean (it was cleared), so a zeroed request that
+// takes it clears nothing: this is what makes that safe.
 TEST_F(GCHeapTest, FreedMemoryReadsAsZero)
 {
     GCHeap* h = makeHeap();
@@ -341,6 +364,71 @@ TEST_F(GCHeapTest, DecommitLeavesTheKeptFreeBlocksWithinTheLimits)
         EXPECT_TRUE(h->checkConsistency());
         for (size_t i = 12; i < runs.size(); ++i)
             h->freeBlocks(runs[i]);
+        GCHeap::destroy();
+    }
+}
+
+// Cycles on one heap, as a collector's give them: each takes up a burst of
+// blocks over 500 live ones, frees it and ends with a pass. A burst the last
+// two windows between passes both took stays committed for the next; a
+// larger burst seen once, or any burst under the bare rule or past a limit,
+// does not. The live blocks' own window (from the heap's start to its first
+// pass) is the first of them.
+TEST_F(GCHeapTest, DecommitKeepsABurstTheLastTwoCyclesTook)
+{
+    const struct {
+        const char* name;
+        size_t setting;
+        std::vector<size_t> bursts; // blocks, in runs of 100
+        size_t expectedKept; // at the last pass
+        bool softLimitPassed = false;
+        size_t cap = SIZE_MAX; // blocks a call of the last pass gives back
+    } cases[] = {
+        { "a burst two cycles took", 100, { 1500, 1500 }, 1500 },
+        { "the smaller of the last two", 100, { 1500, 1500, 800 }, 800 },
+        { "a larger burst seen once", 100, { 800, 800, 1500 }, 800 },
+        { "the setting when it is larger", 1200, { 800, 800 }, 1200 },
+        { "the bare rule keeps none", 0, { 1500, 1500 }, 0 },
+        { "past the soft limit nothing is kept", 100, { 1500, 1500 }, 0, true },
+        { "a pass cut short keeps the same", 100, { 1500, 1500 }, 1500, false, 50 },
+        { "a pass cut short gives back the same", 100, { 800, 800, 1500 }, 800, false, 50 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GCHeapSettings settings = defaultSettings();
+        settings.initialSize = 64;
+        settings.keptFreeBlocks = c.setting;
+        settings.softLimit = c.softLimitPassed ? 1200 : 0;
+        GCHeap* h = makeHeap(settings);
+        std::vector<void*> live;
+        for (int i = 0; i < 5; ++i)
+            live.push_back(h->allocBlocks(100, GCHeap::kExpand));
+        h->decommit();
+        for (size_t cycle = 0; cycle < c.bursts.size(); ++cycle) {
+            std::vector<void*> burst;
+            for (size_t b = 0; b < c.bursts[cycle]; b += 100)
+                burst.push_back(h->allocBlocks(100, GCHeap::kExpand));
+            for (void* run : burst)
+                h->freeBlocks(run);
+            if (cycle + 1 < c.bursts.size()) {
+                h->decommit();
+                continue;
+            }
+            const size_t size = h->committedBlocks();
+            const size_t free = h->freeBlockCount();
+            const size_t before = h->decommittedBlocks();
+            ASSERT_GT(free * 100, size * 25);
+            const size_t excess = (free * 100 - size * 25) / 100;
+            size_t expected = free > c.expectedKept ? std::min(excess, free - c.expectedKept) : 0;
+            if (expected < 32 && free > 32 + c.expectedKept)
+                expected = 32;
+            int calls = 0;
+            while (h->decommit(c.cap) && ++calls < 1000) { }
+            EXPECT_EQ(h->decommittedBlocks() - before, expected);
+            EXPECT_TRUE(h->checkConsistency());
+        }
+        for (void* run : live)
+            h->freeBlocks(run);
         GCHeap::destroy();
     }
 }

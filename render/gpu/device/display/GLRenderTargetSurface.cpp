@@ -5,6 +5,7 @@
 #include "media/video/gl/GLFramebufferChain.h"
 #include "player/core/CorePlayer.h"
 #include "render/bitmap/core/SBitmapCore.h"
+#include "render/gpu/device/GLHelpers.h"
 #include "render/gpu/device/display/GPUDisplayContext.h"
 #include "render/gpu/renderer/BlendModes.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
