@@ -48,6 +48,31 @@ struct Mp3Decoding {
         mad_frame_finish(&frame);
         mad_stream_finish(&stream);
     }
+    Mp3Decoding(const Mp3Decoding&) = delete;
+    Mp3Decoding& operator=(const Mp3Decoding&) = delete;
+
+    // A fresh state in this one's memory. A looping sound restarts every
+    // loop, on the device's callback thread, where nothing may allocate:
+    // the main data and overlap buffers libmad made at the first Layer III
+    // frame are kept. The main data holds nothing once its length is 0;
+    // the overlap is zeroed, as libmad makes it.
+    void reset()
+    {
+        const auto mainData = stream.main_data;
+        const auto overlap = frame.overlap;
+        mad_stream_init(&stream);
+        mad_frame_init(&frame);
+        mad_synth_init(&synth);
+        stream.main_data = mainData;
+        if (overlap) {
+            std::memset(overlap, 0, sizeof *overlap);
+            frame.overlap = overlap;
+        }
+        fedBase = nullptr;
+        fedOffset = 0;
+        fedLength = 0;
+        // tail is cleared whenever it is fed.
+    }
 };
 
 namespace {
@@ -91,7 +116,10 @@ Mp3Decoder::~Mp3Decoder() = default;
 
 void Mp3Decoder::restartDecoding()
 {
-    m_mad = std::make_unique<Mp3Decoding>();
+    if (m_mad)
+        m_mad->reset();
+    else
+        m_mad = std::make_unique<Mp3Decoding>();
     m_pcmFrames = m_pcmRead = 0;
     m_nextFrameOffset = 0;
     m_fedTail = false;

@@ -1,7 +1,8 @@
 // media/sound/tests/UnheardMp3Test.cpp: an MP3 sound passed over unheard
 // (not decoded while its volume is 0) comes back the same bytes as one
 // decoded all along, at every bitrate, rate and layout, across its loops,
-// and keeps the same position throughout.
+// and keeps the same position throughout; a decoder started again decodes
+// as a new one.
 #include "media/sound/Mp3Decoder.h"
 #include "media/sound/SoundFormat.h"
 #include "media/sound/tests/SoundMixTestDevice.h"
@@ -250,6 +251,70 @@ TEST(UnheardMp3, AMutedTrackComesBackInStepWithOneDecodedThroughout)
         else
             EXPECT_EQ(runs[1].decoder->passed(), 0) << "a converted rate is decoded";
     }
+}
+
+// A decoder started again (as a loop restarts it) decodes the same bytes as a
+// new one, whatever it did before: decoded the whole track or a few samples,
+// walked headers far ahead, passed over samples, or met a damaged frame; with
+// the encoder's delay skipped, and played (whose first samples show what a
+// fresh state holds).
+TEST(UnheardMp3, ARestartedDecoderDecodesAsANewOne)
+{
+    enum Before { kWhole, kFew, kFarSkip, kPassed, kDamagedWhole };
+    const Before befores[] = { kWhole, kFew, kFarSkip, kPassed, kDamagedWhole };
+    std::vector<int16_t> scratch(size_t(1) << 20);
+    auto* into = reinterpret_cast<uint8_t*>(scratch.data());
+    for (const Track& t : kTracks)
+        for (bool delayPlayed : { false, true }) {
+            Mp3Sound sound(t, 0.5);
+            Mp3Sound damaged(t, 0.5);
+            damaged.bytes[damaged.bytes.size() / 2] ^= 0x5A;
+            damaged.bytes[damaged.bytes.size() / 2 + 40] ^= 0xA5;
+            if (delayPlayed)
+                sound.definition.seekSamples = damaged.definition.seekSamples = 0;
+            for (Before before : befores) {
+                SCOPED_TRACE(std::string(t.name) + (delayPlayed ? ", the delay played" : "")
+                    + ", before the restart " + std::to_string(int(before)));
+                SoundDefinition* definition
+                    = before == kDamagedWhole ? &damaged.definition : &sound.definition;
+                Mp3Decoder decoder;
+                decoder.start(definition, true, false);
+                switch (before) {
+                case kWhole:
+                case kDamagedWhole:
+                    decoder.decode(into, 1 << 18);
+                    break;
+                case kFew:
+                    decoder.decode(into, 700);
+                    break;
+                case kFarSkip:
+                    decoder.decode(nullptr, 15000);
+                    decoder.decode(into, 300);
+                    break;
+                case kPassed:
+                    decoder.decode(into, 1 << 18);
+                    decoder.start(definition, true, false);
+                    decoder.decode(into, 500);
+                    decoder.pass(3000);
+                    break;
+                }
+                decoder.start(definition, true, false);
+                Mp3Decoder fresh;
+                fresh.start(definition, true, false);
+                for (int32_t step = 0;; ++step) {
+                    const int32_t count = 400 + 97 * (step % 7);
+                    std::vector<int16_t> want(size_t(count) * t.channels);
+                    std::vector<int16_t> got(size_t(count) * t.channels);
+                    const int32_t wanted = fresh.decode(reinterpret_cast<uint8_t*>(want.data()), count);
+                    ASSERT_EQ(decoder.decode(reinterpret_cast<uint8_t*>(got.data()), count), wanted)
+                        << "step " << step;
+                    ASSERT_EQ(got, want) << "step " << step;
+                    if (wanted < count)
+                        break;
+                    ASSERT_LT(step, 1000) << "the track never ends";
+                }
+            }
+        }
 }
 
 } // namespace

@@ -88,8 +88,12 @@ void ClockedAudioSink::advanceTo(int32_t ms)
         return;
     }
     const int64_t target = int64_t(ms) * 441 / 10;
+    // The kept storage, taken for this step (a step inside a refill would
+    // find none and make its own) and put back after it.
     std::vector<uint8_t> chunk;
     std::vector<AudioQueueBuffer*> done;
+    chunk.swap(m_chunk);
+    done.swap(m_done);
     while (m_clockFrames < target) {
         AudioQueue* queue = m_queue;
         if (!queue || !queue->isRunning() || queue->queuedBytes() == 0)
@@ -111,6 +115,8 @@ void ClockedAudioSink::advanceTo(int32_t ms)
         if (framesRead == 0)
             break;
     }
+    chunk.swap(m_chunk);
+    done.swap(m_done);
     // Time with nothing queued passes unheard.
     m_clockFrames = std::max(m_clockFrames, target);
 }

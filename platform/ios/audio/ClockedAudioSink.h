@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class ClockedAudioSink final : public AudioOutputSink {
 public:
@@ -40,6 +41,11 @@ private:
     // queued).
     int64_t m_clockFrames = 0;
     bool m_clockSet = false;
+    // What a step reads and the buffers it hands back, kept from step to
+    // step: a step runs in every frame, and allocates nothing once these
+    // have grown.
+    std::vector<uint8_t> m_chunk;
+    std::vector<AudioQueueBuffer*> m_done;
     std::FILE* m_wav = nullptr;
     int64_t m_framesWritten = 0;
 };
