@@ -55,6 +55,16 @@ class Game : public bench::GameMovieSession {
 public:
     static Game& get() { return shared<Game>(); }
 
+    // The title screen the movie opens on is gone in the game long before
+    // any minigame: the player leaves it for the save slots, and the days
+    // and their menus follow. Left standing under the host, its animated
+    // art would mark the stage beneath the host's backdrop every frame.
+    Game()
+    {
+        if (ready())
+            run([&](Toplevel* t) { game::call(t, module(t), "removeSplashScreen"); });
+    }
+
     // A game made in the host's holder for a player with the given prizes
     // won, the host's clip on the stage at "showgame", as it stands while a
     // game is played.
@@ -79,6 +89,11 @@ public:
         game::set(t, module(t), "miniGameScreen", host);
         const Atom clip = game::get(t, host, "clip");
         game::call(t, clip, "gotoAndStop", { game::textAtom(t, "showgame") });
+        // A game starts at the host's frame 141 at the earliest, when
+        // Verovev's intro and its speech (the model's frames 2 to 106) are
+        // over and the model stands in its loop; made at once here, the
+        // model would still speak through the game's first hundred frames.
+        game::call(t, host, "playVerovevAnimation", { game::textAtom(t, "stand") });
         game::call(t, root()->toAtom(), "addChild", { clip });
         return game::construct(t, (std::string("verodIred.screens.") + cls).c_str(),
             { host, game::get(t, clip, "holder"), game::textAtom(t, type) });
