@@ -55,9 +55,21 @@ class Game : public bench::GameMovieSession {
 public:
     static Game& get() { return shared<Game>(); }
 
+    // The title screen the movie opens on is gone in the game long before
+    // any minigame: the player leaves it for the save slots, and the days
+    // and their menus follow. Left standing under the host, its animated
+    // art would mark the stage beneath the host's backdrop every frame.
+    Game()
+    {
+        if (ready())
+            run([&](Toplevel* t) { game::call(t, module(t), "removeSplashScreen"); });
+    }
+
     // A game made in the host's holder for a player with the given prizes
-    // won, the host's clip on the stage at "showgame", as it stands while a
-    // game is played.
+    // won, the host's clip at "showgame" in the overlay the host put it in,
+    // as it stands while a game is played: fitted to the device (twice the
+    // movie's size on the 1136 x 640 stage), under the badges and the
+    // frame art.
     Atom makeGame(Toplevel* t, const char* cls, const char* type, double won)
     {
         const char* games[] = { "hotshot", "skeeball", "fashion", "slider", "chili", "mess", "pitching" };
@@ -79,20 +91,20 @@ public:
         game::set(t, module(t), "miniGameScreen", host);
         const Atom clip = game::get(t, host, "clip");
         game::call(t, clip, "gotoAndStop", { game::textAtom(t, "showgame") });
-        game::call(t, root()->toAtom(), "addChild", { clip });
+        // A game starts at the host's frame 141 at the earliest, when
+        // Verovev's intro and its speech (the model's frames 2 to 106) are
+        // over and the model stands in its loop; made at once here, the
+        // model would still speak through the game's first hundred frames.
+        game::call(t, host, "playVerovevAnimation", { game::textAtom(t, "stand") });
         return game::construct(t, (std::string("verodIred.screens.") + cls).c_str(),
             { host, game::get(t, clip, "holder"), game::textAtom(t, type) });
     }
     // The game destroyed, then its host taken down as the game's next
-    // screen takes it down (its clip back in the overlay it was made in):
-    // a host left standing keeps its frame listener, and every later
-    // frame of the program would run its frame script too.
+    // screen takes it down: a host left standing keeps its frame listener,
+    // and every later frame of the program would run its frame script too.
     void drop(Toplevel* t, Atom g)
     {
         game::call(t, g, "destroy");
-        const Atom clip = game::get(t, game::get(t, module(t), "miniGameScreen"), "clip");
-        game::call(t, root()->toAtom(), "removeChild", { clip });
-        game::call(t, module(t, "gameOverlay"), "addChild", { clip });
         game::call(t, module(t), "removeMiniGameScreen");
     }
 };
