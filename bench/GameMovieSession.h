@@ -61,6 +61,14 @@ public:
     // The game module, or one of its fields (its catalogues, its record).
     Atom module(Toplevel* t) const { return game::get(t, m_main->toAtom(), "gameModule"); }
     Atom module(Toplevel* t, const char* field) const { return game::get(t, module(t), field); }
+    // The title screen the movie opens on is gone in the game long before
+    // any screen a benchmark times: the player leaves it for the save slots,
+    // and the days and their menus follow. Left standing under the timed
+    // screen, its animated art would mark the stage beneath it every frame.
+    void leaveTitleScreen()
+    {
+        run([&](Toplevel* t) { game::call(t, module(t), "removeSplashScreen"); });
+    }
 
 private:
     void open()

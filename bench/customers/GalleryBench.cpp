@@ -55,6 +55,11 @@ public:
             std::abort();
         return game;
     }
+    GalleryGame()
+    {
+        if (ready())
+            leaveTitleScreen();
+    }
 };
 
 Atom num(Toplevel* t, double value)

@@ -55,14 +55,10 @@ class Game : public bench::GameMovieSession {
 public:
     static Game& get() { return shared<Game>(); }
 
-    // The title screen the movie opens on is gone in the game long before
-    // any minigame: the player leaves it for the save slots, and the days
-    // and their menus follow. Left standing under the host, its animated
-    // art would mark the stage beneath the host's backdrop every frame.
     Game()
     {
         if (ready())
-            run([&](Toplevel* t) { game::call(t, module(t), "removeSplashScreen"); });
+            leaveTitleScreen();
     }
 
     // A game made in the host's holder for a player with the given prizes

@@ -59,6 +59,8 @@ public:
     Shop()
         : GameMovieSession(madeFolder())
     {
+        if (ready())
+            leaveTitleScreen();
     }
     // Each run's saves are its own: none is left behind in the temporary folder.
     ~Shop() { std::filesystem::remove_all(saveFolder()); }
