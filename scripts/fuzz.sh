@@ -49,6 +49,12 @@ build_targets() {
     cmake --build "$BUILD" -j "$JOBS" --target "${names[@]}"
 }
 
+# Flags of single targets. A movie's header declares the length of the one
+# buffer its intake makes (untouched until the bytes arrive, and a failed
+# allocation is the stream's out-of-memory status), up to 2^31 - 1 bytes and
+# a little slack: above the fuzzer's default 2,048 MB a malloc.
+declare -A TARGET_FLAGS=([HostMovie]=-malloc_limit_mb=2049)
+
 # Runs one built target; its output goes to stdout and its log.
 run_target() {
     local target="$1"
@@ -61,7 +67,8 @@ run_target() {
     while IFS= read -r dir; do
         [[ -n "$dir" && -d "$dir" ]] && seeds+=("$dir")
     done <"$BUILD/fuzz/$target.seeds"
-    "$program" -max_total_time="$seconds" -timeout=20 -artifact_prefix="$artifacts/" "$@" "$corpus" "${seeds[@]}" \
+    "$program" -max_total_time="$seconds" -timeout=20 -artifact_prefix="$artifacts/" ${TARGET_FLAGS[$target]:-} "$@" \
+        "$corpus" "${seeds[@]}" \
         2>&1 | tee "$BUILD/logs/$target.log"
     return "${PIPESTATUS[0]}"
 }
