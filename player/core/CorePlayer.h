@@ -300,6 +300,8 @@ public:
     ScriptAtom internStringForVersion(const char* text, int version);
     ScriptAtom internString16(const char16_t* units, int32_t count);
     ScriptAtom internStringRep(StringRep16* string);
+    // "instance" and number (above 0), the made-up name of an instance.
+    ScriptAtom internInstanceName(int32_t number);
     ScriptAtom indexName(int32_t index);
     // 0..25 in the table of clip-event handler names, -1 when none.
     int clipEventIndex(ScriptAtom name) const;
@@ -2264,6 +2266,11 @@ private:
     // The interned-string table (legacy/CorePlayerStringTable.cpp).
     uint32_t findStringSlot(const char16_t* units, int32_t count, uint32_t hash) const;
     ScriptAtom insertString(StringRep16* string, uint32_t slot);
+    // The first free slot on the probe path of hash, for a string known
+    // not to be in the table.
+    uint32_t findFreeStringSlot(uint32_t hash) const;
+    // Rebuilds the table when one more string would crowd it.
+    void makeRoomForString();
     void rehashStrings(uint32_t size);
     StringRep16* caseFoldedTwin(StringRep16* string);
     void dropUnmarkedStrings();
@@ -2315,6 +2322,9 @@ private:
     uint32_t m_stringSlotCount = 0;
     uint32_t m_stringCount = 0;
     uint32_t m_deletedStrings = 0;
+    // The greatest N of an "instanceN" (N written without leading zeros)
+    // the table has ever taken: made-up names above it need no compares.
+    int64_t m_greatestInstanceName = 0;
     StringRep16* m_emptyString = nullptr;
     // Names of non-negative integers, indexed by the integer; grows by a
     // quarter up to 999999 entries. Its root covers the vector's storage.

@@ -121,6 +121,10 @@ int32_t atan2Fixed(int32_t y, int32_t x, int ratioBits, int fractionBits)
     // 2.
     if (x == 0)
         return int32_t(y < 0 ? -q90 : q90);
+    // The polynomial is 0 at 0: an unrotated axis (most placements' matrices)
+    // needs no evaluation.
+    if (y == 0)
+        return int32_t(x < 0 ? q180 : 0);
     // 3.
     int64_t h = 0;
     bool negative = false;

@@ -14,6 +14,8 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCCallback.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,6 +39,25 @@ uint32_t hashUnits(const char16_t* units, int32_t count)
 StringRep16* slotString(uintptr_t slot)
 {
     return reinterpret_cast<StringRep16*>(slot & ~uintptr_t(7));
+}
+
+// N of "instanceN" with N in decimal, without leading zeros and of at most
+// ten digits (the made-up names' counter never writes more); else 0.
+int64_t instanceNameNumber(const char16_t* u, int32_t n)
+{
+    static constexpr char16_t kPrefix[] = u"instance";
+    if (n < 9 || n > 18 || u[8] == u'0')
+        return 0;
+    for (int32_t i = 0; i < 8; ++i)
+        if (u[i] != kPrefix[i])
+            return 0;
+    int64_t value = 0;
+    for (int32_t i = 8; i < n; ++i) {
+        if (u[i] < u'0' || u[i] > u'9')
+            return 0;
+        value = value * 10 + (u[i] - u'0');
+    }
+    return value;
 }
 
 // "0" or a decimal integer without a leading zero that fits 31 bits.
@@ -104,6 +125,27 @@ uint32_t CorePlayer::findStringSlot(const char16_t* units, int32_t count, uint32
     }
 }
 
+uint32_t CorePlayer::findFreeStringSlot(uint32_t hash) const
+{
+    // The path findStringSlot walks: with no match on it, the slot it would
+    // give is the first that is empty or deleted.
+    const uint32_t mask = m_stringSlotCount - 1;
+    uint32_t slot = hash & mask;
+    for (uint32_t step = 7;; ++step) {
+        const uintptr_t entry = m_stringSlots[slot];
+        if (entry == kEmptySlot || entry == kDeletedSlot)
+            return slot;
+        slot = (slot + step) & mask;
+    }
+}
+
+void CorePlayer::makeRoomForString()
+{
+    if ((uint64_t(m_stringCount) + m_deletedStrings) * 5 + 5 > uint64_t(m_stringSlotCount) * 4)
+        rehashStrings(
+            uint64_t(m_stringCount) * 2 > m_stringSlotCount ? m_stringSlotCount * 2 : m_stringSlotCount);
+}
+
 void CorePlayer::rehashStrings(uint32_t size)
 {
     if (size > 536870911u)
@@ -144,6 +186,7 @@ ScriptAtom CorePlayer::insertString(StringRep16* string, uint32_t slot)
         string->m_index = index;
     }
     string->m_interned = true;
+    m_greatestInstanceName = std::max(m_greatestInstanceName, instanceNameNumber(units, string->length()));
     string->m_lowerForm = caseFoldedTwin(string);
     return ScriptAtom::name(string);
 }
@@ -171,14 +214,33 @@ ScriptAtom CorePlayer::internString16(const char16_t* units, int32_t count)
 {
     if (count <= 0)
         return emptyName();
-    if ((uint64_t(m_stringCount) + m_deletedStrings) * 5 + 5 > uint64_t(m_stringSlotCount) * 4)
-        rehashStrings(
-            uint64_t(m_stringCount) * 2 > m_stringSlotCount ? m_stringSlotCount * 2 : m_stringSlotCount);
+    makeRoomForString();
     const uint32_t hash = hashUnits(units, count);
     const uint32_t slot = findStringSlot(units, count, hash);
     const uintptr_t entry = m_stringSlots[slot];
     if (entry != kEmptySlot && entry != kDeletedSlot)
         return ScriptAtom::name(slotString(entry));
+    StringRep16* string = StringRep16::fromChars(m_gc, units, count, currentQMVVersion() < 6);
+    return insertString(string, slot);
+}
+
+ScriptAtom CorePlayer::internInstanceName(int32_t number)
+{
+    // ASCII reads the same in every movie version's encoding, so the units
+    // are made here: no text to decode into a string that is let go at once.
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    char16_t units[8 + sizeof digits] = { u'i', u'n', u's', u't', u'a', u'n', u'c', u'e' };
+    int32_t count = 8;
+    for (const char* d = digits; d < end; ++d)
+        units[count++] = char16_t(*d);
+    if (number <= m_greatestInstanceName)
+        return internString16(units, count);
+    // Past every such name the table has taken: this text is not in it, and
+    // a page of new instances would otherwise compare each one against the
+    // names before it, which all share "instance" and most of their digits.
+    makeRoomForString();
+    const uint32_t slot = findFreeStringSlot(hashUnits(units, count));
     StringRep16* string = StringRep16::fromChars(m_gc, units, count, currentQMVVersion() < 6);
     return insertString(string, slot);
 }
@@ -222,9 +284,7 @@ ScriptAtom CorePlayer::internStringObject16(StringRep16* string)
     const int32_t count = string->length();
     if (count <= 0)
         return emptyName();
-    if ((uint64_t(m_stringCount) + m_deletedStrings) * 5 + 5 > uint64_t(m_stringSlotCount) * 4)
-        rehashStrings(
-            uint64_t(m_stringCount) * 2 > m_stringSlotCount ? m_stringSlotCount * 2 : m_stringSlotCount);
+    makeRoomForString();
     const uint32_t slot = findStringSlot(units, count, hashUnits(units, count));
     const uintptr_t entry = m_stringSlots[slot];
     if (entry != kEmptySlot && entry != kDeletedSlot)

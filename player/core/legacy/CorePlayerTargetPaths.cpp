@@ -16,7 +16,6 @@
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 
-#include <charconv>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -276,15 +275,7 @@ void CorePlayer::unloadLevel(int32_t level)
 void CorePlayer::nameNewInstance(SObject* node)
 {
     ++m_instanceCounter;
-    // ASCII reads the same in every movie version's encoding, so the units
-    // are made here: no text to decode into a string that is let go at once.
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, m_instanceCounter).ptr;
-    char16_t units[8 + sizeof digits] = { u'i', u'n', u's', u't', u'a', u'n', u'c', u'e' };
-    int32_t count = 8;
-    for (const char* d = digits; d < end; ++d)
-        units[count++] = char16_t(*d);
-    node->setName(internString16(units, count));
+    node->setName(internInstanceName(m_instanceCounter));
     node->autoNamed = true;
 }
 

@@ -6,11 +6,13 @@
 #include "player/core/StringHashTable.h"
 #include "player/core/base/NumberText.h"
 #include "player/core/legacy/StringBuilder16.h"
+#include "runtime/gc/GCRoot.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "text/classic/base/BoundVariableLink.h"
 #include "text/classic/base/HostCodePage.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -203,6 +205,54 @@ TEST_F(LegacyStringsTest, StringTableIsWeakAndNeverCrowded)
     }
     EXPECT_LT(player()->internedStringCount(), before + 1000);
     EXPECT_EQ(name("length").word, player()->names().length.word) << "held names stay";
+}
+
+// A made-up name is the one name its text has: a script's text of it
+// before (or the lower-case twin of its capitals) is found, not added
+// again, and one made where collections left deleted slots is found by its
+// text. Texts that only look alike (a leading zero) stay apart.
+TEST_F(LegacyStringsTest, AMadeUpNameIsTheOneNameOfItsText)
+{
+    struct Case {
+        const char* first; // interned before the name is made, or none
+        int32_t number;
+        bool added; // whether making the name adds a string
+    };
+    const Case cases[] = {
+        { "instance5000", 5000, false },
+        { "instance05001", 5001, true },
+        { "Instance5002", 5002, false },
+        { "instance6000", 5003, true },
+        { nullptr, 6000, false },
+        { nullptr, 6001, true },
+        { "instance99999999999", 6002, true },
+    };
+    // The first texts are held, so no collection takes them before the name.
+    ScriptAtom held[std::size(cases)] = {};
+    VHgc::GCRoot root(gc(), held, sizeof held);
+    for (const Case& c : cases) {
+        if (c.first)
+            held[&c - cases] = player()->internString(c.first);
+        const uint32_t before = player()->internedStringCount();
+        const ScriptAtom made = player()->internInstanceName(c.number);
+        EXPECT_EQ(player()->internedStringCount(), before + (c.added ? 1 : 0)) << c.number;
+        const std::string text = "instance" + std::to_string(c.number);
+        EXPECT_EQ(player()->internString(text.c_str()).word, made.word) << c.number;
+        EXPECT_EQ(player()->internedStringCount(), before + (c.added ? 1 : 0)) << c.number;
+    }
+    for (int32_t round = 0; round < 4; ++round) {
+        for (int32_t i = 0; i < 2000; ++i)
+            player()->internInstanceName(10000 + round * 4000 + i);
+        gc()->collect();
+        ASSERT_GT(player()->deletedStringSlots(), 0u);
+        for (int32_t i = 2000; i < 4000; ++i) {
+            const int32_t number = 10000 + round * 4000 + i;
+            const ScriptAtom made = player()->internInstanceName(number);
+            const uint32_t count = player()->internedStringCount();
+            EXPECT_EQ(player()->internString(("instance" + std::to_string(number)).c_str()).word, made.word);
+            ASSERT_EQ(player()->internedStringCount(), count) << number;
+        }
+    }
 }
 
 // A name given as text is the name of its decoded units, whichever way
