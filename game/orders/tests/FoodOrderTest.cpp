@@ -27,6 +27,10 @@ using tvmplus::array_test::NativeFunction;
 
 class FoodOrderTest : public OrdersTest {
 protected:
+    FoodOrderTest()
+        : OrdersTest(GameStart::kOncePerSuite)
+    {
+    }
     void TearDown() override
     {
         NativeFunction::bodies().clear();
