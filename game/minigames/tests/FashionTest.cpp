@@ -12,10 +12,6 @@ namespace tvmplus::gametest::fashiontest {
 
 class FashionTest : public MiniGameTest {
 protected:
-    FashionTest()
-        : MiniGameTest(GameStart::kOncePerSuite)
-    {
-    }
     static bool isNull(Atom value) { return atomIsNullOrUndefined(value); }
     Atom openFashion(double prizesWon = 0)
     {

@@ -27,10 +27,6 @@ using tvmplus::array_test::NativeFunction;
 
 class FoodOrderTest : public OrdersTest {
 protected:
-    FoodOrderTest()
-        : OrdersTest(GameStart::kOncePerSuite)
-    {
-    }
     void TearDown() override
     {
         NativeFunction::bodies().clear();

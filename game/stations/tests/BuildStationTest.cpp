@@ -198,6 +198,7 @@ TEST_F(BuildStationTest, AFlungRowCoastsAtFiftyLosingFivePercentAFrame)
 // whole bin leftwards n times.
 class BuildCarouselTest : public BuildStationTest {
 protected:
+    // A game of its own for each test: not yet checked on a shared one.
     BuildCarouselTest()
         : BuildStationTest(GameStart::kEachTest)
     {
