@@ -36,6 +36,7 @@ protected:
         : gametest::GameMovieTest(GameStart::kOncePerSuite)
     {
     }
+    using gametest::GameMovieTest::GameMovieTest;
     // Runs work with the toplevel and the game module's catalogue; a script
     // error it raises comes back as its text ("" when none).
     template <class Work> std::string inGame(Work work)
