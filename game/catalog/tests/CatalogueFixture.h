@@ -32,6 +32,11 @@ struct Unlock {
 
 class CatalogueTest : public gametest::GameMovieTest {
 protected:
+    CatalogueTest()
+        : gametest::GameMovieTest(GameStart::kOncePerSuite)
+    {
+    }
+    using gametest::GameMovieTest::GameMovieTest;
     // Runs work with the toplevel and the game module's catalogue; a script
     // error it raises comes back as its text ("" when none).
     template <class Work> std::string inGame(Work work)

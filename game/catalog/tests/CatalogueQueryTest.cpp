@@ -9,6 +9,12 @@ namespace {
 
 class CatalogueQueryTest : public CatalogueTest {
 protected:
+    // The tests edit the catalogue's rows in place: a game of its own for
+    // each.
+    CatalogueQueryTest()
+        : CatalogueTest(GameStart::kEachTest)
+    {
+    }
     Atom ask(Atom gameData, const char* query, std::initializer_list<Atom> args = {})
     {
         return game::call(m_t, gameData, query, args);

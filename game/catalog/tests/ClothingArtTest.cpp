@@ -25,6 +25,10 @@ using Channels = std::vector<double>;
 
 class ClothingArtTest : public clothingtests::ClothingMovieTest {
 protected:
+    ClothingArtTest()
+        : clothingtests::ClothingMovieTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom item(const char* tag) { return ask("getItemFromSKU", { text(tag) }); }
     Atom clip(const std::string& symbol)
     {

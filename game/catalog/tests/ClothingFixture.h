@@ -13,6 +13,7 @@ using namespace tvmplus;
 
 class ClothingMovieTest : public gametest::GameMovieTest {
 protected:
+    using gametest::GameMovieTest::GameMovieTest;
     // Runs work with the toplevel and the module's clothing catalogue; a
     // script error it raises comes back as its text ("" when none).
     template <class Work> std::string inGame(Work work)

@@ -26,6 +26,10 @@ struct Garment {
 
 class ClothingThumbsTest : public clothingtests::ClothingMovieTest {
 protected:
+    ClothingThumbsTest()
+        : clothingtests::ClothingMovieTest(GameStart::kOncePerSuite)
+    {
+    }
     uint32_t option(const char* name)
     {
         return uint32_t(numberOf(game::definition(m_t, "verodIred.data.ClothingItem"), name));

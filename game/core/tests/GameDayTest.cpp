@@ -23,6 +23,7 @@ using tvmplus::array_test::NativeFunction;
 
 class GameDayTest : public tvmplus::gametest::GameDayFixture {
 protected:
+    using tvmplus::gametest::GameDayFixture::GameDayFixture;
     std::string textOf(Atom value) { return StringUtf8Copy(m_t->core()->atomToString(value)).c_str(); }
     bool logged(const std::string& line)
     {
@@ -172,6 +173,10 @@ TEST_F(GameDayTest, TheCycleAdvancesTheDayInOrderUnlessPausedOrOver)
 
 class HudTest : public GameDayTest {
 protected:
+    HudTest()
+        : GameDayTest(GameStart::kOncePerSuite)
+    {
+    }
     // The display of a day, over the module's real managers and save data.
     Atom openHud()
     {

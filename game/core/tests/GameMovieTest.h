@@ -13,17 +13,20 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TraitsBindings.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,9 +78,13 @@ template <class Work> std::string inGameOver(const std::string& data, Work work)
 class GameMovieTest : public ::testing::Test {
 protected:
     // A suite whose tests need no fresh game (they read one run of the
-    // main program, or each writes its slot anew from a new slot) shares
-    // one: the first test starts it, the suite's end closes it. A start
-    // takes some two thirds of a second under the sanitizers.
+    // main program, or each writes its slot anew from a new slot, or what
+    // they change is put back below) shares one: the first test starts it,
+    // the suite's end closes it. A start takes some two thirds of a second
+    // under the sanitizers. Each later test finds the module's fields, the
+    // save data's fields and the module's children as the start left them:
+    // a stand-in an earlier test put there (whose calls that test's end
+    // forgot) is gone.
     enum class GameStart { kEachTest, kOncePerSuite };
     explicit GameMovieTest(GameStart start = GameStart::kEachTest)
         : m_shared(start == GameStart::kOncePerSuite)
@@ -86,6 +93,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        startState().reset();
         sharedSession().reset();
         sharedMain() = nullptr;
     }
@@ -96,6 +104,7 @@ protected:
         tracedLines().clear();
         if (m_shared && sharedMain()) {
             m_main = sharedMain();
+            ASSERT_EQ(inMovie([&] { startState()->restore(m_t); }), "");
             return;
         }
         ASSERT_TRUE(m_session.open(VH_GAME_MOVIE, nullptr)) << m_session.error();
@@ -105,8 +114,10 @@ protected:
         ASSERT_NE(root, nullptr);
         m_main = root->scriptObject();
         ASSERT_NE(m_main, nullptr);
-        if (m_shared)
+        if (m_shared) {
             sharedMain() = m_main;
+            ASSERT_EQ(inMovie([&] { startState() = std::make_unique<StartState>(m_t, m_main); }), "");
+        }
     }
     void TearDown() override
     {
@@ -140,6 +151,74 @@ protected:
     }
 
 private:
+    // The shared game's state as its start left it. The values are held
+    // where the collector looks (a test's stand-in may be all that refers
+    // to the module's own object meanwhile).
+    class StartState {
+    public:
+        StartState(Toplevel* t, ScriptObject* main)
+        {
+            m_module = game::objectOf(game::get(t, main->toAtom(), "gameModule"));
+            const Atom user = game::get(t, m_module->toAtom(), "userData");
+            m_user = atomIsNullOrUndefined(user) ? nullptr : game::objectOf(user);
+            m_held.push_back(m_module->toAtom());
+            m_held.push_back(user);
+            m_moduleSlots = keepSlots(m_module);
+            if (m_user)
+                m_userSlots = keepSlots(m_user);
+            const Atom module = m_module->toAtom();
+            const int children = int(t->core()->atomToNumber(game::get(t, module, "numChildren")));
+            m_childrenAt = m_held.size();
+            for (int i = 0; i < children; ++i)
+                m_held.push_back(game::call(t, module, "getChildAt", { game::number(t, i) }));
+            m_root = std::make_unique<VHgc::GCStackMemoryRoot>(
+                t->core()->gc(), m_held.data(), m_held.size() * sizeof(Atom));
+        }
+        void restore(Toplevel* t)
+        {
+            putSlots(m_module, m_moduleSlots);
+            if (m_user)
+                putSlots(m_user, m_userSlots);
+            const Atom module = m_module->toAtom();
+            const auto first = m_held.begin() + std::ptrdiff_t(m_childrenAt);
+            for (int i = int(t->core()->atomToNumber(game::get(t, module, "numChildren"))) - 1; i >= 0; --i) {
+                const Atom child = game::call(t, module, "getChildAt", { game::number(t, i) });
+                if (std::find(first, m_held.end(), child) == m_held.end())
+                    game::call(t, module, "removeChild", { child });
+            }
+        }
+
+    private:
+        // The object's slots, kept from index [first, first + count) of m_held.
+        struct Slots {
+            size_t first = 0, count = 0;
+        };
+        Slots keepSlots(ScriptObject* object)
+        {
+            const Slots kept { m_held.size(), object->mutableTraits()->getTraitsBindings()->slotCount() };
+            for (uint32_t i = 0; i < kept.count; ++i)
+                m_held.push_back(object->getSlotAtom(i));
+            return kept;
+        }
+        void putSlots(ScriptObject* object, Slots kept)
+        {
+            for (uint32_t i = 0; i < kept.count; ++i)
+                if (object->getSlotAtom(i) != m_held[kept.first + i])
+                    object->coerceAndSetSlot(i, m_held[kept.first + i]);
+        }
+
+        ScriptObject* m_module = nullptr;
+        ScriptObject* m_user = nullptr;
+        std::vector<Atom> m_held;
+        Slots m_moduleSlots, m_userSlots;
+        size_t m_childrenAt = 0;
+        std::unique_ptr<VHgc::GCStackMemoryRoot> m_root;
+    };
+    static std::unique_ptr<StartState>& startState()
+    {
+        static std::unique_ptr<StartState> state;
+        return state;
+    }
     static std::unique_ptr<HostSession>& sharedSession()
     {
         static std::unique_ptr<HostSession> session;

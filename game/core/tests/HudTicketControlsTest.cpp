@@ -9,6 +9,10 @@ namespace {
 
 class HudTicketControlsTest : public OrdersTest {
 protected:
+    HudTicketControlsTest()
+        : OrdersTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom hud() { return get(module(), "hud"); }
     double hangerNumber(Atom rail)
     {

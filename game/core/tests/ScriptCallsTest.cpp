@@ -13,6 +13,10 @@ namespace {
 
 class ScriptCallsTest : public GameMovieTest {
 protected:
+    ScriptCallsTest()
+        : GameMovieTest(GameStart::kOncePerSuite)
+    {
+    }
     std::string textOf(Atom value) { return StringUtf8Copy(m_t->core()->atomToString(value)).c_str(); }
 };
 

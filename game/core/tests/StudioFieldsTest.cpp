@@ -11,6 +11,10 @@ namespace {
 
 class StudioFieldsTest : public GameMovieTest {
 protected:
+    StudioFieldsTest()
+        : GameMovieTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom strings() { return game::definition(m_t, "quillane.api.utils.StringUtility"); }
     double num(Atom object, const char* name)
     {

@@ -22,6 +22,10 @@ using Slots = gamelib::GameModuleSlotsAccess<>;
 
 class TrainingTest : public tvmplus::gametest::GameDayFixture {
 protected:
+    TrainingTest()
+        : tvmplus::gametest::GameDayFixture(GameStart::kOncePerSuite)
+    {
+    }
     std::string textOf(Atom value) { return StringUtf8Copy(m_t->core()->atomToString(value)).c_str(); }
     int countLogged(const std::string& line)
     {

@@ -9,6 +9,10 @@ namespace {
 
 class BonusesTest : public FlowFixture {
 protected:
+    BonusesTest()
+        : FlowFixture(GameStart::kOncePerSuite)
+    {
+    }
     // A catalogue piece with that activity, placed in the lobby at
     // (column, row) and taken to cover `width` columns.
     Atom place(const char* special, double column, double row, double width = 1)

@@ -14,6 +14,10 @@ constexpr const char* kAllHolders[]
 
 class CustomerLooksTest : public gametest::RegistryFixture {
 protected:
+    CustomerLooksTest()
+        : gametest::RegistryFixture(GameStart::kOncePerSuite)
+    {
+    }
     // A new customer body dressed as the clip name.
     Atom dressed(const char* clip, bool forceHoliday = false, bool headOnly = false)
     {

@@ -15,6 +15,10 @@ constexpr int kIvy = 10;
 
 class DeliveryScenesTest : public GalleryFixture {
 protected:
+    DeliveryScenesTest()
+        : GalleryFixture(GameStart::kOncePerSuite)
+    {
+    }
     void SetUp() override
     {
         GalleryFixture::SetUp();

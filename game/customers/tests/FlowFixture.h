@@ -12,6 +12,7 @@ namespace tvmplus::gametest {
 
 class FlowFixture : public RegistryFixture {
 protected:
+    using RegistryFixture::RegistryFixture;
     Atom module() { return game::get(m_t, m_main->toAtom(), "gameModule"); }
     Atom get(Atom object, const std::string& name) { return game::get(m_t, object, name); }
     void put(Atom object, const std::string& name, Atom value) { game::set(m_t, object, name, value); }

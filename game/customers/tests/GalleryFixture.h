@@ -20,6 +20,7 @@ namespace tvmplus::gametest {
 
 class GalleryFixture : public DayEndFixture {
 protected:
+    using DayEndFixture::DayEndFixture;
     Atom user() { return get(module(), "userData"); }
     Atom registry() { return get(module(), "customerData"); }
     // A per-customer list of the save record: 117 entries of fill, with the

@@ -12,6 +12,10 @@ namespace {
 
 class LineupTest : public FlowFixture {
 protected:
+    LineupTest()
+        : FlowFixture(GameStart::kOncePerSuite)
+    {
+    }
     // A later day's lineup for a save record that has met everyone.
     std::vector<double> decide(double day, double rank)
     {

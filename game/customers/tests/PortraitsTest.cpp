@@ -11,6 +11,10 @@ namespace {
 
 class PortraitsTest : public GalleryFixture {
 protected:
+    PortraitsTest()
+        : GalleryFixture(GameStart::kOncePerSuite)
+    {
+    }
     Atom sheet() { return get(registry(), "thumbBMP"); }
     Atom portrait(double customer, bool blank = false)
     {

@@ -15,6 +15,7 @@ namespace tvmplus::gametest {
 
 class RegistryFixture : public GameMovieTest {
 protected:
+    using GameMovieTest::GameMovieTest;
     Atom registry() { return moduleField("customerData"); }
     Atom user() { return moduleField("userData"); }
     Atom num(double value) { return game::number(m_t, value); }

@@ -12,7 +12,13 @@ using namespace tvmplus;
 
 std::vector<std::string>& g_registryLines = gametest::tracedLines();
 
-class RegistryTest : public gametest::RegistryFixture { };
+class RegistryTest : public gametest::RegistryFixture {
+protected:
+    RegistryTest()
+        : gametest::RegistryFixture(GameStart::kOncePerSuite)
+    {
+    }
+};
 
 TEST_F(RegistryTest, EveryRosterClassHasItsIndexAndAnIndexWithoutOneIsTheNullReferenceError)
 {

@@ -24,6 +24,10 @@ constexpr const char* kRoster = "verodIred.data.customers.";
 
 class RosterTest : public gametest::GameMovieTest {
 protected:
+    RosterTest()
+        : gametest::GameMovieTest(GameStart::kOncePerSuite)
+    {
+    }
     template <class Work> std::string inGame(Work work) { return inMovie(work); }
 
     std::string textOf(Atom value)

@@ -10,6 +10,10 @@ namespace {
 
 class SpawningTest : public FlowFixture {
 protected:
+    SpawningTest()
+        : FlowFixture(GameStart::kOncePerSuite)
+    {
+    }
     double cookiesOf(double type)
     {
         return numberOf(get(ask("getCustomerOrderData", { num(type), num(-1) }), "cookies"), "length");

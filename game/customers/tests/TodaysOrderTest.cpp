@@ -12,6 +12,10 @@ std::vector<std::string>& g_orderLines = gametest::tracedLines();
 
 class TodaysOrderTest : public gametest::RegistryFixture {
 protected:
+    TodaysOrderTest()
+        : gametest::RegistryFixture(GameStart::kOncePerSuite)
+    {
+    }
     Atom todays(double customer) { return ask("getCustomerOrderData", { num(customer), num(-1) }); }
     template <class Work> void expectNoError(const char* what, Work work)
     {

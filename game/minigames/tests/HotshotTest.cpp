@@ -13,6 +13,10 @@ namespace tvmplus::gametest::hotshottest {
 
 class HotshotTest : public MiniGameTest {
 protected:
+    HotshotTest()
+        : MiniGameTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom openHotshot(double prizesWon = 0)
     {
         openHost(prizesWon, "hotshot");

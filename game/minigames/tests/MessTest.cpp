@@ -10,6 +10,10 @@ namespace {
 
 class MessTest : public MiniGameTest {
 protected:
+    MessTest()
+        : MiniGameTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom openMess(double prizesWon = 0)
     {
         openHost(prizesWon, "mess");

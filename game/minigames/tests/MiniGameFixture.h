@@ -20,6 +20,7 @@ namespace tvmplus::gametest {
 
 class MiniGameTest : public OrdersTest {
 protected:
+    using OrdersTest::OrdersTest;
     void TearDown() override
     {
         tvmplus::array_test::NativeFunction::bodies().clear();

@@ -14,6 +14,10 @@ namespace tvmplus::gametest::pitchingtest {
 
 class PitchingTest : public MiniGameTest {
 protected:
+    PitchingTest()
+        : MiniGameTest(GameStart::kOncePerSuite)
+    {
+    }
     static bool isNull(Atom value) { return atomIsNullOrUndefined(value); }
     Atom openPitching(double prizesWon = 0, double tickets = 0)
     {

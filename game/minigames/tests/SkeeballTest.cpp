@@ -12,6 +12,10 @@ namespace {
 
 class SkeeballTest : public MiniGameTest {
 protected:
+    SkeeballTest()
+        : MiniGameTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom openSkeeball(double prizesWon = 0)
     {
         openHost(prizesWon, "skeeball");

@@ -15,6 +15,10 @@ namespace {
 
 class SliderTest : public MiniGameTest {
 protected:
+    SliderTest()
+        : MiniGameTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom openSlider(double prizesWon = 0)
     {
         openHost(prizesWon, "slider");

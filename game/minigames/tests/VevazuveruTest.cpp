@@ -115,6 +115,10 @@ struct Solver {
 
 class VevazuveruTest : public MiniGameTest {
 protected:
+    VevazuveruTest()
+        : MiniGameTest(GameStart::kOncePerSuite)
+    {
+    }
     static bool isNull(Atom value) { return atomIsNullOrUndefined(value); }
     Atom openBoard(double level)
     {

@@ -9,6 +9,10 @@ namespace {
 
 class CustomerOrderTest : public OrdersTest {
 protected:
+    CustomerOrderTest()
+        : OrdersTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom newOrder(double month = 0)
     {
         return game::construct(m_t, "verodIred.data.CustomerOrder", { num(month) });

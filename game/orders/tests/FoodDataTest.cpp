@@ -25,6 +25,10 @@ Strings plus(Strings list, const Strings& more)
 
 class FoodDataTest : public OrdersTest {
 protected:
+    FoodDataTest()
+        : OrdersTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom food() { return game::definition(m_t, "verodIred.data.FoodData"); }
     Strings list(const char* getter, std::initializer_list<Atom> args = {})
     {

@@ -12,6 +12,10 @@ namespace {
 
 class OrderScreenTest : public OrdersTest {
 protected:
+    OrderScreenTest()
+        : OrdersTest(GameStart::kOncePerSuite)
+    {
+    }
     // The day's objects the counter asks, and the counter itself, as the
     // module's setupGame makes them; a customer is still to come unless
     // lastCustomerGone.

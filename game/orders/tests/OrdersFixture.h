@@ -12,6 +12,7 @@ namespace tvmplus::gametest {
 
 class OrdersTest : public GameMovieTest {
 protected:
+    using GameMovieTest::GameMovieTest;
     Atom text(const char* value) { return game::textAtom(m_t, value); }
     Atom num(double value) { return game::number(m_t, value); }
     Atom get(Atom object, const std::string& name) { return game::get(m_t, object, name); }

@@ -27,6 +27,10 @@ constexpr const char* kShaker = "shaker_sprinkles";
 
 class ServingTest : public OrdersTest {
 protected:
+    ServingTest()
+        : OrdersTest(GameStart::kOncePerSuite)
+    {
+    }
     void TearDown() override
     {
         NativeFunction::bodies().clear();

@@ -12,6 +12,10 @@ constexpr double kType = 2;
 
 class TakeOrderScreenTest : public OrdersTest {
 protected:
+    TakeOrderScreenTest()
+        : OrdersTest(GameStart::kOncePerSuite)
+    {
+    }
     template <class Work> void expectNoError(Work work) { EXPECT_EQ(inMovie(work), ""); }
     void setRecord(const char* field, double value)
     {

@@ -8,6 +8,10 @@ namespace {
 
 class TicketManagerTest : public OrdersTest {
 protected:
+    TicketManagerTest()
+        : OrdersTest(GameStart::kOncePerSuite)
+    {
+    }
     // A new day's rail, with the display and customers its tickets reach.
     Atom newRail() { return openRail(); }
     // A rail that has issued `issued` tickets, of which only `open` remain.

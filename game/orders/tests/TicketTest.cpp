@@ -9,6 +9,10 @@ namespace {
 
 class TicketTest : public OrdersTest {
 protected:
+    TicketTest()
+        : OrdersTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom newOrder() { return game::construct(m_t, "verodIred.data.CustomerOrder"); }
     void section(Atom order, const char* drop = "")
     {

@@ -9,6 +9,10 @@ namespace {
 
 class ToppingDataTest : public OrdersTest {
 protected:
+    ToppingDataTest()
+        : OrdersTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom catalogue() { return moduleField("toppingData"); }
     Atom record(const char* key) { return call(catalogue(), "getToppingItemData", { text(key) }); }
     std::vector<std::string> keysOf(Atom records)

@@ -14,6 +14,10 @@ namespace tvmplus::progresstest::cookbook {
 
 class CookbookTest : public tvmplus::gametest::DayEndFixture {
 protected:
+    CookbookTest()
+        : tvmplus::gametest::DayEndFixture(GameStart::kOncePerSuite)
+    {
+    }
     Atom user() { return get(module(), "userData"); }
     void start()
     {

@@ -12,6 +12,7 @@ namespace tvmplus::progresstest {
 
 class ParadeFixture : public tvmplus::gametest::DayEndFixture {
 protected:
+    using tvmplus::gametest::DayEndFixture::DayEndFixture;
     Atom user() { return get(module(), "userData"); }
     Atom customers() { return get(module(), "customerData"); }
     void start()

@@ -11,7 +11,13 @@
 
 namespace tvmplus::progresstest::parade {
 
-class ParadeTest : public ParadeFixture { };
+class ParadeTest : public ParadeFixture {
+protected:
+    ParadeTest()
+        : ParadeFixture(GameStart::kOncePerSuite)
+    {
+    }
+};
 
 TEST_F(ParadeTest, GroupsDropWhatNobodyFillsAndCutTheAwardsIntoSets)
 {

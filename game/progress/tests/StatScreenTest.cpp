@@ -13,6 +13,10 @@ namespace tvmplus::progresstest::stats {
 
 class StatScreenTest : public tvmplus::gametest::DayEndFixture {
 protected:
+    StatScreenTest()
+        : tvmplus::gametest::DayEndFixture(GameStart::kOncePerSuite)
+    {
+    }
     Atom user() { return get(module(), "userData"); }
     void start()
     {

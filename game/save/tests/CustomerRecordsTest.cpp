@@ -16,6 +16,10 @@ using namespace tvmplus;
 
 class CustomerRecordsTest : public gametest::GameMovieTest {
 protected:
+    CustomerRecordsTest()
+        : gametest::GameMovieTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom user() { return moduleField("userData"); }
     Atom num(double value) { return game::number(m_t, value); }
     double ask(const char* method, std::initializer_list<Atom> args = {})

@@ -20,6 +20,10 @@ using game::textAtom;
 
 class HelpScreenTest : public ScreensTest {
 protected:
+    HelpScreenTest()
+        : ScreensTest(GameStart::kOncePerSuite)
+    {
+    }
     // Mouse events unless a test asks for touches.
     Atom make(bool touch = false)
     {

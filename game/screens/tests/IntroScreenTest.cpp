@@ -25,6 +25,10 @@ const char* const kAvatars[] = { "worker", "workerFlipped", "workerTurned" };
 
 class IntroScreenTest : public ScreensTest {
 protected:
+    IntroScreenTest()
+        : ScreensTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom screen() { return get(m_t, module(), "introScreen"); }
     Atom clip() { return get(m_t, screen(), "clip"); }
     Atom overlayChild(const char* name) { return get(m_t, get(m_t, screen(), "overlayClip"), name); }

@@ -21,6 +21,10 @@ using game::textAtom;
 
 class MainMenuScreenTest : public ScreensTest {
 protected:
+    MainMenuScreenTest()
+        : ScreensTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom menu() { return get(m_t, module(), "mainMenuScreen"); }
     Atom part(const char* name) { return get(m_t, get(m_t, menu(), "clip"), name); }
     Atom inside() { return part("inside"); }

@@ -21,6 +21,10 @@ using game::textAtom;
 
 class OutroScreenTest : public ScreensTest {
 protected:
+    OutroScreenTest()
+        : ScreensTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom screen() { return get(m_t, module(), "outroScreen"); }
     Atom clip() { return get(m_t, screen(), "clip"); }
     Atom overlayChild(const char* name) { return get(m_t, get(m_t, screen(), "overlayClip"), name); }

@@ -52,6 +52,10 @@ std::vector<std::string> tableLinks()
 
 class PromoLoaderTest : public ScreensTest {
 protected:
+    PromoLoaderTest()
+        : ScreensTest(GameStart::kOncePerSuite)
+    {
+    }
     void TearDown() override
     {
         if (!m_folder.empty())

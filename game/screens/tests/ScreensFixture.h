@@ -19,6 +19,7 @@ namespace tvmplus::gametest {
 
 class ScreensTest : public GameMovieTest {
 protected:
+    using GameMovieTest::GameMovieTest;
     double num(Atom value) { return m_t->core()->atomToNumber(value); }
     double num(Atom object, const char* name) { return num(game::get(m_t, object, name)); }
     std::string txt(Atom value)

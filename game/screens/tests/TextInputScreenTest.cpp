@@ -22,6 +22,10 @@ using game::textAtom;
 
 class TextInputScreenTest : public ScreensTest {
 protected:
+    TextInputScreenTest()
+        : ScreensTest(GameStart::kOncePerSuite)
+    {
+    }
     // A text field whose appendText, as the close function, writes down
     // each text it is given.
     Atom m_closed = kNullAtom;

@@ -15,6 +15,10 @@ namespace {
 
 class FurniStripTest : public LobbyFixture {
 protected:
+    FurniStripTest()
+        : LobbyFixture(GameStart::kOncePerSuite)
+    {
+    }
     Atom strip(Atom tags, const char* type = "furni", double width = 694)
     {
         m_holder = newClip();

@@ -17,6 +17,10 @@ namespace {
 
 class FurnitureItemTest : public DayEndFixture {
 protected:
+    FurnitureItemTest()
+        : DayEndFixture(GameStart::kOncePerSuite)
+    {
+    }
     Atom gameData() { return get(module(), "gameData"); }
     Atom furni(const char* tag) { return call(gameData(), "getFurniFromTag", { text(tag) }); }
     Atom newClip() { return game::construct(m_t, "vexa.display.MovieClip"); }

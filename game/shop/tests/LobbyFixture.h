@@ -14,6 +14,7 @@ namespace tvmplus::gametest {
 
 class LobbyFixture : public DayEndFixture {
 protected:
+    using DayEndFixture::DayEndFixture;
     Atom user() { return get(module(), "userData"); }
     Atom gameData() { return get(module(), "gameData"); }
     Atom furni(const char* tag) { return call(gameData(), "getFurniFromTag", { text(tag) }); }

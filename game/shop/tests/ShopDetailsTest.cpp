@@ -13,6 +13,10 @@ namespace {
 
 class ShopDetailsTest : public ShopFixture {
 protected:
+    ShopDetailsTest()
+        : ShopFixture(GameStart::kOncePerSuite)
+    {
+    }
     void details(const char* tag, bool justBought = false)
     {
         call(shop(), "showItemDetails", { text(tag), justBought ? kTrueAtom : kFalseAtom });

@@ -12,6 +12,7 @@ namespace tvmplus::gametest {
 
 class ShopFixture : public DayEndFixture {
 protected:
+    using DayEndFixture::DayEndFixture;
     Atom shop() { return get(module(), "shopScreen"); }
     Atom clip() { return get(shop(), "clip"); }
     Atom hud() { return get(shop(), "hudclip"); }

@@ -13,6 +13,10 @@ namespace {
 
 class ShopRowTest : public ShopFixture {
 protected:
+    ShopRowTest()
+        : ShopFixture(GameStart::kOncePerSuite)
+    {
+    }
     Atom list(std::initializer_list<const char*> entries)
     {
         const Atom out = game::construct(m_t, "Array");

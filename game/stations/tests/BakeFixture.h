@@ -18,6 +18,7 @@ namespace tvmplus::gametest {
 
 class BakeTest : public StationsTest {
 protected:
+    using StationsTest::StationsTest;
     void TearDown() override
     {
         tvmplus::array_test::NativeFunction::bodies().clear();

@@ -14,6 +14,7 @@ namespace tvmplus::gametest {
 
 class BuildTest : public StationsTest {
 protected:
+    using StationsTest::StationsTest;
     // Every ice cream of the month unlocked but the locked ones, or only the
     // first `owned` of them (the catalogue's order).
     void ownIceCreams(int owned = -1)

@@ -15,6 +15,11 @@ namespace {
 
 class BuildStationTest : public BuildTest {
 protected:
+    BuildStationTest()
+        : BuildTest(GameStart::kOncePerSuite)
+    {
+    }
+    using BuildTest::BuildTest;
     double coverY(Atom screen) { return numberOf(child(screen, "cover"), "y"); }
 };
 
@@ -193,6 +198,11 @@ TEST_F(BuildStationTest, AFlungRowCoastsAtFiftyLosingFivePercentAFrame)
 // whole bin leftwards n times.
 class BuildCarouselTest : public BuildStationTest {
 protected:
+    // A game of its own for each test: not yet checked on a shared one.
+    BuildCarouselTest()
+        : BuildStationTest(GameStart::kEachTest)
+    {
+    }
     std::vector<int> shown(Atom screen)
     {
         std::vector<std::pair<double, int>> byX;

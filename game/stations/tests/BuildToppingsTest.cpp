@@ -10,6 +10,10 @@ namespace {
 
 class BuildToppingsTest : public ToppingTest {
 protected:
+    BuildToppingsTest()
+        : ToppingTest(GameStart::kOncePerSuite)
+    {
+    }
     // The save record owns exactly these toppings.
     void own(const std::vector<std::string>& names)
     {

@@ -7,7 +7,13 @@
 namespace tvmplus::gametest {
 namespace {
 
-class CookieTest : public BakeTest { };
+class CookieTest : public BakeTest {
+protected:
+    CookieTest()
+        : BakeTest(GameStart::kOncePerSuite)
+    {
+    }
+};
 
 TEST_F(CookieTest, DonenessFrameFollowsTheCookTimeWithoutEnd)
 {

@@ -7,7 +7,13 @@
 namespace tvmplus::gametest {
 namespace {
 
-class DoughStationTest : public StationsTest { };
+class DoughStationTest : public StationsTest {
+protected:
+    DoughStationTest()
+        : StationsTest(GameStart::kOncePerSuite)
+    {
+    }
+};
 
 TEST_F(DoughStationTest, DoughsSitTwoARowAndALockedDoughKeepsItsPlace)
 {

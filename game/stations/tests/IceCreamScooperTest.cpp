@@ -12,6 +12,10 @@ namespace {
 
 class IceCreamScooperTest : public BuildTest {
 protected:
+    IceCreamScooperTest()
+        : BuildTest(GameStart::kOncePerSuite)
+    {
+    }
     // The station point at an angle of the darid circle (0 at the top,
     // clockwise), at the circle's radius.
     std::pair<double, double> onCircle(Atom screen, double degrees)

@@ -9,6 +9,10 @@ namespace {
 
 class ScooperTest : public StationsTest {
 protected:
+    ScooperTest()
+        : StationsTest(GameStart::kOncePerSuite)
+    {
+    }
     // A station with the regular dough chosen and its scooper at the left
     // end of the bin.
     Atom chooseRegular(Atom screen)

@@ -15,6 +15,7 @@ namespace tvmplus::gametest {
 
 class StationsTest : public OrdersTest {
 protected:
+    using OrdersTest::OrdersTest;
     // The save record owns every dough and every mixable of the month but
     // the locked ones (their values).
     void unlockAllBut(const std::set<std::string>& locked = {})

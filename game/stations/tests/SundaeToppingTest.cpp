@@ -9,6 +9,10 @@ namespace {
 
 class SundaeToppingTest : public ToppingTest {
 protected:
+    SundaeToppingTest()
+        : ToppingTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom map(Atom topping, bool bottom = false)
     {
         return get(topping, bottom ? "heightMapBottom" : "heightMap");

@@ -23,6 +23,7 @@ namespace tvmplus::gametest {
 
 class ToppingTest : public StationsTest {
 protected:
+    using StationsTest::StationsTest;
     void TearDown() override
     {
         tvmplus::array_test::NativeFunction::bodies().clear();

@@ -14,6 +14,11 @@ using gametest::tracedLines;
 
 class CharacterEditorScreenTest : public gametest::GameMovieTest {
 protected:
+    CharacterEditorScreenTest()
+        : gametest::GameMovieTest(GameStart::kOncePerSuite)
+    {
+    }
+    using gametest::GameMovieTest::GameMovieTest;
     Atom text(const char* value) { return game::textAtom(m_t, value); }
     Atom num(double value) { return game::number(m_t, value); }
     Atom get(Atom object, const char* name) { return game::get(m_t, object, name); }
@@ -355,6 +360,10 @@ TEST_F(CharacterEditorScreenTest, BlankAndDefaultNamesAreRefused)
 
 class NewCustomWorkerScreenTest : public CharacterEditorScreenTest {
 protected:
+    NewCustomWorkerScreenTest()
+        : CharacterEditorScreenTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom open(double slot, bool waiter)
     {
         call(module(), "showNewCustomWorkerScreen", { num(slot), waiter ? kTrueAtom : kFalseAtom });

@@ -17,6 +17,10 @@ using gametest::tracedLines;
 
 class WorkerClothingTest : public gametest::GameMovieTest {
 protected:
+    WorkerClothingTest()
+        : gametest::GameMovieTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom text(const char* value) { return game::textAtom(m_t, value); }
     Atom num(double value) { return game::number(m_t, value); }
     Atom get(Atom object, const char* name) { return game::get(m_t, object, name); }

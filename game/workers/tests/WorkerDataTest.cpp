@@ -14,6 +14,10 @@ using gametest::tracedLines;
 
 class WorkerDataTest : public gametest::GameMovieTest {
 protected:
+    WorkerDataTest()
+        : gametest::GameMovieTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom text(const char* value) { return game::textAtom(m_t, value); }
     Atom num(double value) { return game::number(m_t, value); }
     double numberOf(Atom object, const char* name)
