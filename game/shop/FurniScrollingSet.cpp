@@ -18,6 +18,7 @@
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/ScriptObject.h"
 
 #include <algorithm>
@@ -171,6 +172,11 @@ std::vector<Sorter> sortedByX(ScriptObject* self)
     }
     std::stable_sort(out.begin(), out.end(),
         [](const Sorter& a, const Sorter& b) { return shop::compareByPlace(a.x, a.y, b.x, b.y) < 0; });
+    // The list may be all that holds the records: storing one over another
+    // drops the count of a record that is stored again further on, and the
+    // collector could reap it between the stores, so the records are pinned
+    // where they wait.
+    const VHgc::GCStackMemoryRoot waiting(t->core()->gc(), out.data(), out.size() * sizeof(Sorter));
     for (uint32_t i = 0; i < out.size(); ++i)
         setElement(t, list, i, out[i].record);
     return out;

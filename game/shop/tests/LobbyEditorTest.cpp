@@ -12,6 +12,10 @@ namespace {
 
 class LobbyEditorTest : public LobbyFixture {
 protected:
+    LobbyEditorTest()
+        : LobbyFixture(GameStart::kOncePerSuite)
+    {
+    }
     // A press on the palette as the device sends it (a touch on a
     // multi-touch device).
     void choose(double x, double y)
