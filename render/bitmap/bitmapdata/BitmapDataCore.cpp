@@ -84,6 +84,13 @@ BitmapDataCore::BitmapDataCore(CorePlayer* player, int32_t width, int32_t height
     SurfaceRect hole = leaveUnfilled ? *leaveUnfilled : SurfaceRect {};
     hole = { std::max(hole.xmin, 0), std::min(hole.xmax, width), std::max(hole.ymin, 0),
         std::min(hole.ymax, height) };
+    // The fills below widen the bound by what they leave other than 0; the
+    // hole holds whatever the memory held until its creator writes it.
+    if (transparent) {
+        clearedToZero();
+        if (!hole.isEmpty())
+            widenInk(hole.xmin, hole.xmax, hole.ymin, hole.ymax);
+    }
     if (hole.isEmpty()) {
         fillNew(whole, fillColour);
         return;
@@ -107,6 +114,8 @@ void BitmapDataCore::fillNew(const SurfaceRect& rect, uint32_t fillColour)
     if (m_surface->format() == kSurface32Premultiplied)
         fill = scalePixelByAlpha(fill, fillColour >> 24);
     m_surface->fillRect(r, fill);
+    if (fill != 0)
+        widenInk(r.xmin, r.xmax, r.ymin, r.ymax);
 }
 
 BitmapDataCore::BitmapDataCore(CorePlayer* player, SBitmapCore* bitmap)
@@ -152,6 +161,9 @@ BitmapDataCore::BitmapDataCore(CorePlayer* player, BitmapDataCore* source, bool 
     blitPixels(blit, m_surface, { 0, from->width(), 0, from->height() }, SPOINT { 0, 0 }, nullptr, nullptr,
         true, nullptr, nullptr);
     blit.release();
+    BitmapRect ink;
+    if (source->inkBound(&ink))
+        setInk(ink);
 }
 
 BitmapDataCore::~BitmapDataCore()
@@ -340,6 +352,7 @@ void BitmapDataCore::markChanged(const SRECT& rect, bool notifyTextures)
     // 1.
     m_scaledValid = false;
     m_gpuCopyValid = false;
+    widenInk(rect.xmin, rect.xmax, rect.ymin, rect.ymax);
     // 2. The GPU textures of the bitmap and its levels, as a whole.
     if (notifyTextures)
         noteTexturesChanged();
@@ -353,6 +366,32 @@ void BitmapDataCore::markChanged(const SRECT& rect, bool notifyTextures)
         return;
     for (const auto& [node, reference] : *m_users)
         invalidateUserRect(node, reference, rect);
+}
+
+bool BitmapDataCore::inkWithin(const SRECT& rect) const
+{
+    BitmapRect ink;
+    if (!inkBound(&ink))
+        return false;
+    return ink.xmin > ink.xmax || ink.ymin > ink.ymax
+        || (rect.xmin <= ink.xmin && rect.xmax > ink.xmax && rect.ymin <= ink.ymin && rect.ymax > ink.ymax);
+}
+
+void BitmapDataCore::widenInk(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax)
+{
+    BitmapRect ink;
+    if (!inkBound(&ink) || xmin >= xmax || ymin >= ymax)
+        return;
+    const int32_t width = getWidth(), height = getHeight();
+    const BitmapRect grown { std::max(xmin, 1) - 1, std::min(xmax, width - 1), std::max(ymin, 1) - 1,
+        std::min(ymax, height - 1) };
+    if (grown.xmin > grown.xmax || grown.ymin > grown.ymax)
+        return;
+    if (ink.xmin > ink.xmax || ink.ymin > ink.ymax)
+        setInk(grown);
+    else
+        setInk({ std::min(ink.xmin, grown.xmin), std::max(ink.xmax, grown.xmax),
+            std::min(ink.ymin, grown.ymin), std::max(ink.ymax, grown.ymax) });
 }
 
 void BitmapDataCore::invalidateUserRect(SObject* node, BitmapReference* reference, const SRECT& rect)
@@ -412,6 +451,7 @@ void BitmapDataCore::deleteMainSurface()
     m_surface = nullptr;
     m_pixelBase = nullptr;
     m_rowStep = 0;
+    forgetInk();
 }
 
 void BitmapDataCore::deleteScaledSurface()

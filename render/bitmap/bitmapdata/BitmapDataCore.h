@@ -88,6 +88,16 @@ public:
     // core are invalidated for it.
     void markChanged(const SRECT& rect, bool notifyTextures);
     void markWholeChanged(bool notifyTextures);
+    // Whether the pixels that may differ from 0 all lie inside rect (the
+    // bound that SBitmapCore::inkBound answers); then a fill of rect with
+    // 0 leaves none, which clearedToZero records.
+    bool inkWithin(const SRECT& rect) const;
+    void clearedToZero() { setInk({ 0, -1, 0, -1 }); }
+    // The bound takes in rect (half-open) and the pixels beside it, in case
+    // a write's rectangle is rounded in. markChanged and fillNew do this;
+    // a write that marks nothing, or may raise before it marks, says so
+    // itself, first.
+    void widenInk(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax);
 
     // node may be null: then only the count changes. reference is the
     // bitmap reference of the node's bitmap display character, when the

@@ -192,6 +192,7 @@ void BitmapDataObject::storeScriptPixel(int32_t x, int32_t y, uint32_t color, bo
     if (core->transparent())
         value = scalePixelByAlpha(value, keepAlpha ? *at >> 24 : color >> 24);
     *at = value;
+    core->widenInk(x, x + 1, y, y + 1);
     // The script members' own shortcut: no notification while locked or
     // before any node showed the bitmap.
     if (!core->locked() && core->hasUsersTable())

@@ -134,6 +134,8 @@ void BitmapDataObject::setPixels(ScriptObject* rect, ByteArrayObject* inputByteA
     const bool little = inputByteArray->stream().isLittleEndian();
     const int32_t width = r.xmax - r.xmin;
     const uint32_t rowBytes = uint32_t(width) * 4;
+    // A read past the data raises before the rows are marked.
+    core->widenInk(r.xmin, r.xmax, r.ymin, r.ymax);
     for (int32_t y = r.ymin; y < r.ymax; ++y) {
         uint32_t* row = core->pixelAt(r.xmin, y);
         if (inputByteArray->getBytesAvailable() < rowBytes) {

@@ -191,11 +191,15 @@ void BitmapDataObject::fillRect(ScriptObject* rect, uint32_t color)
     playerToplevel()->checkNull(rect, "rect");
     const SRECT r = rectangleToIntegerRect(rect);
     const bool transparent = receiver->transparent();
+    const uint32_t word = transparent ? preparedColour(color, true) : color | 0xFF000000u;
+    // Zeroes over every pixel that could differ from 0 leave none.
+    const bool clears = word == 0 && receiver->pixelsValid() && receiver->inkWithin(r);
     // The fill clips to the surface; the rectangle is marked as given.
     if (receiver->pixelsValid() && !r.isEmpty())
-        receiver->surface()->fillRect(SurfaceRect { r.xmin, r.xmax, r.ymin, r.ymax },
-            transparent ? preparedColour(color, true) : color | 0xFF000000u);
+        receiver->surface()->fillRect(SurfaceRect { r.xmin, r.xmax, r.ymin, r.ymax }, word);
     receiver->markChanged(r, true);
+    if (clears)
+        receiver->clearedToZero();
 }
 
 void BitmapDataObject::floodFill(int32_t x, int32_t y, uint32_t color)

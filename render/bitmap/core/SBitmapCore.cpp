@@ -88,6 +88,7 @@ void SBitmapCore::reset(bool clearHolder)
     m_useCount = 0;
     freePalette();
     m_transparent = false;
+    m_inkKnown = false;
     m_surfaceBacked = false;
     m_orphaned = false;
     m_transparencyNeedsDecode = false;
@@ -168,6 +169,7 @@ uint64_t SBitmapCore::describeImage(uint32_t format, int32_t width, int32_t heig
     freePalette();
     m_lockCount = 0;
     m_transparent = false;
+    m_inkKnown = false;
     m_surfaceBacked = false;
     m_transparencyNeedsDecode = false;
     m_format = format;
@@ -239,6 +241,8 @@ void SBitmapCore::lockBits(bool forWrite)
 {
     // 1. A surface-backed core is locked for its life; a write only makes
     // the texture's copy stale.
+    if (forWrite)
+        m_inkKnown = false;
     if (m_surfaceBacked) {
         if (forWrite)
             noteSurfaceWrite();
@@ -456,6 +460,8 @@ void SBitmapCore::initFromSurface(PixelSurface* surface, int32_t width, int32_t 
     m_lockCount = 1;
     m_useCount = 0;
     m_surfaceBacked = true;
+    // What the surface holds is not known here: its owner says.
+    m_inkKnown = false;
     // 2. The texture and its renderer go (the surface's pixels are what a
     // texture shows from now on); the cache item is forgotten.
     dropTexture();

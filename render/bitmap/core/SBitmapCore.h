@@ -166,6 +166,16 @@ public:
     void checkTransparentBorder();
     bool transparentBorder() const { return m_transparentBorder; }
     bool borderChecked() const { return m_borderChecked; }
+    // The pixels that may differ from 0 (transparent black) in *bound,
+    // maxima inclusive, empty (xmin > xmax) when every pixel is 0; false
+    // when unknown, and then any pixel may. Only an owner that sees every
+    // write keeps one (bitmap data); a write lock forgets it.
+    bool inkBound(BitmapRect* bound) const
+    {
+        if (m_inkKnown)
+            *bound = m_ink;
+        return m_inkKnown;
+    }
 
     void addUse() { ++m_useCount; }
     void removeUse() { --m_useCount; }
@@ -286,6 +296,14 @@ public:
     // The core owns the item from here on.
     void setCacheItem(BitmapCacheItem* item);
 
+protected:
+    void forgetInk() { m_inkKnown = false; }
+    void setInk(const BitmapRect& bound)
+    {
+        m_ink = bound;
+        m_inkKnown = true;
+    }
+
 private:
     friend class BitmapShare;
 
@@ -344,6 +362,8 @@ private:
     BitmapFetchPixel m_fetchPixel;
     bool m_transparentBorder = false;
     bool m_borderChecked = false;
+    bool m_inkKnown = false;
+    BitmapRect m_ink;
 };
 
 // The count of holders of one core; the core points back to it (holder).

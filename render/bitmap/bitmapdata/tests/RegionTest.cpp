@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace tvmplus::player_vm_test {
@@ -291,6 +292,76 @@ TEST_F(RegionTest, ANewBitmapWithACopyMatchesTheBitmapMadeThenCopiedInto)
     EXPECT_EQ(oneStep(sheet, rect(0, 0, 2, 2), 0), twoSteps(sheet, rect(0, 0, 2, 2), 0));
     EXPECT_NE(twoSteps(gone, rect(0, 0, 2, 2), 6), 0);
     EXPECT_NE(twoSteps(sheet, rect(0, 0, 2, 2), 0), 0);
+}
+
+// What a fill of the bitmap is told: the rectangle outside which every
+// stored word is 0. Each step of a play with one transparent bitmap keeps
+// that true, and the bitmap knows it is all 0 exactly when it was made or
+// cleared so.
+TEST_F(RegionTest, TheInkBoundHoldsEveryPixelOtherThan0)
+{
+    enum Known { kEmpty, kSome, kUnknown };
+    // kEmpty: known and empty; kSome: known, holding every word other than 0.
+    auto known = [](BitmapDataObject* b) {
+        BitmapRect ink;
+        if (!b->bitmapCore()->inkBound(&ink))
+            return kUnknown;
+        if (ink.xmin > ink.xmax || ink.ymin > ink.ymax) {
+            for (int32_t y = 0; y < b->getHeight(); ++y)
+                for (int32_t x = 0; x < b->getWidth(); ++x)
+                    if (stored(b, x, y) != 0)
+                        return kUnknown;
+            return kEmpty;
+        }
+        for (int32_t y = 0; y < b->getHeight(); ++y)
+            for (int32_t x = 0; x < b->getWidth(); ++x)
+                if (stored(b, x, y) != 0 && (x < ink.xmin || x > ink.xmax || y < ink.ymin || y > ink.ymax))
+                    return kUnknown;
+        return kSome;
+    };
+    BitmapDataObject* b = bitmap(12, 10, true, 0);
+    BitmapDataObject* source = numberedBitmap(6, 5);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        Known expected;
+    };
+    const Step kSteps[] = {
+        { "made with 0", [] {}, kEmpty },
+        { "a pixel", [&] { b->setPixel32(3, 4, 0x80FF0000); }, kSome },
+        { "cleared", [&] { b->fillRect(rect(0, 0, 12, 10), 0x00FFFFFF); }, kEmpty },
+        { "a pixel while locked, a smaller change told",
+            [&] {
+                b->lock();
+                b->setPixel32(9, 8, 0xFF00FF00);
+                b->unlock(rect(0, 0, 1, 1));
+            },
+            kSome },
+        { "a part cleared", [&] { b->fillRect(rect(0, 0, 5, 5), 0); }, kSome },
+        { "a rectangle", [&] { b->fillRect(rect(2, 2, 3, 3), 0x40102030); }, kSome },
+        { "scrolled", [&] { b->scroll(4, 3); }, kSome },
+        { "copied into",
+            [&] { b->copyPixels(source, rect(0, 0, 6, 5), point(7, 6), nullptr, nullptr, false); }, kSome },
+        { "cleared again", [&] { b->fillRect(rect(-1, -1, 20, 20), 0); }, kEmpty },
+        { "rows set before the data ran out",
+            [&] {
+                EXPECT_EQ(raised([&] {
+                    b->setPixels(rect(1, 1, 2, 2), bytes({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }));
+                }),
+                    2030);
+            },
+            kSome },
+        { "a noise", [&] { b->noise(3, 0, 255, 15, false); }, kSome },
+    };
+    for (const Step& step : kSteps) {
+        step.run();
+        EXPECT_EQ(known(b), step.expected) << step.name;
+    }
+    EXPECT_EQ(known(b->clone()), kSome);
+    EXPECT_EQ(known(bitmap(4, 4, true, 0x00FF0000)), kEmpty);
+    EXPECT_EQ(known(bitmap(4, 4, true, 0x01000000)), kSome);
+    // An opaque bitmap's pixels are never 0.
+    EXPECT_EQ(known(bitmap(4, 4, false, 0)), kUnknown);
 }
 
 } // namespace
