@@ -223,10 +223,131 @@ void bitmapCompositeUnscaled(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
     }
 }
 
+// The steps i in [*first, *last) of p + i * step that lie in [lo, hi)
+// (a side open when its flag says), within [0, n).
+void stepsWithin(int64_t p, int64_t step, int64_t lo, int64_t hi, const bool (&open)[2], int32_t n,
+    int32_t* first, int32_t* last)
+{
+    auto inside = [&](int64_t q) { return (open[0] || q >= lo) && (open[1] || q < hi); };
+    if (step == 0) {
+        if (!inside(p))
+            *first = *last = 0;
+        return;
+    }
+    // Walking down is walking up from the far end mirrored.
+    const bool down = step < 0;
+    const int64_t s = down ? -step : step;
+    const int64_t q = down ? -p : p;
+    const bool openLow = down ? open[1] : open[0], openHigh = down ? open[0] : open[1];
+    // Mirrored, [lo, hi) becomes (-hi, -lo]: q + i s > -hi and <= -lo.
+    auto stepsBelow = [&](int64_t limit, bool inclusive) -> int64_t {
+        // The count of i >= 0 with q + i s < limit (or <= limit).
+        const int64_t room = limit - q - (inclusive ? 0 : 1);
+        return room < 0 ? 0 : room / s + 1;
+    };
+    int64_t from = 0, to = n;
+    if (!openLow) {
+        const int64_t below = down ? stepsBelow(-hi, true) : stepsBelow(lo, false);
+        from = std::max<int64_t>(from, below);
+    }
+    if (!openHigh) {
+        const int64_t below = down ? stepsBelow(-lo, true) : stepsBelow(hi, false);
+        to = std::min<int64_t>(to, below);
+    }
+    *first = int32_t(std::clamp<int64_t>(std::max<int64_t>(from, *first), 0, n));
+    *last = int32_t(std::clamp<int64_t>(std::min<int64_t>(to, *last), *first, n));
+}
+
+// The pixels [x0 + *first, x0 + *last) of the current row whose samples
+// may read the ink, within [x0, x0 + n).
+void inkColumns(RColor* fill, int32_t x0, int32_t n, int32_t* first, int32_t* last)
+{
+    const BitmapFillData& data = dataOf(fill);
+    *first = *last = 0;
+    if (data.inkEmpty || n <= 0)
+        return;
+    const BitmapMatrix& m = data.matrix;
+    const int32_t y = fill->raster ? fill->raster->rowIndex() : 0;
+    int64_t u = int64_t(m.a) * x0 + int64_t(m.c) * y + m.tx, v = int64_t(m.b) * x0 + int64_t(m.d) * y + m.ty;
+    if (data.state & BitmapFillData::kAddOffsets) {
+        u += data.offsets[0];
+        v += data.offsets[1];
+    }
+    *last = n;
+    stepsWithin(u, m.a, data.inkU[0], data.inkU[1], data.openU, n, first, last);
+    stepsWithin(v, m.b, data.inkV[0], data.inkV[1], data.openV, n, first, last);
+}
+
+// The composite of a fill whose bitmap's ink is known: the pixels outside
+// it sample 0, and source-over of 0 leaves the span as it is, so only the
+// columns whose samples may reach the ink are composited.
+void bitmapCompositeInked(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
+{
+    BitmapFillData& data = dataOf(fill);
+    // A blend group's modes may show 0 (or the fill is painted as opaque):
+    // every pixel is composited.
+    if (fill->blendStack || fill->compositing == 0) {
+        data.inkedComposite(fill, x0, x1, span);
+        return;
+    }
+    int32_t first = 0, last = 0;
+    inkColumns(fill, x0, x1 - x0, &first, &last);
+    if (first < last)
+        data.inkedComposite(fill, x0 + first, x0 + last, span + first);
+}
+
+// Limits the fill's composite to its bitmap's ink when that is exact: a
+// translucent fill of the bitmap itself (not a smaller level), whose colour
+// table (if any) keeps 0 at 0.
+void limitToInk(RColor* fill)
+{
+    BitmapFillData& data = dataOf(fill);
+    data.inkLimited = false;
+    BitmapRect ink;
+    if (fill->compositing == 0 || data.bitmap != data.original || !data.bitmap->inkBound(&ink))
+        return;
+    if (data.colourTable) {
+        IPixel zero = 0;
+        applyColourTable(*data.colourTable, &zero, 1);
+        if (zero != 0)
+            return;
+    }
+    const int32_t w = data.bitmap->getWidth(), h = data.bitmap->getHeight();
+    data.inkEmpty = ink.xmin > ink.xmax || ink.ymin > ink.ymax;
+    if (!data.inkEmpty) {
+        // A repeated fill wraps its samples: only an empty bitmap is limited.
+        if (!data.clamps())
+            return;
+        // A sample reads its pixel, the next for smoothing, and for the box
+        // filter every pixel up to a step further on; two more on each side
+        // spare any rounding.
+        const BitmapMatrix& m = data.matrix;
+        const int64_t reachU = std::max(std::abs(int64_t(m.a)), std::abs(int64_t(m.c)));
+        const int64_t reachV = std::max(std::abs(int64_t(m.b)), std::abs(int64_t(m.d)));
+        const int64_t ru = 2 + (reachU >> 16) + 1, rv = 2 + (reachV >> 16) + 1;
+        data.inkU[0] = (int64_t(ink.xmin) - ru) * 65536;
+        data.inkU[1] = (int64_t(ink.xmax) + 1 + ru) * 65536;
+        data.inkV[0] = (int64_t(ink.ymin) - rv) * 65536;
+        data.inkV[1] = (int64_t(ink.ymax) + 1 + rv) * 65536;
+        // A clamped fill repeats its edge pixels outward.
+        data.openU[0] = ink.xmin <= 0;
+        data.openU[1] = ink.xmax >= w - 1;
+        data.openV[0] = ink.ymin <= 0;
+        data.openV[1] = ink.ymax >= h - 1;
+    }
+    data.inkLimited = true;
+    data.inkedComposite = fill->compositeSpan;
+    fill->compositeSpan = bitmapCompositeInked;
+}
+
 void bitmapFetchPixel(RColor* fill, int32_t x)
 {
     IPixel one = 0;
-    produce(fill, x, 1, &one);
+    int32_t first = 0, last = 1;
+    if (dataOf(fill).inkLimited)
+        inkColumns(fill, x, 1, &first, &last);
+    if (first < last)
+        produce(fill, x, 1, &one);
     fill->colour = one;
 }
 
@@ -417,6 +538,7 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
     if (fill->compositing != 0 && m.a == 0x10000 && m.b == 0 && !smooth && !data.colourTable
         && bitmap->format() == SBitmapCore::kFormat32)
         fill->compositeSpan = bitmapCompositeUnscaled;
+    limitToInk(fill);
 }
 
 void freeBitmapCache(RColor* fill)

@@ -84,6 +84,16 @@ struct BitmapFillData : BitmapFillSource {
     int32_t offsets[2] = { 0, 0 };
     // Whether the fill is opaque: the direct samplers' alpha.
     bool opaqueFill = false;
+    // A translucent fill whose bitmap knows where its pixels may differ
+    // from 0 composites only where a sample may read one of them:
+    // 16.16 sample coordinates in [ink*[0], ink*[1]), a side left open
+    // (open*) where the ink reaches a clamped edge; nothing at all when
+    // inkEmpty. inkedComposite composites inside.
+    bool inkLimited = false;
+    bool inkEmpty = false;
+    bool openU[2] = { false, false }, openV[2] = { false, false };
+    int64_t inkU[2] = { 0, 0 }, inkV[2] = { 0, 0 };
+    void (*inkedComposite)(RColor* fill, int32_t x0, int32_t x1, IPixel* span) = nullptr;
     ScanlineRasterizer* raster = nullptr;
 
     bool clamps() const { return (flags & kClamp) != 0; }

@@ -636,6 +636,109 @@ TEST(FillsThroughTheRaster, ShapesPaintWhatTheSpanCallbacksProduce)
     }
 }
 
+// A translucent core that is 0 outside inkRect and random inside it,
+// reporting that rectangle as its ink when told to.
+class InkedCore final : public SBitmapCore {
+public:
+    InkedCore(int32_t width, int32_t height, const BitmapRect& ink, bool reported, uint32_t seed)
+    {
+        EXPECT_TRUE(setup(kFormat32, width, height));
+        setTransparent(true);
+        lockBits(true);
+        std::mt19937 random(seed);
+        uint8_t* pixels = getPixelBuffer();
+        for (int32_t y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(pixels + y * rowBytes());
+            for (int32_t x = 0; x < width; ++x) {
+                const bool inside = x >= ink.xmin && x <= ink.xmax && y >= ink.ymin && y <= ink.ymax;
+                // Never 0 inside: a pixel at the ink's edge that a sample
+                // wrongly skips shows.
+                const uint32_t alpha = 1 + random() % 255;
+                auto c = [&] { return uint32_t(random() % (alpha + 1)); };
+                row[x] = inside ? alpha << 24 | c() << 16 | c() << 8 | c() : 0;
+            }
+        }
+        unlockBits();
+        if (reported)
+            setInk(ink);
+    }
+};
+
+// A translucent bitmap whose pixels are 0 outside a known rectangle,
+// drawn in a turned shape (edge pixels are summed through fetchPixel,
+// inner runs composited) over an opaque bitmap: the same bytes whether or
+// not the fill knows the rectangle, and it limits itself where that is
+// exact.
+TEST(FillsThroughTheRaster, ABitmapsInkLimitsItsCompositeToTheSamePixels)
+{
+    initRasterTables();
+    const int32_t w = 48, h = 40, bw = 40, bh = 36;
+    RandomCore backdrop(SBitmapCore::kFormat16, 31, 23, 3);
+    const BitmapRect middle { 11, 24, 9, 20 }, corner { 0, 9, 0, 7 }, empty { 0, -1, 0, -1 };
+    ColorTransform shownAtZero;
+    shownAtZero.alphaOffset = 40;
+    shownAtZero.updateFlags();
+    ColorTransform tinted;
+    tinted.redMultiplier = 128;
+    tinted.greenOffset = 60;
+    tinted.updateFlags();
+    struct Case {
+        const char* name;
+        double a, b, c, d, tx, ty;
+        bool smooth, clamp;
+        uint32_t quality;
+        BitmapRect ink;
+        const ColorTransform* cx;
+        bool limited;
+    };
+    const Case kCases[] = {
+        { "shown smaller, nearest", 1.33, 0, 0, 1.33, 0, 0, false, true, 1, middle, nullptr, true },
+        { "shown larger, bilinear", 0.45, 0, 0, 0.5, 3.3, 2.1, true, true, 1, middle, nullptr, true },
+        { "turned, bilinear", 0.6 * std::cos(0.5), 0.6 * std::sin(0.5), -0.6 * std::sin(0.5),
+            0.6 * std::cos(0.5), 20.5, 3.25, true, true, 1, middle, nullptr, true },
+        { "mirrored, nearest", -0.8, 0, 0, -0.9, 39.5, 35.2, false, true, 1, middle, nullptr, true },
+        { "box filter", 1.9, 0.2, -0.3, 1.7, 0.4, 0.7, true, true, 5, middle, nullptr, true },
+        { "ink at a clamped corner", 1.1, 0, 0, 1.2, -9.5, -8.5, true, true, 1, corner, nullptr, true },
+        { "repeated", 0.7, 0, 0, 0.7, 13.5, 0, false, false, 1, middle, nullptr, false },
+        { "repeated, empty", 0.7, 0, 0, 0.7, 13.5, 0, false, false, 1, empty, nullptr, true },
+        { "empty, box filter", 1.9, 0, 0, 1.9, 0, 0, true, true, 5, empty, nullptr, true },
+        { "tinted", 0.9, 0, 0, 0.9, 1.5, 1.5, false, true, 1, middle, &tinted, true },
+        { "an alpha offset shows 0", 0.9, 0, 0, 0.9, 1.5, 1.5, false, true, 1, middle, &shownAtZero, false },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> painted[2];
+        for (bool reported : { false, true }) {
+            InkedCore inked(bw, bh, c.ink, reported, 11);
+            Canvas canvas(w, h, 4);
+            canvas.raster.setQualityFlags(c.quality);
+            RColor under;
+            under.setBitmap(nullptr, &backdrop.core, fixedMatrix(0.6, 0, 0, 0.55, 0.5, 0.5), 0, false);
+            RColor over;
+            over.setBitmap(c.cx, &inked, fixedMatrix(c.a, c.b, c.c, c.d, c.tx, c.ty),
+                c.clamp ? BitmapFillData::kClamp : 0, c.smooth);
+            over.layerOrder = 1;
+            under.buildCache(&canvas.raster);
+            over.buildCache(&canvas.raster);
+            EXPECT_EQ(over.bitmapData()->inkLimited, reported && c.limited);
+            rastertest::EdgeBuilder below, above;
+            below.polygon({ { 0, 0 }, { 4 * w, 0 }, { 4 * w, 4 * h }, { 0, 4 * h } }, &under, 2);
+            above.polygon(
+                { { 13, 2 }, { 4 * w - 3, 27 }, { 4 * w - 30, 4 * h - 1 }, { 2, 4 * h - 41 } }, &over, 2);
+            canvas.raster.addShape(below.list(), &under, 0, nullptr);
+            canvas.raster.addShape(above.list(), &over, 0, nullptr);
+            canvas.raster.paint();
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    painted[reported].push_back(canvas.pixel(x, y));
+        }
+        int differing = 0;
+        for (size_t i = 0; i < painted[0].size(); ++i)
+            differing += painted[0][i] != painted[1][i];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 } // namespace
 
 namespace {
