@@ -172,6 +172,9 @@ void drawBitmapData(BitmapDataCore* receiver, BitmapDataCore* source, const Bitm
     SRECT moved;
     state.matrix.transformRect(bounds, &moved);
     const SRECT area = intersect(twipsToPixels(moved), clip);
+    // Smoothing and rounding may reach a pixel past the area: the ink takes
+    // the clip.
+    receiver->widenInk(clip.xmin, clip.xmax, clip.ymin, clip.ymax);
     // 2, 3.
     if (SBitmapCore* backing = source->backing()) {
         // In use: the cache keeps it longest.
@@ -205,6 +208,9 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
         return kDrawSandboxViolation;
     if (count > kMaxDrawNodes)
         VHgc::abortTooLargeAllocation();
+    // What the nodes paint may reach past the area marked below (a filter
+    // that cannot say its extent marks none): the ink takes the clip.
+    receiver->widenInk(clip.xmin, clip.xmax, clip.ymin, clip.ymax);
     CorePlayer* player = receiver->player();
     // 2.
     struct BusySection {

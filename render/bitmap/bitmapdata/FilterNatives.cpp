@@ -98,7 +98,10 @@ void BitmapDataObject::applyFilter(BitmapDataObject* sourceBitmapData, ScriptObj
     if (!CorePlayer::isBitmapSizeAllowed(handed.xmax - handed.xmin, handed.ymax - handed.ymin, version))
         raiseInvalidBitmapData(toplevel);
 
-    // 8. The pixel work.
+    // 8. The pixel work. A filter that fails raises past the marking, maybe
+    // with some pixels written: the ink takes them first.
+    receiver->widenInk(std::min(marked.xmin, handed.xmin), std::max(marked.xmax, handed.xmax),
+        std::min(marked.ymin, handed.ymin), std::max(marked.ymax, handed.ymax));
     FilterEnvironment environment;
     environment.movieVersion = version;
     environment.threads = player && player->globals() ? player->globals()->backgroundThreads() : nullptr;

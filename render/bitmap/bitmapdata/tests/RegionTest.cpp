@@ -351,6 +351,17 @@ TEST_F(RegionTest, TheInkBoundHoldsEveryPixelOtherThan0)
                     2030);
             },
             kSome },
+        { "cleared for a draw", [&] { b->fillRect(rect(0, 0, 12, 10), 0); }, kEmpty },
+        { "drawn into, turned and smoothed",
+            [&] {
+                ClassClosure* type = platformClass(platformlib::classes::Matrix);
+                Atom argv[7] = { type->toAtom(), core()->doubleToAtom(0.8), core()->doubleToAtom(0.5),
+                    core()->doubleToAtom(-0.5), core()->doubleToAtom(0.8), core()->doubleToAtom(5.5),
+                    core()->doubleToAtom(0.25) };
+                auto* turned = hold(atomPointer<ScriptObject>(type->construct(6, argv)));
+                b->draw(source, turned, nullptr, nullptr, nullptr, true);
+            },
+            kSome },
         { "a noise", [&] { b->noise(3, 0, 255, 15, false); }, kSome },
     };
     for (const Step& step : kSteps) {
