@@ -693,6 +693,7 @@ TEST(FillsThroughTheRaster, ABitmapsInkLimitsItsCompositeToTheSamePixels)
     };
     const Case kCases[] = {
         { "shown smaller, nearest", 1.33, 0, 0, 1.33, 0, 0, false, true, 1, middle, nullptr, true },
+        { "unscaled, nearest", 1, 0, 0, 1, -3, 2, false, true, 1, middle, nullptr, true },
         { "shown larger, bilinear", 0.45, 0, 0, 0.5, 3.3, 2.1, true, true, 1, middle, nullptr, true },
         { "turned, bilinear", 0.6 * std::cos(0.5), 0.6 * std::sin(0.5), -0.6 * std::sin(0.5),
             0.6 * std::cos(0.5), 20.5, 3.25, true, true, 1, middle, nullptr, true },
