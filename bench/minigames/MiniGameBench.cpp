@@ -4,8 +4,9 @@
 // 30 fps at the 99th percentile: each frame benchmark reports "p99_ms" of
 // its frames beside the mean).
 //
-//   BM_SliderFrame: Ravura Rivuze's ball sliding across maze 1 and back; the
-//     maze art is cached, so only the ball is drawn again.
+//   BM_SliderFrame: Ravura Rivuze's ball sliding across maze 1 and back,
+//     swiped at each stop; the maze art is cached, so only the ball is
+//     drawn again.
 //   BM_SkeeballFrame: Zozevoz Ovoz on layout 14, seven masked swirls turning,
 //     the power meter running.
 //   BM_SkeeballUpdate: its updateScreen alone, the game's own share.
@@ -150,21 +151,30 @@ void BM_SliderFrame(benchmark::State& state)
     g.run([&](Toplevel* t) {
         slider = g.makeGame(t, "MiniGameSlider", "slider", 0);
         game::call(t, slider, "updateScreen");
+        // Row 2 of maze 1 is open from tile 1 to tile 10.
+        const Atom ball = game::get(t, game::get(t, slider, "clip"), "ball");
+        game::set(t, ball, "x", game::number(t, 75));
+        game::set(t, ball, "y", game::number(t, 125));
     });
     g.runFrame();
     FrameTimes frames(state);
     for (auto _ : state) {
         frames.time([&] {
             g.run([&](Toplevel* t) {
-                // Keep it sliding along row 2: back to its start when it stops.
-                if (game::get(t, slider, "isMoving") != kTrueAtom) {
-                    const Atom ball = game::get(t, game::get(t, slider, "clip"), "ball");
-                    game::set(t, ball, "x", game::number(t, 75));
-                    game::set(t, ball, "y", game::number(t, 125));
-                    game::set(t, slider, "moveDirX", game::number(t, 1));
-                    game::set(t, slider, "moveDirY", game::number(t, 0));
-                    game::set(t, slider, "ballSpeed", game::number(t, 10));
-                    game::set(t, slider, "isMoving", kTrueAtom);
+                // Keep it sliding along row 2, across and back: each stop
+                // is followed by a swipe the other way through the game's
+                // own press, a press 100 pixels back from where the pointer
+                // stands, as the game would see a swipe. That hides the
+                // training panel, as the first swipe of a first game does,
+                // and turns the ball to face its way.
+                if (game::get(t, slider, "isMoving") != kTrueAtom
+                    && game::get(t, slider, "isClicking") != kTrueAtom) {
+                    const Atom clip = game::get(t, slider, "clip");
+                    const double way = numberOf(t, game::get(t, clip, "ball"), "x") < 300 ? 1 : -1;
+                    game::set(
+                        t, slider, "clickStartX", game::number(t, numberOf(t, clip, "mouseX") - way * 100));
+                    game::set(t, slider, "clickStartY", game::number(t, numberOf(t, clip, "mouseY")));
+                    game::set(t, slider, "isClicking", kTrueAtom);
                 }
                 game::call(t, slider, "updateScreen");
             });

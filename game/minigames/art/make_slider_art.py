@@ -4,7 +4,8 @@
 and goal markers and the six crates placed on each frame where that maze can
 be won (the goal is a tile where a slide comes to rest, reached from the
 start by slides that stay in the maze, and no crate lies on their way), and
-the ball, goal, crate-break and training symbols.
+the ball, goal, crate-break and training symbols. The ball and its facing
+cycle, which move and turn on every frame of a slide, are bare (no caption).
 
     make_slider_art.py --mazes SliderMazes.h --out slider-art.tsv
 """
@@ -98,9 +99,9 @@ def rows_for(mazes):
         "# Written by game/minigames/art/make_slider_art.py from SliderMazes.h; edit the generator, not this file.",
         "minigame_slider_box\t3\t1:intact,2:hit,3:broken\t-\t0,0,40,40\t#B08040/#906030/#503010\t1,2,3",
         f"minigame_slider_walls\t{frames}\t-\t{';'.join(kids)}\t0,0,650,450\tline:#406080\t{stops}",
-        f"minigame_slider_inside\t20\t-\tarrow=clip@0,0,10,10\t-20,-20,40,40\t#F0F0F0\t{inside_stops}",
+        f"minigame_slider_inside\t20\t-\tarrow=clip@0,0,10,10\tbare:-20,-20,40,40\t#F0F0F0\t{inside_stops}",
         "minigame_slider_ball\t6\t2:hitright,3:hitleft,4:hitdown,5:hitup,6:jump\t"
-        "inside=use:minigame_slider_inside@-20,-20,40,40\t-25,-25,50,50\tline:#2040A0\t1,2,3,4,5,6",
+        "inside=use:minigame_slider_inside@-20,-20,40,40\tbare:-25,-25,50,50\tline:#2040A0\t1,2,3,4,5,6",
         "minigame_slider_goal\t3\t1:idle,2:reached\t-\t-25,-25,50,50\t#F0D040\t1,3",
         "minigame_slider_smash\t3\t-\t-\t0,0,40,40\tline:#A06030\t3",
         "minigame_slider_training\t2\t1:swipe,2:tap\t-\t100,100,450,250\t#FFF8E0\t1,2",

@@ -1,9 +1,14 @@
 // game/minigames/tests/SliderTest.cpp: the base's contract as Ravura Rivuze
 // follows it (its tables in place before set-up, the difficulty from the
 // prizes won, one report of a loss, the holder left empty), and the maze:
-// swipes, slides, walls, crates, leaving the maze and the goal.
+// swipes, slides, walls, crates, leaving the maze and the goal; and the
+// cached maze art while the ball slides over it.
 #include "game/minigames/MiniGameParts.h"
 #include "game/minigames/tests/MiniGameFixture.h"
+#include "player/display/SObject.h"
+#include "player/display/natives/DisplayObjectObject.h"
+#include "render/bitmap/cache/BitmapCache.h"
+#include "render/software/surfaces/cached/CachedSurfaceState.h"
 
 #include <cmath>
 #include <set>
@@ -15,8 +20,8 @@ namespace {
 
 class SliderTest : public MiniGameTest {
 protected:
-    SliderTest()
-        : MiniGameTest(GameStart::kOncePerSuite)
+    explicit SliderTest(GameStart start = GameStart::kOncePerSuite)
+        : MiniGameTest(start)
     {
     }
     Atom openSlider(double prizesWon = 0)
@@ -297,6 +302,61 @@ TEST_F(SliderTest, TheGoalWinsAndPressesInTheTopStripAreIgnored)
         EXPECT_EQ(numberOf(g, "amountToWin"), 1);
     }),
         "");
+}
+
+// The maze art is cached as a bitmap at reset. While the ball slides across
+// row 2 and back, the host's frame driving the game as it does in play, for
+// longer than the player's bitmap cache keeps pixels it sees unused, the
+// walls' surface is drawn from on every frame the ball moves over it and
+// never painted again.
+// A game of its own: the hosts the suite's other tests leave playing would
+// run their timelines under its frames.
+class SliderWallsTest : public SliderTest {
+protected:
+    SliderWallsTest()
+        : SliderTest(GameStart::kEachTest)
+    {
+    }
+};
+
+TEST_F(SliderWallsTest, TheCachedWallsAreDrawnButNeverPaintedAgainWhileTheBallSlides)
+{
+    Atom g = kNullAtom;
+    SObject* walls = nullptr;
+    ASSERT_EQ(inMovie([&] {
+        g = openSlider();
+        call(get(m_host, "clip"), "gotoAndStop", { text("showgame") });
+        put(m_host, "miniGame", g);
+        call(g, "updateScreen");
+        placeBall(g, 1, 2);
+        walls = static_cast<DisplayObjectObject*>(game::objectOf(get(get(g, "clip"), "walls")))->node();
+    }),
+        "");
+    m_session.runFrame();
+    ASSERT_NE(walls->ownTarget(), nullptr);
+    const CachedSurfaceState* state = findCachedState(walls->ownTarget());
+    ASSERT_NE(state, nullptr);
+    ASSERT_GT(state->paintedRects, 0u);
+    const uint64_t painted = state->paintedRects;
+    const uint64_t drawn = state->quadDraws + state->blits;
+    int slides = 0;
+    for (uint32_t frame = 0; frame < BitmapCache::kMaxAge + 60; ++frame) {
+        ASSERT_EQ(inMovie([&] {
+            if (get(g, "isMoving") == kTrueAtom)
+                return;
+            swipe(g, numberOf(ball(g), "x") < 300 ? 30 : -30, 0);
+            ASSERT_EQ(get(g, "isMoving"), kTrueAtom);
+            ++slides;
+        }),
+            "");
+        m_session.runFrame();
+    }
+    EXPECT_GT(slides, 10);
+    EXPECT_EQ(state->paintedRects, painted);
+    EXPECT_FALSE(state->evicted);
+    EXPECT_GT(state->quadDraws + state->blits, drawn + BitmapCache::kMaxAge);
+    EXPECT_NE(walls->ownTarget()->pixelSurface(), nullptr);
+    ASSERT_EQ(inMovie([&] { put(m_host, "miniGame", kNullAtom); }), "");
 }
 
 } // namespace

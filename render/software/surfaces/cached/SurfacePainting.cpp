@@ -640,6 +640,10 @@ bool drawSurfaceAsBitmap(
     const int32_t h = hasFilters ? state.filterHeight : state.height;
     if (!surface)
         return false;
+    // Drawn is used, as a copy is: a surface drawn every frame but not
+    // painted would otherwise age out of the bitmap cache, and its purge
+    // repaints the surface and the whole view with it.
+    touch(hasFilters ? state.filterItem() : state.mainItem());
     // 3.
     state.fillCore->initFromSurface(surface, w, h);
     const int32_t scale = std::max(target->rasterScale(), 1);

@@ -3,6 +3,7 @@
 // fades and whole-pixel moves never do, tints do, a scroll repaints only
 // the uncovered strip, and a surface off the view is dropped and rebuilt.
 #include "player/display/VectorDrawing.h"
+#include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
@@ -51,6 +52,52 @@ TEST_F(RepaintTest, AWholePixelMoveRepaintsNothing)
     EXPECT_EQ(stateOf(node).surfaceOffsetX, x + 7);
     EXPECT_EQ(pixel(4 + 7 + 1, 4 + 3 + 1), kRed) << "the surface is drawn at the new place";
     EXPECT_EQ(pixel(5, 5), 0xFFFFFFFFu) << "the old place shows the background";
+}
+
+// The bitmap cache purges what it has not seen used for its age limit. A
+// surface drawn as a bitmap on every frame (a fade keeps it from being
+// copied) is in use: a box moving over it on each of those frames repaints
+// neither the surface nor the whole view. A hidden one still ages out.
+TEST_F(RepaintTest, ASurfaceDrawnOnEveryFrameOutlivesTheCachesAgeLimit)
+{
+    struct Case {
+        const char* name;
+        bool shown;
+    };
+    const Case cases[] = { { "drawn under a moving box", true }, { "hidden", false } };
+    BitmapCache& cache = player()->bitmapCache();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+        box(node, 4, 60, 4, 40, kRed);
+        ColorTransform half;
+        half.alphaMultiplier = 128;
+        node->setColorTransform(half);
+        SObject* ball = box(nullptr, 10, 16, 10, 16, kBlue, 2);
+        list->render();
+        node->setFlag(SObject::kVisible, c.shown);
+        node->invalidate();
+        list->render();
+        const uint64_t first = painted(node);
+        const uint64_t quads = stateOf(node).quadDraws;
+        for (uint32_t frame = 0; frame <= BitmapCache::kMaxAge + 1; ++frame) {
+            cache.nextFrame();
+            moveBy(ball, frame % 2 ? -1 : 1, 0);
+        }
+        EXPECT_EQ(stateOf(node).evicted, !c.shown);
+        EXPECT_EQ(node->ownTarget()->pixelSurface() != nullptr, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(painted(node), first);
+            EXPECT_GT(stateOf(node).quadDraws, quads + BitmapCache::kMaxAge)
+                << "drawn as a bitmap each frame";
+            EXPECT_NE(pixel(30, 30), 0xFFFFFFFFu) << "still shown";
+        }
+        node->setFlag(SObject::kVisible, false);
+        node->invalidate();
+        ball->setFlag(SObject::kVisible, false);
+        ball->invalidate();
+        list->render();
+    }
 }
 
 TEST_F(RepaintTest, ScrollingByWholePixelsRepaintsOnlyTheUncoveredStrip)
