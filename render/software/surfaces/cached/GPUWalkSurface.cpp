@@ -7,6 +7,7 @@
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/software/surfaces/cached/CacheState.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "render/software/surfaces/cached/PaintingScope.h"
 #include "render/software/surfaces/cached/SurfacePainting.h"
 
 #include <algorithm>
@@ -51,6 +52,10 @@ bool surfaceForGPU(SObject* node, const TransformState& ts, CachedSurfaceDraw* o
         core->initFromSurface(surface, width, height);
         state->gpuCoreSurface = surface;
     }
+    // Drawn is used, as on the software walk: a surface the GPU walk draws
+    // on every frame without painting it would otherwise age out of the
+    // bitmap cache, and its purge repaints the surface.
+    touch(hasFilters ? state->filterItem() : state->mainItem());
     const int32_t scale = std::max(target->rasterScale(), 1);
     out->pixels = core;
     out->scale = scale;

@@ -2,9 +2,12 @@
 // paint a cached surface again, counted in rectangles painted into it:
 // fades and whole-pixel moves never do, tints do, a scroll repaints only
 // the uncovered strip, and a surface off the view is dropped and rebuilt.
+#include "player/display/CachedSurfaceHooks.h"
+#include "player/display/SObject.h"
 #include "player/display/VectorDrawing.h"
 #include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/filters/BitmapFilter.h"
+#include "render/software/surfaces/cached/GPUWalkSurface.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +101,26 @@ TEST_F(RepaintTest, ASurfaceDrawnOnEveryFrameOutlivesTheCachesAgeLimit)
         ball->invalidate();
         list->render();
     }
+}
+
+// The GPU walk binds a cached surface as a texture on each frame it draws
+// it without painting it: that is a use too, so the surface outlives the
+// cache's age limit and is never painted again for it.
+TEST_F(RepaintTest, ASurfaceTheGPUWalkDrawsOnEveryFrameOutlivesTheCachesAgeLimit)
+{
+    BitmapCache& cache = player()->bitmapCache();
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 4, 60, 4, 40, kRed);
+    list->render();
+    const uint64_t first = painted(node);
+    for (uint32_t frame = 0; frame <= BitmapCache::kMaxAge + 1; ++frame) {
+        cache.nextFrame();
+        CachedSurfaceDraw drawn;
+        ASSERT_TRUE(surfaceForGPU(node, TransformState {}, &drawn)) << frame;
+        ASSERT_NE(drawn.pixels, nullptr) << frame;
+    }
+    EXPECT_FALSE(stateOf(node).evicted);
+    EXPECT_EQ(painted(node), first);
 }
 
 TEST_F(RepaintTest, ScrollingByWholePixelsRepaintsOnlyTheUncoveredStrip)
