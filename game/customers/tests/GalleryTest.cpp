@@ -1,15 +1,19 @@
 // game/customers/tests/GalleryTest.cpp: the customer gallery over a save slot:
 // its layout by screen width and the page kept in view across a resize, the
 // slide in, the grid's tally, pages, marks, presses, sort menu and the area a
-// page change repaints, the hosts,
+// page change repaints and the pixels its portraits report to the collector, the hosts,
 // the training bubble, the details side with its outfit buttons, and the
 // thumbnail's colour frames.
 #include "game/customers/tests/GalleryFixture.h"
 #include "player/display/DisplayGeometry.h"
 #include "player/display/DisplayList.h"
+#include "render/bitmap/bitmapdata/BitmapDataCore.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "runtime/gc/GCRoot.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -296,6 +300,47 @@ TEST_F(GalleryTest, APageChangeRepaintsOnlyTheGrid)
     const int32_t scale = m_session.surface()->width() / m_session.stageWidth();
     EXPECT_LE(all.xmax, (gridEnd.first + 3) * scale);
     EXPECT_LE(all.ymax, (gridEnd.second + 3) * scale);
+}
+
+// The collector hears of each portrait's pixels once, while its page shows:
+// a page change gives back what the last page's portraits reported before
+// the new page's report their own.
+TEST_F(GalleryTest, APageChangeGivesBackWhatTheLastPagesPortraitsReported)
+{
+    ASSERT_EQ(inMovie([&] {
+        meet(regulars(28));
+        setWidth(568);
+        makeSheet(2);
+        open();
+        auto portraits = [&] {
+            std::vector<BitmapDataObject*> shown;
+            const Atom bitmaps = get(gallery(), "customerThumbBMPs");
+            for (int i = 0, n = int(numberOf(bitmaps, "length")); i < n; ++i)
+                shown.push_back(
+                    dynamic_cast<BitmapDataObject*>(game::objectOf(get(bitmaps, std::to_string(i).c_str()))));
+            return shown;
+        };
+        // The last page's portraits, kept alive to be asked after the change.
+        std::array<BitmapDataObject*, 14> last {};
+        VHgc::GCRoot keep(m_session.player()->gc(), last.data(), sizeof last);
+        for (const double page : { 1.0, 0.0, 1.0 }) {
+            SCOPED_TRACE(page);
+            call(gallery(), "populateCustomerThumbs", { num(page), num(0) });
+            const std::vector<BitmapDataObject*> shown = portraits();
+            ASSERT_EQ(shown.size(), 14u);
+            for (BitmapDataObject* portrait : shown) {
+                ASSERT_NE(portrait, nullptr);
+                EXPECT_EQ(portrait->bitmapCore()->reportedBytes(),
+                    uint64_t(portrait->getWidth()) * uint64_t(portrait->getHeight()) * 4);
+            }
+            for (BitmapDataObject* gone : last) {
+                const BitmapDataCore* core = gone ? gone->bitmapCore() : nullptr;
+                EXPECT_EQ(core ? core->reportedBytes() : 0, 0u);
+            }
+            std::copy(shown.begin(), shown.end(), last.begin());
+        }
+    }),
+        "");
 }
 
 // Nothing under or in the grid carries glyphs (a caption of the grid's area,

@@ -33,6 +33,10 @@ void SymbolClassTable::unbindCharacter(CharacterDefinition* character)
 
 ClassClosure* SymbolClassTable::classForCharacter(const CharacterDefinition* character) const
 {
+    // Most of a timeline's characters have no class: the flag answers for
+    // them without a walk of the map's bucket.
+    if (!character || !(character->flags & CharacterDefinition::kHasClass))
+        return nullptr;
     const auto found = m_classOfCharacter.find(character);
     return found == m_classOfCharacter.end() ? nullptr : found->second;
 }

@@ -32,6 +32,7 @@ public:
     // entry that points at it.
     void unbindCharacter(CharacterDefinition* character);
 
+    // Null at once for a character whose has-class flag is clear (1.).
     ClassClosure* classForCharacter(const CharacterDefinition* character) const;
     CharacterDefinition* characterForTraits(const Traits* traits) const;
 

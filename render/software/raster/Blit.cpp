@@ -42,6 +42,16 @@ struct BlitBand {
     bool replace = false;
 };
 
+constexpr int64_t kFetchLine = 64;
+constexpr int32_t kRowsAhead = 3;
+
+void fetchRow(const uint8_t* row, int64_t bytes)
+{
+    for (int64_t at = 0; at < bytes; at += kFetchLine)
+        __builtin_prefetch(row + at);
+    __builtin_prefetch(row + bytes - 1);
+}
+
 void blitPixelBand(const BlitBand& band)
 {
     const BlitTables& tables = blitTables();
@@ -68,7 +78,15 @@ void blitPixelBand(const BlitBand& band)
     span.column = uint32_t(band.dstRect.xmin);
     // 4.
     if (!band.alpha) {
+        // A cut from a larger sheet reads short runs far apart, which the
+        // hardware's stream detection does not follow (each row of a wide
+        // sheet starts on another page): the rows a few ahead are asked for
+        // while this one is copied.
+        const int64_t rowBytes = int64_t(width) * (band.src.format == 0 ? 2 : 4);
+        const bool fetchAhead = srcStride > rowBytes + kFetchLine;
         for (int32_t y = band.dstRect.ymin; y < band.dstRect.ymax; ++y) {
+            if (fetchAhead && band.dstRect.ymax - y > kRowsAhead)
+                fetchRow(srcRow + int64_t(srcStride) * kRowsAhead, rowBytes);
             span.dst = dstRow;
             span.src = srcRow;
             op(span);

@@ -283,6 +283,48 @@ TEST_F(BlitBands, LargeBlitsMayUseWorkersWithIdenticalBytes)
         EXPECT_EQ(blit(&threads, kVariants[i].mask, kVariants[i].format), alone[i]) << "variant " << i;
 }
 
+// A narrow cut from a wide sheet, whose rows lie far apart, gives the bytes
+// of the same cut copied from rows packed together, for every row count
+// around the rows read ahead and up to the sheet's last row.
+TEST_F(BlitBands, ACutFromAWideSheetCopiesAsTheSameCutPacked)
+{
+    std::mt19937 random(11);
+    const int32_t sheetW = 300, sheetH = 40, cutW = 20, x = 140;
+    const std::vector<uint32_t> sheetPixels = randomPremultiplied(random, size_t(sheetW) * sheetH);
+    const std::vector<uint32_t> under = randomPremultiplied(random, size_t(cutW) * sheetH);
+    MemoryPixelSurface sheet(nullptr, nullptr, sheetW, sheetH, kSurface32Premultiplied);
+    fillSurface(sheet, sheetPixels);
+    const struct {
+        int32_t top, rows;
+    } kCuts[] = { { 0, 1 }, { 5, 2 }, { 5, 3 }, { 5, 4 }, { 5, 5 }, { 0, 9 }, { 36, 4 }, { 0, sheetH } };
+    const uint32_t kTargets[] = { kSurface32Premultiplied, kSurface16Opaque };
+    for (const auto& cut : kCuts)
+        for (const uint32_t format : kTargets)
+            for (const bool replace : { true, false }) {
+                SCOPED_TRACE(testing::Message() << "rows " << cut.top << "+" << cut.rows << ", format "
+                                                << format << (replace ? ", replace" : ", blend"));
+                std::vector<uint32_t> cutPixels;
+                for (int32_t y = cut.top; y < cut.top + cut.rows; ++y)
+                    cutPixels.insert(cutPixels.end(), sheetPixels.begin() + size_t(y) * sheetW + x,
+                        sheetPixels.begin() + size_t(y) * sheetW + x + cutW);
+                MemoryPixelSurface packed(nullptr, nullptr, cutW, cut.rows, kSurface32Premultiplied);
+                fillSurface(packed, cutPixels);
+                auto copy = [&](PixelSurface& source, const SurfaceRect& rect) {
+                    MemoryPixelSurface target(nullptr, nullptr, cutW, cut.rows, format);
+                    if (format != kSurface16Opaque)
+                        fillSurface(target,
+                            std::vector<uint32_t>(under.begin(), under.begin() + size_t(cutW) * cut.rows));
+                    BlitSource from;
+                    from.initFromSurface(&source);
+                    EXPECT_TRUE(blitPixels(
+                        from, &target, rect, { 0, 0 }, nullptr, nullptr, replace, nullptr, nullptr));
+                    return bytesOf(target);
+                };
+                EXPECT_EQ(copy(sheet, { x, x + cutW, cut.top, cut.top + cut.rows }),
+                    copy(packed, { 0, cutW, 0, cut.rows }));
+            }
+}
+
 TEST_F(BlitBands, ColourTransformOfASurfaceKeepsTransparentPixels)
 {
     std::mt19937 random(6);
