@@ -344,8 +344,11 @@ public:
     void restoreUnpaintedRects();
     // The calc pass over the tree from the stage matrix.
     void calculate();
-    // Draws the tree into the rectangles (pixels) and paints them.
-    void updateAndPaint(const SRECT* rects, int32_t count);
+    // Draws the tree into the rectangles (pixels) and paints them; in
+    // software, given the changed pieces of the one rectangle, only those
+    // are committed to the display.
+    void updateAndPaint(
+        const SRECT* rects, int32_t count, const SRECT* changed = nullptr, int32_t changedCount = 0);
     // The update through the GPU renderer: all rectangles in one frame.
     void paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const SRECT* rects, int32_t count);
     // Adds the four bars of the focus rectangle to raster when the frame is

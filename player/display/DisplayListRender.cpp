@@ -35,6 +35,8 @@ namespace {
 
 // DisplayGPULock use while a frame is painted.
 constexpr int32_t kPaintFrame = 1;
+// An unlock that commits nothing: the pixels stay as painted.
+constexpr uint32_t kDiscardCommit = 1;
 // The focus rectangle: opaque yellow bars 3 pixels wide inside it.
 constexpr uint32_t kFocusRectColor = 0xFFFFFF00;
 constexpr int32_t kFocusRectWidth = 3;
@@ -65,6 +67,44 @@ int32_t keptDirtyRects(const RenderTarget& target, SRECT out[RenderTarget::kMaxD
             out[kept++] = r;
     }
     return kept;
+}
+
+// Each of the frame's rectangles (pixels) cut to where the change record of
+// target says a pixel may have changed: the pieces of rects[i] are
+// pieces[first[i]] to pieces[first[i + 1]] (none: the rectangle whole, when
+// its pieces cover nearly all of it). False when the record says nothing
+// of these rectangles (another scale), or when the frame would commit more
+// rectangles than the record holds (a display keeps as many apart).
+bool changedPieces(const RenderTarget& target, const SRECT* rects, int32_t count,
+    SRECT pieces[RenderTarget::kMaxPaintRects], int32_t first[RenderTarget::kMaxDirtyRects + 1])
+{
+    if (target.paintRectScale() != target.rasterScale() || target.paintRectCount() == 0)
+        return false;
+    int32_t total = 0;
+    int32_t whole = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        first[i] = total;
+        const SRECT& rect = rects[i];
+        int64_t area = 0;
+        for (int32_t k = 0; k < target.paintRectCount(); ++k) {
+            const SRECT& p = target.paintRect(k);
+            const SRECT piece { std::max(p.xmin, rect.xmin), std::min(p.xmax, rect.xmax),
+                std::max(p.ymin, rect.ymin), std::min(p.ymax, rect.ymax) };
+            if (piece.xmin >= piece.xmax || piece.ymin >= piece.ymax)
+                continue;
+            if (total == RenderTarget::kMaxPaintRects)
+                return false;
+            pieces[total++] = piece;
+            area += rectArea(piece);
+        }
+        // Nearly all of it, or (for want of a record) nothing: whole.
+        if (area * 8 >= rectArea(rect) * 7 || area == 0) {
+            total = first[i];
+            ++whole;
+        }
+    }
+    first[count] = total;
+    return total + whole <= RenderTarget::kMaxPaintRects;
 }
 
 // Four bars width raster units wide along the inside of clip (raster
@@ -219,8 +259,21 @@ void DisplayList::render()
         for (int32_t i = 0; i < count; ++i)
             addPresentRect(rects[i]);
     } else {
+        // A surface kept from frame to frame already shows, and has
+        // committed, what a paint writes where nothing changed: each
+        // rectangle is painted whole (cut up, the cuts would cross the
+        // same edges on more rows) and only its changed pieces committed.
+        SRECT pieces[RenderTarget::kMaxPaintRects];
+        int32_t first[RenderTarget::kMaxDirtyRects + 1] = {};
+        const bool kept = entry && m_displayContext && entry->getContextKind
+            && entry->getContextKind(m_displayContext) == kSoftwareContextKind
+            && entry->retainsBackBuffer(m_displayContext);
+        const bool cut = kept && changedPieces(target, rects, count, pieces, first);
         for (int32_t i = 0; i < count; ++i) {
-            updateAndPaint(&rects[i], 1);
+            if (cut)
+                updateAndPaint(&rects[i], 1, pieces + first[i], first[i + 1] - first[i]);
+            else
+                updateAndPaint(&rects[i], 1);
             addPresentRect(rects[i]);
             if (m_player && m_player->abortFlag())
                 break;
@@ -240,7 +293,8 @@ void DisplayList::render()
     m_rendering = false;
 }
 
-void DisplayList::updateAndPaint(const SRECT* rects, int32_t count)
+void DisplayList::updateAndPaint(
+    const SRECT* rects, int32_t count, const SRECT* changed, int32_t changedCount)
 {
     const DisplayContextEntry* entry = DisplayContextEntry::get();
     const RasterFrameHooks* frame = rasterFrameHooks();
@@ -325,7 +379,21 @@ void DisplayList::updateAndPaint(const SRECT* rects, int32_t count)
                 frame->releaseBackground(raster);
             frame->attach(raster, nullptr, nullptr, 0);
         }
-        surface->unlock();
+        // Only the changed pieces go to the display: the rest of the
+        // rectangle was painted as it was. A cleared or outlined rectangle
+        // changed whole.
+        const bool cleared = clear || (m_player && m_player->redrawRegionsShown()) || !frame || !raster;
+        if (changedCount > 0 && !cleared) {
+            surface->unlock(kDiscardCommit);
+            for (int32_t i = 0; i < changedCount; ++i) {
+                const SurfaceRect piece { changed[i].xmin, changed[i].xmax, changed[i].ymin,
+                    changed[i].ymax };
+                if (surface->lock(&piece))
+                    surface->unlock();
+            }
+        } else {
+            surface->unlock();
+        }
     }
     // 16.
     if (held)

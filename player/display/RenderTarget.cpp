@@ -149,6 +149,7 @@ void RenderTarget::clearDirty()
 {
     m_dirtyCount = 0;
     m_dirtyUnion = SRECT();
+    m_paintCount = 0;
 }
 
 void RenderTarget::invalidateAll()
@@ -183,12 +184,65 @@ void RenderTarget::invalidateRect(const SRECT& rect, bool expand)
     slot.ymax = std::min(r.ymax, m_bounds.ymax);
     rectUnion(&m_dirtyUnion, m_dirtyUnion, slot);
     m_dirtyAreas[m_dirtyCount] = rectArea(slot);
+    addPaintRect(slot);
     ++m_dirtyCount;
     // Only a fifth forces a merge: the frame paints each of four apart, and
     // forcing at the fourth joined rectangles far apart (a panel above a
     // moving row, drops thrown at the top while others leave at the bottom)
     // into one that paints everything between.
     mergeDirtyRects(m_dirtyCount > kMaxDirtyRects, m_dirtyCount, m_dirtyRects, m_dirtyAreas);
+}
+
+void RenderTarget::addPaintRect(const SRECT& rect)
+{
+    // Rounded out: a pixel the change reaches in part is committed whole.
+    // Stored rectangles lie inside the bounds, so none is negative.
+    const int32_t scale = m_rasterScale > 0 ? m_rasterScale : 1;
+    if (m_paintCount == 0)
+        m_paintScale = scale;
+    if (scale != m_paintScale)
+        return;
+    const auto down = [scale](int32_t v) {
+        return int32_t((int64_t(v) - ((int64_t(v) % scale + scale) % scale)) / scale);
+    };
+    const auto up = [&](int32_t v) { return -down(-v); };
+    SRECT added = band(down(rect.xmin), up(rect.xmax), down(rect.ymin), up(rect.ymax));
+    if (added.isEmpty())
+        return;
+    // The new rectangle takes in every one it joins cheaply (one inside
+    // it, one nearly covering it, a neighbour); grown, it may join others,
+    // so it goes round again. A full record takes the cheapest join
+    // instead of one more rectangle. Overlaps stay where joining costs
+    // more: the turned squares of neighbours meet at their corners.
+    for (;;) {
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (int32_t i = 0; i < m_paintCount;) {
+                const SRECT& kept = m_paintRects[i];
+                if (joinCost(added, rectArea(added), kept, rectArea(kept)) > kPaintJoinSlack) {
+                    ++i;
+                    continue;
+                }
+                added = unionOf(added, kept);
+                m_paintRects[i] = m_paintRects[--m_paintCount];
+                grew = true;
+            }
+        }
+        if (m_paintCount < kMaxPaintRects)
+            break;
+        int32_t cheapest = 0;
+        int64_t best = std::numeric_limits<int64_t>::max();
+        for (int32_t i = 0; i < m_paintCount; ++i) {
+            const int64_t cost = joinCost(added, rectArea(added), m_paintRects[i], rectArea(m_paintRects[i]));
+            if (cost < best) {
+                best = cost;
+                cheapest = i;
+            }
+        }
+        added = unionOf(added, m_paintRects[cheapest]);
+        m_paintRects[cheapest] = m_paintRects[--m_paintCount];
+    }
+    m_paintRects[m_paintCount++] = added;
 }
 
 bool mergeDirtyRects(bool forced, int32_t& count, SRECT* rects, int64_t* areas)

@@ -12,7 +12,12 @@
 //     once, in the one spare slot); the union covers them all.
 //  2. Areas are kept in 64 bits: a 3,000-pixel surface at raster scale 16
 //     has areas beyond 2^31.
-//  3. The target is counted: its owners hold references; the last release
+//  3. Beside the dirty list, the change record keeps the same changes less
+//     merged, in pixels (rounded out), at most kMaxPaintRects: where inside
+//     the dirty rectangles a pixel may have changed. Two may overlap. It is
+//     emptied with the dirty list; a join may reach beyond the dirty
+//     rectangles, so a frame uses only where both lie.
+//  4. The target is counted: its owners hold references; the last release
 //     destroys it, releasing an owned surface (never a borrowed one) and the
 //     raster.
 //
@@ -45,6 +50,11 @@ public:
 class RenderTarget {
 public:
     static constexpr int32_t kMaxDirtyRects = 4;
+    // The change record's rectangles, and the area in pixels a join of two
+    // may add: a few pixels more cost less than one more rectangle to
+    // upload and present.
+    static constexpr int32_t kMaxPaintRects = 16;
+    static constexpr int64_t kPaintJoinSlack = 1024;
     // Surface format when there is no surface.
     static constexpr uint32_t kNoSurfaceFormat = 3;
     // Extent in pixels of a target without a surface.
@@ -127,11 +137,16 @@ public:
     int32_t dirtyCount() const { return m_dirtyCount; }
     const SRECT& dirtyRect(int32_t i) const { return m_dirtyRects[i]; }
     int64_t dirtyArea(int32_t i) const { return m_dirtyAreas[i]; }
+    // The change record (pixels), and the raster scale it was made at: a
+    // record of another scale says nothing of the pixels now.
+    int32_t paintRectCount() const { return m_paintCount; }
+    const SRECT& paintRect(int32_t i) const { return m_paintRects[i]; }
+    int32_t paintRectScale() const { return m_paintScale; }
 
     // Records a changed rectangle (raster units); with expand it first
     // grows by 2 raster pixels on every side.
     void invalidateRect(const SRECT& rect, bool expand);
-    // Empties the dirty list.
+    // Empties the dirty list and the change record.
     void clearDirty();
     // Empties the dirty list and invalidates the whole bounds (expanded).
     void invalidateAll();
@@ -205,6 +220,12 @@ private:
     // One slot more than is kept: the rectangle that forces a merge.
     int64_t m_dirtyAreas[kMaxDirtyRects + 1] = {};
     SRECT m_dirtyRects[kMaxDirtyRects + 1];
+    int32_t m_paintCount = 0;
+    int32_t m_paintScale = 1;
+    SRECT m_paintRects[kMaxPaintRects];
+
+    // Joins a stored dirty rectangle (raster units) into the change record.
+    void addPaintRect(const SRECT& rect);
 };
 
 // The area of a rectangle in 64 bits; 0 for the empty one.

@@ -84,9 +84,11 @@ public:
     // width: a rectangle's upload, scissor, draw and read-back cost more
     // than the few pixels between, not more than a wide band's worth (some
     // 5 us a row of 1136 through the system's driver on one core). Past
-    // kMaxRects they are kept as one rectangle around them all.
+    // kMaxRects they are kept as one rectangle around them all; a frame
+    // commits up to RenderTarget::kMaxPaintRects pieces, where its pixels
+    // changed, so as many are kept apart.
     static constexpr int32_t kRectGap = 16;
-    static constexpr int32_t kMaxRects = 4;
+    static constexpr int32_t kMaxRects = 16;
     using Rect = EAGLContext::Rect;
     // The rectangles committed since the last present, disjoint, by top
     // then left; no more than kMaxRects.

@@ -1,10 +1,12 @@
 // Render targets: the dirty list's clipping, expansion and merging, its
-// normal form, and the areas that outgrow 32 bits.
+// normal form, the areas that outgrow 32 bits, and the change record kept
+// beside the list.
 #include "player/display/RenderTarget.h"
 #include "render/bitmap/core/PixelSurface.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -35,6 +37,17 @@ protected:
     {
         for (RenderTarget* target : targets)
             target->release();
+    }
+    // The change record, ordered by top then left.
+    static std::vector<SRECT> changes(const RenderTarget* target)
+    {
+        std::vector<SRECT> out;
+        for (int32_t i = 0; i < target->paintRectCount(); ++i)
+            out.push_back(target->paintRect(i));
+        std::sort(out.begin(), out.end(), [](const SRECT& a, const SRECT& b) {
+            return a.ymin != b.ymin ? a.ymin < b.ymin : a.xmin < b.xmin;
+        });
+        return out;
     }
     static std::vector<SRECT> dirty(const RenderTarget* target)
     {
@@ -198,6 +211,54 @@ TEST_F(TargetTest, AreasBeyondThirtyTwoBitsMergeByTheirTrueCost)
     target->invalidateAll();
     ASSERT_EQ(target->dirtyCount(), 1);
     EXPECT_EQ(target->dirtyArea(0), int64_t(48000) * 48000);
+}
+
+// The change record keeps, in pixels rounded out, what the dirty list
+// merges across: changes apart stay apart (up to its limit), cheap joins
+// are made, and it empties with the list. At raster scale 4.
+TEST_F(TargetTest, TheChangeRecordKeepsChangesTheDirtyListMerges)
+{
+    static_assert(RenderTarget::kPaintJoinSlack == 1024 && RenderTarget::kMaxPaintRects == 16);
+    struct Case {
+        const char* what;
+        std::vector<SRECT> invalidated; // raster units
+        std::vector<SRECT> recorded; // pixels
+    };
+    const Case cases[] = {
+        { "rounded out to whole pixels", { box(5, 13, 2, 7) }, { box(1, 4, 0, 2) } },
+        { "apart", { box(0, 40, 0, 40), box(2000, 2040, 2000, 2040) },
+            { box(0, 10, 0, 10), box(500, 510, 500, 510) } },
+        { "inside another", { box(0, 400, 0, 400), box(40, 80, 40, 80) }, { box(0, 100, 0, 100) } },
+        { "a join adding the slack", { box(0, 256, 0, 160), box(0, 256, 224, 384) }, { box(0, 64, 0, 96) } },
+        { "a join adding more", { box(0, 256, 0, 160), box(0, 256, 228, 388) },
+            { box(0, 64, 0, 40), box(0, 64, 57, 97) } },
+        { "corners overlapping, dearer to join", { box(0, 400, 0, 400), box(360, 760, 360, 760) },
+            { box(0, 100, 0, 100), box(90, 190, 90, 190) } },
+        { "a join that meets a third", { box(0, 40, 0, 40), box(2000, 2040, 0, 40), box(0, 2040, 0, 40) },
+            { box(0, 510, 0, 10) } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderTarget* target = makeTarget(1000, 1000, 4);
+        for (const SRECT& r : c.invalidated)
+            target->invalidateRect(r, false);
+        EXPECT_EQ(changes(target), c.recorded);
+        EXPECT_EQ(target->paintRectScale(), 4);
+    }
+    // Full, the next change joins the kept one it joins cheapest; what was
+    // recorded stays covered.
+    RenderTarget* full = makeTarget(1000, 1000);
+    for (int32_t i = 0; i < 16; ++i)
+        full->invalidateRect(box(i % 4 * 200, i % 4 * 200 + 10, i / 4 * 200, i / 4 * 200 + 10), false);
+    EXPECT_EQ(full->paintRectCount(), 16);
+    full->invalidateRect(box(900, 910, 900, 910), false);
+    const std::vector<SRECT> joined = changes(full);
+    EXPECT_EQ(joined.size(), 16u);
+    EXPECT_EQ(joined.back(), box(600, 910, 600, 910));
+    full->clearDirty();
+    EXPECT_EQ(full->paintRectCount(), 0);
+    full->invalidateAll();
+    EXPECT_EQ(changes(full), (std::vector<SRECT> { box(0, 1000, 0, 1000) }));
 }
 
 } // namespace

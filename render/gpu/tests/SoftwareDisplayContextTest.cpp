@@ -16,6 +16,7 @@
 #include "render/software/surfaces/DisplayContexts.h"
 #include "runtime/gc/TelemetrySpan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -423,11 +424,13 @@ TEST_F(SoftwareDisplayContextTest, APresentDrawsAndReadsBackOnlyTheCommittedRows
 // between neither, and the layer shows exactly the surface.
 TEST_F(SoftwareDisplayContextTest, SeparateBandsArePresentedAloneAndNearOnesMerged)
 {
-    static_assert(SoftwareDisplayContext::kRectGap == 16 && SoftwareDisplayContext::kMaxRects == 4);
+    static_assert(SoftwareDisplayContext::kRectGap == 16);
+    constexpr int32_t kMax = SoftwareDisplayContext::kMaxRects;
     EAGLContext::setRefusedAPIs(0);
     std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
     ASSERT_NE(gles1, nullptr);
-    constexpr int32_t kHeight = 120;
+    // Room for one band more than are kept, each 2 rows, 25 apart.
+    constexpr int32_t kHeight = std::max(120, (kMax + 1) * 25 + 10);
     EAGLLayer layer(100, kHeight);
     SoftwareDisplayContext context(&view(), 100, kHeight, 2, gles1, &layer);
     ASSERT_TRUE(context.createSurfaceBitmap());
@@ -437,6 +440,16 @@ TEST_F(SoftwareDisplayContextTest, SeparateBandsArePresentedAloneAndNearOnesMerg
     ASSERT_EQ(rowsDiffering(surface, layer), 0u);
 
     using Bands = GLRowLog::Bands;
+    // n bands of 2 rows, 25 apart from row 0: none near another.
+    const auto apart = [](int32_t n) {
+        Bands bands;
+        for (int32_t i = 0; i < n; ++i)
+            bands.emplace_back(i * 25, i * 25 + 2);
+        return bands;
+    };
+    const Bands tooMany = apart(kMax + 1);
+    Bands andOneMore = tooMany;
+    andOneMore.emplace_back(tooMany.back().second + 8, tooMany.back().second + 9);
     const struct {
         const char* name;
         Bands committed; // in the order of their commits
@@ -449,12 +462,10 @@ TEST_F(SoftwareDisplayContextTest, SeparateBandsArePresentedAloneAndNearOnesMerg
         { "overlapping", { { 10, 20 }, { 15, 25 }, { 12, 14 } }, { { 10, 25 } } },
         { "near the second of two", { { 10, 12 }, { 60, 64 }, { 30, 45 } }, { { 10, 12 }, { 30, 64 } } },
         { "bridging two", { { 10, 12 }, { 40, 44 }, { 20, 30 } }, { { 10, 44 } } },
-        { "at the edges", { { 0, 1 }, { 119, 120 } }, { { 0, 1 }, { 119, 120 } } },
-        { "four", { { 0, 2 }, { 30, 32 }, { 60, 62 }, { 90, 92 } },
-            { { 0, 2 }, { 30, 32 }, { 60, 62 }, { 90, 92 } } },
-        { "five: one span", { { 0, 2 }, { 25, 27 }, { 50, 52 }, { 75, 77 }, { 100, 102 } }, { { 0, 102 } } },
-        { "a sixth after the span",
-            { { 0, 2 }, { 25, 27 }, { 50, 52 }, { 75, 77 }, { 100, 102 }, { 110, 111 } }, { { 0, 111 } } },
+        { "at the edges", { { 0, 1 }, { kHeight - 1, kHeight } }, { { 0, 1 }, { kHeight - 1, kHeight } } },
+        { "as many as are kept", apart(kMax), apart(kMax) },
+        { "one more: one span", tooMany, { { 0, tooMany.back().second } } },
+        { "another after the span", andOneMore, { { 0, andOneMore.back().second } } },
     };
     uint32_t seed = 2;
     for (const auto& c : cases) {
@@ -517,6 +528,7 @@ TEST_F(SoftwareDisplayContextTest, DirtyRectanglesArePresentedAloneAndShowAWhole
     ASSERT_NE(gles1, nullptr);
     constexpr int32_t kWidth = 160;
     constexpr int32_t kHeight = 120;
+    static_assert(SoftwareDisplayContext::kMaxRects < 24, "the grid below holds 24");
     EAGLLayer layer(kWidth, kHeight);
     SoftwareDisplayContext context(&view(), kWidth, kHeight, 2, gles1, &layer);
     ASSERT_TRUE(context.createSurfaceBitmap());
@@ -526,6 +538,15 @@ TEST_F(SoftwareDisplayContextTest, DirtyRectanglesArePresentedAloneAndShowAWhole
     ASSERT_EQ(rowsDiffering(surface, layer), 0u);
 
     using Rects = GLRowLog::Rects;
+    // One more 5 x 5 rectangle than are kept, 30 apart on a grid across the
+    // screen (its last row 5 from the bottom), kept as one around them.
+    std::vector<SurfaceRect> tooMany;
+    for (int32_t i = 0; i <= SoftwareDisplayContext::kMaxRects; ++i)
+        tooMany.push_back({ (i % 6) * 30, (i % 6) * 30 + 5, (i / 6) * 30, (i / 6) * 30 + 5 });
+    SurfaceRect around = tooMany.front();
+    for (const SurfaceRect& r : tooMany)
+        around = { std::min(around.xmin, r.xmin), std::max(around.xmax, r.xmax),
+            std::min(around.ymin, r.ymin), std::max(around.ymax, r.ymax) };
     const struct {
         const char* name;
         std::vector<SurfaceRect> committed; // xmin, xmax, ymin, ymax, in the order of their commits
@@ -545,10 +566,8 @@ TEST_F(SoftwareDisplayContextTest, DirtyRectanglesArePresentedAloneAndShowAWhole
         { "at the screen's corners",
             { { 0, 5, 0, 5 }, { 155, 160, 115, 120 }, { 155, 160, 0, 5 }, { 0, 5, 115, 120 } },
             { { 0, 0, 5, 5 }, { 155, 0, 160, 5 }, { 0, 115, 5, 120 }, { 155, 115, 160, 120 } } },
-        { "five: one around them all",
-            { { 0, 5, 0, 5 }, { 150, 160, 0, 5 }, { 70, 80, 50, 55 }, { 0, 5, 110, 115 },
-                { 150, 155, 110, 112 } },
-            { { 0, 0, 160, 115 } } },
+        { "one more than are kept: one around them all", tooMany,
+            { { around.xmin, around.ymin, around.xmax, around.ymax } } },
         { "rows and a rectangle", { { 0, 160, 50, 60 }, { 10, 20, 90, 100 } },
             { { 0, 50, 160, 60 }, { 10, 90, 20, 100 } } },
         { "near rows, joined adding fewer than kRectGap rows", { { 0, 160, 10, 20 }, { 0, 150, 22, 30 } },

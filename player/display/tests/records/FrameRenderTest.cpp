@@ -383,6 +383,124 @@ TEST_F(FramePassTest, OverlappingRectanglesArePaintedOnce)
     EXPECT_GE(area, 40 * 40 + 50 * 30 - 10 * 10);
 }
 
+// A surface of the stage's size that logs what each last unlock commits
+// (a discarding unlock commits nothing).
+class CommitLogSurface final : public PixelSurface {
+public:
+    CommitLogSurface(int32_t width, int32_t height)
+        : PixelSurface(nullptr, nullptr, width, height, kSurface32Opaque, kCpuAccessible)
+        , m_pixels(size_t(width) * size_t(height))
+    {
+    }
+    bool hasPixels() const override { return true; }
+    std::vector<SurfaceRect> commits;
+
+protected:
+    bool mapPixels() override
+    {
+        uint8_t* base = reinterpret_cast<uint8_t*>(m_pixels.data());
+        setMapping(base, width() * 4, base + m_pixels.size() * 4);
+        return true;
+    }
+    void commit(uint32_t discard) override
+    {
+        if (!discard)
+            commits.push_back(dirtyRect());
+    }
+
+private:
+    std::vector<uint32_t> m_pixels;
+};
+
+// A surface kept from frame to frame (a software context that retains its
+// back buffer) is committed only where a pixel may have changed, though
+// the dirty list's merges paint more: every pixel that differs from the
+// frame before lies in a commit, and each frame equals the frame painted
+// whole. Another context commits each painted rectangle whole.
+TEST_F(FramePassTest, AKeptSurfaceIsCommittedOnlyWhereItsPixelsChanged)
+{
+    static CommitLogSurface* s_kept = nullptr;
+    static bool s_retains = true;
+    CommitLogSurface kept(kWidth, kHeight);
+    s_kept = &kept;
+    const DisplayContextEntry* counting = DisplayContextEntry::get();
+    DisplayContextEntry entry = *counting;
+    entry.getRootSurface = [](DisplayContext*) -> PixelSurface* { return s_kept; };
+    entry.getContextKind = [](DisplayContext*) { return int32_t(kSoftwareContextKind); };
+    entry.retainsBackBuffer = [](DisplayContext*) { return s_retains; };
+    DisplayContextEntry::install(&entry);
+    DisplayContext* context = list->displayContext();
+    list->setDisplayContext(nullptr);
+    list->setDisplayContext(context);
+    setRasterScale(4);
+    const auto image = [&] {
+        kept.lock(nullptr);
+        const uint32_t* p = reinterpret_cast<const uint32_t*>(kept.getPixels());
+        std::vector<uint32_t> out(p, p + size_t(kWidth) * kHeight);
+        kept.unlock(1);
+        return out;
+    };
+    // Five squares 5 pixels wide apart over the stage: ten rectangles a
+    // move, which the dirty list merges across the space between them.
+    SObject* squares[5];
+    const int32_t at[5][2] = { { 2, 2 }, { 80, 3 }, { 40, 28 }, { 4, 52 }, { 84, 54 } };
+    for (int32_t i = 0; i < 5; ++i) {
+        const int32_t x = at[i][0] * 20, y = at[i][1] * 20;
+        squares[i] = place(
+            rectangle(x, x + 100, y, y + 100, i % 2 ? kRed : kBlue), i + 1, SRECT { x, x + 100, y, y + 100 });
+    }
+    list->render();
+    const struct {
+        const char* name;
+        std::vector<int32_t> moved; // squares moved 37 twips right and 13 down
+        bool retains;
+        bool lessThanPainted; // the commits cover less than the paint
+    } steps[] = {
+        { "all five move", { 0, 1, 2, 3, 4 }, true, true },
+        { "four move: the list keeps them apart", { 0, 1, 3, 4 }, true, false },
+        { "one moves", { 2 }, true, false },
+        { "all five move, the back buffer not kept", { 0, 1, 2, 3, 4 }, false, false },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        s_retains = step.retains;
+        const std::vector<uint32_t> before = image();
+        for (int32_t i : step.moved) {
+            squares[i]->matrix.tx += 37;
+            squares[i]->matrix.ty += 13;
+            squares[i]->invalidate(SObject::kPositionChanged);
+        }
+        kept.commits.clear();
+        list->resetPresentRects();
+        list->render();
+        const std::vector<uint32_t> after = image();
+        int64_t committed = 0;
+        for (const SurfaceRect& c : kept.commits)
+            committed += int64_t(c.xmax - c.xmin) * (c.ymax - c.ymin);
+        int64_t painted = 0;
+        for (int32_t i = 0; i < list->presentCount(); ++i)
+            painted += rectArea(list->presentRect(i));
+        EXPECT_EQ(committed < painted, step.lessThanPainted) << committed << " of " << painted;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                if (before[size_t(y) * kWidth + x] == after[size_t(y) * kWidth + x])
+                    continue;
+                bool shown = false;
+                for (const SurfaceRect& c : kept.commits)
+                    shown = shown || (c.xmin <= x && x < c.xmax && c.ymin <= y && y < c.ymax);
+                EXPECT_TRUE(shown) << "pixel " << x << ", " << y << " changed uncommitted";
+            }
+        list->rootTarget()->invalidateAll();
+        list->render();
+        EXPECT_TRUE(image() == after) << "the frame painted whole";
+    }
+    s_retains = true;
+    list->setDisplayContext(nullptr);
+    DisplayContextEntry::install(counting);
+    list->setDisplayContext(context);
+    s_kept = nullptr;
+}
+
 TEST_F(FramePassTest, PresentationListMergesTheFifthAndClipsToTheView)
 {
     for (int32_t i = 0; i < 5; ++i)
