@@ -1175,6 +1175,7 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     sums[pb + 1] += head;
     sums[pa] += tail - whole;
     sums[pa + 1] -= tail;
+    m_subRowSpans.push_back({ uint32_t(pb), uint32_t(pa), uint32_t(b & mask), uint32_t(a & mask), colour });
     return true;
 }
 
@@ -1516,6 +1517,85 @@ void ScanlineRasterizer::dropLeftCrossings()
     m_leftFills.clear();
 }
 
+namespace {
+
+// An edge that stepped left of the ones kept before it moves back among
+// them now, as an insertion sort of the stepped list would move it: they
+// were just crossed, so the walk back finds them in cache, where a sort's
+// own pass over a list of thousands (crossing strokes) reads every edge
+// from memory again.
+[[gnu::always_inline]] inline void placeStepped(RActiveEdge*& head, RActiveEdge* current, RActiveEdge*& kept)
+{
+    if (kept && current->x < kept->x) {
+        kept->next = current->next;
+        if (current->next)
+            current->next->prev = kept;
+        RActiveEdge* place = kept;
+        while (place->prev && place->prev->x > current->x)
+            place = place->prev;
+        current->prev = place->prev;
+        current->next = place;
+        if (place->prev)
+            place->prev->next = current;
+        else
+            head = current;
+        place->prev = current;
+    } else {
+        kept = current;
+    }
+}
+
+} // namespace
+
+bool ScanlineRasterizer::subRowRepeats(int32_t y, bool edgesAdded) const
+{
+    if (!m_subRowRepeatable || m_edgesMoved || edgesAdded || !m_mayPaintSums)
+        return false;
+    // The outlines filed away right of the clip paint on their own rows.
+    for (const OutlineRight& outline : m_outlinesRight)
+        if ((y - 1 >= outline.y0 && y - 1 < outline.y1) != (y >= outline.y0 && y < outline.y1))
+            return false;
+    return true;
+}
+
+void ScanlineRasterizer::repeatSubRow()
+{
+    if (!m_subRowSpans.empty()) {
+        uint64_t* sums = m_rowSums.data();
+        const uint64_t n = uint64_t(m_scale);
+        for (const SpanSum& span : m_subRowSpans) {
+            const uint64_t whole = span.colour * n;
+            const uint64_t head = span.colour * span.head;
+            const uint64_t tail = span.colour * span.tail;
+            sums[span.first] += whole - head;
+            sums[span.first + 1] += head;
+            sums[span.last] += tail - whole;
+            sums[span.last + 1] -= tail;
+        }
+        // The spans lie in x order.
+        m_sumsFrom = std::min<size_t>(m_sumsFrom, m_subRowSpans.front().first);
+        m_sumsTo = std::max<size_t>(m_sumsTo, size_t(m_subRowSpans.back().last) + 2);
+    }
+    const int32_t y = m_currentRow;
+    bool moved = false;
+    RActiveEdge* kept = nullptr;
+    for (RActiveEdge* a = m_activeEdges; a;) {
+        RActiveEdge* current = a;
+        a = a->next;
+        if (y + 1 < current->endRow) {
+            const int32_t was = current->x;
+            if (current->kind != 0)
+                stepActiveEdge(current, y);
+            moved = moved || current->x != was;
+            placeStepped(m_activeEdges, current, kept);
+        } else {
+            retireActiveEdge(current);
+            moved = true;
+        }
+    }
+    m_edgesMoved = moved;
+}
+
 void ScanlineRasterizer::scanRow()
 {
     if (m_scale == 1) {
@@ -1527,6 +1607,10 @@ void ScanlineRasterizer::scanRow()
     }
     m_lastX = m_clip.xmin;
     emptyStack();
+    m_subRowSpans.clear();
+    const bool recordedBefore = m_rowRecorded;
+    m_rowRecorded = false;
+    bool moved = false;
     const int32_t y = m_currentRow;
     // Edges that started on this row, sorted apart, are linked in before
     // the first older edge not left of them (before it on equal x, as a
@@ -1561,6 +1645,7 @@ void ScanlineRasterizer::scanRow()
         if (y + 1 < current->endRow) {
             // The commonest kinds, lines and the quadratics at scales above
             // 1, without the call.
+            const int32_t was = current->x;
             if (current->kind == 4)
                 stepFloatLine(current, y);
             else if (current->kind == 2)
@@ -1569,33 +1654,16 @@ void ScanlineRasterizer::scanRow()
                 stepFloatQuadratic(current, y);
             else if (current->kind != 0)
                 stepActiveEdge(current, y);
-            // An edge that stepped left of the ones kept before it moves
-            // back among them now, as an insertion sort of the stepped list
-            // would move it: they were just crossed, so the walk back finds
-            // them in cache, where a sort's own pass over a list of
-            // thousands (crossing strokes) reads every edge from memory
-            // again.
-            if (kept && current->x < kept->x) {
-                kept->next = current->next;
-                if (current->next)
-                    current->next->prev = kept;
-                RActiveEdge* place = kept;
-                while (place->prev && place->prev->x > current->x)
-                    place = place->prev;
-                current->prev = place->prev;
-                current->next = place;
-                if (place->prev)
-                    place->prev->next = current;
-                else
-                    m_activeEdges = current;
-                place->prev = current;
-            } else {
-                kept = current;
-            }
+            moved = moved || current->x != was;
+            placeStepped(m_activeEdges, current, kept);
         } else {
             retireActiveEdge(current);
+            moved = true;
         }
     }
+    m_edgesMoved = moved;
+    m_subRowRepeatable = !m_rowRecorded;
+    m_rowRecorded = m_rowRecorded || recordedBefore;
     if (!rightOfClip && !m_outlinesRight.empty())
         paintForOutlinesRight(y, leftOfClip);
     if (!m_leftCrossings.empty())
