@@ -222,6 +222,7 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
             m_sumFirst = m_clip.xmin >> shift;
         }
         m_subRowRepeatable = false;
+        m_subRowRepeats = 0;
         m_edgesMoved = true;
         while (m_currentRow < endRow) {
             addActiveEdges(m_currentRow);
@@ -241,6 +242,7 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
                     addActiveEdges(m_currentRow);
                 }
             }
+            addRepeatedSums();
             resolveRuns();
             ++m_currentRow;
             m_runCount = 0;

@@ -1558,24 +1558,36 @@ bool ScanlineRasterizer::subRowRepeats(int32_t y, bool edgesAdded) const
     return true;
 }
 
+void ScanlineRasterizer::addRepeatedSums()
+{
+    const uint64_t times = m_subRowRepeats;
+    m_subRowRepeats = 0;
+    if (times == 0 || m_subRowSpans.empty())
+        return;
+    // The lanes of every pixel's total stay below 2^16, so the changes,
+    // taken times the repeats modulo the word, still add up to it.
+    uint64_t* sums = m_rowSums.data();
+    const uint64_t n = uint64_t(m_scale);
+    for (const SpanSum& span : m_subRowSpans) {
+        const uint64_t colour = span.colour * times;
+        const uint64_t whole = colour * n;
+        const uint64_t head = colour * span.head;
+        const uint64_t tail = colour * span.tail;
+        sums[span.first] += whole - head;
+        sums[span.first + 1] += head;
+        sums[span.last] += tail - whole;
+        sums[span.last + 1] -= tail;
+    }
+    // The spans lie in x order.
+    m_sumsFrom = std::min<size_t>(m_sumsFrom, m_subRowSpans.front().first);
+    m_sumsTo = std::max<size_t>(m_sumsTo, size_t(m_subRowSpans.back().last) + 2);
+}
+
 void ScanlineRasterizer::repeatSubRow()
 {
-    if (!m_subRowSpans.empty()) {
-        uint64_t* sums = m_rowSums.data();
-        const uint64_t n = uint64_t(m_scale);
-        for (const SpanSum& span : m_subRowSpans) {
-            const uint64_t whole = span.colour * n;
-            const uint64_t head = span.colour * span.head;
-            const uint64_t tail = span.colour * span.tail;
-            sums[span.first] += whole - head;
-            sums[span.first + 1] += head;
-            sums[span.last] += tail - whole;
-            sums[span.last + 1] -= tail;
-        }
-        // The spans lie in x order.
-        m_sumsFrom = std::min<size_t>(m_sumsFrom, m_subRowSpans.front().first);
-        m_sumsTo = std::max<size_t>(m_sumsTo, size_t(m_subRowSpans.back().last) + 2);
-    }
+    // Added once for all the repeats, before the next scan or the pixel
+    // row's resolve.
+    ++m_subRowRepeats;
     const int32_t y = m_currentRow;
     bool moved = false;
     RActiveEdge* kept = nullptr;
@@ -1584,7 +1596,9 @@ void ScanlineRasterizer::repeatSubRow()
         a = a->next;
         if (y + 1 < current->endRow) {
             const int32_t was = current->x;
-            if (current->kind != 0)
+            if (current->kind == 4)
+                stepFloatLine(current, y);
+            else if (current->kind != 0)
                 stepActiveEdge(current, y);
             moved = moved || current->x != was;
             placeStepped(m_activeEdges, current, kept);
@@ -1607,6 +1621,7 @@ void ScanlineRasterizer::scanRow()
     }
     m_lastX = m_clip.xmin;
     emptyStack();
+    addRepeatedSums();
     m_subRowSpans.clear();
     const bool recordedBefore = m_rowRecorded;
     m_rowRecorded = false;

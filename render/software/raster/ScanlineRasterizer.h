@@ -228,6 +228,8 @@ private:
     // edges on, without the crossings.
     bool subRowRepeats(int32_t y, bool edgesAdded) const;
     void repeatSubRow();
+    // The repeated sub-rows' sums, added to the pixel row's.
+    void addRepeatedSums();
     // Updates the colour stack for a's crossing at x.
     void crossEdge(RActiveEdge* a, int32_t x);
     // The same, inlined into the sub-row scan.
@@ -335,6 +337,7 @@ private:
     // list was not changed since (m_edgesMoved: an edge's x changed, an
     // edge left or moved in order).
     std::vector<SpanSum> m_subRowSpans;
+    uint32_t m_subRowRepeats = 0;
     bool m_subRowRepeatable = false;
     bool m_edgesMoved = true;
     // The scale's shift and the clip's first pixel column, for the sums.
