@@ -1523,8 +1523,8 @@ namespace {
 // them now, as an insertion sort of the stepped list would move it: they
 // were just crossed, so the walk back finds them in cache, where a sort's
 // own pass over a list of thousands (crossing strokes) reads every edge
-// from memory again.
-[[gnu::always_inline]] inline void placeStepped(RActiveEdge*& head, RActiveEdge* current, RActiveEdge*& kept)
+// from memory again. Answers whether it moved.
+[[gnu::always_inline]] inline bool placeStepped(RActiveEdge*& head, RActiveEdge* current, RActiveEdge*& kept)
 {
     if (kept && current->x < kept->x) {
         kept->next = current->next;
@@ -1540,9 +1540,18 @@ namespace {
         else
             head = current;
         place->prev = current;
-    } else {
-        kept = current;
+        return true;
     }
+    kept = current;
+    return false;
+}
+
+// Whether an edge that stepped from x0 to x1 paints otherwise: a crossing
+// left of the clip only counts its fill, and one at or right of the clip's
+// end paints up to that end, wherever they lie.
+[[gnu::always_inline]] inline bool movedInClip(int32_t x0, int32_t x1, int32_t clipStart, int32_t clipEnd)
+{
+    return x0 != x1 && !(x0 < clipStart && x1 < clipStart) && !(x0 >= clipEnd && x1 >= clipEnd);
 }
 
 } // namespace
@@ -1589,6 +1598,8 @@ void ScanlineRasterizer::repeatSubRow()
     // row's resolve.
     ++m_subRowRepeats;
     const int32_t y = m_currentRow;
+    const int32_t clipStart = m_clip.xmin;
+    const int32_t clipEnd = m_clip.xmax;
     bool moved = false;
     RActiveEdge* kept = nullptr;
     for (RActiveEdge* a = m_activeEdges; a;) {
@@ -1600,8 +1611,8 @@ void ScanlineRasterizer::repeatSubRow()
                 stepFloatLine(current, y);
             else if (current->kind != 0)
                 stepActiveEdge(current, y);
-            moved = moved || current->x != was;
-            placeStepped(m_activeEdges, current, kept);
+            moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
+            moved = placeStepped(m_activeEdges, current, kept) || moved;
         } else {
             retireActiveEdge(current);
             moved = true;
@@ -1669,21 +1680,24 @@ void ScanlineRasterizer::scanRow()
                 stepFloatQuadratic(current, y);
             else if (current->kind != 0)
                 stepActiveEdge(current, y);
-            moved = moved || current->x != was;
-            placeStepped(m_activeEdges, current, kept);
+            moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
+            moved = placeStepped(m_activeEdges, current, kept) || moved;
         } else {
             retireActiveEdge(current);
             moved = true;
         }
     }
     m_edgesMoved = moved;
-    m_subRowRepeatable = !m_rowRecorded;
-    m_rowRecorded = m_rowRecorded || recordedBefore;
-    if (!rightOfClip && !m_outlinesRight.empty())
+    // What the outlines beside the clip paint depends on the row as well:
+    // such a sub-row is not repeated.
+    const bool besideOutlines = !rightOfClip && !m_outlinesRight.empty();
+    if (besideOutlines)
         paintForOutlinesRight(y, leftOfClip);
     if (!m_leftCrossings.empty())
         dropLeftCrossings();
     emptyStack();
+    m_subRowRepeatable = !m_rowRecorded && !besideOutlines;
+    m_rowRecorded = m_rowRecorded || recordedBefore;
 }
 
 // A row left with its span to the clip's end unpainted: only a fill that

@@ -334,8 +334,8 @@ private:
     // every few dozen sub-rows, vertical ones never) paints what the one
     // before painted, and adding these again costs a fraction of crossing
     // its edges. Repeatable only when that sub-row recorded no run and the
-    // list was not changed since (m_edgesMoved: an edge's x changed, an
-    // edge left or moved in order).
+    // list was not changed since (m_edgesMoved: an edge's x changed where
+    // it paints otherwise, an edge left or moved in order).
     std::vector<SpanSum> m_subRowSpans;
     uint32_t m_subRowRepeats = 0;
     bool m_subRowRepeatable = false;

@@ -522,8 +522,8 @@ TEST(RasterCoverage, SummedSpansEqualTheRunsResolve)
 // small that they move one sub-pixel every few dozen sub-rows, edges that
 // start and end inside a pixel row, a translucent solid over them, a fill
 // that is never summed over a few sub-rows of one pixel row, a shallow
-// curve, and a fill left open beside an outline right of a clip, at every
-// scale.
+// curve, slopes across a clip's sides, and a fill left open beside an
+// outline right of the clip, at every scale.
 TEST(RasterCoverage, SubRowsThatRepeatPaintAsTheRunsResolve)
 {
     constexpr int32_t kWidth = 40, kHeight = 24;
@@ -532,7 +532,7 @@ TEST(RasterCoverage, SubRowsThatRepeatPaintAsTheRunsResolve)
             SCOPED_TRACE(testing::Message() << "scale " << n << (clipped ? ", clipped" : ""));
             auto paint = [&](bool gradients) {
                 Canvas canvas(kWidth, kHeight, n);
-                const SRECT clip { 0, 27, 2, 21 };
+                const SRECT clip { 3, 27, 2, 21 };
                 canvas.raster.attach(&canvas.surface, clipped ? &clip : nullptr, n);
                 canvas.raster.reset();
                 std::vector<std::unique_ptr<RColor>> fills;
@@ -582,6 +582,11 @@ TEST(RasterCoverage, SubRowsThatRepeatPaintAsTheRunsResolve)
                         { { 36 * n, 19 * n }, {}, { 36 * n, 3 * n } },
                         { { 36 * n, 3 * n }, {}, { 33 * n, 3 * n } } },
                     0xFFC02020u);
+                // Slopes across the clip's sides, stepping over them.
+                for (const int32_t x : { 2 * n, 26 * n })
+                    add(quad({ x, 2 * n + 1 }, { x + n, 2 * n + 1 }, { x + 3 * n, 21 * n - 1 },
+                            { x + 2 * n, 21 * n - 1 }),
+                        0xFF906030u);
                 // A fill its one edge leaves open to the row's end, which an
                 // outline beside the clip paints on the rows it spans only.
                 add({ { { 2 * n, 4 * n + 1 }, {}, { 2 * n, 18 * n + 3 } } }, 0xFF8080F0u);
