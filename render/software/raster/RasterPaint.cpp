@@ -221,18 +221,28 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
             m_sumShift = shift;
             m_sumFirst = m_clip.xmin >> shift;
         }
+        m_subRowRepeatable = false;
+        m_subRowRepeats = 0;
+        m_edgesMoved = true;
         while (m_currentRow < endRow) {
             addActiveEdges(m_currentRow);
-            if (paintAlignedRows(endRow))
+            if (paintAlignedRows(endRow)) {
+                m_subRowRepeatable = false;
                 continue;
+            }
             for (int32_t k = 0; k < m_scale; ++k) {
+                const bool edgesAdded = m_needsSort;
                 sortActiveEdges(true);
-                scanRow();
+                if (subRowRepeats(m_currentRow, edgesAdded))
+                    repeatSubRow();
+                else
+                    scanRow();
                 if (k + 1 < m_scale) {
                     ++m_currentRow;
                     addActiveEdges(m_currentRow);
                 }
             }
+            addRepeatedSums();
             resolveRuns();
             ++m_currentRow;
             m_runCount = 0;

@@ -1175,6 +1175,7 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     sums[pb + 1] += head;
     sums[pa] += tail - whole;
     sums[pa + 1] -= tail;
+    m_subRowSpans.push_back({ uint32_t(pb), uint32_t(pa), uint32_t(b & mask), uint32_t(a & mask), colour });
     return true;
 }
 
@@ -1516,6 +1517,110 @@ void ScanlineRasterizer::dropLeftCrossings()
     m_leftFills.clear();
 }
 
+namespace {
+
+// An edge that stepped left of the ones kept before it moves back among
+// them now, as an insertion sort of the stepped list would move it: they
+// were just crossed, so the walk back finds them in cache, where a sort's
+// own pass over a list of thousands (crossing strokes) reads every edge
+// from memory again. Answers whether it moved.
+[[gnu::always_inline]] inline bool placeStepped(RActiveEdge*& head, RActiveEdge* current, RActiveEdge*& kept)
+{
+    if (kept && current->x < kept->x) {
+        kept->next = current->next;
+        if (current->next)
+            current->next->prev = kept;
+        RActiveEdge* place = kept;
+        while (place->prev && place->prev->x > current->x)
+            place = place->prev;
+        current->prev = place->prev;
+        current->next = place;
+        if (place->prev)
+            place->prev->next = current;
+        else
+            head = current;
+        place->prev = current;
+        return true;
+    }
+    kept = current;
+    return false;
+}
+
+// Whether an edge that stepped from x0 to x1 paints otherwise: a crossing
+// left of the clip only counts its fill, and one at or right of the clip's
+// end paints up to that end, wherever they lie.
+[[gnu::always_inline]] inline bool movedInClip(int32_t x0, int32_t x1, int32_t clipStart, int32_t clipEnd)
+{
+    return x0 != x1 && !(x0 < clipStart && x1 < clipStart) && !(x0 >= clipEnd && x1 >= clipEnd);
+}
+
+} // namespace
+
+bool ScanlineRasterizer::subRowRepeats(int32_t y, bool edgesAdded) const
+{
+    if (!m_subRowRepeatable || m_edgesMoved || edgesAdded || !m_mayPaintSums)
+        return false;
+    // The outlines filed away right of the clip paint on their own rows.
+    for (const OutlineRight& outline : m_outlinesRight)
+        if ((y - 1 >= outline.y0 && y - 1 < outline.y1) != (y >= outline.y0 && y < outline.y1))
+            return false;
+    return true;
+}
+
+void ScanlineRasterizer::addRepeatedSums()
+{
+    const uint64_t times = m_subRowRepeats;
+    m_subRowRepeats = 0;
+    if (times == 0 || m_subRowSpans.empty())
+        return;
+    // The lanes of every pixel's total stay below 2^16, so the changes,
+    // taken times the repeats modulo the word, still add up to it.
+    uint64_t* sums = m_rowSums.data();
+    const uint64_t n = uint64_t(m_scale);
+    for (const SpanSum& span : m_subRowSpans) {
+        const uint64_t colour = span.colour * times;
+        const uint64_t whole = colour * n;
+        const uint64_t head = colour * span.head;
+        const uint64_t tail = colour * span.tail;
+        sums[span.first] += whole - head;
+        sums[span.first + 1] += head;
+        sums[span.last] += tail - whole;
+        sums[span.last + 1] -= tail;
+    }
+    // The spans lie in x order.
+    m_sumsFrom = std::min<size_t>(m_sumsFrom, m_subRowSpans.front().first);
+    m_sumsTo = std::max<size_t>(m_sumsTo, size_t(m_subRowSpans.back().last) + 2);
+}
+
+void ScanlineRasterizer::repeatSubRow()
+{
+    // Added once for all the repeats, before the next scan or the pixel
+    // row's resolve.
+    ++m_subRowRepeats;
+    const int32_t y = m_currentRow;
+    const int32_t clipStart = m_clip.xmin;
+    const int32_t clipEnd = m_clip.xmax;
+    bool moved = false;
+    RActiveEdge* kept = nullptr;
+    for (RActiveEdge* a = m_activeEdges; a;) {
+        RActiveEdge* current = a;
+        a = a->next;
+        if (y + 1 < current->endRow) {
+            const int32_t was = current->x;
+            if (current->kind == 4)
+                stepFloatLine(current, y);
+            else if (current->kind != 0)
+                stepActiveEdge(current, y);
+            moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
+            moved = placeStepped(m_activeEdges, current, kept) || moved;
+        } else {
+            retireActiveEdge(current);
+            moved = true;
+        }
+    }
+    m_edgesMoved = moved;
+}
+
 void ScanlineRasterizer::scanRow()
 {
     if (m_scale == 1) {
@@ -1527,6 +1632,11 @@ void ScanlineRasterizer::scanRow()
     }
     m_lastX = m_clip.xmin;
     emptyStack();
+    addRepeatedSums();
+    m_subRowSpans.clear();
+    const bool recordedBefore = m_rowRecorded;
+    m_rowRecorded = false;
+    bool moved = false;
     const int32_t y = m_currentRow;
     // Edges that started on this row, sorted apart, are linked in before
     // the first older edge not left of them (before it on equal x, as a
@@ -1561,6 +1671,7 @@ void ScanlineRasterizer::scanRow()
         if (y + 1 < current->endRow) {
             // The commonest kinds, lines and the quadratics at scales above
             // 1, without the call.
+            const int32_t was = current->x;
             if (current->kind == 4)
                 stepFloatLine(current, y);
             else if (current->kind == 2)
@@ -1569,38 +1680,24 @@ void ScanlineRasterizer::scanRow()
                 stepFloatQuadratic(current, y);
             else if (current->kind != 0)
                 stepActiveEdge(current, y);
-            // An edge that stepped left of the ones kept before it moves
-            // back among them now, as an insertion sort of the stepped list
-            // would move it: they were just crossed, so the walk back finds
-            // them in cache, where a sort's own pass over a list of
-            // thousands (crossing strokes) reads every edge from memory
-            // again.
-            if (kept && current->x < kept->x) {
-                kept->next = current->next;
-                if (current->next)
-                    current->next->prev = kept;
-                RActiveEdge* place = kept;
-                while (place->prev && place->prev->x > current->x)
-                    place = place->prev;
-                current->prev = place->prev;
-                current->next = place;
-                if (place->prev)
-                    place->prev->next = current;
-                else
-                    m_activeEdges = current;
-                place->prev = current;
-            } else {
-                kept = current;
-            }
+            moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
+            moved = placeStepped(m_activeEdges, current, kept) || moved;
         } else {
             retireActiveEdge(current);
+            moved = true;
         }
     }
-    if (!rightOfClip && !m_outlinesRight.empty())
+    m_edgesMoved = moved;
+    // What the outlines beside the clip paint depends on the row as well:
+    // such a sub-row is not repeated.
+    const bool besideOutlines = !rightOfClip && !m_outlinesRight.empty();
+    if (besideOutlines)
         paintForOutlinesRight(y, leftOfClip);
     if (!m_leftCrossings.empty())
         dropLeftCrossings();
     emptyStack();
+    m_subRowRepeatable = !m_rowRecorded && !besideOutlines;
+    m_rowRecorded = m_rowRecorded || recordedBefore;
 }
 
 // A row left with its span to the clip's end unpainted: only a fill that

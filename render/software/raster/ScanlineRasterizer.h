@@ -222,6 +222,14 @@ private:
     void sortActiveEdges(bool mergeInScan = false);
     void retireActiveEdge(RActiveEdge* active);
     void scanRow();
+    // Whether sub-row y, about to be scanned, would cross the same edges at
+    // the same x as the sub-row scanned before it and paint only the sums
+    // that one recorded: then repeatSubRow adds those again and steps the
+    // edges on, without the crossings.
+    bool subRowRepeats(int32_t y, bool edgesAdded) const;
+    void repeatSubRow();
+    // The repeated sub-rows' sums, added to the pixel row's.
+    void addRepeatedSums();
     // Updates the colour stack for a's crossing at x.
     void crossEdge(RActiveEdge* a, int32_t x);
     // The same, inlined into the sub-row scan.
@@ -274,6 +282,14 @@ private:
     inline bool sumSpan(int32_t from, int32_t to);
     // Writes the pixels whose samples are all summed ones.
     void resolveSums();
+    // One span's sums as sumSpan added them: its first and last pixel
+    // (relative to the clip's first), its colour and the samples of those
+    // two pixels it leaves out or takes.
+    struct SpanSum {
+        uint32_t first, last;
+        uint32_t head, tail;
+        uint64_t colour;
+    };
 
     // Colour stack: fills inside at the scan position, top first.
     RColor* m_stackTop = nullptr;
@@ -313,6 +329,17 @@ private:
     std::vector<uint64_t> m_rowSums;
     size_t m_sumsFrom = SIZE_MAX;
     size_t m_sumsTo = 0;
+    // The spans the last scanned sub-row summed, in order. A sub-row whose
+    // edges all stay where they were (lines of small slope move a sub-pixel
+    // every few dozen sub-rows, vertical ones never) paints what the one
+    // before painted, and adding these again costs a fraction of crossing
+    // its edges. Repeatable only when that sub-row recorded no run and the
+    // list was not changed since (m_edgesMoved: an edge's x changed where
+    // it paints otherwise, an edge left or moved in order).
+    std::vector<SpanSum> m_subRowSpans;
+    uint32_t m_subRowRepeats = 0;
+    bool m_subRowRepeatable = false;
+    bool m_edgesMoved = true;
     // The scale's shift and the clip's first pixel column, for the sums.
     int32_t m_sumShift = 0;
     int32_t m_sumFirst = 0;

@@ -515,6 +515,95 @@ TEST(RasterCoverage, SummedSpansEqualTheRunsResolve)
     }
 }
 
+// A sub-row whose edges all stay where they were paints what the one before
+// it painted, and its sums are added again rather than its edges crossed.
+// With every opaque fill a gradient of one stop, no span is summed and every
+// sub-row is scanned, so both must give the same bytes: edges of slopes so
+// small that they move one sub-pixel every few dozen sub-rows, edges that
+// start and end inside a pixel row, a translucent solid over them, a fill
+// that is never summed over a few sub-rows of one pixel row, a shallow
+// curve, slopes across a clip's sides, and a fill left open beside an
+// outline right of the clip, at every scale.
+TEST(RasterCoverage, SubRowsThatRepeatPaintAsTheRunsResolve)
+{
+    constexpr int32_t kWidth = 40, kHeight = 24;
+    for (const bool clipped : { false, true }) {
+        for (const int32_t n : { 2, 4, 8, 16 }) {
+            SCOPED_TRACE(testing::Message() << "scale " << n << (clipped ? ", clipped" : ""));
+            auto paint = [&](bool gradients) {
+                Canvas canvas(kWidth, kHeight, n);
+                const SRECT clip { 3, 27, 2, 21 };
+                canvas.raster.attach(&canvas.surface, clipped ? &clip : nullptr, n);
+                canvas.raster.reset();
+                std::vector<std::unique_ptr<RColor>> fills;
+                std::deque<EdgeBuilder> edges;
+                auto fillOf = [&](uint32_t argb, bool gradient) {
+                    if (gradient) {
+                        GradientRampKey stop;
+                        stop.count = 1;
+                        stop.ratios[0] = 0;
+                        stop.colours[0] = argb;
+                        fills.push_back(std::make_unique<RColor>());
+                        fills.back()->setGradient(nullptr, true, 0, 0, MATRIX::identity(), stop);
+                        fills.back()->layerOrder = uint16_t(fills.size());
+                    } else {
+                        fills.push_back(solidFill(argb, uint16_t(fills.size() + 1)));
+                    }
+                    fills.back()->buildCache(&canvas.raster);
+                    return fills.back().get();
+                };
+                auto add = [&](std::vector<Segment> outline, uint32_t argb, bool neverSummed = false) {
+                    RColor* fill = fillOf(argb, neverSummed || (gradients && argb >> 24 == 0xFF));
+                    EdgeBuilder& shape = edges.emplace_back();
+                    for (const Segment& s : outline)
+                        shape.add(s, fill, 2);
+                    canvas.raster.addShape(shape.list(), fill, 0, nullptr);
+                };
+                auto quad = [](SPOINT a, SPOINT b, SPOINT c, SPOINT d) {
+                    return std::vector<Segment> { { a, {}, b }, { b, {}, c }, { c, {}, d }, { d, {}, a } };
+                };
+                add(quad({ 0, 0 }, { kWidth * n, 0 }, { kWidth * n, kHeight * n }, { 0, kHeight * n }),
+                    0xFF405060u);
+                for (int32_t i = 0; i < 6; ++i) {
+                    const int32_t x = (2 + 6 * i) * n + i, top = 2 * n + 3 * i + 1,
+                                  bottom = 20 * n - 5 * i - 1;
+                    add(quad(
+                            { x, top }, { x + 4 * n + i, top }, { x + 4 * n, bottom }, { x + i + 1, bottom }),
+                        0xFF000000u | uint32_t(0x203040 * (i + 1)));
+                }
+                add(quad({ 5 * n + 1, 7 * n + 2 }, { 30 * n + 3, 7 * n + 2 }, { 30 * n + 3, 9 * n + 1 },
+                        { 5 * n + 1, 9 * n + 1 }),
+                    0x80602010u);
+                add(quad({ 3 * n, 12 * n + 1 }, { 22 * n + 1, 12 * n + 1 }, { 22 * n + 1, 12 * n + n - 1 },
+                        { 3 * n, 12 * n + n - 1 }),
+                    0xFF20A040u, true);
+                add({ { { 33 * n, 3 * n }, { 35 * n + 3, 11 * n }, { 33 * n + 1, 19 * n }, false },
+                        { { 33 * n + 1, 19 * n }, {}, { 36 * n, 19 * n } },
+                        { { 36 * n, 19 * n }, {}, { 36 * n, 3 * n } },
+                        { { 36 * n, 3 * n }, {}, { 33 * n, 3 * n } } },
+                    0xFFC02020u);
+                // Slopes across the clip's sides, stepping over them.
+                for (const int32_t x : { 2 * n, 26 * n })
+                    add(quad({ x, 2 * n + 1 }, { x + n, 2 * n + 1 }, { x + 3 * n, 21 * n - 1 },
+                            { x + 2 * n, 21 * n - 1 }),
+                        0xFF906030u);
+                // A fill its one edge leaves open to the row's end, which an
+                // outline beside the clip paints on the rows it spans only.
+                add({ { { 2 * n, 4 * n + 1 }, {}, { 2 * n, 18 * n + 3 } } }, 0xFF8080F0u);
+                add(quad({ 30 * n, 6 * n + 2 }, { 34 * n, 6 * n + 2 }, { 34 * n, 15 * n + 3 },
+                        { 30 * n, 15 * n + 3 }),
+                    0xFF30C0C0u);
+                canvas.raster.paint();
+                return canvas.bytes();
+            };
+            const std::vector<uint8_t> runs = paint(true);
+            const std::vector<uint8_t> summed = paint(false);
+            ASSERT_EQ(summed.size(), runs.size());
+            EXPECT_EQ(bytesDiffering(summed, runs), 0u);
+        }
+    }
+}
+
 // A frame painted whole carries from row to row what one row's scan leaves:
 // the edges in order as they stepped, and each fill's place on the colour
 // stack where the next row's push starts. Painted one pixel row at a time
