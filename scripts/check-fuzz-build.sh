@@ -16,13 +16,14 @@
 #   check-fuzz-build.sh --all          every unit, no record written
 #   check-fuzz-build.sh --entry-points the fuzz entry points alone
 #
-# The record (scripts/fuzzcheck-record.json) names the commit checked, a
-# digest of each unit's command and of each generated file the units read.
-# CI's run compiles every unit whose command differs or is not recorded,
-# whose own file or any file it includes differs since that commit (the
-# included files taken from the sanitizer build's dependency records, so
-# that build must have run first; a unit they do not cover is compiled),
-# and the entry points always; every unit when the record cannot be used.
+# The record (scripts/fuzzcheck-record.json) names the commit checked and a
+# digest of each unit's command. CI's run compiles every unit whose command
+# differs or is not recorded, whose own file or any file it includes differs
+# from that commit's (the included files taken from the sanitizer build's
+# dependency records, so that build must have run first; a unit they do not
+# cover is compiled; a generated file differs when its generator's code or
+# data does), and the entry points always; every unit when the record cannot
+# be used.
 # A unit that passed here is compiled again only when its command or a file
 # it includes changed since (build/fuzzcheck/passed.json).
 set -euo pipefail
@@ -70,12 +71,8 @@ def key(path, tree):
 def digest(data):
     return hashlib.sha256(data.replace(root.encode(), b"@")).hexdigest()[:16]
 
-def generated_digest(name):
-    try:
-        with open(f"{build}/{name[len('<build>/'):]}", "rb") as data:
-            return digest(data.read())
-    except OSError:
-        return None
+def ninja(*args):
+    return subprocess.run(["ninja", *args], capture_output=True, text=True).stdout
 
 # Flags that change no diagnostic: instrumentation, optimisation, debug
 # information.
@@ -95,7 +92,7 @@ def command(entry):
 units = {key(e["file"], build): e for e in entries}
 commands = {name: command(e) for name, e in units.items()}
 compiler = subprocess.run([commands[next(iter(units))][0], "--version"], capture_output=True,
-                          text=True).stdout.split("\n")[0]
+                          text=True).stdout.split("\n")[0] if units else ""
 def command_digest(name):
     return digest("\0".join(commands[name]).encode())
 
@@ -114,7 +111,7 @@ def mtime(path, cache={}):
 # configuration does not read them.
 def test_build_includes():
     includes = {}
-    deps = subprocess.run(["ninja", "-C", test_build, "-t", "deps"], capture_output=True, text=True).stdout
+    deps = ninja("-C", test_build, "-t", "deps")
     for block in deps.split("\n\n"):
         head, *lines = block.strip("\n").split("\n")
         built = mtime(os.path.join(test_build, head.split(": #deps")[0]))
@@ -127,6 +124,24 @@ def test_build_includes():
             includes.setdefault(name, set()).update(files)
     return includes
 
+# A generated file counts as changed when an input of what makes it did (its
+# generator's code and data, ninja -t inputs): the outputs the build names in
+# its gen/<name>/ folder, where each generator writes all it makes, or the
+# file itself; a file CMake writes (the program blocks' table) goes with the
+# configure step's inputs.
+def generator_inputs():
+    listed = ninja("-C", build, "-t", "targets", "all").splitlines()
+    outputs = {line.split(":")[0] for line in listed if line.endswith(": CUSTOM_COMMAND")}
+    made = {}
+    def inputs(name):
+        path = name[len("<build>/"):]
+        folder = "/".join(path.split("/")[:2]) + "/" if path.startswith("gen/") else path
+        if folder not in made:
+            makers = sorted(o for o in outputs if o.startswith(folder)) or ["build.ninja"]
+            made[folder] = [key(line, build) for line in ninja("-C", build, "-t", "inputs", *makers).splitlines()]
+        return made[folder]
+    return inputs
+
 # The units CI compiles, or None for every unit, with the reason.
 def changed_units():
     try:
@@ -138,16 +153,16 @@ def changed_units():
         changed = set(subprocess.run(git, capture_output=True, text=True, check=True).stdout.splitlines())
         changed |= set(subprocess.run(["git", "ls-files", "--others", "--exclude-standard"],
                                       capture_output=True, text=True, check=True).stdout.splitlines())
-        recorded_units, recorded_generated = record["units"], record["generated"]
+        recorded_units = record["units"]
     except (OSError, ValueError, KeyError, TypeError, subprocess.CalledProcessError):
         return None, f"no usable record of a whole check in {record_file}"
     # A deleted header can let another of its name be found in its stead.
     deleted = {os.path.basename(name) for name in changed if not os.path.exists(name)}
-    generated = {}
+    inputs, generated = generator_inputs(), {}
     def differs(name):
         if name.startswith("<build>/"):
             if name not in generated:
-                generated[name] = generated_digest(name) != recorded_generated.get(name)
+                generated[name] = any(f and not f.startswith("<build>/") and differs(f) for f in inputs(name))
             return generated[name]
         return name in changed or os.path.basename(name) in deleted
     includes = test_build_includes()
@@ -212,17 +227,13 @@ with open(passed_file, "w") as out:
 print(f"check-fuzz-build: {len(units)} units, {len(selected)} checked, {failed} failed, "
       f"{skipped} of those unchanged since they passed here")
 if mode == "--record" and not failed:
-    generated = {name for e in entries for name in (key(p, build) for p in passed[e["file"]]["inputs"])
-                 if name and name.startswith("<build>/")}
     record = {"commit": subprocess.run(["git", "rev-parse", "HEAD"], capture_output=True, text=True,
                                        check=True).stdout.strip(),
               "compiler": compiler,
-              "units": {name: command_digest(name) for name in sorted(units)},
-              "generated": {name: generated_digest(name) for name in sorted(generated)}}
+              "units": {name: command_digest(name) for name in sorted(units)}}
     with open(record_file, "w") as out:
         json.dump(record, out, indent=0, sort_keys=True)
         out.write("\n")
-    print(f"check-fuzz-build: recorded {len(units)} units and {len(generated)} generated files "
-          f"in {record_file}")
+    print(f"check-fuzz-build: recorded {len(units)} units in {record_file}")
 sys.exit(1 if failed or not entries else 0)
 PY
