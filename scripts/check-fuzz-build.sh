@@ -48,7 +48,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cl
 mapfile -t generated < <(ninja -C "$BUILD" -t targets all | awk -F: '$2 ~ /CUSTOM_COMMAND/ && $1 ~ /^gen\// { print $1 }')
 ninja -C "$BUILD" -j "$JOBS" "${generated[@]}" >/dev/null
 python3 - "$BUILD" "$JOBS" "$MODE" <<'PY'
-import hashlib, json, os, shlex, subprocess, sys, time
+import hashlib, json, os, re, shlex, subprocess, sys, time
 from concurrent.futures import ThreadPoolExecutor
 
 build, jobs, mode = os.path.abspath(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
@@ -104,8 +104,35 @@ def mtime(path, cache={}):
             cache[path] = None
     return cache[path]
 
+# The files a file's include lines name, followed whatever the conditionals
+# around them, each resolved beside it, from the root and from the build
+# folder: all a compile can read of the tree, and more.
+def scanned(name, found={}):
+    if name not in found:
+        found[name] = set()
+        path = f"{build}/{name[len('<build>/'):]}" if name.startswith("<build>/") else name
+        try:
+            with open(path, errors="replace") as text:
+                named = re.findall(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', text.read(), re.M)
+        except OSError:
+            named = []
+        for included in named:
+            for tree in (os.path.dirname(os.path.abspath(path)), root, build):
+                if os.path.isfile(os.path.join(tree, included)):
+                    found[name].add(key(os.path.join(tree, included), build))
+    return found[name]
+
+def reached(name):
+    seen, pending = {name}, [name]
+    while pending:
+        for included in scanned(pending.pop()) - seen:
+            seen.add(included)
+            pending.append(included)
+    return seen
+
 # Each unit's included files by the sanitizer build's dependency records: a
-# unit compiled in a unity batch takes the whole batch's, and an object older
+# unit compiled in a unity batch takes the whole batch's (narrowed to the
+# files its own include lines reach), and an object older
 # than one of its inputs (that build would compile it again) covers nothing.
 # That build's own files (the unity batches) are left out: this
 # configuration does not read them.
@@ -121,7 +148,7 @@ def test_build_includes():
         files = {name for name in (key(path, test_build) for path in paths) if name and
                  (not name.startswith("<build>/") or os.path.exists(f"{build}/{name[len('<build>/'):]}"))}
         for name in files & units.keys():
-            includes.setdefault(name, set()).update(files)
+            includes.setdefault(name, set()).update(files & reached(name))
     return includes
 
 # A generated file counts as changed when an input of what makes it did (its
