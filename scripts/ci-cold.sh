@@ -41,7 +41,7 @@ steps=(
     "layers:python3 scripts/check_layers.py"
     "format:bash scripts/check-format.sh"
     "test:bash scripts/test.sh"
-    "fuzzcheck:bash scripts/check-fuzz-build.sh --entry-points"
+    "fuzzcheck:bash scripts/check-fuzz-build.sh"
 )
 start=$(date +%s)
 status=0
