@@ -21,6 +21,81 @@ int32_t powerOfTwoAtLeast(uint32_t size)
     return int32_t(side);
 }
 
+using Rect = EAGLContext::Rect;
+
+bool overlaps(const Rect& a, const Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+Rect unionOf(const Rect& a, const Rect& b)
+{
+    return Rect { std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+        std::max(a.bottom, b.bottom) };
+}
+
+// The union of count non-empty rectangles as disjoint ones, by top then
+// left, into out; -1 when that takes more than limit. The rows are cut into
+// bands at every top and bottom; in each band the columns of the rectangles
+// crossing it make spans, overlapping ones one span (touching ones stay
+// apart, so rectangles side by side keep their own heights), and a span
+// the band above ended with goes on down as the same piece.
+int32_t disjointPieces(const Rect* rects, int32_t count, Rect* out, int32_t limit)
+{
+    constexpr size_t kMax = SoftwareDisplayContext::kMaxRects + 1;
+    std::array<int32_t, 2 * kMax> edges;
+    size_t edgeCount = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        edges[edgeCount++] = rects[i].top;
+        edges[edgeCount++] = rects[i].bottom;
+    }
+    std::sort(edges.begin(), edges.begin() + ptrdiff_t(edgeCount));
+    edgeCount = size_t(std::unique(edges.begin(), edges.begin() + ptrdiff_t(edgeCount)) - edges.begin());
+    struct Span {
+        int32_t left, right, piece;
+    };
+    std::array<Span, kMax> above {}, band {};
+    size_t aboveCount = 0;
+    int32_t made = 0;
+    for (size_t e = 0; e + 1 < edgeCount; ++e) {
+        const int32_t top = edges[e];
+        const int32_t bottom = edges[e + 1];
+        size_t spans = 0;
+        for (int32_t i = 0; i < count; ++i)
+            if (rects[i].top <= top && top < rects[i].bottom)
+                band[spans++] = { rects[i].left, rects[i].right, -1 };
+        std::sort(band.begin(), band.begin() + ptrdiff_t(spans),
+            [](const Span& a, const Span& b) { return a.left < b.left; });
+        size_t merged = 0;
+        for (size_t i = 0; i < spans; ++i) {
+            if (merged > 0 && band[i].left < band[merged - 1].right)
+                band[merged - 1].right = std::max(band[merged - 1].right, band[i].right);
+            else
+                band[merged++] = band[i];
+        }
+        // The band above's spans are by left too, so one walk matches them.
+        size_t a = 0;
+        for (size_t i = 0; i < merged; ++i) {
+            Span& span = band[i];
+            while (a < aboveCount && above[a].left < span.left)
+                ++a;
+            if (a < aboveCount && above[a].left == span.left && above[a].right == span.right) {
+                span.piece = above[a].piece;
+                out[span.piece].bottom = bottom;
+                continue;
+            }
+            if (made == limit)
+                return -1;
+            span.piece = made;
+            out[made++] = { span.left, top, span.right, bottom };
+        }
+        above = band;
+        aboveCount = merged;
+    }
+    // Pieces are made band by band, left to right, so by top then left.
+    return made;
+}
+
 } // namespace
 
 SoftwareDisplayContext::SoftwareDisplayContext(View* view, int32_t width, int32_t height, int32_t pixelFormat,
@@ -115,48 +190,69 @@ void SoftwareDisplayContext::rectCommitted(const SurfaceRect& committed)
     if (committed.isEmpty())
         return;
     const auto area = [](const Rect& r) { return int64_t(r.right - r.left) * int64_t(r.bottom - r.top); };
-    const auto unionOf = [](const Rect& a, const Rect& b) {
-        return Rect { std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom) };
-    };
     // Near, and joined they add no more than kRectGap rows of the screen: a
     // small rectangle just below a band of whole rows (a scroll ball under
     // a moving row, a panel over it) would otherwise widen to the band's
     // width, and drawing those pixels costs more than one more rectangle.
+    // Touching ones join only when that adds nothing: they are mostly the
+    // pieces of an overlap cut apart, and joining them again would draw
+    // what the cut saved.
     const int64_t joinLimit = int64_t(kRectGap) * int64_t(m_width);
     const auto joins = [&](const Rect& a, const Rect& b) {
-        return b.left - a.right < kRectGap && a.left - b.right < kRectGap && b.top - a.bottom < kRectGap
-            && a.top - b.bottom < kRectGap && area(unionOf(a, b)) - area(a) - area(b) <= joinLimit;
+        if (b.left - a.right >= kRectGap || a.left - b.right >= kRectGap || b.top - a.bottom >= kRectGap
+            || a.top - b.bottom >= kRectGap)
+            return false;
+        const bool touching
+            = a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+        return area(unionOf(a, b)) - area(a) - area(b) <= (touching ? 0 : joinLimit);
     };
-    // The new rectangle takes in every kept one it overlaps or joins;
-    // grown, it may meet others it missed, so it goes round again.
-    Rect added { committed.xmin, committed.ymin, committed.xmax, committed.ymax };
+    // The new rectangle takes in every kept one it joins (and, with
+    // overlaps, every one it overlaps); grown, it may meet others it
+    // missed, so it goes round again.
+    const auto takeIn = [&](Rect& added, Rect* kept, int32_t& count, bool overlapsToo) {
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (int32_t i = 0; i < count;) {
+                const Rect& rect = kept[size_t(i)];
+                const bool overlapping = overlaps(added, rect);
+                if (overlapping ? !overlapsToo : !joins(added, rect)) {
+                    ++i;
+                    continue;
+                }
+                added = unionOf(added, rect);
+                kept[size_t(i)] = kept[size_t(--count)];
+                grew = true;
+            }
+        }
+    };
+    const Rect committedRect { committed.xmin, committed.ymin, committed.xmax, committed.ymax };
+    // Overlapping rectangles are cut into disjoint pieces of their union, not
+    // joined: where corners of two moving things meet, the rectangle around
+    // both drew and read back a third more pixels than were committed.
     std::array<Rect, kMaxRects + 1> kept;
     std::copy(m_rects.begin(), m_rects.begin() + m_rectCount, kept.begin());
     int32_t count = m_rectCount;
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (int32_t i = 0; i < count;) {
-            const Rect& rect = kept[size_t(i)];
-            const bool overlaps = added.left < rect.right && rect.left < added.right
-                && added.top < rect.bottom && rect.top < added.bottom;
-            if (!overlaps && !joins(added, rect)) {
-                ++i;
-                continue;
-            }
-            added = unionOf(added, rect);
-            kept[size_t(i)] = kept[size_t(--count)];
-            grew = true;
-        }
+    Rect added = committedRect;
+    takeIn(added, kept.data(), count, false);
+    kept[size_t(count++)] = added;
+    std::array<Rect, kMaxRects> pieces;
+    const int32_t cut = disjointPieces(kept.data(), count, pieces.data(), kMaxRects);
+    if (cut >= 0) {
+        m_rects = pieces;
+        m_rectCount = cut;
+        return;
     }
+    // Too many pieces: overlapping ones are joined after all, and past
+    // kMaxRects one rectangle is kept around them all.
+    std::copy(m_rects.begin(), m_rects.begin() + m_rectCount, kept.begin());
+    count = m_rectCount;
+    added = committedRect;
+    takeIn(added, kept.data(), count, true);
     kept[size_t(count++)] = added;
     if (count > kMaxRects) {
         Rect all = kept[0];
-        for (int32_t i = 1; i < count; ++i) {
-            const Rect& rect = kept[size_t(i)];
-            all = { std::min(all.left, rect.left), std::min(all.top, rect.top),
-                std::max(all.right, rect.right), std::max(all.bottom, rect.bottom) };
-        }
+        for (int32_t i = 1; i < count; ++i)
+            all = unionOf(all, kept[size_t(i)]);
         m_rects[0] = all;
         m_rectCount = 1;
         return;

@@ -79,14 +79,17 @@ public:
     EAGLContext* screenContext() override { return m_context.get(); }
     void rectCommitted(const SurfaceRect& rect) override;
 
-    // Rectangles fewer than kRectGap pixels apart across and down are kept
-    // as one when that adds no more than kRectGap rows of the screen's
-    // width: a rectangle's upload, scissor, draw and read-back cost more
-    // than the few pixels between, not more than a wide band's worth (some
-    // 5 us a row of 1136 through the system's driver on one core). Past
-    // kMaxRects they are kept as one rectangle around them all; a frame
-    // commits up to RenderTarget::kMaxPaintRects pieces, where its pixels
-    // changed, so as many are kept apart.
+    // Overlapping rectangles are cut into disjoint pieces of their union;
+    // touching ones are kept as one only when that adds no pixel. Others
+    // fewer than kRectGap pixels apart across and down are kept as one
+    // when that adds no more than kRectGap rows of the screen's width: a
+    // rectangle's upload, scissor, draw and read-back cost more than the
+    // few pixels between, not more than a wide band's worth (some 5 us a
+    // row of 1136 through the system's driver on one core). Past kMaxRects
+    // pieces the overlapping ones are joined instead, and past kMaxRects
+    // rectangles one is kept around them all; a frame commits up to
+    // RenderTarget::kMaxPaintRects pieces, where its pixels changed, so as
+    // many are kept apart.
     static constexpr int32_t kRectGap = 16;
     static constexpr int32_t kMaxRects = 16;
     using Rect = EAGLContext::Rect;

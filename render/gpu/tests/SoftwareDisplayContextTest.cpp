@@ -297,6 +297,17 @@ void paintRect(PixelSurface& surface, const SurfaceRect& rect, uint32_t seed)
     surface.unlock();
 }
 
+// Whether two of the rectangles (left, top, right, bottom) share a pixel.
+bool anyOverlap(const GLRowLog::Rects& rects)
+{
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t j = i + 1; j < rects.size(); ++j)
+            if (rects[i][0] < rects[j][2] && rects[j][0] < rects[i][2] && rects[i][1] < rects[j][3]
+                && rects[j][1] < rects[i][3])
+                return true;
+    return false;
+}
+
 // What a present of the whole surface shows: another context and layer of
 // its size, given its pixels.
 std::vector<uint32_t> wholePresentOf(View& view, PixelSurface& surface)
@@ -547,6 +558,24 @@ TEST_F(SoftwareDisplayContextTest, DirtyRectanglesArePresentedAloneAndShowAWhole
     for (const SurfaceRect& r : tooMany)
         around = { std::min(around.xmin, r.xmin), std::max(around.xmax, r.xmax),
             std::min(around.ymin, r.ymin), std::max(around.ymax, r.ymax) };
+    // Five bars down the screen, 20 apart, crossed by rows of the whole
+    // width 30 apart: cut apart, each bar into its pieces between the rows
+    // (one row: 11 pieces, two: 17, more than are kept).
+    const auto crossedBars = [](int32_t rows) {
+        std::vector<SurfaceRect> bars;
+        for (int32_t i = 0; i < 5; ++i)
+            bars.push_back({ i * 30, i * 30 + 10, 0, kHeight });
+        for (int32_t j = 0; j < rows; ++j)
+            bars.push_back({ 0, kWidth, j * 40 + 10, j * 40 + 20 });
+        return bars;
+    };
+    static_assert(11 <= SoftwareDisplayContext::kMaxRects && SoftwareDisplayContext::kMaxRects < 17);
+    Rects barPieces;
+    for (int32_t i = 0; i < 5; ++i)
+        barPieces.push_back({ i * 30, 0, i * 30 + 10, 10 });
+    barPieces.push_back({ 0, 10, kWidth, 20 });
+    for (int32_t i = 0; i < 5; ++i)
+        barPieces.push_back({ i * 30, 20, i * 30 + 10, kHeight });
     const struct {
         const char* name;
         std::vector<SurfaceRect> committed; // xmin, xmax, ymin, ymax, in the order of their commits
@@ -561,8 +590,17 @@ TEST_F(SoftwareDisplayContextTest, DirtyRectanglesArePresentedAloneAndShowAWhole
         { "near down, far across", { { 0, 10, 10, 20 }, { 100, 110, 22, 30 } },
             { { 0, 10, 10, 20 }, { 100, 22, 110, 30 } } },
         { "touching", { { 10, 20, 10, 20 }, { 20, 30, 10, 20 } }, { { 10, 10, 30, 20 } } },
-        { "grown into another", { { 10, 20, 10, 20 }, { 60, 70, 10, 40 }, { 30, 62, 40, 50 } },
+        { "grown into another", { { 10, 20, 10, 20 }, { 60, 70, 10, 40 }, { 30, 58, 42, 50 } },
             { { 10, 10, 70, 50 } } },
+        { "touching, joined only when that adds nothing",
+            { { 10, 20, 10, 20 }, { 60, 70, 10, 40 }, { 30, 62, 40, 50 } },
+            { { 10, 10, 20, 20 }, { 60, 10, 70, 40 }, { 30, 40, 62, 50 } } },
+        { "overlapping corners, cut apart", { { 0, 40, 0, 40 }, { 20, 60, 20, 60 } },
+            { { 0, 0, 40, 20 }, { 0, 20, 60, 40 }, { 20, 40, 60, 60 } } },
+        { "a cross, cut apart", { { 0, 60, 20, 30 }, { 25, 35, 0, 50 } },
+            { { 25, 0, 35, 20 }, { 0, 20, 60, 30 }, { 25, 30, 35, 50 } } },
+        { "one inside another", { { 10, 50, 10, 50 }, { 20, 30, 20, 30 } }, { { 10, 10, 50, 50 } } },
+        { "bars crossed by a row, cut while the pieces fit", crossedBars(1), barPieces },
         { "at the screen's corners",
             { { 0, 5, 0, 5 }, { 155, 160, 115, 120 }, { 155, 160, 0, 5 }, { 0, 5, 115, 120 } },
             { { 0, 0, 5, 5 }, { 155, 0, 160, 5 }, { 0, 115, 5, 120 }, { 155, 115, 160, 120 } } },
@@ -593,10 +631,24 @@ TEST_F(SoftwareDisplayContextTest, DirtyRectanglesArePresentedAloneAndShowAWhole
             GLRowLog rows(kHeight);
             context.present(0);
             EXPECT_EQ(rows.scissorRects, c.kept);
+            EXPECT_FALSE(anyOverlap(rows.scissorRects)) << "no pixel drawn twice";
             EXPECT_EQ(rows.readRects, c.kept);
         }
         EXPECT_EQ(calls.count(GLCall::glDrawArrays), int64_t(c.kept.size()));
         EXPECT_EQ(rowsDiffering(surface, layer), 0u);
+        EXPECT_TRUE(layer.presentedImage() == wholePresentOf(view(), surface)) << "a whole present's image";
+    }
+
+    // More pieces than are kept: the overlaps are joined instead, and the
+    // layer still shows a whole present.
+    {
+        for (const SurfaceRect& rect : crossedBars(2))
+            paintRect(surface, rect, seed++);
+        GLRowLog rows(kHeight);
+        context.present(0);
+        EXPECT_LE(rows.scissorRects.size(), size_t(SoftwareDisplayContext::kMaxRects));
+        EXPECT_FALSE(anyOverlap(rows.scissorRects));
+        EXPECT_EQ(rows.readRects, rows.scissorRects);
         EXPECT_TRUE(layer.presentedImage() == wholePresentOf(view(), surface)) << "a whole present's image";
     }
 
