@@ -67,15 +67,23 @@ String* internedName(TvmCore* core, std::string_view value)
 //     reference keeps its names out of them.
 // A collector destroyed under the cache detaches its callback, which the next
 // use sees. One cache a thread, since a core is used by one thread.
+//
+// The same cache keeps the bindings those names found on a class: a resolved
+// class's bindings never change (dropped under memory pressure, they are
+// rebuilt the same), so the binding of a name on it is found once. Classes
+// and names both live until a sweep, which empties these entries as well, so
+// a class or a name made later at a freed one's address never meets an old
+// entry. Ambiguous names are not kept: each lookup raises as the VM does.
 class NameCache : public VHgc::GCCallback {
 public:
-    static String* name(TvmCore* core, std::string_view value)
+    static NameCache& of(TvmCore* core)
     {
         thread_local std::unique_ptr<NameCache> cache;
         if (!cache || !cache->serves(core))
             cache = std::make_unique<NameCache>(core);
-        return cache->find(core, value);
+        return *cache;
     }
+    static String* name(TvmCore* core, std::string_view value) { return of(core).find(core, value); }
 
     explicit NameCache(TvmCore* core)
         : VHgc::GCCallback(core->gc())
@@ -93,9 +101,30 @@ public:
     void presweep() override
     {
         m_entries.fill({});
+        m_bindings.fill({});
         if (m_stamp)
             releaseCounted(m_stamp);
         m_stamp = nullptr;
+    }
+
+    // The binding of the public name on traits, as toplevel's getBinding
+    // finds it.
+    Binding binding(Toplevel* toplevel, const Traits* traits, const Multiname& multiname)
+    {
+        if (!traits->isResolved())
+            return toplevel->getBinding(traits, &multiname);
+        const Namespace* ns = multiname.singleNamespace();
+        const String* key = multiname.name();
+        const uintptr_t mix = reinterpret_cast<uintptr_t>(traits) ^ (reinterpret_cast<uintptr_t>(key) << 5)
+            ^ (reinterpret_cast<uintptr_t>(ns) << 11);
+        BindingEntry& entry = m_bindings[(mix * 0x9E3779B97F4A7C15ull) >> (64 - kBindingBits)];
+        if (entry.traits == traits && entry.name == key && entry.ns == ns)
+            return entry.binding;
+        const Binding b = toplevel->getBinding(traits, &multiname);
+        // A lookup that collected has emptied the cache: nothing is kept.
+        if (m_stamp && b != kBindingAmbiguous)
+            entry = BindingEntry { traits, key, ns, b };
+        return b;
     }
 
 private:
@@ -134,8 +163,17 @@ private:
         return name;
     }
 
+    static constexpr size_t kBindingBits = 9;
+    struct BindingEntry {
+        const Traits* traits = nullptr;
+        const String* name = nullptr;
+        const Namespace* ns = nullptr;
+        Binding binding = kBindingNone;
+    };
+
     String* m_stamp;
     std::array<Entry, size_t(1) << kEntryBits> m_entries {};
+    std::array<BindingEntry, size_t(1) << kBindingBits> m_bindings {};
 };
 
 String* name(TvmCore* core, std::string_view value)
@@ -223,12 +261,33 @@ ScriptObject* objectOf(Atom value)
 
 Atom get(Toplevel* toplevel, Atom object, std::string_view member)
 {
-    return toplevel->getPublicProperty(object, name(toplevel->core(), member));
+    TvmCore* core = toplevel->core();
+    String* memberName = name(core, member);
+    if (ScriptObject* receiver = objectOf(object)) {
+        VTable* vtable = receiver->vtable();
+        if (const Traits* traits = vtable ? vtable->traits() : nullptr) {
+            const Multiname multiname(toplevel->publicNamespace(), memberName);
+            return toplevel->getPropertyWithBinding(
+                object, &multiname, vtable, NameCache::of(core).binding(toplevel, traits, multiname));
+        }
+    }
+    return toplevel->getPublicProperty(object, memberName);
 }
 
 void set(Toplevel* toplevel, Atom object, std::string_view member, Atom value)
 {
-    toplevel->setPublicProperty(object, name(toplevel->core(), member), value);
+    TvmCore* core = toplevel->core();
+    String* memberName = name(core, member);
+    if (ScriptObject* receiver = objectOf(object)) {
+        VTable* vtable = receiver->vtable();
+        if (const Traits* traits = vtable ? vtable->traits() : nullptr) {
+            const Multiname multiname(toplevel->publicNamespace(), memberName);
+            toplevel->setPropertyWithBinding(
+                object, &multiname, value, vtable, NameCache::of(core).binding(toplevel, traits, multiname));
+            return;
+        }
+    }
+    toplevel->setPublicProperty(object, memberName, value);
 }
 
 Atom call(Toplevel* toplevel, Atom object, std::string_view member, std::initializer_list<Atom> args)
@@ -245,7 +304,7 @@ Atom call(Toplevel* toplevel, Atom object, std::string_view member, std::initial
         const Traits* traits = vtable ? vtable->traits() : nullptr;
         if (traits && traits->builtinType() != kBuiltinXML && traits->builtinType() != kBuiltinXMLList) {
             const Multiname multiname(toplevel->publicNamespace(), memberName);
-            const Binding binding = toplevel->getBinding(traits, &multiname);
+            const Binding binding = NameCache::of(toplevel->core()).binding(toplevel, traits, multiname);
             if (bindingKind(binding) == kBindMethod)
                 return toplevel->invokeMethod(vtable, bindingId(binding), argc, argv);
         }

@@ -93,6 +93,7 @@ GC::~GC()
     }
 
     // 2. No more status changes or registration.
+    setRunningPresweep(false);
     m_heap->removeOOMListener(this);
     m_heap->removeGC(this);
     m_destroying = true;

@@ -543,6 +543,9 @@ private:
     void callPremarkHooks();
     void callPostmarkHooks();
     void callPresweepHooks();
+    // Sets m_runningPresweep, keeping the weak references' process-wide count
+    // of collectors in their presweep in step.
+    void setRunningPresweep(bool running);
     void callPostsweepHooks();
     void callPrereapHooks();
     // Most objects a reap destroys meet only callbacks whose reap-object

@@ -138,7 +138,7 @@ void GC::abandonAfterAbort()
         return;
     abandonMarking();
     m_sweeping = false;
-    m_runningPresweep = false;
+    setRunningPresweep(false);
     m_markWorkDepth = 0;
 }
 

@@ -272,9 +272,9 @@ void GC::finishSweep(SweptMemory sweptMemory)
     m_pagesQueuedForRelease = 0;
 
     // 2. Hooks may resurrect objects through weak references.
-    m_runningPresweep = true;
+    setRunningPresweep(true);
     callPresweepHooks();
-    m_runningPresweep = false;
+    setRunningPresweep(false);
     takeDueSample();
 
     // 3. Mark what the hooks resurrected.

@@ -16,6 +16,17 @@ void GCWeakRef::resurrectDuringPresweep(void* target)
         gc->setQueuedAndPush(target, mark);
 }
 
+void GC::setRunningPresweep(bool running)
+{
+    if (running == m_runningPresweep)
+        return;
+    m_runningPresweep = running;
+    if (running)
+        GCWeakRef::s_presweepsRunning.fetch_add(1, std::memory_order_relaxed);
+    else
+        GCWeakRef::s_presweepsRunning.fetch_sub(1, std::memory_order_relaxed);
+}
+
 GCWeakRef* GC::getWeakRef(const void* object)
 {
     GC* gc = getGC(object);

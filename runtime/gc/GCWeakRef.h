@@ -17,10 +17,15 @@
 // Presweep: a read during the presweep hooks (GCCallback) of a target that
 // marking did not reach resurrects it: the target is queued, and the drain
 // that follows the hooks marks it and everything it reaches, so it survives
-// this sweep.
+// this sweep. Outside any collector's presweep (nearly always) a read only
+// tests one process-wide count, not the target's collector: the count is of
+// the collectors in their presweep hooks, so while it is zero none can be.
 #pragma once
 
 #include "runtime/gc/GCObject.h"
+
+#include <atomic>
+#include <cstdint>
 
 namespace VHgc {
 
@@ -30,7 +35,7 @@ public:
     void* get() const
     {
         void* target = m_target;
-        if (target) [[likely]]
+        if (target && s_presweepsRunning.load(std::memory_order_relaxed) != 0) [[unlikely]]
             resurrectDuringPresweep(target);
         return target;
     }
@@ -45,6 +50,10 @@ private:
     {
     }
     static void resurrectDuringPresweep(void* target);
+
+    // A collector runs its hooks on the thread that reads its references, so
+    // a relaxed count suffices: that thread sees its own change.
+    static inline std::atomic<uint32_t> s_presweepsRunning { 0 };
 
     void* m_target;
 };

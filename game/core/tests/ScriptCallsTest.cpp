@@ -78,6 +78,36 @@ TEST_F(ScriptCallsTest, EachKindOfMemberIsCalledAsScriptCallsIt)
     EXPECT_EQ(error, "");
 }
 
+// One name read, written and called on objects of several classes, in turn
+// and again: each answers its own class's member (a slot, an accessor, a
+// method) or, where its class binds none, its dynamic property.
+TEST_F(ScriptCallsTest, OneNameOnObjectsOfDifferentClassesReachesEachClasssOwnMember)
+{
+    const std::string error = inMovie([&] {
+        const auto n = [&](double value) { return game::number(m_t, value); };
+        const Atom point = game::construct(m_t, "vexa.geom.Point", { n(3), n(4) });
+        const Atom area = game::construct(m_t, "vexa.geom.Rectangle", { n(1), n(2), n(5), n(6) });
+        const Atom clip = game::construct(m_t, "vexa.display.MovieClip");
+        const Atom holder = game::construct(m_t, "Object");
+        game::set(m_t, clip, "x", n(7));
+        game::set(m_t, holder, "x", n(9));
+        game::set(m_t, clip, "heldByTheClipAlone", n(2));
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(textOf(game::get(m_t, point, "x")), round == 0 ? "3" : "11") << round;
+            EXPECT_EQ(textOf(game::get(m_t, area, "x")), "1") << round;
+            EXPECT_EQ(textOf(game::get(m_t, clip, "x")), "7") << round;
+            EXPECT_EQ(textOf(game::get(m_t, holder, "x")), "9") << round;
+            EXPECT_EQ(textOf(game::get(m_t, area, "right")), "6") << round;
+            EXPECT_EQ(textOf(game::get(m_t, clip, "heldByTheClipAlone")), "2") << round;
+            EXPECT_EQ(textOf(game::get(m_t, holder, "heldByTheClipAlone")), "undefined") << round;
+            EXPECT_EQ(textOf(game::call(m_t, point, "toString")), round == 0 ? "(x=3, y=4)" : "(x=11, y=4)");
+            EXPECT_EQ(textOf(game::call(m_t, holder, "toString")), "[object Object]") << round;
+            game::set(m_t, point, "x", n(11));
+        }
+    });
+    EXPECT_EQ(error, "");
+}
+
 // A member's name may come from a buffer the caller reuses: the name made
 // for it keeps its own text.
 TEST_F(ScriptCallsTest, ANameKeepsItsTextWhenTheCallersBufferChanges)

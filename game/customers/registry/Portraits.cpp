@@ -13,6 +13,7 @@
 #include "gen/game/CustomerData.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/RectangleConversion.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -265,11 +266,17 @@ BitmapDataObject* CustomerData_getCustomerBitmap(ScriptObject* self, double p_in
     auto* toplevel = static_cast<PlayerToplevel*>(t);
     const bool whole = x == std::trunc(x) && y == std::trunc(y) && cellW == std::trunc(cellW)
         && std::fabs(x) < kIntMax && std::fabs(y) < kIntMax && std::fabs(cellW) < kIntMax;
-    const Atom area = whole ? toplevel->newRectangle(int32_t(x), int32_t(y), int32_t(cellW), int32_t(cellH))
-                            : construct(t, "vexa.geom.Rectangle",
-                                { number(t, x), number(t, y), number(t, cellW), number(t, cellH) });
-    return BitmapDataObject::newWithCopy(toplevel, TvmCore::doubleToInt32(std::trunc(cellW - 1)),
-        TvmCore::doubleToInt32(std::trunc(cellH - 1)), true, 0, pixels, game::objectOf(area),
+    const int32_t width = TvmCore::doubleToInt32(std::trunc(cellW - 1));
+    const int32_t height = TvmCore::doubleToInt32(std::trunc(cellH - 1));
+    // A whole-number cell is copied as its Rectangle would be, without one.
+    if (whole)
+        return BitmapDataObject::newWithCopy(toplevel, width, height, true, 0, pixels,
+            integerRect(
+                double(int32_t(x)), double(int32_t(y)), double(int32_t(cellW)), double(int32_t(cellH))),
+            SPOINT { 0, 0 });
+    const Atom area = construct(
+        t, "vexa.geom.Rectangle", { number(t, x), number(t, y), number(t, cellW), number(t, cellH) });
+    return BitmapDataObject::newWithCopy(toplevel, width, height, true, 0, pixels, game::objectOf(area),
         game::objectOf(toplevel->newPoint(0, 0)));
 }
 

@@ -27,11 +27,16 @@ int32_t roundedEdge(double value)
 SRECT rectangleToIntegerRect(ScriptObject* rectangle)
 {
     platformlib::RectangleSlotsAccess<> fields(rectangle);
+    return integerRect(fields.x(), fields.y(), fields.width(), fields.height());
+}
+
+SRECT integerRect(double x, double y, double width, double height)
+{
     SRECT rect;
-    rect.xmin = roundedEdge(fields.x());
-    rect.xmax = roundedEdge(fields.x() + fields.width());
-    rect.ymin = roundedEdge(fields.y());
-    rect.ymax = roundedEdge(fields.y() + fields.height());
+    rect.xmin = roundedEdge(x);
+    rect.xmax = roundedEdge(x + width);
+    rect.ymin = roundedEdge(y);
+    rect.ymax = roundedEdge(y + height);
     return rect;
 }
 

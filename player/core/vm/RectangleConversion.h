@@ -14,5 +14,7 @@ class ScriptObject;
 // clamped to -1073741823..1073741823, NaN counting as 0, then rounded in the
 // current rounding mode (to nearest, ties to even).
 SRECT rectangleToIntegerRect(ScriptObject* rectangle);
+// The same of a Rectangle's four values, for a caller that has no object.
+SRECT integerRect(double x, double y, double width, double height);
 
 } // namespace tvmplus

@@ -73,6 +73,33 @@ BitmapDataObject* BitmapDataObject::wrapCore(PlayerToplevel* toplevel, BitmapDat
     return object;
 }
 
+thread_local BitmapDataCore* BitmapDataObject::t_adoptedCore = nullptr;
+
+BitmapDataObject* BitmapDataObject::newOverNewCore(PlayerToplevel* toplevel, BitmapDataCore* core)
+{
+    // The constructor runs no script before its ctor, so the core waiting
+    // is taken by this object's; should construction raise before, the core
+    // is let go here, never left for another object.
+    struct Adoption {
+        BitmapDataCore* core;
+        explicit Adoption(BitmapDataCore* c)
+            : core(c)
+        {
+            t_adoptedCore = c;
+        }
+        ~Adoption()
+        {
+            if (t_adoptedCore == core) {
+                t_adoptedCore = nullptr;
+                core->removeUser(nullptr);
+            }
+        }
+    } adoption(core);
+    Atom argv[3] = { kNullObjectAtom, intToAtom(1), intToAtom(1) };
+    return static_cast<BitmapDataObject*>(
+        atomPointer<ScriptObject>(platformlib::BitmapData_new(toplevel, 2, argv)));
+}
+
 bool BitmapDataObject::isDisposed() const
 {
     return !m_core || !m_core->hasPixels();
@@ -106,6 +133,11 @@ BitmapDataCore* BitmapDataObject::requireCore(bool commit)
 
 void BitmapDataObject::ctor(int32_t width, int32_t height, bool transparent, uint32_t fillColor)
 {
+    if (BitmapDataCore* adopted = t_adoptedCore) {
+        t_adoptedCore = nullptr;
+        attachCore(adopted);
+        return;
+    }
     PlayerTvmCore* vm = playerCore();
     CorePlayer* player = vm ? vm->player() : nullptr;
     if (!player)

@@ -114,6 +114,16 @@ public:
     static BitmapDataObject* newWithCopy(PlayerToplevel* toplevel, int32_t width, int32_t height,
         bool transparent, uint32_t fillColor, BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
         ScriptObject* destPoint);
+    // The same with the rectangle's edges and the point as whole numbers, as
+    // copyPixels converts its Rectangle and Point; no Rectangle or Point is
+    // made. sourceBitmapData null raises as copyPixels does.
+    static BitmapDataObject* newWithCopy(PlayerToplevel* toplevel, int32_t width, int32_t height,
+        bool transparent, uint32_t fillColor, BitmapDataObject* sourceBitmapData, const SRECT& sourceRect,
+        SPOINT destPoint);
+    // A plain BitmapData over core, a new core holding one reference, which
+    // the object takes: no 1 x 1 core is made first as the constructor's
+    // arguments would.
+    static BitmapDataObject* newOverNewCore(PlayerToplevel* toplevel, BitmapDataCore* core);
     // Replaces the object's core (dropping its reference of the old one).
     void attachCore(BitmapDataCore* core);
     BitmapDataCore* bitmapCore() const { return m_core; }
@@ -136,6 +146,8 @@ private:
     // draw and drawWithQuality: quality null for draw.
     void drawSource(ScriptObject* source, ScriptObject* matrix, ScriptObject* colorTransform,
         String* blendMode, ScriptObject* clipRect, bool smoothing, String* quality, bool withQuality);
+    // The next constructor run on this thread takes this core (newOverNewCore).
+    static thread_local BitmapDataCore* t_adoptedCore;
 
     BitmapDataCore* m_core = nullptr;
     int32_t m_telemetryId = 0;

@@ -60,6 +60,10 @@ bool copyNeedsTemporary(const SRECT& rect, SPOINT to, BackgroundThreadManager* t
     return to.x <= rect.xmax && to.x + w >= rect.xmin && to.y <= rect.ymax && to.y + h >= rect.ymin;
 }
 
+// copyPixels after its arguments are taken, answering the rectangle it wrote.
+SurfaceRect copyPixelsBetween(BitmapDataCore* receiver, BitmapDataCore* source, const SRECT& given, SPOINT to,
+    BitmapDataCore* alpha, SPOINT alphaAt, bool mergeAlpha);
+
 } // namespace
 
 void BitmapDataObject::copyPixels(BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
@@ -72,13 +76,17 @@ SurfaceRect BitmapDataObject::copyPixelsWritten(BitmapDataObject* sourceBitmapDa
     ScriptObject* destPoint, BitmapDataObject* alphaBitmapData, ScriptObject* alphaPoint, bool mergeAlpha)
 {
     const SourceArguments a = takeSource(this, playerToplevel(), sourceBitmapData, sourceRect, destPoint);
-    BitmapDataCore* receiver = a.receiver;
-    BitmapDataCore* source = a.source;
     BitmapDataCore* alpha = alphaBitmapData ? alphaBitmapData->requireCore(true) : nullptr;
     // 1.
-    const SRECT given = a.sourceRect;
-    const SPOINT to = a.destPoint;
     const SPOINT alphaAt = alphaPoint ? toPoint(alphaPoint) : SPOINT { 0, 0 };
+    return copyPixelsBetween(a.receiver, a.source, a.sourceRect, a.destPoint, alpha, alphaAt, mergeAlpha);
+}
+
+namespace {
+
+SurfaceRect copyPixelsBetween(BitmapDataCore* receiver, BitmapDataCore* source, const SRECT& given, SPOINT to,
+    BitmapDataCore* alpha, SPOINT alphaAt, bool mergeAlpha)
+{
     // 2. Only a transparent alpha bitmap with pixels masks anything.
     if (alpha
         && (alpha->getWidth() <= 0 || alpha->getHeight() <= 0 || !alpha->pixelsValid()
@@ -127,28 +135,27 @@ SurfaceRect BitmapDataObject::copyPixelsWritten(BitmapDataObject* sourceBitmapDa
     return written;
 }
 
-BitmapDataObject* BitmapDataObject::newWithCopy(PlayerToplevel* toplevel, int32_t width, int32_t height,
-    bool transparent, uint32_t fillColor, BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
-    ScriptObject* destPoint)
+// The part of a new width x height bitmap a copy of sourceRect to destPoint
+// from source will overwrite, found as the copy finds it; none when the
+// source has no own pixels yet (its pixels are made by the copy's first
+// step).
+SurfaceRect foreseenCopy(BitmapDataCore* source, int32_t width, int32_t height, const SRECT& given, SPOINT to)
 {
-    // The part the copy will overwrite, found as the copy finds it; none
-    // when an argument would stop the copy or the source has no own pixels
-    // yet (its pixels are made by the copy's first step).
-    SurfaceRect unfilled;
-    BitmapDataCore* source = sourceBitmapData ? sourceBitmapData->bitmapCore() : nullptr;
-    if (source && source->pixelsValid() && sourceRect && destPoint) {
-        const SRECT given = rectangleToIntegerRect(sourceRect);
-        SurfaceRect from;
-        if (!clipBlitRects(source->getWidth(), source->getHeight(), width, height,
-                SurfaceRect { given.xmin, given.xmax, given.ymin, given.ymax }, toPoint(destPoint), &from,
-                &unfilled))
-            unfilled = {};
-    }
-    // As the constructor: a plain BitmapData, then its sized core.
-    Atom argv[3] = { kNullObjectAtom, intToAtom(1), intToAtom(1) };
-    auto* object = static_cast<BitmapDataObject*>(
-        atomPointer<ScriptObject>(platformlib::BitmapData_new(toplevel, 2, argv)));
-    PlayerTvmCore* vm = object->playerCore();
+    SurfaceRect from, unfilled;
+    if (!source || !source->pixelsValid()
+        || !clipBlitRects(source->getWidth(), source->getHeight(), width, height,
+            SurfaceRect { given.xmin, given.xmax, given.ymin, given.ymax }, to, &from, &unfilled))
+        return {};
+    return unfilled;
+}
+
+// newWithCopy's body: a new bitmap over a core filled but for unfilled, then
+// copy(object), answering the rectangle it wrote.
+template <class Copy>
+BitmapDataObject* newFilledBesides(PlayerToplevel* toplevel, int32_t width, int32_t height, bool transparent,
+    uint32_t fillColor, SurfaceRect unfilled, Copy&& copy)
+{
+    PlayerTvmCore* vm = toplevel->playerCore();
     CorePlayer* player = vm ? vm->player() : nullptr;
     if (!player)
         raiseInvalidBitmapData(toplevel);
@@ -157,7 +164,7 @@ BitmapDataObject* BitmapDataObject::newWithCopy(PlayerToplevel* toplevel, int32_
         core->removeUser(nullptr);
         raiseInvalidBitmapData(toplevel);
     }
-    object->attachCore(core);
+    BitmapDataObject* object = BitmapDataObject::newOverNewCore(toplevel, core);
     // Whatever way the copy ends (an error, a failed blit), the hole it
     // leaves is filled: the bitmap never shows what the memory held.
     struct HoleFill {
@@ -170,8 +177,7 @@ BitmapDataObject* BitmapDataObject::newWithCopy(PlayerToplevel* toplevel, int32_
                 core->fillNew(hole, colour);
         }
     } pending { core, unfilled, fillColor };
-    const SurfaceRect written
-        = object->copyPixelsWritten(sourceBitmapData, sourceRect, destPoint, nullptr, nullptr, false);
+    const SurfaceRect written = copy(object);
     if (written.xmin == unfilled.xmin && written.xmax == unfilled.xmax && written.ymin == unfilled.ymin
         && written.ymax == unfilled.ymax) {
         pending.hole = {};
@@ -180,9 +186,45 @@ BitmapDataObject* BitmapDataObject::newWithCopy(PlayerToplevel* toplevel, int32_
         // the order of a constructed bitmap and a copy.
         core->fillNew(unfilled, fillColor);
         pending.hole = {};
-        object->copyPixelsWritten(sourceBitmapData, sourceRect, destPoint, nullptr, nullptr, false);
+        copy(object);
     }
     return object;
+}
+
+} // namespace
+
+BitmapDataObject* BitmapDataObject::newWithCopy(PlayerToplevel* toplevel, int32_t width, int32_t height,
+    bool transparent, uint32_t fillColor, BitmapDataObject* sourceBitmapData, ScriptObject* sourceRect,
+    ScriptObject* destPoint)
+{
+    // None foreseen when an argument would stop the copy.
+    const SurfaceRect unfilled = sourceBitmapData && sourceRect && destPoint
+        ? foreseenCopy(sourceBitmapData->bitmapCore(), width, height, rectangleToIntegerRect(sourceRect),
+            toPoint(destPoint))
+        : SurfaceRect {};
+    return newFilledBesides(
+        toplevel, width, height, transparent, fillColor, unfilled, [&](BitmapDataObject* object) {
+            return object->copyPixelsWritten(
+                sourceBitmapData, sourceRect, destPoint, nullptr, nullptr, false);
+        });
+}
+
+BitmapDataObject* BitmapDataObject::newWithCopy(PlayerToplevel* toplevel, int32_t width, int32_t height,
+    bool transparent, uint32_t fillColor, BitmapDataObject* sourceBitmapData, const SRECT& sourceRect,
+    SPOINT destPoint)
+{
+    const SurfaceRect unfilled = sourceBitmapData
+        ? foreseenCopy(sourceBitmapData->bitmapCore(), width, height, sourceRect, destPoint)
+        : SurfaceRect {};
+    return newFilledBesides(
+        toplevel, width, height, transparent, fillColor, unfilled, [&](BitmapDataObject* object) {
+            // As copyPixels takes its arguments.
+            BitmapDataCore* receiver = object->requireCore(true);
+            toplevel->checkNull(sourceBitmapData, "sourceBitmapData");
+            BitmapDataCore* source = sourceBitmapData->requireCore(true);
+            return copyPixelsBetween(
+                receiver, source, sourceRect, destPoint, nullptr, SPOINT { 0, 0 }, false);
+        });
 }
 
 void BitmapDataObject::fillRect(ScriptObject* rect, uint32_t color)

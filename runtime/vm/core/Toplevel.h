@@ -283,6 +283,9 @@ public:
     // --- Property protocol (ToplevelProperties.cpp) -------------------------
 
     Atom getProperty(Atom receiver, const Multiname* name, VTable* vtable);
+    // getProperty with b, the binding getBinding gives for vtable's Traits
+    // and name, already found (a caller that keeps bindings).
+    Atom getPropertyWithBinding(Atom receiver, const Multiname* name, VTable* vtable, Binding b);
     void setProperty(Atom receiver, const Multiname* name, Atom value, VTable* vtable);
     void setPropertyWithBinding(Atom receiver, const Multiname* name, Atom value, VTable* vtable, Binding b);
     Atom getPublicProperty(Atom object, String* name);

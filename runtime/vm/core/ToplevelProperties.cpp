@@ -51,7 +51,12 @@ Atom Toplevel::invokeMethod(VTable* vtable, uint32_t methodId, int32_t argc, Ato
 
 Atom Toplevel::getProperty(Atom receiver, const Multiname* name, VTable* vtable)
 {
-    const Binding b = getBinding(vtable ? vtable->traits() : nullptr, name);
+    return getPropertyWithBinding(
+        receiver, name, vtable, getBinding(vtable ? vtable->traits() : nullptr, name));
+}
+
+Atom Toplevel::getPropertyWithBinding(Atom receiver, const Multiname* name, VTable* vtable, Binding b)
+{
     switch (bindingKind(b)) {
     case kBindNone: {
         if (atomIsObject(receiver))

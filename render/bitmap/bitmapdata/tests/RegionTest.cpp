@@ -270,10 +270,19 @@ TEST_F(RegionTest, ANewBitmapWithACopyMatchesTheBitmapMadeThenCopiedInto)
         expected->copyPixels(sheet, rect(c.x, c.y, c.w, c.h), point(c.px, c.py), nullptr, nullptr, false);
         BitmapDataObject* made = hold(BitmapDataObject::newWithCopy(
             toplevel, 6, 5, true, 0x80FF4020, sheet, rect(c.x, c.y, c.w, c.h), point(c.px, c.py)));
-        ASSERT_EQ(made->getWidth(), 6) << c.what;
-        ASSERT_EQ(made->getHeight(), 5) << c.what;
-        EXPECT_TRUE(sameStoredPixels(made, expected)) << c.what;
+        // The same from whole numbers, without the Rectangle and Point.
+        BitmapDataObject* madeFromNumbers
+            = hold(BitmapDataObject::newWithCopy(toplevel, 6, 5, true, 0x80FF4020, sheet,
+                SRECT { c.x, c.x + c.w, c.y, c.y + c.h }, SPOINT { int32_t(c.px), int32_t(c.py) }));
+        for (BitmapDataObject* each : { made, madeFromNumbers }) {
+            ASSERT_EQ(each->getWidth(), 6) << c.what;
+            ASSERT_EQ(each->getHeight(), 5) << c.what;
+            EXPECT_TRUE(sameStoredPixels(each, expected)) << c.what;
+        }
     }
+    // The core made for a bitmap is its own: a BitmapData constructed next
+    // has the size it was asked for.
+    EXPECT_EQ(bitmap(3, 2, true)->getWidth(), 3);
     // The errors of the two steps, in their order.
     BitmapDataObject* gone = numberedBitmap(4, 4, true);
     gone->dispose();
@@ -292,6 +301,15 @@ TEST_F(RegionTest, ANewBitmapWithACopyMatchesTheBitmapMadeThenCopiedInto)
     EXPECT_EQ(oneStep(sheet, rect(0, 0, 2, 2), 0), twoSteps(sheet, rect(0, 0, 2, 2), 0));
     EXPECT_NE(twoSteps(gone, rect(0, 0, 2, 2), 6), 0);
     EXPECT_NE(twoSteps(sheet, rect(0, 0, 2, 2), 0), 0);
+    const auto fromNumbers = [&](BitmapDataObject* source, int32_t width) {
+        return raised([&] {
+            BitmapDataObject::newWithCopy(
+                toplevel, width, 5, true, 0, source, SRECT { 0, 2, 0, 2 }, SPOINT { 0, 0 });
+        });
+    };
+    EXPECT_EQ(fromNumbers(gone, 6), twoSteps(gone, rect(0, 0, 2, 2), 6));
+    EXPECT_EQ(fromNumbers(nullptr, 6), twoSteps(nullptr, rect(0, 0, 2, 2), 6));
+    EXPECT_EQ(fromNumbers(sheet, 0), twoSteps(sheet, rect(0, 0, 2, 2), 0));
 }
 
 // What a fill of the bitmap is told: the rectangle outside which every
