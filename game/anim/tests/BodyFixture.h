@@ -18,6 +18,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/MovieClipObject.h"
+#include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -33,6 +34,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -78,30 +80,55 @@ private:
     std::vector<std::string> m_lines;
 };
 
+// A suite's tests share one game: the first test starts it (some two thirds
+// of a second under the sanitizers), the suite's end closes it. Each body is
+// made by its own test, and a test's end takes the bodies it put on the
+// stage off again, so no later test's frames run their scripts or print to
+// its console.
 class BodyFixture : public ::testing::Test {
 protected:
     BodyFixture(std::span<const char* const> posed, std::span<const char* const> art)
-        : m_posed(posed)
+        : m_session(sharedSession())
+        , m_posed(posed)
         , m_art(art)
     {
+    }
+    static void TearDownTestSuite()
+    {
+        sharedMain() = nullptr;
+        ownedSession().reset();
     }
 
     void SetUp() override
     {
         installCompiledBlockTable(programBlocks());
-        ASSERT_TRUE(m_session.open(VH_GAME_MOVIE, nullptr)) << m_session.error();
-        for (int i = 0; i < 2; ++i)
-            m_session.runFrame();
-        SObject* root = m_session.player()->mainDisplayList()->top()->firstChild();
-        ASSERT_NE(root, nullptr);
-        m_main = root->scriptObject();
-        ASSERT_NE(m_main, nullptr);
+        if (sharedMain()) {
+            m_main = sharedMain();
+        } else {
+            ASSERT_TRUE(m_session.open(VH_GAME_MOVIE, nullptr)) << m_session.error();
+            for (int i = 0; i < 2; ++i)
+                m_session.runFrame();
+            SObject* root = m_session.player()->mainDisplayList()->top()->firstChild();
+            ASSERT_NE(root, nullptr);
+            m_main = root->scriptObject();
+            ASSERT_NE(m_main, nullptr);
+            sharedMain() = m_main;
+        }
         m_main->core()->setConsoleStream(&m_console);
     }
     void TearDown() override
     {
-        if (m_main)
+        if (m_main) {
+            EXPECT_EQ(inGame([&](Toplevel* t) {
+                for (const Atom clip : m_made)
+                    if (!atomIsNullOrUndefined(game::get(t, clip, "parent")))
+                        game::call(t, m_main->toAtom(), "removeChild", { clip });
+            }),
+                "");
             m_main->core()->setConsoleStream(nullptr);
+        }
+        m_madeRoot.reset();
+        m_made.clear();
         installCompiledBlockTable(nullptr);
     }
 
@@ -134,6 +161,9 @@ protected:
                     game::call(t, game::get(t, clip, m_posed[size_t(i)]), "addChild",
                         { game::construct(t, m_art[size_t(i)]) });
             game::call(t, m_main->toAtom(), "addChild", { clip });
+            m_made.push_back(clip);
+            m_madeRoot = std::make_unique<VHgc::GCStackMemoryRoot>(
+                t->core()->gc(), m_made.data(), m_made.size() * sizeof(Atom));
             made = dynamic_cast<MovieClipObject*>(game::objectOf(clip));
         }),
             "");
@@ -251,12 +281,33 @@ protected:
     }
     std::string console() { return m_console.take(); }
 
-    HostSession m_session;
+    HostSession& m_session;
     ScriptObject* m_main = nullptr;
     Console m_console;
 
 private:
+    static std::unique_ptr<HostSession>& ownedSession()
+    {
+        static std::unique_ptr<HostSession> session;
+        return session;
+    }
+    static HostSession& sharedSession()
+    {
+        if (!ownedSession())
+            ownedSession() = std::make_unique<HostSession>();
+        return *ownedSession();
+    }
+    static ScriptObject*& sharedMain()
+    {
+        static ScriptObject* main = nullptr;
+        return main;
+    }
+
     std::span<const char*const> m_posed, m_art;
+    // The bodies this test put on the stage, held where the collector looks
+    // (a test may take one off the stage itself).
+    std::vector<Atom> m_made;
+    std::unique_ptr<VHgc::GCStackMemoryRoot> m_madeRoot;
 };
 
 } // namespace tvmplus::animtest

@@ -8,6 +8,10 @@ namespace {
 
 class CustomerLinesTest : public GameMovieTest {
 protected:
+    CustomerLinesTest()
+        : GameMovieTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom newManager()
     {
         return game::construct(

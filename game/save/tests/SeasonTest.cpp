@@ -8,6 +8,10 @@ namespace {
 
 class SeasonTest : public GameMovieTest {
 protected:
+    SeasonTest()
+        : GameMovieTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom user() { return moduleField("userData"); }
     double ask(const char* method, std::initializer_list<Atom> args = {})
     {

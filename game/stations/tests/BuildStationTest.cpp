@@ -198,9 +198,8 @@ TEST_F(BuildStationTest, AFlungRowCoastsAtFiftyLosingFivePercentAFrame)
 // whole bin leftwards n times.
 class BuildCarouselTest : public BuildStationTest {
 protected:
-    // A game of its own for each test: not yet checked on a shared one.
     BuildCarouselTest()
-        : BuildStationTest(GameStart::kEachTest)
+        : BuildStationTest(GameStart::kOncePerSuite)
     {
     }
     std::vector<int> shown(Atom screen)

@@ -13,6 +13,10 @@ using gametest::tracedLines;
 
 class HireWaiterScreenTest : public gametest::GameMovieTest {
 protected:
+    HireWaiterScreenTest()
+        : gametest::GameMovieTest(GameStart::kOncePerSuite)
+    {
+    }
     Atom text(const char* value) { return game::textAtom(m_t, value); }
     Atom num(double value) { return game::number(m_t, value); }
     Atom get(Atom object, const char* name) { return game::get(m_t, object, name); }

@@ -5,8 +5,10 @@
 
 #include "platform/linux/PngWriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -132,13 +134,26 @@ struct FrameDifference {
     int worst = 0;
     int off = 0;
 };
+// Most frames compared equal their whole repaint or nearly so: a block of
+// equal bytes adds nothing, and comparing it whole is one check of the
+// address sanitizer's where a loop over its bytes is one a byte (the
+// minigames' comparisons took a quarter of their suite's time so).
 inline FrameDifference frameDifference(const PngImage& a, const PngImage& b)
 {
+    constexpr size_t kBlock = 4096;
     FrameDifference difference;
-    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i) {
-        const int d = a.pixels[i] > b.pixels[i] ? a.pixels[i] - b.pixels[i] : b.pixels[i] - a.pixels[i];
-        difference.worst = d > difference.worst ? d : difference.worst;
-        difference.off += d > 16;
+    const size_t size = std::min(a.pixels.size(), b.pixels.size());
+    const uint8_t* const pa = a.pixels.data();
+    const uint8_t* const pb = b.pixels.data();
+    for (size_t block = 0; block < size; block += kBlock) {
+        const size_t end = std::min(size, block + kBlock);
+        if (std::memcmp(pa + block, pb + block, end - block) == 0)
+            continue;
+        for (size_t i = block; i < end; ++i) {
+            const int d = pa[i] > pb[i] ? pa[i] - pb[i] : pb[i] - pa[i];
+            difference.worst = d > difference.worst ? d : difference.worst;
+            difference.off += d > 16;
+        }
     }
     return difference;
 }

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,6 +75,50 @@ TEST(ProgramFramesTest, AFrameReadAgainShowsWhatItsFileHoldsNow)
             << "step " << &each - steps;
     }
     std::filesystem::remove_all(dir);
+}
+
+// Two frames' difference is counted over every byte both hold, wherever the
+// differing bytes lie: at either end, on either side of where one block of
+// bytes compared whole ends, in a last block shorter than the others, and
+// past the shorter frame's end (not counted).
+TEST(ProgramFramesTest, FramesDifferByEveryByteBothHoldWhereverItLies)
+{
+    const struct {
+        size_t size, otherSize;
+        std::vector<std::pair<size_t, int>> changes; // byte, 0 in the one frame and this in the other
+        int worst, off;
+    } cases[] = {
+        { 10000, 10000, {}, 0, 0 },
+        { 10000, 10000, { { 0, 17 } }, 17, 1 },
+        { 10000, 10000, { { 9999, 200 } }, 200, 1 },
+        { 10000, 10000, { { 4095, 16 }, { 4096, 40 } }, 40, 1 },
+        { 10000, 10000, { { 8191, 3 }, { 8192, 90 }, { 8193, 17 } }, 90, 2 },
+        { 4096, 4096, { { 4095, 255 } }, 255, 1 },
+        { 9000, 10000, { { 8999, 30 }, { 9500, 250 } }, 30, 1 },
+    };
+    for (const auto& each : cases) {
+        PngImage a, b;
+        a.pixels.resize(each.size);
+        b.pixels.resize(each.otherSize);
+        for (size_t i = 0; i < std::max(each.size, each.otherSize); ++i) {
+            const uint8_t value = uint8_t(i * 7 % 200);
+            if (i < a.pixels.size())
+                a.pixels[i] = value;
+            if (i < b.pixels.size())
+                b.pixels[i] = value;
+        }
+        for (const auto& [at, amount] : each.changes) {
+            if (at < a.pixels.size())
+                a.pixels[at] = 0;
+            b.pixels[at] = uint8_t(amount);
+        }
+        const FrameDifference seen = frameDifference(a, b);
+        EXPECT_EQ(seen.worst, each.worst) << "case " << &each - cases;
+        EXPECT_EQ(seen.off, each.off) << "case " << &each - cases;
+        const FrameDifference back = frameDifference(b, a);
+        EXPECT_EQ(back.worst, seen.worst) << "case " << &each - cases;
+        EXPECT_EQ(back.off, seen.off) << "case " << &each - cases;
+    }
 }
 
 } // namespace
