@@ -1175,7 +1175,8 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     sums[pb + 1] += head;
     sums[pa] += tail - whole;
     sums[pa + 1] -= tail;
-    m_subRowSpans.push_back({ uint32_t(pb), uint32_t(pa), uint32_t(b & mask), uint32_t(a & mask), colour });
+    m_subRowSpans.push_back(
+        { uint32_t(pb), uint32_t(pa), uint32_t(b & mask), uint32_t(a & mask), colour, b, a });
     return true;
 }
 
@@ -1554,11 +1555,49 @@ namespace {
     return x0 != x1 && !(x0 < clipStart && x1 < clipStart) && !(x0 >= clipEnd && x1 >= clipEnd);
 }
 
+// Follows the steps of one sub-row's edges, in list order: whether one
+// moved where it paints, and the moves a repeat can follow. Two edges on one
+// x leave no span between them whose colour could be looked up, so a move
+// from a shared x is not followed; nor is one that starts or ends on or
+// outside the clip's sides, where the colour beside it is not kept.
+template <typename Moves> struct StepWatch {
+    Moves& moves;
+    int32_t clipStart;
+    int32_t clipEnd;
+    int32_t lastWas = INT32_MIN;
+    bool lastMoved = false;
+    bool moved = false;
+    bool follow = true;
+
+    [[gnu::always_inline]] inline void note(int32_t was, int32_t now)
+    {
+        const bool here = movedInClip(was, now, clipStart, clipEnd);
+        if (was == lastWas && (here || lastMoved))
+            follow = false;
+        lastWas = was;
+        lastMoved = here;
+        if (here) {
+            moved = true;
+            if (!follow)
+                return;
+            if (was > clipStart && was < clipEnd && now > clipStart && now < clipEnd)
+                moves.push_back({ was, now, -1, -1 });
+            else
+                follow = false;
+        }
+    }
+    void reordered()
+    {
+        moved = true;
+        follow = false;
+    }
+};
+
 } // namespace
 
 bool ScanlineRasterizer::subRowRepeats(int32_t y, bool edgesAdded) const
 {
-    if (!m_subRowRepeatable || m_edgesMoved || edgesAdded || !m_mayPaintSums)
+    if (!m_subRowRepeatable || (m_edgesMoved && !m_movesFollow) || edgesAdded || !m_mayPaintSums)
         return false;
     // The outlines filed away right of the clip paint on their own rows.
     for (const OutlineRight& outline : m_outlinesRight)
@@ -1592,15 +1631,85 @@ void ScanlineRasterizer::addRepeatedSums()
     m_sumsTo = std::max<size_t>(m_sumsTo, size_t(m_subRowSpans.back().last) + 2);
 }
 
+[[gnu::always_inline]] inline void ScanlineRasterizer::addSampleSums(
+    int32_t from, int32_t to, uint64_t colour)
+{
+    const int32_t mask = m_scale - 1;
+    uint64_t* sums = m_rowSums.data();
+    const size_t pb = size_t((from >> m_sumShift) - m_sumFirst);
+    const size_t pa = size_t((to >> m_sumShift) - m_sumFirst);
+    m_sumsFrom = std::min(m_sumsFrom, pb);
+    m_sumsTo = std::max(m_sumsTo, pa + 2);
+    const uint64_t whole = colour * uint64_t(m_scale);
+    const uint64_t head = colour * uint64_t(from & mask);
+    const uint64_t tail = colour * uint64_t(to & mask);
+    sums[pb] += whole - head;
+    sums[pb + 1] += head;
+    sums[pa] += tail - whole;
+    sums[pa + 1] -= tail;
+}
+
+void ScanlineRasterizer::moveSubRowSpans()
+{
+    std::vector<SpanSum>& spans = m_subRowSpans;
+    // The last kept span starting at or left of x (-1: none).
+    const auto spanAt = [&spans](int32_t x) {
+        const auto after = std::upper_bound(
+            spans.begin(), spans.end(), x, [](int32_t at, const SpanSum& span) { return at < span.from; });
+        return int32_t(after - spans.begin()) - 1;
+    };
+    // The repeats still to be added are added later with the moved spans,
+    // so their share of each move is taken off now; this sub-row's own
+    // share is then in the moved spans. Every sum is exact modulo the word.
+    const uint64_t undo = 0 - uint64_t(m_subRowRepeats);
+    // Looked up before any span moves: an edge may move past another's
+    // old x, though not past the edge.
+    for (SubRowMove& move : m_subRowMoves) {
+        const int32_t x = move.x0;
+        const int32_t left = spanAt(x - 1);
+        const int32_t right = spanAt(x);
+        const uint64_t leftColour
+            = left >= 0 && spans[size_t(left)].to > x - 1 ? spans[size_t(left)].colour : 0;
+        const uint64_t rightColour
+            = right >= 0 && spans[size_t(right)].to > x ? spans[size_t(right)].colour : 0;
+        move.ending = left >= 0 && spans[size_t(left)].to == x ? left : -1;
+        move.starting = right >= 0 && spans[size_t(right)].from == x ? right : -1;
+        if (undo == 0 || leftColour == rightColour)
+            continue;
+        // Right of the edge lies the colour after its crossing.
+        if (move.x1 > x)
+            addSampleSums(x, move.x1, (leftColour - rightColour) * undo);
+        else
+            addSampleSums(move.x1, x, (rightColour - leftColour) * undo);
+    }
+    const int32_t shift = m_sumShift;
+    const int32_t mask = m_scale - 1;
+    for (const SubRowMove& move : m_subRowMoves) {
+        if (move.ending >= 0) {
+            SpanSum& span = spans[size_t(move.ending)];
+            span.to = move.x1;
+            span.last = uint32_t((move.x1 >> shift) - m_sumFirst);
+            span.tail = uint32_t(move.x1 & mask);
+        }
+        if (move.starting >= 0) {
+            SpanSum& span = spans[size_t(move.starting)];
+            span.from = move.x1;
+            span.first = uint32_t((move.x1 >> shift) - m_sumFirst);
+            span.head = uint32_t(move.x1 & mask);
+        }
+    }
+}
+
 void ScanlineRasterizer::repeatSubRow()
 {
+    if (m_edgesMoved)
+        moveSubRowSpans();
+    m_subRowMoves.clear();
     // Added once for all the repeats, before the next scan or the pixel
     // row's resolve.
     ++m_subRowRepeats;
     const int32_t y = m_currentRow;
-    const int32_t clipStart = m_clip.xmin;
-    const int32_t clipEnd = m_clip.xmax;
-    bool moved = false;
+    StepWatch watch { m_subRowMoves, m_clip.xmin, m_clip.xmax };
     RActiveEdge* kept = nullptr;
     for (RActiveEdge* a = m_activeEdges; a;) {
         RActiveEdge* current = a;
@@ -1611,14 +1720,16 @@ void ScanlineRasterizer::repeatSubRow()
                 stepFloatLine(current, y);
             else if (current->kind != 0)
                 stepActiveEdge(current, y);
-            moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
-            moved = placeStepped(m_activeEdges, current, kept) || moved;
+            watch.note(was, current->x);
+            if (placeStepped(m_activeEdges, current, kept))
+                watch.reordered();
         } else {
             retireActiveEdge(current);
-            moved = true;
+            watch.reordered();
         }
     }
-    m_edgesMoved = moved;
+    m_edgesMoved = watch.moved;
+    m_movesFollow = watch.follow;
 }
 
 void ScanlineRasterizer::scanRow()
@@ -1634,9 +1745,9 @@ void ScanlineRasterizer::scanRow()
     emptyStack();
     addRepeatedSums();
     m_subRowSpans.clear();
+    m_subRowMoves.clear();
     const bool recordedBefore = m_rowRecorded;
     m_rowRecorded = false;
-    bool moved = false;
     const int32_t y = m_currentRow;
     // Edges that started on this row, sorted apart, are linked in before
     // the first older edge not left of them (before it on equal x, as a
@@ -1648,6 +1759,7 @@ void ScanlineRasterizer::scanRow()
     const int32_t clipEnd = m_clip.xmax;
     bool leftOfClip = true;
     bool rightOfClip = false;
+    StepWatch watch { m_subRowMoves, clipStart, clipEnd };
     for (RActiveEdge* a = m_activeEdges; a || fresh;) {
         RActiveEdge* current = nextCrossedEdge(m_activeEdges, a, fresh, kept);
         // The list lies wherever its edges were made: the edge after the
@@ -1680,14 +1792,16 @@ void ScanlineRasterizer::scanRow()
                 stepFloatQuadratic(current, y);
             else if (current->kind != 0)
                 stepActiveEdge(current, y);
-            moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
-            moved = placeStepped(m_activeEdges, current, kept) || moved;
+            watch.note(was, current->x);
+            if (placeStepped(m_activeEdges, current, kept))
+                watch.reordered();
         } else {
             retireActiveEdge(current);
-            moved = true;
+            watch.reordered();
         }
     }
-    m_edgesMoved = moved;
+    m_edgesMoved = watch.moved;
+    m_movesFollow = watch.follow;
     // What the outlines beside the clip paint depends on the row as well:
     // such a sub-row is not repeated.
     const bool besideOutlines = !rightOfClip && !m_outlinesRight.empty();
