@@ -1176,7 +1176,7 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     sums[pa] += tail - whole;
     sums[pa + 1] -= tail;
     m_subRowSpans.push_back(
-        { uint32_t(pb), uint32_t(pa), uint32_t(b & mask), uint32_t(a & mask), colour, b, a });
+        { uint32_t(pb), uint32_t(pa), uint32_t(b & mask), uint32_t(a & mask), colour });
     return true;
 }
 
@@ -1652,10 +1652,19 @@ void ScanlineRasterizer::addRepeatedSums()
 void ScanlineRasterizer::moveSubRowSpans()
 {
     std::vector<SpanSum>& spans = m_subRowSpans;
+    const int32_t shift = m_sumShift;
+    const int32_t mask = m_scale - 1;
+    // A span's ends in sub-pixels.
+    const auto from = [this, shift](const SpanSum& span) {
+        return ((int32_t(span.first) + m_sumFirst) << shift) + int32_t(span.head);
+    };
+    const auto to = [this, shift](const SpanSum& span) {
+        return ((int32_t(span.last) + m_sumFirst) << shift) + int32_t(span.tail);
+    };
     // The last kept span starting at or left of x (-1: none).
-    const auto spanAt = [&spans](int32_t x) {
-        const auto after = std::upper_bound(
-            spans.begin(), spans.end(), x, [](int32_t at, const SpanSum& span) { return at < span.from; });
+    const auto spanAt = [&spans, &from](int32_t x) {
+        const auto after = std::upper_bound(spans.begin(), spans.end(), x,
+            [&from](int32_t at, const SpanSum& span) { return at < from(span); });
         return int32_t(after - spans.begin()) - 1;
     };
     // The repeats still to be added are added later with the moved spans,
@@ -1668,12 +1677,12 @@ void ScanlineRasterizer::moveSubRowSpans()
         const int32_t x = move.x0;
         const int32_t left = spanAt(x - 1);
         const int32_t right = spanAt(x);
-        const uint64_t leftColour
-            = left >= 0 && spans[size_t(left)].to > x - 1 ? spans[size_t(left)].colour : 0;
-        const uint64_t rightColour
-            = right >= 0 && spans[size_t(right)].to > x ? spans[size_t(right)].colour : 0;
-        move.ending = left >= 0 && spans[size_t(left)].to == x ? left : -1;
-        move.starting = right >= 0 && spans[size_t(right)].from == x ? right : -1;
+        const int32_t leftEnd = left >= 0 ? to(spans[size_t(left)]) : INT32_MIN;
+        const int32_t rightEnd = right >= 0 ? to(spans[size_t(right)]) : INT32_MIN;
+        const uint64_t leftColour = leftEnd > x - 1 ? spans[size_t(left)].colour : 0;
+        const uint64_t rightColour = rightEnd > x ? spans[size_t(right)].colour : 0;
+        move.ending = leftEnd == x ? left : -1;
+        move.starting = right >= 0 && from(spans[size_t(right)]) == x ? right : -1;
         if (undo == 0 || leftColour == rightColour)
             continue;
         // Right of the edge lies the colour after its crossing.
@@ -1682,18 +1691,14 @@ void ScanlineRasterizer::moveSubRowSpans()
         else
             addSampleSums(move.x1, x, (rightColour - leftColour) * undo);
     }
-    const int32_t shift = m_sumShift;
-    const int32_t mask = m_scale - 1;
     for (const SubRowMove& move : m_subRowMoves) {
         if (move.ending >= 0) {
             SpanSum& span = spans[size_t(move.ending)];
-            span.to = move.x1;
             span.last = uint32_t((move.x1 >> shift) - m_sumFirst);
             span.tail = uint32_t(move.x1 & mask);
         }
         if (move.starting >= 0) {
             SpanSum& span = spans[size_t(move.starting)];
-            span.from = move.x1;
             span.first = uint32_t((move.x1 >> shift) - m_sumFirst);
             span.head = uint32_t(move.x1 & mask);
         }

@@ -284,12 +284,11 @@ private:
     void resolveSums();
     // One span's sums as sumSpan added them: its first and last pixel
     // (relative to the clip's first), its colour and the samples of those
-    // two pixels it leaves out or takes; from and to are its sub-pixels.
+    // two pixels it leaves out or takes.
     struct SpanSum {
         uint32_t first, last;
         uint32_t head, tail;
         uint64_t colour;
-        int32_t from, to;
     };
     // Adds colour times the samples of [from, to), inside the clip, to the
     // pixel row's sums.
