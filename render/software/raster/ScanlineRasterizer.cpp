@@ -1175,8 +1175,7 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     sums[pb + 1] += head;
     sums[pa] += tail - whole;
     sums[pa + 1] -= tail;
-    m_subRowSpans.push_back(
-        { uint32_t(pb), uint32_t(pa), uint32_t(b & mask), uint32_t(a & mask), colour });
+    m_subRowSpans.push_back({ uint32_t(pb), uint32_t(pa), uint32_t(b & mask), uint32_t(a & mask), colour });
     return true;
 }
 
@@ -1556,15 +1555,17 @@ namespace {
 }
 
 // Follows the steps of one sub-row's edges, in list order: whether one
-// moved where it paints, and the moves a repeat can follow. Two edges on one
-// x leave no span between them whose colour could be looked up, so a move
-// from a shared x is not followed; nor is one that starts or ends on or
-// outside the clip's sides, where the colour beside it is not kept.
+// moved where it paints, and the moves a repeat can follow. Edges on one x
+// (a shape's side and the rim beside it) leave no span between them whose
+// colour could be looked up: they are followed only when all move to one x,
+// as one crossing. Nor is a move followed that starts or ends on or outside
+// the clip's sides, where the colour beside it is not kept.
 template <typename Moves> struct StepWatch {
     Moves& moves;
     int32_t clipStart;
     int32_t clipEnd;
     int32_t lastWas = INT32_MIN;
+    int32_t lastNow = INT32_MIN;
     bool lastMoved = false;
     bool moved = false;
     bool follow = true;
@@ -1572,9 +1573,14 @@ template <typename Moves> struct StepWatch {
     [[gnu::always_inline]] inline void note(int32_t was, int32_t now)
     {
         const bool here = movedInClip(was, now, clipStart, clipEnd);
-        if (was == lastWas && (here || lastMoved))
-            follow = false;
+        if (was == lastWas) {
+            if ((here || lastMoved) && now != lastNow)
+                follow = false;
+            moved = moved || here;
+            return;
+        }
         lastWas = was;
+        lastNow = now;
         lastMoved = here;
         if (here) {
             moved = true;
@@ -1691,18 +1697,25 @@ void ScanlineRasterizer::moveSubRowSpans()
         else
             addSampleSums(move.x1, x, (rightColour - leftColour) * undo);
     }
+    bool emptied = false;
     for (const SubRowMove& move : m_subRowMoves) {
         if (move.ending >= 0) {
             SpanSum& span = spans[size_t(move.ending)];
             span.last = uint32_t((move.x1 >> shift) - m_sumFirst);
             span.tail = uint32_t(move.x1 & mask);
+            emptied = emptied || from(span) == move.x1;
         }
         if (move.starting >= 0) {
             SpanSum& span = spans[size_t(move.starting)];
             span.first = uint32_t((move.x1 >> shift) - m_sumFirst);
             span.head = uint32_t(move.x1 & mask);
+            emptied = emptied || to(span) == move.x1;
         }
     }
+    // Edges that met leave a span of no samples, which a later lookup
+    // would take for the colour beside them.
+    if (emptied)
+        std::erase_if(spans, [&](const SpanSum& span) { return from(span) == to(span); });
 }
 
 void ScanlineRasterizer::repeatSubRow()

@@ -628,7 +628,7 @@ TEST(RasterCoverage, SubRowsWhoseEdgesMoveInOrderPaintAsTheRunsResolve)
                     canvas.raster.reset();
                     std::vector<std::unique_ptr<RColor>> fills;
                     std::deque<EdgeBuilder> edges;
-                    auto add = [&](std::vector<SPOINT> points, uint32_t argb) {
+                    auto add = [&](std::vector<Segment> outline, uint32_t argb) {
                         if (gradients && argb >> 24 == 0xFF) {
                             GradientRampKey stop;
                             stop.count = 1;
@@ -642,12 +642,19 @@ TEST(RasterCoverage, SubRowsWhoseEdgesMoveInOrderPaintAsTheRunsResolve)
                         }
                         fills.back()->buildCache(&canvas.raster);
                         EdgeBuilder& shape = edges.emplace_back();
-                        shape.polygon(points, fills.back().get(), 2);
+                        for (const Segment& segment : outline)
+                            shape.add(segment, fills.back().get(), 2);
                         canvas.raster.addShape(shape.list(), fills.back().get(), 0, nullptr);
+                    };
+                    const auto polygon = [](std::vector<SPOINT> points) {
+                        std::vector<Segment> outline;
+                        for (size_t k = 0; k < points.size(); ++k)
+                            outline.push_back({ points[k], {}, points[(k + 1) % points.size()] });
+                        return outline;
                     };
                     const int32_t bottom = kHeight * n;
                     if (background)
-                        add({ { 0, 0 }, { kWidth * n, 0 }, { kWidth * n, bottom }, { 0, bottom } },
+                        add(polygon({ { 0, 0 }, { kWidth * n, 0 }, { kWidth * n, bottom }, { 0, bottom } }),
                             0xFF405060u);
                     // Wedges whose sides drift a few sub-pixels over the frame,
                     // each at its own rate; every third translucent, the last
@@ -658,31 +665,45 @@ TEST(RasterCoverage, SubRowsWhoseEdgesMoveInOrderPaintAsTheRunsResolve)
                             : i % 3 == 2             ? 0x80602010u
                                                      : 0xFF000000u | uint32_t(0x283848 * (i + 1));
                         const int32_t right = i == 4 ? x + 7 * n + 1 : x + 5 * n + 2 * i;
-                        add({ { x, 1 }, { right, 1 }, { right + 3 + i, bottom - 2 },
-                                { x + 5 - i, bottom - 2 } },
+                        add(polygon({ { x, 1 }, { right, 1 }, { right + 3 + i, bottom - 2 },
+                                { x + 5 - i, bottom - 2 } }),
                             argb);
                     }
                     // Hidden under the first wedge, its sides moving there.
-                    add({ { n + 3, 4 }, { 3 * n, 4 }, { 3 * n + 2, bottom - 5 }, { n + 1, bottom - 5 } },
+                    add(polygon(
+                            { { n + 3, 4 }, { 3 * n, 4 }, { 3 * n + 2, bottom - 5 }, { n + 1, bottom - 5 } }),
                         0xFF9090F0u);
                     // Steep slivers two sub-pixels wide, three across a sub-row.
                     for (const int32_t x : { 2 * n, 20 * n + 1 })
-                        add({ { x, 2 * n }, { x + 2, 2 * n }, { x + 2 + 3 * 8 * n, 10 * n },
-                                { x + 3 * 8 * n, 10 * n } },
+                        add(polygon({ { x, 2 * n }, { x + 2, 2 * n }, { x + 2 + 3 * 8 * n, 10 * n },
+                                { x + 3 * 8 * n, 10 * n } }),
                             0xFFE0C040u);
                     // Sides that meet at a point inside the frame and part.
-                    add({ { 10 * n, 12 * n }, { 14 * n + 3, 18 * n + 1 }, { 10 * n + 1, 24 * n },
-                            { 6 * n, 18 * n } },
+                    add(polygon({ { 10 * n, 12 * n }, { 14 * n + 3, 18 * n + 1 }, { 10 * n + 1, 24 * n },
+                            { 6 * n, 18 * n } }),
                         0xFFC02020u);
-                    add({ { 30 * n, 12 * n + 1 }, { 30 * n + 5, 12 * n + 1 }, { 30 * n + 1, 20 * n + 3 } },
+                    add(polygon({ { 30 * n, 12 * n + 1 }, { 30 * n + 5, 12 * n + 1 },
+                            { 30 * n + 1, 20 * n + 3 } }),
                         0x70F0F0F0u);
                     // Thin strokes crossing each other and the clip's sides.
-                    add({ { 3 * n, 14 * n }, { 3 * n + 3, 14 * n }, { 44 * n + 3, 20 * n },
-                            { 44 * n, 20 * n } },
+                    add(polygon({ { 3 * n, 14 * n }, { 3 * n + 3, 14 * n }, { 44 * n + 3, 20 * n },
+                            { 44 * n, 20 * n } }),
                         0xFF8040C0u);
-                    add({ { 44 * n, 14 * n }, { 44 * n + 3, 14 * n }, { 3 * n + 3, 21 * n },
-                            { 3 * n, 21 * n } },
+                    add(polygon({ { 44 * n, 14 * n }, { 44 * n + 3, 14 * n }, { 3 * n + 3, 21 * n },
+                            { 3 * n, 21 * n } }),
                         0xFF40C080u);
+                    // Curves that touch and run on one x for some sub-rows,
+                    // moving together there, before they part again.
+                    add({ { { 12 * n, 3 * n }, {}, { 20 * n, 3 * n } },
+                            { { 20 * n, 3 * n }, { 28 * n, 13 * n }, { 20 * n, 23 * n }, false },
+                            { { 20 * n, 23 * n }, {}, { 12 * n, 23 * n } },
+                            { { 12 * n, 23 * n }, {}, { 12 * n, 3 * n } } },
+                        0xFF2080E0u);
+                    add({ { { 36 * n, 3 * n }, {}, { 28 * n, 3 * n } },
+                            { { 28 * n, 3 * n }, { 20 * n, 13 * n }, { 28 * n, 23 * n }, false },
+                            { { 28 * n, 23 * n }, {}, { 36 * n, 23 * n } },
+                            { { 36 * n, 23 * n }, {}, { 36 * n, 3 * n } } },
+                        0xFFE08020u);
                     canvas.raster.paint();
                     return canvas.bytes();
                 };
