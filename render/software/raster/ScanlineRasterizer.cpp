@@ -1667,22 +1667,24 @@ void ScanlineRasterizer::moveSubRowSpans()
     const auto to = [this, shift](const SpanSum& span) {
         return ((int32_t(span.last) + m_sumFirst) << shift) + int32_t(span.tail);
     };
-    // The last kept span starting at or left of x (-1: none).
-    const auto spanAt = [&spans, &from](int32_t x) {
-        const auto after = std::upper_bound(spans.begin(), spans.end(), x,
-            [&from](int32_t at, const SpanSum& span) { return at < from(span); });
-        return int32_t(after - spans.begin()) - 1;
-    };
     // The repeats still to be added are added later with the moved spans,
     // so their share of each move is taken off now; this sub-row's own
     // share is then in the moved spans. Every sum is exact modulo the word.
     const uint64_t undo = 0 - uint64_t(m_subRowRepeats);
     // Looked up before any span moves: an edge may move past another's
-    // old x, though not past the edge.
+    // old x, though not past the edge. The moves lie in x order, as the
+    // spans do, so one walk over the spans finds them all.
+    const int32_t count = int32_t(spans.size());
+    int32_t after = 0; // the first span starting right of x - 1
     for (SubRowMove& move : m_subRowMoves) {
         const int32_t x = move.x0;
-        const int32_t left = spanAt(x - 1);
-        const int32_t right = spanAt(x);
+        while (after < count && from(spans[size_t(after)]) <= x - 1)
+            ++after;
+        int32_t next = after;
+        while (next < count && from(spans[size_t(next)]) <= x)
+            ++next;
+        const int32_t left = after - 1;
+        const int32_t right = next - 1;
         const int32_t leftEnd = left >= 0 ? to(spans[size_t(left)]) : INT32_MIN;
         const int32_t rightEnd = right >= 0 ? to(spans[size_t(right)]) : INT32_MIN;
         const uint64_t leftColour = leftEnd > x - 1 ? spans[size_t(left)].colour : 0;
