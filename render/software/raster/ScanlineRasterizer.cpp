@@ -1560,33 +1560,38 @@ namespace {
 // colour could be looked up: they are followed only when all move to one x,
 // as one crossing. Nor is a move followed that starts or ends on or outside
 // the clip's sides, where the colour beside it is not kept.
+constexpr size_t kMaxFollowedMoves = 32;
+
 template <typename Moves> struct StepWatch {
     Moves& moves;
     int32_t clipStart;
     int32_t clipEnd;
+    // Off where no sub-row repeats; turned off by the first move not
+    // followed, after which a step costs what it did without the watch.
+    bool follow;
     int32_t lastWas = INT32_MIN;
     int32_t lastNow = INT32_MIN;
     bool lastMoved = false;
     bool moved = false;
-    bool follow = true;
 
     [[gnu::always_inline]] inline void note(int32_t was, int32_t now)
     {
         const bool here = movedInClip(was, now, clipStart, clipEnd);
+        moved = moved || here;
+        if (!follow)
+            return;
         if (was == lastWas) {
             if ((here || lastMoved) && now != lastNow)
                 follow = false;
-            moved = moved || here;
             return;
         }
         lastWas = was;
         lastNow = now;
         lastMoved = here;
+        // Past a few dozen moves a scan costs no more than following them.
         if (here) {
-            moved = true;
-            if (!follow)
-                return;
-            if (was > clipStart && was < clipEnd && now > clipStart && now < clipEnd)
+            if (was > clipStart && was < clipEnd && now > clipStart && now < clipEnd
+                && moves.size() < kMaxFollowedMoves)
                 moves.push_back({ was, now, -1, -1 });
             else
                 follow = false;
@@ -1729,7 +1734,7 @@ void ScanlineRasterizer::repeatSubRow()
     // row's resolve.
     ++m_subRowRepeats;
     const int32_t y = m_currentRow;
-    StepWatch watch { m_subRowMoves, m_clip.xmin, m_clip.xmax };
+    StepWatch watch { m_subRowMoves, m_clip.xmin, m_clip.xmax, true };
     RActiveEdge* kept = nullptr;
     for (RActiveEdge* a = m_activeEdges; a;) {
         RActiveEdge* current = a;
@@ -1768,6 +1773,7 @@ void ScanlineRasterizer::scanRow()
     m_subRowMoves.clear();
     const bool recordedBefore = m_rowRecorded;
     m_rowRecorded = false;
+    bool moved = false;
     const int32_t y = m_currentRow;
     // Edges that started on this row, sorted apart, are linked in before
     // the first older edge not left of them (before it on equal x, as a
@@ -1779,7 +1785,6 @@ void ScanlineRasterizer::scanRow()
     const int32_t clipEnd = m_clip.xmax;
     bool leftOfClip = true;
     bool rightOfClip = false;
-    StepWatch watch { m_subRowMoves, clipStart, clipEnd };
     for (RActiveEdge* a = m_activeEdges; a || fresh;) {
         RActiveEdge* current = nextCrossedEdge(m_activeEdges, a, fresh, kept);
         // The list lies wherever its edges were made: the edge after the
@@ -1812,16 +1817,18 @@ void ScanlineRasterizer::scanRow()
                 stepFloatQuadratic(current, y);
             else if (current->kind != 0)
                 stepActiveEdge(current, y);
-            watch.note(was, current->x);
-            if (placeStepped(m_activeEdges, current, kept))
-                watch.reordered();
+            moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
+            moved = placeStepped(m_activeEdges, current, kept) || moved;
         } else {
             retireActiveEdge(current);
-            watch.reordered();
+            moved = true;
         }
     }
-    m_edgesMoved = watch.moved;
-    m_movesFollow = watch.follow;
+    // The scan's own steps are not followed: watching them cost frames of
+    // many small shapes, whose sub-rows rarely repeat, a fifth of their
+    // scan. A move is followed from a repeated sub-row on.
+    m_edgesMoved = moved;
+    m_movesFollow = false;
     // What the outlines beside the clip paint depends on the row as well:
     // such a sub-row is not repeated.
     const bool besideOutlines = !rightOfClip && !m_outlinesRight.empty();
