@@ -224,6 +224,7 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
         m_subRowRepeatable = false;
         m_subRowRepeats = 0;
         m_edgesMoved = true;
+        m_movesFollow = false;
         while (m_currentRow < endRow) {
             addActiveEdges(m_currentRow);
             if (paintAlignedRows(endRow)) {

@@ -1554,11 +1554,61 @@ namespace {
     return x0 != x1 && !(x0 < clipStart && x1 < clipStart) && !(x0 >= clipEnd && x1 >= clipEnd);
 }
 
+// Follows the steps of one sub-row's edges, in list order: whether one
+// moved where it paints, and the moves a repeat can follow. Edges on one x
+// (a shape's side and the rim beside it) leave no span between them whose
+// colour could be looked up: they are followed only when all move to one x,
+// as one crossing. Nor is a move followed that starts or ends on or outside
+// the clip's sides, where the colour beside it is not kept.
+constexpr size_t kMaxFollowedMoves = 32;
+
+template <typename Moves> struct StepWatch {
+    Moves& moves;
+    int32_t clipStart;
+    int32_t clipEnd;
+    // Off where no sub-row repeats; turned off by the first move not
+    // followed, after which a step costs what it did without the watch.
+    bool follow;
+    int32_t lastWas = INT32_MIN;
+    int32_t lastNow = INT32_MIN;
+    bool lastMoved = false;
+    bool moved = false;
+
+    [[gnu::always_inline]] inline void note(int32_t was, int32_t now)
+    {
+        const bool here = movedInClip(was, now, clipStart, clipEnd);
+        moved = moved || here;
+        if (!follow)
+            return;
+        if (was == lastWas) {
+            if ((here || lastMoved) && now != lastNow)
+                follow = false;
+            return;
+        }
+        lastWas = was;
+        lastNow = now;
+        lastMoved = here;
+        // Past a few dozen moves a scan costs no more than following them.
+        if (here) {
+            if (was > clipStart && was < clipEnd && now > clipStart && now < clipEnd
+                && moves.size() < kMaxFollowedMoves)
+                moves.push_back({ was, now, -1, -1 });
+            else
+                follow = false;
+        }
+    }
+    void reordered()
+    {
+        moved = true;
+        follow = false;
+    }
+};
+
 } // namespace
 
 bool ScanlineRasterizer::subRowRepeats(int32_t y, bool edgesAdded) const
 {
-    if (!m_subRowRepeatable || m_edgesMoved || edgesAdded || !m_mayPaintSums)
+    if (!m_subRowRepeatable || (m_edgesMoved && !m_movesFollow) || edgesAdded || !m_mayPaintSums)
         return false;
     // The outlines filed away right of the clip paint on their own rows.
     for (const OutlineRight& outline : m_outlinesRight)
@@ -1592,15 +1642,99 @@ void ScanlineRasterizer::addRepeatedSums()
     m_sumsTo = std::max<size_t>(m_sumsTo, size_t(m_subRowSpans.back().last) + 2);
 }
 
+[[gnu::always_inline]] inline void ScanlineRasterizer::addSampleSums(
+    int32_t from, int32_t to, uint64_t colour)
+{
+    const int32_t mask = m_scale - 1;
+    uint64_t* sums = m_rowSums.data();
+    const size_t pb = size_t((from >> m_sumShift) - m_sumFirst);
+    const size_t pa = size_t((to >> m_sumShift) - m_sumFirst);
+    m_sumsFrom = std::min(m_sumsFrom, pb);
+    m_sumsTo = std::max(m_sumsTo, pa + 2);
+    const uint64_t whole = colour * uint64_t(m_scale);
+    const uint64_t head = colour * uint64_t(from & mask);
+    const uint64_t tail = colour * uint64_t(to & mask);
+    sums[pb] += whole - head;
+    sums[pb + 1] += head;
+    sums[pa] += tail - whole;
+    sums[pa + 1] -= tail;
+}
+
+void ScanlineRasterizer::moveSubRowSpans()
+{
+    std::vector<SpanSum>& spans = m_subRowSpans;
+    const int32_t shift = m_sumShift;
+    const int32_t mask = m_scale - 1;
+    // A span's ends in sub-pixels.
+    const auto from = [this, shift](const SpanSum& span) {
+        return ((int32_t(span.first) + m_sumFirst) << shift) + int32_t(span.head);
+    };
+    const auto to = [this, shift](const SpanSum& span) {
+        return ((int32_t(span.last) + m_sumFirst) << shift) + int32_t(span.tail);
+    };
+    // The repeats still to be added are added later with the moved spans,
+    // so their share of each move is taken off now; this sub-row's own
+    // share is then in the moved spans. Every sum is exact modulo the word.
+    const uint64_t undo = 0 - uint64_t(m_subRowRepeats);
+    // Looked up before any span moves: an edge may move past another's
+    // old x, though not past the edge. The moves lie in x order, as the
+    // spans do, so one walk over the spans finds them all.
+    const int32_t count = int32_t(spans.size());
+    int32_t after = 0; // the first span starting right of x - 1
+    for (SubRowMove& move : m_subRowMoves) {
+        const int32_t x = move.x0;
+        while (after < count && from(spans[size_t(after)]) <= x - 1)
+            ++after;
+        int32_t next = after;
+        while (next < count && from(spans[size_t(next)]) <= x)
+            ++next;
+        const int32_t left = after - 1;
+        const int32_t right = next - 1;
+        const int32_t leftEnd = left >= 0 ? to(spans[size_t(left)]) : INT32_MIN;
+        const int32_t rightEnd = right >= 0 ? to(spans[size_t(right)]) : INT32_MIN;
+        const uint64_t leftColour = leftEnd > x - 1 ? spans[size_t(left)].colour : 0;
+        const uint64_t rightColour = rightEnd > x ? spans[size_t(right)].colour : 0;
+        move.ending = leftEnd == x ? left : -1;
+        move.starting = right >= 0 && from(spans[size_t(right)]) == x ? right : -1;
+        if (undo == 0 || leftColour == rightColour)
+            continue;
+        // Right of the edge lies the colour after its crossing.
+        if (move.x1 > x)
+            addSampleSums(x, move.x1, (leftColour - rightColour) * undo);
+        else
+            addSampleSums(move.x1, x, (rightColour - leftColour) * undo);
+    }
+    bool emptied = false;
+    for (const SubRowMove& move : m_subRowMoves) {
+        if (move.ending >= 0) {
+            SpanSum& span = spans[size_t(move.ending)];
+            span.last = uint32_t((move.x1 >> shift) - m_sumFirst);
+            span.tail = uint32_t(move.x1 & mask);
+            emptied = emptied || from(span) == move.x1;
+        }
+        if (move.starting >= 0) {
+            SpanSum& span = spans[size_t(move.starting)];
+            span.first = uint32_t((move.x1 >> shift) - m_sumFirst);
+            span.head = uint32_t(move.x1 & mask);
+            emptied = emptied || to(span) == move.x1;
+        }
+    }
+    // Edges that met leave a span of no samples, which a later lookup
+    // would take for the colour beside them.
+    if (emptied)
+        std::erase_if(spans, [&](const SpanSum& span) { return from(span) == to(span); });
+}
+
 void ScanlineRasterizer::repeatSubRow()
 {
+    if (m_edgesMoved)
+        moveSubRowSpans();
+    m_subRowMoves.clear();
     // Added once for all the repeats, before the next scan or the pixel
     // row's resolve.
     ++m_subRowRepeats;
     const int32_t y = m_currentRow;
-    const int32_t clipStart = m_clip.xmin;
-    const int32_t clipEnd = m_clip.xmax;
-    bool moved = false;
+    StepWatch watch { m_subRowMoves, m_clip.xmin, m_clip.xmax, true };
     RActiveEdge* kept = nullptr;
     for (RActiveEdge* a = m_activeEdges; a;) {
         RActiveEdge* current = a;
@@ -1611,14 +1745,16 @@ void ScanlineRasterizer::repeatSubRow()
                 stepFloatLine(current, y);
             else if (current->kind != 0)
                 stepActiveEdge(current, y);
-            moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
-            moved = placeStepped(m_activeEdges, current, kept) || moved;
+            watch.note(was, current->x);
+            if (placeStepped(m_activeEdges, current, kept))
+                watch.reordered();
         } else {
             retireActiveEdge(current);
-            moved = true;
+            watch.reordered();
         }
     }
-    m_edgesMoved = moved;
+    m_edgesMoved = watch.moved;
+    m_movesFollow = watch.follow;
 }
 
 void ScanlineRasterizer::scanRow()
@@ -1634,6 +1770,7 @@ void ScanlineRasterizer::scanRow()
     emptyStack();
     addRepeatedSums();
     m_subRowSpans.clear();
+    m_subRowMoves.clear();
     const bool recordedBefore = m_rowRecorded;
     m_rowRecorded = false;
     bool moved = false;
@@ -1687,7 +1824,11 @@ void ScanlineRasterizer::scanRow()
             moved = true;
         }
     }
+    // The scan's own steps are not followed: watching them cost frames of
+    // many small shapes, whose sub-rows rarely repeat, a fifth of their
+    // scan. A move is followed from a repeated sub-row on.
     m_edgesMoved = moved;
+    m_movesFollow = false;
     // What the outlines beside the clip paint depends on the row as well:
     // such a sub-row is not repeated.
     const bool besideOutlines = !rightOfClip && !m_outlinesRight.empty();

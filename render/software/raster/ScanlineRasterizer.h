@@ -290,6 +290,18 @@ private:
         uint32_t head, tail;
         uint64_t colour;
     };
+    // Adds colour times the samples of [from, to), inside the clip, to the
+    // pixel row's sums.
+    inline void addSampleSums(int32_t from, int32_t to, uint64_t colour);
+    // An edge that stepped from x0 to x1 inside the clip, and the kept
+    // spans that end and start at x0 (-1: none).
+    struct SubRowMove {
+        int32_t x0, x1;
+        int32_t ending, starting;
+    };
+    // The kept spans moved to where the last stepped edges lie, and the
+    // samples between their old and new ends changed in the sums.
+    void moveSubRowSpans();
 
     // Colour stack: fills inside at the scan position, top first.
     RColor* m_stackTop = nullptr;
@@ -340,6 +352,14 @@ private:
     uint32_t m_subRowRepeats = 0;
     bool m_subRowRepeatable = false;
     bool m_edgesMoved = true;
+    // When the edges kept their order and only some moved, the sub-row
+    // crosses the fills in the same sequence, so every span between two
+    // crossings keeps its colour: the kept spans are moved with the edges
+    // (m_subRowMoves, from the last step) and only the samples between an
+    // edge's old and new x change. Kept only for moves strictly inside the
+    // clip from an x no other edge shared (m_movesFollow).
+    std::vector<SubRowMove> m_subRowMoves;
+    bool m_movesFollow = false;
     // The scale's shift and the clip's first pixel column, for the sums.
     int32_t m_sumShift = 0;
     int32_t m_sumFirst = 0;

@@ -604,6 +604,118 @@ TEST(RasterCoverage, SubRowsThatRepeatPaintAsTheRunsResolve)
     }
 }
 
+// A sub-row whose edges kept their order while some moved crosses the fills
+// in the same sequence as the one before, so its spans keep their colours:
+// they are moved with the edges and only the samples an edge passed over are
+// summed again. Painted with every opaque fill a gradient of one stop
+// nothing is summed, and the bytes must be the same: wedges whose sides move
+// on different sub-rows over the background or nothing, translucent and
+// touching ones of one colour, one hidden under an opaque fill, steep
+// slivers whose edges step past the other's old x, sides that meet and part,
+// edges crossing each other and the clip's sides, at every scale.
+TEST(RasterCoverage, SubRowsWhoseEdgesMoveInOrderPaintAsTheRunsResolve)
+{
+    constexpr int32_t kWidth = 48, kHeight = 28;
+    for (const bool background : { true, false }) {
+        for (const bool clipped : { false, true }) {
+            for (const int32_t n : { 2, 4, 8, 16 }) {
+                SCOPED_TRACE(testing::Message()
+                    << "scale " << n << (clipped ? ", clipped" : "") << (background ? ", background" : ""));
+                auto paint = [&](bool gradients) {
+                    Canvas canvas(kWidth, kHeight, n);
+                    const SRECT clip { 5, 41, 1, 26 };
+                    canvas.raster.attach(&canvas.surface, clipped ? &clip : nullptr, n);
+                    canvas.raster.reset();
+                    std::vector<std::unique_ptr<RColor>> fills;
+                    std::deque<EdgeBuilder> edges;
+                    auto add = [&](std::vector<Segment> outline, uint32_t argb) {
+                        if (gradients && argb >> 24 == 0xFF) {
+                            GradientRampKey stop;
+                            stop.count = 1;
+                            stop.ratios[0] = 0;
+                            stop.colours[0] = argb;
+                            fills.push_back(std::make_unique<RColor>());
+                            fills.back()->setGradient(nullptr, true, 0, 0, MATRIX::identity(), stop);
+                            fills.back()->layerOrder = uint16_t(fills.size());
+                        } else {
+                            fills.push_back(solidFill(argb, uint16_t(fills.size() + 1)));
+                        }
+                        fills.back()->buildCache(&canvas.raster);
+                        EdgeBuilder& shape = edges.emplace_back();
+                        for (const Segment& segment : outline)
+                            shape.add(segment, fills.back().get(), 2);
+                        canvas.raster.addShape(shape.list(), fills.back().get(), 0, nullptr);
+                    };
+                    const auto polygon = [](std::vector<SPOINT> points) {
+                        std::vector<Segment> outline;
+                        for (size_t k = 0; k < points.size(); ++k)
+                            outline.push_back({ points[k], {}, points[(k + 1) % points.size()] });
+                        return outline;
+                    };
+                    const int32_t bottom = kHeight * n;
+                    if (background)
+                        add(polygon({ { 0, 0 }, { kWidth * n, 0 }, { kWidth * n, bottom }, { 0, bottom } }),
+                            0xFF405060u);
+                    // Wedges whose sides drift a few sub-pixels over the frame,
+                    // each at its own rate; every third translucent, the last
+                    // two touching and of one colour.
+                    for (int32_t i = 0; i < 6; ++i) {
+                        const int32_t x = (1 + 7 * i) * n + i;
+                        const uint32_t argb = i >= 4 ? 0xFF30A050u
+                            : i % 3 == 2             ? 0x80602010u
+                                                     : 0xFF000000u | uint32_t(0x283848 * (i + 1));
+                        const int32_t right = i == 4 ? x + 7 * n + 1 : x + 5 * n + 2 * i;
+                        add(polygon({ { x, 1 }, { right, 1 }, { right + 3 + i, bottom - 2 },
+                                { x + 5 - i, bottom - 2 } }),
+                            argb);
+                    }
+                    // Hidden under the first wedge, its sides moving there.
+                    add(polygon(
+                            { { n + 3, 4 }, { 3 * n, 4 }, { 3 * n + 2, bottom - 5 }, { n + 1, bottom - 5 } }),
+                        0xFF9090F0u);
+                    // Steep slivers two sub-pixels wide, three across a sub-row.
+                    for (const int32_t x : { 2 * n, 20 * n + 1 })
+                        add(polygon({ { x, 2 * n }, { x + 2, 2 * n }, { x + 2 + 3 * 8 * n, 10 * n },
+                                { x + 3 * 8 * n, 10 * n } }),
+                            0xFFE0C040u);
+                    // Sides that meet at a point inside the frame and part.
+                    add(polygon({ { 10 * n, 12 * n }, { 14 * n + 3, 18 * n + 1 }, { 10 * n + 1, 24 * n },
+                            { 6 * n, 18 * n } }),
+                        0xFFC02020u);
+                    add(polygon({ { 30 * n, 12 * n + 1 }, { 30 * n + 5, 12 * n + 1 },
+                            { 30 * n + 1, 20 * n + 3 } }),
+                        0x70F0F0F0u);
+                    // Thin strokes crossing each other and the clip's sides.
+                    add(polygon({ { 3 * n, 14 * n }, { 3 * n + 3, 14 * n }, { 44 * n + 3, 20 * n },
+                            { 44 * n, 20 * n } }),
+                        0xFF8040C0u);
+                    add(polygon({ { 44 * n, 14 * n }, { 44 * n + 3, 14 * n }, { 3 * n + 3, 21 * n },
+                            { 3 * n, 21 * n } }),
+                        0xFF40C080u);
+                    // Curves that touch and run on one x for some sub-rows,
+                    // moving together there, before they part again.
+                    add({ { { 12 * n, 3 * n }, {}, { 20 * n, 3 * n } },
+                            { { 20 * n, 3 * n }, { 28 * n, 13 * n }, { 20 * n, 23 * n }, false },
+                            { { 20 * n, 23 * n }, {}, { 12 * n, 23 * n } },
+                            { { 12 * n, 23 * n }, {}, { 12 * n, 3 * n } } },
+                        0xFF2080E0u);
+                    add({ { { 36 * n, 3 * n }, {}, { 28 * n, 3 * n } },
+                            { { 28 * n, 3 * n }, { 20 * n, 13 * n }, { 28 * n, 23 * n }, false },
+                            { { 28 * n, 23 * n }, {}, { 36 * n, 23 * n } },
+                            { { 36 * n, 23 * n }, {}, { 36 * n, 3 * n } } },
+                        0xFFE08020u);
+                    canvas.raster.paint();
+                    return canvas.bytes();
+                };
+                const std::vector<uint8_t> runs = paint(true);
+                const std::vector<uint8_t> summed = paint(false);
+                ASSERT_EQ(summed.size(), runs.size());
+                EXPECT_EQ(bytesDiffering(summed, runs), 0u);
+            }
+        }
+    }
+}
+
 // A frame painted whole carries from row to row what one row's scan leaves:
 // the edges in order as they stepped, and each fill's place on the colour
 // stack where the next row's push starts. Painted one pixel row at a time
