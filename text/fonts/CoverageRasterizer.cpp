@@ -166,24 +166,16 @@ int32_t edgeXAt(const RasterEdge& e, int32_t y)
 constexpr int32_t kWideColumns = 512;
 constexpr int32_t kBlockShift = 6; // 64 columns a block
 
-// Without marks (a narrow box) nothing is recorded.
 inline void markColumns(uint64_t* marks, int64_t first, int64_t last)
 {
-    if (!marks)
-        return;
     for (int64_t block = first >> kBlockShift; block <= last >> kBlockShift; ++block)
         marks[block >> 6] |= uint64_t(1) << (block & 63);
 }
 
 // Adds sign times the area right of the line from (xb, s0) to (xt, s1)
 // within each column of the row; columns are relative to the box's left.
-void addLineAcross(
-    Cell* cells, uint64_t* marks, int32_t columns, int64_t xa, int64_t xz, int32_t height, int32_t sign)
+void addLineAcross(Cell* cells, int32_t columns, int64_t xa, int64_t xz, int32_t height, int32_t sign)
 {
-    // The cells touched lie between the ends' columns and one beyond; a
-    // column left of the box gives its cover to the first.
-    const int64_t last = (xz >> 16) + 1;
-    markColumns(marks, xa < 0 ? 0 : xa >> 16, last < 0 ? 0 : (last < columns ? last : columns));
     // Walk from the left end so column boundaries come in order.
     int64_t x = xa;
     int64_t done = 0; // height used so far
@@ -224,7 +216,13 @@ inline void addLine(Cell* cells, uint64_t* marks, int32_t columns, int32_t origi
     const int64_t column = xa >> 16;
     const int64_t boundary = (column + 1) << 16;
     if (xz > boundary || uint64_t(column) >= uint64_t(columns)) [[unlikely]] {
-        addLineAcross(cells, Wide ? marks : nullptr, columns, xa, xz, height, sign);
+        if constexpr (Wide) {
+            // The cells touched lie between the ends' columns and one
+            // beyond; a column left of the box gives its cover to the first.
+            const int64_t last = (xz >> 16) + 1;
+            markColumns(marks, xa < 0 ? 0 : xa >> 16, last < 0 ? 0 : (last < columns ? last : columns));
+        }
+        addLineAcross(cells, columns, xa, xz, height, sign);
         return;
     }
     if constexpr (Wide)
@@ -253,7 +251,6 @@ void rasterizerInit(CoverageRasterizer* r, FontAllocator* allocator, FontStatus*
     fontArrayInit(&r->pieces, allocator, status, sizeof(RowPiece));
     fontArrayInit(&r->order, allocator, status, sizeof(RowPiece));
     fontArrayInit(&r->cells, allocator, status, sizeof(Cell));
-    fontArrayInit(&r->marks, allocator, status, sizeof(uint64_t));
     fontArrayInit(&r->scratch, allocator, status, 1);
 }
 
@@ -374,7 +371,8 @@ bool bucketPieces(CoverageRasterizer* r, uint32_t* busiest)
 
 // Puts a row's pieces in the order they start, those that start together
 // from the left, ties in the order they were filed.
-void sortPieces(CoverageRasterizer* r, const RowPiece* filed, uint32_t n, int32_t rowBottom, RowPiece* sorted)
+[[gnu::always_inline]] inline void sortPieces(
+    CoverageRasterizer* r, const RowPiece* filed, uint32_t n, int32_t rowBottom, RowPiece* sorted)
 {
     if (n > 0xFFFF) [[unlikely]] {
         for (uint32_t i = 0; i < n; ++i) {
@@ -479,7 +477,7 @@ template <bool Wide> void renderRow(CoverageRasterizer* r, int32_t row, uint8_t*
     RowPiece* pieces = fontArrayItems<RowPiece>(&r->pieces);
     sortPieces(r, fontArrayItems<RowPiece>(&r->rowPieces) + first, n, rowBottom, pieces);
     Cell* cells = fontArrayItems<Cell>(&r->cells);
-    uint64_t* marks = Wide ? fontArrayItems<uint64_t>(&r->marks) : nullptr;
+    uint64_t* marks = Wide ? reinterpret_cast<uint64_t*>(r->scratch.data) : nullptr;
     // A wide box's cells are emptied as they are read.
     if constexpr (!Wide)
         std::memset(cells, 0, (size_t(columns) + 1) * sizeof(Cell));
@@ -601,7 +599,27 @@ template <bool Wide> void renderRow(CoverageRasterizer* r, int32_t row, uint8_t*
     int64_t cover = 0;
     for (int32_t x = 0; x < columns; ++x) {
         cover += cells[x].cover;
-        out[x] = coverageByte(cover + cells[x].area);
+        int64_t a = cover + cells[x].area;
+        a = a < 0 ? 0 : (a > 65536 ? 65536 : a);
+        out[x] = uint8_t((a - (a >> 8) + 128) >> 8);
+    }
+}
+
+// Kept out of line, so that the narrow rows, nearly all of them, are
+// inlined as they were alone.
+[[gnu::noinline]] void renderWideRows(CoverageRasterizer* r, GlyphBitmap* bitmap)
+{
+    const int32_t columns = r->xMax - r->xMin;
+    // Emptied once here; the rows leave them empty.
+    const uint64_t words = (uint64_t(columns >> kBlockShift) >> 6) + 1;
+    if (!fontArrayReserve(&r->scratch, words * sizeof(uint64_t)))
+        return;
+    std::memset(r->scratch.data, 0, size_t(words) * sizeof(uint64_t));
+    std::memset(r->cells.data, 0, (size_t(columns) + 1) * sizeof(Cell));
+    for (int32_t row = r->yMin; row < r->yMax; ++row) {
+        if (fontFailed(r->sink.status))
+            return;
+        renderRow<true>(r, row, bitmap->pixels + uint64_t(row - r->yMin) * uint64_t(columns));
     }
 }
 
@@ -627,23 +645,14 @@ void rasterizerRender(CoverageRasterizer* r, GlyphBitmap* bitmap)
         || !fontArrayReserve(&r->cells, uint64_t(r->xMax - r->xMin) + 1))
         return;
     const int32_t columns = r->xMax - r->xMin;
-    const bool wide = columns > kWideColumns;
-    if (wide) {
-        // Empty once here; the rows leave them empty.
-        const uint64_t words = (uint64_t(columns >> kBlockShift) >> 6) + 1;
-        if (!fontArraySetCount(&r->marks, words))
-            return;
-        std::memset(r->marks.data, 0, size_t(words) * sizeof(uint64_t));
-        std::memset(r->cells.data, 0, (size_t(columns) + 1) * sizeof(Cell));
+    if (columns > kWideColumns) [[unlikely]] {
+        renderWideRows(r, bitmap);
+        return;
     }
     for (int32_t row = r->yMin; row < r->yMax; ++row) {
         if (fontFailed(r->sink.status))
             return;
-        uint8_t* out = bitmap->pixels + uint64_t(row - r->yMin) * uint64_t(columns);
-        if (wide)
-            renderRow<true>(r, row, out);
-        else
-            renderRow<false>(r, row, out);
+        renderRow<false>(r, row, bitmap->pixels + uint64_t(row - r->yMin) * uint64_t(columns));
     }
 }
 
@@ -728,7 +737,6 @@ void rasterizerFree(CoverageRasterizer* r)
     fontArrayFree(&r->pieces);
     fontArrayFree(&r->order);
     fontArrayFree(&r->cells);
-    fontArrayFree(&r->marks);
     fontArrayFree(&r->scratch);
 }
 
