@@ -569,6 +569,11 @@ private:
     {
         return measureLine(line, 0, index + 1, nullptr, false, true, 0);
     }
+    // Width of character index of line alone, against the one after it.
+    double widthOfChar(int32_t line, int32_t index)
+    {
+        return measureLine(line, index, index + 1, nullptr, true, true, 0);
+    }
     bool canBreakBetween(const EChar& prev, const EChar& next);
     struct WrapLimits;
     WrapLimits wrapLimits(int32_t line);

@@ -166,10 +166,11 @@ int32_t RichEdit::wrapLines(int32_t line, int32_t columns)
                         }
                     }
                 }
-                while (x > limits.right && breakAt > 0) {
-                    --breakAt;
-                    x = xAfter(current, breakAt);
-                }
+                // One character at a time, each one's width taken off:
+                // measuring the line again for every character would make
+                // a long word in a narrow field quadratic.
+                while (x > limits.right && breakAt > 0)
+                    x -= widthOfChar(current, breakAt--);
             } else {
                 // 5. Fitting: following words while they fit.
                 bool added = false;
@@ -205,7 +206,7 @@ int32_t RichEdit::wrapLines(int32_t line, int32_t columns)
                 }
                 if (version >= 9 && !anyOpportunity && !added) {
                     while (breakAt < e) {
-                        const double wider = xAfter(current, breakAt + 1);
+                        const double wider = x + widthOfChar(current, breakAt + 1);
                         if (wider > limits.right)
                             break;
                         ++breakAt;
@@ -296,7 +297,7 @@ void RichEdit::wrapLinesClassic(int32_t line, int32_t columns)
                     }
                 }
                 while (x > limits.right && breakAt > 0)
-                    x = xAfter(line, --breakAt);
+                    x -= widthOfChar(line, breakAt--);
             } else {
                 for (int32_t j = breakAt + 1; j + 1 < count; ++j) {
                     if (isLineBreak(each[j].code))

@@ -12,11 +12,17 @@
 // each starting at the x where the one below it ended, and filed by row.
 // Most of the cost is branches guessed wrong rather than arithmetic, so
 // the loops that run per piece or per slab avoid branches on the data.
+//
+// A row is written whole, but in a wide box only the blocks of columns
+// that its lines touched are summed cell by cell; the others take the
+// running cover as it stands, a run of one byte. A huge glyph with few
+// edges then costs about its bytes, not sixteen times its width per row.
 #include "text/fonts/CoverageRasterizer.h"
 
 #include "text/fonts/CubicFlattening.h"
 #include "text/fonts/FixedPoint.h"
 
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -156,6 +162,16 @@ int32_t edgeXAt(const RasterEdge& e, int32_t y)
     return int32_t(e.x0 + (int64_t(e.x1) - e.x0) * (int64_t(y) - e.y0) / (int64_t(e.y1) - e.y0));
 }
 
+// Boxes wider than this mark the blocks of columns their lines touch.
+constexpr int32_t kWideColumns = 512;
+constexpr int32_t kBlockShift = 6; // 64 columns a block
+
+inline void markColumns(uint64_t* marks, int64_t first, int64_t last)
+{
+    for (int64_t block = first >> kBlockShift; block <= last >> kBlockShift; ++block)
+        marks[block >> 6] |= uint64_t(1) << (block & 63);
+}
+
 // Adds sign times the area right of the line from (xb, s0) to (xt, s1)
 // within each column of the row; columns are relative to the box's left.
 void addLineAcross(Cell* cells, int32_t columns, int64_t xa, int64_t xz, int32_t height, int32_t sign)
@@ -188,8 +204,9 @@ void addLineAcross(Cell* cells, int32_t columns, int64_t xa, int64_t xz, int32_t
 
 // Most lines of a thin slab stay inside one column of the box: one cell
 // takes the area and the next the cover, as the walk above would.
-inline void addLine(
-    Cell* cells, int32_t columns, int32_t originX, int32_t xb, int32_t xt, int32_t height, int32_t sign)
+template <bool Wide>
+inline void addLine(Cell* cells, uint64_t* marks, int32_t columns, int32_t originX, int32_t xb, int32_t xt,
+    int32_t height, int32_t sign)
 {
     const int64_t xa = int64_t(xb < xt ? xb : xt) - originX, xz = int64_t(xb < xt ? xt : xb) - originX;
     // On or beyond the right of the box (a hinted stem's right edge often
@@ -199,9 +216,17 @@ inline void addLine(
     const int64_t column = xa >> 16;
     const int64_t boundary = (column + 1) << 16;
     if (xz > boundary || uint64_t(column) >= uint64_t(columns)) [[unlikely]] {
+        if constexpr (Wide) {
+            // The cells touched lie between the ends' columns and one
+            // beyond; a column left of the box gives its cover to the first.
+            const int64_t last = (xz >> 16) + 1;
+            markColumns(marks, xa < 0 ? 0 : xa >> 16, last < 0 ? 0 : (last < columns ? last : columns));
+        }
         addLineAcross(cells, columns, xa, xz, height, sign);
         return;
     }
+    if constexpr (Wide)
+        markColumns(marks, column, column + 1);
     // xa is not negative here, so halving by a shift rounds as the walk's
     // division does.
     cells[column].area += sign * (height * (boundary - ((xa + xz) >> 1)) >> 16);
@@ -346,7 +371,8 @@ bool bucketPieces(CoverageRasterizer* r, uint32_t* busiest)
 
 // Puts a row's pieces in the order they start, those that start together
 // from the left, ties in the order they were filed.
-void sortPieces(CoverageRasterizer* r, const RowPiece* filed, uint32_t n, int32_t rowBottom, RowPiece* sorted)
+[[gnu::always_inline]] inline void sortPieces(
+    CoverageRasterizer* r, const RowPiece* filed, uint32_t n, int32_t rowBottom, RowPiece* sorted)
 {
     if (n > 0xFFFF) [[unlikely]] {
         for (uint32_t i = 0; i < n; ++i) {
@@ -392,8 +418,9 @@ void sortPieces(CoverageRasterizer* r, const RowPiece* filed, uint32_t n, int32_
 
 // Adds (direction 1) or takes back (-1) the areas of one slab's pieces in
 // their order.
-void walkSlab(const RowPiece* order, uint32_t active, Cell* cells, int32_t columns, int32_t originX,
-    int32_t height, int32_t direction)
+template <bool Wide>
+void walkSlab(const RowPiece* order, uint32_t active, Cell* cells, uint64_t* marks, int32_t columns,
+    int32_t originX, int32_t height, int32_t direction)
 {
     int32_t winding = 0;
     for (uint32_t i = 0; i < active; ++i) {
@@ -401,12 +428,43 @@ void walkSlab(const RowPiece* order, uint32_t active, Cell* cells, int32_t colum
         const int32_t sign = int32_t(winding == 0);
         winding += p.winding;
         if (sign != int32_t(winding == 0))
-            addLine(cells, columns, originX, p.slabBottom, p.slabTop, height,
+            addLine<Wide>(cells, marks, columns, originX, p.slabBottom, p.slabTop, height,
                 direction * (sign - int32_t(winding == 0)));
     }
 }
 
-void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
+uint8_t coverageByte(int64_t a)
+{
+    a = a < 0 ? 0 : (a > 65536 ? 65536 : a);
+    return uint8_t((a - (a >> 8) + 128) >> 8);
+}
+
+// Sums the marked blocks' cells into bytes, emptying them (and their marks)
+// for the next row; every other column has the cover left of it.
+void writeWideRow(Cell* cells, uint64_t* marks, int32_t columns, uint8_t* out)
+{
+    constexpr int32_t kBlock = 1 << kBlockShift;
+    int64_t cover = 0;
+    for (int32_t block = 0; block * kBlock < columns; ++block) {
+        const int32_t x0 = block * kBlock, x1 = x0 + kBlock < columns ? x0 + kBlock : columns;
+        uint64_t& word = marks[block >> 6];
+        if (!(word >> (block & 63) & 1)) {
+            std::memset(out + x0, coverageByte(cover), size_t(x1 - x0));
+            continue;
+        }
+        word &= ~(uint64_t(1) << (block & 63));
+        for (int32_t x = x0; x < x1; ++x) {
+            cover += cells[x].cover;
+            out[x] = coverageByte(cover + cells[x].area);
+            cells[x] = Cell { 0, 0 };
+        }
+    }
+    // The cell past the last column takes cover that nothing reads.
+    cells[columns] = Cell { 0, 0 };
+    marks[columns >> kBlockShift >> 6] &= ~(uint64_t(1) << (columns >> kBlockShift & 63));
+}
+
+template <bool Wide> void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
 {
     const int32_t columns = r->xMax - r->xMin;
     const uint32_t* start = fontArrayItems<uint32_t>(&r->rowStart);
@@ -419,7 +477,10 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
     RowPiece* pieces = fontArrayItems<RowPiece>(&r->pieces);
     sortPieces(r, fontArrayItems<RowPiece>(&r->rowPieces) + first, n, rowBottom, pieces);
     Cell* cells = fontArrayItems<Cell>(&r->cells);
-    std::memset(cells, 0, (size_t(columns) + 1) * sizeof(Cell));
+    uint64_t* marks = Wide ? reinterpret_cast<uint64_t*>(r->scratch.data) : nullptr;
+    // A wide box's cells are emptied as they are read.
+    if constexpr (!Wide)
+        std::memset(cells, 0, (size_t(columns) + 1) * sizeof(Cell));
     // The active pieces in x order; the order of one slab is nearly that
     // of the next, so sorting them again costs little.
     RowPiece* order = fontArrayItems<RowPiece>(&r->order);
@@ -487,13 +548,14 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
             const int32_t sign = int32_t(winding == 0);
             winding += p.winding;
             if (sign != int32_t(winding == 0))
-                addLine(cells, columns, originX, bottom, top, s1 - s0, sign - int32_t(winding == 0));
+                addLine<Wide>(
+                    cells, marks, columns, originX, bottom, top, s1 - s0, sign - int32_t(winding == 0));
         }
         if (!(unsorted | crossed)) {
             s0 = s1;
             continue;
         }
-        walkSlab(order, active, cells, columns, originX, s1 - s0, -1);
+        walkSlab<Wide>(order, active, cells, marks, columns, originX, s1 - s0, -1);
         if (unsorted) {
             // Insertion by x at the bottom, ties by x at the top.
             for (uint32_t i = 1; i < active; ++i) {
@@ -527,8 +589,12 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
             for (uint32_t i = 0; i < active; ++i)
                 order[i].slabTop = pieceX(order[i], cut);
         }
-        walkSlab(order, active, cells, columns, originX, cut - s0, 1);
+        walkSlab<Wide>(order, active, cells, marks, columns, originX, cut - s0, 1);
         s0 = cut;
+    }
+    if constexpr (Wide) {
+        writeWideRow(cells, marks, columns, out);
+        return;
     }
     int64_t cover = 0;
     for (int32_t x = 0; x < columns; ++x) {
@@ -536,6 +602,24 @@ void renderRow(CoverageRasterizer* r, int32_t row, uint8_t* out)
         int64_t a = cover + cells[x].area;
         a = a < 0 ? 0 : (a > 65536 ? 65536 : a);
         out[x] = uint8_t((a - (a >> 8) + 128) >> 8);
+    }
+}
+
+// Kept out of line, so that the narrow rows, nearly all of them, are
+// inlined as they were alone.
+[[gnu::noinline]] void renderWideRows(CoverageRasterizer* r, GlyphBitmap* bitmap)
+{
+    const int32_t columns = r->xMax - r->xMin;
+    // Emptied once here; the rows leave them empty.
+    const uint64_t words = (uint64_t(columns >> kBlockShift) >> 6) + 1;
+    if (!fontArrayReserve(&r->scratch, words * sizeof(uint64_t)))
+        return;
+    std::memset(r->scratch.data, 0, size_t(words) * sizeof(uint64_t));
+    std::memset(r->cells.data, 0, (size_t(columns) + 1) * sizeof(Cell));
+    for (int32_t row = r->yMin; row < r->yMax; ++row) {
+        if (fontFailed(r->sink.status))
+            return;
+        renderRow<true>(r, row, bitmap->pixels + uint64_t(row - r->yMin) * uint64_t(columns));
     }
 }
 
@@ -561,10 +645,14 @@ void rasterizerRender(CoverageRasterizer* r, GlyphBitmap* bitmap)
         || !fontArrayReserve(&r->cells, uint64_t(r->xMax - r->xMin) + 1))
         return;
     const int32_t columns = r->xMax - r->xMin;
+    if (columns > kWideColumns) [[unlikely]] {
+        renderWideRows(r, bitmap);
+        return;
+    }
     for (int32_t row = r->yMin; row < r->yMax; ++row) {
         if (fontFailed(r->sink.status))
             return;
-        renderRow(r, row, bitmap->pixels + uint64_t(row - r->yMin) * uint64_t(columns));
+        renderRow<false>(r, row, bitmap->pixels + uint64_t(row - r->yMin) * uint64_t(columns));
     }
 }
 
@@ -610,7 +698,26 @@ void monoPack(int32_t threshold, GlyphBitmap* bitmap)
     for (int32_t y = 0; y < bitmap->height; ++y) {
         const uint8_t* in = bitmap->pixels + int64_t(y) * bitmap->pitch;
         uint8_t* out = bitmap->pixels + int64_t(y) * pitch;
-        for (int32_t k = 0; k < pitch; ++k) {
+        // Whole bytes first, eight pixels at once: a row of a huge glyph is
+        // long. Each byte is made from its pixels before it is stored, and
+        // it lands at or before them.
+        int32_t k = 0;
+        if (bitmap->width / 8 <= pitch && threshold >= 0 && threshold <= 128
+            && std::endian::native == std::endian::little) {
+            constexpr uint64_t kLanes = 0x0101010101010101u;
+            for (; k < bitmap->width / 8; ++k) {
+                uint64_t v;
+                std::memcpy(&v, in + 8 * k, 8);
+                // A lane's top bit is set when its low seven bits plus
+                // 128 - threshold reach 128 (no carry leaves a lane) or
+                // the pixel's own top bit is.
+                const uint64_t x = (v & 0x7F * kLanes) + uint64_t(128 - threshold) * kLanes;
+                const uint64_t set = ((x | v) >> 7) & kLanes;
+                // Gathers lane j's bit into bit 7 - j of the top byte.
+                out[k] = uint8_t((set * 0x8040201008040201u) >> 56);
+            }
+        }
+        for (; k < pitch; ++k) {
             uint8_t byte = 0;
             for (int32_t j = 8 * k; j < 8 * k + 8 && j < bitmap->width; ++j)
                 if (in[j] >= threshold)

@@ -41,7 +41,9 @@ struct CoverageRasterizer {
     FontArray keys; // per-row scratch: uint64_t sort keys of the pieces
     FontArray order; // per-row scratch: the active pieces in x order
     FontArray cells; // per-row scratch: area and cover per column
-    FontArray scratch; // a row of bytes for the LCD filters
+    // A row of bytes for the LCD filters; while a wide box is rendered, the
+    // uint64_t marks of the blocks of columns whose cells are in use.
+    FontArray scratch;
     int32_t xMin, yMin, xMax, yMax; // the pixel box
     int32_t currentX, currentY, startX, startY;
     int32_t open; // a contour has a start point

@@ -54,6 +54,32 @@ TEST_F(LineLayoutTest, LongWordSplitsBetweenCharacters)
     EXPECT_EQ(narrow.lineTexts(), (Lines { u"a", u"b", u"c" })) << "at least one character per line";
 }
 
+// A word far longer than the field is cut by taking characters off the
+// end one at a time, or (version 9 on, when the estimate starts short)
+// adding them one at a time: each line still gets every character that
+// fits, however far the start was from it.
+TEST_F(LineLayoutTest, LongWordFillsEveryLineItCrosses)
+{
+    const std::u16string word(64, u'b');
+    for (int version : { 6, 8, 9, 10 }) {
+        for (const std::u16string& text : { word, u"a " + word }) {
+            SCOPED_TRACE(version);
+            Field field(version, kLayoutEmbedWrap, boundsForGlyphs(5));
+            field.set(text);
+            const Lines lines = field.lineTexts();
+            ASSERT_GE(lines.size(), 2u);
+            std::u16string joined;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                if (i >= (text == word ? 0u : 1u) && i + 1 < lines.size()) {
+                    EXPECT_EQ(lines[i].size(), 5u) << "line " << i;
+                }
+                joined += lines[i];
+            }
+            EXPECT_EQ(joined, text);
+        }
+    }
+}
+
 TEST_F(LineLayoutTest, SpacesAndBreakStayOnTheLine)
 {
     Field field(8, kLayoutEmbedWrap, boundsForGlyphs(2));

@@ -440,6 +440,115 @@ TEST(CoverageRasterizer, MonoPackingSetsCoverageAtTheThreshold)
     EXPECT_EQ(pixels[1], 0x80);
 }
 
+// Packing runs eight pixels at a time over whole bytes and one by one over
+// the rest; rows are packed in place, each after the one before it.
+TEST(CoverageRasterizer, MonoPackingKeepsEveryPixelAtEveryThreshold)
+{
+    const int32_t width = 21, height = 3;
+    Bytes source(size_t(width) * height);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(i * 37 % 256 == 0 ? 128 : i * 37 % 256);
+    source[5] = 127;
+    source[6] = 255;
+    for (int32_t threshold : { 0, 1, 127, 128, 200 }) {
+        SCOPED_TRACE(threshold);
+        Bytes pixels = source;
+        GlyphBitmap bitmap = {};
+        bitmap.width = bitmap.pitch = width;
+        bitmap.height = height;
+        bitmap.pixels = pixels.data();
+        monoPack(threshold, &bitmap);
+        ASSERT_EQ(bitmap.pitch, 3);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                wrong += bool(pixels[size_t(y) * 3 + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    != (source[size_t(y) * width + x] >= threshold);
+        EXPECT_EQ(wrong, 0);
+        for (int32_t y = 0; y < height; ++y)
+            EXPECT_EQ(pixels[size_t(y) * 3 + 2] & 0x07, 0) << "the last byte's unused bits, row " << y;
+    }
+}
+
+// Boxes wider than a few hundred columns sum only the blocks of columns
+// their lines touch and give the rest the cover as it stands. A shape
+// drawn beside a far speck, across block boundaries or near either end of
+// the box, keeps the bytes it has alone, and the columns between stay
+// empty or, inside a long bar, full.
+TEST(CoverageRasterizer, WideBoxesDrawWhatNarrowOnesDo)
+{
+    using Contour = std::vector<std::pair<double, double>>;
+    const Contour kite = { { 0.2, 0.3 }, { 1.7, 0.1 }, { 2.1, 2.6 }, { 0.9, 3.4 }, { 0.4, 1.9 } };
+    const Contour wedge = { { 0.05, 0.5 }, { 7.9, 0.9 }, { 7.9, 1.2 }, { 0.05, 0.55 } };
+    const Contour star = { { 3.2, 6.1 }, { 4.96, 0.67 }, { 0.35, 4.03 }, { 6.05, 4.03 }, { 1.44, 0.67 } };
+    const Contour shortBar = { { 0.5, 0 }, { 3.5, 0 }, { 3.5, 1.5 }, { 0.5, 1.5 } };
+    struct Case {
+        const char* name;
+        const Contour* shape;
+        double at; // whole pixels
+        std::vector<double> specks; // x of tiny squares far away; the blocks start at the box's left
+    };
+    const Case cases[] = {
+        { "kite across a block boundary", &kite, 63, { 0.5, 2000.5 } },
+        { "kite across a word of blocks", &kite, 4095, { 0.5 } },
+        { "kite at the right end, speck left", &kite, 4990, { -20.5 } },
+        { "wedge at the left end, speck right", &wedge, 0, { 700.5 } },
+        { "star crossing itself, speck left", &star, 6000, { 10.5 } },
+        { "bar ending in a block's last column", &shortBar, 60, { 0.5, 1000.5 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Raster alone;
+        rasterizerReset(&alone.r);
+        alone.contour(*c.shape);
+        alone.render();
+        ASSERT_EQ(alone.status, 0u);
+        Raster wide;
+        rasterizerReset(&wide.r);
+        Contour moved = *c.shape;
+        for (auto& point : moved)
+            point.first += c.at;
+        wide.contour(moved);
+        for (double x : c.specks)
+            wide.contour({ { x, 0.5 }, { x + 0.25, 0.5 }, { x + 0.25, 0.75 }, { x, 0.75 } });
+        wide.render();
+        ASSERT_EQ(wide.status, 0u);
+        ASSERT_GT(wide.bitmap.width, 512);
+        const int32_t left = alone.r.xMin + int32_t(c.at) - wide.r.xMin;
+        auto speck = [&](int32_t x) {
+            for (double at : c.specks)
+                if (x == int32_t(std::floor(at)) - wide.r.xMin)
+                    return true;
+            return false;
+        };
+        int32_t differing = 0, stray = 0;
+        for (int32_t y = 0; y < wide.bitmap.height; ++y) {
+            for (int32_t x = 0; x < wide.bitmap.width; ++x) {
+                const uint8_t got = wide.pixels[size_t(y) * wide.bitmap.width + x];
+                const int32_t ax = x - left, ay = y + wide.r.yMin - alone.r.yMin;
+                if (ax >= 0 && ax < alone.bitmap.width && ay >= 0 && ay < alone.bitmap.height)
+                    differing += got != alone.pixels[size_t(ay) * alone.bitmap.width + ax];
+                else if (!speck(x))
+                    stray += got != 0;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(stray, 0);
+    }
+    // A bar of 3000 pixels: 9/16 at its ends, 3/4 all along between, over
+    // blocks no line touches.
+    Raster bar;
+    rasterizerReset(&bar.r);
+    bar.contour({ { 0.25, 0.25 }, { 3000.75, 0.25 }, { 3000.75, 1.75 }, { 0.25, 1.75 } });
+    bar.render();
+    ASSERT_EQ(bar.bitmap.width, 3001);
+    ASSERT_EQ(bar.bitmap.height, 2);
+    Bytes row(3001, 191);
+    row.front() = row.back() = 143;
+    EXPECT_EQ(Bytes(bar.pixels.begin(), bar.pixels.begin() + 3001), row);
+    EXPECT_EQ(Bytes(bar.pixels.begin() + 3001, bar.pixels.end()), row);
+}
+
 TEST(CoverageRasterizer, CoordinatesNearTheLimitAreRefused)
 {
     Raster far;
