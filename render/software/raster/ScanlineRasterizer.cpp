@@ -1734,7 +1734,7 @@ void ScanlineRasterizer::repeatSubRow()
     // row's resolve.
     ++m_subRowRepeats;
     const int32_t y = m_currentRow;
-    StepWatch watch { m_subRowMoves, m_clip.xmin, m_clip.xmax, true };
+    StepWatch<std::vector<SubRowMove>> watch { m_subRowMoves, m_clip.xmin, m_clip.xmax, true };
     RActiveEdge* kept = nullptr;
     for (RActiveEdge* a = m_activeEdges; a;) {
         RActiveEdge* current = a;
