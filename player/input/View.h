@@ -59,6 +59,7 @@ class ScriptObject;
 namespace VHgc {
 class GCRoot;
 class GCWeakRef;
+class TelemetrySession;
 }
 struct DisplayContextEntry;
 class MediaDecoder;
@@ -316,6 +317,9 @@ public:
     int ensureDisplay(bool drawNow);
     DisplayContext* createDisplayContext(const SRECT& rect);
     void installDisplayContext(DisplayContext* context);
+    // The collector's telemetry session the display surface's spans go to;
+    // null when none records.
+    VHgc::TelemetrySession* displayTelemetry() const;
     // Detaches and deletes the context; the next frame makes a new one.
     void releaseDisplayContext(int32_t error);
     // Marks a GPU context's surface for re-creation at the next frame.

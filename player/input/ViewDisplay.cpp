@@ -13,6 +13,8 @@
 #include "player/input/ViewClient.h"
 #include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <algorithm>
 
@@ -80,6 +82,7 @@ int View::ensureDisplay(bool drawNow)
         return 0;
     // 4.
     if (!m_context) {
+        VHgc::TelemetrySpan span(displayTelemetry(), ".rend.display.create");
         if (m_client->isFullScreen() && paintsOnGPU()) {
             int32_t pixels[2];
             viewPixelSize(pixels);
@@ -164,6 +167,7 @@ bool View::checkDisplayContext(const SRECT& window)
     if (m_client->isFullScreen())
         viewPixelSize(pixelSize);
     if (table.needsResize(m_context, size, pixelSize)) {
+        VHgc::TelemetrySpan span(displayTelemetry(), ".rend.display.resize");
         if (!table.resize(m_context, size, pixelSize)) {
             releaseDisplayContext(kResizeFailed);
             return false;
@@ -177,6 +181,11 @@ bool View::checkDisplayContext(const SRECT& window)
         View::resize(*m_list, kScheduleRedraw);
     }
     return true;
+}
+
+VHgc::TelemetrySession* View::displayTelemetry() const
+{
+    return m_player && m_player->gc() ? m_player->gc()->telemetry() : nullptr;
 }
 
 DisplayContext* View::createDisplayContext(const SRECT& rect)
@@ -205,6 +214,12 @@ DisplayContext* View::createDisplayContext(const SRECT& rect)
         context = m_client->createDisplayContext(*this, true, modeIndex, size, pixelSize);
     if (!context)
         context = m_client->createDisplayContext(*this, false, modeIndex, size, pixelSize);
+    // 5.
+    if (VHgc::TelemetrySession* telemetry = displayTelemetry())
+        telemetry->emitText(".rend.display.mode",
+            fullScreen                             ? "fullscreen"
+                : modeIndex >= 0 && modeIndex <= 5 ? kRenderModeNames[modeIndex]
+                                                   : "");
     return context;
 }
 

@@ -23,6 +23,8 @@
 #include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/surfaces/DisplayContext.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "tools/movie/description/Description.h"
 
 #include "platform/ios/player/CTPlayer.h"
@@ -36,6 +38,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -379,6 +382,34 @@ TEST(HostSessionTest, ADescriptorAskingForTheGPUGetsTheGPUContextWhereAPI2Exists
             EXPECT_EQ(rowsUnlikeTheLayer(*session.surface(), session.layer()), 0);
         }
     }
+}
+
+// The view records the display surface's making and its mode in the
+// collector's telemetry session, as it makes it at the first frame.
+TEST(HostSessionTest, TheDisplaySurfacesMakingIsRecorded)
+{
+    struct Log final : VHgc::TelemetrySession {
+        std::vector<std::string> events;
+        bool isRecording() const override { return true; }
+        uint64_t spanStartValue() override { return 0; }
+        void emitSpan(const char* name, uint64_t, uint64_t) override { events.push_back(name); }
+        void emitText(const char* name, const char* text) override
+        {
+            events.push_back(std::string(name) + " " + text);
+        }
+    } log;
+    HostSession session;
+    ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+    VHgc::TelemetrySession* previous = session.player()->gc()->telemetry();
+    session.player()->gc()->setTelemetry(&log);
+    session.runFrame();
+    session.player()->gc()->setTelemetry(previous);
+    ASSERT_NE(session.view().displayContext(), nullptr);
+    std::vector<std::string> display;
+    for (const std::string& event : log.events)
+        if (event.rfind(".rend.display", 0) == 0)
+            display.push_back(event);
+    EXPECT_EQ(display, (std::vector<std::string> { ".rend.display.mode auto", ".rend.display.create" }));
 }
 
 // What asks for pixels before the first frame made the display context (a
