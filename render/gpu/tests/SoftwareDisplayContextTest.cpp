@@ -819,7 +819,8 @@ TEST_F(SoftwareDisplayContextTest, AHeadlessPresentShowsWhatAPresentThroughGLSho
 // left out would show as they do; the first present, one after another's
 // present to the layer and one after a resize copy the whole surface.
 // Frames nobody reads copy nothing, and the next one read every piece
-// committed since. A window layer still draws through GL.
+// committed since. A GL present after copies draws the whole surface. A
+// window layer still draws through GL.
 TEST_F(SoftwareDisplayContextTest, AHeadlessPresentCopiesOnlyTheCommittedPieces)
 {
     EAGLContext::setRefusedAPIs(0);
@@ -859,6 +860,22 @@ TEST_F(SoftwareDisplayContextTest, AHeadlessPresentCopiesOnlyTheCommittedPieces)
     layer.presentsUnread = false;
     context.present(0);
     EXPECT_EQ(rowsDiffering(surface, layer), strayRows) << "every piece since the last copy";
+
+    // Asked for the GL present after copies, the texture misses what went
+    // only to the layer: it takes the whole surface and is drawn whole.
+    {
+        layer.presentsThroughGL = true;
+        GLCallRecorder calls;
+        paintTranslucent(surface, { 30, 40, 30, 40 }, seed++);
+        context.present(0);
+        EXPECT_EQ(calls.count(GLCall::glTexSubImage2D), 2) << "the piece, then the whole surface";
+        EXPECT_EQ(calls.count(GLCall::glScissor), 0) << "drawn whole";
+        EXPECT_EQ(rowsDiffering(surface, layer), 0u) << "through GL after copies";
+        layer.presentsThroughGL = false;
+        paintTranslucent(surface, { 30, 40, 30, 40 }, seed++);
+        context.present(0);
+        EXPECT_EQ(rowsDiffering(surface, layer), 0u) << "a copy after a GL present is whole";
+    }
 
     // Another's present to the layer, then a resize: each next copy whole.
     {
