@@ -2,11 +2,11 @@
 // 1024 x 768 root surface, beside SDL2's streaming-texture update and copy
 // (its software renderer, into a surface of the same size). Each round
 // changes the surface (whole, or one band of 64 rows), hands the change on
-// (the surface's commit into the screen texture / SDL_UpdateTexture) and
-// shows the frame (present, which draws the texture and presents the
-// layer's renderbuffer / SDL_RenderCopy and SDL_RenderPresent). The
-// headless layer reads its frame back on every present, so the native
-// side also pays for the copy a screenshot needs.
+// (the surface's commit / SDL_UpdateTexture) and shows the frame (present /
+// SDL_RenderCopy and SDL_RenderPresent). The layer is headless, as the
+// host's is, so present copies the committed rows from the surface into
+// the layer's image, the copy a screenshot needs; a window layer's present
+// goes through the screen texture and a quad instead.
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "platform/ios/gl/EAGLContext.h"

@@ -4,9 +4,10 @@
 // square moves 8 pixels a frame over a still stage, played headless by the
 // host session as the main program plays it (software rendering), at the
 // issue's 1136 x 640 and at the default device's 2048 x 1536. The square's
-// rows are all that change, so the frame is mostly the present: the rows
-// committed to the screen texture, the quad drawn through the system's GL
-// driver and the picture read back for the layer. The two-square case has
+// rows are all that change, so the frame is mostly the present: the headless
+// layer takes the committed rows straight from the root surface (a window
+// layer would have them uploaded and drawn through the system's GL driver).
+// The two-square case has
 // a second square crossing near the stage's bottom, so a frame changes two
 // bands of rows far apart and the still rows between them.
 //

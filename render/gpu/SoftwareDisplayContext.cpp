@@ -132,6 +132,8 @@ void SoftwareDisplayContext::setUpGL(int32_t width, int32_t height)
     m_textureWidth = powerOfTwoAtLeast(m_width);
     m_textureHeight = powerOfTwoAtLeast(m_height);
     m_drawnWhole = false;
+    m_copiedWhole = false;
+    m_textureBehind = false;
     m_renderbufferWidth = 0;
     m_renderbufferHeight = 0;
     if (!m_context || !EAGLContext::setCurrentContext(m_context.get()))
@@ -263,18 +265,77 @@ void SoftwareDisplayContext::rectCommitted(const SurfaceRect& committed)
     m_rectCount = count;
 }
 
+bool SoftwareDisplayContext::presentsFromSurface() const
+{
+    return m_layer && !m_layer->nativeWindow() && !m_layer->presentsThroughGL && m_context && m_texture
+        && m_renderbufferWidth == GLint(m_width) && m_renderbufferHeight == GLint(m_height)
+        && bytesPerSurfacePixel(m_surface->format()) == 4;
+}
+
+bool SoftwareDisplayContext::takesUploads()
+{
+    if (!presentsFromSurface())
+        return true;
+    m_textureBehind = true;
+    return false;
+}
+
+void SoftwareDisplayContext::presentFromSurface(const Rect* rects, int32_t count)
+{
+    // The lock keeps the raster's bands off the pixels while they are
+    // read; the discarding unlock commits nothing.
+    // Nothing taken (no pixels to read) leaves the image behind by what
+    // was committed: the next copy is whole.
+    bool taken = false;
+    if (m_surface->lock(nullptr)) {
+        if (const uint8_t* pixels = m_surface->getPixels())
+            taken = m_layer->presentPixels(this, pixels, int32_t(m_width), int32_t(m_height),
+                m_surface->getRowBytes(), m_copiedWhole ? rects : nullptr, count);
+        m_surface->unlock(1);
+    }
+    m_copiedWhole = taken;
+    // The renderbuffer shows none of this: a GL present after it draws
+    // whole.
+    m_drawnWhole = false;
+}
+
+bool SoftwareDisplayContext::uploadWholeSurface()
+{
+    if (!m_surface->lock(nullptr))
+        return false;
+    const uint8_t* pixels = m_surface->getPixels();
+    // The rows lie unpadded, so the whole surface goes up as it lies.
+    if (pixels)
+        gl().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(m_width), GLsizei(m_height), GL_BGRA_EXT,
+            GL_UNSIGNED_BYTE, pixels);
+    m_surface->unlock(1);
+    return pixels != nullptr;
+}
+
 void SoftwareDisplayContext::present(int32_t)
 {
     VHgc::TelemetrySpan span(view()->player()->gc()->telemetry(), ".rend.screen");
-    // The texture already holds what was committed; drawing it is only
-    // for whoever reads the layer, and nobody reads this frame.
+    // What was committed waits in the texture, or in the surface itself;
+    // drawing or copying it is only for whoever reads the layer, and
+    // nobody reads this frame.
     if (m_layer && m_layer->presentsUnread && !m_layer->nativeWindow()) {
         m_layer->presentSkipped = true;
+        return;
+    }
+    if (presentsFromSurface()) {
+        presentFromSurface(m_rects.data(), m_rectCount);
+        m_rectCount = 0;
         return;
     }
     // 1.
     if (!m_context || !m_texture || !EAGLContext::setCurrentContext(m_context.get()))
         return;
+    // Commits went to the layer alone: the texture takes the whole surface
+    // again before it is drawn.
+    if (m_textureBehind && uploadWholeSurface()) {
+        m_textureBehind = false;
+        m_drawnWhole = false;
+    }
     // Only the committed rectangles differ from what the renderbuffer
     // shows, where its pixels are the surface's one for one; else all of
     // it.

@@ -11,6 +11,13 @@
 // samples the surface's part of it (u = width / texture width, v = height
 // / texture height), row 0 of the surface at the top of the screen.
 //
+// A headless layer (no window) has no display to draw for: unless it asks
+// for the GL present (EAGLLayer::presentsThroughGL), the commits upload
+// nothing and present copies the committed rectangles from the surface
+// straight into the layer's image, the bytes the draw and read-back below
+// give; the first present, and any after a resize or another's present to
+// the layer, copies the whole surface.
+//
 // The renderbuffer keeps its pixels between presents, so once the quad
 // was drawn whole, a present draws (and a headless layer reads back) only
 // the rectangles committed since the last one, when the renderbuffer has
@@ -78,6 +85,7 @@ public:
     // The context committed rectangles go to.
     EAGLContext* screenContext() override { return m_context.get(); }
     void rectCommitted(const SurfaceRect& rect) override;
+    bool takesUploads() override;
 
     // Overlapping rectangles are cut into disjoint pieces of their union;
     // touching ones are kept as one only when that adds no pixel. Others
@@ -102,6 +110,14 @@ private:
     std::unique_ptr<CGMemoryPixelSurface> makeRootSurface(int32_t width, int32_t height, uint32_t format);
     void setUpGL(int32_t width, int32_t height);
     void deleteGLObjects();
+    // Whether present copies the surface into the layer's image: a headless
+    // layer that asks for no GL present, storage one for one with a surface
+    // of 32 bits a pixel.
+    bool presentsFromSurface() const;
+    void presentFromSurface(const Rect* rects, int32_t count);
+    // The surface's pixels into the screen texture, bound; false when it
+    // has none.
+    bool uploadWholeSurface();
 
     std::shared_ptr<EAGLContext> m_context;
     EAGLLayer* m_layer;
@@ -119,6 +135,11 @@ private:
     // left, each at least kRectGap pixels from every other across or down.
     bool m_drawnWhole = false;
     std::array<Rect, kMaxRects> m_rects {};
+    // The whole surface was copied into the layer's image since GL set-up;
+    // commits went to the layer and not the texture since it last took the
+    // whole surface.
+    bool m_copiedWhole = false;
+    bool m_textureBehind = false;
     int32_t m_rectCount = 0;
     std::unique_ptr<CGMemoryPixelSurface> m_surface;
     // The context to take at GL set-up, as the player gave it.

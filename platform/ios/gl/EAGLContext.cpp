@@ -311,6 +311,7 @@ void EAGLContext::readBack(EAGLLayer& layer, GLuint renderbuffer, const Rect* re
     layer.m_imageHeight = height;
     layer.m_imageContext = this;
     layer.m_imageRenderbuffer = renderbuffer;
+    layer.m_imageSource = nullptr;
     bool bound = false;
     for (int32_t i = 0; i < count; ++i) {
         Rect rect;
@@ -509,4 +510,40 @@ void EAGLLayer::setPixelSize(int32_t width, int32_t height)
 {
     m_width = width;
     m_height = height;
+}
+
+bool EAGLLayer::presentPixels(const void* source, const uint8_t* pixels, int32_t width, int32_t height,
+    int32_t stride, const EAGLContext::Rect* rects, int32_t count)
+{
+    if (m_window || !pixels || width < 1 || height < 1 || int64_t(stride) < int64_t(width) * 4)
+        return false;
+    // Only what changed, over the image this source last gave at its size;
+    // anything else (a read-back since, another source, another size) is
+    // taken whole.
+    const bool kept
+        = rects && source && m_imageSource == source && m_imageWidth == width && m_imageHeight == height;
+    const EAGLContext::Rect whole { 0, 0, width, height };
+    if (!kept) {
+        rects = &whole;
+        count = 1;
+    }
+    m_image.resize(size_t(width) * size_t(height));
+    m_imageWidth = width;
+    m_imageHeight = height;
+    m_imageContext = nullptr;
+    m_imageRenderbuffer = 0;
+    m_imageSource = source;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t left = std::clamp(rects[i].left, 0, width);
+        const int32_t right = std::clamp(rects[i].right, left, width);
+        const int32_t top = std::clamp(rects[i].top, 0, height);
+        const int32_t bottom = std::clamp(rects[i].bottom, top, height);
+        if (left == right)
+            continue;
+        for (int32_t y = top; y < bottom; ++y)
+            std::memcpy(m_image.data() + size_t(y) * size_t(width) + size_t(left),
+                pixels + ptrdiff_t(y) * ptrdiff_t(stride) + ptrdiff_t(left) * 4, size_t(right - left) * 4);
+    }
+    ++m_presents;
+    return true;
 }

@@ -8,12 +8,14 @@
 //    from the top, for screenshots and tests;
 //  - windowed: it is copied to the layer's window and the window's buffers
 //    are swapped.
+// A headless layer has no display to draw for, so whoever paints its frame
+// on the CPU may hand the pixels to its image directly (presentPixels).
 #pragma once
+
+#include "platform/ios/gl/EAGLContext.h"
 
 #include <cstdint>
 #include <vector>
-
-class EAGLContext;
 
 class EAGLLayer {
 public:
@@ -59,6 +61,23 @@ public:
     bool presentsUnread = false;
     bool presentSkipped = false;
 
+    // Headless: a software context's present copies the surface's
+    // committed pixels straight into the image, the bytes a draw and
+    // read-back give, without the driver (which draws in software here, a
+    // cost the device does not have). Set, it draws its quad on the
+    // renderbuffer and reads that back, as it does for a window; tests of
+    // that path set it.
+    bool presentsThroughGL = false;
+
+    // Headless: the image taken from source's width x height pixels of
+    // 32 bits, in the image's words (0xAARRGGBB), row 0 at the top, stride
+    // bytes a row. Only the count rectangles (clamped; none when count is 0)
+    // when the image was last taken from source at this size, else, and
+    // when rects is null, all of it. A present; false (nothing taken) for a
+    // windowed layer or a size below 1.
+    bool presentPixels(const void* source, const uint8_t* pixels, int32_t width, int32_t height,
+        int32_t stride, const EAGLContext::Rect* rects, int32_t count);
+
 private:
     friend class EAGLContext;
 
@@ -72,6 +91,9 @@ private:
     // storage since): its rows are read back alone while it is.
     const EAGLContext* m_imageContext = nullptr;
     uint32_t m_imageRenderbuffer = 0;
+    // The pixels the image was last taken from (presentPixels; null: none,
+    // or a read-back since).
+    const void* m_imageSource = nullptr;
     int32_t m_imageWidth = 0;
     int32_t m_imageHeight = 0;
     int32_t m_presents = 0;

@@ -279,8 +279,9 @@ TEST(HostSessionTest, AFrameReadAfterUnreadOnesPaintsWhatTheyWouldHavePainted)
 }
 
 // Two squares crossing the stage far apart: each frame's two dirty places
-// reach the layer as two bands of rows, each read back alone, and the
-// layer shows exactly the surface.
+// reach the layer as two bands of rows, each read back alone through GL
+// (or, as the headless host presents, copied from the surface with no
+// read-back), and the layer shows exactly the surface.
 TEST(HostSessionTest, TwoPlacesChangingFarApartArePresentedAsTwoBands)
 {
     std::string text = "movie version=10 size=320px,240px rate=30\nbackground #F6D8E3\n"
@@ -296,23 +297,27 @@ TEST(HostSessionTest, TwoPlacesChangingFarApartArePresentedAsTwoBands)
         = std::filesystem::temp_directory_path() / ("two-bands-" + std::to_string(getpid()) + ".qmv");
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    HostSession session;
-    const bool opened = session.open(path.string(), nullptr);
-    std::filesystem::remove(path);
-    ASSERT_TRUE(opened) << session.error();
-    session.runFrame();
-    PixelSurface* surface = session.surface();
-    ASSERT_NE(surface, nullptr);
-    EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0);
-    for (int frame = 2; frame <= 4; ++frame) {
-        SCOPED_TRACE(frame);
-        GLCallRecorder calls;
+    for (const bool throughGL : { true, false }) {
+        SCOPED_TRACE(throughGL ? "through GL" : "from the surface");
+        HostSession session;
+        ASSERT_TRUE(session.open(path.string(), nullptr)) << session.error();
+        session.layer().presentsThroughGL = throughGL;
         session.runFrame();
-        EXPECT_EQ(calls.count(GLCall::glReadPixels), 2) << "a read-back a band";
+        PixelSurface* surface = session.surface();
+        ASSERT_NE(surface, nullptr);
         EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0);
-        EXPECT_EQ(pixelAt(*surface, 20 + frame * 8 - 4, 190) & 0xFFFFFFu, 0xF2779Au)
-            << "the lower square moved";
+        for (int frame = 2; frame <= 4; ++frame) {
+            SCOPED_TRACE(frame);
+            GLCallRecorder calls;
+            session.runFrame();
+            EXPECT_EQ(calls.count(GLCall::glReadPixels), throughGL ? 2 : 0) << "a read-back a band";
+            EXPECT_EQ(calls.count(GLCall::glTexSubImage2D), throughGL ? 2 : 0) << "an upload a band";
+            EXPECT_EQ(rowsUnlikeTheLayer(*surface, session.layer()), 0);
+            EXPECT_EQ(pixelAt(*surface, 20 + frame * 8 - 4, 190) & 0xFFFFFFu, 0xF2779Au)
+                << "the lower square moved";
+        }
     }
+    std::filesystem::remove(path);
 }
 
 // On the GPU: a context that keeps no back buffer paints every frame whole

@@ -126,6 +126,10 @@ void CGMemoryPixelSurface::commit(uint32_t discard)
     const SurfaceRect& locked = dirtyRect();
     if (!pixels || locked.isEmpty())
         return;
+    if (m_screenOwner && !m_screenOwner->takesUploads()) {
+        m_screenOwner->rectCommitted(locked);
+        return;
+    }
     // 2.
     if (m_screenOwner)
         if (EAGLContext* context = m_screenOwner->screenContext())

@@ -83,6 +83,9 @@ class CGSurfaceOwner {
 public:
     virtual EAGLContext* screenContext() = 0;
     virtual void rectCommitted(const SurfaceRect& rect) = 0;
+    // False while the owner shows the surface's own pixels: the rows then
+    // go to no texture, and only the note is made.
+    virtual bool takesUploads() { return true; }
 
 protected:
     ~CGSurfaceOwner() = default;

@@ -82,6 +82,7 @@ TEST_F(SoftwareDisplayContextTest, TheScreenTextureCoversTheSurfaceInPowersOfTwo
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         EAGLLayer layer(c.width, c.height);
+        layer.presentsThroughGL = true;
         const size_t before = fake.textureImages().size();
         SoftwareDisplayContext context(&view(), c.width, c.height, 2, gles1, &layer);
         ASSERT_EQ(fake.textureImages().size(), before + 1);
@@ -126,6 +127,7 @@ TEST_F(SoftwareDisplayContextTest, CommittedBandsReachTheTextureAndResizeKeepsTh
     ASSERT_NE(gles1, nullptr);
     GLFakeDevice fake;
     EAGLLayer layer(40, 30);
+    layer.presentsThroughGL = true;
     SoftwareDisplayContext context(&view(), 40, 30, 1, gles1, &layer);
     ASSERT_TRUE(context.createSurfaceBitmap());
     PixelSurface& surface = *context.getRootSurface();
@@ -166,46 +168,52 @@ TEST_F(SoftwareDisplayContextTest, CommittedBandsReachTheTextureAndResizeKeepsTh
     EXPECT_FALSE(context.resize(impossible, impossible));
 }
 
-// Through the system's driver: a frame painted into the root surface and
-// presented is what the layer keeps, row 0 at the top, and each present
-// is one ".rend.screen" span.
+// A frame painted into the root surface and presented is what the layer
+// keeps, row 0 at the top, through the system's driver and straight from
+// the surface alike, and each present is one ".rend.screen" span.
 TEST_F(SoftwareDisplayContextTest, APresentedFrameReadsBackAsTheRootSurface)
 {
     EAGLContext::setRefusedAPIs(0);
     std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
     ASSERT_NE(gles1, nullptr);
-    SpanLog spans;
-    gc()->setTelemetry(&spans);
-    constexpr int32_t kWidth = 300;
-    constexpr int32_t kHeight = 200;
-    EAGLLayer layer(kWidth, kHeight);
-    SoftwareDisplayContext context(&view(), kWidth, kHeight, 2, gles1, &layer);
-    ASSERT_TRUE(context.createSurfaceBitmap());
-    PixelSurface& surface = *context.getRootSurface();
-    ASSERT_TRUE(surface.lock(nullptr));
-    for (int32_t y = 0; y < kHeight; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
-        for (int32_t x = 0; x < kWidth; ++x)
-            row[x] = 0xFF000000u | uint32_t(y) << 16 | uint32_t(x & 0xFF) << 8 | uint32_t((x + y) & 0xFF);
-    }
-    surface.unlock();
-    context.present(0);
-    context.present(0);
-    gc()->setTelemetry(nullptr);
-    EXPECT_EQ(spans.names, (std::vector<std::string> { ".rend.screen", ".rend.screen" }));
+    for (const bool throughGL : { true, false }) {
+        SCOPED_TRACE(throughGL ? "through GL" : "from the surface");
+        SpanLog spans;
+        gc()->setTelemetry(&spans);
+        constexpr int32_t kWidth = 300;
+        constexpr int32_t kHeight = 200;
+        EAGLLayer layer(kWidth, kHeight);
+        layer.presentsThroughGL = throughGL;
+        SoftwareDisplayContext context(&view(), kWidth, kHeight, 2, gles1, &layer);
+        ASSERT_TRUE(context.createSurfaceBitmap());
+        PixelSurface& surface = *context.getRootSurface();
+        ASSERT_TRUE(surface.lock(nullptr));
+        for (int32_t y = 0; y < kHeight; ++y) {
+            auto* row
+                = reinterpret_cast<uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
+            for (int32_t x = 0; x < kWidth; ++x)
+                row[x] = 0xFF000000u | uint32_t(y) << 16 | uint32_t(x & 0xFF) << 8 | uint32_t((x + y) & 0xFF);
+        }
+        surface.unlock();
+        context.present(0);
+        context.present(0);
+        gc()->setTelemetry(nullptr);
+        EXPECT_EQ(spans.names, (std::vector<std::string> { ".rend.screen", ".rend.screen" }));
 
-    ASSERT_EQ(layer.presents(), 2);
-    ASSERT_EQ(layer.presentedWidth(), kWidth);
-    ASSERT_EQ(layer.presentedHeight(), kHeight);
-    ASSERT_TRUE(surface.lock(nullptr));
-    size_t differing = 0;
-    for (int32_t y = 0; y < kHeight; ++y) {
-        const auto* row
-            = reinterpret_cast<const uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
-        differing += std::memcmp(row, layer.presentedImage().data() + size_t(y) * kWidth, kWidth * 4) != 0;
+        ASSERT_EQ(layer.presents(), 2);
+        ASSERT_EQ(layer.presentedWidth(), kWidth);
+        ASSERT_EQ(layer.presentedHeight(), kHeight);
+        ASSERT_TRUE(surface.lock(nullptr));
+        size_t differing = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(
+                surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
+            differing
+                += std::memcmp(row, layer.presentedImage().data() + size_t(y) * kWidth, kWidth * 4) != 0;
+        }
+        surface.unlock();
+        EXPECT_EQ(differing, 0u) << "rows that differ";
     }
-    surface.unlock();
-    EXPECT_EQ(differing, 0u) << "rows that differ";
 }
 
 // The rows each scissor and read-back of a present covers, counted from
@@ -316,6 +324,7 @@ std::vector<uint32_t> wholePresentOf(View& view, PixelSurface& surface)
     if (!other)
         return {};
     EAGLLayer layer(surface.width(), surface.height());
+    layer.presentsThroughGL = true;
     SoftwareDisplayContext whole(&view, surface.width(), surface.height(), 2, other, &layer);
     if (!whole.createSurfaceBitmap() || !surface.lock(nullptr))
         return {};
@@ -355,6 +364,7 @@ TEST_F(SoftwareDisplayContextTest, APresentDrawsAndReadsBackOnlyTheCommittedRows
     std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
     ASSERT_NE(gles1, nullptr);
     EAGLLayer layer(120, 90);
+    layer.presentsThroughGL = true;
     SoftwareDisplayContext context(&view(), 120, 90, 2, gles1, &layer);
     ASSERT_TRUE(context.createSurfaceBitmap());
     PixelSurface& surface = *context.getRootSurface();
@@ -443,6 +453,7 @@ TEST_F(SoftwareDisplayContextTest, SeparateBandsArePresentedAloneAndNearOnesMerg
     // Room for one band more than are kept, each 2 rows, 25 apart.
     constexpr int32_t kHeight = std::max(120, (kMax + 1) * 25 + 10);
     EAGLLayer layer(100, kHeight);
+    layer.presentsThroughGL = true;
     SoftwareDisplayContext context(&view(), 100, kHeight, 2, gles1, &layer);
     ASSERT_TRUE(context.createSurfaceBitmap());
     PixelSurface& surface = *context.getRootSurface();
@@ -509,6 +520,7 @@ TEST_F(SoftwareDisplayContextTest, SeparateBandsArePresentedAloneAndNearOnesMerg
     std::shared_ptr<EAGLContext> second = EAGLContext::create(EAGLContext::kAPI1);
     ASSERT_NE(second, nullptr);
     EAGLLayer wholeLayer(100, kHeight);
+    wholeLayer.presentsThroughGL = true;
     SoftwareDisplayContext whole(&view(), 100, kHeight, 2, second, &wholeLayer);
     ASSERT_TRUE(whole.createSurfaceBitmap());
     PixelSurface& copy = *whole.getRootSurface();
@@ -541,6 +553,7 @@ TEST_F(SoftwareDisplayContextTest, DirtyRectanglesArePresentedAloneAndShowAWhole
     constexpr int32_t kHeight = 120;
     static_assert(SoftwareDisplayContext::kMaxRects < 24, "the grid below holds 24");
     EAGLLayer layer(kWidth, kHeight);
+    layer.presentsThroughGL = true;
     SoftwareDisplayContext context(&view(), kWidth, kHeight, 2, gles1, &layer);
     ASSERT_TRUE(context.createSurfaceBitmap());
     PixelSurface& surface = *context.getRootSurface();
@@ -674,6 +687,7 @@ TEST_F(SoftwareDisplayContextTest, DirtyRectanglesArePresentedAloneAndShowAWhole
     // A renderbuffer not one for one with the surface: each present draws
     // the quad whole and reads the renderbuffer whole.
     EAGLLayer larger(200, 150);
+    larger.presentsThroughGL = true;
     SoftwareDisplayContext stretched(&view(), kWidth, kHeight, 2, gles1, &larger);
     ASSERT_TRUE(stretched.createSurfaceBitmap());
     PixelSurface& small = *stretched.getRootSurface();
@@ -684,6 +698,222 @@ TEST_F(SoftwareDisplayContextTest, DirtyRectanglesArePresentedAloneAndShowAWhole
     stretched.present(0);
     EXPECT_TRUE(rows.scissorRects.empty());
     EXPECT_EQ(rows.readRects, (Rects { { 0, 0, 200, 150 } }));
+}
+
+// Committed rectangles of a 160 x 120 surface, in the order of their
+// commits (xmin, xmax, ymin, ymax), none in its bottom-right 20 x 10.
+struct CommitCase {
+    const char* name;
+    std::vector<SurfaceRect> committed;
+};
+std::vector<CommitCase> headlessCommitCases()
+{
+    std::vector<SurfaceRect> many;
+    for (int32_t i = 0; i <= SoftwareDisplayContext::kMaxRects; ++i)
+        many.push_back({ (i % 6) * 22, (i % 6) * 22 + 5, (i / 6) * 30, (i / 6) * 30 + 5 });
+    return {
+        { "one", { { 20, 50, 30, 45 } } },
+        { "nothing", {} },
+        { "several apart", { { 40, 60, 80, 100 }, { 100, 110, 0, 10 }, { 0, 10, 0, 10 } } },
+        { "overlapping corners", { { 0, 40, 0, 40 }, { 20, 60, 20, 60 } } },
+        { "a cross", { { 0, 60, 20, 30 }, { 25, 35, 0, 50 } } },
+        { "near rows", { { 0, 160, 10, 20 }, { 0, 150, 22, 30 } } },
+        { "the edges", { { 0, 160, 0, 1 }, { 0, 1, 0, 100 }, { 139, 140, 0, 120 }, { 0, 140, 109, 110 } } },
+        { "more than are kept", many },
+    };
+}
+
+// Paints a rectangle of the surface in a pattern of seed, half of it
+// translucent, and commits it or (discard) unlocks it committing nothing.
+void paintTranslucent(PixelSurface& surface, const SurfaceRect& rect, uint32_t seed, bool discard = false)
+{
+    ASSERT_TRUE(surface.lock(&rect));
+    for (int32_t y = rect.ymin; y < rect.ymax; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(surface.getPixels() + ptrdiff_t(y) * surface.getRowBytes());
+        for (int32_t x = rect.xmin; x < rect.xmax; ++x)
+            row[x] = ((x + y) % 2 ? 0xFF000000u : 0x80000000u)
+                | ((uint32_t(x * 7 + y * 131) ^ seed) & 0x7F7F7Fu);
+    }
+    surface.unlock(discard ? 1 : 0);
+}
+
+// Headless, a present copies the committed pieces from the surface into
+// the layer's image, with no upload, draw or read-back through the driver,
+// and the image is byte for byte what a present through GL of the same
+// commits shows (a twin on a context of its own), translucent pixels too:
+// the first present, pieces, unread frames, after another's present to the
+// layer and after a resize.
+TEST_F(SoftwareDisplayContextTest, AHeadlessPresentShowsWhatAPresentThroughGLShows)
+{
+    EAGLContext::setRefusedAPIs(0);
+    std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
+    std::shared_ptr<EAGLContext> twinGL = EAGLContext::create(EAGLContext::kAPI1);
+    ASSERT_NE(gles1, nullptr);
+    ASSERT_NE(twinGL, nullptr);
+    EAGLLayer layer(160, 120);
+    EAGLLayer twinLayer(160, 120);
+    twinLayer.presentsThroughGL = true;
+    SoftwareDisplayContext context(&view(), 160, 120, 2, gles1, &layer);
+    SoftwareDisplayContext twin(&view(), 160, 120, 2, twinGL, &twinLayer);
+    ASSERT_TRUE(context.createSurfaceBitmap());
+    ASSERT_TRUE(twin.createSurfaceBitmap());
+    uint32_t seed = 1;
+    const auto paint = [&](const SurfaceRect& rect) {
+        GLCallRecorder calls;
+        paintTranslucent(*context.getRootSurface(), rect, seed);
+        EXPECT_EQ(calls.count(GLCall::glTexSubImage2D), 0) << "no upload";
+        paintTranslucent(*twin.getRootSurface(), rect, seed++);
+    };
+    const auto presentBoth = [&] {
+        GLCallRecorder calls;
+        context.present(0);
+        EXPECT_EQ(calls.count(GLCall::glDrawArrays), 0);
+        EXPECT_EQ(calls.count(GLCall::glReadPixels), 0);
+        EXPECT_EQ(calls.count(GLCall::glScissor), 0);
+        twin.present(0);
+    };
+    paint({ 0, 160, 0, 120 });
+    presentBoth();
+    EXPECT_TRUE(layer.presentedImage() == twinLayer.presentedImage()) << "the first present";
+    EXPECT_EQ(layer.presents(), 1);
+    for (const CommitCase& c : headlessCommitCases()) {
+        SCOPED_TRACE(c.name);
+        for (const SurfaceRect& rect : c.committed)
+            paint(rect);
+        presentBoth();
+        EXPECT_TRUE(layer.presentedImage() == twinLayer.presentedImage());
+    }
+    layer.presentsUnread = twinLayer.presentsUnread = true;
+    paint({ 10, 30, 10, 30 });
+    presentBoth();
+    paint({ 100, 130, 50, 70 });
+    presentBoth();
+    layer.presentsUnread = twinLayer.presentsUnread = false;
+    presentBoth();
+    EXPECT_TRUE(layer.presentedImage() == twinLayer.presentedImage()) << "after unread frames";
+    {
+        std::shared_ptr<EAGLContext> third = EAGLContext::create(EAGLContext::kAPI1);
+        ASSERT_NE(third, nullptr);
+        SoftwareDisplayContext other(&view(), 160, 120, 2, third, &layer);
+        ASSERT_TRUE(other.createSurfaceBitmap());
+        paintRect(*other.getRootSurface(), { 0, 160, 0, 120 }, 99);
+        other.present(0);
+    }
+    paint({ 20, 30, 20, 30 });
+    presentBoth();
+    EXPECT_TRUE(layer.presentedImage() == twinLayer.presentedImage()) << "after another's present";
+    const int32_t size[2] = { 100, 70 };
+    ASSERT_TRUE(context.resize(size, size));
+    ASSERT_TRUE(twin.resize(size, size));
+    paint({ 10, 40, 5, 25 });
+    presentBoth();
+    EXPECT_TRUE(layer.presentedImage() == twinLayer.presentedImage()) << "after the resize";
+    paint({ 50, 60, 30, 40 });
+    presentBoth();
+    EXPECT_EQ(layer.presentedWidth(), 100);
+    EXPECT_TRUE(layer.presentedImage() == twinLayer.presentedImage()) << "pieces after the resize";
+}
+
+// The copy takes exactly the committed pieces: pixels changed without a
+// commit (a discarding unlock) stay out of the image, so a committed piece
+// left out would show as they do; the first present, one after another's
+// present to the layer and one after a resize copy the whole surface.
+// Frames nobody reads copy nothing, and the next one read every piece
+// committed since. A GL present after copies draws the whole surface. A
+// window layer still draws through GL.
+TEST_F(SoftwareDisplayContextTest, AHeadlessPresentCopiesOnlyTheCommittedPieces)
+{
+    EAGLContext::setRefusedAPIs(0);
+    std::shared_ptr<EAGLContext> gles1 = EAGLContext::create(EAGLContext::kAPI1);
+    ASSERT_NE(gles1, nullptr);
+    EAGLLayer layer(160, 120);
+    SoftwareDisplayContext context(&view(), 160, 120, 2, gles1, &layer);
+    ASSERT_TRUE(context.createSurfaceBitmap());
+    PixelSurface& surface = *context.getRootSurface();
+    // Never committed; its 10 rows differ after every copy of pieces.
+    const SurfaceRect stray { 140, 160, 110, 120 };
+    const size_t strayRows = 10;
+    uint32_t seed = 1;
+    paintTranslucent(surface, { 0, 160, 0, 120 }, seed++);
+    paintTranslucent(surface, stray, seed++, true);
+    context.present(0);
+    EXPECT_EQ(rowsDiffering(surface, layer), 0u) << "the first present is whole";
+    for (const CommitCase& c : headlessCommitCases()) {
+        SCOPED_TRACE(c.name);
+        for (const SurfaceRect& rect : c.committed)
+            paintTranslucent(surface, rect, seed++);
+        paintTranslucent(surface, stray, seed++, true);
+        context.present(0);
+        EXPECT_EQ(rowsDiffering(surface, layer), strayRows) << "only what was never committed";
+    }
+
+    // Unread frames copy nothing; the next read one takes all they left.
+    const std::vector<uint32_t> before = layer.presentedImage();
+    layer.presentsUnread = true;
+    paintTranslucent(surface, { 10, 30, 10, 30 }, seed++);
+    context.present(0);
+    paintTranslucent(surface, { 100, 130, 50, 70 }, seed++);
+    paintTranslucent(surface, { 0, 160, 90, 95 }, seed++);
+    context.present(0);
+    EXPECT_TRUE(layer.presentSkipped);
+    EXPECT_TRUE(layer.presentedImage() == before) << "nothing copied for unread frames";
+    layer.presentsUnread = false;
+    context.present(0);
+    EXPECT_EQ(rowsDiffering(surface, layer), strayRows) << "every piece since the last copy";
+
+    // Asked for the GL present after copies, the texture misses what went
+    // only to the layer: it takes the whole surface and is drawn whole.
+    {
+        layer.presentsThroughGL = true;
+        GLCallRecorder calls;
+        paintTranslucent(surface, { 30, 40, 30, 40 }, seed++);
+        context.present(0);
+        EXPECT_EQ(calls.count(GLCall::glTexSubImage2D), 2) << "the piece, then the whole surface";
+        EXPECT_EQ(calls.count(GLCall::glScissor), 0) << "drawn whole";
+        EXPECT_EQ(rowsDiffering(surface, layer), 0u) << "through GL after copies";
+        layer.presentsThroughGL = false;
+        paintTranslucent(surface, { 30, 40, 30, 40 }, seed++);
+        context.present(0);
+        EXPECT_EQ(rowsDiffering(surface, layer), 0u) << "a copy after a GL present is whole";
+    }
+
+    // Another's present to the layer, then a resize: each next copy whole.
+    {
+        std::shared_ptr<EAGLContext> third = EAGLContext::create(EAGLContext::kAPI1);
+        ASSERT_NE(third, nullptr);
+        SoftwareDisplayContext other(&view(), 160, 120, 2, third, &layer);
+        ASSERT_TRUE(other.createSurfaceBitmap());
+        paintRect(*other.getRootSurface(), { 0, 160, 0, 120 }, 99);
+        other.present(0);
+        ASSERT_EQ(rowsDiffering(*other.getRootSurface(), layer), 0u);
+    }
+    paintTranslucent(surface, { 20, 30, 20, 30 }, seed++);
+    context.present(0);
+    EXPECT_EQ(rowsDiffering(surface, layer), 0u) << "whole after another's present";
+    const int32_t size[2] = { 100, 70 };
+    ASSERT_TRUE(context.resize(size, size));
+    PixelSurface& resized = *context.getRootSurface();
+    paintTranslucent(resized, { 10, 40, 5, 25 }, seed++);
+    paintTranslucent(resized, { 90, 100, 60, 70 }, seed++, true);
+    context.present(0);
+    EXPECT_EQ(rowsDiffering(resized, layer), 0u) << "whole after the resize";
+    paintTranslucent(resized, { 50, 60, 30, 40 }, seed++);
+    paintTranslucent(resized, { 90, 100, 60, 70 }, seed++, true);
+    context.present(0);
+    EXPECT_EQ(rowsDiffering(resized, layer), 10u) << "pieces after the resize";
+
+    // A window layer draws through GL whatever it asks (its window here is
+    // none the driver can reach, so it keeps no image).
+    EAGLLayer windowed(160, 120);
+    windowed.setNativeWindow(1);
+    SoftwareDisplayContext shown(&view(), 160, 120, 2, gles1, &windowed);
+    ASSERT_TRUE(shown.createSurfaceBitmap());
+    GLCallRecorder calls;
+    paintRect(*shown.getRootSurface(), { 0, 160, 0, 120 }, 7);
+    shown.present(0);
+    EXPECT_EQ(calls.count(GLCall::glTexSubImage2D), 1);
+    EXPECT_EQ(calls.count(GLCall::glDrawArrays), 1);
+    EXPECT_TRUE(windowed.presentedImage().empty());
 }
 
 } // namespace
