@@ -137,9 +137,11 @@ void readReal(CffReader& reader, int64_t end, CffOperandStack* stack)
     bool point = false, inExponent = false, dropping = false, rounded = false;
     bool first = true;
     uint32_t byte = 0;
-    for (int32_t nibbleIndex = 0;; ++nibbleIndex) {
+    for (int64_t nibbleIndex = 0;; ++nibbleIndex) {
         if ((nibbleIndex & 1) == 0) {
-            if (reader.position >= end) {
+            // A read past the table fails and gives 0, a digit: a DICT whose
+            // length runs past the table must end here, not at its length.
+            if (reader.position >= end || fontFailed(reader.status)) {
                 failCffFont(reader.status, FontErrorBadData, __LINE__);
                 return;
             }
@@ -197,6 +199,10 @@ void readReal(CffReader& reader, int64_t end, CffOperandStack* stack)
         failCffFont(reader.status, FontErrorBadData, __LINE__);
         return;
     }
+    // Zero stays zero whatever its exponent; any other mantissa passes the
+    // 32-bit range within ten steps, so the loop below never runs long.
+    if (mantissa == 0)
+        total = 0;
     while (total > 0) {
         if (mantissa > 214748363) {
             failCffFont(reader.status, FontErrorBadData, __LINE__);

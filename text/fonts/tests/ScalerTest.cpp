@@ -638,6 +638,11 @@ TEST(CffFont, RealsBecomeTheNarrowestExactOperand)
         return cffTable(s);
     };
     EXPECT_EQ(openStatus(withTop({ 30, 0x10, 0x00, 0x00, 0xFF, 13 })), 0u); // 100000.0
+    // Zero under the largest exponent the reader takes is zero; one under it
+    // is out of range.
+    EXPECT_EQ(openStatus(withTop({ 30, 0x0B, 0x99, 0x99, 0x99, 0x99, 0x9F, 12, 2 })), 0u);
+    EXPECT_EQ(fontErrorKind(openStatus(withTop({ 30, 0x1B, 0x99, 0x99, 0x99, 0x99, 0x9F, 12, 2 }))),
+        FontErrorBadData);
     EXPECT_EQ(fontErrorKind(openStatus(withTop({ 30, 0x1A, 0x5F, 13 }))), FontErrorRange); // 1.5
     for (const auto& [real, fract] :
         std::vector<std::pair<Bytes, int32_t>> { { { 30, 0x1A, 0x5F }, 0x60000000 }, // 1.5, a Fixed
