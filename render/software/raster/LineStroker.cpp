@@ -218,6 +218,10 @@ void LineStroker::addSegment(const SCURVE& c)
         return;
     }
     // 3. Wide (or hinted) strokes, snapped where the scale asks for it.
+    const int32_t s = rasterScale;
+    if (s != 1
+        && (hinted() || (c.isLine && (s == 2 || s == 4) && (width == s || width == 2 * s || width == 3 * s))))
+        m_snapped = true;
     strokeThickSegment(rasterScale == 1 ? c : snappedSegment(c));
     lastPosition = c.anchor2;
 }
@@ -405,6 +409,7 @@ void LineStroker::join(
         return;
     }
     if (style == kJoinMiter && continuous) {
+        m_placedByPosition = true;
         miterJoin(lastLeftSegment, leftSegment, lastPoint, Side::kLeft);
         miterJoin(lastRightSegment, rightSegment, lastPoint, Side::kRight);
         return;
@@ -552,6 +557,7 @@ void LineStroker::drawDot()
     SPOINT top { at.x, clamp32(int64_t(at.y) - width / 2) };
     SPOINT bottom { at.x, clamp32(int64_t(at.y) + width - width / 2) };
     if (hinted() && rasterScale > 1) {
+        m_snapped = true;
         top = SPOINT { snapHinted(top.x), snapHinted(top.y) };
         bottom = SPOINT { snapHinted(bottom.x), snapHinted(bottom.y) };
     }

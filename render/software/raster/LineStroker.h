@@ -54,6 +54,11 @@ public:
     void beginLine(int32_t lineWidth, RColor* fill);
     void addSegment(const SCURVE& segment);
     void endPath();
+    // Since construction some coordinate was snapped to the pixel grid;
+    // some point was rounded from where it lies (a miter's float
+    // intersection). Outlines of neither move exactly with their curves.
+    bool snapsToPixels() const { return m_snapped; }
+    bool placesByPosition() const { return m_placedByPosition; }
 
     int32_t width = 0;
     bool thick = false;
@@ -79,6 +84,8 @@ private:
     // The display list's pass-through flags take this stroke: segments go
     // out unchanged, and the path's end adds nothing.
     bool m_passThrough = false;
+    bool m_snapped = false;
+    bool m_placedByPosition = false;
     bool passesThrough(const RColor* fill) const;
 
     bool hinted() const { return (styleFlags & kPixelHinting) != 0; }
