@@ -625,6 +625,105 @@ TEST_F(FramePassTest, AKeptSurfaceIsCommittedOnlyWhereItsPixelsChanged)
     s_kept = nullptr;
 }
 
+// Changes far apart that the dirty list merged into one rectangle are
+// painted piece by piece over a backdrop whose edges cross their rows: what
+// lies between them is left as it was, and the frame is the one a whole
+// repaint makes.
+TEST_F(FramePassTest, ChangesFarApartInOneDirtyRectangleArePaintedApart)
+{
+    constexpr int32_t kSide = 640;
+    static CommitLogSurface* s_kept = nullptr;
+    CommitLogSurface kept(kSide, kSide);
+    s_kept = &kept;
+    const DisplayContextEntry* counting = DisplayContextEntry::get();
+    DisplayContextEntry entry = *counting;
+    entry.getRootSurface = [](DisplayContext*) -> PixelSurface* { return s_kept; };
+    entry.getContextKind = [](DisplayContext*) { return int32_t(kSoftwareContextKind); };
+    entry.retainsBackBuffer = [](DisplayContext*) { return true; };
+    DisplayContextEntry::install(&entry);
+    DisplayContext* context = list->displayContext();
+    list->setDisplayContext(nullptr);
+    list->setDisplayContext(context);
+    list->updateStageMatrix(SRECT { 0, kSide * 20, 0, kSide * 20 }, SRECT { 0, kSide, 0, kSide }, 2, 0);
+    const auto image = [&] {
+        kept.lock(nullptr);
+        const uint32_t* p = reinterpret_cast<const uint32_t*>(kept.getPixels());
+        std::vector<uint32_t> out(p, p + size_t(kSide) * kSide);
+        kept.unlock(1);
+        return out;
+    };
+    // A backdrop with a slanted and a curved side under five squares that
+    // no two lie near in either direction, so every merge joins two far
+    // apart.
+    {
+        using namespace qmvwriter;
+        ShapeDefinition def;
+        def.id = 1;
+        def.version = 3;
+        def.bounds = Rect { 0, kSide * 20, 0, kSide * 20 };
+        FillStyle fill;
+        fill.color = Rgba { 250, 220, 120, 255 };
+        def.shape.styles.fills = { fill };
+        ShapeRecord start = ShapeRecord::moveTo(300, 200);
+        start.fill1 = 1;
+        def.shape.records = { start, ShapeRecord::lineBy(12000, 900), ShapeRecord::lineBy(0, 11000),
+            ShapeRecord::curveBy(-4000, 900, -8000, -1500), ShapeRecord::lineBy(-4000, -10400) };
+        place(shapeTag(def), 1, SRECT { 0, kSide * 20, 0, kSide * 20 });
+    }
+    const int32_t at[5][2] = { { 10, 10 }, { 160, 480 }, { 320, 160 }, { 480, 600 }, { 610, 320 } };
+    SObject* squares[5];
+    for (int32_t i = 0; i < 5; ++i) {
+        const int32_t x = at[i][0] * 20, y = at[i][1] * 20;
+        squares[i] = place(
+            rectangle(x, x + 300, y, y + 300, i % 2 ? kRed : kBlue), i + 2, SRECT { x, x + 300, y, y + 300 });
+    }
+    list->render();
+    for (int32_t move = 0; move < 3; ++move) {
+        SCOPED_TRACE(move);
+        // Marks on a grid away from the squares: no paint has cause to
+        // write them, and the marked pixels are put back before comparing.
+        std::vector<uint32_t> before = image();
+        std::vector<size_t> marks;
+        kept.lock(nullptr);
+        uint32_t* pixels = reinterpret_cast<uint32_t*>(kept.getPixels());
+        for (int32_t y = 4; y < kSide; y += 16)
+            for (int32_t x = 4; x < kSide; x += 16) {
+                bool near = false;
+                for (int32_t i = 0; i < 5; ++i) {
+                    const int32_t sx = squares[i]->matrix.tx / 20 + at[i][0];
+                    const int32_t sy = squares[i]->matrix.ty / 20 + at[i][1];
+                    near = near || (x > sx - 8 && x < sx + 32 && y > sy - 8 && y < sy + 32);
+                }
+                // Only where the stage paints (the surface starts out 0).
+                if (!near && before[size_t(y) * kSide + size_t(x)] != 0) {
+                    marks.push_back(size_t(y) * kSide + size_t(x));
+                    pixels[marks.back()] = 0xFF00FF00u;
+                }
+            }
+        kept.unlock(1);
+        for (SObject* square : squares) {
+            square->matrix.tx += 37;
+            square->matrix.ty += 13;
+            square->invalidate(SObject::kPositionChanged);
+        }
+        list->render();
+        std::vector<uint32_t> after = image();
+        int32_t overwritten = 0;
+        for (size_t mark : marks) {
+            overwritten += after[mark] != 0xFF00FF00u;
+            after[mark] = before[mark];
+        }
+        EXPECT_EQ(overwritten, 0);
+        list->rootTarget()->invalidateAll();
+        list->render();
+        EXPECT_TRUE(image() == after) << "the frame painted whole";
+    }
+    list->setDisplayContext(nullptr);
+    DisplayContextEntry::install(counting);
+    list->setDisplayContext(context);
+    s_kept = nullptr;
+}
+
 TEST_F(FramePassTest, PresentationListMergesTheFifthAndClipsToTheView)
 {
     for (int32_t i = 0; i < 5; ++i)
