@@ -151,11 +151,12 @@ int32_t LineStroker::snapHinted(int32_t v) const
     return int32_t(uint32_t(int64_t(v) + h) & uint32_t(-s));
 }
 
-SCURVE LineStroker::snappedSegment(const SCURVE& given) const
+SCURVE LineStroker::snappedSegment(const SCURVE& given)
 {
     SCURVE c = given;
     const int32_t s = rasterScale;
     if (hinted()) {
+        m_snapped = true;
         for (SPOINT* p : { &c.anchor1, &c.control, &c.anchor2 }) {
             p->x = snapHinted(p->x);
             p->y = snapHinted(p->y);
@@ -173,6 +174,7 @@ SCURVE LineStroker::snappedSegment(const SCURVE& given) const
     bool edge = width == 2 * s;
     if (!centre && !edge)
         return c;
+    m_snapped = true;
     const int32_t h = s / 2;
     auto snap = [&](int32_t v) {
         return centre ? int32_t((uint32_t(v) & uint32_t(-s)) | uint32_t(h))
@@ -218,10 +220,6 @@ void LineStroker::addSegment(const SCURVE& c)
         return;
     }
     // 3. Wide (or hinted) strokes, snapped where the scale asks for it.
-    const int32_t s = rasterScale;
-    if (s != 1
-        && (hinted() || (c.isLine && (s == 2 || s == 4) && (width == s || width == 2 * s || width == 3 * s))))
-        m_snapped = true;
     strokeThickSegment(rasterScale == 1 ? c : snappedSegment(c));
     lastPosition = c.anchor2;
 }

@@ -92,7 +92,7 @@ private:
     // Strokes drawn as offset outlines with joins and caps.
     bool outlined() const { return thick || (hinted() && rasterScale > 1); }
     int32_t snapHinted(int32_t v) const;
-    SCURVE snappedSegment(const SCURVE& c) const;
+    SCURVE snappedSegment(const SCURVE& c);
 
     void emit(const SCURVE& c);
     void emitLine(SPOINT from, SPOINT to);
