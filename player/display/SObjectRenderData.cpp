@@ -30,12 +30,12 @@ void SObject::freeEdges()
 void SObject::releaseEdgesForChange(bool contentChanged)
 {
     MovableRenderData* kept = movableData.get();
-    if (contentChanged || !kept || !kept->movable || !edges || edges2 || maskColor) {
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    if (contentChanged || !kept || !kept->movable || !edges || edges2 || maskColor || !hooks) {
         freeEdges();
         return;
     }
     // Whatever was set aside before is older than what is in place.
-    const RasterRecordHooks* hooks = rasterRecordHooks();
     hooks->freeEdges(kept->edges);
     hooks->freeColors(kept->colors);
     kept->edges = edges;
