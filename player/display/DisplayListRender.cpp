@@ -107,6 +107,31 @@ bool changedPieces(const RenderTarget& target, const SRECT* rects, int32_t count
     return total + whole <= RenderTarget::kMaxPaintRects;
 }
 
+// Whether a rectangle's changed pieces are better painted one by one than
+// the rectangle whole: a merge joins changes far apart, and what lies
+// between them was painted as it is. Each further paint files the tree's
+// shapes and scans the edges of its rows again, those left of it too, which
+// costs about as much as this many pixels (measured on the minigames'
+// frames). Pieces that overlap would be painted twice; the rectangle is
+// then painted whole.
+bool paintsPiecesApart(const SRECT& rect, const SRECT* pieces, int32_t count)
+{
+    constexpr int64_t kPaintCostInPixels = 16384;
+    if (count < 1)
+        return false;
+    int64_t area = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        area += rectArea(pieces[i]);
+        for (int32_t j = i + 1; j < count; ++j) {
+            const SRECT& a = pieces[i];
+            const SRECT& b = pieces[j];
+            if (a.xmin < b.xmax && b.xmin < a.xmax && a.ymin < b.ymax && b.ymin < a.ymax)
+                return false;
+        }
+    }
+    return rectArea(rect) - area > kPaintCostInPixels * (count - 1);
+}
+
 // Four bars width raster units wide along the inside of clip (raster
 // units), filled with argb; the edges and the fill are the caller's to
 // free. The side bars run between the top and bottom ones: the raster
@@ -262,18 +287,27 @@ void DisplayList::render()
         // A surface kept from frame to frame already shows, and has
         // committed, what a paint writes where nothing changed: each
         // rectangle is painted whole (cut up, the cuts would cross the
-        // same edges on more rows) and only its changed pieces committed.
+        // same edges on more rows) and only its changed pieces committed,
+        // unless the pieces lie so far apart that painting them one by one
+        // costs less.
         SRECT pieces[RenderTarget::kMaxPaintRects];
         int32_t first[RenderTarget::kMaxDirtyRects + 1] = {};
         const bool kept = entry && m_displayContext && entry->getContextKind
             && entry->getContextKind(m_displayContext) == kSoftwareContextKind
             && entry->retainsBackBuffer(m_displayContext);
         const bool cut = kept && changedPieces(target, rects, count, pieces, first);
+        const bool outlined = m_player && m_player->redrawRegionsShown();
         for (int32_t i = 0; i < count; ++i) {
-            if (cut)
-                updateAndPaint(&rects[i], 1, pieces + first[i], first[i + 1] - first[i]);
-            else
+            const SRECT* own = pieces + first[i];
+            const int32_t pieceCount = first[i + 1] - first[i];
+            if (cut && !outlined && paintsPiecesApart(rects[i], own, pieceCount)) {
+                for (int32_t k = 0; k < pieceCount; ++k)
+                    updateAndPaint(&own[k], 1);
+            } else if (cut) {
+                updateAndPaint(&rects[i], 1, own, pieceCount);
+            } else {
                 updateAndPaint(&rects[i], 1);
+            }
             addPresentRect(rects[i]);
             if (m_player && m_player->abortFlag())
                 break;

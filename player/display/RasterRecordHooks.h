@@ -148,6 +148,8 @@ struct RasterRecordHooks {
     // colour transform and compositing) and sampled through mapping; a
     // source that is no bitmap fill makes a transparent solid fill.
     void (*setPerspective)(RColor* color, const RColor* bitmapFill, const PerspectiveMapping& mapping);
+    // Moves every edge of the chain from edge on by (dx, dy).
+    void (*moveEdges)(REdge* edge, int32_t dx, int32_t dy);
 };
 
 void setRasterRecordHooks(const RasterRecordHooks* hooks);

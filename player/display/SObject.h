@@ -52,6 +52,7 @@ class IGPUCompositing;
 struct RebuildRecord;
 class ScanlineRasterizer;
 class ShapeParser;
+class StrokeSink;
 struct Matrix3D;
 struct PerspectiveProjection;
 class SurfaceTransform3D;
@@ -549,6 +550,35 @@ public:
     REdge* edges = nullptr;
     REdge* edges2 = nullptr;
     void freeEdges();
+    // A shape's render data that only moves with its node: its edges depend
+    // on nothing but where its outline lies (solid fills, no scale-9 grid,
+    // no mask, strokes not snapped or snapped only by whole pixels), so a
+    // move leaves the same edges moved by as much. The calc pass sets them
+    // aside instead of freeing them, and the next build under the same
+    // linear part, colour transform and raster moves them back in place of
+    // building them again.
+    struct MovableRenderData {
+        bool movable = false; // the data in place was built so
+        bool wholePixelsOnly = false;
+        bool outlineOnly = false;
+        MATRIX matrix;
+        ColorTransform colorTransform;
+        const ScanlineRasterizer* raster = nullptr;
+        const RenderTarget* target = nullptr;
+        const CharacterDefinition* character = nullptr;
+        int32_t rasterScale = 1;
+        int32_t version = 0;
+        REdge* edges = nullptr; // set aside by the calc pass
+        RColor* colors = nullptr;
+    };
+    // The calc pass's step for a changed node: set its render data aside
+    // when only its position may have changed and the data can move, else
+    // free it.
+    void releaseEdgesForChange(bool contentChanged);
+    // The build's two ends for movable data: true when what was set aside
+    // is moved into place for state, and the record of a fresh build.
+    bool moveKeptEdges(const TransformState& state, int32_t version, bool outlineOnly);
+    void noteMovableBuild(const TransformState& state, int32_t version, StrokeSink* strokes);
     // freeEdges on the node and every node below it. A subtree that leaves
     // its list drops its render data: fills may share the player's
     // gradient ramps, and the nodes may be swept after the player is gone.
@@ -593,6 +623,8 @@ public:
     // The clip fill a mask made for the node it masks (owned, with the edge
     // copies on edges2 that point at it).
     RColor* maskColor = nullptr;
+    // Made by the first build of movable data, kept with the node.
+    std::unique_ptr<MovableRenderData> movableData;
     // Draws the node and its subtree into raster. clipChain is the clip
     // fill in force (0: none), as an integer (RasterFrameHooks.h).
     void renderTree(ScanlineRasterizer* raster, const TransformState& parent, uintptr_t clipChain,

@@ -5,6 +5,7 @@
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/DisplayList.h"
 #include "player/display/EditTextEdges.h"
+#include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/ShapeParser.h"
@@ -15,6 +16,7 @@
 #include "player/movie/ScriptPlayer.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace {
 
@@ -121,6 +123,11 @@ void SObject::buildRenderData(
     }
     if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)
         return;
+    // A plain shape that only moved takes the edges it had, moved.
+    const int32_t version = player ? player->currentQMVVersion() : 0;
+    const bool plain = type == CharacterDefinition::kShape && !scale9 && !clip && clipDepth() == 0;
+    if (plain && moveKeptEdges(state, version, outlineOnly))
+        return;
     const CharacterRecordSource source = characterRecordSource();
     ShapeDrawRequest request;
     if (!source || !source(character(), &request))
@@ -134,6 +141,84 @@ void SObject::buildRenderData(
     request.smoothingOverride
         = parent() && (parent()->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills) != 0;
     // 6. A corrupt definition stops the player; what was parsed stays.
-    if (!buildCharacterEdges(this, player, request) && player)
-        player->abortExecution();
+    if (!buildCharacterEdges(this, player, request)) {
+        if (player)
+            player->abortExecution();
+        return;
+    }
+    if (plain)
+        noteMovableBuild(state, version, stroker.get());
+}
+
+bool SObject::moveKeptEdges(const TransformState& state, int32_t version, bool outlineOnly)
+{
+    MovableRenderData* kept = movableData.get();
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    if (!kept || !kept->edges || !hooks || !hooks->moveEdges)
+        return false;
+    const MATRIX& was = kept->matrix;
+    const MATRIX& now = state.matrix;
+    const int64_t dx = int64_t(now.tx) - was.tx;
+    const int64_t dy = int64_t(now.ty) - was.ty;
+    const int32_t s = kept->rasterScale;
+    // Data for outlines only lacks the fills' caches a paint needs.
+    bool same = (outlineOnly || !kept->outlineOnly) && now.form == was.form && now.a == was.a
+        && now.b == was.b && now.c == was.c && now.d == was.d && state.colorTransform == kept->colorTransform
+        && paintingRaster() == kept->raster && renderTarget() == kept->target
+        && character() == kept->character && (renderTarget() ? renderTarget()->rasterScale() : 1) == s
+        && version == kept->version;
+    if (same && kept->wholePixelsOnly)
+        same = dx % s == 0 && dy % s == 0;
+    // Far from the coordinates' limits, where nothing was held at one.
+    constexpr int64_t kReach = int64_t(1) << 28;
+    same = same && std::abs(dx) < kReach && std::abs(dy) < kReach && std::abs(int64_t(now.tx)) < kReach
+        && std::abs(int64_t(now.ty)) < kReach;
+    if (!same) {
+        hooks->freeEdges(kept->edges);
+        hooks->freeColors(kept->colors);
+        kept->edges = nullptr;
+        kept->colors = nullptr;
+        return false;
+    }
+    hooks->moveEdges(kept->edges, int32_t(dx), int32_t(dy));
+    edges = kept->edges;
+    colors = kept->colors;
+    outlineOnlyData = kept->outlineOnly;
+    kept->edges = nullptr;
+    kept->colors = nullptr;
+    kept->matrix = now;
+    kept->movable = true;
+    return true;
+}
+
+void SObject::noteMovableBuild(const TransformState& state, int32_t version, StrokeSink* strokes)
+{
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    const StrokeSink::MoveKeeps keeps = strokes ? strokes->moveKeeps() : StrokeSink::kAnyMove;
+    // Content before version 13 keeps its edges in a 16-bit range, which a
+    // move may cross; gradients and bitmaps are sampled where they lie.
+    bool movable = hooks && edges && !edges2 && !maskColor && keeps != StrokeSink::kNoMove && version >= 13;
+    for (RColor* color = colors; movable && color;) {
+        ColorFields fields;
+        hooks->readColor(color, &fields);
+        movable = fields.kind == kFillSolid;
+        color = fields.next;
+    }
+    if (!movable) {
+        if (movableData)
+            movableData->movable = false;
+        return;
+    }
+    if (!movableData)
+        movableData = std::make_unique<MovableRenderData>();
+    MovableRenderData& kept = *movableData;
+    kept.movable = true;
+    kept.wholePixelsOnly = keeps == StrokeSink::kWholePixelMoves;
+    kept.matrix = state.matrix;
+    kept.colorTransform = state.colorTransform;
+    kept.raster = paintingRaster();
+    kept.target = renderTarget();
+    kept.character = character();
+    kept.rasterScale = renderTarget() ? renderTarget()->rasterScale() : 1;
+    kept.version = version;
 }

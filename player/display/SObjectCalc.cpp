@@ -180,8 +180,9 @@ void SObject::calcTree(const TransformState& parent, uint32_t inherited)
             clearFlags(kDrawn);
         }
         // Render data is in device units: a moved or recoloured node builds
-        // it afresh when next drawn.
-        freeEdges();
+        // it afresh when next drawn, or moves what it had when only its
+        // place changed.
+        releaseEdgesForChange((m_flags & (kContentChanged | kPixelsChanged)) != 0);
         if (m_parent)
             setRenderTarget(m_parent->effectiveTarget());
         const int32_t scale = m_renderTarget ? m_renderTarget->rasterScale() : 1;

@@ -18,6 +18,34 @@ void SObject::freeEdges()
     colors = nullptr;
     maskColor = nullptr;
     outlineOnlyData = false;
+    if (MovableRenderData* kept = movableData.get()) {
+        hooks->freeEdges(kept->edges);
+        hooks->freeColors(kept->colors);
+        kept->edges = nullptr;
+        kept->colors = nullptr;
+        kept->movable = false;
+    }
+}
+
+void SObject::releaseEdgesForChange(bool contentChanged)
+{
+    MovableRenderData* kept = movableData.get();
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    if (contentChanged || !kept || !kept->movable || !edges || edges2 || maskColor || !hooks) {
+        freeEdges();
+        return;
+    }
+    // Whatever was set aside before is older than what is in place.
+    hooks->freeEdges(kept->edges);
+    hooks->freeColors(kept->colors);
+    kept->edges = edges;
+    kept->colors = colors;
+    kept->outlineOnly = outlineOnlyData;
+    edges = nullptr;
+    colors = nullptr;
+    outlineOnlyData = false;
+    // Set aside, not in place: nothing may take it for the node's data.
+    kept->movable = false;
 }
 
 void SObject::freeSubtreeEdges()

@@ -14,8 +14,14 @@ struct ShapeCurve;
 
 class StrokeSink {
 public:
+    // Which moves of the curves move the outlines made so far by exactly as
+    // much: any, only moves by whole pixels (coordinates were snapped to
+    // the pixel grid), or none (some point was rounded where it lies).
+    enum MoveKeeps : uint8_t { kAnyMove = 0, kWholePixelMoves = 1, kNoMove = 2 };
+
     virtual ~StrokeSink() = default;
     virtual void beginStroke(int32_t width, RColor* color, uint16_t flags, uint16_t miterLimit) = 0;
     virtual void addCurve(const ShapeCurve& curve) = 0;
     virtual void endStroke() = 0;
+    virtual MoveKeeps moveKeeps() const { return kNoMove; }
 };

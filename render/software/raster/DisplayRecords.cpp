@@ -111,6 +111,18 @@ void freeEdges(REdge* edge)
     }
 }
 
+void moveEdges(REdge* edge, int32_t dx, int32_t dy)
+{
+    for (; edge; edge = edge->next) {
+        edge->x0 += dx;
+        edge->cx += dx;
+        edge->x1 += dx;
+        edge->y0 += dy;
+        edge->cy += dy;
+        edge->y1 += dy;
+    }
+}
+
 void linkEdge(REdge* edge, REdge* next)
 {
     edge->next = next;
@@ -294,6 +306,6 @@ void installDisplayRecords()
 {
     static const RasterRecordHooks hooks { newEdge, readEdge, freeEdges, linkEdge, newColor, readColor,
         freeColors, setLayerOrder, setSolid, setGradient, setBitmap, readGradient, readBitmap, setMask,
-        buildCache, fillBounds, unscaleMatrix, addShape, setPerspective };
+        buildCache, fillBounds, unscaleMatrix, addShape, setPerspective, moveEdges };
     setRasterRecordHooks(&hooks);
 }

@@ -66,6 +66,13 @@ void LineStrokeSink::endStroke()
     m_open = false;
 }
 
+StrokeSink::MoveKeeps LineStrokeSink::moveKeeps() const
+{
+    if (m_stroker.placesByPosition())
+        return kNoMove;
+    return m_stroker.snapsToPixels() ? kWholePixelMoves : kAnyMove;
+}
+
 void installLineStroker()
 {
     setStrokerMaker(makeStroker);

@@ -19,6 +19,7 @@ public:
     void beginStroke(int32_t width, RColor* color, uint16_t flags, uint16_t miterLimit) override;
     void addCurve(const ShapeCurve& curve) override;
     void endStroke() override;
+    MoveKeeps moveKeeps() const override;
 
     LineStroker& stroker() { return m_stroker; }
 

@@ -151,11 +151,12 @@ int32_t LineStroker::snapHinted(int32_t v) const
     return int32_t(uint32_t(int64_t(v) + h) & uint32_t(-s));
 }
 
-SCURVE LineStroker::snappedSegment(const SCURVE& given) const
+SCURVE LineStroker::snappedSegment(const SCURVE& given)
 {
     SCURVE c = given;
     const int32_t s = rasterScale;
     if (hinted()) {
+        m_snapped = true;
         for (SPOINT* p : { &c.anchor1, &c.control, &c.anchor2 }) {
             p->x = snapHinted(p->x);
             p->y = snapHinted(p->y);
@@ -173,6 +174,7 @@ SCURVE LineStroker::snappedSegment(const SCURVE& given) const
     bool edge = width == 2 * s;
     if (!centre && !edge)
         return c;
+    m_snapped = true;
     const int32_t h = s / 2;
     auto snap = [&](int32_t v) {
         return centre ? int32_t((uint32_t(v) & uint32_t(-s)) | uint32_t(h))
@@ -405,6 +407,7 @@ void LineStroker::join(
         return;
     }
     if (style == kJoinMiter && continuous) {
+        m_placedByPosition = true;
         miterJoin(lastLeftSegment, leftSegment, lastPoint, Side::kLeft);
         miterJoin(lastRightSegment, rightSegment, lastPoint, Side::kRight);
         return;
@@ -552,6 +555,7 @@ void LineStroker::drawDot()
     SPOINT top { at.x, clamp32(int64_t(at.y) - width / 2) };
     SPOINT bottom { at.x, clamp32(int64_t(at.y) + width - width / 2) };
     if (hinted() && rasterScale > 1) {
+        m_snapped = true;
         top = SPOINT { snapHinted(top.x), snapHinted(top.y) };
         bottom = SPOINT { snapHinted(bottom.x), snapHinted(bottom.y) };
     }

@@ -54,6 +54,11 @@ public:
     void beginLine(int32_t lineWidth, RColor* fill);
     void addSegment(const SCURVE& segment);
     void endPath();
+    // Since construction some coordinate was snapped to the pixel grid;
+    // some point was rounded from where it lies (a miter's float
+    // intersection). Outlines of neither move exactly with their curves.
+    bool snapsToPixels() const { return m_snapped; }
+    bool placesByPosition() const { return m_placedByPosition; }
 
     int32_t width = 0;
     bool thick = false;
@@ -79,13 +84,15 @@ private:
     // The display list's pass-through flags take this stroke: segments go
     // out unchanged, and the path's end adds nothing.
     bool m_passThrough = false;
+    bool m_snapped = false;
+    bool m_placedByPosition = false;
     bool passesThrough(const RColor* fill) const;
 
     bool hinted() const { return (styleFlags & kPixelHinting) != 0; }
     // Strokes drawn as offset outlines with joins and caps.
     bool outlined() const { return thick || (hinted() && rasterScale > 1); }
     int32_t snapHinted(int32_t v) const;
-    SCURVE snappedSegment(const SCURVE& c) const;
+    SCURVE snappedSegment(const SCURVE& c);
 
     void emit(const SCURVE& c);
     void emitLine(SPOINT from, SPOINT to);

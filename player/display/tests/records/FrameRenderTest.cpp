@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +49,129 @@ TEST_F(RenderDataTest, BuiltOnceAndKeptUntilTheNodeChanges)
     EXPECT_EQ(node->edges, nullptr);
     list->render();
     EXPECT_NE(node->edges, nullptr);
+}
+
+// A shape whose node only moved keeps its edges, moved, where they are the
+// edges a build at the new place makes; where its strokes were snapped to
+// the pixel grid only a move by whole pixels keeps them, and a miter's
+// rounded tip or a changed linear part, colour or fill kind builds anew.
+TEST_F(RenderDataTest, AMovedShapeKeepsItsEdgesOnlyWhereABuildThereMakesTheSame)
+{
+    using namespace qmvwriter;
+    struct Case {
+        const char* name;
+        int32_t scale;
+        uint32_t lineWidth; // twips; 0: no stroke
+        JoinStyle join;
+        bool hinted;
+        bool gradient;
+        std::function<void(SObject*)> change;
+        bool kept;
+        int version = 13;
+    };
+    const auto move = [](int32_t dx, int32_t dy) {
+        return [=](SObject* node) {
+            node->matrix.tx += dx;
+            node->matrix.ty += dy;
+        };
+    };
+    const auto subPixel = move(7, -13);
+    const auto wholePixels = move(40, -20);
+    const Case cases[] = {
+        { "a fill and a round-joined wide stroke, moved by a fraction", 4, 50, JoinStyle::Round, false, false,
+            subPixel, true },
+        { "the same at scale 1", 1, 60, JoinStyle::Round, false, false, subPixel, true },
+        { "a thin stroke", 2, 30, JoinStyle::Round, false, false, subPixel, true },
+        { "a bevelled stroke", 4, 50, JoinStyle::Bevel, false, false, subPixel, true },
+        { "a hinted stroke moved by a fraction", 4, 40, JoinStyle::Round, true, false, subPixel, false },
+        { "a hinted stroke moved by whole pixels", 4, 40, JoinStyle::Round, true, false, wholePixels, true },
+        { "a one-pixel stroke of long straight sides, by a fraction", 4, 20, JoinStyle::Round, false, false,
+            subPixel, false },
+        { "a one-pixel stroke of long straight sides, by whole pixels", 4, 20, JoinStyle::Round, false, false,
+            wholePixels, true },
+        { "a mitered stroke", 4, 50, JoinStyle::Miter, false, false, wholePixels, false },
+        { "content before version 13, whose edges keep a 16-bit range", 4, 50, JoinStyle::Round, false, false,
+            subPixel, false, 12 },
+        { "a gradient fill", 4, 0, JoinStyle::Round, false, true, wholePixels, false },
+        { "a turn", 4, 50, JoinStyle::Round, false, false,
+            [](SObject* node) {
+                node->matrix.b = 0x400;
+                node->matrix.c = -0x400;
+            },
+            false },
+        { "a move and a new colour", 4, 50, JoinStyle::Round, false, false,
+            [&](SObject* node) {
+                subPixel(node);
+                ::ColorTransform dim;
+                dim.redMultiplier = 128;
+                dim.updateFlags();
+                node->setColorTransform(dim);
+            },
+            false },
+    };
+    // Each build asks the record source for the definition.
+    static const CharacterRecordSource s_fixtureSource = characterRecordSource();
+    static int s_builds = 0;
+    setCharacterRecordSource([](const CharacterDefinition* character, ShapeDrawRequest* request) {
+        ++s_builds;
+        return s_fixtureSource(character, request);
+    });
+    const RasterRecordHooks* hooks = rasterRecordHooks();
+    const auto edgesOf = [&](const SObject* node) {
+        std::vector<std::array<int32_t, 10>> out;
+        for (REdge* edge = node->edges; edge;) {
+            EdgeFields f;
+            hooks->readEdge(edge, &f, &edge);
+            out.push_back({ f.x1, f.y1, f.cx, f.cy, f.x2, f.y2, f.isLine, f.fillMode, f.direction, f.layer });
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRasterScale(c.scale);
+        player()->setRootMovieVersion(c.version);
+        ShapeDefinition def;
+        def.id = 1;
+        def.version = 4;
+        def.bounds = Rect { 0, 1200, 0, 1000 };
+        FillStyle fill;
+        fill.color = Rgba { 40, 90, 200, 255 };
+        if (c.gradient) {
+            fill.kind = FillKind::Linear;
+            fill.stops = { { 0, Rgba { 255, 0, 0, 255 } }, { 255, Rgba { 0, 0, 255, 255 } } };
+        }
+        def.shape.styles.fills = { fill };
+        if (c.lineWidth) {
+            LineStyle line;
+            line.width = c.lineWidth;
+            line.color = Rgba { 0, 0, 0, 255 };
+            line.join = c.join;
+            line.pixelHinting = c.hinted;
+            def.shape.styles.lines = { line };
+        }
+        ShapeRecord start = ShapeRecord::moveTo(130, 110);
+        start.fill1 = 1;
+        start.line = c.lineWidth ? 1 : 0;
+        def.shape.records = { start, ShapeRecord::lineBy(900, 0), ShapeRecord::lineBy(0, 500),
+            ShapeRecord::curveBy(-300, 300, -300, -200), ShapeRecord::lineBy(-300, -600) };
+        SObject* node = place(shapeTag(def), 1, SRECT { 0, 1200, 0, 1000 }, nullptr, shapeCode(4));
+        list->render();
+        ASSERT_NE(node->edges, nullptr);
+        c.change(node);
+        node->invalidate(SObject::kPositionChanged);
+        const int built = s_builds;
+        list->render();
+        EXPECT_EQ(s_builds == built, c.kept);
+        const auto moved = edgesOf(node);
+        node->freeEdges();
+        node->invalidate(SObject::kPositionChanged);
+        list->render();
+        EXPECT_EQ(moved, edgesOf(node));
+        top->removeChild(node);
+        node->freeEdges();
+    }
+    setCharacterRecordSource(s_fixtureSource);
+    player()->setRootMovieVersion(10);
 }
 
 // A movie whose load failed (its status not 0) has its characters drawn
@@ -495,6 +619,105 @@ TEST_F(FramePassTest, AKeptSurfaceIsCommittedOnlyWhereItsPixelsChanged)
         EXPECT_TRUE(image() == after) << "the frame painted whole";
     }
     s_retains = true;
+    list->setDisplayContext(nullptr);
+    DisplayContextEntry::install(counting);
+    list->setDisplayContext(context);
+    s_kept = nullptr;
+}
+
+// Changes far apart that the dirty list merged into one rectangle are
+// painted piece by piece over a backdrop whose edges cross their rows: what
+// lies between them is left as it was, and the frame is the one a whole
+// repaint makes.
+TEST_F(FramePassTest, ChangesFarApartInOneDirtyRectangleArePaintedApart)
+{
+    constexpr int32_t kSide = 640;
+    static CommitLogSurface* s_kept = nullptr;
+    CommitLogSurface kept(kSide, kSide);
+    s_kept = &kept;
+    const DisplayContextEntry* counting = DisplayContextEntry::get();
+    DisplayContextEntry entry = *counting;
+    entry.getRootSurface = [](DisplayContext*) -> PixelSurface* { return s_kept; };
+    entry.getContextKind = [](DisplayContext*) { return int32_t(kSoftwareContextKind); };
+    entry.retainsBackBuffer = [](DisplayContext*) { return true; };
+    DisplayContextEntry::install(&entry);
+    DisplayContext* context = list->displayContext();
+    list->setDisplayContext(nullptr);
+    list->setDisplayContext(context);
+    list->updateStageMatrix(SRECT { 0, kSide * 20, 0, kSide * 20 }, SRECT { 0, kSide, 0, kSide }, 2, 0);
+    const auto image = [&] {
+        kept.lock(nullptr);
+        const uint32_t* p = reinterpret_cast<const uint32_t*>(kept.getPixels());
+        std::vector<uint32_t> out(p, p + size_t(kSide) * kSide);
+        kept.unlock(1);
+        return out;
+    };
+    // A backdrop with a slanted and a curved side under five squares that
+    // no two lie near in either direction, so every merge joins two far
+    // apart.
+    {
+        using namespace qmvwriter;
+        ShapeDefinition def;
+        def.id = 1;
+        def.version = 3;
+        def.bounds = Rect { 0, kSide * 20, 0, kSide * 20 };
+        FillStyle fill;
+        fill.color = Rgba { 250, 220, 120, 255 };
+        def.shape.styles.fills = { fill };
+        ShapeRecord start = ShapeRecord::moveTo(300, 200);
+        start.fill1 = 1;
+        def.shape.records = { start, ShapeRecord::lineBy(12000, 900), ShapeRecord::lineBy(0, 11000),
+            ShapeRecord::curveBy(-4000, 900, -8000, -1500), ShapeRecord::lineBy(-4000, -10400) };
+        place(shapeTag(def), 1, SRECT { 0, kSide * 20, 0, kSide * 20 });
+    }
+    const int32_t at[5][2] = { { 10, 10 }, { 160, 480 }, { 320, 160 }, { 480, 600 }, { 610, 320 } };
+    SObject* squares[5];
+    for (int32_t i = 0; i < 5; ++i) {
+        const int32_t x = at[i][0] * 20, y = at[i][1] * 20;
+        squares[i] = place(
+            rectangle(x, x + 300, y, y + 300, i % 2 ? kRed : kBlue), i + 2, SRECT { x, x + 300, y, y + 300 });
+    }
+    list->render();
+    for (int32_t move = 0; move < 3; ++move) {
+        SCOPED_TRACE(move);
+        // Marks on a grid away from the squares: no paint has cause to
+        // write them, and the marked pixels are put back before comparing.
+        std::vector<uint32_t> before = image();
+        std::vector<size_t> marks;
+        kept.lock(nullptr);
+        uint32_t* pixels = reinterpret_cast<uint32_t*>(kept.getPixels());
+        for (int32_t y = 4; y < kSide; y += 16)
+            for (int32_t x = 4; x < kSide; x += 16) {
+                bool near = false;
+                for (int32_t i = 0; i < 5; ++i) {
+                    const int32_t sx = squares[i]->matrix.tx / 20 + at[i][0];
+                    const int32_t sy = squares[i]->matrix.ty / 20 + at[i][1];
+                    near = near || (x > sx - 8 && x < sx + 32 && y > sy - 8 && y < sy + 32);
+                }
+                // Only where the stage paints (the surface starts out 0).
+                if (!near && before[size_t(y) * kSide + size_t(x)] != 0) {
+                    marks.push_back(size_t(y) * kSide + size_t(x));
+                    pixels[marks.back()] = 0xFF00FF00u;
+                }
+            }
+        kept.unlock(1);
+        for (SObject* square : squares) {
+            square->matrix.tx += 37;
+            square->matrix.ty += 13;
+            square->invalidate(SObject::kPositionChanged);
+        }
+        list->render();
+        std::vector<uint32_t> after = image();
+        int32_t overwritten = 0;
+        for (size_t mark : marks) {
+            overwritten += after[mark] != 0xFF00FF00u;
+            after[mark] = before[mark];
+        }
+        EXPECT_EQ(overwritten, 0);
+        list->rootTarget()->invalidateAll();
+        list->render();
+        EXPECT_TRUE(image() == after) << "the frame painted whole";
+    }
     list->setDisplayContext(nullptr);
     DisplayContextEntry::install(counting);
     list->setDisplayContext(context);
