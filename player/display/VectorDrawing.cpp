@@ -13,6 +13,7 @@
 #include "runtime/vm/core/ScriptObject.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -60,11 +61,13 @@ float twipsFloat(double pixels)
 
 uint8_t DrawingCommand::byte(uint32_t offset) const
 {
+    assert(fits(offset, 1));
     return reinterpret_cast<const uint8_t*>(m_words)[offset];
 }
 
 uint16_t DrawingCommand::u16(uint32_t offset) const
 {
+    assert(fits(offset, 2));
     uint16_t value = 0;
     std::memcpy(&value, reinterpret_cast<const uint8_t*>(m_words) + offset, 2);
     return value;
@@ -72,6 +75,7 @@ uint16_t DrawingCommand::u16(uint32_t offset) const
 
 uint32_t DrawingCommand::u32(uint32_t offset) const
 {
+    assert(fits(offset, 4));
     uint32_t value = 0;
     std::memcpy(&value, reinterpret_cast<const uint8_t*>(m_words) + offset, 4);
     return value;
@@ -79,6 +83,7 @@ uint32_t DrawingCommand::u32(uint32_t offset) const
 
 template <typename T> T* DrawingCommand::pointer(uint32_t offset) const
 {
+    assert(fits(offset, 8));
     uint64_t value = 0;
     std::memcpy(&value, reinterpret_cast<const uint8_t*>(m_words) + offset, 8);
     return reinterpret_cast<T*>(uintptr_t(value));

@@ -160,6 +160,13 @@ public:
     const uint32_t* raw() const { return m_words; }
 
 private:
+    // A field read stays inside the command its header measures, so a
+    // reader that takes one kind's layout for another's fails at once
+    // instead of reading the next command or past the buffer.
+    bool fits(uint32_t offset, uint32_t size) const
+    {
+        return offset < 2 || offset + size <= 4u * reinterpret_cast<const uint8_t*>(m_words)[1];
+    }
     const uint32_t* m_words;
 };
 

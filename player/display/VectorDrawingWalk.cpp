@@ -65,9 +65,11 @@ ColorChannels lineChannels(const DrawingCommand& c)
     return out;
 }
 
+// The colour of a solid fill command, whose fields sit where a line
+// style's do not (and which ends before a line style's colour word).
 ColorChannels solidChannels(const DrawingCommand& c)
 {
-    ColorChannels out = lineChannels(c);
+    ColorChannels out;
     const uint32_t rgb = c.u32(8);
     out.red = uint16_t((rgb >> 16) & 0xFF);
     out.green = uint16_t((rgb >> 8) & 0xFF);

@@ -128,6 +128,29 @@ bool holdsEmptyText(const E4XNode* node, uint32_t depth)
     return false;
 }
 
+// Whether a processing instruction below node has the target "xml" (in any
+// case): it is written as its target and a SPACE, and "<?xml " is where the
+// parser sees an XML declaration, which it skips; so the instruction is lost
+// through its text by rule, and only what is left must then stay as it is.
+bool holdsDeclarationLikeInstruction(const E4XNode* node, Namespace* pub, uint32_t depth)
+{
+    if (depth > 200)
+        return false;
+    if (node->getKind() == kE4XProcessingInstruction) {
+        std::string target = nameOf(node, pub);
+        const size_t local = target.find('}');
+        target = local == std::string::npos ? target : target.substr(local + 1);
+        std::transform(target.begin(), target.end(), target.begin(),
+            [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+        return target == "xml";
+    }
+    for (uint32_t i = 0; i < node->numChildren(); ++i) {
+        if (holdsDeclarationLikeInstruction(node->getChildAt(i), pub, depth + 1))
+            return true;
+    }
+    return false;
+}
+
 // Whether every name below node can be written back as it reads: the
 // parser does not validate names (by design), so a reference can put
 // whitespace or markup characters into one, which no text can carry.
@@ -237,9 +260,10 @@ void roundTrip(library_host::LibraryHost& host, XMLClass* xml, String* input, bo
     String* secondText = write(host, xml, second);
     if (!secondText)
         return;
-    // An empty text node is lost through its text: the tree read back from
-    // it must then stay as it is, as with indented output.
-    if (!compareTrees || holdsEmptyText(first, 0)) {
+    // An empty text node, or an instruction that reads back as a
+    // declaration, is lost through its text: the tree read back from it
+    // must then stay as it is, as with indented output.
+    if (!compareTrees || holdsEmptyText(first, 0) || holdsDeclarationLikeInstruction(first, pub, 0)) {
         // Indented output puts adjacent text nodes on lines of their own,
         // which the next parse joins: the text written from that parse must
         // then stay as it is.

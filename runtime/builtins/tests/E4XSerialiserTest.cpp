@@ -119,6 +119,26 @@ TEST_F(E4XSerialiserTest, WrittenTextParsesBackAsItWasParsed)
     EXPECT_EQ(shape(parsed(xmlString(outer))), shape(outer));
 }
 
+// An instruction whose target is xml in any case is written with a SPACE
+// after the target, which is where the parser sees an XML declaration: it
+// is dropped on the way back, and what is left then stays as it is.
+TEST_F(E4XSerialiserTest, AnInstructionNamedXmlReadsBackAsADeclaration)
+{
+    xml()->setPrettyPrinting(false);
+    xml()->setIgnoreProcessingInstructions(false);
+    for (const char* target : { "xml", "XmL" }) {
+        const std::string text = std::string("<a>x<?") + target + "?>y<?xml-t?></a>";
+        E4XNode* tree = parsed(text.c_str());
+        ASSERT_NE(tree, nullptr) << text;
+        const std::string written = xmlString(tree);
+        EXPECT_EQ(written, std::string("<a>x<?") + target + " ?>y<?xml-t ?></a>");
+        E4XNode* again = parsed(written.c_str());
+        ASSERT_NE(again, nullptr) << written;
+        EXPECT_EQ(shape(again), "e{a}[t\"x\" t\"y\" p{xml-t}\"\"]") << written;
+        EXPECT_EQ(xmlString(again), "<a>xy<?xml-t ?></a>");
+    }
+}
+
 // A name has at most one colon: a second one is refused when first parsed.
 TEST_F(E4XSerialiserTest, ANameWithTwoColonsIsRefusedAtOnce)
 {

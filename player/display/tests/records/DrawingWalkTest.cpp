@@ -285,6 +285,30 @@ TEST_F(DrawingWalkTest, GpuBatchesCarryTheirStylesAndDropEmptyOnes)
     EXPECT_TRUE(empty->vectorDrawing()->buildGpuPaths(none).empty());
 }
 
+// A solid fill is three words, shorter than a line style: its colour must
+// be read from its own fields even when it ends the buffer exactly.
+TEST_F(DrawingWalkTest, ASolidFillEndingTheBufferGivesItsOwnColour)
+{
+    SObject* node = shapeNode(CharacterDefinition::kSprite);
+    VectorDrawing* d = drawingOf(node);
+    d->lineStyle(node, 1, 0x123456, false, 0, 0, 100);
+    // Four words, then 92 fills of three: the 280 words of the first array.
+    for (int i = 0; i < 91; ++i)
+        d->beginFill(node, 0xFF0000, false, 100);
+    d->beginFill(node, 0x00FF80, false, 50);
+    ASSERT_EQ(d->wordCapacity(), 280u);
+    const std::vector<DrawingCommand> commands = d->commands();
+    ASSERT_EQ(commands.back().raw() + commands.back().words(), commands.front().raw() + 280);
+    walk(node, nullptr);
+    ASSERT_NE(node->colors, nullptr);
+    // Alpha 50 % is stored as 12750 and read as 127, then premultiplied.
+    const ColorChannels last = colorOf(node->colors).channels;
+    EXPECT_EQ(last.red, 0);
+    EXPECT_EQ(last.green, (128 * 255) >> 8);
+    EXPECT_EQ(last.blue, (128 * 128) >> 8);
+    EXPECT_EQ(last.alpha, 127);
+}
+
 TEST_F(DrawingWalkTest, ReadingBackGivesFillsInLayerOrderWithTheirChains)
 {
     SObject* node = shapeNode(CharacterDefinition::kSprite);
