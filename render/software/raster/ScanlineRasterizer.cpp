@@ -1774,6 +1774,7 @@ void ScanlineRasterizer::scanRow()
     const bool recordedBefore = m_rowRecorded;
     m_rowRecorded = false;
     bool moved = false;
+    bool reordered = false;
     const int32_t y = m_currentRow;
     // Edges that started on this row, sorted apart, are linked in before
     // the first older edge not left of them (before it on equal x, as a
@@ -1809,6 +1810,7 @@ void ScanlineRasterizer::scanRow()
             // The commonest kinds, lines and the quadratics at scales above
             // 1, without the call.
             const int32_t was = current->x;
+            current->scannedX = was;
             if (current->kind == 4)
                 stepFloatLine(current, y);
             else if (current->kind == 2)
@@ -1818,16 +1820,13 @@ void ScanlineRasterizer::scanRow()
             else if (current->kind != 0)
                 stepActiveEdge(current, y);
             moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
-            moved = placeStepped(m_activeEdges, current, kept) || moved;
+            reordered = placeStepped(m_activeEdges, current, kept) || reordered;
         } else {
             retireActiveEdge(current);
-            moved = true;
+            reordered = true;
         }
     }
-    // The scan's own steps are not followed: watching them cost frames of
-    // many small shapes, whose sub-rows rarely repeat, a fifth of their
-    // scan. A move is followed from a repeated sub-row on.
-    m_edgesMoved = moved;
+    m_edgesMoved = moved || reordered;
     m_movesFollow = false;
     // What the outlines beside the clip paint depends on the row as well:
     // such a sub-row is not repeated.
@@ -1839,6 +1838,20 @@ void ScanlineRasterizer::scanRow()
     emptyStack();
     m_subRowRepeatable = !m_rowRecorded && !besideOutlines;
     m_rowRecorded = m_rowRecorded || recordedBefore;
+    // Watching the steps inside the loop cost frames of many small shapes,
+    // whose sub-rows rarely repeat, a fifth of their scan; a pass over the
+    // list afterwards, only where the next sub-row could follow the moves,
+    // costs them a store an edge.
+    if (m_subRowRepeatable && moved && !reordered)
+        m_movesFollow = followScannedMoves();
+}
+
+bool ScanlineRasterizer::followScannedMoves()
+{
+    StepWatch<std::vector<SubRowMove>> watch { m_subRowMoves, m_clip.xmin, m_clip.xmax, true };
+    for (const RActiveEdge* a = m_activeEdges; a && watch.follow; a = a->next)
+        watch.note(a->scannedX, a->x);
+    return watch.follow;
 }
 
 // A row left with its span to the clip's end unpainted: only a fill that

@@ -228,6 +228,9 @@ private:
     // edges on, without the crossings.
     bool subRowRepeats(int32_t y, bool edgesAdded) const;
     void repeatSubRow();
+    // The moves of the sub-row just scanned (its edges kept their order),
+    // when a repeat can follow every one of them.
+    bool followScannedMoves();
     // The repeated sub-rows' sums, added to the pixel row's.
     void addRepeatedSums();
     // Updates the colour stack for a's crossing at x.
