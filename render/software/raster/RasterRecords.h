@@ -38,8 +38,9 @@ struct alignas(64) RActiveEdge {
     // whole number of units away, as a scroll window's kept pixels were,
     // steps and rounds alike, where absolute floats lose different bits.
     int32_t originX, originY;
-    // x where the last scanned sub-row crossed the edge, before its step:
-    // from it the moves a repeat can follow are found after the scan.
+    // x where the last scanned sub-row crossed a curve, before its step:
+    // from it the moves a repeat can follow are found after the scan (a
+    // line's x there is found again from its row or its step).
     int32_t scannedX;
     float fx;
     int32_t stepsLeft;

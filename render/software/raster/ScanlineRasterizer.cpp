@@ -808,6 +808,19 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
 
 namespace {
 
+// A 16.16 line's step: its x before it is (px - dx) rounded again.
+[[gnu::always_inline]] inline void stepFixedLine(RActiveEdge* a)
+{
+    a->px += a->dx;
+    a->x = clampTo32((a->px + 0x8000) >> 16);
+}
+
+// A float-stepped line's x on row y, as its step to the row found it.
+[[gnu::always_inline]] inline int32_t floatLineX(const RActiveEdge* a, int32_t y)
+{
+    return clampTo32(a->originX + roundToNearest(a->fdx * float(int64_t(y) - a->originY)));
+}
+
 // A float-stepped line's x on row y + 1, from its start rather than the
 // last row's x.
 inline void stepFloatLine(RActiveEdge* a, int32_t y)
@@ -939,11 +952,9 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
     switch (a->kind) {
     case 0:
         return;
-    case 1: {
-        a->px += a->dx;
-        a->x = clampTo32((a->px + 0x8000) >> 16);
+    case 1:
+        stepFixedLine(a);
         return;
-    }
     case 4:
         stepFloatLine(a, y);
         return;
@@ -1808,17 +1819,24 @@ void ScanlineRasterizer::scanRow()
         }
         if (y + 1 < current->endRow) {
             // The commonest kinds, lines and the quadratics at scales above
-            // 1, without the call.
+            // 1, without the call. Only curves keep their x before the step:
+            // a line's is found again from the row or its step, and the
+            // store on every line cost frames of small shapes 1-2 %.
             const int32_t was = current->x;
-            current->scannedX = was;
-            if (current->kind == 4)
+            if (current->kind == 4) {
                 stepFloatLine(current, y);
-            else if (current->kind == 2)
+            } else if (current->kind == 1) {
+                stepFixedLine(current);
+            } else if (current->kind == 2) {
+                current->scannedX = was;
                 stepQuadratic(current, y);
-            else if (current->kind == 5)
+            } else if (current->kind == 5) {
+                current->scannedX = was;
                 stepFloatQuadratic(current, y);
-            else if (current->kind != 0)
+            } else if (current->kind != 0) {
+                current->scannedX = was;
                 stepActiveEdge(current, y);
+            }
             moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
             reordered = placeStepped(m_activeEdges, current, kept) || reordered;
         } else {
@@ -1839,18 +1857,33 @@ void ScanlineRasterizer::scanRow()
     m_subRowRepeatable = !m_rowRecorded && !besideOutlines;
     m_rowRecorded = m_rowRecorded || recordedBefore;
     // Watching the steps inside the loop cost frames of many small shapes,
-    // whose sub-rows rarely repeat, a fifth of their scan; a pass over the
-    // list afterwards, only where the next sub-row could follow the moves,
-    // costs them a store an edge.
-    if (m_subRowRepeatable && moved && !reordered)
+    // whose sub-rows rarely repeat, a fifth of their scan. The pass over
+    // the list afterwards is made only where the next sub-row could follow
+    // the moves: not where edges start on it, as on most sub-rows of such
+    // frames.
+    if (m_subRowRepeatable && moved && !reordered && !edgesStartBelow())
         m_movesFollow = followScannedMoves();
+}
+
+// Whether edges are filed to start on the next sub-row: it is then scanned
+// (those that turn out empty or hidden only lose a repeat).
+bool ScanlineRasterizer::edgesStartBelow() const
+{
+    const int64_t index = int64_t(m_currentRow) + 1 - m_clip.ymin;
+    return m_buckets && index >= 0 && index < m_rowCount && m_buckets[index];
 }
 
 bool ScanlineRasterizer::followScannedMoves()
 {
     StepWatch<std::vector<SubRowMove>> watch { m_subRowMoves, m_clip.xmin, m_clip.xmax, true };
-    for (const RActiveEdge* a = m_activeEdges; a && watch.follow; a = a->next)
-        watch.note(a->scannedX, a->x);
+    const int32_t y = m_currentRow;
+    for (const RActiveEdge* a = m_activeEdges; a && watch.follow; a = a->next) {
+        const int32_t was = a->kind == 4 ? floatLineX(a, y)
+            : a->kind == 1               ? clampTo32((a->px - a->dx + 0x8000) >> 16)
+            : a->kind == 0               ? a->x
+                                         : a->scannedX;
+        watch.note(was, a->x);
+    }
     return watch.follow;
 }
 

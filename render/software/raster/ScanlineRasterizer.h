@@ -231,6 +231,7 @@ private:
     // The moves of the sub-row just scanned (its edges kept their order),
     // when a repeat can follow every one of them.
     bool followScannedMoves();
+    bool edgesStartBelow() const;
     // The repeated sub-rows' sums, added to the pixel row's.
     void addRepeatedSums();
     // Updates the colour stack for a's crossing at x.
