@@ -1186,7 +1186,7 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     sums[pb + 1] += head;
     sums[pa] += tail - whole;
     sums[pa + 1] -= tail;
-    m_subRowSpans.push_back({ uint32_t(pb), uint32_t(pa), uint32_t(b & mask), uint32_t(a & mask), colour });
+    m_subRowSpans.push({ uint32_t(pb), uint32_t(pa), uint32_t(b & mask), uint32_t(a & mask), colour });
     return true;
 }
 
@@ -1673,7 +1673,7 @@ void ScanlineRasterizer::addRepeatedSums()
 
 void ScanlineRasterizer::moveSubRowSpans()
 {
-    std::vector<SpanSum>& spans = m_subRowSpans;
+    SpanList& spans = m_subRowSpans;
     const int32_t shift = m_sumShift;
     const int32_t mask = m_scale - 1;
     // A span's ends in sub-pixels.
@@ -1733,7 +1733,7 @@ void ScanlineRasterizer::moveSubRowSpans()
     // Edges that met leave a span of no samples, which a later lookup
     // would take for the colour beside them.
     if (emptied)
-        std::erase_if(spans, [&](const SpanSum& span) { return from(span) == to(span); });
+        spans.eraseIf([&](const SpanSum& span) { return from(span) == to(span); });
 }
 
 void ScanlineRasterizer::repeatSubRow()
