@@ -1676,12 +1676,15 @@ void ScanlineRasterizer::moveSubRowSpans()
     SpanList& spans = m_subRowSpans;
     const int32_t shift = m_sumShift;
     const int32_t mask = m_scale - 1;
+    // Kept apart from the record: the moves' writes could alias it, and it
+    // was read again on every span the walk passed.
+    const int32_t sumFirst = m_sumFirst;
     // A span's ends in sub-pixels.
-    const auto from = [this, shift](const SpanSum& span) {
-        return ((int32_t(span.first) + m_sumFirst) << shift) + int32_t(span.head);
+    const auto from = [sumFirst, shift](const SpanSum& span) {
+        return ((int32_t(span.first) + sumFirst) << shift) + int32_t(span.head);
     };
-    const auto to = [this, shift](const SpanSum& span) {
-        return ((int32_t(span.last) + m_sumFirst) << shift) + int32_t(span.tail);
+    const auto to = [sumFirst, shift](const SpanSum& span) {
+        return ((int32_t(span.last) + sumFirst) << shift) + int32_t(span.tail);
     };
     // The repeats still to be added are added later with the moved spans,
     // so their share of each move is taken off now; this sub-row's own
@@ -1719,13 +1722,13 @@ void ScanlineRasterizer::moveSubRowSpans()
     for (const SubRowMove& move : m_subRowMoves) {
         if (move.ending >= 0) {
             SpanSum& span = spans[size_t(move.ending)];
-            span.last = uint32_t((move.x1 >> shift) - m_sumFirst);
+            span.last = uint32_t((move.x1 >> shift) - sumFirst);
             span.tail = uint32_t(move.x1 & mask);
             emptied = emptied || from(span) == move.x1;
         }
         if (move.starting >= 0) {
             SpanSum& span = spans[size_t(move.starting)];
-            span.first = uint32_t((move.x1 >> shift) - m_sumFirst);
+            span.first = uint32_t((move.x1 >> shift) - sumFirst);
             span.head = uint32_t(move.x1 & mask);
             emptied = emptied || to(span) == move.x1;
         }
@@ -1754,6 +1757,8 @@ void ScanlineRasterizer::repeatSubRow()
             const int32_t was = current->x;
             if (current->kind == 4)
                 stepFloatLine(current, y);
+            else if (current->kind == 1)
+                stepFixedLine(current);
             else if (current->kind != 0)
                 stepActiveEdge(current, y);
             watch.note(was, current->x);
