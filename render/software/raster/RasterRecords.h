@@ -38,8 +38,12 @@ struct alignas(64) RActiveEdge {
     // whole number of units away, as a scroll window's kept pixels were,
     // steps and rounds alike, where absolute floats lose different bits.
     int32_t originX, originY;
-    int32_t stepsLeft;
+    // x where the last scanned sub-row crossed a curve, before its step:
+    // from it the moves a repeat can follow are found after the scan (a
+    // line's x there is found again from its row or its step).
+    int32_t scannedX;
     float fx;
+    int32_t stepsLeft;
     // 16.16 positions and differences (64-bit: any int32 coordinate).
     int64_t px, py, prevX, prevY, dx, dy, ddx, ddy;
     float fy, fdy, fddx, fddy, fprevX, fprevY;

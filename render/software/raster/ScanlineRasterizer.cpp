@@ -808,6 +808,19 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
 
 namespace {
 
+// A 16.16 line's step: its x before it is (px - dx) rounded again.
+[[gnu::always_inline]] inline void stepFixedLine(RActiveEdge* a)
+{
+    a->px += a->dx;
+    a->x = clampTo32((a->px + 0x8000) >> 16);
+}
+
+// A float-stepped line's x on row y, as its step to the row found it.
+[[gnu::always_inline]] inline int32_t floatLineX(const RActiveEdge* a, int32_t y)
+{
+    return clampTo32(a->originX + roundToNearest(a->fdx * float(int64_t(y) - a->originY)));
+}
+
 // A float-stepped line's x on row y + 1, from its start rather than the
 // last row's x.
 inline void stepFloatLine(RActiveEdge* a, int32_t y)
@@ -939,11 +952,9 @@ void ScanlineRasterizer::stepActiveEdge(RActiveEdge* a, int32_t y)
     switch (a->kind) {
     case 0:
         return;
-    case 1: {
-        a->px += a->dx;
-        a->x = clampTo32((a->px + 0x8000) >> 16);
+    case 1:
+        stepFixedLine(a);
         return;
-    }
     case 4:
         stepFloatLine(a, y);
         return;
@@ -1175,7 +1186,7 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
     sums[pb + 1] += head;
     sums[pa] += tail - whole;
     sums[pa + 1] -= tail;
-    m_subRowSpans.push_back({ uint32_t(pb), uint32_t(pa), uint32_t(b & mask), uint32_t(a & mask), colour });
+    m_subRowSpans.push({ uint32_t(pb), uint32_t(pa), uint32_t(b & mask), uint32_t(a & mask), colour });
     return true;
 }
 
@@ -1662,15 +1673,18 @@ void ScanlineRasterizer::addRepeatedSums()
 
 void ScanlineRasterizer::moveSubRowSpans()
 {
-    std::vector<SpanSum>& spans = m_subRowSpans;
+    SpanList& spans = m_subRowSpans;
     const int32_t shift = m_sumShift;
     const int32_t mask = m_scale - 1;
+    // Kept apart from the record: the moves' writes could alias it, and it
+    // was read again on every span the walk passed.
+    const int32_t sumFirst = m_sumFirst;
     // A span's ends in sub-pixels.
-    const auto from = [this, shift](const SpanSum& span) {
-        return ((int32_t(span.first) + m_sumFirst) << shift) + int32_t(span.head);
+    const auto from = [sumFirst, shift](const SpanSum& span) {
+        return ((int32_t(span.first) + sumFirst) << shift) + int32_t(span.head);
     };
-    const auto to = [this, shift](const SpanSum& span) {
-        return ((int32_t(span.last) + m_sumFirst) << shift) + int32_t(span.tail);
+    const auto to = [sumFirst, shift](const SpanSum& span) {
+        return ((int32_t(span.last) + sumFirst) << shift) + int32_t(span.tail);
     };
     // The repeats still to be added are added later with the moved spans,
     // so their share of each move is taken off now; this sub-row's own
@@ -1708,13 +1722,13 @@ void ScanlineRasterizer::moveSubRowSpans()
     for (const SubRowMove& move : m_subRowMoves) {
         if (move.ending >= 0) {
             SpanSum& span = spans[size_t(move.ending)];
-            span.last = uint32_t((move.x1 >> shift) - m_sumFirst);
+            span.last = uint32_t((move.x1 >> shift) - sumFirst);
             span.tail = uint32_t(move.x1 & mask);
             emptied = emptied || from(span) == move.x1;
         }
         if (move.starting >= 0) {
             SpanSum& span = spans[size_t(move.starting)];
-            span.first = uint32_t((move.x1 >> shift) - m_sumFirst);
+            span.first = uint32_t((move.x1 >> shift) - sumFirst);
             span.head = uint32_t(move.x1 & mask);
             emptied = emptied || to(span) == move.x1;
         }
@@ -1722,7 +1736,7 @@ void ScanlineRasterizer::moveSubRowSpans()
     // Edges that met leave a span of no samples, which a later lookup
     // would take for the colour beside them.
     if (emptied)
-        std::erase_if(spans, [&](const SpanSum& span) { return from(span) == to(span); });
+        spans.eraseIf([&](const SpanSum& span) { return from(span) == to(span); });
 }
 
 void ScanlineRasterizer::repeatSubRow()
@@ -1743,6 +1757,8 @@ void ScanlineRasterizer::repeatSubRow()
             const int32_t was = current->x;
             if (current->kind == 4)
                 stepFloatLine(current, y);
+            else if (current->kind == 1)
+                stepFixedLine(current);
             else if (current->kind != 0)
                 stepActiveEdge(current, y);
             watch.note(was, current->x);
@@ -1774,6 +1790,7 @@ void ScanlineRasterizer::scanRow()
     const bool recordedBefore = m_rowRecorded;
     m_rowRecorded = false;
     bool moved = false;
+    bool reordered = false;
     const int32_t y = m_currentRow;
     // Edges that started on this row, sorted apart, are linked in before
     // the first older edge not left of them (before it on equal x, as a
@@ -1807,27 +1824,32 @@ void ScanlineRasterizer::scanRow()
         }
         if (y + 1 < current->endRow) {
             // The commonest kinds, lines and the quadratics at scales above
-            // 1, without the call.
+            // 1, without the call. Only curves keep their x before the step:
+            // a line's is found again from the row or its step, and the
+            // store on every line cost frames of small shapes 1-2 %.
             const int32_t was = current->x;
-            if (current->kind == 4)
+            if (current->kind == 4) {
                 stepFloatLine(current, y);
-            else if (current->kind == 2)
+            } else if (current->kind == 1) {
+                stepFixedLine(current);
+            } else if (current->kind == 2) {
+                current->scannedX = was;
                 stepQuadratic(current, y);
-            else if (current->kind == 5)
+            } else if (current->kind == 5) {
+                current->scannedX = was;
                 stepFloatQuadratic(current, y);
-            else if (current->kind != 0)
+            } else if (current->kind != 0) {
+                current->scannedX = was;
                 stepActiveEdge(current, y);
+            }
             moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
-            moved = placeStepped(m_activeEdges, current, kept) || moved;
+            reordered = placeStepped(m_activeEdges, current, kept) || reordered;
         } else {
             retireActiveEdge(current);
-            moved = true;
+            reordered = true;
         }
     }
-    // The scan's own steps are not followed: watching them cost frames of
-    // many small shapes, whose sub-rows rarely repeat, a fifth of their
-    // scan. A move is followed from a repeated sub-row on.
-    m_edgesMoved = moved;
+    m_edgesMoved = moved || reordered;
     m_movesFollow = false;
     // What the outlines beside the clip paint depends on the row as well:
     // such a sub-row is not repeated.
@@ -1839,6 +1861,35 @@ void ScanlineRasterizer::scanRow()
     emptyStack();
     m_subRowRepeatable = !m_rowRecorded && !besideOutlines;
     m_rowRecorded = m_rowRecorded || recordedBefore;
+    // Watching the steps inside the loop cost frames of many small shapes,
+    // whose sub-rows rarely repeat, a fifth of their scan. The pass over
+    // the list afterwards is made only where the next sub-row could follow
+    // the moves: not where edges start on it, as on most sub-rows of such
+    // frames.
+    if (m_subRowRepeatable && moved && !reordered && !edgesStartBelow())
+        m_movesFollow = followScannedMoves();
+}
+
+// Whether edges are filed to start on the next sub-row: it is then scanned
+// (those that turn out empty or hidden only lose a repeat).
+bool ScanlineRasterizer::edgesStartBelow() const
+{
+    const int64_t index = int64_t(m_currentRow) + 1 - m_clip.ymin;
+    return m_buckets && index >= 0 && index < m_rowCount && m_buckets[index];
+}
+
+bool ScanlineRasterizer::followScannedMoves()
+{
+    StepWatch<std::vector<SubRowMove>> watch { m_subRowMoves, m_clip.xmin, m_clip.xmax, true };
+    const int32_t y = m_currentRow;
+    for (const RActiveEdge* a = m_activeEdges; a && watch.follow; a = a->next) {
+        const int32_t was = a->kind == 4 ? floatLineX(a, y)
+            : a->kind == 1               ? clampTo32((a->px - a->dx + 0x8000) >> 16)
+            : a->kind == 0               ? a->x
+                                         : a->scannedX;
+        watch.note(was, a->x);
+    }
+    return watch.follow;
 }
 
 // A row left with its span to the clip's end unpainted: only a fill that

@@ -26,6 +26,7 @@
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/REdge.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -228,6 +229,10 @@ private:
     // edges on, without the crossings.
     bool subRowRepeats(int32_t y, bool edgesAdded) const;
     void repeatSubRow();
+    // The moves of the sub-row just scanned (its edges kept their order),
+    // when a repeat can follow every one of them.
+    bool followScannedMoves();
+    bool edgesStartBelow() const;
     // The repeated sub-rows' sums, added to the pixel row's.
     void addRepeatedSums();
     // Updates the colour stack for a's crossing at x.
@@ -290,6 +295,36 @@ private:
         uint32_t head, tail;
         uint64_t colour;
     };
+    // A sub-row's spans in a store grown out of line: the scan's append is
+    // a store and a count, where the vector's own append was left a call
+    // in the scan's loop.
+    class SpanList {
+    public:
+        [[gnu::always_inline]] void push(const SpanSum& span)
+        {
+            if (m_count == m_store.size()) [[unlikely]]
+                grow();
+            m_store[m_count++] = span;
+        }
+        void clear() { m_count = 0; }
+        bool empty() const { return m_count == 0; }
+        size_t size() const { return m_count; }
+        SpanSum& operator[](size_t i) { return m_store[i]; }
+        const SpanSum& front() const { return m_store[0]; }
+        const SpanSum& back() const { return m_store[m_count - 1]; }
+        const SpanSum* begin() const { return m_store.data(); }
+        const SpanSum* end() const { return m_store.data() + m_count; }
+        template <typename Drop> void eraseIf(Drop drop)
+        {
+            SpanSum* const first = m_store.data();
+            m_count = size_t(std::remove_if(first, first + m_count, drop) - first);
+        }
+
+    private:
+        [[gnu::noinline]] void grow() { m_store.resize(std::max<size_t>(64, 2 * m_store.size())); }
+        std::vector<SpanSum> m_store;
+        size_t m_count = 0;
+    };
     // Adds colour times the samples of [from, to), inside the clip, to the
     // pixel row's sums.
     inline void addSampleSums(int32_t from, int32_t to, uint64_t colour);
@@ -348,7 +383,7 @@ private:
     // its edges. Repeatable only when that sub-row recorded no run and the
     // list was not changed since (m_edgesMoved: an edge's x changed where
     // it paints otherwise, an edge left or moved in order).
-    std::vector<SpanSum> m_subRowSpans;
+    SpanList m_subRowSpans;
     uint32_t m_subRowRepeats = 0;
     bool m_subRowRepeatable = false;
     bool m_edgesMoved = true;

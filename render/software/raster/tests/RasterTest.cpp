@@ -716,6 +716,93 @@ TEST(RasterCoverage, SubRowsWhoseEdgesMoveInOrderPaintAsTheRunsResolve)
     }
 }
 
+// Squares turned inside a rectangle mask, as a hole's swirl turns: every
+// side moves on every sub-row, so the moves a repeat follows come from the
+// sub-row scanned before it, where they start at a vertex, meet the mask's
+// sides and its rim, and pass a smaller square turned with the larger. The
+// mask's clip fill and the masked fills outside it cross too. Painted with
+// every opaque fill a one-stop gradient nothing is summed or repeated, so
+// the bytes must be the same, at each angle and scale, clipped or not.
+TEST(RasterCoverage, TurnedSquaresInARectangleMaskPaintAsTheRunsResolve)
+{
+    constexpr int32_t kWidth = 40, kHeight = 34;
+    for (const double degrees : { 3.0, 17.0, 45.0, 71.0, 88.5 }) {
+        for (const int32_t n : { 2, 4, 8 }) {
+            for (const bool clipped : { false, true }) {
+                SCOPED_TRACE(
+                    testing::Message() << degrees << " degrees, scale " << n << (clipped ? ", clipped" : ""));
+                auto paint = [&](bool gradients) {
+                    Canvas canvas(kWidth, kHeight, n);
+                    const SRECT clip { 7, 33, 3, 29 };
+                    canvas.raster.attach(&canvas.surface, clipped ? &clip : nullptr, n);
+                    canvas.raster.reset();
+                    RColor mask;
+                    mask.setType(RColor::kClip);
+                    mask.layerOrder = 5; // above the hole's outline, below what it masks
+                    mask.buildCache(&canvas.raster);
+                    std::vector<std::unique_ptr<RColor>> fills;
+                    std::deque<EdgeBuilder> edges;
+                    auto add = [&](std::vector<SPOINT> points, uint32_t argb, uintptr_t chain) {
+                        if (gradients && argb >> 24 == 0xFF) {
+                            GradientRampKey stop;
+                            stop.count = 1;
+                            stop.ratios[0] = 0;
+                            stop.colours[0] = argb;
+                            fills.push_back(std::make_unique<RColor>());
+                            fills.back()->setGradient(nullptr, true, 0, 0, MATRIX::identity(), stop);
+                            fills.back()->layerOrder = uint16_t(2 * fills.size());
+                        } else {
+                            fills.push_back(solidFill(argb, uint16_t(2 * fills.size() + 2)));
+                        }
+                        fills.back()->buildCache(&canvas.raster);
+                        EdgeBuilder& shape = edges.emplace_back();
+                        shape.polygon(points, fills.back().get(), 2);
+                        canvas.raster.addShape(shape.list(), fills.back().get(), chain, nullptr);
+                    };
+                    const auto box = [](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+                        return std::vector<SPOINT> { { x0, y0 }, { x1, y0 }, { x1, y1 }, { x0, y1 } };
+                    };
+                    const int32_t cx = 20 * n + 1, cy = 17 * n + 2;
+                    add(box(0, 0, kWidth * n, kHeight * n), 0xFF405060u, 0);
+                    // The hole's outline, then the mask: a rectangle and the
+                    // rim around it a sub-pixel wider, one clip fill.
+                    add(box(cx - 13 * n, cy - 13 * n, cx + 13 * n, cy + 13 * n), 0xFF202020u, 0);
+                    EdgeBuilder& rectangle = edges.emplace_back();
+                    rectangle.polygon(box(cx - 11 * n, cy - 11 * n, cx + 11 * n, cy + 11 * n), &mask, 2);
+                    canvas.raster.addShape(rectangle.list(), &mask, 0, nullptr);
+                    EdgeBuilder& rim = edges.emplace_back();
+                    rim.polygon(
+                        box(cx - 11 * n - 1, cy - 11 * n - 1, cx + 11 * n + 1, cy + 11 * n + 1), &mask, 2);
+                    canvas.raster.addShape(rim.list(), &mask, 0, nullptr);
+                    const uintptr_t masked = reinterpret_cast<uintptr_t>(&mask);
+                    // A square turned about the mask's middle, a smaller one
+                    // off its middle turned with it, and a translucent one.
+                    const double turn = degrees * 3.14159265358979 / 180;
+                    const auto turned = [&](double x0, double y0, double side) {
+                        std::vector<SPOINT> points;
+                        for (const auto& [u, v] : { std::pair { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }) {
+                            const double x = x0 + u * side, y = y0 + v * side;
+                            points.push_back(
+                                { cx + int32_t(std::lround(x * std::cos(turn) - y * std::sin(turn))),
+                                    cy + int32_t(std::lround(x * std::sin(turn) + y * std::cos(turn))) });
+                        }
+                        return points;
+                    };
+                    add(turned(-14.0 * n, -14.0 * n, 28.0 * n), 0xFF6040A0u, masked);
+                    add(turned(2.0 * n, -9.0 * n, 7.0 * n), 0xFFE0C040u, masked);
+                    add(turned(-9.0 * n, 1.0 * n, 9.0 * n), 0x8030A050u, masked);
+                    canvas.raster.paint();
+                    return canvas.bytes();
+                };
+                const std::vector<uint8_t> runs = paint(true);
+                const std::vector<uint8_t> summed = paint(false);
+                ASSERT_EQ(summed.size(), runs.size());
+                EXPECT_EQ(bytesDiffering(summed, runs), 0u);
+            }
+        }
+    }
+}
+
 // A frame painted whole carries from row to row what one row's scan leaves:
 // the edges in order as they stepped, and each fill's place on the colour
 // stack where the next row's push starts. Painted one pixel row at a time
