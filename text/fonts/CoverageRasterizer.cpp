@@ -302,8 +302,8 @@ namespace {
 
 // Two divisions a piece bound the filing by the divider's throughput.
 // Doubles divide faster, and while the dividend is an integer below 2^53
-// the quotient truncates to the integer one: its rounding error is less
-// than its distance from any integer it is not.
+// the quotient truncates to the integer one: rounded to nearest, its error
+// is less than its distance from any integer it is not.
 template <bool Doubles> [[gnu::always_inline]] inline int64_t truncatedQuotient(int64_t a, int64_t b)
 {
     if constexpr (Doubles)
@@ -380,8 +380,8 @@ bool bucketPieces(CoverageRasterizer* r, uint32_t* busiest)
     for (uint32_t i = 0; i < count; ++i) {
         const RasterEdge& e = edges[i];
         const int64_t dx = int64_t(e.x1) - e.x0, dy = int64_t(e.y1) - e.y0;
-        // Every dividend of a short edge is below 2^53, where a quotient of
-        // doubles truncates to the integer one.
+        // A short edge keeps every dividend below 2^53: |dx| (y - y0) under
+        // 2^26 times 2^27, and a piece's dx << 24 under 2^51.
         if (dx > -(int64_t(1) << 26) && dx < int64_t(1) << 26 && dy < int64_t(1) << 27)
             cutEdge<true>(e, r->yMin, pieces, start);
         else
