@@ -156,12 +156,6 @@ void recordCubic(OutlineSink* sink, const OutlineSegment* segment)
     flattenInto(sink, *segment);
 }
 
-// x of the edge at a height strictly inside it, truncated towards zero.
-int32_t edgeXAt(const RasterEdge& e, int32_t y)
-{
-    return int32_t(e.x0 + (int64_t(e.x1) - e.x0) * (int64_t(y) - e.y0) / (int64_t(e.y1) - e.y0));
-}
-
 // Boxes wider than this mark the blocks of columns their lines touch.
 constexpr int32_t kWideColumns = 512;
 constexpr int32_t kBlockShift = 6; // 64 columns a block
@@ -306,6 +300,47 @@ uint64_t rasterizerBufferSize(CoverageRasterizer* r)
 
 namespace {
 
+// Two divisions a piece bound the filing by the divider's throughput.
+// Doubles divide faster, and while the dividend is an integer below 2^53
+// the quotient truncates to the integer one: rounded to nearest, its error
+// is less than its distance from any integer it is not.
+template <bool Doubles> [[gnu::always_inline]] inline int64_t truncatedQuotient(int64_t a, int64_t b)
+{
+    if constexpr (Doubles)
+        return int64_t(double(a) / double(b));
+    else
+        return a / b;
+}
+
+// Files the pieces of one edge, walked upwards from the x where the one
+// below ended.
+template <bool Doubles>
+[[gnu::always_inline]] inline void cutEdge(
+    const RasterEdge& e, int32_t yMin, RowPiece* pieces, uint32_t* start)
+{
+    const int32_t first = floorPixel(e.y0) - yMin;
+    const int32_t last = ceilPixel(e.y1) - yMin;
+    const int64_t edgeDx = int64_t(e.x1) - e.x0, edgeDy = int64_t(e.y1) - e.y0;
+    int32_t xb = e.x0;
+    for (int32_t row = first; row < last; ++row) {
+        const int32_t rowBottom = (row + yMin) * 65536, rowTop = rowBottom + 65536;
+        RowPiece p;
+        p.yb = e.y0 > rowBottom ? e.y0 : rowBottom;
+        p.yt = e.y1 < rowTop ? e.y1 : rowTop;
+        p.xb = xb;
+        // The edge's x at the piece's top, truncated towards zero.
+        const int32_t xt
+            = int32_t(e.x0 + truncatedQuotient<Doubles>(edgeDx * (int64_t(p.yt) - e.y0), edgeDy));
+        xb = xt;
+        p.winding = e.winding;
+        const int64_t dx = int64_t(xt) - p.xb;
+        const int32_t dy = p.yt - p.yb;
+        p.slope = truncatedQuotient<Doubles>(dx * (int64_t(1) << 24), dy);
+        p.slabBottom = p.slabTop = p.xb;
+        pieces[start[row]++] = p;
+    }
+}
+
 // Cuts every edge into the pieces of the rows it crosses and files them by
 // row. An edge is walked upwards, so each piece starts at the x where the
 // one below it ended. A piece's top x and slope are divided out even where
@@ -344,24 +379,13 @@ bool bucketPieces(CoverageRasterizer* r, uint32_t* busiest)
     RowPiece* pieces = fontArrayItems<RowPiece>(&r->rowPieces);
     for (uint32_t i = 0; i < count; ++i) {
         const RasterEdge& e = edges[i];
-        const int32_t first = floorPixel(e.y0) - r->yMin;
-        const int32_t last = ceilPixel(e.y1) - r->yMin;
-        int32_t xb = e.x0;
-        for (int32_t row = first; row < last; ++row) {
-            const int32_t rowBottom = (row + r->yMin) * 65536, rowTop = rowBottom + 65536;
-            RowPiece p;
-            p.yb = e.y0 > rowBottom ? e.y0 : rowBottom;
-            p.yt = e.y1 < rowTop ? e.y1 : rowTop;
-            p.xb = xb;
-            const int32_t xt = edgeXAt(e, p.yt);
-            xb = xt;
-            p.winding = e.winding;
-            const int64_t dx = int64_t(xt) - p.xb;
-            const int32_t dy = p.yt - p.yb;
-            p.slope = dx * (int64_t(1) << 24) / dy;
-            p.slabBottom = p.slabTop = p.xb;
-            pieces[start[row]++] = p;
-        }
+        const int64_t dx = int64_t(e.x1) - e.x0, dy = int64_t(e.y1) - e.y0;
+        // A short edge keeps every dividend below 2^53: |dx| (y - y0) under
+        // 2^26 times 2^27, and a piece's dx << 24 under 2^51.
+        if (dx > -(int64_t(1) << 26) && dx < int64_t(1) << 26 && dy < int64_t(1) << 27)
+            cutEdge<true>(e, r->yMin, pieces, start);
+        else
+            cutEdge<false>(e, r->yMin, pieces, start);
     }
     for (uint32_t row = rows; row > 0; --row)
         start[row] = start[row - 1];
