@@ -520,8 +520,17 @@ void radialFetchPixel(RColor* fill, int32_t x)
 {
     const GradientData& g = *static_cast<const GradientData*>(fill->kindData);
     const Position p = samplePosition(g.sampling, x, fill->raster ? fill->raster->rowIndex() : 0);
-    const int64_t index = vectorLength(int32_t(clampToInt32(p.x)), int32_t(clampToInt32(p.y))) >> 14;
-    fill->colour = widenWord(g.ramp[spreadIndex64(index, g.spread())]);
+    // The length is never below the longer axis (its factor is at least
+    // one), so 257 ramp units along either axis is past the pad's last
+    // entry without the length (a radial fill is padded; other spreads are
+    // focal ones).
+    const int32_t x32 = int32_t(clampToInt32(p.x)), y32 = int32_t(clampToInt32(p.y));
+    constexpr int64_t kPastTheRamp = int64_t(kEntries) << 14;
+    if (std::abs(int64_t(x32)) >= kPastTheRamp || std::abs(int64_t(y32)) >= kPastTheRamp) {
+        fill->colour = widenWord(g.ramp[kEntries - 1]);
+        return;
+    }
+    fill->colour = widenWord(g.ramp[spreadIndex64(vectorLength(x32, y32) >> 14, 0)]);
 }
 
 } // namespace

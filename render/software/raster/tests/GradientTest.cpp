@@ -271,7 +271,8 @@ TEST(GradientFill, CompositedSpansShowThePaintedEntries)
 // wherever it starts and wherever its positions leave 32 bits, shows the
 // entries a pixel-by-pixel walk from its first position gives: painted
 // onto a row (one walk for the whole span) and composited over a colour
-// (a walk from each chunk's own position).
+// (a walk from each chunk's own position); a shape-edge pixel shows the
+// entry of its own position.
 TEST(GradientFill, SpansShowTheEntriesOfAWalkFromTheirFirstPixel)
 {
     struct Case {
@@ -294,6 +295,7 @@ TEST(GradientFill, SpansShowTheEntriesOfAWalkFromTheirFirstPixel)
         { "radial tilted", false, 0, { 3 << 20, 1 << 19, -(1 << 19), 3 << 20, -(30 << 22), -(4 << 22) } },
         { "radial down the row only", false, 0, { 100, 1 << 20, 0, 1 << 20, 0, -(5 << 22) } },
         { "radial past the clamp", false, 0, { 1 << 22, 0, 0, 1 << 22, -(200 << 14), -(180 << 14) } },
+        { "radial across the pad's end", false, 0, { 1 << 22, 0, 0, 1 << 22, -(300 << 14), -(2 << 14) } },
         { "radial past 2^31", false, 0, { 1 << 24, 1 << 23, 0, 1 << 24, 0x7FC00000, 0x7FE00000 } },
     };
     // Translucent, one colour an entry, so composited spans take the
@@ -349,6 +351,23 @@ TEST(GradientFill, SpansShowTheEntriesOfAWalkFromTheirFirstPixel)
                             ADD_FAILURE() << (composited ? "composited" : "painted") << " pixel " << i
                                           << std::hex << ": " << got << " for " << expected;
                     }
+                }
+                // A shape-edge pixel takes its own position, and a radial
+                // one the approximate length the edges take.
+                for (int32_t i = 0; i < n; ++i) {
+                    const int64_t sx = int64_t(x0 + i) << 8, sy = int64_t(y) << 8;
+                    const int64_t px = ((int64_t(c.m.a) * sx + int64_t(c.m.c) * sy) >> 16) + c.m.tx;
+                    const int64_t py = ((int64_t(c.m.b) * sx + int64_t(c.m.d) * sy) >> 16) + c.m.ty;
+                    int32_t entry = entryAt(c, px, py);
+                    if (!c.linear)
+                        entry = std::min(vectorLength(int32_t(std::clamp<int64_t>(px, INT32_MIN, INT32_MAX)),
+                                             int32_t(std::clamp<int64_t>(py, INT32_MIN, INT32_MAX)))
+                                >> 14,
+                            256);
+                    fill.fetchPixel(&fill, x0 + i);
+                    if (packPixel(fill.colour) != ramp[entry] && ++wrong <= 3)
+                        ADD_FAILURE() << "edge pixel " << i << std::hex << ": " << packPixel(fill.colour)
+                                      << " for " << ramp[entry];
                 }
                 EXPECT_EQ(wrong, 0);
                 fill.freeCache();
