@@ -323,6 +323,34 @@ template <uint8_t spread> void linearIndicesWide(int64_t px, int64_t dx, int32_t
     }
 }
 
+// The same lanes read into the ramp as they are taken, in one pass.
+template <uint8_t spread, typename Look, typename Out>
+void linearEntriesWide(const Look& look, int64_t px, int64_t dx, int32_t count, Out* out)
+{
+    __m128i x = laneStarts(px, dx);
+    const __m128i step = _mm_set1_epi32(int32_t(dx * 4));
+    int32_t i = 0;
+    for (; i + kIndexLanes <= count; i += kIndexLanes) {
+        const __m128i second = _mm_add_epi32(x, step);
+        const __m128i entries = linearLanes<spread>(x, second);
+        look.put(out[i], _mm_extract_epi16(entries, 0));
+        look.put(out[i + 1], _mm_extract_epi16(entries, 1));
+        look.put(out[i + 2], _mm_extract_epi16(entries, 2));
+        look.put(out[i + 3], _mm_extract_epi16(entries, 3));
+        look.put(out[i + 4], _mm_extract_epi16(entries, 4));
+        look.put(out[i + 5], _mm_extract_epi16(entries, 5));
+        look.put(out[i + 6], _mm_extract_epi16(entries, 6));
+        look.put(out[i + 7], _mm_extract_epi16(entries, 7));
+        x = _mm_add_epi32(second, step);
+    }
+    if (i < count) {
+        uint16_t last[kIndexLanes];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), linearLanes<spread>(x, _mm_add_epi32(x, step)));
+        for (int32_t k = 0; i < count; ++i, ++k)
+            look.put(out[i], last[k]);
+    }
+}
+
 // The radial entries of four positions' lanes in floats: the whole parts
 // after the shift are exact there (below 2^17), and clamping each to 256
 // instead of 65536 changes no sum's clamp to 65535 (either reaches 65536);
@@ -410,10 +438,23 @@ void fetchEntries(const GradientData& g, const Look& look, int32_t x0, int32_t y
             look.put(out[i], entry);
         return;
     }
-    // A span longer than a chunk steps on from its first position, as one
-    // loop over it would.
     Position p = samplePosition(g.sampling, x0, y);
     const int64_t dx = g.sampling.a >> 8, dy = g.sampling.b >> 8;
+#if defined(__SSE2__)
+    if (g.code == GradientData::kLinear && lanesFit(p.x, dx, count)) {
+        // A linear entry is a shift and a bound: read into the ramp as the
+        // lanes are taken, with no pass of indices between.
+        if (g.spread() == 1)
+            linearEntriesWide<1>(look, p.x, dx, count, out);
+        else if (g.spread() == 2)
+            linearEntriesWide<2>(look, p.x, dx, count, out);
+        else
+            linearEntriesWide<0>(look, p.x, dx, count, out);
+        return;
+    }
+#endif
+    // A span longer than a chunk steps on from its first position, as one
+    // loop over it would.
     uint16_t entries[kSpanChunk + kIndexLanes];
     for (int32_t at = 0; at < count; at += kSpanChunk) {
         const int32_t n = std::min(count - at, kSpanChunk);

@@ -298,11 +298,13 @@ TEST(GradientFill, SpansShowTheEntriesOfAWalkFromTheirFirstPixel)
         { "radial across the pad's end", false, 0, { 1 << 22, 0, 0, 1 << 22, -(300 << 14), -(2 << 14) } },
         { "radial past 2^31", false, 0, { 1 << 24, 1 << 23, 0, 1 << 24, 0x7FC00000, 0x7FE00000 } },
     };
-    // Translucent, one colour an entry, so composited spans take the
-    // source-over of the ramp's words and every entry is told apart.
-    const GradientRampKey key = stops({ { 0, 0x80000000 }, { 255, 0xC0FF00FF } });
-    uint32_t ramp[GradRampHashTable::kRampEntries];
-    buildGradientRamp(key, ramp);
+    // One colour an entry, so every entry is told apart; translucent
+    // spans composite the source-over of the ramp's words, opaque ones
+    // take them as they are.
+    const GradientRampKey kKeys[] = {
+        stops({ { 0, 0x80000000 }, { 255, 0xC0FF00FF } }),
+        stops({ { 0, 0xFF000000 }, { 255, 0xFFFF00FF } }),
+    };
     const IPixel under = unpackPixel(0xFF336699);
     auto entryAt = [](const Case& c, int64_t px, int64_t py) -> int32_t {
         if (c.linear) {
@@ -320,57 +322,63 @@ TEST(GradientFill, SpansShowTheEntriesOfAWalkFromTheirFirstPixel)
     };
     const int32_t w = 320, y = 5;
     for (const Case& c : kCases) {
-        for (const int32_t x0 : { 0, 3 }) {
-            for (const int32_t n : { 1, 7, 8, 9, 17, 300 }) {
-                SCOPED_TRACE(testing::Message() << c.name << " from " << x0 << ", " << n << " pixels");
-                GradientCanvas target(w, y + 1, 1);
-                RColor fill;
-                fill.setGradient(nullptr, c.linear, uint8_t(c.spread << 2), 0, MATRIX::identity(), key);
-                fill.gradientData()->sampling = c.m;
-                fill.buildCache(&target.canvas.raster);
-                target.canvas.raster.setRow(y);
-                fill.paintSpan(&fill, x0, x0 + n, false);
-                std::vector<IPixel> span(size_t(n), under);
-                fill.compositeSpan(&fill, x0, x0 + n, span.data());
-                const int64_t dx = c.m.a >> 8, dy = c.m.b >> 8;
-                int32_t wrong = 0;
-                for (const bool composited : { false, true }) {
-                    int64_t px = 0, py = 0;
-                    for (int32_t i = 0; i < n; ++i, px += dx, py += dy) {
-                        if (i == 0 || (composited && i % kSpanChunk == 0)) {
-                            const int64_t sx = int64_t(x0 + i) << 8, sy = int64_t(y) << 8;
-                            px = ((int64_t(c.m.a) * sx + int64_t(c.m.c) * sy) >> 16) + c.m.tx;
-                            py = ((int64_t(c.m.b) * sx + int64_t(c.m.d) * sy) >> 16) + c.m.ty;
+        for (const GradientRampKey& key : kKeys) {
+            uint32_t ramp[GradRampHashTable::kRampEntries];
+            buildGradientRamp(key, ramp);
+            for (const int32_t x0 : { 0, 3 }) {
+                for (const int32_t n : { 1, 7, 8, 9, 17, 300 }) {
+                    SCOPED_TRACE(testing::Message() << c.name << (ramp[0] >> 24 == 255 ? " opaque" : "")
+                                                    << " from " << x0 << ", " << n << " pixels");
+                    GradientCanvas target(w, y + 1, 1);
+                    RColor fill;
+                    fill.setGradient(nullptr, c.linear, uint8_t(c.spread << 2), 0, MATRIX::identity(), key);
+                    fill.gradientData()->sampling = c.m;
+                    fill.buildCache(&target.canvas.raster);
+                    target.canvas.raster.setRow(y);
+                    fill.paintSpan(&fill, x0, x0 + n, false);
+                    std::vector<IPixel> span(size_t(n), under);
+                    fill.compositeSpan(&fill, x0, x0 + n, span.data());
+                    const int64_t dx = c.m.a >> 8, dy = c.m.b >> 8;
+                    int32_t wrong = 0;
+                    for (const bool composited : { false, true }) {
+                        int64_t px = 0, py = 0;
+                        for (int32_t i = 0; i < n; ++i, px += dx, py += dy) {
+                            if (i == 0 || (composited && i % kSpanChunk == 0)) {
+                                const int64_t sx = int64_t(x0 + i) << 8, sy = int64_t(y) << 8;
+                                px = ((int64_t(c.m.a) * sx + int64_t(c.m.c) * sy) >> 16) + c.m.tx;
+                                py = ((int64_t(c.m.b) * sx + int64_t(c.m.d) * sy) >> 16) + c.m.ty;
+                            }
+                            const uint32_t word = ramp[entryAt(c, px, py)];
+                            const uint32_t expected
+                                = composited ? packPixel(sourceOver(unpackPixel(word), under)) : word;
+                            const uint32_t got
+                                = composited ? packPixel(span[size_t(i)]) : target.canvas.pixel(x0 + i, y);
+                            if (got != expected && ++wrong <= 3)
+                                ADD_FAILURE() << (composited ? "composited" : "painted") << " pixel " << i
+                                              << std::hex << ": " << got << " for " << expected;
                         }
-                        const uint32_t word = ramp[entryAt(c, px, py)];
-                        const uint32_t expected
-                            = composited ? packPixel(sourceOver(unpackPixel(word), under)) : word;
-                        const uint32_t got
-                            = composited ? packPixel(span[size_t(i)]) : target.canvas.pixel(x0 + i, y);
-                        if (got != expected && ++wrong <= 3)
-                            ADD_FAILURE() << (composited ? "composited" : "painted") << " pixel " << i
-                                          << std::hex << ": " << got << " for " << expected;
                     }
+                    // A shape-edge pixel takes its own position, and a radial
+                    // one the approximate length the edges take.
+                    for (int32_t i = 0; i < n; ++i) {
+                        const int64_t sx = int64_t(x0 + i) << 8, sy = int64_t(y) << 8;
+                        const int64_t px = ((int64_t(c.m.a) * sx + int64_t(c.m.c) * sy) >> 16) + c.m.tx;
+                        const int64_t py = ((int64_t(c.m.b) * sx + int64_t(c.m.d) * sy) >> 16) + c.m.ty;
+                        int32_t entry = entryAt(c, px, py);
+                        if (!c.linear)
+                            entry = std::min(
+                                vectorLength(int32_t(std::clamp<int64_t>(px, INT32_MIN, INT32_MAX)),
+                                    int32_t(std::clamp<int64_t>(py, INT32_MIN, INT32_MAX)))
+                                    >> 14,
+                                256);
+                        fill.fetchPixel(&fill, x0 + i);
+                        if (packPixel(fill.colour) != ramp[entry] && ++wrong <= 3)
+                            ADD_FAILURE() << "edge pixel " << i << std::hex << ": " << packPixel(fill.colour)
+                                          << " for " << ramp[entry];
+                    }
+                    EXPECT_EQ(wrong, 0);
+                    fill.freeCache();
                 }
-                // A shape-edge pixel takes its own position, and a radial
-                // one the approximate length the edges take.
-                for (int32_t i = 0; i < n; ++i) {
-                    const int64_t sx = int64_t(x0 + i) << 8, sy = int64_t(y) << 8;
-                    const int64_t px = ((int64_t(c.m.a) * sx + int64_t(c.m.c) * sy) >> 16) + c.m.tx;
-                    const int64_t py = ((int64_t(c.m.b) * sx + int64_t(c.m.d) * sy) >> 16) + c.m.ty;
-                    int32_t entry = entryAt(c, px, py);
-                    if (!c.linear)
-                        entry = std::min(vectorLength(int32_t(std::clamp<int64_t>(px, INT32_MIN, INT32_MAX)),
-                                             int32_t(std::clamp<int64_t>(py, INT32_MIN, INT32_MAX)))
-                                >> 14,
-                            256);
-                    fill.fetchPixel(&fill, x0 + i);
-                    if (packPixel(fill.colour) != ramp[entry] && ++wrong <= 3)
-                        ADD_FAILURE() << "edge pixel " << i << std::hex << ": " << packPixel(fill.colour)
-                                      << " for " << ramp[entry];
-                }
-                EXPECT_EQ(wrong, 0);
-                fill.freeCache();
             }
         }
     }
