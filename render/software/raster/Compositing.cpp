@@ -317,6 +317,27 @@ void compositeOverSpan(const IPixel* src, IPixel* dst, int32_t count)
         dst[i] = sourceOver(src[i], dst[i]);
 }
 
+void compositeRampOverSpan(const uint32_t* ramp, const uint16_t* entries, IPixel* dst, int32_t count)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 2 <= count; i += 2) {
+        const __m128i words = _mm_unpacklo_epi32(
+            _mm_cvtsi32_si128(int32_t(ramp[entries[i]])), _mm_cvtsi32_si128(int32_t(ramp[entries[i + 1]])));
+        const __m128i s = _mm_unpacklo_epi8(words, _mm_setzero_si128());
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        if (lanesFitBytes(s, d)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), sourceOverTwo(s, d));
+        } else {
+            dst[i] = sourceOver(unpackPixel(ramp[entries[i]]), dst[i]);
+            dst[i + 1] = sourceOver(unpackPixel(ramp[entries[i + 1]]), dst[i + 1]);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        dst[i] = sourceOver(unpackPixel(ramp[entries[i]]), dst[i]);
+}
+
 void compositeColourOverSpan(IPixel pixel, IPixel* dst, int32_t count)
 {
     int32_t i = 0;

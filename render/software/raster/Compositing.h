@@ -87,6 +87,8 @@ void blendSpan(
     const IPixel* src, IPixel* dst, int32_t count, uint8_t mode, bool constantSource, void* shader);
 void compositeOverSpan(const IPixel* src, IPixel* dst, int32_t count);
 void compositeColourOverSpan(IPixel pixel, IPixel* dst, int32_t count);
+// compositeOverSpan of the words ramp[entries[i]], unpacked as they are read.
+void compositeRampOverSpan(const uint32_t* ramp, const uint16_t* entries, IPixel* dst, int32_t count);
 
 // The solid fill's composite callback, and the common shape of every
 // fill's composite: write, source-over, or produce into a temporary span,

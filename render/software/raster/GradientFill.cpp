@@ -259,34 +259,210 @@ void radialEntries(const Look& look, Position p, int64_t dx, int64_t dy, int32_t
     }
 }
 
-// The ramp's entries for count pixels from x0 on row y (a ramp exists).
-template <typename Look, typename Out>
-void fetchEntries(const GradientData& g, const Look& look, int32_t x0, int32_t y, int32_t count, Out* out)
+// The entries of a span as indices, for a second pass that reads the ramp:
+// the positions of eight pixels a step in 32-bit lanes where the span's
+// positions fit them, one at a time where they do not.
+constexpr int32_t kIndexLanes = 8;
+
+struct IndexLook {
+    void put(uint16_t& slot, int32_t i) const { slot = uint16_t(i); }
+};
+
+// Whether p + k * d fits 32 bits for every k up to count rounded up to a
+// whole step of lanes, and so does the step itself.
+bool lanesFit(int64_t p, int64_t d, int32_t count)
 {
-    Position p = samplePosition(g.sampling, x0, y);
+    const int64_t last = p + d * (int64_t(count) + kIndexLanes);
+    const int64_t step = d * kIndexLanes;
+    return p >= INT32_MIN && p <= INT32_MAX && last >= INT32_MIN && last <= INT32_MAX && step >= INT32_MIN
+        && step <= INT32_MAX;
+}
+
+#if defined(__SSE2__)
+// p, p + d, p + 2d, p + 3d (p and d fit 32 bits, lanesFit).
+inline __m128i laneStarts(int64_t p, int64_t d)
+{
+    const int32_t q = int32_t(p), e = int32_t(d);
+    return _mm_set_epi32(int32_t(uint32_t(q) + 3 * uint32_t(e)), int32_t(uint32_t(q) + 2 * uint32_t(e)),
+        int32_t(uint32_t(q) + uint32_t(e)), q);
+}
+
+// The linear entries of eight positions' 32-bit lanes, as the scalar loop
+// takes them: pad clamps after the shift (the pack's saturation keeps the
+// order), reflect and repeat keep the low nine bits before the pack.
+template <uint8_t spread> inline __m128i linearLanes(__m128i first, __m128i second)
+{
+    const __m128i half = _mm_set1_epi32(128);
+    __m128i a = _mm_add_epi32(_mm_srai_epi32(first, 15), half);
+    __m128i b = _mm_add_epi32(_mm_srai_epi32(second, 15), half);
+    if constexpr (spread == 0) {
+        const __m128i packed = _mm_packs_epi32(a, b);
+        return _mm_min_epi16(_mm_max_epi16(packed, _mm_setzero_si128()), _mm_set1_epi16(256));
+    } else {
+        const __m128i nine = _mm_set1_epi32(0x1FF);
+        const __m128i low = _mm_packs_epi32(_mm_and_si128(a, nine), _mm_and_si128(b, nine));
+        const __m128i bytes = _mm_set1_epi16(0xFF);
+        if constexpr (spread == 1) {
+            const __m128i top = _mm_set1_epi16(0x100);
+            const __m128i mirrored = _mm_cmpeq_epi16(_mm_and_si128(low, top), top);
+            return _mm_and_si128(_mm_xor_si128(low, _mm_and_si128(mirrored, bytes)), bytes);
+        } else {
+            return _mm_and_si128(low, bytes);
+        }
+    }
+}
+
+template <uint8_t spread> void linearIndicesWide(int64_t px, int64_t dx, int32_t count, uint16_t* out)
+{
+    __m128i x = laneStarts(px, dx);
+    const __m128i step = _mm_set1_epi32(int32_t(dx * 4));
+    for (int32_t i = 0; i < count; i += kIndexLanes) {
+        const __m128i second = _mm_add_epi32(x, step);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), linearLanes<spread>(x, second));
+        x = _mm_add_epi32(second, step);
+    }
+}
+
+// The same lanes read into the ramp as they are taken, in one pass.
+template <uint8_t spread, typename Look, typename Out>
+void linearEntriesWide(const Look& look, int64_t px, int64_t dx, int32_t count, Out* out)
+{
+    __m128i x = laneStarts(px, dx);
+    const __m128i step = _mm_set1_epi32(int32_t(dx * 4));
+    int32_t i = 0;
+    for (; i + kIndexLanes <= count; i += kIndexLanes) {
+        const __m128i second = _mm_add_epi32(x, step);
+        const __m128i entries = linearLanes<spread>(x, second);
+        look.put(out[i], _mm_extract_epi16(entries, 0));
+        look.put(out[i + 1], _mm_extract_epi16(entries, 1));
+        look.put(out[i + 2], _mm_extract_epi16(entries, 2));
+        look.put(out[i + 3], _mm_extract_epi16(entries, 3));
+        look.put(out[i + 4], _mm_extract_epi16(entries, 4));
+        look.put(out[i + 5], _mm_extract_epi16(entries, 5));
+        look.put(out[i + 6], _mm_extract_epi16(entries, 6));
+        look.put(out[i + 7], _mm_extract_epi16(entries, 7));
+        x = _mm_add_epi32(second, step);
+    }
+    if (i < count) {
+        uint16_t last[kIndexLanes];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last), linearLanes<spread>(x, _mm_add_epi32(x, step)));
+        for (int32_t k = 0; i < count; ++i, ++k)
+            look.put(out[i], last[k]);
+    }
+}
+
+// The radial entries of four positions' lanes in floats: the whole parts
+// after the shift are exact there (below 2^17), and clamping each to 256
+// instead of 65536 changes no sum's clamp to 65535 (either reaches 65536);
+// the squares and their sum are then exact, and the packed root and its
+// truncation are the scalar ones.
+inline __m128i radialLanes(__m128i x, __m128i y)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 bound = _mm_set1_ps(256.0f);
+    const __m128 fx = _mm_min_ps(_mm_and_ps(_mm_cvtepi32_ps(_mm_srai_epi32(x, 14)), magnitude), bound);
+    const __m128 fy = _mm_min_ps(_mm_and_ps(_mm_cvtepi32_ps(_mm_srai_epi32(y, 14)), magnitude), bound);
+    const __m128 sum = _mm_min_ps(_mm_add_ps(_mm_mul_ps(fx, fx), _mm_mul_ps(fy, fy)), _mm_set1_ps(65535.0f));
+    return _mm_cvttps_epi32(_mm_sqrt_ps(sum));
+}
+
+void radialIndicesWide(Position p, int64_t dx, int64_t dy, int32_t count, uint16_t* out)
+{
+    __m128i x = laneStarts(p.x, dx), y = laneStarts(p.y, dy);
+    const __m128i stepX = _mm_set1_epi32(int32_t(dx * 4)), stepY = _mm_set1_epi32(int32_t(dy * 4));
+    for (int32_t i = 0; i < count; i += kIndexLanes) {
+        const __m128i x2 = _mm_add_epi32(x, stepX), y2 = _mm_add_epi32(y, stepY);
+        const __m128i entries = _mm_packs_epi32(radialLanes(x, y), radialLanes(x2, y2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), entries);
+        x = _mm_add_epi32(x2, stepX);
+        y = _mm_add_epi32(y2, stepY);
+    }
+}
+#endif
+
+// The ramp's entries of count (at most kSpanChunk) pixels from position p
+// on into out, which has room for kIndexLanes more.
+void entryIndices(const GradientData& g, Position p, int32_t count, uint16_t* out)
+{
     const int64_t dx = g.sampling.a >> 8, dy = g.sampling.b >> 8;
     const uint8_t spread = g.spread();
     switch (g.code) {
     case GradientData::kLinear:
-        if (g.sampling.a >= 0 && g.sampling.a < 256) {
-            // No change along the row: one entry for the span.
-            const int32_t entry = spreadIndex64((p.x >> 15) + 128, spread);
-            for (int32_t i = 0; i < count; ++i)
-                look.put(out[i], entry);
+#if defined(__SSE2__)
+        if (lanesFit(p.x, dx, count)) {
+            if (spread == 1)
+                linearIndicesWide<1>(p.x, dx, count, out);
+            else if (spread == 2)
+                linearIndicesWide<2>(p.x, dx, count, out);
+            else
+                linearIndicesWide<0>(p.x, dx, count, out);
             return;
         }
-        linearEntries(look, p.x, dx, count, spread, out);
+#endif
+        linearEntries(IndexLook {}, p.x, dx, count, spread, out);
         return;
     case GradientData::kRadial:
-        radialEntries(look, p, dx, dy, count, out);
+#if defined(__SSE2__)
+        if (lanesFit(p.x, dx, count) && lanesFit(p.y, dy, count)) {
+            radialIndicesWide(p, dx, dy, count, out);
+            return;
+        }
+#endif
+        radialEntries(IndexLook {}, p, dx, dy, count, out);
         return;
     default:
         for (int32_t i = 0; i < count; ++i, p.x += dx, p.y += dy) {
             const double t = focalT(g, double(p.x), double(p.y));
-            look.put(
-                out[i], spreadIndex64(int64_t(std::nearbyint(std::clamp(t * 256.0, -1e9, 1e9))), spread));
+            out[i]
+                = uint16_t(spreadIndex64(int64_t(std::nearbyint(std::clamp(t * 256.0, -1e9, 1e9))), spread));
         }
         return;
+    }
+}
+
+// The one entry of a linear span that does not change along the row, or
+// -1 when it changes.
+int32_t constantLinearEntry(const GradientData& g, int32_t x0, int32_t y)
+{
+    if (g.code != GradientData::kLinear || g.sampling.a < 0 || g.sampling.a >= 256)
+        return -1;
+    return spreadIndex64((samplePosition(g.sampling, x0, y).x >> 15) + 128, g.spread());
+}
+
+// The ramp's entries for count pixels from x0 on row y (a ramp exists).
+template <typename Look, typename Out>
+void fetchEntries(const GradientData& g, const Look& look, int32_t x0, int32_t y, int32_t count, Out* out)
+{
+    if (const int32_t entry = constantLinearEntry(g, x0, y); entry >= 0) {
+        for (int32_t i = 0; i < count; ++i)
+            look.put(out[i], entry);
+        return;
+    }
+    Position p = samplePosition(g.sampling, x0, y);
+    const int64_t dx = g.sampling.a >> 8, dy = g.sampling.b >> 8;
+#if defined(__SSE2__)
+    if (g.code == GradientData::kLinear && lanesFit(p.x, dx, count)) {
+        // A linear entry is a shift and a bound: read into the ramp as the
+        // lanes are taken, with no pass of indices between.
+        if (g.spread() == 1)
+            linearEntriesWide<1>(look, p.x, dx, count, out);
+        else if (g.spread() == 2)
+            linearEntriesWide<2>(look, p.x, dx, count, out);
+        else
+            linearEntriesWide<0>(look, p.x, dx, count, out);
+        return;
+    }
+#endif
+    // A span longer than a chunk steps on from its first position, as one
+    // loop over it would.
+    uint16_t entries[kSpanChunk + kIndexLanes];
+    for (int32_t at = 0; at < count; at += kSpanChunk) {
+        const int32_t n = std::min(count - at, kSpanChunk);
+        entryIndices(g, p, n, entries);
+        for (int32_t i = 0; i < n; ++i)
+            look.put(out[at + i], entries[i]);
+        p.x += dx * n;
+        p.y += dy * n;
     }
 }
 
@@ -307,6 +483,29 @@ void fetchSpan(RColor* fill, int32_t x0, int32_t count, IPixel* out)
         return;
     }
     fetchEntries(g, PixelLook { g.ramp }, x0, y, count, out);
+}
+
+// A translucent gradient outside a blend group composites the ramp's words
+// over the span as it reads them, with no span of its pixels between.
+void gradientComposite(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
+{
+    const GradientData& g = *static_cast<const GradientData*>(fill->kindData);
+    if (g.floatRamp || !g.ramp || fill->compositing == 0 || fill->blendStack) {
+        compositeInChunks<fetchSpan>(fill, x0, x1, span);
+        return;
+    }
+    const int32_t y = fill->raster ? fill->raster->rowIndex() : 0;
+    uint16_t entries[kSpanChunk + kIndexLanes];
+    // Each chunk from its own position, as the chunked fetch takes it.
+    for (int32_t x = x0; x < x1; x += kSpanChunk) {
+        const int32_t n = std::min(x1 - x, kSpanChunk);
+        if (const int32_t entry = constantLinearEntry(g, x, y); entry >= 0)
+            compositeColourOverSpan(widenWord(g.ramp[entry]), span + (x - x0), n);
+        else {
+            entryIndices(g, samplePosition(g.sampling, x, y), n, entries);
+            compositeRampOverSpan(g.ramp, entries, span + (x - x0), n);
+        }
+    }
 }
 
 // Into a 32-bit destination the ramp's words go straight to the row.
@@ -346,6 +545,33 @@ void gradientFetchPixel(RColor* fill, int32_t x)
     else
         index = int64_t(std::nearbyint(std::clamp(focalT(g, double(p.x), double(p.y)) * 256.0, -1e9, 1e9)));
     fill->colour = g.ramp ? widenWord(g.ramp[spreadIndex64(index, g.spread())]) : 0;
+}
+
+// The shape-edge pixels of the common kinds on an 8-bit ramp, each its own
+// callback: edge pixels alternate between fills of either kind, and a
+// branch on the kind inside one callback is then a guess.
+void linearFetchPixel(RColor* fill, int32_t x)
+{
+    const GradientData& g = *static_cast<const GradientData*>(fill->kindData);
+    const Position p = samplePosition(g.sampling, x, fill->raster ? fill->raster->rowIndex() : 0);
+    fill->colour = widenWord(g.ramp[spreadIndex64((p.x >> 15) + 128, g.spread())]);
+}
+
+void radialFetchPixel(RColor* fill, int32_t x)
+{
+    const GradientData& g = *static_cast<const GradientData*>(fill->kindData);
+    const Position p = samplePosition(g.sampling, x, fill->raster ? fill->raster->rowIndex() : 0);
+    // The length is never below the longer axis (its factor is at least
+    // one), so 257 ramp units along either axis is past the pad's last
+    // entry without the length (a radial fill is padded; other spreads are
+    // focal ones).
+    const int32_t x32 = int32_t(clampToInt32(p.x)), y32 = int32_t(clampToInt32(p.y));
+    constexpr int64_t kPastTheRamp = int64_t(kEntries) << 14;
+    if (std::abs(int64_t(x32)) >= kPastTheRamp || std::abs(int64_t(y32)) >= kPastTheRamp) {
+        fill->colour = widenWord(g.ramp[kEntries - 1]);
+        return;
+    }
+    fill->colour = widenWord(g.ramp[spreadIndex64(vectorLength(x32, y32) >> 14, 0)]);
 }
 
 } // namespace
@@ -474,7 +700,7 @@ void buildGradientCache(RColor* fill, ScanlineRasterizer* raster)
     if (!g)
         return;
     fill->paintSpan = gradientPaint;
-    fill->compositeSpan = compositeInChunks<fetchSpan>;
+    fill->compositeSpan = gradientComposite;
     fill->fetchPixel = gradientFetchPixel;
     // The ramp depends on the stops and the interpolation alone.
     g->stops.interpolation = g->interpolation();
@@ -492,6 +718,10 @@ void buildGradientCache(RColor* fill, ScanlineRasterizer* raster)
         g->floatRamp = std::make_unique<float[][4]>(kEntries);
         buildGradientRampFloat(g->stops, g->floatRamp.get());
     }
+    if (!g->floatRamp && g->ramp && g->code == GradientData::kLinear)
+        fill->fetchPixel = linearFetchPixel;
+    else if (!g->floatRamp && g->ramp && g->code == GradientData::kRadial)
+        fill->fetchPixel = radialFetchPixel;
 }
 
 void freeGradientCache(RColor* fill)

@@ -266,6 +266,124 @@ TEST(GradientFill, CompositedSpansShowThePaintedEntries)
     }
 }
 
+// Spans take their entries several pixels a step where the positions fit
+// 32 bits and one at a time where they do not; every span, however long,
+// wherever it starts and wherever its positions leave 32 bits, shows the
+// entries a pixel-by-pixel walk from its first position gives: painted
+// onto a row (one walk for the whole span) and composited over a colour
+// (a walk from each chunk's own position); a shape-edge pixel shows the
+// entry of its own position.
+TEST(GradientFill, SpansShowTheEntriesOfAWalkFromTheirFirstPixel)
+{
+    struct Case {
+        const char* name;
+        bool linear;
+        uint8_t spread;
+        GradientSampling m;
+    };
+    const Case kCases[] = {
+        { "linear pad tilted", true, 0, { 3 << 18, 1 << 17, 1 << 16, 3 << 18, -(60 << 22), 0 } },
+        { "linear pad backwards", true, 0, { -(5 << 18), 0, 0, 1 << 20, 1 << 24, 0 } },
+        { "linear reflect", true, 1, { 3 << 19, 0, 1 << 18, 1 << 20, -(40 << 22), 0 } },
+        { "linear repeat", true, 2, { -(7 << 18), 0, 1 << 18, 1 << 20, 3 << 22, 0 } },
+        { "linear one unit a pixel", true, 0, { 256, 0, 1 << 14, 256, 0x7FFF00, 0 } },
+        // Positions leaving 32 bits partway along the span: pad tells a
+        // wrapped lane, as does a radial one.
+        { "linear pad past 2^31", true, 0, { 1 << 24, 0, 0, 1 << 24, 0x7FC00000, 0 } },
+        { "linear pad below -2^31", true, 0, { -(1 << 24), 0, 0, 1 << 24, -0x7FC00000, 0 } },
+        { "linear reflect past 2^31", true, 1, { 1 << 24, 0, 0, 1 << 24, 0x7FC00000, 0 } },
+        { "radial tilted", false, 0, { 3 << 20, 1 << 19, -(1 << 19), 3 << 20, -(30 << 22), -(4 << 22) } },
+        { "radial down the row only", false, 0, { 100, 1 << 20, 0, 1 << 20, 0, -(5 << 22) } },
+        { "radial past the clamp", false, 0, { 1 << 22, 0, 0, 1 << 22, -(200 << 14), -(180 << 14) } },
+        { "radial across the pad's end", false, 0, { 1 << 22, 0, 0, 1 << 22, -(300 << 14), -(2 << 14) } },
+        { "radial past 2^31", false, 0, { 1 << 24, 1 << 23, 0, 1 << 24, 0x7FC00000, 0x7FE00000 } },
+    };
+    // One colour an entry, so every entry is told apart; translucent
+    // spans composite the source-over of the ramp's words, opaque ones
+    // take them as they are.
+    const GradientRampKey kKeys[] = {
+        stops({ { 0, 0x80000000 }, { 255, 0xC0FF00FF } }),
+        stops({ { 0, 0xFF000000 }, { 255, 0xFFFF00FF } }),
+    };
+    const IPixel under = unpackPixel(0xFF336699);
+    auto entryAt = [](const Case& c, int64_t px, int64_t py) -> int32_t {
+        if (c.linear) {
+            const int64_t index = (px >> 15) + 128;
+            return c.spread == 0 ? int32_t(std::clamp<int64_t>(index, 0, 256))
+                                 : spreadGradientIndex(int32_t(index & 0x1FF), c.spread);
+        }
+        const int64_t x = std::min<int64_t>(std::abs(px >> 14), 65536);
+        const int64_t y = std::min<int64_t>(std::abs(py >> 14), 65536);
+        const int64_t v = std::min<int64_t>(x * x + y * y, 65535);
+        int64_t r = 0;
+        while ((r + 1) * (r + 1) <= v)
+            ++r;
+        return int32_t(r);
+    };
+    const int32_t w = 320, y = 5;
+    for (const Case& c : kCases) {
+        for (const GradientRampKey& key : kKeys) {
+            uint32_t ramp[GradRampHashTable::kRampEntries];
+            buildGradientRamp(key, ramp);
+            for (const int32_t x0 : { 0, 3 }) {
+                for (const int32_t n : { 1, 7, 8, 9, 17, 300 }) {
+                    SCOPED_TRACE(testing::Message() << c.name << (ramp[0] >> 24 == 255 ? " opaque" : "")
+                                                    << " from " << x0 << ", " << n << " pixels");
+                    GradientCanvas target(w, y + 1, 1);
+                    RColor fill;
+                    fill.setGradient(nullptr, c.linear, uint8_t(c.spread << 2), 0, MATRIX::identity(), key);
+                    fill.gradientData()->sampling = c.m;
+                    fill.buildCache(&target.canvas.raster);
+                    target.canvas.raster.setRow(y);
+                    fill.paintSpan(&fill, x0, x0 + n, false);
+                    std::vector<IPixel> span(size_t(n), under);
+                    fill.compositeSpan(&fill, x0, x0 + n, span.data());
+                    const int64_t dx = c.m.a >> 8, dy = c.m.b >> 8;
+                    int32_t wrong = 0;
+                    for (const bool composited : { false, true }) {
+                        int64_t px = 0, py = 0;
+                        for (int32_t i = 0; i < n; ++i, px += dx, py += dy) {
+                            if (i == 0 || (composited && i % kSpanChunk == 0)) {
+                                const int64_t sx = int64_t(x0 + i) << 8, sy = int64_t(y) << 8;
+                                px = ((int64_t(c.m.a) * sx + int64_t(c.m.c) * sy) >> 16) + c.m.tx;
+                                py = ((int64_t(c.m.b) * sx + int64_t(c.m.d) * sy) >> 16) + c.m.ty;
+                            }
+                            const uint32_t word = ramp[entryAt(c, px, py)];
+                            const uint32_t expected
+                                = composited ? packPixel(sourceOver(unpackPixel(word), under)) : word;
+                            const uint32_t got
+                                = composited ? packPixel(span[size_t(i)]) : target.canvas.pixel(x0 + i, y);
+                            if (got != expected && ++wrong <= 3)
+                                ADD_FAILURE() << (composited ? "composited" : "painted") << " pixel " << i
+                                              << std::hex << ": " << got << " for " << expected;
+                        }
+                    }
+                    // A shape-edge pixel takes its own position, and a radial
+                    // one the approximate length the edges take.
+                    for (int32_t i = 0; i < n; ++i) {
+                        const int64_t sx = int64_t(x0 + i) << 8, sy = int64_t(y) << 8;
+                        const int64_t px = ((int64_t(c.m.a) * sx + int64_t(c.m.c) * sy) >> 16) + c.m.tx;
+                        const int64_t py = ((int64_t(c.m.b) * sx + int64_t(c.m.d) * sy) >> 16) + c.m.ty;
+                        int32_t entry = entryAt(c, px, py);
+                        if (!c.linear)
+                            entry = std::min(
+                                vectorLength(int32_t(std::clamp<int64_t>(px, INT32_MIN, INT32_MAX)),
+                                    int32_t(std::clamp<int64_t>(py, INT32_MIN, INT32_MAX)))
+                                    >> 14,
+                                256);
+                        fill.fetchPixel(&fill, x0 + i);
+                        if (packPixel(fill.colour) != ramp[entry] && ++wrong <= 3)
+                            ADD_FAILURE() << "edge pixel " << i << std::hex << ": " << packPixel(fill.colour)
+                                          << " for " << ramp[entry];
+                    }
+                    EXPECT_EQ(wrong, 0);
+                    fill.freeCache();
+                }
+            }
+        }
+    }
+}
+
 // The gradient position of a pixel centre at (x, y) from the centre.
 double gradientT(int kind, double x, double y, double radius, double focal)
 {
