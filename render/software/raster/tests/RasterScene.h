@@ -6,6 +6,7 @@
 
 // The display list's builder comes first, so that its name stays
 // unambiguous beside this scene's own in a unity batch.
+#include "player/core/GradRampHashTable.h"
 #include "player/display/EdgeBuilder.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/Pixel.h"
@@ -94,6 +95,21 @@ inline std::unique_ptr<RColor> solidFill(uint32_t argb, uint16_t order = 0)
 {
     auto fill = std::make_unique<RColor>();
     fill->setSolid(nullptr, (argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff, argb >> 24);
+    fill->layerOrder = order;
+    return fill;
+}
+
+// A one-stop gradient of an opaque colour: it paints what the solid fill
+// paints, but through runs, never through the summed spans, so a scene drawn
+// with these beside the same scene drawn with solids shows the sums' faults.
+inline std::unique_ptr<RColor> runsOnlyFill(uint32_t argb, uint16_t order = 0)
+{
+    GradientRampKey stop;
+    stop.count = 1;
+    stop.ratios[0] = 0;
+    stop.colours[0] = argb;
+    auto fill = std::make_unique<RColor>();
+    fill->setGradient(nullptr, true, 0, 0, MATRIX::identity(), stop);
     fill->layerOrder = order;
     return fill;
 }

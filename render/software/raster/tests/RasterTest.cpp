@@ -21,6 +21,7 @@ namespace {
 
 using rastertest::Canvas;
 using rastertest::EdgeBuilder;
+using rastertest::runsOnlyFill;
 using rastertest::Segment;
 using rastertest::solidFill;
 
@@ -463,13 +464,7 @@ TEST(RasterCoverage, SummedSpansEqualTheRunsResolve)
                 const bool gradient
                     = argb >> 24 == 0xFF && (opaque == kGradients || (opaque == kEveryOther && i % 4 < 2));
                 if (gradient) {
-                    GradientRampKey stop;
-                    stop.count = 1;
-                    stop.ratios[0] = 0;
-                    stop.colours[0] = argb;
-                    fills.push_back(std::make_unique<RColor>());
-                    fills.back()->setGradient(nullptr, true, 0, 0, MATRIX::identity(), stop);
-                    fills.back()->layerOrder = uint16_t(i + 1);
+                    fills.push_back(runsOnlyFill(argb, uint16_t(i + 1)));
                 } else {
                     fills.push_back(solidFill(argb, uint16_t(i + 1)));
                 }
@@ -539,13 +534,7 @@ TEST(RasterCoverage, SubRowsThatRepeatPaintAsTheRunsResolve)
                 std::deque<EdgeBuilder> edges;
                 auto fillOf = [&](uint32_t argb, bool gradient) {
                     if (gradient) {
-                        GradientRampKey stop;
-                        stop.count = 1;
-                        stop.ratios[0] = 0;
-                        stop.colours[0] = argb;
-                        fills.push_back(std::make_unique<RColor>());
-                        fills.back()->setGradient(nullptr, true, 0, 0, MATRIX::identity(), stop);
-                        fills.back()->layerOrder = uint16_t(fills.size());
+                        fills.push_back(runsOnlyFill(argb, uint16_t(fills.size() + 1)));
                     } else {
                         fills.push_back(solidFill(argb, uint16_t(fills.size() + 1)));
                     }
@@ -630,13 +619,7 @@ TEST(RasterCoverage, SubRowsWhoseEdgesMoveInOrderPaintAsTheRunsResolve)
                     std::deque<EdgeBuilder> edges;
                     auto add = [&](std::vector<Segment> outline, uint32_t argb) {
                         if (gradients && argb >> 24 == 0xFF) {
-                            GradientRampKey stop;
-                            stop.count = 1;
-                            stop.ratios[0] = 0;
-                            stop.colours[0] = argb;
-                            fills.push_back(std::make_unique<RColor>());
-                            fills.back()->setGradient(nullptr, true, 0, 0, MATRIX::identity(), stop);
-                            fills.back()->layerOrder = uint16_t(fills.size());
+                            fills.push_back(runsOnlyFill(argb, uint16_t(fills.size() + 1)));
                         } else {
                             fills.push_back(solidFill(argb, uint16_t(fills.size() + 1)));
                         }
@@ -744,13 +727,7 @@ TEST(RasterCoverage, TurnedSquaresInARectangleMaskPaintAsTheRunsResolve)
                     std::deque<EdgeBuilder> edges;
                     auto add = [&](std::vector<SPOINT> points, uint32_t argb, uintptr_t chain) {
                         if (gradients && argb >> 24 == 0xFF) {
-                            GradientRampKey stop;
-                            stop.count = 1;
-                            stop.ratios[0] = 0;
-                            stop.colours[0] = argb;
-                            fills.push_back(std::make_unique<RColor>());
-                            fills.back()->setGradient(nullptr, true, 0, 0, MATRIX::identity(), stop);
-                            fills.back()->layerOrder = uint16_t(2 * fills.size());
+                            fills.push_back(runsOnlyFill(argb, uint16_t(2 * fills.size() + 2)));
                         } else {
                             fills.push_back(solidFill(argb, uint16_t(2 * fills.size() + 2)));
                         }
@@ -899,13 +876,7 @@ TEST(RasterCoverage, AFramePaintsAsItsRowsPaintedOneByOne)
             std::vector<std::unique_ptr<RColor>> fills;
             for (size_t i = 0; i < colours.size(); ++i) {
                 if (standIns && colours[i] >> 24 == 0xFF) {
-                    GradientRampKey stop;
-                    stop.count = 1;
-                    stop.ratios[0] = 0;
-                    stop.colours[0] = colours[i];
-                    fills.push_back(std::make_unique<RColor>());
-                    fills.back()->setGradient(nullptr, true, 0, 0, MATRIX::identity(), stop);
-                    fills.back()->layerOrder = uint16_t(i + 1);
+                    fills.push_back(runsOnlyFill(colours[i], uint16_t(i + 1)));
                 } else {
                     fills.push_back(solidFill(colours[i], uint16_t(i + 1)));
                 }
