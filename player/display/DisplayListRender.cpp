@@ -74,7 +74,8 @@ int32_t keptDirtyRects(const RenderTarget& target, SRECT out[RenderTarget::kMaxD
 // pieces[first[i]] to pieces[first[i + 1]] (none: the rectangle whole, when
 // its pieces cover nearly all of it). False when the record says nothing
 // of these rectangles (another scale), or when the frame would commit more
-// rectangles than the record holds (a display keeps as many apart).
+// rectangles than the record holds (a display keeps as many apart); a
+// rectangle whose pieces find no room goes whole.
 bool changedPieces(const RenderTarget& target, const SRECT* rects, int32_t count,
     SRECT pieces[RenderTarget::kMaxPaintRects], int32_t first[RenderTarget::kMaxDirtyRects + 1])
 {
@@ -86,19 +87,23 @@ bool changedPieces(const RenderTarget& target, const SRECT* rects, int32_t count
         first[i] = total;
         const SRECT& rect = rects[i];
         int64_t area = 0;
-        for (int32_t k = 0; k < target.paintRectCount(); ++k) {
+        bool full = false;
+        for (int32_t k = 0; k < target.paintRectCount() && !full; ++k) {
             const SRECT& p = target.paintRect(k);
             const SRECT piece { std::max(p.xmin, rect.xmin), std::min(p.xmax, rect.xmax),
                 std::max(p.ymin, rect.ymin), std::min(p.ymax, rect.ymax) };
             if (piece.xmin >= piece.xmax || piece.ymin >= piece.ymax)
                 continue;
-            if (total == RenderTarget::kMaxPaintRects)
-                return false;
-            pieces[total++] = piece;
-            area += rectArea(piece);
+            // Room is kept for each rectangle after this one.
+            full = total + whole + (count - i) > RenderTarget::kMaxPaintRects;
+            if (!full) {
+                pieces[total++] = piece;
+                area += rectArea(piece);
+            }
         }
-        // Nearly all of it, or (for want of a record) nothing: whole.
-        if (area * 8 >= rectArea(rect) * 7 || area == 0) {
+        // Nearly all of it, or (for want of a record, or of room for its
+        // pieces) nothing: whole.
+        if (full || area * 8 >= rectArea(rect) * 7 || area == 0) {
             total = first[i];
             ++whole;
         }
@@ -107,29 +112,98 @@ bool changedPieces(const RenderTarget& target, const SRECT* rects, int32_t count
     return total + whole <= RenderTarget::kMaxPaintRects;
 }
 
-// Whether a rectangle's changed pieces are better painted one by one than
-// the rectangle whole: a merge joins changes far apart, and what lies
-// between them was painted as it is. Each further paint files the tree's
-// shapes and scans the edges of its rows again, those left of it too, which
-// costs about as much as this many pixels (measured on the minigames'
-// frames). Pieces that overlap would be painted twice; the rectangle is
-// then painted whole.
-bool paintsPiecesApart(const SRECT& rect, const SRECT* pieces, int32_t count)
+// A rectangle's changed pieces gathered into the boxes that are painted one
+// by one instead of the rectangle whole: a merge joins changes far apart, and
+// what lies between them was painted as it is. Each further paint files the
+// tree's shapes and scans the edges of its rows again, those left of it too,
+// which costs about as much as this many pixels (measured on the minigames'
+// frames). Pieces whose boxes overlap share a box, since apart they would be
+// painted twice; two boxes also share one when what their union adds costs
+// less than a paint. The pieces of boxes[b] are pieces[first[b]] to
+// pieces[first[b + 1]] (reordered); 0 when the rectangle is better painted
+// whole.
+struct PieceBoxes {
+    int32_t count = 0;
+    SRECT boxes[RenderTarget::kMaxPaintRects];
+    int32_t first[RenderTarget::kMaxPaintRects + 1] = {};
+};
+
+int32_t piecesPaintedApart(const SRECT& rect, SRECT* pieces, int32_t count, PieceBoxes* out)
 {
     constexpr int64_t kPaintCostInPixels = 16384;
     if (count < 1)
-        return false;
-    int64_t area = 0;
+        return 0;
+    SRECT boxes[RenderTarget::kMaxPaintRects];
+    int32_t owner[RenderTarget::kMaxPaintRects];
+    int32_t boxCount = count;
     for (int32_t i = 0; i < count; ++i) {
-        area += rectArea(pieces[i]);
-        for (int32_t j = i + 1; j < count; ++j) {
-            const SRECT& a = pieces[i];
-            const SRECT& b = pieces[j];
-            if (a.xmin < b.xmax && b.xmin < a.xmax && a.ymin < b.ymax && b.ymin < a.ymax)
-                return false;
-        }
+        boxes[i] = pieces[i];
+        owner[i] = i;
     }
-    return rectArea(rect) - area > kPaintCostInPixels * (count - 1);
+    const auto overlap = [](const SRECT& a, const SRECT& b) {
+        return a.xmin < b.xmax && b.xmin < a.xmax && a.ymin < b.ymax && b.ymin < a.ymax;
+    };
+    const auto join = [&](int32_t keep, int32_t gone) {
+        rectUnion(&boxes[keep], boxes[keep], boxes[gone]);
+        --boxCount;
+        for (int32_t i = 0; i < count; ++i) {
+            if (owner[i] == gone)
+                owner[i] = keep;
+            else if (owner[i] == boxCount)
+                owner[i] = gone;
+        }
+        boxes[gone] = boxes[boxCount];
+    };
+    for (;;) {
+        // Overlapping boxes first, whatever their union costs.
+        bool joined = false;
+        for (int32_t a = 0; a < boxCount && !joined; ++a)
+            for (int32_t b = a + 1; b < boxCount && !joined; ++b)
+                if (overlap(boxes[a], boxes[b])) {
+                    join(a, b);
+                    joined = true;
+                }
+        if (joined)
+            continue;
+        // Then the cheapest union, while it costs less than the paint it
+        // saves.
+        int64_t best = kPaintCostInPixels;
+        int32_t bestA = -1;
+        int32_t bestB = -1;
+        for (int32_t a = 0; a < boxCount; ++a)
+            for (int32_t b = a + 1; b < boxCount; ++b) {
+                SRECT u;
+                rectUnion(&u, boxes[a], boxes[b]);
+                const int64_t added = rectArea(u) - rectArea(boxes[a]) - rectArea(boxes[b]);
+                if (added < best) {
+                    best = added;
+                    bestA = a;
+                    bestB = b;
+                }
+            }
+        if (bestA < 0)
+            break;
+        join(bestA, bestB);
+    }
+    int64_t area = 0;
+    for (int32_t b = 0; b < boxCount; ++b)
+        area += rectArea(boxes[b]);
+    if (rectArea(rect) - area <= kPaintCostInPixels * (boxCount - 1))
+        return 0;
+    // The pieces in the order of their boxes.
+    SRECT sorted[RenderTarget::kMaxPaintRects];
+    int32_t n = 0;
+    for (int32_t b = 0; b < boxCount; ++b) {
+        out->boxes[b] = boxes[b];
+        out->first[b] = n;
+        for (int32_t i = 0; i < count; ++i)
+            if (owner[i] == b)
+                sorted[n++] = pieces[i];
+    }
+    out->first[boxCount] = n;
+    std::copy(sorted, sorted + count, pieces);
+    out->count = boxCount;
+    return boxCount;
 }
 
 // Four bars width raster units wide along the inside of clip (raster
@@ -298,11 +372,18 @@ void DisplayList::render()
         const bool cut = kept && changedPieces(target, rects, count, pieces, first);
         const bool outlined = m_player && m_player->redrawRegionsShown();
         for (int32_t i = 0; i < count; ++i) {
-            const SRECT* own = pieces + first[i];
+            SRECT* own = pieces + first[i];
             const int32_t pieceCount = first[i + 1] - first[i];
-            if (cut && !outlined && paintsPiecesApart(rects[i], own, pieceCount)) {
-                for (int32_t k = 0; k < pieceCount; ++k)
-                    updateAndPaint(&own[k], 1);
+            PieceBoxes apart;
+            if (cut && !outlined && piecesPaintedApart(rects[i], own, pieceCount, &apart) > 0) {
+                for (int32_t b = 0; b < apart.count; ++b) {
+                    const SRECT* inBox = own + apart.first[b];
+                    const int32_t inCount = apart.first[b + 1] - apart.first[b];
+                    if (inCount == 1 && inBox[0] == apart.boxes[b])
+                        updateAndPaint(&apart.boxes[b], 1);
+                    else
+                        updateAndPaint(&apart.boxes[b], 1, inBox, inCount);
+                }
             } else if (cut) {
                 updateAndPaint(&rects[i], 1, own, pieceCount);
             } else {

@@ -654,7 +654,8 @@ TEST_F(FramePassTest, ChangesFarApartInOneDirtyRectangleArePaintedApart)
     };
     // A backdrop with a slanted and a curved side under five squares that
     // no two lie near in either direction, so every merge joins two far
-    // apart.
+    // apart, and a sixth over the first one's corner: pieces that overlap
+    // are painted in one box, apart from the others.
     {
         using namespace qmvwriter;
         ShapeDefinition def;
@@ -670,9 +671,10 @@ TEST_F(FramePassTest, ChangesFarApartInOneDirtyRectangleArePaintedApart)
             ShapeRecord::curveBy(-4000, 900, -8000, -1500), ShapeRecord::lineBy(-4000, -10400) };
         place(shapeTag(def), 1, SRECT { 0, kSide * 20, 0, kSide * 20 });
     }
-    const int32_t at[5][2] = { { 10, 10 }, { 160, 480 }, { 320, 160 }, { 480, 600 }, { 610, 320 } };
-    SObject* squares[5];
-    for (int32_t i = 0; i < 5; ++i) {
+    const int32_t at[6][2]
+        = { { 10, 10 }, { 160, 480 }, { 320, 160 }, { 480, 600 }, { 610, 320 }, { 18, 18 } };
+    SObject* squares[6];
+    for (int32_t i = 0; i < 6; ++i) {
         const int32_t x = at[i][0] * 20, y = at[i][1] * 20;
         squares[i] = place(
             rectangle(x, x + 300, y, y + 300, i % 2 ? kRed : kBlue), i + 2, SRECT { x, x + 300, y, y + 300 });
@@ -689,7 +691,7 @@ TEST_F(FramePassTest, ChangesFarApartInOneDirtyRectangleArePaintedApart)
         for (int32_t y = 4; y < kSide; y += 16)
             for (int32_t x = 4; x < kSide; x += 16) {
                 bool near = false;
-                for (int32_t i = 0; i < 5; ++i) {
+                for (int32_t i = 0; i < 6; ++i) {
                     const int32_t sx = squares[i]->matrix.tx / 20 + at[i][0];
                     const int32_t sy = squares[i]->matrix.ty / 20 + at[i][1];
                     near = near || (x > sx - 8 && x < sx + 32 && y > sy - 8 && y < sy + 32);
