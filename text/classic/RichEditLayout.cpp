@@ -80,8 +80,11 @@ RichEdit::LineGeometry RichEdit::geometryOf(int32_t line)
     LineGeometry g {};
     g.para = &para;
     const bool firstOfParagraph = line == 0 || lines[size_t(line) - 1]->endsWithBreak();
-    g.offset = (firstOfParagraph ? toDevice(para.indent, false) : 0) + toDevice(para.blockIndent, false)
-        + (para.bullet ? toDevice(720, false) : 0);
+    // Each part is clamped to 32 bits on its own; their sum is taken wide
+    // and clamped again, as a huge indent with a bullet passes the range.
+    const int64_t offset = int64_t(firstOfParagraph ? toDevice(para.indent, false) : 0)
+        + toDevice(para.blockIndent, false) + (para.bullet ? toDevice(720, false) : 0);
+    g.offset = int32_t(std::clamp<int64_t>(offset, INT32_MIN, INT32_MAX));
     int32_t left = para.leftMargin;
     int32_t right = para.rightMargin;
     // Lines beside an inline image keep its room as their margin.

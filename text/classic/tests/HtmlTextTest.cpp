@@ -160,6 +160,18 @@ TEST_F(HtmlTextTest, ParagraphAlignmentAndTextFormat)
     EXPECT_TRUE(paraAt(field, 2).isDefault()) << "closing the textformat restores the format";
 }
 
+TEST_F(HtmlTextTest, AnIndentAtTheLimitWithABulletStaysInRange)
+{
+    // The indent and block indent each reach the 32-bit limit in twips; the
+    // bullet's room comes on top and the line's offset stays at the limit.
+    Field field(10, kHtmlMultiline, kWide);
+    field->setHtmlText(
+        "<textformat indent=\"200000000\" blockindent=\"200000000\"><li>a</li><li>b</li></textformat>", true);
+    RichEdit::LineMetricsPixels metrics {};
+    ASSERT_TRUE(field->getLineMetricsPixels(0, &metrics));
+    EXPECT_GE(metrics.x, 0.0);
+}
+
 TEST_F(HtmlTextTest, UnknownTagsAndStyles)
 {
     // Without a style an unknown tag changes nothing.
