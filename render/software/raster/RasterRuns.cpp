@@ -63,21 +63,19 @@ bool sameFills(const RRun* run, int32_t a, int32_t b)
 
 } // namespace
 
-// Sums of samples: four lanes of up to 16 x 16 x 255, and how many
-// samples they hold.
+// Sums of samples in a pixel's four 16-bit lanes, as the row sums keep
+// theirs, and how many samples they hold. A pixel holds at most 16 x 16
+// samples of at most 255 a lane, 65,280, so a lane never carries into the
+// next and one 64-bit add or multiply sums all four.
 struct LaneSums {
-    uint32_t b = 0, g = 0, r = 0, a = 0;
+    uint64_t lanes = 0;
     uint32_t samples = 0;
 
     void add(IPixel p, uint32_t weight)
     {
-        b += pixelBlue(p) * weight;
-        g += pixelGreen(p) * weight;
-        r += pixelRed(p) * weight;
-        a += pixelAlpha(p) * weight;
+        lanes += p * weight;
         samples += weight;
     }
-    bool empty() const { return (b | g | r | a) == 0; }
 };
 
 // The resolve of one pixel row.
@@ -114,8 +112,9 @@ public:
 private:
     IPixel fillColour(RColor* fill, int32_t x, uint32_t key, bool forceOpaque);
     IPixel compositeSubRow(RRun* run, int32_t subRow, int32_t x, uint32_t key);
-    LaneSums sumColours(RRun* run, int32_t x);
-    void accumulate(int32_t x, const LaneSums& sum, uint32_t weight);
+    // The lanes of the run's sub-rows at x (run->subRows samples).
+    uint64_t sumColours(RRun* run, int32_t x);
+    void accumulate(int32_t x, uint64_t lanes, uint32_t samples, uint32_t weight);
     void flush();
     // The destination pixel at x of the row (read once a pixel).
     IPixel destination(int32_t x);
@@ -217,57 +216,48 @@ IPixel RasterRunResolver::compositeSubRow(RRun* run, int32_t subRow, int32_t x, 
     return m_fine ? linearPixel(value) : value;
 }
 
-LaneSums RasterRunResolver::sumColours(RRun* run, int32_t x)
+uint64_t RasterRunResolver::sumColours(RRun* run, int32_t x)
 {
     const uint32_t key = uint32_t(m_row) << 16 | (uint32_t(x) & 0xffff);
-    LaneSums sum;
     if (!run->multiFill) {
         if (!run->variesBySubRow) {
             IPixel c = fillColour(run->stack(0)[0], x, key, true);
             if (m_fine)
                 c = linearPixel(c);
-            sum.add(c, uint32_t(run->subRows));
-        } else {
-            for (int32_t i = 0; i < run->subRows; ++i) {
-                IPixel c = fillColour(run->stack(i)[0], x, key, true);
-                sum.add(m_fine ? linearPixel(c) : c, 1);
-            }
+            return c * uint64_t(run->subRows);
         }
-        return sum;
+        uint64_t lanes = 0;
+        for (int32_t i = 0; i < run->subRows; ++i) {
+            IPixel c = fillColour(run->stack(i)[0], x, key, true);
+            lanes += m_fine ? linearPixel(c) : c;
+        }
+        return lanes;
     }
-    if (!run->variesBySubRow) {
-        sum.add(compositeSubRow(run, run->subRows - 1, x, key), uint32_t(run->subRows));
-        return sum;
-    }
+    if (!run->variesBySubRow)
+        return compositeSubRow(run, run->subRows - 1, x, key) * uint64_t(run->subRows);
     // Neighbouring sub-rows often hold the same fills (an edge crosses only
     // some of them): those take the value composited for the one above,
     // unless compositing reads the destination or changes a fill.
     IPixel above = compositeSubRow(run, 0, x, key);
-    sum.add(above, 1);
+    uint64_t lanes = above;
     for (int32_t i = 1; i < run->subRows; ++i) {
-        if (!run->needsPixelCompositing && sameFills(run, i - 1, i))
-            sum.add(above, 1);
-        else {
+        if (run->needsPixelCompositing || !sameFills(run, i - 1, i))
             above = compositeSubRow(run, i, x, key);
-            sum.add(above, 1);
-        }
+        lanes += above;
     }
-    return sum;
+    return lanes;
 }
 
 // Runs every run a pixel of the row touches: inlined into resolve.
 [[gnu::always_inline]] inline void RasterRunResolver::accumulate(
-    int32_t x, const LaneSums& sum, uint32_t weight)
+    int32_t x, uint64_t lanes, uint32_t samples, uint32_t weight)
 {
     if (x != m_accX) {
         flush();
         m_accX = x;
     }
-    m_acc.b += sum.b * weight;
-    m_acc.g += sum.g * weight;
-    m_acc.r += sum.r * weight;
-    m_acc.a += sum.a * weight;
-    m_acc.samples += sum.samples * weight;
+    m_acc.lanes += lanes * weight;
+    m_acc.samples += samples * weight;
 }
 
 void RasterRunResolver::takeSums(LaneSums* sum, int32_t x)
@@ -282,10 +272,7 @@ void RasterRunResolver::takeSums(LaneSums* sum, int32_t x)
     if (p == 0)
         return;
     // Every summed sample has an alpha of 255.
-    sum->b += pixelBlue(p);
-    sum->g += pixelGreen(p);
-    sum->r += pixelRed(p);
-    sum->a += pixelAlpha(p);
+    sum->lanes += p;
     sum->samples += pixelAlpha(p) / 255;
     // Taken out of this pixel alone: the changes into it and out of it.
     m_sums[i] -= p;
@@ -302,7 +289,7 @@ void RasterRunResolver::flush()
     if (m_overDestination) {
         completeWithDestination(&m_acc, m_accX, uint32_t(m_scale * m_scale));
         m_raster->writePixel(m_accX, averageOf(m_acc, 2 * m_shift), false);
-    } else if (m_acc.a != 0) {
+    } else if (pixelAlpha(m_acc.lanes) != 0) {
         m_raster->writePixel(m_accX, averageOf(m_acc, 2 * m_shift));
     } else if (!m_raster->m_keepDestination && m_accX >= m_clipX0 && m_accX < m_clipX1) {
         m_raster->writePixel(m_accX, 0);
@@ -312,16 +299,19 @@ void RasterRunResolver::flush()
 
 IPixel RasterRunResolver::averageOf(const LaneSums& sum, int32_t bits) const
 {
+    // A lane's average is at most 255, so the next lane's bits shifted
+    // down into it stay above its low byte.
     if (!m_fine)
-        return makePixel(sum.r >> bits, sum.g >> bits, sum.b >> bits, sum.a >> bits);
-    const uint32_t alpha = sum.a >> bits;
+        return (sum.lanes >> bits) & 0x00ff00ff00ff00ffull;
+    const uint32_t alpha = pixelAlpha(sum.lanes) >> bits;
     auto channel = [&](uint32_t lane) -> uint32_t {
         if (alpha == 0)
             return 0;
         const double v = double(lane) / (double(1u << bits) * alpha);
         return uint32_t(std::lround(alpha * fromLinear(std::min(v, 1.0))));
     };
-    return makePixel(channel(sum.r), channel(sum.g), channel(sum.b), alpha);
+    return makePixel(
+        channel(pixelRed(sum.lanes)), channel(pixelGreen(sum.lanes)), channel(pixelBlue(sum.lanes)), alpha);
 }
 
 void RasterRunResolver::resolve(RRun* runs)
@@ -333,26 +323,27 @@ void RasterRunResolver::resolve(RRun* runs)
     for (RRun* run = runs; run; run = run->next) {
         if (run->subRows <= 0)
             continue;
+        const uint32_t subRows = uint32_t(run->subRows);
         const int32_t g = run->xStart & m;
         int32_t f = run->xStart >> s;
         const int32_t e = run->xEnd;
         const int32_t o = e >> s;
         if (f == o) {
-            accumulate(o, sumColours(run, o), uint32_t((e & m) - g));
+            accumulate(o, sumColours(run, o), subRows, uint32_t((e & m) - g));
             continue;
         }
         // Over the destination a sum holds that pixel's destination.
         const bool perPixel = run->variesByX || m_overDestination;
-        LaneSums sum;
+        uint64_t sum = 0;
         bool haveSum = false;
         if (g != 0) {
             sum = sumColours(run, f);
             haveSum = true;
-            accumulate(f, sum, n - uint32_t(g));
+            accumulate(f, sum, subRows, n - uint32_t(g));
             ++f;
         }
         if (f < o) {
-            if (run->variesBySubRow || uint32_t(run->subRows) < n) {
+            if (run->variesBySubRow || subRows < n) {
                 // Partly covered or changing stacks: every pixel is the
                 // average of its sub-rows, written whole.
                 flush();
@@ -366,25 +357,20 @@ void RasterRunResolver::resolve(RRun* runs)
                         }
                         if (m_sums) {
                             // A sub-row's sum weighs a whole row of samples.
-                            LaneSums whole;
-                            whole.b = sum.b * n;
-                            whole.g = sum.g * n;
-                            whole.r = sum.r * n;
-                            whole.a = sum.a * n;
-                            whole.samples = sum.samples * n;
+                            LaneSums whole { sum * n, subRows * n };
                             takeSums(&whole, x);
                             if (m_overDestination)
                                 completeWithDestination(&whole, x, n * n);
                             chunk[x - a] = averageOf(whole, 2 * s);
                         } else if (m_overDestination) {
-                            LaneSums whole = sum;
+                            LaneSums whole { sum, subRows };
                             completeWithDestination(&whole, x, n);
                             chunk[x - a] = averageOf(whole, s);
                         } else {
-                            chunk[x - a] = averageOf(sum, s);
+                            chunk[x - a] = averageOf(LaneSums { sum, subRows }, s);
                         }
                     }
-                    if (uint32_t(run->subRows) == n && !run->multiFill)
+                    if (subRows == n && !run->multiFill)
                         m_raster->m_writeSpan(m_raster, a, b, chunk, m_raster->m_keepDestination);
                     else if (m_overDestination) // the chunk holds the destination already
                         m_raster->m_writeSpan(m_raster, a, b, chunk, false);
@@ -409,7 +395,7 @@ void RasterRunResolver::resolve(RRun* runs)
             continue;
         if (perPixel || !haveSum)
             sum = sumColours(run, o);
-        accumulate(o, sum, uint32_t(weight));
+        accumulate(o, sum, subRows, uint32_t(weight));
     }
     flush();
 }

@@ -1445,6 +1445,55 @@ TEST(RasterCoverage, PartialColumnsWeighTheirSubColumns)
     EXPECT_EQ(canvas.pixel(1, 0), 0xFFFFFFFFu);
 }
 
+// A pixel cut into a run per sub-column, each a fill of its own (gradients
+// of one stop, never summed), takes every one of its samples from the runs:
+// at the finest scale its sums reach 256 samples of 255 a channel, which
+// must come out white, alone, beside a kept destination and in linear light.
+TEST(RasterCoverage, APixelOfARunPerSubColumnSumsEverySample)
+{
+    struct Case {
+        int32_t scale;
+        bool linear;
+        bool kept;
+    };
+    const Case cases[] = { { 2, false, false }, { 4, false, true }, { 8, true, false }, { 16, false, false },
+        { 16, false, true }, { 16, true, false }, { 16, true, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << (c.linear ? ", linear light" : "")
+                                        << (c.kept ? ", over the kept destination" : ""));
+        Canvas canvas(3, 1, c.scale);
+        canvas.raster.setLinearLight(c.linear);
+        if (c.kept) {
+            canvas.surface.fillRect(SurfaceRect { 0, 3, 0, 1 }, 0xFF102030u);
+            canvas.raster.setKeepDestination(true);
+        } else {
+            canvas.raster.setBackground(0x102030, false, nullptr, 0);
+        }
+        std::vector<std::unique_ptr<RColor>> fills;
+        std::vector<std::array<REdge, 2>> edges(size_t(c.scale));
+        for (int32_t k = 0; k < c.scale; ++k) {
+            GradientRampKey stop;
+            stop.count = 1;
+            stop.ratios[0] = 0;
+            stop.colours[0] = 0xFFFFFFFFu;
+            fills.push_back(std::make_unique<RColor>());
+            RColor* fill = fills.back().get();
+            fill->setGradient(nullptr, true, 0, 0, MATRIX::identity(), stop);
+            fill->layerOrder = uint16_t(k + 1);
+            fill->buildCache(&canvas.raster);
+            const int32_t x = c.scale + k;
+            edges[size_t(k)]
+                = { verticalEdge(x, 0, c.scale, fill, 1), verticalEdge(x + 1, 0, c.scale, fill, -1) };
+            edges[size_t(k)][0].next = &edges[size_t(k)][1];
+            canvas.raster.addShape(edges[size_t(k)].data(), fill, 0, nullptr);
+        }
+        canvas.raster.paint();
+        EXPECT_EQ(canvas.pixel(0, 0), 0xFF102030u);
+        EXPECT_EQ(canvas.pixel(1, 0), 0xFFFFFFFFu);
+        EXPECT_EQ(canvas.pixel(2, 0), 0xFF102030u);
+    }
+}
+
 TEST(RasterCoverage, LinearLightChangesOnlyTheFineScales)
 {
     for (int32_t scale : { 2, 4, 8, 16 }) {
