@@ -1167,26 +1167,10 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
         for (int32_t i = count - 1; i > 0; --i)
             colour = sourceOver(slots[i - 1]->colour, colour);
     }
-    const int32_t shift = m_sumShift;
+    const SumEntries entries = addSampleSums(b, a, colour);
     const int32_t mask = m_scale - 1;
-    const int32_t first = m_sumFirst;
-    uint64_t* sums = m_rowSums.data();
-    const size_t pb = size_t((b >> shift) - first);
-    const size_t pa = size_t((a >> shift) - first);
-    m_sumsFrom = std::min(m_sumsFrom, pb);
-    m_sumsTo = std::max(m_sumsTo, pa + 2);
-    // A span inside one pixel needs no case of its own: pb and pa are then
-    // one entry, and its first and last changes add up to the samples of
-    // the span alone (tail - head). Glyph stems end a span inside a pixel or
-    // past it about as often, and the test was missed on most of them.
-    const uint64_t whole = colour * uint64_t(m_scale);
-    const uint64_t head = colour * uint64_t(b & mask);
-    const uint64_t tail = colour * uint64_t(a & mask);
-    sums[pb] += whole - head;
-    sums[pb + 1] += head;
-    sums[pa] += tail - whole;
-    sums[pa + 1] -= tail;
-    m_subRowSpans.push({ uint32_t(pb), uint32_t(pa), uint32_t(b & mask), uint32_t(a & mask), colour });
+    m_subRowSpans.push(
+        { uint32_t(entries.first), uint32_t(entries.last), uint32_t(b & mask), uint32_t(a & mask), colour });
     return true;
 }
 
@@ -1653,7 +1637,7 @@ void ScanlineRasterizer::addRepeatedSums()
     m_sumsTo = std::max<size_t>(m_sumsTo, size_t(m_subRowSpans.back().last) + 2);
 }
 
-[[gnu::always_inline]] inline void ScanlineRasterizer::addSampleSums(
+[[gnu::always_inline]] inline ScanlineRasterizer::SumEntries ScanlineRasterizer::addSampleSums(
     int32_t from, int32_t to, uint64_t colour)
 {
     const int32_t mask = m_scale - 1;
@@ -1662,6 +1646,10 @@ void ScanlineRasterizer::addRepeatedSums()
     const size_t pa = size_t((to >> m_sumShift) - m_sumFirst);
     m_sumsFrom = std::min(m_sumsFrom, pb);
     m_sumsTo = std::max(m_sumsTo, pa + 2);
+    // A span inside one pixel needs no case of its own: pb and pa are then
+    // one entry, and its first and last changes add up to the samples of
+    // the span alone (tail - head). Glyph stems end a span inside a pixel or
+    // past it about as often, and the test was missed on most of them.
     const uint64_t whole = colour * uint64_t(m_scale);
     const uint64_t head = colour * uint64_t(from & mask);
     const uint64_t tail = colour * uint64_t(to & mask);
@@ -1669,6 +1657,7 @@ void ScanlineRasterizer::addRepeatedSums()
     sums[pb + 1] += head;
     sums[pa] += tail - whole;
     sums[pa + 1] -= tail;
+    return { pb, pa };
 }
 
 void ScanlineRasterizer::moveSubRowSpans()

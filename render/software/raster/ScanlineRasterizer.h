@@ -326,8 +326,11 @@ private:
         size_t m_count = 0;
     };
     // Adds colour times the samples of [from, to), inside the clip, to the
-    // pixel row's sums.
-    inline void addSampleSums(int32_t from, int32_t to, uint64_t colour);
+    // pixel row's sums; gives the sums' entries of its first and last pixel.
+    struct SumEntries {
+        size_t first, last;
+    };
+    inline SumEntries addSampleSums(int32_t from, int32_t to, uint64_t colour);
     // An edge that stepped from x0 to x1 inside the clip, and the kept
     // spans that end and start at x0 (-1: none).
     struct SubRowMove {
