@@ -35,6 +35,17 @@ size_t bytesDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     return differing;
 }
 
+// A scene painted with every opaque fill a one-stop gradient (paint(true):
+// runs only, nothing summed) and as it stands (paint(false)): the summed
+// spans must give the same bytes.
+template <typename Paint> void expectSumsPaintAsRuns(Paint paint)
+{
+    const std::vector<uint8_t> runs = paint(true);
+    const std::vector<uint8_t> summed = paint(false);
+    ASSERT_EQ(summed.size(), runs.size());
+    EXPECT_EQ(bytesDiffering(summed, runs), 0u);
+}
+
 // A vertical edge at x over rows [y0, y1), rule 2 with a direction.
 REdge verticalEdge(int32_t x, int32_t y0, int32_t y1, RColor* fill, int8_t direction)
 {
@@ -585,10 +596,7 @@ TEST(RasterCoverage, SubRowsThatRepeatPaintAsTheRunsResolve)
                 canvas.raster.paint();
                 return canvas.bytes();
             };
-            const std::vector<uint8_t> runs = paint(true);
-            const std::vector<uint8_t> summed = paint(false);
-            ASSERT_EQ(summed.size(), runs.size());
-            EXPECT_EQ(bytesDiffering(summed, runs), 0u);
+            expectSumsPaintAsRuns(paint);
         }
     }
 }
@@ -690,10 +698,7 @@ TEST(RasterCoverage, SubRowsWhoseEdgesMoveInOrderPaintAsTheRunsResolve)
                     canvas.raster.paint();
                     return canvas.bytes();
                 };
-                const std::vector<uint8_t> runs = paint(true);
-                const std::vector<uint8_t> summed = paint(false);
-                ASSERT_EQ(summed.size(), runs.size());
-                EXPECT_EQ(bytesDiffering(summed, runs), 0u);
+                expectSumsPaintAsRuns(paint);
             }
         }
     }
@@ -771,10 +776,7 @@ TEST(RasterCoverage, TurnedSquaresInARectangleMaskPaintAsTheRunsResolve)
                     canvas.raster.paint();
                     return canvas.bytes();
                 };
-                const std::vector<uint8_t> runs = paint(true);
-                const std::vector<uint8_t> summed = paint(false);
-                ASSERT_EQ(summed.size(), runs.size());
-                EXPECT_EQ(bytesDiffering(summed, runs), 0u);
+                expectSumsPaintAsRuns(paint);
             }
         }
     }
