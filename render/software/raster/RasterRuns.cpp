@@ -178,6 +178,14 @@ IPixel RasterRunResolver::compositeSubRow(RRun* run, int32_t subRow, int32_t x, 
     RColor** stack = run->stack(subRow);
     const int32_t depth = run->depths[subRow];
     RColor* bottom = stack[depth - 1];
+    if (!run->needsPixelCompositing && !m_overDestination && !m_fine) {
+        // No fill above the bottom blends in a group or by channel (the run
+        // would need pixel compositing), so each is a plain source-over.
+        IPixel value = fillColour(bottom, x, key, false);
+        for (int32_t i = depth - 1; i > 0; --i)
+            value = sourceOver(fillColour(stack[i - 1], x, key, false), value);
+        return value;
+    }
     IPixel value;
     int32_t i = depth;
     if (run->needsPixelCompositing) {
