@@ -124,6 +124,8 @@ private:
     IPixel averageOf(const LaneSums& sum, int32_t bits) const;
     // Adds pixel x's summed samples to sum, taking them from the row.
     void takeSums(LaneSums* sum, int32_t x);
+    // Moves the sums' walk past pixel x, which holds no summed samples.
+    void passSums(int32_t x);
 
     ScanlineRasterizer* m_raster;
     int32_t m_scale;
@@ -288,6 +290,18 @@ void RasterRunResolver::takeSums(LaneSums* sum, int32_t x)
     m_sum = 0;
 }
 
+void RasterRunResolver::passSums(int32_t x)
+{
+    // The running sum up to a pixel is that pixel's summed samples, and one
+    // every sub-row recorded whole has none: the walk goes on past it from
+    // zero, without adding up the changes (all zero) under the run.
+    const size_t i = size_t(x - m_clipX0);
+    if (m_sums && i < m_sumsTo && m_sumsAt <= i) {
+        m_sumsAt = i + 1;
+        m_sum = 0;
+    }
+}
+
 void RasterRunResolver::flush()
 {
     if (m_accX == -32000)
@@ -391,11 +405,13 @@ void RasterRunResolver::resolve(RRun* runs)
                 flush();
                 m_accX = -32000;
                 m_raster->compositeStack(f, o, run->stack(0), run->depths[0]);
+                passSums(o - 1);
             } else {
                 flush();
                 m_accX = -32000;
                 RColor* fill = run->stack(0)[0];
                 fill->paintSpan(fill, f, o, true);
+                passSums(o - 1);
             }
         }
         const int32_t weight = e & m;
