@@ -1496,6 +1496,55 @@ TEST(RasterCoverage, APixelOfARunPerSubColumnSumsEverySample)
     }
 }
 
+// A run painted whole over pixels holds none of the summed samples, and the
+// pixel where it ends inside may hold some: a white solid over part of its
+// sub-rows beside the run, over a summed background. Drawn again with every
+// fill a one-stop gradient (nothing summed), the bytes must be the same, with
+// the run alone or under a translucent solid (composited as a stack).
+TEST(RasterCoverage, APixelAfterARunPaintedWholeKeepsItsSummedSamples)
+{
+    struct Case {
+        int32_t scale;
+        int32_t endInPixel; // sub-columns of the run's last pixel it covers
+        bool underTranslucent;
+    };
+    const Case cases[] = { { 2, 1, false }, { 2, 1, true }, { 4, 1, false }, { 4, 3, true }, { 16, 8, false },
+        { 16, 15, true }, { 16, 0, true } };
+    constexpr int32_t kWidth = 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << "scale " << c.scale << ", run ends " << c.endInPixel << " sub-columns in"
+            << (c.underTranslucent ? ", under a translucent solid" : ""));
+        const int32_t n = c.scale;
+        auto paint = [&](bool summed) {
+            Canvas canvas(kWidth, 1, n);
+            auto fill = [summed](uint32_t argb, uint16_t order) {
+                return summed ? solidFill(argb, order) : runsOnlyFill(argb, order);
+            };
+            std::vector<std::unique_ptr<RColor>> fills;
+            std::vector<std::array<REdge, 2>> edges;
+            edges.reserve(4);
+            auto add = [&](std::unique_ptr<RColor> made, int32_t x0, int32_t x1, int32_t y1) {
+                fills.push_back(std::move(made));
+                RColor* f = fills.back().get();
+                f->buildCache(&canvas.raster);
+                edges.push_back({ verticalEdge(x0, 0, y1, f, 1), verticalEdge(x1, 0, y1, f, -1) });
+                edges.back()[0].next = &edges.back()[1];
+                canvas.raster.addShape(edges.back().data(), f, 0, nullptr);
+            };
+            const int32_t runEnd = 5 * n + c.endInPixel;
+            add(fill(0xFF000000u, 1), 0, kWidth * n, n);
+            add(runsOnlyFill(0xFF2040C0u, 2), 2 * n, runEnd, n);
+            if (c.underTranslucent)
+                add(solidFill(0x80602000u, 3), 2 * n, runEnd, n);
+            add(fill(0xFFFFFFFFu, 4), runEnd, 6 * n + n / 2, n / 2);
+            canvas.raster.paint();
+            return canvas.bytes();
+        };
+        EXPECT_EQ(bytesDiffering(paint(true), paint(false)), 0u);
+    }
+}
+
 TEST(RasterCoverage, LinearLightChangesOnlyTheFineScales)
 {
     for (int32_t scale : { 2, 4, 8, 16 }) {
