@@ -532,9 +532,16 @@ public:
     static constexpr uint32_t kDrawnByInterface = 0x4;
     static constexpr uint32_t kNotDrawn = 0x20;
     uint32_t drawnState = 0;
+    // Where a masked subtree's pixels can show on a target: its
+    // invalidations there are cut to it.
+    struct ShownArea {
+        const RenderTarget* target = nullptr;
+        SRECT rect;
+    };
     // Concatenates world matrices and colour transforms down the changed
-    // parts of the tree and invalidates old and new device bounds.
-    void calcTree(const TransformState& parent, uint32_t inherited);
+    // parts of the tree and invalidates old and new device bounds (within
+    // shown, when given).
+    void calcTree(const TransformState& parent, uint32_t inherited, const ShownArea* shown = nullptr);
     // Measures subtreeBounds from the node's device bounds and its
     // children's (after the calc pass has reached them).
     void measureSubtree();

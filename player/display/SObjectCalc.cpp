@@ -28,6 +28,30 @@ constexpr uint32_t kInheritInsideMask = 0x4000000;
 constexpr uint32_t kInheritedNodeBits = SObject::kContentChanged | SObject::kRefreshArea
     | SObject::kPositionChanged | SObject::kPixelsChanged | SObject::kForceCalc;
 
+// rect invalidated on target, cut to where shown says the pixels can show
+// there: both reach up to the two pixels the invalidation grows by beyond
+// their bounds, so a cut with no width, or one whose sides cross by less
+// than twice that, still covers what both reach.
+void invalidateShown(RenderTarget* target, const SRECT& rect, const SObject::ShownArea* shown)
+{
+    if (!shown || shown->target != target || rect.isEmpty()) {
+        target->invalidateRect(rect, true);
+        return;
+    }
+    const int64_t reach = int64_t(4) * std::max(target->rasterScale(), 1);
+    const SRECT& in = shown->rect;
+    int32_t lo[2] = { std::max(rect.xmin, in.xmin), std::max(rect.ymin, in.ymin) };
+    int32_t hi[2] = { std::min(rect.xmax, in.xmax), std::min(rect.ymax, in.ymax) };
+    for (int32_t k = 0; k < 2; ++k) {
+        if (lo[k] <= hi[k])
+            continue;
+        if (int64_t(lo[k]) - hi[k] > reach)
+            return;
+        std::swap(lo[k], hi[k]);
+    }
+    target->invalidateRect(SRECT { lo[0], hi[0], lo[1], hi[1] }, true);
+}
+
 int16_t wrapTo16(int32_t value)
 {
     return int16_t(uint16_t(uint32_t(value)));
@@ -122,7 +146,7 @@ DisplayList* SObject::displayList() const
     return m_renderTarget ? m_renderTarget->owner() : nullptr;
 }
 
-void SObject::calcTree(const TransformState& parent, uint32_t inherited)
+void SObject::calcTree(const TransformState& parent, uint32_t inherited, const ShownArea* shown)
 {
     if (inherited == 0 && (m_flags & (kChangeBits | kDescendantChanged)) == 0)
         return; // the subtree is unchanged
@@ -165,7 +189,7 @@ void SObject::calcTree(const TransformState& parent, uint32_t inherited)
                     twips(pixels.ymax) };
                 SRECT device;
                 world.matrix.transformRect(area, &device);
-                m_renderTarget->invalidateRect(device, true);
+                invalidateShown(m_renderTarget, device, shown);
             }
             freeEdges();
             clearFlags(kPixelsChanged | kDescendantChanged);
@@ -176,7 +200,7 @@ void SObject::calcTree(const TransformState& parent, uint32_t inherited)
     if (childFlags & kChangeBits) {
         if (hasFlag(kDrawn)) {
             if (m_renderTarget)
-                m_renderTarget->invalidateRect(deviceBounds, true);
+                invalidateShown(m_renderTarget, deviceBounds, shown);
             clearFlags(kDrawn);
         }
         // Render data is in device units: a moved or recoloured node builds
@@ -189,7 +213,7 @@ void SObject::calcTree(const TransformState& parent, uint32_t inherited)
         CorePlayer* player = m_renderTarget ? m_renderTarget->player() : nullptr;
         deviceBounds = getTransformedBounds(world.matrix, scale, player ? player->currentQMVVersion() : 43);
         if (!(childFlags & kInheritHidden) && m_renderTarget)
-            m_renderTarget->invalidateRect(deviceBounds, true);
+            invalidateShown(m_renderTarget, deviceBounds, shown);
         clearFlags(kContentChanged | kDescendantChanged | kRefreshArea | kPositionChanged | kPixelsChanged
             | kForceCalc);
     } else {
@@ -222,8 +246,41 @@ void SObject::calcTree(const TransformState& parent, uint32_t inherited)
             break;
         }
     }
-    for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
-        child->calcTree(world, childFlags);
+    // A child masked by an earlier sibling that nothing changes in this
+    // pass shows only inside that mask, where the mask showed it when it
+    // was last drawn too (a mask that moves, changes or is set repaints
+    // its own area): the child's changes are cut to the mask's bounds, so
+    // that masked content turning in its box does not repaint the corners
+    // the mask hides.
+    constexpr int32_t kStillMasksKept = 4;
+    const SObject* stillMasks[kStillMasksKept];
+    int32_t stillCount = 0;
+    // Inside a mask a node's area is coverage, which its own mask does not
+    // cut.
+    const bool noneMoves = (childFlags & (kInheritedNodeBits | kInheritInsideMask)) == 0;
+    for (SObject* child = m_firstChild; child; child = child->m_nextSibling) {
+        const ShownArea* childShown = shown;
+        ShownArea masked;
+        if (child->hasFlag(kMask)) {
+            if (noneMoves && (child->m_flags & (kInheritedNodeBits | kDescendantChanged)) == 0
+                && stillCount < kStillMasksKept)
+                stillMasks[stillCount++] = child;
+        } else if (stillCount > 0 && child->maskLink() && !child->m_ownTarget && !child->is3DActive()) {
+            const SObject* mask = child->getActiveMask();
+            const RenderTarget* target = effectiveTarget();
+            const bool still
+                = mask && std::find(stillMasks, stillMasks + stillCount, mask) != stillMasks + stillCount;
+            if (still && target && mask->m_renderTarget == target && !mask->m_ownTarget && !mask->is3DActive()
+                && mask->subtreeBoundsKnown && !mask->subtreeBounds.isEmpty()) {
+                // Under another mask the nearer one alone cuts: what
+                // shows lies inside it all the same.
+                masked.target = target;
+                masked.rect = mask->subtreeBounds;
+                childShown = &masked;
+            }
+        }
+        child->calcTree(world, childFlags, childShown);
+    }
     if (cachedNode)
         cached->afterChildren(this);
     measureSubtree();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -389,6 +390,87 @@ TEST_F(RenderPassTest, PartialPaintsMatchTheWholeStageAsSubtreesChange)
         fillSurface(0xFF00FF00);
         list->render();
         EXPECT_EQ(partial, bytes());
+    }
+}
+
+// Content turning under a mask beside it repaints only inside the mask,
+// not the corners of the content's box that the mask hides; as masks move,
+// change, go and come back, the partial paints leave what a paint of the
+// whole stage leaves.
+TEST_F(RenderPassTest, MaskedChangesRepaintOnlyInsideAStillMask)
+{
+    SObject* holder = place(rectangle(0, 200, 1000, 1200, kBlue), 1, SRECT { 0, 200, 1000, 1200 });
+    SObject* mask = place(rectangle(500, 900, 300, 700, kBlue), 1, SRECT { 500, 900, 300, 700 }, holder);
+    SObject* other = place(rectangle(1000, 1400, 300, 700, kBlue), 2, SRECT { 1000, 1400, 300, 700 }, holder);
+    // A square twice the mask's side about the mask's centre.
+    SObject* content
+        = place(rectangle(-400, 400, -400, 400, kRed), 3, SRECT { -400, 400, -400, 400 }, holder);
+    content->matrix.tx = 700;
+    content->matrix.ty = 500;
+    content->setMask(mask);
+    double angle = 0;
+    const auto turn = [&] {
+        angle += 0.3;
+        content->matrix.a = content->matrix.d = int32_t(std::cos(angle) * MATRIX::kOne);
+        content->matrix.b = int32_t(std::sin(angle) * MATRIX::kOne);
+        content->matrix.c = -content->matrix.b;
+        content->invalidate();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        SObject* within; // the mask the frame's changes lie in, if any
+    };
+    const Step steps[] = {
+        { "the content turns", turn, mask },
+        { "the content turns as its mask moves",
+            [&] {
+                turn();
+                mask->matrix.tx += 100;
+                mask->invalidate(SObject::kPositionChanged);
+            },
+            nullptr },
+        { "the content turns under the moved mask", turn, mask },
+        { "the mask is another sibling", [&] { content->setMask(other); }, nullptr },
+        { "the content turns under it", turn, other },
+        { "the mask is taken away", [&] { content->setMask(nullptr); }, nullptr },
+        { "the content turns unmasked", turn, nullptr },
+        { "the first mask is set again", [&] { content->setMask(mask); }, nullptr },
+        { "the parent moves them all",
+            [&] {
+                holder->matrix.ty += 60;
+                holder->invalidate(SObject::kPositionChanged);
+            },
+            nullptr },
+        { "the content turns after", turn, mask },
+    };
+    for (const int32_t scale : { 1, 4 }) {
+        SCOPED_TRACE(scale);
+        setRasterScale(scale);
+        list->render();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.change();
+            list->calculate();
+            const RenderTarget& target = *list->rootTarget();
+            if (step.within) {
+                // The invalidation grows by two pixels.
+                const int32_t grow = 2 * scale;
+                const SRECT& m = step.within->deviceBounds;
+                ASSERT_GT(target.dirtyCount(), 0);
+                for (int32_t i = 0; i < target.dirtyCount(); ++i) {
+                    const SRECT& r = target.dirtyRect(i);
+                    EXPECT_TRUE(r.xmin >= m.xmin - grow && r.xmax <= m.xmax + grow && r.ymin >= m.ymin - grow
+                        && r.ymax <= m.ymax + grow);
+                }
+            }
+            list->render();
+            const std::vector<uint8_t> partial = bytes();
+            list->rootTarget()->invalidateAll();
+            fillSurface(0xFF00FF00);
+            list->render();
+            EXPECT_EQ(partial, bytes());
+        }
     }
 }
 
