@@ -44,6 +44,7 @@ int32_t innerBreak(const ELine& line)
 struct RichEdit::WrapLimits {
     int32_t left;
     int32_t right;
+    int64_t fitting(int32_t columns) const;
 };
 
 RichEdit::WrapLimits RichEdit::wrapLimits(int32_t line)
@@ -54,7 +55,16 @@ RichEdit::WrapLimits RichEdit::wrapLimits(int32_t line)
         = std::min<int64_t>(textBounds.xmin + std::min<int64_t>(width, g.leftMargin), textBounds.xmax);
     int64_t right = int64_t(textBounds.xmax) - std::min<int64_t>(width, g.rightMargin);
     right = std::max<int64_t>(std::max<int64_t>(right, textBounds.xmin), left);
-    return { int32_t(left), int32_t(right) };
+    // A margin at the 32-bit limit puts an edge past the range; both are
+    // kept inside it, and their distance is only ever taken wide.
+    return { int32_t(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX)),
+        int32_t(std::clamp<int64_t>(right, INT32_MIN, INT32_MAX)) };
+}
+
+// How many characters of the given width fit between the limits.
+int64_t RichEdit::WrapLimits::fitting(int32_t columns) const
+{
+    return (int64_t(right) - left) / columns;
 }
 
 void RichEdit::splitLineAfter(int32_t line, int32_t index)
@@ -138,11 +148,11 @@ int32_t RichEdit::wrapLines(int32_t line, int32_t columns)
             // 2. The start, near where the line should end.
             int32_t t = e;
             if (columns >= 1) {
-                const int32_t fit = (limits.right - limits.left) / columns;
+                const int64_t fit = limits.fitting(columns);
                 if (fit >= 1) {
-                    const int32_t start = fit == 1 ? 1 : fit - 1;
+                    const int64_t start = fit == 1 ? 1 : fit - 1;
                     if (start < count)
-                        t = std::min(start, e);
+                        t = std::min(int32_t(start), e);
                 }
             }
             // 3. The break opportunity at or before the start.
@@ -266,9 +276,9 @@ void RichEdit::wrapLinesClassic(int32_t line, int32_t columns)
             const WrapLimits limits = wrapLimits(line);
             int32_t start = count - 1;
             if (columns >= 1) {
-                const int32_t fit = (limits.right - limits.left) / columns;
+                const int64_t fit = limits.fitting(columns);
                 if (fit >= 1 && fit - 1 < count)
-                    start = fit - 1;
+                    start = int32_t(fit - 1);
             }
             const int running = m_player ? m_player->currentQMVVersion() : kNewestVersion;
             if (running > 27 && start + 1 < count && !isSpace(each[start].code)

@@ -172,6 +172,21 @@ TEST_F(HtmlTextTest, AnIndentAtTheLimitWithABulletStaysInRange)
     EXPECT_GE(metrics.x, 0.0);
 }
 
+TEST_F(HtmlTextTest, AMarginAtTheLimitWrapsInRange)
+{
+    // A margin of the 32-bit limit in twips puts the wrap's left edge at
+    // the range's end; the room between the edges is taken wide.
+    for (const char* margin : { "-200000000", "200000000" }) {
+        SCOPED_TRACE(margin);
+        Field field(10, kHtmlMultiline | RichEdit::kWordWrap, kWide);
+        const std::string html = std::string("<textformat leftmargin=\"") + margin
+            + "\">one two three four five six</textformat>";
+        field->setHtmlText(html.c_str(), true);
+        EXPECT_EQ(field->text(), u"one two three four five six");
+        EXPECT_GE(field->lineCount(), 1);
+    }
+}
+
 TEST_F(HtmlTextTest, UnknownTagsAndStyles)
 {
     // Without a style an unknown tag changes nothing.
