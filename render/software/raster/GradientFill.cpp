@@ -570,8 +570,8 @@ const std::array<int64_t, 66> kLengthFactors = [] {
 
 // vectorLength's arithmetic step for step, inline, for axes below 2^23 in
 // magnitude, where neither its most negative input nor its saturation can
-// occur: a radial edge pixel inside the ramp asks for one length, and the
-// call and the table's first-use test were a third of its fetch.
+// occur: every radial edge pixel inside the ramp asks for one length, and
+// out of line each paid a call and the table's first-use test.
 [[gnu::always_inline]] inline int32_t rampLength(int32_t dx, int32_t dy)
 {
     const int64_t ax = std::abs(int64_t(dx));
