@@ -384,6 +384,51 @@ TEST(GradientFill, SpansShowTheEntriesOfAWalkFromTheirFirstPixel)
     }
 }
 
+// A radial shape-edge pixel takes the entry of the length vectorLength
+// gives its position, at every angle and in every quadrant: across entry
+// boundaries near the centre, midway, at the pad's end and past it along
+// one axis. The edge pixels compute the length inline.
+TEST(GradientFill, RadialEdgePixelsTakeTheEntryOfTheApproximateLength)
+{
+    const GradientRampKey key = stops({ { 0, 0xFF000000 }, { 255, 0xFFFF00FF } });
+    uint32_t ramp[GradRampHashTable::kRampEntries];
+    buildGradientRamp(key, ramp);
+    // A grid of 40 x 40 pixels, 97 units apart, centred on a whole entry's
+    // radius at each angle.
+    const int32_t n = 40, step = 97;
+    const double kDegrees[] = { 0, 7, 26.57, 45, 63.43, 89, 90, 135, 200, 300 };
+    const int32_t kEntriesOut[] = { 1, 17, 128, 255, 256, 300 };
+    for (const double degrees : kDegrees) {
+        for (const int32_t entries : kEntriesOut) {
+            SCOPED_TRACE(testing::Message() << degrees << " degrees, " << entries << " entries out");
+            const double turn = degrees * 3.14159265358979 / 180;
+            const int64_t cx = std::llround(std::cos(turn) * double(int64_t(entries) << 14));
+            const int64_t cy = std::llround(std::sin(turn) * double(int64_t(entries) << 14));
+            const GradientSampling m { step * 256, 0, 0, step * 256, int32_t(cx - n / 2 * step),
+                int32_t(cy - n / 2 * step) };
+            GradientCanvas target(n, n, 1);
+            RColor fill;
+            fill.setGradient(nullptr, false, 0, 0, MATRIX::identity(), key);
+            fill.gradientData()->sampling = m;
+            fill.buildCache(&target.canvas.raster);
+            int32_t wrong = 0;
+            for (int32_t y = 0; y < n; ++y) {
+                target.canvas.raster.setRow(y);
+                for (int32_t x = 0; x < n; ++x) {
+                    const int32_t px = m.tx + x * step, py = m.ty + y * step;
+                    const uint32_t expected = ramp[std::min(vectorLength(px, py) >> 14, 256)];
+                    fill.fetchPixel(&fill, x);
+                    if (packPixel(fill.colour) != expected && ++wrong <= 3)
+                        ADD_FAILURE() << "(" << px << ", " << py << ")" << std::hex << ": "
+                                      << packPixel(fill.colour) << " for " << expected;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+            fill.freeCache();
+        }
+    }
+}
+
 // The gradient position of a pixel centre at (x, y) from the centre.
 double gradientT(int kind, double x, double y, double radius, double focal)
 {
