@@ -7,7 +7,6 @@
 #include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #if defined(__x86_64__) && defined(__SSE__)
@@ -30,24 +29,6 @@ int32_t saturateDoubleToInt32(double value)
     return int32_t(value);
 }
 
-namespace {
-
-// round(2^20 * sqrt(1 + (i / 64)^2)) for i = 0..64, entry 65 repeating
-// entry 64 so that the interpolation at ratio 1.0 reads past no end.
-const std::array<int64_t, 66>& lengthFactors()
-{
-    static const std::array<int64_t, 66> table = [] {
-        std::array<int64_t, 66> t {};
-        for (int i = 0; i <= 64; ++i)
-            t[size_t(i)] = std::llround(1048576.0 * std::sqrt(1.0 + (i / 64.0) * (i / 64.0)));
-        t[65] = t[64];
-        return t;
-    }();
-    return table;
-}
-
-} // namespace
-
 int32_t roundedFixedQuotient(int64_t numerator, int64_t denominator)
 {
     if (numerator == 0)
@@ -56,33 +37,6 @@ int32_t roundedFixedQuotient(int64_t numerator, int64_t denominator)
     if (q >= (uint64_t(1) << 32))
         return 0x7fffffff;
     return int32_t((q >> 1) + (q & 1));
-}
-
-int32_t vectorLength(int32_t dx, int32_t dy)
-{
-    // 0x80000000 has no positive counterpart in 32 bits.
-    const int64_t ax = dx == INT32_MIN ? INT32_MAX : std::abs(int64_t(dx));
-    const int64_t ay = dy == INT32_MIN ? INT32_MAX : std::abs(int64_t(dy));
-    const int64_t big = std::max(ax, ay);
-    const int64_t small = std::min(ax, ay);
-    if (big == 0)
-        return 0;
-    // ratio = small / big in 16.16, 0..0x10000, rounded half up; the factor
-    // is sqrt(1 + ratio^2) in 16.16, interpolated over 1/64 steps of the
-    // ratio. The quotient (small << 17) / big is taken in doubles, which
-    // give the integer quotient exactly: both operands are exact (below
-    // 2^48 and 2^31), and a quotient below 2^18 that is not whole lies at
-    // least 1 / big > 2^-31 from the next whole number, far more than the
-    // division's rounding (2^-36 there); an integer divide was most of the
-    // cost of a radial gradient's pixels at shape edges.
-    const uint64_t q = uint64_t(double(small << 17) / double(big));
-    const int32_t ratio = int32_t((q >> 1) + (q & 1));
-    const int32_t index = ratio >> 10;
-    const int64_t frac = ratio & 0x3ff;
-    const auto& table = lengthFactors();
-    const int64_t factor = (frac * table[size_t(index) + 1] + (1024 - frac) * table[size_t(index)]) >> 14;
-    // A diagonal longer than 2^31 - 1 saturates rather than wrapping.
-    return int32_t(std::min<int64_t>((big * factor + 0x8000) >> 16, INT32_MAX));
 }
 
 namespace {

@@ -26,8 +26,11 @@
 // and keep the low 32 bits of the rounded value.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 
 class CorePlayer;
 
@@ -268,9 +271,54 @@ private:
     SRECT* m_items = nullptr;
 };
 
+// round(2^20 * sqrt(1 + (i / 64)^2)) for i = 0..64, entry 65 repeating
+// entry 64 so that the interpolation at ratio 1.0 reads past no end. Made
+// while compiling, the root rounded to nearest in integers, so the radial
+// gradients' edge pixels read a constant table with no first-use test.
+inline constexpr std::array<int64_t, 66> kVectorLengthFactors = [] {
+    std::array<int64_t, 66> t {};
+    for (uint64_t i = 0; i <= 64; ++i) {
+        const uint64_t n = (uint64_t(1) << 40) + (i * i << 28);
+        uint64_t low = 0, high = uint64_t(1) << 21;
+        while (high - low > 1) {
+            const uint64_t middle = (low + high) / 2;
+            (middle * middle <= n ? low : high) = middle;
+        }
+        t[size_t(i)] = int64_t(n - low * low > low ? low + 1 : low);
+    }
+    t[65] = t[64];
+    return t;
+}();
+
 // A close integer length of (dx, dy): the larger component times
 // sqrt(1 + ratio^2), the factor read from a 65-step table; saturating.
-int32_t vectorLength(int32_t dx, int32_t dy);
+// Inline: every radial gradient pixel at a shape's edge asks for one.
+inline int32_t vectorLength(int32_t dx, int32_t dy)
+{
+    // 0x80000000 has no positive counterpart in 32 bits.
+    const int64_t ax = dx == INT32_MIN ? INT32_MAX : std::abs(int64_t(dx));
+    const int64_t ay = dy == INT32_MIN ? INT32_MAX : std::abs(int64_t(dy));
+    const int64_t big = std::max(ax, ay);
+    const int64_t small = std::min(ax, ay);
+    if (big == 0)
+        return 0;
+    // ratio = small / big in 16.16, 0..0x10000, rounded half up; the factor
+    // is sqrt(1 + ratio^2) in 16.16, interpolated over 1/64 steps of the
+    // ratio. The quotient (small << 17) / big is taken in doubles, which
+    // give the integer quotient exactly: both operands are exact (below
+    // 2^48 and 2^31), and a quotient below 2^18 that is not whole lies at
+    // least 1 / big > 2^-31 from the next whole number, far more than the
+    // division's rounding (2^-36 there); an integer divide was most of the
+    // cost of a radial gradient's pixels at shape edges.
+    const uint64_t q = uint64_t(double(small << 17) / double(big));
+    const int32_t ratio = int32_t((q >> 1) + (q & 1));
+    const int32_t index = ratio >> 10;
+    const int64_t frac = ratio & 0x3ff;
+    const auto& table = kVectorLengthFactors;
+    const int64_t factor = (frac * table[size_t(index) + 1] + (1024 - frac) * table[size_t(index)]) >> 14;
+    // A diagonal longer than 2^31 - 1 saturates rather than wrapping.
+    return int32_t(std::min<int64_t>((big * factor + 0x8000) >> 16, INT32_MAX));
+}
 // round(numerator * 65536 / denominator) for numerator >= 0 and
 // denominator > 0: halves round up, a quotient of 2^31 or more saturates
 // at 0x7fffffff, a zero numerator gives 0 without dividing.

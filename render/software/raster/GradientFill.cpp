@@ -8,7 +8,6 @@
 #include "render/software/raster/ScanlineRasterizer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #if defined(__SSE2__)
@@ -558,37 +557,6 @@ void linearFetchPixel(RColor* fill, int32_t x)
     fill->colour = widenWord(g.ramp[spreadIndex64((p.x >> 15) + 128, g.spread())]);
 }
 
-// round(2^20 * sqrt(1 + (i / 64)^2)) for i = 0..64 and entry 64 again: the
-// table vectorLength reads, made the same way.
-const std::array<int64_t, 66> kLengthFactors = [] {
-    std::array<int64_t, 66> t {};
-    for (int i = 0; i <= 64; ++i)
-        t[size_t(i)] = std::llround(1048576.0 * std::sqrt(1.0 + (i / 64.0) * (i / 64.0)));
-    t[65] = t[64];
-    return t;
-}();
-
-// vectorLength's arithmetic step for step, inline, for axes below 2^23 in
-// magnitude, where neither its most negative input nor its saturation can
-// occur: every radial edge pixel inside the ramp asks for one length, and
-// out of line each paid a call and the table's first-use test.
-[[gnu::always_inline]] inline int32_t rampLength(int32_t dx, int32_t dy)
-{
-    const int64_t ax = std::abs(int64_t(dx));
-    const int64_t ay = std::abs(int64_t(dy));
-    const int64_t big = std::max(ax, ay);
-    const int64_t small = std::min(ax, ay);
-    if (big == 0)
-        return 0;
-    const uint64_t q = uint64_t(double(small << 17) / double(big));
-    const int32_t ratio = int32_t((q >> 1) + (q & 1));
-    const int32_t index = ratio >> 10;
-    const int64_t frac = ratio & 0x3ff;
-    const int64_t factor
-        = (frac * kLengthFactors[size_t(index) + 1] + (1024 - frac) * kLengthFactors[size_t(index)]) >> 14;
-    return int32_t((big * factor + 0x8000) >> 16);
-}
-
 void radialFetchPixel(RColor* fill, int32_t x)
 {
     const GradientData& g = *static_cast<const GradientData*>(fill->kindData);
@@ -603,7 +571,7 @@ void radialFetchPixel(RColor* fill, int32_t x)
         fill->colour = widenWord(g.ramp[kEntries - 1]);
         return;
     }
-    fill->colour = widenWord(g.ramp[spreadIndex64(rampLength(x32, y32) >> 14, 0)]);
+    fill->colour = widenWord(g.ramp[spreadIndex64(vectorLength(x32, y32) >> 14, 0)]);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(VectorHelpers, LengthsRoundAndSaturate)
@@ -31,6 +33,12 @@ TEST(VectorHelpers, LengthsRoundAndSaturate)
     };
     for (const auto& c : cases)
         EXPECT_EQ(vectorLength(c.x, c.y), c.length) << c.x << "," << c.y;
+    // The table made while compiling in integers is the rounded root.
+    for (int i = 0; i <= 64; ++i)
+        EXPECT_EQ(kVectorLengthFactors[size_t(i)],
+            std::llround(1048576.0 * std::sqrt(1.0 + (i / 64.0) * (i / 64.0))))
+            << i;
+    EXPECT_EQ(kVectorLengthFactors[65], kVectorLengthFactors[64]);
     EXPECT_EQ(approxVectorLength(SPOINT { 3, 4 }), 3 + 4 - 1);
 }
 
