@@ -121,9 +121,9 @@ bool changedPieces(const RenderTarget& target, const SRECT* rects, int32_t count
 // between Zozevoz Ovoz's swirls; four times as many kept neighbouring
 // swirls in one paint, 10 % of that frame). Pieces whose boxes overlap
 // share a box, since apart they would be painted twice; two boxes also
-// share one when what their union adds costs less than a paint. The pieces of boxes[b] are pieces[first[b]] to
-// pieces[first[b + 1]] (reordered); 0 when the rectangle is better painted
-// whole.
+// share one when what their union adds costs less than a paint. The pieces
+// of boxes[b] are pieces[first[b]] to pieces[first[b + 1]] (reordered); 0
+// when the rectangle is better painted whole.
 struct PieceBoxes {
     int32_t count = 0;
     SRECT boxes[RenderTarget::kMaxPaintRects];
