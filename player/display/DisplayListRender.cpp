@@ -114,14 +114,16 @@ bool changedPieces(const RenderTarget& target, const SRECT* rects, int32_t count
 
 // A rectangle's changed pieces gathered into the boxes that are painted one
 // by one instead of the rectangle whole: a merge joins changes far apart, and
-// what lies between them was painted as it is. Each further paint files the
-// tree's shapes and scans the edges of its rows again, those left of it too,
-// which costs about as much as this many pixels (measured on the minigames'
-// frames). Pieces whose boxes overlap share a box, since apart they would be
-// painted twice; two boxes also share one when what their union adds costs
-// less than a paint. The pieces of boxes[b] are pieces[first[b]] to
-// pieces[first[b + 1]] (reordered); 0 when the rectangle is better painted
-// whole.
+// what lies between them was painted as it is. Each further paint walks the
+// tree, files its shapes and scans the edges of its rows again, which costs
+// about as much as this many pixels of the sparse art between changes
+// (measured on the minigames' frames: some 25 us a paint, 6.5 ns a pixel
+// between Zozevoz Ovoz's swirls; four times as many kept neighbouring
+// swirls in one paint, 10 % of that frame). Pieces whose boxes overlap
+// share a box, since apart they would be painted twice; two boxes also
+// share one when what their union adds costs less than a paint. The pieces
+// of boxes[b] are pieces[first[b]] to pieces[first[b + 1]] (reordered); 0
+// when the rectangle is better painted whole.
 struct PieceBoxes {
     int32_t count = 0;
     SRECT boxes[RenderTarget::kMaxPaintRects];
@@ -130,7 +132,7 @@ struct PieceBoxes {
 
 int32_t piecesPaintedApart(const SRECT& rect, SRECT* pieces, int32_t count, PieceBoxes* out)
 {
-    constexpr int64_t kPaintCostInPixels = 16384;
+    constexpr int64_t kPaintCostInPixels = 4096;
     if (count < 1)
         return 0;
     SRECT boxes[RenderTarget::kMaxPaintRects];

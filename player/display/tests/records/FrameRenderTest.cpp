@@ -710,7 +710,8 @@ TEST_F(FramePassTest, AKeptSurfaceIsCommittedOnlyWhereItsPixelsChanged)
 // Changes far apart that the dirty list merged into one rectangle are
 // painted piece by piece over a backdrop whose edges cross their rows: what
 // lies between them is left as it was, and the frame is the one a whole
-// repaint makes.
+// repaint makes. Also where they lie only some ten thousand pixels apart,
+// as neighbouring swirls of a minigame do.
 TEST_F(FramePassTest, ChangesFarApartInOneDirtyRectangleArePaintedApart)
 {
     constexpr int32_t kSide = 640;
@@ -762,8 +763,28 @@ TEST_F(FramePassTest, ChangesFarApartInOneDirtyRectangleArePaintedApart)
             rectangle(x, x + 300, y, y + 300, i % 2 ? kRed : kBlue), i + 2, SRECT { x, x + 300, y, y + 300 });
     }
     list->render();
-    for (int32_t move = 0; move < 3; ++move) {
-        SCOPED_TRACE(move);
+    // Where the squares stand in each layout (pixels), three moves each.
+    // Near: two pairs of changes some 90 pixels apart on the diagonal, which
+    // the dirty list joins while it has too many.
+    const struct {
+        const char* name;
+        int32_t at[6][2];
+    } layouts[] = {
+        { "far apart", { { 10, 10 }, { 160, 480 }, { 320, 160 }, { 480, 600 }, { 610, 320 }, { 18, 18 } } },
+        { "near", { { 40, 40 }, { 130, 130 }, { 420, 60 }, { 510, 150 }, { 300, 500 }, { 48, 48 } } },
+    };
+    for (int32_t step = 0; step < 6; ++step) {
+        const auto& layout = layouts[step / 3];
+        SCOPED_TRACE(layout.name);
+        SCOPED_TRACE(step % 3);
+        if (step % 3 == 0) {
+            for (int32_t i = 0; i < 6; ++i) {
+                squares[i]->matrix.tx = (layout.at[i][0] - at[i][0]) * 20;
+                squares[i]->matrix.ty = (layout.at[i][1] - at[i][1]) * 20;
+                squares[i]->invalidate(SObject::kPositionChanged);
+            }
+            list->render();
+        }
         // Marks on a grid away from the squares: no paint has cause to
         // write them, and the marked pixels are put back before comparing.
         std::vector<uint32_t> before = image();
