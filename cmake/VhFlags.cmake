@@ -147,6 +147,17 @@ if(VH_FUZZ)
     endif()
 endif()
 
+# GCC's own collector runs less often: a unit may grow its heap to 512 MB
+# before the first collection, and to twice what it kept before each later
+# one. Test units held some 700 to 800 MB at the defaults and some 1,000 to
+# 1,200 so, and compiled in 4 to 12 % less processor time; the code and data
+# are the same (the switches show only in the debug information's producer
+# string). Given as one word each, so that no option list merges the
+# repeated --param.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(--param=ggc-min-expand=100 --param=ggc-min-heapsize=524288)
+endif()
+
 # A faster linker from Debian when present (scripts/setup.sh installs mold):
 # mold, else lld, else the system's default. The sanitizer build links some
 # forty programs of tens of megabytes each.
