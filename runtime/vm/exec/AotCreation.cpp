@@ -236,8 +236,7 @@ void initScriptClass(MethodEnv* env, ScriptObject* global, uint32_t classIndex)
         scopeValues[scopeCount] = objectToAtom(base);
         ++scopeCount;
     }
-    ScriptObject* classObject
-        = aotNewClass(env, classIndex, scopeTypes, base, 0, scopeCount, scopeValues);
+    ScriptObject* classObject = aotNewClass(env, classIndex, scopeTypes, base, 0, scopeCount, scopeValues);
     const Multiname name(ti->ns(), ti->name());
     // The class's binding in its script is a constant: the script's own
     // initialiser (env) writes it once, as a declaration's first store.
