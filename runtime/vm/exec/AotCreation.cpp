@@ -203,21 +203,40 @@ void initScriptClass(MethodEnv* env, ScriptObject* global, uint32_t classIndex)
     // class: the global, then the base classes outermost first, so the
     // immediate base is the last value (where inherited instance hooks are
     // read from).
-    std::vector<Traits*> scopeTypes { const_cast<Traits*>(global->traits()) };
-    std::vector<Atom> scopeValues { globalAtom };
-    std::vector<Traits*> bases;
+    // A library start makes thousands of classes: the three lists sit on the
+    // stack for any usual depth (a heap list per class was a large share of
+    // the start under the sanitizers), and on the heap only beyond it.
+    uint32_t depth = 0;
     for (Traits* b = ti->base(); b; b = b->base())
-        bases.push_back(b);
+        ++depth;
+    constexpr uint32_t kStackDepth = 32;
+    Traits* stackTypes[2 * (kStackDepth + 1)];
+    Atom stackValues[kStackDepth + 1];
+    std::vector<Traits*> heapTypes;
+    std::vector<Atom> heapValues;
+    if (depth > kStackDepth) {
+        heapTypes.resize(2 * (size_t(depth) + 1));
+        heapValues.resize(size_t(depth) + 1);
+    }
+    Traits** scopeTypes = heapTypes.empty() ? stackTypes : heapTypes.data();
+    Atom* scopeValues = heapValues.empty() ? stackValues : heapValues.data();
+    Traits** bases = scopeTypes + depth + 1; // outermost first
+    uint32_t at = depth;
+    for (Traits* b = ti->base(); b; b = b->base())
+        bases[--at] = b;
+    scopeTypes[0] = const_cast<Traits*>(global->traits());
+    scopeValues[0] = globalAtom;
+    uint32_t scopeCount = 1;
     ScriptObject* base = nullptr;
-    for (auto it = bases.rbegin(); it != bases.rend(); ++it) {
-        base = classObjectOf(*it);
+    for (uint32_t i = 0; i < depth; ++i) {
+        base = classObjectOf(bases[i]);
         if (!base)
             break; // newclass refuses the missing base (1108)
-        scopeTypes.push_back(const_cast<Traits*>(base->traits()));
-        scopeValues.push_back(objectToAtom(base));
+        scopeTypes[scopeCount] = const_cast<Traits*>(base->traits());
+        scopeValues[scopeCount] = objectToAtom(base);
+        ++scopeCount;
     }
-    ScriptObject* classObject = aotNewClass(
-        env, classIndex, scopeTypes.data(), base, 0, uint32_t(scopeValues.size()), scopeValues.data());
+    ScriptObject* classObject = aotNewClass(env, classIndex, scopeTypes, base, 0, scopeCount, scopeValues);
     const Multiname name(ti->ns(), ti->name());
     // The class's binding in its script is a constant: the script's own
     // initialiser (env) writes it once, as a declaration's first store.

@@ -56,7 +56,12 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
 
     Traits* returnTraits = pool->resolveTypeName(returnIndex, toplevel);
     // 3, 4.
-    std::vector<Traits*> types(paramCount);
+    // Held on the stack for any usual count: a heap list per signature was a
+    // visible share of a library's start under the sanitizers.
+    constexpr uint32_t kStackParams = 16;
+    Traits* stackTypes[kStackParams];
+    std::vector<Traits*> heapTypes(paramCount > kStackParams ? paramCount : 0);
+    Traits** types = paramCount > kStackParams ? heapTypes.data() : stackTypes;
     uint32_t untyped = 0;
     for (uint32_t k = 0; k < paramCount; ++k) {
         types[k] = pool->resolveTypeName(decodeVar32Unchecked(paramTypes), toplevel, false);
