@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "gen/platform/URLRequest.h"
 #include "gen/platform/URLRequestHeader.h"
 #include "net/access/SecurityContext.h"
@@ -106,10 +108,13 @@ protected:
         }
     }
     // A file:// URL of a new local file holding bytes, removed with the test.
+    // Named by the process and the suite as well: suites of one name's tests
+    // run side by side under CTest, and one's removal took the other's file.
     std::string fileWith(const std::string& bytes)
     {
-        const std::string path = ::testing::TempDir() + "load-test-" + std::to_string(m_files.size()) + "-"
-            + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string path = ::testing::TempDir() + "load-test-" + std::to_string(getpid()) + "-"
+            + test->test_suite_name() + "-" + std::to_string(m_files.size()) + "-" + test->name();
         FILE* file = std::fopen(path.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
