@@ -14,6 +14,8 @@
 #include "render/software/raster/RasterPools.h"
 #include "render/software/raster/RasterRecords.h"
 #include "render/software/raster/RasterTables.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -354,6 +356,8 @@ void ScanlineRasterizer::paint()
 {
     if (!m_pixelBase || !m_buckets)
         return;
+    VHgc::TelemetrySpan span(
+        m_player && m_player->gc() ? m_player->gc()->telemetry() : nullptr, ".rend.paintbits");
     takePools(0);
     if (m_surface)
         m_surface->paintingStarts();

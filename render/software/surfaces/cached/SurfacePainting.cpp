@@ -26,11 +26,42 @@
 #include "render/software/surfaces/cached/Surface3DFlattened.h"
 #include "render/software/surfaces/cached/SurfaceUnits.h"
 #include "render/software/surfaces/cached/TargetGeometry.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace {
+
+VHgc::TelemetrySession* telemetryOf(RenderTarget* target)
+{
+    CorePlayer* player = target ? target->player() : nullptr;
+    return player && player->gc() ? player->gc()->telemetry() : nullptr;
+}
+
+// A render step's metric that is reported only when the step did its work
+// (a surface update that painted pixels): its start is taken while the
+// session records.
+class PaintedMetric {
+public:
+    PaintedMetric(VHgc::TelemetrySession* session, const char* name)
+        : m_session(VHgc::isRecording(session) ? session : nullptr)
+        , m_name(name)
+        , m_start(m_session ? m_session->spanStartValue() : 0)
+    {
+    }
+    void report() const
+    {
+        if (VHgc::isRecording(m_session))
+            m_session->emitSpan(m_name, m_start, 0);
+    }
+
+private:
+    VHgc::TelemetrySession* m_session;
+    const char* m_name;
+    uint64_t m_start;
+};
 
 // The filters' reach left of and above the content at scale 1 (pixels, at
 // least 0), and the most they grow any side.
@@ -228,6 +259,7 @@ int32_t runFilterChain(const FilterList& filters, PixelSurface* source, int32_t 
         SurfaceRect grown;
         if (!filter->generateRect(srcRect, srcRect, &grown, 1, scale))
             break;
+        VHgc::TelemetryTextSpan span(telemetryOf(owner), ".rend.surface.filter", filter->className());
         const bool last = f->nextFilter == nullptr;
         std::unique_ptr<PixelSurface> next;
         PixelSurface* dst = out;
@@ -275,6 +307,7 @@ void applyFilterToDirtyRects(RenderTarget* target, const double viewScale[2])
     const auto* filter = static_cast<const SBitmapFilter*>(state.filters.first());
     if (!main || !out || !filter)
         return;
+    VHgc::TelemetryTextSpan span(telemetryOf(target), ".rend.surface.filter", filter->className());
     const int32_t shift = rasterShift(std::max(target->rasterScale(), 1));
     const FilterScale scale { viewScale[0], viewScale[1] };
     const FilterEnvironment environment = environmentOf(target);
@@ -347,6 +380,7 @@ bool updateCachedSurface(
         return false;
     // 4.
     PaintingScope painting(*state);
+    const PaintedMetric metric(telemetryOf(target), ".rend.update.surface");
     const int32_t scale = std::max(target->rasterScale(), 1);
     const int32_t shift = rasterShift(scale);
     const bool hasFilters = state->filterCount() > 0;
@@ -486,6 +520,8 @@ bool updateCachedSurface(
             applyFilterChain(target, s);
     }
     // 21.
+    if (painted)
+        metric.report();
     target->clearDirty();
     state->stateFlags &= ~CachedSurfaceState::kFilterOutputDirty;
     if (raster)
@@ -721,6 +757,7 @@ bool drawCachedSurface(
         return true;
     // 7.
     PaintingScope painting(*state);
+    VHgc::TelemetrySpan metric(telemetryOf(target), ".rend.update.cached.surface");
     node->addFlags(SObject::kDrawn);
     // 9.
     const uintptr_t clip = clipChain ? *clipChain : 0;

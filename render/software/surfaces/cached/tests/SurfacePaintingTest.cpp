@@ -1,15 +1,19 @@
 // render/software/surfaces/cached/tests/SurfacePaintingTest.cpp: how a
 // cached surface reaches its parent (copied when its pixels line up, else
 // drawn as a quadrilateral), what its filters re-run over, and a surface
-// rebuilt after the bitmap cache took it.
+// rebuilt after the bitmap cache took it, and the render metrics a
+// recording telemetry session receives.
 #include "render/software/surfaces/cached/SurfacePainting.h"
 #include "render/bitmap/cache/BitmapCache.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "render/software/surfaces/cached/tests/CachedFixture.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -193,6 +197,66 @@ TEST_F(SurfacePaintingTest, OneFilterRefiltersTheChangeTwoFiltersTheWholeSurface
         top->removeChild(node);
         list->render();
     }
+}
+
+// Every span's name, and a text span's text after a colon.
+class RenderMetrics final : public VHgc::TelemetrySession {
+public:
+    bool isRecording() const override { return true; }
+    uint64_t spanStartValue() override { return 0; }
+    void emitSpan(const char* name, uint64_t, uint64_t) override { names.emplace_back(name); }
+    void emitTextSpan(const char* name, uint64_t, const char* text) override
+    {
+        names.push_back(std::string(name) + ":" + text);
+    }
+    long count(const std::string& name) const { return std::count(names.begin(), names.end(), name); }
+    std::vector<std::string> names;
+};
+
+// A surface update is reported when it paints, each filter it runs by its
+// class name, and every draw of the surface into its parent; each raster
+// paint besides.
+TEST_F(SurfacePaintingTest, ARecordingSessionReceivesTheRenderMetrics)
+{
+    SObject* node = sprite(RenderTarget::kCacheAsBitmap);
+    box(node, 2, 60, 2, 50, kBlue, 1);
+    SObject* changing = box(node, 20, 30, 20, 30, kRed, 2);
+    FilterList filters;
+    filters.append(new SGlowFilter());
+    filters.append(new SBlurFilter());
+    setNodeFilters(node, player(), filters);
+    RenderMetrics metrics;
+    gc()->setTelemetry(&metrics);
+    struct Step {
+        const char* what;
+        void (*change)(SObject* node, SObject* child);
+        long updates, filterRuns;
+    };
+    const Step steps[] = {
+        { "first frame", [](SObject*, SObject*) {}, 1, 1 },
+        { "moved, nothing inside changed",
+            [](SObject* n, SObject*) {
+                n->matrix.tx += 3 * 20;
+                n->invalidate(SObject::kPositionChanged);
+            },
+            0, 0 },
+        { "a child changed", [](SObject*, SObject* child) { child->invalidate(); }, 1, 1 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        metrics.names.clear();
+        step.change(node, changing);
+        list->render();
+        EXPECT_EQ(metrics.count(".rend.update.surface"), step.updates);
+        EXPECT_EQ(metrics.count(".rend.surface.filter:vexa.filters.GlowFilter"), step.filterRuns);
+        EXPECT_EQ(metrics.count(".rend.surface.filter:vexa.filters.BlurFilter"), step.filterRuns);
+        EXPECT_EQ(metrics.count(".rend.update.cached.surface"), 1);
+        // The stage's paint, and the surface's when it was updated.
+        EXPECT_EQ(metrics.count(".rend.paintbits"), 1 + step.updates);
+    }
+    gc()->setTelemetry(nullptr);
+    top->removeChild(node);
+    list->render();
 }
 
 TEST_F(SurfacePaintingTest, ASurfaceRebuiltAfterAnEvictionEqualsTheLostOne)
