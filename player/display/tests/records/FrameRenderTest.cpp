@@ -536,7 +536,8 @@ TEST_F(FramePassTest, TheBackgroundWordIsTheClearColour)
 }
 
 // A recording telemetry session hears the calc pass and then one update
-// per dirty rectangle painted.
+// per dirty rectangle painted, each closing after the raster paint inside
+// it.
 TEST_F(FramePassTest, TheFrameReportsItsCalcAndUpdateSpans)
 {
     place(rectangle(0, 200, 0, 200, kBlue), 1, SRECT { 0, 200, 0, 200 });
@@ -548,7 +549,9 @@ TEST_F(FramePassTest, TheFrameReportsItsCalcAndUpdateSpans)
     gc()->setTelemetry(&spans);
     list->render();
     gc()->setTelemetry(nullptr);
-    EXPECT_EQ(spans.names, (std::vector<std::string> { ".rend.calc", ".rend.update", ".rend.update" }));
+    EXPECT_EQ(spans.names,
+        (std::vector<std::string> {
+            ".rend.calc", ".rend.paintbits", ".rend.update", ".rend.paintbits", ".rend.update" }));
 }
 
 TEST_F(FramePassTest, DegenerateRectangleInPixelsIsDropped)
