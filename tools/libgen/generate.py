@@ -3,7 +3,7 @@
 
     python3 tools/libgen/generate.py --name builtin --decls a.decl b.decl ...
         --out build/gen/builtin [--import other.decl ...] [--sources x.cpp ...]
-        [--manifest classes.txt]
+        [--manifest classes.txt] [--script-per-class]
 
 The first declaration file is the library's entry script. Writes, into --out:
 <Name>.tqb (the block), <Name>.stub, <Name>Block.h, <Name>Tables.cpp,
@@ -29,7 +29,7 @@ from libgen.library import Library  # noqa: E402
 from libgen.manifest import read_manifest  # noqa: E402
 from libgen.model import DeclError  # noqa: E402
 from libgen.outputs import write_if_changed  # noqa: E402
-from libgen.parser import parse_script  # noqa: E402
+from libgen.parser import parse_script, split_per_class  # noqa: E402
 from libgen.emit_shells import emit_shells_header, shells_header_name  # noqa: E402
 from libgen.sources import find_class_definitions, find_written, find_written_shared  # noqa: E402
 from libgen.stub import block_digest, make_stub  # noqa: E402
@@ -106,7 +106,8 @@ class Generated:
 
 
 def generate(name, decls, imports=(), sources=(), support_header=DEFAULT_SUPPORT_HEADER, classes_header=None,
-             dependencies=(), source_root=None, manifest=None, upper_imports=(), upper_manifest=None):
+             dependencies=(), source_root=None, manifest=None, upper_imports=(), upper_manifest=None,
+             script_per_class=False):
     imported = []
     if imports:
         imported.append(Library("import", [parse_script(path) for path in imports]))
@@ -117,7 +118,10 @@ def generate(name, decls, imports=(), sources=(), support_header=DEFAULT_SUPPORT
         upper = Library("upper", [parse_script(path) for path in upper_imports], imported,
                         read_manifest(upper_manifest) if upper_manifest else None)
         imported = [upper] + imported
-    lib = Library(name, [parse_script(path) for path in decls], imported,
+    scripts = [parse_script(path) for path in decls]
+    if script_per_class:
+        scripts = [part for script in scripts for part in split_per_class(script)]
+    lib = Library(name, scripts, imported,
                   read_manifest(manifest) if manifest else None)
     lib.written_shared = find_written_shared(lib, sources)
     return Generated(lib, find_written(lib, sources), support_header, classes_header, dependencies,
@@ -148,11 +152,14 @@ def main(argv=None):
                     help="the VM header that declares what generated code uses")
     ap.add_argument("--classes-header", help="the header that defines the library's native classes "
                     "(default runtime/<name>/<Name>NativeClasses.h)")
+    ap.add_argument("--script-per-class", action="store_true",
+                    help="one script a class, each initialised when its class is first named (a library of many "
+                    "classes of which a run uses few)")
     args = ap.parse_args(argv)
     try:
         gen = generate(args.name, args.decls, args.imports, args.sources, args.support_header,
                        args.classes_header, args.dependencies, args.source_root, args.manifest,
-                       args.upper_imports, args.upper_manifest)
+                       args.upper_imports, args.upper_manifest, args.script_per_class)
     except DeclError as e:
         print(str(e), file=sys.stderr)
         return 1

@@ -399,6 +399,25 @@ def parse_script(path):
     return script
 
 
+def split_per_class(script):
+    """The script's classes each in a script of their own, in declaration
+    order; the first keeps the file's functions, variables and namespaces
+    (and, for the entry file, stays the entry script). The loader runs only
+    the entry script at once and any other when a name it defines is first
+    looked up, so a class no one names is never made."""
+    if len(script.classes) <= 1:
+        return [script]
+    parts = []
+    for c in script.classes:
+        name = script.name if not parts else "%s_%s" % (script.name, c.dotted())
+        part = ScriptDecl(script.path, name, [c])
+        c.script = part
+        parts.append(part)
+    parts[0].members = script.members
+    parts[0].namespaces = script.namespaces
+    return parts
+
+
 def parse_text(text, path="<text>"):
     """Parses declarations from a string (tests). Includes are relative to the
     current directory."""

@@ -155,6 +155,14 @@ public:
     // The class a symbol-class tag names (dotted), in the toplevel's own
     // content; ReferenceError 1065 when no class is defined under it.
     ClassClosure* findSymbolClass(String* name);
+    // The script that defines the class name names, when it has not run
+    // yet and is a program library's (no bytecode of a movie), and the
+    // class's instance Traits through instanceTraits; else null (the script
+    // has run, is a movie's, or the name is no class of one).
+    MethodEnv* findUnmadeSymbolClass(String* name, const Traits** instanceTraits);
+    // The class of instanceTraits, script's definition, made by running the
+    // script's initialiser if need be (what it throws passes on).
+    ClassClosure* makeSymbolClass(MethodEnv* script, const Traits* instanceTraits);
     // The builtin class of that number (Toplevel::builtinClass).
     ClassClosure* getBuiltinClass(uint32_t classNumber) { return builtinClass(classNumber); }
     // The running code's sandbox is local-trusted, runtime or application.

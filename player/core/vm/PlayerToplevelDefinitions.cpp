@@ -22,6 +22,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/vm/exec/MethodInfo.h"
 
 namespace tvmplus {
 
@@ -157,6 +158,40 @@ ClassClosure* PlayerToplevel::findSymbolClass(String* name)
     ClassClosure* found = atomIsObject(value) ? ClassClosure::fromAtom(value) : nullptr;
     if (!found || !found->ivtable())
         throwReferenceError(errors::kError1065, name);
+    return found;
+}
+
+MethodEnv* PlayerToplevel::findUnmadeSymbolClass(String* name, const Traits** instanceTraits)
+{
+    DomainEnv* env = lookupEnv(nullptr);
+    const QualifiedName qualified = parseQualifiedName(name);
+    const Multiname multiname(qualified.ns, qualified.name);
+    MethodEnv* script = env ? DefinitionLookup::findScriptEnvByMultiname(env, multiname) : nullptr;
+    if (!script || DefinitionLookup::isAmbiguous(script) || ScriptEnvironment::global(script))
+        return nullptr;
+    // A movie's own script may do anything when it runs (a class that
+    // registers itself, a trace): it runs at the tag, as it always has. A
+    // program library's initialiser only makes its classes, so running it
+    // later shows nowhere.
+    if (script->method()->isBytecode())
+        return nullptr;
+    // The domain names the class's Traits from the block's parse: nothing
+    // runs to find them.
+    Traits* traits = DefinitionLookup::findTraitsInDomain(env->domain(), qualified.name, qualified.ns, true);
+    if (!traits || traits->pool() != script->method()->pool())
+        return nullptr;
+    *instanceTraits = traits;
+    return script;
+}
+
+ClassClosure* PlayerToplevel::makeSymbolClass(MethodEnv* script, const Traits* instanceTraits)
+{
+    ScriptObject* global = ScriptEnvironment::ensureInitialized(script);
+    const Multiname name(instanceTraits->ns(), instanceTraits->name());
+    const Atom value = global ? getProperty(global->toAtom(), &name, global->vtable()) : kUndefinedAtom;
+    ClassClosure* found = atomIsObject(value) ? ClassClosure::fromAtom(value) : nullptr;
+    if (!found || !found->ivtable() || found->instanceTraits() != instanceTraits)
+        throwReferenceError(errors::kError1065, &name);
     return found;
 }
 

@@ -64,11 +64,9 @@ bool PlayerToplevel::hasLiveMovies() const
 ClassClosure* PlayerToplevel::classForCharacter(const CharacterDefinition* character)
 {
     PlayerTvmCore* core = playerCore();
-    for (const MovieHandle& held : m_movies) {
-        const SymbolClassTable* table = core->findSymbolClasses(held.get());
-        if (ClassClosure* bound = table ? table->classForCharacter(character) : nullptr)
+    for (const MovieHandle& held : m_movies)
+        if (ClassClosure* bound = core->characterClass(held.get(), character))
             return bound;
-    }
     return nullptr;
 }
 

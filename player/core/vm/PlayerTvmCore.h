@@ -222,7 +222,13 @@ public:
     // unknown class; a character kind that takes no class stops the movie
     // with InvalidQMVError 2136; a root class that is no Sprite stops it
     // with TypeError 2023. Errors are reported; answers whether it bound.
+    // A program library's class whose script has not run stays unmade
+    // until characterClass asks for it.
     bool bindSymbolClass(ScriptPlayer* movie, CharacterDefinition* character, String* className);
+    // The class the movie's symbols bound to character, made now when it
+    // was bound unmade; an error making it is reported and leaves the
+    // character without a class. Null when it has none.
+    ClassClosure* characterClass(ScriptPlayer* movie, const CharacterDefinition* character);
     // The movie whose bytecode block made pool (the pool of a class's
     // traits), while the movie lives; null for a pool of no movie's block.
     ScriptPlayer* definingMovie(const PoolObject* pool) const;

@@ -271,14 +271,22 @@ bool PlayerTvmCore::bindSymbolClass(ScriptPlayer* movie, CharacterDefinition* ch
     bool bound = false;
     runReportingErrors(this, toplevel, nullptr, [&] {
         CodeContextFrameGuard frame(this, toplevel->codeContext());
-        ClassClosure* classObject = toplevel->findSymbolClass(className);
+        // A program library's class not made yet is made when first used:
+        // a movie may bind thousands of classes and use a few.
+        const Traits* unmadeTraits = nullptr;
+        MethodEnv* unmadeScript
+            = character ? toplevel->findUnmadeSymbolClass(className, &unmadeTraits) : nullptr;
+        ClassClosure* classObject = unmadeScript ? nullptr : toplevel->findSymbolClass(className);
         if (character) {
             if (!kindTakesClass(character->kind)) {
                 m_player->setAbortFlag(true);
                 toplevel->throwPlatformError(
                     kInvalidQMVErrorClass, kInvalidData, newStringUTF8OrEmpty(movie->url().c_str()));
             }
-            table->bindClass(character, classObject);
+            if (unmadeScript)
+                table->bindUnmadeClass(character, unmadeTraits, unmadeScript);
+            else
+                table->bindClass(character, classObject);
         } else {
             const Traits* sprite = toplevel->platformClass(kSpriteClass)->instanceTraits();
             const Traits* traits = classObject->instanceTraits();
@@ -296,6 +304,31 @@ bool PlayerTvmCore::bindSymbolClass(ScriptPlayer* movie, CharacterDefinition* ch
         bound = true;
     });
     return bound;
+}
+
+ClassClosure* PlayerTvmCore::characterClass(ScriptPlayer* movie, const CharacterDefinition* character)
+{
+    SymbolClassTable* table = findSymbolClasses(movie);
+    if (!table)
+        return nullptr;
+    if (ClassClosure* made = table->classForCharacter(character))
+        return made;
+    const Traits* traits = nullptr;
+    MethodEnv* script = table->unmadeClassScript(character, &traits);
+    PlayerToplevel* toplevel = script ? getToplevel(movie) : nullptr;
+    if (!toplevel)
+        return nullptr;
+    ClassClosure* made = nullptr;
+    runReportingErrors(this, toplevel, nullptr, [&] {
+        CodeContextFrameGuard frame(this, toplevel->codeContext());
+        made = toplevel->makeSymbolClass(script, traits);
+    });
+    // As a class that failed when its tag was read: reported once, then none.
+    if (made)
+        table->madeClass(character, made);
+    else
+        table->unbindCharacter(const_cast<CharacterDefinition*>(character));
+    return made;
 }
 
 } // namespace tvmplus

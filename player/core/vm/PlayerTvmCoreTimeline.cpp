@@ -141,8 +141,7 @@ ScriptObject* PlayerTvmCore::constructTimelineObject(SObject* node, bool dispatc
     PlayerToplevel* toplevel = character ? getToplevel(character->movie) : nullptr;
     if (!toplevel)
         return nullptr;
-    SymbolClassTable* symbols = symbolClasses(character->movie);
-    ClassClosure* classObject = symbols ? symbols->classForCharacter(character) : nullptr;
+    ClassClosure* classObject = characterClass(character->movie, character);
     if (!classObject) {
         const int32_t number = defaultClassOfKind(character->kind);
         if (number < 0)

@@ -164,6 +164,30 @@ TEST_F(PlayerBlocksTest, SymbolClassesBindByCharacterKindAndRootClass)
     EXPECT_EQ(textOf(table->rootClass()->instanceTraits()->name()), "RootClip");
 }
 
+// A movie's class whose script has not run when its tag is read is made at
+// the tag: the script may do anything when it runs, so it runs in tag order
+// (only a program library's classes wait for their first use).
+TEST_F(PlayerBlocksTest, AMoviesSymbolClassIsMadeAtItsTag)
+{
+    load(playerblocks::kLogBlock, false);
+    load(playerblocks::kLazyClipBlock, false);
+    CharacterDefinition clip;
+    clip.kind = CharacterDefinition::kSprite;
+    clip.movie = &movie;
+    EXPECT_EQ(log(), "");
+    ASSERT_TRUE(core()->bindSymbolClass(&movie, &clip, str("LazyClip")));
+    EXPECT_EQ(log(), "L");
+    SymbolClassTable* table = core()->symbolClasses(&movie);
+    ClassClosure* made = table->classForCharacter(&clip);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(ClassClosure::fromAtom(definition("LazyClip")), made);
+    EXPECT_EQ(core()->characterClass(&movie, &clip), made);
+    EXPECT_EQ(table->characterForTraits(made->instanceTraits()), &clip);
+    EXPECT_EQ(log(), "L");
+    EXPECT_EQ(console.text, "");
+    table->unbindCharacter(&clip);
+}
+
 // A placement by class name finds the character bound to the class or to
 // one of its bases in the movie's domain; a class nobody bound gives none,
 // and a name that is not defined is reported.

@@ -18,6 +18,8 @@ Blocks a movie hands over one by one, each its own script:
   - kSymbolBlock defines RootClip and Clip (from vexa.display.MovieClip),
     SubClip (from Clip), RootShape (from vexa.display.Shape), Plain
     (from Object) and Asset (from vexa.utils.ByteArray);
+  - kLazyClipBlock defines LazyClip (from vexa.display.MovieClip); its
+    initialiser appends "L" to `log`;
   - kFailingBlock's initialiser throws a RangeError;
   - kTimerBlock defines `bumps` (0) and bump(), which adds 1 to it, boom(),
     which throws a RangeError, and the class Counter, whose tick() adds 1 to
@@ -166,6 +168,28 @@ def symbol_block():
         for name, base_name, index in made:
             a.op("getscopeobject", 0).op("getlex", base_name).op("pushscope").op("getlex", base_name)
             a.op("newclass", index).op("popscope").op("initproperty", name)
+        a.op("returnvoid")
+
+    return prog.finish(init, max_stack=3, max_scope=2)
+
+
+def lazy_clip_block():
+    prog = Program()
+    pool = prog.b.pool
+    base_name = pool.qname(pool.namespace(tqb.NS_PACKAGE, "vexa.display"), pool.string("MovieClip"))
+    iinit = prog.method(name="LazyClip")
+    prog.body(iinit, max_stack=1, build=lambda a: a.op("getlocal0").op("constructsuper", 0).op("returnvoid"))
+    cinit = prog.method(name="LazyClip$cinit")
+    prog.body(cinit, lambda a: a.op("returnvoid"))
+    index = prog.b.add_class(tqb.InstanceInfo(prog.q("LazyClip"), base_name, tqb.INSTANCE_SEALED, iinit=iinit),
+                             tqb.ClassInfo(cinit))
+    prog.script_traits.append(tqb.Trait.class_trait(prog.q("LazyClip"), index))
+
+    def init(a):
+        a.op("getlocal0").op("pushscope")
+        a.op("findproperty", "log").op("getlex", "log").op("pushstring", "L").op("add").op("setproperty", "log")
+        a.op("getscopeobject", 0).op("getlex", base_name).op("pushscope").op("getlex", base_name)
+        a.op("newclass", index).op("popscope").op("initproperty", "LazyClip")
         a.op("returnvoid")
 
     return prog.finish(init, max_stack=3, max_scope=2)
@@ -367,6 +391,7 @@ def all_blocks():
         ("kLazyC", appender("C", "defC")),
         ("kPackageBlock", package_block()),
         ("kSymbolBlock", symbol_block()),
+        ("kLazyClipBlock", lazy_clip_block()),
         ("kFailingBlock", failing_block()),
         ("kTimerBlock", timer_block()),
         ("kDebuggerBlock", debugger_block()),
