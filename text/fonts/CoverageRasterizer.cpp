@@ -53,10 +53,18 @@ int32_t pieceX(const RowPiece& p, int32_t y)
     return int32_t(p.xb + ((int64_t(y) - p.yb) * p.slope >> 24));
 }
 
-struct Cell {
-    int64_t area;
-    int64_t cover;
-};
+// A row's cells hold, per column, the change of coverage from the column
+// to its left: a line's area in its column is added there and taken back
+// in the next, which also takes its cover. A running sum gives the pixel,
+// the cover left of it plus its own area, and one array is half the bytes
+// to empty of an area and a cover apiece.
+using Cell = int64_t;
+
+[[gnu::always_inline]] inline void addToCells(Cell* cells, int64_t column, int64_t area, int64_t cover)
+{
+    cells[column] += area;
+    cells[column + 1] += cover - area;
+}
 
 constexpr int32_t kLimit = 32767 << 16;
 
@@ -166,6 +174,19 @@ inline void markColumns(uint64_t* marks, int64_t first, int64_t last)
         marks[block >> 6] |= uint64_t(1) << (block & 63);
 }
 
+// The filing's two divisions a piece and the walk across columns are
+// bound by the divider's throughput. Doubles divide faster, and while the
+// dividend is an integer of magnitude below 2^53 the quotient truncates
+// towards zero to the integer one: rounded to nearest, its error is less
+// than its distance from any integer it is not.
+template <bool Doubles> [[gnu::always_inline]] inline int64_t truncatedQuotient(int64_t a, int64_t b)
+{
+    if constexpr (Doubles)
+        return int64_t(double(a) / double(b));
+    else
+        return a / b;
+}
+
 // Adds sign times the area right of the line from (xb, s0) to (xt, s1)
 // within each column of the row; columns are relative to the box's left.
 void addLineAcross(Cell* cells, int32_t columns, int64_t xa, int64_t xz, int32_t height, int32_t sign)
@@ -177,18 +198,19 @@ void addLineAcross(Cell* cells, int32_t columns, int64_t xa, int64_t xz, int32_t
         int64_t column = x >> 16;
         const int64_t boundary = (column + 1) << 16;
         int64_t nextX = xz < boundary ? xz : boundary;
-        int64_t part
-            = xz == xa ? height : (nextX == xz ? height - done : (nextX - xa) * height / (xz - xa) - done);
+        // The dividend is below 2^49: a span under 2^33 times a height of
+        // at most 2^16.
+        int64_t part = xz == xa
+            ? height
+            : (nextX == xz ? height - done : truncatedQuotient<true>((nextX - xa) * height, xz - xa) - done);
         if (part < 0)
             part = 0;
         const int64_t mean = (x + nextX) / 2;
         if (column < 0) {
-            column = -1; // left of the box: only its cover matters
+            cells[0] += sign * part; // left of the box: only its cover matters
         } else if (column < columns) {
-            cells[column].area += sign * (part * (boundary - mean) >> 16);
+            addToCells(cells, column, sign * (part * (boundary - mean) >> 16), sign * part);
         }
-        if (column + 1 < columns + 1 && column + 1 >= 0)
-            cells[column + 1].cover += sign * part;
         done += part;
         if (nextX >= xz)
             break;
@@ -223,8 +245,7 @@ inline void addLine(Cell* cells, uint64_t* marks, int32_t columns, int32_t origi
         markColumns(marks, column, column + 1);
     // xa is not negative here, so halving by a shift rounds as the walk's
     // division does.
-    cells[column].area += sign * (height * (boundary - ((xa + xz) >> 1)) >> 16);
-    cells[column + 1].cover += sign * height;
+    addToCells(cells, column, sign * (height * (boundary - ((xa + xz) >> 1)) >> 16), sign * height);
 }
 
 } // namespace
@@ -299,18 +320,6 @@ uint64_t rasterizerBufferSize(CoverageRasterizer* r)
 }
 
 namespace {
-
-// Two divisions a piece bound the filing by the divider's throughput.
-// Doubles divide faster, and while the dividend is an integer below 2^53
-// the quotient truncates to the integer one: rounded to nearest, its error
-// is less than its distance from any integer it is not.
-template <bool Doubles> [[gnu::always_inline]] inline int64_t truncatedQuotient(int64_t a, int64_t b)
-{
-    if constexpr (Doubles)
-        return int64_t(double(a) / double(b));
-    else
-        return a / b;
-}
 
 // Files the pieces of one edge, walked upwards from the x where the one
 // below ended.
@@ -478,13 +487,13 @@ void writeWideRow(Cell* cells, uint64_t* marks, int32_t columns, uint8_t* out)
         }
         word &= ~(uint64_t(1) << (block & 63));
         for (int32_t x = x0; x < x1; ++x) {
-            cover += cells[x].cover;
-            out[x] = coverageByte(cover + cells[x].area);
-            cells[x] = Cell { 0, 0 };
+            cover += cells[x];
+            out[x] = coverageByte(cover);
+            cells[x] = 0;
         }
     }
     // The cell past the last column takes cover that nothing reads.
-    cells[columns] = Cell { 0, 0 };
+    cells[columns] = 0;
     marks[columns >> kBlockShift >> 6] &= ~(uint64_t(1) << (columns >> kBlockShift & 63));
 }
 
@@ -622,9 +631,8 @@ template <bool Wide> void renderRow(CoverageRasterizer* r, int32_t row, uint8_t*
     }
     int64_t cover = 0;
     for (int32_t x = 0; x < columns; ++x) {
-        cover += cells[x].cover;
-        int64_t a = cover + cells[x].area;
-        a = a < 0 ? 0 : (a > 65536 ? 65536 : a);
+        cover += cells[x];
+        int64_t a = cover < 0 ? 0 : (cover > 65536 ? 65536 : cover);
         out[x] = uint8_t((a - (a >> 8) + 128) >> 8);
     }
 }
