@@ -19,20 +19,16 @@ struct SmallCubic {
     int32_t x[4], y[4];
 };
 
-// The tests are combined without short circuits: whether a half is flat
-// follows no pattern a guess could learn, and each test is a few
-// instructions, so one branch on the whole answer costs less.
-[[gnu::always_inline]] inline bool monotonic(const int32_t* v)
+inline bool monotonic(const int32_t* v)
 {
-    return ((v[0] <= v[1]) & (v[1] <= v[2]) & (v[2] <= v[3]))
-        | ((v[0] >= v[1]) & (v[1] >= v[2]) & (v[2] >= v[3]));
+    return (v[0] <= v[1] && v[1] <= v[2] && v[2] <= v[3]) || (v[0] >= v[1] && v[1] >= v[2] && v[2] >= v[3]);
 }
 
 [[gnu::always_inline]] inline bool axisFlat(const int32_t* v)
 {
     const int32_t span = std::abs(v[3] - v[0]);
-    return monotonic(v) & (std::abs(span - 3 * std::abs(v[1] - v[0])) <= 150)
-        & (std::abs(2 * span - 3 * std::abs(v[2] - v[0])) <= 150);
+    return monotonic(v) && std::abs(span - 3 * std::abs(v[1] - v[0])) <= 150
+        && std::abs(2 * span - 3 * std::abs(v[2] - v[0])) <= 150;
 }
 
 // de Casteljau at t = 1/2, averages by arithmetic shift: on 16-bit
@@ -74,7 +70,7 @@ template <class Emit>
     line.x0 = cubic.x0;
     line.y0 = cubic.y0;
     while (true) {
-        if ((depth >= 5) | (axisFlat(c.x) & axisFlat(c.y))) {
+        if (depth >= 5 || (axisFlat(c.x) && axisFlat(c.y))) {
             // The last piece ends exactly on the curve's end, so the
             // dropped fraction bits open no gap before the next segment.
             const bool last = top == 0;
