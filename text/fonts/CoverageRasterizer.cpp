@@ -26,6 +26,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fontengine {
 
 namespace {
@@ -425,6 +429,27 @@ bool bucketPieces(CoverageRasterizer* r, uint32_t* busiest)
     // each piece's place is the number of keys below its own: counted
     // without a branch, which a row's few pieces make cheaper than a sort
     // that guesses at every step.
+#if defined(__SSE2__)
+    if (n <= 24) {
+        // The same keys with five bits of index fit the 53 bits of a
+        // double, whose comparisons take two keys a step; the place past
+        // an odd count holds a key above them all.
+        alignas(16) double wide[24];
+        for (uint32_t i = 0; i < n; ++i)
+            wide[i] = double(int64_t(uint64_t(uint32_t(filed[i].yb - rowBottom)) << 37
+                | uint64_t(uint32_t(filed[i].xb) ^ 0x80000000u) << 5 | i));
+        if (n & 1)
+            wide[n] = 0x1p60;
+        for (uint32_t i = 0; i < n; ++i) {
+            const __m128d key = _mm_set1_pd(wide[i]);
+            __m128i below = _mm_setzero_si128();
+            for (uint32_t j = 0; j < n; j += 2)
+                below = _mm_sub_epi64(below, _mm_castpd_si128(_mm_cmplt_pd(_mm_load_pd(wide + j), key)));
+            sorted[_mm_cvtsi128_si32(below) + _mm_cvtsi128_si32(_mm_shuffle_epi32(below, 0xEE))] = filed[i];
+        }
+        return;
+    }
+#endif
     uint64_t* keys = fontArrayItems<uint64_t>(&r->keys);
     for (uint32_t i = 0; i < n; ++i)
         keys[i] = uint64_t(uint32_t(filed[i].yb - rowBottom)) << 48
