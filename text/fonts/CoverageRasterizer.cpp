@@ -195,6 +195,17 @@ template <bool Doubles> [[gnu::always_inline]] inline int64_t truncatedQuotient(
 // within each column of the row; columns are relative to the box's left.
 void addLineAcross(Cell* cells, int32_t columns, int64_t xa, int64_t xz, int32_t height, int32_t sign)
 {
+    const int64_t column = xa >> 16, boundary = (column + 1) << 16;
+    if (xa >= 0 && xz <= boundary + 65536 && column + 1 < columns) {
+        // Most lines that leave their column end in the next: the walk
+        // below in two steps, without its loop.
+        const int64_t part = truncatedQuotient<true>((boundary - xa) * height, xz - xa);
+        const int64_t rest = height - part;
+        addToCells(cells, column, sign * (part * (boundary - ((xa + boundary) >> 1)) >> 16), sign * part);
+        addToCells(cells, column + 1, sign * (rest * (boundary + 65536 - ((boundary + xz) >> 1)) >> 16),
+            sign * rest);
+        return;
+    }
     // Walk from the left end so column boundaries come in order.
     int64_t x = xa;
     int64_t done = 0; // height used so far
