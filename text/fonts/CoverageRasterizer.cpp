@@ -26,6 +26,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fontengine {
 
 namespace {
@@ -53,10 +57,18 @@ int32_t pieceX(const RowPiece& p, int32_t y)
     return int32_t(p.xb + ((int64_t(y) - p.yb) * p.slope >> 24));
 }
 
-struct Cell {
-    int64_t area;
-    int64_t cover;
-};
+// A row's cells hold, per column, the change of coverage from the column
+// to its left: a line's area in its column is added there and taken back
+// in the next, which also takes its cover. A running sum gives the pixel,
+// the cover left of it plus its own area, and one array is half the bytes
+// to empty of an area and a cover apiece.
+using Cell = int64_t;
+
+[[gnu::always_inline]] inline void addToCells(Cell* cells, int64_t column, int64_t area, int64_t cover)
+{
+    cells[column] += area;
+    cells[column + 1] += cover - area;
+}
 
 constexpr int32_t kLimit = 32767 << 16;
 
@@ -166,10 +178,34 @@ inline void markColumns(uint64_t* marks, int64_t first, int64_t last)
         marks[block >> 6] |= uint64_t(1) << (block & 63);
 }
 
+// The filing's two divisions a piece and the walk across columns are
+// bound by the divider's throughput. Doubles divide faster, and while the
+// dividend is an integer of magnitude below 2^53 the quotient truncates
+// towards zero to the integer one: rounded to nearest, its error is less
+// than its distance from any integer it is not.
+template <bool Doubles> [[gnu::always_inline]] inline int64_t truncatedQuotient(int64_t a, int64_t b)
+{
+    if constexpr (Doubles)
+        return int64_t(double(a) / double(b));
+    else
+        return a / b;
+}
+
 // Adds sign times the area right of the line from (xb, s0) to (xt, s1)
 // within each column of the row; columns are relative to the box's left.
 void addLineAcross(Cell* cells, int32_t columns, int64_t xa, int64_t xz, int32_t height, int32_t sign)
 {
+    const int64_t column = xa >> 16, boundary = (column + 1) << 16;
+    if (xa >= 0 && xz <= boundary + 65536 && column + 1 < columns) {
+        // Most lines that leave their column end in the next: the walk
+        // below in two steps, without its loop.
+        const int64_t part = truncatedQuotient<true>((boundary - xa) * height, xz - xa);
+        const int64_t rest = height - part;
+        addToCells(cells, column, sign * (part * (boundary - ((xa + boundary) >> 1)) >> 16), sign * part);
+        addToCells(cells, column + 1, sign * (rest * (boundary + 65536 - ((boundary + xz) >> 1)) >> 16),
+            sign * rest);
+        return;
+    }
     // Walk from the left end so column boundaries come in order.
     int64_t x = xa;
     int64_t done = 0; // height used so far
@@ -177,18 +213,19 @@ void addLineAcross(Cell* cells, int32_t columns, int64_t xa, int64_t xz, int32_t
         int64_t column = x >> 16;
         const int64_t boundary = (column + 1) << 16;
         int64_t nextX = xz < boundary ? xz : boundary;
-        int64_t part
-            = xz == xa ? height : (nextX == xz ? height - done : (nextX - xa) * height / (xz - xa) - done);
+        // The dividend is below 2^49: a span under 2^33 times a height of
+        // at most 2^16.
+        int64_t part = xz == xa
+            ? height
+            : (nextX == xz ? height - done : truncatedQuotient<true>((nextX - xa) * height, xz - xa) - done);
         if (part < 0)
             part = 0;
         const int64_t mean = (x + nextX) / 2;
         if (column < 0) {
-            column = -1; // left of the box: only its cover matters
+            cells[0] += sign * part; // left of the box: only its cover matters
         } else if (column < columns) {
-            cells[column].area += sign * (part * (boundary - mean) >> 16);
+            addToCells(cells, column, sign * (part * (boundary - mean) >> 16), sign * part);
         }
-        if (column + 1 < columns + 1 && column + 1 >= 0)
-            cells[column + 1].cover += sign * part;
         done += part;
         if (nextX >= xz)
             break;
@@ -223,8 +260,7 @@ inline void addLine(Cell* cells, uint64_t* marks, int32_t columns, int32_t origi
         markColumns(marks, column, column + 1);
     // xa is not negative here, so halving by a shift rounds as the walk's
     // division does.
-    cells[column].area += sign * (height * (boundary - ((xa + xz) >> 1)) >> 16);
-    cells[column + 1].cover += sign * height;
+    addToCells(cells, column, sign * (height * (boundary - ((xa + xz) >> 1)) >> 16), sign * height);
 }
 
 } // namespace
@@ -299,18 +335,6 @@ uint64_t rasterizerBufferSize(CoverageRasterizer* r)
 }
 
 namespace {
-
-// Two divisions a piece bound the filing by the divider's throughput.
-// Doubles divide faster, and while the dividend is an integer below 2^53
-// the quotient truncates to the integer one: rounded to nearest, its error
-// is less than its distance from any integer it is not.
-template <bool Doubles> [[gnu::always_inline]] inline int64_t truncatedQuotient(int64_t a, int64_t b)
-{
-    if constexpr (Doubles)
-        return int64_t(double(a) / double(b));
-    else
-        return a / b;
-}
 
 // Files the pieces of one edge, walked upwards from the x where the one
 // below ended.
@@ -416,6 +440,27 @@ bool bucketPieces(CoverageRasterizer* r, uint32_t* busiest)
     // each piece's place is the number of keys below its own: counted
     // without a branch, which a row's few pieces make cheaper than a sort
     // that guesses at every step.
+#if defined(__SSE2__)
+    if (n <= 24) {
+        // The same keys with five bits of index fit the 53 bits of a
+        // double, whose comparisons take two keys a step; the place past
+        // an odd count holds a key above them all.
+        alignas(16) double wide[24];
+        for (uint32_t i = 0; i < n; ++i)
+            wide[i] = double(int64_t(uint64_t(uint32_t(filed[i].yb - rowBottom)) << 37
+                | uint64_t(uint32_t(filed[i].xb) ^ 0x80000000u) << 5 | i));
+        if (n & 1)
+            wide[n] = 0x1p60;
+        for (uint32_t i = 0; i < n; ++i) {
+            const __m128d key = _mm_set1_pd(wide[i]);
+            __m128i below = _mm_setzero_si128();
+            for (uint32_t j = 0; j < n; j += 2)
+                below = _mm_sub_epi64(below, _mm_castpd_si128(_mm_cmplt_pd(_mm_load_pd(wide + j), key)));
+            sorted[_mm_cvtsi128_si32(below) + _mm_cvtsi128_si32(_mm_shuffle_epi32(below, 0xEE))] = filed[i];
+        }
+        return;
+    }
+#endif
     uint64_t* keys = fontArrayItems<uint64_t>(&r->keys);
     for (uint32_t i = 0; i < n; ++i)
         keys[i] = uint64_t(uint32_t(filed[i].yb - rowBottom)) << 48
@@ -478,13 +523,13 @@ void writeWideRow(Cell* cells, uint64_t* marks, int32_t columns, uint8_t* out)
         }
         word &= ~(uint64_t(1) << (block & 63));
         for (int32_t x = x0; x < x1; ++x) {
-            cover += cells[x].cover;
-            out[x] = coverageByte(cover + cells[x].area);
-            cells[x] = Cell { 0, 0 };
+            cover += cells[x];
+            out[x] = coverageByte(cover);
+            cells[x] = 0;
         }
     }
     // The cell past the last column takes cover that nothing reads.
-    cells[columns] = Cell { 0, 0 };
+    cells[columns] = 0;
     marks[columns >> kBlockShift >> 6] &= ~(uint64_t(1) << (columns >> kBlockShift & 63));
 }
 
@@ -622,9 +667,8 @@ template <bool Wide> void renderRow(CoverageRasterizer* r, int32_t row, uint8_t*
     }
     int64_t cover = 0;
     for (int32_t x = 0; x < columns; ++x) {
-        cover += cells[x].cover;
-        int64_t a = cover + cells[x].area;
-        a = a < 0 ? 0 : (a > 65536 ? 65536 : a);
+        cover += cells[x];
+        int64_t a = cover < 0 ? 0 : (cover > 65536 ? 65536 : cover);
         out[x] = uint8_t((a - (a >> 8) + 128) >> 8);
     }
 }

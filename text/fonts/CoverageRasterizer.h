@@ -40,7 +40,7 @@ struct CoverageRasterizer {
     FontArray pieces; // per-row scratch: the row's pieces in the order they start
     FontArray keys; // per-row scratch: uint64_t sort keys of the pieces
     FontArray order; // per-row scratch: the active pieces in x order
-    FontArray cells; // per-row scratch: area and cover per column
+    FontArray cells; // per-row scratch: per column, the change of coverage from the one to its left
     // A row of bytes for the LCD filters; while a wide box is rendered, the
     // uint64_t marks of the blocks of columns whose cells are in use.
     FontArray scratch;

@@ -7,6 +7,7 @@
 
 #include "text/fonts/Outline.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace fontengine {
@@ -95,33 +96,40 @@ template <class Emit>
 
 } // namespace flattening
 
+template <class Emit> bool flattenLargeCubic(const OutlineSegment& cubic, int32_t depth, Emit& emit);
+
 // The lines of a cubic, each handed to emit as a line segment from the end
 // of the one before; false when a curve is still not flat after 10 splits
 // in Fixed. Every sink flattens through this one body, so all draw the same
-// lines.
-template <class Emit> bool flattenCubicWith(const OutlineSegment& cubic, int32_t depth, Emit& emit)
+// lines. Inlined, so the points reach it in registers: read back whole
+// from a record just written field by field, they would wait for the
+// writes to land.
+template <class Emit>
+[[gnu::always_inline]] inline bool flattenCubicWith(const OutlineSegment& cubic, int32_t depth, Emit& emit)
 {
     using namespace flattening;
     if (depth > 10)
         return false;
-    const int32_t xs[4] = { cubic.x0, cubic.x1, cubic.x2, cubic.x3 };
-    const int32_t ys[4] = { cubic.y0, cubic.y1, cubic.y2, cubic.y3 };
-    int32_t minX = xs[0], maxX = xs[0], minY = ys[0], maxY = ys[0];
-    for (int32_t i = 1; i < 4; ++i) {
-        minX = xs[i] < minX ? xs[i] : minX;
-        maxX = xs[i] > maxX ? xs[i] : maxX;
-        minY = ys[i] < minY ? ys[i] : minY;
-        maxY = ys[i] > maxY ? ys[i] : maxY;
-    }
-    if (int64_t(maxX) - minX < 0x7F0000 && int64_t(maxY) - minY < 0x7F0000) {
+    const int32_t minX = std::min(std::min(cubic.x0, cubic.x1), std::min(cubic.x2, cubic.x3));
+    const int32_t maxX = std::max(std::max(cubic.x0, cubic.x1), std::max(cubic.x2, cubic.x3));
+    const int32_t minY = std::min(std::min(cubic.y0, cubic.y1), std::min(cubic.y2, cubic.y3));
+    const int32_t maxY = std::max(std::max(cubic.y0, cubic.y1), std::max(cubic.y2, cubic.y3));
+    if (int64_t(maxX) - minX < 0x7F0000 && int64_t(maxY) - minY < 0x7F0000) [[likely]] {
         flattenSmall(cubic, minX, minY, emit);
         return true;
     }
-    int64_t wx[4], wy[4], lx[4], ly[4], rx[4], ry[4];
-    for (int32_t i = 0; i < 4; ++i) {
-        wx[i] = xs[i];
-        wy[i] = ys[i];
-    }
+    return flattenLargeCubic(cubic, depth, emit);
+}
+
+// A curve too large for 16-bit coordinates is halved in Fixed until its
+// halves are small enough.
+template <class Emit>
+[[gnu::noinline]] bool flattenLargeCubic(const OutlineSegment& cubic, int32_t depth, Emit& emit)
+{
+    using namespace flattening;
+    int64_t wx[4] = { cubic.x0, cubic.x1, cubic.x2, cubic.x3 },
+            wy[4] = { cubic.y0, cubic.y1, cubic.y2, cubic.y3 };
+    int64_t lx[4], ly[4], rx[4], ry[4];
     halve(wx, lx, rx);
     halve(wy, ly, ry);
     const OutlineSegment left = { cubic.x0, cubic.y0, int32_t(lx[1]), int32_t(ly[1]), int32_t(lx[2]),
