@@ -27,6 +27,12 @@ constexpr int64_t kRoundingMargin = 256;
 // two roundings moves a point by at most a unit from where exact halving
 // would put it, so a point strays 2 units a level, a span twice that.
 constexpr int64_t kRoundingPerLevel = 4;
+// A curve spanning more than this (16,384 pixels at the finest raster
+// scale, far beyond what content draws) is halved down to kMaxCurveSpan
+// into up to 2^16 edges: where halving would keep every piece, its pieces
+// flat to a quarter unit go out as their chords instead, which the raster
+// steps at any length.
+constexpr int64_t kHugeCurveSpan = kMaxCurveSpan << 10;
 // A control point this close outside the anchors' rows is pulled onto them.
 constexpr int64_t kClampSlack = 2;
 // Content below version 13 keeps its coordinates in 16 bits; beyond
@@ -94,6 +100,29 @@ int64_t leastPieceSpan(int64_t leg1, int64_t leg2, int32_t levels)
     if ((leg1 < 0) != (leg2 < 0))
         return 0;
     return 2 * std::min(std::llabs(leg1), std::llabs(leg2)) >> levels;
+}
+
+// Whether no point of the curve is more than a quarter unit from its chord
+// (a quadratic strays at most half its control point's distance from the
+// chord's line), and it runs along the chord without going past its ends.
+bool flatToAQuarter(const ShapeCurve& curve)
+{
+    const double cx = double(curve.anchor2.x) - curve.anchor1.x;
+    const double cy = double(curve.anchor2.y) - curve.anchor1.y;
+    const double px = double(curve.control.x) - curve.anchor1.x;
+    const double py = double(curve.control.y) - curve.anchor1.y;
+    const double squared = cx * cx + cy * cy;
+    const double along = cx * px + cy * py;
+    return squared > 0 && along >= 0 && along <= squared
+        && 2 * std::fabs(cx * py - cy * px) <= std::sqrt(squared);
+}
+
+// The greatest span along one axis of any piece left after halving a curve
+// with these legs on that axis levels more times: the speed along the axis
+// never exceeds twice the longer leg.
+int64_t largestPieceSpan(int64_t leg1, int64_t leg2, int32_t levels)
+{
+    return 2 * std::max(std::llabs(leg1), std::llabs(leg2)) >> levels;
 }
 
 // The curve's points in an edge record's fields.
@@ -278,7 +307,24 @@ void EdgeBuilder::addMonotonic(const ShapeCurve& given, uint8_t direction)
         if (contentLevel < 13 && flags == 0 && !recording
             && (y2 < -32768 - kRoundingMargin || y1 > 32767 + kRoundingMargin))
             return;
+        // Only where halving would keep every piece: then the chord covers
+        // the rows the pieces would, without the gaps of dropped ones.
+        const bool huge = !curve.isLine && levels > 0
+            && (m_inHugeCurve || ySpan > kHugeCurveSpan || (contentLevel >= 8 && xSpan > kHugeCurveSpan));
+        const int64_t most = limit - kRoundingPerLevel * levels;
+        const bool allKept = huge && largestPieceSpan(cy - y1, y2 - cy, levels) <= most
+            && (contentLevel < 8
+                || largestPieceSpan(int64_t(curve.control.x) - curve.anchor1.x,
+                       int64_t(curve.anchor2.x) - curve.control.x, levels)
+                    <= most);
+        if (allKept && flatToAQuarter(curve)) {
+            addMonotonic(ShapeCurve::line(curve.anchor1, curve.anchor2), direction);
+            return;
+        }
+        const bool wasInHugeCurve = m_inHugeCurve;
+        m_inHugeCurve = allKept;
         splitAt(curve, 0x8000, direction, false);
+        m_inHugeCurve = wasInHugeCurve;
         return;
     }
     trackBounds(curve);

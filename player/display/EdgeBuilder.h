@@ -100,6 +100,10 @@ public:
     EdgeRecording* recording = nullptr;
 
 private:
+    // Inside the halving of a very long curve whose pieces all fit the
+    // raster's span: pieces flat to a quarter unit go out as their chords.
+    bool m_inHugeCurve = false;
+
     void addMonotonic(const ShapeCurve& curve, uint8_t direction);
     void emit(const ShapeCurve& curve, uint8_t direction);
     void emitWithinOldRange(const ShapeCurve& curve, uint8_t direction);

@@ -293,9 +293,10 @@ TEST_F(EdgeBuilderTest, CurvesThroughExtremeCoordinatesKeepThePiecesHalvingReach
 TEST_F(EdgeBuilderTest, CurvesHalvingCannotHelpGiveTheEdgesFullHalvingGives)
 {
     // Flat curves, and pieces that stay a little over the span whatever
-    // halving does to them, are dropped early; every edge that halving to
-    // the depth limit makes of the rest is still made, gaps and all (the
-    // expectations are what halving every piece to the limit gives).
+    // halving does to them, are dropped early; every row that halving to
+    // the depth limit covers of the rest is still covered, gaps and all (the
+    // expectations are what halving every piece to the limit gives, but for
+    // long flat stretches it keeps whole, which are their chords).
     struct Case {
         const char* name;
         int32_t level;
@@ -321,7 +322,9 @@ TEST_F(EdgeBuilderTest, CurvesHalvingCannotHelpGiveTheEdgesFullHalvingGives)
             5414827 },
         { "fits only where slow, upwards", 43, curve({ 0, 17825792 }, { 0, 10485760 }, { 0, 0 }), 22518,
             12242772, 17825792, 5415082, 255 },
-        { "control near its anchor", 43, curve({ 0, 0 }, { 0, 3 }, { 0, 1 << 25 }), 10965, 0, 2125924,
+        // Its stretch that halving brings within the span everywhere is one
+        // chord (10,965 edges before), covering the same rows.
+        { "control near its anchor", 43, curve({ 0, 0 }, { 0, 3 }, { 0, 1 << 25 }), 4154, 0, 2125924,
             2111490 },
         { "wide, control on its row", 43, curve({ 0, 0 }, { 7340032, 0 }, { 17825792, 1000 }), 63, 0, 116,
             116 },
@@ -344,6 +347,49 @@ TEST_F(EdgeBuilderTest, CurvesHalvingCannotHelpGiveTheEdgesFullHalvingGives)
         EXPECT_EQ(extent.bottom, c.bottom) << c.name;
         EXPECT_EQ(extent.covered, c.covered) << c.name;
         EXPECT_EQ(builder.recursion, 0) << c.name;
+    }
+}
+
+TEST_F(EdgeBuilderTest, CurvesLongerThanAnySurfaceAreTheirChordsWhereFlat)
+{
+    // Halving such a curve down to the raster's span makes an edge per 256
+    // rows of it or more (45,709 of the first before); where it is flat to
+    // a quarter unit and halving would keep every piece, its chord covers
+    // the same rows. Shorter curves are halved as before.
+    struct Case {
+        const char* name;
+        ShapeCurve curve;
+        size_t edges;
+        int32_t top;
+        int32_t bottom;
+        uint8_t direction = 1;
+    };
+    const Case cases[] = {
+        { "flat", curve({ 0, 0 }, { 0, 3000000 }, { 0, 8000000 }), 1, 0, 8000000 },
+        { "flat, upwards", curve({ 7, 8000000 }, { 5, 5000000 }, { 2, 0 }), 1, 0, 8000000, 255 },
+        { "flat, under the length", curve({ 0, 0 }, { 0, 100000 }, { 0, 250000 }), 1403, 0, 250000 },
+        // Its pieces are chords from where they are flat (32,768 edges
+        // before).
+        { "bent", curve({ 0, 0 }, { 4000000, 4000000 }, { 0, 8000000 }), 3580, 0, 8000000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks->freeEdges(chain);
+        chain = nullptr;
+        builder.addCurve(c.curve);
+        const std::vector<EdgeFields> out = edges();
+        for (const EdgeFields& e : out) {
+            EXPECT_EQ(e.direction, c.direction);
+            if (!e.isLine) {
+                EXPECT_LE(e.y2 - e.y1, 256);
+            }
+        }
+        const Extent extent = extentOf(out);
+        EXPECT_EQ(out.size(), c.edges);
+        EXPECT_EQ(extent.top, c.top);
+        EXPECT_EQ(extent.bottom, c.bottom);
+        EXPECT_EQ(extent.covered, int64_t(c.bottom) - c.top);
+        EXPECT_EQ(builder.recursion, 0);
     }
 }
 
