@@ -25,6 +25,20 @@ elseif(VH_SANITIZE)
     # Build speed II); VH_SANITIZE_OPT sets another level to measure it.
     set(VH_SANITIZE_OPT -Og CACHE STRING "Optimisation level of the sanitizer build")
     set(VH_OPT_FLAGS ${VH_SANITIZE_OPT} -g1)
+    # -O0 in the test programs' own units: they compile a fifth faster, and
+    # with the libraries' copies of inline code linked (below) most suites
+    # run about as long. The benchmark and fuzz replay units, mostly parsing,
+    # compiled no faster. Not in VH_SANITIZE_TEST_OPT_EXEMPT, whose hot loops
+    # are the tests' own: at -O0 the font engine's reference suites took
+    # twice as long, the triangulation's three times, the blur's 1.8 times
+    # (docs/architecture.md, Build speed II).
+    set(VH_SANITIZE_TEST_OPT -O0 CACHE STRING
+        "Optimisation level of the sanitizer build's test program units")
+    set(VH_SANITIZE_TEST_OPT_EXEMPT text_fonts_tests bitmap_filters_tests render_gpu_shapes_tests CACHE STRING
+        "Test programs whose units keep VH_SANITIZE_OPT")
+    if(NOT VH_SANITIZE_TEST_OPT STREQUAL VH_SANITIZE_OPT)
+        set(VH_TEST_LEVEL_FLAGS ${VH_SANITIZE_TEST_OPT})
+    endif()
     # The address sanitizer's checks as calls into its run-time, not inline
     # code, in the test, benchmark and fuzz replay programs' own units: the
     # same detection, an eighth less compile time for those units, and their
@@ -66,9 +80,11 @@ else()
     set(VH_SANITIZER_FLAGS)
 endif()
 
-# The test, benchmark and fuzz replay programs' own units (and the
-# GoogleTest header they share, whose flags must be theirs).
+# The test, benchmark and fuzz replay programs' own units; the test programs'
+# (and the GoogleTest header they share, whose flags must be theirs) at their
+# own level, but for the exempt ones.
 list(PREPEND VH_TEST_OPT_FLAGS ${VH_OPT_FLAGS})
+set(VH_TEST_PROGRAM_OPT_FLAGS ${VH_TEST_OPT_FLAGS} ${VH_TEST_LEVEL_FLAGS})
 
 # Sanitizers must be on for every object and the link, ours or not, so that
 # container overflow annotations and the runtime agree.
@@ -169,6 +185,19 @@ foreach(linker mold lld)
         break()
     endif()
 endforeach()
+
+# Test units at another level than the libraries (VH_SANITIZE_TEST_OPT)
+# carry their own copies of the inline functions and templates they call, and
+# the linker keeps one copy of each. mold keeps the copy of the file named
+# first on its command line, archive members included, and takes an archive's
+# members wherever the archive stands; so the libraries are named before a
+# program's objects as well, and their calls run their own code, not the test
+# objects' -O0 copies (with those, the builtin classes' suites took a quarter
+# longer). Another linker links the test objects' copies: the same results,
+# slower suites.
+if(VH_TEST_LEVEL_FLAGS AND VH_HAVE_LINKER_mold)
+    string(REPLACE "<OBJECTS>" "<LINK_LIBRARIES> <OBJECTS>" CMAKE_CXX_LINK_EXECUTABLE "${CMAKE_CXX_LINK_EXECUTABLE}")
+endif()
 
 # Programs link position-dependent. Their objects stay the toolchain's
 # position-independent default (so the compiler cache is unchanged), but a
