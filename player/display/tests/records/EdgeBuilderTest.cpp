@@ -25,6 +25,14 @@ protected:
     }
     static ShapeCurve curve(SPOINT a, SPOINT c, SPOINT b) { return ShapeCurve { a, c, b, false }; }
     std::vector<EdgeFields> edges() const { return edgesOf(chain); }
+    // The edges of the curve alone: the chain emptied first.
+    std::vector<EdgeFields> edgesOfCurve(const ShapeCurve& c)
+    {
+        hooks->freeEdges(chain);
+        chain = nullptr;
+        builder.addCurve(c);
+        return edges();
+    }
     void extracting(bool on) { player()->mainDisplayList()->graphicsExtraction[2] = on; }
     // The rows a curve's edges span and how many of them the edges cover
     // (all 0 for none).
@@ -110,10 +118,7 @@ TEST_F(EdgeBuilderTest, HalvesOfACurveMeetAtItsTurningPoint)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        hooks->freeEdges(chain);
-        chain = nullptr;
-        builder.addCurve(curve(c.a, c.c, c.b));
-        const std::vector<EdgeFields> out = edges();
+        const std::vector<EdgeFields> out = edgesOfCurve(curve(c.a, c.c, c.b));
         ASSERT_EQ(out.size(), 2u);
         // Each case turns half-way, at a whole point, with whole controls.
         const SPOINT turn { (c.a.x + 2 * c.c.x + c.b.x) / 4, (c.a.y + 2 * c.c.y + c.b.y) / 4 };
@@ -185,11 +190,8 @@ TEST_F(EdgeBuilderTest, WideCurvesSplitFromVersion8AndLongLinesUpToVersion12)
         { 12, ShapeCurve::line({ -20000, 0 }, { 20000, 10 }), 2 },
     };
     for (const Case& c : cases) {
-        hooks->freeEdges(chain);
-        chain = nullptr;
         builder.contentLevel = c.level;
-        builder.addCurve(c.curve);
-        EXPECT_EQ(edges().size(), c.edges) << "level " << c.level;
+        EXPECT_EQ(edgesOfCurve(c.curve).size(), c.edges) << "level " << c.level;
     }
 }
 
@@ -207,22 +209,17 @@ TEST_F(EdgeBuilderTest, OldContentKeepsCoordinatesInSixteenBits)
     EXPECT_EQ(edges()[0].y1, 0);
     EXPECT_EQ(edges()[0].y2, 100);
     // Across the boundary: split until every piece fits or is moved.
-    hooks->freeEdges(chain);
-    chain = nullptr;
-    builder.addCurve(ShapeCurve::line({ 30000, 0 }, { 36000, 200 }));
-    ASSERT_GE(edges().size(), 2u);
-    for (const EdgeFields& e : edges()) {
+    const std::vector<EdgeFields> split = edgesOfCurve(ShapeCurve::line({ 30000, 0 }, { 36000, 200 }));
+    ASSERT_GE(split.size(), 2u);
+    for (const EdgeFields& e : split) {
         for (int32_t v : { e.x1, e.y1, e.cx, e.cy, e.x2, e.y2 }) {
             EXPECT_GE(v, -32768);
             EXPECT_LE(v, 32767);
         }
     }
     // Version 13 keeps them.
-    hooks->freeEdges(chain);
-    chain = nullptr;
     builder.contentLevel = 13;
-    builder.addCurve(ShapeCurve::line({ 0, 40000 }, { 10, 40100 }));
-    EXPECT_EQ(edges().size(), 1u);
+    EXPECT_EQ(edgesOfCurve(ShapeCurve::line({ 0, 40000 }, { 10, 40100 })).size(), 1u);
 }
 
 TEST_F(EdgeBuilderTest, SplittingStopsAtSixteenLevels)
@@ -269,11 +266,8 @@ TEST_F(EdgeBuilderTest, CurvesThroughExtremeCoordinatesKeepThePiecesHalvingReach
             1, -16384, 16384 },
     };
     for (const Case& c : cases) {
-        hooks->freeEdges(chain);
-        chain = nullptr;
         builder.contentLevel = c.level;
-        builder.addCurve(c.curve);
-        const std::vector<EdgeFields> out = edges();
+        const std::vector<EdgeFields> out = edgesOfCurve(c.curve);
         for (const EdgeFields& e : out) {
             EXPECT_EQ(e.direction, c.direction) << c.name;
             if (!c.curve.isLine) {
@@ -334,11 +328,8 @@ TEST_F(EdgeBuilderTest, CurvesHalvingCannotHelpGiveTheEdgesFullHalvingGives)
             curve({ 0, 0 }, { 7340032, 5000000 }, { 17825792, 10000000 }), 22517, 0, 3535158, 3435540 },
     };
     for (const Case& c : cases) {
-        hooks->freeEdges(chain);
-        chain = nullptr;
         builder.contentLevel = c.level;
-        builder.addCurve(c.curve);
-        const std::vector<EdgeFields> out = edges();
+        const std::vector<EdgeFields> out = edgesOfCurve(c.curve);
         for (const EdgeFields& e : out)
             EXPECT_EQ(e.direction, c.direction) << c.name;
         const Extent extent = extentOf(out);
@@ -374,10 +365,7 @@ TEST_F(EdgeBuilderTest, CurvesLongerThanAnySurfaceAreTheirChordsWhereFlat)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        hooks->freeEdges(chain);
-        chain = nullptr;
-        builder.addCurve(c.curve);
-        const std::vector<EdgeFields> out = edges();
+        const std::vector<EdgeFields> out = edgesOfCurve(c.curve);
         for (const EdgeFields& e : out) {
             EXPECT_EQ(e.direction, c.direction);
             if (!e.isLine) {
