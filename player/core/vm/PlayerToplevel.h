@@ -283,6 +283,13 @@ private:
     Atom definitionIn(DomainEnv* env, String* name);
     const char* callingUrl(ScriptPlayer* movie);
     DomainEnv* lookupEnv(DomainEnv* env);
+    // The script that defines the class name names in the toplevel's own
+    // content, or null (none, or ambiguous); the domain and the split name
+    // through env and qualified.
+    MethodEnv* symbolClassScript(String* name, DomainEnv** env, QualifiedName* qualified);
+    // The class the script's global holds under name, the script run first if
+    // need be; null when it holds none.
+    ClassClosure* classOfScript(MethodEnv* script, const Multiname& name);
 
     DomainEnv* m_platformEnv = nullptr;
     ClassIndexTable* m_platformManifest = nullptr;

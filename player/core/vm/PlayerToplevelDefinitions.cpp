@@ -145,29 +145,40 @@ ClassClosure* PlayerToplevel::getClassByName(String* name, DomainEnv* env)
     return found;
 }
 
+MethodEnv* PlayerToplevel::symbolClassScript(String* name, DomainEnv** env, QualifiedName* qualified)
+{
+    *env = lookupEnv(nullptr);
+    *qualified = parseQualifiedName(name);
+    const Multiname multiname(qualified->ns, qualified->name);
+    MethodEnv* script = *env ? DefinitionLookup::findScriptEnvByMultiname(*env, multiname) : nullptr;
+    return script && !DefinitionLookup::isAmbiguous(script) ? script : nullptr;
+}
+
+ClassClosure* PlayerToplevel::classOfScript(MethodEnv* script, const Multiname& name)
+{
+    ScriptObject* global = ScriptEnvironment::ensureInitialized(script);
+    const Atom value = global ? getProperty(global->toAtom(), &name, global->vtable()) : kUndefinedAtom;
+    ClassClosure* found = atomIsObject(value) ? ClassClosure::fromAtom(value) : nullptr;
+    return found && found->ivtable() ? found : nullptr;
+}
+
 ClassClosure* PlayerToplevel::findSymbolClass(String* name)
 {
-    DomainEnv* env = lookupEnv(nullptr);
-    const QualifiedName qualified = parseQualifiedName(name);
-    const Multiname multiname(qualified.ns, qualified.name);
-    MethodEnv* script = env ? DefinitionLookup::findScriptEnvByMultiname(env, multiname) : nullptr;
-    if (!script || DefinitionLookup::isAmbiguous(script))
-        throwReferenceError(errors::kError1065, name);
-    ScriptObject* global = ScriptEnvironment::ensureInitialized(script);
-    const Atom value = getProperty(global->toAtom(), &multiname, global->vtable());
-    ClassClosure* found = atomIsObject(value) ? ClassClosure::fromAtom(value) : nullptr;
-    if (!found || !found->ivtable())
+    DomainEnv* env = nullptr;
+    QualifiedName qualified {};
+    MethodEnv* script = symbolClassScript(name, &env, &qualified);
+    ClassClosure* found = script ? classOfScript(script, Multiname(qualified.ns, qualified.name)) : nullptr;
+    if (!found)
         throwReferenceError(errors::kError1065, name);
     return found;
 }
 
 MethodEnv* PlayerToplevel::findUnmadeSymbolClass(String* name, const Traits** instanceTraits)
 {
-    DomainEnv* env = lookupEnv(nullptr);
-    const QualifiedName qualified = parseQualifiedName(name);
-    const Multiname multiname(qualified.ns, qualified.name);
-    MethodEnv* script = env ? DefinitionLookup::findScriptEnvByMultiname(env, multiname) : nullptr;
-    if (!script || DefinitionLookup::isAmbiguous(script) || ScriptEnvironment::global(script))
+    DomainEnv* env = nullptr;
+    QualifiedName qualified {};
+    MethodEnv* script = symbolClassScript(name, &env, &qualified);
+    if (!script || ScriptEnvironment::global(script))
         return nullptr;
     // A movie's own script may do anything when it runs (a class that
     // registers itself, a trace): it runs at the tag, as it always has. A
@@ -186,11 +197,9 @@ MethodEnv* PlayerToplevel::findUnmadeSymbolClass(String* name, const Traits** in
 
 ClassClosure* PlayerToplevel::makeSymbolClass(MethodEnv* script, const Traits* instanceTraits)
 {
-    ScriptObject* global = ScriptEnvironment::ensureInitialized(script);
     const Multiname name(instanceTraits->ns(), instanceTraits->name());
-    const Atom value = global ? getProperty(global->toAtom(), &name, global->vtable()) : kUndefinedAtom;
-    ClassClosure* found = atomIsObject(value) ? ClassClosure::fromAtom(value) : nullptr;
-    if (!found || !found->ivtable() || found->instanceTraits() != instanceTraits)
+    ClassClosure* found = classOfScript(script, name);
+    if (!found || found->instanceTraits() != instanceTraits)
         throwReferenceError(errors::kError1065, &name);
     return found;
 }
