@@ -129,6 +129,11 @@ CorePlayer* CorePlayer::ofGC(const GC* gc)
     return nullptr;
 }
 
+VHgc::TelemetrySession* CorePlayer::telemetryOf(const CorePlayer* player)
+{
+    return player && player->m_gc ? player->m_gc->telemetry() : nullptr;
+}
+
 bool CorePlayer::isLivePlayer(const CorePlayer* player)
 {
     for (const PlayerRegistration& entry : g_registry)

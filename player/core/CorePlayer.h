@@ -47,6 +47,7 @@ class GCCallback;
 class GCRoot;
 class GCWeakRef;
 class RCObject;
+class TelemetrySession;
 } // namespace VHgc
 
 namespace tvmplus {
@@ -160,6 +161,9 @@ public:
     // Whether player still exists; reads nothing of it.
     static bool isLivePlayer(const CorePlayer* player);
     VHgc::GC* gc() const { return m_gc; }
+    // The telemetry session the player's collector reports to; null without
+    // a player, a collector or a session.
+    static VHgc::TelemetrySession* telemetryOf(const CorePlayer* player);
     // Null for a player made without the platform globals.
     CTGlobals* globals() const { return m_globals; }
     // The process's one glyph renderer, made on first use with the root

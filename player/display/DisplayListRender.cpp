@@ -290,8 +290,7 @@ int32_t DisplayList::collectDirtyRects(SRECT rects[4])
 void DisplayList::calculate()
 {
     // 2. Closed after the covered rectangles (5).
-    VHgc::TelemetrySpan span(
-        m_player && m_player->gc() ? m_player->gc()->telemetry() : nullptr, ".rend.calc");
+    VHgc::TelemetrySpan span(CorePlayer::telemetryOf(m_player), ".rend.calc");
     // The cached-surface pre-pass: projections set up and 3D nodes laid
     // out, so that the calc pass knows where their surfaces are drawn.
     if (m_top && m_player && (holds3DContent || m_player->has3DContent()) && m_player->cachedSurfaces())
@@ -421,8 +420,7 @@ void DisplayList::updateAndPaint(
     if (!surface)
         return;
     // 1, 16. The whole update, GPU or software.
-    VHgc::TelemetrySpan span(
-        m_player && m_player->gc() ? m_player->gc()->telemetry() : nullptr, ".rend.update");
+    VHgc::TelemetrySpan span(CorePlayer::telemetryOf(m_player), ".rend.update");
     if (GPURenderer2D* renderer = frameRenderer(entry, m_displayContext)) {
         paintGPU(renderer, surface, rects, count);
         return;
@@ -542,7 +540,7 @@ void DisplayList::paintGPU(GPURenderer2D* renderer, PixelSurface* surface, const
     // draws from them.
     if (m_top && g && m_gpuVectorPending && m_rendering && m_player && m_player->cachedSurfaces()
         && count > 0) {
-        VHgc::TelemetrySpan span(m_player->gc() ? m_player->gc()->telemetry() : nullptr, ".rend.calc.gpuvec");
+        VHgc::TelemetrySpan span(CorePlayer::telemetryOf(m_player), ".rend.calc.gpuvec");
         m_top->refreshCachedSurfacesGPU(g, stage);
         m_gpuVectorPending = false;
     }

@@ -185,7 +185,7 @@ bool View::checkDisplayContext(const SRECT& window)
 
 VHgc::TelemetrySession* View::displayTelemetry() const
 {
-    return m_player && m_player->gc() ? m_player->gc()->telemetry() : nullptr;
+    return CorePlayer::telemetryOf(m_player);
 }
 
 DisplayContext* View::createDisplayContext(const SRECT& rect)

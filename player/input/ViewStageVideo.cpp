@@ -271,7 +271,7 @@ void View::updateStageVideoPlanes()
     m_list->invalidateAll();
     if (!m_context)
         ensureDisplay(false);
-    VHgc::TelemetrySession* telemetry = m_player->gc() ? m_player->gc()->telemetry() : nullptr;
+    VHgc::TelemetrySession* telemetry = CorePlayer::telemetryOf(m_player);
     VHgc::TelemetrySpan span(telemetry, ".rend.stagevideo");
     const auto detach = [&](int32_t index) {
         if (m_context && hooks.attachPlane)

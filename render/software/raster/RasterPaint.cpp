@@ -356,8 +356,7 @@ void ScanlineRasterizer::paint()
 {
     if (!m_pixelBase || !m_buckets)
         return;
-    VHgc::TelemetrySpan span(
-        m_player && m_player->gc() ? m_player->gc()->telemetry() : nullptr, ".rend.paintbits");
+    VHgc::TelemetrySpan span(CorePlayer::telemetryOf(m_player), ".rend.paintbits");
     takePools(0);
     if (m_surface)
         m_surface->paintingStarts();

@@ -28,11 +28,6 @@ constexpr GLint kGPUTextureUnits = 16;
 // bounded loop.
 constexpr GLint kMaxVertexAttributes = 64;
 
-VHgc::TelemetrySession* telemetryOf(CorePlayer* player)
-{
-    return player && player->gc() ? player->gc()->telemetry() : nullptr;
-}
-
 float channel(uint32_t colour, int shift, float alpha)
 {
     return float((colour >> shift) & 0xff) / 255.0f * alpha;
@@ -46,7 +41,7 @@ void GLDisplayContext::present(int32_t)
     if (!m_request.firstFlag)
         return;
     // 2.
-    VHgc::TelemetrySession* telemetry = telemetryOf(player());
+    VHgc::TelemetrySession* telemetry = CorePlayer::telemetryOf(player());
     VHgc::TelemetrySpan screenSpan(telemetry, ".rend.screen");
     // 3.
     if (m_stage3DDirect)

@@ -21,8 +21,7 @@ constexpr uint64_t kMaxBufferBytes = 0x7FFFFFFF;
 
 VHgc::TelemetrySession* surfaceTelemetry(GLDisplayContext* context)
 {
-    CorePlayer* player = context ? context->player() : nullptr;
-    return player && player->gc() ? player->gc()->telemetry() : nullptr;
+    return CorePlayer::telemetryOf(context ? context->player() : nullptr);
 }
 
 } // namespace

@@ -80,8 +80,7 @@ bool Stage3DGLPlane::present()
     // 4.
     CorePlayer* player = m_context->player();
     {
-        VHgc::TelemetrySpan span(
-            player && player->gc() ? player->gc()->telemetry() : nullptr, ".rend.gl.swap");
+        VHgc::TelemetrySpan span(CorePlayer::telemetryOf(player), ".rend.gl.swap");
         if (GLPlatformContext* platform = m_context->getPlatformContext())
             platform->presentDrawable();
     }

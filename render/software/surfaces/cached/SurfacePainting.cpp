@@ -36,8 +36,7 @@ namespace {
 
 VHgc::TelemetrySession* telemetryOf(RenderTarget* target)
 {
-    CorePlayer* player = target ? target->player() : nullptr;
-    return player && player->gc() ? player->gc()->telemetry() : nullptr;
+    return CorePlayer::telemetryOf(target ? target->player() : nullptr);
 }
 
 // A render step's metric that is reported only when the step did its work
