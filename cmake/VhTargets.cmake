@@ -20,6 +20,7 @@ else()
 endif()
 set(VH_UNITY_BATCH_LIBRARY 16 CACHE STRING "Sources per unity batch of a library")
 set(VH_UNITY_BATCH_TESTS 16 CACHE STRING "Sources per unity batch of a test or benchmark program")
+set(VH_TEST_BATCH_SUITES 8 CACHE STRING "Neighbouring test suites run in one process, one CTest entry")
 set(VH_UNITY_SKIP_FILE ${CMAKE_CURRENT_LIST_DIR}/unity-skip.txt)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VH_UNITY_SKIP_FILE})
 file(STRINGS ${VH_UNITY_SKIP_FILE} vh_unity_skip_lines REGEX "^[^#]")
@@ -239,8 +240,9 @@ function(vh_use_sanitizer_defaults target)
 endfunction()
 
 # vh_add_tests(<prefix> DIRS <dir>... DEPS <target>... [ALONE <Suite>...] [UNITY_BY_FOLDER])
-#   One test executable <prefix>_tests (dots become underscores); every suite
-#   is registered with CTest as "<prefix>.<Suite>" and runs in one process
+#   One test executable <prefix>_tests (dots become underscores); up to eight
+#   (VH_TEST_BATCH_SUITES) neighbouring suites are registered with CTest as one entry,
+#   "<prefix>.<Suite>+<Suite>...", that runs them in one process
 #   (cmake/VhTestGroups.cmake), so that `ctest -R '^gc\.'` runs one area. A
 #   prefix may nest: "gc.platform". The tests of an ALONE suite each run in a
 #   process of their own, as "<prefix>.<Suite>.<Name>": list a suite there
@@ -291,7 +293,8 @@ endfunction()
 
 # vh_group_tests(<program> <prefix> [ALONE <Suite>...] [ENVIRONMENT <var=value>...])
 #   The program's tests are listed when CTest starts (as the program is then
-#   built) and again whenever the program is newer than the list.
+#   built) and again whenever the program or the grouping script is newer
+#   than the list.
 function(vh_group_tests exe prefix)
     cmake_parse_arguments(ARG "" "" "ALONE;ENVIRONMENT" ${ARGN})
     set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake)
@@ -304,12 +307,14 @@ function(vh_group_tests exe prefix)
 "if(EXISTS [==[$<TARGET_FILE:${exe}>]==])
     if(NOT EXISTS [==[${tests_file}]==] OR
        NOT [==[${tests_file}]==] IS_NEWER_THAN [==[$<TARGET_FILE:${exe}>]==] OR
-       NOT [==[${tests_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+       NOT [==[${tests_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\" OR
+       NOT [==[${tests_file}]==] IS_NEWER_THAN [==[${VH_TEST_GROUPS_SCRIPT}]==])
         include([==[${VH_TEST_GROUPS_SCRIPT}]==])
         vh_write_test_groups(
             EXECUTABLE [==[$<TARGET_FILE:${exe}>]==]
             PREFIX [==[${prefix}]==]
             OUTPUT [==[${tests_file}]==]
+            BATCH ${VH_TEST_BATCH_SUITES}
             WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]
             ALONE ${ARG_ALONE}
             ENVIRONMENT${environment})

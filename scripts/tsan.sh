@@ -11,7 +11,10 @@ cd "$ROOT"
 bash scripts/setup.sh
 
 BUILD=build/tsan
-cmake -S . -B "$BUILD" -G Ninja -DVH_TSAN=ON -DVH_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=None >/dev/null
+# One CTest entry per suite, so that the suites below run without their
+# neighbours.
+cmake -S . -B "$BUILD" -G Ninja -DVH_TSAN=ON -DVH_BUILD_BENCHMARKS=OFF -DVH_TEST_BATCH_SUITES=1 \
+    -DCMAKE_BUILD_TYPE=None >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target workers_tests workerplayer_tests platform_ios_tests vm_tests builtins_tests gc_tests
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1"
 ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600 \

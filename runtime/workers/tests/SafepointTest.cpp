@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,9 +46,13 @@ TEST(IsolateThread, NamesRunInCreationOrderAndJoinWaitsForTheBody)
     std::vector<std::unique_ptr<IsolateThread>> threads;
     for (int i = 0; i < 3; ++i)
         threads.push_back(std::make_unique<IsolateThread>(&runnable));
-    EXPECT_EQ(threads[0]->name(), "Thread-1");
-    EXPECT_EQ(threads[1]->name(), "Thread-2");
-    EXPECT_EQ(threads[2]->name(), "Thread-3");
+    // The numbers are the process's: other suites in the process may have
+    // made threads first.
+    int first = 0;
+    ASSERT_EQ(std::sscanf(threads[0]->name().c_str(), "Thread-%d", &first), 1) << threads[0]->name();
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(threads[1]->name(), "Thread-" + std::to_string(first + 1));
+    EXPECT_EQ(threads[2]->name(), "Thread-" + std::to_string(first + 2));
     ASSERT_TRUE(threads[0]->start());
     ASSERT_TRUE(threads[1]->start());
     EXPECT_FALSE(threads[0]->start()) << "a thread starts once";
