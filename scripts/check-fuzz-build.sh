@@ -22,8 +22,9 @@
 # from that commit's (the included files taken from the sanitizer build's
 # dependency records, so that build must have run first; a unit they do not
 # cover is compiled; a generated file differs when its generator's code or
-# data does), and the entry points always; every unit when the record cannot
-# be used.
+# data does), the entry points as any other unit (the test build compiles
+# each as its replay program, so its includes are recorded alike); every
+# unit when the record cannot be used.
 # A unit that passed here is compiled again only when its command or a file
 # it includes changed since (build/fuzzcheck/passed.json).
 set -euo pipefail
@@ -193,7 +194,7 @@ def changed_units():
             return generated[name]
         return name in changed or os.path.basename(name) in deleted
     includes = test_build_includes()
-    return {name for name in units if entry_point(name) or recorded_units.get(name) != command_digest(name)
+    return {name for name in units if recorded_units.get(name) != command_digest(name)
             or name not in includes or any(differs(f) for f in includes[name])}, None
 
 if mode == "":
