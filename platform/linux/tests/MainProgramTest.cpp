@@ -536,16 +536,16 @@ TEST_F(MainProgramTest, DeclaredSizesBeyondTheBitmapLimitsSayWhatIsWrong)
     }
 }
 
-struct Frames {
+struct RunFrames {
     std::vector<std::vector<uint32_t>> images;
     int32_t width = 0;
     int32_t height = 0;
 };
 
 // The PNGs of a run, as 0xRRGGBB words.
-Frames readFrames(const std::string& dir, int count)
+RunFrames readFrames(const std::string& dir, int count)
 {
-    Frames frames;
+    RunFrames frames;
     for (int i = 1; i <= count; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%04d.png", i);
@@ -567,7 +567,7 @@ Frames readFrames(const std::string& dir, int count)
 }
 
 // Pixels of two frames more than 2 apart in a channel, away from edges.
-int32_t differingPixels(const Frames& a, const Frames& b, size_t frame)
+int32_t differingPixels(const RunFrames& a, const RunFrames& b, size_t frame)
 {
     EXPECT_EQ(a.width, b.width);
     EXPECT_EQ(a.height, b.height);
@@ -579,7 +579,7 @@ int32_t differingPixels(const Frames& a, const Frames& b, size_t frame)
     for (int32_t row = 0; row < a.height; ++row)
         for (int32_t column = 0; column < a.width; ++column) {
             const size_t at = size_t(row) * size_t(a.width) + size_t(column);
-            if (channelDistance(x[at], y[at]) > 2 && !nearOutline(x, a.width, a.height, column, row, 2))
+            if (channelDistance(x[at], y[at]) > 2 && !::nearOutline(x, a.width, a.height, column, row, 2))
                 ++differing;
         }
     return differing;
@@ -592,7 +592,7 @@ struct EdgeAgreement {
     double mean = 0;
 };
 
-EdgeAgreement edgeAgreement(const Frames& a, const Frames& b, size_t frame)
+EdgeAgreement edgeAgreement(const RunFrames& a, const RunFrames& b, size_t frame)
 {
     EdgeAgreement out;
     if (a.width != b.width || a.height != b.height || frame >= a.images.size() || frame >= b.images.size())
@@ -603,8 +603,8 @@ EdgeAgreement edgeAgreement(const Frames& a, const Frames& b, size_t frame)
     int64_t count = 0;
     for (int32_t row = 0; row < a.height; ++row)
         for (int32_t column = 0; column < a.width; ++column) {
-            if (!nearOutline(x, a.width, a.height, column, row, 2)
-                && !nearOutline(y, a.width, a.height, column, row, 2))
+            if (!::nearOutline(x, a.width, a.height, column, row, 2)
+                && !::nearOutline(y, a.width, a.height, column, row, 2))
                 continue;
             const size_t at = size_t(row) * size_t(a.width) + size_t(column);
             const int32_t distance = channelDistance(x[at], y[at]);
@@ -619,7 +619,7 @@ EdgeAgreement edgeAgreement(const Frames& a, const Frames& b, size_t frame)
 // Edges of a GPU frame against software: each pixel within 96 a channel,
 // their mean within 8 (the GPU covers what its triangles touch where the
 // raster samples).
-void expectEdgesAgree(const Frames& software, const Frames& gpu, size_t frame)
+void expectEdgesAgree(const RunFrames& software, const RunFrames& gpu, size_t frame)
 {
     const EdgeAgreement edges = edgeAgreement(software, gpu, frame);
     EXPECT_LE(edges.worst, 96);
@@ -628,7 +628,7 @@ void expectEdgesAgree(const Frames& software, const Frames& gpu, size_t frame)
 
 // The main program's frames of movie with a descriptor of renderMode,
 // written into a folder of the mode's name; false when the run failed.
-bool runInMode(const std::string& dir, const char* mode, const char* movie, int count, Frames* frames)
+bool runInMode(const std::string& dir, const char* mode, const char* movie, int count, RunFrames* frames)
 {
     const std::string descriptor = dir + "/" + mode + ".xml";
     writeBytes(descriptor, descriptorFor(mode));
@@ -649,7 +649,7 @@ bool runInMode(const std::string& dir, const char* mode, const char* movie, int 
 TEST_F(MainProgramTest, TheDescriptorsRenderModesPresentTheSameFrames)
 {
     const char* modes[] = { "cpu", "gpu", "direct" };
-    Frames frames[3];
+    RunFrames frames[3];
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(modes[i]);
         ASSERT_TRUE(runInMode(m_dir, modes[i], VH_TWO_FRAMES_MOVIE, 2, &frames[i]));
@@ -674,7 +674,7 @@ TEST_F(MainProgramTest, TheDescriptorsRenderModesPresentTheSameFrames)
 TEST_F(MainProgramTest, GPUModeFramesOfLayersCutByEraseAndAlphaAreTheSoftwareOnes)
 {
     const char* modes[] = { "cpu", "gpu" };
-    Frames frames[2];
+    RunFrames frames[2];
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(modes[i]);
         ASSERT_TRUE(runInMode(m_dir, modes[i], VH_GPU_LAYERS_MOVIE, 1, &frames[i]));
@@ -692,7 +692,7 @@ TEST_F(MainProgramTest, GPUModeFramesOfLayersCutByEraseAndAlphaAreTheSoftwareOne
 TEST_F(MainProgramTest, GPUModeFramesOfAdvancedAntiAliasedTextAreTheSoftwareOnes)
 {
     const char* modes[] = { "cpu", "gpu", "direct" };
-    Frames frames[3];
+    RunFrames frames[3];
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(modes[i]);
         ASSERT_TRUE(runInMode(m_dir, modes[i], VH_GPU_AATEXT_MOVIE, 1, &frames[i]));
@@ -716,7 +716,7 @@ TEST_F(MainProgramTest, ALinkedBitmapMovieShowsTheSameFramesInEveryRenderMode)
 {
     const char* modes[] = { "cpu", "gpu", "direct" };
     constexpr int kFrames = 6;
-    Frames frames[3];
+    RunFrames frames[3];
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(modes[i]);
         const std::string descriptor = m_dir + "/linked-" + modes[i] + ".xml";
@@ -750,7 +750,7 @@ TEST_F(MainProgramTest, AScriptedRunTracesItsInputInEveryRenderMode)
 {
     writeBytes(m_dir + "/input.txt", "2 tap 130 100\n3 key a\n");
     const char* modes[] = { nullptr, "gpu", "direct" };
-    Frames frames[3];
+    RunFrames frames[3];
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(modes[i] ? modes[i] : "no descriptor");
         std::string arguments = "--input " + m_dir + "/input.txt --frames 40";

@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr int32_t kWidth = 200;
-constexpr int32_t kHeight = 150;
+constexpr int32_t kMovieStageWidth = 200;
+constexpr int32_t kMovieStageHeight = 150;
 constexpr uint32_t kBackground = 0x336699;
-constexpr uint32_t kOrange = 0xFF8800;
+constexpr uint32_t kMovieOrange = 0xFF8800;
 constexpr uint32_t kGreen = 0x00AA00;
 constexpr uint32_t kPurple = 0x8822CC;
 constexpr uint32_t kViolet = 0x2200CC;
@@ -38,7 +38,8 @@ const cairoreference::QuadOutline kBlob { 2400, 600,
 // The blob and its gradient as cairo draws them over the background.
 std::vector<uint32_t> cairoBlob()
 {
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+    cairo_surface_t* image
+        = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kMovieStageWidth, kMovieStageHeight);
     cairo_t* cr = cairo_create(image);
     const auto channel = [](uint32_t rgb, int shift) { return double((rgb >> shift) & 0xFF) / 255; };
     cairo_set_source_rgb(cr, channel(kBackground, 16), channel(kBackground, 8), channel(kBackground, 0));
@@ -47,7 +48,7 @@ std::vector<uint32_t> cairoBlob()
     // The gradient runs across the blob's width, 70 to 170 pixels.
     cairo_pattern_t* gradient = cairo_pattern_create_linear(70, 0, 170, 0);
     cairo_pattern_add_color_stop_rgb(
-        gradient, 0, channel(kOrange, 16), channel(kOrange, 8), channel(kOrange, 0));
+        gradient, 0, channel(kMovieOrange, 16), channel(kMovieOrange, 8), channel(kMovieOrange, 0));
     cairo_pattern_add_color_stop_rgb(
         gradient, 1, channel(kViolet, 16), channel(kViolet, 8), channel(kViolet, 0));
     cairo_set_source(cr, gradient);
@@ -71,8 +72,8 @@ protected:
         CTPlayer* player = m_session.player();
         player->setQuality(CorePlayer::kQualityHigh);
         View::resize(*player->mainDisplayList(), View::kScheduleRedraw);
-        ASSERT_EQ(m_session.stageWidth(), kWidth);
-        ASSERT_EQ(m_session.stageHeight(), kHeight);
+        ASSERT_EQ(m_session.stageWidth(), kMovieStageWidth);
+        ASSERT_EQ(m_session.stageHeight(), kMovieStageHeight);
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
@@ -87,8 +88,8 @@ protected:
         const std::string path = m_dir + "/" + name;
         EXPECT_TRUE(writeSurfacePng(*surface, path));
         EXPECT_TRUE(readPng(path, image));
-        EXPECT_EQ(image.width, kWidth);
-        EXPECT_EQ(image.height, kHeight);
+        EXPECT_EQ(image.width, kMovieStageWidth);
+        EXPECT_EQ(image.height, kMovieStageHeight);
         return image;
     }
 
@@ -117,8 +118,8 @@ TEST_F(MovieFramesTest, RectanglesAreExactAndTheCurvedGradientAgreesWithCairo)
     // The corners of each rectangle and the pixels just outside them.
     expectProbes(frame,
         {
-            { 10, 10, kOrange },
-            { 49, 39, kOrange },
+            { 10, 10, kMovieOrange },
+            { 49, 39, kMovieOrange },
             { 9, 10, kBackground },
             { 50, 39, kBackground },
             { 10, 9, kBackground },
@@ -140,7 +141,7 @@ TEST_F(MovieFramesTest, RectanglesAreExactAndTheCurvedGradientAgreesWithCairo)
     const cairoreference::ChannelDistance distance = cairoreference::channelDistance(
         1400 / 20 - 1, 3400 / 20 + 1, 600 / 20 - 1, 2300 / 20 + 1,
         [&frame](int32_t x, int32_t y) { return rgbAt(frame, x, y); },
-        [&reference](int32_t x, int32_t y) { return reference[size_t(y) * kWidth + size_t(x)]; });
+        [&reference](int32_t x, int32_t y) { return reference[size_t(y) * kMovieStageWidth + size_t(x)]; });
     EXPECT_LE(distance.worst, 36);
     EXPECT_LT(distance.mean, 1.0);
 }
@@ -167,7 +168,7 @@ TEST_F(MovieFramesTest, TheSecondFrameRepaintedFromItsDirtyRectanglesEqualsAFull
     ASSERT_FALSE(second.pixels.empty());
     expectProbes(second,
         { { 15, 65, kBackground }, { 29, 79, kBackground }, { 100, 60, kPurple }, { 119, 79, kPurple },
-            { 10, 10, kOrange } });
+            { 10, 10, kMovieOrange } });
     EXPECT_NE(second.pixels, first.pixels);
 
     DisplayList* list = m_session.player()->mainDisplayList();
@@ -222,17 +223,17 @@ TEST(MovieFramesDirectTest, DirectModeFramesEqualTheSoftwareModesAndUploadOnlyCh
     ASSERT_EQ(direct.images.size(), software.images.size());
     for (size_t i = 0; i < direct.images.size(); ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(direct.images[i].size(), size_t(kWidth * kHeight));
+        ASSERT_EQ(direct.images[i].size(), size_t(kMovieStageWidth * kMovieStageHeight));
         EXPECT_TRUE(direct.images[i] == software.images[i]) << "frame " << i + 1 << " differs";
     }
     EXPECT_NE(direct.images[0], direct.images[1]);
     // The first frame uploads every row, the second only the rows the
     // moving sprite changed.
     ASSERT_EQ(direct.uploadedRows.size(), 2u);
-    EXPECT_EQ(direct.uploadedRows[0], kHeight);
+    EXPECT_EQ(direct.uploadedRows[0], kMovieStageHeight);
     const int64_t second = direct.uploadedRows[1] - direct.uploadedRows[0];
     EXPECT_GT(second, 0);
-    EXPECT_LT(second, kHeight);
+    EXPECT_LT(second, kMovieStageHeight);
 }
 
 } // namespace

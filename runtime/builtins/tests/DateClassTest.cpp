@@ -28,7 +28,7 @@ namespace {
 using namespace calendar;
 using prototype_test::Outcome;
 
-constexpr double kNaN = NAN;
+constexpr double kDateNaN = NAN;
 
 double localTime(double year, double month, double date, double hour = 0, double minute = 0)
 {
@@ -115,7 +115,7 @@ TEST_F(DateClassTest, ConstructionFromOneValue)
     EXPECT_FALSE(std::signbit(dateAt(-0.0)->time())) << "-0 becomes +0";
     EXPECT_EQ(dateAt(12.9)->time(), 12.0);
     EXPECT_TRUE(std::isnan(dateAt(8.64e15 + 1)->time()));
-    DateObject* invalid = dateAt(kNaN);
+    DateObject* invalid = dateAt(kDateNaN);
     EXPECT_TRUE(std::isnan(invalid->time()));
     EXPECT_EQ(text(invalid->_toString(0)->toAtom()), "Invalid Date");
 
@@ -142,11 +142,11 @@ TEST_F(DateClassTest, ConstructionFromComponentsIsLocal)
         { "two-digit year", { 99, 0 }, localTime(1999, 0, 1) },
         { "negative year", { -1, 0 }, localTime(1899, 0, 1) },
         { "all seven", { 2021, 6, 4, 12, 30, 15, 250 }, localTime(2021, 6, 4, 12, 30) + 15250 },
-        { "an eighth is ignored", { 2021, 6, 4, 12, 30, 15, 250, kNaN },
+        { "an eighth is ignored", { 2021, 6, 4, 12, 30, 15, 250, kDateNaN },
             localTime(2021, 6, 4, 12, 30) + 15250 },
         { "month spills", { 2000, 12 }, localTime(2001, 0, 1) },
-        { "beyond the bound", { 275761, 0 }, kNaN },
-        { "a NaN field", { 2000, kNaN }, kNaN },
+        { "beyond the bound", { 275761, 0 }, kDateNaN },
+        { "a NaN field", { 2000, kDateNaN }, kDateNaN },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,9 +264,9 @@ TEST_F(DateClassTest, SettersTakeExactlyTheArgumentsGiven)
     const Case cases[] = {
         { "no argument leaves a UTC field", "setUTCMinutes", {}, start },
         { "no argument recomputes a local field", "setMinutes", {}, start },
-        { "undefined makes the date invalid", "setUTCMinutes", { undefined }, kNaN },
+        { "undefined makes the date invalid", "setUTCMinutes", { undefined }, kDateNaN },
         { "a fourth argument is converted", "setFullYear", { number(2000), number(0), number(1), undefined },
-            kNaN },
+            kDateNaN },
         { "a fifth argument is not converted", "setHours",
             { number(1), number(2), number(3), number(4), str("x") }, localTime(2021, 0, 15, 1, 2) + 3004 },
         { "local date fields", "setMonth", { number(6), number(4) }, utcTime(2021, 6, 4, 11, 30) },
@@ -295,7 +295,7 @@ TEST_F(DateClassTest, SettersTakeExactlyTheArgumentsGiven)
 
 TEST_F(DateClassTest, InvalidDatesNeedAYear)
 {
-    DateObject* d = dateAt(kNaN);
+    DateObject* d = dateAt(kDateNaN);
     EXPECT_TRUE(std::isnan(numberOf(callPrototype("setMonth", d->toAtom(), { number(0) }))));
     EXPECT_TRUE(std::isnan(numberOf(callPrototype("setHours", d->toAtom(), { number(1) }))));
     EXPECT_EQ(numberOf(callPrototype("setFullYear", d->toAtom(), { number(2000) })), localTime(2000, 0, 1));
@@ -339,7 +339,7 @@ TEST_F(DateClassTest, AccessorsAreTheFixedMethods)
     EXPECT_EQ(d->time(), utcTime(2001, 0, 16, 4, 45));
     set(d, "time", 0);
     EXPECT_EQ(d->time(), 0.0);
-    set(d, "month", kNaN);
+    set(d, "month", kDateNaN);
     EXPECT_TRUE(std::isnan(d->time()));
 }
 

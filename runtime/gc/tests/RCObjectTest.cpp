@@ -16,7 +16,7 @@
 namespace VHgc {
 namespace {
 
-constexpr uint32_t kCountedFlags = AllocZero | AllocHasPointers | AllocFinalized | AllocCounted;
+constexpr uint32_t kProbeFlags = AllocZero | AllocHasPointers | AllocFinalized | AllocCounted;
 
 // A counted object with one counted field, logging its death.
 class CountedProbe : public RCObject {
@@ -42,12 +42,12 @@ struct Holder : GCObject {
 
 class RCObjectTest : public GCFixture {
 protected:
-    CountedProbe* make(uint32_t flags = kCountedFlags) { return new (gc(), flags) CountedProbe(&deaths); }
+    CountedProbe* make(uint32_t flags = kProbeFlags) { return new (gc(), flags) CountedProbe(&deaths); }
     ZeroCountTable& table() { return gc()->zeroCountTable(); }
     void reapWithoutStack() { table().reap(false); }
 
     // Objects made here leave no pointer in any frame the caller keeps.
-    [[gnu::noinline]] void makeAndForget(int count, uint32_t flags = kCountedFlags)
+    [[gnu::noinline]] void makeAndForget(int count, uint32_t flags = kProbeFlags)
     {
         for (int i = 0; i < count; ++i)
             make(flags);
@@ -228,7 +228,7 @@ TEST_F(RCObjectTest, CountOf254BecomesStickyForever)
 // whose slot the next reap walks.
 TEST_F(RCObjectTest, SweptObjectsLeaveTheTable)
 {
-    for (uint32_t flags : { kCountedFlags, uint32_t(AllocCounted), uint32_t(AllocCounted | AllocZero) }) {
+    for (uint32_t flags : { kProbeFlags, uint32_t(AllocCounted), uint32_t(AllocCounted | AllocZero) }) {
         SCOPED_TRACE(flags);
         deaths.died.clear();
         makeGC(withMode(GCMode::Incremental));
@@ -248,9 +248,9 @@ TEST_F(RCObjectTest, SweptObjectsLeaveTheTable)
 
 // Entering the table during the sweep: an unmarked object is being swept
 // anyway and stays out; a marked one goes in and survives.
-class PresweepHook : public GCCallback {
+class ProbePresweepHook : public GCCallback {
 public:
-    PresweepHook(GC* gc, std::function<void()> body)
+    ProbePresweepHook(GC* gc, std::function<void()> body)
         : GCCallback(gc)
         , m_body(std::move(body))
     {
@@ -272,7 +272,7 @@ TEST_F(RCObjectTest, SweepModeEntersOnlyMarkedObjects)
     gc()->writeBarrierRC(holder, &holder->fields[0], kept);
     dying->incrementRef(); // counted by a field that is about to die
     bool ran = false;
-    PresweepHook hook(gc(), [&] {
+    ProbePresweepHook hook(gc(), [&] {
         ran = true;
         ASSERT_TRUE(GC::isMarked(kept));
         ASSERT_FALSE(GC::isMarked(dying));

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint16_t kFieldId = 2;
+constexpr uint16_t kTimelineFieldId = 2;
 
 class TimelineFieldsTest : public FrameFixture {
 protected:
@@ -53,7 +53,7 @@ protected:
         qmvwriter::appendDefineFont3(tags, font);
         qmvwriter::EditTextDefinition field;
         field.fontId = 1;
-        field.id = kFieldId;
+        field.id = kTimelineFieldId;
         field.bounds = { 0, 4000, 0, 700 };
         field.height = 240;
         field.multiline = true;
@@ -63,7 +63,7 @@ protected:
         qmvwriter::appendDefineEditText(tags, field);
         qmvwriter::Placement place;
         place.depth = 1;
-        place.characterId = kFieldId;
+        place.characterId = kTimelineFieldId;
         qmvwriter::appendPlaceObject(tags, place);
         tags.showFrame();
         tags.showFrame();

@@ -16,9 +16,13 @@ namespace fontengine::test {
 namespace {
 
 // Set before anything asks fontconfig, which reads its configuration once.
-const bool kConfigured = setenv("FONTCONFIG_FILE", VH_FONT_CONFIG, 1) == 0;
+const bool kDriverFontsConfigured = setenv("FONTCONFIG_FILE", VH_FONT_CONFIG, 1) == 0;
 
+// Glyph order of shaping-lookups.ttf, qualified where used: the lookup tests
+// spell the same glyphs unqualified and may share this file's unity batch.
+namespace driver_glyph {
 enum LatinGlyph : uint32_t { A = 2, B, C, E, F, I, X, Y, Fi, Xy, Acute, Grave, CCase, CTitl, CC2sc, CSmcp };
+}
 
 void mapAll(Paragraph& p, FontInstance* font)
 {
@@ -41,9 +45,9 @@ TEST(FeatureShaping, CaseFeaturesNeedTheirCaseClass)
         uint32_t glyph;
         int32_t advance; // cpsp adds 7 for upper case and small capitals
     };
-    const Case cases[]
-        = { { 0, C, 500 }, { 1, CCase, 507 }, { 2, CCase, 507 }, { 3, CC2sc, 500 }, { 4, CSmcp, 500 } };
-    static_assert(CSmcp == 17);
+    const Case cases[] = { { 0, driver_glyph::C, 500 }, { 1, driver_glyph::CCase, 507 },
+        { 2, driver_glyph::CCase, 507 }, { 3, driver_glyph::CC2sc, 500 }, { 4, driver_glyph::CSmcp, 500 } };
+    static_assert(driver_glyph::CSmcp == 17);
     for (const Case& c : cases) {
         Paragraph p(f.font, { 'c' });
         mapAll(p, f.font);
@@ -63,11 +67,11 @@ TEST(FeatureShaping, LigatureBitsOfTheJoinChooseTheLigatureFeatures)
         std::vector<uint32_t> glyphs;
     };
     const Case cases[] = {
-        { 1, { 'x', 'y' }, { Xy } }, // the minimum level: required only
-        { 1, { 'f', 'i' }, { F, I } },
-        { 3, { 'f', 'i' }, { Fi } },
-        { 0, { 'x', 'y' }, { X, Y } }, // after a non-joiner nothing ligates
-        { 0, { 'f', 'i' }, { F, I } },
+        { 1, { 'x', 'y' }, { driver_glyph::Xy } }, // the minimum level: required only
+        { 1, { 'f', 'i' }, { driver_glyph::F, driver_glyph::I } },
+        { 3, { 'f', 'i' }, { driver_glyph::Fi } },
+        { 0, { 'x', 'y' }, { driver_glyph::X, driver_glyph::Y } }, // after a non-joiner nothing ligates
+        { 0, { 'f', 'i' }, { driver_glyph::F, driver_glyph::I } },
     };
     for (const Case& c : cases) {
         Paragraph p(f.font, c.text);
@@ -85,7 +89,8 @@ TEST(FeatureShaping, ANonJoinerInTheTextBlocksTheLigatureAcrossIt)
         int32_t joiner;
         std::vector<uint32_t> glyphs;
     };
-    for (const Case& c : { Case { 0x200C, { F, I } }, Case { 0x200D, { Fi } } }) {
+    for (const Case& c :
+        { Case { 0x200C, { driver_glyph::F, driver_glyph::I } }, Case { 0x200D, { driver_glyph::Fi } } }) {
         Paragraph p(f.font, { 'f', c.joiner, 'i' });
         // No break before the joiner, so it merges into the f.
         glyphBufferSetJoin(p.buffer, 1, kJoinBreak, JoinBreakNone);
@@ -132,7 +137,7 @@ TEST(FeatureShaping, MissingScriptFallsBackToDefault)
     Paragraph p(f.font, { 'f', 'i' });
     mapAll(p, f.font);
     shapeWithFeatures(p.buffer, 0, p.count(), 0, fontTag("cyrl"), nullptr, 0, nullptr, 0);
-    EXPECT_EQ(p.glyphs(), (std::vector<uint32_t> { Fi }));
+    EXPECT_EQ(p.glyphs(), (std::vector<uint32_t> { driver_glyph::Fi }));
 }
 
 TEST(ShapingDriver, SpecialSpacesTheFontLacks)
@@ -237,7 +242,7 @@ struct FontName {
 
 TEST(ShapingDriver, MissingCharactersComeFromTheMostSpecificFallback)
 {
-    ASSERT_TRUE(kConfigured);
+    ASSERT_TRUE(kDriverFontsConfigured);
     OpenFont primary(readFile(fixturePath("shaping-driver.ttf")));
     const FontName greek("FixtureFallbackGreek-Regular");
     const FontName root("FixtureFallbackRoot-Regular");

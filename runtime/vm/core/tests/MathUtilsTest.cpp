@@ -13,8 +13,8 @@
 namespace tvmplus {
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMathInfinity = std::numeric_limits<double>::infinity();
+constexpr double kMathNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct DigitsCase {
     int64_t value;
@@ -69,33 +69,33 @@ struct PowCase {
 };
 
 const PowCase kPowCases[] = {
-    { kNaN, 0, 1 },
-    { kNaN, -0.0, 1 },
-    { 2, kNaN, kNaN },
-    { kNaN, 1, kNaN },
-    { kNaN, kInf, kNaN },
-    { 1, kInf, kNaN },
-    { -1, -kInf, kNaN },
-    { 2, kInf, kInf },
-    { 0.5, kInf, 0 },
-    { 2, -kInf, 0 },
-    { 0.5, -kInf, kInf },
-    { -kInf, -2, 0 },
-    { -kInf, -3, -0.0 },
-    { -kInf, 3, -kInf },
-    { -kInf, 2, kInf },
-    { -kInf, 2.5, kInf },
-    { -kInf, -2.5, 0 },
-    { kInf, -1, 0 },
-    { -8, 1.0 / 3, kNaN },
+    { kMathNaN, 0, 1 },
+    { kMathNaN, -0.0, 1 },
+    { 2, kMathNaN, kMathNaN },
+    { kMathNaN, 1, kMathNaN },
+    { kMathNaN, kMathInfinity, kMathNaN },
+    { 1, kMathInfinity, kMathNaN },
+    { -1, -kMathInfinity, kMathNaN },
+    { 2, kMathInfinity, kMathInfinity },
+    { 0.5, kMathInfinity, 0 },
+    { 2, -kMathInfinity, 0 },
+    { 0.5, -kMathInfinity, kMathInfinity },
+    { -kMathInfinity, -2, 0 },
+    { -kMathInfinity, -3, -0.0 },
+    { -kMathInfinity, 3, -kMathInfinity },
+    { -kMathInfinity, 2, kMathInfinity },
+    { -kMathInfinity, 2.5, kMathInfinity },
+    { -kMathInfinity, -2.5, 0 },
+    { kMathInfinity, -1, 0 },
+    { -8, 1.0 / 3, kMathNaN },
     { -2, 3, -8 },
-    { -2, 1e10, kInf }, // integral beyond 32 bits: even
-    { -2, 4294967297.0, -kInf }, // integral beyond 32 bits: odd
-    { 0, -1, kInf },
-    { -0.0, -1, -kInf },
+    { -2, 1e10, kMathInfinity }, // integral beyond 32 bits: even
+    { -2, 4294967297.0, -kMathInfinity }, // integral beyond 32 bits: odd
+    { 0, -1, kMathInfinity },
+    { -0.0, -1, -kMathInfinity },
     { -0.0, 3, -0.0 },
     { -0.0, 2, 0 },
-    { -0.0, -0.5, kInf },
+    { -0.0, -0.5, kMathInfinity },
     { -0.0, 0.5, 0 },
     { 2, -1074, 4.9406564584124654e-324 }, // the reciprocal walk underflows
     { 2, 10, 1024 },
@@ -123,12 +123,12 @@ TEST(MathUtilsTest, PowSpecialValues)
 TEST(MathUtilsTest, ToIntegerAndPowerOfTwo)
 {
     const double cases[][2] = {
-        { kNaN, 0 },
+        { kMathNaN, 0 },
         { 2.9, 2 },
         { -2.9, -2 },
         { -0.5, -0.0 },
-        { kInf, kInf },
-        { -kInf, -kInf },
+        { kMathInfinity, kMathInfinity },
+        { -kMathInfinity, -kMathInfinity },
         { -0.0, -0.0 },
         { 1e300, 1e300 },
     };
