@@ -305,8 +305,10 @@ void EdgeBuilder::addMonotonic(const ShapeCurve& given, uint8_t direction)
         // its 16-bit range when emitting it; one that is so already would
         // only be halved into more of them. Bounds and recordings keep it.
         if (contentLevel < 13 && flags == 0 && !recording
-            && (y2 < -32768 - kRoundingMargin || y1 > 32767 + kRoundingMargin))
+            && (y2 < -32768 - kRoundingMargin || y1 > 32767 + kRoundingMargin)) {
+            leftOldRange = true;
             return;
+        }
         // Only where halving would keep every piece: then the chord covers
         // the rows the pieces would, without the gaps of dropped ones.
         const bool huge = !curve.isLine && levels > 0
@@ -418,6 +420,7 @@ void EdgeBuilder::emitWithinOldRange(const ShapeCurve& curve, uint8_t direction)
         put(curve, direction);
         return;
     }
+    leftOldRange = true;
     // Wholly above or below the range: it covers no row that can be drawn.
     if (ymin > kOldHigh || ymax < kOldLow)
         return;

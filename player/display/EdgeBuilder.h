@@ -98,6 +98,10 @@ public:
     // With a recording, settled pieces go there instead of becoming edges;
     // it takes no bounds (flags must be 0) and no extraction.
     EdgeRecording* recording = nullptr;
+    // Set once a 16-bit range rule of content before version 13 dropped,
+    // split or pulled in a curve: the edges then depend on where the
+    // curves lay, not only on their differences.
+    bool leftOldRange = false;
 
 private:
     // Inside the halving of a very long curve whose pieces all fit the

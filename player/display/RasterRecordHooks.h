@@ -150,6 +150,9 @@ struct RasterRecordHooks {
     void (*setPerspective)(RColor* color, const RColor* bitmapFill, const PerspectiveMapping& mapping);
     // Moves every edge of the chain from edge on by (dx, dy).
     void (*moveEdges)(REdge* edge, int32_t dx, int32_t dy);
+    // A gradient fill's sampling alone set from gradient's sampling and
+    // pixelScale, as setGradient sets it; its stops, ramp and cache stay.
+    void (*resampleGradient)(RColor* color, const GradientFill& gradient);
 };
 
 void setRasterRecordHooks(const RasterRecordHooks* hooks);

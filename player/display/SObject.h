@@ -53,6 +53,7 @@ struct RebuildRecord;
 class ScanlineRasterizer;
 class ShapeParser;
 class StrokeSink;
+struct ShapeBuildNotes;
 struct Matrix3D;
 struct PerspectiveProjection;
 class SurfaceTransform3D;
@@ -558,16 +559,22 @@ public:
     REdge* edges2 = nullptr;
     void freeEdges();
     // A shape's render data that only moves with its node: its edges depend
-    // on nothing but where its outline lies (solid fills, no scale-9 grid,
-    // no mask, strokes not snapped or snapped only by whole pixels), so a
-    // move leaves the same edges moved by as much. The calc pass sets them
-    // aside instead of freeing them, and the next build under the same
-    // linear part, colour transform and raster moves them back in place of
-    // building them again.
+    // on nothing but where its outline lies (solid or gradient fills, no
+    // scale-9 grid, no mask, strokes not snapped or snapped only by whole
+    // pixels, old content's 16-bit range never reached), so a move leaves
+    // the same edges moved by as much. The calc pass sets them aside
+    // instead of freeing them, and the next build under the same linear
+    // part, colour transform and raster moves them back in place of
+    // building them again; gradients take the sampling a build there would
+    // give them.
     struct MovableRenderData {
         bool movable = false; // the data in place was built so
         bool wholePixelsOnly = false;
         bool outlineOnly = false;
+        // Content before version 13: a move keeps the data only while its
+        // edges, within extent, stay inside the 16-bit range.
+        bool oldRange = false;
+        bool gradients = false;
         MATRIX matrix;
         ColorTransform colorTransform;
         const ScanlineRasterizer* raster = nullptr;
@@ -575,6 +582,9 @@ public:
         const CharacterDefinition* character = nullptr;
         int32_t rasterScale = 1;
         int32_t version = 0;
+        // The parser's raster scale, which the gradients were sampled at.
+        int32_t fillScale = 0;
+        SRECT extent;
         REdge* edges = nullptr; // set aside by the calc pass
         RColor* colors = nullptr;
     };
@@ -584,8 +594,9 @@ public:
     void releaseEdgesForChange(bool contentChanged);
     // The build's two ends for movable data: true when what was set aside
     // is moved into place for state, and the record of a fresh build.
-    bool moveKeptEdges(const TransformState& state, int32_t version, bool outlineOnly);
-    void noteMovableBuild(const TransformState& state, int32_t version, StrokeSink* strokes);
+    bool moveKeptEdges(CorePlayer* player, const TransformState& state, int32_t version, bool outlineOnly);
+    void noteMovableBuild(
+        const TransformState& state, int32_t version, StrokeSink* strokes, const ShapeBuildNotes& notes);
     // freeEdges on the node and every node below it. A subtree that leaves
     // its list drops its render data: fills may share the player's
     // gradient ramps, and the nodes may be swept after the player is gone.

@@ -15,7 +15,9 @@
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -126,7 +128,7 @@ void SObject::buildRenderData(
     // A plain shape that only moved takes the edges it had, moved.
     const int32_t version = player ? player->currentQMVVersion() : 0;
     const bool plain = type == CharacterDefinition::kShape && !scale9 && !clip && clipDepth() == 0;
-    if (plain && moveKeptEdges(state, version, outlineOnly))
+    if (plain && moveKeptEdges(player, state, version, outlineOnly))
         return;
     const CharacterRecordSource source = characterRecordSource();
     ShapeDrawRequest request;
@@ -141,16 +143,18 @@ void SObject::buildRenderData(
     request.smoothingOverride
         = parent() && (parent()->aux().auxFlags & SObjectAuxiliaryData::kSmoothBitmapFills) != 0;
     // 6. A corrupt definition stops the player; what was parsed stays.
-    if (!buildCharacterEdges(this, player, request)) {
+    ShapeBuildNotes notes;
+    if (!buildCharacterEdges(this, player, request, &notes)) {
         if (player)
             player->abortExecution();
         return;
     }
     if (plain)
-        noteMovableBuild(state, version, stroker.get());
+        noteMovableBuild(state, version, stroker.get(), notes);
 }
 
-bool SObject::moveKeptEdges(const TransformState& state, int32_t version, bool outlineOnly)
+bool SObject::moveKeptEdges(
+    CorePlayer* player, const TransformState& state, int32_t version, bool outlineOnly)
 {
     MovableRenderData* kept = movableData.get();
     const RasterRecordHooks* hooks = rasterRecordHooks();
@@ -173,6 +177,14 @@ bool SObject::moveKeptEdges(const TransformState& state, int32_t version, bool o
     constexpr int64_t kReach = int64_t(1) << 28;
     same = same && std::abs(dx) < kReach && std::abs(dy) < kReach && std::abs(int64_t(now.tx)) < kReach
         && std::abs(int64_t(now.ty)) < kReach;
+    // Old content: a build where some edge would leave the 16-bit range
+    // cuts it there.
+    if (same && kept->oldRange)
+        same = kept->extent.xmin + dx >= -32768 && kept->extent.xmax + dx <= 32767
+            && kept->extent.ymin + dy >= -32768 && kept->extent.ymax + dy <= 32767;
+    // Gradients are sampled at the parser's raster scale.
+    if (same && kept->gradients)
+        same = hooks->resampleGradient && ShapeParser::rasterScaleOf(displayList()) == kept->fillScale;
     if (!same) {
         hooks->freeEdges(kept->edges);
         hooks->freeColors(kept->colors);
@@ -181,6 +193,21 @@ bool SObject::moveKeptEdges(const TransformState& state, int32_t version, bool o
         return false;
     }
     hooks->moveEdges(kept->edges, int32_t(dx), int32_t(dy));
+    // A gradient's sampling holds the translation: it is sampled again as
+    // a build here samples it (no cell, version 7 on).
+    for (RColor* color = kept->gradients ? kept->colors : nullptr; color;) {
+        ColorFields fields;
+        hooks->readColor(color, &fields);
+        GradientFill gradient;
+        if (fields.kind == kFillGradient && hooks->readGradient(color, &gradient)) {
+            ShapeParser::sampleGradient(now, std::max(kept->fillScale, 1), player, gradient);
+            hooks->resampleGradient(color, gradient);
+        }
+        color = fields.next;
+    }
+    if (kept->oldRange)
+        kept->extent = SRECT { int32_t(kept->extent.xmin + dx), int32_t(kept->extent.xmax + dx),
+            int32_t(kept->extent.ymin + dy), int32_t(kept->extent.ymax + dy) };
     edges = kept->edges;
     colors = kept->colors;
     outlineOnlyData = kept->outlineOnly;
@@ -191,18 +218,40 @@ bool SObject::moveKeptEdges(const TransformState& state, int32_t version, bool o
     return true;
 }
 
-void SObject::noteMovableBuild(const TransformState& state, int32_t version, StrokeSink* strokes)
+void SObject::noteMovableBuild(
+    const TransformState& state, int32_t version, StrokeSink* strokes, const ShapeBuildNotes& notes)
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
     const StrokeSink::MoveKeeps keeps = strokes ? strokes->moveKeeps() : StrokeSink::kAnyMove;
-    // Content before version 13 keeps its edges in a 16-bit range, which a
-    // move may cross; gradients and bitmaps are sampled where they lie.
-    bool movable = hooks && edges && !edges2 && !maskColor && keeps != StrokeSink::kNoMove && version >= 13;
+    // Content before version 13 keeps its edges in a 16-bit range: data
+    // where the range cut an edge lies where it was built. Gradients are
+    // sampled again after a move, as movies from version 7 sample them;
+    // bitmaps are sampled where they lie.
+    bool movable = hooks && edges && !edges2 && !maskColor && keeps != StrokeSink::kNoMove
+        && (version >= 13 || !notes.edgesLeftOldRange);
+    bool gradients = false;
     for (RColor* color = colors; movable && color;) {
         ColorFields fields;
         hooks->readColor(color, &fields);
-        movable = fields.kind == kFillSolid;
+        const bool gradient = fields.kind == kFillGradient;
+        movable
+            = fields.kind == kFillSolid || (gradient && notes.movieVersion >= 7 && hooks->resampleGradient);
+        gradients = gradients || gradient;
         color = fields.next;
+    }
+    SRECT extent;
+    if (movable && version < 13) {
+        extent = { INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN };
+        for (const REdge* edge = edges; edge;) {
+            EdgeFields f;
+            REdge* next = nullptr;
+            hooks->readEdge(edge, &f, &next);
+            extent.xmin = std::min({ extent.xmin, f.x1, f.cx, f.x2 });
+            extent.xmax = std::max({ extent.xmax, f.x1, f.cx, f.x2 });
+            extent.ymin = std::min({ extent.ymin, f.y1, f.cy, f.y2 });
+            extent.ymax = std::max({ extent.ymax, f.y1, f.cy, f.y2 });
+            edge = next;
+        }
     }
     if (!movable) {
         if (movableData)
@@ -221,4 +270,8 @@ void SObject::noteMovableBuild(const TransformState& state, int32_t version, Str
     kept.character = character();
     kept.rasterScale = renderTarget() ? renderTarget()->rasterScale() : 1;
     kept.version = version;
+    kept.oldRange = version < 13;
+    kept.extent = extent;
+    kept.gradients = gradients;
+    kept.fillScale = notes.rasterScale;
 }

@@ -205,6 +205,7 @@ bool SObject::buildShapeEdges(ShapeParser& parser, bool hasStyles, bool clip)
     }
     // 5. The open stroke, scale-9 fills, the reader at a whole byte.
     stroke.end();
+    parser.edgesLeftOldRange = builders.plain.leftOldRange || builders.mapped.leftOldRange;
     if (parser.error())
         return false;
     parser.refitScale9Fills();
@@ -308,7 +309,8 @@ bool SObject::buildMorphEdges(ShapeParser& start)
     return !start.error();
 }
 
-bool buildCharacterEdges(SObject* node, CorePlayer* player, const ShapeDrawRequest& request)
+bool buildCharacterEdges(
+    SObject* node, CorePlayer* player, const ShapeDrawRequest& request, ShapeBuildNotes* notes)
 {
     ShapeTagLayout layout;
     if (!locateShapeBody(request.tagCode, request.data, request.start, request.end, &layout))
@@ -331,7 +333,13 @@ bool buildCharacterEdges(SObject* node, CorePlayer* player, const ShapeDrawReque
     parser.strokes = request.strokes;
     if (layout.morph)
         return node->buildMorphEdges(parser);
-    return node->buildShapeEdges(parser, true, request.clip);
+    const bool built = node->buildShapeEdges(parser, true, request.clip);
+    if (notes) {
+        notes->rasterScale = parser.rasterScale;
+        notes->movieVersion = parser.movieVersion;
+        notes->edgesLeftOldRange = parser.edgesLeftOldRange;
+    }
+    return built;
 }
 
 namespace {

@@ -199,18 +199,7 @@ void ShapeParser::prepareFill(PatternFill& pattern, const MATRIX* cell, bool wit
     }
     if (pattern.gradient) {
         GradientFill& g = pattern.gradientFill;
-        MATRIX fill = g.matrix;
-        // The gradient square is sampled in 1/256 units; a reflected or
-        // repeated one wraps at 255.
-        shape.tx = times(shape.tx, 256);
-        shape.ty = times(shape.ty, 256);
-        const int32_t factor = g.spread == 0 ? 256 : 255;
-        fill.tx = times(fill.tx, factor);
-        fill.ty = times(fill.ty, factor);
-        MATRIX product;
-        MATRIX::concat(fill, shape, &product);
-        product.invert(&g.sampling, player);
-        g.pixelScale = pixelScale;
+        sampleGradient(shape, pixelScale, player, g);
         hooks->setGradient(pattern.color, g, pattern.translucent);
     } else {
         BitmapFill& b = pattern.bitmapFill;
@@ -235,6 +224,23 @@ void ShapeParser::prepareFill(PatternFill& pattern, const MATRIX* cell, bool wit
     }
     if (withCache && raster)
         hooks->buildCache(pattern.color, raster);
+}
+
+void ShapeParser::sampleGradient(const MATRIX& shape, int32_t pixelScale, CorePlayer* player, GradientFill& g)
+{
+    MATRIX placed = shape;
+    MATRIX fill = g.matrix;
+    // The gradient square is sampled in 1/256 units; a reflected or
+    // repeated one wraps at 255.
+    placed.tx = times(placed.tx, 256);
+    placed.ty = times(placed.ty, 256);
+    const int32_t factor = g.spread == 0 ? 256 : 255;
+    fill.tx = times(fill.tx, factor);
+    fill.ty = times(fill.ty, factor);
+    MATRIX product;
+    MATRIX::concat(fill, placed, &product);
+    product.invert(&g.sampling, player);
+    g.pixelScale = pixelScale;
 }
 
 void ShapeParser::refitScale9Fills()

@@ -36,8 +36,7 @@ ShapeParser::ShapeParser(CorePlayer* owner, DisplayList* list, SharedDataBuffer*
     , lines(m_inlineLines)
 {
     m_reader.attach(data, start, end);
-    if (list && list->rootTarget())
-        rasterScale = list->rootTarget()->rasterScale();
+    rasterScale = rasterScaleOf(list);
     if (owner) {
         runningVersion = owner->currentQMVVersion();
         movieVersion = runningVersion;
@@ -48,6 +47,13 @@ ShapeParser::ShapeParser(CorePlayer* owner, DisplayList* list, SharedDataBuffer*
             owner->setAbortFlag(true);
         m_error = true;
     }
+}
+
+int32_t ShapeParser::rasterScaleOf(const DisplayList* list)
+{
+    if (list && list->rootTarget())
+        return list->rootTarget()->rasterScale();
+    return 4;
 }
 
 ShapeParser::~ShapeParser()

@@ -118,6 +118,12 @@ public:
     // handed to its fill; cell, a scale-9 cell matrix, goes after the fill's
     // own matrix. Builds the fill's cache when caches are wanted.
     void prepareFill(PatternFill& pattern, const MATRIX* cell, bool buildCache);
+    // g.sampling and g.pixelScale of a gradient style (its matrix and
+    // spread) under shape, the node's device matrix with any cell applied
+    // and, before version 7, the raster's scale divided out.
+    static void sampleGradient(const MATRIX& shape, int32_t pixelScale, CorePlayer* player, GradientFill& g);
+    // The sub-pixel factor a parser over list takes (rasterScale).
+    static int32_t rasterScaleOf(const DisplayList* list);
     // An RGB (alpha 255) or RGBA colour as 0xAARRGGBB.
     uint32_t readRGBAWord();
     // Both morph style arrays, ending before endEdges (the position of the
@@ -170,6 +176,9 @@ public:
     // The settled pieces of the edges go here instead of the node's list
     // (outlines without styles only).
     EdgeRecording* recording = nullptr;
+    // Set by the shape driver when old content's 16-bit range cut a fill
+    // edge (EdgeBuilder::leftOldRange).
+    bool edgesLeftOldRange = false;
 
     // --- State --------------------------------------------------------------------------
     // Where new fills go: the node's list, or the parser's own.
@@ -253,7 +262,16 @@ struct ShapeDrawRequest {
 // Parses the definition into node's colors and edges (a morph at the
 // node's ratio); false when the data is corrupt, after which the caller
 // aborts the player's timelines.
-bool buildCharacterEdges(SObject* node, CorePlayer* player, const ShapeDrawRequest& request);
+// What the parse behind a build tells whoever keeps its data for moves:
+// the parser's raster scale and movie version, which its gradients were
+// sampled under, and whether old content's range cut a fill edge.
+struct ShapeBuildNotes {
+    int32_t rasterScale = 0;
+    int32_t movieVersion = 0;
+    bool edgesLeftOldRange = false;
+};
+bool buildCharacterEdges(
+    SObject* node, CorePlayer* player, const ShapeDrawRequest& request, ShapeBuildNotes* notes = nullptr);
 
 // A font tag's glyph offset table at the reader's position: glyphCount
 // entries, 32-bit with font flag 0x08 else signed 16-bit, from the table

@@ -16,7 +16,8 @@ class StrokeSink {
 public:
     // Which moves of the curves move the outlines made so far by exactly as
     // much: any, only moves by whole pixels (coordinates were snapped to
-    // the pixel grid), or none (some point was rounded where it lies).
+    // the pixel grid), or none (some point was rounded where it lies, or
+    // old content's 16-bit range cut an outline).
     enum MoveKeeps : uint8_t { kAnyMove = 0, kWholePixelMoves = 1, kNoMove = 2 };
 
     virtual ~StrokeSink() = default;

@@ -177,6 +177,24 @@ int32_t elementPerPixel(const MATRIX& m, int32_t word, int32_t pixelScale)
     return saturateDoubleToInt32(std::nearbyint(v * 65536.0 * double(std::max(pixelScale, 1))));
 }
 
+// The painter positions pixel x at (x << 8) in 1/256 pixel, which is
+// device position pixelScale x: only the linear part grows, the
+// translation is in 1/256 gradient units already. The colour belongs to
+// the pixel's centre, as its coverage does: half a pixel (128) more in
+// each axis.
+void setSampling(GradientSampling& sampling, const GradientFill& g)
+{
+    sampling.a = elementPerPixel(g.sampling, g.sampling.a, g.pixelScale);
+    sampling.b = elementPerPixel(g.sampling, g.sampling.b, g.pixelScale);
+    sampling.c = elementPerPixel(g.sampling, g.sampling.c, g.pixelScale);
+    sampling.d = elementPerPixel(g.sampling, g.sampling.d, g.pixelScale);
+    auto centred = [](int32_t t, int32_t p, int32_t q) {
+        return saturateInt32(int64_t(t) + (((int64_t(p) + q) * 128 + 0x8000) >> 16));
+    };
+    sampling.tx = centred(g.sampling.tx, sampling.a, sampling.c);
+    sampling.ty = centred(g.sampling.ty, sampling.b, sampling.d);
+}
+
 void setGradient(RColor* color, const GradientFill& g, bool translucent)
 {
     GradientRampKey stops;
@@ -194,23 +212,19 @@ void setGradient(RColor* color, const GradientFill& g, bool translucent)
     const uint8_t spreadAndInterpolation = uint8_t((g.spread & 3) << 2 | stops.interpolation);
     // Stop colours come with the colour transform applied.
     color->setGradient(nullptr, linear, spreadAndInterpolation, focal & 0x1FF, g.matrix, stops);
-    // The painter positions pixel x at (x << 8) in 1/256 pixel, which is
-    // device position pixelScale x: only the linear part grows, the
-    // translation is in 1/256 gradient units already. The colour belongs
-    // to the pixel's centre, as its coverage does: half a pixel (128)
-    // more in each axis.
-    GradientSampling& sampling = color->gradientData()->sampling;
-    sampling.a = elementPerPixel(g.sampling, g.sampling.a, g.pixelScale);
-    sampling.b = elementPerPixel(g.sampling, g.sampling.b, g.pixelScale);
-    sampling.c = elementPerPixel(g.sampling, g.sampling.c, g.pixelScale);
-    sampling.d = elementPerPixel(g.sampling, g.sampling.d, g.pixelScale);
-    auto centred = [](int32_t t, int32_t p, int32_t q) {
-        return saturateInt32(int64_t(t) + (((int64_t(p) + q) * 128 + 0x8000) >> 16));
-    };
-    sampling.tx = centred(g.sampling.tx, sampling.a, sampling.c);
-    sampling.ty = centred(g.sampling.ty, sampling.b, sampling.d);
+    setSampling(color->gradientData()->sampling, g);
     if (translucent)
         color->compositing = 1;
+}
+
+void resampleGradient(RColor* color, const GradientFill& g)
+{
+    GradientData* data = color->gradientData();
+    if (!data)
+        return;
+    setSampling(data->sampling, g);
+    // The colour last fetched was sampled where the fill lay before.
+    color->pixelKey = RColor::kNoPixelKey;
 }
 
 void setBitmap(RColor* color, const BitmapFill& b, bool translucent)
@@ -306,6 +320,6 @@ void installDisplayRecords()
 {
     static const RasterRecordHooks hooks { newEdge, readEdge, freeEdges, linkEdge, newColor, readColor,
         freeColors, setLayerOrder, setSolid, setGradient, setBitmap, readGradient, readBitmap, setMask,
-        buildCache, fillBounds, unscaleMatrix, addShape, setPerspective, moveEdges };
+        buildCache, fillBounds, unscaleMatrix, addShape, setPerspective, moveEdges, resampleGradient };
     setRasterRecordHooks(&hooks);
 }

@@ -68,7 +68,7 @@ void LineStrokeSink::endStroke()
 
 StrokeSink::MoveKeeps LineStrokeSink::moveKeeps() const
 {
-    if (m_stroker.placesByPosition())
+    if (m_stroker.placesByPosition() || m_stroker.leftOldRange)
         return kNoMove;
     return m_stroker.snapsToPixels() ? kWholePixelMoves : kAnyMove;
 }

@@ -6,6 +6,8 @@
 #include "player/display/DisplayListManager.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/software/raster/GradientFill.h"
+#include "render/software/raster/RColor.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "runtime/gc/tests/SpanNames.h"
 
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,9 +56,11 @@ TEST_F(RenderDataTest, BuiltOnceAndKeptUntilTheNodeChanges)
 }
 
 // A shape whose node only moved keeps its edges, moved, where they are the
-// edges a build at the new place makes; where its strokes were snapped to
-// the pixel grid only a move by whole pixels keeps them, and a miter's
-// rounded tip or a changed linear part, colour or fill kind builds anew.
+// edges a build at the new place makes, and its gradients are sampled as a
+// build there samples them; where its strokes were snapped to the pixel
+// grid only a move by whole pixels keeps them, and a miter's rounded tip,
+// old content's 16-bit range, a gradient of a movie before version 7 or a
+// changed linear part or colour builds anew.
 TEST_F(RenderDataTest, AMovedShapeKeepsItsEdgesOnlyWhereABuildThereMakesTheSame)
 {
     using namespace qmvwriter;
@@ -65,10 +70,13 @@ TEST_F(RenderDataTest, AMovedShapeKeepsItsEdgesOnlyWhereABuildThereMakesTheSame)
         uint32_t lineWidth; // twips; 0: no stroke
         JoinStyle join;
         bool hinted;
-        bool gradient;
+        FillKind fill;
         std::function<void(SObject*)> change;
         bool kept;
         int version = 13;
+        int32_t reach = 900; // twips, the top side's length
+        uint8_t spread = 0;
+        int movieVersion = 10;
     };
     const auto move = [](int32_t dx, int32_t dy) {
         return [=](SObject* node) {
@@ -78,29 +86,50 @@ TEST_F(RenderDataTest, AMovedShapeKeepsItsEdgesOnlyWhereABuildThereMakesTheSame)
     };
     const auto subPixel = move(7, -13);
     const auto wholePixels = move(40, -20);
+    // At scale 4 a twip is a fifth of a device unit: a side at 163,500
+    // twips lies at 32,700, and 20 pixels on at 32,780.
+    const int32_t nearTheRange = 163500 - 130;
+    // A side at 32,765 whose 20-unit stroke reaches past 32,767.
+    const int32_t strokedNearTheRange = 163825 - 130;
+    const auto pastTheRange = move(400, 0);
     const Case cases[] = {
-        { "a fill and a round-joined wide stroke, moved by a fraction", 4, 50, JoinStyle::Round, false, false,
-            subPixel, true },
-        { "the same at scale 1", 1, 60, JoinStyle::Round, false, false, subPixel, true },
-        { "a thin stroke", 2, 30, JoinStyle::Round, false, false, subPixel, true },
-        { "a bevelled stroke", 4, 50, JoinStyle::Bevel, false, false, subPixel, true },
-        { "a hinted stroke moved by a fraction", 4, 40, JoinStyle::Round, true, false, subPixel, false },
-        { "a hinted stroke moved by whole pixels", 4, 40, JoinStyle::Round, true, false, wholePixels, true },
-        { "a one-pixel stroke of long straight sides, by a fraction", 4, 20, JoinStyle::Round, false, false,
-            subPixel, false },
-        { "a one-pixel stroke of long straight sides, by whole pixels", 4, 20, JoinStyle::Round, false, false,
+        { "a fill and a round-joined wide stroke, moved by a fraction", 4, 50, JoinStyle::Round, false,
+            FillKind::Solid, subPixel, true },
+        { "the same at scale 1", 1, 60, JoinStyle::Round, false, FillKind::Solid, subPixel, true },
+        { "a thin stroke", 2, 30, JoinStyle::Round, false, FillKind::Solid, subPixel, true },
+        { "a bevelled stroke", 4, 50, JoinStyle::Bevel, false, FillKind::Solid, subPixel, true },
+        { "a hinted stroke moved by a fraction", 4, 40, JoinStyle::Round, true, FillKind::Solid, subPixel,
+            false },
+        { "a hinted stroke moved by whole pixels", 4, 40, JoinStyle::Round, true, FillKind::Solid,
             wholePixels, true },
-        { "a mitered stroke", 4, 50, JoinStyle::Miter, false, false, wholePixels, false },
-        { "content before version 13, whose edges keep a 16-bit range", 4, 50, JoinStyle::Round, false, false,
-            subPixel, false, 12 },
-        { "a gradient fill", 4, 0, JoinStyle::Round, false, true, wholePixels, false },
-        { "a turn", 4, 50, JoinStyle::Round, false, false,
+        { "a one-pixel stroke of long straight sides, by a fraction", 4, 20, JoinStyle::Round, false,
+            FillKind::Solid, subPixel, false },
+        { "a one-pixel stroke of long straight sides, by whole pixels", 4, 20, JoinStyle::Round, false,
+            FillKind::Solid, wholePixels, true },
+        { "a mitered stroke", 4, 50, JoinStyle::Miter, false, FillKind::Solid, wholePixels, false },
+        { "content before version 13, inside its 16-bit range", 4, 50, JoinStyle::Round, false,
+            FillKind::Solid, subPixel, true, 12 },
+        { "content before version 13 reaching past its 16-bit range", 4, 0, JoinStyle::Round, false,
+            FillKind::Solid, subPixel, false, 12, 170000 },
+        { "a stroke of content before version 13 reaching past it", 4, 100, JoinStyle::Round, false,
+            FillKind::Solid, subPixel, false, 12, strokedNearTheRange },
+        { "content before version 13 moved past its 16-bit range", 4, 0, JoinStyle::Round, false,
+            FillKind::Solid, pastTheRange, false, 12, nearTheRange },
+        { "a linear gradient moved by a fraction", 4, 0, JoinStyle::Round, false, FillKind::Linear, subPixel,
+            true },
+        { "a reflected radial gradient and a stroke, at scale 2", 2, 50, JoinStyle::Round, false,
+            FillKind::Radial, subPixel, true, 13, 900, 1 },
+        { "a repeated focal gradient of content before version 13", 4, 0, JoinStyle::Round, false,
+            FillKind::Focal, subPixel, true, 10, 900, 2 },
+        { "a gradient of a movie before version 7", 4, 0, JoinStyle::Round, false, FillKind::Linear,
+            wholePixels, false, 13, 900, 0, 6 },
+        { "a turn", 4, 50, JoinStyle::Round, false, FillKind::Solid,
             [](SObject* node) {
                 node->matrix.b = 0x400;
                 node->matrix.c = -0x400;
             },
             false },
-        { "a move and a new colour", 4, 50, JoinStyle::Round, false, false,
+        { "a move and a new colour", 4, 50, JoinStyle::Round, false, FillKind::Solid,
             [&](SObject* node) {
                 subPixel(node);
                 ::ColorTransform dim;
@@ -113,9 +142,12 @@ TEST_F(RenderDataTest, AMovedShapeKeepsItsEdgesOnlyWhereABuildThereMakesTheSame)
     // Each build asks the record source for the definition.
     static const CharacterRecordSource s_fixtureSource = characterRecordSource();
     static int s_builds = 0;
+    static int s_movieVersion = 10;
     setCharacterRecordSource([](const CharacterDefinition* character, ShapeDrawRequest* request) {
         ++s_builds;
-        return s_fixtureSource(character, request);
+        const bool found = s_fixtureSource(character, request);
+        request->movieVersion = s_movieVersion;
+        return found;
     });
     const RasterRecordHooks* hooks = rasterRecordHooks();
     const auto edgesOf = [&](const SObject* node) {
@@ -127,19 +159,33 @@ TEST_F(RenderDataTest, AMovedShapeKeepsItsEdgesOnlyWhereABuildThereMakesTheSame)
         }
         return out;
     };
+    const auto samplingsOf = [&](const SObject* node) {
+        std::vector<std::array<int32_t, 6>> out;
+        for (RColor* color = node->colors; color; color = color->next)
+            if (const GradientData* g = color->gradientData())
+                out.push_back({ g->sampling.a, g->sampling.b, g->sampling.c, g->sampling.d, g->sampling.tx,
+                    g->sampling.ty });
+        return out;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setRasterScale(c.scale);
         player()->setRootMovieVersion(c.version);
+        s_movieVersion = c.movieVersion;
         ShapeDefinition def;
         def.id = 1;
         def.version = 4;
         def.bounds = Rect { 0, 1200, 0, 1000 };
         FillStyle fill;
+        fill.kind = c.fill;
         fill.color = Rgba { 40, 90, 200, 255 };
-        if (c.gradient) {
-            fill.kind = FillKind::Linear;
-            fill.stops = { { 0, Rgba { 255, 0, 0, 255 } }, { 255, Rgba { 0, 0, 255, 255 } } };
+        if (c.fill != FillKind::Solid) {
+            fill.stops = { { 0, Rgba { 255, 0, 0, 255 } }, { 128, Rgba { 0, 200, 0, 128 } },
+                { 255, Rgba { 0, 0, 255, 255 } } };
+            // The gradient square scaled to some 650 by 490 twips.
+            fill.matrix = Matrix { 1311, 0, 0, 983, 600, 400 };
+            fill.spread = c.spread;
+            fill.focalPoint = -96;
         }
         def.shape.styles.fills = { fill };
         if (c.lineWidth) {
@@ -153,8 +199,18 @@ TEST_F(RenderDataTest, AMovedShapeKeepsItsEdgesOnlyWhereABuildThereMakesTheSame)
         ShapeRecord start = ShapeRecord::moveTo(130, 110);
         start.fill1 = 1;
         start.line = c.lineWidth ? 1 : 0;
-        def.shape.records = { start, ShapeRecord::lineBy(900, 0), ShapeRecord::lineBy(0, 500),
-            ShapeRecord::curveBy(-300, 300, -300, -200), ShapeRecord::lineBy(-300, -600) };
+        // A side longer than a record's delta is split over several records.
+        const auto lineBy = [&](int32_t dx, int32_t dy) {
+            const int32_t count = std::abs(dx) / 60000 + 1;
+            for (int32_t i = 0; i < count; ++i)
+                def.shape.records.push_back(ShapeRecord::lineBy(
+                    dx / count + (i == 0 ? dx % count : 0), dy / count + (i == 0 ? dy % count : 0)));
+        };
+        def.shape.records = { start };
+        lineBy(c.reach, 0);
+        lineBy(0, 500);
+        def.shape.records.push_back(ShapeRecord::curveBy(-300, 300, -300, -200));
+        lineBy(600 - c.reach, -600);
         SObject* node = place(shapeTag(def), 1, SRECT { 0, 1200, 0, 1000 }, nullptr, shapeCode(4));
         list->render();
         ASSERT_NE(node->edges, nullptr);
@@ -164,10 +220,15 @@ TEST_F(RenderDataTest, AMovedShapeKeepsItsEdgesOnlyWhereABuildThereMakesTheSame)
         list->render();
         EXPECT_EQ(s_builds == built, c.kept);
         const auto moved = edgesOf(node);
+        const auto movedSamplings = samplingsOf(node);
+        const auto movedPixels = bytes();
         node->freeEdges();
         node->invalidate(SObject::kPositionChanged);
         list->render();
         EXPECT_EQ(moved, edgesOf(node));
+        EXPECT_EQ(movedSamplings, samplingsOf(node));
+        EXPECT_EQ(c.fill != FillKind::Solid, !movedSamplings.empty());
+        EXPECT_TRUE(movedPixels == bytes());
         top->removeChild(node);
         node->freeEdges();
     }
