@@ -477,7 +477,11 @@ SObject* CorePlayer::moveObject(SObject* parent, const PlaceInfo& info)
         }
     if (!node || node->hasFlag(SObject::kScriptTransform))
         return nullptr;
-    node->invalidate(SObject::kContentChanged);
+    // A shape given only a new matrix is moved: its render data may follow
+    // the move (SObject::moveKeptEdges checks what else it rests on).
+    const bool onlyMoved = (info.flags & ~(PlaceInfo::kMove | PlaceInfo::kHasMatrix)) == 0
+        && node->characterType() == CharacterDefinition::kShape;
+    node->invalidate(onlyMoved ? SObject::kPositionChanged : SObject::kContentChanged);
     if ((info.flags & PlaceInfo::kHasCharacter) && info.character) {
         const int32_t oldKind = node->characterType();
         const int32_t newKind = info.character->kind;
