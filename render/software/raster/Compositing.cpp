@@ -3,6 +3,7 @@
 
 #include "player/display/DisplayGeometry.h"
 #include "render/software/raster/GlyphRunFill.h"
+#include "render/software/raster/GradientFill.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/RasterTables.h"
 #include "render/software/raster/ScanlineRasterizer.h"
@@ -338,6 +339,46 @@ void compositeRampOverSpan(const uint32_t* ramp, const uint16_t* entries, IPixel
         dst[i] = sourceOver(unpackPixel(ramp[entries[i]]), dst[i]);
 }
 
+// Every lane of an unpacked word and of a source-over of two such pixels
+// lies within a byte, so the words take the vector steps without the test
+// of compositeOverSpan and pack back unchanged: four pixels a step, and no
+// span of unpacked pixels between the fills and the row.
+void compositeRampOverWords(const uint32_t* ramp, const uint16_t* entries, uint32_t* dst, int32_t count)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_set_epi32(int32_t(ramp[entries[i + 3]]), int32_t(ramp[entries[i + 2]]),
+            int32_t(ramp[entries[i + 1]]), int32_t(ramp[entries[i]]));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i low = sourceOverTwo(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i high = sourceOverTwo(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        dst[i] = packPixel(sourceOver(unpackPixel(ramp[entries[i]]), unpackPixel(dst[i])));
+}
+
+void compositeWordOverWords(uint32_t word, uint32_t* dst, int32_t count)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(word)), zero);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i low = sourceOverTwo(s, _mm_unpacklo_epi8(d, zero));
+        const __m128i high = sourceOverTwo(s, _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    const IPixel pixel = unpackPixel(word);
+    for (; i < count; ++i)
+        dst[i] = packPixel(sourceOver(pixel, unpackPixel(dst[i])));
+}
+
 void compositeColourOverSpan(IPixel pixel, IPixel* dst, int32_t count)
 {
     int32_t i = 0;
@@ -488,6 +529,11 @@ void ScanlineRasterizer::compositeStack(int32_t x0, int32_t x1, RColor* const* s
             return;
         }
     }
+    // Translucent gradients over an opaque one (overlapping shapes of
+    // gradient fills) composite in the row's own words: no span of unpacked
+    // pixels to fill, composite over and pack again.
+    if (m_writeSpan == writeSpan32 && compositeGradientStackOnRow(this, x0, x1, stack, count))
+        return;
     IPixel span[kSpanChunk];
     for (int32_t a = x0; a < x1; a += kSpanChunk) {
         const int32_t b = std::min(x1, a + kSpanChunk);

@@ -89,6 +89,10 @@ void compositeOverSpan(const IPixel* src, IPixel* dst, int32_t count);
 void compositeColourOverSpan(IPixel pixel, IPixel* dst, int32_t count);
 // compositeOverSpan of the words ramp[entries[i]], unpacked as they are read.
 void compositeRampOverSpan(const uint32_t* ramp, const uint16_t* entries, IPixel* dst, int32_t count);
+// The same over packed 0xAARRGGBB words, as a row of 32-bit pixels holds
+// them: a word unpacked, composited and packed again, in place.
+void compositeRampOverWords(const uint32_t* ramp, const uint16_t* entries, uint32_t* dst, int32_t count);
+void compositeWordOverWords(uint32_t word, uint32_t* dst, int32_t count);
 
 // The solid fill's composite callback, and the common shape of every
 // fill's composite: write, source-over, or produce into a temporary span,

@@ -576,6 +576,51 @@ void radialFetchPixel(RColor* fill, int32_t x)
 
 } // namespace
 
+bool compositeGradientStackOnRow(
+    ScanlineRasterizer* raster, int32_t x0, int32_t x1, RColor* const* stack, int32_t count)
+{
+    if (count < 2)
+        return false;
+    const auto onRamp = [](const RColor* fill) {
+        const GradientData* g = fill->gradientData();
+        return g && fill->compositeSpan == gradientComposite && !fill->blendStack && !g->floatRamp && g->ramp;
+    };
+    if (!onRamp(stack[count - 1]) || stack[count - 1]->compositing != 0)
+        return false;
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        if (!onRamp(stack[i]) || stack[i]->compositing == 0)
+            return false;
+    }
+    // The chunks, positions and entries are those of the span the stack
+    // would composite and write: the bottom's words as its fetch gives them,
+    // then each fill above composited as gradientComposite composites it.
+    uint8_t* row = raster->rowPixels();
+    uint8_t* limit = raster->pixelLimit();
+    uint16_t entries[kSpanChunk + kIndexLanes];
+    for (int32_t a = x0; a < x1; a += kSpanChunk) {
+        const int32_t n = std::min(x1 - a, kSpanChunk);
+        uint32_t* out = row ? reinterpret_cast<uint32_t*>(row) + a : nullptr;
+        if (!out || a < 0 || (limit && reinterpret_cast<uint8_t*>(out + n) > limit))
+            continue;
+        const RColor* bottom = stack[count - 1];
+        const GradientData& base = *bottom->gradientData();
+        fetchEntries(
+            base, WordLook { base.ramp, 0 }, a, bottom->raster ? bottom->raster->rowIndex() : 0, n, out);
+        for (int32_t i = count - 1; i > 0; --i) {
+            const RColor* fill = stack[i - 1];
+            const GradientData& g = *fill->gradientData();
+            const int32_t y = fill->raster ? fill->raster->rowIndex() : 0;
+            if (const int32_t entry = constantLinearEntry(g, a, y); entry >= 0)
+                compositeWordOverWords(g.ramp[entry], out, n);
+            else {
+                entryIndices(g, samplePosition(g.sampling, a, y), n, entries);
+                compositeRampOverWords(g.ramp, entries, out, n);
+            }
+        }
+    }
+    return true;
+}
+
 int32_t spreadGradientIndex(int32_t index, uint8_t spread)
 {
     switch (spread) {

@@ -384,6 +384,74 @@ TEST(GradientFill, SpansShowTheEntriesOfAWalkFromTheirFirstPixel)
     }
 }
 
+// Translucent gradients over an opaque one composite in the row's words:
+// the row shows what each fill's own composite over a span gives, fill by
+// fill from the bottom, for spans shorter than a vector step, ending
+// inside one, and past a chunk (each chunk from its own position).
+TEST(GradientFill, StacksCompositedOnTheRowMatchTheFillsCompositedOverASpan)
+{
+    struct Layer {
+        int kind; // 0 linear, 1 radial, 2 focal
+        uint8_t spread;
+        GradientRampKey key;
+        GradientSampling m;
+    };
+    const GradientRampKey opaque = stops({ { 0, 0xFFC02000 }, { 128, 0xFF40A040 }, { 255, 0xFF1020C0 } });
+    const GradientRampKey translucent
+        = stops({ { 0, 0xC0FF8000 }, { 128, 0x40FFFFFF }, { 255, 0x600080FF } });
+    const GradientRampKey faint = stops({ { 0, 0x20FF00FF }, { 255, 0xE000FFFF } });
+    const GradientSampling tilted { 3 << 18, 1 << 17, 1 << 16, 3 << 18, -(60 << 22), 0 };
+    const GradientSampling round { 3 << 20, 1 << 19, -(1 << 19), 3 << 20, -(30 << 22), -(4 << 22) };
+    // a < 256: no change along the row, one entry a chunk.
+    const GradientSampling level { 200, 0, 1 << 18, 1 << 20, 5 << 20, 0 };
+    const GradientSampling reflected { 3 << 19, 0, 1 << 18, 1 << 20, -(40 << 22), 0 };
+    struct Case {
+        const char* name;
+        std::vector<Layer> layers; // top first
+    };
+    const Case kCases[] = {
+        { "linear over radial", { { 0, 0, translucent, tilted }, { 1, 0, opaque, round } } },
+        { "radial and level linear over linear",
+            { { 1, 0, faint, round }, { 0, 0, translucent, level }, { 0, 0, opaque, tilted } } },
+        { "focal over reflected linear", { { 2, 0, translucent, round }, { 0, 1, opaque, reflected } } },
+        { "repeated linear over radial", { { 0, 2, faint, reflected }, { 1, 0, opaque, round } } },
+    };
+    const int32_t w = 320, y = 7;
+    for (const Case& c : kCases) {
+        GradientCanvas target(w, y + 1, 1);
+        std::vector<RColor> fills(c.layers.size());
+        std::vector<RColor*> stack;
+        for (size_t i = 0; i < c.layers.size(); ++i) {
+            const Layer& layer = c.layers[i];
+            fills[i].setGradient(nullptr, layer.kind == 0, uint8_t(layer.spread << 2),
+                layer.kind == 2 ? 96 : 0, MATRIX::identity(), layer.key);
+            fills[i].gradientData()->sampling = layer.m;
+            fills[i].buildCache(&target.canvas.raster);
+            stack.push_back(&fills[i]);
+        }
+        target.canvas.raster.setRow(y);
+        for (const int32_t x0 : { 0, 5 }) {
+            for (const int32_t n : { 1, 3, 4, 7, 256, 261, 300 }) {
+                SCOPED_TRACE(testing::Message() << c.name << " from " << x0 << ", " << n << " pixels");
+                std::vector<IPixel> span(size_t(n), IPixel(0));
+                for (size_t i = stack.size(); i > 0; --i)
+                    stack[i - 1]->compositeSpan(stack[i - 1], x0, x0 + n, span.data());
+                target.canvas.raster.compositeStack(x0, x0 + n, stack.data(), int32_t(stack.size()));
+                int32_t wrong = 0;
+                for (int32_t i = 0; i < n; ++i) {
+                    const uint32_t expected = packPixel(span[size_t(i)]);
+                    if (target.canvas.pixel(x0 + i, y) != expected && ++wrong <= 3)
+                        ADD_FAILURE() << "pixel " << i << std::hex << ": " << target.canvas.pixel(x0 + i, y)
+                                      << " for " << expected;
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+        for (RColor& fill : fills)
+            fill.freeCache();
+    }
+}
+
 // A radial shape-edge pixel takes the entry of the length vectorLength
 // gives its position, at every angle and in every quadrant: across entry
 // boundaries near the centre, midway, at the pad's end and past it along
