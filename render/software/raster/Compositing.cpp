@@ -529,9 +529,10 @@ void ScanlineRasterizer::compositeStack(int32_t x0, int32_t x1, RColor* const* s
             return;
         }
     }
-    // Translucent gradients over an opaque one (overlapping shapes of
-    // gradient fills) composite in the row's own words: no span of unpacked
-    // pixels to fill, composite over and pack again.
+    // Translucent gradients over an opaque gradient or solid (overlapping
+    // shapes of gradient fills, one over the background) composite in the
+    // row's own words: no span of unpacked pixels to fill, composite over
+    // and pack again.
     if (m_writeSpan == writeSpan32 && compositeGradientStackOnRow(this, x0, x1, stack, count))
         return;
     IPixel span[kSpanChunk];

@@ -585,15 +585,36 @@ bool compositeGradientStackOnRow(
         const GradientData* g = fill->gradientData();
         return g && fill->compositeSpan == gradientComposite && !fill->blendStack && !g->floatRamp && g->ramp;
     };
-    if (!onRamp(stack[count - 1]) || stack[count - 1]->compositing != 0)
+    // The bottom: an opaque gradient, or an opaque solid with the solids
+    // above it merged into one colour first, as compositeStack merges them.
+    const RColor* bottom = stack[count - 1];
+    int32_t remaining = count - 1;
+    bool solidBottom = false;
+    uint32_t bottomWord = 0;
+    if (bottom->kind == RColor::kSolid && bottom->compositing == 0 && !bottom->blendStack) {
+        IPixel colour = bottom->colour;
+        for (; remaining > 0 && stack[remaining - 1]->kind == RColor::kSolid
+             && !stack[remaining - 1]->blendStack;
+             --remaining)
+            colour = sourceOver(stack[remaining - 1]->colour, colour);
+        // A word holds a lane's low byte only.
+        if ((colour & 0xff00ff00ff00ff00ull) != 0)
+            return false;
+        solidBottom = true;
+        bottomWord = packPixel(colour);
+    } else if (!onRamp(bottom) || bottom->compositing != 0) {
         return false;
-    for (int32_t i = 0; i + 1 < count; ++i) {
+    }
+    if (remaining == 0)
+        return false;
+    for (int32_t i = 0; i < remaining; ++i) {
         if (!onRamp(stack[i]) || stack[i]->compositing == 0)
             return false;
     }
     // The chunks, positions and entries are those of the span the stack
-    // would composite and write: the bottom's words as its fetch gives them,
-    // then each fill above composited as gradientComposite composites it.
+    // would composite and write: the bottom's words as its fetch gives them
+    // (or its colour), then each fill above composited as gradientComposite
+    // composites it.
     uint8_t* row = raster->rowPixels();
     uint8_t* limit = raster->pixelLimit();
     uint16_t entries[kSpanChunk + kIndexLanes];
@@ -602,11 +623,14 @@ bool compositeGradientStackOnRow(
         uint32_t* out = row ? reinterpret_cast<uint32_t*>(row) + a : nullptr;
         if (!out || a < 0 || (limit && reinterpret_cast<uint8_t*>(out + n) > limit))
             continue;
-        const RColor* bottom = stack[count - 1];
-        const GradientData& base = *bottom->gradientData();
-        fetchEntries(
-            base, WordLook { base.ramp, 0 }, a, bottom->raster ? bottom->raster->rowIndex() : 0, n, out);
-        for (int32_t i = count - 1; i > 0; --i) {
+        if (solidBottom) {
+            fillWords32(out, size_t(n), bottomWord);
+        } else {
+            const GradientData& base = *bottom->gradientData();
+            fetchEntries(
+                base, WordLook { base.ramp, 0 }, a, bottom->raster ? bottom->raster->rowIndex() : 0, n, out);
+        }
+        for (int32_t i = remaining; i > 0; --i) {
             const RColor* fill = stack[i - 1];
             const GradientData& g = *fill->gradientData();
             const int32_t y = fill->raster ? fill->raster->rowIndex() : 0;

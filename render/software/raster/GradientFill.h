@@ -65,10 +65,10 @@ int32_t spreadGradientIndex(int32_t index, uint8_t spread);
 // The ordered dither of the float ramps, 0..63 / 64, [y & 7][x & 7].
 extern const uint8_t kGradientDither[8][8];
 
-// Composites a top-first stack of gradients over [x0, x1) of the raster's
+// Composites a top-first stack of fills over [x0, x1) of the raster's
 // current 32-bit row, as compositeStack does, when it is one the row's
-// words take directly: an opaque gradient at the bottom and translucent
-// ones above, each on an 8-bit ramp, none in a blend group. False (nothing
+// words take directly: translucent gradients on 8-bit ramps, none in a
+// blend group, over an opaque one or over opaque solids. False (nothing
 // done) for any other stack.
 bool compositeGradientStackOnRow(
     ScanlineRasterizer* raster, int32_t x0, int32_t x1, RColor* const* stack, int32_t count);

@@ -384,14 +384,15 @@ TEST(GradientFill, SpansShowTheEntriesOfAWalkFromTheirFirstPixel)
     }
 }
 
-// Translucent gradients over an opaque one composite in the row's words:
-// the row shows what each fill's own composite over a span gives, fill by
-// fill from the bottom, for spans shorter than a vector step, ending
-// inside one, and past a chunk (each chunk from its own position).
+// Translucent gradients over an opaque gradient or solid composite in the
+// row's words: the row shows what each fill's own composite over a span
+// gives, fill by fill from the bottom, for spans shorter than a vector
+// step, ending inside one, and past a chunk (each chunk from its own
+// position).
 TEST(GradientFill, StacksCompositedOnTheRowMatchTheFillsCompositedOverASpan)
 {
     struct Layer {
-        int kind; // 0 linear, 1 radial, 2 focal
+        int kind; // 0 linear, 1 radial, 2 focal, 3 the solid colour of the key's first stop
         uint8_t spread;
         GradientRampKey key;
         GradientSampling m;
@@ -415,6 +416,10 @@ TEST(GradientFill, StacksCompositedOnTheRowMatchTheFillsCompositedOverASpan)
             { { 1, 0, faint, round }, { 0, 0, translucent, level }, { 0, 0, opaque, tilted } } },
         { "focal over reflected linear", { { 2, 0, translucent, round }, { 0, 1, opaque, reflected } } },
         { "repeated linear over radial", { { 0, 2, faint, reflected }, { 1, 0, opaque, round } } },
+        { "radial over a solid", { { 1, 0, translucent, round }, { 3, 0, opaque, {} } } },
+        { "linears over a translucent solid over a solid",
+            { { 0, 0, faint, tilted }, { 0, 1, translucent, reflected }, { 3, 0, translucent, {} },
+                { 3, 0, opaque, {} } } },
     };
     const int32_t w = 320, y = 7;
     for (const Case& c : kCases) {
@@ -423,6 +428,13 @@ TEST(GradientFill, StacksCompositedOnTheRowMatchTheFillsCompositedOverASpan)
         std::vector<RColor*> stack;
         for (size_t i = 0; i < c.layers.size(); ++i) {
             const Layer& layer = c.layers[i];
+            if (layer.kind == 3) {
+                const uint32_t argb = layer.key.colours[0];
+                fills[i].setSolid(nullptr, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24);
+                fills[i].buildCache(&target.canvas.raster);
+                stack.push_back(&fills[i]);
+                continue;
+            }
             fills[i].setGradient(nullptr, layer.kind == 0, uint8_t(layer.spread << 2),
                 layer.kind == 2 ? 96 : 0, MATRIX::identity(), layer.key);
             fills[i].gradientData()->sampling = layer.m;
