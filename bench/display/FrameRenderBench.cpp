@@ -141,8 +141,10 @@ struct Stage {
 
 Stage& stage()
 {
-    static Stage* made = new Stage();
-    return *made;
+    // Ended at exit, before the leak check: its nodes own memory outside
+    // the collected heap that only their finalisers free.
+    static Stage made;
+    return made;
 }
 
 void blobPath(cairo_t* cr, const Placed& p)
