@@ -231,11 +231,15 @@ endif()
 # vh_use_sanitizer_defaults(<target>)
 #   The sanitizer build's programs that run under CTest (tests, benchmark
 #   smoke runs, fuzz replays) carry the defaults above; elsewhere, nothing.
+#   The file is compiled once (vh_sanitizer_defaults) and its object linked
+#   into each of them.
 function(vh_use_sanitizer_defaults target)
     if(VH_SANITIZER_DEFAULTS)
-        target_sources(${target} PRIVATE ${VH_SANITIZER_DEFAULTS})
-        set_source_files_properties(${VH_SANITIZER_DEFAULTS} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
-            SKIP_PRECOMPILE_HEADERS ON)
+        if(NOT TARGET vh_sanitizer_defaults)
+            add_library(vh_sanitizer_defaults OBJECT ${VH_SANITIZER_DEFAULTS})
+            target_compile_options(vh_sanitizer_defaults PRIVATE ${VH_COMMON_FLAGS} ${VH_TEST_OPT_FLAGS})
+        endif()
+        target_link_libraries(${target} PRIVATE vh_sanitizer_defaults)
     endif()
 endfunction()
 
