@@ -5,8 +5,8 @@
 #
 # Unity builds (VH_UNITY, on by default): every target made here compiles its
 # sources in batches, each batch one translation unit, so that the headers
-# they share are read once per batch rather than once per file. Libraries
-# take 16 files to a unit and test and benchmark programs 32, sizes chosen by
+# they share are read once per batch rather than once per file. Libraries,
+# test and benchmark programs take 32 files to a unit, a size chosen by
 # measuring a cold build's compile time (docs/architecture.md, Builds). A
 # file that cannot share a unit is listed in cmake/unity-skip.txt with a
 # one-line reason and compiles alone.
@@ -18,7 +18,7 @@ if(VH_FUZZ)
 else()
     option(VH_UNITY "Compile each target's sources in batches (unity build)" ON)
 endif()
-set(VH_UNITY_BATCH_LIBRARY 16 CACHE STRING "Sources per unity batch of a library")
+set(VH_UNITY_BATCH_LIBRARY 32 CACHE STRING "Sources per unity batch of a library")
 set(VH_UNITY_BATCH_TESTS 32 CACHE STRING "Sources per unity batch of a test or benchmark program")
 set(VH_TEST_BATCH_SUITES 8 CACHE STRING "Neighbouring test suites run in one process, one CTest entry")
 set(VH_UNITY_SKIP_FILE ${CMAKE_CURRENT_LIST_DIR}/unity-skip.txt)

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kWindowPi = 3.14159265358979323846;
 
 struct RateFrame {
     int rate;
@@ -106,7 +106,7 @@ int TimeScaler::frame(const int16_t* src, int16_t* dst, int offset)
         }
         offset = std::clamp(offset, 0, std::max(in - out - 1, 0));
         for (int k = 0; k < m_overlap; ++k) {
-            const double w = (std::cos(k * kPi / m_overlap) + 1) / 2;
+            const double w = (std::cos(k * kWindowPi / m_overlap) + 1) / 2;
             m_output[k] = w * m_output[out + k] + (1 - w) * m_input[k + offset];
         }
         const int rest = in - m_overlap - offset;

@@ -2,15 +2,15 @@
 #include "player/display/EditCommandHooks.h"
 
 namespace {
-const EditCommandHooks* g_hooks = nullptr;
+const EditCommandHooks* g_editCommandHooks = nullptr;
 }
 
 void setEditCommandHooks(const EditCommandHooks* hooks)
 {
-    g_hooks = hooks;
+    g_editCommandHooks = hooks;
 }
 
 const EditCommandHooks* editCommandHooks()
 {
-    return g_hooks;
+    return g_editCommandHooks;
 }

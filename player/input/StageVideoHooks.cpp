@@ -3,19 +3,19 @@
 
 namespace {
 
-StageVideoHooks g_hooks;
+StageVideoHooks g_stageVideoHooks;
 StageVideoScriptHooks g_scriptHooks;
 
 } // namespace
 
 void setStageVideoHooks(const StageVideoHooks& hooks)
 {
-    g_hooks = hooks;
+    g_stageVideoHooks = hooks;
 }
 
 const StageVideoHooks& stageVideoHooks()
 {
-    return g_hooks;
+    return g_stageVideoHooks;
 }
 
 void setStageVideoScriptHooks(const StageVideoScriptHooks& hooks)

@@ -52,7 +52,7 @@ bool isPush(uint8_t op)
     return op == 0x40 || op == 0x41 || (op >= 0xB0 && op <= 0xBF);
 }
 
-int32_t be16(const uint8_t* p)
+int32_t signedBe16(const uint8_t* p)
 {
     return int16_t(uint16_t(p[0] << 8 | p[1]));
 }
@@ -84,7 +84,7 @@ const uint8_t* opPush(TTExecContext& c, const uint8_t* ip)
     if (uint64_t(ttDepth(c)) + count > c.gs->stackSize)
         ttFail(TTErrorStackOverflow);
     for (uint32_t i = 0; i < count; ++i)
-        *c.sp++ = words ? be16(data + 2 * i) : int32_t(data[i]);
+        *c.sp++ = words ? signedBe16(data + 2 * i) : int32_t(data[i]);
     return next;
 }
 

@@ -3,12 +3,12 @@
 
 namespace {
 
-char lowerAscii(char c)
+char schemeLower(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-bool isSpace(char c)
+bool isSchemeSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -19,10 +19,10 @@ const char* hasSchemePrefix(const char* text, const char* prefix)
 {
     if (!text || !prefix)
         return nullptr;
-    while (isSpace(*text))
+    while (isSchemeSpace(*text))
         ++text;
     for (; *prefix; ++prefix, ++text)
-        if (lowerAscii(*text) != lowerAscii(*prefix))
+        if (schemeLower(*text) != schemeLower(*prefix))
             return nullptr;
     return text;
 }

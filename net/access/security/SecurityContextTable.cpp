@@ -465,7 +465,7 @@ std::string escapedHost(const std::string& text)
     return out;
 }
 
-bool equalsNoCase(const std::string& a, const char* b)
+bool targetEqualsNoCase(const std::string& a, const char* b)
 {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i)
@@ -499,7 +499,7 @@ void SecurityContextTable::offerLocalAccessPrompt(const char* localUrlText, cons
     if (path.empty())
         path = localUrlText ? localUrlText : "";
     std::string target = targetText ? targetText : "";
-    if (!equalsNoCase(target, "<unknown>")) {
+    if (!targetEqualsNoCase(target, "<unknown>")) {
         if (targetIsLocal) {
             const std::string local = m_host->localPathOf(target.c_str());
             if (!local.empty())

@@ -34,7 +34,7 @@ namespace {
 // down once when the host's session ends (the session's end is this
 // host's termination sequence), and made again when asked for after that.
 alignas(ZarnRuntime) unsigned char g_storage[sizeof(ZarnRuntime)];
-ZarnRuntime* g_instance = nullptr;
+ZarnRuntime* g_runtime = nullptr;
 bool g_destructionDone = false;
 // The binding maker the runtime's wraps (the script support's).
 CorePlayer::VMBindingMaker g_innerBindingMaker = nullptr;
@@ -56,26 +56,26 @@ void afterInitialWindowClosed(
 
 ZarnRuntime& ZarnRuntime::getInstance()
 {
-    if (g_instance)
-        return *g_instance;
+    if (g_runtime)
+        return *g_runtime;
     ZarnRuntime* made = new (g_storage) ZarnRuntime();
-    g_instance = made;
+    g_runtime = made;
     g_destructionDone = false;
     return *made;
 }
 
 bool ZarnRuntime::exists()
 {
-    return g_instance != nullptr;
+    return g_runtime != nullptr;
 }
 
 void ZarnRuntime::runRuntimeTeardownOnce()
 {
-    if (g_destructionDone || !g_instance)
+    if (g_destructionDone || !g_runtime)
         return;
     g_destructionDone = true;
-    g_instance->~ZarnRuntime();
-    g_instance = nullptr;
+    g_runtime->~ZarnRuntime();
+    g_runtime = nullptr;
 }
 
 ZarnRuntime::ZarnRuntime()
@@ -170,8 +170,8 @@ void ZarnRuntime::makeBindingForRuntime(CorePlayer* player)
 {
     if (g_innerBindingMaker)
         g_innerBindingMaker(player);
-    if (g_instance && player && player == g_instance->m_player)
-        g_instance->bindingMade();
+    if (g_runtime && player && player == g_runtime->m_player)
+        g_runtime->bindingMade();
 }
 
 void ZarnRuntime::bindingMade()

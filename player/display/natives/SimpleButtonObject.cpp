@@ -43,7 +43,7 @@ namespace classes = platformlib::classes;
 
 constexpr int32_t kInvalidQMVErrorClass = 2;
 constexpr int32_t kInvalidData = 2136;
-constexpr int32_t kIndexOutOfBounds = 2006;
+constexpr int32_t kButtonIndexOutOfBounds = 2006;
 constexpr int32_t kAddedToItself = 2024;
 constexpr int32_t kAddedToDescendant = 2150;
 // The button every SimpleButton made by script without a symbol shows: an
@@ -375,7 +375,7 @@ void SimpleButtonObject::removeStateChild(uint32_t fromLast)
     runReportingErrors(core, playerToplevel(), this, [&] {
         const std::vector<SObject*> children = node->childList();
         if (fromLast >= children.size())
-            playerToplevel()->throwRangeError(kIndexOutOfBounds);
+            playerToplevel()->throwRangeError(kButtonIndexOutOfBounds);
         corePlayer()->removeChild(children[children.size() - 1 - fromLast], true);
     });
 }

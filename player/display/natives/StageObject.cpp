@@ -39,7 +39,7 @@ namespace tvmplus {
 
 namespace {
 
-constexpr uint32_t kSecurityErrorClass = 22; // builtin SecurityError
+constexpr uint32_t kStageSecurityErrorClass = 22; // builtin SecurityError
 constexpr int32_t kNotImplementedOnStage = 2071;
 constexpr int32_t kStageOwnerViolation = 2070;
 constexpr int32_t kChildAccessViolation = 2047;
@@ -177,7 +177,7 @@ void StageObject::requireOwnerPermissions()
     if (reaches(caller, owner))
         return;
     toplevel()->raiseBuiltinError(
-        kSecurityErrorClass, kStageOwnerViolation, text(caller->getUrl()), text(owner->getUrl()));
+        kStageSecurityErrorClass, kStageOwnerViolation, text(caller->getUrl()), text(owner->getUrl()));
 }
 
 void StageObject::checkChildAccess(DisplayObjectObject* child, const char* api)
@@ -186,8 +186,8 @@ void StageObject::checkChildAccess(DisplayObjectObject* child, const char* api)
     SecurityContext* owner = contextOf(child);
     if (reaches(caller, owner))
         return;
-    toplevel()->raiseBuiltinError(
-        kSecurityErrorClass, kChildAccessViolation, text(api), text(caller->getUrl()), text(owner->getUrl()));
+    toplevel()->raiseBuiltinError(kStageSecurityErrorClass, kChildAccessViolation, text(api),
+        text(caller->getUrl()), text(owner->getUrl()));
 }
 
 void StageObject::refuse()
@@ -482,7 +482,7 @@ void StageObject::setDisplayState(String* value)
     if (refused == kClosedWindow)
         toplevel()->raiseBuiltinError(kClassIllegalOperationError, refused);
     if (refused)
-        toplevel()->raiseBuiltinError(kSecurityErrorClass, refused);
+        toplevel()->raiseBuiltinError(kStageSecurityErrorClass, refused);
 }
 
 ScriptObject* StageObject::getFullScreenSourceRect()

@@ -30,7 +30,7 @@
 
 namespace {
 
-int32_t clampTo32(int64_t v)
+int32_t scanClampTo32(int64_t v)
 {
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -565,10 +565,10 @@ void ScanlineRasterizer::scaleRect(SRECT* rect) const
     if (rect->isEmpty() || m_scale == 1)
         return;
     const int32_t shift = log2Scale(m_scale);
-    rect->xmin = clampTo32(int64_t(rect->xmin) << shift);
-    rect->xmax = clampTo32(int64_t(rect->xmax) << shift);
-    rect->ymin = clampTo32(int64_t(rect->ymin) << shift);
-    rect->ymax = clampTo32(int64_t(rect->ymax) << shift);
+    rect->xmin = scanClampTo32(int64_t(rect->xmin) << shift);
+    rect->xmax = scanClampTo32(int64_t(rect->xmax) << shift);
+    rect->ymin = scanClampTo32(int64_t(rect->ymin) << shift);
+    rect->ymax = scanClampTo32(int64_t(rect->ymax) << shift);
 }
 
 void ScanlineRasterizer::unscaleRect(SRECT* rect) const
@@ -585,8 +585,8 @@ void ScanlineRasterizer::unscaleRect(SRECT* rect) const
 void ScanlineRasterizer::scalePoint(SPOINT* point) const
 {
     const int32_t shift = log2Scale(m_scale);
-    point->x = clampTo32(int64_t(point->x) << shift);
-    point->y = clampTo32(int64_t(point->y) << shift);
+    point->x = scanClampTo32(int64_t(point->x) << shift);
+    point->y = scanClampTo32(int64_t(point->y) << shift);
 }
 
 void ScanlineRasterizer::unscalePoint(SPOINT* point) const
@@ -760,13 +760,13 @@ void ScanlineRasterizer::setUpActiveEdge(RActiveEdge* a, const REdge* e, int32_t
             a->originX = e->x0;
             a->originY = e->y0;
             a->fx = slope * float(int64_t(y) - e->y0);
-            a->x = clampTo32(e->x0 + roundToNearest(a->fx));
+            a->x = scanClampTo32(e->x0 + roundToNearest(a->fx));
             a->kind = slope == 0 ? 0 : 4;
         } else {
             const int64_t slope = ((int64_t(e->x1) - e->x0) * 65536) / height;
             a->dx = slope;
             a->px = (int64_t(y) - e->y0) * slope + int64_t(e->x0) * 65536;
-            a->x = clampTo32((a->px + 0x8000) >> 16);
+            a->x = scanClampTo32((a->px + 0x8000) >> 16);
             a->kind = slope == 0 ? 0 : 1;
         }
         return;
@@ -812,13 +812,13 @@ namespace {
 [[gnu::always_inline]] inline void stepFixedLine(RActiveEdge* a)
 {
     a->px += a->dx;
-    a->x = clampTo32((a->px + 0x8000) >> 16);
+    a->x = scanClampTo32((a->px + 0x8000) >> 16);
 }
 
 // A float-stepped line's x on row y, as its step to the row found it.
 [[gnu::always_inline]] inline int32_t floatLineX(const RActiveEdge* a, int32_t y)
 {
-    return clampTo32(a->originX + roundToNearest(a->fdx * float(int64_t(y) - a->originY)));
+    return scanClampTo32(a->originX + roundToNearest(a->fdx * float(int64_t(y) - a->originY)));
 }
 
 // A float-stepped line's x on row y + 1, from its start rather than the
@@ -826,7 +826,7 @@ namespace {
 inline void stepFloatLine(RActiveEdge* a, int32_t y)
 {
     a->fx = a->fdx * float(int64_t(y) + 1 - a->originY);
-    a->x = clampTo32(a->originX + roundToNearest(a->fx));
+    a->x = scanClampTo32(a->originX + roundToNearest(a->fx));
 }
 
 // A quadratic's steps on to row y + 1. The steps run in registers and the
@@ -885,7 +885,7 @@ inline void stepFloatLine(RActiveEdge* a, int32_t y)
         const int64_t den = py - prevY;
         x16 = prevX + (num + (num >= 0 ? den / 2 : -den / 2)) / den;
     }
-    a->x = clampTo32((x16 + 0x8000) >> 16);
+    a->x = scanClampTo32((x16 + 0x8000) >> 16);
 }
 
 // One of two floats by a mask of all ones or none, chosen by their bits: a
@@ -941,7 +941,7 @@ inline void stepFloatLine(RActiveEdge* a, int32_t y)
     float x = fx;
     if (a->kind == 6 && fy != prevY && fy > target)
         x = prevX + (target - prevY) * (fx - prevX) / (fy - prevY);
-    a->x = clampTo32(a->originX + roundToNearest(x));
+    a->x = scanClampTo32(a->originX + roundToNearest(x));
 }
 
 } // namespace
@@ -1873,7 +1873,7 @@ bool ScanlineRasterizer::followScannedMoves()
     const int32_t y = m_currentRow;
     for (const RActiveEdge* a = m_activeEdges; a && watch.follow; a = a->next) {
         const int32_t was = a->kind == 4 ? floatLineX(a, y)
-            : a->kind == 1               ? clampTo32((a->px - a->dx + 0x8000) >> 16)
+            : a->kind == 1               ? scanClampTo32((a->px - a->dx + 0x8000) >> 16)
             : a->kind == 0               ? a->x
                                          : a->scannedX;
         watch.note(was, a->x);

@@ -14,17 +14,17 @@ namespace {
 
 std::atomic<const ShaderFillHooks*> g_hooks { nullptr };
 
-int32_t nearestInt(double v)
+int32_t shaderNearestInt(double v)
 {
     return int32_t(std::clamp(std::nearbyint(v), double(INT32_MIN), double(INT32_MAX)));
 }
 
-double length(int32_t p, int32_t q)
+double shaderLength(int32_t p, int32_t q)
 {
     return std::sqrt(double(int64_t(p) * p + int64_t(q) * q));
 }
 
-ShaderFillData& dataOf(RColor* fill)
+ShaderFillData& shaderDataOf(RColor* fill)
 {
     return *static_cast<ShaderFillData*>(fill->kindData);
 }
@@ -34,14 +34,14 @@ ShaderFillData& dataOf(RColor* fill)
 // own). The span starts transparent, so a row the program ends early (or
 // an instance that cannot run) leaves nothing behind but transparent
 // pixels.
-void produce(RColor* fill, int32_t x0, int32_t n, IPixel* out)
+void shaderProduce(RColor* fill, int32_t x0, int32_t n, IPixel* out)
 {
     std::fill(out, out + n, IPixel(0));
     const ShaderFillHooks* hooks = g_hooks.load();
     ScanlineRasterizer* raster = fill->raster;
     if (!fill->kindData || !hooks || !raster || n <= 0)
         return;
-    const ShaderFillData& data = dataOf(fill);
+    const ShaderFillData& data = shaderDataOf(fill);
     void* instance = data.instance;
     if (!instance)
         return;
@@ -62,14 +62,14 @@ void produce(RColor* fill, int32_t x0, int32_t n, IPixel* out)
 }
 
 // A shader fill is never opaque: the raster always composites it.
-void paintNothing(RColor*, int32_t, int32_t, bool)
+void shaderPaintNothing(RColor*, int32_t, int32_t, bool)
 {
 }
 
 void shaderFetchPixel(RColor* fill, int32_t x)
 {
     IPixel one = 0;
-    produce(fill, x, 1, &one);
+    shaderProduce(fill, x, 1, &one);
     fill->colour = one;
 }
 
@@ -89,7 +89,7 @@ void RColor::setShader(const ColorTransform* cx, const MATRIX& matrix, void* ins
 {
     freeCache();
     setType(kShader);
-    ShaderFillData& data = dataOf(this);
+    ShaderFillData& data = shaderDataOf(this);
     data.matrix = { matrix.a, matrix.b, matrix.c, matrix.d, matrix.tx, matrix.ty };
     data.instance = instance;
     if (const ShaderFillHooks* hooks = g_hooks.load(); hooks && instance)
@@ -103,12 +103,12 @@ void RColor::setShader(const ColorTransform* cx, const MATRIX& matrix, void* ins
 
 void buildShaderCache(RColor* fill, ScanlineRasterizer* raster)
 {
-    ShaderFillData& data = dataOf(fill);
+    ShaderFillData& data = shaderDataOf(fill);
     const BitmapMatrix& m = data.matrix;
     // Pixel centres: the same half-pixel shift as a smoothed bitmap, with
     // the negative steps' reach folded in.
-    data.offsets[0] = -nearestInt((65536 - length(m.a, m.c)) / 2) + std::min({ 0, m.a, m.c });
-    data.offsets[1] = -nearestInt((65536 - length(m.b, m.d)) / 2) + std::min({ 0, m.b, m.d });
+    data.offsets[0] = -shaderNearestInt((65536 - shaderLength(m.a, m.c)) / 2) + std::min({ 0, m.a, m.c });
+    data.offsets[1] = -shaderNearestInt((65536 - shaderLength(m.b, m.d)) / 2) + std::min({ 0, m.b, m.d });
     data.ownedTable.reset();
     data.colourTable = nullptr;
     if (data.hasColourTransform) {
@@ -122,16 +122,16 @@ void buildShaderCache(RColor* fill, ScanlineRasterizer* raster)
     // the calling thread at the same time.
     if (const ShaderFillHooks* hooks = g_hooks.load(); hooks && data.instance)
         hooks->shareSetup(data.instance);
-    fill->paintSpan = paintNothing;
-    fill->compositeSpan = compositeInChunks<produce>;
+    fill->paintSpan = shaderPaintNothing;
+    fill->compositeSpan = compositeInChunks<shaderProduce>;
     fill->fetchPixel = shaderFetchPixel;
 }
 
 void freeShaderCache(RColor* fill)
 {
     if (fill->kind == RColor::kShader && fill->kindData) {
-        dataOf(fill).ownedTable.reset();
-        dataOf(fill).colourTable = nullptr;
+        shaderDataOf(fill).ownedTable.reset();
+        shaderDataOf(fill).colourTable = nullptr;
     }
 }
 
