@@ -5,11 +5,15 @@
 #
 # Unity builds (VH_UNITY, on by default): every target made here compiles its
 # sources in batches, each batch one translation unit, so that the headers
-# they share are read once per batch rather than once per file. Libraries,
-# test and benchmark programs take 32 files to a unit, a size chosen by
-# measuring a cold build's compile time (docs/architecture.md, Builds). A
-# file that cannot share a unit is listed in cmake/unity-skip.txt with a
-# one-line reason and compiles alone.
+# they share are read once per batch rather than once per file. Test and
+# benchmark programs take 32 files to a unit; libraries 32 in the sanitizer
+# build, whose cold build CI pays for, and 16 elsewhere, as the release
+# build's measured speed depends on which files share a unit; the
+# sanitizer build's hot libraries (compiled at VH_SANITIZE_HOT_OPT, where
+# a larger unit costs far more code generation) keep 16 too. The sizes were
+# chosen by measuring a cold build's compile time (docs/architecture.md,
+# Builds). A file that cannot share a unit is listed in
+# cmake/unity-skip.txt with a one-line reason and compiles alone.
 # The clang fuzz build, which compiles only what one fuzz target needs, keeps
 # one unit per file: clang's unused-member warnings see a whole class in a
 # batch and fail files that pass alone.
@@ -18,7 +22,12 @@ if(VH_FUZZ)
 else()
     option(VH_UNITY "Compile each target's sources in batches (unity build)" ON)
 endif()
-set(VH_UNITY_BATCH_LIBRARY 32 CACHE STRING "Sources per unity batch of a library")
+if(VH_SANITIZE)
+    set(VH_UNITY_BATCH_LIBRARY 32 CACHE STRING "Sources per unity batch of a library")
+else()
+    set(VH_UNITY_BATCH_LIBRARY 16 CACHE STRING "Sources per unity batch of a library")
+endif()
+set(VH_UNITY_BATCH_HOT 16 CACHE STRING "Sources per unity batch of a hot library (VH_SANITIZE_HOT_LIBRARIES)")
 set(VH_UNITY_BATCH_TESTS 32 CACHE STRING "Sources per unity batch of a test or benchmark program")
 set(VH_TEST_BATCH_SUITES 8 CACHE STRING "Neighbouring test suites run in one process, one CTest entry")
 set(VH_UNITY_SKIP_FILE ${CMAKE_CURRENT_LIST_DIR}/unity-skip.txt)
@@ -163,7 +172,11 @@ function(vh_add_library target)
     if(ARG_UNITY_BY_FOLDER)
         set(by_folder BY_FOLDER)
     endif()
-    vh_batch_sources(${target} ${VH_UNITY_BATCH_LIBRARY} ${by_folder})
+    set(batch ${VH_UNITY_BATCH_LIBRARY})
+    if(VH_HOT_OPT_FLAGS AND target IN_LIST VH_SANITIZE_HOT_LIBRARIES)
+        set(batch ${VH_UNITY_BATCH_HOT})
+    endif()
+    vh_batch_sources(${target} ${batch} ${by_folder})
 endfunction()
 
 # The GL driver's own leaks (scripts/lsan-driver.supp), suppressed in every
