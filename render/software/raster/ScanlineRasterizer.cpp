@@ -1541,6 +1541,68 @@ namespace {
     return false;
 }
 
+// Stands in for a missing kept edge: left of every x, with none before it.
+constexpr RActiveEdge noKeptEdge()
+{
+    RActiveEdge edge {};
+    edge.x = INT32_MIN;
+    return edge;
+}
+constexpr RActiveEdge kNoKeptEdge = noKeptEdge();
+
+// when ? a : b by a mask. Written as a conditional, the compiler made it a
+// branch, the one placeSteppedInScan is there to leave out.
+template <typename T> [[gnu::always_inline]] inline T* chooseEdge(bool when, T* a, T* b)
+{
+    const uintptr_t mask = 0 - uintptr_t(when);
+    return reinterpret_cast<T*>(uintptr_t(b) ^ ((uintptr_t(a) ^ uintptr_t(b)) & mask));
+}
+
+// placeStepped for the sub-row scan, with the same list. Crossing strokes
+// move half the edges a sub-row steps back among the kept ones, past one
+// edge in half of those moves and past two in a quarter, at random: the
+// move's test and the walk's end were missed on nearly every other edge.
+// Here a move past at most two edges takes no branch: the place is counted
+// from the last two kept edges' x (the kept edges lie in x order), and the
+// links are written whether the edge moves or not, a move past none
+// writing the ones it has. Only a move past three or more walks. Looking
+// three edges back as well was slower: the third load waits on the other
+// two before the walk's test can be taken.
+[[gnu::always_inline]] inline bool placeSteppedInScan(
+    RActiveEdge*& head, RActiveEdge* current, RActiveEdge*& kept)
+{
+    RActiveEdge* const last = kept; // current->prev
+    if (!last) {
+        kept = current;
+        return false;
+    }
+    const int32_t x = current->x;
+    RActiveEdge* const second = last->prev;
+    const RActiveEdge* const secondOrNone
+        = chooseEdge<const RActiveEdge>(second != nullptr, second, &kNoKeptEdge);
+    RActiveEdge* const third = secondOrNone->prev;
+    const RActiveEdge* const thirdOrNone
+        = chooseEdge<const RActiveEdge>(third != nullptr, third, &kNoKeptEdge);
+    if (thirdOrNone->x > x) [[unlikely]]
+        return placeStepped(head, current, kept);
+    const bool pastLast = last->x > x;
+    const bool pastSecond = secondOrNone->x > x;
+    RActiveEdge* const next = current->next;
+    // The place lies between before (null: the list's head) and after
+    // (null: its end).
+    RActiveEdge* const before = chooseEdge(pastSecond, third, chooseEdge(pastLast, second, last));
+    RActiveEdge* const after = chooseEdge(pastSecond, second, chooseEdge(pastLast, last, next));
+    RActiveEdge* sink;
+    last->next = next;
+    *(next ? &next->prev : &sink) = last;
+    *(before ? &before->next : &head) = current;
+    current->prev = before;
+    current->next = after;
+    *(after ? &after->prev : &sink) = current;
+    kept = chooseEdge(pastLast, last, current);
+    return pastLast;
+}
+
 // Whether an edge that stepped from x0 to x1 paints otherwise: a crossing
 // left of the clip only counts its fill, and one at or right of the clip's
 // end paints up to that end, wherever they lie.
@@ -1832,7 +1894,7 @@ void ScanlineRasterizer::scanRow()
                 stepActiveEdge(current, y);
             }
             moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
-            reordered = placeStepped(m_activeEdges, current, kept) || reordered;
+            reordered = placeSteppedInScan(m_activeEdges, current, kept) || reordered;
         } else {
             retireActiveEdge(current);
             reordered = true;
