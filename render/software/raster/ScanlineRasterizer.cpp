@@ -1558,16 +1558,36 @@ template <typename T> [[gnu::always_inline]] inline T* chooseEdge(bool when, T* 
     return reinterpret_cast<T*>(uintptr_t(b) ^ ((uintptr_t(a) ^ uintptr_t(b)) & mask));
 }
 
+[[gnu::always_inline]] inline const RActiveEdge* keptOrNone(const RActiveEdge* edge)
+{
+    return chooseEdge<const RActiveEdge>(edge != nullptr, edge, &kNoKeptEdge);
+}
+
+// current, just after last, goes between before (null: the list's head)
+// and after (null: its end). Every link is written, also where that is
+// current's place already.
+[[gnu::always_inline]] inline void linkStepped(
+    RActiveEdge*& head, RActiveEdge* current, RActiveEdge* last, RActiveEdge* before, RActiveEdge* after)
+{
+    RActiveEdge* const next = current->next;
+    RActiveEdge* sink;
+    last->next = next;
+    *(next ? &next->prev : &sink) = last;
+    *(before ? &before->next : &head) = current;
+    current->prev = before;
+    current->next = after;
+    *(after ? &after->prev : &sink) = current;
+}
+
 // placeStepped for the sub-row scan, with the same list. Crossing strokes
 // move half the edges a sub-row steps back among the kept ones, past one
-// edge in half of those moves and past two in a quarter, at random: the
-// move's test and the walk's end were missed on nearly every other edge.
-// Here a move past at most two edges takes no branch: the place is counted
-// from the last two kept edges' x (the kept edges lie in x order), and the
-// links are written whether the edge moves or not, a move past none
-// writing the ones it has. Only a move past three or more walks. Looking
-// three edges back as well was slower: the third load waits on the other
-// two before the walk's test can be taken.
+// edge in half of those moves, past two in a quarter, and so on, at
+// random: the move's test and the walk's end were missed on nearly every
+// other edge. Here the place is counted two kept edges at a time from
+// their x (the kept edges lie in x order) and taken without a branch; only
+// a move past more than two tests again, and past more than four walks.
+// Three at a time was slower: the third load waits on the other two before
+// the test can be taken.
 [[gnu::always_inline]] inline bool placeSteppedInScan(
     RActiveEdge*& head, RActiveEdge* current, RActiveEdge*& kept)
 {
@@ -1578,27 +1598,21 @@ template <typename T> [[gnu::always_inline]] inline T* chooseEdge(bool when, T* 
     }
     const int32_t x = current->x;
     RActiveEdge* const second = last->prev;
-    const RActiveEdge* const secondOrNone
-        = chooseEdge<const RActiveEdge>(second != nullptr, second, &kNoKeptEdge);
-    RActiveEdge* const third = secondOrNone->prev;
-    const RActiveEdge* const thirdOrNone
-        = chooseEdge<const RActiveEdge>(third != nullptr, third, &kNoKeptEdge);
-    if (thirdOrNone->x > x) [[unlikely]]
-        return placeStepped(head, current, kept);
+    RActiveEdge* const third = keptOrNone(second)->prev;
+    if (keptOrNone(third)->x > x) [[unlikely]] {
+        RActiveEdge* const fourth = third->prev;
+        RActiveEdge* const fifth = keptOrNone(fourth)->prev;
+        if (keptOrNone(fifth)->x > x) [[unlikely]]
+            return placeStepped(head, current, kept);
+        const bool pastFourth = keptOrNone(fourth)->x > x;
+        linkStepped(head, current, last, chooseEdge(pastFourth, fifth, fourth),
+            chooseEdge(pastFourth, fourth, third));
+        return true;
+    }
     const bool pastLast = last->x > x;
-    const bool pastSecond = secondOrNone->x > x;
-    RActiveEdge* const next = current->next;
-    // The place lies between before (null: the list's head) and after
-    // (null: its end).
-    RActiveEdge* const before = chooseEdge(pastSecond, third, chooseEdge(pastLast, second, last));
-    RActiveEdge* const after = chooseEdge(pastSecond, second, chooseEdge(pastLast, last, next));
-    RActiveEdge* sink;
-    last->next = next;
-    *(next ? &next->prev : &sink) = last;
-    *(before ? &before->next : &head) = current;
-    current->prev = before;
-    current->next = after;
-    *(after ? &after->prev : &sink) = current;
+    const bool pastSecond = keptOrNone(second)->x > x;
+    linkStepped(head, current, last, chooseEdge(pastSecond, third, chooseEdge(pastLast, second, last)),
+        chooseEdge(pastSecond, second, chooseEdge(pastLast, last, current->next)));
     kept = chooseEdge(pastLast, last, current);
     return pastLast;
 }
