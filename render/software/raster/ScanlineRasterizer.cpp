@@ -1381,16 +1381,8 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
         compositeStack(x0, x1, stack, n);
 }
 
-// The aligned rows' crossing, with the stack's push and removal in its
-// body: a frame of rectangles crosses every edge once a pixel row, and the
-// calls were a tenth of it.
-[[gnu::flatten]] void ScanlineRasterizer::crossEdge(RActiveEdge* a, int32_t x)
-{
-    crossAt(a, x);
-}
-
-// scanRow's crossing, kept inline there: it runs for every edge on every
-// sub-row.
+// The crossing of scanRow and scanAlignedRow, kept inline there: it runs
+// for every edge on every sub-row.
 [[gnu::always_inline]] inline void ScanlineRasterizer::crossAt(RActiveEdge* a, int32_t x)
 {
     switch (a->rule) {
@@ -1424,6 +1416,41 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
     default:
         break;
     }
+}
+
+// The crossings, with the stack's push and removal, inline in the row's
+// loop: a frame of rectangles crosses every edge once a pixel row. The
+// push and removal called from the crossing were a tenth of such a frame,
+// and the crossing called from here (from another file) a twentieth more.
+[[gnu::flatten]] void ScanlineRasterizer::scanAlignedRow(bool paint, int32_t y, int32_t shift)
+{
+    if (paint) {
+        setRow(m_currentRow >> shift);
+        m_lastX = m_clip.xmin;
+        emptyStack();
+    }
+    // New edges, sorted apart, go before the first older edge not left of
+    // them, where a merge of the two lists would place them.
+    RActiveEdge* fresh = m_freshEdges;
+    m_freshEdges = nullptr;
+    RActiveEdge* kept = nullptr; // the last edge left in the list
+    for (RActiveEdge* a = m_activeEdges; a || fresh;) {
+        RActiveEdge* current = nextCrossedEdge(m_activeEdges, a, fresh, kept);
+        // Each crossing reads its fill, which lies wherever its shape put
+        // it: the next one is asked for while this one crosses.
+        if (a)
+            __builtin_prefetch(a->fill1);
+        if (paint)
+            crossAt(current, current->x >> shift);
+        if (current->endRow <= y)
+            retireActiveEdge(current);
+        else
+            kept = current;
+    }
+    if (paint && m_lastX < m_clip.xmax && !m_outlinesRight.empty())
+        paintForOutlinesRight(m_currentRow, false);
+    if (paint)
+        emptyStack();
 }
 
 // Left of the clip a crossing paints nothing (its span is clipped away), so

@@ -236,8 +236,6 @@ private:
     // The repeated sub-rows' sums, added to the pixel row's.
     void addRepeatedSums();
     // Updates the colour stack for a's crossing at x.
-    void crossEdge(RActiveEdge* a, int32_t x);
-    // The same, inlined into the sub-row scan.
     inline void crossAt(RActiveEdge* a, int32_t x);
     // A crossing left of the clip, where no span is painted: only the
     // fill's inside count changes, and the crossing is kept in case the
