@@ -204,6 +204,7 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
     static std::atomic<uint64_t> paints { 0 };
     m_stackStamp = paints.fetch_add(1, std::memory_order_relaxed) + 1;
     m_needsSort = true;
+    m_movesCommon = false;
     for (int32_t r = firstRow; r < bandFirstRow; ++r) {
         m_currentRow = r;
         addActiveEdges(bandFirstRow);

@@ -1614,7 +1614,11 @@ template <typename T> [[gnu::always_inline]] inline T* chooseEdge(bool when, T* 
 // their x (the kept edges lie in x order) and taken without a branch; only
 // a move past more than two tests again, and past more than four walks.
 // Three at a time was slower: the third load waits on the other two before
-// the test can be taken.
+// the test can be taken. Where moves are rare (text, small shapes) the
+// walk's test is predicted and these loads and stores, each edge waiting on
+// the links the edge before wrote, cost frames a fifth of their time, so
+// the scan places this way only after a sub-row whose moves were common
+// (ScanlineRasterizer::m_movesCommon).
 [[gnu::always_inline]] inline bool placeSteppedInScan(
     RActiveEdge*& head, RActiveEdge* current, RActiveEdge*& kept)
 {
@@ -1867,6 +1871,14 @@ void ScanlineRasterizer::repeatSubRow()
 
 void ScanlineRasterizer::scanRow()
 {
+    if (m_movesCommon)
+        scanRowPlacing<true>();
+    else
+        scanRowPlacing<false>();
+}
+
+template <bool kPlaceWithoutBranch> void ScanlineRasterizer::scanRowPlacing()
+{
     if (m_scale == 1) {
         setRow(m_currentRow);
     } else {
@@ -1883,6 +1895,8 @@ void ScanlineRasterizer::scanRow()
     m_rowRecorded = false;
     bool moved = false;
     bool reordered = false;
+    // Edges that moved back among the kept ones.
+    int32_t movedBack = 0;
     const int32_t y = m_currentRow;
     // Edges that started on this row, sorted apart, are linked in before
     // the first older edge not left of them (before it on equal x, as a
@@ -1935,13 +1949,23 @@ void ScanlineRasterizer::scanRow()
                 stepActiveEdge(current, y);
             }
             moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
-            reordered = placeSteppedInScan(m_activeEdges, current, kept) || reordered;
+            if constexpr (kPlaceWithoutBranch) {
+                const bool back = placeSteppedInScan(m_activeEdges, current, kept);
+                movedBack += back;
+                reordered = reordered || back;
+            } else if (placeStepped(m_activeEdges, current, kept)) {
+                ++movedBack;
+                reordered = true;
+            }
         } else {
             retireActiveEdge(current);
             reordered = true;
         }
     }
     m_edgesMoved = moved || reordered;
+    // The edges left active are the ones stepped.
+    const int64_t active = int64_t(m_edgeClassCount[0]) + m_edgeClassCount[1] + m_edgeClassCount[2];
+    m_movesCommon = int64_t(movedBack) * 8 > active;
     m_movesFollow = false;
     // What the outlines beside the clip paint depends on the row as well:
     // such a sub-row is not repeated.
