@@ -1949,19 +1949,16 @@ template <bool kPlaceWithoutBranch> void ScanlineRasterizer::scanRowPlacing()
                 stepActiveEdge(current, y);
             }
             moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
-            if constexpr (kPlaceWithoutBranch) {
-                const bool back = placeSteppedInScan(m_activeEdges, current, kept);
-                movedBack += back;
-                reordered = reordered || back;
-            } else if (placeStepped(m_activeEdges, current, kept)) {
+            if constexpr (kPlaceWithoutBranch)
+                movedBack += placeSteppedInScan(m_activeEdges, current, kept);
+            else if (placeStepped(m_activeEdges, current, kept))
                 ++movedBack;
-                reordered = true;
-            }
         } else {
             retireActiveEdge(current);
             reordered = true;
         }
     }
+    reordered = reordered || movedBack != 0;
     m_edgesMoved = moved || reordered;
     // The edges left active are the ones stepped.
     const int64_t active = int64_t(m_edgeClassCount[0]) + m_edgeClassCount[1] + m_edgeClassCount[2];
