@@ -204,6 +204,7 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
     static std::atomic<uint64_t> paints { 0 };
     m_stackStamp = paints.fetch_add(1, std::memory_order_relaxed) + 1;
     m_needsSort = true;
+    m_movesCommon = false;
     for (int32_t r = firstRow; r < bandFirstRow; ++r) {
         m_currentRow = r;
         addActiveEdges(bandFirstRow);
@@ -319,37 +320,6 @@ void ScanlineRasterizer::clearSkippedRows(int32_t first, int32_t end)
     }
     m_rowIndex = rowIndex;
     m_rowPixels = rowPixels;
-}
-
-void ScanlineRasterizer::scanAlignedRow(bool paint, int32_t y, int32_t shift)
-{
-    if (paint) {
-        setRow(m_currentRow >> shift);
-        m_lastX = m_clip.xmin;
-        emptyStack();
-    }
-    // New edges, sorted apart, go before the first older edge not left of
-    // them, where a merge of the two lists would place them.
-    RActiveEdge* fresh = m_freshEdges;
-    m_freshEdges = nullptr;
-    RActiveEdge* kept = nullptr; // the last edge left in the list
-    for (RActiveEdge* a = m_activeEdges; a || fresh;) {
-        RActiveEdge* current = nextCrossedEdge(m_activeEdges, a, fresh, kept);
-        // Each crossing reads its fill, which lies wherever its shape put
-        // it: the next one is asked for while this one crosses.
-        if (a)
-            __builtin_prefetch(a->fill1);
-        if (paint)
-            crossEdge(current, current->x >> shift);
-        if (current->endRow <= y)
-            retireActiveEdge(current);
-        else
-            kept = current;
-    }
-    if (paint && m_lastX < m_clip.xmax && !m_outlinesRight.empty())
-        paintForOutlinesRight(m_currentRow, false);
-    if (paint)
-        emptyStack();
 }
 
 void ScanlineRasterizer::paint()

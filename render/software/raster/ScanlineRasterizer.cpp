@@ -1381,16 +1381,8 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
         compositeStack(x0, x1, stack, n);
 }
 
-// The aligned rows' crossing, with the stack's push and removal in its
-// body: a frame of rectangles crosses every edge once a pixel row, and the
-// calls were a tenth of it.
-[[gnu::flatten]] void ScanlineRasterizer::crossEdge(RActiveEdge* a, int32_t x)
-{
-    crossAt(a, x);
-}
-
-// scanRow's crossing, kept inline there: it runs for every edge on every
-// sub-row.
+// The crossing of scanRow and scanAlignedRow, kept inline there: it runs
+// for every edge on every sub-row.
 [[gnu::always_inline]] inline void ScanlineRasterizer::crossAt(RActiveEdge* a, int32_t x)
 {
     switch (a->rule) {
@@ -1424,6 +1416,41 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
     default:
         break;
     }
+}
+
+// The crossings, with the stack's push and removal, inline in the row's
+// loop: a frame of rectangles crosses every edge once a pixel row. The
+// push and removal called from the crossing were a tenth of such a frame,
+// and the crossing called from here (from another file) a twentieth more.
+[[gnu::flatten]] void ScanlineRasterizer::scanAlignedRow(bool paint, int32_t y, int32_t shift)
+{
+    if (paint) {
+        setRow(m_currentRow >> shift);
+        m_lastX = m_clip.xmin;
+        emptyStack();
+    }
+    // New edges, sorted apart, go before the first older edge not left of
+    // them, where a merge of the two lists would place them.
+    RActiveEdge* fresh = m_freshEdges;
+    m_freshEdges = nullptr;
+    RActiveEdge* kept = nullptr; // the last edge left in the list
+    for (RActiveEdge* a = m_activeEdges; a || fresh;) {
+        RActiveEdge* current = nextCrossedEdge(m_activeEdges, a, fresh, kept);
+        // Each crossing reads its fill, which lies wherever its shape put
+        // it: the next one is asked for while this one crosses.
+        if (a)
+            __builtin_prefetch(a->fill1);
+        if (paint)
+            crossAt(current, current->x >> shift);
+        if (current->endRow <= y)
+            retireActiveEdge(current);
+        else
+            kept = current;
+    }
+    if (paint && m_lastX < m_clip.xmax && !m_outlinesRight.empty())
+        paintForOutlinesRight(m_currentRow, false);
+    if (paint)
+        emptyStack();
 }
 
 // Left of the clip a crossing paints nothing (its span is clipped away), so
@@ -1539,6 +1566,86 @@ namespace {
     }
     kept = current;
     return false;
+}
+
+// Stands in for a missing kept edge: left of every x, with none before it.
+constexpr RActiveEdge noKeptEdge()
+{
+    RActiveEdge edge {};
+    edge.x = INT32_MIN;
+    return edge;
+}
+constexpr RActiveEdge kNoKeptEdge = noKeptEdge();
+
+// when ? a : b by a mask. Written as a conditional, the compiler made it a
+// branch, the one placeSteppedInScan is there to leave out.
+template <typename T> [[gnu::always_inline]] inline T* chooseEdge(bool when, T* a, T* b)
+{
+    const uintptr_t mask = 0 - uintptr_t(when);
+    return reinterpret_cast<T*>(uintptr_t(b) ^ ((uintptr_t(a) ^ uintptr_t(b)) & mask));
+}
+
+[[gnu::always_inline]] inline const RActiveEdge* keptOrNone(const RActiveEdge* edge)
+{
+    return chooseEdge<const RActiveEdge>(edge != nullptr, edge, &kNoKeptEdge);
+}
+
+// current, just after last, goes between before (null: the list's head)
+// and after (null: its end). Every link is written, also where that is
+// current's place already.
+[[gnu::always_inline]] inline void linkStepped(
+    RActiveEdge*& head, RActiveEdge* current, RActiveEdge* last, RActiveEdge* before, RActiveEdge* after)
+{
+    RActiveEdge* const next = current->next;
+    RActiveEdge* sink;
+    last->next = next;
+    *(next ? &next->prev : &sink) = last;
+    *(before ? &before->next : &head) = current;
+    current->prev = before;
+    current->next = after;
+    *(after ? &after->prev : &sink) = current;
+}
+
+// placeStepped for the sub-row scan, with the same list. Crossing strokes
+// move half the edges a sub-row steps back among the kept ones, past one
+// edge in half of those moves, past two in a quarter, and so on, at
+// random: the move's test and the walk's end were missed on nearly every
+// other edge. Here the place is counted two kept edges at a time from
+// their x (the kept edges lie in x order) and taken without a branch; only
+// a move past more than two tests again, and past more than four walks.
+// Three at a time was slower: the third load waits on the other two before
+// the test can be taken. Where moves are rare (text, small shapes) the
+// walk's test is predicted and these loads and stores, each edge waiting on
+// the links the edge before wrote, cost frames a fifth of their time, so
+// the scan places this way only after a sub-row whose moves were common
+// (ScanlineRasterizer::m_movesCommon).
+[[gnu::always_inline]] inline bool placeSteppedInScan(
+    RActiveEdge*& head, RActiveEdge* current, RActiveEdge*& kept)
+{
+    RActiveEdge* const last = kept; // current->prev
+    if (!last) {
+        kept = current;
+        return false;
+    }
+    const int32_t x = current->x;
+    RActiveEdge* const second = last->prev;
+    RActiveEdge* const third = keptOrNone(second)->prev;
+    if (keptOrNone(third)->x > x) [[unlikely]] {
+        RActiveEdge* const fourth = third->prev;
+        RActiveEdge* const fifth = keptOrNone(fourth)->prev;
+        if (keptOrNone(fifth)->x > x) [[unlikely]]
+            return placeStepped(head, current, kept);
+        const bool pastFourth = keptOrNone(fourth)->x > x;
+        linkStepped(head, current, last, chooseEdge(pastFourth, fifth, fourth),
+            chooseEdge(pastFourth, fourth, third));
+        return true;
+    }
+    const bool pastLast = last->x > x;
+    const bool pastSecond = keptOrNone(second)->x > x;
+    linkStepped(head, current, last, chooseEdge(pastSecond, third, chooseEdge(pastLast, second, last)),
+        chooseEdge(pastSecond, second, chooseEdge(pastLast, last, current->next)));
+    kept = chooseEdge(pastLast, last, current);
+    return pastLast;
 }
 
 // Whether an edge that stepped from x0 to x1 paints otherwise: a crossing
@@ -1764,6 +1871,14 @@ void ScanlineRasterizer::repeatSubRow()
 
 void ScanlineRasterizer::scanRow()
 {
+    if (m_movesCommon)
+        scanRowPlacing<true>();
+    else
+        scanRowPlacing<false>();
+}
+
+template <bool kPlaceWithoutBranch> void ScanlineRasterizer::scanRowPlacing()
+{
     if (m_scale == 1) {
         setRow(m_currentRow);
     } else {
@@ -1780,6 +1895,8 @@ void ScanlineRasterizer::scanRow()
     m_rowRecorded = false;
     bool moved = false;
     bool reordered = false;
+    // Edges that moved back among the kept ones.
+    int32_t movedBack = 0;
     const int32_t y = m_currentRow;
     // Edges that started on this row, sorted apart, are linked in before
     // the first older edge not left of them (before it on equal x, as a
@@ -1832,13 +1949,20 @@ void ScanlineRasterizer::scanRow()
                 stepActiveEdge(current, y);
             }
             moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
-            reordered = placeStepped(m_activeEdges, current, kept) || reordered;
+            if constexpr (kPlaceWithoutBranch)
+                movedBack += placeSteppedInScan(m_activeEdges, current, kept);
+            else if (placeStepped(m_activeEdges, current, kept))
+                ++movedBack;
         } else {
             retireActiveEdge(current);
             reordered = true;
         }
     }
+    reordered = reordered || movedBack != 0;
     m_edgesMoved = moved || reordered;
+    // The edges left active are the ones stepped.
+    const int64_t active = int64_t(m_edgeClassCount[0]) + m_edgeClassCount[1] + m_edgeClassCount[2];
+    m_movesCommon = int64_t(movedBack) * 8 > active;
     m_movesFollow = false;
     // What the outlines beside the clip paint depends on the row as well:
     // such a sub-row is not repeated.

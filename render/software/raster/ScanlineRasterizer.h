@@ -223,6 +223,9 @@ private:
     void sortActiveEdges(bool mergeInScan = false);
     void retireActiveEdge(RActiveEdge* active);
     void scanRow();
+    // scanRow, its edges' moves back placed without a branch or by the
+    // walk (m_movesCommon).
+    template <bool kPlaceWithoutBranch> void scanRowPlacing();
     // Whether sub-row y, about to be scanned, would cross the same edges at
     // the same x as the sub-row scanned before it and paint only the sums
     // that one recorded: then repeatSubRow adds those again and steps the
@@ -236,8 +239,6 @@ private:
     // The repeated sub-rows' sums, added to the pixel row's.
     void addRepeatedSums();
     // Updates the colour stack for a's crossing at x.
-    void crossEdge(RActiveEdge* a, int32_t x);
-    // The same, inlined into the sub-row scan.
     inline void crossAt(RActiveEdge* a, int32_t x);
     // A crossing left of the clip, where no span is painted: only the
     // fill's inside count changes, and the crossing is kept in case the
@@ -398,6 +399,9 @@ private:
     // clip from an x no other edge shared (m_movesFollow).
     std::vector<SubRowMove> m_subRowMoves;
     bool m_movesFollow = false;
+    // More than one edge in eight moved back among the kept ones on the
+    // sub-row scanned last: the next places its moves without a branch.
+    bool m_movesCommon = false;
     // The scale's shift and the clip's first pixel column, for the sums.
     int32_t m_sumShift = 0;
     int32_t m_sumFirst = 0;
