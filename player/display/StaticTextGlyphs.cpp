@@ -9,6 +9,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/BitReader.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/EngineFont.h"
 #include "player/movie/FontCharacter.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
@@ -40,6 +41,13 @@ bool isOutlineFont(const CharacterDefinition* font)
 bool isUsableFont(const CharacterDefinition* font)
 {
     return font && font->kind == CharacterDefinition::kFont && font->font && !isOutlineFont(font);
+}
+
+// Extraction reads codes only, which outline fonts give through their
+// character map.
+bool isExtractableFont(const CharacterDefinition* font)
+{
+    return font && font->kind == CharacterDefinition::kFont && font->font;
 }
 
 int32_t emOf(const CharacterDefinition* font)
@@ -490,7 +498,7 @@ bool SObject::getStaticText(SObject* node, int32_t beginIndex, int32_t endIndex,
     bool badFont = false;
     const StaticTextWalk walk
         = forEachTextRecord(node->character(), &header, [&](const StaticTextRecord& record) {
-              if (record.namesFont && !isUsableFont(record.font)) {
+              if (record.namesFont && !isExtractableFont(record.font)) {
                   badFont = true;
                   return false;
               }
@@ -578,8 +586,7 @@ bool SObject::getStaticText(SObject* node, int32_t beginIndex, int32_t endIndex,
 
 uint32_t SObject::fontGlyphToCode(const CharacterDefinition* font, uint32_t glyph)
 {
-    // The outline fonts' code maps come with the font engine's records.
-    (void)font;
-    (void)glyph;
-    return 0xFFFF;
+    // The font engine's instance and the code table made from it are the
+    // record's caches, opened on first use.
+    return isOutlineFont(font) ? codeForGlyph(const_cast<CharacterDefinition*>(font), glyph) : 0xFFFF;
 }

@@ -108,6 +108,30 @@ uint32_t glyphForChar(CharacterDefinition* record, uint32_t code)
     return fontFailed(&status) || glyph == 0 ? 0xFFFF : glyph;
 }
 
+uint32_t codeForGlyph(CharacterDefinition* record, uint32_t glyph)
+{
+    FontInstance* instance = openFont(record);
+    EngineFont* engine = engineOf(record, false);
+    if (!instance || !engine)
+        return 0xFFFF;
+    if (!engine->glyphCodesMade) {
+        // Codes are walked upwards, so the first code found for a glyph is
+        // its smallest. A failed lookup maps its code to nothing.
+        engine->glyphCodesMade = true;
+        for (uint32_t code = 0; code < 0xFFFF; ++code) {
+            FontStatus status = 0;
+            const uint32_t g = fontGlyphForChar(&status, instance, code);
+            if (fontFailed(&status) || g == 0)
+                continue;
+            if (g >= engine->glyphCodes.size())
+                engine->glyphCodes.resize(size_t(g) + 1, 0xFFFF);
+            if (engine->glyphCodes[g] == 0xFFFF)
+                engine->glyphCodes[g] = uint16_t(code);
+        }
+    }
+    return glyph < engine->glyphCodes.size() ? engine->glyphCodes[glyph] : 0xFFFF;
+}
+
 GlyphScaler* getGlyphScaler(CharacterDefinition* record)
 {
     FontInstance* instance = openFont(record);

@@ -18,6 +18,7 @@
 #include "text/fonts/Outline.h"
 
 #include <cstdint>
+#include <vector>
 
 struct CharacterDefinition;
 
@@ -48,6 +49,10 @@ struct EngineFont {
     uint32_t flags = 0;
     // A 24-bit key made from the instance's address.
     uint32_t fontKey = 0;
+    // Per glyph, the smallest code that maps to it (0xFFFF for none); made
+    // on first use by walking every code once.
+    std::vector<uint16_t> glyphCodes;
+    bool glyphCodesMade = false;
 };
 
 // A font character (kind 3, tag 91) around an open instance it does not own.
@@ -58,6 +63,9 @@ fontengine::FontInstance* openFont(CharacterDefinition* record);
 // The glyph of code, 0xFFFF without an instance, on an engine error or for
 // glyph 0.
 uint32_t glyphForChar(CharacterDefinition* record, uint32_t code);
+// The smallest code below 0xFFFF that maps to glyph, 0xFFFF when none does
+// (glyph 0 included) or the record has no instance.
+uint32_t codeForGlyph(CharacterDefinition* record, uint32_t glyph);
 fontengine::GlyphScaler* getGlyphScaler(CharacterDefinition* record);
 // Outlines glyph under matrix (y flipped) into the record's buffer; false
 // on an engine error.

@@ -10,6 +10,8 @@
 #include "tools/movie/MediaTags.h"
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -189,6 +191,36 @@ TEST_F(StaticTextTest, JapaneseCodesReadThroughTheirCodePage)
     std::u16string out;
     ASSERT_TRUE(SObject::getStaticText(node, 0, 10, u"\n", &out, nullptr));
     EXPECT_EQ(out, u"\u65E5\u672CA\nA\u65E5");
+}
+
+// An outline font's glyph reads as the smallest code its character map
+// gives it: in the fixture '"' and U+FFFD share glyph 5, and U+00F3 and
+// U+039B glyph 210; glyph 1 has no code.
+TEST_F(StaticTextTest, OutlineFontGlyphsReadAsTheirSmallestCodes)
+{
+    std::ifstream file(std::string(VH_FONT_FIXTURES) + "/cmap-4.ttf", std::ios::binary);
+    ASSERT_TRUE(file) << "the font fixtures are missing";
+    qmvwriter::FontFileDefinition font;
+    font.id = kFontId;
+    font.name = "Mapped";
+    font.fontFile.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    TagStream tags;
+    qmvwriter::appendDefineFont4(tags, font);
+    qmvwriter::TextDefinition text;
+    text.id = 2;
+    text.bounds = { 0, 2000, 0, 2000 };
+    text.runs = { run({ 5, 210, 3, 1, 0 }, 400, true) };
+    qmvwriter::appendDefineText(tags, text);
+    place(tags, 2, 1);
+    tags.showFrame();
+    auto movie = play(tags);
+    std::u16string out;
+    ASSERT_TRUE(SObject::getStaticText(childAtDepth(movie->rootObject(), 1), 0, 10, u"", &out, nullptr));
+    EXPECT_EQ(out, u"\"\u00F3 \uFFFF\uFFFF");
+    // The glyph walk keeps refusing them: they have no glyph table here.
+    EXPECT_FALSE(SObject::walkStaticGlyphs(
+        childAtDepth(movie->rootObject(), 1), nullptr, [](const StaticGlyphInfo&, void*) { return true; },
+        nullptr));
 }
 
 TEST_F(StaticTextTest, GlyphBoxesHitTestsAndRunInformation)
