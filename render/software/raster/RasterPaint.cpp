@@ -256,6 +256,7 @@ void ScanlineRasterizer::renderRows(int32_t firstRow, int32_t bandFirstRow, int3
     m_freshEdges = nullptr;
     m_freeEdges = nullptr;
     m_edgeClassCount = {};
+    m_expectedMoves = 0;
 }
 
 bool ScanlineRasterizer::paintAlignedRows(int32_t endRow)

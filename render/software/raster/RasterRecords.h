@@ -47,6 +47,8 @@ struct alignas(64) RActiveEdge {
     // 16.16 positions and differences (64-bit: any int32 coordinate).
     int64_t px, py, prevX, prevY, dx, dy, ddx, ddy;
     float fy, fdy, fddx, fddy, fprevX, fprevY;
+    // The edge's share of ScanlineRasterizer::m_expectedMoves.
+    int32_t moveShare;
 };
 
 // The next edge a row's walk crosses: a fresh edge (one that started on the

@@ -649,6 +649,30 @@ void* ScanlineRasterizer::tempAllocate(size_t bytes)
 
 // Active edges.
 
+namespace {
+
+// |dx| / dy in 256ths, at most 256 (a move on every sub-row), and 256
+// where dy is 0 (a quadratic's leg along its end).
+int32_t slopeShare(int64_t dx, int64_t dy)
+{
+    const int64_t width = dx < 0 ? -dx : dx;
+    return width >= dy ? 256 : int32_t(float(width) * 256.0f / float(dy));
+}
+
+// An edge's share of ScanlineRasterizer::m_expectedMoves. A quadratic
+// whose y only grows is never steeper than at one of its ends, along one
+// of its two legs. (Its travel over its height, the lower share, kept
+// more sub-rows of the turning swirls and cost them 2-4 %.)
+int32_t moveShare(const REdge* e)
+{
+    if (e->isLine)
+        return slopeShare(int64_t(e->x1) - e->x0, int64_t(e->y1) - e->y0);
+    return std::max(slopeShare(int64_t(e->cx) - e->x0, int64_t(e->cy) - e->y0),
+        slopeShare(int64_t(e->x1) - e->cx, int64_t(e->y1) - e->cy));
+}
+
+} // namespace
+
 void ScanlineRasterizer::addActiveEdges(int32_t y)
 {
     const int64_t index = int64_t(m_currentRow) - m_clip.ymin;
@@ -681,6 +705,8 @@ void ScanlineRasterizer::addActiveEdges(int32_t y)
         }
         active->edgeClass = edgeClass(edge);
         ++m_edgeClassCount[active->edgeClass];
+        active->moveShare = moveShare(edge);
+        m_expectedMoves += active->moveShare;
         active->prev = nullptr;
         active->next = m_activeEdges;
         if (m_activeEdges)
@@ -1096,9 +1122,12 @@ void ScanlineRasterizer::sortActiveEdges(bool mergeInScan)
     m_activeEdges = mergeByX(fresh, old);
 }
 
-void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
+// Inline in the scan's loop, which the compiler stopped doing once the
+// scan was made twice more and the edge's share taken off here.
+[[gnu::always_inline]] inline void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
 {
     --m_edgeClassCount[a->edgeClass];
+    m_expectedMoves -= a->moveShare;
     if (a->prev)
         a->prev->next = a->next;
     else
@@ -1130,6 +1159,7 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
 // from the next on, the last pixel's, and its end. The four 16-bit lanes of
 // a sum never carry (at most 16 x 16 x 255), so they add as one word, and
 // the changes, taken modulo the word, add up to each pixel's exact sums.
+template <bool kMayKeepSpans>
 [[gnu::always_inline]] inline bool ScanlineRasterizer::sumSpan(int32_t from, int32_t to)
 {
     const int32_t b = std::max(from, m_clip.xmin);
@@ -1168,20 +1198,22 @@ void ScanlineRasterizer::retireActiveEdge(RActiveEdge* a)
             colour = sourceOver(slots[i - 1]->colour, colour);
     }
     const SumEntries entries = addSampleSums(b, a, colour);
-    const int32_t mask = m_scale - 1;
-    m_subRowSpans.push(
-        { uint32_t(entries.first), uint32_t(entries.last), uint32_t(b & mask), uint32_t(a & mask), colour });
+    if (kMayKeepSpans && m_keepSpans) {
+        const int32_t mask = m_scale - 1;
+        m_subRowSpans.push({ uint32_t(entries.first), uint32_t(entries.last), uint32_t(b & mask),
+            uint32_t(a & mask), colour });
+    }
     return true;
 }
 
-[[gnu::always_inline]] inline void ScanlineRasterizer::paintTo(int32_t x)
+template <bool kMayKeepSpans> [[gnu::always_inline]] inline void ScanlineRasterizer::paintTo(int32_t x)
 {
     // A span that ends where it starts records nothing (crossings of a
     // glyph's contours often share an x); it is left out before the call.
     if (m_scale == 1)
         paintAliased(m_lastX, x);
     else if (x > m_lastX) {
-        if (!m_mayPaintSums || !sumSpan(m_lastX, x))
+        if (!m_mayPaintSums || !sumSpan<kMayKeepSpans>(m_lastX, x))
             recordRun(m_lastX, x);
     }
     m_lastX = x;
@@ -1292,6 +1324,7 @@ void ScanlineRasterizer::emptyStack()
 // off, without the walks pushColour and removeColour make: what a shape
 // over what lies under it (a label over its panel) does at nearly every
 // crossing.
+template <bool kMayKeepSpans>
 [[gnu::always_inline]] inline void ScanlineRasterizer::enterFill(RColor* fill, int32_t x)
 {
     RColor* top = m_stackTop;
@@ -1300,7 +1333,7 @@ void ScanlineRasterizer::emptyStack()
         return;
     }
     // Nothing lies above it, and the topmost hiding fill lies below.
-    paintTo(x);
+    paintTo<kMayKeepSpans>(x);
     if (fill->hidesBelow())
         m_topHider = fill;
     fill->stackNext = top;
@@ -1312,6 +1345,7 @@ void ScanlineRasterizer::emptyStack()
     fill->stackStamp = m_stackStamp;
 }
 
+template <bool kMayKeepSpans>
 [[gnu::always_inline]] inline void ScanlineRasterizer::leaveFill(RColor* fill, int32_t x)
 {
     if (fill != m_stackTop) {
@@ -1320,7 +1354,7 @@ void ScanlineRasterizer::emptyStack()
     }
     // The top fill is hidden by none; when it was the topmost hiding fill,
     // the next one down takes its place.
-    paintTo(x);
+    paintTo<kMayKeepSpans>(x);
     RColor* next = fill->stackNext;
     if (fill == m_topHider) {
         RColor* hider = next;
@@ -1338,12 +1372,13 @@ void ScanlineRasterizer::emptyStack()
     fill->insideCount = 0;
 }
 
+template <bool kMayKeepSpans>
 [[gnu::always_inline]] inline void ScanlineRasterizer::crossToggle(RColor* fill, int32_t x)
 {
     if (fill->insideCount) {
-        leaveFill(fill, x);
+        leaveFill<kMayKeepSpans>(fill, x);
     } else {
-        enterFill(fill, x);
+        enterFill<kMayKeepSpans>(fill, x);
         fill->insideCount = 1;
     }
 }
@@ -1383,11 +1418,12 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
 
 // The crossing of scanRow and scanAlignedRow, kept inline there: it runs
 // for every edge on every sub-row.
+template <bool kMayKeepSpans>
 [[gnu::always_inline]] inline void ScanlineRasterizer::crossAt(RActiveEdge* a, int32_t x)
 {
     switch (a->rule) {
     case 1:
-        crossToggle(a->fill1, x);
+        crossToggle<kMayKeepSpans>(a->fill1, x);
         break;
     case 2: {
         RColor* fill = a->fill1;
@@ -1399,19 +1435,19 @@ void ScanlineRasterizer::paintAliased(int32_t from, int32_t to)
             // the processor cannot forward: a stall on every exit.
             const uint8_t count = uint8_t(fill->insideCount + uint8_t(a->direction));
             if (count == 0)
-                leaveFill(fill, x);
+                leaveFill<kMayKeepSpans>(fill, x);
             else
                 fill->insideCount = count;
         } else if (a->direction != 0) {
-            enterFill(fill, x);
+            enterFill<kMayKeepSpans>(fill, x);
             fill->insideCount = uint8_t(a->direction);
         }
         break;
     }
     case 0:
-        crossToggle(a->fill1, x);
+        crossToggle<kMayKeepSpans>(a->fill1, x);
         if (a->fill2)
-            crossToggle(a->fill2, x);
+            crossToggle<kMayKeepSpans>(a->fill2, x);
         break;
     default:
         break;
@@ -1663,6 +1699,11 @@ template <typename T> [[gnu::always_inline]] inline T* chooseEdge(bool when, T* 
 // as one crossing. Nor is a move followed that starts or ends on or outside
 // the clip's sides, where the colour beside it is not kept.
 constexpr size_t kMaxFollowedMoves = 32;
+// The most moves a sub-row the active edges may be expected to make for a
+// scan to keep its spans (ScanlineRasterizer::m_keepSpans), in 256ths. At
+// 8 the turning swirls lost more repeats than the watch costs them; at 32
+// text kept the spans of one sub-row in fifteen and lost 2 % for it.
+constexpr int32_t kMaxExpectedMovesForKeptSpans = 16 * 256;
 
 template <typename Moves> struct StepWatch {
     Moves& moves;
@@ -1871,14 +1912,25 @@ void ScanlineRasterizer::repeatSubRow()
 
 void ScanlineRasterizer::scanRow()
 {
-    if (m_movesCommon)
-        scanRowPlacing<true>();
-    else
-        scanRowPlacing<false>();
+    // Only summed sub-rows repeat.
+    const bool keep = m_scale > 1 && m_mayPaintSums && m_expectedMoves <= kMaxExpectedMovesForKeptSpans;
+    if (m_movesCommon) {
+        if (keep)
+            scanRowPlacing<true, true>();
+        else
+            scanRowPlacing<true, false>();
+    } else {
+        if (keep)
+            scanRowPlacing<false, true>();
+        else
+            scanRowPlacing<false, false>();
+    }
 }
 
-template <bool kPlaceWithoutBranch> void ScanlineRasterizer::scanRowPlacing()
+template <bool kPlaceWithoutBranch, bool kKeepSpans> void ScanlineRasterizer::scanRowPlacing()
 {
+    // Read by sumSpan, also where the out-of-line crossings call it.
+    m_keepSpans = kKeepSpans;
     if (m_scale == 1) {
         setRow(m_currentRow);
     } else {
@@ -1922,7 +1974,7 @@ template <bool kPlaceWithoutBranch> void ScanlineRasterizer::scanRowPlacing()
                 if (!m_leftCrossings.empty())
                     settleLeftCrossings();
             }
-            crossAt(current, current->x);
+            crossAt<kKeepSpans>(current, current->x);
             // The list is crossed in x order: once the span up to the clip's
             // end is painted (a hidden crossing paints nothing), later spans
             // are clipped away, and the stack is emptied at the row's end.
@@ -1933,22 +1985,28 @@ template <bool kPlaceWithoutBranch> void ScanlineRasterizer::scanRowPlacing()
             // 1, without the call. Only curves keep their x before the step:
             // a line's is found again from the row or its step, and the
             // store on every line cost frames of small shapes 1-2 %.
+            // A scan whose spans are not kept is followed by none and
+            // keeps no x.
             const int32_t was = current->x;
             if (current->kind == 4) {
                 stepFloatLine(current, y);
             } else if (current->kind == 1) {
                 stepFixedLine(current);
             } else if (current->kind == 2) {
-                current->scannedX = was;
+                if constexpr (kKeepSpans)
+                    current->scannedX = was;
                 stepQuadratic(current, y);
             } else if (current->kind == 5) {
-                current->scannedX = was;
+                if constexpr (kKeepSpans)
+                    current->scannedX = was;
                 stepFloatQuadratic(current, y);
             } else if (current->kind != 0) {
-                current->scannedX = was;
+                if constexpr (kKeepSpans)
+                    current->scannedX = was;
                 stepActiveEdge(current, y);
             }
-            moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
+            if constexpr (kKeepSpans)
+                moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
             if constexpr (kPlaceWithoutBranch)
                 movedBack += placeSteppedInScan(m_activeEdges, current, kept);
             else if (placeStepped(m_activeEdges, current, kept))
@@ -1959,6 +2017,9 @@ template <bool kPlaceWithoutBranch> void ScanlineRasterizer::scanRowPlacing()
         }
     }
     reordered = reordered || movedBack != 0;
+    // Where the moves are not watched the next sub-row is scanned anyway.
+    if constexpr (!kKeepSpans)
+        moved = true;
     m_edgesMoved = moved || reordered;
     // The edges left active are the ones stepped.
     const int64_t active = int64_t(m_edgeClassCount[0]) + m_edgeClassCount[1] + m_edgeClassCount[2];
@@ -1972,7 +2033,7 @@ template <bool kPlaceWithoutBranch> void ScanlineRasterizer::scanRowPlacing()
     if (!m_leftCrossings.empty())
         dropLeftCrossings();
     emptyStack();
-    m_subRowRepeatable = !m_rowRecorded && !besideOutlines;
+    m_subRowRepeatable = kKeepSpans && !m_rowRecorded && !besideOutlines;
     m_rowRecorded = m_rowRecorded || recordedBefore;
     // Watching the steps inside the loop cost frames of many small shapes,
     // whose sub-rows rarely repeat, a fifth of their scan. The pass over

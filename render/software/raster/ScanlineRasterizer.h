@@ -224,8 +224,9 @@ private:
     void retireActiveEdge(RActiveEdge* active);
     void scanRow();
     // scanRow, its edges' moves back placed without a branch or by the
-    // walk (m_movesCommon).
-    template <bool kPlaceWithoutBranch> void scanRowPlacing();
+    // walk (m_movesCommon), its spans and its edges' x kept for a repeat
+    // or not (m_keepSpans).
+    template <bool kPlaceWithoutBranch, bool kKeepSpans> void scanRowPlacing();
     // Whether sub-row y, about to be scanned, would cross the same edges at
     // the same x as the sub-row scanned before it and paint only the sums
     // that one recorded: then repeatSubRow adds those again and steps the
@@ -238,8 +239,11 @@ private:
     bool edgesStartBelow() const;
     // The repeated sub-rows' sums, added to the pixel row's.
     void addRepeatedSums();
-    // Updates the colour stack for a's crossing at x.
-    inline void crossAt(RActiveEdge* a, int32_t x);
+    // Updates the colour stack for a's crossing at x. The crossing and the
+    // span sums it calls are written for spans that may be kept (when
+    // m_keepSpans is set) or never are, so that a scan keeping none has no
+    // record in its loop.
+    template <bool kMayKeepSpans = true> inline void crossAt(RActiveEdge* a, int32_t x);
     // A crossing left of the clip, where no span is painted: only the
     // fill's inside count changes, and the crossing is kept in case the
     // stack has to be built by replaying them.
@@ -262,14 +266,14 @@ private:
     // Pixel rows [first, end) that path skipped, cleared over a surface
     // composited later when the destination is not kept.
     void clearSkippedRows(int32_t first, int32_t end);
-    inline void crossToggle(RColor* fill, int32_t x);
+    template <bool kMayKeepSpans> inline void crossToggle(RColor* fill, int32_t x);
     void pushColour(RColor* fill, int32_t x);
-    inline void enterFill(RColor* fill, int32_t x);
-    inline void leaveFill(RColor* fill, int32_t x);
+    template <bool kMayKeepSpans> inline void enterFill(RColor* fill, int32_t x);
+    template <bool kMayKeepSpans> inline void leaveFill(RColor* fill, int32_t x);
     void removeColour(RColor* fill, int32_t x);
     void emptyStack();
     inline bool hiddenAbove(const RColor* fill) const;
-    inline void paintTo(int32_t x);
+    template <bool kMayKeepSpans = true> inline void paintTo(int32_t x);
     int32_t visibleStack(RColor** out, int32_t limit) const;
     void paintAliased(int32_t x0, int32_t x1);
     void recordRun(int32_t from, int32_t to);
@@ -285,7 +289,7 @@ private:
     // Adds the samples of [from, to) on the current sub-row, each the
     // colour of the visible fills, to the pixel row's sums; false (nothing
     // added) unless those fills are plain solids down to an opaque one.
-    inline bool sumSpan(int32_t from, int32_t to);
+    template <bool kMayKeepSpans> inline bool sumSpan(int32_t from, int32_t to);
     // Writes the pixels whose samples are all summed ones.
     void resolveSums();
     // One span's sums as sumSpan added them: its first and last pixel
@@ -388,6 +392,19 @@ private:
     // list was not changed since (m_edgesMoved: an edge's x changed where
     // it paints otherwise, an edge left or moved in order).
     SpanList m_subRowSpans;
+    // Whether the sub-row being scanned keeps its spans and watches its
+    // steps for the one after it: only while the active edges are expected
+    // to move few times a sub-row (m_expectedMoves). Where more move (text,
+    // small shapes, strokes: a move on nearly every sub-row of most of
+    // their edges) the next sub-row rarely repeats, and the record and the
+    // watch cost those frames a tenth of their time.
+    bool m_keepSpans = false;
+    // The moves a sub-row the active edges are expected to make, in
+    // 256ths: each edge's share is its steepest slope in sub-pixels a
+    // sub-row, at most 1 (a line of slope 1/8 moves on one sub-row in
+    // eight). Kept as edges start and end: counted in the scan, the moves
+    // cost text 3-11 %.
+    int32_t m_expectedMoves = 0;
     uint32_t m_subRowRepeats = 0;
     bool m_subRowRepeatable = false;
     bool m_edgesMoved = true;

@@ -704,6 +704,73 @@ TEST(RasterCoverage, SubRowsWhoseEdgesMoveInOrderPaintAsTheRunsResolve)
     }
 }
 
+// Sub-rows keep their spans for a repeat only while few of the active edges
+// are expected to move, so a paint switches between scans that keep them
+// and scans that keep nothing where a band of steep edges starts and ends,
+// inside a pixel row too. Shapes of shallow slopes run through the band
+// over a background and one lower shape (its crossings under them go
+// through the out-of-line push), a translucent solid over them; painted
+// with every opaque fill a one-stop gradient nothing is summed or repeated,
+// and the bytes must be the same, with a band of few edges (spans kept
+// throughout) or many, at every scale, clipped or not.
+TEST(RasterCoverage, SubRowsKeptOnlyOutsideSteepEdgesPaintAsTheRunsResolve)
+{
+    constexpr int32_t kWidth = 44, kHeight = 30;
+    for (const int32_t slivers : { 3, 12 }) {
+        for (const bool clipped : { false, true }) {
+            for (const int32_t n : { 2, 4, 8, 16 }) {
+                SCOPED_TRACE(testing::Message()
+                    << slivers << " steep slivers, scale " << n << (clipped ? ", clipped" : ""));
+                auto paint = [&](bool gradients) {
+                    Canvas canvas(kWidth, kHeight, n);
+                    const SRECT clip { 3, 39, 2, 27 };
+                    canvas.raster.attach(&canvas.surface, clipped ? &clip : nullptr, n);
+                    canvas.raster.reset();
+                    std::vector<std::unique_ptr<RColor>> fills;
+                    std::deque<EdgeBuilder> edges;
+                    auto add = [&](std::vector<SPOINT> points, uint32_t argb) {
+                        if (gradients && argb >> 24 == 0xFF) {
+                            fills.push_back(runsOnlyFill(argb, uint16_t(fills.size() + 1)));
+                        } else {
+                            fills.push_back(solidFill(argb, uint16_t(fills.size() + 1)));
+                        }
+                        fills.back()->buildCache(&canvas.raster);
+                        EdgeBuilder& shape = edges.emplace_back();
+                        shape.polygon(points, fills.back().get(), 2);
+                        canvas.raster.addShape(shape.list(), fills.back().get(), 0, nullptr);
+                    };
+                    const int32_t bottom = kHeight * n;
+                    add({ { 0, 0 }, { kWidth * n, 0 }, { kWidth * n, bottom }, { 0, bottom } }, 0xFF405060u);
+                    add({ { 4 * n + 1, 3 * n }, { 40 * n, 3 * n }, { 40 * n, 25 * n + 2 },
+                            { 4 * n + 1, 25 * n + 2 } },
+                        0xFF806040u);
+                    // Shallow sides, drifting a sub-pixel or two over the frame.
+                    for (int32_t i = 0; i < 3; ++i) {
+                        const int32_t x = (2 + 13 * i) * n + i;
+                        add({ { x, 1 }, { x + 6 * n, 1 }, { x + 6 * n + 2, bottom - 1 },
+                                { x + 1 + i, bottom - 1 } },
+                            0xFF000000u | uint32_t(0x304858 * (i + 1)));
+                    }
+                    // The band, starting and ending a sub-row into a pixel
+                    // row, where the sub-rows before it may still be due.
+                    for (int32_t i = 0; i < slivers; ++i) {
+                        const int32_t x = (1 + 3 * i) * n + i;
+                        add({ { x, 10 * n + 1 }, { x + 2, 10 * n + 1 }, { x + 2 + 8 * n, 18 * n + 1 },
+                                { x + 8 * n, 18 * n + 1 } },
+                            0xFFE0C040u);
+                    }
+                    add({ { 6 * n, 5 * n + 3 }, { 34 * n, 5 * n + 3 }, { 34 * n, 24 * n },
+                            { 6 * n, 24 * n } },
+                        0x80602010u);
+                    canvas.raster.paint();
+                    return canvas.bytes();
+                };
+                expectSumsPaintAsRuns(paint);
+            }
+        }
+    }
+}
+
 // Squares turned inside a rectangle mask, as a hole's swirl turns: every
 // side moves on every sub-row, so the moves a repeat follows come from the
 // sub-row scanned before it, where they start at a vertex, meet the mask's
