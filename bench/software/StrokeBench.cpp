@@ -8,6 +8,11 @@
 // fast anti-aliasing (its default takes 15 sample rows a pixel and exact
 // cover across, a multiple of the work), so it strokes with that. Both
 // sides stroke and paint every round. "ratio" is our time / cairo's.
+// Checked like for like: a stroke of the peer's alone shows 17 levels of
+// cover, as 4 x 4 samples give. It strokes each polyline as a path of its
+// own, its quickest way, and lays each over the ones before, where ours
+// paints one shape, their union: stroked as one path, the same union, the
+// peer takes some 1.7 times as long (273 against 161 ms at width 1).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>

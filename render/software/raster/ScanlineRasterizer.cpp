@@ -1613,17 +1613,32 @@ constexpr RActiveEdge noKeptEdge()
 }
 constexpr RActiveEdge kNoKeptEdge = noKeptEdge();
 
-// when ? a : b by a mask. Written as a conditional, the compiler made it a
-// branch, the one placeSteppedInScan is there to leave out.
+// when ? a : b without a branch. Written as a conditional, the compiler
+// made it a branch, the one placeSteppedInScan is there to leave out; a
+// mask took five instructions in a row where a conditional move takes one,
+// and the placing's tests wait on each choice.
 template <typename T> [[gnu::always_inline]] inline T* chooseEdge(bool when, T* a, T* b)
 {
+#if defined(__x86_64__)
+    asm("test %[when], %[when]\n\tcmovnz %[a], %[b]" : [b] "+r"(b) : [a] "r"(a), [when] "q"(when) : "cc");
+    return b;
+#else
     const uintptr_t mask = 0 - uintptr_t(when);
     return reinterpret_cast<T*>(uintptr_t(b) ^ ((uintptr_t(a) ^ uintptr_t(b)) & mask));
+#endif
 }
 
 [[gnu::always_inline]] inline const RActiveEdge* keptOrNone(const RActiveEdge* edge)
 {
+#if defined(__x86_64__)
+    asm("test %[edge], %[edge]\n\tcmovz %[none], %[edge]"
+        : [edge] "+r"(edge)
+        : [none] "r"(&kNoKeptEdge)
+        : "cc");
+    return edge;
+#else
     return chooseEdge<const RActiveEdge>(edge != nullptr, edge, &kNoKeptEdge);
+#endif
 }
 
 // current, just after last, goes between before (null: the list's head)
@@ -1656,14 +1671,13 @@ template <typename T> [[gnu::always_inline]] inline T* chooseEdge(bool when, T* 
 // the scan places this way only after a sub-row whose moves were common
 // (ScanlineRasterizer::m_movesCommon).
 [[gnu::always_inline]] inline bool placeSteppedInScan(
-    RActiveEdge*& head, RActiveEdge* current, RActiveEdge*& kept)
+    RActiveEdge*& head, RActiveEdge* current, int32_t x, RActiveEdge*& kept)
 {
     RActiveEdge* const last = kept; // current->prev
     if (!last) {
         kept = current;
         return false;
     }
-    const int32_t x = current->x;
     RActiveEdge* const second = last->prev;
     RActiveEdge* const third = keptOrNone(second)->prev;
     if (keptOrNone(third)->x > x) [[unlikely]] {
@@ -1987,30 +2001,46 @@ template <bool kPlaceWithoutBranch, bool kKeepSpans> void ScanlineRasterizer::sc
             // store on every line cost frames of small shapes 1-2 %.
             // A scan whose spans are not kept is followed by none and
             // keeps no x.
+            // Placed without a branch, an edge's new x is taken on from each
+            // kind's step, where the compiler sees the store: read back from
+            // the record after the steps, the tests waited on the load. The
+            // other scan reads it back as before: taken from every step, the
+            // x changed that scan's registers and cost a frame of 1,000
+            // curved shapes 5 %.
             const int32_t was = current->x;
+            int32_t now = was;
             if (current->kind == 4) {
                 stepFloatLine(current, y);
+                now = current->x;
             } else if (current->kind == 1) {
                 stepFixedLine(current);
+                now = current->x;
             } else if (current->kind == 2) {
                 if constexpr (kKeepSpans)
                     current->scannedX = was;
                 stepQuadratic(current, y);
+                now = current->x;
             } else if (current->kind == 5) {
                 if constexpr (kKeepSpans)
                     current->scannedX = was;
                 stepFloatQuadratic(current, y);
+                now = current->x;
             } else if (current->kind != 0) {
                 if constexpr (kKeepSpans)
                     current->scannedX = was;
                 stepActiveEdge(current, y);
+                now = current->x;
             }
-            if constexpr (kKeepSpans)
-                moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
-            if constexpr (kPlaceWithoutBranch)
-                movedBack += placeSteppedInScan(m_activeEdges, current, kept);
-            else if (placeStepped(m_activeEdges, current, kept))
-                ++movedBack;
+            if constexpr (kPlaceWithoutBranch) {
+                if constexpr (kKeepSpans)
+                    moved = moved || movedInClip(was, now, clipStart, clipEnd);
+                movedBack += placeSteppedInScan(m_activeEdges, current, now, kept);
+            } else {
+                if constexpr (kKeepSpans)
+                    moved = moved || movedInClip(was, current->x, clipStart, clipEnd);
+                if (placeStepped(m_activeEdges, current, kept))
+                    ++movedBack;
+            }
         } else {
             retireActiveEdge(current);
             reordered = true;
