@@ -46,6 +46,36 @@ template <typename Paint> void expectSumsPaintAsRuns(Paint paint)
     EXPECT_EQ(bytesDiffering(summed, runs), 0u);
 }
 
+// The fills and edge lists of a scene that expectSumsPaintAsRuns paints
+// twice: with gradients asked for, each opaque fill is a one-stop gradient
+// (runs only, never summed).
+struct SumsScene {
+    SumsScene(int32_t width, int32_t height, int32_t scale, const SRECT* clip, bool gradients)
+        : canvas(width, height, scale)
+        , gradients(gradients)
+    {
+        canvas.raster.attach(&canvas.surface, clip, scale);
+        canvas.raster.reset();
+    }
+
+    Canvas canvas;
+    bool gradients;
+    std::vector<std::unique_ptr<RColor>> fills {};
+    std::deque<EdgeBuilder> edges {};
+
+    // A new shape in a fill of argb, its edges given by outline(shape, fill).
+    template <typename Outline> void add(uint32_t argb, Outline outline)
+    {
+        const uint16_t order = uint16_t(fills.size() + 1);
+        fills.push_back(gradients && argb >> 24 == 0xFF ? runsOnlyFill(argb, order) : solidFill(argb, order));
+        RColor* fill = fills.back().get();
+        fill->buildCache(&canvas.raster);
+        EdgeBuilder& shape = edges.emplace_back();
+        outline(shape, fill);
+        canvas.raster.addShape(shape.list(), fill, 0, nullptr);
+    }
+};
+
 // A vertical edge at x over rows [y0, y1), rule 2 with a direction.
 REdge verticalEdge(int32_t x, int32_t y0, int32_t y1, RColor* fill, int8_t direction)
 {
@@ -619,23 +649,14 @@ TEST(RasterCoverage, SubRowsWhoseEdgesMoveInOrderPaintAsTheRunsResolve)
                 SCOPED_TRACE(testing::Message()
                     << "scale " << n << (clipped ? ", clipped" : "") << (background ? ", background" : ""));
                 auto paint = [&](bool gradients) {
-                    Canvas canvas(kWidth, kHeight, n);
                     const SRECT clip { 5, 41, 1, 26 };
-                    canvas.raster.attach(&canvas.surface, clipped ? &clip : nullptr, n);
-                    canvas.raster.reset();
-                    std::vector<std::unique_ptr<RColor>> fills;
-                    std::deque<EdgeBuilder> edges;
+                    SumsScene scene(kWidth, kHeight, n, clipped ? &clip : nullptr, gradients);
+                    Canvas& canvas = scene.canvas;
                     auto add = [&](std::vector<Segment> outline, uint32_t argb) {
-                        if (gradients && argb >> 24 == 0xFF) {
-                            fills.push_back(runsOnlyFill(argb, uint16_t(fills.size() + 1)));
-                        } else {
-                            fills.push_back(solidFill(argb, uint16_t(fills.size() + 1)));
-                        }
-                        fills.back()->buildCache(&canvas.raster);
-                        EdgeBuilder& shape = edges.emplace_back();
-                        for (const Segment& segment : outline)
-                            shape.add(segment, fills.back().get(), 2);
-                        canvas.raster.addShape(shape.list(), fills.back().get(), 0, nullptr);
+                        scene.add(argb, [&](EdgeBuilder& shape, RColor* fill) {
+                            for (const Segment& segment : outline)
+                                shape.add(segment, fill, 2);
+                        });
                     };
                     const auto polygon = [](std::vector<SPOINT> points) {
                         std::vector<Segment> outline;
@@ -722,22 +743,12 @@ TEST(RasterCoverage, SubRowsKeptOnlyOutsideSteepEdgesPaintAsTheRunsResolve)
                 SCOPED_TRACE(testing::Message()
                     << slivers << " steep slivers, scale " << n << (clipped ? ", clipped" : ""));
                 auto paint = [&](bool gradients) {
-                    Canvas canvas(kWidth, kHeight, n);
                     const SRECT clip { 3, 39, 2, 27 };
-                    canvas.raster.attach(&canvas.surface, clipped ? &clip : nullptr, n);
-                    canvas.raster.reset();
-                    std::vector<std::unique_ptr<RColor>> fills;
-                    std::deque<EdgeBuilder> edges;
+                    SumsScene scene(kWidth, kHeight, n, clipped ? &clip : nullptr, gradients);
+                    Canvas& canvas = scene.canvas;
                     auto add = [&](std::vector<SPOINT> points, uint32_t argb) {
-                        if (gradients && argb >> 24 == 0xFF) {
-                            fills.push_back(runsOnlyFill(argb, uint16_t(fills.size() + 1)));
-                        } else {
-                            fills.push_back(solidFill(argb, uint16_t(fills.size() + 1)));
-                        }
-                        fills.back()->buildCache(&canvas.raster);
-                        EdgeBuilder& shape = edges.emplace_back();
-                        shape.polygon(points, fills.back().get(), 2);
-                        canvas.raster.addShape(shape.list(), fills.back().get(), 0, nullptr);
+                        scene.add(
+                            argb, [&](EdgeBuilder& shape, RColor* fill) { shape.polygon(points, fill, 2); });
                     };
                     const int32_t bottom = kHeight * n;
                     add({ { 0, 0 }, { kWidth * n, 0 }, { kWidth * n, bottom }, { 0, bottom } }, 0xFF405060u);
