@@ -38,16 +38,17 @@ bool isOutlineFont(const CharacterDefinition* font)
     return font && font->font && font->font->font4;
 }
 
-bool isUsableFont(const CharacterDefinition* font)
-{
-    return font && font->kind == CharacterDefinition::kFont && font->font && !isOutlineFont(font);
-}
-
 // Extraction reads codes only, which outline fonts give through their
 // character map.
 bool isExtractableFont(const CharacterDefinition* font)
 {
     return font && font->kind == CharacterDefinition::kFont && font->font;
+}
+
+// The glyph walk reads glyph tables, which outline fonts have none of here.
+bool isUsableFont(const CharacterDefinition* font)
+{
+    return isExtractableFont(font) && !isOutlineFont(font);
 }
 
 int32_t emOf(const CharacterDefinition* font)
