@@ -186,6 +186,13 @@ foreach(linker mold lld)
     endif()
 endforeach()
 
+# The sanitizer build's programs keep their line tables (the sanitizers'
+# reports name file and line) compressed: some 130 programs of 150 MB or more
+# each make a build folder of 15 GB, and one machine holds several clones.
+if(VH_SANITIZE AND (VH_HAVE_LINKER_mold OR VH_HAVE_LINKER_lld))
+    add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-Wl,--compress-debug-sections=zlib>)
+endif()
+
 # Test units at another level than the libraries (VH_SANITIZE_TEST_OPT)
 # carry their own copies of the inline functions and templates they call, and
 # the linker keeps one copy of each. mold keeps the copy of the file named
