@@ -4,11 +4,19 @@
 #include "text/fonts/BreakPolicy.h"
 #include "text/fonts/Locale.h"
 
+#include <algorithm>
+#include <cstdint>
+
 using namespace fontengine;
 
 int32_t engineSpacing(double factor)
 {
-    return int32_t(factor * 2048 + 0.5);
+    // A factor beyond the engine's range (an unbounded maximum) saturates
+    // rather than overflow the conversion.
+    const double scaled = factor * 2048 + 0.5;
+    if (!(scaled > 0))
+        return scaled <= 0 ? int32_t(std::max(scaled, double(INT32_MIN))) : 0;
+    return scaled >= double(INT32_MAX) ? INT32_MAX : int32_t(scaled);
 }
 
 const LocaleRecord* engineLocale(const char* tag, int32_t length)

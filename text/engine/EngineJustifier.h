@@ -15,7 +15,8 @@ struct BreakPolicy;
 struct LocaleRecord;
 } // namespace fontengine
 
-// A spacing factor as the engine takes it: (int)(factor * 2048 + 0.5).
+// A spacing factor as the engine takes it: (int)(factor * 2048 + 0.5),
+// saturated to the 32-bit range (NaN: 0).
 int32_t engineSpacing(double factor);
 
 // The engine locale of a UTF-8 language tag; "en" for an empty one.

@@ -12,6 +12,8 @@
 #include "text/engine/natives/TextEngineNames.h"
 #include "text/fonts/BreakPolicy.h"
 
+#include <cmath>
+
 namespace tvmplus {
 
 // --- TextJustifier ---------------------------------------------------------------------
@@ -64,23 +66,25 @@ const fontengine::LocaleRecord* TextJustifierObject::engineLocale()
 
 // --- SpaceJustifier --------------------------------------------------------------------
 
+// NaN compares false with every bound; it is refused too, or the order of
+// the three would no longer hold.
 void SpaceJustifierObject::setMinimumSpacing(double value)
 {
-    if (value < 0 || value > m_optimumSpacing)
+    if (std::isnan(value) || value < 0 || value > m_optimumSpacing)
         toplevel()->throwArgumentError(kInvalidParameter);
     m_minimumSpacing = value;
 }
 
 void SpaceJustifierObject::setOptimumSpacing(double value)
 {
-    if (value < m_minimumSpacing || value > m_maximumSpacing)
+    if (std::isnan(value) || value < m_minimumSpacing || value > m_maximumSpacing)
         toplevel()->throwArgumentError(kInvalidParameter);
     m_optimumSpacing = value;
 }
 
 void SpaceJustifierObject::setMaximumSpacing(double value)
 {
-    if (value < m_optimumSpacing)
+    if (std::isnan(value) || value < m_optimumSpacing)
         toplevel()->throwArgumentError(kInvalidParameter);
     m_maximumSpacing = value;
 }

@@ -6,7 +6,9 @@
 #include "text/fonts/BreakPolicy.h"
 #include "text/fonts/Locale.h"
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -17,7 +19,9 @@ TEST(EngineJustifier, SpacingsGoToTheEngineWithElevenFractionBits)
     struct Case {
         double factor;
         int32_t engine;
-    } const cases[] = { { 0.5, 1024 }, { 1.0, 2048 }, { 1.5, 3072 }, { 0, 0 }, { 1.2, 2458 }, { 3, 6144 } };
+    } const cases[] = { { 0.5, 1024 }, { 1.0, 2048 }, { 1.5, 3072 }, { 0, 0 }, { 1.2, 2458 }, { 3, 6144 },
+        { std::numeric_limits<double>::infinity(), INT32_MAX }, { 1e12, INT32_MAX },
+        { std::numeric_limits<double>::quiet_NaN(), 0 } };
     for (const Case& c : cases)
         EXPECT_EQ(engineSpacing(c.factor), c.engine) << c.factor;
 }

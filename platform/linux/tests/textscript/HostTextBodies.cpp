@@ -85,14 +85,16 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
     const Atom format = s.construct(ElementFormat);
     const Atom description = s.get(format, "fontDescription");
     trace({ s.atom("format"), s.get(description, "fontName"), s.get(description, "locked"),
-        s.get(format, "locked"), s.get(format, "fontSize"), s.get(format, "alpha"), s.get(format, "textRotation"),
-        s.get(format, "dominantBaseline"), s.get(format, "alignmentBaseline"), s.get(format, "kerning"),
-        s.get(format, "ligatureLevel"), s.get(format, "locale") });
+        s.get(format, "locked"), s.get(format, "fontSize"), s.get(format, "alpha"),
+        s.get(format, "textRotation"), s.get(format, "dominantBaseline"), s.get(format, "alignmentBaseline"),
+        s.get(format, "kerning"), s.get(format, "ligatureLevel"), s.get(format, "locale") });
 
     // The setters' rules.
     trace({ s.atom("fontSize -1"), trace.caught([&] { s.set(format, "fontSize", -1.0); }),
         s.get(format, "fontSize") });
-    trace({ s.atom("new fontSize -1"), trace.caught([&] { s.construct(ElementFormat, { kNullObjectAtom, s.atom(-1.0) }); }) });
+    trace({ s.atom("new fontSize -1"), trace.caught([&] {
+               s.construct(ElementFormat, { kNullObjectAtom, s.atom(-1.0) });
+           }) });
     s.set(format, "fontSize", nan);
     trace({ s.atom("fontSize NaN"), s.get(format, "fontSize") });
     for (double alpha : { 2.0, -0.5, nan }) {
@@ -129,22 +131,25 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
 
     // Compatibility and metrics of fonts.
     trace({ s.atom("isFontCompatible null"),
-        s.call(FontDescription, "isFontCompatible", { kNullObjectAtom, s.atom("normal"), s.atom("normal") }) });
+        s.call(
+            FontDescription, "isFontCompatible", { kNullObjectAtom, s.atom("normal"), s.atom("normal") }) });
     trace({ s.atom("isFontCompatible heavy"), trace.caught([&] {
-               s.call(FontDescription, "isFontCompatible", { s.atom("Plain"), s.atom("heavy"), s.atom("normal") });
+               s.call(FontDescription, "isFontCompatible",
+                   { s.atom("Plain"), s.atom("heavy"), s.atom("normal") });
            }) });
     trace({ s.atom("isDeviceFontCompatible"),
-        s.call(FontDescription, "isDeviceFontCompatible", { s.atom("DejaVu Sans"), s.atom("normal"), s.atom("normal") }),
-        s.call(FontDescription, "isDeviceFontCompatible", { s.atom("DejaVu Sans"), s.atom("bold"), s.atom("italic") }) });
+        s.call(FontDescription, "isDeviceFontCompatible",
+            { s.atom("DejaVu Sans"), s.atom("normal"), s.atom("normal") }),
+        s.call(FontDescription, "isDeviceFontCompatible",
+            { s.atom("DejaVu Sans"), s.atom("bold"), s.atom("italic") }) });
     const Atom sans = s.construct(FontDescription, { s.atom("DejaVu Sans") });
     for (double size : { 20.0, 40.0 }) {
         const Atom metrics = s.call(s.construct(ElementFormat, { sans, s.atom(size) }), "getFontMetrics");
         trace({ s.atom("metrics"), s.atom(size), s.get(metrics, "subscriptScale"),
             s.get(s.get(metrics, "emBox"), "height") });
     }
-    trace({ s.atom("fontLookup embedded"), trace.caught([&] {
-               s.set(s.construct(FontDescription), "fontLookup", "embedded");
-           }) });
+    trace({ s.atom("fontLookup embedded"),
+        trace.caught([&] { s.set(s.construct(FontDescription), "fontLookup", "embedded"); }) });
     trace({ s.atom("FontLookup"), s.get(FontLookup, "DEVICE"), s.get(FontLookup, "EMBEDDED_CFF") });
 
     // The justifiers.
@@ -154,8 +159,9 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
     }
     trace({ s.atom("getJustifierForLocale e"),
         trace.caught([&] { s.call(TextJustifier, "getJustifierForLocale", { s.atom("e") }); }) });
-    trace({ s.atom("new TextJustifier"),
-        trace.caught([&] { s.construct(TextJustifier, { s.atom("en"), s.atom("unjustified") }); }) });
+    trace({ s.atom("new TextJustifier"), trace.caught([&] {
+               s.construct(TextJustifier, { s.atom("en"), s.atom("unjustified") });
+           }) });
     const Atom space = s.construct(SpaceJustifier);
     auto spacings = [&](const char* label, Atom justifier) {
         trace({ s.atom(label), s.get(justifier, "minimumSpacing"), s.get(justifier, "optimumSpacing"),
@@ -171,7 +177,8 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
     const Atom eastAsian = s.construct(EastAsianJustifier);
     s.set(eastAsian, "composeTrailingIdeographicSpaces", true);
     const Atom eastAsianCopy = s.call(eastAsian, "clone");
-    trace({ s.atom("eastAsian clone"), s.get(eastAsianCopy, "locale"), s.get(eastAsianCopy, "justificationStyle"),
+    trace({ s.atom("eastAsian clone"), s.get(eastAsianCopy, "locale"),
+        s.get(eastAsianCopy, "justificationStyle"),
         s.get(eastAsianCopy, "composeTrailingIdeographicSpaces") });
     trace({ s.atom("new TextRotation"), s.atom(s.to<String*>(s.construct(TextRotation))) });
 }

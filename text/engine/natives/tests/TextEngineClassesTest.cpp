@@ -12,13 +12,17 @@
 #include "gen/platform/TextJustifier.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/RaisedError.h"
+#include "player/movie/EngineFont.h"
+#include "player/movie/tests/TimelineSupport.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "text/engine/TextLayoutContext.h"
 #include "text/engine/natives/ElementFormatObject.h"
 #include "text/engine/natives/FontDescriptionObject.h"
+#include "text/engine/natives/FontResolution.h"
 #include "text/engine/natives/TextJustifierObjects.h"
 #include "text/fonts/BreakPolicy.h"
+#include "text/fonts/FontFile.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -283,6 +287,58 @@ TEST_F(TextEngineClassesTest, FontCompatibilityChecksItsArguments)
     EXPECT_EQ(callStatic(classes::FontDescription, kDevice, s("No Such Family"), normal, normal), kFalseAtom);
 }
 
+// A movie's DefineFont4 fonts: one with a font file the engine opens, in
+// bold, and one without.
+TEST_F(TextEngineClassesTest, EmbeddedCompactFontsAreCompatibleWhenTheEngineOpensThem)
+{
+    qmvwriter::TagStream tags;
+    qmvwriter::FontFileDefinition opened;
+    opened.id = 1;
+    opened.name = "Embedded";
+    opened.bold = true;
+    opened.fontFile.assign(
+        fontengine::fontBuiltInData(), fontengine::fontBuiltInData() + fontengine::fontBuiltInLength());
+    qmvwriter::appendDefineFont4(tags, opened);
+    qmvwriter::FontFileDefinition empty;
+    empty.id = 2;
+    empty.name = "Empty";
+    qmvwriter::appendDefineFont4(tags, empty);
+    tags.showFrame();
+    // The root movie's own fonts.
+    ScriptPlayer* root = player()->rootMovie();
+    root->setLoader(&timelinetest::quietLoader());
+    const timelinetest::Bytes bytes = timelinetest::movieBytes(tags, 10);
+    root->streamReceived(bytes.data(), int32_t(bytes.size()), false);
+    ASSERT_NE(ScriptPlayer::findFont(root, "Embedded", 1, true, false), nullptr);
+
+    constexpr uint32_t kEmbedded = FontDescriptionDispatch::class_isFontCompatible;
+    struct Case {
+        const char* name;
+        const char* weight;
+        const char* posture;
+        bool compatible;
+    } const cases[] = { { "Embedded", "bold", "normal", true }, { "Embedded", "normal", "italic", true },
+        { "Empty", "normal", "normal", false }, { "Other", "normal", "normal", false } };
+    for (const Case& c : cases)
+        EXPECT_EQ(callStatic(classes::FontDescription, kEmbedded, s(c.name), s(c.weight), s(c.posture)),
+            c.compatible ? kTrueAtom : kFalseAtom)
+            << c.name << " " << c.weight << " " << c.posture;
+
+    // The embedded lookup passes over the font it cannot open to the one
+    // it can; the device lookup knows neither and falls back.
+    const Atom description = make(classes::FontDescription, { s("Empty, Embedded"), s("bold") });
+    auto* native = static_cast<FontDescriptionObject*>(objectOf(description));
+    EXPECT_EQ(
+        resolveFontDescription(toplevel, native), TextLayoutContext::get(toplevel)->defaultFont(toplevel));
+    set(description, "fontLookup", s("embeddedCFF"));
+    fontengine::FontInstance* embedded = openFont(root->character(1));
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_EQ(resolveFontDescription(toplevel, native), embedded);
+    const Atom metrics
+        = call(make(classes::ElementFormat, { description }), ElementFormatDispatch::getFontMetrics);
+    EXPECT_GT(number(get(get(metrics, "emBox"), "height")), 0);
+}
+
 TEST_F(TextEngineClassesTest, FontMetricsScaleTheirPixelsWithTheSize)
 {
     ASSERT_TRUE(kFontsConfigured);
@@ -356,14 +412,17 @@ TEST_F(TextEngineClassesTest, SpacingsStayOrderedAndClonesKeepThem)
     EXPECT_EQ(number(get(justifier, "minimumSpacing")), 0.5);
     EXPECT_EQ(number(get(justifier, "optimumSpacing")), 1.0);
     EXPECT_EQ(number(get(justifier, "maximumSpacing")), 1.5);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* property;
         double value;
     } const refused[] = { { "minimumSpacing", 1.2 }, { "minimumSpacing", -0.1 }, { "optimumSpacing", 0.4 },
-        { "optimumSpacing", 1.6 }, { "maximumSpacing", 0.9 } };
+        { "optimumSpacing", 1.6 }, { "maximumSpacing", 0.9 }, { "minimumSpacing", nan },
+        { "optimumSpacing", nan }, { "maximumSpacing", nan } };
     for (const Case& c : refused) {
+        const double before = number(get(justifier, c.property));
         EXPECT_EQ(setRaises(justifier, c.property, num(c.value)), 2004) << c.property << " " << c.value;
-        EXPECT_EQ(number(get(justifier, "minimumSpacing")), 0.5);
+        EXPECT_EQ(number(get(justifier, c.property)), before) << c.property;
     }
     // Widened from the top down.
     set(justifier, "maximumSpacing", num(3));
