@@ -5,7 +5,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "render/gpu/EAGLDisplayPlatform.h"
-#include "render/gpu/SoftwareDisplayContext.h"
+#include "render/software/surfaces/SoftwareDisplayContext.h"
 #include "render/gpu/device/CGPixelSurface.h"
 #include "render/gpu/device/CTPlayerConfiguration.h"
 #include "text/engine/input/NativeTextView.h"
