@@ -9,6 +9,7 @@
 #pragma once
 
 #include "player/core/vm/PlayerToplevel.h"
+#include "runtime/vm/core/ScriptObject.h"
 
 namespace tvmplus {
 
