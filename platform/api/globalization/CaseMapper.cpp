@@ -37,8 +37,8 @@ void closeCaseMapper(LocalePair* pair)
     VHgc::fixedMallocFree(pair);
 }
 
-uint32_t mapCase(const LocalePair* pair, char16_t* buffer, uint32_t capacity, const char16_t* text, int32_t length,
-    LocaleStatus* status, int direction)
+uint32_t mapCase(const LocalePair* pair, char16_t* buffer, uint32_t capacity, const char16_t* text,
+    int32_t length, LocaleStatus* status, int direction)
 {
     if (!status)
         return 0;
@@ -82,16 +82,14 @@ uint32_t mapCase(const LocalePair* pair, char16_t* buffer, uint32_t capacity, co
     return size;
 }
 
-uint32_t mapToUpperCase(
-    const LocalePair* pair, char16_t* buffer, uint32_t capacity, const char16_t* text, int32_t length,
-    LocaleStatus* status)
+uint32_t mapToUpperCase(const LocalePair* pair, char16_t* buffer, uint32_t capacity, const char16_t* text,
+    int32_t length, LocaleStatus* status)
 {
     return mapCase(pair, buffer, capacity, text, length, status, kToUpper);
 }
 
-uint32_t mapToLowerCase(
-    const LocalePair* pair, char16_t* buffer, uint32_t capacity, const char16_t* text, int32_t length,
-    LocaleStatus* status)
+uint32_t mapToLowerCase(const LocalePair* pair, char16_t* buffer, uint32_t capacity, const char16_t* text,
+    int32_t length, LocaleStatus* status)
 {
     return mapCase(pair, buffer, capacity, text, length, status, kToLower);
 }

@@ -24,16 +24,14 @@ enum CaseDirection : int {
 LocalePair* openCaseMapper(const LocaleRecord* requested, LocaleStatus* status);
 void closeCaseMapper(LocalePair* pair);
 
-uint32_t mapCase(const LocalePair* pair, char16_t* buffer, uint32_t capacity, const char16_t* text, int32_t length,
-    LocaleStatus* status, int direction);
-uint32_t mapToUpperCase(
-    const LocalePair* pair, char16_t* buffer, uint32_t capacity, const char16_t* text, int32_t length,
-    LocaleStatus* status);
-uint32_t mapToLowerCase(
-    const LocalePair* pair, char16_t* buffer, uint32_t capacity, const char16_t* text, int32_t length,
-    LocaleStatus* status);
+uint32_t mapCase(const LocalePair* pair, char16_t* buffer, uint32_t capacity, const char16_t* text,
+    int32_t length, LocaleStatus* status, int direction);
+uint32_t mapToUpperCase(const LocalePair* pair, char16_t* buffer, uint32_t capacity, const char16_t* text,
+    int32_t length, LocaleStatus* status);
+uint32_t mapToLowerCase(const LocalePair* pair, char16_t* buffer, uint32_t capacity, const char16_t* text,
+    int32_t length, LocaleStatus* status);
 
-using CaseConverterFnPtr = uint32_t (*)(
-    const LocalePair*, char16_t*, uint32_t, const char16_t*, int32_t, LocaleStatus*);
+using CaseConverterFnPtr
+    = uint32_t (*)(const LocalePair*, char16_t*, uint32_t, const char16_t*, int32_t, LocaleStatus*);
 
 } // namespace globalization

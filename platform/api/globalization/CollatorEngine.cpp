@@ -124,13 +124,14 @@ void CollatorEngine::setMode(CollatorEngine* engine, int32_t mode, LocaleStatus*
     }
     const bool matching = mode == kModeMatching;
     LocaleStatus scratch = kNoError;
-    for (int32_t flag : { kIgnoreCase, kIgnoreSymbols, kIgnoreKanaType, kIgnoreDiacritics, kIgnoreCharacterWidth })
+    for (int32_t flag :
+        { kIgnoreCase, kIgnoreSymbols, kIgnoreKanaType, kIgnoreDiacritics, kIgnoreCharacterWidth })
         setAttribute(engine, flag, matching, &scratch);
     setAttribute(engine, kNumericComparison, false, &scratch);
 }
 
-int CollatorEngine::compare(CollatorEngine* engine, const char16_t* text1, int32_t length1, const char16_t* text2,
-    int32_t length2, LocaleStatus* status)
+int CollatorEngine::compare(CollatorEngine* engine, const char16_t* text1, int32_t length1,
+    const char16_t* text2, int32_t length2, LocaleStatus* status)
 {
     if (!status)
         return 0;
@@ -153,8 +154,8 @@ int CollatorEngine::compare(CollatorEngine* engine, const char16_t* text1, int32
     return PlatformLocale::compare(locale, text1, length1, text2, length2, *engine->options);
 }
 
-bool CollatorEngine::equals(CollatorEngine* engine, const char16_t* text1, int32_t length1, const char16_t* text2,
-    int32_t length2, LocaleStatus* status)
+bool CollatorEngine::equals(CollatorEngine* engine, const char16_t* text1, int32_t length1,
+    const char16_t* text2, int32_t length2, LocaleStatus* status)
 {
     return compare(engine, text1, length1, text2, length2, status) == 0;
 }

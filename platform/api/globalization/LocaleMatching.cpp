@@ -101,7 +101,8 @@ int32_t scoreLocaleMatch(
         //    service's keyword has the same value.
         char derived[4];
         LocaleStatus derivedStatus = kNoError;
-        LocaleRecord::getComponent(candidate, kComponentDerivedRegion, derived, sizeof derived, &derivedStatus);
+        LocaleRecord::getComponent(
+            candidate, kComponentDerivedRegion, derived, sizeof derived, &derivedStatus);
         if (derivedStatus == kNoError && std::strcmp(derived, a.region) == 0)
             score += 0x800;
         if (text) {
@@ -184,7 +185,8 @@ int32_t orderPreferredLocales(const char* const* wanted, int32_t wantedCount, co
             ++groupEnd;
         for (int32_t threshold : { kScoreBothNull, kScoreExact, kScoreSameScript })
             for (int32_t member = l; member < groupEnd; ++member)
-                front = moveBestMatches(offered, offeredCount, wanted[member], front, threshold, keyword, status);
+                front = moveBestMatches(
+                    offered, offeredCount, wanted[member], front, threshold, keyword, status);
         l = groupEnd;
     }
     return front;

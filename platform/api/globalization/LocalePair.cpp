@@ -139,7 +139,8 @@ LocaleRecord* bestAvailableLocale(const LocaleRecord* requested, const char* ser
     return current;
 }
 
-bool LocalePair::open(LocalePair* pair, const LocaleRecord* requested, const char* service, LocaleStatus* status)
+bool LocalePair::open(
+    LocalePair* pair, const LocaleRecord* requested, const char* service, LocaleStatus* status)
 {
     if (!status)
         return false;

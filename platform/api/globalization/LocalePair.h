@@ -21,7 +21,8 @@ struct LocalePair {
 
     // Resolves requested (null: "i-default") for the service. On failure both
     // records are gone and the pair is empty.
-    static bool open(LocalePair* pair, const LocaleRecord* requested, const char* service, LocaleStatus* status);
+    static bool open(
+        LocalePair* pair, const LocaleRecord* requested, const char* service, LocaleStatus* status);
     // Selector 0 or 1: a copy of the actual record; 2: of the requested one.
     static LocaleRecord* getLocale(const LocalePair* pair, int selector, LocaleStatus* status);
     static void close(LocalePair* pair);

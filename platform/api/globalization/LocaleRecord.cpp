@@ -96,8 +96,7 @@ void copyIfFits(char* field, size_t size, const char* text)
 }
 
 // Walks the key and value tokens of the keyword section.
-template <typename Visit>
-void walkKeywords(const LocaleRecord* record, Visit visit)
+template <typename Visit> void walkKeywords(const LocaleRecord* record, Visit visit)
 {
     if (!record->hasKeywords())
         return;
@@ -364,17 +363,20 @@ uint32_t LocaleRecord::getComponent(
     return copyOut(text, length, buffer, capacity, status);
 }
 
-uint32_t LocaleRecord::getLanguage(const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status)
+uint32_t LocaleRecord::getLanguage(
+    const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status)
 {
     return getComponent(record, kComponentLanguage, buffer, capacity, status);
 }
 
-uint32_t LocaleRecord::getVariant(const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status)
+uint32_t LocaleRecord::getVariant(
+    const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status)
 {
     return getComponent(record, kComponentVariant, buffer, capacity, status);
 }
 
-uint32_t LocaleRecord::getName(const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status)
+uint32_t LocaleRecord::getName(
+    const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status)
 {
     return getComponent(record, kComponentName, buffer, capacity, status);
 }
@@ -396,12 +398,14 @@ uint32_t explicitElseDerived(const LocaleRecord* record, int explicitKind, int d
 
 } // namespace
 
-uint32_t LocaleRecord::getScript(const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status)
+uint32_t LocaleRecord::getScript(
+    const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status)
 {
     return explicitElseDerived(record, kComponentScript, kComponentDerivedScript, buffer, capacity, status);
 }
 
-uint32_t LocaleRecord::getRegion(const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status)
+uint32_t LocaleRecord::getRegion(
+    const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status)
 {
     return explicitElseDerived(record, kComponentRegion, kComponentDerivedRegion, buffer, capacity, status);
 }
@@ -484,7 +488,8 @@ uint32_t LocaleRecord::getKeywordValue(
     return length + 1;
 }
 
-bool LocaleRecord::findKeyword(const LocaleRecord* record, const char* key, uint32_t* keyOffset, uint32_t* valueEnd)
+bool LocaleRecord::findKeyword(
+    const LocaleRecord* record, const char* key, uint32_t* keyOffset, uint32_t* valueEnd)
 {
     LocaleToken keyToken {};
     uint32_t start = 0;

@@ -68,13 +68,18 @@ struct LocaleRecord {
     // terminator; capacity 0 asks for that size only.
     static uint32_t getComponent(
         const LocaleRecord* record, int kind, char* buffer, uint32_t capacity, LocaleStatus* status);
-    static uint32_t getLanguage(const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status);
-    static uint32_t getVariant(const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status);
-    static uint32_t getName(const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status);
+    static uint32_t getLanguage(
+        const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status);
+    static uint32_t getVariant(
+        const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status);
+    static uint32_t getName(
+        const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status);
     // The script, else the derived script with the fallback warning.
-    static uint32_t getScript(const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status);
+    static uint32_t getScript(
+        const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status);
     // The region, else the derived region with the fallback warning.
-    static uint32_t getRegion(const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status);
+    static uint32_t getRegion(
+        const LocaleRecord* record, char* buffer, uint32_t capacity, LocaleStatus* status);
 
     static int32_t countKeywords(const LocaleRecord* record, LocaleStatus* status);
     static uint32_t getKeyword(
@@ -83,7 +88,8 @@ struct LocaleRecord {
         const LocaleRecord* record, const char* key, char* buffer, uint32_t capacity, LocaleStatus* status);
     // Where a keyword's key starts and its value ends in name; false when the
     // record has no such keyword with a value.
-    static bool findKeyword(const LocaleRecord* record, const char* key, uint32_t* keyOffset, uint32_t* valueEnd);
+    static bool findKeyword(
+        const LocaleRecord* record, const char* key, uint32_t* keyOffset, uint32_t* valueEnd);
 
     // kLeftToRight, kRightToLeft or kVertical, by the script or derived script.
     static int getDirection(const LocaleRecord* record, LocaleStatus* status);

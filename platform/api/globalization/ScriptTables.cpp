@@ -51,8 +51,7 @@ constexpr ScriptDirection kDirections[] = {
     { "Mong", kVertical },
 };
 
-template <size_t N>
-const char* lookUp(const KeyValue (&table)[N], const char* key)
+template <size_t N> const char* lookUp(const KeyValue (&table)[N], const char* key)
 {
     for (const KeyValue& row : table)
         if (std::strcmp(row.key, key) == 0)

@@ -71,7 +71,8 @@ int32_t CollatorObject::compare(String* string1, String* string2)
     top->checkNull(string2, "string2");
     const StringUtf16Copy text1(string1);
     const StringUtf16Copy text2(string2);
-    return CollatorEngine::compare(m_engine, text1.units(), text1.length(), text2.units(), text2.length(), &m_status);
+    return CollatorEngine::compare(
+        m_engine, text1.units(), text1.length(), text2.units(), text2.length(), &m_status);
 }
 
 bool CollatorObject::equals(String* string1, String* string2)
@@ -101,7 +102,8 @@ ScriptObject* CollatorClass::getAvailableLocaleIDNames()
 
 // --- Compiled members ----------------------------------------------------------------
 
-void Collator_construct(CollatorObject* self, String* p_requestedLocaleIDName, String* p_initialMode, MethodEnv* env)
+void Collator_construct(
+    CollatorObject* self, String* p_requestedLocaleIDName, String* p_initialMode, MethodEnv* env)
 {
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);

@@ -114,7 +114,8 @@ std::vector<std::string> namesOf(ScriptObject* vector)
 
 } // namespace
 
-ScriptObject* LocaleIDClass::determinePreferredLocales(ScriptObject* want, ScriptObject* have, String* keyword)
+ScriptObject* LocaleIDClass::determinePreferredLocales(
+    ScriptObject* want, ScriptObject* have, String* keyword)
 {
     // 1.
     auto* top = static_cast<PlayerToplevel*>(toplevel());
@@ -132,14 +133,15 @@ ScriptObject* LocaleIDClass::determinePreferredLocales(ScriptObject* want, Scrip
         order.push_back(name.c_str());
     // 3. The matching's status is not kept anywhere.
     LocaleStatus status = kNoError;
-    const int32_t placed = orderPreferredLocales(wantedNames.data(), int32_t(wantedNames.size()), order.data(),
-        int32_t(order.size()), StringUtf8Copy(keyword).c_str(), &status);
+    const int32_t placed = orderPreferredLocales(wantedNames.data(), int32_t(wantedNames.size()),
+        order.data(), int32_t(order.size()), StringUtf8Copy(keyword).c_str(), &status);
     // 4.
     auto* vectorClass = static_cast<VectorClass*>(top->builtinClass(builtinlib::classes::Vector));
     auto* result = static_cast<ObjectVectorObject*>(
         vectorClass->newTypedVector(top->builtinClass(builtinlib::classes::String), 0));
     for (int32_t i = 0; i < placed; ++i) {
-        Atom value[1] = { core()->newStringUTF8(reinterpret_cast<const uint8_t*>(order[size_t(i)]), -1)->toAtom() };
+        Atom value[1]
+            = { core()->newStringUTF8(reinterpret_cast<const uint8_t*>(order[size_t(i)]), -1)->toAtom() };
         result->push(value, 1);
     }
     return result;

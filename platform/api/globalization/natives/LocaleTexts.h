@@ -22,8 +22,8 @@ class TvmCore;
 String* lastOperationStatusName(Toplevel* toplevel, globalization::LocaleStatus status);
 // A new String of a record's component read into a 256-byte buffer (empty
 // when it does not fit).
-String* localeComponentString(TvmCore* core, const globalization::LocaleRecord* record, int kind,
-    globalization::LocaleStatus* status);
+String* localeComponentString(
+    TvmCore* core, const globalization::LocaleRecord* record, int kind, globalization::LocaleStatus* status);
 // The normalised name of a pair's record (selector as LocalePair::getLocale);
 // empty when the copy or the read fails.
 String* localePairName(TvmCore* core, const globalization::LocalePair* pair, int selector);

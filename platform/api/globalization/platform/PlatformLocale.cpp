@@ -143,8 +143,8 @@ UCollator* PlatformLocale::collatorFor(uint64_t options)
     return m_collator;
 }
 
-int PlatformLocale::compare(PlatformLocale* locale, const char16_t* text1, int32_t length1, const char16_t* text2,
-    int32_t length2, uint64_t options)
+int PlatformLocale::compare(PlatformLocale* locale, const char16_t* text1, int32_t length1,
+    const char16_t* text2, int32_t length2, uint64_t options)
 {
     UCollator* collator = nullptr;
     if (locale) {

@@ -48,10 +48,10 @@ public:
     // Maps text into buffer (capacity units, no terminator written) and
     // returns the mapped length, which may exceed the capacity (nothing is
     // then guaranteed in the buffer); -1 when the mapping fails.
-    static int32_t toUpper(const PlatformLocale* locale, char16_t* buffer, int32_t capacity, const char16_t* text,
-        int32_t length);
-    static int32_t toLower(const PlatformLocale* locale, char16_t* buffer, int32_t capacity, const char16_t* text,
-        int32_t length);
+    static int32_t toUpper(const PlatformLocale* locale, char16_t* buffer, int32_t capacity,
+        const char16_t* text, int32_t length);
+    static int32_t toLower(const PlatformLocale* locale, char16_t* buffer, int32_t capacity,
+        const char16_t* text, int32_t length);
 
     PlatformLocale(const PlatformLocale&) = delete;
     PlatformLocale& operator=(const PlatformLocale&) = delete;

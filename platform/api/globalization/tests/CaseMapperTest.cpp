@@ -11,8 +11,8 @@ namespace {
 class CaseMapperTest : public LocaleFixture {
 protected:
     // The mapped text as the script class makes it: size, then the text.
-    static std::u16string mapped(const char* locale, const std::u16string& text, CaseConverterFnPtr convert,
-        LocaleStatus* status)
+    static std::u16string mapped(
+        const char* locale, const std::u16string& text, CaseConverterFnPtr convert, LocaleStatus* status)
     {
         LocaleStatus opened = kNoError;
         LocalePair* pair = openCaseMapper(parsed(locale).get(), &opened);

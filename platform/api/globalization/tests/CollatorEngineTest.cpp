@@ -27,8 +27,8 @@ protected:
     int compare(const std::u16string& a, const std::u16string& b)
     {
         LocaleStatus status = kIllegalArgumentError;
-        const int result
-            = CollatorEngine::compare(m_engine, a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &status);
+        const int result = CollatorEngine::compare(
+            m_engine, a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &status);
         EXPECT_EQ(status, kNoError);
         return result;
     }
@@ -41,8 +41,8 @@ protected:
     CollatorEngine* m_engine = nullptr;
 };
 
-constexpr int32_t kAllFlags[]
-    = { kIgnoreCase, kIgnoreSymbols, kIgnoreKanaType, kIgnoreDiacritics, kIgnoreCharacterWidth, kNumericComparison };
+constexpr int32_t kAllFlags[] = { kIgnoreCase, kIgnoreSymbols, kIgnoreKanaType, kIgnoreDiacritics,
+    kIgnoreCharacterWidth, kNumericComparison };
 
 TEST_F(CollatorEngineTest, ModesSetTheFlagsAndTheCompareOptions)
 {
@@ -72,8 +72,8 @@ TEST_F(CollatorEngineTest, ModesSetTheFlagsAndTheCompareOptions)
 TEST_F(CollatorEngineTest, SymbolsAndKanaAreStoredButChangeNoResult)
 {
     open("en-US");
-    const std::u16string pairs[][2] = { { u"a-b", u"ab" }, { u"a b", u"a.b" }, { u"\u30A2", u"\u3042" },
-        { u"co-op", u"coop" } };
+    const std::u16string pairs[][2]
+        = { { u"a-b", u"ab" }, { u"a b", u"a.b" }, { u"\u30A2", u"\u3042" }, { u"co-op", u"coop" } };
     int before[4];
     for (int i = 0; i < 4; ++i)
         before[i] = compare(pairs[i][0], pairs[i][1]);

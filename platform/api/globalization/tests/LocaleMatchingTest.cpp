@@ -27,7 +27,8 @@ protected:
         LocaleStatus status = kNoError;
         if (!LocalePair::open(&pair, request.get(), service, &status))
             return { "(failed)", "(failed)", status, false };
-        Resolved resolved { pair.requested->name, pair.actual->name, status, pair.actual->platformLocale != nullptr };
+        Resolved resolved { pair.requested->name, pair.actual->name, status,
+            pair.actual->platformLocale != nullptr };
         LocalePair::close(&pair);
         return resolved;
     }
@@ -73,8 +74,8 @@ TEST_F(LocaleMatchingTest, ScoresWeighLanguageScriptRegionAndKeywords)
     for (const ScoreCase& c : kScoreCases) {
         SCOPED_TRACE(std::string(c.requested) + " / " + c.candidate + " / " + c.text);
         LocaleStatus status = kNoError;
-        EXPECT_EQ(scoreLocaleMatch(parsed(c.requested).get(), parsed(c.candidate).get(), c.text, &status),
-            c.score);
+        EXPECT_EQ(
+            scoreLocaleMatch(parsed(c.requested).get(), parsed(c.candidate).get(), c.text, &status), c.score);
         EXPECT_EQ(scoreLocaleNames(c.requested, c.candidate, c.text, &status), c.score);
     }
     LocaleStatus status = kNoError;
@@ -101,7 +102,8 @@ const ResolveCase kResolveCases[] = {
     { "", "", "fr-FR", kNoError, false },
     { nullptr, "i-default", "fr-FR", kNoError, false },
     // Calendar names the platform knows by others, and one it does not know.
-    { "th-TH@calendar=thai-buddhist", "th-TH@calendar=thai-buddhist", "th-TH@calendar=buddhist", kNoError, true },
+    { "th-TH@calendar=thai-buddhist", "th-TH@calendar=thai-buddhist", "th-TH@calendar=buddhist", kNoError,
+        true },
     { "th-TH@calendar=nosuch", "th-TH@calendar=nosuch", "th-TH", kNoError, true },
     { "de-DE@collation=phonebook", "de-DE@collation=phonebook", "de-DE@collation=phonebook", kNoError, true },
 };
@@ -147,15 +149,16 @@ TEST_F(LocaleMatchingTest, OfferedNamesAreOrderedByTheWantedOnes)
         // Exact matches come before looser ones of the same group.
         { { "en-GB" }, { "en-US", "en-GB", "en" }, kUserInterfaceKeyword, { "en-GB", "en-US", "en" } },
         // en and en-US are one group: its exact matches first.
-        { { "en", "en-US", "de" }, { "de-DE", "en-US", "en" }, kUserInterfaceKeyword, { "en", "en-US", "de-DE" } },
+        { { "en", "en-US", "de" }, { "de-DE", "en-US", "en" }, kUserInterfaceKeyword,
+            { "en", "en-US", "de-DE" } },
         { {}, { "en" }, kUserInterfaceKeyword, {} },
         { { "ja" }, { "en", "de" }, kUserInterfaceKeyword, {} },
     };
     for (const Case& c : cases) {
         std::vector<const char*> offered = c.offered;
         LocaleStatus status = kNoError;
-        const int32_t placed = orderPreferredLocales(c.wanted.data(), int32_t(c.wanted.size()), offered.data(),
-            int32_t(offered.size()), c.keyword, &status);
+        const int32_t placed = orderPreferredLocales(c.wanted.data(), int32_t(c.wanted.size()),
+            offered.data(), int32_t(offered.size()), c.keyword, &status);
         EXPECT_EQ(std::vector<std::string>(offered.begin(), offered.begin() + placed), c.expected);
     }
 }

@@ -9,7 +9,7 @@
 namespace globalization::test {
 namespace {
 
-class LocaleRecordTest : public LocaleFixture {};
+class LocaleRecordTest : public LocaleFixture { };
 
 struct ParseCase {
     const char* input;

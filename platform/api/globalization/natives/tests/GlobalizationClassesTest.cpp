@@ -60,7 +60,8 @@ protected:
     }
     CollatorObject* collator(const char* name, const char* mode = "sorting")
     {
-        return make<CollatorObject>(platformlib::classes::Collator, { str(name)->toAtom(), str(mode)->toAtom() });
+        return make<CollatorObject>(
+            platformlib::classes::Collator, { str(name)->toAtom(), str(mode)->toAtom() });
     }
     StringToolsObject* stringTools(const char* name)
     {
@@ -164,8 +165,8 @@ TEST_F(GlobalizationClassesTest, NullArgumentsRaiseTypeErrorsBeforeAnyEngineCall
     EXPECT_EQ(make<LocaleIDObject>(platformlib::classes::LocaleID, { null }, &id, &message), nullptr);
     EXPECT_EQ(id, 2007);
     EXPECT_NE(message.find("name"), std::string::npos) << message;
-    for (const std::vector<Atom>& arguments :
-        { std::vector<Atom> { null, str("sorting")->toAtom() }, std::vector<Atom> { str("en")->toAtom(), null } }) {
+    for (const std::vector<Atom>& arguments : { std::vector<Atom> { null, str("sorting")->toAtom() },
+             std::vector<Atom> { str("en")->toAtom(), null } }) {
         id = 0;
         EXPECT_EQ(make<CollatorObject>(platformlib::classes::Collator, arguments, &id), nullptr);
         EXPECT_EQ(id, 2007);
@@ -181,9 +182,11 @@ TEST_F(GlobalizationClassesTest, NullArgumentsRaiseTypeErrorsBeforeAnyEngineCall
     EXPECT_EQ(raised([&] { sorting->equals(str("a"), nullptr); }), 2007);
     EXPECT_EQ(raised([&] { tools->toUpperCase(nullptr); }), 2007);
     EXPECT_EQ(raised([&] { tools->toLowerCase(nullptr); }), 2007);
-    auto* localeClass = static_cast<LocaleIDClass*>(m_toplevel->platformClass(platformlib::classes::LocaleID));
+    auto* localeClass
+        = static_cast<LocaleIDClass*>(m_toplevel->platformClass(platformlib::classes::LocaleID));
     ScriptObject* list = stringVector({ "en" });
-    EXPECT_EQ(raised([&] { localeClass->determinePreferredLocales(nullptr, list, str("userinterface")); }), 2007);
+    EXPECT_EQ(
+        raised([&] { localeClass->determinePreferredLocales(nullptr, list, str("userinterface")); }), 2007);
     EXPECT_EQ(raised([&] { localeClass->determinePreferredLocales(list, list, nullptr); }), 2007);
 }
 
@@ -200,8 +203,9 @@ TEST_F(GlobalizationClassesTest, CollatorModesFlagsAndOrder)
     EXPECT_TRUE(matching->equals(str("Resume"), core()->newStringUTF16(u"r\u00E9sum\u00E9", 6)));
 
     CollatorObject* sorting = collator("en-US", "sorting");
-    for (bool value : { sorting->getIgnoreCase(), sorting->getIgnoreDiacritics(), sorting->getIgnoreKanaType(),
-             sorting->getIgnoreSymbols(), sorting->getIgnoreCharacterWidth(), sorting->getNumericComparison() })
+    for (bool value : { sorting->getIgnoreCase(), sorting->getIgnoreDiacritics(),
+             sorting->getIgnoreKanaType(), sorting->getIgnoreSymbols(), sorting->getIgnoreCharacterWidth(),
+             sorting->getNumericComparison() })
         EXPECT_FALSE(value);
     const int before = sorting->compare(str("a-b"), str("ab"));
     sorting->setIgnoreSymbols(true);
@@ -219,12 +223,13 @@ TEST_F(GlobalizationClassesTest, CollatorModesFlagsAndOrder)
 
     // An equal mode made at run time is accepted; any other is refused.
     EXPECT_NE(make<CollatorObject>(platformlib::classes::Collator,
-                  { str("en")->toAtom(), core()->newStringUTF8(reinterpret_cast<const uint8_t*>("matching"), -1)->toAtom() }),
+                  { str("en")->toAtom(),
+                      core()->newStringUTF8(reinterpret_cast<const uint8_t*>("matching"), -1)->toAtom() }),
         nullptr);
     int32_t id = 0;
     std::string message;
-    EXPECT_EQ(make<CollatorObject>(
-                  platformlib::classes::Collator, { str("en")->toAtom(), str("Sorting")->toAtom() }, &id, &message),
+    EXPECT_EQ(make<CollatorObject>(platformlib::classes::Collator,
+                  { str("en")->toAtom(), str("Sorting")->toAtom() }, &id, &message),
         nullptr);
     EXPECT_EQ(id, 1508);
     EXPECT_NE(message.find("initialMode"), std::string::npos) << message;
@@ -244,7 +249,8 @@ TEST_F(GlobalizationClassesTest, RequestsResolveWithTheirWarnings)
         { "xx-YY", "xx-YY", "fr-FR", "usingDefaultWarning" },
         { "i-default", "i-default", "fr-FR", "noError" },
         { "", "", "fr-FR", "noError" },
-        { "th-TH@calendar=thai-buddhist", "th-TH@calendar=thai-buddhist", "th-TH@calendar=buddhist", "noError" },
+        { "th-TH@calendar=thai-buddhist", "th-TH@calendar=thai-buddhist", "th-TH@calendar=buddhist",
+            "noError" },
     };
     for (const Case& c : cases) {
         CollatorObject* sorting = collator(c.name);
@@ -262,16 +268,19 @@ TEST_F(GlobalizationClassesTest, RequestsResolveWithTheirWarnings)
 
 TEST_F(GlobalizationClassesTest, AvailableNamesAndPreferredLocales)
 {
-    auto* collatorClass = static_cast<CollatorClass*>(m_toplevel->platformClass(platformlib::classes::Collator));
+    auto* collatorClass
+        = static_cast<CollatorClass*>(m_toplevel->platformClass(platformlib::classes::Collator));
     EXPECT_EQ(names(collatorClass->getAvailableLocaleIDNames()),
         (std::vector<std::string> { "en-US", "en-GB", "de-DE", "tr-TR", "th-TH" }));
     globalization::releaseAvailableLocales();
     globalization::setPlatformAvailableLocales({ "en", "en_US" });
-    auto* toolsClass = static_cast<StringToolsClass*>(m_toplevel->platformClass(platformlib::classes::StringTools));
+    auto* toolsClass
+        = static_cast<StringToolsClass*>(m_toplevel->platformClass(platformlib::classes::StringTools));
     EXPECT_EQ(names(toolsClass->getAvailableLocaleIDNames()), (std::vector<std::string> { "en-US" }));
     EXPECT_EQ(s(collator("en")->getActualLocaleIDName()), "en-US");
 
-    auto* localeClass = static_cast<LocaleIDClass*>(m_toplevel->platformClass(platformlib::classes::LocaleID));
+    auto* localeClass
+        = static_cast<LocaleIDClass*>(m_toplevel->platformClass(platformlib::classes::LocaleID));
     EXPECT_EQ(names(localeClass->determinePreferredLocales(stringVector({ "fr-CA", "en" }),
                   stringVector({ "en-GB", "fr-FR", "de" }), str("userinterface"))),
         (std::vector<std::string> { "fr-FR", "en-GB" }));
