@@ -30,7 +30,8 @@ using namespace tvmplus;
 // letters, in a fixed pseudo-random order.
 std::vector<std::u16string> makeWords(long count)
 {
-    static const char16_t kLetters[] = u"abcdefghijklmnopqrstuvwxyz\u00E9\u00E8\u00FC\u00F6\u00E4\u00DF\u00E7";
+    static const char16_t kLetters[]
+        = u"abcdefghijklmnopqrstuvwxyz\u00E9\u00E8\u00FC\u00F6\u00E4\u00DF\u00E7";
     const size_t letterCount = std::char_traits<char16_t>::length(kLetters);
     std::mt19937 random(20270101);
     std::vector<std::u16string> words;

@@ -19,7 +19,8 @@ protected:
     {
         heap()->setHardLimit(heap()->committedBlocks());
         for (int i = 0; i < 1 << 20; ++i) {
-            void* item = VHgc::FixedMalloc::instance()->alloc(sizeof(LocaleRecord), VHgc::FixedMalloc::kCanFail);
+            void* item
+                = VHgc::FixedMalloc::instance()->alloc(sizeof(LocaleRecord), VHgc::FixedMalloc::kCanFail);
             if (!item)
                 return;
             m_held.push_back(item);
