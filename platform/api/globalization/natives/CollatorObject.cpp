@@ -10,6 +10,8 @@
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
+#include <optional>
+
 namespace tvmplus {
 
 using namespace globalization;
@@ -18,6 +20,41 @@ namespace {
 
 constexpr int32_t kSortingText = 368;
 constexpr int32_t kMatchingText = 369;
+
+// A String's UTF-16 units for one comparison. Sorting compares every
+// String many times, so a copy on the collector's heap per comparison
+// would cost more than the comparison: wide Strings are read in place and
+// short narrow ones widened on the stack; only long narrow ones are copied.
+class CompareUnits {
+public:
+    explicit CompareUnits(const String* s)
+    {
+        const int32_t length = s->length();
+        if (s->isWide()) {
+            m_units = static_cast<const char16_t*>(s->chars());
+            m_length = length;
+        } else if (length <= kInline) {
+            const auto* bytes = static_cast<const uint8_t*>(s->chars());
+            for (int32_t i = 0; i < length; ++i)
+                m_inline[i] = bytes[i];
+            m_units = m_inline;
+            m_length = length;
+        } else {
+            m_copy.emplace(s);
+            m_units = m_copy->units();
+            m_length = m_copy->length();
+        }
+    }
+    const char16_t* units() const { return m_units; }
+    int32_t length() const { return m_length; }
+
+private:
+    static constexpr int32_t kInline = 256;
+    const char16_t* m_units = nullptr;
+    int32_t m_length = 0;
+    char16_t m_inline[kInline];
+    std::optional<StringUtf16Copy> m_copy;
+};
 
 } // namespace
 
@@ -69,8 +106,8 @@ int32_t CollatorObject::compare(String* string1, String* string2)
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     top->checkNull(string1, "string1");
     top->checkNull(string2, "string2");
-    const StringUtf16Copy text1(string1);
-    const StringUtf16Copy text2(string2);
+    const CompareUnits text1(string1);
+    const CompareUnits text2(string2);
     return CollatorEngine::compare(
         m_engine, text1.units(), text1.length(), text2.units(), text2.length(), &m_status);
 }

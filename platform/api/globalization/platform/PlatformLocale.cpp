@@ -33,6 +33,17 @@ struct RootCollator {
 };
 thread_local RootCollator t_root;
 
+// An attribute set only where it changes: a collator keeps its fastest
+// comparison while its settings are the locale's own.
+void setIfChanged(UCollator* collator, UColAttribute attribute, UColAttributeValue value)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    if (ucol_getAttribute(collator, attribute, &error) == value && U_SUCCESS(error))
+        return;
+    error = U_ZERO_ERROR;
+    ucol_setAttribute(collator, attribute, value, &error);
+}
+
 // The option word as collator attributes. Case and diacritics are levels of
 // the comparison: ignoring case leaves the primary and secondary levels,
 // ignoring diacritics the primary one; case that still counts then comes
@@ -40,7 +51,6 @@ thread_local RootCollator t_root;
 // so dropping to the secondary level ignores them too.
 void applyOptions(UCollator* collator, uint64_t options)
 {
-    UErrorCode error = U_ZERO_ERROR;
     const bool ignoreCase = options & kCompareCaseInsensitive;
     const bool ignoreDiacritics = options & kCompareDiacriticInsensitive;
     const bool ignoreWidth = options & kCompareWidthInsensitive;
@@ -52,10 +62,9 @@ void applyOptions(UCollator* collator, uint64_t options)
         strength = UCOL_SECONDARY;
     if (strength != UCOL_TERTIARY && !ignoreCase)
         caseLevel = true;
-    ucol_setAttribute(collator, UCOL_STRENGTH, strength, &error);
-    ucol_setAttribute(collator, UCOL_CASE_LEVEL, caseLevel ? UCOL_ON : UCOL_OFF, &error);
-    ucol_setAttribute(
-        collator, UCOL_NUMERIC_COLLATION, (options & kCompareNumerically) ? UCOL_ON : UCOL_OFF, &error);
+    setIfChanged(collator, UCOL_STRENGTH, strength);
+    setIfChanged(collator, UCOL_CASE_LEVEL, caseLevel ? UCOL_ON : UCOL_OFF);
+    setIfChanged(collator, UCOL_NUMERIC_COLLATION, (options & kCompareNumerically) ? UCOL_ON : UCOL_OFF);
 }
 
 UCollator* openCollator(const char* icuName, uint64_t options)
