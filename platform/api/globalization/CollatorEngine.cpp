@@ -5,6 +5,8 @@
 #include "platform/api/globalization/platform/PlatformLocale.h"
 #include "runtime/gc/FixedMalloc.h"
 
+#include <initializer_list>
+
 namespace globalization {
 
 namespace {

@@ -4,6 +4,7 @@
 #include "platform/api/globalization/LocaleRecord.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace globalization {
 

@@ -21,6 +21,7 @@
 #include "text/classic/natives/TextFieldObject.h"
 #include "text/classic/natives/TextFormatObject.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace tvmplus {
