@@ -75,6 +75,7 @@ void BM_CollatorCompare_SortWords(benchmark::State& state)
     std::vector<uint32_t> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0u);
     std::vector<uint32_t> sorted;
+    std::vector<uint32_t> peerSorted;
     vhbench::compareWithPeer(
         state, count,
         [&] {
@@ -84,16 +85,23 @@ void BM_CollatorCompare_SortWords(benchmark::State& state)
             benchmark::DoNotOptimize(sorted.data());
         },
         [&] {
-            sorted = order;
-            std::sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) {
+            peerSorted = order;
+            std::sort(peerSorted.begin(), peerSorted.end(), [&](uint32_t a, uint32_t b) {
                 const std::u16string& x = words[a];
                 const std::u16string& y = words[b];
                 return ucol_strcoll(peer, reinterpret_cast<const UChar*>(x.data()), int32_t(x.size()),
                            reinterpret_cast<const UChar*>(y.data()), int32_t(y.size()))
                     == UCOL_LESS;
             });
-            benchmark::DoNotOptimize(sorted.data());
+            benchmark::DoNotOptimize(peerSorted.data());
         });
+    // Both sorts put equal words in either order; the words they place
+    // must be the same.
+    for (size_t i = 0; i < sorted.size(); ++i)
+        if (words[sorted[i]] != words[peerSorted[i]]) {
+            state.SkipWithError("Collator.compare and ucol_strcoll disagree");
+            break;
+        }
     ucol_close(peer);
     globalization::releaseAvailableLocales();
 }
