@@ -39,8 +39,11 @@ std::string nameWithKeywords(const LocaleRecord* entry, const LocaleRecord* requ
     LocaleRecord::getKeywordValue(requested, "calendar", calendar, sizeof calendar, &status);
     uint32_t keyOffset = 0;
     uint32_t valueEnd = 0;
-    if (status == kNoError && at && LocaleRecord::findKeyword(requested, "calendar", &keyOffset, &valueEnd)) {
-        const size_t base = size_t(at - requested->name);
+    // A calendar keyword read before the "@" (a name such as
+    // "th-TH;calendar=x@y") lies outside the section: the section stays.
+    const size_t base = at ? size_t(at - requested->name) : 0;
+    if (status == kNoError && at && LocaleRecord::findKeyword(requested, "calendar", &keyOffset, &valueEnd)
+        && keyOffset > base) {
         const size_t keyAt = keyOffset - base;
         const size_t valueAt = valueEnd - base - std::strlen(calendar);
         const CalendarRewrite* rewrite = nullptr;

@@ -106,6 +106,8 @@ const ResolveCase kResolveCases[] = {
         true },
     { "th-TH@calendar=nosuch", "th-TH@calendar=nosuch", "th-TH", kNoError, true },
     { "de-DE@collation=phonebook", "de-DE@collation=phonebook", "de-DE@collation=phonebook", kNoError, true },
+    // Keywords read before the "@": the section from it is taken as it is.
+    { "th-TH;calendar=nosuch@ab", "th-TH;calendar=nosuch@ab", "th-TH@ab", kNoError, true },
 };
 
 TEST_F(LocaleMatchingTest, RequestsResolveToTheBestOfferedLocale)
