@@ -4,6 +4,7 @@
 
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/ASyncManager.h"
+#include "platform/api/globalization/AvailableLocaleList.h"
 #include "platform/ios/ElapsedMillis.h"
 #include "platform/ios/LegacyText.h"
 #include "player/core/BackgroundThreadManager.h"
@@ -256,6 +257,9 @@ void CTGlobals::releaseAll()
     // Then the device fonts, which no player's fields hold any more.
     if (g_deviceFontTeardown)
         g_deviceFontTeardown();
+    // The offered locales, which the locale-aware objects of every player
+    // shared and none holds any more.
+    globalization::releaseAvailableLocales();
     // The extension storage first: the extension host's slots point at it.
     if (m_extensionLockSlot)
         *m_extensionLockSlot = nullptr;
