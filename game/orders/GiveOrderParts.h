@@ -14,7 +14,6 @@
 
 namespace tvmplus {
 
-class BodyScope;
 class ScriptObject;
 class String;
 class Toplevel;
@@ -31,10 +30,6 @@ using game::scenefields::numberOf;
 using game::scenefields::setField;
 
 bool isText(Toplevel* t, Atom value, std::string_view wanted);
-// object.name(args) while the neighbour that owns the body may not have
-// written it yet: an unwritten body answers undefined (a number read from it
-// is NaN), every other error passes on.
-Atom later(BodyScope& s, Atom object, std::string_view name, std::initializer_list<Atom> args = {});
 // Math.random, the script's own generator (so --seed fixes it).
 double random(Toplevel* t);
 void trace(Toplevel* t, std::initializer_list<Atom> parts);

@@ -294,17 +294,17 @@ private:
     {
         const Atom worker = module(field);
         if (truthy(value) && objectOf(value)) {
-            callWhenWritten(m_s, worker, "populateWorkerData", { value });
+            call(m_t, worker, "populateWorkerData", { value });
             return;
         }
         const std::string which = kind ? StringUtf8Copy(kind).c_str() : std::string();
         if (which == "zorev") {
-            callWhenWritten(m_s, worker, "setupPremadeMale");
+            call(m_t, worker, "setupPremadeMale");
         } else if (which == "zaro") {
-            callWhenWritten(m_s, worker, "setupPremadeFemale");
+            call(m_t, worker, "setupPremadeFemale");
         } else {
             logError(m_t, text(m_t, customMessage));
-            callWhenWritten(m_s, worker, "setupDefaults");
+            call(m_t, worker, "setupDefaults");
         }
     }
 
