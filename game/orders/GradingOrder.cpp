@@ -367,7 +367,7 @@ double GiveOrderScreen_getCustomerReactionNumber(ScriptObject* self, String* p_m
         : giveorder::isText(t, mood, "decent")                                                             ? 2
         : giveorder::isText(t, mood, "pissed")                                                             ? 3
                                                : 0;
-    return variants ? std::ceil(giveorder::random(t) * variants) : 1;
+    return variants ? giveorder::variantFrom(variants, [t] { return giveorder::random(t); }) : 1;
 }
 
 void GiveOrderScreen_determineAccuracy(ScriptObject* self, MethodEnv* env)
