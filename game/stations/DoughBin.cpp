@@ -139,6 +139,28 @@ void putBack(ScriptObject* self, const char* prefix)
     call(t, container, "addChildAt", { clip, number(t, bin.targetDepth()) });
 }
 
+// The bin shown in its resting pose, its sign up, back in the station's
+// layer (told with prefix) when it has left it; nothing without a clip.
+void showAtRest(ScriptObject* self, const char* prefix)
+{
+    Toplevel* t = self->toplevel();
+    Bin bin(self);
+    MovieClipObject* clipObject = bin.clip();
+    if (!clipObject)
+        return;
+    const Atom clip = clipObject->toAtom();
+    setFlag(t, clip, "visible", true);
+    setNumber(t, clip, "scaleX", bin.normalScale());
+    setNumber(t, clip, "scaleY", bin.normalScale());
+    setNumber(t, clip, "x", bin.normalX());
+    setNumber(t, clip, "y", bin.normalY());
+    setNumber(t, get(t, clip, "base"), "y", bin.baseNormalY());
+    const Atom sign = get(t, clip, "sign");
+    setNumber(t, sign, "y", bin.signNormalY());
+    setFlag(t, sign, "visible", true);
+    putBack(self, prefix);
+}
+
 } // namespace doughbin
 
 using namespace doughbin;
@@ -422,25 +444,11 @@ void DoughBin_hideBin(ScriptObject* self, MethodEnv*)
 
 void DoughBin_revealBin(ScriptObject* self, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
     Bin bin(self);
     bin.setIsSelected(false);
     bin.setIsLeaving(false);
     bin.setIsReadyForScooping(false);
-    MovieClipObject* clipObject = bin.clip();
-    if (!clipObject)
-        return;
-    const Atom clip = clipObject->toAtom();
-    setFlag(t, clip, "visible", true);
-    setNumber(t, clip, "scaleX", bin.normalScale());
-    setNumber(t, clip, "scaleY", bin.normalScale());
-    setNumber(t, clip, "x", bin.normalX());
-    setNumber(t, clip, "y", bin.normalY());
-    setNumber(t, get(t, clip, "base"), "y", bin.baseNormalY());
-    const Atom sign = get(t, clip, "sign");
-    setNumber(t, sign, "y", bin.signNormalY());
-    setFlag(t, sign, "visible", true);
-    putBack(self, "B: Re-add bin ");
+    showAtRest(self, "B: Re-add bin ");
 }
 
 void DoughBin_setNewX(ScriptObject* self, double p_normalX, double p_zoomX, double p_signOffset, MethodEnv*)
@@ -596,24 +604,11 @@ void DoughBin_deselectBin(ScriptObject* self, MethodEnv*)
     call(t, me(self), "resetBin");
 }
 
-// The resting pose in the station's layer, shown, whatever pose the bin
-// was in; unlike revealBin it leaves the bin's flags alone.
+// The resting pose in the station's layer, whatever pose the bin was in;
+// unlike revealBin it leaves the bin's flags alone.
 void DoughBin_resetBin(ScriptObject* self, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    Bin bin(self);
-    MovieClipObject* clipObject = bin.clip();
-    if (!clipObject)
-        return;
-    const Atom clip = clipObject->toAtom();
-    setFlag(t, clip, "visible", true);
-    setNumber(t, clip, "scaleX", bin.normalScale());
-    setNumber(t, clip, "scaleY", bin.normalScale());
-    setNumber(t, clip, "x", bin.normalX());
-    setNumber(t, clip, "y", bin.normalY());
-    setNumber(t, get(t, clip, "base"), "y", bin.baseNormalY());
-    setFlag(t, get(t, clip, "sign"), "visible", true);
-    putBack(self, "C: Re-add bin ");
+    showAtRest(self, "C: Re-add bin ");
 }
 
 // The station lets no bin be chosen while one is wiped (canClickDoughBin).

@@ -1063,6 +1063,10 @@ void HostSession::resizeWindow(int32_t width, int32_t height)
 
 bool HostSession::turn(bool swapScreen)
 {
+    // A turn that would show the screen in the aspect content keeps away
+    // from (a landscape game held upright) leaves the interface as it is.
+    if (swapScreen && m_width != m_height && !aspectAllows(m_height > m_width))
+        return false;
     const std::string before = m_orientation;
     const char* after = before == "default" ? "rotatedRight" : "default";
     if (view().onOrientationChanging(before.c_str(), after))
@@ -1080,6 +1084,12 @@ bool HostSession::turn(bool swapScreen)
 bool HostSession::rotateDevice(int64_t orientation)
 {
     return m_player && m_controller && m_controller->deviceDidRotate(orientation);
+}
+
+bool HostSession::aspectAllows(bool landscape) const
+{
+    const std::string wanted = MainStagePlatform::currentAspectRatio();
+    return !(wanted == "landscape" && !landscape) && !(wanted == "portrait" && landscape);
 }
 
 bool HostSession::rotate()
