@@ -5,15 +5,14 @@
 // title's promotions ask the network (a name that does not resolve here),
 // its images decode on the task runner and its timers run on the player's
 // clock: none of them may land on a frame the machine's pace chooses.
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -23,19 +22,6 @@ namespace repeatablerun {
 namespace {
 
 constexpr int kFrames = 400;
-
-std::vector<char> fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string framePath(const std::string& dir, int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
-    return dir + name;
-}
 
 // A thread a core spinning until the object goes.
 class BusyMachine {
@@ -82,9 +68,9 @@ TEST(RepeatableRunProgramTest, TwoPngRatesAndABusyMachineWriteTheSameFrames)
         EXPECT_EQ(written, frame % 10 == 0) << frame;
         if (!written)
             continue;
-        const std::vector<char> a = fileBytes(framePath(dir + "/every", frame));
+        const std::string a = readAll(framePath(dir + "/every", frame));
         ASSERT_FALSE(a.empty()) << frame;
-        EXPECT_TRUE(a == fileBytes(framePath(dir + "/tenth", frame))) << "frame " << frame;
+        EXPECT_TRUE(a == readAll(framePath(dir + "/tenth", frame))) << "frame " << frame;
         ++compared;
     }
     EXPECT_EQ(compared, kFrames / 10);

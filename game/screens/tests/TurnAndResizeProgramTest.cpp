@@ -3,11 +3,11 @@
 // landscape, so a quarter turn leaves it as it was; a new screen size is
 // fitted again and told to the screens ("screenResized").
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,13 +15,6 @@
 
 namespace turnandresize {
 namespace {
-
-std::string framePathOf(const std::string& dir, int frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame-%04d.png", frame);
-    return dir + name;
-}
 
 class TurnAndResizeProgramTest : public ::testing::Test {
 protected:
@@ -50,8 +43,8 @@ TEST_F(TurnAndResizeProgramTest, AQuarterTurnKeepsTheLandscapeGameAndANewSizeIsF
     ASSERT_EQ(turned.status, 0) << turned.output;
     for (int frame = 110; frame <= 130; frame += 10) {
         PngImage a, b;
-        ASSERT_TRUE(readPng(framePathOf(m_dir + "/still", frame), a)) << frame;
-        ASSERT_TRUE(readPng(framePathOf(m_dir + "/turned", frame), b)) << frame;
+        ASSERT_TRUE(readPng(framePath(m_dir + "/still", frame), a)) << frame;
+        ASSERT_TRUE(readPng(framePath(m_dir + "/turned", frame), b)) << frame;
         EXPECT_EQ(b.width, 1136) << frame;
         EXPECT_EQ(b.height, 640) << frame;
         EXPECT_TRUE(a.pixels == b.pixels) << "frame " << frame;
@@ -60,7 +53,7 @@ TEST_F(TurnAndResizeProgramTest, AQuarterTurnKeepsTheLandscapeGameAndANewSizeIsF
     const ProgramRun resized = play("resized", "100 resize 1334 750\n");
     ASSERT_EQ(resized.status, 0) << resized.output;
     PngImage after;
-    ASSERT_TRUE(readPng(framePathOf(m_dir + "/resized", 130), after));
+    ASSERT_TRUE(readPng(framePath(m_dir + "/resized", 130), after));
     EXPECT_EQ(after.width, 1334);
     EXPECT_EQ(after.height, 750);
     const size_t fitted = resized.output.find("]   Normal Ratio: 1.5, Current Ratio: 1.7786666666666666\n");
