@@ -5,6 +5,7 @@
 
 #include "game/core/ScriptCalls.h"
 #include "runtime/vm/core/Atom.h"
+#include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -32,6 +33,17 @@ inline uint32_t lengthOf(Toplevel* t, Atom list)
 inline Atom elementOf(Toplevel* t, Atom list, uint32_t i)
 {
     return game::get(t, list, std::to_string(i));
+}
+
+// By index, as script's list[i] = value reaches an Array's or a Vector's
+// element: a Vector takes no write to a property named "8", not even to one
+// of its elements.
+inline void setElement(Toplevel* t, Atom list, uint32_t i, Atom value)
+{
+    if (ScriptObject* object = game::objectOf(list))
+        object->setUintProperty(i, value);
+    else
+        game::set(t, list, std::to_string(i), value);
 }
 
 inline double numberOf(Toplevel* t, Atom object, const char* name)

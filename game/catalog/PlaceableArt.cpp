@@ -59,7 +59,7 @@ void emptyVector(Toplevel* t, Atom vector, bool dispose)
             const Atom bitmap = elementOf(t, vector, i);
             if (!atomIsNullOrUndefined(bitmap))
                 call(t, bitmap, "dispose");
-            set(t, vector, std::to_string(i), kNullAtom);
+            setElement(t, vector, i, kNullAtom);
         }
         call(t, vector, "pop");
     }

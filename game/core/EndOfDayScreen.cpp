@@ -356,7 +356,7 @@ void EndOfDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* en
     game::guarded([&] {
         for (ScriptObject* avatar : { screen.worker(), screen.waiter() })
             if (avatar)
-                game::callWhenWritten(s, avatar->toAtom(), "animateModel", { kNullAtom });
+                game::call(t, avatar->toAtom(), "animateModel", { kNullAtom });
         const Atom clip = screen.clip()->toAtom();
         const Atom taco = get(t, clip, "taco");
         const Atom score = get(t, clip, "scoreclip");

@@ -168,7 +168,7 @@ void FinishDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* e
     BodyScope s(env);
     for (ScriptObject* avatar : { scene.worker(), scene.waiter() })
         if (avatar)
-            game::callWhenWritten(s, avatar->toAtom(), "animateModel", { kNullAtom });
+            game::call(t, avatar->toAtom(), "animateModel", { kNullAtom });
     // 2-3: the closing music, then the worker's reaction.
     const double frame = numberAt(t, clip, "currentFrame");
     if (!scene.didPlayMusic() && frame > kMusicAfterFrame) {

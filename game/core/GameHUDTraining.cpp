@@ -156,7 +156,7 @@ void GameHUD_clickSkipTrainingYes(ScriptObject* self, Atom, MethodEnv* env)
     const Atom build = get(t, module->toAtom(), "buildScreen");
     if (!atomIsNullOrUndefined(build)) {
         BodyScope s(env);
-        game::callWhenWritten(s, build, "handleSkippedTraining");
+        game::call(t, build, "handleSkippedTraining");
     }
 }
 

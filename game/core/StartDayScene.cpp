@@ -236,7 +236,7 @@ void StartDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* en
     // 1: the avatar's layered parts follow its body (once it animates).
     if (ScriptObject* worker = scene.worker()) {
         BodyScope s(env);
-        game::callWhenWritten(s, worker->toAtom(), "animateModel", { kNullAtom });
+        game::call(t, worker->toAtom(), "animateModel", { kNullAtom });
     }
     // 2-3: the music, then the train.
     const double frame = numberAt(t, clip, "currentFrame");

@@ -246,7 +246,7 @@ void UnlockScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* env)
     const std::string kind = currentKind(t, self);
     BodyScope s(env);
     if ((kind == "payday" || kind == "hire") && screen.worker())
-        game::callWhenWritten(s, screen.worker()->toAtom(), "animateModel", { kNullAtom });
+        game::call(t, screen.worker()->toAtom(), "animateModel", { kNullAtom });
     const Atom subclip = get(t, me, "subclip");
     if (atomIsNullOrUndefined(subclip))
         return;

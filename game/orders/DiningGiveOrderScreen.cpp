@@ -222,12 +222,12 @@ void DiningGiveOrderScreen_activateScreen(ScriptObject* self, double p_direction
     delivery::placeModel(self);
     game::call(t, delivery::field(self, "sittingModel"), "gotoAndPlay", { game::textAtom(t, "look") });
     // 4-5
-    giveorder::later(s, order, "moveToGiveDiningOrder", { delivery::child(self, "foodholder") });
+    game::call(t, order, "moveToGiveDiningOrder", { delivery::child(self, "foodholder") });
     game::call(t, me, "initBackdrop");
     // 6
     const Atom hud = delivery::moduleField(self, "hud");
-    giveorder::later(s, hud, "adjustTipJarCoins");
-    giveorder::later(s, hud, "showTipjarTipsFalling", { game::number(t, 1) });
+    game::call(t, hud, "adjustTipJarCoins");
+    game::call(t, hud, "showTipjarTipsFalling", { game::number(t, 1) });
     game::call(t, me, "startPresentation");
     // 7
     const Atom sound = delivery::moduleField(self, "soundManager");
@@ -301,9 +301,8 @@ double DiningGiveOrderScreen_getClothingBonus(ScriptObject* self, MethodEnv* env
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
-    double spirit = delivery::numberOf(t,
-        giveorder::later(
-            s, delivery::moduleField(self, "userData"), "getClothingHolidaySpirit", { kTrueAtom }));
+    double spirit = delivery::numberOf(
+        t, game::call(t, delivery::moduleField(self, "userData"), "getClothingHolidaySpirit", { kTrueAtom }));
     if (std::isnan(spirit))
         spirit = 0;
     return std::floor(giveorder::GiveScreen(self).extraTipForHolidaySpirit() * spirit + 0.5);

@@ -138,8 +138,8 @@ MovieClipObject* clipOf(Atom clip)
 void eachCookie(BodyScope& s, ScriptObject* self, std::string_view method)
 {
     Toplevel* t = s.toplevel();
-    forEachPresent(t, atomOf(Slots(self).cookies()),
-        [&](Atom cookie, uint32_t) { game::callWhenWritten(s, cookie, method); });
+    forEachPresent(
+        t, atomOf(Slots(self).cookies()), [&](Atom cookie, uint32_t) { game::call(t, cookie, method); });
 }
 
 // The bake position's x as this layout has it.
@@ -188,7 +188,7 @@ void leaveOven(BodyScope& s, ScriptObject* self)
     detach(t, clip);
     const Atom hud = moduleField(self, "hud");
     if (isText(t, get(t, hud, "currentStation"), "bake") && get(t, hud, "duringTransition") != kTrueAtom
-        && game::callWhenWritten(s, moduleField(self, "bakeScreen"), "canSwitchAfterPlate") == kTrueAtom)
+        && game::call(t, moduleField(self, "bakeScreen"), "canSwitchAfterPlate") == kTrueAtom)
         call(t, hud, "startTransition", { textAtom(t, "build"), number(t, 1) });
     slots.setIsOnBake(false);
     slots.setIsLeavingBake(false);
@@ -264,7 +264,7 @@ bool leaveBuild(BodyScope& s, ScriptObject* self)
     detach(t, clip);
     slots.setIsLeavingBuild(false);
     if (slots.isTrashingBuild()) {
-        game::callWhenWritten(s, moduleField(self, "buildScreen"), "removeCurrentOrder", { kTrueAtom });
+        game::call(t, moduleField(self, "buildScreen"), "removeCurrentOrder", { kTrueAtom });
         return true;
     }
     // A waiter's or a phone order is served in the dining scene.
@@ -312,7 +312,7 @@ void emptyList(BodyScope& s, Atom list)
     for (uint32_t i = game::lengthOf(t, list); i-- > 0;) {
         const Atom element = game::elementAt(t, list, i);
         if (!atomIsNullOrUndefined(element))
-            game::callWhenWritten(s, element, "destroy");
+            game::call(t, element, "destroy");
         game::setElement(t, list, i, kNullAtom);
         call(t, list, "splice", { number(t, i), number(t, 1) });
     }
@@ -456,7 +456,7 @@ void FoodOrder_updateOnBuildScreen(ScriptObject* self, MethodEnv* env)
     foodorder::Slots slots(self);
     // 1
     foodorder::forEachPresent(t, foodorder::atomOf(slots.scoops()),
-        [&](Atom darid, uint32_t) { game::callWhenWritten(s, darid, "updateDarid"); });
+        [&](Atom darid, uint32_t) { game::call(t, darid, "updateDarid"); });
     // 2
     foodjourney::slideHolderIn(t, slots);
     const Atom clip = foodorder::atomOf(slots.clip());
@@ -478,7 +478,7 @@ void FoodOrder_updateOnBuildScreen(ScriptObject* self, MethodEnv* env)
     }
     // 6
     if (ScriptObject* topping = slots.topping())
-        game::callWhenWritten(s, topping->toAtom(), "screenUpdate", { kFalseAtom });
+        game::call(t, topping->toAtom(), "screenUpdate", { kFalseAtom });
 }
 
 void FoodOrder_movePlateForScooping(ScriptObject* self, MethodEnv*)
@@ -560,7 +560,7 @@ void FoodOrder_destroy(ScriptObject* self, MethodEnv* env)
     foodorder::Slots slots(self);
     game::logDebug(t, game::text(t, "DESTROY ORDER!"));
     if (ScriptObject* topping = slots.topping()) {
-        game::callWhenWritten(s, topping->toAtom(), "destroy");
+        game::call(t, topping->toAtom(), "destroy");
         slots.setTopping(nullptr);
     }
     foodjourney::emptyList(s, foodorder::atomOf(slots.cookies()));

@@ -161,7 +161,7 @@ void closerPlateHints(BodyScope& s, ScriptObject* self, Atom cookies)
     if (!closerCondition(self))
         return;
     if (!hasTrained(self, "closerplate") && !hintShowing(self, "closerplate")) {
-        game::callWhenWritten(s, hudOf(self), "showContextTraining", { textAtom(t, "closerplate") });
+        game::call(t, hudOf(self), "showContextTraining", { textAtom(t, "closerplate") });
         return;
     }
     if (hintShowing(self, "closerplate") && countOf(t, cookies) == 3) {
@@ -221,12 +221,11 @@ void FoodOrder_addCookie(ScriptObject* self, ScriptObject* p_cookie, double p_sl
     }
     const uint32_t count = game::lengthOf(t, cookies);
     // 2, 3
-    game::callWhenWritten(
-        s, cookie, "moveToPlate", { game::number(t, k), game::number(t, count), self->toAtom() });
+    game::call(t, cookie, "moveToPlate", { game::number(t, k), game::number(t, count), self->toAtom() });
     foodorder::forEachPresent(t, cookies, [&](Atom other, uint32_t i) {
         if (other != cookie)
-            game::callWhenWritten(
-                s, other, "setPositionOnPlate", { game::number(t, i), game::number(t, count), kFalseAtom });
+            game::call(
+                t, other, "setPositionOnPlate", { game::number(t, i), game::number(t, count), kFalseAtom });
     });
     // 4: a cookie put before others goes under them.
     if (k + 1 < count) {
@@ -242,7 +241,7 @@ void FoodOrder_addCookie(ScriptObject* self, ScriptObject* p_cookie, double p_sl
     }
     // 5
     if (count > 0)
-        game::callWhenWritten(s, foodorder::moduleField(self, "bakeScreen"), "showFinishButton",
+        game::call(t, foodorder::moduleField(self, "bakeScreen"), "showFinishButton",
             { game::number(t, slots.bakePosition()) });
     // 6
     foodcontents::closerPlateHints(s, self, cookies);
@@ -269,11 +268,10 @@ void FoodOrder_removeCookie(ScriptObject* self, ScriptObject* p_cookie, MethodEn
     }
     const uint32_t count = game::lengthOf(t, cookies);
     foodorder::forEachPresent(t, cookies, [&](Atom each, uint32_t j) {
-        game::callWhenWritten(
-            s, each, "setPositionOnPlate", { game::number(t, j), game::number(t, count), kFalseAtom });
+        game::call(t, each, "setPositionOnPlate", { game::number(t, j), game::number(t, count), kFalseAtom });
     });
     if (count == 0)
-        game::callWhenWritten(s, foodorder::moduleField(self, "bakeScreen"), "hideFinishButton",
+        game::call(t, foodorder::moduleField(self, "bakeScreen"), "hideFinishButton",
             { game::number(t, slots.bakePosition()) });
 }
 
@@ -435,7 +433,7 @@ void FoodOrder_prepareForTopping(ScriptObject* self, MethodEnv* env)
     const Atom clip = foodorder::atomOf(slots.clip());
     game::set(t, clip, "mouseEnabled", kFalseAtom);
     game::set(t, clip, "mouseChildren", kFalseAtom);
-    game::callWhenWritten(s, topping, "renderCookiesAndScoops");
+    game::call(t, topping, "renderCookiesAndScoops");
     for (const Atom list : { foodorder::atomOf(slots.cookies()), foodorder::atomOf(slots.scoops()) })
         foodorder::forEachPresent(
             t, list, [&](Atom each, uint32_t) { foodorder::detach(t, game::get(t, each, "clip")); });
@@ -450,9 +448,9 @@ bool FoodOrder_isPouring(ScriptObject* self, MethodEnv*)
 
 void FoodOrder_stopPouring(ScriptObject* self, MethodEnv* env)
 {
-    BodyScope s(env);
     if (FoodOrder_isPouring(self, env))
-        game::callWhenWritten(s, foodorder::Slots(self).topping()->toAtom(), "stopPouring", { kFalseAtom });
+        game::call(
+            self->toplevel(), foodorder::Slots(self).topping()->toAtom(), "stopPouring", { kFalseAtom });
 }
 
 // What the plate holds that the order's steps want, or (extras) what they

@@ -9,12 +9,12 @@
 #include "gen/game/GiveOrderScreen.h"
 #include "runtime/vm/core/Atom.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <string_view>
 
 namespace tvmplus {
 
-class BodyScope;
 class ScriptObject;
 class String;
 class Toplevel;
@@ -31,12 +31,17 @@ using game::scenefields::numberOf;
 using game::scenefields::setField;
 
 bool isText(Toplevel* t, Atom value, std::string_view wanted);
-// object.name(args) while the neighbour that owns the body may not have
-// written it yet: an unwritten body answers undefined (a number read from it
-// is NaN), every other error passes on.
-Atom later(BodyScope& s, Atom object, std::string_view name, std::initializer_list<Atom> args = {});
 // Math.random, the script's own generator (so --seed fixes it).
 double random(Toplevel* t);
+// A variant from 1 to variants, ceil(draw * variants): a draw of exactly 0
+// would give 0, which no reaction has, so it is drawn again.
+template <class Draw> double variantFrom(double variants, Draw draw)
+{
+    double variant = 0;
+    while (variant < 1)
+        variant = std::ceil(draw() * variants);
+    return variant;
+}
 void trace(Toplevel* t, std::initializer_list<Atom> parts);
 
 // On the stage beyond the side it comes from, target x 0, the blurred edge

@@ -34,7 +34,6 @@ using giveorder::child;
 using giveorder::field;
 using giveorder::GiveScreen;
 using giveorder::isTrue;
-using giveorder::later;
 using giveorder::moduleField;
 using giveorder::numberOf;
 
@@ -161,8 +160,8 @@ void revealReaction(BodyScope& s, ScriptObject* self)
     call(t, challenges, "recordServeOrder",
         { get(t, customer, "customerName"), number(t, screen.waitScore()), number(t, screen.grillScore()),
             number(t, screen.buildScore()), number(t, screen.doughScore()), number(t, screen.totalScore()),
-            later(s, food, "getToppingNames", { wanted, kFalseAtom }),
-            later(s, food, "getToppingNames", { wanted, kTrueAtom }), call(t, me, "getWorkerClothingTags") });
+            call(t, food, "getToppingNames", { wanted, kFalseAtom }),
+            call(t, food, "getToppingNames", { wanted, kTrueAtom }), call(t, me, "getWorkerClothingTags") });
     // 8
     if (screen.wasSecretSpecial() || screen.wasSecretAndOrderedSpecial()) {
         giveorder::trace(
@@ -184,7 +183,7 @@ void revealReaction(BodyScope& s, ScriptObject* self)
     if (!atomIsNullOrUndefined(drumroll))
         call(t, drumroll, "stop");
     giveorder::setField(self, "drumrollSound", kNullAtom);
-    later(s, moduleField(self, "hud"), "fillGameTicketsMeter");
+    call(t, moduleField(self, "hud"), "fillGameTicketsMeter");
 }
 
 // The end of "react": the coins fall, and a mastered or newly earned
@@ -194,7 +193,7 @@ void showTip(BodyScope& s, ScriptObject* self)
     Toplevel* t = self->toplevel();
     GiveScreen screen(self);
     const double coins = screen.coinFrame();
-    later(s, moduleField(self, "hud"), "showTipjarTipsFalling", { number(t, coins) });
+    call(t, moduleField(self, "hud"), "showTipjarTipsFalling", { number(t, coins) });
     if (coins > 1)
         playSound(self, coins >= 4 ? "multicoin.wav" : "singlecoin.wav");
     if (screen.didMasterSpecial()) {
@@ -254,7 +253,7 @@ void endStep(BodyScope& s, ScriptObject* self)
         showTip(s, self);
         next("tip", std::floor(screen.waitTipMax() * pace));
     } else if (giveorder::isText(t, step, "tip")) {
-        later(s, moduleField(self, "hud"), "showTipjarBurst");
+        call(t, moduleField(self, "hud"), "showTipjarBurst");
         playSound(self, "boing.wav");
         next("tipTotal", screen.waitTipTotalMax());
     } else if (giveorder::isText(t, step, "tipTotal")) {
@@ -275,13 +274,13 @@ const char* handBack(BodyScope& s, ScriptObject* self)
     if (isTrue(moduleField(self, "training")))
         return "order";
     const Atom bake = moduleField(self, "bakeScreen");
-    if (numberOf(t, later(s, bake, "alarmsRunning")) > 0)
+    if (numberOf(t, call(t, bake, "alarmsRunning")) > 0)
         return "bake";
     const Atom queue = get(t, moduleField(self, "buildScreen"), "waitingQueue");
     if (!atomIsNullOrUndefined(queue) && game::lengthOf(t, queue) > 0)
         return "build";
-    if (numberOf(t, later(s, bake, "getTotalCookiesCooking")) > 0
-        || isTrue(later(s, bake, "cookiesWaitingOnPlate")))
+    if (numberOf(t, call(t, bake, "getTotalCookiesCooking")) > 0
+        || isTrue(call(t, bake, "cookiesWaitingOnPlate")))
         return "bake";
     const Atom dough = moduleField(self, "doughScreen");
     if (t->core()->equals(get(t, dough, "whichMode"), get(t, dough, "MODE_MIXABLE")) == kTrueAtom
@@ -294,14 +293,14 @@ const char* handBack(BodyScope& s, ScriptObject* self)
 
 using giveorder::GiveScreen;
 
-void GiveOrderScreen_deactivateScreen(ScriptObject* self, double p_direction, MethodEnv* env)
+void GiveOrderScreen_deactivateScreen(ScriptObject* self, double p_direction, MethodEnv*)
 {
-    BodyScope s(env);
+    Toplevel* t = self->toplevel();
     GiveScreen screen(self);
     giveorder::slideOut(self, p_direction);
     const Atom hud = giveorder::moduleField(self, "hud");
-    giveorder::later(s, hud, "hideTipJarBurst");
-    giveorder::later(s, hud, "hideBonusGameTickets");
+    game::call(t, hud, "hideTipJarBurst");
+    game::call(t, hud, "hideBonusGameTickets");
     screen.setTransitionDir(p_direction);
     screen.setIsActivating(false);
     screen.setIsDeactivating(true);
@@ -401,11 +400,11 @@ void GiveOrderScreen_showWorkerReaction(ScriptObject*, MethodEnv*)
 {
 }
 
-void GiveOrderScreen_addBonusTickets(ScriptObject* self, double p_tickets, MethodEnv* env)
+void GiveOrderScreen_addBonusTickets(ScriptObject* self, double p_tickets, MethodEnv*)
 {
-    BodyScope s(env);
-    giveorder::later(s, giveorder::moduleField(self, "hud"), "showBonusGameTickets",
-        { game::number(s.toplevel(), p_tickets) });
+    Toplevel* t = self->toplevel();
+    game::call(
+        t, giveorder::moduleField(self, "hud"), "showBonusGameTickets", { game::number(t, p_tickets) });
 }
 
 void GiveOrderScreen_updateScreen(ScriptObject* self, MethodEnv* env)

@@ -41,11 +41,6 @@ bool isText(Toplevel* t, Atom value, std::string_view wanted)
     return atomIsString(value) && t->core()->equals(value, textAtom(t, wanted)) == kTrueAtom;
 }
 
-Atom later(BodyScope& s, Atom object, std::string_view name, std::initializer_list<Atom> args)
-{
-    return game::callWhenWritten(s, object, name, args);
-}
-
 double random(Toplevel* t)
 {
     return numberOf(t, call(t, game::definition(t, "Math"), "random"));
@@ -190,12 +185,12 @@ void GiveOrderScreen_activateScreen(ScriptObject* self, double p_direction, Meth
         { game::get(t, game::get(t, order, "attachedTicket"), "customerType") });
     giveorder::setField(self, "currentCustomer", customer);
     game::call(t, customer, "moveToReceiveOrder");
-    giveorder::later(s, order, "moveToGiveOrder", { giveorder::child(self, "plate_holder") });
+    game::call(t, order, "moveToGiveOrder", { giveorder::child(self, "plate_holder") });
     // 4-6
     screen.setShouldShowWorkerReaction(false);
     const Atom hud = giveorder::moduleField(self, "hud");
-    giveorder::later(s, hud, "adjustTipJarCoins");
-    giveorder::later(s, hud, "showTipjarTipsFalling", { game::number(t, 1) });
+    game::call(t, hud, "adjustTipJarCoins");
+    game::call(t, hud, "showTipjarTipsFalling", { game::number(t, 1) });
     game::call(t, me, "startPresentation");
     // 7
     const Atom sound = giveorder::moduleField(self, "soundManager");
@@ -223,7 +218,7 @@ void GiveOrderScreen_finishDeactivating(ScriptObject* self, MethodEnv* env)
     screen.setIsActive(false);
     screen.setIsDeactivating(false);
     giveorder::dropBlur(self);
-    giveorder::later(s, giveorder::moduleField(self, "buildScreen"), "restoreAfterServing");
+    game::call(t, giveorder::moduleField(self, "buildScreen"), "restoreAfterServing");
     game::call(t, giveorder::moduleField(self, "customerManager"), "deleteCustomer",
         { giveorder::field(self, "currentCustomer") });
     giveorder::setField(self, "currentCustomer", kNullAtom);
@@ -283,8 +278,7 @@ double GiveOrderScreen_getClothingBonus(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     double spirit = giveorder::numberOf(t,
-        giveorder::later(
-            s, giveorder::moduleField(self, "userData"), "getClothingHolidaySpirit", { kFalseAtom }));
+        game::call(t, giveorder::moduleField(self, "userData"), "getClothingHolidaySpirit", { kFalseAtom }));
     if (std::isnan(spirit))
         spirit = 0;
     return std::floor(GiveScreen(self).extraTipForHolidaySpirit() * spirit + 0.5);

@@ -202,11 +202,11 @@ Atom placeableToppings(ScriptObject* self, Atom wanted, Atom made)
     return result;
 }
 
-// The plate's cookies, by the order's own count once written.
+// The plate's cookies, by the order's own count.
 double cookieAmount(BodyScope& s, Atom order)
 {
     Toplevel* t = s.toplevel();
-    const double amount = numberOf(t, giveorder::later(s, order, "getCookieAmount"));
+    const double amount = numberOf(t, game::call(t, order, "getCookieAmount"));
     return std::isnan(amount) ? double(lengthOf(t, get(t, order, "cookies"))) : amount;
 }
 

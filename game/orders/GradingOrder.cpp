@@ -330,7 +330,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
             number(t, customers), textAtom(t, " Customers today).  Set Meter to "), number(t, meter),
             textAtom(t, "%") });
     const Atom hud = moduleField(self, "hud");
-    giveorder::later(s, hud, "setGameTicketsMeterTarget", { number(t, meter) });
+    game::call(t, hud, "setGameTicketsMeterTarget", { number(t, meter) });
     // 18: wait, dough, grill and build in their bubbles, the points below.
     const Atom bubbles = giveorder::child(self, "bubbles");
     const Atom format = field(self, "kernFormat");
@@ -344,7 +344,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     const bool perfect = std::all_of(std::begin(grades), std::end(grades), [](double g) { return g == 100; });
     game::set(t, get(t, bubbles, "perfect"), "visible", perfect ? kTrueAtom : kFalseAtom);
     // 19
-    giveorder::later(s, hud, "setTipJarText", { tipWords });
+    game::call(t, hud, "setTipJarText", { tipWords });
 }
 
 } // namespace grading
@@ -367,7 +367,7 @@ double GiveOrderScreen_getCustomerReactionNumber(ScriptObject* self, String* p_m
         : giveorder::isText(t, mood, "decent")                                                             ? 2
         : giveorder::isText(t, mood, "pissed")                                                             ? 3
                                                : 0;
-    return variants ? std::ceil(giveorder::random(t) * variants) : 1;
+    return variants ? giveorder::variantFrom(variants, [t] { return giveorder::random(t); }) : 1;
 }
 
 void GiveOrderScreen_determineAccuracy(ScriptObject* self, MethodEnv* env)

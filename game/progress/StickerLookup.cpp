@@ -193,11 +193,13 @@ void ChallengeManager_populateMedalProgress(ScriptObject* self, ArrayObject* p_p
     Toplevel* t = self->toplevel();
     TvmCore* core = t->core();
     ArrayObject* badges = progress_stickers::listField(self, "badges");
-    for (uint32_t i = 0; p_progress && i < p_progress->getLength(); ++i) {
+    // Up to the badges' count: a saved list's length is whatever the file
+    // says (a sparse list of billions of cells would take hours to walk).
+    const uint32_t count = p_progress && badges ? std::min(p_progress->getLength(), badges->getLength()) : 0;
+    for (uint32_t i = 0; i < count; ++i) {
         const Atom entry = p_progress->getUintProperty(i);
         const double value = core->atomToBoolean(entry) ? core->atomToNumber(entry) : 0;
-        if (badges && i < badges->getLength())
-            game::call(t, badges->getUintProperty(i), "setTally", { game::number(t, value) });
+        game::call(t, badges->getUintProperty(i), "setTally", { game::number(t, value) });
     }
 }
 

@@ -346,8 +346,7 @@ bool UserData_checkForCheats(ScriptObject* self, String* p_name, MethodEnv* env)
         return false;
     const bool applied = save_cheats::applyWord(self, save_cheats::utf8Of(p_name));
     BodyScope s(env);
-    game::callWhenWritten(
-        s, save_cheats::moduleField(self, "challengeManager"), "recordUnlockTopping", { kTrueAtom });
+    game::call(t, save_cheats::moduleField(self, "challengeManager"), "recordUnlockTopping", { kTrueAtom });
     return applied;
 }
 

@@ -138,7 +138,7 @@ void UserData_unlockAlternateOutfit(ScriptObject* self, double p_customer, Metho
     Toplevel* t = self->toplevel();
     setCell(t, Access(self).customerSecondOutfits(), p_customer, intToAtom(1));
     const Atom registry = get(t, get(t, self->toAtom(), "gameObj"), "customerData");
-    const Atom name = callWhenWritten(s, registry, "getCustomerName", { number(t, p_customer), kFalseAtom });
+    const Atom name = call(t, registry, "getCustomerName", { number(t, p_customer), kFalseAtom });
     game::call(t, badgeManager(self), "recordCustomerOutfit", { name });
 }
 

@@ -17,6 +17,7 @@
 #include "runtime/vm/exec/BodyScope.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 namespace tvmplus {
@@ -38,6 +39,16 @@ Atom moduleField(ScriptObject* self, std::string_view name)
 bool sameValue(Toplevel* t, Atom a, Atom b)
 {
     return t->core()->equals(a, b) == kTrueAtom;
+}
+
+// A saved coordinate against the one asked for; a cell that is no number
+// matches NaN, so that the lobby editor can take back a placement whose
+// spot a damaged save lost.
+bool sameSpot(Toplevel* t, Atom cell, double coordinate)
+{
+    if (std::isnan(coordinate))
+        return std::isnan(t->core()->atomToNumber(cell));
+    return sameValue(t, cell, game::number(t, coordinate));
 }
 
 bool isText(Toplevel* t, Atom value, std::string_view text)
@@ -272,8 +283,8 @@ bool UserData_removeFurniFromLobby(ScriptObject* self, String* p_tag, double p_x
     for (double i = game::lengthOf(placements) - 1; i >= 0; --i) {
         ArrayObject* placement = game::listOf(game::cellOf(t, placements, i));
         if (!save_furniture::sameValue(t, game::cellOf(t, placement, 0), tag)
-            || !save_furniture::sameValue(t, game::cellOf(t, placement, 1), game::number(t, p_x))
-            || !save_furniture::sameValue(t, game::cellOf(t, placement, 2), game::number(t, p_y)))
+            || !save_furniture::sameSpot(t, game::cellOf(t, placement, 1), p_x)
+            || !save_furniture::sameSpot(t, game::cellOf(t, placement, 2), p_y))
             continue;
         placements->removeAt(int32_t(i));
         if (ArrayObject* entry = save_furniture::entryOf(self, tag)) {

@@ -148,9 +148,8 @@ bool copiesDeeply(ArrayObject* list, int depth, size_t& budget)
 
 class SlotReader {
 public:
-    SlotReader(BodyScope& s, ScriptObject* self, Atom data)
-        : m_s(s)
-        , m_t(self->toplevel())
+    SlotReader(ScriptObject* self, Atom data)
+        : m_t(self->toplevel())
         , m_self(self)
         , m_data(data)
     {
@@ -294,17 +293,17 @@ private:
     {
         const Atom worker = module(field);
         if (truthy(value) && objectOf(value)) {
-            callWhenWritten(m_s, worker, "populateWorkerData", { value });
+            call(m_t, worker, "populateWorkerData", { value });
             return;
         }
         const std::string which = kind ? StringUtf8Copy(kind).c_str() : std::string();
         if (which == "zorev") {
-            callWhenWritten(m_s, worker, "setupPremadeMale");
+            call(m_t, worker, "setupPremadeMale");
         } else if (which == "zaro") {
-            callWhenWritten(m_s, worker, "setupPremadeFemale");
+            call(m_t, worker, "setupPremadeFemale");
         } else {
             logError(m_t, text(m_t, customMessage));
-            callWhenWritten(m_s, worker, "setupDefaults");
+            call(m_t, worker, "setupDefaults");
         }
     }
 
@@ -346,7 +345,6 @@ private:
         padList(slots.trainingFlags(), names, 0);
     }
 
-    BodyScope& m_s;
     Toplevel* m_t;
     ScriptObject* m_self;
     Atom m_data;
@@ -390,7 +388,7 @@ void UserData_loadData(ScriptObject* self, double p_slot, MethodEnv* env)
     } else {
         // 4-7
         traceDebug(t, text(t, "Load from Existing Slot " + numberText(p_slot)));
-        SlotReader(s, self, data).readAll();
+        SlotReader(self, data).readAll();
         slots.setHasContinuedGame(true);
         padCustomerLists(self);
     }

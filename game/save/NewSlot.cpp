@@ -119,12 +119,12 @@ Atom startingClothing(BodyScope& s, ScriptObject* self, const std::string& chara
     const Atom worker = moduleField(self, "workerData");
     const Atom clothing = moduleField(self, "clothingData");
     if (character == kPremadeMale) {
-        callWhenWritten(s, worker, "setupPremadeMale");
+        call(t, worker, "setupPremadeMale");
         return call(t, clothing, "getSKUsForInventory",
             { textAtom(t, kPremadeMale), workerClass(t, "GENDER_MALE"), kFalseAtom, kNullAtom });
     }
     if (character == kPremadeFemale) {
-        callWhenWritten(s, worker, "setupPremadeFemale");
+        call(t, worker, "setupPremadeFemale");
         return call(t, clothing, "getSKUsForInventory",
             { textAtom(t, kPremadeFemale), workerClass(t, "GENDER_FEMALE"), kFalseAtom, kNullAtom });
     }
@@ -230,7 +230,7 @@ void UserData_createNewSlot(
     ArrayObject* clothing = listOf(startingClothing(s, self, character));
     slots.setClothingInventory(clothing ? clothing : emptyList(t));
     // 10
-    callWhenWritten(s, moduleField(self, "waiterData"), "setupDefaults");
+    call(t, moduleField(self, "waiterData"), "setupDefaults");
     // 11
     slots.furniInventory()->push(furnitureEntry(t, "wall1"));
     slots.furniInventory()->push(furnitureEntry(t, "floor1"));

@@ -8,15 +8,12 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/exec/BodyScope.h"
 
 #include <cmath>
 
 namespace tvmplus::game {
 
 namespace {
-
-constexpr int32_t kUnwrittenMethodError = 1001;
 
 bool isArrayIndex(double index)
 {
@@ -84,18 +81,6 @@ double positionOf(Toplevel* t, ArrayObject* list, std::string_view text)
 void traceDebug(Toplevel* t, String* message)
 {
     call(t, definition(t, "quillane.api.utils.Tracer"), "debug", { message->toAtom() });
-}
-
-Atom callWhenWritten(BodyScope& s, Atom object, std::string_view name, std::initializer_list<Atom> args)
-{
-    Toplevel* t = s.toplevel();
-    Atom result = kUndefinedAtom;
-    const Atom caught = s.tryCatch([&] { result = call(t, object, name, args); });
-    if (caught == kUndefinedAtom)
-        return result;
-    if (objectOf(caught) && t->core()->atomToNumber(get(t, caught, "errorID")) == kUnwrittenMethodError)
-        return kUndefinedAtom;
-    t->core()->throwAtom(caught);
 }
 
 } // namespace tvmplus::game

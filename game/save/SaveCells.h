@@ -1,17 +1,14 @@
 // game/save/SaveCells.h: how the record's bodies read and write the cells
-// of its lists as script does (list[i], list[i] == v, indexOf), and how they
-// call the neighbours whose bodies another folder writes.
+// of its lists as script does (list[i], list[i] == v, indexOf).
 #pragma once
 
 #include "runtime/vm/core/Atom.h"
 
-#include <initializer_list>
 #include <string_view>
 
 namespace tvmplus {
 
 class ArrayObject;
-class BodyScope;
 class String;
 class Toplevel;
 
@@ -34,11 +31,6 @@ double positionOf(Toplevel* t, ArrayObject* list, std::string_view text);
 
 // Tracer.debug, which the game core's log helpers leave out.
 void traceDebug(Toplevel* t, String* message);
-
-// object.name(args) as a script call, except that a neighbour whose body
-// is not written yet (the runtime's error 1001) is passed over: the record
-// goes on as if it had returned nothing. Every other error passes on.
-Atom callWhenWritten(BodyScope& s, Atom object, std::string_view name, std::initializer_list<Atom> args = {});
 
 } // namespace game
 } // namespace tvmplus

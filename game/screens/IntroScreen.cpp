@@ -27,7 +27,6 @@
 namespace tvmplus {
 
 using game::call;
-using game::callWhenWritten;
 using game::construct;
 using game::definition;
 using game::get;
@@ -364,10 +363,9 @@ void IntroScreen_checkFrame(ScriptObject* self, EventObject*, MethodEnv* env)
     if (frame == total) {
         call(t, clip, "stop");
         introscene::listenForFrames(self, false);
-        // The day exists before the scene is taken down; a part of the day
-        // not written yet is passed over so that the scene still ends.
+        // The day exists before the scene is taken down.
         const Atom game = introscene::module(self);
-        callWhenWritten(s, game, "setupGame");
+        call(t, game, "setupGame");
         call(t, game, "removeIntroScreen");
         return;
     }

@@ -339,7 +339,6 @@ void MainMenuScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
             call(t, coords, "getX", { number(t, row.narrow), number(t, row.middle), number(t, row.wide) }));
 }
 
-// The sticker quests' tally is passed over while it is not written.
 void MainMenuScreen_checkForAdjustingIcons(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
@@ -349,7 +348,7 @@ void MainMenuScreen_checkForAdjustingIcons(ScriptObject* self, MethodEnv* env)
         mainmenu::lightMarker(self, "customers", 4);
     if (call(t, get(t, game, "userData"), "hasNewSpecials") == kTrueAtom)
         mainmenu::lightMarker(self, "cookbook", 3);
-    if (game::callWhenWritten(s, get(t, game, "challengeManager"), "hasNewStickerQuests") == kTrueAtom)
+    if (game::call(t, get(t, game, "challengeManager"), "hasNewStickerQuests") == kTrueAtom)
         mainmenu::lightMarker(self, "stickers", 2);
 }
 

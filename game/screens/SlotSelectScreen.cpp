@@ -160,14 +160,12 @@ constexpr LookValue kCustomFemale[] = { { "skinTone", 0xECB17D, nullptr }, { "ha
     { "eyeDefaultExpression", 15, nullptr }, { "mouthDefaultExpression", 1, nullptr },
     { "eyeHeight", 4, nullptr }, { "mouthHeight", 3, nullptr } };
 
-// The record's own set-up calls pass over what WorkerData has not written
-// yet, so that the choice still shows and leads on.
 template <size_t N> Atom customSample(BodyScope& s, const char* gender, const LookValue (&look)[N])
 {
     Toplevel* t = s.toplevel();
     const Atom record = construct(t, "verodIred.data.WorkerData");
-    callWhenWritten(s, record, "setupDefaults");
-    callWhenWritten(s, record, "setGender", { get(t, definition(t, "verodIred.data.WorkerData"), gender) });
+    call(t, record, "setupDefaults");
+    call(t, record, "setGender", { get(t, definition(t, "verodIred.data.WorkerData"), gender) });
     for (const LookValue& value : look)
         set(t, record, value.field, value.text ? textAtom(t, value.text) : number(t, value.number));
     return record;
@@ -175,8 +173,9 @@ template <size_t N> Atom customSample(BodyScope& s, const char* gender, const Lo
 
 Atom premade(BodyScope& s, const char* setup)
 {
-    const Atom record = construct(s.toplevel(), "verodIred.data.WorkerData");
-    callWhenWritten(s, record, setup);
+    Toplevel* t = s.toplevel();
+    const Atom record = construct(t, "verodIred.data.WorkerData");
+    call(t, record, setup);
     return record;
 }
 
@@ -408,7 +407,7 @@ void SlotSelectScreen_clickCustomWorker(ScriptObject* self, MouseEventObject*, M
     Toplevel* t = self->toplevel();
     slotscreen::playSound(self, "buttonclick.wav");
     set(t, self->toAtom(), "selectedCharacter", textAtom(t, "custom"));
-    callWhenWritten(s, get(t, slotscreen::module(self), "workerData"), "setupDefaults");
+    call(t, get(t, slotscreen::module(self), "workerData"), "setupDefaults");
     slotscreen::playTray(t, get(t, slotscreen::clipOf(self), "characters"), "hide");
     call(t, self->toAtom(), "startClosingScreen");
 }

@@ -41,7 +41,9 @@ ArrayObject* gridOf(ScriptObject* self, const std::string& type)
 bool isFree(ScriptObject* self, ArrayObject* grid, double x, double y, double w, double h)
 {
     Toplevel* t = self->toplevel();
-    if (!grid)
+    // A spot read from a damaged save may be NaN or infinite, which the
+    // walk below would take for a footprint of no cells, free everywhere.
+    if (!grid || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h))
         return false;
     const double rows = grid->getLength();
     const double columns = rows > 0 ? lengthOf(t, grid->getUintProperty(0)) : 0;

@@ -255,7 +255,7 @@ void BakeScreen_activateScreen(ScriptObject* self, double p_direction, MethodEnv
     b.setIsDeactivating(false);
     b.setTransitionDir(p_direction);
     b.setIsActive(true);
-    game::callWhenWritten(s, get(t, module, "hud"), "hideAlertTimers");
+    game::call(t, get(t, module, "hud"), "hideAlertTimers");
     call(t, get(t, module, "soundManager"), "switchMusic", { textAtom(t, "grill") });
     call(t, me, "checkForFoodOrder");
     call(t, me, "checkPlates");

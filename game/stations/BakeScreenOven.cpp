@@ -259,7 +259,7 @@ void BakeScreen_soundAlarm(ScriptObject* self, double p_spot, MethodEnv* env)
         return;
     call(t, bakeChild(self, ovenNumbered("alarm_", p_spot)), "gotoAndPlay", { number(t, 2) });
     BodyScope s(env);
-    game::callWhenWritten(s, bakeModuleField(self, "hud"), "showTimerAlert", { number(t, 0) });
+    game::call(t, bakeModuleField(self, "hud"), "showTimerAlert", { number(t, 0) });
     game::setElement(t, atomOf(b.timerAlarmRunning()), uint32_t(p_spot), kTrueAtom);
     call(t, self->toAtom(), "updateAlarmSound", { kFalseAtom });
 }
@@ -350,7 +350,7 @@ void BakeScreen_clickBoost(ScriptObject* self, Atom p_e, MethodEnv* env)
     if (isText(get(t, hud, "whichContextTraining"), "boost")) {
         call(t, get(t, module, "userData"), "setTrained", { textAtom(t, "boost") });
         BodyScope s(env);
-        game::callWhenWritten(s, hud, "removeContextTraining", { kNullAtom });
+        game::call(t, hud, "removeContextTraining", { kNullAtom });
     }
 }
 

@@ -163,7 +163,7 @@ bool BakeScreen_addCookieToPlate(
     const Atom cookie = p_cookie->toAtom();
     call(t, plate, "addCookie", { cookie, number(t, p_position) });
     BodyScope s(env);
-    game::callWhenWritten(s, bakeModule(self), "finishTrainingStep", { number(t, 18) });
+    game::call(t, bakeModule(self), "finishTrainingStep", { number(t, 18) });
     trace(t, { textAtom(t, "[Added cookie to Plate]") });
     for (uint32_t i = 0; i < vectorLength(t, b.cookingCookies()); ++i)
         if (vectorAt(t, b.cookingCookies(), i) == cookie) {
@@ -225,11 +225,11 @@ void BakeScreen_clickFinishButton(ScriptObject* self, MouseEventObject* p_e, Met
     if (isText(get(t, hud, "whichContextTraining"), "closerarrangeplate")) {
         call(t, get(t, module, "userData"), "setTrained", { textAtom(t, "closerarrangeplate") });
         BodyScope hints(env);
-        game::callWhenWritten(hints, hud, "removeContextTraining", { kNullAtom });
+        game::call(hints.toplevel(), hud, "removeContextTraining", { kNullAtom });
     }
     // 5
     BodyScope s(env);
-    game::callWhenWritten(s, module, "finishTrainingStep", { number(t, 19) });
+    game::call(t, module, "finishTrainingStep", { number(t, 19) });
     call(t, me, "hideFinishButton", { number(t, place) });
     playEffect(t, module, "buttonclick.wav");
 }

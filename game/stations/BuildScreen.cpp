@@ -236,7 +236,7 @@ void BuildScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     // 7: the topping bins are built as soon as their bodies are written.
     BodyScope s(env);
     call(t, me, "setupIceCream", { kTrueAtom, number(t, -1) });
-    game::callWhenWritten(s, me, "setupToppingBins", { kTrueAtom, number(t, -1) });
+    game::call(t, me, "setupToppingBins", { kTrueAtom, number(t, -1) });
     call(t, me, "setMode", { atomOf(b.MODE_CHOOSEICECREAM()) });
     // 8
     b.setWaitingQueue(game::objectOf(game::newVectorOf(t, "verodIred.models.FoodOrder")));
@@ -305,7 +305,7 @@ void BuildScreen_cheatChangeMonth(ScriptObject* self, double p_month, MethodEnv*
         { game::join(t, { textAtom(t, "Month: "), get(t, names, std::to_string(int(p_month))) })->toAtom(),
             kFalseAtom, number(t, -1) });
     // 2-3
-    game::callWhenWritten(s, me, "setupToppingBins", { kFalseAtom, number(t, -1) });
+    game::call(t, me, "setupToppingBins", { kFalseAtom, number(t, -1) });
     const Atom food = game::definition(t, "verodIred.data.FoodData");
     const Atom drops = call(t, food, "getDrops", { number(t, p_month), kTrueAtom });
     const Atom gameData = buildModuleField(self, "gameData");
@@ -315,7 +315,7 @@ void BuildScreen_cheatChangeMonth(ScriptObject* self, double p_month, MethodEnv*
             call(t, gameData, "setupPlaceableBitmaps", { drop });
     }
     // 4
-    game::callWhenWritten(s, me, "setupToppingBins", { kTrueAtom, number(t, p_month) });
+    game::call(t, me, "setupToppingBins", { kTrueAtom, number(t, p_month) });
     call(t, me, "setupIceCream", { kFalseAtom, number(t, -1) });
     call(t, me, "setupIceCream", { kTrueAtom, number(t, p_month) });
     call(t, me, "setMode", { atomOf(b.mode()) });
@@ -328,9 +328,9 @@ void BuildScreen_destroy(ScriptObject* self, MethodEnv* env)
     Build b(self);
     const Atom me = self->toAtom();
     call(t, me, "setupIceCream", { kFalseAtom, number(t, -1) });
-    game::callWhenWritten(s, me, "setupToppingBins", { kFalseAtom, number(t, -1) });
+    game::call(t, me, "setupToppingBins", { kFalseAtom, number(t, -1) });
     call(t, me, "cleanupLargeBin");
-    game::callWhenWritten(s, me, "stopPouringSound");
+    game::call(t, me, "stopPouringSound");
     removeFromParent(t, atomOf(b.daridDragger()));
     b.setDaridDragger(nullptr);
     removeFromParent(t, atomOf(b.orderDragger()));
@@ -399,8 +399,8 @@ void BuildScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
         if (!atomIsNullOrUndefined(data) && isTrue(t, data, "isSpecial")
             && call(t, buildModuleField(self, "userData"), "hasTrained", { textAtom(t, "cheatsheet") })
                 != kTrueAtom)
-            game::callWhenWritten(
-                s, buildModuleField(self, "hud"), "showContextTraining", { textAtom(t, "cheatsheet") });
+            game::call(
+                t, buildModuleField(self, "hud"), "showContextTraining", { textAtom(t, "cheatsheet") });
     }
     // 9
     call(t, module, "runGarbageCollection");
@@ -427,7 +427,7 @@ void BuildScreen_deactivateScreen(ScriptObject* self, double p_direction, Method
     b.setIsDeactivating(true);
     b.setTransitionDir(p_direction);
     call(t, me, "releaseIceCreamBins", { kNullAtom, kTrueAtom });
-    game::callWhenWritten(s, me, "releaseBins", { kNullAtom, kTrueAtom });
+    game::call(t, me, "releaseBins", { kNullAtom, kTrueAtom });
     call(t, me, "handleStartPausing", { kTrueAtom });
 }
 
@@ -472,11 +472,11 @@ void BuildScreen_handleFinishPausing(ScriptObject* self, MethodEnv* env)
     s.tryCatch([&] { buildscreen::setPouringVolume(self, 1); });
 }
 
-void BuildScreen_handleSkippedTraining(ScriptObject* self, MethodEnv* env)
+void BuildScreen_handleSkippedTraining(ScriptObject* self, MethodEnv*)
 {
-    BodyScope s(env);
-    game::callWhenWritten(s, self->toAtom(), "hideBinTrainingHilite");
-    call(self->toplevel(), self->toAtom(), "removeIceCreamTrainingHilite");
+    Toplevel* t = self->toplevel();
+    call(t, self->toAtom(), "hideBinTrainingHilite");
+    call(t, self->toAtom(), "removeIceCreamTrainingHilite");
 }
 
 } // namespace tvmplus

@@ -58,7 +58,7 @@ void refuse(ScriptObject* self, BodyScope& s, const char* warning)
     Toplevel* t = self->toplevel();
     if (!isTrue(t, buildModule(self), "training"))
         return;
-    game::callWhenWritten(s, buildModuleField(self, "hud"), "showTrainingWarning", { textAtom(t, warning) });
+    game::call(t, buildModuleField(self, "hud"), "showTrainingWarning", { textAtom(t, warning) });
     playEffect(t, buildModule(self), "boing.wav");
 }
 

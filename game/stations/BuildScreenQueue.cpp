@@ -149,7 +149,7 @@ void BuildScreen_checkForFoodOrder(ScriptObject* self, MethodEnv* env)
     const Atom order = call(t, queue->toAtom(), "shift");
     b.setCurrentOrder(game::objectOf(order));
     call(t, order, "moveToBuildScreen", { buildChild(self, "holder") });
-    game::callWhenWritten(s, get(t, buildModule(self), "bakeScreen"), "removeFromLeavingQueue", { order });
+    game::call(t, get(t, buildModule(self), "bakeScreen"), "removeFromLeavingQueue", { order });
     // 4: the drag strip fits the plate.
     const double cookies = numberOf(t, call(t, order, "getCookieAmount"));
     const uint32_t size = cookies == 3 ? 2 : cookies == 2 ? 1 : 0;
@@ -196,7 +196,7 @@ void BuildScreen_restoreAfterServing(ScriptObject* self, MethodEnv* env)
     else if (!b.doorsAreOpen())
         call(t, me, "openDoors", { kTrueAtom });
     if (isTrue(t, buildModule(self), "training"))
-        game::callWhenWritten(s, me, "hideBinTrainingHilite");
+        game::call(t, me, "hideBinTrainingHilite");
     call(t, buildModuleField(self, "hud"), "changeActiveTicket", { number(t, 1), kTrueAtom });
 }
 
@@ -229,7 +229,7 @@ void BuildScreen_updateScreen(ScriptObject* self, MethodEnv* env)
         call(t, order->toAtom(), "updateOnBuildScreen");
     // 3
     call(t, me, "updateIceCreamBins", { kFalseAtom });
-    game::callWhenWritten(s, me, "updateBins", { kFalseAtom });
+    game::call(t, me, "updateBins", { kFalseAtom });
     // 4-8
     buildqueue::doors(self);
     advanceIceCreamBins(self);

@@ -113,8 +113,8 @@ void toppingTouch(ScriptObject* self, BodyScope& s, Atom e)
     // 2: the topping row stops coasting.
     b.setLastScrollX(numberAt(t, buildChild(self, "binholder"), "x"));
     b.setScrollSpeed(0);
-    game::callWhenWritten(s, me, "updateBins", { kFalseAtom });
-    const Atom topping = game::callWhenWritten(s, me, "getOpenBinTopping");
+    game::call(t, me, "updateBins", { kFalseAtom });
+    const Atom topping = game::call(t, me, "getOpenBinTopping");
     trace(t, { textAtom(t, "CLICK - "), topping });
     const Atom touch = number(t, touchOf(self, e));
     // 3
@@ -122,7 +122,7 @@ void toppingTouch(ScriptObject* self, BodyScope& s, Atom e)
     const bool pouring = !atomIsNullOrUndefined(order) && call(t, order, "isPouring") == kTrueAtom;
     if (atomIsNullOrUndefined(order) || pouring || b.isAimingDrop() || b.isDroppingDrop()) {
         if (pouring && !b.isDraggingOrder())
-            game::callWhenWritten(s, me, "startDraggingOrder", { touch, kTrueAtom });
+            game::call(t, me, "startDraggingOrder", { touch, kTrueAtom });
         return;
     }
     // 4
@@ -141,11 +141,11 @@ void toppingTouch(ScriptObject* self, BodyScope& s, Atom e)
     };
     if (call(t, food, "isDrop", { topping }) == kTrueAtom) {
         if (!training || (step(31) && is("DROP_WAFFLECONE")))
-            game::callWhenWritten(s, me, "startAimingDrop", { topping, touch });
+            game::call(t, me, "startAimingDrop", { topping, touch });
         return;
     }
     if (!training || (step(25) && is("SYRUP_STRAWBERRY")) || (step(28) && is("MIXABLE_PEANUTS")))
-        game::callWhenWritten(s, me, "startPouring", { topping, touch });
+        game::call(t, me, "startPouring", { topping, touch });
 }
 
 } // namespace buildtouch
@@ -192,7 +192,7 @@ void BuildScreen_releaseScreen(ScriptObject* self, Atom p_e, MethodEnv* env)
                 setNumber(t, atomOf(b.orderDragger()), "x", b.orderTargetX());
         }
         if (b.isAimingDrop())
-            game::callWhenWritten(s, self->toAtom(), "releaseDrop");
+            game::call(t, self->toAtom(), "releaseDrop");
     }
 }
 

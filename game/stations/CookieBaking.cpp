@@ -152,7 +152,7 @@ void Cookie_cookCookie(ScriptObject* self, double p_amount, MethodEnv* env)
     const Atom module = cookieModule(self);
     if (isTrue(t, module, "training") && c.cookTime() >= targetCookTime(t)) {
         BodyScope s(env);
-        game::callWhenWritten(s, module, "finishTrainingStep", { number(t, 17) });
+        game::call(t, module, "finishTrainingStep", { number(t, 17) });
     }
 }
 
@@ -272,10 +272,9 @@ void Cookie_moveToOven(ScriptObject* self, double p_spot, MethodEnv* env)
     if (call(t, user, "hasTrained", { textAtom(t, "boost") }) != kTrueAtom
         && call(t, user, "hasBonus", { game::join(t, { textAtom(t, "boost"), number(t, column) })->toAtom() })
             == kTrueAtom)
-        game::callWhenWritten(
-            s, cookieModuleField(self, "hud"), "showContextTraining", { textAtom(t, "boost") });
+        game::call(t, cookieModuleField(self, "hud"), "showContextTraining", { textAtom(t, "boost") });
     // 5
-    game::callWhenWritten(s, cookieModule(self), "finishTrainingStep", { number(t, 16) });
+    game::call(t, cookieModule(self), "finishTrainingStep", { number(t, 16) });
 }
 
 void Cookie_moveToPlate(

@@ -148,7 +148,7 @@ void Cookie_clickOnBakeScreen(ScriptObject* self, Atom p_e, MethodEnv* env)
             || call(t, module, "isTraining", { number(t, 16), number(t, 18) }) == kTrueAtom);
     if (!allowed) {
         if (!c.isDragging() && call(t, module, "isTraining", { number(t, 17) }) == kTrueAtom) {
-            game::callWhenWritten(s, hud, "showTrainingWarning", { textAtom(t, "waitmove") });
+            game::call(t, hud, "showTrainingWarning", { textAtom(t, "waitmove") });
             dragPlay(self, "boing.wav");
         }
         return;
@@ -218,8 +218,7 @@ void Cookie_releaseOnBakeScreen(ScriptObject* self, Atom p_e, bool p_forced, Met
         if (tutorial) {
             dragPlay(self, "boing.wav");
             BodyScope s(env);
-            game::callWhenWritten(
-                s, cookieModuleField(self, "hud"), "showTrainingWarning", { textAtom(t, "garbage") });
+            game::call(t, cookieModuleField(self, "hud"), "showTrainingWarning", { textAtom(t, "garbage") });
         } else if (!p_forced) {
             dragStartFalling(self);
             setNumber(t, clip, "x", c.trashTargetX());

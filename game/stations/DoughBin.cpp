@@ -139,6 +139,28 @@ void putBack(ScriptObject* self, const char* prefix)
     call(t, container, "addChildAt", { clip, number(t, bin.targetDepth()) });
 }
 
+// The bin shown in its resting pose, its sign up, back in the station's
+// layer (told with prefix) when it has left it; nothing without a clip.
+void showAtRest(ScriptObject* self, const char* prefix)
+{
+    Toplevel* t = self->toplevel();
+    Bin bin(self);
+    MovieClipObject* clipObject = bin.clip();
+    if (!clipObject)
+        return;
+    const Atom clip = clipObject->toAtom();
+    setFlag(t, clip, "visible", true);
+    setNumber(t, clip, "scaleX", bin.normalScale());
+    setNumber(t, clip, "scaleY", bin.normalScale());
+    setNumber(t, clip, "x", bin.normalX());
+    setNumber(t, clip, "y", bin.normalY());
+    setNumber(t, get(t, clip, "base"), "y", bin.baseNormalY());
+    const Atom sign = get(t, clip, "sign");
+    setNumber(t, sign, "y", bin.signNormalY());
+    setFlag(t, sign, "visible", true);
+    putBack(self, prefix);
+}
+
 } // namespace doughbin
 
 using namespace doughbin;
@@ -338,7 +360,7 @@ void DoughBin_selectBin(ScriptObject* self, MethodEnv* env)
         call(t, hud, "removeContextTraining");
     }
     // 6
-    game::callWhenWritten(s, module, "finishTrainingStep", { number(t, 11) });
+    game::call(t, module, "finishTrainingStep", { number(t, 11) });
 }
 
 void DoughBin_finishBin(ScriptObject* self, MethodEnv*)
@@ -422,25 +444,11 @@ void DoughBin_hideBin(ScriptObject* self, MethodEnv*)
 
 void DoughBin_revealBin(ScriptObject* self, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
     Bin bin(self);
     bin.setIsSelected(false);
     bin.setIsLeaving(false);
     bin.setIsReadyForScooping(false);
-    MovieClipObject* clipObject = bin.clip();
-    if (!clipObject)
-        return;
-    const Atom clip = clipObject->toAtom();
-    setFlag(t, clip, "visible", true);
-    setNumber(t, clip, "scaleX", bin.normalScale());
-    setNumber(t, clip, "scaleY", bin.normalScale());
-    setNumber(t, clip, "x", bin.normalX());
-    setNumber(t, clip, "y", bin.normalY());
-    setNumber(t, get(t, clip, "base"), "y", bin.baseNormalY());
-    const Atom sign = get(t, clip, "sign");
-    setNumber(t, sign, "y", bin.signNormalY());
-    setFlag(t, sign, "visible", true);
-    putBack(self, "B: Re-add bin ");
+    showAtRest(self, "B: Re-add bin ");
 }
 
 void DoughBin_setNewX(ScriptObject* self, double p_normalX, double p_zoomX, double p_signOffset, MethodEnv*)
@@ -577,6 +585,38 @@ void DoughBin_updateMeterFrame(ScriptObject* self, MethodEnv*)
     const Atom meter = meterOf(self);
     if (!atomIsNullOrUndefined(meter) && numberAt(t, meter, "currentFrame") != bin.currentMeterFrame())
         call(t, meter, "gotoAndStop", { number(t, bin.currentMeterFrame()) });
+}
+
+// Takes a chosen bin back to rest without the flight out: its meter, rasters
+// and rim go as at the end of a darid, and resetBin puts it back in its grid.
+void DoughBin_deselectBin(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    Bin bin(self);
+    trace(t, { textAtom(t, "DESELECT "), typeOf(self) });
+    bin.setIsSelected(false);
+    bin.setIsReadyForScooping(false);
+    bin.setSelectDelayTimer(0);
+    call(t, me(self), "setupMeter", { kFalseAtom });
+    if (MovieClipObject* front = bin.doughClipFront())
+        setFlag(t, front->toAtom(), "visible", false);
+    call(t, me(self), "cleanupBitmaps");
+    call(t, me(self), "resetBin");
+}
+
+// The resting pose in the station's layer, whatever pose the bin was in;
+// unlike revealBin it leaves the bin's flags alone.
+void DoughBin_resetBin(ScriptObject* self, MethodEnv*)
+{
+    showAtRest(self, "C: Re-add bin ");
+}
+
+// The station lets no bin be chosen while one is wiped (canClickDoughBin).
+void DoughBin_startWiping(ScriptObject* self, MethodEnv*)
+{
+    Toplevel* t = self->toplevel();
+    trace(t, { textAtom(t, "Start bin wiping") });
+    Bin(self).setIsWiping(true);
 }
 
 } // namespace tvmplus

@@ -223,7 +223,7 @@ void DoughScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
     d.setTransitionDir(p_direction);
     d.setIsActive(true);
     // 5
-    game::callWhenWritten(s, stationModule(self), "checkForContextualTraining", { kFalseAtom });
+    game::call(t, stationModule(self), "checkForContextualTraining", { kFalseAtom });
     call(t, stationModuleField(self, "soundManager"), "switchMusic", { textAtom(t, "other") });
 }
 

@@ -91,7 +91,7 @@ void closerOrderLesson(ScriptObject* self, BodyScope& s)
     } else {
         trace(t, { textAtom(t, "NOT done with closer order cookies, show training again.") });
         if (d.isActive())
-            game::callWhenWritten(s, hud, "showContextTraining", { textAtom(t, "closerorder") });
+            game::call(t, hud, "showContextTraining", { textAtom(t, "closerorder") });
     }
 }
 
@@ -237,7 +237,7 @@ void DoughScreen_clickMixableBin(ScriptObject* self, MouseEventObject* p_e, Meth
         return;
     const Atom bin = at(t, d.mixableBins(), uint32_t(n));
     call(t, scooper->toAtom(), "startDipping", { type, get(t, bin, "x"), get(t, bin, "y"), bin });
-    game::callWhenWritten(s, stationModule(self), "finishTrainingStep", { number(t, 13) });
+    game::call(t, stationModule(self), "finishTrainingStep", { number(t, 13) });
 }
 
 void DoughScreen_tossDough(ScriptObject* self, String* p_doughType, String* p_mixType, double p_percentScore,
@@ -254,11 +254,11 @@ void DoughScreen_tossDough(ScriptObject* self, String* p_doughType, String* p_mi
             { module, atomOf(p_doughType), atomOf(p_mixType), number(t, p_percentScore), number(t, 0) });
         call(t, bake, "addToWaitingCookies", { cookie });
         closerOrderLesson(self, s);
-        game::callWhenWritten(s, module, "finishTrainingStep", { number(t, 14) });
+        game::call(t, module, "finishTrainingStep", { number(t, 14) });
         const Atom hud = get(t, module, "hud");
         if (isText(get(t, hud, "currentStation"), "bake")
             || isText(get(t, hud, "transitionToScreen"), "bake"))
-            game::callWhenWritten(s, bake, "checkForFoodOrder");
+            game::call(t, bake, "checkForFoodOrder");
     }
     // 2
     retireScooper(self);

@@ -262,7 +262,7 @@ void DoughScreen_setMode(ScriptObject* self, String* p_mode, bool p_force, Metho
     if (sameText(p_mode, d.MODE_MIXABLE())) {
         call(t, me, "revealMixables", { number(t, 1) });
         call(t, me, "hideDoughs", { number(t, 1) });
-        game::callWhenWritten(s, stationModule(self), "finishTrainingStep", { number(t, 12) });
+        game::call(t, stationModule(self), "finishTrainingStep", { number(t, 12) });
     } else if (sameText(p_mode, d.MODE_DOUGH())) {
         d.setSelectedDough(nullptr);
         call(t, me, "hideMixables", { number(t, 1) });

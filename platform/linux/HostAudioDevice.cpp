@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 
 HostAudioDevice::~HostAudioDevice()
@@ -16,24 +17,36 @@ HostAudioDevice::~HostAudioDevice()
     }
 }
 
+bool HostAudioDevice::openDevice()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return false;
+    SDL_AudioSpec wanted {};
+    wanted.freq = 44100;
+    wanted.format = AUDIO_S16LSB;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    wanted.callback = &HostAudioDevice::fill;
+    wanted.userdata = this;
+    m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (!m_device) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    return true;
+}
+
 bool HostAudioDevice::startQueue(AudioQueue& queue)
 {
-    if (!m_device) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            return false;
-        SDL_AudioSpec wanted {};
-        wanted.freq = 44100;
-        wanted.format = AUDIO_S16LSB;
-        wanted.channels = 2;
-        wanted.samples = 1024;
-        wanted.callback = &HostAudioDevice::fill;
-        wanted.userdata = this;
-        m_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-        if (!m_device) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return false;
-        }
+    // Asked once: each attempt has the sound system's libraries print their
+    // own complaints, and a day starts thousands of sounds.
+    if (!m_device && !m_noDevice && !openDevice()) {
+        m_noDevice = true;
+        std::fprintf(stderr, "no audio device: sound is off\n");
+        m_silent.advanceTo(getElapsedMillis());
     }
+    if (m_noDevice)
+        return m_silent.startQueue(queue);
     {
         std::lock_guard hold(m_lock);
         m_queue = &queue;
@@ -45,6 +58,10 @@ bool HostAudioDevice::startQueue(AudioQueue& queue)
 
 void HostAudioDevice::stopQueue(AudioQueue& queue)
 {
+    if (m_noDevice) {
+        m_silent.stopQueue(queue);
+        return;
+    }
     if (m_device)
         SDL_PauseAudioDevice(m_device, 1);
     std::lock_guard hold(m_lock);
@@ -56,7 +73,7 @@ void HostAudioDevice::stopQueue(AudioQueue& queue)
 
 int32_t HostAudioDevice::nowMs() const
 {
-    return getElapsedMillis();
+    return m_noDevice ? m_silent.nowMs() : getElapsedMillis();
 }
 
 void HostAudioDevice::fill(void* context, uint8_t* stream, int length)
@@ -78,6 +95,10 @@ void HostAudioDevice::fill(void* context, uint8_t* stream, int length)
 
 void HostAudioDevice::deliverPending()
 {
+    if (m_noDevice) {
+        m_silent.advanceTo(getElapsedMillis());
+        return;
+    }
     std::vector<AudioQueueBuffer*> done;
     AudioQueue* queue;
     {

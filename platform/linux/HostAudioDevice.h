@@ -4,10 +4,14 @@
 // at 44.1 kHz 16-bit stereo. Its thread copies the queued bytes out and
 // hands played buffers back when it can take the audio entry gate at once
 // (the main thread holds it while it runs the player); the rest the main
-// thread hands back between ticks (deliverPending).
+// thread hands back between ticks (deliverPending). A machine with no
+// audio device is told once, on the first sound, that sound is off; from
+// then on the queues play silent on the elapsed-time clock, so that sounds
+// still end when they would have.
 #pragma once
 
 #include "platform/ios/audio/AudioQueue.h"
+#include "platform/ios/audio/ClockedAudioSink.h"
 
 #include <cstdint>
 #include <mutex>
@@ -28,8 +32,12 @@ public:
 
 private:
     static void fill(void* self, uint8_t* stream, int length);
+    bool openDevice();
 
     uint32_t m_device = 0;
+    // Set once the device could not be opened: m_silent plays instead.
+    bool m_noDevice = false;
+    ClockedAudioSink m_silent;
     std::mutex m_lock;
     AudioQueue* m_queue = nullptr;
     std::vector<AudioQueueBuffer*> m_pending;

@@ -6,6 +6,7 @@
 
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/url/TransfersInFlight.h"
 #include "platform/api/AsyncTaskRunner.h"
 #include "platform/api/extensions/ExtensionState.h"
 #include "platform/ios/CTFileManager.h"
@@ -53,6 +54,7 @@
 #include "runtime/gc/GCHeap.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +68,11 @@ namespace {
 // A movie without a stage size still gets a window.
 constexpr int32_t kDefaultWidth = 550;
 constexpr int32_t kDefaultHeight = 400;
+
+// How long, in wall time all told, a headless run waits for one URL transfer
+// to end before the frame that follows its start: ample for a file or a
+// peer on this machine, and for a name that does not resolve.
+constexpr std::chrono::milliseconds kTransferBudget { 5000 };
 
 // The whole repaint copies the stage's pixels, megabytes, several times a
 // frame. A vector's copy and std::copy move them as memmove does, which the
@@ -417,8 +424,12 @@ void HostSession::runFrame()
     // Decodes that ended since the last frame tell their loaders now.
     // Headless, on the virtual clock, every decode asked for so far has
     // ended: the frames come out the same however fast the machine is.
-    if (m_headless)
+    if (m_headless) {
         m_tasks->waitUntilRun();
+        // So have the URL transfers asked for so far (within their budget:
+        // a peer that never answers is met by the content's own timeout).
+        urltransfers::settle(kTransferBudget);
+    }
     enterPlayer(m_player, [&] { m_tasks->runCompletions(); });
     // The touches of this frame happen at its time.
     m_touches.setTime(m_clockTime / 1000);
@@ -1052,6 +1063,10 @@ void HostSession::resizeWindow(int32_t width, int32_t height)
 
 bool HostSession::turn(bool swapScreen)
 {
+    // A turn that would show the screen in the aspect content keeps away
+    // from (a landscape game held upright) leaves the interface as it is.
+    if (swapScreen && m_width != m_height && !aspectAllows(m_height > m_width))
+        return false;
     const std::string before = m_orientation;
     const char* after = before == "default" ? "rotatedRight" : "default";
     if (view().onOrientationChanging(before.c_str(), after))
@@ -1069,6 +1084,12 @@ bool HostSession::turn(bool swapScreen)
 bool HostSession::rotateDevice(int64_t orientation)
 {
     return m_player && m_controller && m_controller->deviceDidRotate(orientation);
+}
+
+bool HostSession::aspectAllows(bool landscape) const
+{
+    const std::string wanted = MainStagePlatform::currentAspectRatio();
+    return !(wanted == "landscape" && !landscape) && !(wanted == "portrait" && landscape);
 }
 
 bool HostSession::rotate()

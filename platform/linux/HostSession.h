@@ -281,6 +281,9 @@ private:
     bool m_windowLandscape = true;
     // The device's quarter turn (with swapScreen, the screen's sides swap
     // too): false when content prevented it.
+    // Whether the aspect ratio content asked the stage for lets the screen
+    // be landscape (or, false, upright).
+    bool aspectAllows(bool landscape) const;
     bool turn(bool swapScreen);
     // The launch: what it was opened with (written into the active
     // descriptor at open), and where its events go.

@@ -377,6 +377,26 @@ TEST_F(CatalogueQueryTest, ADropIsDrawnOnceAtThePlaceableScale)
         "");
 }
 
+// Each day's set-up rebuilds the drops in the session that drew the last
+// day's: those are let go of and the day's drawn anew.
+TEST_F(CatalogueQueryTest, ASecondDaysDropsReplaceTheFirstDays)
+{
+    ASSERT_EQ(inGame([&](Atom gameData) {
+        g_lines.clear();
+        ask(gameData, "setupPlaceableBitmaps", { kNullAtom });
+        const Atom first = get(gameData, "placeableBitmaps");
+        const uint32_t drops = length(first);
+        ASSERT_GT(drops, 0u);
+        ask(gameData, "setupPlaceableBitmaps", { kNullAtom });
+        EXPECT_EQ(logged("Error adding placeable bitmap"), 0) << firstLine("Error");
+        EXPECT_EQ(logged("Created Placeable Bitmaps ("), 2);
+        EXPECT_EQ(length(first), 0u);
+        EXPECT_EQ(length(get(gameData, "placeableBitmaps")), drops);
+        EXPECT_EQ(length(get(gameData, "placeableBitmapX")), drops);
+    }),
+        "");
+}
+
 TEST_F(CatalogueQueryTest, ThumbnailsFitTheirBox)
 {
     ASSERT_EQ(inGame([&](Atom gameData) {

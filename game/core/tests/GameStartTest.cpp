@@ -4,6 +4,7 @@
 // layers under the frame art and shows the title art.
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/TraceSink.h"
+#include "gen/game/GameBlock.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
@@ -332,18 +333,11 @@ TEST_F(GameModuleTest, ArtByClassAndTheLibrarysUnwrittenBodies)
             { game::textAtom(t, "nosuch") });
     });
     EXPECT_EQ(unknown.rfind("ReferenceError", 0), 0u) << unknown;
-    // A body not written yet raises an error that names it (a dough bin's
-    // deselection has no body of any form yet).
-    const std::string unwritten = inGame([&](Toplevel* t, Atom module) {
-        const Atom holder = game::construct(t, "vexa.display.MovieClip");
-        const Atom dough = game::get(t, game::definition(t, "verodIred.data.FoodData"), "DOUGH_REGULAR");
-        const Atom zero = game::number(t, 0);
-        const Atom bin = game::construct(
-            t, "verodIred.models.DoughBin", { module, holder, holder, dough, zero, zero, zero, zero });
-        game::call(t, bin, "deselectBin");
-    });
-    EXPECT_NE(unwritten.find("1001"), std::string::npos) << unwritten;
-    EXPECT_NE(unwritten.find("deselectBin"), std::string::npos) << unwritten;
+    // Every body and native the library declares is written, so no call of
+    // the game meets the error a missing one raises (the host's script
+    // library shows that error on a class of its own).
+    EXPECT_EQ(gamelib::kUnwrittenBodyCount, 0u);
+    EXPECT_EQ(gamelib::kUnwrittenNativeCount, 0u);
 }
 
 // The class initialisers' tables, as script reads them: start-up needs

@@ -179,8 +179,7 @@ void Customer_construct(ScriptObject* self, MovieClipObject* p_gameObj, double p
         { flow_model::outfitEvent(t), game::method(t, me, "outfitChanged") });
 }
 
-// Today's order is the order record's to list (passed over while its body
-// is not written).
+// Today's order is the order record's to list.
 void Customer_defineVars(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
@@ -190,9 +189,9 @@ void Customer_defineVars(ScriptObject* self, MethodEnv* env)
     const Atom type = number(t, c.customerType());
     const Atom name = call(t, registry, "getCustomerName", { type });
     c.setCustomerName(atomIsString(name) ? atomPointer<String>(name) : nullptr);
-    const Atom order = game::callWhenWritten(s, registry, "getCustomerOrder", { type });
+    const Atom order = game::call(t, registry, "getCustomerOrder", { type });
     c.setOrder(atomIsObject(order) ? game::objectOf(order)->asArray() : nullptr);
-    const Atom giving = game::callWhenWritten(s, registry, "getCustomerOrderForGiving", { type });
+    const Atom giving = game::call(t, registry, "getCustomerOrderForGiving", { type });
     c.setGivingorder(atomIsObject(giving) ? game::objectOf(giving)->asArray() : nullptr);
 }
 

@@ -182,12 +182,12 @@ void Customer_startCustomerEntering(ScriptObject* self, MethodEnv* env)
         sc.walkOrStand("walk");
         sc.join(sc.lines().orderline(), "orderline");
         sc.listenToWalk();
-        game::callWhenWritten(
-            s, get(t, sc.module, "userData"), "addToCustomersToday", { number(t, sc.c.customerType()) });
+        game::call(
+            t, get(t, sc.module, "userData"), "addToCustomersToday", { number(t, sc.c.customerType()) });
     });
     // 9-12
     const bool first = sc.atCounter();
-    game::callWhenWritten(s, get(t, sc.module, "hud"), "showCustomerAlert",
+    game::call(t, get(t, sc.module, "hud"), "showCustomerAlert",
         { sc.c.isWaiter() ? kTrueAtom : kFalseAtom, sc.c.isPhoneOrder() ? kTrueAtom : kFalseAtom,
             first ? kTrueAtom : kFalseAtom });
     if (flow::fieldTruth(t, sc.module, "isSmallScreen") && !sc.training()) {

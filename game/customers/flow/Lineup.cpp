@@ -144,7 +144,7 @@ void sizeAndPools(LineupDecision& d)
     const bool newYear = call(t, d.user, "isNewYear") == kTrueAtom;
     if (month != kStarterMonth || newYear)
         d.holidayOrders = flow::numbersOf(t,
-            game::callWhenWritten(*d.scope, d.customers, "getCustomersWithHolidayOrder",
+            game::call(t, d.customers, "getCustomersWithHolidayOrder",
                 { number(t, month), d.list(pool(d, kEveryCustomer)) }));
     d.targetHolidays = std::min(3.0, std::max(2.0, d.dayCustomers - 4));
     if (month == kStarterMonth && !newYear)
@@ -212,17 +212,15 @@ void placeToppingCustomer(LineupDecision& d)
         return;
     }
     if (d.newCustomer > 0
-        && game::callWhenWritten(
-               *d.scope, d.customers, "customersHaveTopping", { number(t, d.newCustomer), topping })
+        && game::call(t, d.customers, "customersHaveTopping", { number(t, d.newCustomer), topping })
             == kTrueAtom) {
         flow::trace(t,
             { textAtom(t, "Customer "), number(t, d.newCustomer), textAtom(t, " is already ordering "),
                 topping, textAtom(t, ". Don't need to add one in for this.") });
         return;
     }
-    const double c = flow::numberOf(t,
-        game::callWhenWritten(
-            *d.scope, d.customers, "getCustomerWithTopping", { topping, d.list(d.possible) }));
+    const double c = flow::numberOf(
+        t, game::call(t, d.customers, "getCustomerWithTopping", { topping, d.list(d.possible) }));
     if (!(c > 0)) {
         flow::trace(t, { textAtom(t, "Couldn't find a Customer to order "), topping });
         return;
@@ -259,8 +257,8 @@ void topUpHolidays(LineupDecision& d)
     for (size_t j = 2; j + 1 < d.lineup.size(); ++j) {
         if (!(d.holidayCount < d.targetHolidays) || d.holidayOrders.empty())
             continue;
-        if (game::callWhenWritten(*d.scope, d.customers, "customersHaveHolidayOrder",
-                { number(t, d.lineup[j]), number(t, month) })
+        if (game::call(
+                t, d.customers, "customersHaveHolidayOrder", { number(t, d.lineup[j]), number(t, month) })
             == kTrueAtom)
             continue;
         const size_t r = flow::randomIndex(t, d.holidayOrders.size());

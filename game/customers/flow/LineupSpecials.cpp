@@ -39,8 +39,8 @@ void LineupDecision::placeSpecialOrderers()
     const double special = numberOf(t, get(t, user, "currentSpecial"));
     if (special == -1)
         return;
-    std::vector<double> orderers = numbersOf(
-        t, game::callWhenWritten(*scope, customers, "getCustomersForSpecial", { number(t, special) }));
+    std::vector<double> orderers
+        = numbersOf(t, game::call(t, customers, "getCustomersForSpecial", { number(t, special) }));
     if (!lineup.empty() && contains(orderers, lineup[0])) {
         trace(t,
             { textAtom(t,
@@ -172,8 +172,7 @@ void LineupDecision::topUpHolidayTopping()
     std::vector<double> replaceable;
     for (size_t j = 0; j < lineup.size(); ++j) {
         const bool has = [&] {
-            return game::callWhenWritten(
-                       *scope, customers, "customersHaveTopping", { number(t, lineup[j]), topping })
+            return game::call(t, customers, "customersHaveTopping", { number(t, lineup[j]), topping })
                 == kTrueAtom;
         }();
         if (tags[j] == "holiday") {
@@ -189,8 +188,8 @@ void LineupDecision::topUpHolidayTopping()
         }
     }
     if (count < 2) {
-        std::vector<double> candidates = numbersOf(t,
-            game::callWhenWritten(*scope, customers, "getCustomersWithTopping", { topping, list(possible) }));
+        std::vector<double> candidates
+            = numbersOf(t, game::call(t, customers, "getCustomersWithTopping", { topping, list(possible) }));
         for (size_t i = candidates.size(); i-- > 0;)
             if (contains(lineup, candidates[i]))
                 candidates.erase(candidates.begin() + long(i));
@@ -282,7 +281,7 @@ void LineupDecision::chooseBringer()
     }
     trace(t, { textAtom(t, " -- You can earn a new special today!") });
     const std::vector<double> possibleSpecials
-        = numbersOf(t, game::callWhenWritten(*scope, catalogue, "getPossibleSpecialsToEarn"));
+        = numbersOf(t, game::call(t, catalogue, "getPossibleSpecialsToEarn"));
     if (possibleSpecials.empty()) {
         trace(t, { textAtom(t, " -- -- BUT NONE ARE AVAILABLE!  Wait to get a new one later.") });
         return;

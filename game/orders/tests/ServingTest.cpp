@@ -4,6 +4,7 @@
 // the delivery scene's seeded apartment and backdrops. The plate is a food
 // order of its own class; the models on it are instances of their classes
 // made without their constructors, their fields set as the stations would.
+#include "game/orders/GiveOrderParts.h"
 #include "game/orders/OrderParts.h"
 #include "game/orders/tests/OrdersFixture.h"
 #include "gen/game/GameModule.h"
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace tvmplus::gametest::servingtest {
 namespace {
@@ -797,6 +799,26 @@ TEST_F(ServingTest, TheDeliveryBackdropFollowsTheUpscaleAndTheMonth)
     EXPECT_TRUE(same("Tester", 12, 23));
     EXPECT_FALSE(same("Tester", 12, 1));
     EXPECT_TRUE(same("Santa", 12, 1));
+}
+
+// A reaction's variant runs from 1: a draw of exactly 0 is drawn again.
+TEST(ReactionVariant, ADrawOfZeroIsDrawnAgain)
+{
+    const struct {
+        double variants;
+        std::vector<double> draws;
+        double variant;
+    } cases[] = {
+        { 5, { 0, 0.5 }, 3 },
+        { 2, { 0, 0, 0.01 }, 1 },
+        { 3, { 0.999 }, 3 },
+        { 5, { 0.2 }, 1 },
+    };
+    for (const auto& c : cases) {
+        size_t taken = 0;
+        EXPECT_EQ(giveorder::variantFrom(c.variants, [&] { return c.draws.at(taken++); }), c.variant);
+        EXPECT_EQ(taken, c.draws.size());
+    }
 }
 
 } // namespace

@@ -259,6 +259,13 @@ TEST_F(BadgeTalliesTest, MonthRequirementLocksUntilItsRank)
         ask(t, m, "resetAllTallies");
         ask(t, m, "populateMedalProgress", { array(t, { num(t, 3), kNullAtom, str(t, "2") }) });
         EXPECT_EQ(cells(t, ask(t, m, "getMedalProgressArray")).substr(0, 8), "3,0,2,0,");
+        // A saved list is read to the badges' count whatever length the
+        // file gives it.
+        ask(t, m, "resetAllTallies");
+        const Atom sparse = array(t, { num(t, 4), num(t, 5) });
+        game::set(t, sparse, "length", num(t, 4294967295.0));
+        ask(t, m, "populateMedalProgress", { sparse });
+        EXPECT_EQ(cells(t, ask(t, m, "getMedalProgressArray")).substr(0, 6), "4,5,0,");
     }),
         "");
 }

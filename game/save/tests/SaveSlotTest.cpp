@@ -334,6 +334,17 @@ TEST_F(SaveSlotTest, AGameStoppedAtAnyWriteStepLeavesAWholeSave)
         // Until the rename the old save stands; from it on, the new one.
         EXPECT_EQ(after[i], steps[i] <= WriteStep::Rename ? previous : next);
     }
+    // The temporary files the stopped writers left go once the next game
+    // has read the slot, which stays as it was.
+    startGame();
+    ASSERT_EQ(inGame([&](Toplevel* t, Atom user) {
+        EXPECT_FALSE(atomIsNull(game::call(t, user, "loadLabelsForSlot", { game::number(t, 2) })));
+    }),
+        "");
+    EXPECT_EQ(fileBytes(path), next);
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find("zumpasdollopiatogo2.sxx."), std::string::npos)
+            << entry.path();
 }
 
 // The next run finds the slot's file cut short or garbled: it goes aside,
@@ -375,7 +386,14 @@ TEST_F(SaveSlotTest, ABrokenSlotFileIsSetAsideAndTheSlotReadsEmpty)
 
         startGame();
         ASSERT_EQ(inGame([&](Toplevel* t, Atom user) {
-            EXPECT_TRUE(atomIsNull(game::call(t, user, "loadLabelsForSlot", { game::number(t, 2) })));
+            // The slot answers empty (the slot screen's "Empty Slot") only
+            // once standard error has named the file and where it went.
+            testing::internal::CaptureStderr();
+            const Atom labels = game::call(t, user, "loadLabelsForSlot", { game::number(t, 2) });
+            const std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_TRUE(atomIsNull(labels));
+            EXPECT_NE(said.find("SharedObject: the file " + path), std::string::npos) << said;
+            EXPECT_NE(said.find("it was moved to " + path + ".1.unreadable"), std::string::npos) << said;
             const Atom other = game::call(t, user, "loadLabelsForSlot", { game::number(t, 3) });
             ASSERT_FALSE(atomIsNull(other));
             EXPECT_EQ(textOf(t, game::get(t, other, "name")), "Ada");

@@ -5,6 +5,8 @@
 // the hints and the message strip.
 #include "game/shop/tests/LobbyFixture.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace tvmplus::gametest::lobbyeditortest {
@@ -208,6 +210,38 @@ TEST_F(LobbyEditorTest, TheSavedLobbyIsRestoredInOrderAndAMoveIsAChange)
         call(m_editor, "pickupFurni", { get(item, "data"), num(5), num(0) });
         call(m_editor, "placeFurni", { get(item, "data"), num(0), num(0) });
         EXPECT_EQ(get(m_editor, "didChange"), kFalseAtom);
+        call(m_editor, "destroy");
+    }),
+        "");
+}
+
+// A damaged save's spots that are no finite numbers are refused: each piece
+// goes back to the inventory and its placement leaves the save.
+TEST_F(LobbyEditorTest, SavedSpotsThatAreNoFiniteNumbersAreRefused)
+{
+    ASSERT_EQ(inMovie([&] {
+        newSlotOwning({ "furni_holi_table_medium", "furni_holi_table_small", "poster_holi" });
+        standSound();
+        call(module(), "handleResize", { kNullAtom, num(1136), num(640) });
+        const struct {
+            const char* tag;
+            Atom x, y;
+        } spots[] = {
+            { "furni_holi_table_medium", num(std::nan("")), num(0) },
+            { "furni_holi_table_small", num(0), num(-std::numeric_limits<double>::infinity()) },
+            { "poster_holi", num(std::numeric_limits<double>::infinity()), num(0) },
+        };
+        for (const auto& spot : spots)
+            call(user(), "placeFurniInLobby", { text(spot.tag), spot.x, spot.y });
+        openEditor();
+        for (const auto& spot : spots) {
+            SCOPED_TRACE(spot.tag);
+            EXPECT_TRUE(logged(std::string("COULDN'T ADD ") + spot.tag
+                + ", no space on grid for this.  remove it instead."));
+            EXPECT_EQ(m_t->core()->atomToNumber(call(user(), "getFurniAmount", { text(spot.tag) })), 1);
+        }
+        EXPECT_EQ(numberOf(get(user(), "lobbyPlacement"), "length"), 0);
+        EXPECT_EQ(numberOf(get(m_editor, "furniItems"), "length"), 0);
         call(m_editor, "destroy");
     }),
         "");

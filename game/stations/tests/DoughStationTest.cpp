@@ -174,5 +174,56 @@ TEST_F(DoughStationTest, AChosenBinWaitsJumpsSlidesUpToTheScooperHoldsItsMeterAn
         "");
 }
 
+// Bodies no working day calls: a chosen bin taken back to rest from its
+// zoomed pose, and a wiped bin, which keeps every bin from a tap.
+TEST_F(DoughStationTest, ADeselectedBinRestsInItsGridAndAWipedBinStopsEveryTap)
+{
+    ASSERT_EQ(inMovie([&] {
+        const Atom screen = openDay();
+        const Atom bin = binOf(screen, "DOUGH_REGULAR");
+        const Atom clip = get(bin, "clip");
+        const std::string type = textOf(food("DOUGH_REGULAR"));
+        // The traced lines without their time of day.
+        const auto traced = [] {
+            std::vector<std::string> lines;
+            for (const std::string& line : tracedLines())
+                lines.push_back(line.substr(line.find("]   ") + 4));
+            return lines;
+        };
+        call(bin, "selectBin");
+        frames(bin, "animateBin", 20);
+        ASSERT_EQ(get(bin, "isReadyForScooping"), kTrueAtom);
+        ASSERT_EQ(get(clip, "parent"), child(screen, "topholder"));
+        tracedLines().clear();
+        call(bin, "deselectBin");
+        EXPECT_EQ(get(bin, "isSelected"), kFalseAtom);
+        EXPECT_EQ(get(bin, "isReadyForScooping"), kFalseAtom);
+        EXPECT_TRUE(isNull(get(bin, "meterDots")));
+        EXPECT_TRUE(isNull(get(bin, "doughBitmap")));
+        EXPECT_EQ(get(get(bin, "doughClip"), "visible"), kTrueAtom);
+        EXPECT_EQ(get(clip, "parent"), child(screen, "doughholder"));
+        EXPECT_EQ(numberOf(clip, "y"), 47);
+        EXPECT_NEAR(numberOf(clip, "scaleX"), 0.8, 1e-9);
+        EXPECT_EQ(get(clip, "visible"), kTrueAtom);
+        EXPECT_EQ(get(get(clip, "sign"), "visible"), kTrueAtom);
+        const std::string readd = "C: Re-add bin " + std::to_string(int(numberOf(bin, "index"))) + " at "
+            + std::to_string(int(numberOf(bin, "targetDepth")));
+        EXPECT_EQ(traced(), (std::vector<std::string> { "DESELECT " + type, readd }));
+
+        // Put back already, a reset moves nothing and says nothing.
+        tracedLines().clear();
+        call(bin, "resetBin");
+        EXPECT_TRUE(tracedLines().empty());
+
+        EXPECT_EQ(call(screen, "canClickDoughBin", { text(type.c_str()) }), kTrueAtom);
+        call(bin, "startWiping");
+        EXPECT_EQ(get(bin, "isWiping"), kTrueAtom);
+        EXPECT_EQ(traced(), (std::vector<std::string> { "Start bin wiping" }));
+        EXPECT_EQ(call(screen, "canClickDoughBin", { text(type.c_str()) }), kFalseAtom);
+        put(bin, "isWiping", kFalseAtom);
+    }),
+        "");
+}
+
 } // namespace
 } // namespace tvmplus::gametest

@@ -185,12 +185,10 @@ TEST(WorkerProgramTest, ThePremadeFemaleBlinksOnHerFirstStreetAndADamagedLookSti
     ASSERT_EQ(damaged.status, 0) << damaged.output;
     EXPECT_NE(damaged.output.find("Load from Existing Slot 1"), std::string::npos) << damaged.output;
     EXPECT_NE(damaged.output.find("START OF DAY 1"), std::string::npos) << damaged.output;
-    // Every error line after the load, but the placeable bitmaps' known one
-    // (docs/waits.md, game/catalog).
+    // No error line after the load.
     std::istringstream lines(damaged.output.substr(damaged.output.find("Load from Existing Slot")));
     for (std::string line; std::getline(lines, line);)
-        if ((line.find("Error") != std::string::npos || line.find("ERROR") != std::string::npos)
-            && line.find("Error adding placeable bitmap: null") == std::string::npos)
+        if (line.find("Error") != std::string::npos || line.find("ERROR") != std::string::npos)
             ADD_FAILURE() << line;
     std::filesystem::remove_all(dir);
 }

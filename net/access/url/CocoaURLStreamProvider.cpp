@@ -5,6 +5,7 @@
 #include "net/access/NetworkASync.h"
 #include "net/access/URLStreamConsumer.h"
 #include "net/access/url/LocalFilePath.h"
+#include "net/access/url/TransfersInFlight.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 
 #include <algorithm>
@@ -167,7 +168,11 @@ bool CocoaURLStreamProvider::startLocal()
         m_readerFile = file;
         m_finished = false;
         m_readerStarted = true;
-        m_reader = std::thread([this] { readerBody(); });
+        const uint64_t ticket = urltransfers::begin();
+        m_reader = std::thread([this, ticket] {
+            readerBody();
+            urltransfers::end(ticket);
+        });
         return true;
     }
     std::vector<uint8_t> block(kBlock);

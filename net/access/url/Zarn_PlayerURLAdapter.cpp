@@ -1,6 +1,7 @@
 // net/access/url/Zarn_PlayerURLAdapter.cpp: one HTTP transfer over libcurl
 // on a network thread.
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
+#include "net/access/url/TransfersInFlight.h"
 
 #include "net/access/NetworkASync.h"
 
@@ -262,9 +263,14 @@ bool Zarn_PlayerURLAdapter::start(URLTransferRequest request)
         std::lock_guard<std::mutex> hold(g_settingsLock);
         m_shared->trustedCertificates = g_trustedCertificates;
     }
+    const uint64_t ticket = urltransfers::begin();
     try {
-        std::thread([shared = m_shared] { shared->run(); }).detach();
+        std::thread([shared = m_shared, ticket] {
+            shared->run();
+            urltransfers::end(ticket);
+        }).detach();
     } catch (const std::system_error&) {
+        urltransfers::end(ticket);
         return false;
     }
     return true;

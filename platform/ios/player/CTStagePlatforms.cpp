@@ -63,6 +63,17 @@ const char* MainStagePlatform::currentOrientation()
     return nullptr;
 }
 
+std::string MainStagePlatform::currentAspectRatio()
+{
+    for (const MainStagePlatform* platform : ctstageplatforms::living()) {
+        DisplayList* list = platform->m_list;
+        CorePlayer* player = list ? list->player() : nullptr;
+        if (player && player->mainDisplayList() == list)
+            return platform->m_requestedAspectRatio;
+    }
+    return std::string();
+}
+
 int32_t MainStagePlatform::setDisplayState(int32_t state)
 {
     // Leaving full screen always succeeds: the window never entered it.

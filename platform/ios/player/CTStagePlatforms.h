@@ -34,6 +34,9 @@ public:
     // The orientation of the oldest living main stage; null while there is
     // none.
     static const char* currentOrientation();
+    // The aspect ratio content asked the same stage for ("landscape",
+    // "portrait", "any"); empty when it asked none or there is no stage.
+    static std::string currentAspectRatio();
     // The device's orientation ("default" until it turns), process-wide as
     // the device is.
     static void setDeviceOrientation(const char* orientation);

@@ -272,7 +272,11 @@ const Option kOptions[] = {
         [](Options& o, const char* v, std::string& e) {
             return addDeviceOption(o, &setDeviceMachine, v, e);
         } },
-    { "--screen", "WxH@S", "the device's screen in points and its scale (default 1024x768@2)",
+    { "--screen", "WxH@S",
+        "the device's screen in points and its scale (default\n"
+        "1024x768@2): the screen content reads (Capabilities), the\n"
+        "launch picture and a \"high\" display resolution's scale; the\n"
+        "game's stage keeps its own 1136x640, so its frames stay",
         [](Options& o, const char* v, std::string& e) {
             return addDeviceOption(o, &setDeviceScreen, v, e);
         } },
@@ -400,13 +404,16 @@ bool writeFrame(const HostSession& session, const std::vector<uint32_t>& image, 
 int runHeadless(HostSession& session, const Options& options)
 {
     std::error_code failure;
-    std::filesystem::create_directories(options.outDir, failure);
+    // A run that writes no frame makes no folder for them.
+    const bool writesFrames = framesWritten(options.game);
+    if (writesFrames)
+        std::filesystem::create_directories(options.outDir, failure);
     if (failure) {
         std::fprintf(
             stderr, "parlour: cannot make %s: %s\n", options.outDir.c_str(), failure.message().c_str());
         return 1;
     }
-    if (!options.wholeDir.empty()) {
+    if (writesFrames && !options.wholeDir.empty()) {
         std::filesystem::create_directories(options.wholeDir, failure);
         if (failure) {
             std::fprintf(
@@ -426,7 +433,7 @@ int runHeadless(HostSession& session, const Options& options)
     // painting it on frames nobody sees only costs time, so with pictures
     // written it is painted on their frames alone (each paints the stage
     // from nothing, whatever the frames before it painted).
-    const bool wholeOnWrittenFrames = options.wholeRepaint && framesWritten(options.game);
+    const bool wholeOnWrittenFrames = options.wholeRepaint && writesFrames;
     // A frame painted whole beside the run (its memory kept for the next).
     std::vector<uint32_t> whole;
     for (long frame = 1; frame <= options.frames && !applicationEnded(session); ++frame) {
@@ -474,8 +481,12 @@ int runHeadless(HostSession& session, const Options& options)
             return 1;
         }
     }
-    std::printf("parlour: %ld frames of %dx%d written to %s\n", ran, session.stageWidth(),
-        session.stageHeight(), options.outDir.c_str());
+    if (writesFrames)
+        std::printf("parlour: %ld frames of %dx%d written to %s\n", ran, session.stageWidth(),
+            session.stageHeight(), options.outDir.c_str());
+    else
+        std::printf("parlour: %ld frames of %dx%d played; no frames were written\n", ran,
+            session.stageWidth(), session.stageHeight());
     return 0;
 }
 

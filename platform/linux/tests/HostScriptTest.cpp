@@ -60,6 +60,19 @@ protected:
     }
 };
 
+// A method declared without a body raises the error that names it; the
+// caller's code after the call never runs.
+TEST_F(HostScriptTest, ABodyNotWrittenRaisesAnErrorNamingIt)
+{
+    const std::string trace = run(1, "", VH_UNWRITTEN_MOVIE);
+    const size_t constructed = trace.find("HostUnwritten constructed");
+    ASSERT_NE(constructed, std::string::npos) << trace;
+    const size_t error = trace.find("Error #1001", constructed);
+    ASSERT_NE(error, std::string::npos) << trace;
+    EXPECT_NE(trace.find("notWritten", error), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("notWritten returned"), std::string::npos) << trace;
+}
+
 // Only content with script makes a core: a timeline-only movie plays
 // without one.
 TEST_F(HostScriptTest, TheFirstBytecodeTagMakesTheVMCore)

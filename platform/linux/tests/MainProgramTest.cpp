@@ -49,6 +49,21 @@ TEST_F(MainProgramTest, HelpNamesEveryOption)
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
     // Where the descriptor comes from.
     EXPECT_NE(run.output.find("application.xml beside"), std::string::npos) << run.output;
+    // What the device's screen changes, and what it leaves for the game.
+    EXPECT_NE(run.output.find("game's stage keeps its own 1136x640"), std::string::npos) << run.output;
+}
+
+// A run that writes no frame makes no folder for frames and says so.
+TEST_F(MainProgramTest, NoFramesWrittenMakeNoFolder)
+{
+    const ProgramRun run = runProgram("--frames 2 --png-every 0 --out " + m_dir + "/frames --whole-out "
+        + m_dir + "/whole " + VH_SCRIPT_MOVIE);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(
+        run.output.find("parlour: 2 frames of 200x150 played; no frames were written\n"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/frames"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir + "/whole"));
 }
 
 TEST_F(MainProgramTest, MissingOrBrokenMoviesGetOneLineAndFail)

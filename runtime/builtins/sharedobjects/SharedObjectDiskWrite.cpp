@@ -4,8 +4,12 @@
 #include "runtime/builtins/sharedobjects/SharedObjectFile.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/ios/CTFileManager.h"
 
@@ -96,6 +100,51 @@ bool replaceOnDisk(CTFileManager& files, const std::string& target, const uint8_
     const bool durable = files.syncDirectory(directory);
     reach(WriteStep::Done);
     return durable;
+}
+
+// The pid of a temporary file of target's ("<target less 2>xx.PID.N"); 0
+// when name is no such file.
+long temporaryWriter(const std::string& target, const std::string& name)
+{
+    const size_t slash = target.rfind('/');
+    const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (base.size() < 2)
+        return 0;
+    const std::string stem = base.substr(0, base.size() - 2) + "xx.";
+    if (name.compare(0, stem.size(), stem) != 0)
+        return 0;
+    const char* at = name.c_str() + stem.size();
+    char* end = nullptr;
+    const long pid = std::strtol(at, &end, 10);
+    if (end == at || *end != '.' || pid <= 0)
+        return 0;
+    const char* count = end + 1;
+    std::strtoul(count, &end, 10);
+    return end != count && *end == '\0' ? pid : 0;
+}
+
+size_t removeLeftoverTemporaries(CTFileManager& files, const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    if (slash == std::string::npos)
+        return 0;
+    const std::string directory = target.substr(0, slash);
+    std::vector<std::string> leftovers;
+    if (auto entries = files.openDirectory(pathOf(directory))) {
+        std::string name;
+        int kind = 0;
+        while (entries->next(name, kind)) {
+            const long pid = kind == CTFileManager::kFile ? temporaryWriter(target, name) : 0;
+            // A live writer, this process among them, is still writing its
+            // own: only a process that has gone left its file behind.
+            if (pid > 0 && pid != long(getpid()) && kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+                leftovers.push_back(directory + "/" + name);
+        }
+    }
+    size_t removed = 0;
+    for (const std::string& path : leftovers)
+        removed += files.deleteFile(pathOf(path)) ? 1 : 0;
+    return removed;
 }
 
 std::string setAside(CTFileManager& files, const std::string& path)

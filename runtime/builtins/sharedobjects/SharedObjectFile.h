@@ -13,6 +13,7 @@
 // empty image deletes the target.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -81,6 +82,11 @@ void setWriteStepHook(WriteStepHook hook);
 // could not be made durable; the old file then stays.
 bool replaceOnDisk(CTFileManager& files, const std::string& target, const uint8_t* bytes, size_t length,
     bool empty, const std::string& firstRootPath);
+
+// Deletes the temporary files of target's writes that a process which has
+// since gone (killed mid-write) left beside it; target itself is never
+// touched. Answers how many went.
+size_t removeLeftoverTemporaries(CTFileManager& files, const std::string& target);
 
 // Moves a file that cannot be read as a shared object's aside, to a name
 // beside it that no write or clear of an object touches. Answers the new

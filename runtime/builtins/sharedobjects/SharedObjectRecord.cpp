@@ -198,7 +198,11 @@ void SharedObject::readFile()
         migrating = true;
     }
     std::vector<uint8_t> bytes;
-    if (path.empty() || !SharedObjectFile::readWholeFile(files, path, bytes))
+    const bool read = !path.empty() && SharedObjectFile::readWholeFile(files, path, bytes);
+    // Once the slot is read (or found missing), what a killed writer left
+    // beside it is no save: the slot stays as it was read.
+    SharedObjectFile::removeLeftoverTemporaries(files, m_paths.secondRootFilePath);
+    if (!read)
         return;
     if (!loadImage(bytes, path))
         return;

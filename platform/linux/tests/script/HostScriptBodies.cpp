@@ -31,6 +31,7 @@
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostThrowingButton.h"
 #include "gen/hostscript/HostUnloader.h"
+#include "gen/hostscript/HostUnwritten.h"
 #include "gen/hostscript/HostWorker.h"
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
@@ -685,6 +686,15 @@ void HostConnect_onOrientation(MovieClipObject* self, EventObject* p_e, MethodEn
     fields.setTurns(fields.turns() + 1);
     if (fields.turns() == 2)
         callByDispatchId(toplevel, p_e, EventDispatch::preventDefault);
+}
+
+// public function HostUnwritten()
+void HostUnwritten_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    trace(self, { text(self, "HostUnwritten constructed") });
+    callByDispatchId(self->toplevel(), self, hostscriptlib::HostUnwrittenDispatch::notWritten);
+    trace(self, { text(self, "notWritten returned") });
 }
 
 // public function HostThrowingButton()

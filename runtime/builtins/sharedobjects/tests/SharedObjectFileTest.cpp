@@ -3,6 +3,7 @@
 // unreadable file costs a save.
 #include "runtime/builtins/sharedobjects/tests/SharedObjectFixture.h"
 
+#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,7 +195,40 @@ TEST_F(SharedObjectFileTest, AWriterKilledBetweenStepsLeavesAWholeSlotFile)
         ASSERT_NE(record, nullptr);
         const bool renamed = step == Step::DirectorySync || step == Step::Done;
         EXPECT_EQ(record->body, renamed ? kBodyB2 : kBodyA1);
+        // What the killed writer left beside the slot went once it was read.
+        EXPECT_EQ(filesIn(slotFolder()), std::vector<std::string> { "s1.sol" });
+        EXPECT_EQ(fileBytes(slotPath()), imageOf("s1", renamed ? kBodyB2 : kBodyA1));
     }
+}
+
+// Only a gone writer's temporary file of the slot read goes: a live
+// process's (this one's too) and any other name stay.
+TEST_F(SharedObjectFileTest, ATemporaryFileOfALiveWriterOrAnotherSlotStays)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string gone = std::to_string(child), own = std::to_string(getpid());
+    restart();
+    std::filesystem::remove_all(slotFolder());
+    writeBytes(slotPath(), imageOf("s1", kBodyA1));
+    const std::vector<std::string> kept = { "s1.sol", "s1.sxx." + own + ".3", "s1.sxx.1.0", "s1.sxx." + gone,
+        "s1.sxx." + gone + ".x", "s2.sxx." + gone + ".0" };
+    for (const std::string& name : kept)
+        if (name != "s1.sol")
+            writeBytes(slotFolder() + "/" + name, { 1, 2, 3 });
+    writeBytes(slotFolder() + "/s1.sxx." + gone + ".0", { 1, 2, 3 });
+    BytesRecord* record = slot();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->body, kBodyA1);
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> found = filesIn(slotFolder());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(SharedObjectFileTest, ImagesTheFormatCannotHoldAreNeverWritten)
