@@ -518,7 +518,7 @@ void cffSetupForGlyph(CffSizeState* state, uint32_t glyph, const FixedMatrix& m,
             const int32_t upem
                 = state->instance && state->instance->unitsPerEm ? state->instance->unitsPerEm : 1000;
             int32_t amount = state->emboldenX;
-            const int32_t pixel = fixDiv(upem * kOne, ppem);
+            const int32_t pixel = fixDiv(fontClamp32(int64_t(upem) * kOne), ppem);
             if (amount < pixel)
                 amount = pixel;
             state->darkenX = state->emRatioX >= 655 ? amount / 2 : 0;
