@@ -21,7 +21,7 @@
 //   BM_WrapWords/*, BM_WrapOneWord/*: one paragraph of 1, 10 and 100 KB,
 //     of words or of one word, wrapped into the column (a word wider than
 //     the column is cut between characters: pango wraps by words and
-//     characters); BM_WrapBesideMargin/ours wraps the paragraph of words
+//     characters, its one word only up to 10 KB); BM_WrapBesideMargin/ours wraps the paragraph of words
 //     in a 200-pixel field whose 3,900-twip left margin leaves less than a
 //     character. Each reports its growth against the paragraph's length,
 //     which should be linear.
@@ -352,12 +352,24 @@ std::string wrapText(size_t bytes, bool oneWord)
     return text;
 }
 
-void wrapSizes(benchmark::internal::Benchmark* b)
+void wrapSizesUpTo(benchmark::internal::Benchmark* b, long largest)
 {
     for (const long kilobytes : { 1L, 10L, 100L })
-        if (kilobytes == 1 || !vhbench::benchSmoke())
+        if (kilobytes <= largest && (kilobytes == 1 || !vhbench::benchSmoke()))
             b->Arg(kilobytes);
     b->Complexity(benchmark::oN);
+}
+
+void wrapSizes(benchmark::internal::Benchmark* b)
+{
+    wrapSizesUpTo(b, 100);
+}
+
+// Pango's cutting of one word grows with the square of its length (some
+// 10 s for 100 KB): it stops at 10 KB.
+void wrapSizesOfPangoWord(benchmark::internal::Benchmark* b)
+{
+    wrapSizesUpTo(b, 10);
 }
 
 void wrapOurs(benchmark::State& state, bool oneWord, int32_t columnPixels, int32_t leftMargin)
@@ -408,7 +420,7 @@ void BM_WrapOneWord_pango(benchmark::State& state)
 {
     wrapPango(state, true);
 }
-BENCHMARK(BM_WrapOneWord_pango)->Name("BM_WrapOneWord/pango")->Apply(wrapSizes);
+BENCHMARK(BM_WrapOneWord_pango)->Name("BM_WrapOneWord/pango")->Apply(wrapSizesOfPangoWord);
 
 void BM_WrapBesideMargin_ours(benchmark::State& state)
 {
