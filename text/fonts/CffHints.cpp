@@ -198,8 +198,9 @@ void cffBluesInit(CffBluesRecord* blues, CffSizeState* state)
     }
     if (scale < blues->blueScale) {
         blues->suppressOvershoot = 1;
-        const int32_t boost = 39322 - fixDiv(fixMul(39322, scale), blues->blueScale);
-        blues->boost = boost > 0x7FFF ? 0x7FFF : boost;
+        // A negative blue scale (the font's) makes the quotient saturate.
+        const int64_t boost = 39322 - int64_t(fixDiv(fixMul(39322, scale), blues->blueScale));
+        blues->boost = int32_t(boost > 0x7FFF ? 0x7FFF : boost);
     }
     if (state->darkening)
         blues->boost = 0;
