@@ -21,7 +21,7 @@ elseif(VH_SANITIZE)
     # file and line, inlined frames included, while the objects shrink to
     # half and compile and link faster; a debugger sees no local variables.
     # -Og: the whole build takes a fifth less processor time than at -O1 and
-    # the tests a tenth more, a fifth less in all (docs/architecture.md,
+    # the tests a tenth more, a fifth less in all (docs/builds.md,
     # Build speed II); VH_SANITIZE_OPT sets another level to measure it.
     set(VH_SANITIZE_OPT -Og CACHE STRING "Optimisation level of the sanitizer build")
     set(VH_OPT_FLAGS ${VH_SANITIZE_OPT} -g1)
@@ -31,7 +31,7 @@ elseif(VH_SANITIZE)
     # compiled no faster. Not in VH_SANITIZE_TEST_OPT_EXEMPT, whose hot loops
     # are the tests' own: at -O0 the font engine's reference suites took
     # twice as long, the triangulation's three times, the blur's 1.8 times
-    # (docs/architecture.md, Build speed II).
+    # (docs/builds.md, Build speed II).
     set(VH_SANITIZE_TEST_OPT -O0 CACHE STRING
         "Optimisation level of the sanitizer build's test program units")
     set(VH_SANITIZE_TEST_OPT_EXEMPT text_fonts_tests bitmap_filters_tests render_gpu_shapes_tests CACHE STRING
@@ -46,7 +46,7 @@ elseif(VH_SANITIZE)
     # program, whose end-to-end runs took three fifths longer so (ALL, kept
     # to measure it again), nor in VH_ASAN_INLINE_TARGETS, whose hot loops
     # are their own code: the font engine's reference suites ran two fifths
-    # longer with calls (docs/architecture.md, Build speed II).
+    # longer with calls (docs/builds.md, Build speed II).
     set(VH_ASAN_CALLS TESTS CACHE STRING "Units whose address checks are calls: OFF, TESTS or ALL")
     set_property(CACHE VH_ASAN_CALLS PROPERTY STRINGS OFF TESTS ALL)
     set(VH_ASAN_INLINE_TARGETS text_fonts_tests CACHE STRING "Targets that keep inline address checks")
@@ -69,7 +69,7 @@ elseif(VH_SANITIZE)
     # time, and half of theirs is the software rasteriser: at -O2, the
     # sanitizers still on, it takes some 5 % less for 11 more compile
     # seconds. Other libraries of those runs gained less than they cost
-    # (docs/architecture.md, Build speed II).
+    # (docs/builds.md, Build speed II).
     set(VH_SANITIZE_HOT_OPT -O2 CACHE STRING "Optimisation level of the sanitizer build's hot libraries")
     set(VH_SANITIZE_HOT_LIBRARIES vh_softraster CACHE STRING "Libraries built at VH_SANITIZE_HOT_OPT")
     set(VH_HOT_OPT_FLAGS ${VH_SANITIZE_HOT_OPT})
@@ -185,6 +185,13 @@ foreach(linker mold lld)
         break()
     endif()
 endforeach()
+
+# The sanitizer build's programs keep their line tables (the sanitizers'
+# reports name file and line) compressed: some 130 programs of 150 MB or more
+# each make a build folder of 15 GB, and one machine holds several clones.
+if(VH_SANITIZE AND (VH_HAVE_LINKER_mold OR VH_HAVE_LINKER_lld))
+    add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-Wl,--compress-debug-sections=zlib>)
+endif()
 
 # Test units at another level than the libraries (VH_SANITIZE_TEST_OPT)
 # carry their own copies of the inline functions and templates they call, and

@@ -11,7 +11,7 @@
 # build's measured speed depends on which files share a unit; the
 # sanitizer build's hot libraries (compiled at VH_SANITIZE_HOT_OPT, where
 # a larger unit costs far more code generation) keep 16 too. The sizes were
-# chosen by measuring a cold build's compile time (docs/architecture.md,
+# chosen by measuring a cold build's compile time (docs/builds.md,
 # Builds). A file that cannot share a unit is listed in
 # cmake/unity-skip.txt with a one-line reason and compiles alone.
 # The clang fuzz build, which compiles only what one fuzz target needs, keeps

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up and builds the release configuration, then runs the main program:
-# headless on the demo movie by default, writing PNG frames to frames/
+# headless on the game's movie by default, writing PNG frames to frames/
 # (any arguments go to the program: --window, --frames N, --out DIR, --help).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"

@@ -14,7 +14,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/input/View.h"
-#include "render/gpu/SoftwareDisplayContext.h"
+#include "render/software/surfaces/SoftwareDisplayContext.h"
 #include "runtime/gc/tests/CollectorHost.h"
 
 #include <SDL.h>

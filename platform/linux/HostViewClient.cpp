@@ -5,9 +5,9 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "render/gpu/EAGLDisplayPlatform.h"
-#include "render/gpu/SoftwareDisplayContext.h"
 #include "render/gpu/device/CGPixelSurface.h"
 #include "render/gpu/device/CTPlayerConfiguration.h"
+#include "render/software/surfaces/SoftwareDisplayContext.h"
 #include "text/engine/input/NativeTextView.h"
 #include "text/engine/input/TextEditController.h"
 

@@ -1145,7 +1145,7 @@ public:
         m_sharedObjects = m_ownedSharedObjects.get();
     }
 
-    // --- Views (legacy/CorePlayerViews.cpp) -----------------------------------------------
+    // --- Views (player/display/CorePlayerViews.cpp) -----------------------------------------------
     // The player's display lists, the main one first.
     DisplayList* mainDisplayList() const;
     // Walk them with a DisplayListIterator: adding or removing a list ends

@@ -10,7 +10,7 @@
 // announced to the stage object and as "Stage" "onResize" to older
 // content. The zoom rectangle stays inside the movie's frame.
 //
-// The display surface (ViewDisplay.cpp): the view owns its list's
+// The display surface (player/display/ViewDisplay.cpp): the view owns its list's
 // DisplayContext, which its client makes on the first frame that needs
 // one, resizes in place when the window changes, and releases on any
 // failure, on a render-mode change and when the view goes; the next frame
@@ -310,7 +310,7 @@ public:
     bool vsyncEnabled() const { return m_vsyncEnabled; }
     void setVsyncEnabled(bool on) { m_vsyncEnabled = on; }
 
-    // --- The display surface (ViewDisplay.cpp) ---------------------------------------
+    // --- The display surface (player/display/ViewDisplay.cpp) ---------------------------------------
     DisplayContext* displayContext() const { return m_context; }
     // Creates or resizes the context; with drawNow also paints the list.
     // The client's endDraw answer, 0 when nothing could be drawn.

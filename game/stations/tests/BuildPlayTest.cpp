@@ -7,7 +7,7 @@
 // frame equals the run repainted whole. The day's cycle is stood in for by
 // updating the station before each frame; the turning finger by moving the
 // station's dragger, as a scripted press over the large bin reaches no
-// display object in a headless run (docs/architecture.md).
+// display object in a headless run (docs/design/game.md).
 #include "game/core/tests/GameMovieTest.h"
 #include "game/stations/tests/StationPlayFixture.h"
 #include "platform/ios/gl/EAGLLayer.h"

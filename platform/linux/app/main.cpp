@@ -43,7 +43,7 @@
 namespace {
 
 struct Options {
-    std::string movie = VH_DEMO_MOVIE;
+    std::string movie = VH_GAME_MOVIE;
     std::string outDir = "frames";
     // Headless: where the screen PNGs go (none when empty).
     std::string screenDir;

@@ -128,6 +128,7 @@
 #include "text/classic/natives/TextFormatObject.h"
 #include "text/engine/input/natives/StageTextObjects.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -135,6 +136,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tvmplus {
 
@@ -227,12 +229,18 @@ void traceApplicationEvent(ScriptObject* self, ScriptObject* event)
                 line += textOf(argument);
                 continue;
             }
-            // A notification's payload: its properties.
+            // A notification's payload: its properties, by name (a dynamic
+            // object's own order is its hash table's, which any string
+            // interned earlier may change).
             ScriptObject* object = atomPointer<ScriptObject>(argument);
+            std::vector<std::string> properties;
+            for (int32_t at = object->nextNameIndex(0); at > 0; at = object->nextNameIndex(at))
+                properties.push_back(
+                    textOf(object->nextName(at)) + ": \"" + textOf(object->nextValue(at)) + "\"");
+            std::sort(properties.begin(), properties.end());
             line += "{";
-            for (int32_t at = object->nextNameIndex(0), count = 0; at > 0; at = object->nextNameIndex(at))
-                line += (count++ ? ", " : "") + textOf(object->nextName(at)) + ": \""
-                    + textOf(object->nextValue(at)) + "\"";
+            for (size_t k = 0; k < properties.size(); ++k)
+                line += (k ? ", " : "") + properties[k];
             line += "}";
         }
         line += "]";

@@ -1,4 +1,4 @@
-// player/core/legacy/CorePlayerViews.cpp: the player's display lists, the
+// player/display/CorePlayerViews.cpp: the player's display lists, the
 // stage-size override and the render pass over the views.
 #include "platform/ios/PlatformView.h"
 #include "player/core/CorePlayer.h"

@@ -1,4 +1,4 @@
-// render/gpu/SoftwareDisplayContext.h
+// render/software/surfaces/SoftwareDisplayContext.h
 //
 // SoftwareDisplayContext: the display context of software rendering. The
 // display list rasterises each frame on the CPU into the root surface, a

@@ -1,4 +1,4 @@
-// player/input/ViewDisplay.cpp: the view's display surface and one frame's
+// player/display/ViewDisplay.cpp: the view's display surface and one frame's
 // painting and presentation. The context is reached through the player's
 // DisplayContextEntry table; a context exists only when a renderer
 // installed that table (only the client makes contexts, and it links the

@@ -4,7 +4,7 @@
 // present shows exactly the surface, row 0 at the top, inside
 // ".rend.screen", and draws and reads back only the rectangles committed
 // since the last.
-#include "render/gpu/SoftwareDisplayContext.h"
+#include "render/software/surfaces/SoftwareDisplayContext.h"
 
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"

@@ -1,5 +1,5 @@
-// render/gpu/SoftwareDisplayContext.cpp
-#include "render/gpu/SoftwareDisplayContext.h"
+// render/software/surfaces/SoftwareDisplayContext.cpp
+#include "render/software/surfaces/SoftwareDisplayContext.h"
 
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/gl/EAGLLayer.h"

@@ -1,0 +1,64 @@
+// The text engine's value classes end to end: the text-engine movie
+// (HostTextFormats, tests/textscript/HostText.decl) played by the main
+// program builds element formats and font descriptions, clones them, meets
+// a locked format and description, asks for font metrics at two sizes and
+// for font compatibility, and makes both kinds of justifier. What it traces
+// is compared line by line with tests/movies/text-engine.trace; its frames
+// equal the same run repainted whole.
+#include "platform/linux/tests/ProgramFrames.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace linuxhost::textengineprogram {
+namespace {
+
+constexpr int kFrames = 2;
+
+std::vector<std::string> linesOf(std::istream& in)
+{
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(TextEngineProgramTest, TheScriptTracesWhatFormatsAndJustifiersAnswer)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-text-engine-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty "
+            + VH_TEXT_ENGINE_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    std::ifstream file(std::string(VH_SOURCE_ROOT) + "/platform/linux/tests/movies/text-engine.trace");
+    const std::vector<std::string> expected = linesOf(file);
+    ASSERT_FALSE(expected.empty());
+    // The trace is what the program prints before its closing summary.
+    std::istringstream output(run.output);
+    std::vector<std::string> traced;
+    for (const std::string& line : linesOf(output)) {
+        if (line.rfind("parlour: ", 0) == 0)
+            break;
+        traced.push_back(line);
+    }
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(i < traced.size() ? traced[i] : "(no line)", expected[i]) << "line " << i + 1;
+    EXPECT_EQ(traced.size(), expected.size()) << run.output;
+
+    EXPECT_EQ(rgbAt(dir + "/dirty", 1, 60, 40), 0x336699u) << "the stage's background";
+    EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace linuxhost::textengineprogram

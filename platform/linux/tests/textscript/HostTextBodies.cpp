@@ -1,0 +1,186 @@
+// platform/linux/tests/textscript/HostTextBodies.cpp: the body of the
+// text-engine movie's document class (HostText.decl), written as its
+// compiled code would run: classes are found by name in the running
+// domain, every member is reached by its public name through the VM, and
+// errors are caught as a script's catch clause catches them.
+#include "gen/hosttext/HostTextFormats.h"
+#include "gen/hosttext/HosttextEntries.h"
+#include "gen/platform/EastAsianJustifier.h"
+#include "gen/platform/ElementFormat.h"
+#include "gen/platform/FontDescription.h"
+#include "gen/platform/FontLookup.h"
+#include "gen/platform/SpaceJustifier.h"
+#include "gen/platform/TextJustifier.h"
+#include "gen/platform/TextRotation.h"
+#include "player/core/vm/PackageFunctions.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
+
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tvmplus {
+
+namespace {
+
+// One traced line: its words, joined by trace with blanks.
+class Lines {
+public:
+    explicit Lines(BodyScope& s)
+        : m_s(s)
+    {
+    }
+    void operator()(std::initializer_list<Atom> words)
+    {
+        PackageFunctions::trace(m_s.toplevel(), words.begin(), uint32_t(words.size()));
+    }
+    // The error body threw, as "ClassName id", or "none".
+    Atom caught(const std::function<void()>& body)
+    {
+        const Atom thrown = m_s.tryCatch(body);
+        if (thrown == kUndefinedAtom)
+            return m_s.atom("none");
+        const std::string name = text(m_s.get(thrown, "name"));
+        const int32_t id = m_s.get<int32_t>(thrown, "errorID");
+        // A string of its own: interned texts keep the bytes they are given.
+        return m_s.core()->newStringUTF8OrEmpty((name + " " + std::to_string(id)).c_str())->toAtom();
+    }
+    std::string text(Atom value)
+    {
+        String* s = m_s.to<String*>(value);
+        return s ? std::string(StringUtf8Copy(s).c_str()) : "null";
+    }
+
+private:
+    BodyScope& m_s;
+};
+
+} // namespace
+
+void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Lines trace(s);
+    Toplevel* top = s.toplevel();
+    const Atom ElementFormat = platformlib::ElementFormat_class<ClassClosure>(top)->toAtom();
+    const Atom FontDescription = platformlib::FontDescription_class<ClassClosure>(top)->toAtom();
+    const Atom TextJustifier = platformlib::TextJustifier_class<ClassClosure>(top)->toAtom();
+    const Atom SpaceJustifier = platformlib::SpaceJustifier_class<ClassClosure>(top)->toAtom();
+    const Atom EastAsianJustifier = platformlib::EastAsianJustifier_class<ClassClosure>(top)->toAtom();
+    const Atom TextRotation = platformlib::TextRotation_class<ClassClosure>(top)->toAtom();
+    const Atom FontLookup = platformlib::FontLookup_class<ClassClosure>(top)->toAtom();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+
+    // A format of defaults, and the description it made itself.
+    const Atom format = s.construct(ElementFormat);
+    const Atom description = s.get(format, "fontDescription");
+    trace({ s.atom("format"), s.get(description, "fontName"), s.get(description, "locked"),
+        s.get(format, "locked"), s.get(format, "fontSize"), s.get(format, "alpha"),
+        s.get(format, "textRotation"), s.get(format, "dominantBaseline"), s.get(format, "alignmentBaseline"),
+        s.get(format, "kerning"), s.get(format, "ligatureLevel"), s.get(format, "locale") });
+
+    // The setters' rules.
+    trace({ s.atom("fontSize -1"), trace.caught([&] { s.set(format, "fontSize", -1.0); }),
+        s.get(format, "fontSize") });
+    trace({ s.atom("new fontSize -1"), trace.caught([&] {
+               s.construct(ElementFormat, { kNullObjectAtom, s.atom(-1.0) });
+           }) });
+    s.set(format, "fontSize", nan);
+    trace({ s.atom("fontSize NaN"), s.get(format, "fontSize") });
+    for (double alpha : { 2.0, -0.5, nan }) {
+        s.set(format, "alpha", alpha);
+        trace({ s.atom("alpha"), s.atom(alpha), s.get(format, "alpha") });
+    }
+    s.set(format, "ligatureLevel", "uncommon");
+    trace({ s.atom("ligatureLevel"), s.get(format, "ligatureLevel") });
+    trace({ s.atom("dominantBaseline useDominantBaseline"),
+        trace.caught([&] { s.set(format, "dominantBaseline", "useDominantBaseline"); }),
+        s.get(format, "dominantBaseline") });
+    trace({ s.atom("alignmentBaseline useDominantBaseline"),
+        trace.caught([&] { s.set(format, "alignmentBaseline", "useDominantBaseline"); }),
+        s.get(format, "alignmentBaseline") });
+    trace({ s.atom("kerning null"), trace.caught([&] { s.set(format, "kerning", kNullObjectAtom); }),
+        s.get(format, "kerning") });
+    const Atom rotate90 = s.get(TextRotation, "ROTATE_90");
+    s.set(format, "textRotation", rotate90);
+    trace({ s.atom("textRotation"), rotate90, s.get(format, "textRotation") });
+
+    // A locked format refuses changes; its clone takes them.
+    const Atom locked = s.construct(ElementFormat, { kNullObjectAtom, s.atom(20.0) });
+    s.set(locked, "locked", true);
+    trace({ s.atom("locked fontSize 30"), trace.caught([&] { s.set(locked, "fontSize", 30.0); }),
+        s.get(locked, "fontSize") });
+    trace({ s.atom("locked unlock"), trace.caught([&] { s.set(locked, "locked", false); }),
+        s.get(locked, "locked") });
+    const Atom copy = s.call(locked, "clone");
+    s.set(copy, "fontSize", 30.0);
+    const Atom copyDescription = s.get(copy, "fontDescription");
+    trace({ s.atom("clone"), s.get(copy, "locked"), s.get(copy, "fontSize"),
+        s.atom(copyDescription != s.get(locked, "fontDescription")), s.get(copyDescription, "locked") });
+    trace({ s.atom("description unlock"), trace.caught([&] { s.set(copyDescription, "locked", false); }) });
+
+    // Compatibility and metrics of fonts.
+    trace({ s.atom("isFontCompatible null"),
+        s.call(
+            FontDescription, "isFontCompatible", { kNullObjectAtom, s.atom("normal"), s.atom("normal") }) });
+    trace({ s.atom("isFontCompatible heavy"), trace.caught([&] {
+               s.call(FontDescription, "isFontCompatible",
+                   { s.atom("Plain"), s.atom("heavy"), s.atom("normal") });
+           }) });
+    trace({ s.atom("isDeviceFontCompatible"),
+        s.call(FontDescription, "isDeviceFontCompatible",
+            { s.atom("DejaVu Sans"), s.atom("normal"), s.atom("normal") }),
+        s.call(FontDescription, "isDeviceFontCompatible",
+            { s.atom("DejaVu Sans"), s.atom("bold"), s.atom("italic") }) });
+    const Atom sans = s.construct(FontDescription, { s.atom("DejaVu Sans") });
+    for (double size : { 20.0, 40.0 }) {
+        const Atom metrics = s.call(s.construct(ElementFormat, { sans, s.atom(size) }), "getFontMetrics");
+        trace({ s.atom("metrics"), s.atom(size), s.get(metrics, "subscriptScale"),
+            s.get(s.get(metrics, "emBox"), "height") });
+    }
+    trace({ s.atom("fontLookup embedded"),
+        trace.caught([&] { s.set(s.construct(FontDescription), "fontLookup", "embedded"); }) });
+    trace({ s.atom("FontLookup"), s.get(FontLookup, "DEVICE"), s.get(FontLookup, "EMBEDDED_CFF") });
+
+    // The justifiers.
+    for (const char* locale : { "ja-JP", "JA" }) {
+        const Atom justifier = s.call(TextJustifier, "getJustifierForLocale", { s.atom(locale) });
+        trace({ s.atom(locale), s.atom(s.to<String*>(justifier)), s.get(justifier, "lineJustification") });
+    }
+    trace({ s.atom("getJustifierForLocale e"),
+        trace.caught([&] { s.call(TextJustifier, "getJustifierForLocale", { s.atom("e") }); }) });
+    trace({ s.atom("new TextJustifier"), trace.caught([&] {
+               s.construct(TextJustifier, { s.atom("en"), s.atom("unjustified") });
+           }) });
+    const Atom space = s.construct(SpaceJustifier);
+    auto spacings = [&](const char* label, Atom justifier) {
+        trace({ s.atom(label), s.get(justifier, "minimumSpacing"), s.get(justifier, "optimumSpacing"),
+            s.get(justifier, "maximumSpacing") });
+    };
+    spacings("space", space);
+    trace({ s.atom("minimumSpacing 1.2"), trace.caught([&] { s.set(space, "minimumSpacing", 1.2); }) });
+    s.set(space, "maximumSpacing", 3.0);
+    s.set(space, "optimumSpacing", 2.0);
+    s.set(space, "minimumSpacing", 1.2);
+    spacings("widened", space);
+    spacings("space clone", s.call(space, "clone"));
+    const Atom eastAsian = s.construct(EastAsianJustifier);
+    s.set(eastAsian, "composeTrailingIdeographicSpaces", true);
+    const Atom eastAsianCopy = s.call(eastAsian, "clone");
+    trace({ s.atom("eastAsian clone"), s.get(eastAsianCopy, "locale"),
+        s.get(eastAsianCopy, "justificationStyle"),
+        s.get(eastAsianCopy, "composeTrailingIdeographicSpaces") });
+    trace({ s.atom("new TextRotation"), s.atom(s.to<String*>(s.construct(TextRotation))) });
+}
+
+} // namespace tvmplus
