@@ -18,6 +18,13 @@
 //     one line, in device fonts (ours: CTDeviceTextContext::measureText
 //     with the font engine's glyphs and advances; pango: an unwrapped
 //     layout's logical extents).
+//   BM_WrapWords/*, BM_WrapOneWord/*: one paragraph of 1, 10 and 100 KB,
+//     of words or of one word, wrapped into the column (a word wider than
+//     the column is cut between characters: pango wraps by words and
+//     characters, its one word only up to 10 KB); BM_WrapBesideMargin/ours wraps the paragraph of words
+//     in a 200-pixel field whose 3,900-twip left margin leaves less than a
+//     character. Each reports its growth against the paragraph's length,
+//     which should be linear.
 // Items are layouts (edits: two per iteration), characters queried, or
 // paragraphs measured; the counter "found" counts the points that hit their
 // own character.
@@ -63,12 +70,12 @@ struct OurField {
     std::vector<uint8_t> record = { uint8_t(RichEdit::kWordWrap | RichEdit::kMultiline), 0, 0 };
     std::unique_ptr<RichEdit> edit;
 
-    OurField()
+    explicit OurField(int32_t columnPixels = kColumnPixels)
     {
         installPlatformTextRenderer();
         movie.setVersion(10);
         EditTextCharacter character;
-        character.bounds = SRECT { 0, kColumnPixels * 20, 0, 60000 };
+        character.bounds = SRECT { 0, columnPixels * 20, 0, 60000 };
         character.data = record.data();
         character.length = int32_t(record.size());
         character.movie = &movie;
@@ -332,5 +339,93 @@ void BM_MeasureParagraph_pango(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MeasureParagraph_pango)->Name("BM_MeasureParagraph/pango");
+
+// One paragraph of the given length: words, or one word.
+std::string wrapText(size_t bytes, bool oneWord)
+{
+    if (oneWord)
+        return std::string(bytes, 'w');
+    std::string text = sampleText(bytes);
+    for (char& c : text)
+        if (c == '\r')
+            c = ' ';
+    return text;
+}
+
+void wrapSizesUpTo(benchmark::internal::Benchmark* b, long largest)
+{
+    for (const long kilobytes : { 1L, 10L, 100L })
+        if (kilobytes <= largest && (kilobytes == 1 || !vhbench::benchSmoke()))
+            b->Arg(kilobytes);
+    b->Complexity(benchmark::oN);
+}
+
+void wrapSizes(benchmark::internal::Benchmark* b)
+{
+    wrapSizesUpTo(b, 100);
+}
+
+// Pango's cutting of one word grows with the square of its length (some
+// 10 s for 100 KB): it stops at 10 KB.
+void wrapSizesOfPangoWord(benchmark::internal::Benchmark* b)
+{
+    wrapSizesUpTo(b, 10);
+}
+
+void wrapOurs(benchmark::State& state, bool oneWord, int32_t columnPixels, int32_t leftMargin)
+{
+    const std::string text = wrapText(size_t(state.range(0)) * 1024, oneWord);
+    OurField field(columnPixels);
+    field.edit->currentParaFormat.leftMargin = leftMargin;
+    for (auto _ : state) {
+        field.edit->setTextUtf8(text.c_str());
+        benchmark::DoNotOptimize(field.edit->lineCount());
+    }
+    state.counters["lines"] = field.edit->lineCount();
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+}
+
+void wrapPango(benchmark::State& state, bool oneWord)
+{
+    const std::string text = wrapText(size_t(state.range(0)) * 1024, oneWord);
+    PangoField field;
+    pango_layout_set_wrap(field.layout, PANGO_WRAP_WORD_CHAR);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(field.layOut(text));
+    state.counters["lines"] = pango_layout_get_line_count(field.layout);
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+}
+
+void BM_WrapWords_ours(benchmark::State& state)
+{
+    wrapOurs(state, false, kColumnPixels, 0);
+}
+BENCHMARK(BM_WrapWords_ours)->Name("BM_WrapWords/ours")->Apply(wrapSizes);
+
+void BM_WrapWords_pango(benchmark::State& state)
+{
+    wrapPango(state, false);
+}
+BENCHMARK(BM_WrapWords_pango)->Name("BM_WrapWords/pango")->Apply(wrapSizes);
+
+void BM_WrapOneWord_ours(benchmark::State& state)
+{
+    wrapOurs(state, true, kColumnPixels, 0);
+}
+BENCHMARK(BM_WrapOneWord_ours)->Name("BM_WrapOneWord/ours")->Apply(wrapSizes);
+
+void BM_WrapOneWord_pango(benchmark::State& state)
+{
+    wrapPango(state, true);
+}
+BENCHMARK(BM_WrapOneWord_pango)->Name("BM_WrapOneWord/pango")->Apply(wrapSizesOfPangoWord);
+
+void BM_WrapBesideMargin_ours(benchmark::State& state)
+{
+    wrapOurs(state, false, 200, 3900);
+}
+BENCHMARK(BM_WrapBesideMargin_ours)->Name("BM_WrapBesideMargin/ours")->Apply(wrapSizes);
 
 } // namespace

@@ -65,6 +65,29 @@
 
 namespace {
 
+// Why the root content is no movie the player plays, for its one line:
+// what the intake said of content it could not make a movie of, else what
+// the movie's status says, else that its bytes are of no kind it reads.
+std::string refusalOf(const ScriptPlayer* movie, bool loaded)
+{
+    if (!loaded || !movie)
+        return "the file cannot be read";
+    if (!movie->contentRefusal().empty())
+        return movie->contentRefusal();
+    switch (movie->status()) {
+    case ScriptPlayer::kStreamInvalid:
+        return "its header is not a movie's";
+    case ScriptPlayer::kStreamDecompressionFailed:
+        return "its compressed body cannot be inflated";
+    case ScriptPlayer::kStreamOutOfMemory:
+        return "it needs more memory than the player may take";
+    case ScriptPlayer::kStreamRefused:
+        return "it came as a download";
+    default:
+        return "its first bytes are neither a movie's nor an image's";
+    }
+}
+
 // A movie without a stage size still gets a window.
 constexpr int32_t kDefaultWidth = 550;
 constexpr int32_t kDefaultHeight = 400;
@@ -367,7 +390,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
         return false;
     }
     if (!isMovie || !movie->headerParsed()) {
-        m_error = path + " is not a movie this player can read";
+        m_error = path + " is not a movie this player can read: " + refusalOf(movie, loaded);
         return false;
     }
     // The stage is drawn into surfaces of its size: one the movie's own

@@ -71,9 +71,15 @@ bool buildImageMovie(ContentMovieWriter& out, int32_t type, const uint8_t* data,
     out.clear();
     int32_t width = 0;
     int32_t height = 0;
-    if (!g_sizeReader || !data || !g_sizeReader(options.player, type, data, length, &width, &height)
-        || width < 0 || height < 0)
+    std::string why;
+    auto refuse = [&](std::string reason) {
+        if (options.why)
+            *options.why = why.empty() ? std::move(reason) : why;
         return false;
+    };
+    if (!g_sizeReader || !data || !g_sizeReader(options.player, type, data, length, &width, &height, &why)
+        || width < 0 || height < 0)
+        return refuse("the image's header cannot be read");
     if (type == kTypeJpeg) {
         width = std::min(width, options.maxJpegDimension);
         height = std::min(height, options.maxJpegDimension);
@@ -82,7 +88,7 @@ bool buildImageMovie(ContentMovieWriter& out, int32_t type, const uint8_t* data,
     const int64_t twipsWide = int64_t(width) * 20;
     const int64_t twipsHigh = int64_t(height) * 20;
     if (twipsWide > INT32_MAX / 2 || twipsHigh > INT32_MAX / 2)
-        return false;
+        return refuse("the image is larger than a movie's rectangle holds");
     const int32_t w = int32_t(twipsWide);
     const int32_t h = int32_t(twipsHigh);
     const bool jpeg = type == kTypeJpeg;

@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 
 class CorePlayer;
 
@@ -21,10 +22,11 @@ namespace content {
 
 // Width and height in pixels of image data of a content type (1 JPEG,
 // 2 PNG, 3 GIF, 4 JPEG XR, 5 texture); false when the header cannot be
-// read.
+// read, why (when not null) then saying what is wrong when the reader can
+// tell.
 // player (may be null) is the loading player, whose version limits sizes.
-using ImageSizeReader = bool (*)(
-    CorePlayer* player, int32_t type, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height);
+using ImageSizeReader = bool (*)(CorePlayer* player, int32_t type, const uint8_t* data, uint32_t length,
+    int32_t* width, int32_t* height, std::string* why);
 void setImageSizeReader(ImageSizeReader reader);
 ImageSizeReader imageSizeReader();
 
@@ -37,6 +39,9 @@ struct ImageMovieOptions {
     double deblockingFilter = 0;
     // A JPEG's width and height are limited to the player's largest bitmap.
     int32_t maxJpegDimension = INT32_MAX;
+    // When not null, why no movie was built, in words for the one line a
+    // refused root movie gets.
+    std::string* why = nullptr;
 };
 
 // Writes the whole image movie into out (cleared first); false, with

@@ -323,6 +323,9 @@ public:
     void reportProgress(int32_t count);
     void markCutShort();
     bool cutShort() const { return m_cutShort; }
+    // Why content that is no movie was not made into one (an image too
+    // large to draw, a header that cannot be read); empty otherwise.
+    const std::string& contentRefusal() const { return m_contentRefusal; }
     bool completeReported() const { return m_completeReported; }
     bool closed() const { return m_closed; }
     void setClosed(bool flag) { m_closed = flag; }
@@ -600,6 +603,7 @@ private:
     bool m_completionDeferred = false;
     bool m_completeReported = false;
     bool m_cutShort = false;
+    std::string m_contentRefusal;
     bool m_closed = false;
     bool m_loadEventFired = false;
     struct LoadTarget {

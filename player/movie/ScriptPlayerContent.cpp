@@ -42,15 +42,18 @@ bool ScriptPlayer::buildContentMovie(const uint8_t* data, int32_t length, int32_
 {
     ContentMovieWriter out;
     bool built = false;
-    if (type == 0)
+    if (type == 0) {
         built = content::buildEventSoundMovie(out, data, uint32_t(length), getQMVVersion());
-    else {
+        if (!built)
+            m_contentRefusal = "the sound holds no MP3 frame";
+    } else {
         content::ImageMovieOptions options;
         options.player = player();
         options.forLoader = m_loader != nullptr;
         options.movieVersion = getQMVVersion();
         options.deblockingFilter = m_loader ? m_loader->deblockingFilter() : 0;
         options.maxJpegDimension = CorePlayer::maxBitmapDimension(options.movieVersion);
+        options.why = &m_contentRefusal;
         built = content::buildImageMovie(out, type, data, uint32_t(length), options);
     }
     // An unreadable header builds nothing: the load ends without content.

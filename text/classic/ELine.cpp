@@ -68,10 +68,22 @@ bool ELine::reserve(int64_t count)
         return false;
     if (m_count)
         std::memcpy(grown, m_chars, size_t(m_count) * sizeof(EChar));
-    VHgc::systemFree(m_chars);
-    m_chars = grown;
+    VHgc::systemFree(m_block);
+    m_block = m_chars = grown;
     m_capacity = int32_t(count + kSlack);
     return true;
+}
+
+// Storage for the given slots, the characters copied; kept as it is when
+// the allocator has nothing to give.
+void ELine::shrinkTo(int32_t slots)
+{
+    if (EChar* smaller = allocateChars(slots)) {
+        std::memcpy(smaller, m_chars, size_t(m_count) * sizeof(EChar));
+        VHgc::systemFree(m_block);
+        m_block = m_chars = smaller;
+        m_capacity = slots;
+    }
 }
 
 int32_t ELine::overwriteEnd(int32_t position, const EChar* characters, int32_t n, bool overwrite) const
@@ -125,23 +137,50 @@ void ELine::removeChars(int32_t position, int32_t n)
     const int32_t oldCount = m_count;
     std::memmove(m_chars + position, m_chars + position + n, size_t(m_count - position - n) * sizeof(EChar));
     m_count -= n;
-    if (m_count + kSlack < oldCount / 2) {
-        if (EChar* smaller = allocateChars(m_count + kSlack)) {
-            std::memcpy(smaller, m_chars, size_t(m_count) * sizeof(EChar));
-            VHgc::systemFree(m_chars);
-            m_chars = smaller;
-            m_capacity = m_count + kSlack;
-        }
-    }
+    if (m_count + kSlack < oldCount / 2)
+        shrinkTo(m_count + kSlack);
     changed(-int64_t(n));
+}
+
+bool ELine::moveTailTo(int32_t from, ELine& next)
+{
+    if (from < 0 || from >= m_count || next.m_count != 0)
+        return false;
+    const int32_t tail = m_count - from;
+    if (tail <= from) {
+        if (!next.insertChars(0, m_chars + from, tail, false))
+            return false;
+        removeChars(from, tail);
+        // The storage a long tail once took along goes when the line is
+        // short: the last line of a paragraph does not keep all of it.
+        const int64_t slots = int64_t(m_chars - m_block) + m_capacity;
+        if (m_chars != m_block && int64_t(m_count + kSlack) * 2 < slots)
+            shrinkTo(m_count + kSlack);
+        return true;
+    }
+    EChar* head = allocateChars(int64_t(from) + kSlack);
+    if (!head)
+        return false;
+    std::memcpy(head, m_chars, size_t(from) * sizeof(EChar));
+    VHgc::systemFree(next.m_block);
+    next.m_block = m_block;
+    next.m_chars = m_chars + from;
+    next.m_count = tail;
+    next.m_capacity = m_capacity - from;
+    next.changed(tail);
+    m_block = m_chars = head;
+    m_count = from;
+    m_capacity = from + kSlack;
+    changed(-int64_t(tail));
+    return true;
 }
 
 void ELine::clear()
 {
     if (m_owner && m_count)
         m_owner->addTextLength(-int64_t(m_count));
-    VHgc::systemFree(m_chars);
-    m_chars = nullptr;
+    VHgc::systemFree(m_block);
+    m_block = m_chars = nullptr;
     m_count = m_capacity = 0;
     invalidateLayout();
 }

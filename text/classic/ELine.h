@@ -91,6 +91,12 @@ public:
     // False only when storage could not grow (the line is unchanged).
     bool insertChars(int32_t position, const EChar* characters, int32_t n, bool overwrite);
     void removeChars(int32_t position, int32_t n);
+    // Moves the characters from `from` on to the empty line `next`. A tail
+    // longer than the head takes this line's storage along and the head is
+    // copied instead, so cutting a long paragraph into lines one after the
+    // other costs the lines' lengths, not the rest's length at every line.
+    // False only when storage could not be had (both lines unchanged).
+    bool moveTailTo(int32_t from, ELine& next);
     // Where the existing characters that n new ones would replace in
     // overwrite mode end (position itself in insert mode, at the end of the
     // line or on a line break, which is never overwritten).
@@ -101,9 +107,13 @@ public:
 
 private:
     bool reserve(int64_t count);
+    void shrinkTo(int32_t slots);
     void changed(int64_t difference);
 
     RichEdit* m_owner;
+    // The allocation; the characters may start after its beginning once a
+    // head was cut off (the capacity counts from the first character).
+    EChar* m_block = nullptr;
     EChar* m_chars = nullptr;
     int32_t m_count = 0;
     int32_t m_capacity = 0;

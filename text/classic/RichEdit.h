@@ -577,6 +577,10 @@ private:
     bool canBreakBetween(const EChar& prev, const EChar& next);
     struct WrapLimits;
     WrapLimits wrapLimits(int32_t line);
+    struct WrapScan;
+    // The last index whose x does not pass right (-1 when none), found by
+    // doubling then halving: a line's x only grows along it.
+    int32_t lastFitting(int32_t line, int32_t end, int32_t right);
     // Moves the characters after index to a new next line.
     void splitLineAfter(int32_t line, int32_t index);
     // Appends the next line's characters and deletes it; false when there

@@ -151,8 +151,16 @@ double RichEdit::walkLine(int32_t line, int32_t from, int32_t to, double* end, b
     double xOffset, RunList* runs)
 {
     MeasuringScope measuring(m_device);
-    LineMetrics metrics;
-    getLineMetrics(line, &metrics);
+    // Without alignment nothing after `to` changes the result.
+    const bool stopAtTo = noAlign && !end;
+    // The line's metrics read every character's format, and no width
+    // depends on them: a walk that stops at `to` leaves them, or a wrap
+    // measuring the start of a long paragraph would read all of it each
+    // time.
+    if (!stopAtTo) {
+        LineMetrics metrics;
+        getLineMetrics(line, &metrics);
+    }
     const ELine& each = *lines[size_t(line)];
     const LineGeometry g = geometryOf(line);
     const int version = movieVersion();
@@ -190,8 +198,6 @@ double RichEdit::walkLine(int32_t line, int32_t from, int32_t to, double* end, b
     bool passedTo = false;
     bool endedWithTab = false;
     int32_t selected = -1;
-    // Without alignment nothing after `to` changes the result.
-    const bool stopAtTo = noAlign && !end;
     int32_t i = std::max(0, from);
     std::vector<EChar> masked;
     while (i < walkEnd && (!stopAtTo || i < to)) {

@@ -74,12 +74,8 @@ void RichEdit::splitLineAfter(int32_t line, int32_t index)
     if (from <= 0 || from >= each->count())
         return;
     insertLine(line + 1);
-    ELine* next = lines[size_t(line) + 1];
-    if (!next->insertChars(0, each->chars() + from, each->count() - from, false)) {
+    if (!each->moveTailTo(from, *lines[size_t(line) + 1]))
         deleteLines(line + 1, line + 1);
-        return;
-    }
-    each->removeChars(from, each->count() - from);
 }
 
 bool RichEdit::mergeNextLine(int32_t line)
@@ -128,6 +124,80 @@ void RichEdit::relayoutFrom(int32_t line, int32_t keep)
         current = wrapLines(current, columns) + 1;
 }
 
+// What the wrap found out about the line it works on, carried over to the
+// rest of it when that is cut off into the next line: the end index, and
+// where the search for a break opportunity after some index ended. Found
+// again at every line, both would cost a walk over the rest of the
+// paragraph each time.
+struct RichEdit::WrapScan {
+    int32_t end = -1; // the end index e, -1 while not known
+    // No break opportunity lies in from..at-1 and one lies at at, or none
+    // up to the end when at is past it; at is -1 while nothing is known.
+    int32_t from = 0;
+    int32_t at = -1;
+
+    int32_t endOf(const ELine& line)
+    {
+        if (end < 0)
+            end = breakOrLastIndex(line);
+        return end;
+    }
+    // The first break opportunity in first..end, or end + 1 when none is.
+    int32_t opportunityFrom(RichEdit& edit, int32_t line, int32_t first)
+    {
+        int32_t found = -1;
+        int32_t stop = end;
+        if (at >= 0 && first >= from && first <= at)
+            found = at;
+        else if (at >= 0 && first < from)
+            stop = from - 1;
+        for (int32_t j = first; found < 0 && j <= stop; ++j)
+            if (edit.canBreakAt(line, j))
+                found = j;
+        if (found < 0)
+            found = stop == end ? end + 1 : at;
+        from = first;
+        at = found;
+        return found;
+    }
+    // The first n characters were cut off: what lies after them keeps.
+    void cut(int32_t n)
+    {
+        end = end >= n ? end - n : -1;
+        if (end >= 0 && at >= n) {
+            from = std::max(from - n, 0);
+            at -= n;
+        } else {
+            at = -1;
+        }
+    }
+    void forget() { end = at = -1; }
+};
+
+int32_t RichEdit::lastFitting(int32_t line, int32_t end, int32_t right)
+{
+    if (end < 0 || xAfter(line, 0) > right)
+        return -1;
+    int64_t fits = 0;
+    int64_t over = int64_t(end) + 1;
+    for (int64_t step = 1; fits < end; step *= 2) {
+        const int64_t probe = std::min<int64_t>(end, fits + step);
+        if (xAfter(line, int32_t(probe)) > right) {
+            over = probe;
+            break;
+        }
+        fits = probe;
+    }
+    while (over - fits > 1) {
+        const int64_t middle = fits + (over - fits) / 2;
+        if (xAfter(line, int32_t(middle)) > right)
+            over = middle;
+        else
+            fits = middle;
+    }
+    return int32_t(fits);
+}
+
 int32_t RichEdit::wrapLines(int32_t line, int32_t columns)
 {
     const int version = movieVersion();
@@ -138,89 +208,117 @@ int32_t RichEdit::wrapLines(int32_t line, int32_t columns)
     };
     if (line == 0 && images)
         flowAroundImages(0, 0, true);
+    WrapScan scan;
     for (int32_t current = line;;) {
         ELine& each = *lines[size_t(current)];
         const int32_t count = each.count();
         if (count > 0 && wordWrap() && !textBounds.isEmpty()) {
             // 1. Limits and the end index.
             const WrapLimits limits = wrapLimits(current);
-            const int32_t e = breakOrLastIndex(each);
+            const int32_t e = scan.endOf(each);
             // 2. The start, near where the line should end.
             int32_t t = e;
+            bool noEstimate = false;
             if (columns >= 1) {
                 const int64_t fit = limits.fitting(columns);
+                noEstimate = fit < 1;
                 if (fit >= 1) {
                     const int64_t start = fit == 1 ? 1 : fit - 1;
                     if (start < count)
                         t = std::min(int32_t(start), e);
                 }
             }
-            // 3. The break opportunity at or before the start.
             int32_t breakAt = t;
             bool found = false;
-            for (int32_t j = t; j >= 0; --j) {
-                if (canBreakAt(current, j)) {
-                    breakAt = j;
+            bool decided = false;
+            // A field narrower than a character has no estimate, and the
+            // start is the paragraph's end. Walking back from there over
+            // every opportunity, measuring each from the line's start, then
+            // a character at a time, ends where the last fitting index J
+            // says, found directly: at the last opportunity 1..J when an
+            // opportunity follows J, else at J itself (at least 0); when
+            // none follows, at the last opportunity up to J, which fits and
+            // takes on the following words as below.
+            const int32_t fitting = noEstimate ? lastFitting(current, e, limits.right) : e;
+            if (fitting < e) {
+                int32_t before = fitting;
+                while (before >= 0 && !canBreakAt(current, before))
+                    --before;
+                if (scan.opportunityFrom(*this, current, fitting + 1) <= e) {
+                    breakAt = before >= 1 ? before : std::max(fitting, 0);
+                    decided = true;
+                } else if (before >= 0) {
+                    breakAt = before;
                     found = true;
-                    break;
+                } else {
+                    breakAt = std::max(fitting, 0);
+                    decided = true;
+                }
+            } else {
+                // 3. The break opportunity at or before the start.
+                for (int32_t j = t; j >= 0; --j) {
+                    if (canBreakAt(current, j)) {
+                        breakAt = j;
+                        found = true;
+                        break;
+                    }
                 }
             }
-            double x = xAfter(current, breakAt);
-            if (x > limits.right) {
-                // 4. Too wide: earlier opportunities, then single characters.
-                if (found) {
-                    for (int32_t j = breakAt - 1; j >= 1 && x > limits.right; --j) {
-                        if (canBreakAt(current, j)) {
-                            breakAt = j;
-                            x = xAfter(current, breakAt);
+            if (!decided) {
+                double x = xAfter(current, breakAt);
+                if (x > limits.right) {
+                    // 4. Too wide: earlier opportunities, then single characters.
+                    if (found) {
+                        for (int32_t j = breakAt - 1; j >= 1 && x > limits.right; --j) {
+                            if (canBreakAt(current, j)) {
+                                breakAt = j;
+                                x = xAfter(current, breakAt);
+                            }
                         }
                     }
-                }
-                // One character at a time, each one's width taken off:
-                // measuring the line again for every character would make
-                // a long word in a narrow field quadratic.
-                while (x > limits.right && breakAt > 0)
-                    x -= widthOfChar(current, breakAt--);
-            } else {
-                // 5. Fitting: following words while they fit.
-                bool added = false;
-                bool anyOpportunity = found;
-                for (;;) {
-                    const double room = limits.right - x;
-                    int32_t nextBreak = -1;
-                    for (int32_t j = breakAt + 1; j < e && double(j - breakAt) <= room; ++j) {
-                        if (canBreakAt(current, j)) {
-                            nextBreak = j;
-                            break;
-                        }
-                    }
-                    if (nextBreak >= 0) {
-                        anyOpportunity = true;
-                        const double wider = xAfter(current, nextBreak);
-                        if (wider > limits.right)
-                            break;
-                        breakAt = nextBreak;
-                        x = wider;
-                        added = true;
-                        continue;
-                    }
-                    if (breakAt < e && room > double(e - breakAt)) {
-                        const double whole = xAfter(current, e);
-                        if (whole <= limits.right) {
-                            breakAt = e;
-                            x = whole;
+                    // One character at a time, each one's width taken off:
+                    // measuring the line again for every character would make
+                    // a long word in a narrow field quadratic.
+                    while (x > limits.right && breakAt > 0)
+                        x -= widthOfChar(current, breakAt--);
+                } else {
+                    // 5. Fitting: following words while they fit.
+                    bool added = false;
+                    bool anyOpportunity = found;
+                    for (;;) {
+                        const double room = limits.right - x;
+                        // The next opportunity, if no further than the room left
+                        // (a character is at least a unit wide).
+                        const int32_t after = scan.opportunityFrom(*this, current, breakAt + 1);
+                        const int32_t nextBreak = after < e && double(after - breakAt) <= room ? after : -1;
+                        if (nextBreak >= 0) {
+                            anyOpportunity = true;
+                            const double wider = xAfter(current, nextBreak);
+                            if (wider > limits.right)
+                                break;
+                            breakAt = nextBreak;
+                            x = wider;
                             added = true;
+                            continue;
                         }
+                        if (breakAt < e && room > double(e - breakAt)) {
+                            const double whole = xAfter(current, e);
+                            if (whole <= limits.right) {
+                                breakAt = e;
+                                x = whole;
+                                added = true;
+                            }
+                        }
+                        break;
                     }
-                    break;
-                }
-                if (version >= 9 && !anyOpportunity && !added) {
-                    while (breakAt < e) {
-                        const double wider = x + widthOfChar(current, breakAt + 1);
-                        if (wider > limits.right)
-                            break;
-                        ++breakAt;
-                        x = wider;
+                    if (version >= 9 && !anyOpportunity && !added) {
+                        while (breakAt < e) {
+                            const double wider = x + widthOfChar(current, breakAt + 1);
+                            if (wider > limits.right)
+                                break;
+                            ++breakAt;
+                            x = wider;
+                        }
                     }
                 }
             }
@@ -235,6 +333,7 @@ int32_t RichEdit::wrapLines(int32_t line, int32_t columns)
                 splitLineAfter(current, splitAt);
                 finished(current);
                 if (lineCount() > current + 1 && lines[size_t(current)]->count() <= splitAt + 1) {
+                    scan.cut(splitAt + 1);
                     ++current;
                     continue;
                 }
@@ -248,6 +347,7 @@ int32_t RichEdit::wrapLines(int32_t line, int32_t columns)
             finished(current);
             if (lines[size_t(current)]->count() != inner + 1)
                 return current;
+            scan.cut(inner + 1);
             ++current;
             continue;
         }
@@ -260,8 +360,10 @@ int32_t RichEdit::wrapLines(int32_t line, int32_t columns)
             }
             return current;
         }
-        if (current + 1 < lineCount() && mergeNextLine(current))
+        if (current + 1 < lineCount() && mergeNextLine(current)) {
+            scan.forget();
             continue;
+        }
         finished(current);
         return current;
     }

@@ -198,8 +198,9 @@ void cffBluesInit(CffBluesRecord* blues, CffSizeState* state)
     }
     if (scale < blues->blueScale) {
         blues->suppressOvershoot = 1;
-        const int32_t boost = 39322 - fixDiv(fixMul(39322, scale), blues->blueScale);
-        blues->boost = boost > 0x7FFF ? 0x7FFF : boost;
+        // A negative blue scale (the font's) makes the quotient saturate.
+        const int64_t boost = 39322 - int64_t(fixDiv(fixMul(39322, scale), blues->blueScale));
+        blues->boost = int32_t(boost > 0x7FFF ? 0x7FFF : boost);
     }
     if (state->darkening)
         blues->boost = 0;
@@ -518,7 +519,7 @@ void cffSetupForGlyph(CffSizeState* state, uint32_t glyph, const FixedMatrix& m,
             const int32_t upem
                 = state->instance && state->instance->unitsPerEm ? state->instance->unitsPerEm : 1000;
             int32_t amount = state->emboldenX;
-            const int32_t pixel = fixDiv(upem * kOne, ppem);
+            const int32_t pixel = fixDiv(fontClamp32(int64_t(upem) * kOne), ppem);
             if (amount < pixel)
                 amount = pixel;
             state->darkenX = state->emRatioX >= 655 ? amount / 2 : 0;

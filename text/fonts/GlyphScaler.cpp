@@ -1,6 +1,7 @@
 // text/fonts/GlyphScaler.cpp
 #include "text/fonts/GlyphScaler.h"
 
+#include "text/fonts/FixedPoint.h"
 #include "text/fonts/FontInstance.h"
 #include "text/fonts/TrueTypeScaler.h"
 
@@ -117,8 +118,8 @@ GlyphScaler* glyphScalerCreate(FontAllocator* allocator, FontStatus* status, Fon
     if (!fontFailed(&scaler->error) && !trueType) {
         scaler->cff.font = cffFontOpen(allocator, &scaler->error, fontGetCFFTable(font));
         scaler->cff.instance = font;
-        scaler->cff.emboldenX = fontSyntheticBoldWidth(font) * 65536;
-        scaler->cff.emboldenY = fontSyntheticBoldStroke(font) * 65536;
+        scaler->cff.emboldenX = fontClamp32(int64_t(fontSyntheticBoldWidth(font)) * 65536);
+        scaler->cff.emboldenY = fontClamp32(int64_t(fontSyntheticBoldStroke(font)) * 65536);
     }
     if (fontFailed(&scaler->error)) {
         fontSetError(status, scaler->error);

@@ -23,8 +23,16 @@ void headRead(FontAllocator*, FontStatus* status, FontTable* head, uint32_t* fla
         failMetricsTables(status, FontErrorBadData, __LINE__);
         return;
     }
+    // The scalers multiply the em by 16.16 ones and by pixel sizes: outside
+    // these limits (the TrueType loader's) every outline format is refused
+    // here, before a product can overflow.
+    const int32_t units = int32_t(head->readU16(head, status, 18));
+    if (units < kMinUnitsPerEm || units > kMaxUnitsPerEm) {
+        failMetricsTables(status, FontErrorBadData, __LINE__);
+        return;
+    }
     *flags = head->readU16(head, status, 16);
-    *unitsPerEm = int32_t(head->readU16(head, status, 18));
+    *unitsPerEm = units;
     boundingBox->xMin = head->readS16(head, status, 36);
     boundingBox->yMin = head->readS16(head, status, 38);
     boundingBox->xMax = head->readS16(head, status, 40);

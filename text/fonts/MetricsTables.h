@@ -18,8 +18,12 @@ struct FontBox {
     int32_t yMax;
 };
 
-// head: fills the outs when the major version is 1, else FontErrorBadData
-// and nothing is filled.
+// The units per em a font may declare.
+constexpr int32_t kMinUnitsPerEm = 16;
+constexpr int32_t kMaxUnitsPerEm = 16384;
+
+// head: fills the outs when the major version is 1 and the units per em lie
+// within the limits above, else FontErrorBadData and nothing is filled.
 void headRead(FontAllocator* allocator, FontStatus* status, FontTable* head, uint32_t* flags,
     int32_t* unitsPerEm, FontBox* boundingBox, uint32_t* macStyle, uint32_t* indexToLocFormat);
 

@@ -85,7 +85,7 @@ int32_t ttLoadFontHeader(TTLoader* loader, int32_t* outUnitsPerEm, int32_t* outI
     FontStatus status = 0;
     FontInstance* font = loader->font;
     const int32_t unitsPerEm = fontGetUnitsPerEm(&status, font);
-    if (unitsPerEm < 16 || unitsPerEm > 16384)
+    if (unitsPerEm < kMinUnitsPerEm || unitsPerEm > kMaxUnitsPerEm)
         return 0x140E;
     loader->unitsPerEm = unitsPerEm;
     loader->integerPpem = fontHasIntegerPpem(font) ? 1 : 0;

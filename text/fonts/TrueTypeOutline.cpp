@@ -57,11 +57,11 @@ void ttComputeDarkeningValues(TTDarkening* d, int32_t ppem, int32_t unitsPerEm, 
 {
     const int32_t upem = unitsPerEm ? unitsPerEm : 1000;
     const int32_t clampedPpem = ppem > 4 * kFixedOne ? ppem : 4 * kFixedOne;
-    const int32_t f = fixDiv(1000 * kFixedOne, upem * kFixedOne);
+    const int32_t f = fixDiv(1000 * kFixedOne, fontClamp32(int64_t(upem) * kFixedOne));
     int32_t bx = fontClamp32(int64_t(boldWidth) << 16);
     int32_t curve = 0;
     if (bx > 0) {
-        const int32_t onePixel = fixDiv(upem * kFixedOne, clampedPpem);
+        const int32_t onePixel = fixDiv(fontClamp32(int64_t(upem) * kFixedOne), clampedPpem);
         bx = bx > onePixel ? bx : onePixel;
     } else if (darkeningFlag) {
         curve = ttComputeDarkening(clampedPpem, stemEstimate);

@@ -528,9 +528,14 @@ TEST_F(MainProgramTest, DeclaredSizesBeyondTheBitmapLimitsSayWhatIsWrong)
     // (400,000 twips, 20-bit fields), then FileAttributes, ShowFrame, End.
     const std::string movie = std::string("VMQ\x0A\x21\0\0\0", 8)
         + std::string("\xA0\0\0\x30\xD4\0\0\0\x30\xD4\0\0\x18\x01\0\x44\x11\x08\0\0\0\x40\0\0\0", 25);
+    // A PNG header of 20,000 x 9 pixels, its CRC, and the end chunk.
+    const std::string png
+        = std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x4E\x20\0\0\0\x09\x08\x06\0\0\0", 29)
+        + std::string("\xD7\xE7\x1C\xE3\0\0\0\0IEND\xAE\x42\x60\x82", 16);
     ASSERT_EQ(gif.size(), 29u);
     ASSERT_EQ(movie.size(), 33u);
     writeBytes(m_dir + "/wide.gif", gif);
+    writeBytes(m_dir + "/wide.png", png);
     writeBytes(m_dir + "/wide.qmv", movie);
     const struct {
         const char* name;
@@ -538,7 +543,13 @@ TEST_F(MainProgramTest, DeclaredSizesBeyondTheBitmapLimitsSayWhatIsWrong)
         std::string message;
     } cases[] = {
         { "gif screen", m_dir + "/wide.gif",
-            "parlour: " + m_dir + "/wide.gif is not a movie this player can read\n" },
+            "parlour: " + m_dir
+                + "/wide.gif is not a movie this player can read: the image's 18,960\u00d718,758 screen is "
+                  "larger than the player draws\n" },
+        { "png size", m_dir + "/wide.png",
+            "parlour: " + m_dir
+                + "/wide.png is not a movie this player can read: the image's 20,000\u00d79 size is larger "
+                  "than the player draws\n" },
         { "movie stage", m_dir + "/wide.qmv",
             "parlour: " + m_dir
                 + "/wide.qmv declares a stage of 20000x20000 pixels, more than a bitmap may have\n" },
@@ -548,6 +559,31 @@ TEST_F(MainProgramTest, DeclaredSizesBeyondTheBitmapLimitsSayWhatIsWrong)
         const ProgramRun run = runProgram("--frames 2 --png-every 0 " + c.file);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, c.message);
+    }
+}
+
+// Content the player cannot make a movie of says why in its one line.
+TEST_F(MainProgramTest, RefusedContentSaysWhy)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        { "text", "just some words, no movie", "its header is not a movie's" },
+        { "version 0", std::string("VMQ\0\x40\0\0\0", 8) + std::string(56, '\0'),
+            "its header is not a movie's" },
+        { "compressed garbage", std::string("CMQ\x0A\x40\0\0\0", 8) + std::string(56, '\x55'),
+            "its compressed body cannot be inflated" },
+        { "a GIF cut in its header", "GIF89a\x10", "the image's GIF header cannot be read" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = m_dir + "/refused" + std::to_string(&c - cases);
+        writeBytes(file, c.bytes);
+        const ProgramRun run = runProgram("--frames 1 --png-every 0 " + file);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "parlour: " + file + " is not a movie this player can read: " + c.why + "\n");
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,8 +37,8 @@ uint32_t be32(const uint8_t* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
-bool headerSize(
-    CorePlayer*, int32_t type, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height)
+bool headerSize(CorePlayer*, int32_t type, const uint8_t* data, uint32_t length, int32_t* width,
+    int32_t* height, std::string*)
 {
     if (type == 2 && length >= 24) {
         *width = int32_t(be32(data + 16) & 0x7FFFFFFF);

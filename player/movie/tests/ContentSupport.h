@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 class CorePlayer;
@@ -26,8 +27,8 @@ inline std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height)
 }
 
 // A size reader for PNG data only, standing in for the bitmap codecs.
-inline bool readPngSize(
-    CorePlayer*, int32_t type, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height)
+inline bool readPngSize(CorePlayer*, int32_t type, const uint8_t* data, uint32_t length, int32_t* width,
+    int32_t* height, std::string*)
 {
     if (type != 2 || length < 24)
         return false;

@@ -69,6 +69,28 @@ private:
     std::unique_ptr<AsyncBitmapDecode> m_decode;
 };
 
+// 18960 as "18,960".
+std::string withThousands(int64_t value)
+{
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return value < 0 ? "-" + digits : digits;
+}
+
+// The one line of a refused image: its width and height, what they are of.
+std::string tooLarge(int64_t width, int64_t height, const char* what)
+{
+    return "the image's " + withThousands(width) + "\u00d7" + withThousands(height) + " " + what
+        + " is larger than the player draws";
+}
+
+void say(std::string* why, std::string text)
+{
+    if (why)
+        *why = std::move(text);
+}
+
 std::unique_ptr<ImageDecodeWork> newDecodeWork(SBitmapCore* core, CorePlayer* player, ScriptPlayer* movie)
 {
     // Only cores decoded from a record.
@@ -82,34 +104,46 @@ std::unique_ptr<ImageDecodeWork> newDecodeWork(SBitmapCore* core, CorePlayer* pl
 
 } // namespace
 
-bool readContentImageSize(
-    CorePlayer* player, int32_t type, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height)
+bool readContentImageSize(CorePlayer* player, int32_t type, const uint8_t* data, uint32_t length,
+    int32_t* width, int32_t* height, std::string* why)
 {
     if (!data)
         return false;
     SBitmapCore sized;
     switch (type) {
     case 1:
-        return readJpegSize(data, length, width, height);
+        if (readJpegSize(data, length, width, height))
+            return true;
+        say(why, "the image's JPEG frame header cannot be read");
+        return false;
     case 2: {
         if (!player)
             return false;
         PngDecoder png(data, length, &sized, player);
-        if (!png.readHeader())
+        if (!png.readHeader()) {
+            say(why,
+                png.refusedWidth() ? tooLarge(png.refusedWidth(), png.refusedHeight(), "size")
+                                   : "the image's PNG header cannot be read");
             return false;
+        }
         *width = png.width();
         *height = png.height();
         return true;
     }
     case 3: {
         GifDecoder gif(data, length, &sized);
+        if (!gif.readHeader()) {
+            say(why, "the image's GIF header cannot be read");
+            return false;
+        }
         // A logical screen beyond the bitmap limits is no header, as for
         // a PNG: no movie is built around a bitmap that cannot be made.
-        if (!gif.readHeader()
-            || (player
-                && !CorePlayer::isBitmapSizeAllowed(
-                    gif.screenWidth(), gif.screenHeight(), player->currentQMVVersion())))
+        if (player
+            && !CorePlayer::isBitmapSizeAllowed(
+                gif.screenWidth(), gif.screenHeight(), player->currentQMVVersion())) {
+            say(why, tooLarge(gif.screenWidth(), gif.screenHeight(), "screen"));
             return false;
+        }
         *width = gif.screenWidth();
         *height = gif.screenHeight();
         return true;
@@ -117,8 +151,10 @@ bool readContentImageSize(
     default:
         // JPEG XR and the texture container: their registered decoders size
         // a core from the header.
-        if (!externalImageHeaderSize(BitmapDecoderKind(type), data, length, &sized))
+        if (!externalImageHeaderSize(BitmapDecoderKind(type), data, length, &sized)) {
+            say(why, "the image's header cannot be read");
             return false;
+        }
         *width = sized.getWidth();
         *height = sized.getHeight();
         return true;

@@ -8,13 +8,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Width and height from the header of image data of a content type (1 JPEG,
-// 2 PNG, 3 GIF, 4 JPEG XR, 5 texture container); false when unreadable.
-// A PNG needs the player: its version limits the size.
+// 2 PNG, 3 GIF, 4 JPEG XR, 5 texture container); false when unreadable,
+// why (when not null) then saying so, or that the size is beyond what the
+// player draws. A PNG needs the player: its version limits the size.
 class CorePlayer;
 
-bool readContentImageSize(
-    CorePlayer* player, int32_t type, const uint8_t* data, uint32_t length, int32_t* width, int32_t* height);
+bool readContentImageSize(CorePlayer* player, int32_t type, const uint8_t* data, uint32_t length,
+    int32_t* width, int32_t* height, std::string* why = nullptr);
 
 void installContentDecodeHooks();

@@ -183,8 +183,11 @@ bool PngDecoder::readHeader()
     const int32_t height = int32_t(readBE32(m_header + 4));
     if (width < 1 || height < 1)
         return false;
-    if (!CorePlayer::isBitmapSizeAllowed(width, height, m_player->currentQMVVersion()))
+    if (!CorePlayer::isBitmapSizeAllowed(width, height, m_player->currentQMVVersion())) {
+        m_refusedWidth = width;
+        m_refusedHeight = height;
         return false;
+    }
     m_width = width;
     m_height = height;
     // 4.

@@ -40,6 +40,10 @@ public:
 
     int32_t width() const { return m_width; }
     int32_t height() const { return m_height; }
+    // The size a header declared and readHeader refused as beyond the
+    // player's bitmaps (0 otherwise).
+    int32_t refusedWidth() const { return m_refusedWidth; }
+    int32_t refusedHeight() const { return m_refusedHeight; }
     uint8_t colourType() const { return m_colourType; }
     uint8_t bitDepth() const { return m_bitDepth; }
     bool hasAlpha() const { return m_hasAlpha; }
@@ -73,6 +77,8 @@ private:
     uint32_t m_pass = 0;
     int32_t m_width = 0;
     int32_t m_height = 0;
+    int32_t m_refusedWidth = 0;
+    int32_t m_refusedHeight = 0;
     uint8_t m_colourType = 0;
     uint8_t m_bitDepth = 0;
     uint32_t m_rowBytes = 0;

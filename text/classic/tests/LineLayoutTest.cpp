@@ -80,6 +80,47 @@ TEST_F(LineLayoutTest, LongWordFillsEveryLineItCrosses)
     }
 }
 
+// A margin that leaves less than a character gives the wrap no estimate
+// of where a line ends: each line takes one character and the spaces
+// after it, a tab counting as a character, however long the paragraph.
+TEST_F(LineLayoutTest, RoomForLessThanACharacterTakesOneAtATime)
+{
+    std::u16string long3200;
+    while (long3200.size() < 3200)
+        long3200 += u"vanilla cone with sprinkles and a cherry ";
+    const struct {
+        const char* name;
+        int version;
+        std::u16string text;
+        Lines expected;
+    } cases[] = {
+        { "words", 10, u"ab  cd", Lines { u"a", u"b  ", u"c", u"d" } },
+        { "a tab among letters", 10, u"ab\tc", Lines { u"a", u"b", u"\t", u"c" } },
+        { "a line break", 9, u"ab\rcd", Lines { u"a", u"b\r", u"c", u"d" } },
+        { "version 8", 8, u"a bc", Lines { u"a ", u"b", u"c" } },
+        { "a long paragraph", 10, long3200, Lines {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 200 pixels wide, of which a 3,900-twip margin leaves 100 twips.
+        Field field(c.version, kLayoutEmbedWrap, SRECT { 0, 4000, 0, 2000 });
+        field->currentParaFormat.leftMargin = 3900;
+        field.set(c.text);
+        const Lines lines = field.lineTexts();
+        if (!c.expected.empty()) {
+            EXPECT_EQ(lines, c.expected);
+            continue;
+        }
+        std::u16string joined;
+        for (const std::u16string& line : lines) {
+            ASSERT_FALSE(line.empty());
+            EXPECT_EQ(line.find_first_not_of(u' ', 1), std::u16string::npos) << "one character and spaces";
+            joined += line;
+        }
+        EXPECT_EQ(joined, c.text);
+    }
+}
+
 TEST_F(LineLayoutTest, SpacesAndBreakStayOnTheLine)
 {
     Field field(8, kLayoutEmbedWrap, boundsForGlyphs(2));

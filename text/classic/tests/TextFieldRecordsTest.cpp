@@ -2,6 +2,7 @@
 // text field: formats, tab stops, lines.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,69 @@ TEST(ELineTest, RemoveShrinksAndDropsLayout)
     EXPECT_EQ(line.count(), 10) << "positions outside the line and empty counts do nothing";
     line.removeChars(5, 100);
     EXPECT_EQ(line.count(), 5) << "the count is cut to the end of the line";
+}
+
+// Cutting a line in two keeps every character once, however the storage
+// travels: a short tail is copied, a long one takes the storage along and
+// the head is copied. Both lines go on editing and shrinking after.
+TEST(ELineTest, MoveTailTo)
+{
+    const struct {
+        const char* name;
+        std::u16string text;
+        int32_t from;
+        bool moved;
+        std::u16string head;
+        std::u16string tail;
+    } cases[] = {
+        { "short tail", u"abcdef", 4, true, u"abcd", u"ef" },
+        { "halves", u"abcdef", 3, true, u"abc", u"def" },
+        { "long tail", u"abcdef", 1, true, u"a", u"bcdef" },
+        { "nothing after the end", u"abc", 3, false, u"abc", u"" },
+        { "a negative start", u"abc", -1, false, u"abc", u"" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ELine line(nullptr);
+        ELine next(nullptr);
+        const std::vector<EChar> text = chars(c.text);
+        ASSERT_TRUE(line.insertChars(0, text.data(), int32_t(text.size()), false));
+        EXPECT_EQ(line.moveTailTo(c.from, next), c.moved);
+        EXPECT_EQ(textOf(line), c.head);
+        EXPECT_EQ(textOf(next), c.tail);
+        const std::vector<EChar> x = chars(u"x");
+        ASSERT_TRUE(next.insertChars(0, x.data(), 1, false));
+        ASSERT_TRUE(line.insertChars(line.count(), x.data(), 1, false));
+        EXPECT_EQ(textOf(next), u"x" + c.tail);
+        EXPECT_EQ(textOf(line), c.head + u"x");
+    }
+    // A long paragraph cut line after line, as wrapping does: each line
+    // keeps its own characters and room for a few more.
+    ELine first(nullptr);
+    std::u16string paragraph;
+    for (int i = 0; i < 4000; ++i)
+        paragraph.push_back(char16_t(u'a' + i % 26));
+    const std::vector<EChar> text = chars(paragraph);
+    ASSERT_TRUE(first.insertChars(0, text.data(), 4000, false));
+    std::vector<std::unique_ptr<ELine>> lines;
+    ELine* rest = &first;
+    std::u16string joined;
+    while (rest->count() > 10) {
+        lines.push_back(std::make_unique<ELine>(nullptr));
+        ASSERT_TRUE(rest->moveTailTo(10, *lines.back()));
+        EXPECT_EQ(rest->count(), 10);
+        EXPECT_LE(rest->capacity(), 10 + ELine::kSlack);
+        joined += textOf(*rest);
+        rest = lines.back().get();
+    }
+    joined += textOf(*rest);
+    EXPECT_EQ(lines.size(), 399u);
+    EXPECT_EQ(joined, paragraph);
+    ELine taken(nullptr);
+    ELine full(nullptr);
+    ASSERT_TRUE(full.insertChars(0, text.data(), 1, false));
+    ASSERT_TRUE(taken.insertChars(0, text.data(), 1, false));
+    EXPECT_FALSE(full.moveTailTo(0, taken)) << "only an empty line takes a tail";
 }
 
 TEST(FormatStackEntryTest, PushCopiesFormatsAndName)

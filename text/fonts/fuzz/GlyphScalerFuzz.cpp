@@ -7,7 +7,11 @@
 // and darkening on: as outlines in every form and as bitmaps in every
 // render mode, under a plain scale and under a transform the input picks.
 // Whatever the bytes, the scaler must answer with a status, never crash,
-// hang or read out of bounds, and must free what it allocated.
+// hang or read out of bounds, and must free what it allocated. Outlines and
+// bitmaps come from an output heap whose blocks hold at most 16 MiB: a
+// 4,096-pixel square, wide enough for the rasteriser's wide boxes, while a
+// glyph the input scales to tens of thousands of pixels a side gets the
+// scaler's output-full status instead of a gigabyte drawn in every mode.
 #include "text/fonts/FontFile.h"
 #include "text/fonts/FontInstance.h"
 #include "text/fonts/GlyphScaler.h"
@@ -27,6 +31,23 @@ std::vector<uint8_t> fontAround(const uint8_t* cff, size_t size)
     return fuzz::sfntOf(0x4F54544F,
         { { "CFF ", std::vector<uint8_t>(cff, cff + size) }, { "cmap", fuzz::cmapTable() },
             { "head", fuzz::headTable() }, { "hhea", fuzz::hheaTable() } });
+}
+
+constexpr size_t kLargestOutput = size_t(16) << 20;
+
+FontAllocator* outputHeap()
+{
+    static FontAllocator heap = {
+        [](FontAllocator*, size_t size) {
+            return size <= kLargestOutput ? std::malloc(size ? size : 1) : nullptr;
+        },
+        [](FontAllocator*, void* block, size_t size) {
+            return size <= kLargestOutput ? std::realloc(block, size ? size : 1) : nullptr;
+        },
+        [](FontAllocator*, void* block) { std::free(block); },
+        [](FontAllocator*, int32_t) -> int32_t { return 0; },
+    };
+    return &heap;
 }
 
 int32_t wordAt(const uint8_t* data, size_t size, size_t at)
@@ -69,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FontInstance* font = open.font;
     FontStatus status = 0;
     GlyphScaler* scaler
-        = font ? glyphScalerCreate(fontHeapAllocator(), &status, font, fontHeapAllocator(), 1, 3) : nullptr;
+        = font ? glyphScalerCreate(fontHeapAllocator(), &status, font, outputHeap(), 1, 3) : nullptr;
     if (scaler) {
         GlyphOutline outline = {};
         GlyphBitmap bitmap = {};

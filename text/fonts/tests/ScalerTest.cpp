@@ -617,6 +617,49 @@ TEST(CffFont, HeaderAndIndexesAreChecked)
     EXPECT_EQ(openStatus(cffTable(spec)), 0u);
 }
 
+// The em is read once, from head, and must lie in 16..16384 for every
+// outline format: a CFF font declaring 64,536 once overflowed the
+// synthetic bold's pixel (the em in 16.16). Fonts within the limits draw
+// emboldened at their extremes.
+TEST(CffFont, UnitsPerEmOutsideTheLimitsAreRefused)
+{
+    CffSpec spec;
+    const Bytes box = Cs().n(10).n(20).op(21).n(100).op(6).n(100).op(7).op(14).bytes;
+    spec.charstrings = { box, box };
+    const Bytes cff = cffTable(spec);
+    const FontOpenOptions bold = { 1, 0 };
+    const struct {
+        uint32_t unitsPerEm;
+        bool opens;
+    } cases[] = { { 0, false }, { 15, false }, { 16, true }, { 1000, true }, { 16384, true },
+        { 16385, false }, { 64536, false }, { 65535, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unitsPerEm);
+        OpenFont open(cffFont(cff, c.unitsPerEm), fontHeapAllocator(), 0, &bold);
+        EXPECT_EQ(open.font != nullptr, c.opens);
+        if (!open.font) {
+            EXPECT_EQ(fontErrorKind(open.status), FontErrorBadData);
+            continue;
+        }
+        EXPECT_EQ(fontGetUnitsPerEm(&open.status, open.font), int32_t(c.unitsPerEm));
+        FontStatus status = 0;
+        GlyphScaler* scaler
+            = glyphScalerCreate(fontHeapAllocator(), &status, open.font, fontHeapAllocator(), 1, 3);
+        ASSERT_NE(scaler, nullptr);
+        GlyphOutline outline = {};
+        const GlyphTransform t = scale(12);
+        glyphScalerGetOutline(scaler, &status, 1, &t, &outline);
+        EXPECT_EQ(status, 0u);
+        EXPECT_GT(outline.wordCount, 0u);
+        std::free(outline.words);
+        glyphScalerDestroy(scaler);
+    }
+    // The fuzzer's font, opened bold as the fuzz target opens it.
+    OpenFont found(readFile(fixturePath("cff-units-per-em.otf")), fontHeapAllocator(), 0, &bold);
+    EXPECT_EQ(found.font, nullptr);
+    EXPECT_EQ(fontErrorKind(found.status), FontErrorBadData);
+}
+
 TEST(CffFont, RealsBecomeTheNarrowestExactOperand)
 {
     // FontMatrix 0.001 0 0 0.001 0 0: nibbles 0A 00 1F.
