@@ -86,6 +86,10 @@ void JxrCodecContext::releaseBuffers()
         }
         jxrFree(bandStore[c]);
         bandStore[c] = nullptr;
+        jxrFree(storeRecords[c]);
+        storeRecords[c] = nullptr;
+        jxrFree(chromaBelow[c]);
+        chromaBelow[c] = nullptr;
     }
     buffersAllocated = false;
 }

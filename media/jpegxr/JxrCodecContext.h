@@ -57,6 +57,20 @@ struct JxrAdaptiveModel {
     void init(int band);
 };
 
+// One macroblock of one component as decoded: its coefficients (DC at 0,
+// the lowpass values at 1..15, block b's fifteen highpass values from
+// 16 + 15b) and what prediction and dequantisation need of it.
+struct JxrMacroblock {
+    int32_t* coefficients;
+    int32_t predictors[7]; // the DC, then lowpass values saved for the neighbours
+    uint8_t lpQpIndex;
+    uint8_t hpQp;
+    uint8_t dcQp, lpQp; // the quantisers in force for it
+    uint8_t hpPredictMode;
+    int32_t hpBlockPattern;
+    int32_t hpModelBits[2];
+};
+
 // A tile's quantisers: DC per component, LP and HP sets by component and set.
 struct JxrTileQuant {
     uint8_t dc[16];
@@ -234,10 +248,22 @@ public:
     int32_t expectedBitDepth = 0, expectedColorFormat = 0;
     uint8_t imageBandPresence = 0, alphaBandPresence = 0;
     uint8_t decodesAlphaPlane = 0;
-    // Macroblock buffers, made by allocateBuffers.
+    // Macroblock buffers, made by allocateBuffers. The store holds the
+    // macroblocks as decoded: two rows in spatial mode (the current and the
+    // one above it), a tile row when tile columns must be gathered into
+    // whole rows, the whole image in frequency mode. The ring holds the
+    // four rows reconstruction works on, oldest first.
     int32_t* rowCoefficients[kMaxChannels][5] = {};
     int32_t* bandStore[kMaxChannels] = {};
+    JxrMacroblock* storeRecords[kMaxChannels] = {};
+    uint32_t storeRows = 0;
+    uint32_t storeBase = 0; // the absolute macroblock row of store row 0
+    int32_t* chromaBelow[kMaxChannels] = {}; // the last chroma row of each column, for 4:2:0 doubling
     bool buffersAllocated = false;
+    JxrMacroblock* storeAt(int c, uint32_t row, uint32_t column)
+    {
+        return &storeRecords[c][((row - storeBase) % storeRows) * (paddedWidth / 16) + column];
+    }
 
 private:
     JxrCodecContext() = default;

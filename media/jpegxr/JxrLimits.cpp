@@ -138,7 +138,7 @@ int32_t JxrCodecContext::checkLevel(int byRange) const
     return 0;
 }
 
-void JxrCodecContext::allocateBuffers(int encoding)
+void JxrCodecContext::allocateBuffers(int)
 {
     if (status)
         return;
@@ -148,18 +148,33 @@ void JxrCodecContext::allocateBuffers(int encoding)
     }
     uint64_t columns = paddedWidth / 16;
     for (int c = 0; c < componentCount; ++c) {
-        for (int slot = encoding ? 0 : 1; slot < 5; ++slot) {
-            rowCoefficients[c][slot]
-                = static_cast<int32_t*>(jxrAllocArray(256 * columns + 1, sizeof(int32_t)));
+        // Slot 0 is the encoder's source row, or the decoder's delivery row.
+        for (int slot = 0; slot < 5; ++slot) {
+            // The delivery row holds a component's raster and its doubled chroma.
+            uint64_t values = (slot == 0 ? 512 : 256) * columns + 1;
+            rowCoefficients[c][slot] = static_cast<int32_t*>(jxrAllocArray(values, sizeof(int32_t)));
             if (!rowCoefficients[c][slot]) {
                 fail(-6);
                 return;
             }
         }
+        chromaBelow[c] = static_cast<int32_t*>(jxrAllocArray(16 * columns + 1, sizeof(int32_t)));
+        if (!chromaBelow[c]) {
+            fail(-6);
+            return;
+        }
     }
     buffersAllocated = true;
-    if (modeFlags & kFrequencyModeFlag)
+    if (modeFlags & kFrequencyModeFlag) {
         allocateFrequencyBuffers(paddedHeight / 16);
+    } else if (tileColumns > 1) {
+        uint32_t tallest = 1;
+        for (int i = 0; i < tileRows; ++i)
+            tallest = tileHeights[i] > tallest ? tileHeights[i] : tallest;
+        allocateFrequencyBuffers(tallest);
+    } else {
+        allocateFrequencyBuffers(2);
+    }
     currentRow = -1;
 }
 
@@ -172,12 +187,16 @@ void JxrCodecContext::allocateFrequencyBuffers(uint32_t macroblockRows)
         fail(-1);
         return;
     }
+    storeRows = macroblockRows;
     for (int c = 0; c < componentCount; ++c) {
-        bandStore[c] = static_cast<int32_t*>(jxrAllocArray(macroblocks * (256 + 7) + 1, sizeof(int32_t)));
-        if (!bandStore[c]) {
+        bandStore[c] = static_cast<int32_t*>(jxrAllocArray(macroblocks * 256 + 1, sizeof(int32_t)));
+        storeRecords[c] = static_cast<JxrMacroblock*>(jxrAllocArray(macroblocks + 1, sizeof(JxrMacroblock)));
+        if (!bandStore[c] || !storeRecords[c]) {
             fail(-6);
             return;
         }
+        for (uint64_t k = 0; k < macroblocks; ++k)
+            storeRecords[c][k].coefficients = bandStore[c] + 256 * k;
     }
 }
 

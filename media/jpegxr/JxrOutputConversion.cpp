@@ -45,11 +45,13 @@ int32_t clampTo(int64_t v, int64_t lo, int64_t hi)
 
 } // namespace
 
-int32_t jxrConvertSample(const JxrConversion& c, int32_t x)
+int32_t jxrConvertSample(const JxrConversion& c, int32_t x, int biasSign)
 {
     DepthRule rule = ruleFor(c.bitDepth);
     int64_t offset = c.sampleShift ? rule.offset : 0;
-    int64_t biased = int64_t(x) + offset + (int64_t(rule.bias >> c.shiftBits) << c.sampleShift);
+    int64_t bias = biasSign == 0 ? int64_t(rule.bias >> c.shiftBits) << c.sampleShift
+                                 : biasSign * (int64_t(rule.bias >> (c.shiftBits + 1)) << c.sampleShift);
+    int64_t biased = int64_t(x) + offset + bias;
     return clampTo((biased >> c.sampleShift) << c.shiftBits, rule.lo, rule.hi);
 }
 
@@ -60,6 +62,45 @@ int32_t jxrConvert565(const JxrConversion& c, int32_t x, int component)
     if (component == 1)
         return clampTo(biased >> c.sampleShift, 0, 63);
     return clampTo(biased >> (c.sampleShift + 1), 0, 31);
+}
+
+int32_t jxrConvertHalf(const JxrConversion& c, int32_t x)
+{
+    int64_t f = (int64_t(x) + (c.sampleShift ? 3 : 0)) >> c.sampleShift;
+    int64_t magnitude = f < 0 ? -f : f;
+    if (magnitude > 0x7FFF)
+        magnitude = 0x7FFF;
+    return int32_t(magnitude | (f < 0 ? 0x8000 : 0));
+}
+
+int32_t jxrConvertFloat(const JxrConversion& c, int32_t x, int m, int bias)
+{
+    if (bias >= 128 || m > 23)
+        return 0;
+    int64_t f = (int64_t(x) + (c.sampleShift ? 3 : 0)) >> c.sampleShift;
+    uint32_t sign = f < 0 ? 0x80000000u : 0;
+    uint64_t magnitude = uint64_t(f < 0 ? -f : f);
+    uint64_t e = magnitude >> m;
+    uint64_t mantissa = magnitude & ((uint64_t(1) << m) - 1);
+    uint32_t bits;
+    if (e != 0) {
+        int64_t exponent = int64_t(e) - bias + 127;
+        if (exponent >= 255)
+            exponent = 255;
+        bits = uint32_t(exponent) << 23 | uint32_t(mantissa << (23 - m));
+    } else {
+        int64_t exponent = 128 - bias;
+        uint64_t full = uint64_t(1) << m;
+        while (mantissa != 0 && mantissa < full && exponent > 1) {
+            mantissa <<= 1;
+            --exponent;
+        }
+        if (mantissa >= full)
+            bits = uint32_t(exponent) << 23 | uint32_t((mantissa - full) << (23 - m));
+        else
+            bits = uint32_t(mantissa << (23 - m));
+    }
+    return int32_t(bits | sign);
 }
 
 void jxrConvertRgbe(const JxrConversion& c, const int32_t rgb[3], int32_t out[4])

@@ -17,7 +17,14 @@ struct JxrConversion {
 };
 
 // The general rule for BD1, BD8, BD16, BD16S, BD32S, BD5 and BD10.
-int32_t jxrConvertSample(const JxrConversion& conversion, int32_t x);
+// biasSign 0 adds the depth's bias; +1 and -1 add or subtract half of it
+// (the components of a YUVK image converted to CMYK).
+int32_t jxrConvertSample(const JxrConversion& conversion, int32_t x, int biasSign = 0);
+// Half floats: the 16-bit sign and magnitude.
+int32_t jxrConvertHalf(const JxrConversion& conversion, int32_t x);
+// Floats with the codestream's mantissa length and exponent bias, as the
+// bits of an IEEE single.
+int32_t jxrConvertFloat(const JxrConversion& conversion, int32_t x, int mantissaLength, int exponentBias);
 // BD565: component 1 keeps six bits, the others five.
 int32_t jxrConvert565(const JxrConversion& conversion, int32_t x, int component);
 // Three channel values to three mantissas and their shared exponent.
