@@ -169,6 +169,8 @@ Decoded decodeWithCodec(const std::vector<uint8_t>& file, int32_t tileRow)
         collector.marginTop = header->marginTopOf();
         collector.marginLeft = header->marginLeftOf();
         collector.values = pf.colorFormat == kRgbe ? 4 : pf.channels;
+        for (int i = 0; i < header->tileRowCount(); ++i)
+            d.tileRowHeights.push_back(header->tileRowHeight(i));
         JxrCodecContext::destroy(header);
         d.result = jxrDecodeImage(context, file.data() + offset, int32_t(count), 0);
         if (d.result == 0)

@@ -32,7 +32,8 @@ Raster decodeWithTool(const std::vector<uint8_t>& file, int channels);
 struct Decoded {
     int32_t result = 0;
     Raster image;
-    int macroblockRows = 0;
+    int macroblockRows = 0; // delivered
+    std::vector<uint32_t> tileRowHeights; // in macroblocks, from the header
 };
 Decoded decodeWithCodec(const std::vector<uint8_t>& file, int32_t tileRow = -1);
 

@@ -1,7 +1,10 @@
 // media/jpegxr/tests/JxrOracleTest.cpp: files the encoder tool makes in
 // each mode decode sample for sample as the decoder tool decodes them.
 #include "media/jpegxr/tests/JxrOracle.h"
+
 #include "media/jpegxr/tests/JxrHeapFixture.h"
+#include <algorithm>
+#include <cstring>
 
 using namespace jxrtest;
 
@@ -45,24 +48,50 @@ TEST_F(JxrOracleTest, DecodesAsTheReferenceToolDoes)
         for (size_t i = 0; i < expected.samples.size(); ++i)
             if (ours.image.samples[i] != expected.samples[i] && mismatches++ == 0)
                 firstMismatch = i;
-        if (getenv("JXR_GRID") && c.channels == 1 && strstr(c.what, getenv("JXR_GRID")))
-            for (uint32_t y = 0; y < 20 && c.width >= 20; ++y) {
-                for (uint32_t x = 0; x < 20; ++x)
-                    printf(
-                        "%4d/%-4d", ours.image.samples[y * c.width + x], expected.samples[y * c.width + x]);
-                printf("\n");
-            }
-        if (getenv("JXR_DUMP"))
-            for (size_t i = 0, shown = 0; i < expected.samples.size() && shown < 4000; ++i)
-                if (ours.image.samples[i] != expected.samples[i]) {
-                    ++shown;
-                    printf("%s: px %zu (x %zu y %zu c %zu) ours %d ref %d\n", c.what, i / c.channels,
-                        (i / c.channels) % c.width, (i / c.channels) / c.width, i % c.channels,
-                        ours.image.samples[i], expected.samples[i]);
-                }
         EXPECT_EQ(mismatches, 0u) << c.what << ": first at sample " << firstMismatch << " ("
                                   << ours.image.samples[firstMismatch] << " for "
                                   << expected.samples[firstMismatch] << ")";
+    }
+}
+
+TEST_F(JxrOracleTest, EachTileRowDecodesAsItsRowsOfTheWhole)
+{
+    Raster source = pattern(90, 75, 3, 2);
+    std::vector<uint8_t> file = encodeWithTool(source, "-q 1 -s 3 -l 0 -f -d 3 -U 3 3");
+    ASSERT_FALSE(file.empty());
+    Decoded whole = decodeWithCodec(file);
+    ASSERT_EQ(whole.result, 0);
+    EXPECT_EQ(whole.macroblockRows, 5);
+    ASSERT_EQ(whole.tileRowHeights.size(), 3u);
+    uint32_t top = 0;
+    for (int tileRow = 0; tileRow < 3; ++tileRow) {
+        Decoded part = decodeWithCodec(file, tileRow);
+        ASSERT_EQ(part.result, 0) << tileRow;
+        EXPECT_EQ(part.macroblockRows, int(whole.tileRowHeights[size_t(tileRow)])) << tileRow;
+        uint32_t bottom = std::min(75u, top + 16 * whole.tileRowHeights[size_t(tileRow)]);
+        for (uint32_t y = 0; y < 75; ++y) {
+            bool inside = y >= top && y < bottom;
+            for (uint32_t i = 0; i < 90 * 3; ++i)
+                ASSERT_EQ(part.image.samples[y * 270 + i], inside ? whole.image.samples[y * 270 + i] : -1)
+                    << "tile row " << tileRow << ", image row " << y;
+        }
+        top = bottom;
+    }
+    // Soft tiles with overlap filtering cannot be split.
+    std::vector<uint8_t> soft = encodeWithTool(source, "-q 1 -s 3 -l 1 -f -d 3 -U 3 3");
+    EXPECT_EQ(decodeWithCodec(soft, 1).result, -5);
+}
+
+TEST_F(JxrOracleTest, LayersNotDecodedYetAreRefusedWithoutDelivering)
+{
+    Raster source = pattern(40, 40, 1, 3);
+    for (const char* arguments : { "-q 1 -l 0 -f", "-q 1 -s 3 -l 0", "-q 1 -s 3 -l 2 -f -d 1 -c 0" }) {
+        std::vector<uint8_t> file = encodeWithTool(
+            arguments[strlen(arguments) - 1] == '0' ? pattern(40, 40, 3, 3) : source, arguments);
+        ASSERT_FALSE(file.empty()) << arguments;
+        Decoded ours = decodeWithCodec(file);
+        EXPECT_LT(ours.result, 0) << arguments;
+        EXPECT_EQ(ours.macroblockRows, 0) << arguments;
     }
 }
 
