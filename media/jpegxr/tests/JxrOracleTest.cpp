@@ -1,6 +1,6 @@
 // media/jpegxr/tests/JxrOracleTest.cpp: files the encoder tool makes in
 // each mode decode sample for sample as the decoder tool decodes them.
-#include "media/jpegxr/tests/JxrOracle.h"
+#include "media/jpegxr/tests/oracle/JxrOracle.h"
 
 #include "media/jpegxr/tests/JxrHeapFixture.h"
 #include <algorithm>

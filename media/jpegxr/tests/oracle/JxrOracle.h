@@ -1,4 +1,4 @@
-// media/jpegxr/tests/JxrOracle.h: files made by the Debian encoder's tool
+// media/jpegxr/tests/oracle/JxrOracle.h: files made by the Debian encoder's tool
 // and decoded by its decoder's tool (libjxr-tools), beside which our
 // decoder's output is compared sample for sample.
 #pragma once

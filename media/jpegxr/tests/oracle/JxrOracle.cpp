@@ -1,5 +1,5 @@
-// media/jpegxr/tests/JxrOracle.cpp
-#include "media/jpegxr/tests/JxrOracle.h"
+// media/jpegxr/tests/oracle/JxrOracle.cpp
+#include "media/jpegxr/tests/oracle/JxrOracle.h"
 
 #include "media/jpegxr/JxrCodestreamReader.h"
 #include "media/jpegxr/JxrContainer.h"
