@@ -6,6 +6,7 @@
 #include "media/jpegxr/JxrContainer.h"
 #include "media/jpegxr/tests/oracle/JxrOracle.h"
 #include "render/bitmap/codecs/tests/CodecTestPlayer.h"
+#include "render/bitmap/codecs/tests/RecordFixture.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,26 @@ TEST_F(JxrBitmapDecoderTest, FilesItCannotDrawFailTheLoad)
     dc.resize(dc.size() - 8);
     SBitmapCore cut;
     EXPECT_EQ(decode(dc, cut), 1);
+}
+
+class JxrBitmapRecords : public recordtest::Records {
+protected:
+    void SetUp() override { installJxrBitmapDecoder(); }
+};
+
+TEST_F(JxrBitmapRecords, AMovieBitmapOfCode90HoldingJpegXrDataDecodes)
+{
+    std::vector<uint8_t> file = encodeWithTool(pattern(24, 20, 3, 7), "-q 1 -s 3 -l 1 -f -d 3");
+    ASSERT_FALSE(file.empty());
+    Raster expected = decodeWithTool(file, 3);
+    SBitmapCore* core = coreOver(recordtest::jpeg4Tag(file, {}, 0));
+    const std::vector<uint32_t> words = recordtest::wordsOf(*core);
+    ASSERT_EQ(words.size(), 24u * 20u);
+    EXPECT_FALSE(core->isTransparent());
+    for (size_t i = 0; i < words.size(); ++i) {
+        const int32_t* s = &expected.samples[i * 3];
+        ASSERT_EQ(words[i], 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | uint32_t(s[2])) << i;
+    }
 }
 
 } // namespace
