@@ -4,6 +4,7 @@
 #include "media/jpegxr/JxrCodecContext.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace jpegxr {
 

@@ -6,6 +6,7 @@
 #include "media/jpegxr/JxrTransforms.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace jpegxr {
 

@@ -10,6 +10,7 @@
 #include "runtime/gc/GCHeap.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 using namespace jpegxr;

@@ -9,6 +9,8 @@
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
+#include <initializer_list>
+
 using namespace jpegxr;
 
 namespace {
