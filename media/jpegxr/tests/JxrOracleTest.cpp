@@ -2,6 +2,9 @@
 // each mode decode sample for sample as the decoder tool decodes them.
 #include "media/jpegxr/tests/oracle/JxrOracle.h"
 
+#include "media/jpegxr/JxrCodestreamReader.h"
+#include "media/jpegxr/JxrContainer.h"
+
 #include "media/jpegxr/tests/JxrHeapFixture.h"
 #include <algorithm>
 #include <cstring>
@@ -52,6 +55,34 @@ TEST_F(JxrOracleTest, DecodesAsTheReferenceToolDoes)
                                   << ours.image.samples[firstMismatch] << " for "
                                   << expected.samples[firstMismatch] << ")";
     }
+}
+
+void recordStep(jpegxr::JxrCodecContext* context, int32_t column, int32_t row, int32_t*)
+{
+    // The step that delivers sets currentRow after delivering.
+    static_cast<std::vector<int32_t>*>(context->userData())->push_back(context->currentRow + 1);
+    EXPECT_EQ(column, 0);
+    EXPECT_EQ(row, 0);
+}
+
+TEST_F(JxrOracleTest, AOneMacroblockImageIsDeliveredByTheFourthFlushStep)
+{
+    std::vector<uint8_t> file = encodeWithTool(pattern(16, 16, 1, 4), "-q 1 -s 3 -l 2 -f");
+    ASSERT_FALSE(file.empty());
+    jpegxr::JxrContainer* container = jpegxr::JxrContainer::create();
+    ASSERT_EQ(container->readFromMemory(file.data(), int32_t(file.size())), 0);
+    jpegxr::JxrCodecContext* context = jpegxr::JxrCodecContext::create();
+    std::vector<int32_t> steps;
+    context->setUserData(&steps);
+    context->setOutputCallback(recordStep);
+    context->setContainerInfo(container->pixelFormatOf(0), 16, 16, 0, 255, 255, 0);
+    EXPECT_EQ(jxrDecodeImage(context, file.data() + container->imageOffsetOf(0),
+                  int32_t(container->imageByteCountOf(0)), 0),
+        0);
+    // Row 0 is stepped before it is decoded; rows 1 to 4 are the flush.
+    EXPECT_EQ(steps, std::vector<int32_t>({ 4 }));
+    jpegxr::JxrCodecContext::destroy(context);
+    jpegxr::JxrContainer::destroy(container);
 }
 
 TEST_F(JxrOracleTest, EachTileRowDecodesAsItsRowsOfTheWhole)
