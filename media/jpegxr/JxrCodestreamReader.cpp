@@ -129,8 +129,9 @@ int32_t readImageHeader(JxrCodecContext* c, JxrByteStream& in)
     return 0;
 }
 
-// One quantiser: one QP per component, by the component mode.
-void readQuantiser(JxrByteStream& in, int components, uint8_t* qp, int stride, int32_t* componentMode)
+} // namespace
+
+void jxrReadQuantiser(JxrByteStream& in, int components, uint8_t* qp, int stride, int32_t* componentMode)
 {
     if (components == 1) {
         qp[0] = uint8_t(in.getBits(8));
@@ -161,6 +162,8 @@ void readQuantiser(JxrByteStream& in, int components, uint8_t* qp, int stride, i
         break;
     }
 }
+
+namespace {
 
 int32_t readPlaneHeader(JxrCodecContext* c, JxrByteStream& in, bool alphaPlane)
 {
@@ -235,21 +238,21 @@ int32_t readPlaneHeader(JxrCodecContext* c, JxrByteStream& in, bool alphaPlane)
     int components = c->componentCount;
     if (in.getBit()) {
         c->planeFlags |= JxrCodecContext::kDcUniform;
-        readQuantiser(in, components, c->dcQuant, 1, &c->dcComponentMode);
+        jxrReadQuantiser(in, components, c->dcQuant, 1, &c->dcComponentMode);
     }
     if (c->bandsPresent != 3) {
         in.getBit();
         if (in.getBit()) {
             c->planeFlags |= JxrCodecContext::kLpUniform;
             c->lpQuantCount = 1;
-            readQuantiser(in, components, &c->lpQuant[0][0], 16, &c->lpComponentMode);
+            jxrReadQuantiser(in, components, &c->lpQuant[0][0], 16, &c->lpComponentMode);
         }
         if (c->bandsPresent != 2) {
             in.getBit();
             if (in.getBit()) {
                 c->planeFlags |= JxrCodecContext::kHpUniform;
                 c->hpQuantCount = 1;
-                readQuantiser(in, components, &c->hpQuant[0][0], 16, &c->hpComponentMode);
+                jxrReadQuantiser(in, components, &c->hpQuant[0][0], 16, &c->hpComponentMode);
             }
         }
     }

@@ -14,10 +14,16 @@
 
 namespace jpegxr {
 
+class JxrByteStream;
 class JxrCodecContext;
 
 // With bit 0 of headerOnly set it stops after the image header and the
 // tile layout.
 int32_t jxrDecodeImage(JxrCodecContext* context, const uint8_t* data, int32_t length, int headerOnly);
+
+// One quantiser (a QP per component, by its component mode) into qp[k *
+// stride]; the mode, when asked for, into componentMode. Mode 3 keeps the
+// values in place.
+void jxrReadQuantiser(JxrByteStream& in, int components, uint8_t* qp, int stride, int32_t* componentMode);
 
 } // namespace jpegxr

@@ -4,6 +4,7 @@
 
 #include "media/jpegxr/JxrByteStream.h"
 #include "media/jpegxr/JxrCodecContext.h"
+#include "media/jpegxr/JxrCodestreamReader.h"
 #include "media/jpegxr/JxrMemory.h"
 #include "media/jpegxr/JxrPrediction.h"
 #include "media/jpegxr/JxrReconstruction.h"
@@ -165,38 +166,6 @@ void decodeMacroblock(JxrCodecContext* c, JxrByteStream& in, const Position& p)
     c->fail(-5);
 }
 
-// A tile's quantisers into its record and, where read, the context's sets.
-void readTileQuantisers(JxrCodecContext* c, JxrByteStream& in, int tileRow, int tileColumn);
-
-void readQpSet(JxrByteStream& in, int components, uint8_t* qp, int stride)
-{
-    if (components == 1) {
-        qp[0] = uint8_t(in.getBits(8));
-        return;
-    }
-    switch (in.getBits(2)) {
-    case 0: {
-        uint8_t v = uint8_t(in.getBits(8));
-        for (int k = 0; k < components; ++k)
-            qp[k * stride] = v;
-        break;
-    }
-    case 1: {
-        qp[0] = uint8_t(in.getBits(8));
-        uint8_t chroma = uint8_t(in.getBits(8));
-        for (int k = 1; k < components; ++k)
-            qp[k * stride] = chroma;
-        break;
-    }
-    case 2:
-        for (int k = 0; k < components; ++k)
-            qp[k * stride] = uint8_t(in.getBits(8));
-        break;
-    default:
-        break;
-    }
-}
-
 void readTileQuantisers(JxrCodecContext* c, JxrByteStream& in, int tileRow, int tileColumn)
 {
     if (!c->tileQuant) {
@@ -206,7 +175,7 @@ void readTileQuantisers(JxrCodecContext* c, JxrByteStream& in, int tileRow, int 
     JxrTileQuant& t = c->tileQuant[tileRow * c->tileColumns + tileColumn];
     int components = c->componentCount;
     if (!(c->planeFlags & JxrCodecContext::kDcUniform)) {
-        readQpSet(in, components, c->dcQuant, 1);
+        jxrReadQuantiser(in, components, c->dcQuant, 1, nullptr);
     }
     std::memcpy(t.dc, c->dcQuant, sizeof t.dc);
     if (c->bandsPresent != kDcOnly) {
@@ -219,7 +188,7 @@ void readTileQuantisers(JxrCodecContext* c, JxrByteStream& in, int tileRow, int 
                 c->planeFlags &= uint8_t(~JxrCodecContext::kUseDcQp);
                 c->lpQuantCount = int32_t(in.getBits(4)) + 1;
                 for (int n = 0; n < c->lpQuantCount; ++n)
-                    readQpSet(in, components, &c->lpQuant[0][n], 16);
+                    jxrReadQuantiser(in, components, &c->lpQuant[0][n], 16, nullptr);
             }
         }
         std::memcpy(t.lp, c->lpQuant, sizeof t.lp);
@@ -233,7 +202,7 @@ void readTileQuantisers(JxrCodecContext* c, JxrByteStream& in, int tileRow, int 
                     c->planeFlags &= uint8_t(~JxrCodecContext::kUseLpQp);
                     c->hpQuantCount = int32_t(in.getBits(4)) + 1;
                     for (int n = 0; n < c->hpQuantCount; ++n)
-                        readQpSet(in, components, &c->hpQuant[0][n], 16);
+                        jxrReadQuantiser(in, components, &c->hpQuant[0][n], 16, nullptr);
                 }
             }
             std::memcpy(t.hp, c->hpQuant, sizeof t.hp);

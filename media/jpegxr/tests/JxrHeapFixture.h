@@ -3,18 +3,10 @@
 // heap's teardown reports what a test left allocated.
 #pragma once
 
-#include "runtime/gc/GCHeap.h"
+#include "runtime/gc/tests/HeapFixture.h"
 
-#include <gtest/gtest.h>
-
-class JxrHeapFixture : public ::testing::Test {
+class JxrHeapFixture : public VHgc::HeapFixture {
 protected:
-    void SetUp() override
-    {
-        VHgc::GCHeapSettings settings;
-        settings.hardLimit = ~size_t(0);
-        settings.softLimit = 0;
-        ASSERT_NE(VHgc::GCHeap::create(settings), nullptr);
-    }
+    void SetUp() override { ASSERT_NE(makeHeap(), nullptr); }
     void TearDown() override { EXPECT_EQ(VHgc::GCHeap::destroy(), 0u) << "bytes left allocated"; }
 };

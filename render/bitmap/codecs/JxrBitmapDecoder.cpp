@@ -151,8 +151,26 @@ void JxrBitmapDecoder::unlock()
     }
 }
 
-// The image plane's macroblock: grey, colour or colour with alpha, cut to
-// the image (the delivered macroblocks include the window margins).
+// Calls write(pixel, sample index) for each of the macroblock's pixels that
+// lie in the image: the delivered macroblocks include the window margins.
+template <typename Write> void JxrBitmapDecoder::forEachVisible(int32_t column, int32_t row, Write write)
+{
+    uint8_t* pixels = m_core->getPixelBuffer();
+    int32_t rowBytes = m_core->rowBytes();
+    for (int y = 0; y < 16; ++y) {
+        int64_t iy = int64_t(row) * 16 + y - m_marginTop;
+        if (iy < 0 || iy >= int64_t(m_height))
+            continue;
+        auto* line = reinterpret_cast<uint32_t*>(pixels + iy * rowBytes);
+        for (int x = 0; x < 16; ++x) {
+            int64_t ix = int64_t(column) * 16 + x - m_marginLeft;
+            if (ix >= 0 && ix < int64_t(m_width))
+                write(line[ix], y * 16 + x);
+        }
+    }
+}
+
+// The image plane's macroblock: grey, colour or colour with alpha.
 void JxrBitmapDecoder::onImageMacroblock(
     JxrCodecContext* context, int32_t column, int32_t row, int32_t* samples)
 {
@@ -165,33 +183,22 @@ void JxrBitmapDecoder::onImageMacroblock(
     int stride = channels + (alpha ? 1 : 0);
     if (channels == 2)
         return;
-    uint8_t* pixels = self->m_core->getPixelBuffer();
-    int32_t rowBytes = self->m_core->rowBytes();
-    for (int y = 0; y < 16; ++y) {
-        int64_t iy = int64_t(row) * 16 + y - self->m_marginTop;
-        if (iy < 0 || iy >= int64_t(self->m_height))
-            continue;
-        auto* line = reinterpret_cast<uint32_t*>(pixels + iy * rowBytes);
-        for (int x = 0; x < 16; ++x) {
-            int64_t ix = int64_t(column) * 16 + x - self->m_marginLeft;
-            if (ix < 0 || ix >= int64_t(self->m_width))
-                continue;
-            const int32_t* s = samples + (y * 16 + x) * stride;
-            int32_t c[4];
-            for (int k = 0; k < (channels == 1 ? 1 : 3); ++k)
-                c[k] = toByte(s[k], format.bitDepth);
-            if (channels == 1)
-                c[1] = c[2] = c[0];
-            uint32_t a = 255;
-            if (alpha) {
-                a = uint32_t(toByte(s[channels], format.bitDepth));
-                for (int k = 0; k < 3; ++k)
-                    c[k] = isPremultiplied(self->m_pixelFormat) ? (uint32_t(c[k]) > a ? int32_t(a) : c[k])
-                                                                : int32_t((uint32_t(c[k]) * a) / 256);
-            }
-            line[ix] = a << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
+    bool premultiplied = isPremultiplied(self->m_pixelFormat);
+    self->forEachVisible(column, row, [&](uint32_t& pixel, int at) {
+        const int32_t* s = samples + at * stride;
+        int32_t c[3];
+        for (int k = 0; k < (channels == 1 ? 1 : 3); ++k)
+            c[k] = toByte(s[k], format.bitDepth);
+        if (channels == 1)
+            c[1] = c[2] = c[0];
+        uint32_t a = 255;
+        if (alpha) {
+            a = uint32_t(toByte(s[channels], format.bitDepth));
+            for (int32_t& v : c)
+                v = premultiplied ? (uint32_t(v) > a ? int32_t(a) : v) : int32_t((uint32_t(v) * a) / 256);
         }
-    }
+        pixel = a << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
+    });
 }
 
 // The separate alpha plane's macroblock over the colours already written.
@@ -202,32 +209,20 @@ void JxrBitmapDecoder::onAlphaMacroblock(
     if (!self->m_core || !self->m_locked || !self->m_core->getPixelBuffer())
         return;
     const JxrPixelFormat& format = jxrPixelFormat(self->m_pixelFormat);
-    uint8_t* pixels = self->m_core->getPixelBuffer();
-    int32_t rowBytes = self->m_core->rowBytes();
-    for (int y = 0; y < 16; ++y) {
-        int64_t iy = int64_t(row) * 16 + y - self->m_marginTop;
-        if (iy < 0 || iy >= int64_t(self->m_height))
-            continue;
-        auto* line = reinterpret_cast<uint32_t*>(pixels + iy * rowBytes);
-        for (int x = 0; x < 16; ++x) {
-            int64_t ix = int64_t(column) * 16 + x - self->m_marginLeft;
-            if (ix < 0 || ix >= int64_t(self->m_width))
-                continue;
-            uint32_t a = uint32_t(toByte(samples[y * 16 + x], format.bitDepth)) & 0xFF;
-            uint32_t p = line[ix];
-            if (isPremultiplied(self->m_pixelFormat)) {
-                line[ix] = (p & 0x00FFFFFF) | a << 24;
-                continue;
-            }
-            uint32_t out = a << 24;
-            for (int shift : { 16, 8, 0 }) {
-                uint32_t c = (p >> shift) & 0xFF;
-                uint32_t ca = c * a;
-                out |= ((ca + (ca >> 8) + 1) >> 8) << shift;
-            }
-            line[ix] = out;
+    bool premultiplied = isPremultiplied(self->m_pixelFormat);
+    self->forEachVisible(column, row, [&](uint32_t& pixel, int at) {
+        uint32_t a = uint32_t(toByte(samples[at], format.bitDepth)) & 0xFF;
+        if (premultiplied) {
+            pixel = (pixel & 0x00FFFFFF) | a << 24;
+            return;
         }
-    }
+        uint32_t out = a << 24;
+        for (int shift : { 16, 8, 0 }) {
+            uint32_t ca = ((pixel >> shift) & 0xFF) * a;
+            out |= ((ca + (ca >> 8) + 1) >> 8) << shift;
+        }
+        pixel = out;
+    });
 }
 
 int32_t JxrBitmapDecoder::decodePlane(uint32_t offset, uint32_t count, bool alphaPlane)

@@ -40,6 +40,7 @@ private:
         jpegxr::JxrCodecContext* context, int32_t column, int32_t row, int32_t* samples);
     static void onAlphaMacroblock(
         jpegxr::JxrCodecContext* context, int32_t column, int32_t row, int32_t* samples);
+    template <typename Write> void forEachVisible(int32_t column, int32_t row, Write write);
     // The plane's bytes inside the file, or null.
     const uint8_t* planeAt(uint32_t offset, uint32_t count) const;
     int32_t decodePlane(uint32_t offset, uint32_t count, bool alphaPlane);

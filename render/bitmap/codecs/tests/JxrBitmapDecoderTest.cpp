@@ -29,11 +29,7 @@ protected:
     }
     uint32_t pixel(SBitmapCore& core, int x, int y)
     {
-        core.lockBits(false);
-        uint32_t v;
-        std::memcpy(&v, core.getPixelBuffer() + y * core.rowBytes() + x * 4, 4);
-        core.unlockBits();
-        return v;
+        return recordtest::wordsOf(core)[size_t(y) * size_t(core.getWidth()) + size_t(x)];
     }
     CodecTestPlayer m_players;
 };
