@@ -215,12 +215,15 @@ uint32_t tileStart(const uint32_t* sizes, int count, int i)
     return sizes[count + i];
 }
 
-// One spatial tile: every macroblock's layers in turn, image then alpha.
-int32_t spatialTileDecode(JxrCodecContext* c, JxrByteStream& in, int tileRow, int tileColumn)
+// One spatial tile (every macroblock's layers in turn) or one DC band tile
+// of a frequency-mode codestream; image then alpha. Rows go to
+// reconstruction here only when nothing must be gathered first.
+int32_t tileDecode(JxrCodecContext* c, JxrByteStream& in, int tileRow, int tileColumn, bool frequency)
 {
     JxrCodecContext* alpha = c->alphaContext;
     in.getBits(32); // start code and the byte after it
-    c->trimFlexbits = (c->formatFlags & JxrCodecContext::kTrimFlexbitsFlag) ? uint8_t(in.getBits(4)) : 0;
+    bool trimmed = !frequency && (c->formatFlags & JxrCodecContext::kTrimFlexbitsFlag);
+    c->trimFlexbits = trimmed ? uint8_t(in.getBits(4)) : 0;
     readTileQuantisers(c, in, tileRow, tileColumn);
     if (alpha) {
         alpha->trimFlexbits = c->trimFlexbits;
@@ -230,7 +233,7 @@ int32_t spatialTileDecode(JxrCodecContext* c, JxrByteStream& in, int tileRow, in
     uint32_t height = c->tileHeights[tileRow];
     uint32_t left = tileStart(c->tileWidths, c->tileColumns, tileColumn);
     uint32_t top = tileStart(c->tileHeights, c->tileRows, tileRow);
-    bool gathered = c->tileColumns > 1;
+    bool gathered = c->tileColumns > 1 || frequency;
     for (uint32_t y = 0; y < height && !c->status; ++y) {
         for (uint32_t x = 0; x < width && !c->status; ++x) {
             Position p = { tileColumn, x, y, left + x, top + y };
@@ -274,38 +277,51 @@ int32_t jxrDecodeTiles(JxrCodecContext* c, JxrByteStream& in)
     bool subsampled = c->internalFormat == kInternalYuv420 || c->internalFormat == kInternalYuv422;
     if (!result && subsampled && (c->modeFlags & 3) >= 2)
         result = c->fail(-5);
+    int bands = 1;
     if (!result && frequency) {
         // Frequency mode needs its index table before anything else.
+        bands = c->bandsPresent == 4 ? 4 : 4 - (c->bandsPresent > 4 ? 4 : c->bandsPresent);
         if (c->bandsPresent > 4 || !c->indexTable)
             result = c->fail(-1);
-        else
-            result = c->fail(-5); // the band tiles are not decoded yet
+        else if (c->bandsPresent != kDcOnly)
+            result = c->fail(-5); // the lowpass and highpass band tiles are not decoded yet
     }
     for (int row = 0; row < c->tileRows && result == 0; ++row) {
         if (c->tileRowToDecode >= 0 && row != c->tileRowToDecode)
             continue;
         uint32_t top = tileStart(c->tileHeights, c->tileRows, row);
-        c->storeBase = c->tileColumns > 1 ? top : 0;
+        c->storeBase = c->tileColumns > 1 && !frequency ? top : 0;
         if (c->alphaContext)
             c->alphaContext->storeBase = c->storeBase;
         for (int column = 0; column < c->tileColumns && result == 0; ++column) {
             if (indexed) {
-                uint64_t entry = uint64_t(row) * uint64_t(c->tileColumns) + uint64_t(column);
+                uint64_t entry
+                    = (uint64_t(row) * uint64_t(c->tileColumns) + uint64_t(column)) * uint64_t(bands);
                 if (!c->indexTable || entry >= uint64_t(c->indexEntryCount)) {
                     result = c->fail(-1);
                     break;
                 }
                 in.seekFromMark(int64_t(c->indexTable[entry] & INT64_MAX));
             }
-            result = spatialTileDecode(c, in, row, column);
+            result = tileDecode(c, in, row, column, frequency);
         }
-        if (c->tileColumns > 1) {
+        if (c->tileColumns > 1 && !frequency) {
             for (uint32_t y = 0; y < c->tileHeights[row] && result == 0; ++y) {
                 jxrReconstructRow(c, int32_t(top + y));
                 jxrLoadRow(c, top + y);
                 result = c->status;
             }
         }
+    }
+    if (result == 0 && frequency) {
+        // Every band is in the store: the rows go to reconstruction now.
+        uint32_t first = 0, end = 0;
+        jxrDecodedRows(c, &first, &end);
+        for (uint32_t r = first; r < end && !c->status; ++r) {
+            jxrReconstructRow(c, int32_t(r));
+            jxrLoadRow(c, r);
+        }
+        result = c->status;
     }
     if (result == 0) {
         uint32_t first = 0, end = 0;

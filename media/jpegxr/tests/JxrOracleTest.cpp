@@ -37,6 +37,8 @@ TEST_F(JxrOracleTest, DecodesAsTheReferenceToolDoes)
         { "colour 4:2:0 DC only, one-level overlap", 83, 70, 3, "-q 1 -s 3 -l 1 -f -d 1" },
         { "colour 4:2:2 DC only, one-level overlap", 83, 70, 3, "-q 1 -s 3 -l 1 -f -d 2" },
         { "grey DC only, hard tiles", 83, 70, 1, "-q 1 -s 3 -l 2 -f -V 2 2 -H 2" },
+        { "grey DC only, frequency mode", 83, 70, 1, "-q 1 -s 3 -l 1" },
+        { "colour 4:4:4 DC only, frequency mode in tiles", 83, 70, 3, "-q 5 -s 3 -l 2 -d 3 -U 2 3" },
     };
     for (const OracleCase& c : cases) {
         Raster source = pattern(c.width, c.height, c.channels, 1);
@@ -88,25 +90,29 @@ TEST_F(JxrOracleTest, AOneMacroblockImageIsDeliveredByTheFourthFlushStep)
 TEST_F(JxrOracleTest, EachTileRowDecodesAsItsRowsOfTheWhole)
 {
     Raster source = pattern(90, 75, 3, 2);
-    std::vector<uint8_t> file = encodeWithTool(source, "-q 1 -s 3 -l 0 -f -d 3 -U 3 3");
-    ASSERT_FALSE(file.empty());
-    Decoded whole = decodeWithCodec(file);
-    ASSERT_EQ(whole.result, 0);
-    EXPECT_EQ(whole.macroblockRows, 5);
-    ASSERT_EQ(whole.tileRowHeights.size(), 3u);
-    uint32_t top = 0;
-    for (int tileRow = 0; tileRow < 3; ++tileRow) {
-        Decoded part = decodeWithCodec(file, tileRow);
-        ASSERT_EQ(part.result, 0) << tileRow;
-        EXPECT_EQ(part.macroblockRows, int(whole.tileRowHeights[size_t(tileRow)])) << tileRow;
-        uint32_t bottom = std::min(75u, top + 16 * whole.tileRowHeights[size_t(tileRow)]);
-        for (uint32_t y = 0; y < 75; ++y) {
-            bool inside = y >= top && y < bottom;
-            for (uint32_t i = 0; i < 90 * 3; ++i)
-                ASSERT_EQ(part.image.samples[y * 270 + i], inside ? whole.image.samples[y * 270 + i] : -1)
-                    << "tile row " << tileRow << ", image row " << y;
+    // Spatial, then frequency mode.
+    for (const char* arguments : { "-q 1 -s 3 -l 0 -f -d 3 -U 3 3", "-q 1 -s 3 -l 0 -d 3 -U 3 3" }) {
+        SCOPED_TRACE(arguments);
+        std::vector<uint8_t> file = encodeWithTool(source, arguments);
+        ASSERT_FALSE(file.empty());
+        Decoded whole = decodeWithCodec(file);
+        ASSERT_EQ(whole.result, 0);
+        EXPECT_EQ(whole.macroblockRows, 5);
+        ASSERT_EQ(whole.tileRowHeights.size(), 3u);
+        uint32_t top = 0;
+        for (int tileRow = 0; tileRow < 3; ++tileRow) {
+            Decoded part = decodeWithCodec(file, tileRow);
+            ASSERT_EQ(part.result, 0) << tileRow;
+            EXPECT_EQ(part.macroblockRows, int(whole.tileRowHeights[size_t(tileRow)])) << tileRow;
+            uint32_t bottom = std::min(75u, top + 16 * whole.tileRowHeights[size_t(tileRow)]);
+            for (uint32_t y = 0; y < 75; ++y) {
+                bool inside = y >= top && y < bottom;
+                for (uint32_t i = 0; i < 90 * 3; ++i)
+                    ASSERT_EQ(part.image.samples[y * 270 + i], inside ? whole.image.samples[y * 270 + i] : -1)
+                        << "tile row " << tileRow << ", image row " << y;
+            }
+            top = bottom;
         }
-        top = bottom;
     }
     // Soft tiles with overlap filtering cannot be split.
     std::vector<uint8_t> soft = encodeWithTool(source, "-q 1 -s 3 -l 1 -f -d 3 -U 3 3");
@@ -116,7 +122,7 @@ TEST_F(JxrOracleTest, EachTileRowDecodesAsItsRowsOfTheWhole)
 TEST_F(JxrOracleTest, LayersNotDecodedYetAreRefusedWithoutDelivering)
 {
     Raster source = pattern(40, 40, 1, 3);
-    for (const char* arguments : { "-q 1 -l 0 -f", "-q 1 -s 3 -l 0", "-q 1 -s 3 -l 2 -f -d 1 -c 0" }) {
+    for (const char* arguments : { "-q 1 -l 0 -f", "-q 1 -s 2 -l 0", "-q 1 -s 3 -l 2 -f -d 1 -c 0" }) {
         std::vector<uint8_t> file = encodeWithTool(
             arguments[strlen(arguments) - 1] == '0' ? pattern(40, 40, 3, 3) : source, arguments);
         ASSERT_FALSE(file.empty()) << arguments;
