@@ -85,8 +85,7 @@ TEST(JxrBitmapsProgramTest, AMovieBitmapOfJpegXrDataShowsTheReferenceDecoding)
     EXPECT_EQ(rgbAt(frames, 1, kLeft - 1, kTop), kBackground);
     EXPECT_EQ(rgbAt(frames, 1, kLeft + int32_t(kWidth), kTop + int32_t(kHeight)), kBackground);
     EXPECT_EQ(framesDifferingFromWhole(frames, dir + "/whole", kFrames), "");
-    if (!getenv("JXR_KEEP"))
-        std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

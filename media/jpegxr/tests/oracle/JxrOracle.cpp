@@ -20,14 +20,21 @@ namespace jxrtest {
 
 namespace {
 
+// The tools' files, in a folder of the process's own removed at its exit.
+struct WorkDirectory {
+    fs::path path = fs::temp_directory_path() / ("vh-jxr-" + std::to_string(::getpid()));
+    WorkDirectory() { fs::create_directories(path); }
+    ~WorkDirectory()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 fs::path workDirectory()
 {
-    static fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("vh-jxr-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static WorkDirectory dir;
+    return dir.path;
 }
 
 std::vector<uint8_t> readFile(const fs::path& path)
