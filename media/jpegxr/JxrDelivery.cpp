@@ -140,6 +140,10 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
         alphaPlane = rasterOf(alpha, 0);
     JxrConversion conversion = conversionOf(c);
     JxrConversion alphaConversion = alpha ? conversionOf(alpha) : conversion;
+    // An alpha plane inside the image's codestream rounds half a step
+    // higher than an image does (4 before the shift of scaled arithmetic,
+    // not 3), as the files of the reference encoder decode.
+    const int32_t alphaRounding = alphaConversion.sampleShift ? 1 : 0;
     bool yuv = c->internalFormat == kInternalYuv420 || c->internalFormat == kInternalYuv422
         || c->internalFormat == kInternalYuv444;
     bool yuvk = c->internalFormat == kInternalYuvK;
@@ -183,7 +187,8 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
                             px[k] = jxrConvertSample(conversion, v[k], yuvk ? (k < 3 ? 1 : -1) : 0);
                     }
                     if (alpha)
-                        px[components] = jxrConvertSample(alphaConversion, alphaPlane.values[at]);
+                        px[components]
+                            = jxrConvertSample(alphaConversion, alphaPlane.values[at] + alphaRounding);
                 }
             }
         } else {
@@ -198,7 +203,8 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
             if (alpha)
                 for (int i = 0; i < 256; ++i)
                     buffer[256 * components + i] = jxrConvertSample(alphaConversion,
-                        alphaPlane.values[(i / 16) * alphaPlane.width + int64_t(col) * 16 + i % 16]);
+                        alphaPlane.values[(i / 16) * alphaPlane.width + int64_t(col) * 16 + i % 16]
+                            + alphaRounding);
         }
         c->deliverMacroblock(int32_t(col), int32_t(row), buffer);
     }

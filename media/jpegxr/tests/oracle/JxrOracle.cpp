@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -41,6 +42,71 @@ std::vector<uint8_t> readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put32(std::ofstream& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.put(char(uint8_t(v >> (8 * i))));
+}
+
+// Four channels (red, green, blue, alpha) as a 32-bit bitmap file, rows
+// bottom up in blue, green, red, alpha order: the encoder tool's only input
+// with alpha.
+void writeBmp(const Raster& image, const fs::path& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    uint32_t bytes = image.width * image.height * 4;
+    out.put('B');
+    out.put('M');
+    put32(out, 54 + bytes);
+    put32(out, 0);
+    put32(out, 54);
+    put32(out, 40);
+    put32(out, image.width);
+    put32(out, image.height);
+    put32(out, 1 | 32 << 16);
+    put32(out, 0);
+    put32(out, bytes);
+    put32(out, 2835);
+    put32(out, 2835);
+    put32(out, 0);
+    put32(out, 0);
+    for (uint32_t y = image.height; y-- > 0;)
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const int32_t* p = &image.samples[(y * image.width + x) * 4];
+            for (int k : { 2, 1, 0, 3 })
+                out.put(char(uint8_t(p[k])));
+        }
+}
+
+Raster readBmp(const fs::path& path)
+{
+    std::vector<uint8_t> b = readFile(path);
+    Raster r;
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M')
+        return r;
+    auto le = [&](size_t at) {
+        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16
+            | uint32_t(b[at + 3]) << 24;
+    };
+    uint32_t offset = le(10);
+    r.width = le(18);
+    r.height = le(22);
+    r.channels = 4;
+    if (b.size() < offset + size_t(r.width) * r.height * 4)
+        return {};
+    r.samples.resize(size_t(r.width) * r.height * 4);
+    for (uint32_t y = 0; y < r.height; ++y)
+        for (uint32_t x = 0; x < r.width; ++x) {
+            const uint8_t* p = &b[offset + ((r.height - 1 - y) * r.width + x) * 4];
+            int32_t* q = &r.samples[(y * r.width + x) * 4];
+            q[0] = p[2];
+            q[1] = p[1];
+            q[2] = p[0];
+            q[3] = p[3];
+        }
+    return r;
 }
 
 void writePnm(const Raster& image, const fs::path& path)
@@ -121,11 +187,16 @@ std::vector<uint8_t> encodeWithTool(const Raster& image, const std::string& argu
 {
     static int serial = 0;
     std::string name = "e" + std::to_string(serial++);
-    fs::path in = workDirectory() / (name + (image.channels == 1 ? ".pgm" : ".pnm"));
+    const char* kind = image.channels == 1 ? ".pgm" : image.channels == 3 ? ".pnm" : ".bmp";
+    fs::path in = workDirectory() / (name + kind);
     fs::path out = workDirectory() / (name + ".jxr");
-    writePnm(image, in);
-    std::string command
-        = "JxrEncApp -i '" + in.string() + "' -o '" + out.string() + "' " + arguments + " >/dev/null 2>&1";
+    if (image.channels == 4)
+        writeBmp(image, in);
+    else
+        writePnm(image, in);
+    std::string format = image.channels == 4 ? " -c 22" : "";
+    std::string command = "JxrEncApp -i '" + in.string() + "' -o '" + out.string() + "' " + arguments + format
+        + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return {};
     return readFile(out);
@@ -136,13 +207,15 @@ Raster decodeWithTool(const std::vector<uint8_t>& file, int channels)
     static int serial = 0;
     std::string name = "d" + std::to_string(serial++);
     fs::path in = workDirectory() / (name + ".jxr");
-    fs::path out = workDirectory() / (name + (channels == 1 ? ".pgm" : ".pnm"));
+    fs::path out = workDirectory() / (name + (channels == 1 ? ".pgm" : channels == 3 ? ".pnm" : ".bmp"));
     std::ofstream(in, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    std::string command = "JxrDecApp -i '" + in.string() + "' -o '" + out.string() + "' >/dev/null 2>&1";
+    std::string format = channels == 4 ? " -c 22" : "";
+    std::string command
+        = "JxrDecApp -i '" + in.string() + "' -o '" + out.string() + "'" + format + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return {};
-    return readPnm(out);
+    return channels == 4 ? readBmp(out) : readPnm(out);
 }
 
 Decoded decodeWithCodec(const std::vector<uint8_t>& file, int32_t tileRow)

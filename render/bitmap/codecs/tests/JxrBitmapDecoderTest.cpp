@@ -72,6 +72,64 @@ TEST_F(JxrBitmapDecoderTest, GreyAndColourFilesMatchTheReferenceTool)
     }
 }
 
+// The tool writes the whole file's length as the separate alpha plane's
+// byte count, which reaches past the file (and so fails the load): the
+// count the plane really has, written over it.
+void fixAlphaByteCount(std::vector<uint8_t>& file)
+{
+    auto le32 = [&](size_t at) {
+        return uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 | uint32_t(file[at + 2]) << 16
+            | uint32_t(file[at + 3]) << 24;
+    };
+    uint32_t directory = le32(4);
+    uint32_t entries = uint32_t(file[directory] | file[directory + 1] << 8);
+    uint32_t alphaOffset = 0;
+    for (uint32_t i = 0; i < entries; ++i) {
+        size_t entry = directory + 2 + 12 * i;
+        uint32_t tag = uint32_t(file[entry] | file[entry + 1] << 8);
+        if (tag == 0xBCC2)
+            alphaOffset = le32(entry + 8);
+        if (tag == 0xBCC3 && alphaOffset) {
+            uint32_t count = uint32_t(file.size()) - alphaOffset;
+            for (int k = 0; k < 4; ++k)
+                file[entry + 8 + size_t(k)] = uint8_t(count >> (8 * k));
+        }
+    }
+}
+
+TEST_F(JxrBitmapDecoderTest, AlphaInTheCodestreamOrBesideItPremultiplies)
+{
+    // The encoder tool's planar alpha is a separate plane in the file, its
+    // interleaved alpha a plane of the image's codestream.
+    for (const char* arguments : { "-q 1 -s 3 -l 1 -f -a 2", "-q 1 -s 3 -l 1 -f -a 3" }) {
+        SCOPED_TRACE(arguments);
+        Raster source = pattern(24, 20, 4, 8);
+        std::vector<uint8_t> file = encodeWithTool(source, arguments);
+        ASSERT_FALSE(file.empty());
+        Raster expected = decodeWithTool(file, 4);
+        bool separate = std::string(arguments).find("-a 2") != std::string::npos;
+        if (separate)
+            fixAlphaByteCount(file);
+        ASSERT_EQ(expected.samples.size(), 24u * 20u * 4u);
+        SBitmapCore core;
+        ASSERT_EQ(decode(file, core), 2);
+        EXPECT_TRUE(core.isTransparent());
+        int mismatches = 0;
+        for (uint32_t i = 0; i < 24 * 20; ++i) {
+            const int32_t* s = &expected.samples[i * 4];
+            uint32_t a = uint32_t(s[3]);
+            uint32_t want = a << 24;
+            for (int k = 0; k < 3; ++k) {
+                uint32_t ca = uint32_t(s[k]) * a;
+                want |= (separate ? (ca + (ca >> 8) + 1) >> 8 : ca / 256) << (16 - 8 * k);
+            }
+            uint32_t got = pixel(core, int(i % 24), int(i / 24));
+            if (got != want && mismatches++ < 3)
+                ADD_FAILURE() << "pixel " << i << ": " << std::hex << got << " want " << want;
+        }
+    }
+}
+
 // A grey 24 x 24 image coded 32 x 32 with margins of 4 on every side, DC
 // only: the top-left macroblock bright, the others at mid grey.
 std::vector<uint8_t> windowedFile()
