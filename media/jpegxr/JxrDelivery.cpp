@@ -140,10 +140,10 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
         alphaPlane = rasterOf(alpha, 0);
     JxrConversion conversion = conversionOf(c);
     JxrConversion alphaConversion = alpha ? conversionOf(alpha) : conversion;
-    // An alpha plane inside the image's codestream rounds half a step
-    // higher than an image does (4 before the shift of scaled arithmetic,
-    // not 3), as the files of the reference encoder decode.
-    const int32_t alphaRounding = alphaConversion.sampleShift ? 1 : 0;
+    // An 8-bit alpha plane inside the image's codestream rounds with 4
+    // before the shift of scaled arithmetic, not the 3 of an 8-bit image, as
+    // the files of the reference encoder decode.
+    const int32_t alphaRounding = alphaConversion.sampleShift && alphaConversion.bitDepth == kBd8 ? 1 : 0;
     bool yuv = c->internalFormat == kInternalYuv420 || c->internalFormat == kInternalYuv422
         || c->internalFormat == kInternalYuv444;
     bool yuvk = c->internalFormat == kInternalYuvK;
