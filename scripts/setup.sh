@@ -53,6 +53,7 @@ PACKAGES=(
     libmpg123-dev                             # the MP3 decoder bench/sound measures the sound decoders beside
     libsamplerate0-dev libfftw3-dev           # the resampler and the FFT bench/sound measures loadPCM and computeSpectrum beside
     fonts-noto-core                           # the Arabic, Devanagari, Bengali and Thai fonts the shaping reference test and bench/fonts shape
+    libjxr-tools                              # the JPEG XR encoder and decoder programs the codec's tests and fuzz seeds are made and checked with, run as programs, never linked
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime

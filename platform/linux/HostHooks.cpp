@@ -16,6 +16,7 @@
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/platformlib/ScriptSupport.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
+#include "render/bitmap/codecs/JxrBitmapDecoder.h"
 #include "render/bitmap/filters/FilterListEntry.h"
 #include "render/gpu/device/display/StageVideoPlanes.h"
 #include "render/gpu/filters/GPUFilters.h"
@@ -81,6 +82,8 @@ const HostHook kHooks[] = {
     { "installStageVideoPlanes", "render/gpu/device/display", &installStageVideoPlanes },
     { "installFilterListReader", "render/bitmap/filters", &installFilterListReader },
     { "installBitmapDefinitions", "render/bitmap/codecs", &installBitmapDefinitions },
+    // JPEG XR movie bitmaps and loaded files, through the codec.
+    { "installJxrBitmapDecoder", "render/bitmap/codecs", &installJxrBitmapDecoder },
     { "Saffron::install", "text/classic", &Saffron::install },
     { "installFieldDrawing", "text/classic", &installFieldDrawing },
     // Device-font fields are measured by the font engine.

@@ -28,6 +28,7 @@
 #include "player/input/StageVideoHooks.h"
 #include "player/input/TextFieldKeys.h"
 #include "player/movie/BitmapCoreFactory.h"
+#include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/GPUShapeDrawEntry.h"
 #include "render/software/filters/FilterList.h"
@@ -64,6 +65,8 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installStageVideoPlanes", [] { return stageVideoHooks().planeCount != nullptr; } },
     { "installFilterListReader", [] { return filterListHooks() && filterRecordReaders(); } },
     { "installBitmapDefinitions", [] { return bitmapCoreFactory() != nullptr; } },
+    { "installJxrBitmapDecoder",
+        [] { return registeredExternalImageDecoder(BitmapDecoderKind::JpegXr) != nullptr; } },
     { "Saffron::install", [] { return CTGlobals::glyphRendererHooks().create != nullptr; } },
     { "installFieldDrawing", [] { return textFieldHooks().nodeAllowsAdvancedText != nullptr; } },
     { "installPlatformTextRenderer", [] { return EDevice::factory() != nullptr; } },

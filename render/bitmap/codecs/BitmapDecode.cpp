@@ -369,6 +369,11 @@ void registerExternalImageDecoder(BitmapDecoderKind kind, const ExternalImageDec
         g_external[1] = decoder;
 }
 
+const ExternalImageDecoder* registeredExternalImageDecoder(BitmapDecoderKind kind)
+{
+    return externalDecoder(kind);
+}
+
 void beginDecode(BitmapDecodeContext& c, bool headerOnly)
 {
     SBitmapCore* core = c.core;

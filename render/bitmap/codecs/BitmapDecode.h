@@ -93,6 +93,8 @@ struct ExternalImageDecoder {
     bool (*decode)(const uint8_t* data, uint32_t length, SBitmapCore* core, CorePlayer* player) = nullptr;
 };
 void registerExternalImageDecoder(BitmapDecoderKind kind, const ExternalImageDecoder* decoder);
+// The decoder registered for kind, or null.
+const ExternalImageDecoder* registeredExternalImageDecoder(BitmapDecoderKind kind);
 // Sizes core from the header through the decoder registered for kind;
 // false without one.
 bool externalImageHeaderSize(BitmapDecoderKind kind, const uint8_t* data, uint32_t length, SBitmapCore* core);

@@ -1,0 +1,213 @@
+// media/jpegxr/JxrDelivery.cpp
+#include "media/jpegxr/JxrDelivery.h"
+
+#include "media/jpegxr/JxrCodecContext.h"
+#include "media/jpegxr/JxrOutputConversion.h"
+#include "media/jpegxr/JxrReconstruction.h"
+#include "media/jpegxr/JxrTransforms.h"
+
+namespace jpegxr {
+
+namespace {
+
+struct Plane {
+    int32_t* values; // raster, `width` a row
+    int64_t width;
+    int height;
+};
+
+// The sample at (x, y) of a reconstructed macroblock of the given width.
+int32_t sampleOf(const int32_t* mb, int mbWidth, int x, int y)
+{
+    int block = (y / 4) * (mbWidth / 4) + x / 4;
+    return mb[16 * block + (y % 4) * 4 + x % 4];
+}
+
+bool isConverted(int color)
+{
+    return color == kYOnly || color == kCmyk || color == kNComponent || color == kRgb || color == kRgbe;
+}
+
+JxrConversion conversionOf(const JxrCodecContext* c)
+{
+    return { (c->planeFlags & JxrCodecContext::kScaledArithmetic) ? 3 : 0, c->shiftBits,
+        c->outputFormat & 0x0F };
+}
+
+// One component of row R0 in raster order at its own resolution, into the
+// first half of its delivery row.
+Plane rasterOf(JxrCodecContext* c, int k)
+{
+    bool sub = k > 0 && (c->internalFormat == kInternalYuv420 || c->internalFormat == kInternalYuv422);
+    int mbWidth = sub ? 8 : 16;
+    int mbHeight = k > 0 && c->internalFormat == kInternalYuv420 ? 8 : 16;
+    uint32_t columns = c->paddedWidth / 16;
+    Plane p = { c->rowCoefficients[k][kJxrDeliveryRow], int64_t(columns) * mbWidth, mbHeight };
+    const int32_t* ring = c->rowCoefficients[k][kJxrR0];
+    for (uint32_t col = 0; col < columns; ++col)
+        for (int y = 0; y < mbHeight; ++y)
+            for (int x = 0; x < mbWidth; ++x)
+                p.values[y * p.width + int64_t(col) * mbWidth + x]
+                    = sampleOf(ring + 256 * col, mbWidth, x, y);
+    return p;
+}
+
+// Doubles 4:2:0 chroma vertically, column by column, into the second half
+// of the delivery row; the row above comes from what the previous row
+// saved, the row below from the next ring row.
+Plane doubleVertically(JxrCodecContext* c, int k, const Plane& p, uint32_t row, uint32_t first, uint32_t end)
+{
+    Plane out = { p.values + 256 * (c->paddedWidth / 16), p.width, 16 };
+    int32_t* saved = c->chromaBelow[k];
+    const int32_t* next = c->rowCoefficients[k][kJxrR1];
+    for (int64_t x = 0; x < p.width; ++x) {
+        int32_t in[10];
+        for (int y = 0; y < 8; ++y)
+            in[y + 1] = p.values[y * p.width + x];
+        in[0] = row > first ? saved[x] : in[1];
+        in[9] = row + 1 < end ? sampleOf(next + 256 * (x / 8), 8, int(x % 8), 0) : in[8];
+        int32_t doubled[16];
+        jxrChromaInterpolate(in, doubled, c->chromaCenterY);
+        for (int y = 0; y < 16; ++y)
+            out.values[y * out.width + x] = doubled[y];
+        saved[x] = in[8];
+    }
+    return out;
+}
+
+// Doubles chroma horizontally, row by row, in place of a plane of half the
+// width; the result goes to the end of the delivery row.
+Plane doubleHorizontally(JxrCodecContext* c, int k, const Plane& p, int32_t* target)
+{
+    Plane out = { target, p.width * 2, p.height };
+    int64_t columns = p.width / 8;
+    for (int y = 0; y < p.height; ++y) {
+        const int32_t* line = p.values + y * p.width;
+        int32_t* doubledLine = out.values + y * out.width;
+        for (int64_t col = 0; col < columns; ++col) {
+            int32_t in[10];
+            for (int i = 0; i < 8; ++i)
+                in[i + 1] = line[col * 8 + i];
+            in[0] = col > 0 ? line[col * 8 - 1] : in[1];
+            in[9] = col + 1 < columns ? line[col * 8 + 8] : in[8];
+            int32_t doubled[16];
+            jxrChromaInterpolate(in, doubled, c->chromaCenterX);
+            for (int i = 0; i < 16; ++i)
+                doubledLine[col * 16 + i] = doubled[i];
+        }
+    }
+    (void)k;
+    return out;
+}
+
+} // namespace
+
+void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
+{
+    int color = c->outputFormat >> 4;
+    int depth = c->outputFormat & 0x0F;
+    int components = c->componentCount;
+    bool converted = isConverted(color);
+    if ((depth == kBd565 || color == kRgbe) && components != 3) {
+        c->fail(-5);
+        return;
+    }
+    uint32_t first = 0, end = c->paddedHeight / 16;
+    if (c->tileRowToDecode >= 0) {
+        first = c->tileHeights[c->tileRows + c->tileRowToDecode];
+        end = first + c->tileHeights[c->tileRowToDecode];
+    }
+    Plane planes[16];
+    for (int k = 0; k < components; ++k) {
+        planes[k] = rasterOf(c, k);
+        if (!converted || k == 0)
+            continue;
+        if (c->internalFormat == kInternalYuv420) {
+            Plane tall = doubleVertically(c, k, planes[k], row, first, end);
+            // The doubled plane overwrites the half-height raster it came from.
+            planes[k] = doubleHorizontally(c, k, tall, planes[k].values);
+        } else if (c->internalFormat == kInternalYuv422) {
+            // Through the second half so that the result can land in the first.
+            int32_t* half = planes[k].values + 256 * (c->paddedWidth / 16);
+            for (int64_t i = 0; i < planes[k].width * 16; ++i)
+                half[i] = planes[k].values[i];
+            Plane copy = { half, planes[k].width, 16 };
+            planes[k] = doubleHorizontally(c, k, copy, planes[k].values);
+        }
+    }
+    Plane alphaPlane = {};
+    if (alpha)
+        alphaPlane = rasterOf(alpha, 0);
+    JxrConversion conversion = conversionOf(c);
+    JxrConversion alphaConversion = alpha ? conversionOf(alpha) : conversion;
+    // An 8-bit alpha plane inside the image's codestream rounds with 4
+    // before the shift of scaled arithmetic, not the 3 of an 8-bit image, as
+    // the files of the reference encoder decode.
+    const int32_t alphaRounding = alphaConversion.sampleShift && alphaConversion.bitDepth == kBd8 ? 1 : 0;
+    bool yuv = c->internalFormat == kInternalYuv420 || c->internalFormat == kInternalYuv422
+        || c->internalFormat == kInternalYuv444;
+    bool yuvk = c->internalFormat == kInternalYuvK;
+    int32_t buffer[256 * 10];
+    uint32_t columns = c->paddedWidth / 16;
+    for (uint32_t col = 0; col < columns && !c->status; ++col) {
+        if (converted) {
+            int stride = components + (alpha ? 1 : 0);
+            if (color == kRgbe)
+                stride = 4;
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < 16; ++x) {
+                    int64_t at = y * planes[0].width + int64_t(col) * 16 + x;
+                    int32_t v[16];
+                    for (int k = 0; k < components; ++k)
+                        v[k] = planes[k].values[at];
+                    if (yuv && components >= 3)
+                        jxrYuvToRgb(v[0], v[1], v[2]);
+                    if (yuvk && components >= 4) {
+                        int32_t k2 = v[3] + (v[0] >> 1);
+                        int32_t y2 = k2 - v[0] - (v[1] >> 1);
+                        int32_t u2 = v[1] + y2 + (v[2] >> 1);
+                        v[0] = u2;
+                        v[1] = y2;
+                        v[2] = u2 - v[2];
+                        v[3] = k2;
+                    }
+                    int32_t* px = buffer + (y * 16 + x) * stride;
+                    if (color == kRgbe) {
+                        jxrConvertRgbe(conversion, v, px);
+                        continue;
+                    }
+                    for (int k = 0; k < components; ++k) {
+                        if (depth == kBd565)
+                            px[k] = jxrConvert565(conversion, v[k], k);
+                        else if (depth == kBd16F)
+                            px[k] = jxrConvertHalf(conversion, v[k]);
+                        else if (depth == kBd32F)
+                            px[k] = jxrConvertFloat(conversion, v[k], c->mantissaLength, c->exponentBias);
+                        else
+                            px[k] = jxrConvertSample(conversion, v[k], yuvk ? (k < 3 ? 1 : -1) : 0);
+                    }
+                    if (alpha)
+                        px[components]
+                            = jxrConvertSample(alphaConversion, alphaPlane.values[at] + alphaRounding);
+                }
+            }
+        } else {
+            for (int k = 0; k < components; ++k) {
+                const Plane& p = planes[k];
+                int mbWidth = int(p.width / columns);
+                for (int y = 0; y < p.height; ++y)
+                    for (int x = 0; x < mbWidth; ++x)
+                        buffer[256 * k + y * mbWidth + x] = jxrConvertSample(
+                            conversion, p.values[y * p.width + int64_t(col) * mbWidth + x]);
+            }
+            if (alpha)
+                for (int i = 0; i < 256; ++i)
+                    buffer[256 * components + i] = jxrConvertSample(alphaConversion,
+                        alphaPlane.values[(i / 16) * alphaPlane.width + int64_t(col) * 16 + i % 16]
+                            + alphaRounding);
+        }
+        c->deliverMacroblock(int32_t(col), int32_t(row), buffer);
+    }
+}
+
+} // namespace jpegxr

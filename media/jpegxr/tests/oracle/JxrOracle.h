@@ -1,0 +1,42 @@
+// media/jpegxr/tests/oracle/JxrOracle.h: files made by the Debian encoder's tool
+// and decoded by its decoder's tool (libjxr-tools), beside which our
+// decoder's output is compared sample for sample.
+#pragma once
+
+#include "media/jpegxr/JxrCodecContext.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace jxrtest {
+
+struct Raster {
+    uint32_t width = 0, height = 0;
+    int channels = 0;
+    std::vector<int32_t> samples; // interleaved, rows top to bottom
+};
+
+// The test pattern: smooth gradients with some texture, so that every band
+// carries something.
+Raster pattern(uint32_t width, uint32_t height, int channels, int seed);
+
+// Encodes `image` (grey, RGB, or RGBA as 32bppBGRA) with the encoder tool's
+// extra arguments and returns the file; empty when the tool is missing or
+// fails.
+std::vector<uint8_t> encodeWithTool(const Raster& image, const std::string& arguments);
+// The decoder tool's decoding of `file` (8 bits a channel; four channels as
+// red, green, blue and alpha, not premultiplied).
+Raster decodeWithTool(const std::vector<uint8_t>& file, int channels);
+
+// Our decoding, through the container and the codec as the bitmap path
+// calls them, cropped to the image; result the first error code.
+struct Decoded {
+    int32_t result = 0;
+    Raster image;
+    int macroblockRows = 0; // delivered
+    std::vector<uint32_t> tileRowHeights; // in macroblocks, from the header
+};
+Decoded decodeWithCodec(const std::vector<uint8_t>& file, int32_t tileRow = -1);
+
+} // namespace jxrtest

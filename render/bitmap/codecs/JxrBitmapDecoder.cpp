@@ -1,0 +1,299 @@
+// render/bitmap/codecs/JxrBitmapDecoder.cpp
+#include "render/bitmap/codecs/JxrBitmapDecoder.h"
+
+#include "media/jpegxr/JxrCodecContext.h"
+#include "media/jpegxr/JxrCodestreamReader.h"
+#include "media/jpegxr/JxrContainer.h"
+#include "media/jpegxr/JxrPixelFormats.h"
+#include "player/core/CorePlayer.h"
+#include "render/bitmap/codecs/BitmapDecode.h"
+#include "render/bitmap/core/SBitmapCore.h"
+
+#include <initializer_list>
+
+using namespace jpegxr;
+
+namespace {
+
+// The pixel-format indexes whose colours come premultiplied.
+constexpr int k32bppPBGRA = 17;
+constexpr int k64bppPRGBA = 18;
+
+bool isPremultiplied(int format)
+{
+    return format == k32bppPBGRA || format == k64bppPRGBA;
+}
+
+// A delivered value as an 8-bit channel, by the format's bit depth; -1 for
+// the depths the bitmap path does not take yet (the float kinds).
+int32_t toByte(int32_t v, int bitDepth)
+{
+    switch (bitDepth) {
+    case kBd8:
+        return v < 0 ? 0 : v > 255 ? 255 : v;
+    case kBd16:
+        return (v >> 8) & 0xFF;
+    case kBd1White1:
+        return v ? 255 : 0;
+    case kBd1Black1:
+        return v ? 0 : 255;
+    case kBd5:
+        return ((v << 3) | (v >> 2)) & 0xFF;
+    case kBd10:
+        return (v >> 2) & 0xFF;
+    default:
+        return -1;
+    }
+}
+
+bool readHeaderOf(const uint8_t* data, uint32_t length, SBitmapCore* core)
+{
+    JxrBitmapDecoder decoder(data, length, core, nullptr);
+    if (!decoder.readHeader())
+        return false;
+    core->setupWithoutPixels(SBitmapCore::kFormat32, int32_t(decoder.width()), int32_t(decoder.height()));
+    core->setTransparent(decoder.transparent());
+    return true;
+}
+
+bool decodeInto(const uint8_t* data, uint32_t length, SBitmapCore* core, CorePlayer* player)
+{
+    JxrBitmapDecoder decoder(data, length, core, player);
+    return decoder.readHeader() && decoder.decode();
+}
+
+const ExternalImageDecoder kDecoder = { &readHeaderOf, &decodeInto };
+
+} // namespace
+
+JxrBitmapDecoder::JxrBitmapDecoder(
+    const uint8_t* bytes, uint32_t count, SBitmapCore* core, CorePlayer* player)
+    : m_bytes(bytes)
+    , m_count(count)
+    , m_core(core)
+    , m_player(player)
+{
+}
+
+JxrBitmapDecoder::~JxrBitmapDecoder()
+{
+    unlock();
+    JxrContainer::destroy(m_container);
+}
+
+const uint8_t* JxrBitmapDecoder::planeAt(uint32_t offset, uint32_t count) const
+{
+    if (count == 0 || offset >= (1u << 31) || count >= (1u << 31) || uint64_t(offset) + count > m_count)
+        return nullptr;
+    return m_bytes + offset;
+}
+
+bool JxrBitmapDecoder::readHeader(bool* complete)
+{
+    if (!m_bytes || m_count > uint32_t(INT32_MAX))
+        return false;
+    JxrContainer::destroy(m_container);
+    m_container = JxrContainer::create();
+    if (!m_container || m_container->readFromMemory(m_bytes, int32_t(m_count)) != 0
+        || m_container->directoryCount() < 1)
+        return false;
+    m_pixelFormat = m_container->pixelFormatOf(0);
+    m_width = m_container->widthOf(0);
+    m_height = m_container->heightOf(0);
+    if (m_container->error() || m_width == 0 || m_height == 0 || m_width > uint32_t(INT32_MAX)
+        || m_height > uint32_t(INT32_MAX))
+        return false;
+    if (m_player
+        && !CorePlayer::isBitmapSizeAllowed(
+            int32_t(m_width), int32_t(m_height), m_player->currentQMVVersion()))
+        return false;
+    uint32_t alphaOffset = m_container->alphaOffsetOf(0);
+    if (m_container->alphaBandPresenceOf(0) != 0) {
+        m_transparent = alphaOffset != 0;
+    } else {
+        JxrCodecContext* context = JxrCodecContext::create();
+        const uint8_t* plane = planeAt(m_container->imageOffsetOf(0), m_container->imageByteCountOf(0));
+        if (context && plane) {
+            context->setContainerInfo(m_pixelFormat, m_width, m_height, alphaOffset,
+                m_container->imageBandPresenceOf(0), m_container->alphaBandPresenceOf(0), 0);
+            if (jxrDecodeImage(context, plane, int32_t(m_container->imageByteCountOf(0)), 1) == 0)
+                m_transparent = context->hasAlphaPlane();
+        }
+        JxrCodecContext::destroy(context);
+    }
+    if (complete)
+        *complete = true;
+    return m_container->error() == 0;
+}
+
+bool JxrBitmapDecoder::setUpPixels(JxrCodecContext* context)
+{
+    if (!m_core)
+        return false;
+    if (!m_core->hasBits()) {
+        if (!m_core->setup(
+                SBitmapCore::kFormat32, int32_t(m_width), int32_t(m_height), nullptr, false, false))
+            return false;
+        m_core->setTransparent(context->hasAlphaPlane() || m_transparent);
+    }
+    if (!m_locked) {
+        m_core->lockBits(true);
+        m_locked = true;
+    }
+    return m_core->getPixelBuffer() != nullptr;
+}
+
+void JxrBitmapDecoder::unlock()
+{
+    if (m_locked) {
+        m_core->unlockBits();
+        m_locked = false;
+    }
+}
+
+// Calls write(pixel, sample index) for each of the macroblock's pixels that
+// lie in the image: the delivered macroblocks include the window margins.
+template <typename Write> void JxrBitmapDecoder::forEachVisible(int32_t column, int32_t row, Write write)
+{
+    uint8_t* pixels = m_core->getPixelBuffer();
+    int32_t rowBytes = m_core->rowBytes();
+    for (int y = 0; y < 16; ++y) {
+        int64_t iy = int64_t(row) * 16 + y - m_marginTop;
+        if (iy < 0 || iy >= int64_t(m_height))
+            continue;
+        auto* line = reinterpret_cast<uint32_t*>(pixels + iy * rowBytes);
+        for (int x = 0; x < 16; ++x) {
+            int64_t ix = int64_t(column) * 16 + x - m_marginLeft;
+            if (ix >= 0 && ix < int64_t(m_width))
+                write(line[ix], y * 16 + x);
+        }
+    }
+}
+
+// The image plane's macroblock: grey, colour or colour with alpha.
+void JxrBitmapDecoder::onImageMacroblock(
+    JxrCodecContext* context, int32_t column, int32_t row, int32_t* samples)
+{
+    auto* self = static_cast<JxrBitmapDecoder*>(context->userData());
+    if (!self->setUpPixels(context))
+        return;
+    const JxrPixelFormat& format = jxrPixelFormat(self->m_pixelFormat);
+    int channels = context->channelCount();
+    bool alpha = context->hasAlphaPlane();
+    int stride = channels + (alpha ? 1 : 0);
+    if (channels == 2)
+        return;
+    bool premultiplied = isPremultiplied(self->m_pixelFormat);
+    self->forEachVisible(column, row, [&](uint32_t& pixel, int at) {
+        const int32_t* s = samples + at * stride;
+        int32_t c[3];
+        for (int k = 0; k < (channels == 1 ? 1 : 3); ++k)
+            c[k] = toByte(s[k], format.bitDepth);
+        if (channels == 1)
+            c[1] = c[2] = c[0];
+        uint32_t a = 255;
+        if (alpha) {
+            a = uint32_t(toByte(s[channels], format.bitDepth));
+            for (int32_t& v : c)
+                v = premultiplied ? (uint32_t(v) > a ? int32_t(a) : v) : int32_t((uint32_t(v) * a) / 256);
+        }
+        pixel = a << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
+    });
+}
+
+// The separate alpha plane's macroblock over the colours already written.
+void JxrBitmapDecoder::onAlphaMacroblock(
+    JxrCodecContext* context, int32_t column, int32_t row, int32_t* samples)
+{
+    auto* self = static_cast<JxrBitmapDecoder*>(context->userData());
+    if (!self->m_core || !self->m_locked || !self->m_core->getPixelBuffer())
+        return;
+    const JxrPixelFormat& format = jxrPixelFormat(self->m_pixelFormat);
+    bool premultiplied = isPremultiplied(self->m_pixelFormat);
+    self->forEachVisible(column, row, [&](uint32_t& pixel, int at) {
+        uint32_t a = uint32_t(toByte(samples[at], format.bitDepth)) & 0xFF;
+        if (premultiplied) {
+            pixel = (pixel & 0x00FFFFFF) | a << 24;
+            return;
+        }
+        uint32_t out = a << 24;
+        for (int shift : { 16, 8, 0 }) {
+            uint32_t ca = ((pixel >> shift) & 0xFF) * a;
+            out |= ((ca + (ca >> 8) + 1) >> 8) << shift;
+        }
+        pixel = out;
+    });
+}
+
+int32_t JxrBitmapDecoder::decodePlane(uint32_t offset, uint32_t count, bool alphaPlane)
+{
+    const uint8_t* plane = planeAt(offset, count);
+    if (!plane)
+        return -4;
+    JxrCodecContext* context = JxrCodecContext::create();
+    if (!context)
+        return -6;
+    auto containerInfo = [&](JxrCodecContext* c) {
+        c->setContainerInfo(m_pixelFormat, m_width, m_height, m_container->alphaOffsetOf(0),
+            m_container->imageBandPresenceOf(0), m_container->alphaBandPresenceOf(0), alphaPlane ? 1 : 0);
+    };
+    // The margins are in the header: a header-only pass first.
+    JxrCodecContext* header = JxrCodecContext::create();
+    if (header) {
+        containerInfo(header);
+        jxrDecodeImage(header, plane, int32_t(count), 1);
+        m_marginTop = header->marginTopOf();
+        m_marginLeft = header->marginLeftOf();
+        JxrCodecContext::destroy(header);
+    }
+    context->setUserData(this);
+    context->setOutputCallback(alphaPlane ? &onAlphaMacroblock : &onImageMacroblock);
+    containerInfo(context);
+    int32_t result = jxrDecodeImage(context, plane, int32_t(count), 0);
+    if (result == 0)
+        result = context->error();
+    if (!alphaPlane && context->hasAlphaPlane() && m_core)
+        m_core->setTransparent(true);
+    JxrCodecContext::destroy(context);
+    return result;
+}
+
+bool JxrBitmapDecoder::decode()
+{
+    if (!m_container) {
+        readHeader();
+        unlock();
+        return false;
+    }
+    const JxrPixelFormat& format = jxrPixelFormat(m_pixelFormat);
+    // Formats delivered plane by plane (YCC, CMYK direct) and the float
+    // kinds are not drawn yet.
+    bool interleaved = format.colorFormat == kYOnly || format.colorFormat == kRgb;
+    if (!interleaved || toByte(0, format.bitDepth) < 0 || !m_core) {
+        unlock();
+        return false;
+    }
+    int32_t result = decodePlane(m_container->imageOffsetOf(0), m_container->imageByteCountOf(0), false);
+    if (result == -4 || result == -6 || !m_locked) {
+        // Out of the file, out of memory, or nothing decoded at all.
+        unlock();
+        return false;
+    }
+    // A damaged image plane keeps what was decoded.
+    uint32_t alphaOffset = m_container->alphaOffsetOf(0);
+    if (alphaOffset != 0) {
+        result = decodePlane(alphaOffset, m_container->alphaByteCountOf(0), true);
+        unlock();
+        if (result != 0)
+            return false;
+        m_core->setTransparent(true);
+        return true;
+    }
+    unlock();
+    return true;
+}
+
+void installJxrBitmapDecoder()
+{
+    registerExternalImageDecoder(BitmapDecoderKind::JpegXr, &kDecoder);
+}
