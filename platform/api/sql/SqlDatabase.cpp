@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace sqlengine {
 
@@ -360,32 +361,58 @@ int SqlDatabase::syncConversions()
             = "PRAGMA " + quoteIdentifier(database) + ".table_info(" + quoteIdentifier(table) + ")";
         if (sqlite3_prepare_v2(m_db, info.c_str(), -1, &columns, nullptr) != SQLITE_OK)
             continue;
+        struct Converted {
+            std::string column;
+            Affinity affinity;
+            bool integerKey;
+        };
+        std::vector<Converted> converted;
+        int keys = 0;
         while (sqlite3_step(columns) == SQLITE_ROW) {
-            const std::string column = columnText(columns, 1);
             const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(columns, 2));
             const Affinity affinity = affinityOfType(type && *type ? type : nullptr);
-            const char* needed = conversionNeeded(affinity);
-            if (!needed)
-                continue;
-            const std::string value = "NEW." + quoteIdentifier(column);
-            const std::string when = replaceAll(needed, "%1", value);
-            const std::string conversion = "vh_affinity('" + std::string(1, char(affinity)) + "', ";
-            const std::string set = " BEGIN UPDATE " + quoteIdentifier(table) + " SET "
-                + quoteIdentifier(column) + " = " + conversion + value + ") WHERE rowid = NEW.rowid; END;";
-            // A wrapped blob is a blob again: the update that wrapped it
-            // (the insert's conversion) is not wrapped twice.
-            const std::string again = affinity == Affinity::kByteArray
-                ? " AND " + value + " IS NOT " + conversion + "OLD." + quoteIdentifier(column) + ")"
-                : "";
-            for (const bool update : { false, true }) {
-                const std::string name = kTriggerPrefix + std::to_string(m_triggers.size());
-                m_triggers.push_back(name);
-                script += "CREATE TEMP TRIGGER " + quoteIdentifier(name) + " AFTER "
-                    + (update ? "UPDATE OF " + quoteIdentifier(column) : std::string("INSERT")) + " ON "
-                    + qualified + " FOR EACH ROW WHEN " + when + (update ? again : "") + set;
-            }
+            const bool key = sqlite3_column_int(columns, 5) > 0;
+            keys += key;
+            if (conversionNeeded(affinity))
+                converted.push_back(Converted {
+                    columnText(columns, 1), affinity, key && type && strcasecmp(type, "INTEGER") == 0 });
         }
         sqlite3_finalize(columns);
+        // The engine keeps an INTEGER PRIMARY KEY (the row id) an integer
+        // itself.
+        if (keys == 1)
+            std::erase_if(converted, [](const Converted& c) { return c.integerKey; });
+        if (converted.empty())
+            continue;
+        // One trigger for inserts and one for updates of those columns:
+        // each column converted where it needs it, the others kept.
+        for (const bool update : { false, true }) {
+            std::string when;
+            std::string set;
+            std::string of;
+            for (const Converted& c : converted) {
+                const std::string column = quoteIdentifier(c.column);
+                const std::string value = "NEW." + column;
+                const std::string conversion = "vh_affinity('" + std::string(1, char(c.affinity)) + "', ";
+                std::string needed = replaceAll(conversionNeeded(c.affinity), "%1", value);
+                // A wrapped blob is a blob again: neither the update that
+                // wrapped it (the insert's conversion) nor one that kept
+                // it wraps it twice.
+                if (update && c.affinity == Affinity::kByteArray)
+                    needed += " AND " + value + " IS NOT OLD." + column + " AND " + value + " IS NOT "
+                        + conversion + "OLD." + column + ")";
+                when += (when.empty() ? "(" : " OR (") + needed + ")";
+                set += (set.empty() ? "" : ", ") + column + " = CASE WHEN " + needed + " THEN " + conversion
+                    + value + ") ELSE " + value + " END";
+                of += (of.empty() ? "" : ", ") + column;
+            }
+            const std::string name = kTriggerPrefix + std::to_string(m_triggers.size());
+            m_triggers.push_back(name);
+            script += "CREATE TEMP TRIGGER " + quoteIdentifier(name) + " AFTER "
+                + (update ? "UPDATE OF " + of : std::string("INSERT")) + " ON " + qualified
+                + " FOR EACH ROW WHEN " + when + " BEGIN UPDATE " + quoteIdentifier(table) + " SET " + set
+                + " WHERE rowid = NEW.rowid; END;";
+        }
     }
     char* error = nullptr;
     rc = sqlite3_exec(m_db, script.c_str(), nullptr, nullptr, &error);
