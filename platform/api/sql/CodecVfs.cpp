@@ -484,6 +484,11 @@ bool CodecVfs::install()
     return installed;
 }
 
+bool CodecVfs::installed()
+{
+    return sqlite3_vfs_find(kName) != nullptr;
+}
+
 uint64_t CodecVfs::depositKey(const uint8_t* key, int32_t length)
 {
     std::lock_guard<std::mutex> hold(registryLock());

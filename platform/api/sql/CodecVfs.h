@@ -36,6 +36,7 @@ public:
     // Registers the layer once (not as the default); false when the engine
     // refused it.
     static bool install();
+    static bool installed();
 
     // The key held for the next open of a file name carrying the token;
     // taken (and forgotten) by that open.
