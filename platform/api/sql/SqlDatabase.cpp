@@ -113,6 +113,9 @@ std::unique_ptr<SqlDatabase> SqlDatabase::open(
     if (token) {
         int reserve = PageCodec::kReserve;
         sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+        // Temporary tables, sorts and statement journals hold pages of the
+        // database in clear: in memory, never in a file.
+        sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
     }
     if (const int synced = database->syncConversions(); synced != SQLITE_OK) {
         failure = database->lastFailure();

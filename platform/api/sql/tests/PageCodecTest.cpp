@@ -98,6 +98,7 @@ TEST(PageCodecTest, AnEncryptedFileHoldsNoPlaintextAndReadsBackOnlyWithItsKey)
         // A transaction rolled back: the journal's pages are put back.
         ASSERT_EQ(db->exec("BEGIN; UPDATE notes SET body = 'gone'; ROLLBACK;"), SQLITE_OK);
         EXPECT_EQ(firstValue(*db, "SELECT body FROM notes ORDER BY rowid"), "text strawberry swirl");
+        EXPECT_EQ(firstValue(*db, "PRAGMA temp_store"), "integer 2") << "temporary pages stay in memory";
     }
     const std::vector<uint8_t> bytes = file.bytes();
     ASSERT_GE(bytes.size(), 1024u);
