@@ -128,6 +128,7 @@
 #include "text/classic/natives/TextFormatObject.h"
 #include "text/engine/input/natives/StageTextObjects.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -135,6 +136,8 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace tvmplus {
 
@@ -227,12 +230,17 @@ void traceApplicationEvent(ScriptObject* self, ScriptObject* event)
                 line += textOf(argument);
                 continue;
             }
-            // A notification's payload: its properties.
+            // A notification's payload: its properties, by name (their
+            // enumeration follows the hash table, which other strings of
+            // the run shift).
             ScriptObject* object = atomPointer<ScriptObject>(argument);
+            std::vector<std::pair<std::string, std::string>> properties;
+            for (int32_t at = object->nextNameIndex(0); at > 0; at = object->nextNameIndex(at))
+                properties.emplace_back(textOf(object->nextName(at)), textOf(object->nextValue(at)));
+            std::sort(properties.begin(), properties.end());
             line += "{";
-            for (int32_t at = object->nextNameIndex(0), count = 0; at > 0; at = object->nextNameIndex(at))
-                line += (count++ ? ", " : "") + textOf(object->nextName(at)) + ": \""
-                    + textOf(object->nextValue(at)) + "\"";
+            for (size_t p = 0; p < properties.size(); ++p)
+                line += (p ? ", " : "") + properties[p].first + ": \"" + properties[p].second + "\"";
             line += "}";
         }
         line += "]";
