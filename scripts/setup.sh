@@ -39,7 +39,8 @@ PACKAGES=(
     xvfb xauth                                # a virtual display for the on-screen test (xvfb-run)
     libc6-dev                                 # glibc's pthread mutex and condition, beside which bench/workers measures the message channel
     libsecret-1-dev                           # the Secret Service client the encrypted local store keeps its items with (platform/ios)
-    libsqlite3-dev                            # the database bench/sharedobjects commits a save beside
+    libsqlite3-dev                            # the SQL API's database engine (platform/api/sql), which bench/sharedobjects also commits a save beside
+    sqlite3                                   # the engine's own program, which the SQL end-to-end test reads an encrypted file and its clear copy with
     nlohmann-json3-dev                        # the JSON library bench/save writes a game save beside
     libstb-dev                                # stb_rect_pack, beside which bench/gpu packs glyph rectangles into atlas pages
     libglu1-mesa-dev                          # the GLU tessellator bench/gpu sweeps and triangulates shape fills beside

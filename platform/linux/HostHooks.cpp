@@ -2,6 +2,7 @@
 #include "platform/linux/HostHooks.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "platform/api/sql/CodecVfs.h"
 #include "platform/ios/app/PlayerLifecycleListener.h"
 #include "platform/ios/audio/AudioQueue.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
@@ -34,6 +35,12 @@
 namespace {
 
 // The stubs of movies name the content libraries compiled in.
+// Encrypted databases open through the codec's file layer.
+void installSqlCodec()
+{
+    sqlengine::CodecVfs::install();
+}
+
 void installProgramBlocks()
 {
     tvmplus::installCompiledBlockTable(programBlocks());
@@ -104,6 +111,8 @@ const HostHook kHooks[] = {
     { "CTPlayer::setMainThreadPoster", "platform/ios/sensors", &installMainThreadPoster },
     // Each player hears the application's lifecycle through the listener.
     { "PlayerLifecycleListener::install", "platform/ios/app", &PlayerLifecycleListener::install },
+    // The SQL API's databases read and write their pages through the codec.
+    { "CodecVfs::install", "platform/api/sql", &installSqlCodec },
 };
 
 } // namespace

@@ -46,19 +46,6 @@ protected:
         : frame(core(), toplevel->codeContext())
     {
     }
-    ScriptObject* make(int32_t classNumber, std::initializer_list<Atom> args = {})
-    {
-        ClassClosure* type = platformClass(classNumber);
-        Atom argv[8] = { type->toAtom() };
-        int32_t argc = 0;
-        for (Atom a : args)
-            argv[++argc] = a;
-        return hold(atomPointer<ScriptObject>(type->construct(argc, argv)));
-    }
-    Atom read(ScriptObject* object, const char* name)
-    {
-        return toplevel->getPublicProperty(object->toAtom(), str(name));
-    }
     void write(ScriptObject* object, const char* name, Atom value)
     {
         toplevel->setPublicProperty(object->toAtom(), str(name), value);

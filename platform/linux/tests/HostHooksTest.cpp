@@ -5,6 +5,7 @@
 // or named below as run from within another; and each row's hook table is
 // filled once the session is made.
 #include "platform/linux/HostHooks.h"
+#include "platform/api/sql/CodecVfs.h"
 #include "platform/linux/HostSession.h"
 
 #include "media/sound/SilentSoundMix.h"
@@ -81,6 +82,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "CTPlayerTimerGlue::setSoundClockStep", [] { return CTPlayerTimerGlue::soundClockStep() != nullptr; } },
     { "CTPlayer::setMainThreadPoster", [] { return CTPlayer::mainThreadPoster() != nullptr; } },
     { "PlayerLifecycleListener::install", [] { return CTPlayer::lifecycleListener() != nullptr; } },
+    { "CodecVfs::install", [] { return sqlengine::CodecVfs::installed(); } },
 };
 
 // Install functions that run from within another (or from the object that
