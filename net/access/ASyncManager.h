@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 class ASyncObject;
+class NetworkASync;
 
 class ASyncManager {
 public:
@@ -21,6 +23,21 @@ public:
     // Null for an id not registered and for a closed object.
     ASyncObject* findById(uint32_t id);
     bool isRegistered(uint32_t id) { return findById(id) != nullptr; }
+    // The object of id when it is closed (and not yet reaped), else null.
+    ASyncObject* findClosedById(uint32_t id);
+    // Hands message to post while holding the registry, so the object of
+    // id cannot close between the check and the queueing; a message for
+    // an object that is closed or gone is deleted. Answers whether it was
+    // posted.
+    bool postIfAlive(uint32_t id, NetworkASync* message, const std::function<void(NetworkASync*)>& post);
+    // Closes every registered object (a process that ends).
+    void closeAll();
+    // Cancels the work of owner: every object whose linked object's
+    // transfer is owner's, and with byTag those tagged with owner (an
+    // object of those without a linked object closes as a socket).
+    void cancelByOwner(const void* owner, bool byTag);
+    // Cancels every unfinished transfer of the player's objects.
+    void cancelPlayerIO(const void* player);
     // Whether some registered object belongs to owner.
     bool hasObjectOf(const void* owner);
     // Whether some registered object of owner is working.
@@ -44,7 +61,7 @@ public:
     void closeAllForPlayer(const void* owner, ShutdownClock* clock = nullptr);
 
 private:
-    std::vector<ASyncObject*> objectsOf(const void* owner);
+    std::vector<ASyncObject*> objectsOf(const void* owner, bool anyOwner = false);
 
     std::mutex m_lock;
     uint32_t m_nextId = 1;

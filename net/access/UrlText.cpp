@@ -10,21 +10,13 @@
 using urltext::hexValue;
 using urltext::isLetter;
 using urltext::lowerAscii;
+using urltext::startsNoCase;
 
 namespace {
 
 bool isSeparator(char c)
 {
     return c == '/' || c == '\\';
-}
-
-// Whether text starts with word, ASCII case ignored (no space skipped).
-bool startsNoCase(const char* text, const char* word)
-{
-    for (; *word; ++text, ++word)
-        if (lowerAscii(*text) != lowerAscii(*word))
-            return false;
-    return true;
 }
 
 // The canonical text of host when it is an address in the given mode.

@@ -36,6 +36,15 @@ inline int hexValue(char c)
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
+// Whether text starts with word, ASCII case ignored (no space skipped).
+inline bool startsNoCase(const char* text, const char* word)
+{
+    for (; *word; ++text, ++word)
+        if (lowerAscii(*text) != lowerAscii(*word))
+            return false;
+    return true;
+}
+
 // The position just after prefix in text under prefix matching, or null.
 const char* afterPrefix(const char* text, const char* prefix);
 inline bool hasPrefix(const char* text, const char* prefix) { return afterPrefix(text, prefix) != nullptr; }
