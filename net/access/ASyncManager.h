@@ -63,7 +63,9 @@ public:
 private:
     std::vector<ASyncObject*> objectsOf(const void* owner, bool anyOwner = false);
 
-    std::mutex m_lock;
+    // Recursive: a post under it reaches the player's queue, which asks
+    // the registry again whether its target is registered.
+    std::recursive_mutex m_lock;
     uint32_t m_nextId = 1;
     std::unordered_map<uint32_t, ASyncObject*> m_objects;
 };

@@ -84,6 +84,8 @@ void CorePlayer::cleanupStep(int step)
             manager->cancelPlayerIO(this);
             manager->closeAllForPlayer(this);
         }
+        // Its watch ended as it closed.
+        m_networkDetector.reset();
         // Transfers still running post nothing more.
         if (m_networkPost)
             m_networkPost->detach();
