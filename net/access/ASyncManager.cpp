@@ -35,7 +35,8 @@ ASyncObject* ASyncManager::findClosedById(uint32_t id)
     return found != m_objects.end() && found->second->isClosed() ? found->second : nullptr;
 }
 
-bool ASyncManager::postIfAlive(uint32_t id, NetworkASync* message, const std::function<void(NetworkASync*)>& post)
+bool ASyncManager::postIfAlive(
+    uint32_t id, NetworkASync* message, const std::function<void(NetworkASync*)>& post)
 {
     {
         // Lock order: the registry, then the player's queue inside post.

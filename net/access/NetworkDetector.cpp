@@ -10,7 +10,10 @@ namespace {
 class NetworkChangeMessage final : public NetworkASync {
 public:
     using NetworkASync::NetworkASync;
-    void deliver(ASyncObject* target) override { static_cast<NetworkDetector*>(target)->onReachabilityChanged(); }
+    void deliver(ASyncObject* target) override
+    {
+        static_cast<NetworkDetector*>(target)->onReachabilityChanged();
+    }
 };
 
 } // namespace

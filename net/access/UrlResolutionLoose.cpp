@@ -43,8 +43,20 @@ int utf8SequenceLength(uint8_t lead)
 
 // Texts taken whole by set: they already are URLs the player opens.
 constexpr const char* kWholeURLPrefixes[] = {
-    "app:/", "http://", "https://", "ftp://", "file://", "mk:@MSITStore:", "Ms-its:", "mhtml:", "wmhtml:",
-    "vnd.ms.wmhtml:", "etc:", "ms-help:", "hcp:", "msencdata:",
+    "app:/",
+    "http://",
+    "https://",
+    "ftp://",
+    "file://",
+    "mk:@MSITStore:",
+    "Ms-its:",
+    "mhtml:",
+    "wmhtml:",
+    "vnd.ms.wmhtml:",
+    "etc:",
+    "ms-help:",
+    "hcp:",
+    "msencdata:",
 };
 
 } // namespace
@@ -80,7 +92,8 @@ void UrlResolution::set(const char* text, int32_t encodingMode, bool keepQueryCh
             const size_t length = std::strcspn(server, "/\\");
             const std::string name(server, length);
             IPAddress address;
-            if (address.parse(name.c_str(), IPAddress::kBracketsRequired) && address.kind() == IPAddress::kIPv6) {
+            if (address.parse(name.c_str(), IPAddress::kBracketsRequired)
+                && address.kind() == IPAddress::kIPv6) {
                 m_text += name;
                 at = server + length;
             } else {
@@ -121,7 +134,8 @@ void UrlResolution::resolve(const char* text, const UrlResolution* base, bool co
         text = "";
     if (base) {
         m_kind = base->m_kind;
-        m_text = combine ? combineURL(base->m_text.c_str(), text, base->isHierarchicalBase()) : std::string(text);
+        m_text = combine ? combineURL(base->m_text.c_str(), text, base->isHierarchicalBase())
+                         : std::string(text);
     } else {
         m_text = text;
     }
@@ -329,7 +343,8 @@ bool UrlResolution::isHierarchicalBase() const
         return !m_host.empty();
     if (m_text.empty())
         return false;
-    return hasPrefix(m_text.c_str(), "file://") || (isLetter(m_text[0]) && (m_text[1] == ':' || m_text[1] == '|'))
+    return hasPrefix(m_text.c_str(), "file://")
+        || (isLetter(m_text[0]) && (m_text[1] == ':' || m_text[1] == '|'))
         || (m_text[0] == '\\' && m_text[1] == '\\');
 }
 

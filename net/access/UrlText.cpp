@@ -99,7 +99,8 @@ std::string combineURL(const char* base, const char* relative, bool hierarchical
             if (result.size() <= rootLength)
                 continue;
             const size_t previous = result.rfind('/', result.size() - 2);
-            result.erase(previous == std::string::npos || previous + 1 < rootLength ? rootLength : previous + 1);
+            result.erase(
+                previous == std::string::npos || previous + 1 < rootLength ? rootLength : previous + 1);
         }
     } else {
         // 6. Joined with one '/' between.
@@ -395,7 +396,16 @@ std::string escapeURLForPlatform(const char* text)
 int32_t webViewSchemeIndex(const char* scheme)
 {
     static constexpr const char* kNames[] = {
-        "http", "https", "file", "data", "javascript", "about", "tel", "sms", "app", "app-storage",
+        "http",
+        "https",
+        "file",
+        "data",
+        "javascript",
+        "about",
+        "tel",
+        "sms",
+        "app",
+        "app-storage",
     };
     if (!scheme)
         return 1000;

@@ -47,7 +47,10 @@ inline bool startsNoCase(const char* text, const char* word)
 
 // The position just after prefix in text under prefix matching, or null.
 const char* afterPrefix(const char* text, const char* prefix);
-inline bool hasPrefix(const char* text, const char* prefix) { return afterPrefix(text, prefix) != nullptr; }
+inline bool hasPrefix(const char* text, const char* prefix)
+{
+    return afterPrefix(text, prefix) != nullptr;
+}
 
 } // namespace urltext
 

@@ -282,7 +282,10 @@ public:
     void setBytesTotalOnly(int64_t count) { m_bytesTotal = count; }
     int64_t bytesReceived() const { return m_bytesReceived; }
     void setResponseHeaders(const HttpHeaders& headers) { m_responseHeaders = headers; }
-    void setResponseHeaders(const std::string& lines) { m_responseHeaders = HttpHeaders(lines, HttpHeaders::kLines); }
+    void setResponseHeaders(const std::string& lines)
+    {
+        m_responseHeaders = HttpHeaders(lines, HttpHeaders::kLines);
+    }
     const std::string& responseHeaders() const { return m_responseHeaders.text(); }
     // The value of a response header (names without regard to case; several
     // lines joined with ", "); false when absent.

@@ -34,8 +34,9 @@ void check(bool condition)
 
 bool sameParts(const UrlResolution& a, const UrlResolution& b)
 {
-    return a.text() == b.text() && a.host() == b.host() && a.bareHost() == b.bareHost() && a.path() == b.path()
-        && a.port() == b.port() && a.explicitPort() == b.explicitPort() && a.schemeKind() == b.schemeKind();
+    return a.text() == b.text() && a.host() == b.host() && a.bareHost() == b.bareHost()
+        && a.path() == b.path() && a.port() == b.port() && a.explicitPort() == b.explicitPort()
+        && a.schemeKind() == b.schemeKind();
 }
 
 void textFunctions(const std::string& text)

@@ -54,7 +54,8 @@ TEST(HttpHeaders, NamesAndValues)
     EXPECT_TRUE(HttpHeaders().getHeaderNames().empty());
     // A request's header text read in form 1: its first line is the type.
     value.clear();
-    EXPECT_TRUE(HttpHeaders("multipart/form-data; boundary=x\r\nX-A: 1", 1).getHeaderValue("Content-Type", value));
+    EXPECT_TRUE(
+        HttpHeaders("multipart/form-data; boundary=x\r\nX-A: 1", 1).getHeaderValue("Content-Type", value));
     EXPECT_EQ(value, "multipart/form-data; boundary=x");
 }
 

@@ -1,10 +1,10 @@
 // net/access/tests/NetworkDetectorTest.cpp: a change posted by the watch
 // reaches the player's listener through the queue while the detector is
 // open, and nothing once it has closed; local addresses.
+#include "net/access/NetworkDetector.h"
 #include "net/access/ASyncManager.h"
 #include "net/access/IPAddress.h"
 #include "net/access/NetworkASync.h"
-#include "net/access/NetworkDetector.h"
 
 #include <netinet/in.h>
 
@@ -75,7 +75,8 @@ TEST(NetworkDetector, LocalAddresses)
         sockaddr_in v4 {};
         v4.sin_family = AF_INET;
         v4.sin_addr.s_addr = htonl(c.address);
-        EXPECT_EQ(isLocalAddress(reinterpret_cast<sockaddr*>(&v4), c.withDetector ? &detector : nullptr), c.local)
+        EXPECT_EQ(
+            isLocalAddress(reinterpret_cast<sockaddr*>(&v4), c.withDetector ? &detector : nullptr), c.local)
             << std::hex << c.address;
     }
     sockaddr_in6 v6 {};

@@ -30,7 +30,8 @@ TEST(UrlText, CombinesWithABase)
         { "", "", false, "" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(combineURL(c.base, c.relative, c.hierarchical), c.expected) << c.base << " + " << c.relative;
+        EXPECT_EQ(combineURL(c.base, c.relative, c.hierarchical), c.expected)
+            << c.base << " + " << c.relative;
 }
 
 TEST(UrlText, CanonicalAddressHosts)

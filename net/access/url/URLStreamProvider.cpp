@@ -62,4 +62,3 @@ std::string URLStreamProvider::fileUrlToPath(const std::string& text)
     }
     return decodePercentEscapes(rest);
 }
-
