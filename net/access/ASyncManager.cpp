@@ -10,27 +10,27 @@
 
 void ASyncManager::add(ASyncObject* object)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     object->setId(m_nextId++);
     m_objects[object->id()] = object;
 }
 
 void ASyncManager::remove(ASyncObject* object)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     m_objects.erase(object->id());
 }
 
 ASyncObject* ASyncManager::findById(uint32_t id)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     auto found = m_objects.find(id);
     return found == m_objects.end() || found->second->isClosed() ? nullptr : found->second;
 }
 
 ASyncObject* ASyncManager::findClosedById(uint32_t id)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     auto found = m_objects.find(id);
     return found != m_objects.end() && found->second->isClosed() ? found->second : nullptr;
 }
@@ -38,17 +38,12 @@ ASyncObject* ASyncManager::findClosedById(uint32_t id)
 bool ASyncManager::postIfAlive(
     uint32_t id, NetworkASync* message, const std::function<void(NetworkASync*)>& post)
 {
-    {
-        // Lock order: the registry, then the player's queue inside post.
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        auto found = m_objects.find(id);
-        if (found != m_objects.end() && !found->second->isClosed() && post) {
-            post(message);
-            return true;
-        }
+    if (!post || !findById(id)) {
+        delete message;
+        return false;
     }
-    delete message;
-    return false;
+    post(message);
+    return true;
 }
 
 void ASyncManager::closeAll()
@@ -63,7 +58,7 @@ void ASyncManager::cancelByOwner(const void* owner, bool byTag)
 {
     std::vector<ASyncObject*> owned;
     {
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        std::lock_guard<std::mutex> hold(m_lock);
         for (const auto& entry : m_objects) {
             ASyncObject* object = entry.second;
             ASyncLinkedObject* linked = object->getLinkedObject();
@@ -94,7 +89,7 @@ void ASyncManager::cancelPlayerIO(const void* player)
 
 bool ASyncManager::hasObjectOf(const void* owner)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     for (const auto& entry : m_objects)
         if (entry.second->owner() == owner)
             return true;
@@ -103,7 +98,7 @@ bool ASyncManager::hasObjectOf(const void* owner)
 
 bool ASyncManager::hasWorkingObjectOf(const void* owner)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     for (const auto& entry : m_objects)
         if (entry.second->owner() == owner && entry.second->isWorking())
             return true;
@@ -114,7 +109,7 @@ void ASyncManager::reapFinished(const void* owner)
 {
     std::vector<ASyncObject*> finished;
     {
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        std::lock_guard<std::mutex> hold(m_lock);
         for (auto entry = m_objects.begin(); entry != m_objects.end();) {
             if (entry->second->owner() == owner && entry->second->isFinished()) {
                 finished.push_back(entry->second);
@@ -131,7 +126,7 @@ void ASyncManager::reapFinished(const void* owner)
 
 std::vector<ASyncObject*> ASyncManager::objectsOf(const void* owner, bool anyOwner)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     std::vector<ASyncObject*> objects;
     for (const auto& entry : m_objects)
         if (anyOwner || entry.second->owner() == owner)

@@ -25,10 +25,13 @@ public:
     bool isRegistered(uint32_t id) { return findById(id) != nullptr; }
     // The object of id when it is closed (and not yet reaped), else null.
     ASyncObject* findClosedById(uint32_t id);
-    // Hands message to post while holding the registry, so the object of
-    // id cannot close between the check and the queueing; a message for
-    // an object that is closed or gone is deleted. Answers whether it was
-    // posted.
+    // Hands message to post when the object of id is registered and open;
+    // a message for an object that is closed or gone is deleted. Answers
+    // whether it was posted. The post runs outside the registry's lock:
+    // the player's message pass takes its queue's lock and then the
+    // registry's, so holding them the other way round could deadlock. An
+    // object that closes in between loses the message at the pass, which
+    // looks the id up again.
     bool postIfAlive(uint32_t id, NetworkASync* message, const std::function<void(NetworkASync*)>& post);
     // Closes every registered object (a process that ends).
     void closeAll();
@@ -63,9 +66,7 @@ public:
 private:
     std::vector<ASyncObject*> objectsOf(const void* owner, bool anyOwner = false);
 
-    // Recursive: a post under it reaches the player's queue, which asks
-    // the registry again whether its target is registered.
-    std::recursive_mutex m_lock;
+    std::mutex m_lock;
     uint32_t m_nextId = 1;
     std::unordered_map<uint32_t, ASyncObject*> m_objects;
 };

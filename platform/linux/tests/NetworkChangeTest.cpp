@@ -10,15 +10,13 @@
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
+#include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -58,29 +56,16 @@ protected:
 // Runs the named test of this program again inside a new user and network
 // namespace; its exit status and output, or status -1 when the system
 // refuses such a namespace.
-struct NamespaceRun {
-    int status = -1;
-    std::string output;
-};
-NamespaceRun runInNamespace(const std::string& filter)
+ProgramRun runInNamespace(const std::string& filter)
 {
-    NamespaceRun run;
     if (std::system("unshare -rn true >/dev/null 2>&1") != 0)
-        return run;
+        return ProgramRun {};
     // The program by its own path: its /proc link is not the new
     // namespace's to follow.
     std::error_code failure;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", failure).string();
-    const std::string command
-        = std::string(kInNamespace) + "=1 unshare -rn '" + self + "' --gtest_filter=" + filter + " 2>&1";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 512> buffer;
-        while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-            run.output.append(buffer.data(), n);
-        const int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    }
-    return run;
+    const std::string wrapper = std::string(kInNamespace) + "=1 unshare -rn";
+    return runProgramAt(wrapper.c_str(), "'" + self + "' --gtest_filter=" + filter);
 }
 
 TEST_F(NetworkChangeTest, TheApplicationHearsALinkComeAndGoAndItsBundleLoadsStayInside)
@@ -89,7 +74,7 @@ TEST_F(NetworkChangeTest, TheApplicationHearsALinkComeAndGoAndItsBundleLoadsStay
         // Never on this machine's own network: the body runs in a
         // namespace of its own, where only the test's links exist.
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        const NamespaceRun run = runInNamespace(std::string(info->test_suite_name()) + "." + info->name());
+        const ProgramRun run = runInNamespace(std::string(info->test_suite_name()) + "." + info->name());
         if (run.status == -1)
             GTEST_SKIP() << "this system refuses user and network namespaces (unshare -rn)";
         EXPECT_EQ(run.status, 0) << run.output;
