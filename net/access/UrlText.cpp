@@ -144,9 +144,12 @@ bool canonicalizeAddressInURL(std::string& url)
         return false;
     std::string rebuilt(text, size_t(authority - text));
     rebuilt += canonical;
-    // Only a port with digits was written; ':' alone means the default.
     if (port >= 0 && std::isdigit(static_cast<unsigned char>(rest[-1])))
         rebuilt += ":" + std::to_string(port);
+    else if (port >= 0)
+        // A ':' without digits stays as written: read as port 0 it would
+        // name another port than the default the text means.
+        rebuilt += ':';
     rebuilt += rest;
     url = rebuilt;
     return true;
