@@ -2,6 +2,8 @@
 #include "net/access/ASyncManager.h"
 
 #include "net/access/ASyncObject.h"
+#include "net/access/NetworkASync.h"
+#include "net/access/PlatformSocket.h"
 
 #include <chrono>
 #include <thread>
@@ -24,6 +26,65 @@ ASyncObject* ASyncManager::findById(uint32_t id)
     std::lock_guard<std::mutex> hold(m_lock);
     auto found = m_objects.find(id);
     return found == m_objects.end() || found->second->isClosed() ? nullptr : found->second;
+}
+
+ASyncObject* ASyncManager::findClosedById(uint32_t id)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto found = m_objects.find(id);
+    return found != m_objects.end() && found->second->isClosed() ? found->second : nullptr;
+}
+
+bool ASyncManager::postIfAlive(
+    uint32_t id, NetworkASync* message, const std::function<void(NetworkASync*)>& post)
+{
+    if (!post || !findById(id)) {
+        delete message;
+        return false;
+    }
+    post(message);
+    return true;
+}
+
+void ASyncManager::closeAll()
+{
+    // Closing runs the objects' own work, which may ask the registry.
+    for (ASyncObject* object : objectsOf(nullptr, true))
+        if (!object->isClosed())
+            object->close();
+}
+
+void ASyncManager::cancelByOwner(const void* owner, bool byTag)
+{
+    std::vector<ASyncObject*> owned;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (const auto& entry : m_objects) {
+            ASyncObject* object = entry.second;
+            ASyncLinkedObject* linked = object->getLinkedObject();
+            ASyncIOHandler* handler = linked ? linked->ioHandler() : nullptr;
+            if ((handler && handler->owner() == owner) || (byTag && object->ownerTag() == owner))
+                owned.push_back(object);
+        }
+    }
+    for (ASyncObject* object : owned) {
+        ASyncLinkedObject* linked = object->getLinkedObject();
+        if (linked) {
+            if (ASyncIOHandler* handler = linked->ioHandler())
+                handler->cancel();
+        } else if (byTag) {
+            if (PlatformSocket* socket = object->asSocket())
+                socket->close();
+        }
+    }
+}
+
+void ASyncManager::cancelPlayerIO(const void* player)
+{
+    for (ASyncObject* object : objectsOf(player))
+        if (ASyncLinkedObject* linked = object->getLinkedObject())
+            if (ASyncIOHandler* handler = linked->ioHandler(); handler && !handler->isFinished())
+                handler->cancel();
 }
 
 bool ASyncManager::hasObjectOf(const void* owner)
@@ -63,12 +124,12 @@ void ASyncManager::reapFinished(const void* owner)
         delete object;
 }
 
-std::vector<ASyncObject*> ASyncManager::objectsOf(const void* owner)
+std::vector<ASyncObject*> ASyncManager::objectsOf(const void* owner, bool anyOwner)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     std::vector<ASyncObject*> objects;
     for (const auto& entry : m_objects)
-        if (entry.second->owner() == owner)
+        if (anyOwner || entry.second->owner() == owner)
             objects.push_back(entry.second);
     return objects;
 }

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 class ASyncObject;
+class NetworkASync;
 
 class ASyncManager {
 public:
@@ -21,6 +23,24 @@ public:
     // Null for an id not registered and for a closed object.
     ASyncObject* findById(uint32_t id);
     bool isRegistered(uint32_t id) { return findById(id) != nullptr; }
+    // The object of id when it is closed (and not yet reaped), else null.
+    ASyncObject* findClosedById(uint32_t id);
+    // Hands message to post when the object of id is registered and open;
+    // a message for an object that is closed or gone is deleted. Answers
+    // whether it was posted. The post runs outside the registry's lock:
+    // the player's message pass takes its queue's lock and then the
+    // registry's, so holding them the other way round could deadlock. An
+    // object that closes in between loses the message at the pass, which
+    // looks the id up again.
+    bool postIfAlive(uint32_t id, NetworkASync* message, const std::function<void(NetworkASync*)>& post);
+    // Closes every registered object (a process that ends).
+    void closeAll();
+    // Cancels the work of owner: every object whose linked object's
+    // transfer is owner's, and with byTag those tagged with owner (an
+    // object of those without a linked object closes as a socket).
+    void cancelByOwner(const void* owner, bool byTag);
+    // Cancels every unfinished transfer of the player's objects.
+    void cancelPlayerIO(const void* player);
     // Whether some registered object belongs to owner.
     bool hasObjectOf(const void* owner);
     // Whether some registered object of owner is working.
@@ -44,7 +64,7 @@ public:
     void closeAllForPlayer(const void* owner, ShutdownClock* clock = nullptr);
 
 private:
-    std::vector<ASyncObject*> objectsOf(const void* owner);
+    std::vector<ASyncObject*> objectsOf(const void* owner, bool anyOwner = false);
 
     std::mutex m_lock;
     uint32_t m_nextId = 1;

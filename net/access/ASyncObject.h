@@ -9,7 +9,26 @@
 #include <atomic>
 #include <cstdint>
 
+class PlatformSocket;
 class URLStream;
+
+// The transfer a script-side object has under way, as the registry sees
+// it: whose work it is, whether it is over, and how to stop it.
+class ASyncIOHandler {
+public:
+    virtual ~ASyncIOHandler() = default;
+    virtual const void* owner() const = 0;
+    virtual bool isFinished() const = 0;
+    virtual void cancel() = 0;
+};
+
+// The script-side object an ASyncObject serves.
+class ASyncLinkedObject {
+public:
+    virtual ~ASyncLinkedObject() = default;
+    // The current transfer's handler, null when none.
+    virtual ASyncIOHandler* ioHandler() = 0;
+};
 
 class ASyncObject {
 public:
@@ -49,12 +68,20 @@ public:
     // Waits at most timeLeft of a shutdown's budget (both in milliseconds)
     // for the object's threads to end.
     virtual void waitForThread(int64_t /*timeLeft*/, int64_t /*budget*/) { }
+    // The script-side object this one serves; null when none.
+    virtual ASyncLinkedObject* getLinkedObject() { return nullptr; }
+    // This object as a socket; null for every other kind.
+    virtual PlatformSocket* asSocket() { return nullptr; }
+    // The owner whose work this is, for a cancel by owner (none at first).
+    void setOwnerTag(const void* owner) { m_ownerTag = owner; }
+    const void* ownerTag() const { return m_ownerTag; }
     // The URL stream whose load this object completed, with the completion
     // value for it; null when it carries none.
     virtual URLStream* completedStream(int32_t* /*completion*/) { return nullptr; }
 
 private:
     const void* m_owner;
+    const void* m_ownerTag = nullptr;
     uint32_t m_id = 0;
     bool m_active = false;
     bool m_finished = false;

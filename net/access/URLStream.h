@@ -8,6 +8,8 @@
 // record.
 #pragma once
 
+#include "net/access/HttpHeaders.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,7 +87,8 @@ public:
     static constexpr uint32_t kResponseSink = 0x2000;
     static constexpr uint32_t kProgressiveVideo = 0x4000;
     uint32_t requestKind = 0;
-    std::string responseHeaders;
+    // The last response's header lines (its status line left out).
+    HttpHeaders responseHeaders;
     int64_t bytesTotal = -1;
     // The HTTP status of the last response (0: none, as for a local file)
     // and the URL it came from (empty: the request's own).

@@ -55,7 +55,7 @@ bool feed(URLStream& stream, URLStreamHooks& hooks, const uint8_t* bytes, size_t
 bool runMemoryTransport(URLStream& stream, URLStreamHooks& hooks, const uint8_t* bytes, size_t length,
     size_t chunk, const std::string& responseHeaders)
 {
-    stream.responseHeaders = responseHeaders;
+    stream.responseHeaders = HttpHeaders(responseHeaders, HttpHeaders::kLines);
     return feed(stream, hooks, bytes, bytes ? length : 0, chunk);
 }
 

@@ -1,26 +1,16 @@
 // net/access/UrlResolution.cpp: parsing and resolution of URLs.
 #include "net/access/UrlResolution.h"
 
-#include <arpa/inet.h>
+#include "net/access/IPAddress.h"
+#include "net/access/UrlText.h"
 
 #include <cstring>
 
+using urltext::isDigit;
+using urltext::isLetter;
+using urltext::lowerAscii;
+
 namespace {
-
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-}
 
 bool isSpace(char c)
 {
@@ -30,13 +20,13 @@ bool isSpace(char c)
 // The length of the scheme before its ':', 0 when text starts with none.
 size_t schemeLength(const std::string& text)
 {
-    if (text.empty() || !isAsciiLetter(text[0]))
+    if (text.empty() || !isLetter(text[0]))
         return 0;
     for (size_t i = 1; i < text.size(); ++i) {
         const char c = text[i];
         if (c == ':')
             return i;
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.')
+        if (!isLetter(c) && !isDigit(c) && c != '+' && c != '-' && c != '.')
             return 0;
     }
     return 0;
@@ -113,25 +103,19 @@ std::string removeDotSegments(const std::string& path)
 
 bool UrlResolution::isBracketedHost(const char* text, size_t length)
 {
-    if (!text || length < 3 || text[0] != '[' || text[length - 1] != ']')
+    if (!text || length < 3)
         return false;
-    const std::string inner(text + 1, length - 2);
-    in6_addr address;
-    return inet_pton(AF_INET6, inner.c_str(), &address) == 1;
+    const std::string host(text, length);
+    IPAddress address;
+    return address.parse(host.c_str(), IPAddress::kBracketsRequired) && address.kind() == IPAddress::kIPv6;
 }
 
 std::string UrlResolution::canonicalAddress(const std::string& host)
 {
-    char buffer[INET6_ADDRSTRLEN] = {};
-    in_addr v4;
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1 && inet_ntop(AF_INET, &v4, buffer, sizeof buffer))
-        return buffer;
-    std::string inner = host;
-    if (inner.size() >= 2 && inner.front() == '[' && inner.back() == ']')
-        inner = inner.substr(1, inner.size() - 2);
-    in6_addr v6;
-    if (inet_pton(AF_INET6, inner.c_str(), &v6) == 1 && inet_ntop(AF_INET6, &v6, buffer, sizeof buffer))
-        return std::string("[") + buffer + "]";
+    IPAddress address;
+    if (address.parse(host.c_str(), IPAddress::kBracketsRequired)
+        || address.parse(host.c_str(), IPAddress::kBareOnly))
+        return address.toText();
     return std::string();
 }
 
@@ -184,7 +168,7 @@ bool UrlResolution::set(const char* text)
         if (!portText.empty()) {
             int64_t port = 0;
             for (char c : portText) {
-                if (!isAsciiDigit(c) || port > 65535)
+                if (!isDigit(c) || port > 65535)
                     return false;
                 port = port * 10 + (c - '0');
             }
@@ -204,6 +188,9 @@ bool UrlResolution::set(const char* text)
     } else {
         m_path = rest;
     }
+    if (m_kind == kHttp || m_kind == kFtp)
+        m_bareHost = m_host;
+    m_explicitPort = m_port;
     m_valid = true;
     rebuild();
     return true;
@@ -261,7 +248,7 @@ std::string UrlResolution::pathForm() const
     return m_text.substr(0, m_text.find_first_of("?#", m_scheme.size()));
 }
 
-std::string UrlResolution::schemeDependentPart() const
+const std::string& UrlResolution::schemeDependentPart() const
 {
-    return m_valid ? m_text.substr(m_scheme.size() + 1) : std::string();
+    return m_kind == kHttp || m_kind == kFtp ? m_bareHost : m_host;
 }

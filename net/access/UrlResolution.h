@@ -9,6 +9,18 @@
 // Scheme kinds: 0 http and https, 1 ftp, 2 file, 3 the rtmp family, 4 a
 // file URL naming a host (a network file path), 5 "app:", 6 "app-storage:",
 // 7 "ad:", 8 every other scheme.
+//
+// The same record also has a loose form, made by set (text, encoding,
+// keepQueryChars), by resolve (text, base, combine) and by the
+// three-argument constructor: the text is kept as given (a bare path or a
+// UNC name becomes a file URL), parsing never fails, and the parts are
+// the ones the sandbox and the policy files compare: host as written
+// (user information included), bareHost without it for http and ftp, the
+// path of a file URL as a colon-separated local path, the port with the
+// scheme's default (80, 443 for https, -1 for rtmp, app and ad) and the
+// explicitly written one. A loose record is always valid; its kind never
+// is 8 (an unknown scheme keeps the kind the record had: file after
+// clearing, the base's after a resolve against one).
 #pragma once
 
 #include <cstddef>
@@ -31,12 +43,34 @@ public:
 
     UrlResolution() = default;
     explicit UrlResolution(const char* text) { set(text); }
+    // The loose form of text, against base (may be null) when given.
+    UrlResolution(const char* text, const UrlResolution* base, bool combine) { resolve(text, base, combine); }
 
     // Parses text (null: invalid) as an absolute URL; answers validity.
     bool set(const char* text);
     // url alone when it is absolute, else url against base; false (and
     // invalid) when neither gives an absolute URL.
     bool resolve(const char* url, const UrlResolution& base);
+
+    // Loose forms. set: encodingMode 1 means text is UTF-8, any other the
+    // platform code page (a movie opened directly by its path or URL).
+    void set(const char* text, int32_t encodingMode, bool keepQueryChars);
+    // With a base, the kind starts as the base's and, with combine, text is
+    // joined to the base's text first.
+    void resolve(const char* text, const UrlResolution* base, bool combine);
+    // Fills the parts from text().
+    void split();
+    // Whether relative texts climb this record's folders when combined.
+    bool isHierarchicalBase() const;
+    // For http: scheme, "://", authority and "/" as a loose record in out;
+    // false (out untouched) for other kinds or no match.
+    bool getRootURL(UrlResolution& out) const;
+    // The text, host and path in the platform's code page; each part that
+    // changed marks the record converted when mark is set.
+    void convertToPlatformEncoding(bool mark);
+    const std::string& bareHost() const { return m_bareHost; }
+    int32_t explicitPort() const { return m_explicitPort; }
+    bool converted() const { return m_converted; }
 
     bool isValid() const { return m_valid; }
     // The canonical text: scheme, "//" and authority when there is one,
@@ -52,8 +86,8 @@ public:
     bool hasAuthority() const { return m_hasAuthority; }
     // The text without query and fragment.
     std::string pathForm() const;
-    // The text after "scheme:".
-    std::string schemeDependentPart() const;
+    // bareHost for http and ftp, host for every other kind.
+    const std::string& schemeDependentPart() const;
 
     // True for "[" IPv6 address "]" (the brackets included in length).
     static bool isBracketedHost(const char* text, size_t length);
@@ -63,6 +97,11 @@ public:
 
 private:
     void rebuild();
+    void clearLoose();
+    void splitFileURL(const char* afterScheme);
+    void splitAuthority(const char* authority, bool withBareHost);
+    void splitAppPath(const char* afterSlash);
+    void splitNetworkFilePath();
 
     bool m_valid = false;
     bool m_hasAuthority = false;
@@ -72,4 +111,7 @@ private:
     std::string m_scheme;
     std::string m_host;
     std::string m_path;
+    std::string m_bareHost;
+    int32_t m_explicitPort = -1;
+    bool m_converted = false;
 };

@@ -135,6 +135,14 @@ std::string declaredDisplayMode(CorePlayer* player)
     return g_shell->declaredDisplayMode().value_or(std::string());
 }
 
+// The device's network changed: the application hears it once a burst
+// is over.
+void networkChanged(CorePlayer* player)
+{
+    if (ApplicationObject* application = applicationOf(player))
+        application->networkChanged();
+}
+
 // The root's first frame is placed. This platform has no window-side
 // delegate to tell "complete": the player dispatches the launch's events.
 void launchComplete(CorePlayer* player, ScriptObject*)
@@ -153,7 +161,8 @@ ApplicationObject::ApplicationObject(VTable* vtable, ScriptObject* delegate)
     // and the application's display mode and tells of the launch's end.
     EventDispatcherObject::setUserInputObserver(&applicationobject::recordUserInput);
     static const ApplicationHooks hooks { applicationobject::windowActivated,
-        applicationobject::declaredDisplayMode, applicationobject::launchComplete };
+        applicationobject::declaredDisplayMode, applicationobject::launchComplete,
+        applicationobject::networkChanged };
     setApplicationHooks(&hooks);
 }
 
@@ -460,6 +469,13 @@ void ApplicationObject::addEventListener(
     if (applicationobject::isInvokeType(type) && listener)
         startInvokeReplay(type, listener, useCapture, priority, useWeakReference);
     EventDispatcherObject::addEventListener(type, listener, useCapture, priority, useWeakReference);
+    if (applicationobject::isType(type, "networkChange") && listener) {
+        // The monitor starts with the first listener and stays.
+        PlayerTvmCore* vm = PlayerTvmCore::of(core());
+        if (CorePlayer* player = vm ? vm->player() : nullptr)
+            player->startNetworkMonitor();
+        return;
+    }
     if (!applicationobject::isType(type, "userIdle"))
         return;
     platformlib::NativeApplicationSlotsAccess<> fields(this);

@@ -3,7 +3,8 @@
 // What the player's core asks of the application services above it
 // (platform/api), which register this table at start-up: telling a
 // display list's window that it became the active window or resigned, the
-// display mode the application declares, and the launch's completion.
+// display mode the application declares, the launch's completion, and a
+// change of the device's network.
 // Without a registration no window is told, no display mode is required and
 // no launch completes.
 #pragma once
@@ -26,6 +27,8 @@ struct ApplicationHooks {
     // The root movie's first frame has been placed and its root made: the
     // application hears that its launch is complete.
     void (*launchComplete)(CorePlayer* player, tvmplus::ScriptObject* root) = nullptr;
+    // The device's network changed: the application's monitor hears it.
+    void (*networkChanged)(CorePlayer* player) = nullptr;
 };
 
 // The last registration wins; null withdraws the table. The table lives

@@ -242,6 +242,8 @@ CorePlayer::~CorePlayer()
 {
     if (m_networkPost)
         m_networkPost->detach();
+    // The network watch ends before anything it posts to goes.
+    m_networkDetector.reset();
     m_playDepth = 0;
     m_memoryObserver.reset();
     if (!m_cleanedUp)

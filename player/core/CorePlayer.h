@@ -29,6 +29,7 @@
 // of them includes its header.
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/ScriptAtom.h"
+#include "net/access/NetworkDetector.h"
 #include "net/access/URLStreamConsumer.h"
 #include "player/core/PlacedTimelines.h"
 #include "player/core/RunningAverage.h"
@@ -145,7 +146,7 @@ struct RebuildRecord {
     SObject* holder; // the old children, kept reachable while aside
 };
 
-class CorePlayer : public URLStreamHooks {
+class CorePlayer : public URLStreamHooks, public NetworkChangeListener {
 public:
     // The player of gc; its constructor needs the collector entered.
     explicit CorePlayer(VHgc::GC* gc);
@@ -849,6 +850,14 @@ public:
     // The application's launch is complete (its root content runs): the
     // platform tells script how the application was opened.
     virtual void dispatchLaunchInvoke() { }
+    // The network-change monitor, started for the application's first
+    // listener of network changes: the platform's detector, made and
+    // started once. False when the platform has none or it cannot watch.
+    bool startNetworkMonitor();
+    // The platform's detector for this player; null when it has none.
+    virtual NetworkDetector* createNetworkDetector() { return nullptr; }
+    // Player's thread: the device's network changed.
+    void networkChanged() override;
     // The shortest poll interval a sensor object may request, in ms.
     virtual uint32_t minimumSensorInterval() { return 0; }
     // The application descriptor, null when there is none.
@@ -2182,6 +2191,7 @@ private:
     // The door of the player's message queue that its network transfers
     // post through; closed when the player goes, so later news is dropped.
     std::shared_ptr<URLMessageSink> m_networkPost;
+    std::unique_ptr<NetworkDetector> m_networkDetector;
     std::function<void(ResolvedURLStream&)> m_urlStreamSender;
     bool m_preloadsDone = false;
     bool m_preloading = false;

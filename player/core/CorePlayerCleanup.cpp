@@ -79,8 +79,13 @@ void CorePlayer::cleanupStep(int step)
         // The player's asynchronous objects close; messages for objects of
         // other players stay queued; queued URL requests are only released.
         flushNetworkMessagesOnClose();
-        if (ASyncManager* manager = m_globals ? m_globals->asyncManager() : nullptr)
+        if (ASyncManager* manager = m_globals ? m_globals->asyncManager() : nullptr) {
+            // Transfers under way are cancelled before their objects close.
+            manager->cancelPlayerIO(this);
             manager->closeAllForPlayer(this);
+        }
+        // Its watch ended as it closed.
+        m_networkDetector.reset();
         // Transfers still running post nothing more.
         if (m_networkPost)
             m_networkPost->detach();

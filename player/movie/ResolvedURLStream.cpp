@@ -68,7 +68,7 @@ void ResolvedURLStream::send()
 
 void ResolvedURLStream::takeResponse()
 {
-    request.responseHeaderText = responseHeaders;
+    request.responseHeaderText = responseHeaders.text();
     if (httpStatus > 0)
         request.status = httpStatus;
     if (!responseUrl.empty())

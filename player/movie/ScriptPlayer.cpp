@@ -305,36 +305,8 @@ int ScriptPlayer::getQMVVersion() const
 
 bool ScriptPlayer::responseHeader(const char* name, std::string* value) const
 {
-    // Each "Name: value" line adds its trimmed value.
-    const size_t nameLength = std::strlen(name);
-    bool found = false;
     value->clear();
-    size_t at = 0;
-    while (at < m_responseHeaders.size()) {
-        size_t end = m_responseHeaders.find('\n', at);
-        if (end == std::string::npos)
-            end = m_responseHeaders.size();
-        const std::string line = m_responseHeaders.substr(at, end - at);
-        at = end + 1;
-        if (line.size() <= nameLength || line[nameLength] != ':')
-            continue;
-        bool same = true;
-        for (size_t i = 0; i < nameLength && same; ++i)
-            same = std::tolower(uint8_t(line[i])) == std::tolower(uint8_t(name[i]));
-        if (!same)
-            continue;
-        size_t first = nameLength + 1;
-        size_t last = line.size();
-        while (first < last && std::isspace(uint8_t(line[first])))
-            ++first;
-        while (last > first && std::isspace(uint8_t(line[last - 1])))
-            --last;
-        if (found)
-            *value += ", ";
-        *value += line.substr(first, last - first);
-        found = true;
-    }
-    return found;
+    return m_responseHeaders.getHeaderValue(name, *value);
 }
 
 void ScriptPlayer::abortPlayer()
@@ -392,7 +364,7 @@ void ScriptPlayer::reset()
     m_headerCount = 0;
     m_framesLoaded = -1;
     m_scanOffset = 0;
-    m_responseHeaders.clear();
+    m_responseHeaders = HttpHeaders();
     // A closing or aborting player keeps the set as it is.
     if (!player() || (!player()->isClosing() && !player()->abortFlag()))
         decodedCodeTags().clear();

@@ -19,6 +19,7 @@
 //     the whole movie is in.
 #pragma once
 
+#include "net/access/HttpHeaders.h"
 #include "net/access/URLStreamConsumer.h"
 #include "player/display/DisplayGeometry.h"
 #include "player/movie/MovieDecompressor.h"
@@ -280,8 +281,12 @@ public:
     int64_t bytesTotal() const { return m_bytesTotal; }
     void setBytesTotalOnly(int64_t count) { m_bytesTotal = count; }
     int64_t bytesReceived() const { return m_bytesReceived; }
-    void setResponseHeaders(const std::string& headers) { m_responseHeaders = headers; }
-    const std::string& responseHeaders() const { return m_responseHeaders; }
+    void setResponseHeaders(const HttpHeaders& headers) { m_responseHeaders = headers; }
+    void setResponseHeaders(const std::string& lines)
+    {
+        m_responseHeaders = HttpHeaders(lines, HttpHeaders::kLines);
+    }
+    const std::string& responseHeaders() const { return m_responseHeaders.text(); }
     // The value of a response header (names without regard to case; several
     // lines joined with ", "); false when absent.
     bool responseHeader(const char* name, std::string* value) const;
@@ -595,7 +600,7 @@ private:
     uint32_t m_loadFlags = 0;
     int64_t m_bytesTotal = -1;
     int64_t m_bytesReceived = 0;
-    std::string m_responseHeaders;
+    HttpHeaders m_responseHeaders;
     std::vector<uint8_t> m_rawBuffer;
     std::unique_ptr<Mp3StreamConverter> m_mp3Converter;
     int32_t m_pendingCheckMode = 0;

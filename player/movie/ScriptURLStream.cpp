@@ -1,7 +1,7 @@
 // player/movie/ScriptURLStream.cpp
 #include "player/movie/ScriptURLStream.h"
 
-#include "net/access/DotDotSegment.h"
+#include "net/access/DotDotTraversal.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 
@@ -194,7 +194,7 @@ bool ScriptURLStream::redirect(const std::string& newUrl)
     if (request.closed)
         return true;
     const RedirectURLs urls = redirectURLs(newUrl);
-    if (containsDotDotSegment(urls.test, true)) {
+    if (hasDotDotTraversal(urls.test, true)) {
         if (m_player)
             m_player->traceSecurityMessage(urls.test.c_str(), request.requesterIdentityUrl.c_str(), 0);
         failed();

@@ -1,7 +1,7 @@
 // net/access/security/SecurityContextTable.cpp
 #include "net/access/security/SecurityContextTable.h"
 
-#include "net/access/DotDotSegment.h"
+#include "net/access/DotDotTraversal.h"
 #include "net/access/security/SchemePrefix.h"
 #include "runtime/gc/GCRoot.h"
 
@@ -145,7 +145,7 @@ bool SecurityContextTable::matchesPrivilegedPrefix(const UrlResolution& url)
     else
         resolved = url;
     const std::string& text = resolved.text();
-    if (containsDotDotSegment(text, true))
+    if (hasDotDotTraversal(text, true))
         return false;
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }

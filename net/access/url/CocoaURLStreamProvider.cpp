@@ -2,8 +2,10 @@
 // and the messages that bring a transfer's news to the player's thread.
 #include "net/access/url/CocoaURLStreamProvider.h"
 
+#include "net/access/HttpHeaders.h"
 #include "net/access/NetworkASync.h"
 #include "net/access/URLStreamConsumer.h"
+#include "net/access/UrlText.h"
 #include "net/access/url/LocalFilePath.h"
 #include "net/access/url/TransfersInFlight.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
@@ -227,7 +229,7 @@ void CocoaURLStreamProvider::readerBody()
 
 bool CocoaURLStreamProvider::startHttp()
 {
-    const std::string text = urlTextForSending(request.url.text());
+    const std::string text = escapeURLForPlatform(request.url.text().c_str());
     if (!isValidUtf8(text))
         return false;
     UrlResolution target;
@@ -311,7 +313,7 @@ std::vector<std::string> CocoaURLStreamProvider::requestHeaderLines(const UrlRes
     setHeader(headers, "User-Agent", request.userAgent.empty() ? kDefaultUserAgent : request.userAgent);
     if (request.refererPassesThrough && !explicitReferer.empty())
         setHeader(headers, "Referer", explicitReferer);
-    else if (!request.requesterUrl.empty() && refererAllowed(request.requesterUrl, target.text()))
+    else if (!request.requesterUrl.empty() && shouldSendReferer(target.text(), request.requesterUrl))
         setHeader(headers, "Referer", request.requesterUrl);
     setHeader(headers, kVersionHeader, kVersionText);
     std::vector<std::string> lines;
@@ -436,7 +438,7 @@ void CocoaURLStreamProvider::handleResponse(Message& message)
 {
     m_status = message.status;
     m_stream.httpStatus = message.status;
-    m_stream.responseHeaders = message.headers;
+    storeResponseHeaders(message.headers);
     m_stream.responseUrl = message.url;
     setFinalUrl(message.url);
     if (isRedirectStatus(message.status) && !message.location.empty() && request.options.followRedirects) {

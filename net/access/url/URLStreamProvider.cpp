@@ -49,23 +49,6 @@ bool URLStreamProvider::applyRedirectMethodRule(int32_t status, std::string& met
     return true;
 }
 
-std::string URLStreamProvider::urlTextForSending(const std::string& text)
-{
-    size_t from = 0, to = text.size();
-    while (from < to && std::isspace(uint8_t(text[from])))
-        ++from;
-    while (to > from && std::isspace(uint8_t(text[to - 1])))
-        --to;
-    std::string out;
-    for (size_t i = from; i < to; ++i) {
-        if (text[i] == ' ')
-            out += "%20";
-        else
-            out += text[i];
-    }
-    return out;
-}
-
 std::string URLStreamProvider::fileUrlToPath(const std::string& text)
 {
     std::string rest = text;
@@ -78,12 +61,4 @@ std::string URLStreamProvider::fileUrlToPath(const std::string& text)
         rest = rest.substr(5);
     }
     return decodePercentEscapes(rest);
-}
-
-bool URLStreamProvider::refererAllowed(const std::string& referer, const std::string& target)
-{
-    if (schemeStartsWith(referer, "https:"))
-        return schemeStartsWith(target, "https:");
-    return schemeStartsWith(referer, "http:") || schemeStartsWith(referer, "app:")
-        || schemeStartsWith(referer, "app-storage:");
 }

@@ -97,16 +97,17 @@ public:
     // method; the body is dropped. False (not followed) for any other
     // method, and for POST answered 307 or 308, which ask to keep it.
     static bool applyRedirectMethodRule(int32_t status, std::string& method, std::string& body);
-    // Leading and trailing white space removed, inner blanks as "%20".
-    static std::string urlTextForSending(const std::string& text);
     // The percent-decoded path of a file URL ("file://" and any host part
     // removed).
     static std::string fileUrlToPath(const std::string& text);
-    // A referer starting "https:" goes only to a target starting "https:";
-    // otherwise it must start "http:", "app:" or "app-storage:".
-    static bool refererAllowed(const std::string& referer, const std::string& target);
 
 protected:
+    // A response's header lines become the stream's, in place of the last
+    // response's.
+    void storeResponseHeaders(const std::string& lines)
+    {
+        m_stream.responseHeaders = HttpHeaders(lines, HttpHeaders::kLines);
+    }
     // Records the URL finally loaded.
     void setFinalUrl(const std::string& url) { m_finalUrl = url; }
 

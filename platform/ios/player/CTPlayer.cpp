@@ -3,6 +3,7 @@
 
 #include "platform/ios/ApplicationIdleTimer.h"
 #include "platform/ios/player/CTLocalizedTexts.h"
+#include "platform/ios/player/IOSNetworkDetector.h"
 
 #include "player/core/net/URLRequest.h"
 #include "render/gpu/device/CTPlayerConfiguration.h"
@@ -129,6 +130,12 @@ CorePlayer* CTPlayer::create(CTGlobals* globals, VHgc::GC* gc, void* startArgume
 int32_t CTPlayer::clock()
 {
     return m_testClock ? m_testClock->now() : getElapsedMillis();
+}
+
+NetworkDetector* CTPlayer::createNetworkDetector()
+{
+    return new IOSNetworkDetector(
+        this, this, networkObjects(), [this](NetworkASync* message) { postNetworkMessage(message); });
 }
 
 void CTPlayer::applySystemIdleMode()

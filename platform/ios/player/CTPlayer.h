@@ -78,6 +78,8 @@ public:
     bool allowsBackgroundExecution() override;
     // The application's idle timer is switched off in mode 1 (keep awake).
     void applySystemIdleMode() override;
+    // The reachability watch (the host's route netlink).
+    NetworkDetector* createNetworkDetector() override;
     // The launch's status and invoke events are the shell's: it hands the
     // player what dispatches them, run when the launch completes.
     void dispatchLaunchInvoke() override

@@ -1,6 +1,7 @@
 // player/core/net/MultipartBodyCheck.cpp: the upload test of request bodies.
 #include "player/core/net/MultipartBodyCheck.h"
 
+#include "net/access/HttpHeaders.h"
 #include "net/access/url/RegexText.h"
 
 #include <cstring>
@@ -136,4 +137,13 @@ bool isUploadLikePost(const char* contentType, const char* body, size_t length)
         if (checkPartHeaders(pieces[i].data(), pieces[i].size()) <= 0)
             return true;
     return false;
+}
+
+bool checkPostedMultipart(const std::string& headerText, const std::string& body)
+{
+    std::string contentType;
+    if (body.empty()
+        || !HttpHeaders(headerText, HttpHeaders::kContentType).getHeaderValue("Content-Type", contentType))
+        return false;
+    return isUploadLikePost(contentType.c_str(), body.data(), body.size());
 }

@@ -15,6 +15,9 @@
 #include <string>
 
 bool isUploadLikePost(const char* contentType, const char* body, size_t length);
+// The same for a request's header text (its first line the body's content
+// type) and body; false without a body or a content type.
+bool checkPostedMultipart(const std::string& headerText, const std::string& body);
 int multipartBoundary(const char* contentType, std::string& boundary);
 int checkBoundaryLines(const char* body, size_t length, const std::string& boundary);
 int checkPartHeaders(const char* part, size_t length);

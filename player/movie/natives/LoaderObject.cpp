@@ -14,6 +14,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/net/MultipartBodyCheck.h"
 #include "player/core/vm/MovieHandle.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -789,6 +790,8 @@ void LoaderObject::_load(ScriptObject* request, bool checkPolicyFile,
     applyRequestOptions(request, *m_stream);
     m_stream->request.headerText = headerText;
     m_stream->customHeaderNames = m_stream->headerNames();
+    // A body that is, or may be, a file upload needs the target's leave.
+    m_stream->uploadNeedsPermission = checkPostedMultipart(headerText, m_stream->data);
     m_stream->loadMode = loadMode;
     m_stream->version = version;
     m_stream->open();

@@ -33,7 +33,7 @@ public:
     {
         events.push_back("headers " + std::to_string(bytesTotal));
         statusAtHeaders = httpStatus;
-        headersAtHeaders = responseHeaders;
+        headersAtHeaders = responseHeaders.text();
         return true;
     }
     void streamPrepareTarget(URLStream*) override { }

@@ -22,6 +22,7 @@
 #include "gen/hostscript/HostLoader.h"
 #include "gen/hostscript/HostMovieLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
+#include "gen/hostscript/HostNetwork.h"
 #include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostRewind.h"
 #include "gen/hostscript/HostSandboxChild.h"
@@ -1184,6 +1185,41 @@ void HostFileLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
         return toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1(name));
     };
     trace(self, { text(self, "HostFileLoader"), typeOf(p_e), property("errorID"), property("text") });
+}
+
+// public function HostNetwork()
+void HostNetwork_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* applicationClass = platformlib::NativeApplication_class<ClassClosure>(toplevel);
+    auto* application = atomPointer<ScriptObject>(callByDispatchId(
+        toplevel, applicationClass, platformlib::NativeApplicationDispatch::class_nativeApplication_get));
+    listen(application, "networkChange", method(self, "onNetworkChange"));
+    for (const char* url : { "app:/../x.png", "app:/dir/a.png" })
+        callByDispatchId(toplevel, addHeardLoader(self), platformlib::LoaderDispatch::load,
+            requestFor(self, url)->toAtom(), kNullObjectAtom);
+    trace(self, { text(self, "HostNetwork listening") });
+}
+
+// public function onNetworkChange(e:Event):void
+void HostNetwork_onNetworkChange(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self, { text(self, "HostNetwork"), typeOf(p_e) });
+}
+
+// public function onComplete(e:Event):void
+void HostNetwork_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv* env)
+{
+    HostLoader_onComplete(self, p_e, env);
+}
+
+// public function onError(e:Event):void
+void HostNetwork_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom id = toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("errorID"));
+    trace(self, { text(self, "HostNetwork"), typeOf(p_e), id });
 }
 
 // public function HostMovieLoader()

@@ -48,6 +48,28 @@ TEST(MultipartBodyCheck, Uploads)
         EXPECT_EQ(isUploadLikePost(c.contentType.c_str(), c.body.data(), c.body.size()), c.upload) << c.name;
 }
 
+// A request's header text names the body's type on its first line.
+TEST(MultipartBodyCheck, PostedRequests)
+{
+    const std::string plain = body("----xyz", "Content-Disposition: form-data; name=a");
+    const std::string file = body("----xyz", "Content-Disposition: form-data; name=a; filename=f.txt");
+    struct Case {
+        const char* name;
+        std::string headerText;
+        std::string body;
+        bool upload;
+    };
+    const Case cases[] = {
+        { "a file part", std::string(kForm) + "\r\nX-A: 1", file, true },
+        { "form fields only", kForm, plain, false },
+        { "another type", "text/plain\r\nX-A: multipart/form-data", file, false },
+        { "no body", kForm, "", false },
+        { "no type", "", file, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(checkPostedMultipart(c.headerText, c.body), c.upload) << c.name;
+}
+
 // A boundary made of pattern characters matches only itself.
 TEST(MultipartBodyCheck, BoundaryIsLiteral)
 {
