@@ -57,6 +57,8 @@ inline constexpr EnumNameRow kJustificationStyleNames[]
 
 // ArgumentError 2004, the error of every value outside a numeric bound.
 inline constexpr int32_t kInvalidParameter = 2004;
+// RangeError 2006, an index outside what it indexes.
+inline constexpr int32_t kIndexOutOfBounds = 2006;
 
 inline PlayerToplevel* playerToplevelOf(ScriptObject* object)
 {
