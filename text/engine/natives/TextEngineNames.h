@@ -49,6 +49,9 @@ inline constexpr EnumNameRow kFontWeightNames[] = { { "bold", 1 }, { "normal", 0
 inline constexpr EnumNameRow kFontPostureNames[] = { { "italic", 1 }, { "normal", 0 }, { nullptr, 0 } };
 inline constexpr EnumNameRow kCffHintingNames[] = { { "horizontalStem", 1 }, { "none", 0 }, { nullptr, 0 } };
 
+inline constexpr EnumNameRow kTabAlignmentNames[]
+    = { { "start", 0 }, { "center", 1 }, { "end", 2 }, { "decimal", 3 }, { nullptr, 0 } };
+
 inline constexpr EnumNameRow kLineJustificationNames[] = { { "unjustified", 0 }, { "allButLast", 1 },
     { "allIncludingLast", 2 }, { "allButMandatoryBreak", 3 }, { nullptr, 0 } };
 

@@ -14,6 +14,7 @@
 #include "gen/platform/GraphicElement.h"
 #include "gen/platform/GroupElement.h"
 #include "gen/platform/SpaceJustifier.h"
+#include "gen/platform/TabStop.h"
 #include "gen/platform/TextElement.h"
 #include "gen/platform/TextJustifier.h"
 #include "gen/platform/TextRotation.h"
@@ -256,6 +257,13 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
         s.get(eastAsianCopy, "justificationStyle"),
         s.get(eastAsianCopy, "composeTrailingIdeographicSpaces") });
     trace({ s.atom("new TextRotation"), s.atom(s.to<String*>(s.construct(TextRotation))) });
+
+    const Atom TabStop = platformlib::TabStop_class<ClassClosure>(top)->toAtom();
+    const Atom stop = s.construct(TabStop, { s.atom("decimal"), s.atom(96.0), s.atom(".") });
+    trace({ s.atom("tabStop"), s.get(stop, "alignment"), s.get(stop, "position"),
+        s.get(stop, "decimalAlignmentToken") });
+    trace({ s.atom("tabStop position -1"), trace.caught([&] { s.set(stop, "position", -1.0); }),
+        s.get(stop, "position") });
 
     traceContent(s, trace);
 }
