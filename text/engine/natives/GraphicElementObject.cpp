@@ -39,7 +39,7 @@ DisplayObjectObject* GraphicElementObject::graphicHolder()
 {
     if (!m_graphicHolder) {
         Atom argv[1] = { kNullObjectAtom };
-        const Atom made = platformlib::Sprite_new(toplevel(), 0, argv);
+        const Atom made = platformlib::Sprite_new<ClassClosure>(toplevel(), 0, argv);
         storeCountedField(gc(), this, &m_graphicHolder, atomPointer<ScriptObject>(made));
     }
     return static_cast<DisplayObjectObject*>(m_graphicHolder);
