@@ -322,20 +322,17 @@ int32_t GroupElementObject::textLength()
 
 String* GroupElementObject::rawText()
 {
-    if (!m_elements)
-        return nullptr;
-    TvmCore* c = core();
-    String* all = c->emptyString();
-    for (uint32_t i = 0; i < m_elements->getLength(); ++i) {
-        ContentElementObject* element = child(i);
-        String* part = element ? element->rawText() : nullptr;
-        if (part && part->length() > 0)
-            all = c->concatStrings(all, part);
-    }
-    return all;
+    return joined(&ContentElementObject::rawText);
 }
 
 String* GroupElementObject::text()
+{
+    return joined(&ContentElementObject::text);
+}
+
+// An empty part adds nothing, so skipping the empty raw texts and adding
+// every text come to the same.
+String* GroupElementObject::joined(String* (ContentElementObject::*part)())
 {
     if (!m_elements)
         return nullptr;
@@ -343,8 +340,8 @@ String* GroupElementObject::text()
     String* all = c->emptyString();
     for (uint32_t i = 0; i < m_elements->getLength(); ++i) {
         ContentElementObject* element = child(i);
-        if (String* part = element ? element->text() : nullptr)
-            all = c->concatStrings(all, part);
+        if (String* piece = element ? (element->*part)() : nullptr)
+            all = c->concatStrings(all, piece);
     }
     return all;
 }

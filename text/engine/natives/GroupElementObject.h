@@ -58,6 +58,8 @@ private:
     // (null for none), attaching each new one; with detach the removed
     // ones leave the group and the block. Answers the removed ones.
     ObjectVectorObject* splice(int32_t begin, int32_t end, ObjectVectorObject* replacement, bool detach);
+    // The children's parts one after another from "" (null without a list).
+    String* joined(String* (ContentElementObject::*part)());
     ObjectVectorObject* newVector();
     ContentElementObject* child(uint32_t index);
     void attach(ContentElementObject* element);
