@@ -8,6 +8,7 @@
 #include "gen/platform/FontDescription.h"
 #include "gen/platform/FontMetrics.h"
 #include "gen/platform/SpaceJustifier.h"
+#include "gen/platform/TabStop.h"
 #include "gen/platform/TextJustifier.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "runtime/builtins/classes/DispatchCall.h"
@@ -17,6 +18,7 @@
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "text/engine/natives/ElementFormatObject.h"
 #include "text/engine/natives/FontDescriptionObject.h"
+#include "text/engine/natives/TabStopObject.h"
 #include "text/engine/natives/TextEngineNames.h"
 #include "text/engine/natives/TextJustifierObjects.h"
 
@@ -65,6 +67,18 @@ FontDescriptionObject* FontDescription_clone(FontDescriptionObject* self, Method
         s.atom(self->getFontPosture()), s.atom(self->getFontLookup()), s.atom(self->getRenderingMode()),
         s.atom(self->getCffHinting()) };
     return objectOf<FontDescriptionObject>(platformlib::FontDescription_new(s.toplevel(), 6, argv));
+}
+
+// --- TabStop -----------------------------------------------------------------------------
+
+void TabStop_construct(TabStopObject* self, String* p_alignment, double p_position,
+    String* p_decimalAlignmentToken, MethodEnv* env)
+{
+    BodyScope s(env);
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    self->setAlignment(p_alignment);
+    self->setPosition(p_position);
+    self->setDecimalAlignmentToken(p_decimalAlignmentToken);
 }
 
 // --- FontMetrics -------------------------------------------------------------------------

@@ -49,6 +49,9 @@ inline constexpr EnumNameRow kFontWeightNames[] = { { "bold", 1 }, { "normal", 0
 inline constexpr EnumNameRow kFontPostureNames[] = { { "italic", 1 }, { "normal", 0 }, { nullptr, 0 } };
 inline constexpr EnumNameRow kCffHintingNames[] = { { "horizontalStem", 1 }, { "none", 0 }, { nullptr, 0 } };
 
+inline constexpr EnumNameRow kTabAlignmentNames[]
+    = { { "start", 0 }, { "center", 1 }, { "end", 2 }, { "decimal", 3 }, { nullptr, 0 } };
+
 inline constexpr EnumNameRow kLineJustificationNames[] = { { "unjustified", 0 }, { "allButLast", 1 },
     { "allIncludingLast", 2 }, { "allButMandatoryBreak", 3 }, { nullptr, 0 } };
 
@@ -57,6 +60,8 @@ inline constexpr EnumNameRow kJustificationStyleNames[]
 
 // ArgumentError 2004, the error of every value outside a numeric bound.
 inline constexpr int32_t kInvalidParameter = 2004;
+// RangeError 2006, an index outside what it indexes.
+inline constexpr int32_t kIndexOutOfBounds = 2006;
 
 inline PlayerToplevel* playerToplevelOf(ScriptObject* object)
 {

@@ -3,18 +3,25 @@
 // compiled code would run: classes are found by name in the running
 // domain, every member is reached by its public name through the VM, and
 // errors are caught as a script's catch clause catches them.
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/hosttext/HostTextFormats.h"
 #include "gen/hosttext/HosttextEntries.h"
+#include "gen/platform/ContentElement.h"
 #include "gen/platform/EastAsianJustifier.h"
 #include "gen/platform/ElementFormat.h"
 #include "gen/platform/FontDescription.h"
 #include "gen/platform/FontLookup.h"
+#include "gen/platform/GraphicElement.h"
+#include "gen/platform/GroupElement.h"
 #include "gen/platform/SpaceJustifier.h"
+#include "gen/platform/TabStop.h"
+#include "gen/platform/TextElement.h"
 #include "gen/platform/TextJustifier.h"
 #include "gen/platform/TextRotation.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -63,6 +70,75 @@ public:
 private:
     BodyScope& m_s;
 };
+
+// A tree of content elements: what it counts and reads, the checks that
+// keep it a tree, and the group edits.
+void traceContent(BodyScope& s, Lines& trace)
+{
+    Toplevel* top = s.toplevel();
+    const Atom TextElement = platformlib::TextElement_class<ClassClosure>(top)->toAtom();
+    const Atom GraphicElement = platformlib::GraphicElement_class<ClassClosure>(top)->toAtom();
+    const Atom GroupElement = platformlib::GroupElement_class<ClassClosure>(top)->toAtom();
+    const Atom ContentElement = platformlib::ContentElement_class<ClassClosure>(top)->toAtom();
+    auto* vectorClass = static_cast<VectorClass*>(top->builtinClass(builtinlib::classes::Vector));
+    auto elements = [&](std::initializer_list<Atom> members) {
+        const Atom made
+            = vectorClass->newTypedVector(platformlib::ContentElement_class<ClassClosure>(top), 0)->toAtom();
+        for (Atom member : members)
+            s.call(made, "push", { member });
+        return made;
+    };
+    auto textElement = [&](const char* text) { return s.construct(TextElement, { s.atom(text) }); };
+    // The children's texts, "*" for a graphic and "[n]" for a group of n.
+    auto children = [&](Atom group) {
+        std::string all;
+        const int32_t count = s.get<int32_t>(group, "elementCount");
+        for (int32_t i = 0; i < count; ++i) {
+            const Atom element = s.call(group, "getElementAt", { s.atom(i) });
+            const std::string kind = trace.text(s.atom(s.to<String*>(element)));
+            if (kind == "[object GroupElement]")
+                all += "[" + std::to_string(s.get<int32_t>(element, "elementCount")) + "]";
+            else if (kind == "[object GraphicElement]")
+                all += "*";
+            else
+                all += trace.text(s.get(element, "text"));
+            all += i + 1 < count ? "," : "";
+        }
+        return s.core()->newStringUTF8OrEmpty(all.c_str())->toAtom();
+    };
+
+    trace({ s.atom("new ContentElement"), trace.caught([&] { s.construct(ContentElement); }) });
+    const Atom graphic = s.construct(GraphicElement);
+    const Atom cd = textElement("cd");
+    const Atom mixed = s.construct(GroupElement, { elements({ textElement("ab"), graphic, cd }) });
+    const Atom raw = s.get(mixed, "rawText");
+    trace({ s.atom("group"), s.get(raw, "length"), s.call(raw, "charCodeAt", { s.atom(2) }),
+        s.get(mixed, "text"), s.atom(s.call(mixed, "getElementAtCharIndex", { s.atom(2) }) == graphic),
+        s.get(cd, "textBlockBeginIndex"), s.get(ContentElement, "GRAPHIC_ELEMENT") });
+    trace({ s.atom("getElementAtCharIndex 5"),
+        trace.caught([&] { s.call(mixed, "getElementAtCharIndex", { s.atom(5) }); }) });
+    trace({ s.atom("setElements twice"),
+        trace.caught([&] { s.call(mixed, "setElements", { elements({ graphic }) }); }) });
+    trace({ s.atom("rotate0 under rotate90"), trace.caught([&] {
+               s.set(mixed, "textRotation", "rotate90");
+               s.set(cd, "textRotation", "rotate0");
+           }) });
+
+    const Atom five = s.construct(GroupElement,
+        { elements(
+            { textElement("1"), textElement("2"), textElement("3"), textElement("4"), textElement("5") }) });
+    s.call(five, "groupElements", { s.atom(1), s.atom(3) });
+    trace({ s.atom("groupElements 1 3"), children(five) });
+    s.call(five, "ungroupElements", { s.atom(1) });
+    trace({ s.atom("ungroupElements 1"), children(five) });
+    const Atom merging
+        = s.construct(GroupElement, { elements({ textElement("a"), textElement(""), textElement("b") }) });
+    s.call(merging, "mergeTextElements", { s.atom(0), s.atom(3) });
+    trace({ s.atom("mergeTextElements"), children(merging) });
+    const Atom splitting = s.construct(GroupElement, { elements({ textElement("hello") }) });
+    s.call(splitting, "splitTextElement", { s.atom(0), s.atom(2) });
+    trace({ s.atom("splitTextElement"), children(splitting) });
+}
 
 } // namespace
 
@@ -181,6 +257,15 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
         s.get(eastAsianCopy, "justificationStyle"),
         s.get(eastAsianCopy, "composeTrailingIdeographicSpaces") });
     trace({ s.atom("new TextRotation"), s.atom(s.to<String*>(s.construct(TextRotation))) });
+
+    const Atom TabStop = platformlib::TabStop_class<ClassClosure>(top)->toAtom();
+    const Atom stop = s.construct(TabStop, { s.atom("decimal"), s.atom(96.0), s.atom(".") });
+    trace({ s.atom("tabStop"), s.get(stop, "alignment"), s.get(stop, "position"),
+        s.get(stop, "decimalAlignmentToken") });
+    trace({ s.atom("tabStop position -1"), trace.caught([&] { s.set(stop, "position", -1.0); }),
+        s.get(stop, "position") });
+
+    traceContent(s, trace);
 }
 
 } // namespace tvmplus

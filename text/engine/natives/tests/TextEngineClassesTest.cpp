@@ -178,6 +178,14 @@ TEST_F(TextEngineClassesTest, EnumeratedSettersTakeOnlyTheirNames)
             "Error #2008: Parameter fontLookup must be one of the accepted values." },
         { make(classes::FontDescription), "fontName", kNullObjectAtom, 2007,
             "Error #2007: Parameter fontName must be non-null." },
+        { make(classes::TabStop), "alignment", s("left"), 2008,
+            "Error #2008: Parameter alignment must be one of the accepted values." },
+        { make(classes::TabStop), "alignment", kNullObjectAtom, 2007,
+            "Error #2007: Parameter alignment must be non-null." },
+        { make(classes::TabStop), "decimalAlignmentToken", kNullObjectAtom, 2007,
+            "Error #2007: Parameter decimalAlignmentToken must be non-null." },
+        { make(classes::TabStop), "position", num(-1), 2004,
+            "Error #2004: One of the parameters is invalid." },
     };
     for (const Case& c : cases) {
         const std::string before = shown(get(c.object, c.property));
@@ -191,6 +199,24 @@ TEST_F(TextEngineClassesTest, EnumeratedSettersTakeOnlyTheirNames)
     const Atom description = make(classes::FontDescription);
     set(description, "fontLookup", s("embeddedCFF"));
     EXPECT_TRUE(static_cast<FontDescriptionObject*>(objectOf(description))->embeddedCFF());
+}
+
+// A tab stop's defaults, what its constructor passes through the setters,
+// and the NaN position it keeps.
+TEST_F(TextEngineClassesTest, TabStopsTakeTheirSettingsThroughTheSetters)
+{
+    const Atom plain = make(classes::TabStop);
+    EXPECT_EQ(shown(get(plain, "alignment")), "start");
+    EXPECT_EQ(number(get(plain, "position")), 0);
+    EXPECT_EQ(shown(get(plain, "decimalAlignmentToken")), "");
+    const Atom decimal = make(classes::TabStop, { s("decimal"), num(96), s(".") });
+    EXPECT_EQ(shown(get(decimal, "alignment")), "decimal");
+    EXPECT_EQ(number(get(decimal, "position")), 96);
+    EXPECT_EQ(shown(get(decimal, "decimalAlignmentToken")), ".");
+    set(decimal, "position", num(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_TRUE(std::isnan(number(get(decimal, "position"))));
+    EXPECT_EQ(raised([&] { make(classes::TabStop, { s("center"), num(-0.5) }); }), 2004);
+    EXPECT_EQ(raised([&] { make(classes::TabStop, { s("middle") }); }), 2008);
 }
 
 // The lock a content element takes when a format is given to it.
