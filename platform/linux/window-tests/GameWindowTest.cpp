@@ -130,9 +130,8 @@ private:
 struct Point {
     int32_t x, y;
 };
-constexpr Point kPlay { 568, 440 }, kNewOnSlot1 { 192, 312 }, kPremadeMale { 168, 500 },
-    kIntroSkip { 1068, 596 }, kTutorialSkip { 908, 100 }, kYes { 498, 344 }, kFirstBubble { 200, 350 },
-    kPanelStart { 1088, 600 };
+constexpr Point kPlay { 568, 440 }, kSlot1 { 192, 312 }, kPremadeMale { 168, 500 }, kIntroSkip { 1068, 596 },
+    kTutorialSkip { 908, 100 }, kYes { 498, 344 }, kFirstBubble { 200, 350 }, kPanelStart { 1088, 600 };
 constexpr const char* kTitleShown = "Promos attached to the Splash Screen";
 
 class GameWindowTest : public ::testing::Test {
@@ -159,16 +158,22 @@ protected:
         EXPECT_EQ(width, 1136);
         EXPECT_EQ(height, 640);
     }
+    // From the title, Play, then slot 1's button (New on an empty slot,
+    // Select on a saved one, in one place).
+    void pressSlot1(WindowRun& run)
+    {
+        openTitle(run);
+        run.click(kPlay.x, kPlay.y);
+        std::this_thread::sleep_for(2s);
+        run.click(kSlot1.x, kSlot1.y);
+    }
     std::string m_dir;
 };
 
 TEST_F(GameWindowTest, ClicksLeadFromTheTitleThroughTheTutorialsSkipToDayOnesFirstCustomer)
 {
     WindowRun run(m_dir + "/data");
-    openTitle(run);
-    run.click(kPlay.x, kPlay.y);
-    std::this_thread::sleep_for(2s);
-    run.click(kNewOnSlot1.x, kNewOnSlot1.y);
+    pressSlot1(run);
     std::this_thread::sleep_for(1500ms);
     run.click(kPremadeMale.x, kPremadeMale.y);
     ASSERT_TRUE(run.logged("Create New Slot: 1", 20)) << run.log();
@@ -192,11 +197,7 @@ TEST_F(GameWindowTest, ThePanelsStartLeadsASlotSavedAfterDayOneToDayTwo)
         + " --png-every 0 --out " + m_dir + "/frames --input " VH_DAY1_INPUT " >" + m_dir + "/day1.log 2>&1";
     ASSERT_EQ(std::system(day1.c_str()), 0);
     WindowRun run(m_dir + "/data");
-    openTitle(run);
-    run.click(kPlay.x, kPlay.y);
-    std::this_thread::sleep_for(2s);
-    // Slot 1's Select, where the new game's New was: the panel opens.
-    run.click(kNewOnSlot1.x, kNewOnSlot1.y);
+    pressSlot1(run); // Select: the panel opens
     std::this_thread::sleep_for(2s);
     EXPECT_TRUE(run.logged("START OF DAY 2", 60, [&] { run.click(kPanelStart.x, kPanelStart.y); }))
         << run.log();
