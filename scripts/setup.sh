@@ -38,6 +38,7 @@ PACKAGES=(
     libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri  # the host's GL layer: EGL contexts of GL ES 1, 2 and 3 through the system's software driver (platform/ios/gl)
     xvfb xauth                                # a virtual display for the on-screen test (xvfb-run)
     iproute2 util-linux                       # ip and unshare: the network test's own namespace and links (platform/linux)
+    libxtst-dev                               # the X server's test extension, whose pointer events click the game through in the on-screen test
     libc6-dev                                 # glibc's pthread mutex and condition, beside which bench/workers measures the message channel
     libsecret-1-dev                           # the Secret Service client the encrypted local store keeps its items with (platform/ios)
     libsqlite3-dev                            # the SQL API's database engine (platform/api/sql), which bench/sharedobjects also commits a save beside

@@ -79,8 +79,9 @@ def make_rows(month_tags, upgrade_tags):
     sections = ["upgrades", "furniture", "posters", "wallpaper", "flooring", "clothing"]
     label_x = [97, 148, 199, 250, 301, 352]
     out.append(row("shop_hud", 1, None,
-                   children("holder=holder@0,0,1,1", "back_btn=clip@-39,284,48,32", "left_btn=clip@-39,140,40,40",
-                            "right_btn=clip@519,140,40,40",
+                   children("holder=holder@0,0,1,1", "back_btn=use:edge_button_left@-39,284,48,32",
+                            "left_btn=use:edge_arrow_left@-39,140,40,40",
+                            "right_btn=use:edge_arrow_right@519,140,40,40",
                             *[f"label_{s}=use:shop_label@{x},290,48,26" for s, x in zip(sections, label_x)],
                             "section_txt=text@200,262,80,20"),
                    "0,0,480,320", "line:#204060"))
@@ -164,7 +165,7 @@ def make_rows(month_tags, upgrade_tags):
                    children("bgholder=holder@0,0,1,1", "wall_layer=holder@0,0,1,1", "floor0_layer=holder@0,0,1,1",
                             "floor1_layer=holder@0,0,1,1", "moving_layer=holder@0,0,1,1",
                             "trash_tray=clip@-104,110,100,100", "messagepanel=use:lobby_messagepanel@140,-55,200,40",
-                            "panel=use:lobby_inventory_panel@0,330,720,110", "open_btn=clip@410,282,60,32",
+                            "panel=use:lobby_inventory_panel@0,330,720,110", "open_btn=clip@366,282,60,32",
                             "palette=use:lobby_palette@0,320,480,320",
                             "countertop_color=use:lobby_colorbutton@84,8,36,36",
                             "trim_color=use:lobby_colorbutton@351,8,36,36"),

@@ -742,6 +742,12 @@ void HostSession::stageToView(int32_t& x, int32_t& y) const
     y = raster.y / scale;
 }
 
+bool HostSession::onView(int32_t x, int32_t y) const
+{
+    const SRECT r = m_client->getClientRect();
+    return x >= 0 && y >= 0 && x < r.xmax - r.xmin && y < r.ymax - r.ymin;
+}
+
 void HostSession::runScriptedInput(int64_t frame)
 {
     for (ScriptedInput::Step step : m_input.take(frame)) {
@@ -806,6 +812,15 @@ void HostSession::runScriptedInput(int64_t frame)
         const int32_t stageY = step.y;
         if (!step.viewPixels)
             stageToView(step.x, step.y);
+        // A finger lands only where the screen shows the stage: a script
+        // that taps beyond it tests what no person can do.
+        if (ScriptedInput::touchesAPoint(step.action) && !onView(step.x, step.y)) {
+            m_error = m_input.where(step) + ": the point " + std::to_string(stageX) + ","
+                + std::to_string(stageY) + " is outside the visible stage";
+            m_inputRefused = true;
+            m_ended = true;
+            return;
+        }
         switch (step.action) {
         case ScriptedInput::Action::Tap:
         case ScriptedInput::Action::DoubleTap:

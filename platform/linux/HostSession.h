@@ -168,6 +168,10 @@ public:
     // Scripted input for the frames to come (ScriptedInput.h); false with
     // error() when the file cannot be read or has a bad line.
     bool loadInput(const std::string& path);
+    // A scripted finger's point lay outside the visible stage when its step
+    // came due: the run ends there (ended()), error() naming the line
+    // ("FILE:LINE: the point X,Y is outside the visible stage").
+    bool inputRefused() const { return m_inputRefused; }
     // A change of the application's life cycle, told to its delegate.
     void changeLifecycle(ScriptedInput::LifecycleChange change);
     // The player's window; closing it ends the application.
@@ -192,6 +196,8 @@ public:
     bool composing() const;
     // A stage pixel as a view pixel, through the stage's current scaling.
     void stageToView(int32_t& x, int32_t& y) const;
+    // Whether a view pixel lies on the view, where the stage shows.
+    bool onView(int32_t x, int32_t y) const;
     // Headless: the screen as the window shows it (ScreenCompositor.h), as
     // a PNG at path: the launch picture from the launch until the stage has
     // loaded (the first frame), then the stage. False when it cannot be
@@ -254,6 +260,7 @@ private:
     int32_t m_hoverY = 0;
     void hoverPoint(uint8_t stage);
     ScriptedInput m_input;
+    bool m_inputRefused = false;
     // The key down went to a native text view: its press and release too.
     bool m_editorKey = false;
     // Sound: played on the virtual clock headless, through the host's

@@ -110,6 +110,7 @@ bool ScriptedInput::parse(const std::string& text)
         if (words.size() < 2)
             return fail("expected FRAME ACTION ...");
         Step step;
+        step.line = lineNumber;
         long frame = 0;
         if (!wholeNumber(words[0], 1, std::numeric_limits<int32_t>::max(), &frame))
             return fail("the frame must be a whole number from 1, not " + words[0]);
@@ -323,7 +324,13 @@ bool ScriptedInput::load(const std::string& path)
         m_error = path + ":" + m_error;
         return false;
     }
+    m_path = path;
     return true;
+}
+
+std::string ScriptedInput::where(const Step& step) const
+{
+    return m_path + ":" + std::to_string(step.line);
 }
 
 std::vector<ScriptedInput::Step> ScriptedInput::take(int64_t frame)

@@ -50,7 +50,9 @@
 // ended. open-url has the system open the running application with URL
 // (one word), as another application would. Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
-// frames never go back.
+// frames never go back. A tap, down, move or up whose point lies outside
+// the stage's visible area is refused as it comes due (the session names
+// its line, where()): a person can touch only what the screen shows.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +85,8 @@ public:
     enum class GestureKind { Unnamed, Zoom, Rotate, Pan, Swipe, TwoFingerTap };
     struct Step {
         int64_t frame = 0;
+        // The step's line in its file (1-based).
+        int64_t line = 0;
         Action action = Action::Tap;
         int32_t x = 0;
         int32_t y = 0;
@@ -117,6 +121,15 @@ public:
     bool load(const std::string& path);
     const std::string& error() const { return m_error; }
     const std::vector<Step>& steps() const { return m_steps; }
+    // "FILE:LINE" of a step, the file as load named it ("input" for text
+    // parsed directly).
+    std::string where(const Step& step) const;
+    // The fingers' actions, whose point a person touches.
+    static bool touchesAPoint(Action action)
+    {
+        return action == Action::Tap || action == Action::DoubleTap || action == Action::Down
+            || action == Action::Move || action == Action::Up;
+    }
 
     // The steps due before frame (1-based), each once.
     std::vector<Step> take(int64_t frame);
@@ -125,4 +138,5 @@ private:
     std::vector<Step> m_steps;
     size_t m_next = 0;
     std::string m_error;
+    std::string m_path = "input";
 };

@@ -90,9 +90,9 @@ class ExtraTables(unittest.TestCase):
     def test_a_fitted_caption_stays_inside_its_art(self):
         # The caption's bounds (text x plus its width, in twips) end inside
         # the art less its margin, for a filled row and an outline alike,
-        # where the plain row's caption runs far past it.
+        # and so does the plain row's, in a smaller type.
         for colour in ("#D8D0C0", "line:#404040"):
-            for bounds, inside in (("fit:0,0,103,48", True), ("0,0,103,48", False)):
+            for bounds, inside in (("fit:0,0,103,48", True), ("0,0,103,48", True)):
                 status, (movie, _, _) = self.run_tool(
                     [self.table("s.tsv", [f"station_build_bin\t4\t-\t-\t{bounds}\t{colour}\t1,2,3,4"])])
                 self.assertEqual(status, 0)
@@ -118,18 +118,46 @@ class ExtraTables(unittest.TestCase):
                 self.assertTrue(all(" height=" not in line or int(line.split(" height=")[1].split()[0]) >= 60
                                     for line in lines if line.startswith("  run ")), bounds)
 
+    def test_a_long_caption_is_shortened_inside_its_art(self):
+        # Too long for the smallest readable type, a plain row's name is cut
+        # to what fits at that type; every caption's box lies inside the art.
+        status, (movie, _, _) = self.run_tool(
+            [self.table("s.tsv", ["splash_failsafe_promo1\t1\t-\t-\t0,0,40,40\t#D8D0C0\t-"])])
+        self.assertEqual(status, 0)
+        runs = [line for line in movie.splitlines() if line.startswith("  run ")]
+        self.assertEqual(len(runs), 1)
+        self.assertIn('height=60 color=#202020 x=0 y=0 "splash_fai"', runs[0])
+
+    def test_controls_are_captioned_by_their_names_and_no_caption_lies_over_another(self):
+        # A clip child that is a control is captioned with a readable name
+        # made from its own ("label_help" reads "Help"); a box leaves its
+        # own name out where a child's caption lies over where it would be
+        # (the parent's, along its bottom left, under the Ok button's),
+        # while a child's caption elsewhere leaves it be; a clip that is no
+        # control stays a plain grey box.
+        status, (movie, _, _) = self.run_tool([self.table("s.tsv", [
+            "plain_art\t1\t-\t-\t0,0,80,40\t#D0D0F0\t-",
+            "panelMC\t1\t-\tlabel_help=clip@10,4,60,28;start_btn=clip@100,200,60,30;"
+            "ticket_left_btn=clip@200,4,120,32;art=use:plain_art@0,100,80,40;ok_btn=clip@0,280,100,40;"
+            "zoomholder=clip@0,40,480,120\t0,0,480,320\t#F0F0F0\t-",
+            "holderMC\t1\t-\tart=use:plain_art@300,0,80,40\t0,0,480,320\t#F0F0F0\t-"])])
+        self.assertEqual(status, 0)
+        lines = movie.splitlines()
+        captions = [line.split('"')[1] for line in lines if line.startswith("  run ")]
+        self.assertEqual(sorted(captions), ["Help", "Ok", "Start", "Ticket left", "holderMC", "plain_art"])
+
     def test_a_bare_row_shows_its_art_without_a_caption(self):
         # No caption on any frame, filled or outlined, where the plain row
         # places one a frame; the art keeps its bounds (in twips).
         for colour in ("#C02010/#D03010/#A01000", "line:#404040"):
-            for bounds, captions in (("bare:-4,-4,8,8", 0), ("-4,-4,8,8", 3)):
+            for bounds, captions in (("bare:-30,-30,60,60", 0), ("-30,-30,60,60", 3)):
                 status, (movie, _, _) = self.run_tool(
                     [self.table("s.tsv", [f"chilibit\t3\t-\t-\t{bounds}\t{colour}\t1,2,3"])])
                 self.assertEqual(status, 0, (colour, bounds))
                 lines = movie.splitlines()
                 self.assertEqual(sum(line.startswith("text ") for line in lines), captions, (colour, bounds))
                 self.assertEqual(sum(line.startswith("  place 2 ") for line in lines), captions, (colour, bounds))
-                self.assertIn("shape 10 bounds=-100,-100,100,100", lines)
+                self.assertIn("shape 10 bounds=-620,-620,620,620", lines)
 
     def test_a_tag_keeps_the_name_inside_its_art_at_a_readable_size(self):
         # A layer's name wraps at its underscores onto the lines the art

@@ -66,35 +66,26 @@ inline void serveTheDay(PlayedInput& in, int shift = 0)
     }
 }
 
-// The input file of the day on slot (1 to 3), from the title.
-inline std::string inputFile(int slot)
-{
-    PlayedInput in;
-    in.add(kNewGame[0].frame, kNewGame[0].what, kNewGame[0].x, kNewGame[0].y);
-    in.tap(kSlotTapFrame, kSlotX[slot - 1], kSlotY);
-    for (const Step& step : kNewGame)
-        if (step.frame > kSlotTapFrame)
-            in.add(step.frame, step.what, step.x, step.y);
-    serveTheDay(in);
-    return in.script;
-}
-
-// The day on slot played in dir (as day1.txt) as "run", its data folder
-// under that name, the frames in written written into run-frames and, of
-// those, the frames in wholeFrames painted whole beside it into
-// whole-frames; extra is added to its arguments.
+// The day on slot 1 played in dir from its input file (content/play/day1.txt,
+// the file a person plays) as "run", its data folder under that name, the
+// frames in written written into run-frames and, of those, the frames in
+// wholeFrames painted whole beside it into whole-frames; extra is added to
+// its arguments.
 struct DayRuns {
     ProgramRun run;
 };
-inline DayRuns playDay(const std::string& dir, int slot, int frames, FrameSpan written,
+inline std::string dayInput()
+{
+    return std::string(VH_PLAY_DIR) + "/day1.txt";
+}
+inline DayRuns playDay(const std::string& dir, int frames, FrameSpan written,
     std::initializer_list<FrameSpan> wholeFrames, const std::string& extra = "")
 {
-    std::ofstream(dir + "/day1.txt") << inputFile(slot);
     const auto play = [&](const char* name, int count, const std::string& more) {
         return runProgramAt(VH_PARLOUR,
             "--frames " + std::to_string(count) + pngFrames({ written }) + " --seed 1" + " --data " + dir
-                + "/" + name + " --game-log --input " + dir + "/day1.txt --out " + dir + "/" + name
-                + "-frames" + more);
+                + "/" + name + " --game-log --input " + dayInput() + " --out " + dir + "/" + name + "-frames"
+                + more);
     };
     return { play("run", frames, extra + wholeBeside(dir + "/whole-frames", wholeFrames)) };
 }

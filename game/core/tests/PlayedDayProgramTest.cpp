@@ -64,7 +64,7 @@ protected:
                 = new std::string(fs::current_path().string() + "/vh-played-day-" + std::to_string(getpid()));
             fs::remove_all(*s_dir);
             fs::create_directories(*s_dir);
-            s_runs = new DayRuns(playDay(*s_dir, 1, kFrames, { kFirstCompared, kFrames, kPngEvery },
+            s_runs = new DayRuns(playDay(*s_dir, kFrames, { kFirstCompared, kFrames, kPngEvery },
                 { { kFirstCompared, kWholeFrames, 5 * kPngEvery }, { kLookFrom, kReactionTo, kPngEvery } },
                 " --wav " + wav()));
         }

@@ -85,7 +85,7 @@ TEST_F(ArcadeProgramTest, TheWaitingCustomerPlaysInsideTheMachinesClip)
     PlayedInput in;
     in.tap(100, 568, 440); // Play
     in.tap(115, 192, 312); // slot 1
-    in.tap(170, 1240, 600); // Start
+    in.tap(170, 1088, 600); // Start
     in.tap(kBubble, 200, 350);
     in.tap(kAway, 1096, 320); // the right arrow
     in.tap(kBack, 40, 320); // the left arrow

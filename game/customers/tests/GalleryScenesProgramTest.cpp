@@ -218,7 +218,7 @@ TEST(GalleryScenesProgramTest, TheCouponAndTheGiftBoxPlayTheirScenesFromTheGalle
     // stand-in panel; the host maps a tap there onto the stage all the same.)
     fs::copy(dir + "/run", dir + "/next", fs::copy_options::recursive);
     std::ofstream(dir + "/next.txt") << "100 tap 568 440\n115 tap " << int(88 + 2 * 208) << " 312\n170 tap "
-                                     << int(88 + 2 * 576) << " 600\n";
+                                     << int(88 + 2 * 500) << " 600\n";
     const ProgramRun next = runProgramAt(VH_PARLOUR,
         "--frames 240 --png-every 0 --data " + dir + "/next --game-log --input " + dir + "/next.txt");
     ASSERT_EQ(next.status, 0) << next.output;

@@ -1,8 +1,8 @@
 // game/customers/tests/SpecialDayProgramTest.cpp: a day whose special is
 // Neapolitan, from the main program. The game writes slot 1 at day 2 owning
 // Neapolitan as today's special, every topping unlocked and revealed; then
-// `parlour --seed 1 --game-log --input special.txt` taps Play, continues
-// the slot and starts the day. The lineup matches the special's customers by
+// `parlour --seed 1 --game-log --input special-day.txt` (game/content/play)
+// taps Play, continues the slot and starts the day. The lineup matches the special's customers by
 // its dominant ingredients and has the second customer, Zuza, order it; her
 // order is the special's, and her bubble in the order scene and her ticket,
 // hung at the counter once her bubble is tapped, show the special's logo. Frames equal those of the same
@@ -63,17 +63,14 @@ TEST_F(SpecialDayProgramTest, ZuzaOrdersNeapolitanAndHerTicketShowsItsLogo)
         "");
     const std::string dir = m_root + "/program";
     fs::create_directories(dir);
-    std::ofstream(dir + "/special.txt") << "100 tap 568 440\n" // Play
-                                        << "115 tap 192 312\n" // slot 1
-                                        << "170 tap 1240 600\n" // Start
-                                        << kAlbertosBubble << " tap 200 350\n"
-                                        << kZuzasBubble << " tap 200 350\n";
+    // The day's taps are the played special day's (its bubbles on
+    // kAlbertosBubble and kZuzasBubble).
+    const std::string input = std::string(VH_PLAY_DIR) + "/special-day.txt";
     const std::vector<fs::path> saved = progresstest::writtenSlots(m_root);
     const auto play = [&](const char* name, const char* extra) {
         return progresstest::playOverCopy(saved, m_root + "/" + name,
             "--frames " + std::to_string(kFrames) + pngFrames({ { kFirstCompared, kFrames, kPngEvery } })
-                + " --seed 1 --game-log --input " + dir + "/special.txt --out " + dir + "/" + name + "-frames"
-                + extra);
+                + " --seed 1 --game-log --input " + input + " --out " + dir + "/" + name + "-frames" + extra);
     };
     const ProgramRun run = play("run", wholeBeside(dir + "/whole-frames", 0, kFirstCompared).c_str());
     ASSERT_EQ(run.status, 0) << run.output;

@@ -191,7 +191,7 @@ protected:
         PlayedInput in;
         in.tap(100, 568, 440); // Play at the title
         in.tap(115, 192, 312); // slot 1: its between-days panel
-        in.tap(150, 1240, 600); // the panel's Start, right of the screen's edge
+        in.tap(150, 1088, 600); // the panel's Start
         const auto serve = [&](int counter, int doughX = 650) {
             in.orderToDarid(counter, false, doughX);
             in.drag(counter + 1020, 10, 1040, 300, 240, 400);
@@ -311,7 +311,7 @@ TEST_F(MiniGameProgramTest, TheMenusSkeeballIsWonItsPrizeRevealedAndSkipLeadsToT
                  { kPower, 928, 628 }, // the power button
                  { kPower + 18, 928, 628 }, // the launch button in its place
                  { kSkip, 40, 540 }, // the host's Skip
-                 { kStart, 1240, 600 }, // the panel's Start, right of the screen's edge
+                 { kStart, 1088, 600 }, // the panel's Start
              }),
         host(560));
     ASSERT_EQ(m_run.status, 0) << m_run.output;
@@ -380,7 +380,7 @@ TEST_F(MiniGameProgramTest, TheMenusBattingGameStrikesTheBatterOutForItsPrize)
         "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
     EXPECT_EQ(m_run.output.find("HIT CENTER"), std::string::npos) << m_run.output;
     // The strike lights come on one by one; "out" follows the third.
-    constexpr uint32_t kOff = 0x282828, kOn = 0x544818;
+    constexpr uint32_t kOff = 0x404040, kOn = 0xF0C000; // the lights' own art, off and on
     const struct {
         int frame;
         uint32_t lights[3];

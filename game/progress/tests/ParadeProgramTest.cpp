@@ -334,7 +334,7 @@ TEST_F(ParadeProgramTest, TheOutroHandsOverToTheParadeWhoseFiguresStepAcrossTheS
                                       << "\n" // slot 1
                                       // Start, right of the screen's edge in the stand-in
                                       // panel: the host maps the tap onto the stage.
-                                      << "200 tap " << screenX(576) << " " << screenY(300) << "\n";
+                                      << "200 tap " << screenX(500) << " " << screenY(300) << "\n";
     const std::vector<fs::path> saved = writtenSlots(m_root);
     const auto play = [&](const std::string& name, const char* extra) {
         return playOverCopy(saved, m_root + "/" + name,

@@ -178,7 +178,7 @@ TEST_F(ProgressProgramTest, TheHeadsUpDisplaysSpecialButtonDropsTheTrayAndATapSe
     // maps a tap there onto the stage all the same.
     std::ofstream(dir + "/tray.txt") << "100 tap 568 440\n" // Play
                                      << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
-                                     << "170 tap " << screenX(576) << " " << screenY(300) << "\n" // Start
+                                     << "170 tap " << screenX(500) << " " << screenY(300) << "\n" // Start
                                      << kButton << " tap " << screenX(414) << " " << screenY(18) << "\n"
                                      << kDismiss << " tap " << screenX(240) << " " << screenY(160) << "\n";
     const std::vector<fs::path> saved = writtenSlots(m_root);

@@ -82,7 +82,7 @@ std::string inputFile()
     PlayedInput in;
     in.tap(100, 568, 440); // Play at the title
     in.tap(115, 192, 312); // slot 1: its between-days panel
-    in.tap(170, 1240, 600); // the panel's Start, right of the screen's edge
+    in.tap(170, 1088, 600); // the panel's Start
     in.tap(520, 200, 350); // Alberto's bubble at the counter
     in.tap(1160, 200, 350); // Zuza's: her ticket hangs
     in.tap(kStations, 1096, 320); // the right arrow: the dough station

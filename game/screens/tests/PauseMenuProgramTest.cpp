@@ -60,7 +60,7 @@ constexpr const char* kInput = "100 tap 568 440\n" // Play
                                "1375 tap 312 152\n" // the music switch
                                "1388 tap 1088 600\n" // Back
                                "1405 tap 278 36\n" // pause again
-                               "1425 tap 1000 36\n" // Close
+                               "1425 tap 1024 36\n" // Close
                                "1431 tap 478 352\n"; // Yes
 constexpr int kFrames = 1460;
 // Every second frame from just before the pause button is pressed on is

@@ -111,9 +111,9 @@ std::string lobbyInput()
     in.tap(kShopBack, sx(-40), sy(300));
     // The panel's lobby section, then the inventory.
     in.tap(kLobby, sx(101), sy(18));
-    in.tap(kLobby + 20, sx(440), sy(298));
+    in.tap(kLobby + 20, sx(396), sy(298));
     in.tap(kLobby + 40, sx(237), sy(245)); // the table in the strip
-    in.tap(kLobby + 46, sx(440), sy(298)); // the inventory again
+    in.tap(kLobby + 46, sx(396), sy(298)); // the inventory again
     in.tap(kLobby + 64, sx(132), sy(197)); // the posters
     in.tap(kLobby + 68, sx(237), sy(245)); // the poster in the strip
     // The table from the front row's first tile to its sixth.
@@ -140,10 +140,10 @@ std::string counterInput()
     in.tap(100, 568, 440);
     in.tap(115, sx(52), sy(156));
     in.tap(140, sx(101), sy(18)); // the lobby section
-    in.tap(kStart, sx(588), sy(300));
+    in.tap(kStart, sx(500), sy(300));
     in.tap(kJukebox, sx(249), sy(224));
     in.tap(kPause, 278, 36); // pause
-    in.tap(kPause + 20, 1000, 36); // Close
+    in.tap(kPause + 20, 1024, 36); // Close
     in.tap(kPause + 26, 478, 352); // Yes
     return in.script;
 }

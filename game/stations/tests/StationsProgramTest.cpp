@@ -64,12 +64,12 @@ std::string inputFile()
     gametest::PlayedInput in;
     in.tap(100, 568, 440); // Play
     in.tap(115, 192, 312); // slot 1
-    in.tap(170, 1240, 600); // Start, right of the screen's edge in the stand-in panel
+    in.tap(170, 1088, 600); // the panel's Start
     in.tap(kFirstBubble, 200, 350);
     in.tap(kSecondBubble, 200, 350);
     in.tap(kZoom, 568, 30);
     in.tap(kZoom + 13, 1000, 400);
-    in.tap(kTicketLeft, -60, 20, " stage"); // ticket_left_btn, left of the screen's edge
+    in.tap(kTicketLeft, 32, 40); // ticket_left_btn, at the screen's left edge
     // The first order, as the played day makes it, to its darid.
     in.orderToDarid(kStations);
     // The toppings: the bin row dragged two bins right, chocolate syrup

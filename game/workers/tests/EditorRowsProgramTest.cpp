@@ -180,7 +180,7 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
         { 290, 190, 110, "down" }, { 292, 200, 110, "move" }, { 294, 230, 110, "move" },
         { 296, 250, 110, "move" }, { 298, 250, 110, "up" },
         { 310, 128, 18 }, // the stickers tab: the editor leaves
-        { 340, 576, 300 }, // Start, right of the screen's edge in the stand-in panel
+        { 340, 500, 300 }, // the panel's Start
     };
     const ProgramRun run = play("run", taps, kLast,
         pngFrames({ { 200, kLast, 10 } }) + wholeBeside(m_dir + "/whole-frames", { { 200, kLast, 10 } }));
@@ -228,11 +228,11 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
     for (const char* kept : { "workerdata", "tint_tshirt_solid:R", "hair_messyleft" })
         EXPECT_NE(slot.find(kept), std::string::npos) << kept;
     constexpr int kShownAgain = kStartShown - kStart + 170;
-    play("again", { { 100, 240, 220 }, { 115, 32, 156 }, { 170, 576, 300 } }, kShownAgain,
+    play("again", { { 100, 240, 220 }, { 115, 32, 156 }, { 170, 500, 300 } }, kShownAgain,
         pngFrames({ { kShownAgain, kShownAgain, 1 } }), "run");
     EXPECT_EQ(frame("again", kShownAgain).pixels, frame("run", kStartShown).pixels);
     // Beside the street of the slot as it was, only the chef's place differs.
-    play("before", { { 100, 240, 220 }, { 115, 32, 156 }, { 170, 576, 300 } }, kShownAgain,
+    play("before", { { 100, 240, 220 }, { 115, 32, 156 }, { 170, 500, 300 } }, kShownAgain,
         pngFrames({ { kShownAgain, kShownAgain, 1 } }));
     const PngImage before = frame("before", kShownAgain), after = frame("run", kStartShown);
     ASSERT_EQ(before.pixels.size(), after.pixels.size());

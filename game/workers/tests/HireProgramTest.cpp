@@ -132,7 +132,7 @@ TEST_F(HireProgramTest, TheFemaleCandidateIsHiredAndSaved)
     // maps a tap there onto the stage all the same.
     std::ofstream(dir + "/hire.txt") << "100 tap 568 440\n" // Play
                                      << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
-                                     << "170 tap " << screenX(576) << " " << screenY(300) << "\n" // Start
+                                     << "170 tap " << screenX(500) << " " << screenY(300) << "\n" // Start
                                      << "225 tap " << screenX(240) << " " << screenY(48) << "\n" // info
                                      << "245 tap " << screenX(144) << " " << screenY(166)
                                      << "\n"; // her panel

@@ -384,6 +384,13 @@ bool applicationEnded(HostSession& session)
     return session.ended();
 }
 
+// The scripted input tapped where the screen shows nothing of the stage.
+int inputRefused(const HostSession& session)
+{
+    std::fprintf(stderr, "parlour: %s\n", session.error().c_str());
+    return 1;
+}
+
 // A frame as the screen would show it, in every render mode: the stage
 // layer's image (empty: the stage never presented, as for content the
 // runtime refused to load, and the screen's background is written) with
@@ -442,6 +449,8 @@ int runHeadless(HostSession& session, const Options& options)
         // Only the frames written are read off the stage layer.
         session.setFrameUnread(!framePngDue(options.game, frame));
         session.runFrame();
+        if (session.inputRefused())
+            return inputRefused(session);
         if (session.ended())
             break;
         ran = frame;
@@ -567,6 +576,8 @@ int runWindow(HostSession& session, const Options& options)
             continue;
         }
         session.runFrame();
+        if (session.inputRefused())
+            return inputRefused(session);
         if (session.stoppedAtFrame() > 0)
             return reportStopped(session, options);
         ++frame;
@@ -638,6 +649,9 @@ public:
     {
         if (m_options.window) {
             SDL_SetWindowSize(m_window.window(), m_session->stageWidth(), m_session->stageHeight());
+            // Placed anew for its new size: grown from the first small
+            // window's place, its far side would run off the display.
+            SDL_SetWindowPosition(m_window.window(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
             return runWindow(*m_session, m_options);
         }
         return runHeadless(*m_session, m_options);

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,59 @@ TEST(HostInputTest, ScriptedFingersAndKeysReachThePlayerInTouchPointMode)
         "keyUp:13/13 mouseDown touchBegin#3* touchEnd#3* keyDown:98/66 keyUp:98/66");
     session.player()->mainDisplayList()->touchListeners = 0;
     session.player()->setInputScriptHooks(nullptr);
+    std::remove(path.c_str());
+}
+
+// A finger lands only where the screen shows the stage: a tap, press or
+// drag beyond its visible area ends the run at its line, naming it, and
+// what came before it has happened.
+TEST(HostInputTest, APointOutsideTheVisibleStageIsRefusedAtItsLine)
+{
+    int w = 0, h = 0;
+    {
+        // One session at a time: a session resets what the one before it kept.
+        HostSession probe;
+        ASSERT_TRUE(probe.open(VH_DEMO_MOVIE, nullptr)) << probe.error();
+        w = probe.stageWidth();
+        h = probe.stageHeight();
+    }
+    const std::string W = std::to_string(w), H = std::to_string(h);
+    const struct {
+        std::string line;
+        bool refused;
+    } cases[] = {
+        { "tap 0 0", false },
+        { "tap " + std::to_string(w - 1) + " " + std::to_string(h - 1), false },
+        { "tap -1 5", true },
+        { "doubletap 5 " + H, true },
+        { "down " + W + " 5", true },
+        { "move 5 -3", true },
+        { "up 5 " + std::to_string(h + 40) + " finger 2", true },
+        { "tap -1 5 view", true },
+        { "hover -20 -20", false },
+    };
+    const std::string path = ::testing::TempDir() + "host-input-" + std::to_string(getpid()) + "-outside.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::ofstream(path) << "# a comment\n2 tap 10 10\n\n3 " << c.line << "\n";
+        HostSession session;
+        ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+        ASSERT_TRUE(session.loadInput(path)) << session.error();
+        EventLog events;
+        session.player()->setInputScriptHooks(&events);
+        for (int frame = 1; frame <= 4; ++frame)
+            session.runFrame();
+        EXPECT_EQ(session.inputRefused(), c.refused);
+        EXPECT_EQ(session.ended(), c.refused);
+        EXPECT_EQ(events.log.substr(0, 9), "mouseDown") << "the line before it was played";
+        if (c.refused) {
+            std::string words[3];
+            std::istringstream(c.line) >> words[0] >> words[1] >> words[2];
+            EXPECT_EQ(session.error(),
+                path + ":4: the point " + words[1] + "," + words[2] + " is outside the visible stage");
+        }
+        session.player()->setInputScriptHooks(nullptr);
+    }
     std::remove(path.c_str());
 }
 

@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstring>
 
@@ -56,6 +57,39 @@ void resizeWindowTo(void* x11Display, unsigned long window, int32_t width, int32
     auto* display = static_cast<Display*>(x11Display);
     XResizeWindow(display, window, unsigned(width), unsigned(height));
     XFlush(display);
+}
+
+bool clickWindowAt(void* x11Display, unsigned long window, int32_t x, int32_t y)
+{
+    auto* display = static_cast<Display*>(x11Display);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    // The release a person's click takes, some frames after the press.
+    XTestFakeButtonEvent(display, 1, False, 120);
+    XFlush(display);
+    return true;
+}
+
+bool windowWholeOnScreen(void* x11Display, unsigned long window, int32_t* width, int32_t* height)
+{
+    auto* display = static_cast<Display*>(x11Display);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return false;
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &rootX, &rootY, &child);
+    *width = attributes.width;
+    *height = attributes.height;
+    const Screen* screen = DefaultScreenOfDisplay(display);
+    return rootX >= 0 && rootY >= 0 && rootX + attributes.width <= WidthOfScreen(screen)
+        && rootY + attributes.height <= HeightOfScreen(screen);
 }
 
 void* openX11Display()

@@ -17,6 +17,14 @@ unsigned long findWindowNamed(void* x11Display, const char* name);
 // Asks the X server to give window that size (what a user's drag does).
 void resizeWindowTo(void* x11Display, unsigned long window, int32_t width, int32_t height);
 
+// A press and release of the left button at window pixel (x, y), as real
+// pointer events from the X server (its test extension), the pointer moved
+// there first; false when the server has no such extension.
+bool clickWindowAt(void* x11Display, unsigned long window, int32_t x, int32_t y);
+
+// Whether the window lies whole on the screen, and its size.
+bool windowWholeOnScreen(void* x11Display, unsigned long window, int32_t* width, int32_t* height);
+
 // A connection of the test's own to the X server of $DISPLAY (null: none),
 // and its end.
 void* openX11Display();

@@ -1,0 +1,154 @@
+// game/core/tests/ControlsOnStageTest.cpp: every control of each screen the
+// game shows lies whole on the visible stage at each screen shape the
+// shell's letterbox gives, and the pointer reaches it at its centre: what
+// a person sees is what a person can press.
+#include "game/core/tests/ControlsOnStage.h"
+#include "game/core/tests/DayEndFixture.h"
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace controlsonstagetest {
+namespace {
+
+using namespace tvmplus;
+using gametest::onstage::ControlWalk;
+using gametest::onstage::kScreenShapes;
+using gametest::onstage::ScreenShape;
+
+class ControlsOnStageTest : public gametest::DayEndFixture,
+                            public ::testing::WithParamInterface<std::tuple<int, int>> {
+public:
+    void runFrames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_session.runFrame();
+    }
+    // Over a new slot 1 on day 2, the title gone.
+    void fromNewSlot()
+    {
+        call(module(), "removeSplashScreen");
+        newSlot();
+        standSound();
+        put(get(module(), "userData"), "currentDay", num(2));
+    }
+    void panelAt(const char* section)
+    {
+        fromNewSlot();
+        call(module(), "showStartDayPanel", { kFalseAtom });
+        call(get(module(), "startDayPanel"), "setSection", { text(section), num(1) });
+    }
+    using DayEndFixture::call;
+    using DayEndFixture::get;
+    using DayEndFixture::module;
+    using DayEndFixture::num;
+    using DayEndFixture::text;
+};
+
+// A screen: the steps that open it in the movie, each with the frames it
+// takes to settle.
+using Step = std::pair<std::function<void(ControlsOnStageTest&)>, int>;
+struct Screen {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+const std::vector<Screen>& screens()
+{
+    using T = ControlsOnStageTest;
+    const auto show = [](const char* screen) {
+        return Step { [screen](T& f) {
+                         f.fromNewSlot();
+                         f.call(f.module(), screen);
+                     },
+            60 };
+    };
+    static const std::vector<Screen> all = {
+        { "title", { { [](T&) {}, 100 } } },
+        { "slots", { show("showSlotSelectScreen") } },
+        { "intro", { show("showIntroScreen") } },
+        { "panelStats", { { [](T& f) { f.panelAt("stats"); }, 40 } } },
+        { "panelStickers", { { [](T& f) { f.panelAt("stickers"); }, 40 } } },
+        { "panelParade", { { [](T& f) { f.panelAt("parade"); }, 40 } } },
+        { "panelHelp", { { [](T& f) { f.panelAt("help"); }, 40 } } },
+        { "panelSettings", { { [](T& f) { f.panelAt("settings"); }, 40 } } },
+        { "shop", { show("showShopScreen") } },
+        { "hiring", { show("showNewHireScreen") } },
+        { "pause", { show("showMenuScreen") } },
+        { "results", { show("showEndOfDayScreen") } },
+    };
+    return all;
+}
+
+TEST_P(ControlsOnStageTest, EachControlLiesOnTheVisibleStageAndTakesItsCentre)
+{
+    const Screen& screen = screens()[size_t(std::get<0>(GetParam()))];
+    const auto shape = kScreenShapes[std::get<1>(GetParam())];
+    m_session.resizeScreen(shape.width, shape.height);
+    runFrames(2);
+    for (const Step& step : screen.steps) {
+        ASSERT_EQ(inMovie([&] { step.first(*this); }), "");
+        runFrames(step.second);
+    }
+    std::string misplaced;
+    ASSERT_EQ(inMovie([&] {
+        // A stage unit, the width of an outline's stroke.
+        const double unit = numberOf(module(), "upscaleAmount");
+        misplaced = ControlWalk(m_t, m_session).misplaced(unit);
+    }),
+        "");
+    EXPECT_EQ(misplaced, "");
+}
+
+// The heads-up display's controls over the day's screens as day 1 plays
+// them from its input file (the file a person plays, at 1136 x 640): at
+// frames where no step falls for a while, the screen takes each shape in
+// turn, settles and is walked, then goes back to 1136 x 640 for the steps
+// to come. The side tray's tickets are left out (a hung ticket's art runs
+// past the screen's right edge), and so are the stations' own screens.
+class DayScreensOnStageTest : public gametest::DayEndFixture { };
+
+TEST_F(DayScreensOnStageTest, TheCounterAndTheStationsAsDayOnePlaysThem)
+{
+    ASSERT_TRUE(m_session.loadInput(std::string(VH_PLAY_DIR) + "/day1.txt")) << m_session.error();
+    const struct {
+        int frame;
+        const char* screen;
+    } checks[] = { { 1490, "the counter" }, { 1750, "the dough station" }, { 1940, "the bake station" },
+        { 2500, "the build station" } };
+    constexpr ScreenShape kShapesThenBack[] = { { 960, 640 }, { 2436, 1125 }, { 1136, 640 } };
+    int frame = 2; // the fixture's start ran two
+    for (const auto& check : checks) {
+        SCOPED_TRACE(check.screen);
+        for (; frame < check.frame; ++frame)
+            m_session.runFrame();
+        ASSERT_FALSE(m_session.ended()) << m_session.error();
+        for (const auto& shape : kShapesThenBack) {
+            m_session.resizeScreen(shape.width, shape.height);
+            for (int i = 0; i < 3; ++i, ++frame)
+                m_session.runFrame();
+            std::string misplaced;
+            ASSERT_EQ(inMovie([&] {
+                const double unit = m_t->core()->atomToNumber(game::get(m_t, module(), "upscaleAmount"));
+                misplaced
+                    = ControlWalk(m_t, m_session).only(get(module(), "hud"), { "sidetray" }).misplaced(unit);
+            }),
+                "");
+            EXPECT_EQ(misplaced, "") << shape.width << "x" << shape.height;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ControlsOnStageTest,
+    ::testing::Combine(::testing::Range(0, int(screens().size())), ::testing::Range(0, 3)),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+        const auto shape = kScreenShapes[std::get<1>(info.param)];
+        return std::string(screens()[size_t(std::get<0>(info.param))].name) + "_"
+            + std::to_string(shape.width) + "x" + std::to_string(shape.height);
+    });
+
+} // namespace
+} // namespace controlsonstagetest
