@@ -248,7 +248,7 @@ bool encodePng(PixelSurface* surface, const SurfaceRect& rect, PngSink* sink, bo
     idat.out.assign(2 * rowSize, 0);
     idat.stream.next_out = idat.out.data();
     idat.stream.avail_out = uInt(idat.out.size());
-    // 8. Filter each row (or not, for a fast encode) and deflate it.
+    // 8. Filter each row (or not, for a fast encode) and compress it.
     int result = Z_OK;
     for (uint32_t y = 0; y < height && result == Z_OK; ++y) {
         rowBytesOf(first + int64_t(y) * stride, width, alpha, current + 1);
@@ -269,7 +269,7 @@ bool encodePng(PixelSurface* surface, const SurfaceRect& rect, PngSink* sink, bo
         }
         result = idat.feed(line, uint32_t(rowSize), Z_NO_FLUSH);
     }
-    // 9. Unlock and finish the deflate stream.
+    // 9. Unlock and finish the compressed stream.
     surface->unlock();
     if (result == Z_OK) {
         idat.feed(nullptr, 0, Z_FINISH);

@@ -64,7 +64,7 @@ void GLDisplayContext::present(int32_t)
         resetGLState();
     beginPresent();
     presentContent();
-    // 10. Clear any GL errors left.
+    // 10. Clear any errors the driver has left.
     drainGLErrors(player());
     // 11. Swap the drawable, timed.
     {
