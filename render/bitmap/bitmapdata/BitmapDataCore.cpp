@@ -226,9 +226,9 @@ bool BitmapDataCore::transparent() const
 PixelSurface* BitmapDataCore::bindSurface(View* view, int32_t width, int32_t height, uint32_t format,
     uint32_t flags, int32_t kind, SurfaceRole role, bool keepInvalid)
 {
-    // 1.
+    // 1. Ask the view for a surface of the size and format.
     PixelSurface* surface = view ? view->createPixelSurface(width, height, int32_t(format), flags) : nullptr;
-    // 2.
+    // 2. No surface or no pixels: keep an invalid main one only if asked, else give up.
     if (!surface || !surface->hasPixels()) {
         if (keepInvalid && surface && role == SurfaceRole::kMain)
             m_surface = surface;
@@ -241,7 +241,7 @@ PixelSurface* BitmapDataCore::bindSurface(View* view, int32_t width, int32_t hei
         delete surface;
         return nullptr;
     }
-    // 4.
+    // 4. Register the surface with the bitmap cache and store it in its role's slot.
     auto item = std::make_unique<SurfaceCacheItem>(kind, surface);
     if (m_player)
         item->addToCache(&m_player->bitmapCache());
@@ -272,26 +272,26 @@ void BitmapDataCore::bindMain(PixelSurface* surface)
     uint8_t* base = surface->pixelAddress({ 0, surface->width(), 0, surface->height() }, &stride);
     m_pixelBase = reinterpret_cast<uint32_t*>(base);
     m_rowStep = stride / 4;
-    // 6.
+    // 6. Describe the surface to the core, transparent when premultiplied.
     initFromSurface(surface, surface->width(), surface->height());
     setTransparent(surface->format() == kSurface32Premultiplied);
 }
 
 void BitmapDataCore::commitChanges()
 {
-    // 1.
+    // 1. Nothing to commit without a backing bitmap.
     SBitmapCore* bitmap = backing();
     if (!bitmap)
         return;
-    // 2.
+    // 2. Make sure the backing has its pixels decoded.
     bitmap->ensureBits();
-    // 3.
+    // 3. Copy them into a surface of our own.
     buildSurfaceFromBitmap(bitmap);
-    // 4.
+    // 4. Let go of the backing, which is no longer needed.
     releaseBacking(true, false);
-    // 5.
+    // 5. Every pixel counts as changed.
     markWholeChanged(true);
-    // 6.
+    // 6. Every node showing the bitmap redraws.
     if (m_users)
         for (const auto& [node, reference] : *m_users)
             node->invalidate(SObject::kContentChanged);
@@ -349,7 +349,7 @@ void BitmapDataCore::markWholeChanged(bool notifyTextures)
 
 void BitmapDataCore::markChanged(const SRECT& rect, bool notifyTextures)
 {
-    // 1.
+    // 1. The scaled and GPU copies are stale; the ink grows to the changed area.
     m_scaledValid = false;
     m_gpuCopyValid = false;
     widenInk(rect.xmin, rect.xmax, rect.ymin, rect.ymax);
@@ -425,12 +425,12 @@ void BitmapDataCore::removeUser(SObject* node)
 
 void BitmapDataCore::dispose()
 {
-    // 1.
+    // 1. Drop the backing bitmap.
     releaseBacking(true, true);
-    // 2.
+    // 2. Drop the half-size levels and clear the core's description.
     destroyLevels();
     initFromSurface(nullptr, 0, 0);
-    // 3.
+    // 3. Free every surface.
     deleteMainSurface();
     deleteScaledSurface();
     deleteGpuCopy();
@@ -472,22 +472,22 @@ void BitmapDataCore::deleteGpuCopy()
 
 PixelSurface* BitmapDataCore::getScaledSurface(int32_t width, int32_t height, int32_t rasterScale)
 {
-    // 1.
+    // 1. A scaled surface of this size is reused, redrawn if stale.
     if (m_scaledSurface && m_scaledSurface->width() == width && m_scaledSurface->height() == height) {
         if (!m_scaledValid)
             redrawScaled(width, height, rasterScale);
         return m_scaledSurface;
     }
-    // 2.
+    // 2. Any other size is thrown away.
     deleteScaledSurface();
-    // 3.
+    // 3. Make a new scaled surface in the main surface's format.
     commitChanges();
     if (!m_surface || width <= 0 || height <= 0)
         return nullptr;
     if (!bindSurface(mainView(), width, height, m_surface->format(), kCpuPixels,
             SurfaceCacheItem::kScaledSurface, SurfaceRole::kScaled))
         return nullptr;
-    // 4.
+    // 4. Draw the main pixels into it.
     redrawScaled(width, height, rasterScale);
     return m_scaledSurface;
 }
@@ -519,7 +519,7 @@ PixelSurface* BitmapDataCore::getGpuCopy(void* /*key*/)
         if (!face || !face->needsReadback())
             return m_gpuCopy;
     }
-    // 2.
+    // 2. Rebuild the copy from the main surface, or from the backing bitmap if there is none.
     deleteGpuCopy();
     SBitmapCore* bitmap = m_surface ? nullptr : backing();
     if (!m_surface && !bitmap) {
@@ -585,7 +585,7 @@ PixelSurface* BitmapDataCore::getGpuCopy(void* /*key*/)
     }
     face->markCPUCopyCurrent();
     m_gpuCopy = copy;
-    // 3.
+    // 3. The copy is current; count its memory.
     m_gpuCopyValid = true;
     updateMemoryAccounting();
     return m_gpuCopy;

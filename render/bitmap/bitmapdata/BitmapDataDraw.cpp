@@ -193,7 +193,7 @@ void drawBitmapData(BitmapDataCore* receiver, BitmapDataCore* source, const Bitm
             receiver->player(), receiver->surface(), &wrapper, state, clip, smoothing, rasterScale);
         wrapper.destroyLevels();
     }
-    // 4.
+    // 4. Mark the drawn area changed.
     if (!area.isEmpty())
         receiver->markChanged(area, true);
 }
@@ -202,7 +202,7 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
     const BitmapDrawState& state, const SRECT& clip, DrawAccessError* violation, int32_t rasterScale,
     bool best, bool linear)
 {
-    // 1.
+    // 1. Check the caller may read every node; refuse trees too large to record.
     const int32_t count = checkDrawAccess(context, node, violation);
     if (count < 0)
         return kDrawSandboxViolation;
@@ -212,7 +212,7 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
     // that cannot say its extent marks none): the ink takes the clip.
     receiver->widenInk(clip.xmin, clip.xmax, clip.ymin, clip.ymax);
     CorePlayer* player = receiver->player();
-    // 2.
+    // 2. Count the draw as busy time for as long as it runs.
     struct BusySection {
         CorePlayer* player;
         explicit BusySection(CorePlayer* p)
@@ -227,23 +227,23 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
                 player->adjustBusyNesting(true);
         }
     } busy(player);
-    // 3.
+    // 3. Find the display list to draw through; nothing to do without one or without pixels.
     DisplayList* list = node->displayList();
     if (!list && player)
         list = player->mainDisplayList();
     if (!list || !receiver->pixelsValid())
         return 0;
-    // 4.
+    // 4. Choose the raster scale and take the matrix into raster units.
     const int32_t scale = rasterScale > 0 ? rasterScale : DisplayList::getRasterScale(list, player);
     const MATRIX drawing = toRasterUnits(state.matrix, scale);
-    // 5.
+    // 5. Bring the list's layout up to date.
     list->calculate();
-    // 6.
+    // 6. Save the node's own state, restored at the end.
     const NodeState saved = takeNodeState(node);
-    // 7.
+    // 7. Draw only when the subtree has bounds.
     const SRECT bounds = node->getTreeBounds(MATRIX {}, true);
     if (!bounds.isEmpty()) {
-        // 8.
+        // 8. Save each node's draw state and set up a rasterizer over the receiver.
         auto records = std::vector<SavedDrawState>(size_t(count));
         saveDrawState(node, records.data());
         ScanlineRasterizer raster(player ? player->globals() : nullptr, player);
@@ -264,7 +264,7 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
         RenderTarget* ownTarget = nullptr;
         RenderTarget::assign(ownTarget, node->renderTarget());
         node->setRenderTarget(root);
-        // 9.
+        // 9. Fit the projection to the drawing, or centre it on the clip.
         if (saved.projection)
             fitProjectionToDrawing(node->ownProjection(), drawing, scale, node->movieStageRect());
         else
@@ -299,7 +299,7 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
             --player->drawIntoBitmapNesting;
         raster.paint();
         raster.attach(nullptr, nullptr, 0);
-        // 11.
+        // 11. Reattach the node to its parent and give the root target back its settings.
         node->restoreParentLink(parent);
         node->setRenderTarget(ownTarget);
         RenderTarget::assign(ownTarget, nullptr);
@@ -335,7 +335,7 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
                 receiver->markChanged(area, true);
         }
     }
-    // 12.
+    // 12. Restore the node's state and have it redraw on the stage.
     putNodeState(node, saved);
     node->invalidate(SObject::kContentChanged);
     return 0;

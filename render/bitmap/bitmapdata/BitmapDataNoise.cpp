@@ -133,14 +133,14 @@ double stitchedFrequency(double f, double size)
 void BitmapDataCore::noise(
     const SRECT& rect, int32_t seed, uint32_t low, uint32_t high, uint32_t channels, bool grayscale)
 {
-    // 1.
+    // 1. Seed the generator, kept inside its valid range.
     uint32_t start = uint32_t(seed);
     if (start == 0)
         start = 1;
     if (start >= 0x7FFFFFFEu)
         start = 0x7FFFFFFEu;
     int32_t state = int32_t(start);
-    // 2.
+    // 2. Each draw yields a value from low to high inclusive.
     const int32_t range = int32_t(high - low + 1);
     auto draw = [&]() {
         state = nextRandom(state);
@@ -163,7 +163,7 @@ void BitmapDataCore::noise(
         }
         if (alphaChannel)
             alpha = draw();
-        // 4.
+        // 4. Pack the pixel, premultiplied on a transparent bitmap.
         const uint32_t word = 0xFF000000u | red << 16 | green << 8 | blue;
         return opaque ? word : scalePixelByAlpha(word, alpha);
     });
@@ -177,10 +177,10 @@ bool BitmapDataCore::perlinNoise(const SRECT& rect, uint32_t octaves, int32_t se
         return false;
     // The tables are large: made once per call, on the heap.
     const auto tables = std::make_unique<TurbulenceTables>(seed);
-    // 2.
+    // 2. Base frequencies are the inverses of the base sizes.
     double fx = baseX == 0 ? 0 : 1 / std::fabs(baseX);
     double fy = baseY == 0 ? 0 : 1 / std::fabs(baseY);
-    // 3.
+    // 3. Stitching adjusts the frequencies so the tile wraps at the rectangle's edges.
     const int32_t width = rect.xmax - rect.xmin, height = rect.ymax - rect.ymin;
     const bool stitching = stitch && width != 0 && height != 0;
     TurbulenceTables::Stitch first {};
@@ -210,11 +210,11 @@ bool BitmapDataCore::perlinNoise(const SRECT& rect, uint32_t octaves, int32_t se
         TurbulenceTables::Stitch s = first;
         double sum = 0, scale = 1;
         for (uint32_t k = 0; k < octaves; ++k) {
-            // 4.
+            // 4. The octave's sample point, offset and scaled.
             const double vx = (x + offsetX[k]) * fx * scale + TurbulenceTables::kOffset;
             const double vy = (y + offsetY[k]) * fy * scale + TurbulenceTables::kOffset;
             const double n = tables->noise2(channel, vx, vy, stitching ? &s : nullptr);
-            // 7.
+            // 7. Add the octave in, then double the scale and the stitch sizes.
             sum += 255.0 / scale * (fractalNoise ? n : std::fabs(n));
             scale *= 2;
             if (stitching) {
@@ -224,7 +224,7 @@ bool BitmapDataCore::perlinNoise(const SRECT& rect, uint32_t octaves, int32_t se
                 s.wrapY = 2 * s.wrapY - int64_t(TurbulenceTables::kOffset);
             }
         }
-        // 8.
+        // 8. Fractal noise is mapped from -255..255 to 0..255; turbulence is used as it is.
         return fractalNoise ? int32_t(std::nearbyint(sum + 255)) >> 1 : int32_t(std::nearbyint(sum));
     };
     return forEachPixel(this, rect, [&](int32_t x, int32_t y) {

@@ -103,13 +103,13 @@ bool compressRows(JpegJob* job, JpegBlockDestination* destination, const uint8_t
 
 bool encodeJpeg(EncodedByteSink* output, PixelSurface* surface, const SurfaceRect& rect, int32_t quality)
 {
-    // 1.
+    // 1. Refuse sizes beyond the encoder's limit, empty areas and 16-bit surfaces.
     if (!surface || uint32_t(surface->width()) > kJpegMaxSide || uint32_t(surface->height()) > kJpegMaxSide
         || rect.isEmpty())
         return false;
     if (surface->format() == kSurface16Opaque)
         return false;
-    // 2.
+    // 2. Lock the area and find its first pixel and row stride.
     ScopedSurfaceLock lock(surface, rect);
     if (!lock.ok())
         return false;
@@ -186,7 +186,7 @@ bool encodeJpegXR(EncodedByteSink* output, PixelSurface* surface, const SurfaceR
     const JpegXrEncodeFunction encoder = registeredJpegXrEncoder();
     if (!encoder || !surface || rect.isEmpty())
         return false;
-    // 1.
+    // 1. Lock the area and point the request at its pixels.
     ScopedSurfaceLock lock(surface, rect);
     if (!lock.ok())
         return false;
@@ -194,7 +194,7 @@ bool encodeJpegXR(EncodedByteSink* output, PixelSurface* surface, const SurfaceR
     request.pixels = surface->pixelAddress(rect, &request.rowStep);
     if (!request.pixels)
         return false;
-    // 3.
+    // 3. Fill in the size, formats and quality settings.
     request.width = rect.xmax - rect.xmin;
     request.height = rect.ymax - rect.ymin;
     request.pixelFormat = transparent ? 17 : 1;
@@ -203,7 +203,7 @@ bool encodeJpegXR(EncodedByteSink* output, PixelSurface* surface, const SurfaceR
     request.quality = quantization == 0 ? 0 : jpegXrQuality(quantization);
     request.trimFlexBits = transparent ? 0 : trimFlexBits;
     request.hasAlpha = transparent;
-    // 4.
+    // 4. Encode, then write the result out.
     std::vector<uint8_t> encoded;
     if (!encoder(request, &encoded))
         return false;

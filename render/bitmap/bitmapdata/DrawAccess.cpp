@@ -46,7 +46,7 @@ int32_t checkDrawAccess(SecurityContext* requester, SObject* node, DrawAccessErr
             return -1;
         }
     }
-    // 4.
+    // 4. Check every child in turn, counting the nodes.
     int32_t count = 1;
     for (SObject* child = node->firstChild(); child; child = child->nextSibling()) {
         const int32_t below = checkDrawAccess(requester, child, error);

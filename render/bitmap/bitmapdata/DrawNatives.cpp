@@ -78,10 +78,10 @@ void BitmapDataObject::drawSource(ScriptObject* source, ScriptObject* matrix, Sc
     String* blendMode, ScriptObject* clipRect, bool smoothing, String* quality, bool withQuality)
 {
     PlayerToplevel* toplevel = playerToplevel();
-    // 2.
+    // 2. The receiver must have pixels.
     BitmapDataCore* receiver = requireCore(true);
     CorePlayer* player = receiver->player();
-    // 3.
+    // 3. Tell a bitmap source from a display object.
     BitmapDataCore* sourceCore = nullptr;
     SObject* node = nullptr;
     if (auto* data = dynamic_cast<BitmapDataObject*>(source)) {
@@ -97,7 +97,7 @@ void BitmapDataObject::drawSource(ScriptObject* source, ScriptObject* matrix, Sc
         toplevel->throwArgumentError(kIncorrectTypeError, core()->internStringLatin1("0"),
             core()->internStringLatin1("IBitmapDrawable"));
     }
-    // 4.
+    // 4. Start from the identity matrix and read the quality setting.
     BitmapDrawState state;
     state.matrix.setIdentity(player);
     DisplayList* main = player ? player->mainDisplayList() : nullptr;
@@ -118,7 +118,7 @@ void BitmapDataObject::drawSource(ScriptObject* source, ScriptObject* matrix, Sc
         if (best)
             smoothingFlags |= kBestSmoothing;
     }
-    // 5.
+    // 5. Apply the optional matrix, colour transform and blend mode.
     if (matrix)
         state.matrix = toDrawingMatrix(matrix, player);
     if (colorTransform)
@@ -134,10 +134,10 @@ void BitmapDataObject::drawSource(ScriptObject* source, ScriptObject* matrix, Sc
         // "normal" records no blend.
         state.blendMode = index == 1 ? 0 : index;
     }
-    // 6.
+    // 6. Clip to the given rectangle, else to the whole receiver.
     const SRECT clip = clipRect ? rectangleToIntegerRect(clipRect)
                                 : SRECT { 0, receiver->getWidth(), 0, receiver->getHeight() };
-    // 7.
+    // 7. Draw the bitmap, or the display object after its access check.
     if (sourceCore) {
         drawBitmapData(receiver, sourceCore, state, clip, smoothingFlags != 0, rasterScale,
             (core()->currentCompatibilityFlags() & kDrawnBitmapLevels) != 0);

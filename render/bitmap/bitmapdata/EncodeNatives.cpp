@@ -68,19 +68,19 @@ private:
 
 ByteArrayObject* BitmapDataObject::encode(ScriptObject* rect, Atom compressor, ByteArrayObject* byteArray)
 {
-    // 1.
+    // 1. Check the arguments.
     BitmapDataCore* receiver = requireCore(true);
     PlayerToplevel* toplevel = playerToplevel();
     toplevel->checkNull(rect, "rectangle");
     if (atomIsNullOrUndefined(compressor))
         toplevel->throwNullParameterError("compressor");
-    // 2.
+    // 2. Clip the rectangle to the bitmap; an empty one is out of range.
     const SRECT given = rectangleToIntegerRect(rect);
     const SurfaceRect r { std::max(given.xmin, 0), std::min(given.xmax, receiver->getWidth()),
         std::max(given.ymin, 0), std::min(given.ymax, receiver->getHeight()) };
     if (given.isEmpty() || r.isEmpty())
         toplevel->throwRangeError(kIndexOutOfBoundsError);
-    // 3.
+    // 3. Make the output array if none was given, and hold it while writing.
     if (!byteArray) {
         ClassClosure* type = toplevel->getBuiltinClass(builtinlib::classes::ByteArray);
         Atom argv[1] = { type->toAtom() };
@@ -94,17 +94,17 @@ ByteArrayObject* BitmapDataObject::encode(ScriptObject* rect, Atom compressor, B
     ScriptObject* options = atomIsObject(compressor) ? atomPointer<ScriptObject>(compressor) : nullptr;
     bool encoded = false;
     if (isPlatformInstance(toplevel, options, platformlib::classes::PNGEncoderOptions)) {
-        // 4.
+        // 4. Lossless options: encode with the chosen compression speed.
         const bool fast = platformlib::PNGEncoderOptionsSlotsAccess<>(options).fastCompression();
         encoded = surface && encodePng(surface, r, &output, fast);
     } else if (isPlatformInstance(toplevel, options, platformlib::classes::JPEGEncoderOptions)) {
-        // 5.
+        // 5. Lossy options: check the quality, then encode.
         const uint32_t quality = platformlib::JPEGEncoderOptionsSlotsAccess<>(options).quality();
         if (quality > 100)
             toplevel->throwRangeError(kIndexOutOfBoundsError);
         encoded = encodeJpeg(&output, surface, r, int32_t(quality));
     } else if (isPlatformInstance(toplevel, options, platformlib::classes::JPEGXREncoderOptions)) {
-        // 6.
+        // 6. Extended lossy options: check quantization and colour space, then encode.
         platformlib::JPEGXREncoderOptionsSlotsAccess<> fields(options);
         if (fields.quantization() > 100)
             toplevel->throwRangeError(kIndexOutOfBoundsError);
@@ -125,11 +125,11 @@ ByteArrayObject* BitmapDataObject::encode(ScriptObject* rect, Atom compressor, B
         encoded = encodeJpegXR(&output, surface, r, receiver->transparent(), fields.quantization(),
             colourFormat, fields.trimFlexBits());
     } else {
-        // 7.
+        // 7. Any other options object is refused; errors from the writes surface here.
         toplevel->throwArgumentError(kInvalidParameterError);
     }
     output.rethrowPending();
-    // 8.
+    // 8. A failed encode throws; otherwise return the array.
     if (!encoded)
         toplevel->throwError(kOperationFailedError);
     return byteArray;

@@ -71,22 +71,22 @@ void BitmapDataObject::copyPixelsToByteArray(ScriptObject* rect, ByteArrayObject
     PlayerToplevel* toplevel = playerToplevel();
     toplevel->checkNull(rect, "rect");
     toplevel->checkNull(data, "data");
-    // 1.
+    // 1. Clip the rectangle to the bitmap and count its bytes.
     const SRECT r = clipToBitmap(rectangleToIntegerRect(rect), core);
     const uint64_t bytes = uint64_t(areaOf(r)) * 4;
-    // 2.
+    // 2. The write must end within 32-bit positions.
     const uint64_t position = data->getPosition();
     if (position + bytes > 0xFFFFFFFFull)
         toplevel->throwMemoryError(kOutOfMemoryError);
-    // 3.
+    // 3. The bitmap must have pixels; an empty area writes nothing.
     if (!core->pixelsValid())
         raiseInvalidBitmapData(toplevel);
     if (bytes == 0)
         return;
-    // 4.
+    // 4. Grow the array to hold the pixels.
     if (data->getLength() < position + bytes)
         data->setLength(uint32_t(position + bytes));
-    // 5.
+    // 5. Copy the rows out in the array's byte order.
     const bool transparent = core->transparent();
     const bool little = data->stream().isLittleEndian();
     uint8_t* out = data->store().getBuffer() + position;
@@ -106,7 +106,7 @@ void BitmapDataObject::copyPixelsToByteArray(ScriptObject* rect, ByteArrayObject
             out += 4;
         }
     }
-    // 6.
+    // 6. Leave the position after the written pixels.
     data->setPosition(uint32_t(position + bytes));
 }
 

@@ -77,7 +77,7 @@ SurfaceRect BitmapDataObject::copyPixelsWritten(BitmapDataObject* sourceBitmapDa
 {
     const SourceArguments a = takeSource(this, playerToplevel(), sourceBitmapData, sourceRect, destPoint);
     BitmapDataCore* alpha = alphaBitmapData ? alphaBitmapData->requireCore(true) : nullptr;
-    // 1.
+    // 1. Read the alpha point, then copy.
     const SPOINT alphaAt = alphaPoint ? toPoint(alphaPoint) : SPOINT { 0, 0 };
     return copyPixelsBetween(a.receiver, a.source, a.sourceRect, a.destPoint, alpha, alphaAt, mergeAlpha);
 }
@@ -123,12 +123,12 @@ SurfaceRect copyPixelsBetween(BitmapDataCore* receiver, BitmapDataCore* source, 
         blit.initFromSurface(temporary.get());
         from = SurfaceRect { 0, w, 0, h };
     }
-    // 4.
+    // 4. Blit the pixels, masked by the alpha bitmap if there is one.
     SurfaceRect written;
     const bool copied = blitPixels(blit, receiver->surface(), from, at, alpha ? alpha->surface() : nullptr,
         alpha ? &alphaFrom : nullptr, !mergeAlpha, &written, threads);
     blit.release();
-    // 5.
+    // 5. Mark the written area changed.
     if (!copied || written.isEmpty())
         return {};
     receiver->markChanged(SRECT { written.xmin, written.xmax, written.ymin, written.ymax }, true);
@@ -282,7 +282,7 @@ int32_t BitmapDataObject::pixelDissolve(BitmapDataObject* sourceBitmapData, Scri
     const SourceArguments a = takeSource(this, toplevel, sourceBitmapData, sourceRect, destPoint);
     BitmapDataCore* receiver = a.receiver;
     BitmapDataCore* source = a.source;
-    // 1.
+    // 1. A negative pixel count is an error.
     if (numPixels < 0)
         toplevel->throwRangeError(
             kNegativeParameterError, core()->internStringLatin1("numPixels"), core()->internInt(numPixels));
@@ -290,14 +290,14 @@ int32_t BitmapDataObject::pixelDissolve(BitmapDataObject* sourceBitmapData, Scri
     CorePlayer* player = receiver->player();
     if (player && player->currentQMVVersion() > 9)
         fillColor = preparedColour(fillColor, true);
-    // 3.
+    // 3. Dissolve when both bitmaps have pixels, keeping the next seed.
     const SRECT& r = a.sourceRect;
     const SPOINT to = a.destPoint;
     uint32_t next = uint32_t(randomSeed);
     if (receiver->pixelsValid() && source->pixelsValid())
         next = ::pixelDissolve(source->surface(), SurfaceRect { r.xmin, r.xmax, r.ymin, r.ymax },
             receiver->surface(), to, uint32_t(randomSeed), uint32_t(numPixels), fillColor, viewOf(player));
-    // 4.
+    // 4. Mark the destination area changed and return the seed.
     receiver->markChanged(changedArea(r, to), true);
     return int32_t(next);
 }
@@ -307,7 +307,7 @@ bool BitmapDataObject::hitTest(ScriptObject* firstPoint, uint32_t firstAlphaThre
 {
     BitmapDataCore* receiver = requireCore(true);
     PlayerToplevel* toplevel = playerToplevel();
-    // 1.
+    // 1. Read the first point and clamp the thresholds.
     toplevel->checkNull(firstPoint, "firstPoint");
     const SPOINT at = toPoint(firstPoint);
     const uint32_t threshold = std::min<uint32_t>(firstAlphaThreshold, 255);
@@ -336,13 +336,13 @@ bool BitmapDataObject::hitTest(ScriptObject* firstPoint, uint32_t firstAlphaThre
     if (!data || data->isDisposed())
         toplevel->throwArgumentError(
             kIncorrectTypeError, core()->internStringLatin1("0"), core()->internStringLatin1("BitmapData"));
-    // 3.
+    // 3. A bitmap needs its own point, which must place it in range.
     checkPlacement(at, receiver, "firstPoint");
     toplevel->checkNull(secondBitmapDataPoint, "secondBitmapDataPoint");
     BitmapDataCore* secondCore = data->requireCore(true);
     const SPOINT secondAt = toPoint(secondBitmapDataPoint);
     checkPlacement(secondAt, secondCore, "secondBitmapDataPoint");
-    // 6.
+    // 6. Test the two bitmaps against each other.
     return receiver->hitTestBitmap(at, threshold, secondCore, secondAt, secondThreshold);
 }
 

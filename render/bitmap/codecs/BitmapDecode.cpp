@@ -135,7 +135,7 @@ void decodeLossless(BitmapDecodeContext& c)
 {
     StreamReader& r = c.reader;
     SBitmapCore* core = c.core;
-    // 1.
+    // 1. Read the format and size; reject unknown formats.
     const uint32_t format = r.readU8();
     const int32_t width = r.readU16();
     const int32_t height = r.readU16();
@@ -144,19 +144,19 @@ void decodeLossless(BitmapDecodeContext& c)
         return;
     }
     const bool alpha = c.tagCode == kTagDefineBitsLossless2;
-    // 2.
+    // 2. A header-only decode stops at the size.
     if (c.headerOnly) {
         core->setupWithoutPixels(format, width, height);
         core->setTransparent(alpha);
         return;
     }
-    // 3.
+    // 3. Palette formats give their entry count first.
     uint32_t count = 0;
     if (format <= SBitmapCore::kFormat8)
         count = r.error() ? 0 : uint32_t(r.readU8()) + 1;
     if (r.error())
         count = 0;
-    // 4.
+    // 4. Inflate the rest, reading the palette entries first.
     const int64_t start = r.position();
     const uint32_t length = bytesUntil(r, r.end());
     TagInflater inflater(length ? r.buffer()->data() + start : nullptr, length);
@@ -177,7 +177,7 @@ void decodeLossless(BitmapDecodeContext& c)
         c.failed = true;
         return;
     }
-    // 5.
+    // 5. Set up the core's bits.
     core->setup(format, width, height, format <= SBitmapCore::kFormat8 ? table : nullptr, false, false);
     core->setTransparent(alpha);
     if (!core->hasBits())
@@ -220,7 +220,7 @@ bool jpegDecodedSizeAllowed(const BitmapDecodeContext& c, JpegDecoder* decoder)
 
 void decodeWithSharedTables(BitmapDecodeContext& c)
 {
-    // 1.
+    // 1. Without the movie there is nothing to read; without shared tables nothing to do.
     if (!c.movie) {
         c.failed = true;
         return;
@@ -253,7 +253,7 @@ void decodeJpeg(BitmapDecodeContext& c)
         = c.tagCode == kTagDefineBitsJpeg3 || (c.tagCode == kTagDefineBitsJpeg4 && imageEnd < c.tagEnd);
     auto decoder = std::make_unique<JpegDecoder>();
     JpegDecoder::clear(decoder.get());
-    // 1.
+    // 1. Open the decoder and check the image size is allowed.
     bool badHuffman = false;
     if (!jpegOpen(decoder.get(), &c.reader, &badHuffman)) {
         c.failed = true;
@@ -267,7 +267,7 @@ void decodeJpeg(BitmapDecodeContext& c)
         jpegClose(decoder.get());
         return;
     }
-    // 2.
+    // 2. A header-only decode reads just the size.
     if (c.headerOnly) {
         if (jpegReadHeaderInto(decoder.get(), core))
             core->setTransparent(alphaFollows);
@@ -276,7 +276,7 @@ void decodeJpeg(BitmapDecodeContext& c)
         jpegClose(decoder.get());
         return;
     }
-    // 3.
+    // 3. Decode the pixels into the core.
     const bool decoded = jpegDecodeInto(decoder.get(), core, &badHuffman, c.deblocking, 1);
     jpegClose(decoder.get());
     if (!decoded) {
@@ -379,16 +379,16 @@ void beginDecode(BitmapDecodeContext& c, bool headerOnly)
     SBitmapCore* core = c.core;
     // 1. A worker finishing under the mutex is done before we look.
     core->syncWithDecoder();
-    // 2.
+    // 2. Give the core a cache item, or refresh the one it has.
     c.headerOnly = headerOnly;
     if (!core->cacheItem())
         core->setCacheItem(new CoreBitsCacheItem(c.player, core));
     else if (!headerOnly)
         core->cacheItem()->touch();
-    // 3.
+    // 3. Pixels already there need no decode.
     if (core->isSurfaceBacked() || core->hasBits())
         return;
-    // 4.
+    // 4. Find the defining record and read its header.
     auto* definition = dynamic_cast<MovieBitmapDefinition*>(core->definition());
     if (!definition)
         return;

@@ -106,12 +106,12 @@ bool GifDecoder::decodeFirstImage()
     if (!m_work)
         return false;
     for (;;) {
-        // 1.
+        // 1. Read the next block's introducer.
         if (m_position >= m_size)
             return false;
         const uint8_t introducer = m_data[m_position++];
         if (introducer == 0x21) {
-            // 2.
+            // 2. An extension: take the transparent index from a control block, skip the rest.
             if (m_position >= m_size)
                 return false;
             const uint8_t label = m_data[m_position++];
@@ -127,7 +127,7 @@ bool GifDecoder::decodeFirstImage()
         }
         if (introducer != 0x2C || m_size - m_position < 9)
             return false;
-        // 3.
+        // 3. An image: read its descriptor and any local colour table.
         const uint8_t* descriptor = m_data + m_position;
         const uint32_t left = readLE16(descriptor);
         const uint32_t top = readLE16(descriptor + 2);
@@ -211,19 +211,19 @@ bool GifDecoder::decodeImage(
     const uint8_t mask = uint8_t(palette[0] - 1);
     uint32_t column = 0, row = 0, pass = interlaced ? 1 : 0;
     for (;;) {
-        // 4.
+        // 4. Read the next code; the data's end stops the image.
         uint32_t code;
         const int got = readCode(codeSize, &code);
         if (got <= 0)
             return got == 0;
-        // 5.
+        // 5. A clear code resets the table and code size.
         if (code == clear) {
             next = clear + 2;
             codeSize = minimum + 1;
             previous = clear;
             continue;
         }
-        // 6.
+        // 6. The end code finishes the image.
         if (code == end)
             return skipSubBlocks();
         // 7. The string goes onto the stack last byte first.
@@ -247,7 +247,7 @@ bool GifDecoder::decodeImage(
         const uint8_t first = uint8_t(unwind);
         if (code >= next)
             w.stack[0] = first;
-        // 8.
+        // 8. Add the new table entry, widening the codes when the table fills.
         if (previous != clear) {
             if (next > uint32_t(kMaxCodes - 1))
                 return false;

@@ -420,7 +420,7 @@ bool jpegDecodeInto(
     if (deblock)
         info.out_color_space = info.jpeg_color_space;
     d->headerRead = false;
-    // 4.
+    // 4. Start the decompression and check the output size.
     if (!callStart(d)) {
         if (d->error.base.msg_code == JERR_BAD_HUFF_TABLE)
             *badHuffman = true;
@@ -462,17 +462,17 @@ bool jpegDecodeInto(
         callAbort(d);
         return false;
     }
-    // 7.
+    // 7. Read every row into the core's bits.
     core->lockBits(true);
     uint8_t* pixels = core->getPixelBuffer();
     bool ok = pixels != nullptr;
     if (ok)
         ok = readAllRows(d, pixels, core->rowBytes(), row, planes, planeStride, planeHeight);
-    // 8.
+    // 8. Smooth the block edges when deblocking is on.
     if (ok && deblock)
         writeDeblocked(
             d, planes, scratch, planeStride, planeHeight, choice.strength, pixels, core->rowBytes());
-    // 9.
+    // 9. Free the buffers and finish; a failure drops the pixels.
     std::free(row);
     std::free(planes);
     std::free(scratch);

@@ -168,7 +168,7 @@ bool decodeReducedFromDefinition(
 {
     if ((reduction != 2 && reduction != 4 && reduction != 8) || !definition.buffer())
         return false;
-    // 1.
+    // 1. Read the record's header and decode at the reduced size its kind allows.
     StreamReader r;
     r.attach(definition.buffer(), definition.tagStart(),
         int32_t(int64_t(definition.tagStart()) + definition.tagLength()));

@@ -169,11 +169,11 @@ int32_t PngDecoder::readChunk(uint32_t* type)
 
 bool PngDecoder::readHeader()
 {
-    // 1.
+    // 1. Check the signature.
     if (m_size < 9 || std::memcmp(m_data, kPngSignature, sizeof kPngSignature) != 0)
         return false;
     m_position = sizeof kPngSignature;
-    // 2.
+    // 2. The header chunk must come first.
     uint32_t type = 0;
     if (readChunk(&type) != 13 || type != kPngIHDR)
         return false;
@@ -190,13 +190,13 @@ bool PngDecoder::readHeader()
     }
     m_width = width;
     m_height = height;
-    // 4.
+    // 4. Bit depth and colour type must go together.
     m_bitDepth = m_header[8];
     m_colourType = m_header[9];
     if (!depthAllowed(m_colourType, m_bitDepth))
         return false;
     m_hasAlpha = m_colourType == kGreyAlpha || m_colourType == kRgba;
-    // 5.
+    // 5. Only the one compression and filter method; interlace is none or one.
     if (m_header[10] != 0 || m_header[11] != 0 || m_header[12] > 1)
         return false;
     m_pass = m_header[12];
@@ -332,7 +332,7 @@ bool PngDecoder::decodeAll()
     state.buffer = static_cast<uint8_t*>(std::calloc(size_t(total), 1));
     if (!state.buffer)
         return false;
-    // 2.
+    // 2. Walk the chunks, inflating the image data and reading the palette.
     bool sawData = false;
     bool sawPalette = false;
     uint32_t type = 0;
@@ -375,12 +375,12 @@ bool PngDecoder::decodeAll()
         }
         m_position += uint32_t(length) + 4;
     }
-    // 3.
+    // 3. No data is an empty image; a palette image needs its palette.
     if (!sawData)
         return true;
     if (m_colourType == kPalette && !sawPalette)
         return false;
-    // 4.
+    // 4. Set up 32-bit bits, unless the core already has pixels.
     if (m_core->isSurfaceBacked() || m_core->hasBits())
         return true;
     m_core->setup(SBitmapCore::kFormat32, m_width, m_height, nullptr, false, false);

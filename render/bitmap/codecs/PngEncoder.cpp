@@ -170,21 +170,21 @@ bool encodePng(PixelSurface* surface, const SurfaceRect& rect, PngSink* sink, bo
     if (rect.xmin < 0 || rect.ymin < 0 || rect.xmax > surface->width() || rect.ymax > surface->height()
         || rect.xmax < rect.xmin || rect.ymax < rect.ymin)
         return false;
-    // 1.
+    // 1. Make the checksum table and lock the surface.
     crcTable();
     if (!surface->lock(nullptr))
         return false;
-    // 2.
+    // 2. Find the area's first pixel and row stride.
     int32_t stride = 0;
     const uint8_t* first = surface->pixelAddress(rect, &stride);
     if (!first) {
         surface->unlock();
         return false;
     }
-    // 3.
+    // 3. The image size.
     const uint32_t width = uint32_t(rect.xmax - rect.xmin);
     const uint32_t height = uint32_t(rect.ymax - rect.ymin);
-    // 4.
+    // 4. Keep alpha only if some pixel is not opaque (always, for a fast encode).
     bool alpha;
     if (surface->format() == kSurface32Premultiplied) {
         alpha = fast;
@@ -203,7 +203,7 @@ bool encodePng(PixelSurface* surface, const SurfaceRect& rect, PngSink* sink, bo
         surface->unlock();
         return false;
     }
-    // 5.
+    // 5. Write the signature and the header chunk.
     uint8_t header[13];
     putBE32(header, width);
     putBE32(header + 4, height);
@@ -248,7 +248,7 @@ bool encodePng(PixelSurface* surface, const SurfaceRect& rect, PngSink* sink, bo
     idat.out.assign(2 * rowSize, 0);
     idat.stream.next_out = idat.out.data();
     idat.stream.avail_out = uInt(idat.out.size());
-    // 8.
+    // 8. Filter each row (or not, for a fast encode) and compress it.
     int result = Z_OK;
     for (uint32_t y = 0; y < height && result == Z_OK; ++y) {
         rowBytesOf(first + int64_t(y) * stride, width, alpha, current + 1);
@@ -269,7 +269,7 @@ bool encodePng(PixelSurface* surface, const SurfaceRect& rect, PngSink* sink, bo
         }
         result = idat.feed(line, uint32_t(rowSize), Z_NO_FLUSH);
     }
-    // 9.
+    // 9. Unlock and finish the compressed stream.
     surface->unlock();
     if (result == Z_OK) {
         idat.feed(nullptr, 0, Z_FINISH);
@@ -277,7 +277,7 @@ bool encodePng(PixelSurface* surface, const SurfaceRect& rect, PngSink* sink, bo
     idat.flushOutput();
     deflateEnd(&idat.stream);
     idat.started = false;
-    // 10.
+    // 10. Go back and fill in the data chunk's length, then write its checksum.
     const uint32_t end = sink->tell();
     sink->seek(placeholder);
     putBE32(idatHead, idat.total);
@@ -286,6 +286,6 @@ bool encodePng(PixelSurface* surface, const SurfaceRect& rect, PngSink* sink, bo
     uint8_t crc[4];
     putBE32(crc, idat.crc ^ 0xFFFFFFFFu);
     sink->write(crc, 4);
-    // 11.
+    // 11. Write the end chunk.
     return writeChunk(kPngIEND, nullptr, 0, sink) && sink->finish();
 }

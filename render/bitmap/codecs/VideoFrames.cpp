@@ -74,10 +74,10 @@ bool convertFrame(
         core->setup(SBitmapCore::kFormat32, frame.width, frame.height);
         core->setDynamicFrame(true);
     }
-    // 2.
+    // 2. Take the frame's alpha mode and geometry.
     core->setTransparent(frame.alphaMode == 2);
     core->videoGeometry() = frame.geometry;
-    // 3.
+    // 3. Lock the bits for writing.
     core->lockBits(true);
     uint8_t* pixels = core->getPixelBuffer();
     if (!pixels) {
@@ -104,11 +104,11 @@ bool convertFrame(
                 (k + 1) * plan.bandRows } };
         workers[k]->startJob(kFrameConversionJob, &bands[k].job);
     }
-    // 6.
+    // 6. Convert the remaining rows here, then wait for the workers.
     convertRows({ pixels, core->rowBytes(), frame.width, &conversion, assigned * plan.bandRows, height });
     for (int32_t k = 0; k < assigned; ++k)
         workers[k]->waitForJob();
-    // 7.
+    // 7. Refresh the half-size levels, unlock and release the frame.
     core->updateLevels({ 0, frame.width - 1, 0, frame.height - 1 });
     core->unlockBits();
     if (frame.releaseUse)

@@ -116,17 +116,17 @@ bool SBitmapCore::bindLevelTexture(GPURenderer2D& renderer, int32_t unit, int32_
     // 2. The bits this texture shows stay warm in the cache.
     if (m_cacheItem)
         m_cacheItem->touch();
-    // 3.
+    // 3. A ready texture is bound as it is.
     if (s_hooks->isReady(*m_texture))
         return s_hooks->bind(*m_texture, renderer, unit, filter);
-    // 4.
+    // 4. Otherwise lock the pixels, which must exist.
     lockBits(false);
     const uint8_t* pixels = getPixelBuffer();
     if ((!m_bits.get() && !m_surfaceBacked) || !pixels) {
         unlockBits();
         return false;
     }
-    // 5.
+    // 5. Allocate the texture at the bitmap's size.
     const int32_t width = m_width;
     const int32_t height = m_height;
     if (!s_hooks->allocate(*m_texture, renderer, width, height, formatIndex)) {
@@ -141,7 +141,7 @@ bool SBitmapCore::bindLevelTexture(GPURenderer2D& renderer, int32_t unit, int32_
     unlockBits();
     if (!uploaded)
         return false;
-    // 7.
+    // 7. Bind the uploaded texture.
     return s_hooks->bind(*m_texture, renderer, unit, filter);
 }
 

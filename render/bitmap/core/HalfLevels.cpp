@@ -186,7 +186,7 @@ void SBitmapCore::rebuildLevel(const BitmapRect* rect)
             f /= 8;
         }
     }
-    // 4.
+    // 4. Lock the source's pixels.
     source->lockBits(false);
     const uint8_t* pixels = source->publishedPixels();
     if (!pixels) {
@@ -226,7 +226,7 @@ void SBitmapCore::rebuildLevel(const BitmapRect* rect)
     uint8_t* bits = m_bits.get();
     const int32_t stride = m_rowBytes;
     const int32_t band = int32_t(2 * f);
-    // 7.
+    // 7. Halve each row of blocks, through the scratch band when more than once.
     for (int32_t y = y0; y < y1; ++y) {
         const uint8_t* from
             = pixels + ptrdiff_t(band) * y * sourceStride + ptrdiff_t(band) * x0 * sourceBytesPerPixel;
@@ -245,7 +245,7 @@ void SBitmapCore::rebuildLevel(const BitmapRect* rect)
         }
         halveBlock(scratch, 2 * columns * 4, kFormat32, to, stride, columns, 1, nullptr);
     }
-    // 8.
+    // 8. Free the scratch, unlock and put the level in the cache.
     if (scratch)
         VHgc::systemFree(scratch);
     source->unlockBits();

@@ -125,7 +125,7 @@ void sampleBilinear(SBitmapCore* core, const uint8_t* pixels, int32_t u, int32_t
     const int32_t height = core->getHeight();
     const int32_t stride = core->rowBytes();
     const uint32_t format = core->format();
-    // 1.
+    // 1. Split the coordinates into whole pixels and 8-bit fractions.
     const int32_t x = u >> 16;
     const int32_t y = v >> 16;
     const uint32_t fx = uint32_t(u >> 8) & 255;
@@ -182,7 +182,7 @@ void sampleAreaAverage(SBitmapCore* core, const uint8_t* pixels, int32_t u, int3
     const int64_t columnEnd = std::min<int64_t>(xLast, width - 1);
     for (int64_t y = rowStart; y <= rowEnd; ++y) {
         for (int64_t x = columnStart; x <= columnEnd; ++x) {
-            // 2.
+            // 2. Weight the pixel by how much of it the footprint covers.
             uint32_t weight = x == xFirst ? 255 - left : (x == xLast ? right : 256);
             if (y == yFirst)
                 weight = ((255 - top) * weight) >> 8;
@@ -198,7 +198,7 @@ void sampleAreaAverage(SBitmapCore* core, const uint8_t* pixels, int32_t u, int3
             sums[3] += uint64_t(weight) * (word >> 24);
         }
     }
-    // 5.
+    // 5. Some alpha: divide the sums by the total weight.
     if (sums[3] > 0) {
         uint32_t channel[4];
         for (int i = 0; i < 4; ++i) {
@@ -213,7 +213,7 @@ void sampleAreaAverage(SBitmapCore* core, const uint8_t* pixels, int32_t u, int3
             | ExpandedPixel(channel[3]) << 48;
         return;
     }
-    // 6.
+    // 6. Otherwise transparent, or the nearest pixel when none was counted.
     if (sumWeight > 0 && countTransparent) {
         *out = 0;
         return;
@@ -239,7 +239,7 @@ BitmapFetchPixel bitmapFetcherForFormat(uint32_t format)
 
 void sampleBitmap(SBitmapCore* core, int32_t u, int32_t v, ExpandedPixel* out, const BitmapSamplerView& view)
 {
-    // 1.
+    // 1. Make sure of the pixels; an empty bitmap reads opaque black.
     core->ensureBits();
     if (core->getWidth() <= 0 || core->getHeight() <= 0) {
         *out = kOpaqueBlack;
@@ -250,10 +250,10 @@ void sampleBitmap(SBitmapCore* core, int32_t u, int32_t v, ExpandedPixel* out, c
         *out = 0;
         return;
     }
-    // 2.
+    // 2. How far one step moves in the bitmap.
     const int32_t spanU = std::max(absoluteStep(view.dxPerPixel), absoluteStep(view.dxPerRow));
     const int32_t spanV = std::max(absoluteStep(view.dyPerPixel), absoluteStep(view.dyPerRow));
-    // 3.
+    // 3. Bilinear for steps of a pixel or less, else an area average.
     if ((view.countTransparent && core->transparentBorder()) || (spanU <= 0x10000 && spanV <= 0x10000))
         sampleBilinear(core, pixels, u, v, out);
     else

@@ -205,7 +205,7 @@ bool SBitmapCore::setup(uint32_t format, int32_t width, int32_t height, const ui
             break;
         }
     }
-    // 3.
+    // 3. Remember whether half-size levels are wanted.
     m_noHalfLevels = noHalfLevels;
     // 6. Frame sources hold their own pixels.
     if (format == kFormatFrameSource)
@@ -219,7 +219,7 @@ bool SBitmapCore::setup(uint32_t format, int32_t width, int32_t height, const ui
         std::memcpy(m_palette, palette, (1 + size_t(count)) * sizeof(uint32_t));
         m_palette[0] = count;
     }
-    // 8.
+    // 8. Refuse empty and oversized images.
     if (byteSize < 1 || byteSize > kMaxByteSize)
         return false;
     // 9. The size comes from outside input (an image header may name any
@@ -248,18 +248,18 @@ void SBitmapCore::lockBits(bool forWrite)
             noteSurfaceWrite();
         return;
     }
-    // 2.
+    // 2. A write makes the border check stale; frame sources have no bits to lock.
     if (forWrite)
         m_borderChecked = false;
     if (m_format == kFormatFrameSource)
         return;
-    // 3.
+    // 3. Nested locks only count.
     if (m_lockCount++ > 0 && m_pixels.get())
         return;
     // 4. A write makes the texture's copy stale.
     if (forWrite)
         releaseTexture(m_renderer, 0);
-    // 5.
+    // 5. Make sure of the bits and publish them.
     ensureBits();
     m_pixels = m_bits.get();
 }
@@ -328,13 +328,13 @@ void SBitmapCore::releasePixels(bool dropHalfLevels)
         }
     }
     // 2. The texture's GPU storage goes with the GPU renderer's textures.
-    // 3.
+    // 3. Drop the frame source and the palette.
     dropFrameSource();
     freePalette();
-    // 4.
+    // 4. A surface-backed core keeps its pixels.
     if (m_surfaceBacked)
         return;
-    // 5.
+    // 5. Take the bits out of the cache and free them.
     if (m_bits.get()) {
         if (m_cacheItem)
             m_cacheItem->removeFromCache();
@@ -342,7 +342,7 @@ void SBitmapCore::releasePixels(bool dropHalfLevels)
         m_rowBytes = 0;
         freeBits();
     }
-    // 6.
+    // 6. Drop the half-size levels if asked.
     if (dropHalfLevels) {
         retireChain(m_halfLevel);
         m_halfLevel = nullptr;
@@ -358,7 +358,7 @@ const uint32_t* SBitmapCore::getPalette()
 
 void SBitmapCore::checkTransparentBorder()
 {
-    // 1.
+    // 1. Checked once until the next write.
     if (m_borderChecked)
         return;
     m_transparentBorder = false;
@@ -369,7 +369,7 @@ void SBitmapCore::checkTransparentBorder()
     if (m_format != kFormat32 || width <= 0 || height <= 0
         || uint64_t(width) * uint64_t(height) > kMaxBorderCheckPixels)
         return;
-    // 3.
+    // 3. Lock the pixels to read them.
     lockBits(false);
     const uint8_t* pixels = getPixelBuffer();
     if (!pixels) {
@@ -385,7 +385,7 @@ void SBitmapCore::checkTransparentBorder()
         clear = alphaAt(x, 0) == 0 && alphaAt(x, height - 1) == 0;
     for (int32_t y = 0; clear && y < height; ++y)
         clear = alphaAt(0, y) == 0 && alphaAt(width - 1, y) == 0;
-    // 5.
+    // 5. Record the result and unlock.
     m_transparentBorder = clear;
     m_borderChecked = true;
     unlockBits();
@@ -466,7 +466,7 @@ void SBitmapCore::initFromSurface(PixelSurface* surface, int32_t width, int32_t 
     // texture shows from now on); the cache item is forgotten.
     dropTexture();
     m_cacheItem = nullptr;
-    // 3.
+    // 3. Describe the surface's pixels to the core.
     if (surface) {
         m_transparent = surface->format() == kSurface32Premultiplied;
         if (!surface->describeInto(*this)) {
@@ -474,7 +474,7 @@ void SBitmapCore::initFromSurface(PixelSurface* surface, int32_t width, int32_t 
             m_rowBytes = 0;
         }
     } else {
-        // 4.
+        // 4. Without a surface: opaque 32-bit with no pixels.
         m_format = kFormat32;
         m_transparent = false;
         m_pixels = nullptr;
@@ -573,7 +573,7 @@ void SBitmapCore::finishDecode(bool failed)
     // 3. Nothing to account after a failure or without bits.
     if (failed || (!m_surfaceBacked && !m_bits.get()))
         return;
-    // 4.
+    // 4. Put the decoded bits in the cache.
     if (m_cacheItem)
         m_cacheItem->addToCache();
 }

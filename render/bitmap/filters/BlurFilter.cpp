@@ -48,16 +48,16 @@ void clearOutside(PixelSurface* dst, const SurfaceRect& bounds, const SurfaceRec
 void SBlurFilter::blurArea(PixelSurface* src, const SurfaceRect& srcRect, PixelSurface* dst, int32_t dstX,
     int32_t dstY, const FilterScale& scale) const
 {
-    // 1.
+    // 1. Clip the source and destination rectangles.
     SurfaceRect s, d;
     if (!src || !dst
         || !clipBlitRects(
             src->width(), src->height(), dst->width(), dst->height(), srcRect, SPOINT { dstX, dstY }, &s, &d))
         return;
-    // 2.
+    // 2. Only 32-bit destinations are blurred.
     if (dst->format() != kSurface32Opaque && dst->format() != kSurface32Premultiplied)
         return;
-    // 3.
+    // 3. No blur to do: a plain copy.
     const double bx = scaledBlurAmount(blurX, scale.sx), by = scaledBlurAmount(blurY, scale.sy);
     if (quality == 0 || (bx <= kNoBlur && by <= kNoBlur)) {
         if (src != dst || !sameRect(s, d))
@@ -75,7 +75,7 @@ void SBlurFilter::blurArea(PixelSurface* src, const SurfaceRect& srcRect, PixelS
         src = converted.get();
         s = { 0, rectWidth(d), 0, rectHeight(d) };
     }
-    // 5.
+    // 5. Lock both surfaces and blur.
     if (!src->lock(&s))
         return;
     if (!dst->lock(&d)) {
@@ -95,11 +95,11 @@ bool SBlurFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurf
     const SurfaceRect& dstRect, const SurfaceRect& srcBounds, const FilterScale& scale,
     const FilterEnvironment& environment) const
 {
-    // 1.
+    // 1. The blur's margins at this scale.
     int32_t ex, ey;
     if (!src || !dst || !blurMargins(*this, scale, &ex, &ey))
         return false;
-    // 2.
+    // 2. Grow the destination by the margins and clip it to the surface.
     SurfaceRect dRect;
     if (!shiftedRect(dstRect, ex, ey, 0, 0, &dRect))
         return false;
@@ -107,7 +107,7 @@ bool SBlurFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSurf
     const SurfaceRect c = intersectRects(dRect, bounds);
     if (c.isEmpty())
         return false;
-    // 3.
+    // 3. The source area the blur reads, margins included.
     SurfaceRect s, g;
     const SurfaceRect sAt { srcRect.xmin, srcRect.xmin + rectWidth(dRect), srcRect.ymin,
         srcRect.ymin + rectHeight(dRect) };

@@ -43,10 +43,10 @@ uint32_t opaque(uint32_t r, uint32_t g, uint32_t b)
 void SColorMatrixFilter::prepareColorMatrix()
 {
     const float* m = matrix;
-    // 1.
+    // 1. Forget what was worked out for the old matrix.
     alphaOnly = 0;
     fixedReady = 0;
-    // 2.
+    // 2. A matrix that only scales alpha takes the fast path.
     bool identityButAlpha = m[0] == 1 && m[6] == 1 && m[12] == 1 && m[19] == 0 && m[18] >= 0 && m[18] <= 1;
     for (int32_t k = 0; k < kEntries && identityButAlpha; ++k) {
         if (k != 0 && k != 6 && k != 12 && k != 18 && k != 19)
@@ -69,7 +69,7 @@ void SColorMatrixFilter::prepareColorMatrix()
             || !(neg + std::min(offset, 0.0f) * 4 >= -kFixedLimit))
             return;
     }
-    // 4.
+    // 4. Fixed-point entries, 11 fraction bits.
     for (int32_t k = 0; k < kEntries; ++k)
         fixedMatrix[k] = int32_t(std::lrintf(m[k] * 2048));
     fixedReady = 1;

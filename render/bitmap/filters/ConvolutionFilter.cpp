@@ -41,14 +41,14 @@ bool SConvolutionFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, Pi
     const SurfaceRect& dstRect, const SurfaceRect& srcBounds, const FilterScale& scale,
     const FilterEnvironment& environment) const
 {
-    // 1.
+    // 1. Both surfaces must be in a filter format.
     if (!src || !dst || !isFilterFormat(src->format()) || !isFilterFormat(dst->format()))
         return false;
     // 2. Bands read around their rows, which other bands write.
     std::unique_ptr<PixelSurface> snapshot;
     if (!readFromSnapshot(src == dst, src, snapshot))
         return false;
-    // 3.
+    // 3. The written area C: the destination moved by the half sizes and clipped.
     const int32_t hx = matrixX >> 1, hy = matrixY >> 1;
     const int64_t d[4] = { int64_t(dstRect.xmin) + hx, int64_t(dstRect.xmax) + hx, int64_t(dstRect.ymin) + hy,
         int64_t(dstRect.ymax) + hy };
@@ -70,7 +70,7 @@ bool SConvolutionFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, Pi
         copySurfaceRect(src, s, dst, c.xmin, c.ymin, true);
         return true;
     }
-    // 6.
+    // 6. Run the bands.
     FilterBandJob job = filterBandJob(this, src, s, dst, c, srcBounds, scale, environment);
     return runLockedFilterBands(
         job, surfaceBounds(*src), c, {}, filterWantsWorkers(rectWidth(c), rectHeight(c)));
@@ -126,7 +126,7 @@ bool SConvolutionFilter::applyBand(const FilterBandJob& band) const
         }
         return rows[(y - rowFirst) * w + x];
     };
-    // 2.
+    // 2. The factor 1/divisor (1 for a zero divisor) and the bias, less a half for rounding.
     const float scale = divisor == 0 ? 1.0f : 1.0f / divisor;
     const float base = bias + -0.499f;
     const bool premultipliedOut = dst->format() == kSurface32Premultiplied;
@@ -134,7 +134,7 @@ bool SConvolutionFilter::applyBand(const FilterBandJob& band) const
         const int64_t y = int64_t(s.ymin) + i;
         for (int32_t j = 0; j < rectWidth(d); ++j) {
             const int64_t x = int64_t(s.xmin) + j;
-            // 1.
+            // 1. Sum the weighted neighbours, channel by channel.
             float sumR = 0, sumG = 0, sumB = 0, sumA = 0;
             for (int32_t r = 0; r < matrixY; ++r) {
                 const float* weights = matrix.data() + ptrdiff_t(r) * matrixX;
@@ -149,15 +149,15 @@ bool SConvolutionFilter::applyBand(const FilterBandJob& band) const
                     sumB += k * float(p & 0xFF);
                 }
             }
-            // 3.
+            // 3. Scale, bias and pack the colour channels.
             const uint32_t pixel = 0xFF000000 | roundFloatToChannel(base + scale * sumR) << 16
                 | roundFloatToChannel(base + scale * sumG) << 8 | roundFloatToChannel(base + scale * sumB);
-            // 5.
+            // 5. An unpremultiplied destination takes the colour as it is.
             if (!premultipliedOut) {
                 out[j] = pixel;
                 continue;
             }
-            // 4.
+            // 4. Alpha is the source's or the convolved one; premultiply by it.
             const uint32_t alpha
                 = preserveAlpha ? sample(x, y) >> 24 : roundFloatToChannel(base + scale * sumA);
             out[j] = alpha != 255 ? scalePixelByAlpha(pixel, alpha) : pixel;

@@ -116,7 +116,7 @@ bool SDisplacementMapFilter::apply(PixelSurface* src, const SurfaceRect& srcRect
     const SurfaceRect& dstRect, const SurfaceRect& srcBounds, const FilterScale& scale,
     const FilterEnvironment& environment) const
 {
-    // 1.
+    // 1. Both surfaces are needed.
     if (!src || !dst)
         return false;
     // 2. The map at the scale in force.
@@ -140,7 +140,7 @@ bool SDisplacementMapFilter::apply(PixelSurface* src, const SurfaceRect& srcRect
         findMapExtremes();
     const int64_t gx = mode == kColor ? colorGrowth(scale.sx, scaleX, maxDispX) : 0;
     const int64_t gy = mode == kColor ? colorGrowth(scale.sy, scaleY, maxDispY) : 0;
-    // 4.
+    // 4. The area the source rectangle generates.
     SurfaceRect out;
     if (!generateRect(srcBounds, srcRect, &out, 1, scale))
         return false;
@@ -157,12 +157,12 @@ bool SDisplacementMapFilter::apply(PixelSurface* src, const SurfaceRect& srcRect
     std::unique_ptr<PixelSurface> snapshot;
     if (!readFromSnapshot(src == dst, src, snapshot))
         return false;
-    // 7.
+    // 7. Fill what lies outside the destination area with the colour.
     SurfaceRect parts[4];
     const int32_t beyond = rectDifference(b, d, parts);
     for (int32_t k = 0; k < beyond; ++k)
         dst->fillRect(parts[k], premultipliedColor);
-    // 8.
+    // 8. Without a map the source is copied unmoved.
     if (!map) {
         copySurfaceRect(src, out, dst, d.xmin, d.ymin, true);
         return true;
@@ -180,7 +180,7 @@ bool SDisplacementMapFilter::apply(PixelSurface* src, const SurfaceRect& srcRect
             continue;
         copySurfaceRect(src, moveBack(part, tx, ty), dst, part.xmin, part.ymin, true);
     }
-    // 10.
+    // 10. Displace the area under both the destination and the map, in bands.
     const SurfaceRect a = intersectRects(intersectRects(d, m), surfaceBounds(*dst));
     if (a.isEmpty())
         return true;
@@ -246,7 +246,7 @@ bool SDisplacementMapFilter::applyBand(const FilterBandJob& band) const
         const int64_t y0 = int64_t(s.ymin) + i;
         for (int32_t j = 0; j < rectWidth(d); ++j) {
             const int64_t x0 = int64_t(s.xmin) + j;
-            // 1.
+            // 1. Read the map pixel, unpremultiplied.
             const uint32_t n = premultipliedMap ? unpremultiplyPixel(mapRow[j]) : mapRow[j];
             // 2. Displacements in 1/256 pixel.
             const int64_t ox = shiftX >= 0 ? ((int64_t((n >> shiftX) & 0xFF) - 128) * kx) >> 8 : 0;
@@ -259,7 +259,7 @@ bool SDisplacementMapFilter::applyBand(const FilterBandJob& band) const
                 if (v < 0 || v >= h)
                     v = y0;
             }
-            // 4.
+            // 4. Fetch the pixel at the displaced point.
             const Pair columns = pairOf(u, w), rows = pairOf(v, h);
             const uint32_t c00 = fetch(columns, false, rows, false);
             // 5. The weights are not renormalised; a channel's sum stays

@@ -49,10 +49,10 @@ bool SShaderFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, PixelSu
     const SurfaceRect& dstRect, const SurfaceRect& srcBounds, const FilterScale& scale,
     const FilterEnvironment& environment) const
 {
-    // 1.
+    // 1. Both surfaces are needed.
     if (!src || !dst)
         return false;
-    // 2.
+    // 2. Run over a bordered copy of the source.
     std::unique_ptr<PixelSurface> copy = borderedCopy(*src);
     if (!copy)
         return false;
@@ -69,16 +69,16 @@ bool SShaderFilter::applyBand(const FilterBandJob& band) const
 {
     PixelSurface* copy = band.src;
     PixelSurface* dst = band.dst;
-    // 1.
+    // 1. The band's written area, moved by the extensions and clipped.
     const SurfaceRect c = movedWithin(band.dstBand, leftExtension, topExtension, surfaceBounds(*dst));
     if (c.isEmpty())
         return true;
-    // 2.
+    // 2. Filter formats and a program are needed; no pixels means nothing to do.
     if (!isFilterFormat(copy->format()) || !isFilterFormat(dst->format()) || !program || !program->bytecode)
         return false;
     if (!copy->hasPixels() || !dst->hasPixels())
         return true;
-    // 3.
+    // 3. Build the interpreter's context for the program.
     const ShaderInterpreterHooks* interpreter = shaderInterpreterHooks();
     void* context = interpreter ? interpreter->buildContext(runtimeContext, *program) : nullptr;
     if (!context)
@@ -109,7 +109,7 @@ bool SShaderFilter::applyBand(const FilterBandJob& band) const
             interpreter->run(context, run);
         }
     }
-    // 8.
+    // 8. Free the context.
     interpreter->destroyContext(context);
     return true;
 }

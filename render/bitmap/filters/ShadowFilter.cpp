@@ -101,7 +101,7 @@ bool SDropShadowFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, Pix
     const SurfaceRect& dstRect, const SurfaceRect& srcBounds, const FilterScale& scale,
     const FilterEnvironment& environment) const
 {
-    // 1.
+    // 1. The destination must be premultiplied 32-bit.
     if (!src || !dst || dst->format() != kSurface32Premultiplied)
         return false;
     // 2. The object is drawn over the effect afterwards: read it from a copy.
@@ -114,7 +114,7 @@ bool SDropShadowFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, Pix
         copySurfaceRect(src, surfaceBounds(*src), snapshot.get(), 0, 0, true);
         src = snapshot.get();
     }
-    // 3.
+    // 3. How far an outer effect reaches past the object, top and left.
     int64_t growX = 0, growY = 0;
     if (!inner) {
         SurfaceRect probe;
@@ -123,7 +123,7 @@ bool SDropShadowFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, Pix
         growX = -int64_t(probe.xmin);
         growY = -int64_t(probe.ymin);
     }
-    // 4.
+    // 4. Source and destination areas, the destination moved by that reach.
     SurfaceRect out;
     if (!generateRect(srcBounds, srcRect, &out, 1, scale))
         return false;
@@ -137,7 +137,7 @@ bool SDropShadowFilter::apply(PixelSurface* src, const SurfaceRect& srcRect, Pix
     }
     const SurfaceRect sArea { int32_t(s[0]), int32_t(s[1]), int32_t(s[2]), int32_t(s[3]) };
     const SurfaceRect dArea { int32_t(d[0]), int32_t(d[1]), int32_t(d[2]), int32_t(d[3]) };
-    // 5.
+    // 5. Clip the destination area to the surface, and the source area with it.
     const SurfaceRect c = intersectRects(dArea, surfaceBounds(*dst));
     if (dArea.isEmpty() || c.isEmpty())
         return true;
@@ -175,10 +175,10 @@ bool SDropShadowFilter::applyBand(const FilterBandJob& band) const
     const int32_t type = filterType();
     const bool extended = type == kBevelFilter || type == kGradientGlowFilter || type == kGradientBevelFilter;
     const bool invert = inner && !extended;
-    // 2.
+    // 2. An inner or full effect lies over a copy of the object.
     if (showObject && !knockout && (inner || full))
         copySurfaceRect(src, r, dst, dBand.xmin, dBand.ymin, true);
-    // 3.
+    // 3. Build the mask and paint the effect.
     if (src->hasPixels() && dst->hasPixels() && !dBand.isEmpty()) {
         // 1. The source positions the samples read around.
         int64_t area[4];
@@ -226,7 +226,7 @@ bool SDropShadowFilter::applyBand(const FilterBandJob& band) const
         }
         if (!fits32(mh))
             return false;
-        // 5.
+        // 5. Make the mask from the source's alpha, inverted for an inner effect.
         Mask mask;
         mask.box = { int32_t(box[0]), int32_t(box[1]), int32_t(box[2]), int32_t(box[3]) };
         mask.width = int32_t(mw);
@@ -239,7 +239,7 @@ bool SDropShadowFilter::applyBand(const FilterBandJob& band) const
             = intersectRects(intersectRects(mask.box, band.srcBounds), surfaceBounds(*src));
         if (!alphaArea.isEmpty())
             extractAlpha(*src, mask, alphaArea, invert);
-        // 6.
+        // 6. Blur the mask, across then down.
         if (g.bx > kNoBlur || g.by > kNoBlur) {
             std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[bytes]);
             if (!scratch)
@@ -309,7 +309,7 @@ bool SDropShadowFilter::applyBand(const FilterBandJob& band) const
             }
         }
     }
-    // 10.
+    // 10. An outer effect that shows the object draws it on top.
     if (!knockout && !inner && showObject && !full)
         copySurfaceRect(src, r, dst, dBand.xmin, dBand.ymin, false);
     return true;

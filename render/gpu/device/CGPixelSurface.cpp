@@ -43,19 +43,19 @@ bool CGPixelSurface::createBitmapContext()
                 getRowBytes(), m_colorSpace.get(), m_bitmapInfo);
         return m_bitmapContext != nullptr;
     }
-    // 4.
+    // 4. Refuse empty and oversized surfaces.
     if (width() < 1 || height() < 1)
         return false;
     const uint64_t stride = uint64_t(width()) * uint64_t(bitsPerPixel / 8);
     if (stride * uint64_t(height()) > kMaxSurfaceBytes)
         return false;
-    // 5.
+    // 5. Allocate the pixels and map them.
     uint8_t* pixels = allocatePixels(width(), height(), bitsPerPixel, int32_t(stride));
     if (!pixels)
         return false;
     m_pixelStart = pixels;
     setMapping(pixels, int32_t(stride), pixels + stride * uint64_t(height()));
-    // 6.
+    // 6. Make the drawing context over them.
     m_bitmapContext = CGBitmapContext::create(
         pixels, width(), height(), m_bitsPerComponent, int32_t(stride), m_colorSpace.get(), m_bitmapInfo);
     return m_bitmapContext != nullptr;
@@ -115,7 +115,7 @@ uint8_t* CGMemoryPixelSurface::allocatePixels(int32_t, int32_t height, int32_t, 
 
 void CGMemoryPixelSurface::commit(uint32_t discard)
 {
-    // 1.
+    // 1. Only a kept commit to the owner, of 32-bit pixels with a locked area.
     if (discard || !(flags() & kCommitsToOwner))
         return;
     // The texture takes 32-bit BGRA rows: a 16-bit surface's rows are half
@@ -130,7 +130,7 @@ void CGMemoryPixelSurface::commit(uint32_t discard)
         m_screenOwner->rectCommitted(locked);
         return;
     }
-    // 2.
+    // 2. Make the screen's context current.
     if (m_screenOwner)
         if (EAGLContext* context = m_screenOwner->screenContext())
             EAGLContext::setCurrentContext(context);

@@ -71,15 +71,15 @@ bool EAGLPlatformContext::adjustCapabilities()
     else
         m_options.limitedNPOT
             = renderer && (std::strstr(renderer, "PowerVR") || std::strstr(renderer, "Apple Software"));
-    // 3.
+    // 3. Packed depth and stencil, no retained backing, no BGRA formats.
     m_packedDepthStencil = true;
     m_options.retainedBackingAllowed = false;
     m_extensions.bgra = m_extensions.bgra8888 = kSuffixAbsent;
-    // 4.
+    // 4. Discard on present where the discard call is available.
     m_discardOnPresent = m_entries.discard
         && (m_extensions.discard == kSuffixEXT
             || (m_extensions.discard == kSuffixCore && m_majorVersion >= 3));
-    // 5.
+    // 5. Systems before 6.0 need projective texture lookups.
     const double systemVersion = std::strtod(PlatformCapabilities::device().systemVersion.c_str(), nullptr);
     m_options.projectiveTextureLookup = systemVersion < 6.0;
     return true;
@@ -132,7 +132,7 @@ bool EAGLPlatformContext::ensureStorage()
         gl().glGenRenderbuffers(1, &m_multisampleColour);
         gl().glGenRenderbuffers(1, &m_multisampleDepthStencil);
     }
-    // 2.
+    // 2. Storage already there is kept unless it must be taken again.
     if (m_colourRenderbuffer) {
         if (!m_needsStorage) {
             m_changeMask = 0;
@@ -150,14 +150,14 @@ bool EAGLPlatformContext::ensureStorage()
         }
     }
     if (m_needsStorage) {
-        // 3.
+        // 3. Take the layer's storage.
         m_needsStorage = false;
         if (!takeLayerStorage()) {
             setPendingFlag();
             return false;
         }
         m_storageChanged = true;
-        // 4.
+        // 4. Multisample storage at the drawable's size.
         if (m_sampleCount > 0) {
             getDrawableSize(m_drawableWidth, m_drawableHeight);
             gl().glBindFramebuffer(GL_FRAMEBUFFER, m_multisampleFramebuffer);
@@ -181,7 +181,7 @@ bool EAGLPlatformContext::ensureStorage()
             }
         }
     }
-    // 5.
+    // 5. No change is pending any more.
     m_changeMask = 0;
     return true;
 }
@@ -271,19 +271,19 @@ bool EAGLPlatformContext::presentDrawable()
                 m_drawableHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         gl().glBindFramebuffer(GL_FRAMEBUFFER, m_resolveFramebuffer);
     }
-    // 2.
+    // 2. Bind the colour buffer, discarding depth and stencil.
     gl().glBindRenderbuffer(GL_RENDERBUFFER, m_colourRenderbuffer);
     if (m_discardOnPresent) {
         const GLenum attachments[2] = { GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT };
         discardFramebuffer(GL_FRAMEBUFFER, 2, attachments);
     }
-    // 3.
+    // 3. Present it.
     if (!m_context->presentRenderbuffer(GL_RENDERBUFFER)) {
         gl().glBindRenderbuffer(GL_RENDERBUFFER, GLuint(previous));
         return false;
     }
     if (!m_sampleChangePending) {
-        // 4.
+        // 4. Same sample count: clear the multisample buffer for the next frame.
         if (m_sampleCount > 0 && m_multisampleFramebuffer) {
             gl().glBindFramebuffer(GL_FRAMEBUFFER, m_multisampleFramebuffer);
             gl().glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -48,7 +48,7 @@ bool hasGLExtension(const char* list, const char* name)
 void drawBlitQuad(BlitProgramSet& set, const float projection[4], const BlitVertex vertices[4],
     const BlitColourMatrix* matrix, bool blend, int32_t kind, float lumaOffset)
 {
-    // 1.
+    // 1. The program for this kind.
     const GLuint program = set.ensureProgram(kind);
     if (!program)
         return;
@@ -103,14 +103,14 @@ void drawBlitQuad(BlitProgramSet& set, const float projection[4], const BlitVert
             set.lastSamplerValues[kind] = i;
         }
     }
-    // 7.
+    // 7. Premultiplied blending, or none.
     if (blend) {
         gl().glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         gl().glEnable(GL_BLEND);
     } else {
         gl().glDisable(GL_BLEND);
     }
-    // 8.
+    // 8. Draw the quad as two triangles.
     static const GLushort kIndices[6] = { 0, 1, 3, 0, 3, 2 };
     gl().glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kIndices);
 }

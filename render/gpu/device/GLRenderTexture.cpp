@@ -32,7 +32,7 @@ void GLRenderTexture::releaseGL()
 bool drawIntoTexture(GLRenderTexture& t, const BlitColourMatrix* matrix, int32_t width, int32_t height,
     int32_t kind, GLRenderSurface* surface, float lumaOffset, float uScale, float vScale)
 {
-    // 1.
+    // 1. Only a dirty target is redrawn, and it needs a size.
     if (!t.dirty)
         return true;
     t.dirty = false;
@@ -50,7 +50,7 @@ bool drawIntoTexture(GLRenderTexture& t, const BlitColourMatrix* matrix, int32_t
         t.alignedHeight = roundUp32(height);
     }
     if (!t.texture) {
-        // 3.
+        // 3. Make the texture, linear and clamped.
         gl().glGenTextures(1, &t.texture);
         if (!t.texture)
             return false;
@@ -68,7 +68,7 @@ bool drawIntoTexture(GLRenderTexture& t, const BlitColourMatrix* matrix, int32_t
             gl().glDeleteFramebuffers(1, &t.framebuffer);
         t.framebuffer = 0;
     }
-    // 4.
+    // 4. Bind the target's framebuffer, made on first use.
     GLint previous = 0;
     gl().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     if (t.framebuffer) {
@@ -78,10 +78,10 @@ bool drawIntoTexture(GLRenderTexture& t, const BlitColourMatrix* matrix, int32_t
         gl().glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
         gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
     }
-    // 5.
+    // 5. The blit programs, made once.
     if (!t.programs)
         t.programs = std::make_unique<BlitProgramSet>();
-    // 6.
+    // 6. A plain state: no scissor, blending, depth, stencil or culling.
     gl().glDisable(GL_SCISSOR_TEST);
     gl().glDisable(GL_BLEND);
     gl().glDisable(GL_DEPTH_TEST);
@@ -111,11 +111,11 @@ bool drawIntoTexture(GLRenderTexture& t, const BlitColourMatrix* matrix, int32_t
         { 0, ah, 0, 0 },
         { aw, ah, right, 0 },
     };
-    // 8.
+    // 8. Draw the quad.
     const float projection[4] = { 2.0f / aw, -2.0f / ah, -1.0f, 1.0f };
     drawBlitQuad(*t.programs, projection, vertices, matrix, false, kind, lumaOffset);
     t.finishSource();
-    // 9.
+    // 9. Restore the previous framebuffer.
     gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl().glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     return true;

@@ -89,7 +89,7 @@ void DisplacementMapGPUFilter::setupPass(int32_t, const SRECT& running, const SR
     m_mapSwapped = false;
     const bool selects = displacementChannel(f.componentX, false) || displacementChannel(f.componentY, false);
     const bool hasMap = f.mapBitmap && selects && uploadMap();
-    // 3.
+    // 3. The pass's source and destination areas.
     const float w = float(running.xmax - running.xmin);
     const float h = float(running.ymax - running.ymin);
     pass.source = { float(running.xmin), float(running.ymin), float(running.xmax), float(running.ymax) };
@@ -103,7 +103,7 @@ void DisplacementMapGPUFilter::setupPass(int32_t, const SRECT& running, const SR
         pass.output = roundedRect(pass.destination);
         return;
     }
-    // 5.
+    // 5. Colour mode: margins for the largest displacement widen the source.
     if (f.mode == SDisplacementMapFilter::kColor) {
         m_marginX = std::fabs(std::trunc(f.scaleX * m_scaleX * float(f.maxDispX) * 0.00390625f));
         m_marginY = std::fabs(std::trunc(f.scaleY * m_scaleY * float(f.maxDispY) * 0.00390625f));
@@ -117,11 +117,11 @@ void DisplacementMapGPUFilter::setupPass(int32_t, const SRECT& running, const SR
         pass.stepX = -m_marginX;
         pass.stepY = -m_marginY;
     }
-    // 6.
+    // 6. The output rectangle and the source's size.
     pass.output = roundedRect(pass.destination);
     m_sourceWidth = pass.source.x1 - pass.source.x0;
     m_sourceHeight = pass.source.y1 - pass.source.y0;
-    // 7.
+    // 7. Note a premultiplied map.
     if (PixelSurface* map = f.mapBitmap->surface(); map && map->format() == kSurface32Premultiplied)
         pass.kind |= kPremultipliedMapBit;
     // 8. The unit quad onto the map's texture, whose first row is the

@@ -36,13 +36,13 @@ void filterTextureMatrix(const FilterRectF& rect, float width, float height, flo
 bool GPUFilterObject::runFilter(const SRECT&, GPUTextureSource* input, bool, bool last, SRECT& running,
     FilterPlacement& placement, const FilterPassThrough* passThrough, float scaleX, float scaleY)
 {
-    // 1.
+    // 1. Keep the scale and plan the passes.
     m_scaleX = scaleX;
     m_scaleY = scaleY;
     m_lastRun.clear();
     const int32_t count = planPasses(running, placement);
     FilterPass pass;
-    // 2.
+    // 2. Set up and draw each pass.
     for (int32_t i = 0; i < count; ++i) {
         const SRECT runningCopy = running;
         pass.flags = 0;
@@ -84,7 +84,7 @@ bool GPUFilterObject::runFilter(const SRECT&, GPUTextureSource* input, bool, boo
         m_renderer.forgetProgram();
         input = target;
     }
-    // 3.
+    // 3. Move the placement by the passes' step and size.
     placement.x0 += pass.stepX;
     placement.y0 += pass.stepY;
     if (count == 0) {
@@ -103,7 +103,7 @@ void GPUFilterObject::drawPass(GLSLProgram& program, GPUTextureSource* input, in
     GPUTargetState* target = m_renderer.currentTarget();
     if (!target || !input)
         return;
-    // 1.
+    // 1. Bind the pass's program.
     m_renderer.bindProgram(&program);
     // 2. Only the final pass blends and transforms colour.
     int32_t mode = kBlendOpaque;
@@ -140,18 +140,18 @@ void GPUFilterObject::drawPass(GLSLProgram& program, GPUTextureSource* input, in
         filterTextureMatrix(pass.second, objectWidth, objectHeight, m);
         program.setUniformMatrix4fv("u_textureMatrix0", m, 1);
     }
-    // 4.
+    // 4. Set blending and the colour transform.
     m_renderer.applyBlendState(mode);
     if (transform)
         m_renderer.setColorTransformUniforms(*transform);
-    // 5.
+    // 5. Set the filter's uniforms.
     bindFilterUniforms(index, pass, program, twoInputs && objectWidth > 0 ? 1.0f / objectWidth : 0.0f,
         twoInputs && objectHeight > 0 ? 1.0f / objectHeight : 0.0f, inputWidth > 0 ? 1.0f / inputWidth : 0.0f,
         inputHeight > 0 ? 1.0f / inputHeight : 0.0f);
-    // 6.
+    // 6. Clear first when the pass asks.
     if (pass.flags & FilterPass::kClear)
         clearFrame(pass);
-    // 7.
+    // 7. Bind the input textures, clamped at the edges.
     const int32_t filter
         = pass.sampling == 1 ? GPUTextureSource::kFilterSmooth : GPUTextureSource::kFilterNearest;
     const auto bind = [&](GPUTextureSource* texture, int32_t unit) {
@@ -171,7 +171,7 @@ void GPUFilterObject::drawPass(GLSLProgram& program, GPUTextureSource* input, in
     input->unbindTexture(m_renderer, twoInputs ? 1 : 0);
     if (twoInputs)
         objectTarget->unbindTexture(m_renderer, 0);
-    // 8.
+    // 8. Let the filter finish the pass.
     afterPass(index);
 }
 

@@ -64,7 +64,7 @@ int32_t ShadowGPUFilter::planPasses(const SRECT& running, const FilterPlacement&
     m_offsetY = float(filterPixel(m_offsetY));
     if (m_renderer.getFlipY())
         m_offsetY = -m_offsetY;
-    // 2.
+    // 2. The input and object sizes; nothing to do if either is empty.
     m_plan = BlurPlan {};
     m_plan.inputWidth = placement.x1 - placement.x0;
     m_plan.inputHeight = placement.y1 - placement.y0;
@@ -73,7 +73,7 @@ int32_t ShadowGPUFilter::planPasses(const SRECT& running, const FilterPlacement&
     std::fill(m_margins, m_margins + 4, 0.0f);
     if (m_plan.inputWidth == 0 || m_plan.inputHeight == 0 || m_objectWidth == 0 || m_objectHeight == 0)
         return 0;
-    // 3.
+    // 3. Plan the blur on each axis.
     m_plan.x = planBlurAxis(blurRadius(f.blurX, m_scaleX, f.quality), m_objectWidth);
     m_plan.y = planBlurAxis(blurRadius(f.blurY, m_scaleY, f.quality), m_objectHeight);
     m_downLeftX = m_plan.x.down;

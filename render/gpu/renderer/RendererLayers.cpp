@@ -254,35 +254,35 @@ bool GPURenderer2D::applyFilterChain(GPUTextureSource* source, const SRECT& sour
     const SRECT& destinationRect, ListedFilter* first, const FilterPassThrough* passThrough, float scaleX,
     float scaleY)
 {
-    // 1.
+    // 1. A filter runner and the source's texture are needed.
     m_skipDraws = false;
     const GPUFilterHooks* hooks = s_filterHooks;
     GPUFilterRunner* runner = hooks && first ? hooks->filterObject(*this, first) : nullptr;
     GPUTextureSource* texture = source ? source->heldTexture() : nullptr;
     if (!runner || !texture)
         return false;
-    // 2.
+    // 2. An empty source draws nothing.
     if (sourceRect.xmin >= sourceRect.xmax || sourceRect.ymin >= sourceRect.ymax)
         return true;
-    // 3.
+    // 3. The source area, unflipped.
     SRECT running = unflipped(sourceRect, texture->contentHeight(), m_flipY);
-    // 4.
+    // 4. An empty destination draws nothing; else unflip it on the current target.
     if (destinationRect.xmin == destinationRect.xmax || destinationRect.ymin == destinationRect.ymax)
         return true;
     GPUTargetState* target = currentTarget();
     if (!target)
         return false;
     const SRECT destination = unflipped(destinationRect, target->getHeight(), m_flipY);
-    // 5.
+    // 5. Where the filtered result goes.
     const SRECT copy = running;
     FilterPlacement placement { float(destination.xmin), float(destination.ymin), float(destination.xmax),
         float(destination.ymax) };
-    // 6.
+    // 6. Run the first filter on the source texture.
     ListedFilter* next = hooks->nextFilter(first);
     if (!runner->runFilter(
             copy, texture, true, next == nullptr, running, placement, passThrough, scaleX, scaleY))
         return false;
-    // 7.
+    // 7. Run each following filter on the previous one's result.
     for (ListedFilter* filter = next; filter; filter = next) {
         next = hooks->nextFilter(filter);
         GPUFilterRunner* following = hooks->filterObject(*this, filter);
@@ -292,7 +292,7 @@ bool GPURenderer2D::applyFilterChain(GPUTextureSource* source, const SRECT& sour
                 passThrough, scaleX, scaleY))
             return false;
     }
-    // 8.
+    // 8. Swap the ping-pong targets.
     swapPingPongTargets();
     return true;
 }

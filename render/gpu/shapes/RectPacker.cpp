@@ -64,14 +64,14 @@ PackRect* RectPacker::allocate(int32_t width, int32_t height)
         else if (rect->area < wanted)
             break;
     }
-    // 2.
+    // 2. Take the candidate off the free list.
     if (!candidate)
         return nullptr;
     unlink(candidate);
     // 3. The first cut leaves one side exact, the second the other.
     split(candidate, width, height);
     split(candidate, width, height);
-    // 4.
+    // 4. Grow the used bounds.
     m_used.xmin = std::min(m_used.xmin, candidate->x);
     m_used.xmax = std::max(m_used.xmax, candidate->x + width);
     m_used.ymin = std::min(m_used.ymin, candidate->y);
@@ -101,7 +101,7 @@ void RectPacker::split(PackRect* rect, int32_t width, int32_t height)
         rect->area = int64_t(rect->width) * rect->height;
         return;
     }
-    // 3.
+    // 3. Keep the strip below as free space and cut the rectangle to the height.
     insertFree(rect->x, rect->y + height, W, dh);
     rect->height = height;
     rect->area = int64_t(rect->width) * rect->height;

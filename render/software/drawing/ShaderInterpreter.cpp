@@ -39,7 +39,7 @@ ShaderInterpreter::ShaderInterpreter(
     // 1. Slots start cleared with origin (-0.5, -0.5) (their initialiser).
     if (descriptors)
         std::copy(descriptors, descriptors + kShaderSlots, m_descriptors);
-    // 2.
+    // 2. Load the program; a bad one leaves the interpreter empty.
     if (!load(program, count)) {
         m_program.clear();
         m_decoded.clear();
@@ -145,7 +145,7 @@ bool ShaderInterpreter::streamsFit(int32_t width, int32_t rows, int32_t lanes) c
 
 void ShaderInterpreter::run(int32_t width, int32_t rows, int32_t lanes)
 {
-    // 1.
+    // 1. Check the run and record its size.
     if (lanes < 1 || lanes > 4 || !hasProgram() || width <= 0 || rows <= 0)
         return;
     m_width = width;
@@ -154,7 +154,7 @@ void ShaderInterpreter::run(int32_t width, int32_t rows, int32_t lanes)
     m_laneBegin = 0;
     m_laneEnd = lanes;
     m_lane = 0;
-    // 2.
+    // 2. Set up each input slot's cursor; the first without pixels ends the list.
     for (int i = 0; i < m_activeSlots; ++i) {
         const ShaderImageDescriptor& image = m_descriptors[i];
         ShaderInputSlot& slot = m_slots[i];
@@ -185,12 +185,12 @@ void ShaderInterpreter::run(int32_t width, int32_t rows, int32_t lanes)
         m_sampleable[i] = image.width > 0 && image.height > 0 && pixel > 0
             && int64_t(image.width) * pixel <= int64_t(image.rowStride());
     }
-    // 3.
+    // 3. Fill the constant registers.
     for (const ShaderInstruction& in : m_program)
         if (in.opcode() == kShaderConstant)
             for (ShaderLane& lane : m_registers[size_t(in.d)])
                 lane.i = in.u;
-    // 5.
+    // 5. Run each row, stopping when cancelled.
     for (int32_t row = 0; row < rows; ++row) {
         if (m_cancel && m_cancel->load(std::memory_order_relaxed))
             break;

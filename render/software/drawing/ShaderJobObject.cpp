@@ -77,26 +77,26 @@ std::shared_ptr<ShaderJobWork> ShaderJobObject::sharedWork()
 void ShaderJobObject::start(bool waitForCompletion)
 {
     PlayerToplevel* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
-    // 1.
+    // 1. A job starts once.
     if (m_started)
         toplevel->throwArgumentError(shadererrors::kJobStarted);
-    // 2.
+    // 2. A shader with byte code is needed.
     toplevel->checkNull(m_shader, "shader");
     ShaderDataObject* data = m_shader->getData();
     if (!data)
         toplevel->throwArgumentError(shadererrors::kNoByteCode);
-    // 3.
+    // 3. The target must be of a kind the job can write.
     toplevel->checkNull(m_target, "target");
     ScriptObject* target = objectOf(m_target);
     const TargetKind kind = kindOf(target);
     if (kind == TargetKind::None)
         toplevel->throwArgumentError(shadererrors::kInvalidParameter);
     ShaderJobWork& job = work();
-    // 4.
+    // 4. The output's size and row length, and the program.
     int32_t width = m_width, height = m_height;
     int64_t rowBytes = 0;
     std::shared_ptr<const ShaderCode> program;
-    // 5.
+    // 5. A bitmap target gives its own size; other targets take the job's.
     if (kind == TargetKind::Bitmap) {
         const ShaderBitmapTargets& bitmaps = shaderBitmapTargets();
         int32_t stride = 0;
@@ -113,7 +113,7 @@ void ShaderJobObject::start(bool waitForCompletion)
     }
     if (!program)
         toplevel->throwArgumentError(shadererrors::kInvalidParameter);
-    // 6.
+    // 6. Check the size and allocate the output.
     if (width <= 0 || height <= 0 || width > kMaxJobSize || height > kMaxJobSize || rowBytes <= 0
         || rowBytes > 0xFFFFFF)
         toplevel->throwError(shadererrors::kOutOfMemory);
@@ -128,11 +128,11 @@ void ShaderJobObject::start(bool waitForCompletion)
     job.channels = job.bytes ? 4 : job.program->channels();
     job.output = std::move(output);
     TvmCore::atomWriteBarrier(gc(), this, &m_boundTarget, m_target);
-    // 7.
+    // 7. Queue the job.
     ShaderJobManager* pool = ShaderJobManager::of(playerCore()->player());
     pool->enqueue(this);
     m_started = 1;
-    // 8.
+    // 8. Wait for it when asked.
     if (waitForCompletion)
         pool->waitAll();
 }
@@ -152,7 +152,7 @@ double ShaderJobObject::getProgress()
 void ShaderJobObject::complete(ShaderJobWork& job, bool dispatch)
 {
     ShaderOutput output = std::move(job.output);
-    // 2.
+    // 2. A cancelled job, or one without output, delivers nothing.
     if (job.cancelled.load() || !output)
         return;
     ScriptObject* target = objectOf(m_boundTarget);
@@ -188,7 +188,7 @@ void ShaderJobObject::complete(ShaderJobWork& job, bool dispatch)
         break;
     }
     case TargetKind::Numbers: {
-        // 5.
+        // 5. A number vector gets every value, row by row.
         auto* numbers = static_cast<DoubleVectorObject*>(target);
         numbers->setLength(uint32_t(int64_t(job.height) * values));
         uint32_t index = 0;

@@ -124,13 +124,13 @@ float clamp01(float v, float hi)
 
 bool ShaderInterpreter::sample(const ShaderInstruction& in)
 {
-    // 1.
+    // 1. The instruction's input slot must be active.
     const int k = in.slot();
     if (k >= m_activeSlots || !m_descriptors[k].pixels)
         return false;
     ShaderInputSlot& slot = m_slots[k];
     const ShaderImageDescriptor& image = m_descriptors[k];
-    // 2.
+    // 2. A streamed input reads the next pixels in turn.
     if (slot.flags & kSlotStreamed) {
         slot.flags |= kSlotStreamRead;
         if (m_skipMask)
@@ -148,7 +148,7 @@ bool ShaderInterpreter::sample(const ShaderInstruction& in)
         }
         return true;
     }
-    // 3.
+    // 3. Otherwise sample at the coordinates.
     if (m_skipMask)
         return true;
     if (!m_sampleable[k])

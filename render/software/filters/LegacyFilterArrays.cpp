@@ -37,17 +37,17 @@ LegacyScriptObject* memberObject(LegacyScriptObject* object, const char* name, S
 
 ScriptAtom makeLegacyFilterObject(const ListedFilter& filter, CorePlayer* player)
 {
-    // 1.
+    // 1. The class name without its package.
     const char* shortName = VexaString::stripPrefixNoCase(filter.className(), "vexa.filters.");
-    // 2.
+    // 2. Find the class and its prototype among the script globals.
     ScriptAtom classValue = ScriptAtom::undefined();
     LegacyScriptObject* vexa = memberObject(player->getGlobalObject(true), "vexa");
     LegacyScriptObject* classObject = memberObject(memberObject(vexa, "filters"), shortName, &classValue);
     LegacyMemberRecord* prototype = classObject ? classObject->findMemberByName("prototype") : nullptr;
-    // 3.
+    // 3. A new object.
     ScriptAtom result;
     result.setNewObject(player);
-    // 4.
+    // 4. Make it an instance of the class, holding a copy of the filter.
     if (classObject && prototype && result.isObject()) {
         LegacyScriptObject* object = result.objectValue();
         object->setKind(uint8_t(filter.classNumber()));

@@ -423,7 +423,7 @@ void RColor::setBitmap(
 void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
 {
     BitmapFillData& data = dataOf(fill);
-    // 1.
+    // 1. Start from the given matrix and bitmap; without a bitmap, paint transparent.
     data.mipHalvings = 0;
     data.matrix = data.given;
     data.bitmap = data.original;
@@ -432,7 +432,7 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
         transparentFallback(fill);
         return;
     }
-    // 2.
+    // 2. The bitmap's paint, composite and fetch functions.
     fill->paintSpan = bitmapPaint;
     fill->compositeSpan = compositeInChunks<produce>;
     fill->fetchPixel = bitmapFetchPixel;
@@ -462,7 +462,7 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
         transparentFallback(fill);
         return;
     }
-    // 5.
+    // 5. The sampler's view of the bitmap.
     data.view = BitmapSamplerView {};
     data.view.fill = fill;
     data.view.bitmap = bitmap;
@@ -481,7 +481,7 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
     data.frameSampler = nullptr;
     data.state = 0;
     data.offsets[0] = data.offsets[1] = 0;
-    // 6.
+    // 6. Content from version 8 offsets the samples and may use the box filter.
     const bool newer = raster->contentVersion() >= 8;
     if (newer) {
         data.state |= BitmapFillData::kAddOffsets;
@@ -490,7 +490,7 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
         data.offsets[0] = std::min({ 0, m.a, m.c });
         data.offsets[1] = std::min({ 0, m.b, m.d });
     }
-    // 7.
+    // 7. Frame sources and smoothed fills pick their samplers.
     const bool frame = bitmap->format() == SBitmapCore::kFormatFrameSource;
     const bool smooth = (raster->qualityFlags() & 1) && !(data.flags & BitmapFillData::kNeverSmooth) && !frame
         && (!nearIdentity(m) || (newer && (m.tx != 0 || m.ty != 0)));
@@ -525,7 +525,7 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
             && ((uint32_t(m.ty) + uint32_t(data.offsets[1])) & 0xFFFF) == 0)
             data.state |= BitmapFillData::kWholePixels;
     } else {
-        // 8.
+        // 8. Otherwise nearest sampling, offset to the pixel's centre for newer content.
         data.sampler = nearestSamplerFor(bitmap->format());
         if (!data.colourTable)
             data.direct = nearestDirectSamplerFor(destination, bitmap->format());
@@ -534,7 +534,7 @@ void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster)
             data.offsets[1] += nearestInt(length(m.b, m.d) / 2);
         }
     }
-    // 9.
+    // 9. An unscaled 32-bit composite takes the faster path; limit the fill to the ink.
     if (fill->compositing != 0 && m.a == 0x10000 && m.b == 0 && !smooth && !data.colourTable
         && bitmap->format() == SBitmapCore::kFormat32)
         fill->compositeSpan = bitmapCompositeUnscaled;

@@ -345,13 +345,13 @@ bool sampleBox(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IP
     }
     const uint32_t format = fill.bitmap->format();
     const BitmapSamplerView& view = fill.view;
-    // 1.
+    // 1. The footprint's size, then each pixel of the span.
     const int64_t w = std::max(std::abs(int64_t(view.dxPerPixel)), std::abs(int64_t(view.dxPerRow)));
     const int64_t h = std::max(std::abs(int64_t(view.dyPerPixel)), std::abs(int64_t(view.dyPerRow)));
     const bool countTransparent = view.countTransparent;
     int64_t u = *x, v = *y;
     for (int32_t i = 0; i < n; ++i, u += view.dxPerPixel, v += view.dyPerPixel) {
-        // 2.
+        // 2. The whole pixels the footprint touches.
         const int64_t xFirst = u >> 16, xLast = (u + w) >> 16;
         const int64_t yFirst = v >> 16, yLast = (v + h) >> 16;
         uint64_t sumL = 0, sums[4] = {};
@@ -359,7 +359,7 @@ bool sampleBox(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IP
             // 3. The first-row rule wins when first and last coincide.
             const uint32_t rowWeight = row == yFirst ? 255 - (uint32_t(v >> 8) & 0xFF)
                                                      : (row == yLast ? uint32_t((v + h) >> 8) & 0xFF : 256);
-            // 4.
+            // 4. The row in the bitmap, clamped or wrapped, then each column's weight.
             const int32_t sy = fill.clamps()
                 ? source.row(int32_t(std::clamp<int64_t>(row, 0, source.height - 1)))
                 : wrapInto(row, source.height);
@@ -371,7 +371,7 @@ bool sampleBox(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IP
                 const int32_t sx = fill.clamps()
                     ? source.column(int32_t(std::clamp<int64_t>(column, 0, source.width - 1)))
                     : wrapInto(column, source.width);
-                // 5.
+                // 5. Add the pixel in, skipping transparent ones unless they count.
                 const uint32_t word = sourceWord(source, format, sx, sy);
                 if (!countTransparent && (word >> 24) == 0)
                     continue;
@@ -382,7 +382,7 @@ bool sampleBox(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IP
                 sums[3] += uint64_t(weight) * (word >> 24);
             }
         }
-        // 6.
+        // 6. Divide out the sums; with no alpha, transparent or the nearest pixel.
         if (sums[3] != 0) {
             uint32_t c[4];
             for (int k = 0; k < 4; ++k)
@@ -396,7 +396,7 @@ bool sampleBox(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, IP
             out[i] = lanesOf(sourceWord(source, format, nx, ny));
         }
     }
-    // 7.
+    // 7. Hand back the advanced position.
     *x = int32_t(u);
     *y = int32_t(v);
     return true;

@@ -65,7 +65,7 @@ void blitPixelBand(const BlitBand& band)
         op = blitSpanCopy32;
     if (!op || band.dstRect.isEmpty() || !band.dst->hasPixels() || !band.src.hasPixels())
         return;
-    // 3.
+    // 3. Each surface's first row, and the span to run.
     int32_t dstStride = 0, srcStride = 0, alphaStride = 0;
     uint8_t* dstRow = band.dst->pixelAddress(band.dstRect, &dstStride);
     const uint8_t* srcRow = band.src.pixelAddress(band.srcRect, &srcStride);
@@ -76,7 +76,7 @@ void blitPixelBand(const BlitBand& band)
     span.count = width;
     span.row = band.dstRect.ymin;
     span.column = uint32_t(band.dstRect.xmin);
-    // 4.
+    // 4. Without alpha, copy row by row.
     if (!band.alpha) {
         // A cut from a larger sheet reads short runs far apart, which the
         // hardware's stream detection does not follow (each row of a wide
@@ -148,7 +148,7 @@ struct ColorTransformBand {
 void applyColorTransformBand(const ColorTransformBand& band)
 {
     PixelSurface* surface = band.surface;
-    // 1.
+    // 1. Clip to the surface; 16-bit surfaces are left alone.
     const SurfaceRect rect = intersect(band.rect, { 0, surface->width(), 0, surface->height() });
     if (rect.isEmpty() || surface->format() == kSurface16Opaque)
         return;
@@ -271,24 +271,24 @@ const uint8_t* BlitSource::pixelAddress(const SurfaceRect& rect, int32_t* stride
 bool clipBlitRects(int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight,
     const SurfaceRect& srcRect, SPOINT dstPoint, SurfaceRect* src, SurfaceRect* dst)
 {
-    // 1.
+    // 1. Normalise the source rectangle and clip it to the source.
     const SurfaceRect whole { std::min(srcRect.xmin, srcRect.xmax), std::max(srcRect.xmin, srcRect.xmax),
         std::min(srcRect.ymin, srcRect.ymax), std::max(srcRect.ymin, srcRect.ymax) };
     SurfaceRect s = intersect(whole, { 0, srcWidth, 0, srcHeight });
     if (s.isEmpty())
         return false;
-    // 2.
+    // 2. Where it lands on the destination.
     SurfaceRect d { saturate(int64_t(dstPoint.x) + s.xmin - whole.xmin),
         saturate(int64_t(dstPoint.x) + s.xmax - whole.xmin),
         saturate(int64_t(dstPoint.y) + s.ymin - whole.ymin),
         saturate(int64_t(dstPoint.y) + s.ymax - whole.ymin) };
-    // 3.
+    // 3. Clip that to the destination, trimming the source to match.
     const SurfaceRect clipped = intersect(d, { 0, dstWidth, 0, dstHeight });
     s.xmin = saturate(int64_t(s.xmin) + clipped.xmin - d.xmin);
     s.xmax = saturate(int64_t(s.xmax) - (int64_t(d.xmax) - clipped.xmax));
     s.ymin = saturate(int64_t(s.ymin) + clipped.ymin - d.ymin);
     s.ymax = saturate(int64_t(s.ymax) - (int64_t(d.ymax) - clipped.ymax));
-    // 4.
+    // 4. Hand back both rectangles, which must agree in size.
     *src = s;
     *dst = clipped;
     return !s.isEmpty() && !clipped.isEmpty() && s.xmax - s.xmin == clipped.xmax - clipped.xmin
@@ -370,10 +370,10 @@ bool blitPixels(BlitSource& src, PixelSurface* dst, const SurfaceRect& srcRect, 
             return false;
         band.alpha = alpha;
     }
-    // 3.
+    // 3. Report the destination area.
     if (dstRectOut)
         *dstRectOut = band.dstRect;
-    // 4.
+    // 4. Lock the surfaces.
     if (src.surface && !src.surface->lock(&band.srcRect))
         return false;
     if (!dst->lock(&band.dstRect)) {
@@ -387,7 +387,7 @@ bool blitPixels(BlitSource& src, PixelSurface* dst, const SurfaceRect& srcRect, 
             src.surface->unlock();
         return false;
     }
-    // 5.
+    // 5. Share the rows out among reserved workers and this thread.
     BackgroundThread* workers[kMaxWorkers] = {};
     int32_t reserved = 0;
     const int32_t rows = band.dstRect.ymax - band.dstRect.ymin;
@@ -408,7 +408,7 @@ bool blitPixels(BlitSource& src, PixelSurface* dst, const SurfaceRect& srcRect, 
     blitPixelBand(parts[size_t(reserved)]);
     for (int32_t i = 0; i < reserved; ++i)
         workers[i]->waitForJob();
-    // 6.
+    // 6. Unlock.
     if (band.alpha)
         band.alpha->unlock();
     dst->unlock();
@@ -420,7 +420,7 @@ bool blitPixels(BlitSource& src, PixelSurface* dst, const SurfaceRect& srcRect, 
 void applyColorTransformToSurface(PixelSurface* surface, const SurfaceRect& rect, const ColorTransform& cx,
     BackgroundThreadManager* threads)
 {
-    // 1.
+    // 1. Only a real transform, on a surface with pixels, once locked.
     if (!surface || cx.flags == 0 || !surface->hasPixels() || !surface->lock(&rect))
         return;
     // 2. No size threshold: a colour transform is worth sharing out.
@@ -445,7 +445,7 @@ void applyColorTransformToSurface(PixelSurface* surface, const SurfaceRect& rect
 
 std::unique_ptr<MemoryPixelSurface> compareBitmaps(PixelSurface* a, PixelSurface* b)
 {
-    // 1.
+    // 1. Two surfaces of one size with 32-bit pixels, both locked.
     if (!a || !b || a->width() != b->width() || a->height() != b->height())
         return nullptr;
     if (!a->hasPixels() || !b->hasPixels() || a->format() == kSurface16Opaque
@@ -469,12 +469,12 @@ std::unique_ptr<MemoryPixelSurface> compareBitmaps(PixelSurface* a, PixelSurface
         if (!pa || !pb)
             break;
         for (int32_t x = 0; x < width; ++x) {
-            // 2.
+            // 2. Equal pixels (opaque ones read with full alpha) make no difference.
             uint32_t t = pa[x] | (a->format() == kSurface32Opaque ? 0xFF000000u : 0);
             uint32_t u = pb[x] | (b->format() == kSurface32Opaque ? 0xFF000000u : 0);
             if (t == u)
                 continue;
-            // 3.
+            // 3. The result surface, made at the first difference.
             if (!result) {
                 result = std::make_unique<MemoryPixelSurface>(
                     a->owner(), a->ownerLock(), width, a->height(), kSurface32Premultiplied);
@@ -491,7 +491,7 @@ std::unique_ptr<MemoryPixelSurface> compareBitmaps(PixelSurface* a, PixelSurface
                 t = unpremultiplyPixel(t);
             if (b->format() == kSurface32Premultiplied)
                 u = unpremultiplyPixel(u);
-            // 4.
+            // 4. The colour difference per channel, or else the alpha difference over white.
             uint32_t diff;
             if ((t & 0x00FFFFFF) != (u & 0x00FFFFFF)) {
                 diff = 0xFF000000u;
@@ -505,7 +505,7 @@ std::unique_ptr<MemoryPixelSurface> compareBitmaps(PixelSurface* a, PixelSurface
     }
     if (result)
         result->unlock();
-    // 5.
+    // 5. Unlock and return the result, none when the surfaces are equal.
     b->unlock();
     a->unlock();
     return result;

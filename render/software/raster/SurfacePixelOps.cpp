@@ -250,12 +250,12 @@ uint32_t pixelDissolve(PixelSurface* source, const SurfaceRect& sourceRect, Pixe
 {
     if (!source || !dest || !source->hasPixels() || !dest->hasPixels())
         return seed;
-    // 1.
+    // 1. Clip the rectangles.
     SurfaceRect src, dst;
     if (!clipBlitRects(source->width(), source->height(), dest->width(), dest->height(), sourceRect,
             destPoint, &src, &dst))
         return seed;
-    // 2.
+    // 2. A 32-bit destination; a source of another format is converted first.
     const uint32_t format = dest->format();
     if (!is32Bit(format))
         return seed;
@@ -279,7 +279,7 @@ uint32_t pixelDissolve(PixelSurface* source, const SurfaceRect& sourceRect, Pixe
         from = converted.get();
         src = SurfaceRect { 0, w, 0, h };
     }
-    // 3.
+    // 3. Bit counts for the sides and the register's taps; the fill is opaque on an opaque surface.
     const int32_t width = dst.xmax - dst.xmin, height = dst.ymax - dst.ymin;
     const int32_t xBits = ceilLog2(width), yBits = ceilLog2(height);
     if (xBits == 0 || yBits == 0)
@@ -307,7 +307,7 @@ uint32_t pixelDissolve(PixelSurface* source, const SurfaceRect& sourceRect, Pixe
             ? fill
             : reinterpret_cast<const uint32_t*>(sourceOrigin + int64_t(row) * sourceStride)[column];
     };
-    // 4.
+    // 4. The first pixel, which the register never visits.
     write(0, 0);
     // 5. The register visits every non-zero state once per period, so
     // (0, 0) never comes again; a request beyond the rectangle ends with

@@ -125,7 +125,7 @@ std::unique_ptr<CGMemoryPixelSurface> SoftwareDisplayContext::makeRootSurface(
 
 void SoftwareDisplayContext::setUpGL(int32_t width, int32_t height)
 {
-    // 1.
+    // 1. Record the size; the texture's sides are powers of two.
     m_context = m_playerContext;
     m_width = uint32_t(std::max(width, 0));
     m_height = uint32_t(std::max(height, 0));
@@ -140,21 +140,21 @@ void SoftwareDisplayContext::setUpGL(int32_t width, int32_t height)
         return;
     if (m_layer) {
         m_layer->opaque = true;
-        // 2.
+        // 2. A 32-bit layer without retained backing.
         m_layer->drawableProperties.retainedBacking = false;
         m_layer->drawableProperties.colorFormat = EAGLLayer::kRGBA8;
     }
-    // 3.
+    // 3. A framebuffer over a renderbuffer that takes the layer's storage.
     gl().glGenFramebuffers(1, &m_framebuffer);
     gl().glGenRenderbuffers(1, &m_renderbuffer);
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     gl().glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
     gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_renderbuffer);
     m_context->renderbufferStorage(GL_RENDERBUFFER, m_layer);
-    // 4.
+    // 4. Read back the renderbuffer's size.
     gl().glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &m_renderbufferWidth);
     gl().glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &m_renderbufferHeight);
-    // 5.
+    // 5. A nearest-filtered texture for the surface's pixels.
     gl().glDisable(GL_BLEND);
     gl().glGenTextures(1, &m_texture);
     gl().glBindTexture(GL_TEXTURE_2D, m_texture);
@@ -327,7 +327,7 @@ void SoftwareDisplayContext::present(int32_t)
         m_rectCount = 0;
         return;
     }
-    // 1.
+    // 1. Make the context current; a stale texture is refilled first.
     if (!m_context || !m_texture || !EAGLContext::setCurrentContext(m_context.get()))
         return;
     // Commits went to the layer alone: the texture takes the whole surface
@@ -382,7 +382,7 @@ void SoftwareDisplayContext::present(int32_t)
     gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     const GLenum depth = GL_DEPTH_ATTACHMENT;
     gl().glDiscardFramebufferEXT(GL_FRAMEBUFFER, 1, &depth);
-    // 5.
+    // 5. Present the changed rectangles, or all of it.
     gl().glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
     if (onlyChanged)
         m_context->presentRenderbuffer(GL_RENDERBUFFER, rects.data(), count);
@@ -403,7 +403,7 @@ bool SoftwareDisplayContext::resize(const int32_t viewSize[2], const int32_t[2])
     if (m_layer)
         m_layer->setPixelSize(viewSize[0], viewSize[1]);
     setUpGL(viewSize[0], viewSize[1]);
-    // 4.
+    // 4. Give the new surface its drawing context.
     return m_surface->createBitmapContext();
 }
 

@@ -115,13 +115,13 @@ void DirectDisplayContext::beginPresent()
 
 void DirectDisplayContext::presentContent()
 {
-    // 1.
+    // 1. Lay out the screen and cover the whole drawable.
     SRECT source;
     SRECT viewport;
     getScreenLayout(&source, &viewport, nullptr, nullptr);
     const SRECT screen { 0, drawableWidth(), 0, drawableHeight() };
     setViewport(&screen, 1.0f);
-    // 2.
+    // 2. Skip the draw when no presented area meets the source.
     const DisplayList& list = view()->displayList();
     const int32_t count = list.presentCount();
     if (count > 0) {
@@ -131,12 +131,12 @@ void DirectDisplayContext::presentContent()
         if (!anyMeets)
             return;
     }
-    // 3.
+    // 3. Scaled, or nothing listed: draw the whole back buffer.
     if (!(source == viewport) || count == 0) {
         drawBackBuffer(source, viewport);
         return;
     }
-    // 4.
+    // 4. Otherwise draw only the presented areas.
     for (int32_t i = 0; i < count; ++i) {
         const SRECT part = intersection(list.presentRect(i), source);
         if (!hasNoArea(part))

@@ -37,16 +37,16 @@ float channel(uint32_t colour, int shift, float alpha)
 
 void GLDisplayContext::present(int32_t)
 {
-    // 1.
+    // 1. Present only when the request asks for it.
     if (!m_request.firstFlag)
         return;
-    // 2.
+    // 2. Time the screen update.
     VHgc::TelemetrySession* telemetry = CorePlayer::telemetryOf(player());
     VHgc::TelemetrySpan screenSpan(telemetry, ".rend.screen");
-    // 3.
+    // 3. Direct 3D content presents itself.
     if (m_stage3DDirect)
         return;
-    // 4.
+    // 4. Take the GPU lock, noting whether another user had it since.
     DisplayGPULock& lock = gpuLock();
     const int32_t previousUse = lock.lastUse();
     const DisplayContext* previousUser = lock.lastUser();
@@ -64,9 +64,9 @@ void GLDisplayContext::present(int32_t)
         resetGLState();
     beginPresent();
     presentContent();
-    // 10.
+    // 10. Clear any errors the driver has left.
     drainGLErrors(player());
-    // 11.
+    // 11. Swap the drawable, timed.
     {
         VHgc::TelemetrySpan swapSpan(telemetry, ".rend.gl.swap");
         m_platform->presentDrawable();
@@ -116,7 +116,7 @@ void GLDisplayContext::clear()
     if (!transparent && list.backgroundColor() >= 0)
         colour = uint32_t(list.backgroundColor());
     const float alpha = transparent ? 0.0f : 1.0f;
-    // 2.
+    // 2. Clear to that colour.
     gl().glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl().glClearColor(
         channel(colour, 16, alpha), channel(colour, 8, alpha), channel(colour, 0, alpha), alpha);
@@ -152,9 +152,9 @@ bool GLDisplayContext::drawPlane(StagePlane* plane)
 {
     if (!plane)
         return false;
-    // 1.
+    // 1. The plane is being drawn now.
     plane->needsDrawing = false;
-    // 2.
+    // 2. The plane's colour matrix, and a texture provider for its frame.
     PlaneColourMatrix colour;
     std::memcpy(colour.matrix, plane->colourMatrix(), sizeof colour.matrix);
     colour.lumaOffset = plane->lumaOffset();
@@ -173,13 +173,13 @@ bool GLDisplayContext::drawPlane(StagePlane* plane)
     }
     if (!provider)
         return false;
-    // 3.
+    // 3. Bind the provider's textures and get its texel scale.
     const int32_t kind = provider->programKind();
     float sx = 1;
     float sy = 1;
     provider->texelScale(&sx, &sy);
     provider->bindTextures(0);
-    // 4.
+    // 4. The quad from the plane's source to its screen rectangle.
     const SRECT& d = destination;
     const SRECT& s = plane->sourceRect();
     const float u0 = sx * float(s.xmin);
@@ -192,11 +192,11 @@ bool GLDisplayContext::drawPlane(StagePlane* plane)
         { float(d.xmin), float(d.ymax), u0, v1 },
         { float(d.xmax), float(d.ymax), u1, v1 },
     };
-    // 5.
+    // 5. Draw it through the colour matrix.
     BlitColourMatrix matrix;
     std::copy(std::begin(colour.matrix), std::end(colour.matrix), matrix.values);
     drawBlitQuad(getBlitNode(), m_projection, vertices, &matrix, false, kind, colour.lumaOffset);
-    // 6.
+    // 6. Unbind and tell the provider the frame was drawn.
     provider->unbindTextures(0);
     provider->frameDrawn(&destination);
     return true;

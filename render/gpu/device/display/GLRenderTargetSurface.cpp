@@ -200,13 +200,13 @@ void GLRenderTargetSurface::releaseTexture()
 
 bool GLRenderTargetSurface::bindAsTarget(const SRECT* viewport, bool singleSample)
 {
-    // 1.
+    // 1. The display framebuffer binds as the display's target.
     if (flags() & kDisplayFramebuffer)
         return m_gpuContext->bindDisplayTarget(false, viewport, true);
-    // 2.
+    // 2. Otherwise the surface must be renderable and have a texture.
     if (!(flags() & kRenderable) || !m_texture)
         return false;
-    // 3.
+    // 3. Take an offscreen target of the wanted sampling, giving back one of the other kind.
     if (m_target && m_targetSingleSample != singleSample) {
         m_target->detachColour();
         m_gpuContext->returnOffscreenTarget(m_target);
@@ -425,12 +425,12 @@ bool GLRenderTargetSurface::fill(const SRECT* rect, uint32_t colour)
 
 bool GLRenderTargetSurface::copyShifted(int32_t dx, int32_t dy, int32_t height, int32_t width)
 {
-    // 1.
+    // 1. The area to shift, normalised; an empty one needs nothing.
     SRECT s { std::min(width, 0), std::max(width, 0), std::min(height, 0), std::max(height, 0) };
     if (s.xmin >= s.xmax || s.ymin >= s.ymax)
         return true;
     SRECT r { s.xmin + dx, s.xmax + dx, s.ymin + dy, s.ymax + dy };
-    // 2.
+    // 2. Clip source and destination to the surface.
     const int32_t surfaceWidth = this->width();
     const int32_t surfaceHeight = this->height();
     clipShiftAxis(s.ymin, s.ymax, r.ymin, r.ymax, surfaceHeight);
@@ -447,7 +447,7 @@ bool GLRenderTargetSurface::copyShifted(int32_t dx, int32_t dy, int32_t height, 
     const GLuint scratch = m_gpuContext->scratchTexture();
     if (!scratch)
         return true;
-    // 4.
+    // 4. Draw the copy at the shifted place; the CPU's pixels are stale now.
     StackTextureRef source(scratch, m_gpuContext->scratchWidth(), m_gpuContext->scratchHeight(), surfaceWidth,
         surfaceHeight, GPUTextureSource::kTranslucent);
     drawInto(*renderer, *m_gpuContext, this, r, [&] {

@@ -73,10 +73,10 @@ uint32_t GLTextureSurface::textureSourceFlags() const
 
 bool GLTextureSurface::createTexture()
 {
-    // 1.
+    // 1. An empty surface needs no texture.
     if (width() == 0 || height() == 0)
         return true;
-    // 2.
+    // 2. A surface with CPU pixels gets its drawing context, in BGRA where the context takes it.
     if (!(flags() & kNoCpuPixels)) {
         if (m_context && m_context->getContextKind() == DisplayContext::kDirect) {
             const char* extensions = reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS));
@@ -86,11 +86,11 @@ bool GLTextureSurface::createTexture()
         if (!createBitmapContext())
             return false;
     }
-    // 3.
+    // 3. Refuse sizes above the texture limit.
     const int32_t limit = m_context ? m_context->maxTextureSize() : 0;
     if (width() > limit || height() > limit)
         return false;
-    // 4.
+    // 4. The allocated size: powers of two where required, rounded up to 32.
     GLPlatformContext* platform = m_context->getPlatformContext();
     int32_t w = width();
     int32_t h = height();
@@ -105,7 +105,7 @@ bool GLTextureSurface::createTexture()
         return true;
     if (m_texture)
         return true;
-    // 6.
+    // 6. Create the texture and allocate its storage.
     gl().glGenTextures(1, &m_texture);
     if (m_texture == 0) {
         m_allocatedWidth = m_allocatedHeight = 0;
@@ -127,7 +127,7 @@ bool GLTextureSurface::createTexture()
     // 7. The texture name stays for releaseTexture.
     if (drainGLErrors(m_context->player()) != 0)
         return false;
-    // 8.
+    // 8. Set filtering and edge clamping.
     gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(m_filter));
     gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(m_filter));
     gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

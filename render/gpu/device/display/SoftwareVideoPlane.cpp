@@ -164,11 +164,11 @@ void SoftwareVideoSurface::convertRows(
     const SoftwareVideoConversion& source, int32_t first, int32_t count, BackgroundThreadManager* threads)
 {
     std::lock_guard<std::recursive_mutex> hold(m_plane->mutex());
-    // 1.
+    // 1. Clip the rows to the frame.
     const int32_t rows = std::min(count, m_height - first);
     if (rows <= 0 || first < 0)
         return;
-    // 2.
+    // 2. Ready bits are needed; pick the colour matrix for the plane's range.
     uint8_t* pixels = m_bitmap && m_bitmap->hasBits() ? m_bitmap->getPixelBuffer() : nullptr;
     if (!pixels || !m_ready)
         return;
@@ -178,7 +178,7 @@ void SoftwareVideoSurface::convertRows(
     m_matrix = frame.matrix;
     const int32_t rowBytes = m_bitmap->rowBytes();
     const int32_t evenWidth = m_width & ~1;
-    // 3.
+    // 3. Convert bands of rows on reserved workers, the last band here.
     BackgroundThread* workers[kMostWorkers] = {};
     int32_t reserved = 0;
     VideoRowBands plan;
@@ -199,7 +199,7 @@ void SoftwareVideoSurface::convertRows(
     convertBand({ &frame, pixels, rowBytes, evenWidth, first + reserved * plan.bandRows, first + rows });
     for (int32_t k = 0; k < reserved; ++k)
         workers[k]->waitForJob();
-    // 4.
+    // 4. The plane has a new frame.
     m_changed = true;
 }
 

@@ -67,17 +67,17 @@ void Stage3DGLPlane::dispose()
 
 bool Stage3DGLPlane::present()
 {
-    // 1.
+    // 1. Nothing to present once disposed or without a context.
     if (m_disposed || !m_context3D)
         return false;
-    // 2.
+    // 2. The source is the whole back buffer, and a frame is there.
     setSourceRect({ 0, m_context3D->backBufferWidth(), 0, m_context3D->backBufferHeight() });
     setHasFrame();
-    // 3.
+    // 3. Present the content under the GPU lock.
     DisplayGPULock::Holder held(getGPULock(), DisplayGPULock::kPresent, nullptr);
     m_context->resetGLState();
     m_context->presentContent();
-    // 4.
+    // 4. Swap the drawable, timed.
     CorePlayer* player = m_context->player();
     {
         VHgc::TelemetrySpan span(CorePlayer::telemetryOf(player), ".rend.gl.swap");
@@ -90,13 +90,13 @@ bool Stage3DGLPlane::present()
 
 bool Stage3DGLPlane::endFrame(bool invalidate)
 {
-    // 1.
+    // 1. Nothing to do once disposed or without a context.
     if (m_disposed || !m_context3D)
         return false;
-    // 2.
+    // 2. Mark everything dirty when asked.
     if (invalidate)
         m_context->markDirty(GLDisplayContext::kAllDirty);
-    // 3.
+    // 3. Only after a presented frame.
     if (!m_presented)
         return true;
     m_presented = false;
@@ -106,7 +106,7 @@ bool Stage3DGLPlane::endFrame(bool invalidate)
         clearOutsideViewport();
         return true;
     }
-    // 5.
+    // 5. Other planes share the screen: start a full present.
     m_context->beginPresent();
     return true;
 }

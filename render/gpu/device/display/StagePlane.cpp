@@ -151,12 +151,12 @@ StagePlane::Geometry StagePlane::computeGeometry(bool sized)
     Geometry g;
     SRECT& s = g.stage;
     SRECT& r = g.source;
-    // 1.
+    // 1. The stage's rectangles; a plane without a depth stops here.
     const uint32_t flags = computeStageRect(s, r, sized);
     s = m_stageViewport;
     if (m_depth == -1)
         return g;
-    // 2.
+    // 2. The window rectangle and its offset; full screen starts at the origin.
     SRECT& w = m_window;
     SPOINT offset;
     windowFromClient(w, offset);
@@ -180,7 +180,7 @@ StagePlane::Geometry StagePlane::computeGeometry(bool sized)
         if (stageWidth > 0 && stageHeight > 0)
             mapIntoLetterbox(s, w, stageWidth, stageHeight, flags, sized);
     }
-    // 4.
+    // 4. Zoom about the content's centre, within its insets.
     const float ax = float(m_insets.left);
     const float ay = float(m_insets.top);
     const float bx = float(m_contentWidth - m_insets.right);
@@ -197,10 +197,10 @@ StagePlane::Geometry StagePlane::computeGeometry(bool sized)
         truncateToInt(cy + (ay - cy) * fy + shiftY), truncateToInt(cy + (by - cy) * fy + shiftY) };
     if (r.xmin >= r.xmax || r.ymin >= r.ymax)
         return g;
-    // 5.
+    // 5. A stage wholly outside the window is not shown.
     if (!(s.xmax > w.xmin && s.ymax >= 1 && s.xmin <= w.xmax && s.ymin <= w.ymax))
         return g;
-    // 6.
+    // 6. Clip the stage to the window, moving the source edges in step.
     if (flags & kClipToWindow) {
         const int64_t sw = int64_t(s.xmax) - s.xmin;
         const int64_t sh = int64_t(s.ymax) - s.ymin;
@@ -223,14 +223,14 @@ StagePlane::Geometry StagePlane::computeGeometry(bool sized)
             s.ymax = w.ymax;
         }
     }
-    // 7.
+    // 7. Flip vertically within the window when asked.
     if (flags & kFlipInWindow) {
         const int32_t ymin = w.ymax - s.ymax;
         const int32_t ymax = w.ymax - s.ymin;
         s.ymin = ymin;
         s.ymax = ymax;
     }
-    // 8.
+    // 8. Move into client coordinates; the plane is visible.
     if (!s.isEmpty()) {
         s.xmin += offset.x;
         s.xmax += offset.x;

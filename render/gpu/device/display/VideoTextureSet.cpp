@@ -201,7 +201,7 @@ bool VideoTextureSet::copyYUVRows(const VideoFramePlanes& frame, int32_t first, 
     int32_t lumaStride, int32_t chromaStride, int32_t alphaStride)
 {
     std::lock_guard<std::recursive_mutex> hold(lock);
-    // 1.
+    // 1. Check the frame's planes and strides.
     if (lumaStride == 0 || !frame.luma)
         return false;
     if (format != kFormatYUV420 || !hasBuffers() || first < 0)
@@ -220,7 +220,7 @@ bool VideoTextureSet::copyYUVRows(const VideoFramePlanes& frame, int32_t first, 
     copyLumaRows(frame, first, rows, lumaStride, alphaStride);
     if (hasChroma)
         copyChromaRows(frame, first, rows, chromaStride);
-    // 4.
+    // 4. The frame is ready to upload.
     frameReady = true;
     needsUpload = true;
     needsNewFrame = false;

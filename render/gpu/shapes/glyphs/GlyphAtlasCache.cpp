@@ -141,7 +141,7 @@ void GlyphAtlasCache::addQuad(AtlasPage& page, const AtlasItem& item, const SREC
         page.texCoords.push(uv[i]);
         page.positions.push(xy[i]);
     }
-    // 3.
+    // 3. The colours and the quad's two triangles.
     const auto b = uint16_t(4 * page.quadCount);
     for (int32_t i = 0; i < 4; ++i)
         page.colours.push(colour);
@@ -184,7 +184,7 @@ void GlyphAtlasCache::place(AtlasItem* item)
 
 void GlyphAtlasCache::flush(GPURenderer2D& renderer)
 {
-    // 1.
+    // 1. Nothing queued, nothing to do.
     if (!m_workPending)
         return;
     // 2. 16-bit indices hold 16384 quads a page: a page that full draws
@@ -197,13 +197,13 @@ void GlyphAtlasCache::flush(GPURenderer2D& renderer)
     }
     m_pending = nullptr;
     m_pendingPool.reset();
-    // 3.
+    // 3. Draw every page.
     for (AtlasPage* page = m_pages; page; page = page->next) {
         drawPage(*page, renderer);
         if (page->sealed)
             m_pagesSealed = true;
     }
-    // 4.
+    // 4. The queue is empty.
     m_workPending = false;
 }
 
@@ -215,7 +215,7 @@ void GlyphAtlasCache::drawPage(AtlasPage& page, GPURenderer2D& renderer)
     page.packer.dropOutside();
     bool fresh = false;
     bool drawable = true;
-    // 2.
+    // 2. A page without a texture gets one.
     if (!page.texture) {
         page.renderer = &renderer;
         page.texture = renderer.createTexture(&page);
@@ -223,7 +223,7 @@ void GlyphAtlasCache::drawPage(AtlasPage& page, GPURenderer2D& renderer)
     }
     if (!page.texture)
         drawable = false;
-    // 3.
+    // 3. Allocate it to the used bounds.
     if (drawable && !page.texture->isReady()) {
         const PackBounds& used = page.packer.usedBounds();
         if (!page.texture->allocate(renderer, used.xmax, used.ymax, kFormatAlpha8)) {
@@ -236,7 +236,7 @@ void GlyphAtlasCache::drawPage(AtlasPage& page, GPURenderer2D& renderer)
         }
     }
     if (drawable) {
-        // 4.
+        // 4. Upload new glyphs, or all of them to a fresh texture.
         for (AtlasItem* item = page.items; item; item = item->next) {
             if (!fresh && !item->needsUpload)
                 continue;
@@ -244,14 +244,14 @@ void GlyphAtlasCache::drawPage(AtlasPage& page, GPURenderer2D& renderer)
                 item->glyph->height, item->glyph->pixels, item->glyph->width, kFormatAlpha8);
             item->needsUpload = false;
         }
-        // 5.
+        // 5. Draw the page's quads at the raster scale.
         TransformState state;
         state.matrix.a = state.matrix.d = rasterScaleOf(renderer) * MATRIX::kOne;
         if (renderer.setupGlyphProgram(state, &page))
             renderer.drawTexturedTriangles(page.positions.items(), page.texCoords.items(),
                 page.colours.items(), page.indices.items(), int32_t(page.indices.count()));
     }
-    // 6.
+    // 6. Clear the quads; the page is sealed for the frame.
     page.clearQuads();
     page.sealed = true;
 }
@@ -340,13 +340,13 @@ void GlyphAtlasCache::merge(AtlasPage& target, AtlasPage& other)
 
 void GlyphAtlasCache::trim()
 {
-    // 1.
+    // 1. Unseal the pages.
     if (m_pagesSealed) {
         for (AtlasPage* page = m_pages; page; page = page->next)
             page->sealed = false;
         m_pagesSealed = false;
     }
-    // 2.
+    // 2. After pages were added, merge lightly used pages together.
     if (!m_pagesAdded)
         return;
     // The frame is over: quads queued after its last flush belong to it,

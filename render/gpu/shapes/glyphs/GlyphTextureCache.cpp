@@ -255,7 +255,7 @@ void GlyphTextureCache::drawRun(PixelSurface& surface, int32_t x, int32_t y, con
     }
     if (box.isEmpty() || box.width() > surfaceWidth || box.height() > surfaceHeight)
         return;
-    // 3.
+    // 3. The run's key, in 8-bit text where it can be.
     const bool eightBit = movieVersion < 6 || textRunIsAscii(chars, count);
     std::string text8;
     std::u16string text16;
@@ -265,7 +265,7 @@ void GlyphTextureCache::drawRun(PixelSurface& surface, int32_t x, int32_t y, con
         text16 = textRunKey16(chars, count);
     // 4. Colour is applied at draw time: a run is one texture in any colour.
     const uint32_t drawColour = m_drawer.colorTransform().apply(colour);
-    // 5.
+    // 5. Draw the cached texture of the run if it matches.
     currentFontKey(movieVersion);
     const int32_t clipX = clipped ? x - box.xmin : 0;
     const int32_t clipY = clipped ? y - box.ymin : 0;
@@ -334,7 +334,7 @@ GlyphTextureEntry* GlyphTextureCache::render(PixelSurface& surface, int32_t x, i
     surface.unlock();
     if (!top)
         return nullptr;
-    // 9.
+    // 9. Make the entry's texture from the coverage.
     auto* entry = new (std::nothrow) GlyphTextureEntry(*m_renderer, *this);
     if (!entry)
         return nullptr;

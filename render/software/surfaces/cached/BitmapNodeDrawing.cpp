@@ -64,7 +64,7 @@ bool drawBitmapPixels(const BitmapNodeSource& source, SObject* node, ScanlineRas
     if ((m.tx & (scale - 1)) != 0 || (m.ty & (scale - 1)) != 0 || state.colorTransform.flags != 0
         || (node && (node->blendMode() > 1 || node->cacheSuspendCount() != 0)))
         return false;
-    // 10.
+    // 10. The bitmap's place on the surface in whole pixels; off the surface, nothing to do.
     const int32_t shift = rasterShift(scale);
     const int64_t x0 = m.tx >> shift, y0 = m.ty >> shift;
     const SurfaceRect dest { saturateInt32(x0), saturateInt32(x0 + bitmap->getWidth()), saturateInt32(y0),
@@ -92,7 +92,7 @@ bool drawBitmapPixels(const BitmapNodeSource& source, SObject* node, ScanlineRas
         pixels.release();
         return false;
     }
-    // 12.
+    // 12. Prepare the raster for a copy over the bitmap's area.
     prepareRasterForBitmapCopy(raster, toSRECT(dest), true);
     // 13. Inside the clip as well: what lies outside it this frame was
     // painted before, perhaps over the bitmap.

@@ -73,28 +73,28 @@ void applyMaskSurface(RenderTarget* masked, RenderTarget* mask, uint32_t flags)
     CachedSurfaceState* t = findCachedState(masked);
     CachedSurfaceState* m = findCachedState(mask);
     PixelSurface* surface = masked->pixelSurface();
-    // 1.
+    // 1. Both targets and the surface's pixels are needed.
     if (!t || !m || !surface || !surface->hasPixels())
         return;
-    // 2.
+    // 2. The mask's pixels: its filter output when it has filters.
     PixelSurface* src = m->filterCount() > 0 ? m->filterSurface() : mask->pixelSurface();
     // Masking multiplies 32-bit words; a 16-bit surface has no alpha to
     // take or keep.
     if (bytesPerSurfacePixel(surface->format()) != 4 || (src && bytesPerSurfacePixel(src->format()) != 4))
         return;
-    // 3.
+    // 3. Lock the whole surface.
     const SurfaceRect whole { 0, surface->width(), 0, surface->height() };
     ScopedSurfaceLock lock(surface, whole);
     if (!lock.ok())
         return;
-    // 4.
+    // 4. Place both rectangles in pixels.
     const int32_t scale = std::max(masked->rasterScale(), 1);
     const int32_t ox = (flags & 1) ? 0 : t->surfaceOffsetX / scale;
     const int32_t oy = (flags & 1) ? 0 : t->surfaceOffsetY / scale;
     const SurfaceRect tRect = placed(ox, oy, t->width, t->height);
     const SurfaceRect mRect
         = placed(m->filteredOffsetX / scale, m->filteredOffsetY / scale, m->filterWidth, m->filterHeight);
-    // 5.
+    // 5. Multiply by the mask where the two overlap.
     const SurfaceRect overlap = intersectSurfaceRects(tRect, mRect);
     const bool meets = src && !tRect.isEmpty() && !mRect.isEmpty() && !overlap.isEmpty();
     SurfaceRect it {};
@@ -116,7 +116,7 @@ void applyMaskSurface(RenderTarget* masked, RenderTarget* mask, uint32_t flags)
         if (!maskRows(surface, it, src, im))
             return;
     }
-    // 6.
+    // 6. Clear what lies outside the overlap.
     clearOutside(surface, it, surface->width(), surface->height(), meets);
 }
 

@@ -365,7 +365,7 @@ bool updateCachedSurface(
 {
     RenderTarget* target = node->ownTarget();
     CachedSurfaceState* state = findCachedState(target);
-    // 3.
+    // 3. Only an active target that wants a surface, and has a size, is painted.
     if (!state || !target->active())
         return false;
     if (!(target->requestedReasons
@@ -377,14 +377,14 @@ bool updateCachedSurface(
     if (parentRaster && !node->hasFlag(SObject::kMask) && !state->throughCacheMatrix
         && !parentRaster->touchesClipRects(state->previousSurfaceRectInParent))
         return false;
-    // 4.
+    // 4. Time the paint; note the raster scale, the filters and any rotation.
     PaintingScope painting(*state);
     const PaintedMetric metric(telemetryOf(target), ".rend.update.surface");
     const int32_t scale = std::max(target->rasterScale(), 1);
     const int32_t shift = rasterShift(scale);
     const bool hasFilters = state->filterCount() > 0;
     const bool rotated = (state->throughCacheMatrix ? state->contentMatrix : ts.matrix).isRotatedOrSkewed();
-    // 6.
+    // 6. Make the surfaces, the main one only when it must be drawn.
     const bool dirty = target->dirtyCount() > 0;
     const bool scroll = state->pendingScrollX != 0 || state->pendingScrollY != 0;
     const bool wantMain = !hasFilters || scroll || dirty
@@ -427,7 +427,7 @@ bool updateCachedSurface(
     bool painted = false;
     ScanlineRasterizer* raster = target->raster();
     if (target->dirtyCount() > 0 && raster && main->hasPixels()) {
-        // 10.
+        // 10. The main surface is in use: keep it in the cache.
         touch(state->mainItem());
         // 11. The sub-pixel phase kept over an eviction.
         TransformState surface = ts;
@@ -518,7 +518,7 @@ bool updateCachedSurface(
         else
             applyFilterChain(target, s);
     }
-    // 21.
+    // 21. Report the paint and clear the dirty state.
     if (painted)
         metric.report();
     target->clearDirty();
@@ -637,7 +637,7 @@ bool blitToParent(RenderTarget* target, ScanlineRasterizer* raster, const SRECT&
     const SurfaceRect area = intersectSurfaceRects(placed, unitsToPixels(clip, shift));
     if (area.isEmpty())
         return true;
-    // 4.
+    // 4. Copy the filtered surface, or the main one, onto the parent.
     const bool hasFilters = state.filterCount() > 0;
     PixelSurface* surface = hasFilters ? state.filterSurface() : target->pixelSurface();
     if (!surface)
@@ -660,7 +660,7 @@ bool drawSurfaceAsBitmap(
     RenderTarget* target, ScanlineRasterizer* raster, uintptr_t clipChain, const BlendEntry* blend)
 {
     CachedSurfaceState& state = cachedState(target);
-    // 1.
+    // 1. The fill's colour, bitmap core and edges, made once.
     if (!state.fillColour)
         state.fillColour = new RColor();
     if (!state.fillCore)
@@ -668,7 +668,7 @@ bool drawSurfaceAsBitmap(
     if (!state.fillEdges)
         state.fillEdges = new REdge[4];
     state.fillColour->freeCache();
-    // 2.
+    // 2. Fill from the filter surface, or else the main one.
     const bool hasFilters = state.filterCount() > 0;
     PixelSurface* surface = hasFilters ? state.filterSurface() : target->pixelSurface();
     const int32_t w = hasFilters ? state.filterWidth : state.width;
@@ -679,7 +679,7 @@ bool drawSurfaceAsBitmap(
     // painted would otherwise age out of the bitmap cache, and its purge
     // repaints the surface and the whole view with it.
     touch(hasFilters ? state.filterItem() : state.mainItem());
-    // 3.
+    // 3. A core over the surface's pixels.
     state.fillCore->initFromSurface(surface, w, h);
     const int32_t scale = std::max(target->rasterScale(), 1);
     const int32_t shift = rasterShift(scale);
@@ -711,7 +711,7 @@ bool drawSurfaceAsBitmap(
     const ColorTransform& cx = state.drawColourTransform;
     state.fillColour->setBitmap(
         cx.flags ? &cx : nullptr, state.fillCore, sampler, BitmapFillData::kClamp, true);
-    // 6.
+    // 6. Build the fill and the quad's edges, and file them.
     if (surface->format() == kSurface32Premultiplied)
         state.fillColour->compositing = 1;
     state.fillColour->buildCache(raster);
@@ -732,10 +732,10 @@ bool drawCachedSurface(
     if (!hasActiveCacheFlags(node)
         || !(target->requestedReasons & (RenderTarget::kCacheAsBitmap | RenderTarget::kHasFilters)))
         return drawWithoutSurface(node, raster, ts, clipChain ? *clipChain : 0);
-    // 1.
+    // 1. Nothing to draw here once the GPU has refused the surface.
     if (state->gpuFailed)
         return true;
-    // 2.
+    // 2. Bring the surface up to date.
     updateCachedSurface(node, raster, ts, clipChain ? *clipChain : 0);
     // 5. Without a surface in use the vectors are drawn, with the
     // background and the window a surface would have had. A surface in use
@@ -744,21 +744,21 @@ bool drawCachedSurface(
     // nothing is drawn here (step 6).
     if (!target->active())
         return drawWithoutSurface(node, raster, ts, clipChain ? *clipChain : 0);
-    // 3.
+    // 3. Hidden nodes and masks are not drawn.
     if (!node->hasFlag(SObject::kVisible) || node->hasFlag(SObject::kMask))
         return true;
-    // 6.
+    // 6. Nothing to draw outside the clip, without a size or pixels, or once aborted.
     if (!raster || !raster->touchesClipRects(state->previousSurfaceRectInParent) || state->width <= 0
         || state->height <= 0 || !target->pixelSurface())
         return true;
     CorePlayer* player = target->player();
     if (player && player->abortFlag())
         return true;
-    // 7.
+    // 7. Time the draw; the node counts as drawn.
     PaintingScope painting(*state);
     VHgc::TelemetrySpan metric(telemetryOf(target), ".rend.update.cached.surface");
     node->addFlags(SObject::kDrawn);
-    // 9.
+    // 9. Copy the surface straight to the parent where it can be.
     const uintptr_t clip = clipChain ? *clipChain : 0;
     if (canBlitSurface(target, node, raster, ts, clip) && copySplitsNoPaint(target, node, raster)) {
         // The opaque content covers all of the clip: nothing filed before

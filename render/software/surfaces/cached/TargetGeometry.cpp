@@ -40,7 +40,7 @@ bool setContentMatrix(RenderTarget* target, const MATRIX& m, SRECT* bounds, bool
     CachedSurfaceState& state = cachedState(target);
     const int32_t scale = target->rasterScale();
     const uint32_t requested = target->requestedReasons;
-    // 1.
+    // 1. The content matrix starts as the node's.
     state.contentMatrix = m;
     // 2.-4.
     if (requested & RenderTarget::kScrollRect) {
@@ -78,7 +78,7 @@ bool setContentMatrix(RenderTarget* target, const MATRIX& m, SRECT* bounds, bool
     if (zero) {
         cb = SRECT { 0, 0, 0, 0 };
     } else if (outset) {
-        // 6.
+        // 6. Grow by two pixels on each side.
         rectInset(&cb, -2 * scale);
         if (cb.isEmpty())
             cb = SRECT { 0, 0, 0, 0 };
@@ -89,11 +89,11 @@ bool setContentMatrix(RenderTarget* target, const MATRIX& m, SRECT* bounds, bool
             cb.ymax += scale - 1;
         }
     }
-    // 7.
+    // 7. The content matrix moves the bounds to the origin.
     state.contentMatrix.tx = -cb.xmin;
     state.contentMatrix.ty = -cb.ymin;
     state.filteredBounds = cb;
-    // 8.
+    // 8. Grow both bounds by the filters' reach.
     if (state.filterCount() > 0 && cb.xmax > cb.xmin && cb.ymax > cb.ymin) {
         double s[2];
         getViewScale(target, s);
