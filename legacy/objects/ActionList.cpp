@@ -36,20 +36,20 @@ void ActionList::append(ActionRecord* record)
 void ActionList::queueAction(CorePlayer* player, const uint8_t* code, uint32_t start, ScriptThread* thread,
     int32_t handler, SecurityContext* context, void* movie, int32_t length, void* data)
 {
-    // 1.
+    // 1. A closed list takes no more actions.
     if (m_closed)
         return;
     // 2. Handler calls exist from version 6 on.
     if (thread && handler != -1 && player->clipMovieVersion(thread) < 6)
         return;
-    // 3.
+    // 3. Without a given security context, the clip's object supplies one.
     if (!context) {
         LegacyScriptObject* object = thread ? player->clipScriptObject(thread) : nullptr;
         context = object ? object->getSecurityContextPtr() : nullptr;
         if (!context)
             return;
     }
-    // 4.
+    // 4. A flagged context gives way to the running one of the same domain.
     const bool flagged = context->flagByte();
     if (flagged && !player->suppressesNotifications()) {
         SecurityContext* current = player->currentSecurityContext();
@@ -57,7 +57,7 @@ void ActionList::queueAction(CorePlayer* player, const uint8_t* code, uint32_t s
             && current->getDomainRecord(0) == context->getDomainRecord(0))
             context = current;
     }
-    // 5.
+    // 5. Record the action.
     GC* gc = GC::getGC(this);
     auto* record = new (gc, VHgc::AllocHasPointers) ActionRecord();
     record->thread = thread;

@@ -61,7 +61,7 @@ LegacyMemberRecord* LegacyScriptObject::setLength(int32_t length, bool create)
         return nullptr;
     const ScriptAtom lengthName = owner->names().length;
     VHgc::GCWeakRef* self = GC::getWeakRef(this);
-    // 1.
+    // 1. Find the length member, made on demand when asked to create it.
     LegacyMemberRecord* record = findMember(lengthName);
     if (!record) {
         if (!create)
@@ -70,7 +70,7 @@ LegacyMemberRecord* LegacyScriptObject::setLength(int32_t length, bool create)
         if (!record)
             return nullptr;
     }
-    // 2.
+    // 2. The old length.
     const int32_t oldLength = storedInteger(record->value);
     // 3. A watcher of "length" sees the new length and may change it.
     if (HookRecord* hook = hookFor(lengthName, owner->isCaseSensitive())) {
@@ -87,7 +87,7 @@ LegacyMemberRecord* LegacyScriptObject::setLength(int32_t length, bool create)
         if (!record)
             return nullptr;
     }
-    // 4.
+    // 4. An unchanged length does nothing; a shorter array drops its tail.
     if (oldLength == length)
         return record;
     const bool changes = recordsChanges();

@@ -20,11 +20,11 @@ LegacyMemberRecord* LegacyScriptObject::scanMembers(ScriptAtom name, bool caseSe
     if (!m_members || !name.isName())
         return nullptr;
     const auto* string = static_cast<const StringRep16*>(name.getPointer());
-    // 2.
+    // 2. The last member found is tried first.
     if (m_lastFound && !m_lastFound->isCleared() && m_lastFound->nameString() == string)
         return m_lastFound;
     LegacyMemberRecord* records = m_members->records();
-    // 3.
+    // 3. An indexed object looks the name up in its index.
     if (m_index) {
         uint32_t position;
         if (!m_index->find(records, name, &position, caseSensitive))
@@ -41,7 +41,7 @@ LegacyMemberRecord* LegacyScriptObject::scanMembers(ScriptAtom name, bool caseSe
 LegacyMemberRecord* LegacyScriptObject::findMemberCased(ScriptAtom name, bool caseSensitive)
 {
     name = name.resolved();
-    // 1.
+    // 1. An object the caller may not access has no members to find.
     CorePlayer* owner = player();
     if (owner && !owner->canAccessObject(this, true))
         return nullptr;

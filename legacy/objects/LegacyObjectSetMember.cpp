@@ -201,7 +201,7 @@ LegacyMemberRecord* LegacyScriptObject::setMember(ScriptAtom name, ScriptAtom va
 {
     name = name.resolved();
     CorePlayer* owner = player();
-    // 1.
+    // 1. Only a non-empty name on an accessible object is set.
     if (!owner || !name.isNonEmptyName() || !owner->canAccessObject(this, true))
         return nullptr;
     GC* gc = GC::getGC(this);
@@ -228,13 +228,13 @@ LegacyMemberRecord* LegacyScriptObject::setMember(ScriptAtom name, ScriptAtom va
             return nullptr;
     }
 
-    // 3.
+    // 3. The member's own record, if it has one.
     LegacyMemberRecord* record = recordOf(name);
     LegacyScriptObject* setterHolder = nullptr;
     HookRecord* inheritedHook = nullptr;
     bool created = false;
     if (record) {
-        // 4.
+        // 4. A read-only member is set only when forced.
         if ((record->getAttributes() & kMemberReadOnly) && !(setFlags & kSetForce))
             return nullptr;
     } else {
@@ -351,23 +351,23 @@ LegacyMemberRecord* LegacyScriptObject::setMember(ScriptAtom name, ScriptAtom va
         if (version <= 9)
             clear |= kMemberHiddenFrom9;
         record->clearAttributes(clear & ~setFlags);
-        // 9.
+        // 9. Store the value.
         storeMemberValue(record, value);
-        // 10.
+        // 10. Names with a meaning of their own take note of the value.
         noteSpecialName(name, value);
     }
 
-    // 11.
+    // 11. Mark an activation's locals, and tell the debugger.
     if (!owner->suppressesNotifications()) {
         if (m_activation && !setterHolder)
             record->addAttributes(gc, m_members, kMemberLocal);
         owner->debugger().reportMemberSet(this, name, value, record->getAttributes());
     }
 
-    // 12.
+    // 12. A clip's member may be shown by bound text fields.
     if (m_thread && !setterHolder && !owner->editTextTableEmpty())
         registerNamedValue(record, name);
-    // 13.
+    // 13. Hand back the record.
     return record;
 }
 

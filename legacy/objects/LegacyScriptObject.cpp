@@ -27,14 +27,14 @@ LegacyScriptObject::LegacyScriptObject(CorePlayer* player, uint32_t capacity)
     //    (RCObject). 2. Fields are set by their initialisers.
     m_capacity = capacity > 4 ? capacity : 4;
     m_auxiliary = player->defaultAuxiliaryData();
-    // 3.
+    // 3. The member array, its first record the last one found.
     LegacyMemberArray* members = LegacyMemberArray::create(player->gc(), m_capacity);
     GC::getGC(this)->writeBarrier(this, &m_members, members);
     m_lastFound = members->records();
-    // 4.
+    // 4. Larger objects get a member index, unless the player turns them off.
     if (m_capacity >= 8 && !player->suppressesMemberIndexes())
         GC::getGC(this)->writeBarrier(this, &m_index, ScriptMemberIndex::create(player->gc(), m_capacity));
-    // 5.
+    // 5. The object is its own id for the debugger.
     m_debuggerId = this;
     // 6. Objects of content up to version 8 live by tracing alone until
     //    their count is next touched.
@@ -88,7 +88,7 @@ void LegacyScriptObject::finalize()
         aux->releaseFunction = nullptr;
     }
     if (aux) {
-        // 2.
+        // 2. Handles and weak handles let go of the object.
         if (ScriptObjectHandle* handle = aux->handle) {
             if (dyingMayTouch(this, handle))
                 handle->detachOwner();
@@ -99,7 +99,7 @@ void LegacyScriptObject::finalize()
                 weak->detachObject();
             aux->weakHandle = nullptr;
         }
-        // 3.
+        // 3. A bridged object's native data, and the registered name, go.
         if (m_kind == kKindBridged)
             aux->nativeData = nullptr;
         std::free(aux->registeredName);
@@ -107,15 +107,15 @@ void LegacyScriptObject::finalize()
         // 5. Change listeners belong to the shared-object store.
         aux->changeListeners = nullptr;
     }
-    // 4.
+    // 4. Tell the debugger the object is gone.
     if (owner && !m_thread)
         owner->debugger().reportDeletedObject(m_debuggerId);
     m_debuggerId = nullptr;
     m_activation = 0;
-    // 6.
+    // 6. Forget the security context and the override.
     m_context = nullptr;
     m_override = nullptr;
-    // 7.
+    // 7. Release the member values, then the members.
     if (m_members && dyingMayTouch(this, m_members)) {
         LegacyMemberRecord* records = m_members->records();
         for (uint32_t i = 0; i < m_count; ++i)
@@ -125,7 +125,7 @@ void LegacyScriptObject::finalize()
     m_lastFound = nullptr;
     m_count = 0;
     m_capacity = 0;
-    // 8.
+    // 8. Clear the flags, and drop the object's weak reference.
     m_flags = 0;
     m_kind = 0;
     m_clipEventBits = 0;

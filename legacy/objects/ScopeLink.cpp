@@ -20,10 +20,10 @@ int ScopeLink::length(const ScopeLink* link)
 ScopeLink* ScopeLink::make(
     LegacyScriptObject* object, ScopeLink* next, void* withTarget, uint64_t holdsReference)
 {
-    // 1.
+    // 1. A scope chain grows only so long.
     if (next && length(next) >= kMaxLinks)
         return next;
-    // 2.
+    // 2. Retain the object unless a reference is held already, and link its handle ahead.
     if (holdsReference == 0)
         retainObject(object);
     ScriptObjectHandle* handle = object->getHandle();

@@ -73,23 +73,23 @@ void ScriptAtom::setStringRep(StringRep16* string)
 
 void ScriptAtom::setObject(LegacyScriptObject* object)
 {
-    // 1.
+    // 1. No object is undefined.
     if (!object) {
         word = kAtomUndefined;
         return;
     }
-    // 2.
+    // 2. An object the caller may not access is undefined.
     CorePlayer* player = object->player();
     if (player && !player->canAccessObject(object, false)) {
         word = kAtomUndefined;
         return;
     }
-    // 3.
+    // 3. A clip's object is held as a reference to the clip.
     if (ScriptThread* thread = object->getScriptThread()) {
         makeClipReference(player, thread);
         return;
     }
-    // 4.
+    // 4. Else the object itself.
     word = pointer(object, kAtomTagObject).word;
 }
 

@@ -21,13 +21,13 @@ LegacyScriptObject* ScriptObjectHandle::getObject(bool skipAccessCheck) const
 {
     CorePlayer* player = CorePlayer::ofGC(VHgc::GC::getGC(this));
     LegacyScriptObject* object = weakObject();
-    // 1.
+    // 1. A handle that lost its object finds it again by its path.
     if (!object && path() && player && player->hasRootTimeline())
         return player->resolveTargetPath(path());
     // 2. and 4.
     if (!object)
         return nullptr;
-    // 3.
+    // 3. An object the caller may not access is not handed out.
     if (!skipAccessCheck && player && !player->canAccessObject(object, false))
         return nullptr;
     return object;

@@ -61,7 +61,7 @@ void buildBitmapNodeEdges(
     ScanlineRasterizer* raster = node->paintingRaster();
     DisplayList* list = node->displayList();
     const int32_t scale = rasterScaleOf(node);
-    // 2.
+    // 2. A colour record for the node, a mask when it clips, cached on the raster.
     RColor* color = hooks->newColor(raster, node->colors);
     node->colors = color;
     hooks->setLayerOrder(color, 1);
@@ -73,7 +73,7 @@ void buildBitmapNodeEdges(
         if (raster)
             hooks->buildCache(color, raster);
     } else if (!outlineOnly) {
-        // 3.
+        // 3. Snap the translation to whole device pixels when the bitmap asks for it.
         snapped = snapBitmapTranslation(&m, scale, source.pixelSnapping);
         // 4. Device pixels back onto bitmap pixels.
         BitmapFill fill;
@@ -89,7 +89,7 @@ void buildBitmapNodeEdges(
         } else {
             computeBitmapSamplingMatrix(fill.matrix, m, scale, player, &fill);
         }
-        // 5.
+        // 5. File the bitmap fill, and note for the quad how finely it is sampled.
         hooks->setBitmap(color, fill, core->isTransparent() || lowersAlpha(state.colorTransform));
         if (raster)
             hooks->buildCache(color, raster);
@@ -98,7 +98,7 @@ void buildBitmapNodeEdges(
         quad.samplingScaleX = std::fabs(fill.sampling.getA()) * fill.pixelScale;
         quad.samplingScaleY = std::fabs(fill.sampling.getD()) * fill.pixelScale;
     }
-    // 6.
+    // 6. The edges of the bitmap's rectangle, snapped again if its translation was.
     const SRECT rect { 0, twipsOf(core->getWidth()), 0, twipsOf(core->getHeight()) };
     addTransformedRectEdges(rect, m, scale, color, quad.core ? &quad : nullptr, node->getContentVersion(),
         list, player, &node->edges);

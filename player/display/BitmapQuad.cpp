@@ -69,7 +69,7 @@ void addTransformedRectEdges(const SRECT& rect, const MATRIX& m, int32_t rasterS
             p.y = p.y == top ? floorTo(p.y, rasterScale) : ceilTo(p.y, rasterScale);
         }
     }
-    // 3.
+    // 3. The quad's four sides, in the order the drawn or the read-back fill rule wants.
     const bool readBack = contentVersion >= 9 && isExtractingGraphics(list, player);
     static constexpr int kDrawnOrder[5] = { 0, 3, 2, 1, 0 };
     static constexpr int kReadBackOrder[5] = { 2, 3, 0, 1, 2 };

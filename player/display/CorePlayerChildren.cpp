@@ -97,7 +97,7 @@ CorePlayer::ChildStatus CorePlayer::insertChild(SObject* child, SObject* parent,
             node = node->nextSibling();
         }
     }
-    // 3.
+    // 3. Link the child after its sibling and give it a script depth.
     const bool atEnd = (after ? after->nextSibling() : parent->firstChild()) == nullptr;
     const bool listWasCurrent = !parent->hasFlag(SObject::kChildListStale);
     parent->linkChildAfter(child, after);
@@ -112,21 +112,21 @@ CorePlayer::ChildStatus CorePlayer::insertChild(SObject* child, SObject* parent,
     // buttons there, and its surfaces belong to that list.
     if (newList && oldList != newList)
         child->setDisplayListRecursive(newList);
-    // 5.
+    // 5. Redraw the child and its area under its new transform.
     child->invalidate(SObject::kContentChanged);
     child->addFlags(SObject::kRefreshArea | SObject::kScriptTransform);
-    // 6.
+    // 6. Rebuild the child list, unless the child was simply appended to a current one.
     if (!(atEnd && listWasCurrent))
         parent->invalidateChildList();
     else
         parent->noteChildAppended(child);
-    // 7.
+    // 7. Mark the parent and its ancestors as changed.
     parent->markAncestorsDirty();
     parent->addFlags(SObject::kDescendantChanged);
     // 8. A shape follows its parent's timeline.
     if (child->characterType() == CharacterDefinition::kShape && child->scriptObject())
         child->setThread(parent->thread());
-    // 9.
+    // 9. Dispatch added, and addedToStage when the parent is on a display list.
     if (notify && m_displayHooks && (moved || !hadParent)) {
         m_displayHooks->dispatchEventOfType(child, "added", true, false);
         if (DisplayList* list = m_displayLists->listShowing(child)) {
@@ -141,7 +141,7 @@ CorePlayer::ChildStatus CorePlayer::removeChild(SObject* child, bool notify)
 {
     if (!child || !child->parent())
         return ChildStatus::Done;
-    // 1.
+    // 1. A child already being removed is removed again only by a recursion: an error.
     if (child->hasFlag(SObject::kRemoving)) {
         if (m_displayHooks)
             m_displayHooks->throwScriptError(
@@ -157,7 +157,7 @@ CorePlayer::ChildStatus CorePlayer::removeChild(SObject* child, bool notify)
         }
         ~Removing() { node->setFlag(SObject::kRemoving, false); }
     } removing(child);
-    // 2.
+    // 2. Dispatch removed, and removedFromStage when the child is on a display list.
     if (notify && child->scriptObject() && m_displayHooks) {
         m_displayHooks->dispatchEventOfType(child, "removed", true, false);
         if (m_displayLists->listShowing(child))

@@ -49,7 +49,7 @@ void CorePlayer::initPlacedNode(SObject* node)
     }
     if (movie->version() < 6)
         return;
-    // 2.
+    // 2. Initialise the node's timeline once, constructing its object now or later.
     ScriptThread* thread = node->thread();
     if (thread && !node->hasFlag(SObject::kInitialised)) {
         node->setFlag(SObject::kInitialised, true);
@@ -90,7 +90,7 @@ void CorePlayer::initPlacedNode(SObject* node)
                 ->queueAction(this, nullptr, 0, thread, -1, nullptr, nullptr, 0x7FFFFFFF, nullptr);
         }
     }
-    // 3.
+    // 3. Then its children, in list order.
     for (SObject* child = node->firstChild(); child; child = child->nextSibling())
         initPlacedNode(child);
 }

@@ -273,7 +273,7 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
             after = child;
         }
     }
-    // 2.
+    // 2. Create the node and link it under its parent, or mark it detached.
     SObject* node = SObject::create(m_gc, character);
     if (parent) {
         parent->linkChildAfter(node, after);
@@ -310,19 +310,19 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         node->setScale9Grid(grid);
     if (info.scriptObject)
         node->setScriptObject(info.scriptObject);
-    // 3.
+    // 3. Name it: the placed name, or a made-up one for the kinds that need one.
     const int32_t kind = character->kind;
     if (info.name.isText())
         node->setName(info.name);
     else if (isOwnTimelineKind(kind) || (kind == CharacterDefinition::kEditText && versionOf(character) >= 6)
         || (character->movie && character->movie->isTX3()))
         nameNewInstance(node);
-    // 4.
+    // 4. Share the parent's timeline and mark the node for drawing under its transform.
     node->setThread(parent ? parent->thread() : nullptr);
     node->updateCachedTransform(this);
     node->invalidate(SObject::kContentChanged);
     node->addFlags(SObject::kRefreshArea);
-    // 5.
+    // 5. What each kind needs more; timeline kinds get a thread of their own.
     ScriptPlayer* movie = character->movie;
     DisplayList* list = parent && parent->thread() && parent->thread()->displayList()
         ? parent->thread()->displayList()
@@ -437,7 +437,7 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         // more.
         break;
     }
-    // 6.
+    // 6. Hand back the new node.
     return node;
 }
 

@@ -95,7 +95,7 @@ bool collectFrom(SObject* root, const SRECT& stage, std::vector<SRECT>& out)
 
 void DisplayList::collectCoveredRects()
 {
-    // 1.
+    // 1. Start empty; only a direct context on a raster target wants the list.
     m_coveredRects.clear();
     const DisplayContextEntry* entry = DisplayContextEntry::get();
     if (!m_rootTarget->raster() || !m_view || !m_displayContext || !entry || !entry->getContextKind
@@ -104,10 +104,10 @@ void DisplayList::collectCoveredRects()
     // 2. No Stage3D layer exists: a video plane beneath the stage is what
     // makes the list useless.
     bool skip = hasVideoPlane(*m_view);
-    // 3.
+    // 3. Collect the rectangles that opaque nodes cover; a node that cannot say gives up.
     if (!skip && m_top)
         skip = !collectFrom(m_top, m_rootTarget->bounds(), m_coveredRects);
-    // 4.
+    // 4. Giving up leaves the list empty; nothing covered leaves one empty rectangle.
     if (skip) {
         m_coveredRects.clear();
         return;
@@ -131,7 +131,7 @@ void DisplayList::collectCoveredRects()
             }
         }
     }
-    // 6.
+    // 6. Scale the rectangles back down from the raster's scale.
     const int32_t scale = m_rootTarget->rasterScale();
     if (scale != 1)
         for (SRECT& r : m_coveredRects)

@@ -111,17 +111,17 @@ bool DisplayList::setFocus(SObject* node, bool eventFlag)
 void DisplayList::onFocusChange(SObject* oldNode, SObject* newNode, int reason)
 {
     SecurityContextScope scope(m_player, m_player->currentSecurityContext());
-    // 1.
+    // 1. Older content's node that loses the focus hears onKillFocus.
     if (isOlderGeneration(oldNode))
         callLegacyHandler(oldNode, "onKillFocus", legacyObjectOf(newNode));
     // 2. A clip that is gone takes no focus.
     if (newNode && !newNode->thread() && !isTextField(newNode))
         newNode = nullptr;
-    // 3.
+    // 3. Move the focus; older content's node that takes it hears onSetFocus.
     setFocusNode(newNode);
     if (isOlderGeneration(newNode))
         callLegacyHandler(newNode, "onSetFocus", legacyObjectOf(oldNode));
-    // 4.
+    // 4. Broadcast Selection.onSetFocus to each display list involved.
     const ScriptAtom arguments[2] = { legacyObjectOf(oldNode), legacyObjectOf(newNode) };
     DisplayList* oldList = listOf(oldNode);
     DisplayList* newList = listOf(newNode);
@@ -129,7 +129,7 @@ void DisplayList::onFocusChange(SObject* oldNode, SObject* newNode, int reason)
         "Selection", "onSetFocus", arguments, 2, false, true, oldList ? oldList : this);
     if (oldList && newList && oldList != newList)
         m_player->broadcastToGlobal("Selection", "onSetFocus", arguments, 2, false, true, newList);
-    // 5.
+    // 5. Dispatch focusOut and focusIn, then tell the platform view.
     if (m_focusDispatch) {
         if (oldNode)
             m_focusDispatch(m_focusDispatchContext, oldNode, "focusOut", newNode, reason);

@@ -313,7 +313,7 @@ void DisplayList::calculate()
     // surface's change: the surfaces on the way are calculated again.
     if (refreshFocusFrame() && m_top)
         m_top->calcTree(stage, 0);
-    // 5.
+    // 5. List the rectangles that opaque content covers.
     collectCoveredRects();
 }
 
@@ -321,7 +321,7 @@ void DisplayList::render()
 {
     const DisplayContextEntry* entry = DisplayContextEntry::get();
     RenderTarget& target = *m_rootTarget;
-    // 1.
+    // 1. Mark the list as rendering.
     m_rendering = true;
     // 2. Surfaces waiting for a new cacheAsBitmapMatrix are painted
     // through it once the tree is calculated.
@@ -395,7 +395,7 @@ void DisplayList::render()
                 break;
         }
     }
-    // 6.
+    // 6. The dirty rectangles are painted: forget them.
     target.clearDirty();
     // 7. The context's frame ends; the view presents it. A GPU frame's
     // glyph atlas is trimmed after it.
@@ -405,7 +405,7 @@ void DisplayList::render()
         if (GlyphAtlasTrim trim = glyphAtlasTrim(); trim && renderer)
             trim(renderer);
     }
-    // 8.
+    // 8. Rendering is over.
     m_rendering = false;
 }
 
@@ -427,9 +427,9 @@ void DisplayList::updateAndPaint(
     }
     if (count <= 0)
         return;
-    // 2.
+    // 2. Hold the GPU lock for the paint, when the context has one.
     const bool held = entry && m_displayContext && entry->enterGPULock(m_displayContext, kPaintFrame);
-    // 3.
+    // 3. Union the rectangles into one update area.
     SRECT update = rects[0];
     for (int32_t i = 1; i < count; ++i)
         rectUnion(&update, update, rects[i]);
@@ -449,7 +449,7 @@ void DisplayList::updateAndPaint(
                 surface->fillRect(area, background ? 0xFF000000u | (clearColor & 0xFFFFFFu) : 0);
         }
         if (frame && raster) {
-            // 5.
+            // 5. Attach the raster to the surface and clip it to the rectangles.
             const int32_t scale = target.rasterScale();
             frame->attach(raster, surface, &update, scale);
             // The fills prepared this frame read whether they may smooth.
@@ -457,10 +457,10 @@ void DisplayList::updateAndPaint(
                 frame->setQualityFlags(raster, rasterFlags);
             frame->reset(raster);
             frame->setClipRects(raster, rects, count);
-            // 10.
+            // 10. Clear to the background colour.
             if (background)
                 frame->setBackground(raster, clearColor & 0xFFFFFF, false);
-            // 11.
+            // 11. Render the tree under the stage's matrix and colour transform.
             if (m_top) {
                 TransformState stage;
                 stage.matrix = m_stageMatrix;
@@ -471,7 +471,7 @@ void DisplayList::updateAndPaint(
             if (m_player && m_player->abortFlag()) {
                 frame->reset(raster);
             } else {
-                // 13.
+                // 13. The focus rectangle over the tree.
                 RColor* focusFill = nullptr;
                 REdge* focusBars = drawFocusRect(m_rootTarget, raster, &focusFill);
                 if (m_player && m_player->redrawRegionsShown() && rasterRecordHooks()) {
@@ -487,7 +487,7 @@ void DisplayList::updateAndPaint(
                 } else {
                     frame->paint(raster);
                 }
-                // 15.
+                // 15. Free the focus rectangle and the background, and detach the surface.
                 freeFocusRect(focusBars, focusFill);
             }
             if (background)
@@ -510,7 +510,7 @@ void DisplayList::updateAndPaint(
             surface->unlock();
         }
     }
-    // 16.
+    // 16. Release the GPU lock.
     if (held)
         entry->leaveGPULock(m_displayContext);
 }
@@ -737,7 +737,7 @@ void DisplayList::addPresentRect(const SRECT& rect)
     }
     if (r.isEmpty() || r.xmin >= r.xmax || r.ymin >= r.ymax)
         return;
-    // 3.
+    // 3. Keep the clipped rectangle and its area.
     m_presentRects[m_presentCount] = r;
     m_presentAreas[m_presentCount] = rectArea(r);
     ++m_presentCount;

@@ -181,12 +181,12 @@ void DisplayList::tabToNext(bool backward, int32_t* wrap)
     if (wrap)
         *wrap = 0;
     const int version = currentVersion();
-    // 1.
+    // 1. A focused text field takes the tab focus, and its bounds are the start.
     if (SObject* text = textFocus()) {
         setTabFocus(text);
         focusBounds = surfaceBounds(text);
     }
-    // 2.
+    // 2. Where the search starts: the focused node's tab index or position key.
     SObject* focused = tabFocus();
     int32_t start = -1;
     if (version >= 9) {
@@ -196,10 +196,10 @@ void DisplayList::tabToNext(bool backward, int32_t* wrap)
     if (focused)
         start = focused->tabIndex() >= 0 ? focused->tabIndex()
                                          : positionKey(focusBounds.xmin, focusBounds.ymin);
-    // 3.
+    // 3. Older content drops the button focus highlight first.
     if (version <= 8)
         setButtonFocusState(nullptr, false, kKeyboard);
-    // 4.
+    // 4. Build the tab order; an empty one clears the focus.
     const std::vector<TabEntry> order = buildTabOrder();
     if (order.empty()) {
         setTabFocus(nullptr);
@@ -210,7 +210,7 @@ void DisplayList::tabToNext(bool backward, int32_t* wrap)
             setButtonFocusState(nullptr, false, kKeyboard);
         return;
     }
-    // 5.
+    // 5. Find the focused node in the order and start from its key.
     const int32_t count = int32_t(order.size());
     int32_t focusedAt = -1;
     for (int32_t i = 0; i < count; ++i)
@@ -247,7 +247,7 @@ void DisplayList::tabToNext(bool backward, int32_t* wrap)
             chosen = chosen + 1 < count ? chosen + 1 : pastEnd(0, 1);
     }
     SObject* target = chosen >= 0 ? order[size_t(chosen)].node : nullptr;
-    // 7.
+    // 7. Newer content dispatches the focus change, which may end the move here.
     if (version >= 9) {
         if (dispatchFocusChange(target, kKeyboard, kTabKey)) {
             if (wrap)
@@ -256,7 +256,7 @@ void DisplayList::tabToNext(bool backward, int32_t* wrap)
         }
         setButtonFocusState(nullptr, false, kKeyboard);
     }
-    // 8.
+    // 8. Move the tab focus to the chosen node, unless the search wrapped.
     if (wrapped || !target)
         return;
     setTabFocus(target);

@@ -52,10 +52,10 @@ bool SObject::drawDeviceText(SObject* node, const MATRIX& transform, const Devic
     if (!text || text->kind != CharacterDefinition::kStaticText || text->tagCode != kTagDefineText
         || !text->data || !target.acceptsFont || !target.drawRun)
         return false;
-    // 1.
+    // 1. A text already found unfit for device fonts stays off them.
     if (text->deviceTextState == kNotDrawable)
         return false;
-    // 2.
+    // 2. Only an unrotated, unskewed text is drawn with device fonts.
     StaticTextHeader header;
     if (forEachTextRecord(text, &header, [](const StaticTextRecord&) { return true; })
         != StaticTextWalk::Done)
@@ -90,7 +90,7 @@ bool SObject::drawDeviceText(SObject* node, const MATRIX& transform, const Devic
         if (!drawable)
             return false;
     }
-    // 4.
+    // 4. Each record becomes a device text run: its codes, glyph offsets and size.
     const int movieVersion = text->movie ? text->movie->version() : 10;
     forEachTextRecord(text, &header, [&](const StaticTextRecord& record) {
         const char* name = nullptr;

@@ -60,7 +60,7 @@ SObject* SObject::hitTestSubtree(
     // 1. and 2.
     const TransformState state = nodeStateUnder(this, parent);
     buildRenderData(nodePlayer(this), state, nullptr, true, singleNode);
-    // 3.
+    // 3. Older content without a count tests the node alone.
     int32_t own = 0;
     int32_t* count = hits ? hits : &own;
     if (!hits && isOldContent(this)) {
@@ -75,7 +75,7 @@ SObject* SObject::hitTestSubtree(
         for (SObject* child = m_firstChild; child; child = child->m_nextSibling)
             child->hitTestSubtree(state, scale9, point, singleNode, count);
     }
-    // 6.
+    // 6. Hand back the hit node, or the next sibling past a missed clip's layers.
     const bool hit = *count != 0;
     if (singleNode)
         return hit ? this : nullptr;
@@ -145,7 +145,7 @@ void SObject::hitTestShape(SObject** hit, const TransformState& parent, SPOINT p
 {
     CorePlayer* player = nodePlayer(this);
     const SPOINT maskPoint = stagePoint ? *stagePoint : point;
-    // 1.
+    // 1. Invisible nodes, video placeholders and masks in 3D take no hit.
     if ((!hasFlag(kVisible) && !forced) || isStageVideoPlaceholder() || hasMaskIn3D())
         return;
     // 2. Outside its mask the node and its children miss.

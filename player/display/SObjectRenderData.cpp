@@ -77,7 +77,7 @@ RColor* SObject::addSolidColor(
     hooks->setSolid(entry, state.colorTransform.flags ? &state.colorTransform : nullptr, color);
     if (raster)
         hooks->buildCache(entry, raster);
-    // 6.
+    // 6. The next colour goes on the next layer.
     ++*layerCounter;
     return entry;
 }

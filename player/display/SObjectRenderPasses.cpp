@@ -94,9 +94,9 @@ bool fileShape(ScanlineRasterizer* raster, REdge* shapeEdges, RColor* fills, uin
 void SObject::renderTree(ScanlineRasterizer* raster, const TransformState& parent, uintptr_t clipChain,
     Scale9Mapping* parentScale9, bool cachedOnly)
 {
-    // 1.
+    // 1. Clear the not-drawn mark.
     drawnState &= ~kNotDrawn;
-    // 2.
+    // 2. Draw into the parent's target.
     if (m_parent)
         setRenderTarget(m_parent->effectiveTarget());
     // 3. Visible and not a mask.
@@ -115,7 +115,7 @@ void SObject::renderTree(ScanlineRasterizer* raster, const TransformState& paren
     if (!cachedOnly && !cachedNode)
         if (SObject* mask = getActiveMask())
             pushMask(raster, mask, &clipChain, nullptr);
-    // 6.
+    // 6. Work out the node's state and open its blend group.
     TransformState state = nodeStateUnder(this, parent);
     BlendEntry group;
     ColorTransform groupColour;
@@ -135,7 +135,7 @@ void SObject::renderTree(ScanlineRasterizer* raster, const TransformState& paren
     }
     Scale9Mapping own;
     Scale9Mapping* scale9 = getScale9Mapping(nodePlayer(this), state.matrix, &own, parentScale9);
-    // 9.
+    // 9. Build and file the node's render data.
     updateRender(raster, state, clipChain, scale9, cachedOnly);
 }
 
@@ -161,7 +161,7 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
 {
     const RasterFrameHooks* frame = rasterFrameHooks();
     CorePlayer* player = nodePlayer(this);
-    // 2.
+    // 2. Whether the device bounds meet the raster's clip.
     SRECT clip;
     clip.setEmpty();
     if (frame && raster)
@@ -176,7 +176,7 @@ void SObject::updateRender(ScanlineRasterizer* raster, const TransformState& sta
         scale9->mapRect(getScale9Bounds(player), &mapped);
         inView = rectsMeet(mapped, clip);
     }
-    // 5.
+    // 5. Draw the node's own content when it is in view.
     if (!cachedOnly && inView) {
         if (!drawsOwnContent(this, state)) {
             // Not drawn: another subtree is the draw root, or the node is
@@ -238,7 +238,7 @@ SObject* SObject::renderClipBracket(
             // Nothing of the clip is in this update: nor is anything it clips.
             if (!rectsMeet(deviceBounds, clip))
                 return pastBracket();
-            // 4.
+            // 4. A leaf clip files its shape as the mask the siblings it covers draw through.
             const TransformState state = nodeStateUnder(this, parent);
             // A node with a clip depth builds one mask fill for its shape.
             buildRenderData(nodePlayer(this), state, nullptr, false, false);
@@ -277,7 +277,7 @@ void SObject::pushMask(
     const RasterFrameHooks* frame = rasterFrameHooks();
     if (!hooks || !frame || !raster)
         return;
-    // 1.
+    // 1. The mask's state, under the given one or up its own chain.
     const TransformState maskState = state ? nodeStateUnder(mask, *state) : chainState(mask);
     // 3. A fresh clip fill each time: the last one's paint is over. The
     // mask owns it and the copies that point at it.

@@ -222,7 +222,7 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
             outline.matrix = glyphMatrix;
             outline.movieVersion = movie->version();
             outline.fill = maskColor ? maskColor : fill;
-            // 9.
+            // 9. Build each glyph's edges and step on by its advance.
             if (!buildGlyphEdges(this, outline)) {
                 ok = false;
                 return false;

@@ -528,7 +528,7 @@ bool SObject::getStaticText(SObject* node, int32_t beginIndex, int32_t endIndex,
         glyphTotal += int64_t(run.glyphs.size());
     if (glyphTotal == 0)
         return true;
-    // 3.
+    // 3. Clamp the asked range to the glyphs there are.
     const int64_t lastIndex = glyphTotal - 1;
     const int64_t begin = std::clamp<int64_t>(beginIndex, 0, lastIndex);
     const int64_t end = std::clamp<int64_t>(endIndex, 0, lastIndex);

@@ -49,7 +49,7 @@ void TextSnapshotRecord::setWasStaticTextReader(WasStaticTextReader reader)
 std::unique_ptr<TextSnapshotRecord> TextSnapshotRecord::create(
     CorePlayer* player, SObject* container, bool byName, SObject* root)
 {
-    // 1.
+    // 1. Only a container with a timeline, under a root, has a snapshot.
     if (!isContainerKind(container) || !container->thread() || !root)
         return nullptr;
     // 2. The path from the root down to the container.
@@ -94,10 +94,10 @@ std::unique_ptr<TextSnapshotRecord> TextSnapshotRecord::create(
         record->m_totalCharacters += item.characterCount;
         record->m_items.push_back(std::move(item));
     }
-    // 5.
+    // 5. Sort the items by their keys, keeping equal ones in order.
     std::stable_sort(record->m_items.begin(), record->m_items.end(),
         [](const Item& a, const Item& b) { return a.sortKey < b.sortKey; });
-    // 6.
+    // 6. Clear the static texts' selections.
     for (SObject* child = container->firstChild(); child; child = child->nextSibling())
         if (child->characterType() == CharacterDefinition::kStaticText)
             SObject::clearTextSelection(child);

@@ -74,13 +74,13 @@ int View::ensureDisplay(bool drawNow)
     // 1. Nothing for a disabled view or a player going away.
     if (!displayEnabled || !m_player || m_player->isShuttingDown() || m_player->isClosing())
         return 0;
-    // 2.
+    // 2. The window rectangle the context covers.
     SRECT window = m_client->getWindowRect();
     // 3. An existing context is checked, switched or resized; a release
     // falls through to making a new one at once.
     if (m_context && !checkDisplayContext(window) && m_context)
         return 0;
-    // 4.
+    // 4. Without a context, create one; a full-screen GPU one covers the whole view.
     if (!m_context) {
         VHgc::TelemetrySpan span(displayTelemetry(), ".rend.display.create");
         if (m_client->isFullScreen() && paintsOnGPU()) {
@@ -117,7 +117,7 @@ int View::ensureDisplay(bool drawNow)
         m_player->adjustBusyNesting(false);
         busy.player = m_player;
     }
-    // 6.
+    // 6. Draw when the client can, and end its draw.
     if (!m_client->canDraw())
         return 0;
     if (drawNow)
@@ -190,12 +190,12 @@ VHgc::TelemetrySession* View::displayTelemetry() const
 
 DisplayContext* View::createDisplayContext(const SRECT& rect)
 {
-    // 1.
+    // 1. An empty rectangle gets no context.
     const int32_t size[2] = { rect.isEmpty() ? 0 : extent(rect.xmin, rect.xmax),
         rect.isEmpty() ? 0 : extent(rect.ymin, rect.ymax) };
     if (size[0] < 1 || size[1] < 1)
         return nullptr;
-    // 2.
+    // 2. Whether the GPU is allowed or preferred, and the size in pixels.
     const CTGlobals* globals = m_player->globals();
     allowGPU = !(globals && globals->gpuDisabled());
     const bool prefersGPU = globals && globals->autoPrefersGPU();
@@ -214,7 +214,7 @@ DisplayContext* View::createDisplayContext(const SRECT& rect)
         context = m_client->createDisplayContext(*this, true, modeIndex, size, pixelSize);
     if (!context)
         context = m_client->createDisplayContext(*this, false, modeIndex, size, pixelSize);
-    // 5.
+    // 5. Report the mode chosen.
     if (VHgc::TelemetrySession* telemetry = displayTelemetry())
         telemetry->emitText(".rend.display.mode",
             fullScreen                             ? "fullscreen"
@@ -273,7 +273,7 @@ void View::render()
         }
         entry().unlockGPU(m_context);
     }
-    // 2.
+    // 2. Nothing paints while the player holds rendering back.
     CorePlayer* player = m_list->player();
     if (player && player->renderSuppression())
         return;
@@ -318,11 +318,11 @@ void View::paintDirtyRects(int32_t count, const SRECT* rects)
     m_client->beginPaint();
     if (m_context && !entry().retainsBackBuffer(m_context))
         m_list->invalidateAll();
-    // 4.
+    // 4. Paint each rectangle.
     bool painted = false;
     for (int32_t i = 0; i < count; ++i)
         painted |= paintRect(&rects[i], false) != 0;
-    // 5.
+    // 5. Present what was painted.
     if (m_context && painted)
         present();
     m_needsDisplay = false;
@@ -333,7 +333,7 @@ int View::paintRect(const SRECT* rect, bool presentAfter)
     // 1. The mixer's pending work for the player: its waiting channels.
     if (CorePlayer* player = m_list ? m_list->player() : nullptr)
         processSoundMix().startWaitingChannels(player);
-    // 2.
+    // 2. A context that does not keep its back buffer repaints everything.
     if (presentAfter && m_context && !entry().retainsBackBuffer(m_context))
         m_list->invalidateAll();
     // 3. Painted into the context, then reported clipped to its surface.
@@ -354,7 +354,7 @@ int View::paintRect(const SRECT* rect, bool presentAfter)
         // 4. Without a context the client paints the rectangle itself.
         m_client->paintWhole(rect ? *rect : SRECT {});
     }
-    // 5.
+    // 5. Present when asked.
     if (presentAfter)
         present();
     return 1;

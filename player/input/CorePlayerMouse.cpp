@@ -101,7 +101,7 @@ bool CorePlayer::mouseEvent(
     const int version = currentQMVVersion();
     switch (kind) {
     case kMouseDown: {
-        // 2.
+        // 2. A press: the target is pressed and hears mouseDown.
         m.setPressedTarget(w);
         const bool stopped = events.send(w, "mouseDown", true, nullptr, clickCount);
         if (prevented)
@@ -109,7 +109,7 @@ bool CorePlayer::mouseEvent(
         break;
     }
     case kMouseUp: {
-        // 3.
+        // 3. A release: mouseUp, then a click when it ends over the pressed target.
         SObject* pressed = m.pressedTarget();
         const bool overPress = w == pressed;
         const bool menu = tracksAsMenu(hit);
@@ -152,7 +152,7 @@ bool CorePlayer::mouseEvent(
         break;
     }
     case kMouseDoubleClick:
-        // 4.
+        // 4. A double click is sent, and the click timing starts over.
         events.send(w, "doubleClick", true, nullptr, 2);
         m.lastClickTime = 0;
         m.setLastClicked(nullptr);
@@ -160,7 +160,7 @@ bool CorePlayer::mouseEvent(
     case kMouseMove:
     case kMouseRecheck:
     case kMouseMoveRelative: {
-        // 5.
+        // 5. A move: an old click expires, mouseMove is sent, then the roll events.
         if (m.lastClickTime != 0 && int64_t(now) - m.lastClickTime >= kClickExpiryMs) {
             m.lastClickTime = 0;
             m.setLastClicked(nullptr);
@@ -201,6 +201,6 @@ bool CorePlayer::mouseEvent(
     default:
         break;
     }
-    // 6.
+    // 6. Report whether any event reached a listener.
     return events.delivered;
 }

@@ -86,13 +86,13 @@ void updateTouchOver(TouchDispatch& events, TouchState& touch, const TouchEventD
 {
     const OverNames& names = hover ? kHoverNames : kTouchNames;
     SObject* old = state.over();
-    // 1.
+    // 1. The new and old targets' chains, without the root they share.
     std::vector<SObject*> newChain = events.path(target);
     std::vector<SObject*> oldChain
         = old && events.isOnStage(old) ? events.path(old) : std::vector<SObject*>();
     dropCommonRoot(newChain, oldChain);
     if (hit) {
-        // 2.
+        // 2. Over something: roll over and over the first time, out and over on a change.
         if (!old) {
             state.setOver(hit);
             events.sendEach(newChain, names.rollOver, nullptr);
@@ -116,7 +116,7 @@ void updateTouchOver(TouchDispatch& events, TouchState& touch, const TouchEventD
             state.setOver(hit);
         }
     } else if (old) {
-        // 3.
+        // 3. Over nothing now: the old target hears out and its chain roll out.
         events.send(old, names.out, true);
         events.sendEach(oldChain, names.rollOut, nullptr);
         state.setOver(nullptr);

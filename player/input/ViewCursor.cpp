@@ -61,11 +61,11 @@ int32_t View::computeCursor()
     MouseState& m = player->mouse();
     const bool hidden = m.mouseHidden || isMouseLocked();
     int32_t cursor = kArrow;
-    // 1.
+    // 1. A cursor set by script wins, unless the pointer is hidden.
     if (m.scriptCursor != 0) {
         cursor = hidden ? kHidden : m.scriptCursor;
     } else if (hidden) {
-        // 2.
+        // 2. Hidden, or else the arrow, or the hand over a button or a zoomed view.
         cursor = kHidden;
     } else {
         const int record = player->currentQMVVersion() >= kInteractiveVersion ? 1 : 0;
@@ -80,13 +80,13 @@ int32_t View::computeCursor()
             }
             cursor = m.handCursorAllowed ? kButton : kArrow;
         }
-        // 3.
+        // 3. A text field under the pointer asks for the button cursor or the I-beam.
         if (m_textCursorKind == 1)
             cursor = kButton;
         else if (m_textCursorKind == 2)
             cursor = isFullScreen() && !m_client->isFullScreenInteractive() ? kArrow : kIBeam;
     }
-    // 4.
+    // 4. Remember the cursor chosen.
     m_cursor = cursor;
     return cursor;
 }

@@ -144,14 +144,14 @@ bool runButtonKeyActions(CorePlayer* player, SObject* root, int32_t code)
 
 bool View::onKeyDown(const VexaKey& key, bool* prevented)
 {
-    // 1.
+    // 1. Count the key down; it counts as prevented until it is dispatched.
     if (prevented)
         *prevented = true;
     m_keyDownPrevented = false;
     CorePlayer* player = m_player;
     player->mouse().userAction = key.code == VexaKey::kEnter;
     ++m_keysDown;
-    // 2.
+    // 2. A paused, suspended or closing player takes no keys.
     if (player->paused() || player->mouse().inputSuspended || player->isShuttingDown()) {
         player->mouse().userAction = false;
         return false;
@@ -163,7 +163,7 @@ bool View::onKeyDown(const VexaKey& key, bool* prevented)
         VexaKey& current = takeKey(player, *m_list, key);
         current.isDown = true;
         m_keyLocation = key.keyLocation;
-        // 5.
+        // 5. The key target hears keyDown; it may prevent what follows.
         if (SObject* target = keyTargetOf(*m_list); target && player->inputScriptHooks()) {
             bool stopped = false;
             handled = player->inputScriptHooks()->dispatchKeyboardEvent(target, "keyDown", true, true,
@@ -175,7 +175,7 @@ bool View::onKeyDown(const VexaKey& key, bool* prevented)
         handled = fireClipEvents(player, kClipKeyDown) || handled;
         handled = player->broadcastToGlobal("Key", "onKeyDown", nullptr, 0, false, false, nullptr) || handled;
     });
-    // 8.
+    // 8. Report whether the keyDown was prevented.
     if (prevented)
         *prevented = m_keyDownPrevented;
     player->mouse().userAction = false;
@@ -187,25 +187,25 @@ bool View::onKeyUp(const VexaKey& key)
     CorePlayer* player = m_player;
     bool handled = false;
     enterPlayer(player, [&] {
-        // 1.
+        // 1. A release with no key down is dropped by newer content.
         if (m_keysDown == 0 && player->currentQMVVersion() >= kCountedKeyUpVersion)
             return;
         if (m_keysDown > 0)
             --m_keysDown;
-        // 2.
+        // 2. A paused, suspended or closing player takes no keys.
         if (player->paused() || player->mouse().inputSuspended || player->isShuttingDown())
             return;
         player->mouse().userAction = true;
         makeRendererCurrent();
-        // 3.
+        // 3. Take the key as released, with its location.
         VexaKey& current = takeKey(player, *m_list, key);
         current.isDown = false;
         current.keyLocation = m_keyLocation;
-        // 4.
+        // 4. The key target hears keyUp.
         if (SObject* target = keyTargetOf(*m_list); target && player->inputScriptHooks())
             handled = player->inputScriptHooks()->dispatchKeyboardEvent(target, "keyUp", true, false,
                 current.charCode(), uint32_t(current.keyCode()), uint32_t(m_keyLocation), nullptr);
-        // 5.
+        // 5. Then the clips' key up events and the Key.onKeyUp broadcast.
         handled = fireClipEvents(player, kClipKeyUp) || handled;
         handled = player->broadcastToGlobal("Key", "onKeyUp", nullptr, 0, false, false, nullptr) || handled;
         player->mouse().userAction = false;
@@ -215,7 +215,7 @@ bool View::onKeyUp(const VexaKey& key)
 
 bool View::onKeyPress(const VexaKey& key, bool allowAfterPrevented, bool* handled)
 {
-    // 1.
+    // 1. A press after a prevented keyDown goes no further, unless allowed.
     if (m_keyDownPrevented) {
         m_keyDownPrevented = false;
         if (!allowAfterPrevented) {
@@ -224,7 +224,7 @@ bool View::onKeyPress(const VexaKey& key, bool allowAfterPrevented, bool* handle
             return false;
         }
     }
-    // 3.
+    // 3. A paused or suspended player takes no key presses.
     if (handled)
         *handled = false;
     CorePlayer* player = m_player;
@@ -257,7 +257,7 @@ bool View::onKeyPress(const VexaKey& key, bool allowAfterPrevented, bool* handle
                 return;
             }
         }
-        // 6.
+        // 6. Tab and arrow keys move the focus.
         if (handleFocusKey(current)) {
             result = true;
             return;
@@ -271,7 +271,7 @@ bool View::onKeyPress(const VexaKey& key, bool allowAfterPrevented, bool* handle
         }
         if (editCommand)
             return;
-        // 9.
+        // 9. Newer content's focused object hears the typed text.
         if (!focus || version < kTextEventVersion)
             return;
         if (current.isSpecial) {

@@ -108,18 +108,18 @@ void View::placePointer(SPOINT viewPoint)
 
 bool View::onMouseMove(int32_t x, int32_t y, bool force, bool relative)
 {
-    // 1.
+    // 1. A listener may take the move; else the player is entered for input.
     for (EventListener* listener : std::vector<EventListener*>(m_listeners))
         if (listener->mouseMove(*this, x, y))
             return false;
     if (!enterInput(false))
         return false;
     MouseState& m = m_player->mouse();
-    // 2.
+    // 2. A move to where the pointer already is does nothing, unless forced.
     const SPOINT point { x, y };
     if (!force && m.mousePosition.x == x && m.mousePosition.y == y)
         return false;
-    // 3.
+    // 3. Nothing before the movie is ready; then the pointer is placed.
     if (!m_player->movieReady())
         return false;
     m.mousePosition = point;
@@ -130,18 +130,18 @@ bool View::onMouseMove(int32_t x, int32_t y, bool force, bool relative)
     const SRECT client = m_client->getClientRect();
     const bool inside = insideRect(client, point);
     bool handled = false;
-    // 4.
+    // 4. The clips' mouse move events, outside the view only while a button is down in newer content.
     if (m_player->currentQMVVersion() < kMoveOutsideVersion || m.mouseButtonState < 1 ? inside : true)
         handled = fireClipEvents(m_player, kClipMouseMove) || handled;
-    // 5.
+    // 5. The Mouse.onMouseMove broadcast.
     handled
         = m_player->broadcastToGlobal("Mouse", "onMouseMove", nullptr, 0, false, false, nullptr) || handled;
-    // 6.
+    // 6. Text fields follow the pointer.
     m_list->notifyTextFieldsOfPointer(point);
-    // 7.
+    // 7. A drag inside the view follows the pointer.
     if (inside && m.dragging)
         m_player->updateDrag(point);
-    // 8.
+    // 8. Whether the move came as a position or as deltas.
     const int kind = relative ? CorePlayer::kMouseMoveRelative : CorePlayer::kMouseMove;
     // 9. A press or selection in progress in the focused field takes the
     // move.
@@ -188,7 +188,7 @@ bool View::onMouseDown(int32_t x, int32_t y, int32_t clickCount)
 {
     bool handled = false;
     enterPlayer(m_player, [&] {
-        // 1.
+        // 1. A listener may take the press; else the player is entered for input.
         for (EventListener* listener : std::vector<EventListener*>(m_listeners))
             if (listener->mouseDown(*this, x, y))
                 return;
@@ -196,7 +196,7 @@ bool View::onMouseDown(int32_t x, int32_t y, int32_t clickCount)
         if (!enterInput(false))
             return;
         MouseState& m = player->mouse();
-        // 2.
+        // 2. Under mouse lock the press is at the origin.
         const SPOINT point = isMouseLocked() ? SPOINT { 0, 0 } : SPOINT { x, y };
         // 3. A hide asked for during an earlier press whose release left the
         // keyboard alone (a field took it) belongs to that press.
@@ -233,7 +233,7 @@ bool View::onMouseUp(int32_t x, int32_t y, int32_t clickCount)
 {
     bool handled = false;
     enterPlayer(m_player, [&] {
-        // 1.
+        // 1. A listener may take the release; else the player is entered for input.
         for (EventListener* listener : std::vector<EventListener*>(m_listeners))
             if (listener->mouseUp(*this, x, y))
                 return;
@@ -241,7 +241,7 @@ bool View::onMouseUp(int32_t x, int32_t y, int32_t clickCount)
         if (!enterInput(false))
             return;
         MouseState& m = player->mouse();
-        // 2.
+        // 2. The release is a user action; the button is up.
         m.userAction = true;
         m.buttonDownFlags[0] = false;
         // 4. An up without its down dispatches nothing.
@@ -279,7 +279,7 @@ bool View::onMouseUp(int32_t x, int32_t y, int32_t clickCount)
             }
         }
         m.userAction = false;
-        // 5.
+        // 5. The platform's button is up too.
         m.platformButtonDown = false;
     });
     return handled;
@@ -330,7 +330,7 @@ bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
     const SPOINT raster = list.viewToRaster(point);
     const SRECT& stage = list.rootTarget()->bounds();
     const bool onStage = !stage.isEmpty() && rectHoldsPoint(stage, raster);
-    // 1.
+    // 1. What the pointer is over, and whether this is the first report of a press.
     SObject* node = isMouseLocked() || !onStage ? nullptr : list.hitTestMouse(point, 0);
     const bool firstPress = buttonDown && !m.platformButtonDown;
     bool transition = false;
@@ -373,7 +373,7 @@ bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
             transition = true;
         }
     } else {
-        // 3.
+        // 3. Anything else: a first press moves the focus; older content drops a text focus.
         bool taken = false;
         if (version >= kInteractiveVersion) {
             if (firstPress)
@@ -392,7 +392,7 @@ bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
                 list.setFocus(nullptr, true);
             }
         }
-        // 5.
+        // 5. Track the button under the pointer and run what it does.
         if (list.trackButton(node, buttonDown, 1)) {
             if (version < kInteractiveVersion || firstPress)
                 View::redrawFocusRect(list);
@@ -408,7 +408,7 @@ bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
             transition = true;
         }
     }
-    // 6.
+    // 6. Remember the button state and where the pointer is.
     if (version <= 5 && !onStage) {
         m.mouseButtonState = -1;
         return transition;

@@ -164,12 +164,12 @@ int32_t View::stageVideoCapacity()
 bool View::syncStageVideos()
 {
     StageVideoState& state = stageVideo();
-    // 1.
+    // 1. Make a display context first: the planes come from it.
     if (!m_context) {
         state.creatingForStageVideo = true;
         ensureDisplay(false);
     }
-    // 2.
+    // 2. When the number of planes changed, build the stage videos again.
     const int32_t n = stageVideoCapacity();
     if (n != state.stageVideoCount) {
         releaseStageVideos();
@@ -189,7 +189,7 @@ bool View::syncStageVideos()
     for (StageVideoEntry* e = state.head; e; e = e->next)
         if (!e->placeholder)
             e->placeholder = placeStageVideoPlaceholder();
-    // 3.
+    // 3. Done creating; report whether any stage video exists.
     state.creatingForStageVideo = false;
     return state.head != nullptr;
 }
@@ -267,7 +267,7 @@ void View::updateStageVideoPlanes()
     if (!state.dirty)
         return;
     const StageVideoHooks& hooks = stageVideoHooks();
-    // 1.
+    // 1. Repaint everything, with a context to attach the planes to.
     m_list->invalidateAll();
     if (!m_context)
         ensureDisplay(false);
@@ -280,7 +280,7 @@ void View::updateStageVideoPlanes()
             state.softwarePlane = nullptr;
     };
     const bool software = softwareStageVideo();
-    // 2.
+    // 2. Place each stage video's plane, in depth order.
     if (state.head && syncStageVideos()) {
         // 2.1.
         for (StageVideoEntry* e = state.head; e; e = e->next)
@@ -329,12 +329,12 @@ void View::updateStageVideoPlanes()
             detach(i);
         state.attachedPlanes = state.stageVideoCount;
     } else {
-        // 3.
+        // 3. Without stage videos, detach every plane.
         for (int32_t i = 0; i < state.attachedPlanes; ++i)
             detach(i);
         state.attachedPlanes = 0;
     }
-    // 4.
+    // 4. The planes are current.
     state.dirty = false;
 }
 

@@ -14,20 +14,20 @@
 
 bool View::onTouch(const TouchEventData& record)
 {
-    // 1.
+    // 1. Only a touch phase with listeners to hear it is dispatched.
     const uint8_t phases = record.stage & TouchEventData::kAnyPhase;
     if (!phases || m_list->touchListeners <= 0)
         return false;
     bool handled = false;
     enterPlayer(m_player, [&] {
-        // 2.
+        // 2. A paused, suspended or closing player, or an unready movie, takes no touch.
         CorePlayer* player = m_player;
         if (player->paused() || (player->mouse().inputSuspended && record.stage == TouchEventData::kMove)
             || player->isShuttingDown() || !player->movieReady())
             return;
         makeRendererCurrent();
         const SPOINT point { saturateDoubleToInt32(record.x), saturateDoubleToInt32(record.y) };
-        // 3.
+        // 3. A touch drag follows the point: to its end, or while it moves in the view.
         if (phases & TouchEventData::kEnd) {
             if (player->mouse().dragNode)
                 player->updateTouchDrag(record.id, point);
@@ -37,9 +37,9 @@ bool View::onTouch(const TouchEventData& record)
                 && point.y <= client.ymax)
                 handled = player->updateTouchDrag(record.id, point);
         }
-        // 4.
+        // 4. Dispatch the touch event.
         handled = player->touchEvent(m_list, record, nullptr) || handled;
-        // 5.
+        // 5. A touch that begins or ends frees the mouse capture.
         if (phases & (TouchEventData::kBegin | TouchEventData::kEnd))
             m_client->releaseMouse();
     });
@@ -48,7 +48,7 @@ bool View::onTouch(const TouchEventData& record)
 
 bool View::onGesture(const GestureEventData& record)
 {
-    // 2.
+    // 2. Only a gesture with listeners to hear it is dispatched, to a running player.
     if (m_list->gestureListeners <= 0)
         return false;
     bool handled = false;
@@ -57,7 +57,7 @@ bool View::onGesture(const GestureEventData& record)
         if (player->isShuttingDown() || player->paused() || !player->movieReady())
             return;
         makeRendererCurrent();
-        // 3.
+        // 3. Dispatch the gesture and free the mouse capture.
         handled = player->gestureEvent(m_list, record, nullptr);
         m_client->releaseMouse();
     });

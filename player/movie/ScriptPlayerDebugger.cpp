@@ -161,7 +161,7 @@ bool ScriptPlayer::checkStop(int32_t offset, int32_t depth)
     if (!m_debugTables)
         return false;
     DebugTables& t = *m_debugTables;
-    // 2.
+    // 2. Stop at a breakpoint, or where a step in progress reaches the start of a line.
     if (t.breakpointOffsets.count(offset)) {
         t.stopReason = kReasonBreakpoint;
     } else {

@@ -201,10 +201,10 @@ void ThreadTagHandlers::importAssets(ScriptThread& thread, uint16_t code)
         return;
     if (code != kTagImportAssets2 && owner->version() > kLastImportAssetsVersion)
         return;
-    // 1.
+    // 1. Imports nest only so deep.
     if (player->nestedImportCount() >= kMaxNestedImports)
         return;
-    // 2.
+    // 2. Read the URL, which must be one the movie may load from.
     BitReader& r = thread.reader();
     const int32_t tagPosition = r.position();
     const int32_t tagEnd = r.end();
@@ -219,7 +219,7 @@ void ThreadTagHandlers::importAssets(ScriptThread& thread, uint16_t code)
         loadMissing = r.readU8() != 0;
         r.readU8();
     }
-    // 4.
+    // 4. The source is a level already showing the URL, else one loaded for it.
     int32_t source = -1;
     ScriptPlayer* found = player->findLevelByURL(url, context);
     if (found) {
@@ -230,7 +230,7 @@ void ThreadTagHandlers::importAssets(ScriptThread& thread, uint16_t code)
     }
     if (source == -1)
         return;
-    // 3.
+    // 3. Start the import, ready at once when its source is already in.
     owner->beginImport(source, tagPosition, tagEnd, code);
     player->setNestedImportCount(player->nestedImportCount() + 1);
     if (found && found->completelyLoaded() && (found == owner || found->importsReady()))

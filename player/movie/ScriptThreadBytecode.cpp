@@ -42,7 +42,7 @@ bool ScriptThread::markCodeTagHandled(int32_t offset)
 
 void ScriptThread::decodeBytecodeBlocks()
 {
-    // 1.
+    // 1. Only a TX3 movie with bytecode waiting decodes it.
     ScriptPlayer* owner = movie();
     if (m_pendingCodePosition == -1 || !owner || !owner->isTX3())
         return;
@@ -115,7 +115,7 @@ void ScriptThread::decodeBytecodeBlocks()
         scan.setEnd(StreamReader::kNoEnd);
         scan.setPosition(tagEnd);
     }
-    // 6.
+    // 6. With every symbol class bound, run the script inits waiting for them.
     if (!scan.error() && bound)
         binding->runPendingScriptInits();
 }

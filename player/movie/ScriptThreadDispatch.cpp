@@ -148,18 +148,18 @@ int ScriptThread::processTag()
     // 1, 2 (no movie is ever held: the hold hook never holds).
     if (hasFlag(kEnded))
         return kTimelineEnded;
-    // 3.
+    // 3. Whether the movie's imports are in.
     ScriptPlayer* importer = movie();
     const bool importsReady = !importer || importer->importsReady();
-    // 4.
+    // 4. An aborted player stops the timeline.
     if (m_player && m_player->abortFlag()) {
         m_status = kAborting;
         return kAborting;
     }
-    // 5.
+    // 5. Wait for the imports, unless the movie streams its sound.
     if (!importsReady && !(importer->loadFlags() & ScriptPlayer::kLoadStreamedSound))
         return waitForData();
-    // 6.
+    // 6. Read the next tag's header; a corrupt one aborts, a partial one waits.
     const int32_t code = m_reader.readTagHeader(m_limit);
     if (code == StreamReader::kTagCorrupt) {
         if (m_player)

@@ -123,7 +123,7 @@ void ThreadTagHandlers::placeObject2(ScriptThread& thread, uint16_t code)
     const int version = code == kTagPlaceObject4 ? 4 : code == kTagPlaceObject3 ? 3 : 2;
     BitReader& r = thread.reader();
     PlaceInfo info = defaultPlacement(player);
-    // 1.
+    // 1. The flags and the depth.
     uint32_t flags = r.readU8();
     if (version >= 3)
         flags |= uint32_t(r.readU8()) << 8;
@@ -159,7 +159,7 @@ void ThreadTagHandlers::placeObject2(ScriptThread& thread, uint16_t code)
         r.readMatrixInTag(&info.matrix);
     if (flags & PlaceInfo::kHasColorTransform)
         r.readColorTransformInTag(&info.colorTransform, true);
-    // 5.
+    // 5. The ratio, then the name.
     if (flags & PlaceInfo::kHasRatio)
         info.ratio = r.readU16();
     if (flags & PlaceInfo::kHasName) {
@@ -186,14 +186,14 @@ void ThreadTagHandlers::placeObject2(ScriptThread& thread, uint16_t code)
         fieldsFollow = filters.hooks->readFromMovie(info.filters, r) != 0;
     }
     if (fieldsFollow) {
-        // 7.
+        // 7. The blend mode, cached-surface and visible settings.
         if (flags & PlaceInfo::kHasBlendMode)
             info.blendMode = r.readU8();
         if (flags & PlaceInfo::kHasCacheAsBitmap)
             info.cacheAsBitmap = r.readU8();
         if (flags & PlaceInfo::kHasVisible)
             info.visible = r.readU8();
-        // 8.
+        // 8. The opaque background colour.
         if (flags & PlaceInfo::kHasOpaqueBackground) {
             if (r.end() - r.position() < 4) {
                 r.setError();
@@ -214,7 +214,7 @@ void ThreadTagHandlers::placeObject2(ScriptThread& thread, uint16_t code)
             }
         }
     }
-    // 10.
+    // 10. The placement is read as the movie's version reads it.
     info.version = movie->version();
     // 11. PlaceObject4's metadata: the rest of the tag as one encoded value,
     // decoded by the VM binding; an object becomes the node's metadata.
@@ -225,7 +225,7 @@ void ThreadTagHandlers::placeObject2(ScriptThread& thread, uint16_t code)
         if (CorePlayer::VMBinding* binding = player->vmBinding())
             info.metadata = binding->decodePlaceObjectMetadata(
                 movie, r.buffer()->data() + r.position(), size_t(r.end() - r.position()));
-    // 12.
+    // 12. Move the object already at the depth, or place a new one.
     if (flags & PlaceInfo::kMove)
         player->moveObject(thread.rootObject(), info);
     else if (info.character)

@@ -64,13 +64,13 @@ bool ScriptThread::forcesLegacyMode() const
             && (number < ScriptPlayer::kFirstInternalLevel || number > ScriptPlayer::kFirstInternalLevel + 2))
             return true;
     }
-    // 2.
+    // 2. The root movie's own timeline is no load by script.
     if (owner == root)
         return false;
     // 3. A worker's movie is the root of its worker's player, and a request
     // that gives a movie its domain is a Loader's (level 0): rules 2 and 6
     // answer for them.
-    // 4.
+    // 4. A movie on a level of its own was loaded by script.
     if (owner->levelNumber() != 0)
         return true;
     // 5, 6.
@@ -127,7 +127,7 @@ int ScriptThread::runTagsToFrame(int32_t frame)
 
 int ScriptThread::seek(int32_t frame, bool rebuild)
 {
-    // 1.
+    // 1. A thread with a status keeps it; nothing runs before the header.
     if (m_status != 0)
         return m_status;
     ScriptPlayer* owner = movie();
@@ -175,7 +175,7 @@ int ScriptThread::seek(int32_t frame, bool rebuild)
         DisplayList* list;
         ~Forget() { player->forgetFocusedText(list); }
     } forget { m_player, list };
-    // 5.
+    // 5. Run the tags up to the frame; a rebuild goes there its own way.
     if (!rebuild)
         return runTagsToFrame(frame);
     int result;
@@ -228,7 +228,7 @@ void ScriptThread::advanceFrame(int32_t step)
     }
     if (hasFlag(kRemovingThread) || m_destroyed)
         return;
-    // 3.
+    // 3. The clip hears its enterFrame event.
     fireClipEvent(2);
     // 4, 5.
     if (!hasFlag(kPlaying))
@@ -269,11 +269,11 @@ void ScriptThread::advanceFrame(int32_t step)
 
 void ScriptThread::showFrame()
 {
-    // 1.
+    // 1. Decode the bytecode blocks the frame brought.
     decodeBytecodeBlocks();
-    // 2.
+    // 2. Count the frame as shown.
     ++m_currentFrame;
-    // 3.
+    // 3. Run the frame's scripts, unless the thread is silent.
     CorePlayer::VMBinding* binding = m_player ? m_player->vmBinding() : nullptr;
     if (hasFlag(kSilent) || !m_rootObject || !binding)
         return;

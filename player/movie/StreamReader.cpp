@@ -50,7 +50,7 @@ int32_t StreamReader::readTagHeader(int32_t limit, int32_t* length)
         m_error = true;
         return kTagCorrupt;
     }
-    // 2.
+    // 2. Remember where the tag starts.
     m_tagStart = m_position;
     // 3. The short header has not wholly arrived.
     if (int64_t(limit) - m_position < 2)
@@ -61,7 +61,7 @@ int32_t StreamReader::readTagHeader(int32_t limit, int32_t* length)
         // 4. Arrived but not in the block: a corrupt tag of code 0, length 0.
         m_error = true;
     } else {
-        // 5.
+        // 5. The code and the short length; a long length follows a length of 0x3F.
         word = uint32_t(data()[m_position]) | uint32_t(data()[m_position + 1]) << 8;
         m_position += 2;
         tagLength = word & 0x3F;

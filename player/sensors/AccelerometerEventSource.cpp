@@ -21,10 +21,10 @@ bool AccelerometerEventSource::isMuted()
         if (setting != DeviceServices::MuteSetting::Unset)
             return setting == DeviceServices::MuteSetting::Muted;
     }
-    // 2.
+    // 2. No accelerometer, nothing to hear: muted.
     if (!hub() || !hub()->accelerometerSupported())
         return true;
-    // 3.
+    // 3. Otherwise muted while suspended or unavailable.
     return isSuspended() || isUnavailable();
 }
 

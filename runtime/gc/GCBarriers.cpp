@@ -41,7 +41,7 @@ void GC::barrierRequeue(const void* object)
         mark = uint8_t((mark & ~kMarkStateMask) | kMarkMarked);
         return;
     }
-    // 2.
+    // 2. Queue the object for rescanning, on either stack.
     const uintptr_t word = reinterpret_cast<uintptr_t>(object);
     if (m_barrierStack.pushWord(word) || m_markStack.pushWord(word)) [[likely]]
         return;

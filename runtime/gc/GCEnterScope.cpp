@@ -67,7 +67,7 @@ bool GC::threadEnter(GCEnterScope* scope, bool doPendingWork, bool tryOnly)
             m_lock.lock();
         }
     }
-    // 2.
+    // 2. Make this the frame's current GC and count the entry; only the first goes on.
     EnterFrame* frame = EnterFrame::current();
     if (frame)
         frame->setCurrentGC(this);
@@ -93,19 +93,19 @@ void GC::threadLeave(bool doPendingWork, GC* previous)
     if (!m_lock.isHeldByCurrentThread() || m_entryCount == 0)
         return;
     EnterFrame* frame = EnterFrame::current();
-    // 1.
+    // 1. The outermost leave does pending collection work first.
     if (m_entryCount == 1) {
         if (doPendingWork)
             doPendingCollectionWork();
         if (frame)
             frame->removeAbortUnwindObject(m_entryRecord);
     }
-    // 2.
+    // 2. Restore the frame's previous GC; only the outermost leave goes on.
     if (frame)
         frame->setCurrentGC(previous);
     if (--m_entryCount != 0)
         return;
-    // 3.
+    // 3. Restore the stack base and let go of the lock.
     if (m_core)
         m_core->setStackBase(m_savedStackBase);
     m_entryRecord = nullptr;

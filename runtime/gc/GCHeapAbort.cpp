@@ -41,7 +41,7 @@ void GCHeap::abortOutOfMemory()
     // 2. So that the notification on leaving can run.
     m_oomHandling = true;
     m_statusNotificationBeingSent = false;
-    // 3.
+    // 3. Log the out-of-memory error.
     heapLog("error: out of memory\n");
     // 4. The abort may start with the heap lock held by this thread. A lock
     // held by another thread is that thread's and stays held.

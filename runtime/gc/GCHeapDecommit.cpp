@@ -141,7 +141,7 @@ bool GCHeap::decommit(size_t maxBlocks)
         }
     }
 
-    // 6.
+    // 6. Log the heap, settle the memory status and close the window.
     if (m_settings.verbose)
         dumpHeapLocked();
     checkStatusReturnToNormal();

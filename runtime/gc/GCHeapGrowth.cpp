@@ -274,7 +274,7 @@ int GCHeap::expandHeap(size_t count)
         heapLog("heap expanded by %d pages\n", int(ask));
         dumpRegions();
     }
-    // 11.
+    // 11. Record the heap's new high-water mark.
     noteHighWater();
     return kGrowthOk;
 }

@@ -26,7 +26,7 @@ void GC::startIncrementalMark(bool scanStack)
 {
     // The last cycle ends before this one begins.
     finishContinuedSweep();
-    // 1.
+    // 1. Enter the mark phase and count the cycle.
     m_policy.phase(GCPolicy::kMarkStart);
     m_slicesAtCycleStart = m_policy.phaseCount(GCPolicy::kSliceKind);
     m_marking = true;
@@ -39,7 +39,7 @@ void GC::startIncrementalMark(bool scanStack)
         TelemetrySpan span(m_telemetry, ".gc.Mark");
         markRoots(false, 0);
     }
-    // 4.
+    // 4. The start is done; incremental modes mark a first slice at once.
     m_policy.phase(GCPolicy::kMarkStartDone);
     if (m_incremental)
         incrementalMarkSlice(scanStack);
@@ -214,7 +214,7 @@ void GC::finishIncrementalMark(bool scanStack, bool final, SweptMemory sweptMemo
             tvmplus::runWithRegistersSpilled(&GC::finalMarkOnSpilledStack, &args);
         else
             finalMarkLoop(false, nullptr);
-        // 4.
+        // 4. Marking is over: drop its roots, stacks and spares.
         clearRootRecordedItems();
         m_markStack.clear();
         m_barrierStack.clear();
@@ -223,7 +223,7 @@ void GC::finishIncrementalMark(bool scanStack, bool final, SweptMemory sweptMemo
     }
     callPostmarkHooks();
     m_policy.phase(GCPolicy::kFinalMarkEnd);
-    // 5.
+    // 5. Sweep what was left unmarked.
     m_policy.phase(GCPolicy::kSweepStart);
     finishSweep(sweptMemory);
     if (m_sweepContinues)

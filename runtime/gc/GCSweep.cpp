@@ -260,7 +260,7 @@ bool GC::releasePendingSlice()
 void GC::finishSweep(SweptMemory sweptMemory)
 {
     const bool stats = m_heap->settings().gcStats;
-    // 1.
+    // 1. Enter the sweep: quick lists back, counters reset.
     if (stats)
         heapLog("[mem] sweep-start\n");
     TelemetrySpan span(m_telemetry, ".gc.Sweep");
@@ -305,7 +305,7 @@ void GC::finishSweep(SweptMemory sweptMemory)
         releaseSweptMemory(SIZE_MAX);
     }
 
-    // 7.
+    // 7. An eager sweep finishes now; then the heap gives pages back now or later.
     if (m_heap->settings().eagerSweeping)
         sweep();
     if (sweptMemory == SweptMemory::ReleaseNow) {
@@ -316,7 +316,7 @@ void GC::finishSweep(SweptMemory sweptMemory)
     }
     takeDueSample();
 
-    // 8.
+    // 8. The cycle is over.
     m_marking = false;
     m_sweeping = false;
     m_largeAllocator.setSweptThisCycle(false);
@@ -324,7 +324,7 @@ void GC::finishSweep(SweptMemory sweptMemory)
     callPostsweepHooks();
     takeDueSample();
 
-    // 9.
+    // 9. Log what the sweep reclaimed.
     if (stats) {
         const uint64_t now = tvmplus::monotonicTicks();
         const double perMs = double(tvmplus::monotonicTicksPerSecond()) / 1000.0;

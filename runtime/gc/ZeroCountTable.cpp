@@ -87,13 +87,13 @@ ZeroCountTable::Segment ZeroCountTable::slotWhileReaping(RCObject* object, uint3
 
 void ZeroCountTable::add(RCObject* object)
 {
-    // 1.
+    // 1. Nothing goes in while the table is off.
     if (!m_enabled)
         return;
     // 2. An unmarked object is being swept anyway.
     if (m_gc->isSweeping() && !GC::isMarked(object))
         return;
-    // 3.
+    // 3. During a sweep, the sweep segment takes the object while it has room.
     if (m_sweepMode && m_sweepTop < m_sweepLimit) {
         append(object, m_sweepTop, m_sweepCount);
         return;
@@ -213,7 +213,7 @@ void ZeroCountTable::abandon()
 
 void ZeroCountTable::reap(bool scanStack)
 {
-    // 1.
+    // 1. No reap during a sweep or another reap, or with the table empty.
     if (m_gc->isSweeping() || m_reaping || m_count == 0)
         return;
     m_reaping = true;
@@ -231,7 +231,7 @@ void ZeroCountTable::reap(bool scanStack)
             pinFromStack(from, from + stack->storedSize());
     }
 
-    // 3.
+    // 3. The hooks that run before a reap.
     m_gc->callPrereapHooks();
 
     // 4, 5.
@@ -241,10 +241,10 @@ void ZeroCountTable::reap(bool scanStack)
     installPinnedPages();
     m_lastReaped = reaped;
 
-    // 6.
+    // 6. The hooks that run after it.
     m_gc->callPostreapHooks();
 
-    // 7.
+    // 7. Log what the reap freed.
     if (reaped > 0 && m_heap->settings().gcStats) {
         const uint64_t now = tvmplus::monotonicTicks();
         const double perMs = double(tvmplus::monotonicTicksPerSecond()) / 1000.0;
@@ -255,7 +255,7 @@ void ZeroCountTable::reap(bool scanStack)
             double(now - m_gc->policy().creationTicks()) / perMs / 1000.0);
     }
 
-    // 8.
+    // 8. The reap is over.
     m_reaping = false;
     m_gc->policy().phase(GCPolicy::kReapEnd);
 }
@@ -398,16 +398,16 @@ bool ZeroCountTable::checkInvariants() const
 {
     if (m_sweepMode || m_reaping)
         return false; // only checked between operations
-    // 3.
+    // 3. A table that is off holds nothing.
     if (!m_enabled && (m_limit != m_segmentStart || m_count != 0))
         return false;
-    // 1.
+    // 1. The segments and the count agree.
     const uint32_t segments = segmentCount();
     if (segments == 0 || m_segmentTableTop[-1] != m_segmentStart)
         return false;
     if (m_count != (segments - 1) * kSegmentEntries + uint32_t(m_top - m_segmentStart))
         return false;
-    // 2.
+    // 2. Every entry is a counted object at zero references, at its own position.
     for (uint32_t p = 0; p < m_count; ++p) {
         const RCObject* object = *slotAt(p);
         if (!object)

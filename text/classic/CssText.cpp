@@ -180,7 +180,7 @@ bool parseCss(const char* text, size_t length, std::vector<Style>* out)
                 ++p;
             if (p >= end)
                 return fail();
-            // 4.
+            // 4. Set the property on every selector of the rule.
             const std::string value(valueStart, p);
             for (size_t index : selectors)
                 setProperty((*out)[index], name, value);

@@ -139,7 +139,7 @@ void HtmlImport::run(const char* text)
         if (m_version <= 7)
             f.currentParaFormat.align = EParaFormat::kLeft;
     }
-    // 8.
+    // 8. A base entry on the format stack, with no paragraph open yet.
     push(nullptr);
     m_breakFormat = f.currentCharFormat;
     m_paragraphOpen = m_styledBlock = false;
@@ -153,7 +153,7 @@ void HtmlImport::run(const char* text)
         else if (tag.type == kXMLElement && tag.text)
             onTag(tag);
     }
-    // 12.
+    // 12. Newer content lays the whole text out again; images left over are placed.
     if (m_version >= 8)
         f.relayoutFrom(0, 0);
     if (f.getImageTags())
@@ -470,7 +470,7 @@ void HtmlImport::image(XMLTag& tag)
         attribute("CHECKPOLICYFILE", "true");
     }
     html += "\">";
-    // 2.
+    // 2. Where the image sits in the text, and the link it carries.
     image->charIndex = int32_t(std::min<int64_t>(f.selectionEnd, INT32_MAX));
     image->atTextStart = m_beforeText;
     image->loadFromUrl = ImageTag::namesFile(image->src);

@@ -106,7 +106,7 @@ bool RichEdit::updateDeviceMatrix()
     const bool rescaled = linearTermsDiffer(m, textToDevice, asFloats) || boundsChanged;
     if (!moved && !rescaled)
         return false;
-    // 4.
+    // 4. Take the new matrix; a rescale drops the cached metrics.
     boundsChanged = false;
     if (rescaled)
         invalidateMetrics();
@@ -124,7 +124,7 @@ bool RichEdit::updateDeviceMatrix()
     }
     if (!embedFonts() && !layout.isEmpty())
         textToDevice.transformRect(SRECT(layout), &layout);
-    // 6.
+    // 6. Bring the advanced renderer up to date and lay out in the new rectangle.
     updateSaffron();
     const bool relaidOut = setTextBounds(layout);
     if (!relaidOut && rescaled && saffronActive && saffron
@@ -139,7 +139,7 @@ void RichEdit::drawField(
     if (!m_device)
         return;
     EDevice& device = *m_device;
-    // 1.
+    // 1. Start the draw under the device matrix.
     device.beginDraw(target);
     updateDeviceMatrix();
     const int version = movieVersion();
@@ -162,7 +162,7 @@ void RichEdit::drawField(
             }
         }
     }
-    // 3.
+    // 3. Runs cached by an earlier draw are stale.
     device.resetRunCache();
     // 4. The advanced renderer; centred and right autosize place glyphs
     // with subpixel fitting for this draw.
@@ -258,7 +258,7 @@ void RichEdit::drawField(
         }
         device.drawBorderAndBackground(rect, borderColor, backgroundColor, hasBorder, hasBackground);
     }
-    // 8.
+    // 8. Native editing draws the text itself; an empty device field draws none.
     const bool nothingToDraw = (flags & kNativeEditing) || (!embedded && textBounds.isEmpty());
     // 9. The text clip. Software clips every glyph outline of a field to
     // its layout rectangle (the canvas's clip), so the GPU cuts the text to
@@ -273,7 +273,7 @@ void RichEdit::drawField(
         device.pushClip(gpu, textBounds);
         textClipPushed = true;
     }
-    // 10.
+    // 10. Keep scrollV within the text.
     if (scrollV > getMaxScrollV())
         scrollV = getMaxScrollV();
     // 11. The lines from scrollV down.
@@ -385,6 +385,6 @@ void RichEdit::drawField(
         if (y > textBounds.ymax || (windowed && deviceY(y) > windowBottom))
             break;
     }
-    // 12.
+    // 12. End the draw.
     finish();
 }

@@ -88,18 +88,18 @@ bool RichEdit::handleKey(const FieldKeyEvent& event)
 
 bool RichEdit::handleKeyEvent(const FieldKeyEvent& event)
 {
-    // 1.
+    // 1. A password field tells the input controller a key was pressed.
     if ((flags & kPassword))
         if (TextInputController* controller = inputController())
             controller->keyPressed(event.isSpecial);
-    // 2.
+    // 2. A special key runs the command it is bound to.
     if (event.isSpecial) {
         const uint32_t modifiers = (event.control ? kModControl : 0) | (event.alt ? kModAlt : 0)
             | (event.shift ? kModShift : 0) | (event.command ? kModCommand : 0);
         const char* command = findKeyBinding(event.code, modifiers);
         return command && performCommand(command);
     }
-    // 3.
+    // 3. Any other key types its character into an editable field.
     if (event.command || !isEditable())
         return false;
     const bool result = insertTypedChar(event.code);

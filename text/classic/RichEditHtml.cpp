@@ -56,12 +56,12 @@ VHgc::TelemetrySession* telemetryOf(CorePlayer*)
 
 bool RichEdit::setHtmlText(const char* text, bool asHtml)
 {
-    // 1.
+    // 1. A null text sets an empty one.
     VHgc::TelemetrySpan span(telemetryOf(m_player), ".rend.text.set");
     if (!text)
         text = "";
     const int version = movieVersion();
-    // 2.
+    // 2. Whether the text is parsed as HTML.
     const bool parseHtml = styleSheet || (asHtml && (flags & kHtml));
     // 3. Text equal to what the field shows changes nothing unless the
     // device matrix or the default format changed meanwhile.
@@ -88,7 +88,7 @@ bool RichEdit::setHtmlText(const char* text, bool asHtml)
         && getPlainText(0, textLength, "\r") == text && !somethingChanged()) {
         return false;
     }
-    // 4.
+    // 4. Replace the text, keeping the selection to put back.
     defaultFormatChanged = false;
     if (styleSheet) {
         styledHtmlSource = text;
@@ -119,13 +119,13 @@ bool RichEdit::setHtmlText(const char* text, bool asHtml)
             security.emplace(m_player, m_movie->securityContext());
         HtmlImport(*this).run(text);
     } else {
-        // 5.
+        // 5. Plain text goes in as it is, with carriage returns as line feeds.
         settingText = true;
         std::string copy(text);
         std::replace(copy.begin(), copy.end(), '\r', '\n');
         insertEncodedText(copy.data(), int32_t(copy.size()), false);
     }
-    // 13.
+    // 13. The scroll and the selection are held within the new text.
     setScrollV(std::clamp(scrollV, 0, getMaxScrollV()));
     setScrollH(std::clamp(scrollH, 0, getMaxScrollH()));
     setSelection(
@@ -189,7 +189,7 @@ void RichEdit::readDefaultFormat(ECharFormat& charFormat, EParaFormat* paraForma
         const uint8_t v = reader.readU8();
         return reader.error() ? uint8_t(0) : v;
     };
-    // 1.
+    // 1. The font, by id or by class name, and its height.
     const uint16_t definitionFlags = u16();
     uint16_t fontId = 0;
     int32_t height = 0;
@@ -206,14 +206,14 @@ void RichEdit::readDefaultFormat(ECharFormat& charFormat, EParaFormat* paraForma
         height = u16();
     }
     charFormat.size = -height;
-    // 2.
+    // 2. The text colour, opaque black by default.
     uint32_t color = 0xFF000000u;
     if (definitionFlags & kHasTextColor) {
         const uint32_t rgba = reader.readColorARGB(true);
         color = reader.error() ? 0 : rgba;
     }
     charFormat.color = color;
-    // 3.
+    // 3. From version 8, the maximum length and the paragraph layout.
     if (version >= 8) {
         if (definitionFlags & kHasMaxChars)
             u16();

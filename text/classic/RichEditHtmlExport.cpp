@@ -146,7 +146,7 @@ std::string RichEdit::exportHtml(int64_t begin, int64_t end)
 {
     const int version = movieVersion();
     std::string out;
-    // 1.
+    // 1. What is open as the text is walked.
     bool paragraphOpen = false;
     bool textFormatOpen = false;
     bool inListItem = false;
@@ -176,7 +176,7 @@ std::string RichEdit::exportHtml(int64_t begin, int64_t end)
         return changed;
     };
     auto openParagraph = [&](const EParaFormat& para) {
-        // 2.
+        // 2. A paragraph opens with its TEXTFORMAT element when it is not the default.
         if (version >= 6 && textFormatOpen) {
             out += "</TEXTFORMAT>";
             textFormatOpen = false;
@@ -209,7 +209,7 @@ std::string RichEdit::exportHtml(int64_t begin, int64_t end)
         paragraphOpen = true;
     };
     auto switchFormat = [&](int32_t index) {
-        // 3.
+        // 3. A new format closes the old one's tags and opens what changed.
         const ECharFormat* format = charFormatAt(index);
         if (!format)
             return;
@@ -277,7 +277,7 @@ std::string RichEdit::exportHtml(int64_t begin, int64_t end)
         }
         if (c.charFormat != current)
             switchFormat(c.charFormat);
-        // 4.
+        // 4. A line break closes the paragraph.
         if (c.code == textcodes::kCarriageReturn || c.code == textcodes::kLineFeed) {
             closeFormat();
             out += inListItem ? "</LI>" : "</P>";
@@ -301,7 +301,7 @@ std::string RichEdit::exportHtml(int64_t begin, int64_t end)
         }
         return appendCharacter(out, c, next, version);
     });
-    // 5.
+    // 5. Close whatever is still open.
     closeFormat();
     if (paragraphOpen)
         out += inListItem ? "</LI>" : "</P>";

@@ -97,7 +97,7 @@ void RichEdit::createImage(ImageTag* image)
         m_device->forgetFormat();
     if (!clip)
         return;
-    // 3.
+    // 3. The image holds its clip, named and sized.
     image->clip = clip;
     if (image->id.empty())
         image->id = host->nameOf(clip);

@@ -307,7 +307,7 @@ double RichEdit::walkLine(int32_t line, int32_t from, int32_t to, double* end, b
     if (noAlign || offset < 0)
         offset = 0;
 
-    // 7.
+    // 7. The position asked for, shifted by the alignment.
     double result = passedTo ? remembered : endX;
     if (relative)
         result -= startX;

@@ -128,14 +128,14 @@ bool RichEdit::press(int32_t x, int32_t y, int32_t rawX, int32_t rawY, int32_t c
         selecting = true;
     }
     if (clicks == 1) {
-        // 1.
+        // 1. Over a link or not, a field that cannot be selected does no more.
         std::string target;
         const bool overLink = !linkAt(x, y, &target, false).empty();
         if (!isSelectable()) {
             needsRedraw = false;
             return overLink;
         }
-        // 2.
+        // 2. A press inside the selection may start a drag of it.
         int64_t c = nearestBoundary(x, y);
         if (splitsSurrogatePair(c))
             ++c;
@@ -143,7 +143,7 @@ bool RichEdit::press(int32_t x, int32_t y, int32_t rawX, int32_t rawY, int32_t c
             downInSelection = true;
             return false;
         }
-        // 3.
+        // 3. A press outside the composition ends it; inside, it selects there.
         if (isEditable() && m_node && !compositionUpdate && compositionBegin != compositionEnd
             && controller) {
             if (c < compositionBegin || c > compositionEnd)
@@ -151,12 +151,12 @@ bool RichEdit::press(int32_t x, int32_t y, int32_t rawX, int32_t rawY, int32_t c
             else
                 controller->compositionRangeSelected(selectionBegin, selectionEnd);
         }
-        // 4.
+        // 4. With an input controller, the click waits for the release.
         if (controller && !nativeEditingActive()) {
             pendingClick = true;
             return true;
         }
-        // 5.
+        // 5. Otherwise the caret goes where the press is.
         selectionMode = 0;
         dragAnchor = dragCaret = c;
         selectByMode(0, c, c);
@@ -276,10 +276,10 @@ void RichEdit::touchScroll(int32_t x, int32_t y)
 bool RichEdit::release(int32_t x, int32_t y, int32_t rawX, int32_t rawY)
 {
     TextInputController* controller = inputController();
-    // 1.
+    // 1. The input controller may refuse the release.
     if (controller && !controller->acceptsRelease())
         return true;
-    // 2.
+    // 2. The press ends; a link under the pointer opens on a tap.
     pressActive = false;
     std::string target;
     const std::string url = linkAt(x, y, &target, false);
@@ -294,7 +294,7 @@ bool RichEdit::release(int32_t x, int32_t y, int32_t rawX, int32_t rawY)
             return true;
         }
     }
-    // 3.
+    // 3. A press and release inside the selection puts the caret there.
     if (downInSelection && !selecting && selectionBegin != selectionEnd) {
         int64_t c = nearestBoundary(x, y);
         if (splitsSurrogatePair(c))
@@ -302,7 +302,7 @@ bool RichEdit::release(int32_t x, int32_t y, int32_t rawX, int32_t rawY)
         setSelection(c, c, true, false, true, false);
         return true;
     }
-    // 4.
+    // 4. A pending click places the caret now.
     if (controller && !nativeEditingActive()) {
         if (!isSelectable() || !selecting) {
             if (pendingClick) {
@@ -319,7 +319,7 @@ bool RichEdit::release(int32_t x, int32_t y, int32_t rawX, int32_t rawY)
             return true;
         }
     }
-    // 5.
+    // 5. The selection is done.
     selecting = false;
     return true;
 }

@@ -282,7 +282,7 @@ const SRECT& RichEdit::applyAutoSize()
             bounds.xmax = clampScrollValue(
                 std::max<int64_t>(bounds.xmax, int64_t(image->width) * 20 + int64_t(image->hspace) * 40));
     }
-    // 6.
+    // 6. Note a change of bounds and scroll back to the top.
     if (bounds.ymax != oldYmax || bounds.xmax != oldXmax)
         boundsChanged = true;
     scrollV = 0;

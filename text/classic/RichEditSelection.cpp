@@ -21,7 +21,7 @@ bool isCaretSpace(uint16_t code)
 void RichEdit::setSelection(
     int64_t begin, int64_t end, bool noScroll, bool keepAsLast, bool takeFormats, bool force)
 {
-    // 1.
+    // 1. Clamp the range to the text; an unchanged one does nothing unless forced.
     const int64_t cappedBegin = std::min(begin, textLength);
     const int64_t cappedEnd = std::min(end, textLength);
     begin = std::clamp<int64_t>(begin, 0, textLength);
@@ -29,7 +29,7 @@ void RichEdit::setSelection(
     const bool changed = begin != selectionBegin || end != selectionEnd;
     if (!changed && !force)
         return;
-    // 2.
+    // 2. Store the selection, and keep it as the last one when asked.
     selectionBegin = begin;
     selectionEnd = end;
     if (cappedBegin > 0 || cappedEnd > 0 || keepAsLast) {
@@ -49,11 +49,11 @@ void RichEdit::setSelection(
         else
             m = selecting ? end - 1 : end;
     }
-    // 4.
+    // 4. The caret's x, unless it is kept for moving up and down.
     if (!keepCaretX)
         caretX = int32_t(getCharX(caretLine, caretOffset));
     keepCaretX = false;
-    // 5.
+    // 5. The caret's character lends its formats to what is typed next.
     EChar at {};
     if (takeFormats && (!force || changed) && getCharAt(std::max<int64_t>(m, 0), &at)) {
         if (!formatsFromCaret) {
@@ -65,7 +65,7 @@ void RichEdit::setSelection(
             currentParaFormat = *paraFormatAt(at.paraFormat);
         formatsFromCaret = true;
     }
-    // 6.
+    // 6. Report the caret, and scroll to it unless asked not to.
     reportCaret(noScroll);
     if (!noScroll) {
         updateDeviceMatrix();

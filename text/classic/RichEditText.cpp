@@ -169,7 +169,7 @@ void RichEdit::insertText(const uint16_t* characters, int32_t count, bool filter
     }
     fillInsertBuffer(
         characters, count, filtered, restrictSet, uint16_t(charIndex), uint16_t(paraIndex), buffer);
-    // 5.
+    // 5. Whether typing overwrites.
     const bool overwrite = filtered && overwriteMode();
     cachesStale();
 
@@ -250,7 +250,7 @@ void RichEdit::insertText(const uint16_t* characters, int32_t count, bool filter
         if (version <= 6)
             reflowLinesLegacy(std::max(0, wrapFrom - 1));
     }
-    // 9.
+    // 9. The caret follows the inserted text.
     if (caret != caretBefore && !settingText)
         setSelection(caret, caret, notify);
 }

@@ -43,7 +43,7 @@ void RichEdit::bindVariable()
             host->registerField(*this, variablePath);
         }
     }
-    // 3.
+    // 3. A re-bind takes the variable's value at once.
     if (rebind) {
         variableChanged = true;
         updateFromVariable();

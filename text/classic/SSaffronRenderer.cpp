@@ -110,7 +110,7 @@ void SSaffronRenderer::readNode()
 
 void SSaffronRenderer::setup(Saffron* saffron, SObject* node, RichEdit* field, const MATRIX& matrix)
 {
-    // 1.
+    // 1. Hold the renderer's node, field and matrix.
     m_saffron = saffron;
     m_node = node;
     m_field = field;
@@ -134,7 +134,7 @@ void SSaffronRenderer::setup(Saffron* saffron, SObject* node, RichEdit* field, c
     m_device[3] = term(d);
     m_device[4] = float(matrix.tx / s);
     m_device[5] = float(matrix.ty / s);
-    // 4.
+    // 4. The rotation and scales, in pixels.
     m_rotation = float(-std::atan2(b, a));
     m_scaleX = float(20 / s * std::hypot(a, b));
     m_scaleY = float(20 / s * std::hypot(c, d));
@@ -154,12 +154,12 @@ GlyphRenderNode* SSaffronRenderer::beginNode(bool clearOnly, bool reuse)
         settings = *current;
     if (m_saffron)
         m_displayMode = m_saffron->displayMode;
-    // 2.
+    // 2. A clear only updates the bounds.
     if (clearOnly) {
         updateBounds();
         return nullptr;
     }
-    // 3.
+    // 3. The node of the last draw serves again when asked.
     if (reuse && m_renderNode)
         return m_renderNode.get();
     // 4. A fresh node; the raster visits the covered area.
@@ -235,11 +235,11 @@ bool SSaffronRenderer::addGlyph(GlyphFont* font, uint16_t glyphCode, uint32_t co
     if (!movie)
         return false;
     std::lock_guard<std::recursive_mutex> hold(m_saffron->glyphLock());
-    // 2.
+    // 2. A grid-fitted glyph near no rotation is not rotated at all.
     const int32_t g = gridFitType();
     if (g != 0 && std::fabs(m_rotation) < 0.001f)
         m_rotation = 0;
-    // 3.
+    // 3. The node the glyph goes in.
     GlyphRenderNode* node = m_renderNode.get();
     // 4. The font's settings entry, and its identity for the caches.
     ScriptPlayer* settingsMovie = m_info.rootMovie ? m_info.rootMovie : movie;

@@ -104,14 +104,14 @@ ScriptObject* StageVideoObject::getViewPort()
 
 void StageVideoObject::setViewPort(ScriptObject* rect)
 {
-    // 1.
+    // 1. The rectangle must not be null.
     playerToplevelOf(this)->checkNull(rect, "rect");
-    // 2.
+    // 2. Its fields must be finite.
     platformlib::RectangleSlotsAccess<> r(rect);
     const double x = r.x(), y = r.y(), width = r.width(), height = r.height();
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height))
         throwRangeOrArgumentError(kInvalidParameter);
-    // 3.
+    // 3. Its edges and size must lie within the bounds a viewport may have.
     const double right = x + width, bottom = y + height;
     if (!inRange(x, kMinEdge, kMaxEdge) || !inRange(y, kMinEdge, kMaxEdge) || right - x > kMaxSize
         || bottom - y > kMaxSize)
@@ -122,7 +122,7 @@ void StageVideoObject::setViewPort(ScriptObject* rect)
             throwRangeOrArgumentError(kInvalidParameter);
     if (x > right || y > bottom)
         throwRangeOrArgumentError(kInvalidParameter);
-    // 5.
+    // 5. A new viewport is stored and redrawn; the same one changes nothing.
     double* v = m_entry->viewport;
     if (v[0] == x && v[1] == y && v[2] == right && v[3] == bottom)
         return;

@@ -74,14 +74,14 @@ void CTGameInput::update()
         if (m_announcer)
             m_announcer->deviceAdded(added);
     }
-    // 2.
+    // 2. Announce and drop the devices that went away.
     std::vector<std::unique_ptr<CTGameInputDevice>> removals;
     removals.swap(m_pendingRemovals);
     for (auto& device : removals)
         if (m_announcer)
             m_announcer->deviceRemoved(*device);
     removals.clear();
-    // 3.
+    // 3. Update the enabled devices, and announce each control that changed.
     std::vector<CTGameInputControl*> changed;
     for (auto& device : m_devices)
         if (device->enabled())

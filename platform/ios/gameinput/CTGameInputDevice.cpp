@@ -102,10 +102,10 @@ void CTGameInputDevice::setEnabled(bool enabled)
 
 bool CTGameInputDevice::startCachingSamples(uint32_t numSamples, const std::vector<std::string>& ids)
 {
-    // 1.
+    // 1. Only an enabled device caches samples.
     if (!m_enabled)
         return false;
-    // 2.
+    // 2. Any caching in progress stops first.
     stopCachingSamples();
     // 3. An id given twice gives two columns.
     std::vector<CTGameInputControl*> cached;
@@ -177,17 +177,17 @@ void CTGameInputDevice::takeSample()
 
 uint32_t CTGameInputDevice::getCachedSamples(CachedSamplesSink& sink, bool append)
 {
-    // 1.
+    // 1. Nothing is cached unless caching is on.
     if (!isCaching())
         return 0;
-    // 2.
+    // 2. Where the rows go: after what the sink holds, or over it.
     const uint32_t start = append ? sink.length() : 0;
     if (!append)
         sink.setLength(0);
     // 3. The rows stay for a later read.
     if (!m_dirty)
         return 0;
-    // 4.
+    // 4. Write the cached rows as doubles.
     const uint32_t rows = std::min(m_sampleCapacity, m_sampleCount);
     m_sampleCount = 0;
     sink.setPosition(start);
@@ -195,7 +195,7 @@ uint32_t CTGameInputDevice::getCachedSamples(CachedSamplesSink& sink, bool appen
     for (size_t i = 0; i < values; ++i)
         sink.writeDouble(m_sampleBuffer[i]);
     sink.setPosition(start);
-    // 5.
+    // 5. Clear the buffer for the next rows.
     std::fill(m_sampleBuffer.begin(), m_sampleBuffer.end(), 0.0);
     m_dirty = false;
     return rows;

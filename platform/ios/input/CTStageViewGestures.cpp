@@ -62,7 +62,7 @@ void CTStageView::updateMultiTouchTransformGesture()
     const CTTouchInfo& f0 = *m_touchInfo[0];
     const CTTouchInfo& f1 = *m_touchInfo[1];
     using ctstageviewgestures::asGesturePoint;
-    // 1.
+    // 1. The two fingers' move becomes a transform update.
     GestureEventData record;
     record.phase = GestureEventData::kUpdate;
     record.isTransform = 1;

@@ -210,7 +210,7 @@ void CTStageView::beginTouches(const UIEvent& event)
     std::stable_sort(touches.begin(), touches.end(), [](const UITouch* a, const UITouch* b) {
         return compareTouchesByTimestamp(a->timestamp(), b->timestamp()) < 0;
     });
-    // 3.
+    // 3. Track each new touch; the first one down acts as the mouse.
     for (UITouch* touch : touches) {
         auto owned = std::make_unique<CTTouchInfo>(touch, m_transform);
         CTTouchInfo& info = *owned;
@@ -239,7 +239,7 @@ void CTStageView::beginTouches(const UIEvent& event)
         m_couldBeSwipe = false;
         m_couldBeTwoFingerTapEnd = m_touchInfo.size() == 2;
     }
-    // 5.
+    // 5. Count the new touches as active.
     std::lock_guard lock(m_touchesSyncLock);
     m_activeTouchCount += int64_t(event.changed.size());
 }
@@ -303,7 +303,7 @@ void CTStageView::endTouches(const UIEvent& event)
         leave();
         return;
     }
-    // 3.
+    // 3. Count the ended touches out.
     m_activeTouchCount -= int64_t(event.changed.size());
     // 4. A pending hover decision presses now.
     if (m_hoverTimer) {
@@ -323,7 +323,7 @@ void CTStageView::endTouches(const UIEvent& event)
         m_couldBeTwoFingerTapEnd = true;
         scheduleTwoFingerTimer();
     }
-    // 6.
+    // 6. The mouse touch releases, and double-clicks on a second tap.
     for (UITouch* touch : event.changed) {
         CTTouchInfo* info = findInfo(touch);
         // A finger that hovered is still the mouse, with no press before.
@@ -341,16 +341,16 @@ void CTStageView::endTouches(const UIEvent& event)
             m_currentTransformGesture = 0;
         endInfoForTouch(touch);
     }
-    // 7.
+    // 7. A two-finger tap whose fingers are all up is reported.
     if (m_couldBeTwoFingerTapEnd && m_touchInfo.empty())
         reportTwoFingerTap();
-    // 8.
+    // 8. With no touch left, the tracking starts over.
     if (m_activeTouchCount < 1) {
         m_activeTouchCount = 0;
         m_touchInfo.clear();
         m_mouseTouchInfo = nullptr;
     }
-    // 9.
+    // 9. Leave the recursion count.
     leave();
 }
 

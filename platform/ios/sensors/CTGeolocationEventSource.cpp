@@ -61,12 +61,12 @@ bool CTGeolocationEventSource::isUnavailable()
     // 1. With listeners the delegate keeps the cache current.
     if (listenerCount() > 0)
         return m_mutedCache;
-    // 2.
+    // 2. Without them, ask whether location services are on and allowed.
     const bool enabled = LocationManager::locationServicesEnabled();
     bool muted = !enabled;
     if (m_authorizationStatusAvailable && enabled)
         muted = !isAuthorized(LocationManager::authorizationStatus());
-    // 3.
+    // 3. Keep the answer.
     m_mutedCache = muted;
     return muted;
 }

@@ -153,7 +153,7 @@ void CorePlayer::setButtonState(SObject* node, int state, bool force)
         if (stoppedBy(records))
             return;
     }
-    // 4.
+    // 4. Store the state in the node's flags.
     node->clearFlags(SObject::kButtonStateMask);
     node->addFlags(uint32_t(state) << kButtonStateShift);
 }
@@ -162,7 +162,7 @@ void DisplayList::runButtonAction(SObject* node, int event)
 {
     if (!node || event < 0 || event > kMostEvent || !m_player)
         return;
-    // 1.
+    // 1. The transition row for the event, and the button's movie.
     const TransitionRow& row = kTransitions[event];
     CharacterDefinition* character = node->character();
     ScriptPlayer* movie = character ? character->movie : nullptr;

@@ -49,7 +49,7 @@ bool DisplayList::trackButton(SObject* node, bool pressed, int selector)
     for (int pass = 0; pass < 2; ++pass) {
         SObject* tracked = weakTarget(record.node);
         const bool before = ran;
-        // 2.
+        // 2. Step the tracked button by the pointer's press and position.
         switch (record.state) {
         case kUp:
             if (node
@@ -89,7 +89,7 @@ bool DisplayList::trackButton(SObject* node, bool pressed, int selector)
             ran = true;
             break;
         }
-        // 3.
+        // 3. After a let-go, a second pass may take the button now under the pointer.
         const bool letGo = ran != before && !weakTarget(record.node);
         // A release that comes back over the button in one step (a lifted
         // finger) is the return and then the release: the button would
@@ -110,7 +110,7 @@ void DisplayList::setTrackedButtonState(SObject* node, int event, bool second)
         return;
     ButtonTrack& record = m_buttonTracks[second ? 1 : 0];
     const ButtonTrack& other = m_buttonTracks[second ? 0 : 1];
-    // 1.
+    // 1. The state the event leads to.
     int32_t state = kStateAfter[event];
     // 2. When both records hold the node (the mouse and a touch), the other
     // record's press decides: one pointer letting go of a button another
@@ -139,11 +139,11 @@ void DisplayList::setTrackedButtonState(SObject* node, int event, bool second)
             }
         }
     } else {
-        // 3.
+        // 3. A disabled button goes back up.
         state = kUp;
         m_player->setButtonState(node, kUp, false);
     }
-    // 4.
+    // 4. Remember the state; an up button clears the record, else it follows the node.
     record.state = state;
     if (state == kUp) {
         record = ButtonTrack();

@@ -221,7 +221,7 @@ void searchChildren(const Search& s, SObject* node, SObject** result, const Tran
 void search(const Search& s, SObject* node, SObject** result, const TransformState& parent, SPOINT point,
     TouchSearch* nearest, bool clipShape, bool buttonOnly)
 {
-    // 1.
+    // 1. Invisible nodes, video placeholders and masks in 3D take no hit.
     if (!node->hasFlag(SObject::kVisible) || node->isStageVideoPlaceholder() || node->hasMaskIn3D())
         return;
     // 2. Outside its mask the node and its subtree miss.
@@ -289,7 +289,7 @@ void searchNode(const Search& s, SObject* node, SObject** result, const Transfor
         return;
     }
     if (scripted(node)) {
-        // 5.
+        // 5. Text lines test their shape; sprites search their children.
         if (type == CharacterDefinition::kTextLine) {
             if (shapeHits(s, node, parent, outer, nearest, clipShape))
                 *result = node;
@@ -360,7 +360,7 @@ void searchNode(const Search& s, SObject* node, SObject** result, const Transfor
         }
         return;
     }
-    // 7.
+    // 7. Search the children.
     searchChildren(s, node, result, state, point, inner, buttonOnly);
 }
 

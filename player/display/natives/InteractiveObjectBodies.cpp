@@ -201,17 +201,17 @@ void InteractiveObject_onContextMenuEvent(InteractiveObject* self, MouseEventObj
     Toplevel* toplevel = s.toplevel();
     if (!p_event)
         toplevel->throwTypeError(errors::kError1009);
-    // 1.
+    // 1. A prevented event shows no menu.
     if (callFlag(toplevel, p_event, platformlib::EventDispatch::isDefaultPrevented))
         return;
-    // 2.
+    // 2. No menu, nothing to show.
     const Atom menuAtom = callByDispatchId(toplevel, self, InteractiveObjectDispatch::contextMenu_get);
     if (atomIsNullOrUndefined(menuAtom))
         return;
     auto* menu = atomPointer<ScriptObject>(menuAtom);
-    // 3.
+    // 3. The object becomes the menu's owner.
     callByDispatchId(toplevel, self, InteractiveObjectDispatch::setContextMenuOwner_);
-    // 4.
+    // 4. A rich text editor's menu gets its clipboard items and the link under the pointer.
     if (callFlag(toplevel, self, InteractiveObjectDispatch::isRichTextEditor_)) {
         Fields fields(self);
         if (ScriptObject* items = clipboardItemsOf(toplevel, fields.m_contextMenu())) {
@@ -231,7 +231,7 @@ void InteractiveObject_onContextMenuEvent(InteractiveObject* self, MouseEventObj
             refreshDefaultItems(toplevel, self);
         }
     }
-    // 5.
+    // 5. Dispatch menuSelect, show the menu at the pointer and stop the event.
     if (platformlib::ContextMenu_class(toplevel)->isInstance(menuAtom))
         callByDispatchId(
             toplevel, menu, platformlib::ContextMenuDispatch::dispatchContextMenuSelect, p_event->toAtom());

@@ -182,7 +182,7 @@ void SimpleButtonObject::constructButton()
         if (SObject* made = core->createDisplayObjectFor(this, character, nullptr, toplevel))
             attachSObject(made);
     }
-    // 4.
+    // 4. Build the state objects.
     buildStates();
 }
 
@@ -232,7 +232,7 @@ void SimpleButtonObject::buildStates()
                 insertByDepth(lists[list], depth, object);
         }
     }
-    // 3.
+    // 3. A bad record list throws; an unreadable filter list aborts the movie.
     if (records.failed() && !records.filterListUnreadable())
         toplevel->throwVerifyError(errors::kError1107);
     if (records.filterListUnreadable())
@@ -253,7 +253,7 @@ void SimpleButtonObject::buildStates()
         }
         storeCountedField(gc(), this, properties[list], state);
     }
-    // 5.
+    // 5. The button starts up.
     player->setButtonState(node, 1, false);
 }
 

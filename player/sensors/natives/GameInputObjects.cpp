@@ -160,14 +160,14 @@ void GameInputDeviceObject::setSampleInterval(int32_t value)
 
 void GameInputDeviceObject::startCachingSamples(int32_t numSamples, ScriptObject* controls)
 {
-    // 1.
+    // 1. Only an enabled device caches samples.
     requireEnabledDevice();
-    // 2.
+    // 2. At least one control must be named.
     auto* vector = dynamic_cast<BaseVectorObject*>(controls);
     const uint32_t count = vector ? vector->getLengthProperty() : 0;
     if (count == 0)
         toplevel()->throwArgumentErrorName(kInvalidArgumentError, "controls");
-    // 3.
+    // 3. At least one sample is asked for.
     if (numSamples < 1)
         toplevel()->throwRangeError(kIndexOutOfRangeError);
     // 4. Whole rows of doubles within the buffer's 32000 bytes; in 64
@@ -194,7 +194,7 @@ void GameInputDeviceObject::stopCachingSamples()
 
 int32_t GameInputDeviceObject::getCachedSamples(ByteArrayObject* data, bool append)
 {
-    // 1.
+    // 1. Samples go into a byte array, from an enabled device.
     if (!data)
         toplevel()->throwArgumentErrorName(kInvalidArgumentError, "data");
     requireEnabledDevice();

@@ -116,16 +116,16 @@ void SensorObject::requestUpdateInterval(double interval)
     // 1. NaN is not refused.
     if (interval < 0)
         toplevel()->throwArgumentErrorName(kInvalidArgument, "interval");
-    // 2.
+    // 2. The interval is truncated and held at the player's minimum.
     const double minimum = double(corePlayer() ? corePlayer()->minimumSensorInterval() : 0);
     const double truncated = truncatedInterval(interval);
     setRequestedInterval(truncated > minimum ? truncated : minimum);
-    // 3.
+    // 3. A running timer restarts at the new interval.
     if (m_timer)
         stopTimer();
     if (m_updateListeners > 0)
         startTimer();
-    // 4.
+    // 4. The source recomputes the interval it reads at.
     if (m_source)
         m_source->recomputeInterval();
 }
@@ -134,28 +134,28 @@ void SensorObject::requestUpdateInterval(double interval)
 
 void SensorObject::listenerAdded(String* type)
 {
-    // 1.
+    // 1. Whether this is the first update listener.
     const bool firstUpdate = isType(type, "update") && m_updateListeners == 0;
-    // 2.
+    // 2. The first listener joins the sensor's source.
     if (!m_source) {
         if (SensorEventSource* source = findSource()) {
             source->addListener(this, isType(type, "permissionStatus") ? "permissionStatus" : nullptr);
             m_source = source;
         }
     }
-    // 3.
+    // 3. Count status and update listeners.
     if (isType(type, "status"))
         ++m_statusListeners;
     else if (isType(type, "update"))
         ++m_updateListeners;
-    // 4.
+    // 4. The first update listener starts the timer.
     if (firstUpdate)
         startTimer();
 }
 
 void SensorObject::listenerRemoved(String* type)
 {
-    // 5.
+    // 5. Uncount the listener; the last update listener stops the timer.
     if (!m_source)
         return;
     const bool counted = isType(type, "status") || isType(type, "update");
@@ -165,7 +165,7 @@ void SensorObject::listenerRemoved(String* type)
         if (--m_updateListeners == 0)
             stopTimer();
     }
-    // 6.
+    // 6. With no listener left, leave the source.
     if (counted && m_statusListeners <= 0 && m_updateListeners <= 0)
         leaveSource();
 }
@@ -203,7 +203,7 @@ void SensorObject::stopTimer()
 
 void SensorObject::poll()
 {
-    // 1.
+    // 1. Nothing to read without a source.
     SensorEventSource* source = m_source;
     if (!source)
         return;
@@ -215,9 +215,9 @@ void SensorObject::poll()
     // 3. Withheld, and offered again on the next tick.
     if (source->isMuted() || m_updateListeners == 0)
         return;
-    // 4.
+    // 4. The reading is taken.
     m_lastTimestamp = raw;
-    // 5.
+    // 5. The sensor's time becomes script-clock time, from the first reading on.
     double timestamp;
     if (m_firstReading) {
         m_firstReading = false;

@@ -37,14 +37,14 @@ void BaseVectorClass::setElementType(const Traits* type)
 
 Atom BaseVectorClass::coerce(int32_t argc, Atom* argv)
 {
-    // 1.
+    // 1. A conversion takes one argument.
     if (argc != 1)
         toplevel()->throwArgumentError(errors::kError1112, core()->internInt(argc));
     // 2. Already a vector of this class: the object itself, not a copy.
     const Atom value = argv[1];
     if (isInstance(value))
         return value;
-    // 3.
+    // 3. Anything but an object cannot convert.
     if (!atomIsObject(value) || atomIsNull(value))
         toplevel()->throwTypeError2(
             errors::kError1034, core()->formatAtom(value), toplevel()->traitsText(instanceTraits()));
@@ -71,7 +71,7 @@ Atom BaseVectorClass::construct(int32_t argc, Atom* argv)
     // 1-3.
     const uint32_t length = argc >= 1 ? uint32_t(core()->atomToInt32(argv[1])) : 0;
     const bool fixed = argc >= 2 && core()->atomToBoolean(argv[2]);
-    // 5.
+    // 5. A new vector of the length, fixed or not.
     return newVectorObject(length, fixed)->toAtom();
 }
 

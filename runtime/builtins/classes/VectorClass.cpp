@@ -27,7 +27,7 @@ Atom VectorClass::construct(int32_t, Atom*)
 
 Atom VectorClass::applyTypeArgs(int32_t argc, Atom* argv)
 {
-    // 1.
+    // 1. The type takes one parameter.
     if (argc != 1) {
         toplevel()->raiseBuiltinError(kClassTypeError, errors::kError1128,
             core()->internStringLatin1("__TX3__.vec::Vector"), core()->internInt(1), core()->internInt(argc));
@@ -42,14 +42,14 @@ Atom VectorClass::applyTypeArgs(int32_t argc, Atom* argv)
     ClassClosure* elementClass = atomIsObject(type) ? ClassClosure::fromAtom(type) : nullptr;
     if (!elementClass || !elementClass->ivtable() || dynamic_cast<FunctionObject*>(elementClass))
         toplevel()->throwVerifyError(errors::kError1107);
-    // 4.
+    // 4. The vector class of that element type.
     return instantiate(elementClass)->toAtom();
 }
 
 ClassClosure* VectorClass::instantiate(ClassClosure* elementClass)
 {
     Toplevel* top = toplevel();
-    // 1.
+    // 1. Any and the number types have vector classes of their own.
     if (!elementClass)
         return top->builtinClass(builtinlib::classes::Vector_object);
     if (elementClass == top->builtinClass(builtinlib::classes::int_))
@@ -58,19 +58,19 @@ ClassClosure* VectorClass::instantiate(ClassClosure* elementClass)
         return top->builtinClass(builtinlib::classes::Vector_uint);
     if (elementClass == top->builtinClass(builtinlib::classes::Number))
         return top->builtinClass(builtinlib::classes::Vector_double);
-    // 2.
+    // 2. Any other element type must have instance traits.
     Traits* element = const_cast<Traits*>(elementClass->instanceTraits());
     if (!element)
         top->throwVerifyError(errors::kError1107);
-    // 3.
+    // 3. A class made before for the type in its domain is used again.
     PoolObject* pool = element->pool();
     Domain* domain = pool ? pool->domain() : nullptr;
     if (domain)
         if (ScriptObject* known = domain->getParameterizedType(elementClass))
             return static_cast<ClassClosure*>(known);
-    // 4.
+    // 4. A vtable for the new class, named after its element type.
     VTable* cvtable = makeInstantiatedVTable(element, buildVectorTypeName(core(), element));
-    // 5.
+    // 5. Make the class; it shares the prototype of the vector of any.
     auto* anyClass = static_cast<ObjectVectorClass*>(top->builtinClass(builtinlib::classes::Vector_object));
     auto* cls = static_cast<ObjectVectorClass*>(
         ClassClosure::createNative<ObjectVectorClass>(cvtable, ClassClosure::impossibleCreateInstance));
@@ -78,7 +78,7 @@ ClassClosure* VectorClass::instantiate(ClassClosure* elementClass)
     if (ClassClosure* classClass = top->builtinClass(builtinlib::classes::Class))
         cls->setDelegate(classClass->prototypePtr());
     cls->setPrototype(anyClass->prototypePtr());
-    // 6.
+    // 6. Its domain keeps it for the next time.
     if (domain)
         domain->setParameterizedType(elementClass, cls);
     return cls;

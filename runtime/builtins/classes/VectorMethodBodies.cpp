@@ -87,13 +87,13 @@ public:
         // 1. From the end; 0 when that is still before the start.
         if (value < 0)
             return value + length < 0 ? 0 : doubleToUint32(value + length);
-        // 2.
+        // 2. Past the end: the length.
         if (value > length)
             return length;
         // 3. NaN.
         if (value != value)
             return 0;
-        // 4.
+        // 4. Else the index itself.
         return doubleToUint32(value);
     }
 
@@ -131,10 +131,10 @@ public:
     static Atom concatItems(Obj* self, ArrayObject* items)
     {
         Toplevel* toplevel = self->toplevel();
-        // 1.
+        // 1. The result starts as a copy of the receiver.
         Obj* result = self->newThisType();
         result->_spliceHelper(0, self->elementCount(), 0, self->toAtom(), 0);
-        // 2.
+        // 2. Whether the fix that appends each item at the result's end is on.
         const bool appendAtEnd = toplevel->bugzilla(504525);
         // 3. Without the fix every item goes in at the receiver's length,
         // so later items land before earlier ones.
@@ -146,7 +146,7 @@ public:
             const uint32_t point = appendAtEnd ? result->elementCount() : self->elementCount();
             result->_spliceHelper(point, item->elementCount(), 0, item->toAtom(), 0);
         }
-        // 4.
+        // 4. Hand back the joined vector.
         return result->toAtom();
     }
 

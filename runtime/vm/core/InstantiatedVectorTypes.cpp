@@ -18,14 +18,14 @@ String* buildVectorTypeName(TvmCore* core, Traits* element)
 {
     StringBuffer buffer(core->gc());
     TextWriter writer(&buffer, core);
-    // 1.
+    // 1. The name opens.
     writer.writeCString("Vector.<");
     // 2. No separator between the index and the name.
     if (element->ns() && element->ns()->kind() == Namespace::kPrivate)
         writer.writeCString("_PrivateNS_").writeInt(element->namespaceIndexInPool());
-    // 3.
+    // 3. The element's qualified name.
     writer.writeString(element->qualifiedName());
-    // 4.
+    // 4. The name closes.
     writer.writeChar('>');
     return core->internString(core->newStringUTF8(buffer.bytes(), buffer.length()));
 }

@@ -93,7 +93,7 @@ void TvmCore::initBuiltinPool(int32_t traceLevel, const BuiltinLibrary& library)
     m_defaultCompatibilityFlags = createCompatibilityFlags(kBuiltinContentVersion);
     m_defaultCompatibilityBits = m_defaultCompatibilityFlags->bits();
 
-    // 4.
+    // 4. Parse the library and bind its pool.
     BlockBindings bindings(library.descriptor, library.nativeMethods, library.nativeClasses);
     PoolObject* pool = bindings.parseAndInit(this, m_builtinDomain);
     m_builtinPool = pool;
@@ -123,7 +123,7 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
     VHgc::GC* gc = this->gc();
     ObjectCreators* creators = ObjectCreators::current();
 
-    // 1.
+    // 1. The builtin domain's environment, pool and top level.
     DomainEnv* domainEnv = DomainEnv::create(this, m_builtinDomain, nullptr);
     CodeContext* codeContext = factory.createCodeContext(domainEnv, m_defaultCompatibilityFlags);
     PoolEnv* poolEnv = PoolEnv::create(gc, pool, codeContext);

@@ -68,7 +68,7 @@ ScriptObject* MethodEnv::newclass(Traits* ct, ScriptObject* base, ScopeChain* ou
     if (ti->builtinType() == kBuiltinClass || ti->builtinType() == kBuiltinObject)
         return creators->builtinClassObject(top, ti->builtinType());
 
-    // 2.
+    // 2. The base class must exist when the traits name one.
     Traits* declaredBase = ti->base();
     if (!base && declaredBase) {
         // Before the TypeError class exists this is still TypeError 1009,
@@ -90,7 +90,7 @@ ScriptObject* MethodEnv::newclass(Traits* ct, ScriptObject* base, ScopeChain* ou
         || (outer && classTypes->size() < outer->getSize()) || instanceTypes->size() <= classTypes->size())
         raiseCorruptBlock(core, top);
 
-    // 3.
+    // 3. The instance and class vtables.
     VTable* ivtable = VTable::create(gc, ti, baseIvtable, top);
     VTable* cvtable = VTable::create(gc, ct, builtinInstanceVTable(creators, top, kBuiltinClass), top);
 
@@ -99,12 +99,12 @@ ScriptObject* MethodEnv::newclass(Traits* ct, ScriptObject* base, ScopeChain* ou
     ScopeChain* classScope = extendScope(gc, cvtable, poolEnv(), classTypes, outer, dxns, scopes);
     ScopeChain* instanceScope = extendScope(gc, ivtable, poolEnv(), instanceTypes, classScope, dxns, nullptr);
 
-    // 6.
+    // 6. Resolve both vtables in their scopes.
     ivtable->resolve(instanceScope);
     cvtable->setIvtable(ivtable);
     cvtable->resolve(classScope);
 
-    // 7.
+    // 7. Make the class object; its prototype inherits from the base's.
     ScriptObject* classObject = creators->createClassObject(ct, cvtable);
     if (!classObject)
         return nullptr;
@@ -119,7 +119,7 @@ ScriptObject* MethodEnv::newclass(Traits* ct, ScriptObject* base, ScopeChain* ou
     if (ScriptObject* classClass = creators->builtinClassObject(top, kBuiltinClass))
         creators->setDelegate(classObject, creators->prototypeOf(classClass));
 
-    // 9.
+    // 9. Run the class initialiser.
     if (MethodEnv* init = cvtable->init()) {
         Atom receiver = objectAtom(classObject);
         ExecutionManager::forObject(init)->invoke(init, 0, &receiver);
@@ -148,12 +148,12 @@ ScriptObject* MethodEnv::newfunction(MethodInfo* method, const Atom* scopes)
     ScopeChain* scope
         = extendScope(gc, functionVTable, poolEnv(), types, m_scope, core->publicNamespace(), scopes);
 
-    // 3.
+    // 3. The method's environment, registered with its pool.
     MethodEnv* env = MethodEnv::create(gc, method, scope);
     if (PoolEnv* p = poolEnv(); p && method->methodId() >= 0)
         p->registerMethodEnv(uint32_t(method->methodId()), env);
 
-    // 4.
+    // 4. Make the function object, with a fresh prototype.
     ScriptObject* function = creators->createFunctionObject(functionVTable, env);
     if (!function)
         return nullptr;
@@ -163,7 +163,7 @@ ScriptObject* MethodEnv::newfunction(MethodInfo* method, const Atom* scopes)
         creators->setHiddenProperty(prototype, "constructor", objectAtom(function));
     }
 
-    // 5.
+    // 5. The environment knows its function.
     env->setFunctionObject(function);
     return function;
 }

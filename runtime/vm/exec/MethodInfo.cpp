@@ -294,7 +294,7 @@ String* MethodInfo::getMethodName() const
             }
         }
     }
-    // 4.
+    // 4. A method with no name is named by its id.
     if (!name)
         name = core->concatStrings(core->internStringLatin1("MethodInfo-"), core->internInt(m_methodId));
     return name;

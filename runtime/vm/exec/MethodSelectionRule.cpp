@@ -39,13 +39,13 @@ std::unique_ptr<MethodSelectionRule> MethodSelectionRule::parse(
     std::unique_ptr<MethodSelectionRule> rule(new MethodSelectionRule());
     const char c = *cursor;
     if (c == '-' && isDigit(cursor[1])) {
-        // 1.
+        // 1. "-N": a range up to N.
         ++cursor;
         rule->m_kind = Kind::Range;
         if (!readNumber(cursor, rule->m_upper))
             return nullptr;
     } else if (isDigit(c)) {
-        // 2.
+        // 2. A number starts a range: N-M, or N alone.
         rule->m_kind = Kind::Range;
         if (!readNumber(cursor, rule->m_lower))
             return nullptr;
@@ -59,7 +59,7 @@ std::unique_ptr<MethodSelectionRule> MethodSelectionRule::parse(
             rule->m_upper = rule->m_lower;
         }
     } else if (c == '%') {
-        // 3.
+        // 3. "%pattern%": a regular expression; one that does not compile matches nothing.
         const char* start = ++cursor;
         while (*cursor && *cursor != '%')
             ++cursor;
@@ -73,7 +73,7 @@ std::unique_ptr<MethodSelectionRule> MethodSelectionRule::parse(
             rule->m_text = "*** REGULAR EXPRESSION PARSE ERROR *** : not a pattern in " + rule->m_text;
         }
     } else {
-        // 4.
+        // 4. Anything else: an exact name, up to the separator.
         const char* start = cursor;
         while (*cursor && *cursor != separator)
             ++cursor;

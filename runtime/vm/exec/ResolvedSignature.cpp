@@ -97,7 +97,7 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
         s->m_types[k + 1] = types[k];
     s->m_argumentAreaSize = int32_t(8 + 8 * uint64_t(paramCount));
 
-    // 6.
+    // 6. The optional parameters' default values.
     Atom* defaults = s->defaults();
     for (uint32_t k = 0; k < optionalCount; ++k) {
         Atom value = kUndefinedAtom;
@@ -109,7 +109,7 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
         TvmCore::atomWriteBarrier(gc, s, &defaults[k], value);
     }
 
-    // 7.
+    // 7. The body's stack, local and scope sizes and its code.
     if (const uint8_t* body = method->bodyPosition()) {
         s->m_maxStack = int32_t(decodeVar32Unchecked(body));
         s->m_localCount = int32_t(decodeVar32Unchecked(body));

@@ -55,7 +55,7 @@ void TqbParser::parseMethodInfos()
             method->setTakesArgumentVector();
         storeField(gc, m_pool->m_methods.data(), &m_pool->m_methods[i], method);
 
-        // 5.
+        // 5. The method's name, when names are kept.
         if (recordNames)
             m_pool->m_methodNames[i] = int32_t(nameIndex);
 

@@ -100,13 +100,13 @@ void VTable::resolve(ScopeChain* scope)
         return;
     TvmCore* core = m_traits->core();
 
-    // 1.
+    // 1. Resolve the traits and their bases first.
     if (!m_traits->isResolved()) {
         m_traits->resolveWithBases(m_toplevel);
         m_traits->setDeclaringScope(scope->scopeTraits());
     }
 
-    // 2.
+    // 2. The initialiser's environment.
     if (MethodInfo* init = m_traits->init(); init && !m_init)
         gc()->writeBarrier(this, &m_init, makeMethodEnv(init, scope));
 
@@ -130,7 +130,7 @@ void VTable::resolve(ScopeChain* scope)
         }
     }
 
-    // 4.
+    // 4. Atom keys and a separate table pass down from the base.
     if (m_base && m_base->m_traits->hasFlag(Traits::kAtomKeys) && !m_traits->hasFlag(Traits::kAtomKeys)) {
         m_traits->setFlag(Traits::kAtomKeys);
         lookup_epoch::advance(); // cached look-ups may have assumed string keys

@@ -182,7 +182,7 @@ void TextField_insertXMLText(TextFieldObject* self, int32_t p_beginIndex, int32_
     const Atom version = s.call(xml, "attribute", { s.atom("version") });
     if (s.core()->equals(version, s.atom("1")) != kTrueAtom)
         s.core()->throwErrorV(top->builtinClass(builtinlib::classes::Error), kRichTextUnreadable);
-    // 3.
+    // 3. The range to replace, in order.
     int32_t low = std::min(p_beginIndex, p_endIndex);
     int32_t high = std::max(p_beginIndex, p_endIndex);
     // 4. The formatted pieces, in document order.

@@ -193,7 +193,7 @@ bool CTStageText::drawViewPortToBitmapData(tvmplus::BitmapDataObject* bitmap)
     canvas.rowBytes = surface->getRowBytes();
     canvas.scaleX = canvas.scaleY = scale;
     m_controller.textView().renderInContext(canvas);
-    // 6.
+    // 6. The whole bitmap changed.
     core->markChanged(SRECT { 0, surface->width(), 0, surface->height() }, true);
     surface->unlock();
     return true;

@@ -265,7 +265,7 @@ bool TextEditController::showSoftKeyboard(bool show)
     // 1. A full screen that takes no typing shows no keyboard.
     if (shown->isFullScreen() && !shown->client().isFullScreenInteractive())
         return false;
-    // 2.
+    // 2. Nothing to do when the keyboard is already as asked for this field.
     RichEdit* field = focusedEditText();
     if (show == m_keyboardActive && field && field == editedField())
         return true;
@@ -275,7 +275,7 @@ bool TextEditController::showSoftKeyboard(bool show)
             m_editSessionEnded = true;
             editor->resignFirstResponder();
         }
-    // 4.
+    // 4. Hold the focused field, with no edit in progress.
     m_held.focusedField = field ? VHgc::GC::getWeakRef(field->node()) : nullptr;
     m_held.editFieldObject = nullptr;
     // 5. Only an editable field the content lets have the keyboard.
@@ -287,7 +287,7 @@ bool TextEditController::showSoftKeyboard(bool show)
         m_held.focusedField = nullptr;
         return true;
     }
-    // 6.
+    // 6. Start the edit: the native editor takes the field's text, format and selection.
     m_softKeyboardHidingPanningEnabled = false;
     m_suppressSelectionChange = false;
     m_triggerType = 0;
@@ -324,7 +324,7 @@ bool TextEditController::showSoftKeyboard(bool show)
     editor.becomeFirstResponder();
     if (multiline)
         editor.scrollRangeToVisible(editor.selectedRange());
-    // 9.
+    // 9. The keyboard is up: panning may hide it again.
     m_softKeyboardHidingPanningEnabled = true;
     return true;
 }

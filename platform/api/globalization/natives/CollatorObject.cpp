@@ -65,11 +65,11 @@ CollatorObject::~CollatorObject()
 
 void CollatorObject::init(String* requestedLocaleIDName, String* initialMode)
 {
-    // 1.
+    // 1. Neither argument may be null.
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     top->checkNull(requestedLocaleIDName, "requestedLocaleIDName");
     top->checkNull(initialMode, "initialMode");
-    // 2.
+    // 2. Open a collator for the requested locale; none is a TypeError.
     LocaleRecord* requested = requestedLocaleRecord(requestedLocaleIDName, &m_status);
     m_engine = requested ? CollatorEngine::open(requested, &m_status) : nullptr;
     LocaleRecord::release(requested);

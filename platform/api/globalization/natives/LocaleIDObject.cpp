@@ -117,12 +117,12 @@ std::vector<std::string> namesOf(ScriptObject* vector)
 ScriptObject* LocaleIDClass::determinePreferredLocales(
     ScriptObject* want, ScriptObject* have, String* keyword)
 {
-    // 1.
+    // 1. No argument may be null.
     auto* top = static_cast<PlayerToplevel*>(toplevel());
     top->checkNull(want, "want");
     top->checkNull(have, "have");
     top->checkNull(keyword, "keyword");
-    // 2.
+    // 2. The wanted and offered locale names as C strings.
     const std::vector<std::string> wanted = namesOf(want);
     const std::vector<std::string> offered = namesOf(have);
     std::vector<const char*> wantedNames;
@@ -135,7 +135,7 @@ ScriptObject* LocaleIDClass::determinePreferredLocales(
     LocaleStatus status = kNoError;
     const int32_t placed = orderPreferredLocales(wantedNames.data(), int32_t(wantedNames.size()),
         order.data(), int32_t(order.size()), StringUtf8Copy(keyword).c_str(), &status);
-    // 4.
+    // 4. The first placed names of the reordered list, as a vector of strings.
     auto* vectorClass = static_cast<VectorClass*>(top->builtinClass(builtinlib::classes::Vector));
     auto* result = static_cast<ObjectVectorObject*>(
         vectorClass->newTypedVector(top->builtinClass(builtinlib::classes::String), 0));

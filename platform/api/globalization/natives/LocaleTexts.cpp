@@ -107,13 +107,13 @@ ScriptObject* availableLocaleNames(ClassClosure* type, const char* service, cons
         toplevel->raiseBuiltinError(builtinlib::classes::IllegalOperationError, id,
             id == errors::kError1067 ? core->newStringUTF8OrEmpty(className) : nullptr);
     };
-    // 1.
+    // 1. Open an iterator over the service's locales.
     LocaleStatus status = kNoError;
     LocaleIterator* iterator = LocaleIterator::open(service, &status);
     if (!iterator)
         failed(errors::kError1067);
     std::unique_ptr<LocaleIterator, void (*)(LocaleIterator*)> closing(iterator, &LocaleIterator::close);
-    // 2.
+    // 2. Gather their names into a vector of strings.
     auto* vectorClass = static_cast<VectorClass*>(toplevel->builtinClass(builtinlib::classes::Vector));
     auto* vector = static_cast<ObjectVectorObject*>(
         vectorClass->newTypedVector(toplevel->builtinClass(builtinlib::classes::String), 0));

@@ -39,7 +39,7 @@ String* StringToolsObject::mapped(String* s, CaseConverterFnPtr convert)
     // 1. The size first.
     LocaleStatus status = kNoError;
     const uint32_t size = convert(m_pair, nullptr, 0, text.units(), text.length(), &status);
-    // 2.
+    // 2. A failed sizing maps to the empty string.
     if (isLocaleError(status)) {
         m_status = status;
         return core()->newStringUTF16(u"", 0);
