@@ -368,7 +368,7 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
             notePlacedEditTextInRebuild();
         }
         // Content of version 6 and later gives them a timeline that never
-        // runs tags; button states and text objects come with their Parts.
+        // runs tags; button states and text objects come with their own builders.
         if (versionOf(character) >= 6 || kind == CharacterDefinition::kVideo) {
             ownThread(ScriptThread::kNeverRuns);
             if (!rebuilding())

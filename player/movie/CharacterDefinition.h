@@ -4,7 +4,7 @@
 // tags declare, in the movie's dictionary by its id. A definition handler
 // reads the few fields the system needs at once (kind, bounds, frame count,
 // flags) and records where the rest of the definition lies inside the
-// movie's data; the Parts that parse each kind read it from there later.
+// movie's data; the code that parses each kind reads it from there later.
 //
 // Invariants:
 //  1. data points into the movie's buffer (or is null) and length bytes

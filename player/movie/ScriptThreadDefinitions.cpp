@@ -2,7 +2,7 @@
 // movie's character dictionary. Each handler reads the character id, makes
 // the record (the first definition of an id wins), reads the few fields
 // the system needs at once and records where the rest of the definition
-// lies in the movie's data; the Parts that draw, decode or play each kind
+// lies in the movie's data; the code that draws, decodes or plays each kind
 // parse it from there.
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
