@@ -3,7 +3,7 @@
 // the record (the first definition of an id wins), reads the few fields
 // the system needs at once and records where the rest of the definition
 // lies in the movie's data; the code that draws, decodes or plays each kind
-// parse it from there.
+// parses it from there.
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/movie/BitmapCoreFactory.h"
