@@ -38,15 +38,29 @@ P2PRangeSet* setOf(const Ranges& ranges)
     return set;
 }
 
+// A set made of start, one range added or removed, and what must be left.
+struct EditCase {
+    const char* name;
+    Ranges start;
+    std::pair<uint64_t, uint64_t> edited;
+    Ranges expected;
+};
+
+template <size_t N>
+void expectEdits(const EditCase (&cases)[N], void (P2PRangeSet::*edit)(uint64_t, uint64_t))
+{
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        P2PRangeSet* set = setOf(c.start);
+        (set->*edit)(c.edited.first, c.edited.second);
+        EXPECT_EQ(rangesOf(*set), c.expected);
+        p2pRelease(set);
+    }
+}
+
 TEST_F(P2PRangeSetTest, AddingMergesTouchingRanges)
 {
-    struct Case {
-        const char* name;
-        Ranges start;
-        std::pair<uint64_t, uint64_t> added;
-        Ranges expected;
-    };
-    const Case cases[] = {
+    const EditCase cases[] = {
         { "5, 7 then 6", { { 5, 5 }, { 7, 7 } }, { 6, 6 }, { { 5, 7 } } },
         { "between others", { { 1, 2 }, { 4, 5 }, { 30, 40 } }, { 10, 20 },
             { { 1, 2 }, { 4, 5 }, { 10, 20 }, { 30, 40 } } },
@@ -59,24 +73,12 @@ TEST_F(P2PRangeSetTest, AddingMergesTouchingRanges)
         { "everything", { { 5, 9 } }, { 0, kTop }, { { 0, kTop } } },
         { "empty range ignored", { { 5, 9 } }, { 9, 5 }, { { 5, 9 } } },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        P2PRangeSet* set = setOf(c.start);
-        set->addRange(c.added.first, c.added.second);
-        EXPECT_EQ(rangesOf(*set), c.expected);
-        p2pRelease(set);
-    }
+    expectEdits(cases, &P2PRangeSet::addRange);
 }
 
 TEST_F(P2PRangeSetTest, RemovingSplitsTrimsAndDrops)
 {
-    struct Case {
-        const char* name;
-        Ranges start;
-        std::pair<uint64_t, uint64_t> removed;
-        Ranges expected;
-    };
-    const Case cases[] = {
+    const EditCase cases[] = {
         { "split", { { 10, 20 } }, { 15, 15 }, { { 10, 14 }, { 16, 20 } } },
         { "everything", { { 10, 20 } }, { 0, 100 }, {} },
         { "across two", { { 1, 5 }, { 8, 12 } }, { 4, 9 }, { { 1, 3 }, { 10, 12 } } },
@@ -84,14 +86,9 @@ TEST_F(P2PRangeSetTest, RemovingSplitsTrimsAndDrops)
         { "top value", { { 0, kTop } }, { kTop, kTop }, { { 0, kTop - 1 } } },
         { "zero", { { 0, kTop } }, { 0, 0 }, { { 1, kTop } } },
         { "missing", { { 10, 20 } }, { 21, 30 }, { { 10, 20 } } },
+        { "empty range ignored", { { 5, 9 } }, { 9, 5 }, { { 5, 9 } } },
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        P2PRangeSet* set = setOf(c.start);
-        set->removeRange(c.removed.first, c.removed.second);
-        EXPECT_EQ(rangesOf(*set), c.expected);
-        p2pRelease(set);
-    }
+    expectEdits(cases, &P2PRangeSet::removeRange);
 }
 
 TEST_F(P2PRangeSetTest, ComplementIntersectionAndSubtraction)
