@@ -1,0 +1,50 @@
+// net/p2p/base/P2PKeyFunctions.cpp
+#include "net/p2p/base/P2PKeyFunctions.h"
+
+#include "net/p2p/base/P2PBuffer.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace p2p {
+
+namespace {
+
+const P2PBuffer* bufferOf(const void* key)
+{
+    return static_cast<const P2PBuffer*>(static_cast<const P2PObject*>(key));
+}
+
+} // namespace
+
+bool p2pLessByIdentity(const void* a, const void* b)
+{
+    return std::less<const void*>()(a, b);
+}
+
+bool p2pEqualByIdentity(const void* a, const void* b)
+{
+    return a == b;
+}
+
+bool p2pLessByUint64(const void* a, const void* b)
+{
+    return *static_cast<const uint64_t*>(a) < *static_cast<const uint64_t*>(b);
+}
+
+bool p2pEqualByUint64(const void* a, const void* b)
+{
+    return *static_cast<const uint64_t*>(a) == *static_cast<const uint64_t*>(b);
+}
+
+bool p2pLessByBufferContent(const void* a, const void* b)
+{
+    return bufferOf(a)->hash() < bufferOf(b)->hash();
+}
+
+bool p2pEqualByBufferContent(const void* a, const void* b)
+{
+    return bufferOf(a)->equals(bufferOf(b));
+}
+
+} // namespace p2p

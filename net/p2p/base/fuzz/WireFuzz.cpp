@@ -1,0 +1,108 @@
+// net/p2p/base/fuzz/WireFuzz.cpp: any bytes through the decoders of the
+// wire format: varints with and without a length bound, an option list
+// walked as a packet parser walks it, and hexadecimal text decoding.
+#include "net/p2p/base/P2PBuffer.h"
+#include "net/p2p/base/P2PChecksum.h"
+#include "net/p2p/base/P2PVarint.h"
+#include "runtime/gc/GCHeap.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Every varint that decodes encodes back to the same bytes unless it had
+// leading zero groups or saturated; its value always re-decodes to itself.
+void checkVarints(const uint8_t* data, size_t size)
+{
+    const uint8_t* end = data + size;
+    for (const uint8_t* p = data; p < end;) {
+        uint64_t value = 0;
+        const size_t used = p2p::p2pVarintDecode(p, &value, end);
+        if (!used)
+            break;
+        uint8_t encoded[p2p::kP2PVarintMaxBytes];
+        const size_t length = p2p::p2pVarintEncode(value, encoded);
+        uint64_t again = 0;
+        if (p2p::p2pVarintDecode(encoded, &again, encoded + length) != length || again != value)
+            abort();
+        p += used;
+    }
+}
+
+// Options as a packet carries them: a length-prefixed run holding a type
+// varint and the value; each one is appended to a buffer again and must
+// come out byte for byte.
+void checkOptions(const uint8_t* data, size_t size)
+{
+    p2p::P2PBuffer rebuilt;
+    const uint8_t* end = data + size;
+    for (const uint8_t* p = data; p < end;) {
+        uint32_t length = 0;
+        const size_t prefix = p2p::p2pVarintDecodeLength(p, &length, end);
+        if (!prefix || length == 0)
+            break;
+        const uint8_t* field = p + prefix;
+        uint64_t type = 0;
+        const size_t typeBytes = p2p::p2pVarintDecode(field, &type, field + length);
+        if (typeBytes) {
+            const uint32_t valueLength = uint32_t(length - typeBytes);
+            const uint32_t before = rebuilt.length();
+            if (!p2p::p2pOptionAppend(type, field + typeBytes, valueLength, &rebuilt))
+                abort();
+            if (std::memcmp(rebuilt.data() + rebuilt.length() - valueLength, field + typeBytes, valueLength)
+                || rebuilt.length() <= before)
+                abort();
+        }
+        p = field + length;
+    }
+    (void)p2p::p2pChecksum16(rebuilt.data(), rebuilt.length());
+}
+
+// The bytes as a zero-terminated text: decoding either succeeds with half
+// as many bytes, whose hexadecimal form is the text in lower case, or fails
+// with the buffer as it was.
+void checkHex(const uint8_t* data, size_t size)
+{
+    std::vector<char> text(data, data + size);
+    text.push_back('\0');
+    p2p::P2PBuffer buffer(nullptr, 3, 0);
+    const size_t characters = std::strlen(text.data());
+    if (!buffer.appendHexDecoded(text.data())) {
+        if (buffer.length() != 3)
+            abort();
+        return;
+    }
+    if (buffer.length() != 3 + characters / 2)
+        abort();
+    p2p::P2PBuffer hex;
+    hex.appendHex(buffer.data() + 3, buffer.length() - 3);
+    for (size_t i = 0; i < characters; ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'F' ? char(text[i] - 'A' + 'a') : text[i];
+        if (hex.data()[i] != uint8_t(c))
+            abort();
+    }
+}
+
+} // namespace
+
+// The library's storage comes from the runtime's allocator, which lives in
+// the heap.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    VHgc::GCHeapSettings settings;
+    settings.hardLimit = ~size_t(0);
+    settings.softLimit = 0;
+    VHgc::GCHeap::create(settings);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    checkVarints(data, size);
+    checkOptions(data, size);
+    checkHex(data, size);
+    return 0;
+}
