@@ -257,6 +257,20 @@ void TlmInput::noteBackReference(TlmValue* value)
     }
 }
 
+template <typename T> bool TlmInput::readReference(uint32_t& h, T*& result)
+{
+    TlmValue* value = nullptr;
+    result = nullptr;
+    if (!readHeader(h, value))
+        return false;
+    // A reference must name a value of the kind its marker says.
+    if (value && !dynamic_cast<T*>(value))
+        fail(kMalformed);
+    if (!m_error)
+        result = static_cast<T*>(value);
+    return true;
+}
+
 bool TlmInput::readHeader(uint32_t& h, TlmValue*& value)
 {
     h = readU29();
@@ -302,12 +316,8 @@ TlmDate* TlmInput::readDate()
     if (!expectMarker(8, 1, 0, 0) || m_peeked != 8)
         return nullptr;
     uint32_t h;
-    TlmValue* ref;
-    if (readHeader(h, ref)) {
-        if (ref && !dynamic_cast<TlmDate*>(ref))
-            fail(kMalformed);
-        return m_error ? nullptr : static_cast<TlmDate*>(ref);
-    }
+    if (TlmDate * ref; readReference(h, ref))
+        return ref;
     double time;
     if (!readDoubleBody(time))
         return nullptr;
@@ -322,12 +332,8 @@ TlmXml* TlmInput::readXml()
         return nullptr;
     const bool document = m_peeked == 7;
     uint32_t h;
-    TlmValue* ref;
-    if (readHeader(h, ref)) {
-        if (ref && !dynamic_cast<TlmXml*>(ref))
-            fail(kMalformed);
-        return m_error ? nullptr : static_cast<TlmXml*>(ref);
-    }
+    if (TlmXml * ref; readReference(h, ref))
+        return ref;
     const uint32_t length = h >> 1;
     if (available() < length) {
         fail(kTruncated);
@@ -346,12 +352,8 @@ TlmMemoryStream* TlmInput::readByteArray()
     if (!expectMarker(12, 1, 0, 0) || m_peeked != 12)
         return nullptr;
     uint32_t h;
-    TlmValue* ref;
-    if (readHeader(h, ref)) {
-        if (ref && !dynamic_cast<TlmMemoryStream*>(ref))
-            fail(kMalformed);
-        return m_error ? nullptr : static_cast<TlmMemoryStream*>(ref);
-    }
+    if (TlmMemoryStream * ref; readReference(h, ref))
+        return ref;
     const uint32_t length = h >> 1;
     if (available() < length) {
         fail(kTruncated);
@@ -379,12 +381,8 @@ template <typename T> TlmNumberVector<T>* TlmInput::readNumberVector(uint8_t a, 
     if (!expectMarker(a, b, 1, 0) || m_peeked < 13)
         return nullptr;
     uint32_t h;
-    TlmValue* ref;
-    if (readHeader(h, ref)) {
-        if (ref && !dynamic_cast<TlmNumberVector<T>*>(ref))
-            fail(kMalformed);
-        return m_error ? nullptr : static_cast<TlmNumberVector<T>*>(ref);
-    }
+    if (TlmNumberVector<T> * ref; readReference(h, ref))
+        return ref;
     const uint32_t length = h >> 1;
     uint8_t fixed;
     if (!readBytes(&fixed, 1))
@@ -430,12 +428,8 @@ TlmObjectVector* TlmInput::readObjectVector()
     if (!expectMarker(16, 1, 0, 0) || m_peeked != 16)
         return nullptr;
     uint32_t h;
-    TlmValue* ref;
-    if (readHeader(h, ref)) {
-        if (ref && !dynamic_cast<TlmObjectVector*>(ref))
-            fail(kMalformed);
-        return m_error ? nullptr : static_cast<TlmObjectVector*>(ref);
-    }
+    if (TlmObjectVector * ref; readReference(h, ref))
+        return ref;
     const uint32_t length = h >> 1;
     uint8_t fixed;
     if (!readBytes(&fixed, 1))
@@ -465,12 +459,8 @@ TlmDictionary* TlmInput::readDictionary()
     if (!expectMarker(17, 1, 0, 0) || m_peeked != 17)
         return nullptr;
     uint32_t h;
-    TlmValue* ref;
-    if (readHeader(h, ref)) {
-        if (ref && !dynamic_cast<TlmDictionary*>(ref))
-            fail(kMalformed);
-        return m_error ? nullptr : static_cast<TlmDictionary*>(ref);
-    }
+    if (TlmDictionary * ref; readReference(h, ref))
+        return ref;
     const int32_t entries = int32_t(h >> 1);
     if (available() < h) {
         fail(kTruncated);
@@ -517,12 +507,8 @@ TlmValueList* TlmInput::readValueList()
     }
     readMarkerByte();
     uint32_t h;
-    TlmValue* ref;
-    if (readHeader(h, ref)) {
-        if (ref && !dynamic_cast<TlmValueList*>(ref))
-            fail(kMalformed);
-        return m_error ? nullptr : static_cast<TlmValueList*>(ref);
-    }
+    if (TlmValueList * ref; readReference(h, ref))
+        return ref;
     auto* list = new TlmValueList(m_context, true);
     enter(*this, list);
     const bool entered = hasTables(*this);
@@ -548,12 +534,8 @@ TlmObject* TlmInput::readObject()
     if (!expectMarker(10, 1, 0, 0) || m_peeked != 10)
         return nullptr;
     uint32_t h;
-    TlmValue* ref;
-    if (readHeader(h, ref)) {
-        if (ref && !dynamic_cast<TlmObject*>(ref))
-            fail(kMalformed);
-        return m_error ? nullptr : static_cast<TlmObject*>(ref);
-    }
+    if (TlmObject * ref; readReference(h, ref))
+        return ref;
     TlmReadRefs* refs = m_context ? m_context->readRefs : nullptr;
     TlmReadClass* traits = nullptr;
     std::unique_ptr<TlmReadClass> unnumbered;

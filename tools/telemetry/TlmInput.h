@@ -93,6 +93,8 @@ private:
     // After a composite's marker: its header h. A reference (h even) is
     // resolved into *value and true is returned.
     bool readHeader(uint32_t& h, TlmValue*& value);
+    // readHeader, with a reference checked to be a T (malformed if not).
+    template <typename T> bool readReference(uint32_t& h, T*& result);
     TlmValue* resolveReference(uint32_t h);
     void noteBackReference(TlmValue* value);
     template <typename T> TlmNumberVector<T>* readNumberVector(uint8_t a, uint8_t b);

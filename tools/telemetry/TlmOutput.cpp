@@ -230,40 +230,31 @@ template <typename T> void writeNumbers(TlmOutput& output, const std::vector<T>&
 
 } // namespace
 
-void TlmOutput::writeIntVector(TlmIntVector* vector)
+template <typename T> void TlmOutput::writeNumberVector(uint8_t marker, TlmNumberVector<T>* vector)
 {
     if (!vector)
         return writeString(nullptr);
     TlmCompositeScope scope(*this);
-    if (writeReferenceOrEnter(13, vector, false))
+    if (writeReferenceOrEnter(marker, vector, false))
         return;
     writeU29((vector->length() << 1) | 1);
     writeByte(vector->fixed ? 1 : 0);
     writeNumbers(*this, vector->elements);
+}
+
+void TlmOutput::writeIntVector(TlmIntVector* vector)
+{
+    writeNumberVector(13, vector);
 }
 
 void TlmOutput::writeUintVector(TlmUintVector* vector)
 {
-    if (!vector)
-        return writeString(nullptr);
-    TlmCompositeScope scope(*this);
-    if (writeReferenceOrEnter(14, vector, false))
-        return;
-    writeU29((vector->length() << 1) | 1);
-    writeByte(vector->fixed ? 1 : 0);
-    writeNumbers(*this, vector->elements);
+    writeNumberVector(14, vector);
 }
 
 void TlmOutput::writeDoubleVector(TlmDoubleVector* vector)
 {
-    if (!vector)
-        return writeString(nullptr);
-    TlmCompositeScope scope(*this);
-    if (writeReferenceOrEnter(15, vector, false))
-        return;
-    writeU29((vector->length() << 1) | 1);
-    writeByte(vector->fixed ? 1 : 0);
-    writeNumbers(*this, vector->elements);
+    writeNumberVector(15, vector);
 }
 
 void TlmOutput::writeObjectVector(TlmObjectVector* vector)

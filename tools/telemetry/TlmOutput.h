@@ -65,6 +65,7 @@ private:
     // Marker, then the reference if the value is known (true), else the
     // value is entered (or only counted) and its inline form follows.
     bool writeReferenceOrEnter(uint8_t marker, TlmValue* value, bool transient);
+    template <typename T> void writeNumberVector(uint8_t marker, TlmNumberVector<T>* vector);
 
     TlmCodecContext* m_context;
 };

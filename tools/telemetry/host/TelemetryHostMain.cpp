@@ -7,7 +7,8 @@
 //   on <name>[*<n>] send <method> <parameter>|- <id>|-
 //   on <name>[*<n>] quit
 // fired once, at the n-th (default first) record whose name member (or, for
-// other records, class name) is <name>. A parameter "i:5" is an integer,
+// other records, class name) is <name>, or begins with it when it ends in
+// "."; the name "connect" fires as the player connects. A parameter "i:5" is an integer,
 // "d:5" a double, anything else a string. It ends when the player goes or
 // a quit fires.
 #include "tools/telemetry/TlmBufferedOutput.h"
@@ -136,6 +137,31 @@ std::string recordName(TlmObject& record)
     return record.classDescriptor()->className();
 }
 
+bool matches(const ScriptLine& line, const std::string& name)
+{
+    if (!line.name.empty() && line.name.back() == '.')
+        return name.rfind(line.name, 0) == 0;
+    return line.name == name;
+}
+
+// Runs the lines a record of this name fires; true when one quits.
+bool fire(std::vector<ScriptLine>& script, const std::string& name, TlmBufferedOutput& output,
+    SocketSink& sink, TlmCodecContext& context)
+{
+    for (ScriptLine& line : script) {
+        if (line.fired || !matches(line, name) || ++line.seen < line.occurrence)
+            continue;
+        line.fired = true;
+        if (line.quit)
+            return true;
+        RequestObject request(line, &context);
+        output.writeObject(&request);
+        sink.send(output.buffer(), output.pending());
+        output.clearPending();
+    }
+    return false;
+}
+
 int listenOnLoopback(int& port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -199,7 +225,7 @@ int main(int argc, char** argv)
     TlmRingInput ring(&context, 1024, nullptr);
     SocketSink sink(fd);
     TlmBufferedOutput output(&context, 256, sink);
-    bool quit = false;
+    bool quit = fire(script, "connect", output, sink, context);
     uint8_t buffer[16384];
     while (!quit) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
@@ -218,19 +244,7 @@ int main(int argc, char** argv)
                 std::fprintf(log, "%s\n", formatTelemetryRecord(*record).c_str());
                 std::fflush(log);
                 const std::string name = recordName(*record);
-                for (ScriptLine& line : script) {
-                    if (line.fired || line.name != name || ++line.seen < line.occurrence)
-                        continue;
-                    line.fired = true;
-                    if (line.quit) {
-                        quit = true;
-                        break;
-                    }
-                    RequestObject request(line, &context);
-                    output.writeObject(&request);
-                    sink.send(output.buffer(), output.pending());
-                    output.clearPending();
-                }
+                quit = fire(script, name, output, sink, context);
                 if (quit)
                     break;
             }
