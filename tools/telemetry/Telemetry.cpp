@@ -162,9 +162,15 @@ void Telemetry::writeSpanRecord(const char* name, uint64_t start, bool force, bo
         return;
     const uint64_t delta = t - m_lastRecordTime;
     m_lastRecordTime = t;
+    auto writeName = [&](TlmOutput& out) {
+        if (transientName)
+            out.writeString(name);
+        else
+            out.writeStableString(name);
+    };
     if constexpr (std::is_same_v<Write, std::nullptr_t>) {
         auto members = [&](TlmOutput& out) {
-            out.writeString(name);
+            writeName(out);
             out.writeUint64(t - start);
             out.writeUint64(delta);
         };
@@ -172,7 +178,7 @@ void Telemetry::writeSpanRecord(const char* name, uint64_t start, bool force, bo
         m_encoder->writeObject(&record);
     } else {
         auto members = [&](TlmOutput& out) {
-            out.writeString(name);
+            writeName(out);
             out.writeUint64(t - start);
             out.writeUint64(delta);
             value(out);
@@ -186,7 +192,7 @@ void Telemetry::writeSpanRecord(const char* name, uint64_t start, bool force, bo
     void Telemetry::writeValue(const char* name, Type value)                                                 \
     {                                                                                                        \
         writeRecord(name, false, g_valueClass, [&](TlmOutput& out) {                                         \
-            out.writeString(name);                                                                           \
+            out.writeStableString(name);                                                                     \
             out.writer(value);                                                                               \
         });                                                                                                  \
     }
@@ -202,7 +208,7 @@ TLM_WRITE_VALUE(int64_t, writeInt64)
 void Telemetry::writeValue(const char* name, const uint8_t* bytes, uint32_t length)
 {
     writeRecord(name, false, g_valueClass, [&](TlmOutput& out) {
-        out.writeString(name);
+        out.writeStableString(name);
         TlmMemoryStream borrowed(bytes, length);
         out.writeByteArray(&borrowed);
     });
@@ -211,7 +217,7 @@ void Telemetry::writeValue(const char* name, const uint8_t* bytes, uint32_t leng
 void Telemetry::writeValue(const char* name, const uint32_t* values, uint32_t count)
 {
     writeRecord(name, false, g_valueClass, [&](TlmOutput& out) {
-        out.writeString(name);
+        out.writeStableString(name);
         auto* vector = new TlmUintVector(count, true);
         TlmRef hold(vector);
         vector->retain();
@@ -224,7 +230,7 @@ void Telemetry::writeValue(const char* name, const uint32_t* values, uint32_t co
 void Telemetry::writeMetric(const char* name, TlmObject& object, bool transientName)
 {
     writeRecord(name, transientName, g_valueClass, [&](TlmOutput& out) {
-        out.writeString(name);
+        transientName ? out.writeString(name) : out.writeStableString(name);
         out.writeObject(&object);
     });
 }
@@ -232,7 +238,7 @@ void Telemetry::writeMetric(const char* name, TlmObject& object, bool transientN
 void Telemetry::writeMetricValue(const char* name, const TlmValueBox& box, bool transientName)
 {
     writeRecord(name, transientName, g_valueClass, [&](TlmOutput& out) {
-        out.writeString(name);
+        transientName ? out.writeString(name) : out.writeStableString(name);
         out.writeBox(box);
     });
 }
@@ -263,7 +269,7 @@ void Telemetry::writeTime(const char* name)
     const uint64_t delta = t - m_lastRecordTime;
     m_lastRecordTime = t;
     auto members = [&](TlmOutput& out) {
-        out.writeString(name);
+        out.writeStableString(name);
         out.writeUint64(delta);
     };
     RecordObject<decltype(members)> record(g_timeClass, members);

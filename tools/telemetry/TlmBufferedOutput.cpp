@@ -13,25 +13,28 @@ TlmBufferedOutput::TlmBufferedOutput(TlmCodecContext* context, uint32_t length, 
     , m_requested(length)
     , m_sink(sink)
 {
+    setWindow(0);
 }
 
 void TlmBufferedOutput::write(const uint8_t* bytes, uint32_t length)
 {
-    if (capacity() - m_pending >= length) {
-        std::memcpy(m_buffer.data() + m_pending, bytes, length);
-        m_pending += length;
+    uint32_t pending = this->pending();
+    if (capacity() - pending >= length) {
+        std::memcpy(m_buffer.data() + pending, bytes, length);
+        setWindow(pending + length);
         return;
     }
-    if (m_pending) {
-        m_sink.send(m_buffer.data(), m_pending);
-        m_pending = 0;
+    if (pending) {
+        m_sink.send(m_buffer.data(), pending);
+        pending = 0;
     }
     if (length > capacity()) {
+        setWindow(0);
         m_sink.send(bytes, length);
         return;
     }
     std::memcpy(m_buffer.data(), bytes, length);
-    m_pending = length;
+    setWindow(length);
 }
 
 void TlmBufferedOutput::flush()
@@ -46,11 +49,13 @@ void TlmBufferedOutput::setBufferLength(uint32_t length)
     const uint32_t wanted = std::clamp(length, kMinLength, kMaxLength);
     if (wanted == capacity())
         return;
-    if (m_pending && m_pending >= wanted) {
-        m_sink.send(m_buffer.data(), m_pending);
-        m_pending = 0;
+    uint32_t pending = this->pending();
+    if (pending && pending >= wanted) {
+        m_sink.send(m_buffer.data(), pending);
+        pending = 0;
     }
     std::vector<uint8_t> buffer(wanted);
-    std::memcpy(buffer.data(), m_buffer.data(), m_pending);
+    std::memcpy(buffer.data(), m_buffer.data(), pending);
     m_buffer.swap(buffer);
+    setWindow(pending);
 }

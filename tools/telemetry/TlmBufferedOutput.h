@@ -31,14 +31,19 @@ public:
 
     uint32_t capacity() const { return uint32_t(m_buffer.size()); }
     uint32_t requestedLength() const { return m_requested; }
-    uint32_t pending() const { return m_pending; }
+    uint32_t pending() const { return uint32_t(m_cursor - m_buffer.data()); }
     const uint8_t* buffer() const { return m_buffer.data(); }
     // The stream sends the pending bytes itself and then empties them.
-    void clearPending() { m_pending = 0; }
+    void clearPending() { m_cursor = m_buffer.data(); }
 
 private:
+    void setWindow(uint32_t pending)
+    {
+        m_cursor = m_buffer.data() + pending;
+        m_limit = m_buffer.data() + m_buffer.size();
+    }
+
     std::vector<uint8_t> m_buffer;
-    uint32_t m_pending = 0;
     uint32_t m_requested;
     TlmSink& m_sink;
 };

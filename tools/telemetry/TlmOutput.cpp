@@ -70,7 +70,7 @@ void TlmOutput::writeU29(uint32_t v)
         bytes[3] = uint8_t(v & 0xFF);
         n = 4;
     }
-    write(bytes, n);
+    writeBytes(bytes, n);
 }
 
 void TlmOutput::writeDoubleBytes(double d)
@@ -79,7 +79,7 @@ void TlmOutput::writeDoubleBytes(double d)
     uint8_t bytes[8];
     for (int i = 7; i >= 0; --i, bits >>= 8)
         bytes[i] = uint8_t(bits);
-    write(bytes, 8);
+    writeBytes(bytes, 8);
 }
 
 void TlmOutput::writeBoolean(bool b)
@@ -141,6 +141,25 @@ void TlmOutput::writeString(const char* s)
     }
 }
 
+void TlmOutput::writeStableString(const char* s)
+{
+    TlmWriteRefs* refs = m_context ? m_context->writeRefs : nullptr;
+    const int32_t known = s && refs ? refs->findStableString(s) : -1;
+    if (known < 0) {
+        writeString(s);
+        if (s && *s && refs)
+            if (const int32_t index = refs->findString(s, std::strlen(s)); index >= 0)
+                refs->noteStableString(s, index);
+        return;
+    }
+    writeByte(6);
+    writeU29(uint32_t(known) << 1);
+    if (depth == 0) {
+        ++count;
+        flush();
+    }
+}
+
 void TlmOutput::writeStringBody(const char* s)
 {
     const size_t length = s ? std::strlen(s) : 0;
@@ -158,7 +177,7 @@ void TlmOutput::writeStringBody(const char* s)
         refs->addString(s, length);
     }
     writeU29(uint32_t(length << 1) | 1);
-    write(reinterpret_cast<const uint8_t*>(s), uint32_t(length));
+    writeBytes(reinterpret_cast<const uint8_t*>(s), uint32_t(length));
 }
 
 bool TlmOutput::writeReferenceOrEnter(uint8_t marker, TlmValue* value, bool transient)
@@ -167,14 +186,16 @@ bool TlmOutput::writeReferenceOrEnter(uint8_t marker, TlmValue* value, bool tran
     TlmWriteRefs* refs = m_context ? m_context->writeRefs : nullptr;
     if (!refs)
         return false;
+    // A transient value is never in the table, only counted.
+    if (transient) {
+        refs->countObject();
+        return false;
+    }
     if (const int32_t index = refs->findObject(value); index >= 0) {
         writeU29(uint32_t(index) << 1);
         return true;
     }
-    if (transient)
-        refs->countObject();
-    else
-        refs->addObject(value);
+    refs->addObject(value);
     return false;
 }
 
@@ -197,7 +218,7 @@ void TlmOutput::writeXml(TlmXml* xml)
     if (writeReferenceOrEnter(xml->isDocument ? 7 : 11, xml, false))
         return;
     writeU29(uint32_t(xml->text.size() << 1) | 1);
-    write(reinterpret_cast<const uint8_t*>(xml->text.data()), uint32_t(xml->text.size()));
+    writeBytes(reinterpret_cast<const uint8_t*>(xml->text.data()), uint32_t(xml->text.size()));
 }
 
 void TlmOutput::writeByteArray(TlmMemoryStream* bytes)
@@ -208,7 +229,7 @@ void TlmOutput::writeByteArray(TlmMemoryStream* bytes)
     if (writeReferenceOrEnter(12, bytes, bytes->isBorrowed()))
         return;
     writeU29((bytes->length() << 1) | 1);
-    write(bytes->data(), bytes->length());
+    writeBytes(bytes->data(), bytes->length());
 }
 
 namespace {
@@ -224,7 +245,7 @@ template <typename T> void writeNumbers(TlmOutput& output, const std::vector<T>&
         uint8_t bytes[sizeof(T)];
         for (int i = int(sizeof(T)) - 1; i >= 0; --i, bits >>= 8)
             bytes[i] = uint8_t(bits);
-        output.write(bytes, sizeof(T));
+        output.writeBytes(bytes, sizeof(T));
     }
 }
 

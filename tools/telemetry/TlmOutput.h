@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 class TlmCodecContext;
 class TlmDate;
@@ -41,6 +42,9 @@ public:
     // Null for no string.
     void writeString(const char* s);
     void writeStringBody(const char* s);
+    // A string whose text never changes at its address (a literal metric
+    // name): after its first time it is found by its address.
+    void writeStableString(const char* s);
     void writeU29(uint32_t v);
     void writeDate(TlmDate* date);
     void writeXml(TlmXml* xml);
@@ -53,13 +57,37 @@ public:
     void writeValueList(TlmValueList* list);
     void writeObject(TlmObject* object);
     void writeBox(const TlmValueBox& box);
+    // Bytes as they are, through the window when they fit.
+    void writeBytes(const uint8_t* bytes, uint32_t length)
+    {
+        if (uint32_t(m_limit - m_cursor) >= length) {
+            std::memcpy(m_cursor, bytes, length);
+            m_cursor += length;
+            return;
+        }
+        write(bytes, length);
+    }
 
     int32_t depth = 0;
     int32_t count = 0;
 
+protected:
+    // Room in the output's own buffer that the encoder appends to without a
+    // call (small writes are most of them); the output reads back how far
+    // the cursor got. Empty for outputs that take every write through
+    // write.
+    uint8_t* m_cursor = nullptr;
+    uint8_t* m_limit = nullptr;
+
 private:
     friend class TlmCompositeScope;
-    void writeByte(uint8_t b) { write(&b, 1); }
+    void writeByte(uint8_t b)
+    {
+        if (m_cursor != m_limit)
+            *m_cursor++ = b;
+        else
+            write(&b, 1);
+    }
     void writeDoubleBytes(double d);
     void endScalar();
     // Marker, then the reference if the value is known (true), else the

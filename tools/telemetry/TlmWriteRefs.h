@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class TlmClass;
 class TlmValue;
@@ -26,7 +28,12 @@ public:
     void countObject() { ++m_objectCount; }
     // The index, or -1.
     virtual int32_t findString(const char* text, size_t length);
-    int32_t findTraits(const TlmClass* cls) const;
+    // The index of a string whose text never changes at its address (a
+    // literal name), found by the address alone once it was sent; -1 when
+    // not sent yet.
+    int32_t findStableString(const char* text);
+    void noteStableString(const char* text, int32_t index);
+    int32_t findTraits(const TlmClass* cls);
     virtual int32_t findObject(TlmValue* value);
     void clearStrings();
     void clearTraits();
@@ -39,7 +46,27 @@ public:
 protected:
     static uint32_t buckets(size_t entries);
 
-    std::unordered_map<std::string, int32_t> m_strings;
+    // Strings by open addressing over a power-of-two table: every record's
+    // name is looked up here, so a hit costs one pass over the text and
+    // one compare, without a copy or a division.
+    struct StringSlot {
+        uint32_t hash = 0;
+        int32_t index = -1;
+        std::string text;
+    };
+    StringSlot* findSlot(std::string_view text, uint32_t hash);
+    void growStrings();
+    std::vector<StringSlot> m_stringSlots = std::vector<StringSlot>(256);
+    size_t m_stringEntries = 0;
+    struct StableSlot {
+        const char* text = nullptr;
+        int32_t index = -1;
+    };
+    std::vector<StableSlot> m_stableSlots = std::vector<StableSlot>(64);
+    size_t m_stableEntries = 0;
+    // The traits looked up last: records alternate among a few classes.
+    const TlmClass* m_lastTraits = nullptr;
+    int32_t m_lastTraitsIndex = -1;
     std::unordered_map<const TlmClass*, int32_t> m_traits;
     std::unordered_map<const TlmValue*, int32_t> m_objects;
     int32_t m_stringCount = 0;

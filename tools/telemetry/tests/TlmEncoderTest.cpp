@@ -50,6 +50,16 @@ TEST(TlmEncoder, StringsAreSentOnceThenByIndexAndTheEmptyStringIsNeverEntered)
     codec.stream.writeString("cd");
     codec.stream.writeString("ab");
     EXPECT_EQ(bytesOf(codec.stream), hex("06 01  06 05 61 62  06 05 63 64  06 02  06 00"));
+
+    // A literal name: sent in full once, then found by its address, in the
+    // same numbering as every other string.
+    static const char kName[] = ".gc.Collect";
+    codec.stream.clear();
+    codec.stream.writeStableString(kName);
+    codec.stream.writeStableString(kName);
+    codec.stream.writeString(".gc.Collect");
+    EXPECT_EQ(bytesOf(codec.stream), hex("06 17 2E 67 63 2E 43 6F 6C 6C 65 63 74  06 04  06 04"));
+    EXPECT_EQ(codec.stream.count, 3);
 }
 
 TEST(TlmEncoder, AValueListHoldsReferencesAndWritesItsValuesAnew)
