@@ -120,7 +120,7 @@ void Telemetry::reset(bool reopen)
     if (!reopen)
         return;
     m_writeRefs = std::make_unique<TlmWriteRefs>();
-    m_readRefs = std::make_unique<TlmReadRefs>(true);
+    m_readRefs = std::make_unique<TlmReadRefs>();
     m_registry = std::make_unique<TlmClassRegistry>();
     m_context = std::make_unique<TlmCodecContext>(m_writeRefs.get(), m_readRefs.get(), m_registry.get());
     m_encoder = std::make_unique<TlmBufferedOutput>(m_context.get(), kDefaultBufferLength, *this);

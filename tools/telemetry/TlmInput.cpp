@@ -35,13 +35,8 @@ public:
     }
     ~TlmOpenContainer()
     {
-        if (!m_pushed)
-            return;
-        m_input.m_open.pop_back();
-        if (m_input.m_open.empty() && m_input.m_group) {
-            m_input.m_group->close();
-            m_input.m_group = nullptr;
-        }
+        if (m_pushed)
+            m_input.m_open.pop_back();
     }
     bool ok() const { return m_pushed; }
 
@@ -53,10 +48,6 @@ private:
 void TlmInput::forgetOpenContainers()
 {
     m_open.clear();
-    if (m_group) {
-        m_group->close();
-        m_group = nullptr;
-    }
 }
 
 uint8_t TlmInput::peekMarker()
@@ -237,24 +228,13 @@ TlmValue* TlmInput::resolveReference(uint32_t h)
 
 void TlmInput::noteBackReference(TlmValue* value)
 {
-    if (std::find(m_open.begin(), m_open.end(), value) == m_open.end())
-        return;
-    if (!m_group) {
-        m_group = new TlmCycleGroup;
-        if (!value->group()) {
-            m_group->count -= int32_t(value->tableRetains());
-            value->joinGroup(m_group);
-            m_group->members.push_back(value);
-        }
-    }
-    for (auto it = m_open.rbegin(); it != m_open.rend(); ++it) {
-        TlmValue* open = *it;
-        if (open->group())
-            continue;
-        m_group->count -= int32_t(open->tableRetains());
-        open->joinGroup(m_group);
-        m_group->members.push_back(open);
-    }
+    // A reference to a value still being read makes the stream cyclic.
+    // Counting the holders of a decoded cycle cannot tell the references
+    // made inside it from those made to it while it was read, so freeing
+    // it could leave a holder pointing at a freed value; no command needs
+    // a cycle, and one is malformed.
+    if (std::find(m_open.begin(), m_open.end(), value) != m_open.end())
+        fail(kMalformed);
 }
 
 template <typename T> bool TlmInput::readReference(uint32_t& h, T*& result)

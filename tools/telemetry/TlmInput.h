@@ -4,8 +4,8 @@
 // are codes, never exceptions, and sticky: once one is set every operation
 // fails at once until the owner clears it.
 //   1 malformed (an unexpected marker, a marker above 17, a reference to an
-//     index not in its table, traits without a member's name, or values
-//     nested deeper than kMaxNesting),
+//     index not in its table or to a value still being read, traits
+//     without a member's name, or values nested deeper than kMaxNesting),
 //   2 not enough data (the source ran out before the value was complete),
 //   3 out of memory (no instance could be made).
 // Declared sizes are compared with the unread bytes before anything is
@@ -18,7 +18,6 @@
 #include <vector>
 
 class TlmCodecContext;
-class TlmCycleGroup;
 class TlmDate;
 class TlmDictionary;
 class TlmMemoryStream;
@@ -104,5 +103,4 @@ private:
     uint8_t m_peeked = 255;
     bool m_hasPeeked = false;
     std::vector<TlmValue*> m_open;
-    TlmCycleGroup* m_group = nullptr;
 };

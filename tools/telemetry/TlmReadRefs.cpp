@@ -16,10 +16,7 @@ void TlmReadRefs::addTraits(TlmReadClass* traits)
 
 void TlmReadRefs::addObject(TlmValue* value)
 {
-    if (m_counted)
-        value->retainCounted();
-    else
-        value->retain();
+    value->retain();
     m_objects.push_back(value);
 }
 

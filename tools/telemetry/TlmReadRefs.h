@@ -16,12 +16,7 @@ class TlmValue;
 
 class TlmReadRefs {
 public:
-    // countedRetains: the tables of a stream, whose retains a decoded cycle
-    // counts (a list's own tables use plain retains).
-    explicit TlmReadRefs(bool countedRetains = true)
-        : m_counted(countedRetains)
-    {
-    }
+    TlmReadRefs() = default;
     virtual ~TlmReadRefs();
 
     void addString(const char* text, size_t length) { m_strings.emplace_back(text, length); }
@@ -47,7 +42,6 @@ public:
     uint32_t sizeEstimate() const;
 
 private:
-    bool m_counted;
     std::vector<std::string> m_strings;
     std::vector<std::unique_ptr<TlmReadClass>> m_traits;
     std::vector<TlmValue*> m_objects;

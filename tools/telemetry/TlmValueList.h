@@ -46,7 +46,7 @@ public:
     void copyDenseTo(TlmOutput& output, uint32_t n);
 
 private:
-    TlmReadRefs m_readRefs { false };
+    TlmReadRefs m_readRefs;
     TlmLinkedWriteRefs m_writeRefs { m_readRefs };
     TlmCodecContext m_context;
     std::unique_ptr<TlmMemoryStream> m_dense;

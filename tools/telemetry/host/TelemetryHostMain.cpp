@@ -219,7 +219,7 @@ int main(int argc, char** argv)
     if (fd < 0)
         return 1;
 
-    TlmReadRefs readRefs(true);
+    TlmReadRefs readRefs;
     TlmWriteRefs writeRefs;
     TlmCodecContext context(&writeRefs, &readRefs);
     TlmRingInput ring(&context, 1024, nullptr);

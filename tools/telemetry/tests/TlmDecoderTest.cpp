@@ -219,20 +219,30 @@ TEST(TlmRing, ARingFullOfOneCommandGrowsWithoutLosingAByte)
     EXPECT_EQ(std::strlen(generic->dynamicValue(0).string()), 100u);
 }
 
-TEST(TlmRing, ACycleIsFreedWithItsLastOutsideHolder)
+TEST(TlmRing, AReferenceBackToAValueStillBeingReadBreaksTheRing)
 {
-    // An object whose dynamic member "p" is an array holding the object.
+    // An object whose dynamic member "p" is an array holding the object;
+    // then, deeper, arrays around a reference to the outermost.
+    const char* cases[] = { "0A 0B 01 03 70 09 03 01 0A 00 01", "09 03 01 09 03 01 09 03 01 09 00" };
+    for (const char* c : cases) {
+        Ring r;
+        const Bytes bytes = hex(c);
+        r.ring.append(bytes.data(), uint32_t(bytes.size()));
+        TlmObject* object = nullptr;
+        EXPECT_FALSE(r.ring.readMessage(object)) << c;
+        EXPECT_TRUE(r.ring.isBroken()) << c;
+    }
+    // A reference to a value read before is no cycle.
     Ring r;
-    const Bytes bytes = hex("0A 0B 01 03 70 09 03 01 0A 00 01");
-    r.ring.append(bytes.data(), uint32_t(bytes.size()));
+    const Bytes shared = hex("0A 0B 01 03 61 09 01 01 03 62 09 02 01");
+    r.ring.append(shared.data(), uint32_t(shared.size()));
     TlmObject* object = nullptr;
     ASSERT_TRUE(r.ring.readMessage(object));
+    TlmRef hold(object);
     auto* generic = dynamic_cast<TlmGenericObject*>(object);
     ASSERT_NE(generic, nullptr);
-    ASSERT_EQ(generic->dynamicCount(), 1u);
-    EXPECT_EQ(generic->dynamicValue(0).type(), 9);
-    // The leak checker sees whether the group went with this release.
-    object->release();
+    ASSERT_EQ(generic->dynamicCount(), 2u);
+    EXPECT_EQ(generic->dynamicValue(0).value(), generic->dynamicValue(1).value());
 }
 
 } // namespace

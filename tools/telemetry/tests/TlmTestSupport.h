@@ -45,7 +45,7 @@ inline Bytes ascii(const char* text)
 // Tables and a context of their own, as one connection has.
 struct TlmCodec {
     TlmWriteRefs writeRefs;
-    TlmReadRefs readRefs { true };
+    TlmReadRefs readRefs;
     TlmClassRegistry registry;
     TlmCodecContext context { &writeRefs, &readRefs, &registry };
     TlmMemoryStream stream { &context };
@@ -55,7 +55,7 @@ struct TlmCodec {
 inline std::vector<std::string> recordLines(const Bytes& bytes)
 {
     TlmWriteRefs writeRefs;
-    TlmReadRefs readRefs(true);
+    TlmReadRefs readRefs;
     TlmCodecContext context(&writeRefs, &readRefs);
     TlmRingInput ring(&context, uint32_t(bytes.size() + 16), nullptr);
     ring.append(bytes.data(), uint32_t(bytes.size()));
