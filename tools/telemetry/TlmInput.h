@@ -12,23 +12,12 @@
 // allocated for them.
 #pragma once
 
+#include "tools/telemetry/TlmForward.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-class TlmCodecContext;
-class TlmDate;
-class TlmDictionary;
-class TlmMemoryStream;
-class TlmObject;
-class TlmObjectVector;
-class TlmOutput;
-class TlmValue;
-class TlmValueBox;
-class TlmValueList;
-class TlmXml;
-template <typename T> class TlmNumberVector;
 
 class TlmInput {
 public:

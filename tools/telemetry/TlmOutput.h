@@ -6,20 +6,10 @@
 // stream's count), and top-level strings and composites end with flush.
 #pragma once
 
+#include "tools/telemetry/TlmForward.h"
+
 #include <cstdint>
 #include <cstring>
-
-class TlmCodecContext;
-class TlmDate;
-class TlmDictionary;
-class TlmMemoryStream;
-class TlmObject;
-class TlmObjectVector;
-class TlmValue;
-class TlmValueBox;
-class TlmValueList;
-class TlmXml;
-template <typename T> class TlmNumberVector;
 
 class TlmOutput {
 public:
