@@ -52,6 +52,7 @@
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/platform/MonotonicClock.h"
 #include "tools/debug/PlayerDebugger.h"
+#include "tools/telemetry/Telemetry.h"
 
 #include <array>
 #include <atomic>

@@ -146,6 +146,8 @@ struct RebuildRecord {
     SObject* holder; // the old children, kept reachable while aside
 };
 
+class SocketTransport;
+class Telemetry;
 class CorePlayer : public URLStreamHooks, public NetworkChangeListener {
 public:
     // The player of gc; its constructor needs the collector entered.
@@ -1115,6 +1117,9 @@ public:
     };
     TelemetrySink* telemetrySink() const { return m_telemetrySink; }
     void setTelemetrySink(TelemetrySink* sink) { m_telemetrySink = sink; }
+    // The stream to the configured host, null without an address (or once
+    // the player has shut it down).
+    Telemetry* telemetryStream() const { return m_telemetry.get(); }
     // Which kind of movie the debugger serves: 2 until the first
     // EnableDebugger2 tag decides, then 1 for TX3 content and 0 for legacy.
     int32_t debuggerMode() const { return m_debuggerMode; }
@@ -1985,6 +1990,11 @@ private:
     void discardMessages();
     void discardSoundCompletions();
     void setupTelemetry();
+    // Pumps the stream's socket and lets the stream read the host's
+    // commands and flush (the frame driver's ".tlm.doplay").
+    void tickTelemetry();
+    // The stream goes before the transport it writes to (cleanup step 6).
+    void teardownTelemetry();
     // The start-up metrics of a recording telemetry session.
     void reportStartMetrics();
     void compactThreads();
@@ -2151,6 +2161,11 @@ private:
     std::string m_telemetryAddress;
     int32_t m_telemetryPort = 0;
     TelemetrySink* m_telemetrySink = nullptr;
+    // Declared in this order so that the stream, which writes to the
+    // transport and is the collector's session, goes first.
+    std::unique_ptr<SocketTransport> m_telemetryTransport;
+    std::unique_ptr<Telemetry> m_telemetry;
+    std::unique_ptr<TelemetrySink> m_streamSink;
     int32_t m_debuggerMode = 2;
     std::unique_ptr<PlayerMemoryObserver> m_memoryObserver;
 

@@ -72,8 +72,9 @@ void CorePlayer::cleanupStep(int step)
         }
         break;
     case 6:
-        // Telemetry: the binding stops sampling before the player's
-        // telemetry objects go.
+        // Telemetry: the stream closes (its last records flushed) before
+        // its transport goes.
+        teardownTelemetry();
         break;
     case 7:
         // The player's asynchronous objects close; messages for objects of

@@ -63,8 +63,10 @@ void CorePlayer::doPlay(bool pacedByClock)
             return;
         VHgc::TelemetrySession* telemetry = m_gc->telemetry();
         {
-            // Where a telemetry recorder flushes and its sampler ticks.
+            // Where the telemetry stream reads the host's commands and
+            // flushes.
             VHgc::TelemetrySpan tick(telemetry, ".tlm.doplay");
+            tickTelemetry();
         }
         // A tick that no other recorded work encloses.
         if (VHgc::isRecording(telemetry) && telemetry->nesting == 0)

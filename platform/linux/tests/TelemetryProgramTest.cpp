@@ -1,0 +1,78 @@
+// The telemetry stream end to end: the main program, with a telemetry.cfg
+// in its bundle naming the test host on the loopback, plays the
+// dropped-clips movie (a collection every frame) for 60 frames. The host
+// decodes the opening records, the frame driver's and the collector's
+// spans; its ".metric.disable" ".gc" is answered and no collector record
+// follows; when it quits, play goes on, and every frame equals the same
+// frame of a run without telemetry, each repainted whole.
+#include "platform/linux/tests/ProgramFrames.h"
+#include "platform/linux/tests/ProgramRun.h"
+#include "tools/telemetry/tests/TelemetryHostProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace linuxhost::telemetryprogram {
+namespace {
+
+constexpr int kFrames = 60;
+
+bool startsWith(const std::string& line, const char* prefix)
+{
+    return line.rfind(prefix, 0) == 0;
+}
+
+TEST(TelemetryProgramTest, TheHostHearsTheStreamAndPlayOutlivesIt)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-telemetry-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir + "/bundle");
+    std::filesystem::copy_file(
+        VH_DROPPED_CLIPS_MOVIE, dir + "/bundle/clips.qmv", std::filesystem::copy_options::overwrite_existing);
+
+    // A buffer of 256 bytes makes the player flush every tick.
+    TelemetryHostProcess host("on connect send .bufferLength.set i:256 -\n"
+                              "on .gc. send .metric.disable .gc 1\n"
+                              "on .tlm.doplay*40 quit\n");
+    ASSERT_GT(host.port(), 0);
+    std::ofstream(dir + "/bundle/telemetry.cfg") << "TelemetryAddress=127.0.0.1:" << host.port() << "\n";
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --out " + dir + "/streamed "
+            + dir + "/bundle/clips.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = host.finish();
+
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], ".value .tlm.version 3,2");
+    EXPECT_EQ(lines[1], ".value .tlm.meta 0");
+    EXPECT_TRUE(startsWith(lines[2], ".value .tlm.date ")) << lines[2];
+    auto first = [&](const char* prefix) {
+        return std::find_if(
+            lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, prefix); });
+    };
+    EXPECT_NE(first(".span .tlm.doplay "), lines.end());
+    const auto gc = first(".span .gc.");
+    const auto answer = std::find(lines.begin(), lines.end(), ".response true null 1");
+    ASSERT_NE(gc, lines.end());
+    ASSERT_NE(answer, lines.end());
+    EXPECT_LT(gc, answer);
+    for (auto it = answer; it != lines.end(); ++it)
+        EXPECT_FALSE(startsWith(*it, ".span .gc") || startsWith(*it, ".value .gc")) << *it;
+
+    // The same movie without telemetry paints the same frames.
+    std::filesystem::remove(dir + "/bundle/telemetry.cfg");
+    const ProgramRun plain = runProgramAt(VH_PARLOUR,
+        "--frames " + std::to_string(kFrames) + " --out " + dir + "/plain " + dir + "/bundle/clips.qmv");
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    EXPECT_EQ(framesDifferingFromWhole(dir + "/streamed", dir + "/whole", kFrames), "");
+    EXPECT_EQ(framesDifferingFromWhole(dir + "/streamed", dir + "/plain", kFrames), "");
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace linuxhost::telemetryprogram
