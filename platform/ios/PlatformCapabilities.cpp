@@ -141,7 +141,7 @@ int32_t PlatformCapabilities::screenDPIOf(const DeviceDescription& device)
             if (device.model == model)
                 dpi = 326;
     }
-    // 4., 5.
+    // 4., 5. Devices whose density the table above does not give.
     if (device.model == "iPhone10,3" || device.model == "iPhone10,6")
         return 458;
     if (device.screenScale == 3 && version >= 8)

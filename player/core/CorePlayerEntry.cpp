@@ -77,12 +77,12 @@ void CorePlayer::abortAfterOutOfMemory(CorePlayer* player)
     // 1. An entry of its own, so that the teardown's entries nest inside it.
     VHgc::EnterFrame frame;
     frame.run([&] {
-        // 2.
+        // 2. Keep the frame's pointers visible to the collector, inside the player's heap.
         VHgc::MemProtectScope protect(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
         std::optional<VHgc::GCEnterScope> enterGC;
         if (player->gc())
             enterGC.emplace(player->gc());
-        // 3.
+        // 3. Mark the abort done, so that the teardown cannot start it again.
         player->m_outOfMemoryAbortDone = true;
         // 4. Deletes the player with everything it owns.
         player->destroy();

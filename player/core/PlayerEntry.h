@@ -31,15 +31,15 @@ void exitPlayerHook(CorePlayer* player);
 
 template <class Work> bool enterPlayer(CorePlayer* player, Work&& work)
 {
-    // 1.
+    // 1. A player that ran out of memory aborts instead of entering.
     if (player && CorePlayer::mustAbortForOutOfMemory(player)) {
         CorePlayer::abortAfterOutOfMemory(player);
         return false;
     }
-    // 2.
+    // 2. Refuse the entry while the heap turns entries away.
     if (VHgc::GCHeap::isEntryRefused())
         return false;
-    // 3.
+    // 3. Run the call in a frame of its own, inside the player's heap and hooks.
     VHgc::EnterFrame frame;
     return frame.run([&] {
         VHgc::MemProtectScope protect(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));

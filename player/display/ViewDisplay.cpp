@@ -314,7 +314,7 @@ void View::paintDirtyRects(int32_t count, const SRECT* rects)
         rects = &merged;
         count = 1;
     }
-    // 2, 3.
+    // 2, 3. Begin the paint; without a kept back buffer, all of it is redrawn.
     m_client->beginPaint();
     if (m_context && !entry().retainsBackBuffer(m_context))
         m_list->invalidateAll();

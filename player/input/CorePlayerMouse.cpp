@@ -169,16 +169,16 @@ bool CorePlayer::mouseEvent(
             events.send(w, "mouseMove", true, nullptr, 0, kind == kMouseMoveRelative);
             m.lastClickTime = 0;
         }
-        // 5.1
+        // 5.1 The chains of parents under the pointer now and before.
         SObject* old = m.rollTarget();
         std::vector<SObject*> newChain = events.path(w);
         std::vector<SObject*> oldChain = old && events.isOnStage(old) ? events.path(old) : m.savedRollChain();
         m.setSavedRollChain({});
-        // 5.2
+        // 5.2 Drop the parents both chains share.
         dropCommonRoot(newChain, oldChain);
         const bool outward = version >= kRollOverOutwardVersion;
         if (hit) {
-            // 5.3
+            // 5.3 Over something new: roll out of the old target and over the new one.
             if (!old) {
                 m.setRollTarget(hit);
                 events.sendEach(newChain, "rollOver", nullptr, true);
@@ -191,7 +191,7 @@ bool CorePlayer::mouseEvent(
                 events.send(w, "mouseOver", true, old, 0);
             }
         } else if (old) {
-            // 5.4
+            // 5.4 Over nothing now: the old target rolls out.
             m.setRollTarget(nullptr);
             events.send(old, "mouseOut", true, nullptr, 0);
             events.sendEach(oldChain, "rollOut", nullptr, outward);

@@ -336,7 +336,7 @@ bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
     bool transition = false;
     if (isTextField(node)) {
         const TextFieldNodeHooks& text = textFieldNodeHooks();
-        // 2.1
+        // 2.1 Whether the pointer is over an image or a link in the field.
         SPOINT local {};
         const bool mapped = stagePointToNode(node, raster, &local);
         const bool overImage = mapped && text.imageAt && text.imageAt(node, local);
@@ -359,10 +359,10 @@ bool View::trackMouse(SPOINT point, bool buttonDown, int32_t clickCount)
         } else {
             m_client->captureMouse();
         }
-        // 2.3
+        // 2.3 The cursor: a link's hand, an arrow or the text beam.
         const bool arrow = text.textFlags && (text.textFlags(node) & TextFieldNodeHooks::kNoSelect);
         m_textCursorKind = overLink ? 1 : overImage || arrow ? 0 : 2;
-        // 2.4
+        // 2.4 A first press here lets go of the button tracked elsewhere and runs its actions.
         if (version >= kInteractiveVersion && firstPress && list.trackedButton(0)
             && list.trackedButton(0) != node && list.trackButton(nullptr, buttonDown, 2)) {
             View::redrawFocusRect(list);

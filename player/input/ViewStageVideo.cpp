@@ -282,10 +282,10 @@ void View::updateStageVideoPlanes()
     const bool software = softwareStageVideo();
     // 2. Place each stage video's plane, in depth order.
     if (state.head && syncStageVideos()) {
-        // 2.1.
+        // 2.1. Each video's rectangle in pixels.
         for (StageVideoEntry* e = state.head; e; e = e->next)
             e->pixelRect = stageVideoPixelRect(e->viewport, e->shown);
-        // 2.2.
+        // 2.2. Collect the videos that have a plane.
         struct Collected {
             StageVideoEntry* entry;
             int32_t depth;
@@ -303,7 +303,7 @@ void View::updateStageVideoPlanes()
                     swapped = true;
                 }
         }
-        // 2.4.
+        // 2.4. Attach and place each plane; the first left over is drawn in software.
         for (int32_t l = 0; l < int32_t(planes.size()); ++l) {
             StageVideoEntry* e = planes[size_t(l)].entry;
             bool taken = false;
@@ -324,7 +324,7 @@ void View::updateStageVideoPlanes()
                 hooks.placePlane(e->plane, placement);
             }
         }
-        // 2.5.
+        // 2.5. Detach the planes no video uses now.
         for (int32_t i = int32_t(planes.size()); i < state.stageVideoCount; ++i)
             detach(i);
         state.attachedPlanes = state.stageVideoCount;

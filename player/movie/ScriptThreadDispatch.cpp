@@ -171,7 +171,7 @@ int ScriptThread::processTag()
             return kTimelineEnded;
         return waitForData();
     }
-    // 7, 8.
+    // 7, 8. Run the tag's handler, if it has one.
     const ThreadTagHandlers::Entry entry = ThreadTagHandlers::entryFor(uint16_t(code));
     if (entry.handler)
         entry.handler(*this, uint16_t(code));

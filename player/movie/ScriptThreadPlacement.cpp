@@ -154,7 +154,7 @@ void ThreadTagHandlers::placeObject2(ScriptThread& thread, uint16_t code)
         }
         info.character = character;
     }
-    // 3, 4.
+    // 3, 4. The matrix and colour transform, when the tag has them.
     if (flags & PlaceInfo::kHasMatrix)
         r.readMatrixInTag(&info.matrix);
     if (flags & PlaceInfo::kHasColorTransform)

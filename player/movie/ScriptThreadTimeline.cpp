@@ -73,7 +73,7 @@ bool ScriptThread::forcesLegacyMode() const
     // 4. A movie on a level of its own was loaded by script.
     if (owner->levelNumber() != 0)
         return true;
-    // 5, 6.
+    // 5, 6. A preloaded movie, or one with a loader, is no load by script.
     if (owner->loadFlags() & ScriptPlayer::kLoadPreloadMovie)
         return false;
     return owner->loader() == nullptr;
@@ -221,7 +221,7 @@ void ScriptThread::noteWalkState()
 
 void ScriptThread::advanceFrame(int32_t step)
 {
-    // 1, 2.
+    // 1, 2. Skip one advance when asked, and none for a thread going away.
     if (hasFlag(kSkipNextAdvance)) {
         setFlag(kSkipNextAdvance, false);
         return;
@@ -230,7 +230,7 @@ void ScriptThread::advanceFrame(int32_t step)
         return;
     // 3. The clip hears its enterFrame event.
     fireClipEvent(2);
-    // 4, 5.
+    // 4, 5. Only a playing clip moves on, no further than the frames loaded.
     if (!hasFlag(kPlaying))
         return;
     int32_t goal = int32_t(int64_t(m_currentFrame) + step > INT32_MAX ? INT32_MAX : m_currentFrame + step);

@@ -88,7 +88,7 @@ int32_t StreamReader::readTagHeader(int32_t limit, int32_t* length)
         return kTagIncomplete;
     }
     m_end = int32_t(tagEnd);
-    // 8, 9.
+    // 8, 9. Give the tag's length and code.
     if (length)
         *length = int32_t(tagLength);
     m_tagCode = uint16_t(word >> 6);

@@ -234,7 +234,7 @@ void ZeroCountTable::reap(bool scanStack)
     // 3. The hooks that run before a reap.
     m_gc->callPrereapHooks();
 
-    // 4, 5.
+    // 4, 5. Reap the objects left in the table, then install the pinned pages.
     uint32_t reaped = 0;
     uint64_t reapedBytes = 0;
     walk(reaped, reapedBytes);

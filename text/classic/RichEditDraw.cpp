@@ -380,7 +380,7 @@ void RichEdit::drawField(
             device.drawText(&bullet, nullptr, 1, version >= 8 ? currentCharFormat.color : kOpaqueBlack,
                 renderer, getCharX(li, 0) - scrollH - toDevice(kBulletIndentTwips, false), double(baseline));
         }
-        // 11.5
+        // 11.5 Move down a line; stop below the field.
         y += metrics.height;
         if (y > textBounds.ymax || (windowed && deviceY(y) > windowBottom))
             break;

@@ -108,7 +108,7 @@ bool RichEdit::setHtmlText(const char* text, bool asHtml)
     if (charFormats.size() > 1)
         charFormats.resize(1);
     if (parseHtml) {
-        // 7 to 12.
+        // 7 to 12. Import the HTML in the movie's security context.
         inHtmlImport = true;
         struct ImportFlag {
             bool& flag;

@@ -121,7 +121,7 @@ void CTStageView::checkForSwipeGesture(const UITouch& touch)
     const double dy = to.y - from.y;
     const double dt = touch.timestamp() - first.initialTimeStamp();
     GestureEventData record;
-    // 1. to 3.
+    // 1. to 3. A swipe goes mostly along one axis; anything else is no swipe.
     if (std::fabs(dx) >= 64 && std::fabs(dy) <= 32) {
         record.velocity = dx / dt;
         record.offsetX = dx > 0 ? 1.0f : -1.0f;

@@ -115,17 +115,17 @@ int32_t cosFixed(int32_t angle, int fractionBits, int resultBits)
 
 int32_t atan2Fixed(int32_t y, int32_t x, int ratioBits, int fractionBits)
 {
-    // 1.
+    // 1. The right and straight angles in the result's fixed-point form.
     const int64_t q90 = degreesFrom20Bits(0x5A00000, fractionBits);
     const int64_t q180 = degreesFrom20Bits(0xB400000, fractionBits);
-    // 2.
+    // 2. Answer the axis directions without the polynomial.
     if (x == 0)
         return int32_t(y < 0 ? -q90 : q90);
     // The polynomial is 0 at 0: an unrotated axis (most placements' matrices)
     // needs no evaluation.
     if (y == 0)
         return int32_t(x < 0 ? q180 : 0);
-    // 3.
+    // 3. The ratio's magnitude and sign, rounded and kept within 32 bits.
     int64_t h = 0;
     bool negative = false;
     if (y != 0) {
@@ -133,7 +133,7 @@ int32_t atan2Fixed(int32_t y, int32_t x, int ratioBits, int fractionBits)
         negative = t < 0;
         h = t == INT32_MIN ? INT32_MAX : (t < 0 ? -t : t);
     }
-    // 4.
+    // 4. Above 1, take the angle from the inverse ratio's complement.
     const int64_t one = int64_t(1) << ratioBits;
     int64_t angle;
     if (h > one) {
@@ -142,7 +142,7 @@ int32_t atan2Fixed(int32_t y, int32_t x, int ratioBits, int fractionBits)
     } else {
         angle = atanPolynomial(h, ratioBits, fractionBits);
     }
-    // 5.
+    // 5. Put the sign back and move the angle into the quadrant of x.
     int64_t result = negative ? -angle : angle;
     if (x < 0)
         result += y >= 0 ? q180 : -q180;

@@ -60,7 +60,7 @@ int formatInteger(int64_t value, int radix, char* out)
 // Writes the text into out (at least 48 bytes) and returns its length.
 int formatNumber(double value, char* out)
 {
-    // 1.
+    // 1. NaN and the infinities have fixed spellings.
     if (std::isnan(value)) {
         std::strcpy(out, "NaN");
         return 3;
@@ -79,7 +79,7 @@ int formatNumber(double value, char* out)
     }
     char buffer[48];
     int length = 0;
-    // 3.
+    // 3. Write the sign and go on with the magnitude.
     double magnitude = value;
     if (value < 0) {
         buffer[length++] = '-';
@@ -101,7 +101,7 @@ int formatNumber(double value, char* out)
         y = scaleByPowerOfTen(magnitude, -n - 1);
         ++n;
     }
-    // 6.
+    // 6. Take the digits one at a time off the scaled value.
     auto nextDigit = [&y]() {
         const int digit = leadingDigit(y);
         y = (y - digit) * 10;
@@ -150,7 +150,7 @@ int formatNumber(double value, char* out)
             break;
         }
     }
-    // 9.
+    // 9. Drop trailing zeros, and the '.' if nothing follows it.
     while (length > signLength && buffer[length - 1] == '0')
         --length;
     if (length > signLength && buffer[length - 1] == '.')
@@ -197,10 +197,10 @@ template <class Char> bool isLegacySpace(Char c)
 
 template <class Char> bool parseIntegerText(const Char* text, int32_t* out, int radix, bool strict)
 {
-    // 1.
+    // 1. Refuse a missing text or a radix outside 2 to 36.
     if (!text || radix < 2 || radix > 36)
         return false;
-    // 2.
+    // 2. Skip the leading spaces and read an optional sign.
     while (isLegacySpace(*text))
         ++text;
     bool negative = false;
@@ -208,7 +208,7 @@ template <class Char> bool parseIntegerText(const Char* text, int32_t* out, int 
         negative = *text++ == '-';
     if (!*text)
         return false;
-    // 3.
+    // 3. Accumulate the digits valid in the radix.
     uint32_t value = 0;
     bool anyDigit = false;
     for (; *text; ++text) {
@@ -218,7 +218,7 @@ template <class Char> bool parseIntegerText(const Char* text, int32_t* out, int 
         value = value * uint32_t(radix) + uint32_t(digit);
         anyDigit = true;
     }
-    // 4.
+    // 4. Strict parsing wants the whole text; otherwise at least one digit.
     if (*text && (strict || !anyDigit))
         return false;
     *out = int32_t(negative ? 0 - value : value);
@@ -282,7 +282,7 @@ bool textToNumber(const char* text, double* out, bool strict)
 {
     if (!text)
         return false;
-    // 1.
+    // 1. Skip the leading spaces and read an optional sign.
     bool negative = false;
     text = parseSign(skipSpaces(text), &negative);
     // 2. The mantissa: where its digits are and how many precede the '.'.
@@ -308,7 +308,7 @@ bool textToNumber(const char* text, double* out, bool strict)
         const int32_t signedExponent = int32_t(negativeExponent ? 0 - exponent : exponent);
         k += signedExponent;
     }
-    // 4.
+    // 4. Strict parsing refuses anything after the number.
     if (strict && *text)
         return false;
     // 5. Each digit's term, added in order; the sign last.

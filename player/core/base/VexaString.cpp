@@ -127,7 +127,7 @@ void VexaString::setChars(const char* text, int32_t max)
     } else {
         std::memmove(m_buffer, text, n);
     }
-    // 5.
+    // 5. Record the length and terminate the text.
     m_length = int32_t(n);
     m_buffer[n] = 0;
 }

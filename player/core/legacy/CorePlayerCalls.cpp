@@ -186,7 +186,7 @@ bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target
     int32_t argumentCount, bool construct, LegacyScriptObject* function, uint32_t callFlags, int kind)
 {
     TessicStack& stack = *m_stacks[kArgumentStack];
-    // 1.
+    // 1. Hold the target thread, and jitter the timing of event calls.
     ThreadHandleRef hold(target);
     if (kind == 2)
         applyEventJitter();
@@ -196,7 +196,7 @@ bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target
     const int32_t count
         = std::clamp<int32_t>(argumentCount, 0, int32_t(std::min<uint32_t>(stack.depth(), 0x7FFFFFFF)));
     nameOrValue = nameOrValue.resolved();
-    // 3.
+    // 3. While the debugger holds the player, queue the call for later.
     if (m_debugger->holdsPlayer()) {
         if (pendingCallCount() >= kMaxPendingCalls)
             return failCall(count);
@@ -206,7 +206,7 @@ bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target
         stack.push(ScriptAtom::undefined());
         return false;
     }
-    // 4.
+    // 4. Without a function, look the callee up by its name.
     if (!function) {
         ScriptAtom value = ScriptAtom::undefined();
         if (nameOrValue.isText() && nameOrValue.word >= 8 && nameOrValue.stringValue()->length() > 0) {
@@ -227,20 +227,20 @@ bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target
         }
         function = value.isObject() ? value.objectValue() : nullptr;
     }
-    // 5.
+    // 5. Fail if the target died during the look-up.
     if (hold.died())
         return failCall(count);
-    // 6.
+    // 6. Stop at the recursion limit.
     if (m_actionFrameNesting >= m_recursionLimit || m_nativeCallDepth >= m_recursionLimit) {
         m_debugger->reportLimit(1);
         setDepthExceeded();
         return failCall(count);
     }
-    // 7.
+    // 7. Fail when no function was found; run in its security context.
     if (!function)
         return failCall(count);
     SecurityContextScope scope(this, function->getSecurityContextPtr());
-    // 8.
+    // 8. A construction gets a receiver with the function's prototype.
     LegacyScriptObject* constructed = nullptr;
     if (construct) {
         if (!receiver)
@@ -252,7 +252,7 @@ bool CorePlayer::callFunction(LegacyScriptObject* receiver, ScriptThread* target
         receiver->setMember(m_names.constructorInternal, ScriptAtom::object(function), 0x81);
         constructed = receiver;
     }
-    // 9.
+    // 9. A native function runs with the arguments copied off the stack.
     if (AuxiliaryData* aux = function->auxiliary(); aux && aux->nativeFunction) {
         ArgumentBuffer arguments(m_gc, stack, count);
         LegacyNativeCall call;
@@ -492,10 +492,10 @@ void CorePlayer::legacyGlobalObjects(std::vector<std::pair<SecurityContext*, Leg
 bool CorePlayer::broadcastToGlobal(const char* objectName, const char* methodName,
     const ScriptAtom* arguments, int32_t count, bool securityCheck, bool onlyForView, const void* view)
 {
-    // 1.
+    // 1. Note the time of a broadcast from outside any action.
     if (m_actionFrameNesting == 0)
         m_lastBroadcastTime = clock();
-    // 2.
+    // 2. Go through each context's global object.
     std::vector<std::pair<SecurityContext*, LegacyScriptObject*>> globals;
     legacyGlobalObjects(globals);
     bool answered = false;
@@ -513,11 +513,11 @@ bool CorePlayer::broadcastToGlobal(const char* objectName, const char* methodNam
             object = member && member->value.isObject() ? member->value.objectValue() : nullptr;
             name = dot ? dot + 1 : name + std::strlen(name);
         }
-        // 4.
+        // 4. Broadcast to the named object when it is found.
         if (object && object != global
             && broadcastMessage(object, internString(methodName), arguments, count, securityCheck))
             answered = true;
     }
-    // 5.
+    // 5. Report whether any listener answered.
     return answered;
 }

@@ -61,7 +61,7 @@ bool CorePlayer::setUpGlobalObject()
 {
     if (m_settingUpGlobal || m_globalObject)
         return false;
-    // 1.
+    // 1. Trace the set-up and flag it running until it ends.
     VHgc::TelemetryTextSpan span(m_gc->telemetry(), ".qmv.globalobject",
         m_currentContext ? m_currentContext->getUrl() : "(null context!)");
     struct Flag {
@@ -75,12 +75,12 @@ bool CorePlayer::setUpGlobalObject()
     ScriptPlayer* movie = getOrCreateLevel(ScriptPlayer::kGlobalLevel, true);
     if (LegacyScriptObject* root = clipObject(movie))
         root->setSecurityContext(m_currentContext);
-    // 3.
+    // 3. Create the global object, kept alive by the player.
     LegacyScriptObject* global = newLegacyObject(0);
     retainObject(global);
     m_globalObject = global;
     global->setMember(m_names.global, ScriptAtom::object(global), 0);
-    // 4.
+    // 4. The factories for native functions and constructors.
     newNativeFunction(global, "TXnative", nativeFunctionFactory, 0);
     newNativeFunction(global, "TXconstructor", nativeFunctionFactory, 1);
     // 5. Object first, so that Function's prototype can inherit from it;
@@ -100,12 +100,12 @@ bool CorePlayer::setUpGlobalObject()
     setProtoFromGlobalClassName(functionClass.objectValue(), "Function", true);
     // 6. Before System.capabilities is filled, so that its query copies it.
     buildServerString();
-    // 7.
+    // 7. The NaN and Infinity constants.
     global->setNumberByName("NaN", std::numeric_limits<double>::quiet_NaN());
     global->setNumberByName("Infinity", std::numeric_limits<double>::infinity());
-    // 8.
+    // 8. Date, System, NetConnection and SharedObject.
     initLegacySystemObjects(movie, global);
-    // 9.
+    // 9. Hide the members from enumeration, name their objects and seal them.
     global->deleteMember(m_names.global);
     LegacyScriptObject::Iterator members;
     LegacyScriptObject::beginIteration(members, global, false);
@@ -116,9 +116,9 @@ bool CorePlayer::setUpGlobalObject()
             value.objectValue()->setOriginName(member->getName());
     }
     global->sealMembers();
-    // 10.
+    // 10. Tell the debugger the global object exists.
     m_debugger->announceGlobalObject();
-    // 11.
+    // 11. Add the private bytes property to System.
     if (LegacyMemberRecord* system = global->findMember(internString("System"));
         system && system->value.resolved().isObject())
         addPrivateBytesProperty(system->value.resolved().objectValue());
@@ -129,10 +129,10 @@ void CorePlayer::initLegacySystemObjects(ScriptPlayer* /*movie*/, LegacyScriptOb
 {
     LegacyScriptObject* constructor = nullptr;
     LegacyScriptObject* prototype = nullptr;
-    // 1.
+    // 1. The Date class.
     newNativeClass(dateNative, kDateConstructor, &constructor, &prototype);
     global->setMemberByName("Date", ScriptAtom::object(constructor), 0);
-    // 2.
+    // 2. System and its capabilities, filled once by their query.
     LegacyScriptObject* system = newLegacyObject(0);
     global->setMemberByName("System", ScriptAtom::object(system), 0);
     LegacyScriptObject* capabilities = newLegacyObject(0);
@@ -147,7 +147,7 @@ void CorePlayer::initLegacySystemObjects(ScriptPlayer* /*movie*/, LegacyScriptOb
     ScriptAtom ignored = ScriptAtom::undefined();
     callMethodOfObject(capabilities, "Query", &ignored);
     capabilities->deleteMember(queryName);
-    // 3.
+    // 3. The NetConnection class and its methods.
     newNativeClass(netConnectionInitialiser, 0, &constructor, &prototype);
     global->setMemberByName("NetConnection", ScriptAtom::object(constructor), 0);
     prototype->setStringByName("proxyType", "none");
@@ -156,7 +156,7 @@ void CorePlayer::initLegacySystemObjects(ScriptPlayer* /*movie*/, LegacyScriptOb
         makeNativeFunction(kNativeClassNetConnection, id, false, &method);
         prototype->setMemberByName(kNetConnectionMethods[id], method, kHiddenFixed);
     }
-    // 4.
+    // 4. The SharedObject class.
     newNativeClass(sharedObjectInitialiser, 0, &constructor, &prototype);
     global->setMemberByName("SharedObject", ScriptAtom::object(constructor), 0);
 }

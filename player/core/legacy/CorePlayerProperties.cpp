@@ -156,7 +156,7 @@ bool CorePlayer::readProperty(LegacyScriptObject* object, ScriptAtom name, Scrip
         *holder = nullptr;
     LegacyScriptObject* resolver = nullptr;
     int steps = 0;
-    // 2.
+    // 2. Walk the object and its prototype chain.
     for (LegacyScriptObject* current = object; current;) {
         // a.
         const bool access = canAccessObject(current, true);
@@ -201,7 +201,7 @@ bool CorePlayer::readProperty(LegacyScriptObject* object, ScriptAtom name, Scrip
         }
         current = next;
     }
-    // 5.
+    // 5. Not found: ask the resolver, if any, and check the object survived.
     if (!resolver)
         return false;
     LegacyMemberRecord* handler = resolver->findResolveMember();
@@ -216,7 +216,7 @@ bool CorePlayer::readProperty(LegacyScriptObject* object, ScriptAtom name, Scrip
 bool CorePlayer::readMemberValue(LegacyScriptObject* receiver, LegacyScriptObject* owner,
     LegacyMemberRecord* member, ScriptAtom name, ScriptAtom* out, bool exact)
 {
-    // 4.
+    // 4. Refresh a bound variable, then read the value or run its getter.
     refreshBoundVariable(owner, member, name);
     HookRecord* hook = nullptr;
     if (!exact || (member->getAttributes() & kMemberHooked))

@@ -96,13 +96,13 @@ void CorePlayer::resetPlayer(bool quit)
         while (DisplayList* list = lists.next())
             list->view().resetInput();
     }
-    // 3.
+    // 3. Stop scripts held by the debugger and tell it; drop the queued actions.
     if (m_debugger->holdsPlayer()) {
         setDepthExceeded();
         notifyDebugger();
     }
     clearActionLists();
-    // 4.
+    // 4. Remove every interval.
     if (m_intervals)
         m_intervals->removeAll();
     // 5. Not while the heap aborts: shared objects write no file then.
@@ -117,13 +117,13 @@ void CorePlayer::resetPlayer(bool quit)
         if (m_primordialPlayer == this)
             m_sharedObjects->destroyAll();
     }
-    // 6.
+    // 6. Release the settings' root.
     m_settings->releaseRoot();
-    // 7.
+    // 7. Stop the clock and sounds, and close the URL streams.
     stopMovieClock();
     stopSounds();
     dispatchURLStreams(true);
-    // 8.
+    // 8. Put the root's rotation and scale back.
     if (live && m_rootMovie && m_rootMovie->rootObject()) {
         SObject* root = m_rootMovie->rootObject();
         setNumericProperty(root, kRotation, 0);
@@ -147,12 +147,12 @@ void CorePlayer::resetPlayer(bool quit)
         if (SObject* root = m_rootMovie->rootObject(); root && root->parent() == m_displayTop)
             m_displayTop->removeChild(root);
     }
-    // 12.
+    // 12. Resize the view with a redraw and set the version string again.
     if (live) {
         View::resize(*mainDisplayList(), View::kScheduleRedraw);
         setVersionString(m_rootMovie.get());
     }
-    // 13.
+    // 13. On quit release the global object; put level 0 back on the display list.
     if (quit && m_globalObject) {
         LegacyScriptObject* global = m_globalObject;
         m_globalObject = nullptr;

@@ -295,7 +295,7 @@ SObject* CorePlayer::ascendToLevelRoot(SObject* node, const SObject* top)
 LegacyScriptObject* CorePlayer::resolveTargetPath(
     LegacyScriptObject* start, const char* path, uint32_t flags, SecurityContext* context)
 {
-    // 1.
+    // 1. Start at the given object's clip, or the object itself.
     if (!start || !path || !*path)
         return nullptr;
     ScriptThread* startThread = start->getScriptThread();
@@ -450,7 +450,7 @@ LegacyScriptObject* CorePlayer::resolveTargetPath(
         }
     }
 
-    // 6.
+    // 6. Answer the object found, if the caller may reach it.
     LegacyScriptObject* result = clip ? clipObject(clip) : object;
     if (!result || !canAccessObject(result, true))
         return nullptr;
@@ -560,13 +560,13 @@ bool CorePlayer::buildTargetPath(VexaString& out, ScriptThread* thread, char sep
 bool CorePlayer::buildTargetPathOfNode(VexaString& out, SObject* node, char separator, uint32_t flags)
 {
     const bool stopAtLockRoots = flags & 1;
-    // 2.
+    // 2. Use the path cached on the node.
     std::string cached;
     if (!stopAtLockRoots && node->cachedPath(separator, &cached)) {
         out.append(cached.c_str());
         return !cached.empty();
     }
-    // 3.
+    // 3. Collect the named nodes up to the code root.
     SObject* codeRoot = getCodeRootNode(false);
     std::vector<SObject*> nodes;
     SObject* stop = node;
@@ -578,16 +578,16 @@ bool CorePlayer::buildTargetPathOfNode(VexaString& out, SObject* node, char sepa
         stop = stop->parent();
     }
     VexaString path;
-    // 4.
+    // 4. Begin with the level's name where one is needed.
     if (stop && isLevelRoot(stop)) {
         const int32_t level = stop->thread()->movie()->levelNumber();
         if (separator != '/' || level != 0)
             appendLevelName(path, level);
     }
-    // 5.
+    // 5. Dot paths start at _root.
     if (separator == '.' && path.length() == 0 && !nodes.empty())
         path.append("_root");
-    // 6.
+    // 6. Append each node's name, top first.
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         path.appendChar(separator);
         if ((*it)->hasTextName()) {
@@ -596,7 +596,7 @@ bool CorePlayer::buildTargetPathOfNode(VexaString& out, SObject* node, char sepa
         } else
             path.append("?");
     }
-    // 7.
+    // 7. An empty path is the root; cache the result.
     if (path.length() == 0)
         path.append(separator == '/' ? "/" : "_root");
     const char* text = path.c_str();

@@ -111,7 +111,7 @@ bool CorePlayer::getVariable(
     const CText text { valueToNewCString(name) };
     const char* path = text.get();
     ScriptThread* baseThread = base ? base->getScriptThread() : nullptr;
-    // 1.
+    // 1. A slash path names a clip target.
     if (!oldestRules() && std::strchr(path, '/') && !std::strchr(path, '.') && !std::strchr(path, ':')) {
         ScriptThread* movie = baseThread ? baseThread->movie() : m_rootMovie.get();
         if (LegacyScriptObject* target = findAccessibleTarget(movie, path, false)) {
@@ -127,7 +127,7 @@ bool CorePlayer::getVariable(
     const ScriptAtom variable = separator >= 0
         ? internStringForVersion(path + separator + 1, currentQMVVersion())
         : (name.isName() ? name : internStringForVersion(path, currentQMVVersion()));
-    // 4.
+    // 4. Read the variable from the first scope entry that has it.
     const bool exact = isCaseSensitive();
     for (int i = 0; i < count; ++i) {
         LegacyScriptObject* entry = chain[i];
@@ -194,7 +194,7 @@ void CorePlayer::setVariable(LegacyScriptObject* base, ScriptAtom name, ScriptAt
         }
         return;
     }
-    // 5.
+    // 5. Set the variable on the first scope entry that has it.
     const bool exact = isCaseSensitive();
     for (int i = 0; i < count; ++i) {
         LegacyScriptObject* entry = chain[i];

@@ -861,7 +861,7 @@ void LoaderObject::_loadBytes(ByteArrayObject* bytes, bool checkPolicyFile,
     bytes->store().setNativeBusy(true);
     cancelDecodeJob();
     mapDecodingPolicy(imageDecodingPolicy);
-    // 3. to 5.
+    // 3. to 5. Unload the old content, refuse empty bytes and check the parent.
     unloadContent(false, false);
     if (bytes->getLength() == 0)
         pt->throwArgumentError(kEmptyBytes);

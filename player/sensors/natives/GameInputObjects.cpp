@@ -198,7 +198,7 @@ int32_t GameInputDeviceObject::getCachedSamples(ByteArrayObject* data, bool appe
     if (!data)
         toplevel()->throwArgumentErrorName(kInvalidArgumentError, "data");
     requireEnabledDevice();
-    // 2. to 5.
+    // 2. to 5. Write the cached samples and answer how many.
     ByteArraySink sink(data);
     return int32_t(m_device->getCachedSamples(sink, append));
 }

@@ -175,7 +175,7 @@ void drawBitmapData(BitmapDataCore* receiver, BitmapDataCore* source, const Bitm
     // Smoothing and rounding may reach a pixel past the area: the ink takes
     // the clip.
     receiver->widenInk(clip.xmin, clip.xmax, clip.ymin, clip.ymax);
-    // 2, 3.
+    // 2, 3. Draw the source's cached core, or a temporary one over its pixels.
     if (SBitmapCore* backing = source->backing()) {
         // In use: the cache keeps it longest.
         if (BitmapCacheItem* item = backing->cacheItem(); item && item->isListed())

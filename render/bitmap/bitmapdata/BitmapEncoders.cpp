@@ -118,7 +118,7 @@ bool encodeJpeg(EncodedByteSink* output, PixelSurface* surface, const SurfaceRec
     if (!first)
         return false;
     const int32_t width = rect.xmax - rect.xmin, height = rect.ymax - rect.ymin;
-    // 3-5.
+    // 3-5. Compress the rows into blocks for the output.
     JpegJob job {};
     job.output = output;
     JpegBlockDestination destination(sinkBlock, &job);

@@ -35,7 +35,7 @@ int32_t verdictFor(SecurityContext* requester, SecurityContext* source)
 
 int32_t checkDrawAccess(SecurityContext* requester, SObject* node, DrawAccessError* error)
 {
-    // 2, 3.
+    // 2, 3. The requester must be allowed the node's pixels.
     SecurityContext* source = sourceOf(node);
     if (requester && source) {
         const int32_t verdict = verdictFor(requester, source);

@@ -127,7 +127,7 @@ void BitmapCache::add(BitmapCacheItem* item)
         m_suppressReport = true;
         item->m_owner->remove(item);
     }
-    // 2., 3.
+    // 2., 3. Link the item in and stamp it with this frame.
     link(item);
     item->m_stamp = m_frame;
     // 4. The kind the item reports now decides where it counts.
@@ -137,7 +137,7 @@ void BitmapCache::add(BitmapCacheItem* item)
     m_bytes[0] += size;
     m_bytes[item->m_kind] += size;
     ++m_items[item->m_kind];
-    // 5., 6.
+    // 5., 6. Report the allocation, unless it was a move.
     if (!m_suppressReport)
         VHgc::reportAllocation(item, size_t(size));
     m_suppressReport = false;

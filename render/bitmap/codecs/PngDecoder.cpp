@@ -387,7 +387,7 @@ bool PngDecoder::decodeAll()
     m_core->setTransparent(m_hasAlpha);
     if (!m_core->hasBits())
         return true;
-    // 5. to 7.
+    // 5. to 7. Convert the decoded passes into the pixels.
     CoreWriteLock lock(m_core);
     if (uint8_t* pixels = m_core->getPixelBuffer())
         convertPasses(state.buffer, pixels, m_core->rowBytes());

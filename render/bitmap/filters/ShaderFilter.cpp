@@ -83,12 +83,12 @@ bool SShaderFilter::applyBand(const FilterBandJob& band) const
     void* context = interpreter ? interpreter->buildContext(runtimeContext, *program) : nullptr;
     if (!context)
         return true;
-    // 4, 5.
+    // 4, 5. Bind the output and the input image.
     ShaderImage output, input;
     if (imageOf(*dst, &output) && imageOf(*copy, &input)) {
         interpreter->bindOutput(context, output);
         interpreter->bindInput(context, 0, input);
-        // 6, 7.
+        // 6, 7. Run the shader four columns at a time, then the columns left over.
         const int32_t width = rectWidth(c), whole = width & ~3;
         ShaderRun run;
         run.column = c.xmin;

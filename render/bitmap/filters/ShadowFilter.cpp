@@ -249,7 +249,7 @@ bool SDropShadowFilter::applyBand(const FilterBandJob& band) const
             blurRows8(scratch.get(), mh, int32_t(mw), int32_t(mh), mask.data.get(), mw, quality,
                 std::max(g.by, 1.0));
         }
-        // 7-9.
+        // 7-9. Sample the offset mask, colour it and combine it with the object's pixels.
         ptrdiff_t srcStride = 0, dstStride = 0;
         const uint32_t* object = surfacePixels(*src, surfaceBounds(*src), &srcStride);
         uint32_t* out = surfacePixels(*dst, dBand, &dstStride);

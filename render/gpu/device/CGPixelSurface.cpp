@@ -25,7 +25,7 @@ CGPixelSurface::~CGPixelSurface() = default;
 
 bool CGPixelSurface::createBitmapContext()
 {
-    // 1., 2.
+    // 1., 2. The colour space and pixel layout for the surface's format.
     const int32_t bitsPerPixel = bytesPerSurfacePixel(format()) * 8;
     m_colorSpace = CGColorSpace::createDeviceRGB();
     m_bitsPerComponent = bitsPerPixel == 16 ? 5 : 8;

@@ -394,7 +394,7 @@ void SoftwareDisplayContext::present(int32_t)
 
 bool SoftwareDisplayContext::resize(const int32_t viewSize[2], const int32_t[2])
 {
-    // 1., 2.
+    // 1., 2. Replace the root surface with one of the new size.
     const uint32_t format = m_surface->format();
     m_surface.reset();
     m_surface = makeRootSurface(viewSize[0], viewSize[1], format);

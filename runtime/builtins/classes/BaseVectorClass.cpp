@@ -68,7 +68,7 @@ Atom BaseVectorClass::construct(int32_t argc, Atom* argv)
             core()->newStringUTF8(buffer.bytes(), buffer.length()), core()->internInt(0),
             core()->internInt(argc));
     }
-    // 1-3.
+    // 1-3. The length and fixed flag from the arguments.
     const uint32_t length = argc >= 1 ? uint32_t(core()->atomToInt32(argv[1])) : 0;
     const bool fixed = argc >= 2 && core()->atomToBoolean(argv[2]);
     // 5. A new vector of the length, fixed or not.

@@ -70,7 +70,7 @@ BaseVectorObject::NameKind BaseVectorObject::classifyName(Atom name, uint32_t& i
     const uint32_t first = s->charCodeAt(0);
     if (first != '-' && (first < '0' || first > '9'))
         return NameKind::Ordinary;
-    // 4-6.
+    // 4-6. A whole number in 32-bit range is an index; other numbers are invalid.
     const double d = core()->atomToNumber(name);
     if (std::isnan(d))
         return NameKind::Ordinary;

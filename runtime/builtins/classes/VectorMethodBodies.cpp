@@ -163,7 +163,7 @@ public:
     static Atom splice(Obj* self, Atom start, Atom deleteCount, ArrayObject* items)
     {
         TvmCore* core = self->core();
-        // 1, 2.
+        // 1, 2. Clamp the start and the delete count to the vector.
         const uint32_t a = clamp(core->atomToNumber(start), self->elementCount());
         const uint32_t d = clamp(core->atomToNumber(deleteCount), self->elementCount() - a);
         // 3. The removed elements, as they are.

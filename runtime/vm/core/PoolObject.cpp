@@ -348,7 +348,7 @@ bool PoolObject::parseMultinameAt(uint32_t index, Multiname& out, Toplevel* topl
 
 Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool allowVoid)
 {
-    // 1, 2.
+    // 1, 2. Index 0 is no type; an index past the pool is a verify error.
     if (index == 0)
         return nullptr;
     if (index >= m_multinameCount) {
@@ -382,7 +382,7 @@ Traits* PoolObject::resolveTypeName(uint32_t index, Toplevel* toplevel, bool all
     // name to the builtin pool alone) answers for it in every pool.
     if (!type && name.name() == m_core->constant(ConstantString::void_) && !name.isParameterized())
         type = m_core->builtinTraits(kBuiltinVoid);
-    // 5, 6.
+    // 5, 6. A missing type, or void where it is not allowed, is a verify error.
     if (!type) {
         if (toplevel)
             raiseVerifyError(m_core, toplevel, kErrClassNotFound, multinameForError(name));

@@ -203,7 +203,7 @@ String* TvmCore::formatTraitsName(const Traits* traits)
         traits = traits->instanceTraits();
     }
     if (traits) {
-        // 3, 4.
+        // 3, 4. The namespace, if not empty, then the name.
         const Namespace* ns = traits->ns();
         if (ns && ns->uri() && !ns->uri()->isEmpty())
             writer.writeNamespace(ns).writeChar('.');

@@ -88,7 +88,7 @@ void TvmCore::initBuiltinPool(int32_t traceLevel, const BuiltinLibrary& library)
         if (Debugger* debugger = createDebugger(traceLevel))
             setDebugger(debugger);
 
-    // 2, 3.
+    // 2, 3. The builtin domain and default compatibility flags.
     m_builtinDomain = Domain::create(this, nullptr);
     m_defaultCompatibilityFlags = createCompatibilityFlags(kBuiltinContentVersion);
     m_defaultCompatibilityBits = m_defaultCompatibilityFlags->bits();
@@ -253,7 +253,7 @@ Toplevel* TvmCore::initToplevel(CodeContextFactory& factory)
     toplevel->setBuiltinManifest(
         ClassIndexTable::create(gc, entryEnv, int32_t(pool->classCount()), findLibraryClassObject));
 
-    // 7, 8.
+    // 7, 8. Run the initializers now or after the pool is announced.
     if (runNow) {
         ScriptEnvironment::runInitializer(entryEnv);
         toplevel->builtinClass(kClassErrorNumber);

@@ -94,7 +94,7 @@ ScriptObject* MethodEnv::newclass(Traits* ct, ScriptObject* base, ScopeChain* ou
     VTable* ivtable = VTable::create(gc, ti, baseIvtable, top);
     VTable* cvtable = VTable::create(gc, ct, builtinInstanceVTable(creators, top, kBuiltinClass), top);
 
-    // 4, 5.
+    // 4, 5. The class scope, and the instance scope inside it.
     Namespace* dxns = core->publicNamespace();
     ScopeChain* classScope = extendScope(gc, cvtable, poolEnv(), classTypes, outer, dxns, scopes);
     ScopeChain* instanceScope = extendScope(gc, ivtable, poolEnv(), instanceTypes, classScope, dxns, nullptr);

@@ -44,7 +44,7 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
         return s;
     }
 
-    // 1, 2.
+    // 1, 2. Read the parameter count, return type and where the types lie.
     const uint32_t paramCount = decodeVar32Unchecked(p);
     const uint32_t returnIndex = decodeVar32Unchecked(p);
     const uint8_t* paramTypes = p;
@@ -55,7 +55,7 @@ ResolvedSignature* ResolvedSignature::build(MethodInfo* method, Toplevel* toplev
     const uint8_t* optional = p;
 
     Traits* returnTraits = pool->resolveTypeName(returnIndex, toplevel);
-    // 3, 4.
+    // 3, 4. Resolve the parameter types.
     // Held on the stack for any usual count: a heap list per signature was a
     // visible share of a library's start under the sanitizers.
     constexpr uint32_t kStackParams = 16;

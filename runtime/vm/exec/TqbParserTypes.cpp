@@ -305,7 +305,7 @@ void TqbParser::parseScripts()
 
 Traits* TqbParser::parseTraits(const TypeSpec& spec)
 {
-    // 1, 2.
+    // 1, 2. Read the trait count and create the traits.
     const uint8_t* table = m_reader.position();
     const uint32_t count = m_reader.readCount();
     const std::vector<Traits*>* interfaces = spec.interfaces;

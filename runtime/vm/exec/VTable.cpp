@@ -138,7 +138,7 @@ void VTable::resolve(ScopeChain* scope)
     if (m_base && m_base->m_traits->hasFlag(Traits::kSeparateTable))
         m_traits->setFlag(Traits::kSeparateTable);
 
-    // 5, 6.
+    // 5, 6. Tell the execution manager and mark the table resolved.
     ExecutionManager::forObject(this)->vtableResolved(this);
     m_resolved = 1;
 }

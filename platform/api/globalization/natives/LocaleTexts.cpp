@@ -117,7 +117,7 @@ ScriptObject* availableLocaleNames(ClassClosure* type, const char* service, cons
     auto* vectorClass = static_cast<VectorClass*>(toplevel->builtinClass(builtinlib::classes::Vector));
     auto* vector = static_cast<ObjectVectorObject*>(
         vectorClass->newTypedVector(toplevel->builtinClass(builtinlib::classes::String), 0));
-    // 3, 4.
+    // 3, 4. Push each locale's name, failing on an error or an overflow.
     while (LocaleIterator::next(iterator, &status)) {
         std::unique_ptr<LocaleRecord, RecordReleaser> entry(LocaleIterator::current(iterator, &status));
         if (!entry)

@@ -131,7 +131,7 @@ void SQLError_construct(ErrorObject* self, String* p_operation, String* p_detail
     Atom argv[3] = { self->toAtom(), p_message ? p_message->toAtom() : s.atom(""), s.atom(p_id) };
     callSuperConstructor(env, self->toAtom(), 2, argv);
     platformlib::SQLErrorSlotsAccess<> slots(self);
-    // 2. to 5.
+    // 2. to 5. Store the details, detail id and arguments, and the operation.
     slots.setDetails_(p_details && p_details->length() > 0 ? p_details : s.core()->newStringLatin1(""));
     slots.setDetailID_(p_detailID);
     slots.setDetailArgs_(orEmpty(env->toplevel(), p_detailArgs));

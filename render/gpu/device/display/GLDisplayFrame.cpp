@@ -52,14 +52,14 @@ void GLDisplayContext::present(int32_t)
     const DisplayContext* previousUser = lock.lastUser();
     DisplayGPULock::Holder held(lock, DisplayGPULock::kPresent, this);
     const bool disturbed = previousUse != DisplayGPULock::kPresent || previousUser != this;
-    // 5. - 7.
+    // 5. - 7. Make the context current, bind the target and resolve the offscreen one.
     if (!makeCurrent())
         return;
     if (!bindDisplayTarget(false, nullptr, true))
         return;
     if (m_offscreenActive && m_offscreenTarget && !m_offscreenTarget->resolve(nullptr))
         return;
-    // 8., 9.
+    // 8., 9. Reset the GL state if another use came between, then present.
     if (disturbed)
         resetGLState();
     beginPresent();

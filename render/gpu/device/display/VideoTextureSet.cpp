@@ -216,7 +216,7 @@ bool VideoTextureSet::copyYUVRows(const VideoFramePlanes& frame, int32_t first, 
     const int32_t rows = std::min(count, frameHeight - first);
     if (rows < 1)
         return true;
-    // 2., 3.
+    // 2., 3. Copy the luma and alpha rows, and the chroma ones if any.
     copyLumaRows(frame, first, rows, lumaStride, alphaStride);
     if (hasChroma)
         copyChromaRows(frame, first, rows, chromaStride);

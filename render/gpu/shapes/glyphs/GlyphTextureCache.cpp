@@ -284,7 +284,7 @@ void GlyphTextureCache::drawRun(PixelSurface& surface, int32_t x, int32_t y, con
     const int64_t texels = int64_t(box.width()) * box.height();
     while (m_lruTail && m_totalTexels + texels > int64_t(surfaceWidth) * surfaceHeight)
         evict(m_lruTail);
-    // 7 to 9.
+    // 7 to 9. Render the glyphs, record the entry at the front and draw it.
     GlyphTextureEntry* entry
         = render(surface, x, y, chars, count, movieVersion, SRECT { box.xmin, box.xmax, box.ymin, box.ymax });
     if (!entry)

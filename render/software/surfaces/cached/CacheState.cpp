@@ -512,7 +512,7 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
         state.bakedColourTransform = incoming;
         state.drawColourTransform.setIdentity();
     }
-    // 2.2
+    // 2.2 The matrix from the surface to the parent.
     state.drawMatrix.setIdentity(player);
     if (throughCacheMatrix) {
         MATRIX surfaceToNode;
@@ -527,7 +527,7 @@ bool updateCacheState(RenderTarget* target, SObject* node, TransformState& ts, b
         snapRectOutward(&out, scale);
         return out;
     };
-    // 2.3
+    // 2.3 The surface's size in whole pixels.
     const SRECT& cb = state.contentBounds;
     const SRECT& fb = state.filteredBounds;
     // The surface starts on the whole pixel at or left of the content, so

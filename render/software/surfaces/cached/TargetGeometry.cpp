@@ -42,7 +42,7 @@ bool setContentMatrix(RenderTarget* target, const MATRIX& m, SRECT* bounds, bool
     const uint32_t requested = target->requestedReasons;
     // 1. The content matrix starts as the node's.
     state.contentMatrix = m;
-    // 2.-4.
+    // 2.-4. The content bounds, from the scroll rectangle or the background.
     if (requested & RenderTarget::kScrollRect) {
         const int32_t w = target->scrollRect.width;
         const int32_t h = target->scrollRect.height;
