@@ -5,6 +5,8 @@
 // without a form on the wire.
 #include "tools/telemetry/script/ScriptValueConversion.h"
 #include "runtime/builtins/bytes/tests/SerialisationTestSupport.h"
+#include "runtime/builtins/classes/BaseVectorClass.h"
+#include "runtime/builtins/classes/BaseVectorObject.h"
 #include "runtime/builtins/classes/DateObject.h"
 #include "tools/telemetry/TlmDictionary.h"
 #include "tools/telemetry/TlmMemoryStream.h"
@@ -180,6 +182,28 @@ TEST_F(ScriptValueConversionTest, ADateBeyondTheTimeRangeComesBackInvalid)
             EXPECT_FALSE(std::signbit(time)) << c.sent;
         }
     }
+}
+
+TEST_F(ScriptValueConversionTest, AVectorOfAnUnaliasedClassIsUntypedOnTheWire)
+{
+    MethodFrameGuard frame(entry());
+    auto* vectors = static_cast<BaseVectorClass*>(classOf(builtinlib::classes::Vector_object));
+    BaseVectorObject* vector = vectors->newVectorObject(2, true);
+    vector->setUintProperty(0, intToAtom(7));
+    vector->setUintProperty(1, core()->internStringLatin1("s")->toAtom());
+    TlmValueBox box;
+    toTelemetryValue(toplevel(), kCurrentVersion, vector->toAtom(), box);
+    ASSERT_EQ(box.type(), 16);
+    EXPECT_FALSE(static_cast<TlmObjectVector*>(box.value())->elementType);
+    // Marker, two elements, fixed, the type name "*", then the elements.
+    EXPECT_EQ(encoded(box), hex("10 05 01 03 2A 04 07 06 03 73"));
+
+    TlmValueBox wire;
+    decoded(encoded(box), wire);
+    auto* back = atomPointer<BaseVectorObject>(fromTelemetryValue(wire, toplevel()));
+    ASSERT_EQ(back->elementCount(), 2u);
+    EXPECT_TRUE(back->isFixed());
+    EXPECT_EQ(back->getUintProperty(0), intToAtom(7));
 }
 
 TEST(DupCStringTest, CopiesTheText)
