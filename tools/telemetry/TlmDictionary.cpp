@@ -45,6 +45,14 @@ void TlmDictionary::writeEntries(TlmOutput& output) const
         }
 }
 
+void TlmDictionary::visitEntries(
+    const std::function<void(const TlmValueBox&, const TlmValueBox&)>& visit) const
+{
+    for (const Chain& chain : m_buckets)
+        for (const auto& entry : chain)
+            visit(entry->key, entry->value);
+}
+
 void TlmDictionary::put(const TlmValueBox& key, const TlmValueBox& value)
 {
     remove(key);

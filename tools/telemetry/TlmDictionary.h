@@ -9,6 +9,7 @@
 #include "tools/telemetry/TlmValueBox.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     virtual bool weakKeys() const { return m_weakKeys; }
     virtual void readEntries(TlmInput& input);
     virtual void writeEntries(TlmOutput& output) const;
+    // Each pair, in the order writeEntries writes them.
+    void visitEntries(const std::function<void(const TlmValueBox&, const TlmValueBox&)>& visit) const;
     virtual void put(const TlmValueBox& key, const TlmValueBox& value);
     virtual void remove(const TlmValueBox& key);
     virtual bool contains(const TlmValueBox& key) const;
