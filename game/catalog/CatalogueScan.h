@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -46,15 +47,8 @@ inline void setElement(Toplevel* t, Atom list, uint32_t i, Atom value)
         game::set(t, list, std::to_string(i), value);
 }
 
-inline double numberOf(Toplevel* t, Atom object, const char* name)
-{
-    return t->core()->atomToNumber(game::get(t, object, name));
-}
-
-inline bool truthOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToBoolean(value);
-}
+using game::numberOf;
+using game::truthOf;
 
 // The player's save data, through the game module.
 inline Atom userDataOf(Toplevel* t, Atom gameData)

@@ -9,6 +9,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
+#include "game/core/ScriptValues.h"
 #include "game/core/StreetBackdrop.h"
 #include "game/save/SaveCells.h"
 #include "player/display/natives/BitmapObject.h"
@@ -42,10 +43,7 @@ using Screen = gamelib::EndOfDayScreenSlotsAccess<>;
 constexpr double kDropFrames[] = { 17, 31, 41, 57, 75 };
 constexpr double kGrabFrame = 96;
 
-double numberAt(Toplevel* t, Atom object, const char* name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
-}
+using game::numberAt;
 
 Atom moduleOf(ScriptObject* self)
 {

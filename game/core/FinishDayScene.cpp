@@ -4,6 +4,7 @@
 // on the timeline's last frame the street slides out to the left, and the
 // day is over: the module starts the end of the day and removes the scene.
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "game/core/StreetBackdrop.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/FinishDayScreen.h"
@@ -34,10 +35,7 @@ using Scene = gamelib::FinishDayScreenSlotsAccess<>;
 constexpr double kMusicAfterFrame = 2;
 constexpr double kWorkerReactsFrame = 52;
 
-double numberAt(Toplevel* t, Atom object, const char* name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
-}
+using game::numberAt;
 
 Atom moduleOf(ScriptObject* self)
 {

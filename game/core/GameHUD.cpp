@@ -5,6 +5,7 @@
 #include "gen/game/GameHUD.h"
 #include "game/core/GameHUDParts.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -40,10 +41,7 @@ Atom child(Toplevel* t, ScriptObject* self, const char* name)
     return get(t, clip ? clip->toAtom() : kNullAtom, name);
 }
 
-double numberAt(Toplevel* t, Atom object, const char* name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
-}
+using game::numberAt;
 
 Atom pressEvent(Toplevel* t, ScriptObject* self)
 {

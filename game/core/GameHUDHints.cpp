@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
+#include "game/core/ScriptValues.h"
 #include "game/core/quillane/api/utils/StudioText.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -26,10 +27,7 @@ using game::textAtom;
 
 namespace hudhints {
 
-double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
+using game::numberOf;
 
 bool training(ScriptObject* self)
 {

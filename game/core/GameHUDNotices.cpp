@@ -6,6 +6,7 @@
 #include "game/core/GameHUDParts.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
+#include "game/core/ScriptValues.h"
 #include "gen/game/GameHUD.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -27,10 +28,7 @@ using game::textAtom;
 
 namespace hudnotices {
 
-double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
+using game::numberOf;
 
 // One coin frame per 300 cents, full at 3000; any tip shows at least the
 // second frame; none is 0, which the jar shows as its first (empty) frame.

@@ -4,6 +4,7 @@
 // button and the special button.
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "gen/game/GameHUD.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -49,10 +50,7 @@ bool isText(Toplevel* t, Atom value, std::string_view wanted)
     return t->core()->equals(value, textAtom(t, wanted)) == kTrueAtom;
 }
 
-double numberOf(Toplevel* t, Atom object, std::string_view name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
-}
+using game::numberOf;
 
 bool multiTouch(ScriptObject* self)
 {

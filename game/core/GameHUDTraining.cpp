@@ -7,6 +7,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
+#include "game/core/ScriptValues.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -43,10 +44,7 @@ constexpr struct {
     { "station_left_btn", "dough", { 6, 6 } },
 };
 
-double numberAt(Toplevel* t, Atom object, const char* name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
-}
+using game::numberAt;
 
 // Day 2's closer: every customer has come, and the hanger's order asks for
 // three cookies of which the dough station has made fewer.

@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
+#include "game/core/ScriptValues.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -29,10 +30,7 @@ using game::textAtom;
 
 namespace trainingoverlay {
 
-double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
+using game::numberOf;
 
 double xFor(Toplevel* t, double narrow, double middle, double wide)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "gen/game/StartDayPanel.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -22,10 +23,7 @@ inline constexpr std::string_view kSections[]
     = { "stats", "lobby", "stickers", "cookbook", "customers", "parade", "help", "settings" };
 inline constexpr int kSectionCount = int(std::size(kSections));
 
-inline double numberAt(Toplevel* t, Atom object, const char* name)
-{
-    return t->core()->atomToNumber(game::get(t, object, name));
-}
+using game::numberAt;
 
 inline Atom moduleOf(ScriptObject* self)
 {

@@ -6,6 +6,7 @@
 // the shift begins.
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "game/core/StreetBackdrop.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/StartDayScreen.h"
@@ -45,10 +46,7 @@ constexpr double kFirstStandsFrame = 66;
 constexpr double kFirstOverjoyedFrame = 72;
 constexpr double kTrainFrame = 75;
 
-double numberAt(Toplevel* t, Atom object, const char* name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
-}
+using game::numberAt;
 
 Atom moduleOf(ScriptObject* self)
 {

@@ -5,6 +5,7 @@
 #include "game/core/StreetBackdrop.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -22,10 +23,7 @@ constexpr double kBitmapHeight = 418;
 // The closing frame of the first month's pair; the opening one comes before.
 constexpr double kStarterClosingFrame = 26;
 
-double numberAt(Toplevel* t, Atom object, const char* name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
-}
+using game::numberAt;
 
 struct Geometry {
     double u = 1; // the draw scale

@@ -7,6 +7,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
+#include "game/core/ScriptValues.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/UnlockScreen.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -64,10 +65,7 @@ constexpr Season kSeasons[] = { { 3, "spring" }, { 6, "summer" }, { 9, "fall" },
 // A tap cuts an item to its last six frames.
 constexpr double kTapTail = 6;
 
-double numberAt(Toplevel* t, Atom object, const char* name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
-}
+using game::numberAt;
 
 Atom moduleOf(ScriptObject* self)
 {

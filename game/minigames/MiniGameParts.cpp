@@ -2,6 +2,7 @@
 #include "game/minigames/MiniGameParts.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/game/MiniGame.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -53,16 +54,6 @@ ArrayObject* newList(Toplevel* t)
 bool isNull(Atom value)
 {
     return atomIsNullOrUndefined(value);
-}
-
-double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
-
-double numberAt(Toplevel* t, Atom object, std::string_view name)
-{
-    return numberOf(t, get(t, object, name));
 }
 
 void setNumber(Toplevel* t, Atom object, std::string_view name, double value)

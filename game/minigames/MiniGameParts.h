@@ -3,6 +3,7 @@
 // draws, and the difficulty every game starts from.
 #pragma once
 
+#include "game/core/ScriptValues.h"
 #include "runtime/vm/core/Atom.h"
 
 #include <initializer_list>
@@ -28,10 +29,10 @@ std::string indexKey(double index);
 ArrayObject* newList(Toplevel* t);
 // A new empty Vector of the named class.
 Atom newVectorOf(Toplevel* t, std::string_view elementClass);
-double numberOf(Toplevel* t, Atom value);
+using game::numberOf;
 // The text as UTF-8 ("null" for none, as the script joins it).
 std::string utf8(String* text);
-double numberAt(Toplevel* t, Atom object, std::string_view name);
+using game::numberAt;
 void setNumber(Toplevel* t, Atom object, std::string_view name, double value);
 void setFlag(Toplevel* t, Atom object, std::string_view name, bool value);
 // The game itself, its clip, and a child of its clip by path.

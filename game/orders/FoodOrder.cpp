@@ -5,6 +5,7 @@
 // placed topping is aimed, grows its ticket holder and, with its ticket on
 // it, slides away to the serving scene (or to the trash). What goes onto the
 // plate is FoodOrderContents.cpp.
+#include "game/core/ScriptValues.h"
 #include "game/orders/FoodOrderParts.h"
 
 #include "game/core/GameLog.h"
@@ -44,11 +45,6 @@ Atom moduleOf(ScriptObject* self)
 Atom moduleField(ScriptObject* self, std::string_view name)
 {
     return get(self->toplevel(), moduleOf(self), name);
-}
-
-double numberOf(Toplevel* t, Atom object, std::string_view name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
 }
 
 bool isText(Toplevel* t, Atom value, std::string_view text)

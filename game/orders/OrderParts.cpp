@@ -1,5 +1,6 @@
 // game/orders/OrderParts.cpp
 #include "game/orders/OrderParts.h"
+#include "game/core/ScriptValues.h"
 
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
@@ -109,16 +110,6 @@ Atom moduleField(ScriptObject* self, std::string_view name)
 Atom child(ScriptObject* self, std::string_view name)
 {
     return get(self->toplevel(), field(self, "clip"), name);
-}
-
-double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
-
-double numberOf(Toplevel* t, Atom object, std::string_view name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
 }
 
 double offStage(ScriptObject* self, bool left)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/core/ScriptGuards.h"
+#include "game/core/ScriptValues.h"
 #include "runtime/vm/core/Atom.h"
 
 #include <cstdint>
@@ -43,8 +44,7 @@ Atom field(ScriptObject* self, std::string_view name);
 void setField(ScriptObject* self, std::string_view name, Atom value);
 Atom moduleField(ScriptObject* self, std::string_view name);
 Atom child(ScriptObject* self, std::string_view name);
-double numberOf(Toplevel* t, Atom value);
-double numberOf(Toplevel* t, Atom object, std::string_view name);
+using game::numberOf;
 // The customer's name in the container's "customername_txt", fitted to
 // the field and kerned with the scene's "kernFormat".
 void fitCustomerName(ScriptObject* self, Atom container, Atom customerType);

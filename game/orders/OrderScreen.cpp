@@ -7,6 +7,7 @@
 #include "gen/game/OrderScreen.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "game/orders/OrderParts.h"
 #include "game/orders/OrderScreenParts.h"
 #include "gen/game/GameModule.h"
@@ -34,11 +35,6 @@ namespace game::counter {
 Atom atomOf(ScriptObject* object)
 {
     return object ? object->toAtom() : kNullAtom;
-}
-
-double numberOf(Toplevel* t, Atom object, std::string_view name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
 }
 
 Atom moduleOf(ScriptObject* self)

@@ -1,6 +1,7 @@
 // game/orders/OrderScreenParts.h: what the counter station's two files share.
 #pragma once
 
+#include "game/core/ScriptValues.h"
 #include "gen/game/OrderScreen.h"
 #include "runtime/vm/core/Atom.h"
 
@@ -18,7 +19,7 @@ using Station = gamelib::OrderScreenSlotsAccess<>;
 // An object field as script reads it: null stays null, so that a call on it
 // raises the null-reference error (a destroyed station's clip, say).
 Atom atomOf(ScriptObject* object);
-double numberOf(Toplevel* t, Atom object, std::string_view name);
+using game::numberOf;
 Atom moduleOf(ScriptObject* self);
 // A field of the game module ("hud", "soundManager", ...).
 Atom moduleField(ScriptObject* self, std::string_view name);

@@ -7,6 +7,7 @@
 #include "gen/game/Ticket.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "game/orders/OrderParts.h"
 #include "game/orders/TicketParts.h"
 #include "gen/game/GameModule.h"
@@ -56,11 +57,6 @@ Atom hudChild(ScriptObject* self, std::string_view name)
 Atom tabRow(ScriptObject* self)
 {
     return get(self->toplevel(), hudChild(self, "toppanel"), "inside");
-}
-
-double numberOf(Toplevel* t, Atom object, std::string_view name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
 }
 
 void place(Toplevel* t, Atom object, double x, double y)

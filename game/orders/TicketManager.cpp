@@ -19,7 +19,8 @@ namespace {
 
 using Rail = gamelib::TicketManagerSlotsAccess<>;
 
-double numberOf(Toplevel* t, Atom ticket)
+// The ticket's "ticketNumber" as a Number.
+double ticketNumberOf(Toplevel* t, Atom ticket)
 {
     return t->core()->atomToNumber(get(t, ticket, "ticketNumber"));
 }
@@ -120,7 +121,7 @@ ScriptObject* TicketManager_getNextTicket(
     const auto scan = [&](bool forward, auto passes) -> Atom {
         for (uint32_t k = 0; k < length; ++k) {
             const Atom ticket = elementAt(t, list, forward ? k : length - 1 - k);
-            if (!atomIsNullOrUndefined(ticket) && passes(numberOf(t, ticket)))
+            if (!atomIsNullOrUndefined(ticket) && passes(ticketNumberOf(t, ticket)))
                 return ticket;
         }
         return kNullAtom;
@@ -135,7 +136,7 @@ ScriptObject* TicketManager_getNextTicket(
         if (atomIsNull(found) && p_direction == -1)
             found = scan(false, [&](double n) { return n <= issued; });
     }
-    if (atomIsNull(found) || numberOf(t, found) == p_currentNumber)
+    if (atomIsNull(found) || ticketNumberOf(t, found) == p_currentNumber)
         return nullptr;
     return objectOf(found);
 }

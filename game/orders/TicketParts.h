@@ -2,6 +2,7 @@
 // Ticket.cpp, its panels and baked picture in TicketPanels.cpp).
 #pragma once
 
+#include "game/core/ScriptValues.h"
 #include "game/orders/OrderParts.h"
 #include "gen/game/Ticket.h"
 #include "runtime/vm/core/Atom.h"
@@ -23,7 +24,7 @@ Atom moduleOf(ScriptObject* self);
 Atom moduleField(ScriptObject* self, std::string_view name);
 // A named child of the display's clip ("sidetray", "zoomholder", ...).
 Atom hudChild(ScriptObject* self, std::string_view name);
-double numberOf(Toplevel* t, Atom object, std::string_view name);
+using game::numberOf;
 void place(Toplevel* t, Atom object, double x, double y);
 using game::detach;
 // String(value).

@@ -1,5 +1,6 @@
 // game/progress/BadgeParts.cpp
 #include "game/progress/BadgeParts.h"
+#include "game/core/ScriptValues.h"
 
 #include "game/core/ScriptCalls.h"
 #include "gen/builtin/BuiltinBlock.h"
@@ -42,11 +43,6 @@ bool present(Toplevel* t, Atom params, std::string_view key)
     return game::call(t, params, "hasOwnProperty", { game::textAtom(t, key) }) == kTrueAtom;
 }
 
-double numberAt(Toplevel* t, Atom params, std::string_view key)
-{
-    return t->core()->atomToNumber(game::get(t, params, key));
-}
-
 Atom textAt(Toplevel* t, Atom params, std::string_view key)
 {
     const Atom value = game::get(t, params, key);
@@ -69,11 +65,6 @@ Atom copied(Toplevel* t, Atom value)
     for (uint32_t i = 0; i < list->getLength(); ++i)
         copy->push(list->getUintProperty(i));
     return copy->toAtom();
-}
-
-double numberOf(Toplevel* t, Atom object, std::string_view name)
-{
-    return t->core()->atomToNumber(game::get(t, object, name));
 }
 
 bool truthOf(Toplevel* t, Atom object, std::string_view name)

@@ -4,6 +4,7 @@
 // the catalogue's makers, and the badge fields by name.
 #pragma once
 
+#include "game/core/ScriptValues.h"
 #include "runtime/vm/core/Atom.h"
 
 #include <initializer_list>
@@ -25,7 +26,7 @@ namespace badgeparts {
 bool present(Toplevel* t, Atom params, std::string_view key);
 // The value converted as a typed field takes it: Number() (NaN when
 // absent), String() (null for an absent or null value), Boolean().
-double numberAt(Toplevel* t, Atom params, std::string_view key);
+using game::numberAt;
 Atom textAt(Toplevel* t, Atom params, std::string_view key);
 bool truthAt(Toplevel* t, Atom params, std::string_view key);
 // A copy of an Array; any other value as it is.
@@ -36,7 +37,7 @@ Atom copied(Toplevel* t, Atom value);
 void constructSection(ScriptObject* self, MovieClipObject* gameObj, MovieClipObject* container, Atom params);
 
 // object[name] as a Number, a Boolean, and whether it is that text.
-double numberOf(Toplevel* t, Atom object, std::string_view name);
+using game::numberOf;
 bool truthOf(Toplevel* t, Atom object, std::string_view name);
 bool isText(Atom value, std::string_view text);
 bool textIs(Toplevel* t, Atom object, std::string_view name, std::string_view text);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -18,14 +19,8 @@ namespace tvmplus::shop {
 // Every press of the shop acts on the press, not on a full click.
 inline constexpr std::string_view kPress = "mouseDown";
 
-inline double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
-inline double numberAt(Toplevel* t, Atom object, std::string_view name)
-{
-    return numberOf(t, game::get(t, object, name));
-}
+using game::numberAt;
+using game::numberOf;
 inline std::string textOf(Toplevel* t, Atom value)
 {
     return StringUtf8Copy(t->core()->atomToString(value)).c_str();

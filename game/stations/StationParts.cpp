@@ -2,6 +2,7 @@
 #include "game/stations/StationParts.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -23,16 +24,6 @@ Atom atomOf(String* text)
 Atom boolAtom(bool value)
 {
     return value ? kTrueAtom : kFalseAtom;
-}
-
-double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
-
-double numberAt(Toplevel* t, Atom object, std::string_view name)
-{
-    return numberOf(t, get(t, object, name));
 }
 
 void setNumber(Toplevel* t, Atom object, std::string_view name, double value)

@@ -3,6 +3,7 @@
 // (game/core/ScriptCalls.h), with the few shapes every station repeats.
 #pragma once
 
+#include "game/core/ScriptValues.h"
 #include "runtime/vm/core/Atom.h"
 
 #include <initializer_list>
@@ -20,8 +21,8 @@ namespace game::stations {
 Atom atomOf(ScriptObject* object);
 Atom atomOf(String* text);
 Atom boolAtom(bool value);
-double numberOf(Toplevel* t, Atom value);
-double numberAt(Toplevel* t, Atom object, std::string_view name);
+using game::numberAt;
+using game::numberOf;
 void setNumber(Toplevel* t, Atom object, std::string_view name, double value);
 void setFlag(Toplevel* t, Atom object, std::string_view name, bool value);
 bool isTrue(Toplevel* t, Atom object, std::string_view name);

@@ -8,6 +8,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
+#include "game/core/ScriptValues.h"
 #include "game/screens/SectionHosting.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -104,14 +105,8 @@ std::string textField(ScriptObject* self, std::string_view name)
 {
     return textOf(self->toplevel(), field(self, name));
 }
-double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
-bool present(Atom value)
-{
-    return !atomIsNullOrUndefined(value);
-}
+using game::numberOf;
+using game::present;
 // Spaces removed, as the name checks test a name.
 bool blank(std::string_view text)
 {

@@ -5,6 +5,7 @@
 // left into the next screen; Back returns at once and saves nothing.
 #include "gen/game/NewCustomWorkerScreen.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -48,10 +49,7 @@ void setField(ScriptObject* self, std::string_view name, Atom value)
 {
     set(self->toplevel(), self->toAtom(), name, value);
 }
-bool present(Atom value)
-{
-    return !atomIsNullOrUndefined(value);
-}
+using game::present;
 Atom module(ScriptObject* self)
 {
     return field(self, "gameObj");

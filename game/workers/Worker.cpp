@@ -7,6 +7,7 @@
 // here where the model needs them.
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "game/save/SaveCells.h"
 #include "game/workers/WorkerDressing.h"
 #include "game/workers/WorkerParts.h"
@@ -130,10 +131,7 @@ void showGender(Toplevel* t, Atom model, Atom record)
     set(t, get(t, body, "female_skin"), "visible", male ? kFalseAtom : kTrueAtom);
 }
 
-double numberOf(Toplevel* t, Atom object, const char* name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
-}
+using game::numberOf;
 
 void tintSkin(ScriptObject* self, MethodEnv* env)
 {

@@ -1,5 +1,6 @@
 // game/customers/flow/FlowParts.cpp
 #include "game/customers/flow/FlowParts.h"
+#include "game/core/ScriptValues.h"
 
 #include "game/core/GameLog.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -31,16 +32,6 @@ Atom moduleOf(Model c)
 Atom field(Toplevel* t, Atom object, std::string_view name)
 {
     return game::get(t, object, name);
-}
-
-double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
-
-bool truthOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToBoolean(value);
 }
 
 double fieldNumber(Toplevel* t, Atom object, std::string_view name)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "gen/game/Customer.h"
 #include "gen/game/CustomerManager.h"
 #include "runtime/vm/core/Atom.h"
@@ -29,8 +30,8 @@ Atom moduleOf(Manager m);
 Atom moduleOf(Model c);
 // module.name (undefined for no module).
 Atom field(Toplevel* t, Atom object, std::string_view name);
-double numberOf(Toplevel* t, Atom value);
-bool truthOf(Toplevel* t, Atom value);
+using game::numberOf;
+using game::truthOf;
 double fieldNumber(Toplevel* t, Atom object, std::string_view name);
 bool fieldTruth(Toplevel* t, Atom object, std::string_view name);
 bool isText(Atom value, std::string_view wanted);

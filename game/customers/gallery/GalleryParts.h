@@ -5,6 +5,7 @@
 #pragma once
 
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -49,14 +50,8 @@ inline constexpr Listener kListeners[] = {
     { "coupon", "clickCoupon" },
 };
 
-inline double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
-inline double numberAt(Toplevel* t, Atom object, std::string_view name)
-{
-    return numberOf(t, game::get(t, object, name));
-}
+using game::numberAt;
+using game::numberOf;
 inline bool truthOf(Atom value)
 {
     return value == kTrueAtom;

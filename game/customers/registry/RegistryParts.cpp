@@ -1,5 +1,6 @@
 // game/customers/registry/RegistryParts.cpp
 #include "game/customers/registry/RegistryParts.h"
+#include "game/core/ScriptValues.h"
 
 #include "game/customers/roster/ClassLookups.h"
 #include "gen/errors/ErrorIds.h"
@@ -78,16 +79,6 @@ Atom customerManager(ScriptObject* self)
 ArrayObject* newArray(Toplevel* t)
 {
     return arrayClassOf(t)->newArray();
-}
-
-double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
-
-bool truthOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToBoolean(value);
 }
 
 double callNumber(Toplevel* t, Atom object, std::string_view name, std::initializer_list<Atom> args)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "gen/game/CustomerDataFile.h"
 #include "runtime/vm/core/Atom.h"
 
@@ -39,8 +40,8 @@ Atom customerManager(ScriptObject* self);
 // A new empty script Array.
 ArrayObject* newArray(Toplevel* t);
 
-double numberOf(Toplevel* t, Atom value);
-bool truthOf(Toplevel* t, Atom value);
+using game::numberOf;
+using game::truthOf;
 // object.name(args) as a Number / Boolean.
 double callNumber(Toplevel* t, Atom object, std::string_view name, std::initializer_list<Atom> args = {});
 bool callTruth(Toplevel* t, Atom object, std::string_view name, std::initializer_list<Atom> args = {});

@@ -2,6 +2,7 @@
 // library symbols by their class names.
 #include "gen/game/ClipUtility.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "player/display/natives/DisplayObjectObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -62,10 +63,7 @@ DisplayObjectObject* ClipUtility_getNewDisplayObject(
 
 namespace cliputility {
 
-double numberOf(Toplevel* t, Atom value)
-{
-    return t->core()->atomToNumber(value);
-}
+using game::numberOf;
 
 } // namespace cliputility
 

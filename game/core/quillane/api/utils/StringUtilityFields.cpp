@@ -4,6 +4,7 @@
 // failure and return normally, leaving the field as far as they got.
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "gen/game/StringUtility.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptException.h"
@@ -27,10 +28,7 @@ using game::textAtom;
 
 constexpr double kKeepY = -2147483648.0;
 
-double numberOf(Toplevel* t, Atom object, std::string_view name)
-{
-    return t->core()->atomToNumber(get(t, object, name));
-}
+using game::numberOf;
 
 // A script error is logged after the prefix; an uncatchable one goes on.
 template <class Body> void logging(Toplevel* t, const char* prefix, Body body)
