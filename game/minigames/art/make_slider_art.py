@@ -2,9 +2,9 @@
 """Makes Ravura Rivuze's stand-in art rows from the game's own maze table
 (game/minigames/SliderMazes.h): the maze art a frame a maze, its walls drawn
 tile by tile, with the start and goal markers and the six crates placed on
-each frame where that maze can be won (the goal is a tile where a slide comes to rest, reached from the
-start by slides that stay in the maze, and no crate lies on their way), and
-the ball, goal, crate-break and training symbols. The ball and its facing
+each frame where that maze can be won (the goal is a tile where a slide comes
+to rest, reached from the start by slides that stay in the maze, and no crate
+lies on their way), and the ball, goal, crate-break and training symbols. The ball and its facing
 cycle, which move and turn on every frame of a slide, are bare (no caption).
 
     make_slider_art.py --mazes SliderMazes.h --out slider-art.tsv
