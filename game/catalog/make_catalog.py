@@ -828,11 +828,8 @@ def special_logo_rows(rows):
 # The lobby backdrop (nowindowBackdropMC): its holder's wall parts "wall1" to
 # "wall13" and floor parts "floor1" to "floor10" show the shown wallpaper's and
 # flooring's numbers as frames, under a trim strip, each side with its mask.
-# The backdrop itself is filled to the design size the scenes rasterise it
-# at (1040 x 480), so that its bitmap shows the room, not black, past the parts.
 BACKDROP_WALLS, BACKDROP_FLOORS = 13, 10
 WALL_PART, FLOOR_PART = (40, 200), (52, 120)
-BACKDROP_SIZE, BACKDROP_FILL = (1040, 480), "#F0E0D0"
 
 
 def backdrop_rows(wall_frames, floor_frames):
@@ -853,7 +850,7 @@ def backdrop_rows(wall_frames, floor_frames):
         ["lobby_floorparts", "1", "-", floors, f"0,{WALL_PART[1]},{wide},{FLOOR_PART[1]}", "line:#806040", "-"],
         ["lobby_backdrop_holder", "1", "-", holder, f"0,0,{wide},{high}", "line:#404040", "-"],
         ["nowindowBackdropMC", "1", "-", f"holder=use:lobby_backdrop_holder@0,0,{wide},{high}",
-         f"0,0,{BACKDROP_SIZE[0]},{BACKDROP_SIZE[1]}", BACKDROP_FILL, "-"],
+         f"0,0,{wide},{high}", "line:#202020", "-"],
     ]
     return ["\t".join(row) for row in rows]
 

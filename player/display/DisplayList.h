@@ -420,11 +420,6 @@ public:
     int32_t freezeStageMatrix = 0;
     // When set only nodes inside its subtree are drawn.
     SObject* drawRoot = nullptr;
-    // While a subtree is drawn into a bitmap: its top node, cut from its
-    // parent, and the matrix the drawing places it with. A mask inside it
-    // is carried up to that node and then by that matrix, not the stage's.
-    const SObject* bitmapDrawTop = nullptr;
-    const MATRIX* bitmapDrawMatrix = nullptr;
     // The raster flag word: 1 anti-aliased without the first quality flag,
     // plus 4 with the second.
     uint32_t rasterFlags = 0;

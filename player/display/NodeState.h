@@ -39,21 +39,16 @@ inline bool aborted(const SObject* node)
 
 // m carried up through the matrices of node's ancestors and then its
 // display list's stage matrix.
-// Inside a subtree drawn into a bitmap the drawing's matrix takes the
-// stage matrix's place.
 inline TransformState stateUpToStage(MATRIX m, const SObject* node)
 {
-    const SObject* top = node;
     for (const SObject* up = node->parent(); up; up = up->parent()) {
         MATRIX outer = up->matrix;
         MATRIX out;
         MATRIX::concat(m, outer, &out);
         m = out;
-        top = up;
     }
     if (DisplayList* list = node->displayList()) {
-        MATRIX stage = list->bitmapDrawTop == top && list->bitmapDrawMatrix ? *list->bitmapDrawMatrix
-                                                                            : list->getStageMatrix();
+        MATRIX stage = list->getStageMatrix();
         MATRIX out;
         MATRIX::concat(m, stage, &out);
         m = out;

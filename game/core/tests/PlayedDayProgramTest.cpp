@@ -144,9 +144,6 @@ TEST_F(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsTh
         { 2900, 944, 430, 0x3060D0u, "serving: the award ribbon" },
         { 4750, 300, 400, 0x75C270u, "the closing street" },
         { 4900, 464, 300, 0xE8F0F8u, "the results counting up" },
-        { 4900, 200, 100, 0xE0C8E8u, "the results' backdrop: the lobby's wallpaper" },
-        { 4900, 250, 380, 0xC8B090u, "the results' backdrop: its flooring, whole under its mask" },
-        { 4900, 900, 500, 0xF0E0D0u, "the results' backdrop: the room past the wall and floor" },
         { 5250, 568, 320, 0xD8E8F8u, "the minigame host after the results" },
     };
     for (const auto& c : seen) {

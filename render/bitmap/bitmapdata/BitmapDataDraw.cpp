@@ -294,14 +294,7 @@ int32_t drawDisplayObject(BitmapDataCore* receiver, SecurityContext* context, SO
             group.layer = newBlendLayer(&raster);
             drawn.blend = &group;
         }
-        // Masks inside the subtree are placed by the drawing too.
-        const SObject* outerTop = list->bitmapDrawTop;
-        const MATRIX* outerMatrix = list->bitmapDrawMatrix;
-        list->bitmapDrawTop = node;
-        list->bitmapDrawMatrix = &drawing;
         node->renderTree(&raster, drawn, 0, nullptr, false);
-        list->bitmapDrawTop = outerTop;
-        list->bitmapDrawMatrix = outerMatrix;
         if (player)
             --player->drawIntoBitmapNesting;
         raster.paint();
