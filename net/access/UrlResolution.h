@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <string>
 
+class SecurityContext;
+
 class UrlResolution {
 public:
     enum SchemeKind : int32_t {
@@ -68,6 +70,14 @@ public:
     // The text, host and path in the platform's code page; each part that
     // changed marks the record converted when mark is set.
     void convertToPlatformEncoding(bool mark);
+    // The text, host and path from the platform's code page to UTF-8, the
+    // same way.
+    void convertToUtf8(bool mark);
+    // The folder name that keeps data per origin: "local" for a file URL,
+    // else the URL's domain key. The key is exact when exact is set, loose
+    // for a trusted context, else as the context's exactSettings say (read
+    // once, so the switch cannot change afterwards). No text: out untouched.
+    void getDomainLabel(std::string& out, SecurityContext* context, bool exact) const;
     const std::string& bareHost() const { return m_bareHost; }
     int32_t explicitPort() const { return m_explicitPort; }
     bool converted() const { return m_converted; }

@@ -4,6 +4,8 @@
 #include "net/access/UrlResolution.h"
 
 #include "net/access/IPAddress.h"
+#include "net/access/SecurityContext.h"
+#include "net/access/UrlDomain.h"
 #include "net/access/UrlText.h"
 #include "net/access/url/RegexText.h"
 #include "player/core/base/VexaString.h"
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 using urltext::afterPrefix;
 using urltext::hasPrefix;
@@ -359,20 +362,61 @@ bool UrlResolution::getRootURL(UrlResolution& out) const
     return true;
 }
 
-void UrlResolution::convertToPlatformEncoding(bool mark)
+namespace {
+
+// Runs convert over each part that holds more than 7-bit text; true when
+// any part changed.
+bool convertParts(std::initializer_list<std::string*> parts, char* (*convert)(const char*))
 {
-    for (std::string* part : { &m_text, &m_host, &m_path }) {
+    bool changed = false;
+    for (std::string* part : parts) {
         bool plain = true;
         for (char c : *part)
             plain = plain && uint8_t(c) < 128;
         if (plain)
             continue;
-        char* converted = toPlatformEncodingCopy(part->c_str());
+        char* converted = convert(part->c_str());
         if (!converted)
             continue;
         *part = converted;
         VHgc::systemFree(converted);
-        if (mark)
-            m_converted = true;
+        changed = true;
     }
+    return changed;
+}
+
+} // namespace
+
+void UrlResolution::convertToPlatformEncoding(bool mark)
+{
+    if (convertParts({ &m_text, &m_host, &m_path }, toPlatformEncodingCopy) && mark)
+        m_converted = true;
+}
+
+void UrlResolution::convertToUtf8(bool mark)
+{
+    if (convertParts({ &m_text, &m_host, &m_path }, fromPlatformEncodingCopy) && mark)
+        m_converted = true;
+}
+
+void UrlResolution::getDomainLabel(std::string& out, SecurityContext* context, bool exact) const
+{
+    if (m_kind == kFile) {
+        out = "local";
+        return;
+    }
+    if (m_text.empty())
+        return;
+    bool exactness = exact;
+    if (!exactness && context && !context->isTrusted()) {
+        context->markExactSettingsUsed();
+        exactness = context->exactSettings();
+    }
+    if (m_kind == kHttp || m_kind == kFtp) {
+        std::string host = m_bareHost;
+        hostToHttpURL(host);
+        out = xmlSocketPolicyURL(host.c_str(), exactness);
+        return;
+    }
+    out = xmlSocketPolicyURL(m_text.c_str(), exactness);
 }

@@ -105,6 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (base.getRootURL(root))
         check(root.schemeKind() == UrlResolution::kHttp);
     base.isHierarchicalBase();
+    std::string label;
+    base.getDomainLabel(label, nullptr, (choice & 16) != 0);
     combineURL(text.c_str(), relative.c_str(), (choice & 8) != 0);
 
     // The strict record beside it.

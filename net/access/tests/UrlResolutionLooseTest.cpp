@@ -3,7 +3,13 @@
 // base, and the root URL.
 #include "net/access/UrlResolution.h"
 
+#include "player/core/base/VexaString.h"
+#include "runtime/gc/SystemAlloc.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -182,6 +188,43 @@ TEST(UrlResolutionLoose, CopiesCarryEveryPart)
     EXPECT_EQ(copy.explicitPort(), 81);
     EXPECT_EQ(copy.schemeDependentPart(), "h");
     EXPECT_EQ(UrlResolution("rtmp://r/x", nullptr, false).schemeDependentPart(), "r");
+}
+
+// A code page of one byte per character: each byte above 127 is the Unicode
+// character of that number.
+char* latin1ToUtf8(const char* bytes)
+{
+    std::string out;
+    for (const char* p = bytes; *p; ++p) {
+        const uint8_t c = uint8_t(*p);
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    char* copy = static_cast<char*>(VHgc::systemAlloc(out.size() + 1));
+    std::memcpy(copy, out.c_str(), out.size() + 1);
+    return copy;
+}
+
+TEST(UrlResolutionLoose, ConvertsItsPartsFromThePlatformCodePageMarkingOnlyWhenAsked)
+{
+    setFromPlatformEncodingCopy(latin1ToUtf8);
+    UrlResolution url("http://h\xe9.example/caf\xe9", nullptr, false);
+    url.convertToUtf8(false);
+    EXPECT_EQ(url.path(), "/caf\xc3\xa9");
+    EXPECT_EQ(url.host(), "h\xc3\xa9.example");
+    EXPECT_FALSE(url.converted());
+
+    UrlResolution marked("http://h.example/caf\xe9", nullptr, false);
+    marked.convertToUtf8(true);
+    EXPECT_TRUE(marked.converted());
+    UrlResolution plain("http://h.example/cafe", nullptr, false);
+    plain.convertToUtf8(true);
+    EXPECT_FALSE(plain.converted());
+    setFromPlatformEncodingCopy(nullptr);
 }
 
 } // namespace

@@ -147,3 +147,8 @@ private:
 using ToPlatformEncodingCopy = char* (*)(const char* utf8);
 void setToPlatformEncodingCopy(ToPlatformEncodingCopy convert);
 char* toPlatformEncodingCopy(const char* utf8);
+// The other way: text in the host's 8-bit code page as a new UTF-8 text
+// (freed with VHgc::systemFree); null when no host layer registered one.
+using FromPlatformEncodingCopy = char* (*)(const char* bytes);
+void setFromPlatformEncodingCopy(FromPlatformEncodingCopy convert);
+char* fromPlatformEncodingCopy(const char* bytes);

@@ -15,6 +15,7 @@ namespace {
 constexpr int32_t kGrowthStepLimit = 1024; // below it growth adds 256 or 257 bytes
 
 std::atomic<ToPlatformEncodingCopy> s_toPlatformEncoding { nullptr };
+std::atomic<FromPlatformEncodingCopy> s_fromPlatformEncoding { nullptr };
 
 bool isAsciiLetterOrDigit(uint8_t c)
 {
@@ -32,6 +33,17 @@ char* toPlatformEncodingCopy(const char* utf8)
 {
     ToPlatformEncodingCopy convert = s_toPlatformEncoding.load();
     return convert && utf8 ? convert(utf8) : nullptr;
+}
+
+void setFromPlatformEncodingCopy(FromPlatformEncodingCopy convert)
+{
+    s_fromPlatformEncoding.store(convert);
+}
+
+char* fromPlatformEncodingCopy(const char* bytes)
+{
+    FromPlatformEncodingCopy convert = s_fromPlatformEncoding.load();
+    return convert && bytes ? convert(bytes) : nullptr;
 }
 
 void VexaString::appendN(const char* text, int32_t n)

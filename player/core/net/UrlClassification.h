@@ -4,6 +4,8 @@
 // queue, request processing and the legacy objects share. None raises.
 #pragma once
 
+#include "net/access/UrlDomain.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,15 +15,9 @@
 bool isScriptURL(const char* url);
 // "", "_self", "_parent" or "_top", ignoring case.
 bool isWindowTarget(const char* target);
-// Begins (after leading white space, ignoring case) with "http://",
-// "https://", "ftp://" or "rtmp://".
-bool hasNetworkScheme(const char* url);
 // kind: the scheme kind of the parsed URL (0 http, 1 ftp, 2 and above any
 // other). Well-known service ports are blocked for the first two.
 bool isPortAllowed(int32_t port, int32_t kind);
-// The security-domain key of a URL; exact keeps the whole host, else a
-// host of three labels or more loses its first.
-std::string xmlSocketPolicyURL(const char* url, bool exact);
 // False when both URLs are equal ignoring case once decoded, without one
 // trailing '/' and without the default port of http (80) or https (443).
 bool urlsDiffer(const char* a, const char* b);

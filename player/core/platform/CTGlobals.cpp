@@ -5,6 +5,7 @@
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/ASyncManager.h"
 #include "platform/api/globalization/AvailableLocaleList.h"
+#include "platform/ios/ConvertToUtf8.h"
 #include "platform/ios/ElapsedMillis.h"
 #include "platform/ios/LegacyText.h"
 #include "player/core/BackgroundThreadManager.h"
@@ -96,8 +97,11 @@ void CTGlobals::prepare()
 {
     m_startTime = tvmplus::currentTimeMillisDouble();
     initElapsedClock();
-    // The player's escaping of text in the device's code page.
+    // The player's escaping of text in the device's code page, and URLs of
+    // old movies read back from it.
     setToPlatformEncodingCopy([](const char* utf8) { return toPlatformEncodingCopy(utf8, false); });
+    setFromPlatformEncodingCopy(
+        [](const char* bytes) { return convertToUtf8(bytes, kTextSystemCodePage, false); });
     createHeapIfOwned();
     if (!m_mainLock)
         enterPlayer(nullptr, [&] { m_mainLock = std::make_unique<PlatformCriticalSection>(); });

@@ -202,4 +202,35 @@ TEST_F(SecurityAccessTest, ProvisionalTargetsAndCachedVerdicts)
     EXPECT_TRUE(a->canAccess(data));
 }
 
+TEST_F(SecurityAccessTest, DomainLabelsFollowTheContextsExactSettingsAndKeepThemFromThenOn)
+{
+    const UrlResolution web("http://u@www.a.example:8080/p", nullptr, false);
+    std::string label;
+    web.getDomainLabel(label, nullptr, false);
+    EXPECT_EQ(label, "a.example");
+    web.getDomainLabel(label, nullptr, true);
+    EXPECT_EQ(label, "www.a.example");
+
+    // From version 8 a context's exactSettings start true; reading the label
+    // fixes them, so a later change of the switch is ignored.
+    SecurityContext* context = movie("http://www.a.example/x.qmv", 9);
+    web.getDomainLabel(label, context, false);
+    EXPECT_EQ(label, "www.a.example");
+    context->setExactSettings(false);
+    EXPECT_TRUE(context->exactSettings());
+
+    SecurityContext* loose = movie("http://www.b.example/x.qmv", 9);
+    loose->setExactSettings(false);
+    web.getDomainLabel(label, loose, false);
+    EXPECT_EQ(label, "a.example");
+
+    UrlResolution("/var/mobile/x.qmv", nullptr, false).getDomainLabel(label, nullptr, false);
+    EXPECT_EQ(label, "local");
+    label = "kept";
+    UrlResolution().getDomainLabel(label, nullptr, false);
+    EXPECT_EQ(label, "kept");
+    UrlResolution("app:/dir/a.qmv", nullptr, false).getDomainLabel(label, nullptr, false);
+    EXPECT_EQ(label, "app:/dir/a.qmv");
+}
+
 } // namespace
