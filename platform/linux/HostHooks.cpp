@@ -3,6 +3,7 @@
 
 #include "media/sound/SilentSoundMix.h"
 #include "platform/api/sql/CodecVfs.h"
+#include "platform/ios/app/CTStandaloneViewController.h"
 #include "platform/ios/app/PlayerLifecycleListener.h"
 #include "platform/ios/audio/AudioQueue.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
@@ -71,12 +72,14 @@ void installMainThreadPoster()
         [](std::function<void()> work) { MainQueue::shared().post(std::move(work)); });
 }
 
-// Every Stage from now on gets the device's platform object, and the
-// accelerometer reads the main stage's orientation.
+// Every Stage from now on gets the device's platform object, the
+// accelerometer reads the main stage's orientation and the rotation source
+// the device's.
 void installStagePlatforms()
 {
     tvmplus::registerStagePlatformServices(&makeStagePlatform);
     stageorientation::setReader(&MainStagePlatform::currentOrientation);
+    stageorientation::setDeviceReader(&CTStandaloneViewController::currentDeviceOrientation);
 }
 
 const HostHook kHooks[] = {

@@ -28,6 +28,7 @@
 #include "platform/ios/player/CTWindow.h"
 #include "platform/ios/sensors/LocationManager.h"
 #include "platform/ios/sensors/MainQueue.h"
+#include "platform/ios/sensors/MediaAuthorization.h"
 #include "platform/ios/sensors/MotionManager.h"
 #include "platform/linux/HostAudioDevice.h"
 #include "platform/linux/HostHooks.h"
@@ -783,8 +784,25 @@ void HostSession::runScriptedInput(int64_t frame)
                 { m_clockTime / 1000, step.acceleration[0], step.acceleration[1], step.acceleration[2] });
             continue;
         }
+        if (step.action == ScriptedInput::Action::Attitude) {
+            MotionManager::deliverDeviceMotionSample({ m_clockTime / 1000, step.attitude[0], step.attitude[1],
+                step.attitude[2], step.attitude[3] });
+            continue;
+        }
         if (step.action == ScriptedInput::Action::Authorization) {
             LocationManager::setAuthorizationStatus(step.x);
+            continue;
+        }
+        if (step.action == ScriptedInput::Action::Permission) {
+            // The user answering the device's own question.
+            const bool granted = step.x != 0;
+            if (step.text == "photos")
+                mediaauthorization::answerPhotoLibrary(granted);
+            else
+                mediaauthorization::answerCapture(step.text == "microphone"
+                        ? mediaauthorization::Media::Audio
+                        : mediaauthorization::Media::Video,
+                    granted);
             continue;
         }
         if (step.action == ScriptedInput::Action::Controller) {
@@ -859,7 +877,9 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Key:
         case ScriptedInput::Action::Text:
         case ScriptedInput::Action::Accelerometer:
+        case ScriptedInput::Action::Attitude:
         case ScriptedInput::Action::Authorization:
+        case ScriptedInput::Action::Permission:
         case ScriptedInput::Action::Controller:
         case ScriptedInput::Action::Resize:
         case ScriptedInput::Action::Rotate:

@@ -206,12 +206,34 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
+        if (action == "attitude") {
+            step.action = Action::Attitude;
+            bool numbers = words.size() == 6;
+            for (size_t i = 0; numbers && i < 4; ++i)
+                numbers = decimalNumber(words[2 + i], &step.attitude[i]);
+            if (!numbers)
+                return fail("expected FRAME attitude W X Y Z with finite numbers");
+            steps.push_back(step);
+            continue;
+        }
         if (action == "authorization") {
             long status = 0;
             if (words.size() != 3 || !wholeNumber(words[2], 0, kMostAuthorization, &status))
                 return fail("expected FRAME authorization STATUS with STATUS from 0 to 4");
             step.action = Action::Authorization;
             step.x = int32_t(status);
+            steps.push_back(step);
+            continue;
+        }
+        if (action == "permission") {
+            const std::string device = words.size() > 2 ? words[2] : std::string();
+            const std::string answer = words.size() > 3 ? words[3] : std::string();
+            if (words.size() != 4 || (device != "microphone" && device != "camera" && device != "photos")
+                || (answer != "granted" && answer != "denied"))
+                return fail("expected FRAME permission microphone|camera|photos granted|denied");
+            step.action = Action::Permission;
+            step.text = device;
+            step.x = answer == "granted" ? 1 : 0;
             steps.push_back(step);
             continue;
         }

@@ -8,7 +8,9 @@
 //     FRAME text TEXT
 //     FRAME compose BEGIN END [TEXT]
 //     FRAME accelerometer X Y Z
+//     FRAME attitude W X Y Z
 //     FRAME authorization STATUS
+//     FRAME permission microphone|camera|photos granted|denied
 //     FRAME controller NAME connect|disconnect
 //     FRAME controller NAME press CONTROL VALUE
 //     FRAME gesture NAME PHASE X Y [SCALE [ROTATION [OFFSETX OFFSETY]]]
@@ -29,8 +31,10 @@
 // composition) as its composition, its caret's selection from unit BEGIN
 // to unit END;
 // accelerometer hands the device's motion service a sample (X, Y, Z in g);
+// attitude hands it the device's attitude as a quaternion (W, X, Y, Z);
 // authorization is the user's answer to the location question (the
-// service's status, 0 to 4); controller connects or disconnects the test
+// service's status, 0 to 4); permission the user's answer to the device's
+// question about the microphone, the camera or the saved photos; controller connects or disconnects the test
 // controller NAME (an extended gamepad, made at its first line) or has its
 // CONTROL (0 the pause button, 1 to 16 the other controls in the order of
 // the control table) report VALUE. gesture is fingers making a gesture
@@ -70,7 +74,9 @@ public:
         Key,
         Text,
         Accelerometer,
+        Attitude,
         Authorization,
+        Permission,
         Controller,
         Gesture,
         Resize,
@@ -95,8 +101,11 @@ public:
         // The key's name (Key), the text (Text, Compose; x and y its
         // selection) or the URL (OpenUrl).
         std::string text;
-        // The sample (Accelerometer); the status is x (Authorization).
+        // The sample (Accelerometer); the status is x (Authorization); the
+        // device is text and the answer x, 1 granted (Permission).
         double acceleration[3] = { 0, 0, 0 };
+        // The quaternion (Attitude): w, x, y, z.
+        double attitude[4] = { 1, 0, 0, 0 };
         // Controller: the controller's name is text; a press reports value
         // for control.
         ControllerChange controllerChange = ControllerChange::Connect;

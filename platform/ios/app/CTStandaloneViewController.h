@@ -56,6 +56,10 @@ public:
     int32_t aspectRatio() const override { return m_aspectRatio; }
     void setAspectRatio(int32_t aspectRatio) override { m_aspectRatio = aspectRatio; }
     int64_t deviceOrientation() const override { return s_deviceOrientation; }
+    // The device's last reported orientation, process-wide as the device is
+    // (1 portrait, 2 upside down, 3 landscape left, 4 landscape right, 0 or
+    // any other value: unknown, face up or down).
+    static int64_t currentDeviceOrientation() { return s_deviceOrientation; }
     bool isReorienting() const { return m_reorienting; }
 
     // --- The stage's load ----------------------------------------------------------

@@ -4,19 +4,8 @@
 #include "platform/ios/sensors/CTAccelerometerCompanion.h"
 #include "platform/ios/sensors/SourceEntry.h"
 #include "platform/ios/sensors/StageOrientation.h"
+#include "platform/ios/sensors/WholeMilliseconds.h"
 #include "render/gpu/device/CTPlayerConfiguration.h"
-
-namespace {
-
-// The platform takes whole milliseconds.
-uint32_t truncatedInterval(double milliseconds)
-{
-    if (!(milliseconds > 0))
-        return 0;
-    return milliseconds >= 4294967295.0 ? 4294967295u : uint32_t(milliseconds);
-}
-
-} // namespace
 
 CTAccelerometerEventSource::CTAccelerometerEventSource(DeviceServices* hub)
     : AccelerometerEventSource(hub)
@@ -46,13 +35,13 @@ void CTAccelerometerEventSource::start()
 {
     if (m_platform)
         return;
-    m_platform = CTAccelerometerCompanion::create(this, truncatedInterval(interval()));
+    m_platform = CTAccelerometerCompanion::create(this, wholeMilliseconds(interval()));
 }
 
 void CTAccelerometerEventSource::applyInterval()
 {
     if (m_platform)
-        m_platform->updateIntervalMilliseconds(truncatedInterval(interval()));
+        m_platform->updateIntervalMilliseconds(wholeMilliseconds(interval()));
 }
 
 void CTAccelerometerEventSource::stop()

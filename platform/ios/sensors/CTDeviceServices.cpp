@@ -2,14 +2,13 @@
 #include "platform/ios/sensors/CTDeviceServices.h"
 
 #include "platform/ios/sensors/CTAccelerometerEventSource.h"
+#include "platform/ios/sensors/CTDeviceRotationEventSource.h"
 #include "platform/ios/sensors/CTGeolocationEventSource.h"
 #include "player/core/platform/CTGlobals.h"
 
 CTDeviceServices::CTDeviceServices(CTGlobals* owner)
     : DeviceServices(owner)
 {
-    // The generic rotation source serves the device's rotation.
-    setDeviceRotationSupported(true);
 }
 
 void CTDeviceServices::install()
@@ -34,4 +33,9 @@ std::unique_ptr<AccelerometerEventSource> CTDeviceServices::createAccelerometerS
 std::unique_ptr<GeolocationEventSource> CTDeviceServices::createGeolocationSource()
 {
     return std::make_unique<CTGeolocationEventSource>(this);
+}
+
+std::unique_ptr<SensorEventSource> CTDeviceServices::createDeviceRotationSource()
+{
+    return std::make_unique<CTDeviceRotationEventSource>(this);
 }

@@ -1,8 +1,7 @@
 // platform/ios/sensors/CTDeviceServices.h
 //
 // CTDeviceServices: the device's sensor hub. The device has all three
-// sensors; the accelerometer and geolocation sources are the device's own,
-// the rotation source the generic one. Only the accelerometer source is
+// sensors and makes its own source of each. Only the accelerometer source is
 // deleted when its last listener leaves; the other two stay cached,
 // stopped, until the globals go.
 #pragma once
@@ -22,4 +21,5 @@ public:
     void releaseSource(SensorEventSource* source) override;
     std::unique_ptr<AccelerometerEventSource> createAccelerometerSource() override;
     std::unique_ptr<GeolocationEventSource> createGeolocationSource() override;
+    std::unique_ptr<SensorEventSource> createDeviceRotationSource() override;
 };

@@ -76,3 +76,43 @@ int MotionManager::deliverAccelerometerSample(const AccelerometerData& sample)
         }
     return taken;
 }
+
+void MotionManager::setDeviceMotionUpdateInterval(double seconds)
+{
+    m_motionInterval = seconds;
+}
+
+double MotionManager::deviceMotionUpdateInterval() const
+{
+    return m_motionInterval;
+}
+
+void MotionManager::startDeviceMotionUpdates(MotionHandler handler)
+{
+    std::lock_guard<std::recursive_mutex> hold(managersLock());
+    m_motionHandler = std::move(handler);
+}
+
+void MotionManager::stopDeviceMotionUpdates()
+{
+    std::lock_guard<std::recursive_mutex> hold(managersLock());
+    m_motionHandler = nullptr;
+}
+
+bool MotionManager::isDeviceMotionActive() const
+{
+    std::lock_guard<std::recursive_mutex> hold(managersLock());
+    return bool(m_motionHandler);
+}
+
+int MotionManager::deliverDeviceMotionSample(const DeviceMotion& sample)
+{
+    std::lock_guard<std::recursive_mutex> hold(managersLock());
+    int taken = 0;
+    for (MotionManager* manager : managers())
+        if (manager->m_motionHandler) {
+            manager->m_motionHandler(sample);
+            ++taken;
+        }
+    return taken;
+}

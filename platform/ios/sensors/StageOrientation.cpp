@@ -22,6 +22,7 @@ constexpr Named kCodes[] = {
 };
 
 Reader g_reader = nullptr;
+DeviceReader g_deviceReader = nullptr;
 
 std::vector<std::pair<const void*, std::function<void()>>>& observers()
 {
@@ -68,6 +69,16 @@ void postViewDidRotate()
     const auto listed = observers();
     for (const auto& observer : listed)
         observer.second();
+}
+
+void setDeviceReader(DeviceReader reader)
+{
+    g_deviceReader = reader;
+}
+
+int64_t deviceOrientation()
+{
+    return g_deviceReader ? g_deviceReader() : 0;
 }
 
 } // namespace stageorientation

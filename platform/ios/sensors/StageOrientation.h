@@ -23,4 +23,12 @@ void addObserver(const void* owner, std::function<void()> onRotate);
 void removeObserver(const void* owner);
 void postViewDidRotate();
 
+// The device's own orientation (1 portrait, 2 upside down, 3 landscape
+// left, 4 landscape right, other values face up, face down or unknown),
+// which the rotation source corrects for; 0 until the host registers its
+// reader.
+using DeviceReader = int64_t (*)();
+void setDeviceReader(DeviceReader reader);
+int64_t deviceOrientation();
+
 } // namespace stageorientation

@@ -89,6 +89,13 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
         { "1 accelerometer 1 2 3g", "1: expected FRAME accelerometer X Y Z with finite numbers" },
         { "1 authorization 5", "1: expected FRAME authorization STATUS with STATUS from 0 to 4" },
         { "1 authorization", "1: expected FRAME authorization STATUS with STATUS from 0 to 4" },
+        { "1 attitude 1 0 0", "1: expected FRAME attitude W X Y Z with finite numbers" },
+        { "1 attitude 1 0 0 inf", "1: expected FRAME attitude W X Y Z with finite numbers" },
+        { "1 permission camera", "1: expected FRAME permission microphone|camera|photos granted|denied" },
+        { "1 permission screen granted",
+            "1: expected FRAME permission microphone|camera|photos granted|denied" },
+        { "1 permission photos maybe",
+            "1: expected FRAME permission microphone|camera|photos granted|denied" },
         { "1 controller pad",
             "1: expected FRAME controller NAME connect|disconnect, or FRAME controller NAME press CONTROL "
             "VALUE with CONTROL from 0 to 16" },
@@ -438,8 +445,9 @@ TEST(HostInputTest, AScriptedTapReachesTheMainViewAtItsFrameEveryRun)
 TEST(ScriptedInputTest, SensorLines)
 {
     ScriptedInput input;
-    ASSERT_TRUE(input.parse("2 accelerometer 0.5 -0.25 1e0\n3 authorization 4\n"));
-    ASSERT_EQ(input.steps().size(), 2u);
+    ASSERT_TRUE(input.parse("2 accelerometer 0.5 -0.25 1e0\n3 authorization 4\n4 attitude 0.5 0.5 -0.5 0.5\n"
+                            "5 permission photos denied\n"));
+    ASSERT_EQ(input.steps().size(), 4u);
     const ScriptedInput::Step& sample = input.steps()[0];
     EXPECT_EQ(sample.action, ScriptedInput::Action::Accelerometer);
     EXPECT_EQ(sample.frame, 2);
@@ -448,6 +456,11 @@ TEST(ScriptedInputTest, SensorLines)
     EXPECT_EQ(sample.acceleration[2], 1.0);
     EXPECT_EQ(input.steps()[1].action, ScriptedInput::Action::Authorization);
     EXPECT_EQ(input.steps()[1].x, 4);
+    EXPECT_EQ(input.steps()[2].action, ScriptedInput::Action::Attitude);
+    EXPECT_EQ(input.steps()[2].attitude[2], -0.5);
+    EXPECT_EQ(input.steps()[3].action, ScriptedInput::Action::Permission);
+    EXPECT_EQ(input.steps()[3].text, "photos");
+    EXPECT_EQ(input.steps()[3].x, 0);
 }
 
 TEST(ScriptedInputTest, ControllerLines)

@@ -164,7 +164,9 @@ TEST_F(HostScriptTest, KeysAndTextReachTheStage)
 
 // The device movie hears, in order: the scripted sample as "update" (the
 // device reports the acceleration's opposite, corrected for the stage's
-// "default" orientation, so it is only negated), the user's answer to the
+// "default" orientation, so it is only negated), the scripted attitude as
+// the rotation sensor's "update" (roll, pitch and yaw in degrees, the
+// quaternion unturned: the device has reported no orientation), the user's answer to the
 // location question as "permissionStatus", and a test controller's arrival,
 // presses of Button A and removal as "deviceAdded", "change" and
 // "deviceRemoved". The same trace every run on a device never asked
@@ -173,6 +175,7 @@ TEST_F(HostScriptTest, ADeviceMovieHearsSensorsAndControllersInOrder)
 {
     LocationManager::resetDevice();
     const std::string input = "2 accelerometer 0.5 0.25 1.0\n"
+                              "3 attitude 0.5 0.5 0.5 0.5\n"
                               "4 authorization 4\n"
                               "6 controller pad connect\n"
                               "7 controller pad press 5 1\n"
@@ -183,6 +186,7 @@ TEST_F(HostScriptTest, ADeviceMovieHearsSensorsAndControllersInOrder)
     EXPECT_EQ(first,
         "HostDevices constructed\n"
         "update -0.5 -0.25 -1\n"
+        "rotation 90 0 90 0.5,0.5,0.5,0.5\n"
         "permissionStatus onlyWhenInUse\n"
         "deviceAdded pad\n"
         "change Button A 1\n"

@@ -174,8 +174,8 @@ void GeolocationObject::setPausesLocationUpdatesAutomatically(bool value)
 String* GeolocationClass::getPermissionStatus()
 {
     CorePlayer* player = PlayerTvmCore::of(core())->player();
-    return core()->internStringLatin1(
-        PermissionManager::getInstance().status(PermissionManager::Location, contentVersionOf(player)));
+    return core()->internStringLatin1(PermissionManager::statusText(
+        PermissionManager::getInstance().status(PermissionManager::Location, contentVersionOf(player))));
 }
 
 } // namespace tvmplus

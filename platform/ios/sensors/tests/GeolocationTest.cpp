@@ -181,7 +181,10 @@ TEST_F(Geolocation, ThePermissionManagerFollowsTheAuthorisation)
     for (const auto& [status, text] : cases) {
         LocationManager::setAuthorizationStatus(status);
         runMainQueue();
-        EXPECT_STREQ(PermissionManager::getInstance().status(PermissionManager::Location), text) << status;
+        EXPECT_STREQ(PermissionManager::statusText(
+                         PermissionManager::getInstance().status(PermissionManager::Location)),
+            text)
+            << status;
         EXPECT_EQ(PermissionManager::getInstance().allowsLocation(),
             status == LocationManager::kAuthorizedAlways || status == LocationManager::kAuthorizedWhenInUse);
     }

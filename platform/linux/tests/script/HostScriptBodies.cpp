@@ -43,6 +43,8 @@
 #include "gen/platform/Capabilities.h"
 #include "gen/platform/ColorTransform.h"
 #include "gen/platform/CompositionAttributeRange.h"
+#include "gen/platform/DeviceRotation.h"
+#include "gen/platform/DeviceRotationEvent.h"
 #include "gen/platform/DisplayObject.h"
 #include "gen/platform/DisplayObjectContainer.h"
 #include "gen/platform/Event.h"
@@ -743,6 +745,8 @@ void HostDevices_construct(MovieClipObject* self, MethodEnv* env)
     Atom argv[1] = { kUndefinedAtom };
     fields.setAccelerometer(made<AccelerometerObject>(platformlib::Accelerometer_new(toplevel, 0, argv)));
     listen(fields.accelerometer(), "update", method(self, "onAcceleration"));
+    fields.setRotation(made<DeviceRotationObject>(platformlib::DeviceRotation_new(toplevel, 0, argv)));
+    listen(fields.rotation(), "update", method(self, "onRotation"));
     fields.setGeolocation(made<GeolocationObject>(platformlib::Geolocation_new(toplevel, 0, argv)));
     listen(fields.geolocation(), "permissionStatus", method(self, "onPermission"));
     callByDispatchId(toplevel, fields.geolocation(), platformlib::GeolocationDispatch::requestPermission);
@@ -760,6 +764,18 @@ void HostDevices_onAcceleration(MovieClipObject* self, EventObject* p_e, MethodE
         { typeOf(p_e), callByDispatchId(toplevel, p_e, AccelerometerEventDispatch::accelerationX_get),
             callByDispatchId(toplevel, p_e, AccelerometerEventDispatch::accelerationY_get),
             callByDispatchId(toplevel, p_e, AccelerometerEventDispatch::accelerationZ_get) });
+}
+
+// public function onRotation(e:DeviceRotationEvent):void
+void HostDevices_onRotation(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    using platformlib::DeviceRotationEventDispatch;
+    trace(self,
+        { text(self, "rotation"), callByDispatchId(toplevel, p_e, DeviceRotationEventDispatch::roll_get),
+            callByDispatchId(toplevel, p_e, DeviceRotationEventDispatch::pitch_get),
+            callByDispatchId(toplevel, p_e, DeviceRotationEventDispatch::yaw_get),
+            callByDispatchId(toplevel, p_e, DeviceRotationEventDispatch::quaternion_get) });
 }
 
 // public function onPermission(e:PermissionEvent):void
