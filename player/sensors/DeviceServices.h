@@ -42,6 +42,11 @@ public:
     virtual std::unique_ptr<GeolocationEventSource> createGeolocationSource();
     virtual std::unique_ptr<SensorEventSource> createDeviceRotationSource();
 
+    // The screen's density in dots per inch: the stored setting, 72 until
+    // set; a device answers its own.
+    virtual int32_t screenDpi() const { return m_screenDpi; }
+    void setScreenDpi(int32_t dpi) { m_screenDpi = dpi; }
+
     // The cached source of a kind, made on first request: the platform's,
     // else the generic one when the sensor is supported, else null.
     AccelerometerEventSource* accelerometerSource();
@@ -65,4 +70,5 @@ private:
     std::unique_ptr<GeolocationEventSource> m_geolocationSource;
     bool m_accelerometerSupported = false;
     bool m_geolocationSupported = false;
+    int32_t m_screenDpi = 72;
 };

@@ -1,6 +1,7 @@
 // platform/ios/sensors/CTDeviceServices.cpp
 #include "platform/ios/sensors/CTDeviceServices.h"
 
+#include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/sensors/CTAccelerometerEventSource.h"
 #include "platform/ios/sensors/CTDeviceRotationEventSource.h"
 #include "platform/ios/sensors/CTGeolocationEventSource.h"
@@ -17,6 +18,11 @@ void CTDeviceServices::install()
     hooks.create = [](CTGlobals* globals) -> DeviceServices* { return new CTDeviceServices(globals); };
     hooks.destroy = [](DeviceServices* hub) { delete hub; };
     CTGlobals::setDeviceServicesHooks(hooks);
+}
+
+int32_t CTDeviceServices::screenDpi() const
+{
+    return PlatformCapabilities::screenDPIOf(PlatformCapabilities::device());
 }
 
 void CTDeviceServices::releaseSource(SensorEventSource* source)

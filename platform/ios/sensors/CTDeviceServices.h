@@ -19,6 +19,8 @@ public:
     bool geolocationSupported() const override { return true; }
     bool deviceRotationSupported() const override { return true; }
     void releaseSource(SensorEventSource* source) override;
+    // The device's density from its model, idiom and scale.
+    int32_t screenDpi() const override;
     std::unique_ptr<AccelerometerEventSource> createAccelerometerSource() override;
     std::unique_ptr<GeolocationEventSource> createGeolocationSource() override;
     std::unique_ptr<SensorEventSource> createDeviceRotationSource() override;

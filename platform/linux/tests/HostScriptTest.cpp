@@ -4,6 +4,7 @@
 // scripts run, and scripted input reaches its listeners as the game's
 // would: touches as touch and mouse events, keys and text; and the device
 // movie's sensors and game controllers.
+#include "platform/ios/UserDefaults.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/sensors/LocationManager.h"
 #include "platform/linux/HostSession.h"
@@ -184,6 +185,7 @@ TEST_F(HostScriptTest, ADeviceMovieHearsSensorsAndControllersInOrder)
                               "9 controller pad disconnect\n";
     const std::string first = run(10, input, VH_DEVICES_MOVIE);
     EXPECT_EQ(first,
+        "DeviceRotation.isSupported true muted false\n"
         "HostDevices constructed\n"
         "update -0.5 -0.25 -1\n"
         "rotation 90 0 90 0.5,0.5,0.5,0.5\n"
@@ -195,6 +197,13 @@ TEST_F(HostScriptTest, ADeviceMovieHearsSensorsAndControllersInOrder)
     LocationManager::resetDevice();
     EXPECT_EQ(run(10, input, VH_DEVICES_MOVIE), first);
     LocationManager::resetDevice();
+
+    // The user's default mutes the rotation sensor, which is still there.
+    UserDefaults::standard().setString("VXPIsDeviceRotationMuted", "YES");
+    const std::string muted = run(3, "", VH_DEVICES_MOVIE);
+    UserDefaults::standard().remove("VXPIsDeviceRotationMuted");
+    LocationManager::resetDevice();
+    EXPECT_EQ(muted.substr(0, muted.find('\n')), "DeviceRotation.isSupported true muted true");
 }
 
 // The pointer over an input field of a writer movie: a tap gives the field

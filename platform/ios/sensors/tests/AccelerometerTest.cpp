@@ -1,6 +1,7 @@
 // platform/ios/sensors/tests/AccelerometerTest.cpp: the device's
 // accelerometer source over the motion service: recording, orientation,
 // stopping, and the device hub that deletes it with its last listener.
+#include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/UserDefaults.h"
 #include "platform/ios/sensors/CTAccelerometerCompanion.h"
 #include "platform/ios/sensors/CTAccelerometerEventSource.h"
@@ -159,6 +160,32 @@ TEST_F(Accelerometer, TheDeviceHubKeepsAllButTheAccelerometer)
     EXPECT_EQ(hub.accelerometerSource(), accelerometer);
     hub.releaseSource(geolocation);
     EXPECT_EQ(hub.geolocationSource(), geolocation);
+    SensorEventSource* rotation = hub.deviceRotationSource();
+    hub.releaseSource(rotation);
+    EXPECT_EQ(hub.deviceRotationSource(), rotation);
+
+    // The accelerometer is made again after its release.
+    accelerometer->addListener(&listener);
+    accelerometer->removeListener(&listener);
+    AccelerometerEventSource* again = hub.accelerometerSource();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(std::isnan(accelerationOf(*again).accelerationX)) << "a fresh source";
+    EXPECT_EQ(again->interval(), 86400000);
+    EXPECT_EQ(static_cast<CTAccelerometerEventSource*>(again)->orientation(), 1u) << "no stage: default";
+}
+
+TEST_F(Accelerometer, TheDeviceHubAnswersTheDevicesDensity)
+{
+    DeviceDescription device = PlatformCapabilities::device();
+    const DeviceDescription saved = device;
+    device.model = "iPhone10,3";
+    PlatformCapabilities::setDevice(device);
+    EXPECT_EQ(hub.screenDpi(), 458);
+    hub.setScreenDpi(100);
+    EXPECT_EQ(hub.screenDpi(), 458) << "the device's own, not the setting";
+    DeviceServices generic;
+    EXPECT_EQ(generic.screenDpi(), 72);
+    PlatformCapabilities::setDevice(saved);
 }
 
 } // namespace

@@ -747,6 +747,13 @@ void HostDevices_construct(MovieClipObject* self, MethodEnv* env)
     listen(fields.accelerometer(), "update", method(self, "onAcceleration"));
     fields.setRotation(made<DeviceRotationObject>(platformlib::DeviceRotation_new(toplevel, 0, argv)));
     listen(fields.rotation(), "update", method(self, "onRotation"));
+    ScriptObject* rotationClass = platformlib::DeviceRotation_class<ClassClosure>(toplevel);
+    trace(self,
+        { text(self, "DeviceRotation.isSupported"),
+            callByDispatchId(
+                toplevel, rotationClass, platformlib::DeviceRotationDispatch::class_isSupported_get),
+            text(self, "muted"),
+            callByDispatchId(toplevel, fields.rotation(), platformlib::DeviceRotationDispatch::muted_get) });
     fields.setGeolocation(made<GeolocationObject>(platformlib::Geolocation_new(toplevel, 0, argv)));
     listen(fields.geolocation(), "permissionStatus", method(self, "onPermission"));
     callByDispatchId(toplevel, fields.geolocation(), platformlib::GeolocationDispatch::requestPermission);
