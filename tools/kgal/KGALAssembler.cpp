@@ -188,7 +188,8 @@ bool source(std::string text, uint64_t& bits)
             return false;
         const int c = component(inside[1]);
         uint64_t offset = 0;
-        if (c < 0 || (inside.size() > 2 && (inside[2] != '+' || !number(inside.substr(3), offset) || offset > 255)))
+        if (c < 0
+            || (inside.size() > 2 && (inside[2] != '+' || !number(inside.substr(3), offset) || offset > 255)))
             return false;
         s.setType(kConstant);
         s.setNumber(indexNumber);
@@ -204,7 +205,8 @@ bool source(std::string text, uint64_t& bits)
     if (type == kSampler) {
         Sampler sampler { s.bits };
         if (!text.empty()) {
-            if (text.front() != '<' || text.back() != '>' || !samplerOptions(text.substr(1, text.size() - 2), sampler))
+            if (text.front() != '<' || text.back() != '>'
+                || !samplerOptions(text.substr(1, text.size() - 2), sampler))
                 return false;
         }
         bits = sampler.bits;

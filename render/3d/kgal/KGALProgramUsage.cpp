@@ -172,8 +172,8 @@ void analyzeProgram(const uint8_t* bytes, size_t length, KGALProgramUsage& usage
         usage.varyingCount += mask != 0;
 }
 
-bool checkLinkage(const KGALProgramUsage& fragment, const KGALProgramUsage& vertex, KGALValidationResult& result,
-    KGALErrorContext* context)
+bool checkLinkage(const KGALProgramUsage& fragment, const KGALProgramUsage& vertex,
+    KGALValidationResult& result, KGALErrorContext* context)
 {
     result.context = context;
     if (fragment.shaderType != kFragment)

@@ -55,7 +55,7 @@ struct KGALProgramUsage {
 };
 
 void analyzeProgram(const uint8_t* bytes, size_t length, KGALProgramUsage& usage);
-bool checkLinkage(const KGALProgramUsage& fragment, const KGALProgramUsage& vertex, KGALValidationResult& result,
-    KGALErrorContext* context);
+bool checkLinkage(const KGALProgramUsage& fragment, const KGALProgramUsage& vertex,
+    KGALValidationResult& result, KGALErrorContext* context);
 
 } // namespace kgal

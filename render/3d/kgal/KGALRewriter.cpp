@@ -68,8 +68,14 @@ private:
     Token intoTemp(Token t, uint8_t mask = 15, uint32_t number = UINT32_MAX) const;
     Source temp(uint8_t swizzle = 0xE4, uint32_t number = UINT32_MAX) const;
     Token mov(uint8_t destType, uint32_t destNumber, uint8_t mask, Source a) const;
-    Token movTo(const Token& d, uint8_t mask, Source a) const { return mov(d.destType, d.destNumber, mask, a); }
-    Source constantScalar(int component) const { return Source::direct(kInternalConstant, 0, replicated(uint8_t(component))); }
+    Token movTo(const Token& d, uint8_t mask, Source a) const
+    {
+        return mov(d.destType, d.destNumber, mask, a);
+    }
+    Source constantScalar(int component) const
+    {
+        return Source::direct(kInternalConstant, 0, replicated(uint8_t(component)));
+    }
 
     bool addressRegister(const Token& t);
     bool nativeSwizzles(const Token& t);
@@ -153,7 +159,8 @@ bool Pass::addressRegister(const Token& t)
     const AddressCache wanted { s.indexType(), s.number(), s.indexComponent() };
     if (!m_address || m_address->type != wanted.type || m_address->number != wanted.number
         || m_address->component != wanted.component) {
-        emit(mov(kAddressRegister, 0, 1, Source::direct(s.indexType(), s.number(), replicated(s.indexComponent()))));
+        emit(mov(kAddressRegister, 0, 1,
+            Source::direct(s.indexType(), s.number(), replicated(s.indexComponent()))));
         m_address = wanted;
     }
     Token rewritten = t;
@@ -504,7 +511,8 @@ void Pass::run(const uint8_t* program, size_t length, std::vector<uint8_t>& out)
                 done = sourceOneThroughTemp(t);
             if (!done && has(kCompareBySets) && (op == kSeq || op == kSne))
                 done = compareBySets(t);
-            if (!done && has(kTwoVaryingSources) && twoSources && t.a.type() == kVarying && t.b.type() == kVarying)
+            if (!done && has(kTwoVaryingSources) && twoSources && t.a.type() == kVarying
+                && t.b.type() == kVarying)
                 done = sourceOneThroughTemp(t);
             if (!done && has(kTwoConstantSources) && twoSources && t.a.type() == kConstant
                 && t.b.type() == kConstant)

@@ -1,7 +1,7 @@
 // tools/kgal/tests/KGALAssemblerTest.cpp: the text forms and the lines the
 // assembler refuses.
-#include "render/3d/kgal/KGALFormat.h"
 #include "tools/kgal/KGALAssembler.h"
+#include "render/3d/kgal/KGALFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -21,8 +21,8 @@ void check(bool condition)
 bool validated(const std::vector<uint8_t>& bytes, int32_t level, bool internal)
 {
     kgal::KGALValidationResult result;
-    const bool ok = kgal::KGALValidator::validate(bytes.data(), bytes.size(), internal, level, result, nullptr,
-        "vertex");
+    const bool ok = kgal::KGALValidator::validate(
+        bytes.data(), bytes.size(), internal, level, result, nullptr, "vertex");
     check(ok || kgal::isKGALError(result.id));
     return ok;
 }
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t split = std::min<size_t>(size - 1, data[0] * 8u);
     const std::vector<uint8_t> vertex(data + 1, data + 1 + split);
     const std::vector<uint8_t> fragment(data + 1 + split, data + size);
-    static constexpr uint64_t kFlagWords[] = { 0x20009, 0x40020009, 0x9, 0x40000009, 0x7B34370, 0x87B34370,
-        0x1B31DD321B, 0x1B39DD321B };
+    static constexpr uint64_t kFlagWords[]
+        = { 0x20009, 0x40020009, 0x9, 0x40000009, 0x7B34370, 0x87B34370, 0x1B31DD321B, 0x1B39DD321B };
     bool accepted[2] = { false, false };
     for (int32_t level = 0; level <= 5; ++level) {
         accepted[0] = validated(vertex, level, false);
@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             kgal::KGALProgramUsage usage;
             kgal::analyzeProgram(programs[i]->data(), programs[i]->size(), usage);
             std::vector<uint8_t> out;
-            if (kgal::rewriteTokens(programs[i]->data(), programs[i]->size(), flags, out, usage) && !out.empty()) {
+            if (kgal::rewriteTokens(programs[i]->data(), programs[i]->size(), flags, out, usage)
+                && !out.empty()) {
                 check(validated(out, 5, true));
                 kgal::analyzeProgram(out.data(), out.size(), usage);
             }

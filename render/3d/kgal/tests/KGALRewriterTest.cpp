@@ -1,7 +1,7 @@
 // render/3d/kgal/tests/KGALRewriterTest.cpp: the rewriting pass on small
 // programs, token by token.
-#include "render/3d/kgal/KGALFormat.h"
 #include "render/3d/kgal/KGALRewriter.h"
+#include "render/3d/kgal/KGALFormat.h"
 #include "render/3d/kgal/tests/KGALTestSupport.h"
 
 namespace {
@@ -36,8 +36,8 @@ TEST(KGALRewriter, AProgramWithoutMatricesPassesUnchanged)
     EXPECT_TRUE(plain.bytes.empty());
 
     // A varying written only inside a block starts as 0.
-    const Rewritten conditional = rewrite(
-        "vertex 2\nmov o0, a0\nife a0.x, a1.x\nmov v3, a1\neif", kGlslVertexFlags);
+    const Rewritten conditional
+        = rewrite("vertex 2\nmov o0, a0\nife a0.x, a1.x\nmov v3, a1\neif", kGlslVertexFlags);
     ASSERT_TRUE(conditional.ok);
     ASSERT_EQ(conditional.tokens.size(), 5u);
     const kgal::Token& first = conditional.tokens[0];
@@ -119,7 +119,8 @@ TEST(KGALRewriter, EachRewrittenStreamIsValid)
         { "the native-limit builder's fragment word",
             "fragment 1\ntex t0, v0.yx, s0<format=1>\ndiv t1, t0, v1\nsat t1, t1\nmov o0, t1", 0x1B31DD321B },
         { "the native-limit builder's vertex word",
-            "vertex 1\nm44 t0, a0, c0\nm33 t1.xyz, a1, c4\nnrm t2.xyz, t1.xyzz\nmov v0, t2.xyzz\nadd o0, t0, c[a2.x+8]",
+            "vertex 1\nm44 t0, a0, c0\nm33 t1.xyz, a1, c4\nnrm t2.xyz, t1.xyzz\nmov v0, t2.xyzz\nadd o0, t0, "
+            "c[a2.x+8]",
             0x7B34370 },
     };
     for (const auto& c : cases) {

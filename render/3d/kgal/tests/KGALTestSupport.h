@@ -41,8 +41,8 @@ inline Outcome validate(const std::vector<uint8_t>& bytes, int32_t profileLevel 
 {
     RecordingContext context;
     kgal::KGALValidationResult result(&context);
-    const bool accepted = kgal::KGALValidator::validate(
-        bytes.data(), bytes.size(), internal, profileLevel, result, &context, bytes.size() > 6 && bytes[6] ? "fragment" : "vertex");
+    const bool accepted = kgal::KGALValidator::validate(bytes.data(), bytes.size(), internal, profileLevel,
+        result, &context, bytes.size() > 6 && bytes[6] ? "fragment" : "vertex");
     Outcome outcome;
     if (!accepted) {
         EXPECT_EQ(context.ids.size(), 1u) << "one error raised";

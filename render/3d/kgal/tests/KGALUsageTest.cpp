@@ -36,7 +36,8 @@ TEST(KGALUsage, TheLinkageRulesInOrder)
     EXPECT_EQ(link(vertex, vertex).id, 3630);
     EXPECT_EQ(link(fragment, fragment).id, 3631);
     EXPECT_EQ(link("fragment 1\nmov o0, v0", vertex + "mov v2.xyz, a3").id, 3633) << "even unread";
-    const kgaltest::Outcome unwritten = link("fragment 1\nmul o0, v0, v1.x", "vertex 1\nmov o0, a0\nmov v0, a1\nmov v1.y, a2");
+    const kgaltest::Outcome unwritten
+        = link("fragment 1\nmul o0, v0, v1.x", "vertex 1\nmov o0, a0\nmov v0, a1\nmov v1.y, a2");
     EXPECT_EQ(unwritten.id, 3632);
     EXPECT_EQ(unwritten.args, (std::vector<std::string> { "1" }));
     EXPECT_EQ(link("fragment 3\nmov o0, v0\nmov o2, v0", vertex).id, 3775);

@@ -67,11 +67,11 @@ TEST(KGALValidator, TokenRulesInTheirOrder)
         { "els then eif", "vertex 2\nife c0.x, c1.x\nmov t0, a0\nels\neif\nmov o0, a0", 3748 },
         { "ife then els", "vertex 2\nife c0.x, c1.x\nels\nmov t0, a0\neif\nmov o0, a0", 0 },
         { "eif alone", "vertex 2\neif\nmov o0, a0", 3623 },
-        { "a second els", "vertex 2\nife c0.x, c1.x\nmov t0, a0\nels\nmov t0, a0\nels\nmov t0, a0\neif", 3752 },
+        { "a second els", "vertex 2\nife c0.x, c1.x\nmov t0, a0\nels\nmov t0, a0\nels\nmov t0, a0\neif",
+            3752 },
         { "an open block", "vertex 2\nife c0.x, c1.x\nmov t0, a0", 3739 },
         { "output inside a block", "vertex 2\nife c0.x, c1.x\nmov o0, a0\neif", 3751 },
-        { "written in the if only",
-            "vertex 2\nife c0.x, c1.x\nmov t0, a0\neif\nmov o0, t0", 3647 },
+        { "written in the if only", "vertex 2\nife c0.x, c1.x\nmov t0, a0\neif\nmov o0, t0", 3647 },
         { "written in both branches",
             "vertex 2\nife c0.x, c1.x\nmov t0, a0\nels\nmov t0, a1\neif\nmov o0, t0", 0 },
         { "written in part", "vertex 1\nmov t0.x, a0\nmov o0, t0.xy", 3648 },
@@ -106,10 +106,11 @@ TEST(KGALValidator, SamplersAgreeOnEveryPropertyButTheirSpecialFlags)
         const char* text;
         int32_t id;
     } cases[] = {
-        { "two wrap modes", "fragment 1\ntex t0, v0, s0<wrap=clamp>\ntex t1, v0, s0<wrap=repeat>\nmov o0, t0", 3696 },
+        { "two wrap modes", "fragment 1\ntex t0, v0, s0<wrap=clamp>\ntex t1, v0, s0<wrap=repeat>\nmov o0, t0",
+            3696 },
         { "two special flags", "fragment 1\ntex t0, v0, s0<special=4>\ntex t1, v0, s0\nmov o0, t0", 0 },
-        { "a cube with repeat before a bad filter", "fragment 1\ntex o0, v0, s0<dim=cube,wrap=repeat,filter=9>",
-            3662 },
+        { "a cube with repeat before a bad filter",
+            "fragment 1\ntex o0, v0, s0<dim=cube,wrap=repeat,filter=9>", 3662 },
         { "a bad filter", "fragment 1\ntex o0, v0, s0<filter=9>", 3665 },
         { "an unknown special flag", "fragment 1\ntex o0, v0, s0<special=1>", 3668 },
         { "a sampler as the first source", "fragment 1\nmov o0, s0", 3638 },
@@ -128,7 +129,8 @@ TEST(KGALValidator, ADeferringRecordRaisesOnlyWhenAsked)
     kgaltest::RecordingContext context;
     kgal::KGALValidationResult result(&context, true);
     const std::vector<uint8_t> bytes = program("vertex 1\nop50 o0, a0");
-    EXPECT_FALSE(kgal::KGALValidator::validate(bytes.data(), bytes.size(), false, 5, result, &context, "vertex"));
+    EXPECT_FALSE(
+        kgal::KGALValidator::validate(bytes.data(), bytes.size(), false, 5, result, &context, "vertex"));
     EXPECT_TRUE(context.ids.empty());
     EXPECT_EQ(result.id, 3620);
     kgal::raisePendingError(result);
@@ -137,7 +139,8 @@ TEST(KGALValidator, ADeferringRecordRaisesOnlyWhenAsked)
 
     // Without a context nothing is raised; the answer is still false.
     kgal::KGALValidationResult quiet;
-    EXPECT_FALSE(kgal::KGALValidator::validate(bytes.data(), bytes.size(), false, 5, quiet, nullptr, "vertex"));
+    EXPECT_FALSE(
+        kgal::KGALValidator::validate(bytes.data(), bytes.size(), false, 5, quiet, nullptr, "vertex"));
     EXPECT_EQ(quiet.id, 3620);
 
     kgal::KGALValidationResult limit(&context);
