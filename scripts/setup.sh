@@ -37,6 +37,7 @@ PACKAGES=(
     libpng-dev                                # the host's PNG screenshots of the stage
     libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri  # the host's GL layer: EGL contexts of GL ES 1, 2 and 3 through the system's software driver (platform/ios/gl)
     xvfb xauth                                # a virtual display for the on-screen test (xvfb-run)
+    glslang-tools                             # glslangValidator, which checks every GLSL source the KGAL translation writes in its tests
     iproute2 util-linux                       # ip and unshare: the network test's own namespace and links (platform/linux)
     libxtst-dev                               # the X server's test extension, whose pointer events click the game through in the on-screen test
     libc6-dev                                 # glibc's pthread mutex and condition, beside which bench/workers measures the message channel

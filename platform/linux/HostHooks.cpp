@@ -17,6 +17,7 @@
 #include "platform/ios/text/CTDeviceTextContext.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/platformlib/ScriptSupport.h"
+#include "render/3d/kgal/KGALTranslator.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/codecs/JxrBitmapDecoder.h"
 #include "render/bitmap/filters/FilterListEntry.h"
@@ -88,6 +89,7 @@ const HostHook kHooks[] = {
     { "installSoftwareRaster", "render/software/raster", &installSoftwareRaster },
     { "installGPUNodeDrawing", "render/gpu/shapes/draw", &installGPUNodeDrawing },
     { "installGPUFilters", "render/gpu/filters", &installGPUFilters },
+    { "installKGALTranslation", "render/3d/kgal", &kgal::installKGALTranslation },
     { "installCachedSurfaces", "render/software/surfaces/cached", &installCachedSurfaces },
     { "installStageVideoPlanes", "render/gpu/device/display", &installStageVideoPlanes },
     { "installFilterListReader", "render/bitmap/filters", &installFilterListReader },

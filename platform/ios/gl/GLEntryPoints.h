@@ -116,6 +116,10 @@
     X(void, glGenBuffers, (GLsizei n, GLuint * names), (n, names))                                           \
     X(void, glGetProgramiv, (GLuint program, GLenum name, GLint * values), (program, name, values))          \
     X(void, glGetShaderiv, (GLuint shader, GLenum name, GLint * values), (shader, name, values))             \
+    X(void, glGetShaderInfoLog, (GLuint shader, GLsizei size, GLsizei * length, GLchar * log),               \
+        (shader, size, length, log))                                                                         \
+    X(void, glGetProgramInfoLog, (GLuint program, GLsizei size, GLsizei * length, GLchar * log),             \
+        (program, size, length, log))                                                                        \
     X(GLint, glGetUniformLocation, (GLuint program, const GLchar* name), (program, name))                    \
     X(void, glHint, (GLenum target, GLenum mode), (target, mode))                                            \
     X(void, glLineWidth, (GLfloat width), (width))                                                           \

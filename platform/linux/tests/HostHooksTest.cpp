@@ -29,6 +29,7 @@
 #include "player/input/StageVideoHooks.h"
 #include "player/input/TextFieldKeys.h"
 #include "player/movie/BitmapCoreFactory.h"
+#include "render/3d/glsl/GLSLProgramBuilder.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/GPUShapeDrawEntry.h"
@@ -62,6 +63,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installSoftwareRaster", [] { return RenderTarget::rasterHooks() && rasterFrameHooks(); } },
     { "installGPUNodeDrawing", [] { return gpuNodeHooks() && gpuShapeDrawEntry(); } },
     { "installGPUFilters", [] { return GPURenderer2D::filterHooks() != nullptr; } },
+    { "installKGALTranslation", [] { return GLSLProgramBuilder::kgalTranslation() != nullptr; } },
     { "installCachedSurfaces", [] { return CachedSurfaceHooks::installed() != nullptr; } },
     { "installStageVideoPlanes", [] { return stageVideoHooks().planeCount != nullptr; } },
     { "installFilterListReader", [] { return filterListHooks() && filterRecordReaders(); } },

@@ -6,9 +6,18 @@
 
 namespace {
 
+// The driver's log of a shader or program object.
+template <class Read> std::string logOf(GLuint object, Read read)
+{
+    char text[2048] = {};
+    GLsizei length = 0;
+    read(object, GLsizei(sizeof text - 1), &length, text);
+    return std::string(text, size_t(std::clamp<GLsizei>(length, 0, GLsizei(sizeof text - 1))));
+}
+
 // A shader object of the given kind from source, or 0 when it does not
-// compile (the object is then deleted again).
-GLuint compileShader(GLenum kind, const std::string& source)
+// compile (the object is then deleted again, its log kept in log).
+GLuint compileShader(GLenum kind, const std::string& source, std::string& log)
 {
     const GLuint shader = gl().glCreateShader(kind);
     if (!shader)
@@ -24,6 +33,7 @@ GLuint compileShader(GLenum kind, const std::string& source)
     GLint compiled = 0;
     gl().glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (!compiled) {
+        log += logOf(shader, gl().glGetShaderInfoLog);
         gl().glDeleteShader(shader);
         return 0;
     }
@@ -180,12 +190,12 @@ bool GLSLProgram::setConstants(Location location, const float* data, int32_t vec
 bool GLSLProgram::compileAndLink(const std::vector<AttributeBinding>& attributes)
 {
     if (!m_fragmentSource.empty()) {
-        m_fragmentShader = compileShader(GL_FRAGMENT_SHADER, m_fragmentSource);
+        m_fragmentShader = compileShader(GL_FRAGMENT_SHADER, m_fragmentSource, m_log);
         if (!m_fragmentShader)
             return false;
     }
     if (!m_vertexSource.empty()) {
-        m_vertexShader = compileShader(GL_VERTEX_SHADER, m_vertexSource);
+        m_vertexShader = compileShader(GL_VERTEX_SHADER, m_vertexSource, m_log);
         if (!m_vertexShader)
             return false;
     }
@@ -201,5 +211,28 @@ bool GLSLProgram::compileAndLink(const std::vector<AttributeBinding>& attributes
     gl().glLinkProgram(m_program);
     GLint linked = 0;
     gl().glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
+    if (!linked)
+        m_log += logOf(m_program, gl().glGetProgramInfoLog);
     return linked != 0;
+}
+
+void GLSLProgram::buildKGALUniformTable()
+{
+    m_kgalUniforms.assign(kKGALUniformCount, -1);
+    const auto find
+        = [this](const std::string& name) { return gl().glGetUniformLocation(m_program, name.c_str()); };
+    m_kgalUniforms[0] = find("vcarrr");
+    for (int32_t n = 0; n < 200; ++n) {
+        m_kgalUniforms[2 + n] = find("fc" + std::to_string(n));
+        if (m_kgalUniforms[2 + n] >= 0)
+            m_kgalUniforms[1] = n;
+    }
+    const bool array = m_kgalUniforms[0] != -1;
+    for (int32_t n = 0; n < 250; ++n) {
+        m_kgalUniforms[203 + n]
+            = find(array ? "vcarrr[" + std::to_string(n) + "]" : "vc" + std::to_string(n));
+        if (m_kgalUniforms[203 + n] >= 0)
+            m_kgalUniforms[202] = n;
+    }
+    m_kgalUniforms[453] = find("yflip");
 }

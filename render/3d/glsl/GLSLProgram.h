@@ -18,6 +18,7 @@
 #include "render/3d/glsl/ShaderProgram.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,10 +61,27 @@ public:
     // does not compile, the program cannot be made or does not link.
     bool compileAndLink(const std::vector<AttributeBinding>& attributes);
 
+    // The locations a KGAL program's constants upload to: 0 "vcarrr"; 1 the
+    // highest fragment constant with a location (-1: none); 2 + n fcn; 202
+    // the highest vertex constant; 203 + n vcn (or vcarrr[n] when 0 is not
+    // -1); 453 "yflip". Empty for programs without a KGAL section.
+    static constexpr int32_t kKGALUniformCount = 454;
+    const std::vector<GLint>& kgalUniforms() const { return m_kgalUniforms; }
+    // The last values the 3D back end uploaded, all zero at first.
+    struct UploadedConstants {
+        float fragment[200][4] = {};
+        float vertex[250][4] = {};
+        float flip = 0;
+    };
+    UploadedConstants& lastUploaded() { return *m_uploaded; }
+
     GLuint programName() const { return m_program; }
     const std::string& vertexSource() const { return m_vertexSource; }
     const std::string& fragmentSource() const { return m_fragmentSource; }
     int32_t cachedLocationCount() const { return int32_t(m_cache.size()); }
+    // What the driver said of a source that did not compile or a program
+    // that did not link.
+    const std::string& driverLog() const { return m_log; }
 
 private:
     friend class GLSLProgramBuilder;
@@ -74,6 +92,7 @@ private:
     };
     // -1 when the program has no such uniform.
     GLint locationOf(const char* name);
+    void buildKGALUniformTable();
 
     GLuint m_vertexShader = 0;
     GLuint m_fragmentShader = 0;
@@ -82,4 +101,7 @@ private:
     bool m_cachingDisabled = false;
     std::string m_vertexSource;
     std::string m_fragmentSource;
+    std::vector<GLint> m_kgalUniforms;
+    std::string m_log;
+    std::unique_ptr<UploadedConstants> m_uploaded = std::make_unique<UploadedConstants>();
 };

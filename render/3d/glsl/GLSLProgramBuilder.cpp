@@ -10,7 +10,50 @@ std::string cutName(const char* name)
     return std::string(name, strnlen(name, GLSLProgramBuilder::kMaxNameLength));
 }
 
+GLSLProgramBuilder::KGALTranslation s_translation = nullptr;
+
 } // namespace
+
+void GLSLProgramBuilder::setKGALTranslation(KGALTranslation translation)
+{
+    s_translation = translation;
+}
+
+GLSLProgramBuilder::KGALTranslation GLSLProgramBuilder::kgalTranslation()
+{
+    return s_translation;
+}
+
+bool GLSLProgramBuilder::translateKGAL(int32_t shader, const uint8_t* program, size_t length,
+    kgal::KGALProgramUsage& usage, const char* vendor, const char* renderer, bool alphaTextures,
+    int32_t esLevel)
+{
+    return s_translation
+        && s_translation(*this, shader, program, length, usage, vendor, renderer, alphaTextures, esLevel);
+}
+
+bool GLSLProgramBuilder::translateKGALDefault(
+    int32_t shader, const uint8_t* program, size_t length, kgal::KGALProgramUsage& usage)
+{
+    return translateKGAL(shader, program, length, usage, nullptr, nullptr, false, 2);
+}
+
+void GLSLProgramBuilder::markKGALSection(int32_t section)
+{
+    if (section == kVertex || section == kFragment)
+        m_sections[section].mode = Mode::kKGAL;
+}
+
+bool GLSLProgramBuilder::isKGALSection(int32_t section) const
+{
+    return (section == kVertex || section == kFragment) && m_sections[section].mode == Mode::kKGAL;
+}
+
+void GLSLProgramBuilder::addNamedValue(int32_t value, const char* name, int32_t list)
+{
+    if (list == 0 || list == 1)
+        m_namedValues[list].push_back({ value, name ? name : "" });
+}
 
 void GLSLProgramBuilder::reset()
 {
@@ -39,7 +82,8 @@ GLSLProgramBuilder::SectionText* GLSLProgramBuilder::sectionAt(int32_t section)
     if (section != kVertex && section != kFragment)
         return nullptr;
     SectionText& text = m_sections[section];
-    text.mode = Mode::kAssembled;
+    if (text.mode == Mode::kEmpty)
+        text.mode = Mode::kAssembled;
     return &text;
 }
 
@@ -68,6 +112,9 @@ std::string GLSLProgramBuilder::sourceOf(int32_t section) const
 std::unique_ptr<GLSLProgram> GLSLProgramBuilder::link()
 {
     auto program = std::make_unique<GLSLProgram>();
+    const bool kgalSections = isKGALSection(kVertex) || isKGALSection(kFragment);
+    if (kgalSections)
+        program->setLocationCaching(false);
     program->m_vertexSource = sourceOf(kVertex);
     program->m_fragmentSource = sourceOf(kFragment);
 
@@ -81,8 +128,11 @@ std::unique_ptr<GLSLProgram> GLSLProgramBuilder::link()
 
     if (program->m_vertexSource.empty() && program->m_fragmentSource.empty())
         return program;
-    if (!program->compileAndLink(attributes))
+    if (!program->compileAndLink(attributes)) {
+        // The 3D back end reports it with the failure.
+        m_diagnostic = program->driverLog();
         return nullptr;
+    }
 
     // Samplers get their units once, straight through GL: the cache is
     // for the names callers keep.
@@ -93,5 +143,7 @@ std::unique_ptr<GLSLProgram> GLSLProgramBuilder::link()
             gl().glUniform1i(location, sampler.unit);
         }
     }
+    if (kgalSections)
+        program->buildKGALUniformTable();
     return program;
 }
