@@ -37,82 +37,38 @@ MotionManager::~MotionManager()
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-void MotionManager::setAccelerometerUpdateInterval(double seconds)
-{
-    m_interval = seconds;
-}
-
-double MotionManager::accelerometerUpdateInterval() const
-{
-    return m_interval;
-}
-
-void MotionManager::startAccelerometerUpdates(Handler handler)
+template <class Sample>
+void MotionManager::start(
+    Updates<Sample>& updates, std::type_identity_t<std::function<void(const Sample&)>> handler)
 {
     std::lock_guard<std::recursive_mutex> hold(managersLock());
-    m_handler = std::move(handler);
+    updates.handler = std::move(handler);
 }
 
-void MotionManager::stopAccelerometerUpdates()
+template <class Sample> bool MotionManager::isActive(const Updates<Sample>& updates)
 {
     std::lock_guard<std::recursive_mutex> hold(managersLock());
-    m_handler = nullptr;
+    return bool(updates.handler);
 }
 
-bool MotionManager::isAccelerometerActive() const
-{
-    std::lock_guard<std::recursive_mutex> hold(managersLock());
-    return bool(m_handler);
-}
-
-int MotionManager::deliverAccelerometerSample(const AccelerometerData& sample)
+template <class Sample> int MotionManager::deliver(Updates<Sample> MotionManager::*kind, const Sample& sample)
 {
     std::lock_guard<std::recursive_mutex> hold(managersLock());
     int taken = 0;
-    for (MotionManager* manager : managers())
-        if (manager->m_handler) {
-            manager->m_handler(sample);
+    for (MotionManager* manager : managers()) {
+        const Updates<Sample>& updates = manager->*kind;
+        if (updates.handler) {
+            updates.handler(sample);
             ++taken;
         }
+    }
     return taken;
 }
 
-void MotionManager::setDeviceMotionUpdateInterval(double seconds)
-{
-    m_motionInterval = seconds;
-}
-
-double MotionManager::deviceMotionUpdateInterval() const
-{
-    return m_motionInterval;
-}
-
-void MotionManager::startDeviceMotionUpdates(MotionHandler handler)
-{
-    std::lock_guard<std::recursive_mutex> hold(managersLock());
-    m_motionHandler = std::move(handler);
-}
-
-void MotionManager::stopDeviceMotionUpdates()
-{
-    std::lock_guard<std::recursive_mutex> hold(managersLock());
-    m_motionHandler = nullptr;
-}
-
-bool MotionManager::isDeviceMotionActive() const
-{
-    std::lock_guard<std::recursive_mutex> hold(managersLock());
-    return bool(m_motionHandler);
-}
-
-int MotionManager::deliverDeviceMotionSample(const DeviceMotion& sample)
-{
-    std::lock_guard<std::recursive_mutex> hold(managersLock());
-    int taken = 0;
-    for (MotionManager* manager : managers())
-        if (manager->m_motionHandler) {
-            manager->m_motionHandler(sample);
-            ++taken;
-        }
-    return taken;
-}
+template void MotionManager::start(
+    Updates<AccelerometerData>&, std::function<void(const AccelerometerData&)>);
+template void MotionManager::start(Updates<DeviceMotion>&, std::function<void(const DeviceMotion&)>);
+template bool MotionManager::isActive(const Updates<AccelerometerData>&);
+template bool MotionManager::isActive(const Updates<DeviceMotion>&);
+template int MotionManager::deliver(Updates<AccelerometerData> MotionManager::*, const AccelerometerData&);
+template int MotionManager::deliver(Updates<DeviceMotion> MotionManager::*, const DeviceMotion&);

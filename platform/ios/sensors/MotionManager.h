@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 
 class MotionManager {
 public:
@@ -36,26 +37,41 @@ public:
     MotionManager(const MotionManager&) = delete;
     MotionManager& operator=(const MotionManager&) = delete;
 
-    void setAccelerometerUpdateInterval(double seconds);
-    double accelerometerUpdateInterval() const;
-    void startAccelerometerUpdates(Handler handler);
-    void stopAccelerometerUpdates();
-    bool isAccelerometerActive() const;
+    void setAccelerometerUpdateInterval(double seconds) { m_accelerometer.interval = seconds; }
+    double accelerometerUpdateInterval() const { return m_accelerometer.interval; }
+    void startAccelerometerUpdates(Handler handler) { start(m_accelerometer, std::move(handler)); }
+    void stopAccelerometerUpdates() { start(m_accelerometer, nullptr); }
+    bool isAccelerometerActive() const { return isActive(m_accelerometer); }
 
-    void setDeviceMotionUpdateInterval(double seconds);
-    double deviceMotionUpdateInterval() const;
-    void startDeviceMotionUpdates(MotionHandler handler);
-    void stopDeviceMotionUpdates();
-    bool isDeviceMotionActive() const;
+    void setDeviceMotionUpdateInterval(double seconds) { m_motion.interval = seconds; }
+    double deviceMotionUpdateInterval() const { return m_motion.interval; }
+    void startDeviceMotionUpdates(MotionHandler handler) { start(m_motion, std::move(handler)); }
+    void stopDeviceMotionUpdates() { start(m_motion, nullptr); }
+    bool isDeviceMotionActive() const { return isActive(m_motion); }
 
     // The device: hands a sample to every started manager, on the calling
     // thread. Answers how many managers took it.
-    static int deliverAccelerometerSample(const AccelerometerData& sample);
-    static int deliverDeviceMotionSample(const DeviceMotion& sample);
+    static int deliverAccelerometerSample(const AccelerometerData& sample)
+    {
+        return deliver(&MotionManager::m_accelerometer, sample);
+    }
+    static int deliverDeviceMotionSample(const DeviceMotion& sample)
+    {
+        return deliver(&MotionManager::m_motion, sample);
+    }
 
 private:
-    Handler m_handler;
-    MotionHandler m_motionHandler;
-    double m_interval = 0.01;
-    double m_motionInterval = 0.01;
+    // One kind of updates: its handler (empty while stopped) and interval.
+    template <class Sample> struct Updates {
+        std::function<void(const Sample&)> handler;
+        double interval = 0.01;
+    };
+    template <class Sample>
+    static void start(
+        Updates<Sample>& updates, std::type_identity_t<std::function<void(const Sample&)>> handler);
+    template <class Sample> static bool isActive(const Updates<Sample>& updates);
+    template <class Sample> static int deliver(Updates<Sample> MotionManager::*kind, const Sample& sample);
+
+    Updates<AccelerometerData> m_accelerometer;
+    Updates<DeviceMotion> m_motion;
 };

@@ -45,6 +45,16 @@ bool isComponentWise(uint32_t op)
         || op == kKil || op == kSge || op == kSlt || op == kSeq || op == kSne;
 }
 
+// The token reading its sampler with special flag 3 set (the form the
+// translation reads as the texture's other plane or channel layout).
+Token withSpecialThree(Token t)
+{
+    Sampler s = t.sampler();
+    s.setSpecial(uint8_t(s.special() | 8));
+    t.b.bits = s.bits;
+    return t;
+}
+
 bool sameRegister(uint8_t typeA, uint32_t numberA, Source s)
 {
     return !s.indirect() && s.type() == typeA && s.number() == numberA;
@@ -323,11 +333,7 @@ bool Pass::texture(const Token& t)
     const Sampler s = t.sampler();
     const bool specialThree = (s.special() & 8) != 0;
     if (has(kSingleAndDualChannelTextures) && (s.format() == 4 || s.format() == 5) && !specialThree) {
-        Token marked = t;
-        Sampler flagged = s;
-        flagged.setSpecial(uint8_t(s.special() | 8));
-        marked.b.bits = flagged.bits;
-        emit(marked);
+        emit(withSpecialThree(t));
         const uint8_t missing = uint8_t(t.destMask & (s.format() == 5 ? 4 : 6));
         if (missing)
             emit(movTo(t, missing, constantScalar(0)));
@@ -336,22 +342,14 @@ bool Pass::texture(const Token& t)
     // The split's own colour read (into an internal temporary, which no
     // program of a user writes) is not split again by the next pass.
     if (has(kSeparateAlphaTexture) && s.format() == 2 && !specialThree && t.destType != kInternalTemporary) {
-        Sampler alpha = s;
-        alpha.setSpecial(uint8_t(s.special() | 8));
-        Token alphaRead = intoTemp(t);
-        alphaRead.b.bits = alpha.bits;
-        emit(alphaRead);
+        emit(intoTemp(withSpecialThree(t)));
         emit(mov(kInternalTemporary, m_u, 8, temp(0x55)));
         emit(intoTemp(t, 7));
         emit(movTo(t, 15, temp()));
         return true;
     }
     if (has(kOpaqueCompressedTexture) && s.format() == 1 && !specialThree) {
-        Sampler flagged = s;
-        flagged.setSpecial(uint8_t(s.special() | 8));
-        Token read = intoTemp(t);
-        read.b.bits = flagged.bits;
-        emit(read);
+        emit(intoTemp(withSpecialThree(t)));
         emit(mov(kInternalTemporary, m_u, 8, constantScalar(1)));
         emit(movTo(t, t.destMask, temp()));
         return true;
