@@ -541,7 +541,7 @@ void LoaderObject::stopSubtree(SObject* node)
         ScriptThread* parentThread = parent ? parent->thread() : nullptr;
         if (!parentThread || parentThread->movie() != thread->movie()) {
             thread->movie()->stopStreamSound();
-            processSoundMix().stopMovie(thread->movie());
+            processSoundMix().stopOwnedBy(thread->movie(), thread->movie()->securityContext());
             // Nor does what its code registered with the stage hear on,
             // and its timers end.
             if (CorePlayer* player = thread->movie()->player())
