@@ -286,7 +286,8 @@ void SoundMix::stopOwnedBy(const void* movie, const void* movieContext)
         for (CSoundChannel* channel = m_channels; channel; channel = channel->next) {
             const bool tied = (channel->sound && channel->sound->owner == movie)
                 || (movieContext && channel->owner == movieContext)
-                || (channel->transformThread && threadMovie && threadMovie(channel->transformThread) == movie);
+                || (channel->transformThread && threadMovie
+                    && threadMovie(channel->transformThread) == movie);
             if (tied) {
                 channel->stopRequested = true;
                 m_purgeNeeded = true;

@@ -72,7 +72,8 @@ int32_t decodeOrPass(SoundDecoder& decoder, const Cursor& cursor, int32_t count,
     int32_t produced = 0;
     while (produced < count) {
         const int32_t wanted = std::min(step, count - produced);
-        const int32_t got = decoder.decode(at ? at + size_t(produced) * size_t(cursor.bytesPerFrame) : nullptr, wanted);
+        const int32_t got
+            = decoder.decode(at ? at + size_t(produced) * size_t(cursor.bytesPerFrame) : nullptr, wanted);
         if (got <= 0)
             break;
         produced += got;

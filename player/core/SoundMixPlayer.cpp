@@ -98,7 +98,8 @@ const void* threadMovie(void* thread)
 bool mayAccess(const void* caller, const void* owner)
 {
     constexpr uint32_t kAllowed = 1;
-    return static_cast<const SecurityContext*>(caller)->accessResult(static_cast<const SecurityContext*>(owner))
+    return static_cast<const SecurityContext*>(caller)->accessResult(
+               static_cast<const SecurityContext*>(owner))
         == kAllowed;
 }
 

@@ -5,7 +5,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlStreamSecurity.h"
 #include "player/core/CorePlayer.h"
-#include "player/movie/natives/URLRequestFields.h"
+#include "player/core/vm/URLRequestFields.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
 

@@ -146,7 +146,8 @@ protected:
     }
     void TearDown() override { setSoundMixHooks({}); }
 
-    CSoundChannel* channel(TestSound& sound, const void* owner, CorePlayer* player = reinterpret_cast<CorePlayer*>(1))
+    CSoundChannel* channel(
+        TestSound& sound, const void* owner, CorePlayer* player = reinterpret_cast<CorePlayer*>(1))
     {
         auto* made = new CSoundChannel(player, owner);
         made->sound = &sound.definition;
@@ -169,7 +170,8 @@ TEST_F(SoundMixReach, StoppingWhatAMovieOwnsFindsEachTie)
     byTimeline->transformThread = &timelineOfLoaded;
     CSoundChannel* untied = channel(shared, &otherContext);
     untied->transformThread = &timelineOfOther;
-    for (CSoundChannel* made : { channel(itsSound, &otherContext), byTimeline, channel(shared, &loadedContext), untied })
+    for (CSoundChannel* made :
+        { channel(itsSound, &otherContext), byTimeline, channel(shared, &loadedContext), untied })
         ASSERT_TRUE(add(mix, made, 10));
     mix.stopOwnedBy(&loaded, &loadedContext);
     EXPECT_EQ(mix.channelCount(), 1);

@@ -7,8 +7,8 @@
 #include "gen/platform/URLRequest.h"
 #include "media/sound/SoundFormat.h"
 #include "media/sound/natives/SoundObject.h"
-#include "player/core/vm/PlatformNativeClasses.h"
 #include "net/access/url/tests/LoopbackHttpServer.h"
+#include "player/core/vm/PlatformNativeClasses.h"
 #include "player/movie/natives/tests/LoadTestSupport.h"
 
 #include <string>

@@ -126,8 +126,9 @@ TEST_F(Bands, TwoHundredThousandTinyEdgesPaintAloneAsInBands)
         EdgeBuilder squares;
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = y % 2; x < kWidth; x += 2)
-                squares.polygon({ { x * kScale, y * kScale }, { (x + 1) * kScale, y * kScale },
-                                    { (x + 1) * kScale, (y + 1) * kScale }, { x * kScale, (y + 1) * kScale } },
+                squares.polygon(
+                    { { x * kScale, y * kScale }, { (x + 1) * kScale, y * kScale },
+                        { (x + 1) * kScale, (y + 1) * kScale }, { x * kScale, (y + 1) * kScale } },
                     black.get(), 1);
         canvas.raster.addShape(squares.list(), black.get(), 0, nullptr);
         canvas.raster.paint();
