@@ -5,6 +5,7 @@
 #include "player/core/platform/ChunkAllocator.h"
 #include "player/core/platform/GrowablePointerVector.h"
 #include "player/core/platform/tests/HeapFixture.h"
+#include "player/movie/ScriptValueTable.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GCEnterScope.h"
 
@@ -65,6 +66,22 @@ TEST_F(ChunkAllocatorTest, ElementsComeZeroedFromChunksUntilTheTableIsFull)
     allocator.reset();
     EXPECT_EQ(static_cast<uint8_t*>(allocator.allocate()), first);
     EXPECT_EQ(first[15], 0);
+}
+
+// A legacy-value table past its capacity limit is refused before anything
+// is allocated.
+using ScriptValueTableTest = HeapFixture;
+
+TEST_F(ScriptValueTableTest, ATablePastItsCapacityLimitIsTheAllocationLimitAbort)
+{
+    VHgc::EnterFrame frame;
+    bool made = false;
+    const bool completed = frame.run([&] {
+        ScriptValueTable::create(m_gc.get(), ScriptValueTable::kMostCapacity + 1);
+        made = true;
+    });
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(made);
 }
 
 TEST_F(ChunkAllocatorTest, ATableOf2To29EntriesIsTheAllocationLimitAbort)
