@@ -5,7 +5,7 @@
 
 #include "legacy/objects/LegacyNativeCall.h"
 #include "net/access/UrlResolution.h"
-#include "runtime/gc/TelemetrySpan.h"
+#include "runtime/gc/tests/SpanNames.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <cctype>
@@ -55,16 +55,7 @@ TEST_F(URLLoadingTest, LevelTargetsLoadWithoutTheLoadFlag)
 // request dropped before it opens none.
 TEST_F(URLLoadingTest, OpeningALoadIsASpanOfItsURL)
 {
-    struct Session final : VHgc::TelemetrySession {
-        bool isRecording() const override { return true; }
-        uint64_t spanStartValue() override { return 0; }
-        void emitSpan(const char*, uint64_t, uint64_t) override { }
-        void emitTextSpan(const char* spanName, uint64_t, const char* text) override
-        {
-            spans.push_back(std::string(spanName) + " " + text);
-        }
-        std::vector<std::string> spans;
-    } session;
+    VHgc::TextSpans session;
     player()->gc()->setTelemetry(&session);
     EXPECT_NE(process("a.qmv", "_level3", remote()), nullptr);
     EXPECT_EQ(process("vscommand:quit", "_level0", remote()), nullptr);
