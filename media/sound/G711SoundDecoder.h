@@ -18,6 +18,7 @@ public:
     static constexpr int kInputBytes = 1280;
 
     int32_t decode(uint8_t* destination, int32_t count) override;
+    int32_t mostPerCall() const override { return G711Concealer::kHistoryLength; }
     int32_t decodeConcealing(uint8_t* destination, int32_t count) override;
     void reset(SoundDefinition* definition) override;
 

@@ -39,6 +39,9 @@ public:
     // Up to count samples into destination, or skipped when it is null;
     // answers the samples produced.
     virtual int32_t decode(uint8_t* destination, int32_t count);
+    // The most samples one decode call produces (G.711's concealment frame
+    // limit); the mixer asks for a block in calls of at most this many.
+    virtual int32_t mostPerCall() const { return INT32_MAX; }
     virtual int state() const { return 0; }
     // Moves on count samples unheard, so that what is decoded after comes
     // out exactly as if they had been decoded; answers the samples passed,

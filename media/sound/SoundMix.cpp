@@ -276,6 +276,61 @@ void SoundMix::stopMovie(const void* movie)
     purge();
 }
 
+void SoundMix::stopOwnedBy(const void* movie, const void* movieContext)
+{
+    if (!movie)
+        return;
+    auto threadMovie = soundMixHooks().threadMovie;
+    {
+        Locker hold(m_lock.get());
+        for (CSoundChannel* channel = m_channels; channel; channel = channel->next) {
+            const bool tied = (channel->sound && channel->sound->owner == movie)
+                || (movieContext && channel->owner == movieContext)
+                || (channel->transformThread && threadMovie
+                    && threadMovie(channel->transformThread) == movie);
+            if (tied) {
+                channel->stopRequested = true;
+                m_purgeNeeded = true;
+            }
+        }
+    }
+    purge();
+}
+
+namespace {
+
+// A channel without an owner, or a caller without a context, is nobody's
+// to guard; without the player's answer everything is reachable.
+bool mayReach(const void* caller, const void* owner)
+{
+    auto mayAccess = soundMixHooks().mayAccess;
+    return !caller || !owner || !mayAccess || mayAccess(caller, owner);
+}
+
+} // namespace
+
+void SoundMix::stopAccessible(const void* context, CorePlayer* player)
+{
+    {
+        Locker hold(m_lock.get());
+        for (CSoundChannel* channel = m_channels; channel; channel = channel->next)
+            if (channel->player == player && mayReach(context, channel->owner)) {
+                channel->stopRequested = true;
+                m_purgeNeeded = true;
+            }
+    }
+    purge();
+}
+
+bool SoundMix::areSoundsInaccessible(const void* context) const
+{
+    Locker hold(m_lock.get());
+    for (const CSoundChannel* channel = m_channels; channel; channel = channel->next)
+        if (!mayReach(context, channel->owner))
+            return true;
+    return false;
+}
+
 void SoundMix::threadRemoved(void* thread, void* rootThread)
 {
     Locker hold(m_lock.get());

@@ -58,6 +58,16 @@ public:
     void stopPlayer(CorePlayer* player);
     // Every channel whose sound belongs to movie, then a purge.
     void stopMovie(const void* movie);
+    // A loaded movie unloaded: every channel tied to it (its sound is the
+    // movie's, its transform timeline is one of the movie's, or its owner
+    // is the movie's security context, as a Sound its code made has), then
+    // a purge.
+    void stopOwnedBy(const void* movie, const void* movieContext);
+    // SoundMixer.stopAll: the player's channels whose owner the caller's
+    // security context may access, then a purge.
+    void stopAccessible(const void* context, CorePlayer* player);
+    // Whether some listed channel's owner is out of the caller's reach.
+    bool areSoundsInaccessible(const void* context) const;
     // Channels whose transform timeline is thread follow the root timeline
     // instead (none when thread is that root).
     void threadRemoved(void* thread, void* rootThread);

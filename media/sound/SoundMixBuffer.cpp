@@ -56,12 +56,31 @@ bool playerPaused(CorePlayer* player)
 
 // A block that will not be heard passes its samples when the decoder can,
 // else decodes them as any other.
-int32_t decodeOrPass(SoundDecoder& decoder, uint8_t* at, int32_t count, bool unheard)
+int32_t decodeOrPass(SoundDecoder& decoder, const Cursor& cursor, int32_t count, bool unheard)
 {
     if (unheard)
         if (const int32_t passed = decoder.pass(count); passed >= 0)
             return passed;
-    return decoder.decode(at, count);
+    uint8_t* at = cursor.at;
+    // A block longer than the decoder takes in one call (a 44.1 kHz block
+    // of G.711) comes in equal calls, each within its limit.
+    const int32_t most = std::max(decoder.mostPerCall(), 1);
+    if (count <= most)
+        return decoder.decode(at, count);
+    const int32_t calls = (count + most - 1) / most;
+    const int32_t step = (count + calls - 1) / calls;
+    int32_t produced = 0;
+    while (produced < count) {
+        const int32_t wanted = std::min(step, count - produced);
+        const int32_t got
+            = decoder.decode(at ? at + size_t(produced) * size_t(cursor.bytesPerFrame) : nullptr, wanted);
+        if (got <= 0)
+            break;
+        produced += got;
+        if (got < wanted)
+            break;
+    }
+    return produced;
 }
 
 SoundXform playerXform(CorePlayer* player)
@@ -326,7 +345,7 @@ void SoundMix::mixScriptSound(CSoundChannel& channel, uint8_t* block, int32_t fr
             break;
         int32_t decoded = 0;
         if (wanted > 0 && !(sound.underrun && !sound.complete) && channel.decoder) {
-            decoded = std::clamp(decodeOrPass(*channel.decoder, cursor.at, wanted, unheard), 0, wanted);
+            decoded = std::clamp(decodeOrPass(*channel.decoder, cursor, wanted, unheard), 0, wanted);
             const int state = channel.decoder->state();
             if (decoded == 0 && (state == SoundDecoder::kNoData || state == SoundDecoder::kError)) {
                 cursor.silent(frames);
@@ -391,7 +410,7 @@ void SoundMix::mixTimelineSound(CSoundChannel& channel, uint8_t* block, int32_t 
             continue;
         }
         if (channel.decoder)
-            decodeOrPass(*channel.decoder, cursor.at, wanted, unheard);
+            decodeOrPass(*channel.decoder, cursor, wanted, unheard);
         cursor.advance(wanted);
         frames -= wanted;
         channel.position += wanted;

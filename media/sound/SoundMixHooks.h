@@ -3,7 +3,8 @@
 // What mixing asks of the player, which sits above the sound code: the
 // player registers this table at start-up. An unset entry answers as a
 // player that is neither paused nor muted, has the identity transform,
-// reports nothing and supplies no decoder of its own.
+// reports nothing, supplies no decoder of its own and lets every caller
+// reach every sound.
 #pragma once
 
 #include "media/sound/SoundXform.h"
@@ -36,6 +37,11 @@ struct SoundMixHooks {
     void (*noteSoundPlaying)(CorePlayer* player, bool playing) = nullptr;
     // A decoder the player supplies for a codec; null to use the factory.
     std::unique_ptr<SoundDecoder> (*createDecoder)(CorePlayer* player, uint32_t shiftedCodec) = nullptr;
+    // The movie of a timeline thread (null when it has none).
+    const void* (*threadMovie)(void* thread) = nullptr;
+    // Whether content of the caller's security context may access the
+    // owner's (the stops and the reach query of SoundMixer).
+    bool (*mayAccess)(const void* callerContext, const void* ownerContext) = nullptr;
     // Drops a channel's reference to its script SoundChannel object.
     void (*dropChannelObject)(CSoundChannel* channel) = nullptr;
 };

@@ -1616,6 +1616,9 @@ public:
     void resumeAfterPause();
     void stopSounds() { }
     bool paused() const { return m_paused; }
+    // The sound-mute flag: a muted player's channels advance unheard.
+    bool soundMuted() const { return m_soundMuted; }
+    void setSoundMuted(bool muted) { m_soundMuted = muted; }
     bool throttled() const { return m_throttled; }
     bool idleAudioThrottled() const { return m_idleAudioThrottled; }
     bool inBackgroundEvent() const { return m_inBackground; }
@@ -2104,6 +2107,7 @@ private:
     VHgc::GCWeakRef* m_keyTarget = nullptr;
     bool m_movieClockStarted = false;
     bool m_paused = false;
+    bool m_soundMuted = false;
     bool m_pendingResumeWork = false;
     int32_t m_holdCount = 0;
     int32_t m_suspendCount = 0;

@@ -6,6 +6,7 @@
 #include "media/sound/SoundFormat.h"
 #include "media/sound/SoundMix.h"
 #include "media/sound/SoundMixHooks.h"
+#include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SoundCompletion.h"
 #include "player/core/base/CriticalSectionLocker.h"
@@ -84,6 +85,24 @@ bool isPaused(CorePlayer* player)
     return player->paused();
 }
 
+bool isMuted(CorePlayer* player)
+{
+    return player->soundMuted();
+}
+
+const void* threadMovie(void* thread)
+{
+    return static_cast<ScriptThread*>(thread)->movie();
+}
+
+bool mayAccess(const void* caller, const void* owner)
+{
+    constexpr uint32_t kAllowed = 1;
+    return static_cast<const SecurityContext*>(caller)->accessResult(
+               static_cast<const SecurityContext*>(owner))
+        == kAllowed;
+}
+
 bool streamEnded(void* thread)
 {
     const StreamSoundState* state = static_cast<ScriptThread*>(thread)->soundStreamState();
@@ -142,6 +161,9 @@ void installSoundMixHooks()
         hooks.queueCompletion = &queueCompletion;
         hooks.dropChannelObject = &dropChannelObject;
         hooks.playerTransform = &playerTransform;
+        hooks.isMuted = &isMuted;
+        hooks.threadMovie = &threadMovie;
+        hooks.mayAccess = &mayAccess;
         setSoundMixHooks(hooks);
     });
 }

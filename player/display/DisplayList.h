@@ -369,6 +369,10 @@ public:
     const SRECT& presentRect(int32_t i) const { return m_presentRects[i]; }
     // Set only inside render.
     bool rendering() const { return m_rendering; }
+    // Frees the render data every node of the tree built (its edges and
+    // fills, depth first); the next paint of a node builds it again. The
+    // raster keeps no colour caches of its own.
+    void freeRenderCaches();
     // --- Covered areas (DisplayListCoveredRects.cpp) ----------------------------------
     // Rebuilt at the end of every calc pass: where the tree draws, in
     // pixels, as few rectangles as touch none of the others; one empty

@@ -754,3 +754,9 @@ int32_t DisplayList::getPresentRects(SRECT out[4])
     std::copy(m_presentRects, m_presentRects + m_presentCount, out);
     return m_presentCount;
 }
+
+void DisplayList::freeRenderCaches()
+{
+    if (m_top)
+        m_top->freeSubtreeEdges();
+}

@@ -15,6 +15,7 @@
 #include "player/display/buttons/ButtonRecords.h"
 #include "player/input/ClipEvents.h"
 #include "player/input/InputScriptHooks.h"
+#include "player/input/InputSpan.h"
 #include "player/input/MouseState.h"
 #include "player/input/TextFieldKeys.h"
 #include "player/input/VexaKey.h"
@@ -159,6 +160,7 @@ bool View::onKeyDown(const VexaKey& key, bool* prevented)
     bool handled = false;
     enterPlayer(player, [&] {
         makeRendererCurrent();
+        const InputSpan span(player, ".player.key.down", uint32_t(key.code));
         // 3. and 4.
         VexaKey& current = takeKey(player, *m_list, key);
         current.isDown = true;
@@ -197,6 +199,7 @@ bool View::onKeyUp(const VexaKey& key)
             return;
         player->mouse().userAction = true;
         makeRendererCurrent();
+        const InputSpan span(player, ".player.key.up", uint32_t(key.code));
         // 3. Take the key as released, with its location.
         VexaKey& current = takeKey(player, *m_list, key);
         current.isDown = false;
@@ -233,6 +236,7 @@ bool View::onKeyPress(const VexaKey& key, bool allowAfterPrevented, bool* handle
     bool result = false;
     enterPlayer(player, [&] {
         makeRendererCurrent();
+        const InputSpan span(player, ".player.key.press", uint32_t(key.code));
         VexaKey& current = takeKey(player, *m_list, key);
         InputScriptHooks* hooks = player->inputScriptHooks();
         const int version = player->currentQMVVersion();

@@ -11,6 +11,7 @@
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
 #include "player/input/ClipEvents.h"
+#include "player/input/InputSpan.h"
 #include "player/input/MouseState.h"
 #include "player/input/View.h"
 #include "player/input/ViewClient.h"
@@ -114,6 +115,7 @@ bool View::onMouseMove(int32_t x, int32_t y, bool force, bool relative)
             return false;
     if (!enterInput(false))
         return false;
+    const InputSpan span(m_player, ".player.mouse.move");
     MouseState& m = m_player->mouse();
     // 2. A move to where the pointer already is does nothing, unless forced.
     const SPOINT point { x, y };
@@ -195,6 +197,7 @@ bool View::onMouseDown(int32_t x, int32_t y, int32_t clickCount)
         CorePlayer* player = m_player;
         if (!enterInput(false))
             return;
+        const InputSpan span(player, ".player.mouse.down");
         MouseState& m = player->mouse();
         // 2. Under mouse lock the press is at the origin.
         const SPOINT point = isMouseLocked() ? SPOINT { 0, 0 } : SPOINT { x, y };
@@ -240,6 +243,7 @@ bool View::onMouseUp(int32_t x, int32_t y, int32_t clickCount)
         CorePlayer* player = m_player;
         if (!enterInput(false))
             return;
+        const InputSpan span(player, ".player.mouse.up");
         MouseState& m = player->mouse();
         // 2. The release is a user action; the button is up.
         m.userAction = true;

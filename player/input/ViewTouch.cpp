@@ -7,6 +7,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/input/InputSpan.h"
 #include "player/input/MouseState.h"
 #include "player/input/TouchInput.h"
 #include "player/input/View.h"
@@ -26,6 +27,7 @@ bool View::onTouch(const TouchEventData& record)
             || player->isShuttingDown() || !player->movieReady())
             return;
         makeRendererCurrent();
+        const InputSpan span(player, ".player.touch", phases);
         const SPOINT point { saturateDoubleToInt32(record.x), saturateDoubleToInt32(record.y) };
         // 3. A touch drag follows the point: to its end, or while it moves in the view.
         if (phases & TouchEventData::kEnd) {
@@ -57,6 +59,7 @@ bool View::onGesture(const GestureEventData& record)
         if (player->isShuttingDown() || player->paused() || !player->movieReady())
             return;
         makeRendererCurrent();
+        const InputSpan span(player, ".player.gesture", record.type);
         // 3. Dispatch the gesture and free the mouse capture.
         handled = player->gestureEvent(m_list, record, nullptr);
         m_client->releaseMouse();

@@ -9,6 +9,7 @@
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/CharacterRecords.h"
+#include "player/movie/ScriptValueTable.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/RCObject.h"
@@ -24,6 +25,11 @@ ScriptPlayer::ScriptPlayer(CorePlayer* player)
     setMovie(this);
     // Placed shapes draw from the dictionary's definitions.
     registerDictionaryRecords();
+    if (VHgc::GC* gc = player ? player->gc() : nullptr) {
+        constexpr uint32_t kLegacyValuesCapacity = 16;
+        m_legacyValues = ScriptValueTable::create(gc, kLegacyValuesCapacity);
+        m_legacyValuesRoot = std::make_unique<VHgc::GCRoot>(gc, &m_legacyValues, sizeof m_legacyValues);
+    }
 }
 
 ScriptPlayer::~ScriptPlayer()

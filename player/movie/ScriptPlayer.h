@@ -37,6 +37,7 @@ class ActionList;
 class Mp3StreamConverter;
 class SObject;
 class ScriptPlayerHandle;
+class ScriptValueTable;
 class SecurityContext;
 struct CharacterDefinition;
 struct MovieFontTables;
@@ -241,6 +242,9 @@ public:
     // The security context of the movie's content, set by its loader (null
     // until then); a root keeps it while the movie holds it.
     SecurityContext* securityContext() const { return m_securityContext; }
+    // The movie's table of legacy values (capacity 16 at first); null for a
+    // movie made without a player's collector.
+    ScriptValueTable* legacyValues() const { return m_legacyValues; }
     void setSecurityContext(SecurityContext* context);
     // A loaded movie's context from the player's security table once its
     // header's flags are known, checked by the loader's and the content's
@@ -536,6 +540,8 @@ private:
     std::unique_ptr<VHgc::GCRoot> m_rootNodeRoot;
     SecurityContext* m_securityContext = nullptr;
     std::unique_ptr<VHgc::GCRoot> m_securityContextRoot;
+    ScriptValueTable* m_legacyValues = nullptr;
+    std::unique_ptr<VHgc::GCRoot> m_legacyValuesRoot;
     std::unique_ptr<ScriptPlayer> m_nextLevel;
     void clearCharacters();
     // Takes the root node this movie's timeline made out of the tree.

@@ -5,6 +5,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlStreamSecurity.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/URLRequestFields.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
 
@@ -32,12 +33,17 @@ SoundLoader::~SoundLoader()
     close();
 }
 
-bool SoundLoader::start(const std::string& url, SecurityContext* caller)
+bool SoundLoader::start(const std::string& url, SecurityContext* caller, const Request& request)
 {
     auto stream = std::make_unique<ScriptURLStream>(m_player, this);
     stream->requesterContext = caller;
     stream->url = url;
+    stream->data = request.body;
+    stream->headers = request.headers;
+    if (request.script)
+        applyRequestOptions(request.script, *stream);
     stream->request.url = url;
+    stream->request.headerText = request.headers;
     stream->request.requesterRecord = caller;
     stream->request.requesterIdentityUrl = caller ? caller->getUrl() : "";
     stream->request.applicationContent = caller && caller->isApplicationSandbox();

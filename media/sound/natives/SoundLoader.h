@@ -20,6 +20,7 @@ class SecurityContext;
 
 namespace tvmplus {
 
+class ScriptObject;
 class SoundObject;
 
 class SoundLoader final : public ScriptURLStream::Owner {
@@ -27,9 +28,18 @@ public:
     SoundLoader(SoundObject* sound, CorePlayer* player);
     ~SoundLoader() override;
 
+    // What a Sound's URLRequest asks besides its URL: the body and header
+    // text it sends, and the request itself for its method and options
+    // (null: a plain GET).
+    struct Request {
+        std::string body;
+        std::string headers;
+        ScriptObject* script = nullptr;
+    };
+
     // Starts the load of url for content of caller; false when no stream
     // could be opened.
-    bool start(const std::string& url, SecurityContext* caller);
+    bool start(const std::string& url, SecurityContext* caller, const Request& request);
     void close();
     bool closed() const { return !m_stream; }
     const std::string& finalUrl() const { return m_finalUrl; }

@@ -43,8 +43,7 @@ CorePlayer* SoundMixerClass::player() const
 
 void SoundMixerClass::checkStageOwner()
 {
-    auto* code = static_cast<PlayerCodeContext*>(core()->currentCodeContext());
-    const SecurityContext* caller = code ? code->securityContext() : nullptr;
+    const SecurityContext* caller = callerContext();
     CorePlayer* owner = player();
     ScriptPlayer* root = owner ? owner->rootMovie() : nullptr;
     const SecurityContext* stageOwner = root ? root->securityContext() : nullptr;
@@ -54,10 +53,23 @@ void SoundMixerClass::checkStageOwner()
         core()->newStringUTF8OrEmpty(caller->getUrl()), core()->newStringUTF8OrEmpty(stageOwner->getUrl()));
 }
 
+const SecurityContext* SoundMixerClass::callerContext() const
+{
+    auto* code = static_cast<PlayerCodeContext*>(core()->currentCodeContext());
+    return code ? code->securityContext() : nullptr;
+}
+
 void SoundMixerClass::stopAll()
 {
+    // Only what the caller may reach: content of another sandbox keeps
+    // its sounds.
     if (CorePlayer* owner = player())
-        processSoundMix().stopPlayer(owner);
+        processSoundMix().stopAccessible(callerContext(), owner);
+}
+
+bool SoundMixerClass::areSoundsInaccessible()
+{
+    return processSoundMix().areSoundsInaccessible(callerContext());
 }
 
 SoundTransformObject* SoundMixerClass::getSoundTransform()

@@ -9,6 +9,7 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 
 class CorePlayer;
+class SecurityContext;
 
 namespace tvmplus {
 
@@ -22,6 +23,7 @@ public:
 
     // --- Natives (declaration order) ----------------------------------------------
     void stopAll();
+    bool areSoundsInaccessible();
     SoundTransformObject* getSoundTransform();
     void setSoundTransform(SoundTransformObject* sndTransform);
     int32_t getBufferTime();
@@ -34,6 +36,7 @@ public:
 
 private:
     CorePlayer* player() const;
+    const SecurityContext* callerContext() const;
     // SecurityError 2070 for a caller that may not reach the Stage's
     // owner (the root movie): the player-wide settings are the owner's.
     void checkStageOwner();

@@ -23,6 +23,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/URLRequestFields.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/bytes/ByteArrayNativeLock.h"
@@ -164,7 +165,9 @@ void SoundObject::startDownload(ScriptObject* request, double bufferTime)
         toplevel()->throwIOError(kDigestUnsupported);
     SecurityContext* caller = pt->currentSecurityContext();
     CorePlayer* player = PlayerTvmCore::of(core())->player();
-    std::string url = slots.m_url() ? textOf(slots.m_url()) : std::string();
+    // The request is sent as it asks: a GET's data as the query, a POST's
+    // as its body, its method, headers and options.
+    std::string url = slots.m_url() ? requestUrlWithQuery(pt, request) : std::string();
     if (player) {
         const UrlResolution resolved = player->resolveURLForContext(url.c_str(), caller);
         if (resolved.isValid())
@@ -173,9 +176,11 @@ void SoundObject::startDownload(ScriptObject* request, double bufferTime)
         if (verdict != kAllowedVerdict)
             pt->throwSandboxViolation(verdict, "Sound.load", caller ? caller->getUrl() : "", url.c_str());
     }
+    // A refused header raises here, before the load begins.
+    SoundLoader::Request sent { requestBody(pt, request), requestHeaderText(pt, request), request };
     beginDownload(bufferTime);
     auto loader = std::make_unique<SoundLoader>(this, player);
-    if (!player || !loader->start(url, caller)) {
+    if (!player || !loader->start(url, caller, sent)) {
         m_loadedFromUrl = false;
         m_definition.complete = true;
         m_definition.underrun = false;

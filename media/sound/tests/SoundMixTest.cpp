@@ -131,6 +131,79 @@ TEST(SoundMix, StoppingAMovieStopsOnlyItsChannels)
     EXPECT_TRUE(mix.isSoundPlaying(&ofNone.definition));
 }
 
+// Contexts and timelines as the player gives them: a context is a domain
+// number that reaches only its own domain, a timeline a pointer to its movie.
+class SoundMixReach : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SoundMixHooks hooks;
+        hooks.threadMovie = [](void* thread) -> const void* { return *static_cast<const int**>(thread); };
+        hooks.mayAccess = [](const void* caller, const void* owner) {
+            return *static_cast<const int*>(caller) == *static_cast<const int*>(owner);
+        };
+        setSoundMixHooks(hooks);
+    }
+    void TearDown() override { setSoundMixHooks({}); }
+
+    CSoundChannel* channel(
+        TestSound& sound, const void* owner, CorePlayer* player = reinterpret_cast<CorePlayer*>(1))
+    {
+        auto* made = new CSoundChannel(player, owner);
+        made->sound = &sound.definition;
+        return made;
+    }
+};
+
+// A loaded movie's unloading stops what its sounds, its timelines and its
+// code's Sounds play, and nothing of another movie.
+TEST_F(SoundMixReach, StoppingWhatAMovieOwnsFindsEachTie)
+{
+    TestMix mix;
+    const int loaded = 0, other = 0;
+    const int loadedContext = 7, otherContext = 8;
+    const int* timelineOfLoaded = &loaded;
+    const int* timelineOfOther = &other;
+    TestSound itsSound = oneSecond(), shared = oneSecond();
+    itsSound.definition.owner = &loaded;
+    CSoundChannel* byTimeline = channel(shared, &otherContext);
+    byTimeline->transformThread = &timelineOfLoaded;
+    CSoundChannel* untied = channel(shared, &otherContext);
+    untied->transformThread = &timelineOfOther;
+    for (CSoundChannel* made :
+        { channel(itsSound, &otherContext), byTimeline, channel(shared, &loadedContext), untied })
+        ASSERT_TRUE(add(mix, made, 10));
+    mix.stopOwnedBy(&loaded, &loadedContext);
+    EXPECT_EQ(mix.channelCount(), 1);
+    EXPECT_EQ(mix.firstChannel(), untied);
+    mix.stopOwnedBy(nullptr, nullptr);
+    EXPECT_EQ(mix.channelCount(), 1);
+}
+
+// SoundMixer.stopAll stops the calling player's channels the caller may
+// reach; the reach query sees every player's.
+TEST_F(SoundMixReach, StopAllStopsOnlyWhatTheCallerMayReach)
+{
+    TestMix mix;
+    const int mine = 1, theirs = 2;
+    auto* otherPlayer = reinterpret_cast<CorePlayer*>(2);
+    TestSound sound = oneSecond();
+    CSoundChannel* kept = channel(sound, &theirs);
+    CSoundChannel* elsewhere = channel(sound, &mine, otherPlayer);
+    for (CSoundChannel* made : { channel(sound, &mine), kept, channel(sound, nullptr), elsewhere })
+        ASSERT_TRUE(add(mix, made, 10));
+    EXPECT_TRUE(mix.areSoundsInaccessible(&mine));
+    EXPECT_FALSE(mix.areSoundsInaccessible(nullptr)) << "no context: nothing is guarded";
+    mix.stopAccessible(&mine, reinterpret_cast<CorePlayer*>(1));
+    EXPECT_EQ(mix.channelCount(), 2);
+    EXPECT_TRUE(mix.firstChannel() == kept || mix.firstChannel() == elsewhere);
+    EXPECT_TRUE(mix.areSoundsInaccessible(&mine));
+    EXPECT_TRUE(mix.areSoundsInaccessible(&theirs));
+    mix.stopAccessible(&theirs, reinterpret_cast<CorePlayer*>(1));
+    EXPECT_EQ(mix.channelCount(), 1);
+    EXPECT_FALSE(mix.areSoundsInaccessible(&mine));
+}
+
 TEST(SoundMixDevice, PauseAndResumeFollowTheChannelsPlayers)
 {
     TestMix mix;

@@ -1,6 +1,7 @@
 // media/sound/tests/SoundMixingTest.cpp: what buffer mixing makes of
 // channels: conversion to 44.1 kHz 16-bit stereo, clipping, the stream
 // ramp, loops, and envelopes that saturate instead of wrapping.
+#include "media/sound/G711.h"
 #include "media/sound/SoundBlockOps.h"
 #include "media/sound/tests/SoundMixTestDevice.h"
 
@@ -46,6 +47,30 @@ TEST(SoundMixing, A22kMono8BitSoundIsDoubledAveragedAndWidened)
             ASSERT_EQ(out[size_t(4 * i + 1)], mean);
             ASSERT_EQ(out[size_t(4 * i + 2)], own);
             ASSERT_EQ(out[size_t(4 * i + 3)], own);
+        }
+    }
+}
+
+// A 44.1 kHz block is longer than G.711 decodes in one call: it comes in
+// calls within the limit, every sample heard on both sides, the thirty
+// samples late that the loss concealment holds them.
+TEST(SoundMixing, A44kGSevenElevenSoundIsHeardWhole)
+{
+    TestMix mix;
+    std::vector<uint8_t> codes(3000);
+    for (size_t i = 0; i < codes.size(); ++i)
+        codes[i] = uint8_t(i * 37 + 5);
+    TestSound sound(uint32_t(soundformat::kCodecMuLaw << 4) | rawFormat(3, true, false), codes);
+    sound.definition.sampleCount = int32_t(codes.size());
+    addSound(mix, sound);
+    for (int buffer = 0; buffer < 2; ++buffer) {
+        const std::vector<int16_t> out = mix.mixNext();
+        ASSERT_EQ(out.size(), 2048u);
+        for (size_t i = 0; i < 1024; ++i) {
+            const size_t k = size_t(buffer) * 1024 + i;
+            const int16_t expected = k < 30 ? 0 : G711::muLawToLinear(codes[k - 30]);
+            ASSERT_EQ(out[2 * i], expected) << "buffer " << buffer << " sample " << i;
+            ASSERT_EQ(out[2 * i + 1], expected);
         }
     }
 }

@@ -41,6 +41,21 @@ int32_t SoundMixIOS::now() const
     return sink ? sink->nowMs() : getElapsedMillis();
 }
 
+int64_t SoundMixIOS::pumpByClock()
+{
+    if (m_openError == 0 || !m_running)
+        return -1;
+    CriticalSectionLocker hold(&lock());
+    const int32_t at = now();
+    if (!m_clockStarted) {
+        m_clockStarted = true;
+        m_clockStartMs = at;
+        return kQueueBufferBytes / 4;
+    }
+    const int64_t due = int64_t(at - m_clockStartMs) * 44100 / 1000 - m_clockConsumed;
+    return due < 0 ? -1 : due;
+}
+
 const AudioQueueBuffer* SoundMixIOS::queueBuffer(int buffer) const
 {
     return buffer >= 0 && buffer < kMostBuffers ? m_queueBuffers[buffer] : nullptr;

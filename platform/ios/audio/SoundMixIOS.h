@@ -30,6 +30,13 @@ public:
     void resignActive();
     void becomeActive();
     static bool backgroundPlayback();
+    // After each tick of the player's timers, while the queue runs on a
+    // device whose earlier open failed: the samples the host clock says
+    // are due since the pump's first call (the first call takes one queue
+    // buffer's frames as due and starts the clock); -1 when it does
+    // nothing. No submitted buffer is chained for it to consume here, so
+    // it only keeps the clock.
+    int64_t pumpByClock();
 
     int32_t now() const override;
     // Publishes the setting to the session and applies the speaker override.
@@ -62,4 +69,7 @@ private:
     bool m_running = false;
     float m_volume = -1.0f;
     bool m_interruptionListenerAdded = false;
+    bool m_clockStarted = false;
+    int32_t m_clockStartMs = 0;
+    int64_t m_clockConsumed = 0;
 };

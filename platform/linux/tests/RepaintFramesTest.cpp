@@ -10,6 +10,8 @@
 #include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +109,39 @@ TEST(RepaintFramesTest, EveryFrameEqualsTheSameFrameRepaintedWhole)
                           << ", " << top << ")-(" << right << ", " << bottom << "), " << std::hex
                           << dirty.frames[i][size_t(top) * size_t(dirty.width) + size_t(left)] << " for "
                           << whole.frames[i][size_t(top) * size_t(dirty.width) + size_t(left)] << std::dec;
+        }
+    }
+}
+
+// The render data every node built, freed between two frames, is built
+// again by the next paint: each frame after equals the run that kept it.
+TEST(RepaintFramesTest, FreedRenderCachesAreBuiltAgainByTheNextPaint)
+{
+    for (const Movie& movie : { kMovies[0], kMovies[6], kMovies[8] }) {
+        SCOPED_TRACE(movie.name);
+        const PlayedFrames kept = play(movie.path, movie.frames, true);
+        HostSession session;
+        session.setWholeRepaint(true);
+        ASSERT_TRUE(session.open(movie.path, nullptr)) << session.error();
+        for (int32_t i = 0; i < movie.frames; ++i) {
+            session.runFrame();
+            ASSERT_EQ(session.layer().presentedImage(), kept.frames[size_t(i)]) << "frame " << i + 1;
+            DisplayList* list = session.player()->mainDisplayList();
+            auto nodesWithData = [&] {
+                int32_t count = 0;
+                std::vector<SObject*> pending { list->top() };
+                while (!pending.empty()) {
+                    SObject* node = pending.back();
+                    pending.pop_back();
+                    count += node->edges || node->colors;
+                    for (SObject* child = node->firstChild(); child; child = child->nextSibling())
+                        pending.push_back(child);
+                }
+                return count;
+            };
+            EXPECT_GT(nodesWithData(), 0) << "frame " << i + 1 << " built render data";
+            list->freeRenderCaches();
+            EXPECT_EQ(nodesWithData(), 0) << "frame " << i + 1;
         }
     }
 }

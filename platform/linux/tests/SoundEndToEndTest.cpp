@@ -2,6 +2,8 @@
 // from the mixer's first open, its silent first round, the frame-1 tone
 // converted to 44.1 kHz 16-bit stereo, the frame-20 pair clipped at full
 // scale, and the tone stream.
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostSession.h"
 #include "tools/movie/Tone.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,32 @@ TEST(SoundEndToEnd, AHeadlessRunWritesWhatTheMixerPlayed)
         loudest = std::max<int16_t>(loudest, int16_t(std::abs(out[i])));
     EXPECT_GT(loudest, 6000);
     EXPECT_LT(loudest, 8500);
+}
+
+// The player's sound-mute flag reaches the mixer: the same run of the
+// tone movie is heard, then, muted, written as silence of the same length.
+TEST(SoundEndToEnd, AMutedPlayerIsSilentInTheWav)
+{
+    const std::string dir = "/tmp/vh-muted-sound-test-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::vector<int16_t> runs[2];
+    for (bool muted : { false, true }) {
+        const std::string wav = dir + (muted ? "/muted.wav" : "/heard.wav");
+        {
+            HostSession session;
+            ASSERT_TRUE(session.open(VH_SOUND_MOVIE, nullptr)) << session.error();
+            session.player()->setSoundMuted(muted);
+            ASSERT_TRUE(session.writeWav(wav)) << session.error();
+            for (int frame = 0; frame < 40; ++frame)
+                session.runFrame();
+        }
+        runs[muted] = readWav(wav);
+    }
+    std::filesystem::remove_all(dir);
+    ASSERT_GT(runs[0].size(), 2u * 44100u);
+    EXPECT_TRUE(std::any_of(runs[0].begin(), runs[0].end(), [](int16_t s) { return s != 0; }));
+    EXPECT_EQ(runs[1].size(), runs[0].size()) << "a muted player's sounds still advance";
+    EXPECT_TRUE(std::all_of(runs[1].begin(), runs[1].end(), [](int16_t s) { return s == 0; }));
 }
 
 // The script sound movie: a linked library sound (200 ms of a 1 kHz tone,

@@ -18,6 +18,7 @@
 #include "player/input/View.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "runtime/gc/TelemetrySpan.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <cstring>
@@ -263,6 +264,7 @@ URLStream* CorePlayer::loadIntoTarget(
 URLStream* CorePlayer::openLoadStream(
     URLRequest* request, const std::string& url, const TargetValue& target, int32_t flags, bool streamFlag)
 {
+    VHgc::TelemetryTextSpan span(telemetryOf(this), ".network.loadfile", url.c_str());
     SecurityContext* context = request->securityContext();
     if (context && context->localFileReadDisabled()
         && resolveURLForContext(url.c_str(), context).schemeKind() == UrlResolution::kFile)

@@ -3,6 +3,7 @@
 
 #include "runtime/gc/FatalErrors.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,7 +30,7 @@ void* ChunkAllocator::allocate()
 {
     const uint64_t next = uint64_t(m_cursor + 1);
     const uint64_t chunk = next / kElementsPerChunk;
-    if (chunk >= m_capacity)
+    if (chunk >= m_capacity && !growTable())
         return nullptr;
     const uint64_t chunkBytes = uint64_t(m_elementSize) * kElementsPerChunk;
     if (!m_table[chunk]) {
@@ -41,6 +42,21 @@ void* ChunkAllocator::allocate()
     char* element = static_cast<char*>(m_table[chunk]) + (next % kElementsPerChunk) * m_elementSize;
     std::memset(element, 0, m_elementSize);
     return element;
+}
+
+bool ChunkAllocator::growTable()
+{
+    const uint64_t limit = kMaxTableEntries - 1;
+    if (m_capacity >= limit)
+        return false;
+    const uint32_t grown = uint32_t(std::min<uint64_t>(m_capacity ? uint64_t(m_capacity) * 2 : 1, limit));
+    auto* table = static_cast<void**>(std::realloc(m_table, size_t(grown) * sizeof(void*)));
+    if (!table)
+        VHgc::abortTooLargeAllocation();
+    std::memset(table + m_capacity, 0, size_t(grown - m_capacity) * sizeof(void*));
+    m_table = table;
+    m_capacity = grown;
+    return true;
 }
 
 uint32_t ChunkAllocator::chunkCount() const

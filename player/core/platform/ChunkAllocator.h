@@ -5,7 +5,9 @@
 // edges, temporary items). Its chunk table holds capacity chunk pointers;
 // chunks are made on demand, in table order, so the used entries form a
 // prefix of the table and destruction frees them up to the first empty
-// entry, then the table.
+// entry, then the table. A full table doubles (the chunks stay where they
+// are, so no element moves), up to the entry limit: a paint that needs
+// more elements than the first table holds loses none of them.
 //
 // A table of 536870912 entries or more is refused with the allocation-limit
 // abort, before anything is allocated.
@@ -26,7 +28,8 @@ public:
     ChunkAllocator(const ChunkAllocator&) = delete;
     ChunkAllocator& operator=(const ChunkAllocator&) = delete;
 
-    // A zeroed element; null once every table entry holds a full chunk.
+    // A zeroed element; null only once a table at the entry limit holds
+    // full chunks everywhere.
     void* allocate();
     // Forgets every element; the chunks stay for reuse.
     void reset() { m_cursor = -1; }
@@ -38,6 +41,9 @@ public:
     uint32_t chunkCount() const;
 
 private:
+    // Doubles the table, keeping its chunks; false at the entry limit.
+    bool growTable();
+
     uint32_t m_elementSize;
     uint32_t m_value;
     // Elements handed out, minus one (-1: none).

@@ -11,7 +11,7 @@
 #include "net/access/UrlResolution.h"
 #include "net/access/security/SecurityContextTable.h"
 #include "player/core/SecurityContextScope.h"
-#include "runtime/gc/TelemetrySpan.h"
+#include "runtime/gc/tests/SpanNames.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <cmath>
@@ -103,16 +103,7 @@ TEST_F(LegacyGlobalObjectTest, TheSetUpLeavesEveryBuiltInHiddenAndNamed)
 // a debugger session hears of the new global object.
 TEST_F(LegacyGlobalObjectTest, TheSetUpIsASpanOfItsContentAndIsAnnouncedToTheDebugger)
 {
-    struct Session final : VHgc::TelemetrySession {
-        bool isRecording() const override { return true; }
-        uint64_t spanStartValue() override { return 0; }
-        void emitSpan(const char*, uint64_t, uint64_t) override { }
-        void emitTextSpan(const char* spanName, uint64_t, const char* text) override
-        {
-            spans.push_back(std::string(spanName) + " " + text);
-        }
-        std::vector<std::string> spans;
-    } session;
+    VHgc::TextSpans session;
     static int kContent = 0;
     SecurityContext* content = SecurityContext::create(gc(), &kContent, 10);
     content->setUrl("http://parlour.test/shop.qmv");

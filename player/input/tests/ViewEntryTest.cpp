@@ -1,7 +1,10 @@
 // player/input/tests/ViewEntryTest.cpp: when the view's entry points take
-// input at all, its default client, and replacing the client.
+// input at all and the span of each, its default client, and replacing
+// the client.
 #include "player/input/MouseState.h"
+#include "player/input/VexaKey.h"
 #include "player/input/tests/PointerFixture.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,42 @@ TEST_F(ViewEntryTest, APlayerShuttingDownTakesNoInput)
     draw();
     player()->setAbortFlag(true);
     expectEveryEntryRefuses();
+}
+
+// Each entry point that takes the input is one telemetry span while it
+// runs, the keys' valued by their code; input refused opens none.
+TEST_F(ViewEntryTest, EachEntryPointTakingInputIsASpan)
+{
+    struct Session final : VHgc::TelemetrySession {
+        bool isRecording() const override { return true; }
+        uint64_t spanStartValue() override { return 0; }
+        // The player's own spans (the entry points run others inside).
+        void emitSpan(const char* name, uint64_t start, uint64_t) override { emitTextSpan(name, start, ""); }
+        void emitTextSpan(const char* name, uint64_t, const char* text) override
+        {
+            if (std::string(name).starts_with(".player."))
+                spans += std::string(name) + (*text ? std::string(" ") + text : std::string()) + ";";
+        }
+        std::string spans;
+    } session;
+    sprite("a", 0, 0, 30);
+    draw();
+    player()->gc()->setTelemetry(&session);
+    view().onMouseMove(5, 5, true, false);
+    view().onMouseDown(5, 5, 1);
+    view().onMouseUp(5, 5, 1);
+    const VexaKey key = VexaKey::character('q');
+    bool prevented = false;
+    view().onKeyDown(key, &prevented);
+    view().onKeyPress(key, false, nullptr);
+    view().onKeyUp(key);
+    clocked()->pause();
+    view().onMouseDown(5, 5, 1);
+    clocked()->resume();
+    player()->gc()->setTelemetry(nullptr);
+    EXPECT_EQ(session.spans,
+        ".player.mouse.move;.player.mouse.down;.player.mouse.up;.player.key.down 113;.player.key.press 113;"
+        ".player.key.up 113;");
 }
 
 TEST_F(ViewEntryTest, AnInputListenerThatConsumesAnEventTakesItFromThePlayer)

@@ -21,6 +21,7 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/ScriptErrorReport.h"
+#include "player/core/vm/URLRequestFields.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/movie/CharacterDefinition.h"
@@ -31,7 +32,6 @@
 #include "player/movie/natives/LoaderMovieLoading.h"
 #include "player/movie/natives/LoaderStream.h"
 #include "player/movie/natives/LoadingErrorIds.h"
-#include "player/movie/natives/URLRequestFields.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/gc/GC.h"
@@ -541,7 +541,7 @@ void LoaderObject::stopSubtree(SObject* node)
         ScriptThread* parentThread = parent ? parent->thread() : nullptr;
         if (!parentThread || parentThread->movie() != thread->movie()) {
             thread->movie()->stopStreamSound();
-            processSoundMix().stopMovie(thread->movie());
+            processSoundMix().stopOwnedBy(thread->movie(), thread->movie()->securityContext());
             // Nor does what its code registered with the stage hear on,
             // and its timers end.
             if (CorePlayer* player = thread->movie()->player())

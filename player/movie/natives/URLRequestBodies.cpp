@@ -11,7 +11,7 @@
 #include "player/core/vm/CapabilitiesClass.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
-#include "player/movie/natives/URLRequestFields.h"
+#include "player/core/vm/URLRequestFields.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"

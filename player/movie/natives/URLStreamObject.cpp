@@ -14,7 +14,7 @@
 #include "player/core/platform/SignedLibraryCache.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
-#include "player/movie/natives/URLRequestFields.h"
+#include "player/core/vm/URLRequestFields.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"

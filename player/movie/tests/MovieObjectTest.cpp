@@ -1,11 +1,13 @@
 // player/movie/tests/MovieObjectTest.cpp: the movie as a stream consumer:
 // what a Loader hears at completion, data held during a security check,
-// the QMV version without content, the counted handle, and the consumer
-// classes of loads that are no movie.
+// the QMV version without content, the counted handle, the consumer
+// classes of loads that are no movie, and the movie's legacy-value table.
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/MovieConsumers.h"
+#include "player/movie/ScriptValueTable.h"
 #include "player/movie/tests/MovieTestSupport.h"
 #include "runtime/gc/GCRoot.h"
+#include "runtime/gc/GCWeakRef.h"
 
 namespace {
 
@@ -240,6 +242,31 @@ public:
 
 // Every consumer class by its table: what it delivers to, where its data
 // goes and what its completion does.
+// The table of legacy values comes with the movie, which keeps it through
+// a collection; capacities rise to powers of two.
+TEST_F(MovieObjectTest, TheLegacyValueTableComesWithTheMovieAndStaysWithIt)
+{
+    VHgc::GC* gc = player()->gc();
+    auto movie = newMovie(nullptr);
+    ScriptValueTable* table = movie->legacyValues();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->capacity(), 16u);
+    EXPECT_EQ(table->pairRoom(), 15u);
+    EXPECT_EQ(table->count(), 0u);
+    VHgc::GCWeakRef* watch = VHgc::GC::getWeakRef(table);
+    VHgc::GCRoot keepWatch(gc, &watch, sizeof watch);
+    gc->collect(false);
+    EXPECT_EQ(watch->get(), table) << "the movie keeps its table";
+    table->clear();
+    EXPECT_EQ(table->count(), 0u);
+    EXPECT_EQ(table->capacity(), 16u);
+
+    const std::pair<uint32_t, uint32_t> capacities[]
+        = { { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 4 }, { 17, 32 }, { 1000, 1024 } };
+    for (const auto& [asked, made] : capacities)
+        EXPECT_EQ(ScriptValueTable::create(gc, asked)->capacity(), made) << asked;
+}
+
 TEST_F(MovieObjectTest, ConsumerClassesBehaveByTheirTable)
 {
     const std::string text = "<cross-domain-policy/>";

@@ -1,5 +1,6 @@
-// runtime/gc/tests/SpanNames.h: a telemetry session that records the names
-// of the spans emitted while it is the collector's, in order.
+// runtime/gc/tests/SpanNames.h: telemetry sessions that record, in order,
+// the names of the spans emitted while they are the collector's, or the
+// spans valued by a text as "name text".
 #pragma once
 
 #include "runtime/gc/TelemetrySpan.h"
@@ -14,6 +15,17 @@ struct SpanNames final : TelemetrySession {
     uint64_t spanStartValue() override { return 0; }
     void emitSpan(const char* name, uint64_t, uint64_t) override { names.emplace_back(name); }
     std::vector<std::string> names;
+};
+
+struct TextSpans final : TelemetrySession {
+    bool isRecording() const override { return true; }
+    uint64_t spanStartValue() override { return 0; }
+    void emitSpan(const char*, uint64_t, uint64_t) override { }
+    void emitTextSpan(const char* name, uint64_t, const char* text) override
+    {
+        spans.push_back(std::string(name) + " " + text);
+    }
+    std::vector<std::string> spans;
 };
 
 } // namespace VHgc

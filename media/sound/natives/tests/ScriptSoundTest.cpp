@@ -221,6 +221,45 @@ TEST_F(ScriptSoundTest, OnlyContentThatReachesTheStageOwnerSetsTheMixer)
     player()->rootMovie()->setSecurityContext(nullptr);
 }
 
+// SoundMixer.stopAll stops the sounds the caller may reach and keeps the
+// others, which areSoundsInaccessible reports to the caller.
+TEST_F(ScriptSoundTest, StopAllLeavesTheSoundsOfAnotherSandbox)
+{
+    PlayerToplevel* toplevel = newToplevel();
+    SoundMixerClass* soundMixer = mixer(toplevel);
+    static int otherDomain;
+    auto* context = SecurityContext::create(core()->gc(), &otherDomain, 10);
+    keep(context);
+    PlayerToplevel* stranger = core()->newToplevel(context, 100);
+    keep(stranger);
+    std::vector<uint8_t> data(2 * 44100);
+    auto play = [&](PlayerToplevel* of) {
+        CodeContextFrameGuard frame(core(), of->codeContext());
+        SoundObject* sound = newSound(of);
+        sound->definition().format
+            = (soundformat::kCodecRawLittleEndian << 4) | (3u << 2) | soundformat::kSixteenBit;
+        sound->definition().sampleCount = 44100;
+        sound->definition().setData(data.data(), int32_t(data.size()));
+        return SoundChannelObject::start(of, sound, 0, 0, nullptr);
+    };
+    ASSERT_NE(play(toplevel), nullptr);
+    ASSERT_NE(play(stranger), nullptr);
+    ASSERT_EQ(processSoundMix().channelCount(), 2);
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        EXPECT_TRUE(soundMixer->areSoundsInaccessible());
+        soundMixer->stopAll();
+        EXPECT_EQ(processSoundMix().channelCount(), 1);
+        EXPECT_TRUE(soundMixer->areSoundsInaccessible());
+    }
+    {
+        CodeContextFrameGuard frame(core(), stranger->codeContext());
+        EXPECT_FALSE(soundMixer->areSoundsInaccessible());
+        soundMixer->stopAll();
+    }
+    EXPECT_EQ(processSoundMix().channelCount(), 0);
+}
+
 TEST_F(ScriptSoundTest, NoOutputDeviceManagerIsOffered)
 {
     PlayerToplevel* toplevel = newToplevel();

@@ -2,10 +2,12 @@
 // player's network pump, as the Sound's listeners hear it: a local MP3
 // file opens, progresses, announces its version 1 tag and completes with
 // its frames counted; a missing file is an ioError; a second load is
-// refused.
+// refused; a request goes out with its method, body and headers.
 #include "gen/platform/Sound.h"
+#include "gen/platform/URLRequest.h"
 #include "media/sound/SoundFormat.h"
 #include "media/sound/natives/SoundObject.h"
+#include "net/access/url/tests/LoopbackHttpServer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/movie/natives/tests/LoadTestSupport.h"
 
@@ -66,6 +68,45 @@ TEST_F(SoundLoadTest, ALocalMp3LoadsThroughThePump)
             EXPECT_EQ(raised([&] { sound->close(); }), 2029) << "the load has ended";
         },
         19);
+}
+
+// The request is sent as the script made it: a POST reaches the server
+// as a POST with its body and custom header, a GET with its data as the
+// query; either way the answer is the sound.
+TEST_F(SoundLoadTest, TheRequestGoesOutWithItsMethodBodyAndHeaders)
+{
+    const std::string mp3 = taggedMp3();
+    LoopbackHttpServer server(
+        [&](const HttpRequestSeen&, int) { return LoopbackHttpServer::response(200, "OK", mp3); });
+    for (const char* method : { "POST", "GET" }) {
+        SCOPED_TRACE(method);
+        log.clear();
+        asCallerAt(
+            server.url("/game.qmv").c_str(), 0,
+            [&] {
+                SoundObject* sound = newSound();
+                ScriptObject* request = scriptRequest(server.url("/tune.mp3"), { { "X-Tune", "first" } });
+                platformlib::URLRequestSlotsAccess<> slots(request);
+                slots.setM_method(str(method));
+                slots.setM_data(str("take=2")->toAtom());
+                sound->_load(request, false, 1000);
+                pump();
+                EXPECT_NE(log.find("complete;"), std::string::npos) << log;
+                EXPECT_EQ(sound->definition().sampleCount, 4 * 1152);
+            },
+            19);
+        ASSERT_FALSE(server.requests().empty());
+        const HttpRequestSeen seen = server.requests().back();
+        EXPECT_EQ(seen.method, method);
+        EXPECT_EQ(seen.header("X-Tune"), "first");
+        if (std::string(method) == "POST") {
+            EXPECT_EQ(seen.path, "/tune.mp3");
+            EXPECT_EQ(seen.body, "take=2");
+        } else {
+            EXPECT_EQ(seen.path, "/tune.mp3?take=2");
+            EXPECT_EQ(seen.body, "");
+        }
+    }
 }
 
 TEST_F(SoundLoadTest, AMissingFileIsAnIOError)

@@ -91,6 +91,28 @@ TEST_F(SoundMixIOSTest, ADeviceThatCannotOpenRefusesChannels)
     EXPECT_EQ(mix.channelCount(), 0);
 }
 
+// The clock pump runs only on a queue opened after a failed open: its
+// first call takes a buffer's frames as due, later ones the host clock's.
+TEST_F(SoundMixIOSTest, TheClockPumpKeepsTimeOnlyAfterAFailedOpen)
+{
+    SoundMixIOS mix;
+    play(mix);
+    EXPECT_EQ(mix.pumpByClock(), -1) << "an open that never failed";
+    SoundMixIOS recovered;
+    setAudioOutputSink(nullptr);
+    auto* refused = new CSoundChannel();
+    refused->sound = &sound;
+    EXPECT_FALSE(recovered.addChannel(refused, 10));
+    refused->release();
+    EXPECT_EQ(recovered.pumpByClock(), -1) << "not running";
+    setAudioOutputSink(&sink);
+    play(recovered);
+    ASSERT_NE(recovered.openError(), 0);
+    EXPECT_EQ(recovered.pumpByClock(), 1024);
+    sink.advanceTo(1100);
+    EXPECT_EQ(recovered.pumpByClock(), 4410);
+}
+
 TEST(AudioSession, InitialisesOnceAndTakesAlreadyInitialisedAsDone)
 {
     AudioSession::state() = {};

@@ -5,6 +5,7 @@
 
 #include "legacy/objects/LegacyNativeCall.h"
 #include "net/access/UrlResolution.h"
+#include "runtime/gc/tests/SpanNames.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <cctype>
@@ -48,6 +49,18 @@ TEST_F(URLLoadingTest, LevelTargetsLoadWithoutTheLoadFlag)
     EXPECT_EQ(stream->url, "http://h.example/a.qmv");
     EXPECT_TRUE(stream->opened());
     EXPECT_TRUE(player()->navigations.empty());
+}
+
+// Opening a load is one telemetry span valued by the URL it opens; a
+// request dropped before it opens none.
+TEST_F(URLLoadingTest, OpeningALoadIsASpanOfItsURL)
+{
+    VHgc::TextSpans session;
+    player()->gc()->setTelemetry(&session);
+    EXPECT_NE(process("a.qmv", "_level3", remote()), nullptr);
+    EXPECT_EQ(process("vscommand:quit", "_level0", remote()), nullptr);
+    player()->gc()->setTelemetry(nullptr);
+    EXPECT_EQ(session.spans, std::vector<std::string> { ".network.loadfile http://h.example/a.qmv" });
 }
 
 TEST_F(URLLoadingTest, URLsLongerThan4094BytesAreNotLoaded)

@@ -5,6 +5,7 @@
 #include "player/core/platform/ChunkAllocator.h"
 #include "player/core/platform/GrowablePointerVector.h"
 #include "player/core/platform/tests/HeapFixture.h"
+#include "player/movie/ScriptValueTable.h"
 #include "runtime/gc/EnterFrame.h"
 #include "runtime/gc/GCEnterScope.h"
 
@@ -46,16 +47,41 @@ using ChunkAllocatorTest = HeapFixture;
 TEST_F(ChunkAllocatorTest, ElementsComeZeroedFromChunksUntilTheTableIsFull)
 {
     ChunkAllocator allocator(16, 282, 2);
+    uint8_t* first = nullptr;
     for (uint32_t i = 0; i < 2 * ChunkAllocator::kElementsPerChunk; ++i) {
         auto* element = static_cast<uint8_t*>(allocator.allocate());
         ASSERT_NE(element, nullptr);
         EXPECT_EQ(element[15], 0);
         element[15] = 0xAB;
+        first = first ? first : element;
     }
     EXPECT_EQ(allocator.chunkCount(), 2u);
-    EXPECT_EQ(allocator.allocate(), nullptr);
+    EXPECT_EQ(allocator.tableCapacity(), 2u);
+    // A full table doubles instead of refusing; what was handed out stays.
+    for (uint32_t i = 0; i < 3 * ChunkAllocator::kElementsPerChunk; ++i)
+        ASSERT_NE(allocator.allocate(), nullptr) << i;
+    EXPECT_EQ(allocator.chunkCount(), 5u);
+    EXPECT_EQ(allocator.tableCapacity(), 8u);
+    EXPECT_EQ(first[15], 0xAB);
     allocator.reset();
-    EXPECT_EQ(static_cast<uint8_t*>(allocator.allocate())[15], 0);
+    EXPECT_EQ(static_cast<uint8_t*>(allocator.allocate()), first);
+    EXPECT_EQ(first[15], 0);
+}
+
+// A legacy-value table past its capacity limit is refused before anything
+// is allocated.
+using ScriptValueTableTest = HeapFixture;
+
+TEST_F(ScriptValueTableTest, ATablePastItsCapacityLimitIsTheAllocationLimitAbort)
+{
+    VHgc::EnterFrame frame;
+    bool made = false;
+    const bool completed = frame.run([&] {
+        ScriptValueTable::create(m_gc.get(), ScriptValueTable::kMostCapacity + 1);
+        made = true;
+    });
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(made);
 }
 
 TEST_F(ChunkAllocatorTest, ATableOf2To29EntriesIsTheAllocationLimitAbort)

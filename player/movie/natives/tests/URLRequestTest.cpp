@@ -11,7 +11,7 @@
 #include "gen/platform/URLRequestHeader.h"
 #include "gen/platform/URLStream.h"
 #include "player/core/vm/RuntimeServices.h"
-#include "player/movie/natives/URLRequestFields.h"
+#include "player/core/vm/URLRequestFields.h"
 #include "player/movie/natives/URLStreamObject.h"
 #include "player/movie/natives/tests/LoadTestSupport.h"
 #include "runtime/builtins/classes/ArrayClass.h"

@@ -112,6 +112,40 @@ TEST_F(Bands, TwoFourAndEightWorkersGiveOneThreadsBytes)
     }
 }
 
+// 200,000 tiny edges: a checkerboard of pixel-sized squares, each its own
+// pair of edges, more than the pools' first tables hold. Alone and in bands
+// every square is painted, so every pixel is exactly black or white.
+TEST_F(Bands, TwoHundredThousandTinyEdgesPaintAloneAsInBands)
+{
+    constexpr int32_t kWidth = 500, kHeight = 400, kScale = 4;
+    auto paint = [&](BackgroundThreadManager* threads) {
+        Canvas canvas(kWidth, kHeight, kScale, kSurface32Premultiplied, threads);
+        canvas.raster.setBackground(0xFFFFFF, false, nullptr, 0);
+        auto black = solidFill(0xFF000000u);
+        black->buildCache(&canvas.raster);
+        EdgeBuilder squares;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = y % 2; x < kWidth; x += 2)
+                squares.polygon(
+                    { { x * kScale, y * kScale }, { (x + 1) * kScale, y * kScale },
+                        { (x + 1) * kScale, (y + 1) * kScale }, { x * kScale, (y + 1) * kScale } },
+                    black.get(), 1);
+        canvas.raster.addShape(squares.list(), black.get(), 0, nullptr);
+        canvas.raster.paint();
+        size_t wrong = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x)
+                wrong += canvas.pixel(x, y) != ((x + y) % 2 ? 0xFFFFFFFFu : 0xFF000000u);
+        EXPECT_EQ(wrong, 0u) << (threads ? "in bands" : "alone");
+        return canvas.bytes();
+    };
+    setProcessorCountForTesting(1);
+    const std::vector<uint8_t> alone = paint(nullptr);
+    setProcessorCountForTesting(4);
+    BackgroundThreadManager threads(&globals);
+    EXPECT_TRUE(paint(&threads) == alone);
+}
+
 // A frame source drawn at half size over a canvas the job threads share:
 // each band keeps its frame rows in a scratch slot of its own, so the
 // bytes are one thread's.

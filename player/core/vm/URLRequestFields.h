@@ -1,4 +1,4 @@
-// player/movie/natives/URLRequestFields.h
+// player/core/vm/URLRequestFields.h
 //
 // What a load reads of a script URLRequest: the URL text with a GET
 // request's data as its query, the body of a POST, and the request's

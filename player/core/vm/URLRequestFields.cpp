@@ -1,5 +1,5 @@
-// player/movie/natives/URLRequestFields.cpp
-#include "player/movie/natives/URLRequestFields.h"
+// player/core/vm/URLRequestFields.cpp
+#include "player/core/vm/URLRequestFields.h"
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/URLRequest.h"
