@@ -447,8 +447,8 @@ void Zmf3Writer::writeArray(ArrayObject* array)
     // it and the table holds nothing the part is empty (asking would make
     // the array a table): the marker, the count and the part's end are then
     // one value.
-    const bool nothingNamed = hasExactType<ArrayObject>(*array)
-        && uint32_t(cursor) >= array->denseLength() && !array->mayHaveDynamicPairs();
+    const bool nothingNamed = hasExactType<ArrayObject>(*array) && uint32_t(cursor) >= array->denseLength()
+        && !array->mayHaveDynamicPairs();
     const uint8_t end = 0x01;
     if (nothingNamed && dense <= (kMaxU29 >> 1)) {
         uint8_t bytes[6] = { kArray };
