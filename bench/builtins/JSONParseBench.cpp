@@ -2,7 +2,8 @@
 //
 // JSON.parse's text parser (JSONClass::parseCore, building script Arrays,
 // Objects and Strings) over a few MB of mixed JSON, beside RapidJSON
-// parsing the same UTF-8 text into its DOM.
+// parsing the same UTF-8 text into its DOM. Both trees are compared
+// before the timing (the peer's numbers read at full precision there).
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
@@ -13,6 +14,7 @@
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "bench/builtins/JSONCorpus.h"
+#include "bench/builtins/JSONTreeCheck.h"
 #include "gen/builtin/JSON.h"
 #include "runtime/builtins/tests/LibraryHost.h"
 #include "runtime/vm/exec/ObjectCreators.h"
@@ -31,6 +33,14 @@ void BM_JSONParse(benchmark::State& state)
     String* source
         = host.core()->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
     JSONClass* json = builtinlib::JSON_class(host.toplevel());
+    {
+        rapidjson::Document document;
+        document.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+        if (document.HasParseError() || !sameJSONTree(host.toplevel(), json->parseCore(source), document)) {
+            state.SkipWithError("JSON.parse and RapidJSON read different trees");
+            return;
+        }
+    }
     vhbench::compareWithPeer(
         state, int64_t(text.size()), [&] { benchmark::DoNotOptimize(json->parseCore(source)); },
         [&] {

@@ -2,8 +2,12 @@
 //
 // JSON.stringify's writer (JSONClass::stringifySpecializedToString) beside
 // RapidJSON's Writer producing the same text from its DOM: over the values
-// the JSON.parse benchmark reads, and over an array of Error instances
-// (sealed members and a getter, read through the type description).
+// the JSON.parse benchmark reads, and over an array of Error instances.
+// Error is a dynamic class, so an instance is written as its own dynamic
+// properties, none here: "{}" each, and the peer's DOM holds as many empty
+// objects. Before the timing, our text read back by RapidJSON must equal
+// the peer's tree (numbers read at full precision on both sides, as the
+// peer's quick reading of a decimal may be a unit in the last place off).
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
@@ -21,10 +25,20 @@
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/tests/LibraryHost.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 
 namespace tvmplus {
 namespace {
+
+// Whether the text JSON.stringify wrote reads back as the peer's DOM.
+bool readsBackAs(String* text, const rapidjson::Document& document)
+{
+    const StringUtf8Copy bytes(text);
+    rapidjson::Document readBack;
+    readBack.Parse<rapidjson::kParseFullPrecisionFlag>(bytes.c_str(), size_t(bytes.length()));
+    return !readBack.HasParseError() && readBack == document;
+}
 
 size_t peerWrite(const rapidjson::Document& document)
 {
@@ -45,6 +59,12 @@ void BM_JSONStringify_corpus(benchmark::State& state)
     String* gap = host.core()->emptyString();
     rapidjson::Document document;
     document.Parse(text.data(), text.size());
+    rapidjson::Document exact;
+    exact.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+    if (!readsBackAs(json->stringifySpecializedToString(value, nullptr, nullptr, gap), exact)) {
+        state.SkipWithError("JSON.stringify's text does not read back as RapidJSON's tree");
+        return;
+    }
     vhbench::compareWithPeer(
         state, int64_t(text.size()),
         [&] { benchmark::DoNotOptimize(json->stringifySpecializedToString(value, nullptr, nullptr, gap)); },
@@ -67,16 +87,15 @@ void BM_JSONStringify_instances(benchmark::State& state)
     JSONClass* json = builtinlib::JSON_class(toplevel);
     String* gap = host.core()->emptyString();
 
-    // The same records in RapidJSON's DOM: {"message", "name", "errorID"}.
+    // The same records in RapidJSON's DOM: an empty object each.
     rapidjson::Document document;
     document.SetArray();
     auto& allocator = document.GetAllocator();
-    for (long i = 0; i < count; ++i) {
-        rapidjson::Value record(rapidjson::kObjectType);
-        record.AddMember("message", "m", allocator);
-        record.AddMember("name", "Error", allocator);
-        record.AddMember("errorID", int(i), allocator);
-        document.PushBack(record, allocator);
+    for (long i = 0; i < count; ++i)
+        document.PushBack(rapidjson::Value(rapidjson::kObjectType), allocator);
+    if (!readsBackAs(json->stringifySpecializedToString(list->toAtom(), nullptr, nullptr, gap), document)) {
+        state.SkipWithError("JSON.stringify's text does not read back as RapidJSON's tree");
+        return;
     }
     vhbench::compareWithPeer(
         state, count,

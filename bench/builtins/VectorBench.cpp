@@ -3,7 +3,8 @@
 // Vector.<int> and Vector.<Number> through the entries compiled code calls
 // (aotIntVectorGet and its twins): indexed read, indexed write and push of
 // 10^6 elements, beside std::vector doing the same. The counter "ratio" is
-// vector time / std::vector time.
+// vector time / std::vector time. Each run checks that both sides hold (or
+// summed) the same elements.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -58,6 +59,18 @@ struct DoubleElements {
 
 // --- The runs, one body per kind --------------------------------------------------------
 
+// Whether the vector holds the peer's elements.
+template <class Kind>
+bool sameElements(typename Kind::Object* v, const std::vector<typename Kind::Element>& peer)
+{
+    if (v->elementCount() != peer.size())
+        return false;
+    for (uint32_t i = 0; i < uint32_t(peer.size()); ++i)
+        if (Kind::get(int32_t(i), v) != peer[i])
+            return false;
+    return true;
+}
+
 template <class Kind> void vectorRead(benchmark::State& state)
 {
     using Element = typename Kind::Element;
@@ -65,6 +78,13 @@ template <class Kind> void vectorRead(benchmark::State& state)
     const uint32_t n = vectorLength();
     auto* v = newVector<typename Kind::Object>(host, Kind::kClass, n);
     std::vector<Element> peer(n);
+    // Small values, so that an int sum of 10^6 of them cannot overflow.
+    for (uint32_t i = 0; i < n; ++i) {
+        Kind::set(int32_t(i), v, Element(i & 7));
+        peer[i] = Element(i & 7);
+    }
+    Element vectorSum = 0;
+    Element peerSum = 0;
     vhbench::compareWithPeer(
         state, n,
         [&] {
@@ -72,13 +92,17 @@ template <class Kind> void vectorRead(benchmark::State& state)
             for (int32_t i = 0; i < int32_t(n); ++i)
                 sum += Kind::get(i, v);
             benchmark::DoNotOptimize(sum);
+            vectorSum = sum;
         },
         [&] {
             Element sum = 0;
             for (int32_t i = 0; i < int32_t(n); ++i)
                 sum += peer.at(size_t(i));
             benchmark::DoNotOptimize(sum);
+            peerSum = sum;
         });
+    if (vectorSum != peerSum)
+        state.SkipWithError("the vector and std::vector summed differently");
 }
 
 template <class Kind> void vectorWrite(benchmark::State& state)
@@ -99,6 +123,8 @@ template <class Kind> void vectorWrite(benchmark::State& state)
                 peer.at(size_t(i)) = Kind::written(i);
             benchmark::ClobberMemory();
         });
+    if (!sameElements<Kind>(v, peer))
+        state.SkipWithError("the vector and std::vector hold different elements");
 }
 
 // Appending by a write at the length, as compiled code does v[v.length] = x.
@@ -106,18 +132,26 @@ template <class Kind> void vectorPush(benchmark::State& state)
 {
     library_host::LibraryHost host;
     const uint32_t n = vectorLength();
+    auto pushVector = [&] {
+        auto* v = newVector<typename Kind::Object>(host, Kind::kClass, 0);
+        for (uint32_t i = 0; i < n; ++i)
+            Kind::setAtLength(i, v, Kind::pushed(i));
+        return v;
+    };
+    auto pushPeer = [&] {
+        std::vector<typename Kind::Element> peer;
+        for (uint32_t i = 0; i < n; ++i)
+            peer.push_back(Kind::pushed(i));
+        return peer;
+    };
+    if (!sameElements<Kind>(pushVector(), pushPeer())) {
+        state.SkipWithError("the vector and std::vector hold different elements");
+        return;
+    }
     vhbench::compareWithPeer(
-        state, n,
+        state, n, [&] { benchmark::DoNotOptimize(pushVector()); },
         [&] {
-            auto* v = newVector<typename Kind::Object>(host, Kind::kClass, 0);
-            for (uint32_t i = 0; i < n; ++i)
-                Kind::setAtLength(i, v, Kind::pushed(i));
-            benchmark::DoNotOptimize(v);
-        },
-        [&] {
-            std::vector<typename Kind::Element> peer;
-            for (uint32_t i = 0; i < n; ++i)
-                peer.push_back(Kind::pushed(i));
+            const auto peer = pushPeer();
             benchmark::DoNotOptimize(peer.data());
         });
 }

@@ -6,7 +6,8 @@
 // read back with readObject, beside msgpack-c packing the same values
 // (walked once into a plain tree) and unpacking them into its object
 // tree. Counters: "ratio" is our time / msgpack's, "size_ratio" our bytes
-// / msgpack's.
+// / msgpack's. After the timing, what each side wrote last reads back as
+// the graph's tree, and what each side read is that tree.
 #include <benchmark/benchmark.h>
 
 #include <msgpack.h>
@@ -107,6 +108,7 @@ struct Node {
     std::variant<std::monostate, bool, int64_t, double, std::string, std::vector<Node>,
         std::vector<std::pair<std::string, Node>>>
         value;
+    friend bool operator==(const Node&, const Node&) = default;
 };
 
 Node toNode(TvmCore* core, Atom a)
@@ -169,6 +171,62 @@ void pack(msgpack_packer* pk, const Node& n)
     std::visit(Visit { pk }, n.value);
 }
 
+// The tree of an unpacked msgpack value, as pack wrote it.
+Node fromMsgpack(const msgpack_object& o)
+{
+    Node n;
+    switch (o.type) {
+    case MSGPACK_OBJECT_BOOLEAN:
+        n.value = o.via.boolean;
+        break;
+    case MSGPACK_OBJECT_POSITIVE_INTEGER:
+        n.value = int64_t(o.via.u64);
+        break;
+    case MSGPACK_OBJECT_NEGATIVE_INTEGER:
+        n.value = o.via.i64;
+        break;
+    case MSGPACK_OBJECT_FLOAT32:
+    case MSGPACK_OBJECT_FLOAT64:
+        n.value = o.via.f64;
+        break;
+    case MSGPACK_OBJECT_STR:
+        n.value = std::string(o.via.str.ptr, o.via.str.size);
+        break;
+    case MSGPACK_OBJECT_ARRAY: {
+        std::vector<Node> items;
+        for (uint32_t i = 0; i < o.via.array.size; ++i)
+            items.push_back(fromMsgpack(o.via.array.ptr[i]));
+        n.value = std::move(items);
+        break;
+    }
+    case MSGPACK_OBJECT_MAP: {
+        std::vector<std::pair<std::string, Node>> members;
+        for (uint32_t i = 0; i < o.via.map.size; ++i) {
+            const msgpack_object_kv& kv = o.via.map.ptr[i];
+            members.emplace_back(std::string(kv.key.via.str.ptr, kv.key.via.str.size), fromMsgpack(kv.val));
+        }
+        n.value = std::move(members);
+        break;
+    }
+    default:
+        break;
+    }
+    return n;
+}
+
+// The tree of the first value of msgpack bytes.
+Node unpackedTree(const char* data, size_t size)
+{
+    msgpack_unpacked result;
+    msgpack_unpacked_init(&result);
+    size_t offset = 0;
+    Node n;
+    if (msgpack_unpack_next(&result, data, size, &offset) == MSGPACK_UNPACK_SUCCESS)
+        n = fromMsgpack(result.data);
+    msgpack_unpacked_destroy(&result);
+    return n;
+}
+
 // state.range(0): 0 write, 1 read.
 void BM_Zmf3SaveGraph(benchmark::State& state)
 {
@@ -215,10 +273,19 @@ void BM_Zmf3SaveGraph(benchmark::State& state)
                 pack(&out, tree);
             }
         });
+    // The last round of each side: our bytes and msgpack's read back as the
+    // graph's tree (the read rounds read `written` and `packed`).
+    ByteArrayObject* ours = reading ? written : ba;
+    const msgpack_sbuffer& theirs = reading ? packed : scratch;
+    ours->setPosition(0);
+    const bool same
+        = toNode(host.core(), ours->readObject()) == tree && unpackedTree(theirs.data, theirs.size) == tree;
     state.counters["bytes"] = double(written->getLength());
     state.counters["size_ratio"] = double(written->getLength()) / double(packed.size);
     msgpack_sbuffer_destroy(&scratch);
     msgpack_sbuffer_destroy(&packed);
+    if (!same)
+        state.SkipWithError("the two encodings do not hold the same graph");
 }
 BENCHMARK(BM_Zmf3SaveGraph)->ArgName("read")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

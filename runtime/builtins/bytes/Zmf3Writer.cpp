@@ -15,6 +15,7 @@
 #include "runtime/builtins/classes/FunctionObject.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/XMLObject.h"
+#include "runtime/vm/core/ExactType.h"
 #include "runtime/vm/core/HeapHashtable.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
@@ -446,8 +447,8 @@ void Zmf3Writer::writeArray(ArrayObject* array)
     // it and the table holds nothing the part is empty (asking would make
     // the array a table): the marker, the count and the part's end are then
     // one value.
-    const bool nothingNamed = typeid(*array) == typeid(ArrayObject)
-        && uint32_t(cursor) >= array->denseLength() && !array->mayHaveDynamicPairs();
+    const bool nothingNamed = hasExactType<ArrayObject>(*array) && uint32_t(cursor) >= array->denseLength()
+        && !array->mayHaveDynamicPairs();
     const uint8_t end = 0x01;
     if (nothingNamed && dense <= (kMaxU29 >> 1)) {
         uint8_t bytes[6] = { kArray };
@@ -566,7 +567,7 @@ void Zmf3Writer::writeDynamicMembers(ScriptObject* object)
         callDynamicPropertyWriter(object, writer);
     } else {
         TvmCore* core = m_toplevel->core();
-        const bool noExtension = typeid(*this) == typeid(Zmf3Writer);
+        const bool noExtension = hasExactType<Zmf3Writer>(*this);
         auto member = [&](Atom key, Atom value) {
             if (isFunction(value))
                 return;
@@ -575,7 +576,7 @@ void Zmf3Writer::writeDynamicMembers(ScriptObject* object)
                 return;
             writeMember(name, value, noExtension);
         };
-        if (typeid(*object) == typeid(ScriptObject) && object->isDynamic()
+        if (hasExactType<ScriptObject>(*object) && object->isDynamic()
             && !object->traits()->hasFlag(Traits::kSeparateTable)) {
             // ScriptObject's own enumeration, read from its table at once
             // instead of three look-ups of the table per member; a value's

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <typeinfo>
 
 #include "gen/errors/ErrorIds.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -16,6 +15,7 @@
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/FixedMalloc.h"
 #include "runtime/vm/core/AtomHashtable.h"
+#include "runtime/vm/core/ExactType.h"
 #include "runtime/vm/core/Namespace.h"
 #include "runtime/vm/core/NumberFormat.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -242,8 +242,7 @@ namespace {
 // table keyed by objects.
 bool readsAsBase(const ScriptObject* object)
 {
-    const std::type_info& type = typeid(*object);
-    if (type != typeid(ScriptObject) && type != typeid(ArrayObject))
+    if (!hasExactType<ScriptObject>(*object) && !hasExactType<ArrayObject>(*object))
         return false;
     const Traits* traits = object->traits();
     return traits && !traits->hasFlag(Traits::kSeparateTable);
@@ -496,7 +495,7 @@ void JSONTextWriter::writeArray(ScriptObject* array, uint32_t length)
         // An Array's dense storage, its tables and its delegates' tables, or
         // a vector's storage: reading an element runs no code. Any other
         // array-like may override the read.
-        const bool readsStorage = typeid(*array) == typeid(ArrayObject) || isVector(array->traits());
+        const bool readsStorage = hasExactType<ArrayObject>(*array) || isVector(array->traits());
         for (uint32_t i = 0; i < length; ++i) {
             const TextPiece* separator = level.separator();
             const Atom element = array->getUintProperty(i);

@@ -352,7 +352,10 @@ uint32_t AtomHashtable::nextIndex(uint32_t index)
     return nextIndex(index, position);
 }
 
-uint32_t AtomHashtable::nextIndex(uint32_t index, uint32_t& position)
+// Flattened: the writers call it for every member of a table that has its
+// enumeration cache, and its cache look-up, its store and the view are
+// small calls of their own.
+[[gnu::flatten]] uint32_t AtomHashtable::nextIndex(uint32_t index, uint32_t& position)
 {
     if (!hasCache())
         addCacheWords();

@@ -57,7 +57,12 @@ StringUtf8Copy::StringUtf8Copy(String* s)
             VHgc::abortTooLargeAllocation();
         m_buffer = gc->alloc(size_t(n) + 1, 0);
         m_text = static_cast<char*>(m_buffer);
-        utf16ToUtf8(v.wideUnits(), v.length, reinterpret_cast<uint8_t*>(m_text), int32_t(n));
+        // The units are read from s after the allocation, which may reap:
+        // s stays in use across it, so a caller's last reference to a new
+        // string (on the stack only) keeps it, and a collection may not
+        // move text.
+        const TextView after = s->view();
+        utf16ToUtf8(after.wideUnits(), after.length, reinterpret_cast<uint8_t*>(m_text), int32_t(n));
         m_text[n] = 0;
         m_length = int32_t(n);
         return;
@@ -75,7 +80,9 @@ StringUtf8Copy::StringUtf8Copy(String* s)
         VHgc::abortTooLargeAllocation();
     m_buffer = gc->alloc(size_t(n) + 1, 0);
     m_text = static_cast<char*>(m_buffer);
-    const uint8_t* in = v.narrowUnits(); // read after the allocation: a collection may not move text
+    // Read from s after the allocation, as above: a pointer into the text
+    // alone would not keep a string the allocation's reap finds unreferenced.
+    const uint8_t* in = s->view().narrowUnits();
     if (extra == 0) {
         std::memcpy(m_text, in, size_t(v.length));
     } else {

@@ -12,12 +12,12 @@
 #pragma once
 
 #include <cstdint>
-#include <typeinfo>
 
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/AtomArray.h"
 #include "runtime/vm/core/AtomHashtable.h"
 #include "runtime/vm/core/Binding.h"
+#include "runtime/vm/core/ExactType.h"
 #include "runtime/vm/core/LookupEpoch.h"
 #include "runtime/vm/core/Multiname.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -81,7 +81,7 @@ Atom* getProperty(const CallContext& c, uint32_t site, uint32_t index, Atom* sp)
 inline bool isPlainDynamic(ScriptObject* o, const Traits* t)
 {
     return t->hashTableOffset() != 0 && !t->hasFlag(Traits::kSeparateTable) && !t->hasFlag(Traits::kAtomKeys)
-        && typeid(*o) == typeid(ScriptObject);
+        && hasExactType<ScriptObject>(*o);
 }
 
 inline AtomHashtable* ownTable(ScriptObject* o, const Traits* t)
@@ -120,8 +120,9 @@ inline const SiteCacheEntry* cachedEntry(const CallContext& c, uint32_t site, At
 }
 
 // The table of o (of the entry's Traits) holding the entry's name at its
-// hint, or null.
-inline AtomHashtable* cachedPairTable(const SiteCacheEntry& e, ScriptObject* o)
+// hint, or null. Inline: it is the whole of a dynamic property's quick
+// path, run at every cached get and set.
+[[gnu::always_inline]] inline AtomHashtable* cachedPairTable(const SiteCacheEntry& e, ScriptObject* o)
 {
     const auto* t = static_cast<const Traits*>(e.key);
     if (!e.hint || !e.key2 || !isPlainDynamic(o, t))
@@ -140,7 +141,8 @@ inline AtomHashtable* cachedPairTable(const SiteCacheEntry& e, ScriptObject* o)
         AtomHashtable* table = cachedPairTable(*e, o);
         if (!table)
             return false;
-        top = table->atomsAt(e->hint);
+        // From the array itself: the table's own atomsAt is a call.
+        top = table->array()->atoms()[e->hint];
         return true;
     }
     const uint32_t word = uint32_t(e->value2);

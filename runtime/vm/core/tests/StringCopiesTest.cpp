@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/gc/EnterFrame.h"
+#include "runtime/gc/MemoryListener.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/tests/CoreFixture.h"
 #include "runtime/vm/core/tests/MirroredUnits.h"
@@ -66,6 +67,61 @@ TEST(StringCopiesLimitTest, Utf8CopyPastTheLengthLimitIsTheTooLargeAbort)
     EXPECT_THAT(testing::internal::GetCapturedStdout(), testing::HasSubstr("Implementation limit exceeded"));
     heap->removeClient();
     VHgc::GCHeap::destroy();
+}
+
+// Reaps the zero-count table, scanning the stack, inside the first
+// allocation of at least a size (the collector reports the size it gave):
+// what a collection that allocation starts would do.
+struct ReapAtAllocation final : VHgc::MemoryListener {
+    ReapAtAllocation(VHgc::GC* collector, size_t bytes)
+        : gc(collector)
+        , size(bytes)
+    {
+    }
+    void reportAllocation(const void*, size_t bytes) override
+    {
+        if (bytes >= size && !reaped) {
+            reaped = true;
+            gc->zeroCountTable().reap(true);
+        }
+    }
+    void reportDeallocation(const void*, size_t) override { }
+    void reportObjectType(const void*, uintptr_t) override { }
+    VHgc::GC* gc;
+    size_t size;
+    bool reaped = false;
+};
+
+// A new string of `units` (no count yet, so a reap that finds no reference
+// frees it), reached by the caller only through the returned pointer.
+[[gnu::noinline]] String* newUncountedString(TvmCore* core, const std::u16string& units)
+{
+    return String::createUTF16(core, units.data(), int32_t(units.size()));
+}
+
+// A string whose last reference is the copy's argument, and a reap inside
+// the copy's own allocation of its UTF-8 buffer: the copy keeps the string
+// in use across that allocation, so the text it copies is the string's,
+// not freed memory. Both widths (e with acute is 8-bit, the euro sign 16);
+// the string's own text is smaller than its UTF-8 copy.
+TEST_F(StringCopiesTest, Utf8CopyKeepsItsStringThroughAReapInItsAllocation)
+{
+    const struct {
+        char16_t unit;
+        const char* utf8;
+    } kCases[] = { { u'\u00E9', "\xC3\xA9" }, { u'\u20AC', "\xE2\x82\xAC" } };
+    for (const auto& c : kCases) {
+        const std::u16string units(4096, c.unit);
+        std::string expected;
+        for (size_t i = 0; i < units.size(); ++i)
+            expected += c.utf8;
+        ReapAtAllocation reaper(gc(), expected.size() + 1);
+        gc()->setMemoryListener(&reaper);
+        const StringUtf8Copy copy(newUncountedString(core(), units));
+        gc()->setMemoryListener(nullptr);
+        EXPECT_TRUE(reaper.reaped);
+        EXPECT_EQ(std::string(copy.c_str(), size_t(copy.length())), expected);
+    }
 }
 
 TEST_F(StringCopiesTest, Utf16Copies)
