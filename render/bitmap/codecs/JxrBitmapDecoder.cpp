@@ -88,6 +88,16 @@ const uint8_t* JxrBitmapDecoder::planeAt(uint32_t offset, uint32_t count) const
     return m_bytes + offset;
 }
 
+uint32_t JxrBitmapDecoder::alphaPlaneByteCount(uint32_t offset) const
+{
+    // Some encoders record the whole file's length here; the plane
+    // cannot reach past the file, so a longer count is cut to its end.
+    uint32_t count = m_container->alphaByteCountOf(0);
+    if (offset < m_count && count > m_count - offset)
+        count = m_count - offset;
+    return count;
+}
+
 bool JxrBitmapDecoder::readHeader(bool* complete)
 {
     if (!m_bytes || m_count > uint32_t(INT32_MAX))
@@ -282,7 +292,7 @@ bool JxrBitmapDecoder::decode()
     // A damaged image plane keeps what was decoded.
     uint32_t alphaOffset = m_container->alphaOffsetOf(0);
     if (alphaOffset != 0) {
-        result = decodePlane(alphaOffset, m_container->alphaByteCountOf(0), true);
+        result = decodePlane(alphaOffset, alphaPlaneByteCount(alphaOffset), true);
         unlock();
         if (result != 0)
             return false;
