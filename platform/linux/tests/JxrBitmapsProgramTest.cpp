@@ -1,6 +1,7 @@
 // JPEG XR bitmaps end to end: a movie whose bitmap of code 90 holds a JPEG
 // XR file (made by the encoder tool of libjxr-tools) placed as an image at
-// its own size, played by the main program. The bitmap's pixels on the stage are
+// its own size, and a JPEG XR file loaded by script and drawn into a
+// BitmapData, played by the main program. The pixels on the stage are
 // those of the decoder tool's decoding of the same file, and every frame
 // equals the same run repainted whole.
 #include "media/jpegxr/tests/oracle/JxrOracle.h"
@@ -85,6 +86,49 @@ TEST(JxrBitmapsProgramTest, AMovieBitmapOfJpegXrDataShowsTheReferenceDecoding)
     EXPECT_EQ(rgbAt(frames, 1, kLeft - 1, kTop), kBackground);
     EXPECT_EQ(rgbAt(frames, 1, kLeft + int32_t(kWidth), kTop + int32_t(kHeight)), kBackground);
     EXPECT_EQ(framesDifferingFromWhole(frames, dir + "/whole", kFrames), "");
+    std::filesystem::remove_all(dir);
+}
+
+// The document class of the JPEG XR loader movie loads the file beside the
+// movie into a Loader at (10, 10) and shows a BitmapData drawn from the
+// loaded image at (60, 10): both show the decoder tool's pixels.
+TEST(JxrBitmapsProgramTest, ALoadedJpegXrFileAndABitmapDataDrawnFromItShowTheReferenceDecoding)
+{
+    constexpr int kLoaderFrames = 6;
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-jxr-loader-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::vector<uint8_t> jxr
+        = jxrtest::encodeWithTool(jxrtest::pattern(kWidth, kHeight, 3, 11), "-q 1 -s 3 -l 2 -f -d 3");
+    ASSERT_FALSE(jxr.empty()) << "the encoder tool (libjxr-tools) must be installed";
+    const jxrtest::Raster expected = jxrtest::decodeWithTool(jxr, 3);
+    ASSERT_EQ(expected.samples.size(), size_t(kWidth) * kHeight * 3);
+    const std::filesystem::path picture
+        = std::filesystem::path(VH_JXR_LOADER_MOVIE).parent_path() / "jxr-loader.jxr";
+    std::ofstream(picture, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jxr.data()), std::streamsize(jxr.size()));
+
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames " + std::to_string(kLoaderFrames) + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty "
+            + VH_JXR_LOADER_MOVIE);
+    std::filesystem::remove(picture);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("HostJxrLoader complete 40 30\n"), std::string::npos) << run.output;
+    const std::string frames = dir + "/dirty";
+    for (int32_t left : { 10, 60 }) {
+        int mismatches = 0;
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const int32_t* s = &expected.samples[(y * kWidth + x) * 3];
+                const uint32_t want = uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | uint32_t(s[2]);
+                const uint32_t got = rgbAt(frames, kLoaderFrames, left + int32_t(x), 10 + int32_t(y));
+                if (got != want && mismatches++ < 3)
+                    ADD_FAILURE() << "at " << left << ", pixel (" << x << ", " << y << "): " << std::hex << got
+                                  << " want " << want;
+            }
+    }
+    EXPECT_EQ(rgbAt(frames, kLoaderFrames, 55, 20), kBackground);
+    EXPECT_EQ(framesDifferingFromWhole(frames, dir + "/whole", kLoaderFrames), "");
     std::filesystem::remove_all(dir);
 }
 
