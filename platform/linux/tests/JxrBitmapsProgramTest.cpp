@@ -109,8 +109,8 @@ TEST(JxrBitmapsProgramTest, ALoadedJpegXrFileAndABitmapDataDrawnFromItShowTheRef
         .write(reinterpret_cast<const char*>(jxr.data()), std::streamsize(jxr.size()));
 
     const ProgramRun run = runProgramAt(VH_PARLOUR,
-        "--frames " + std::to_string(kLoaderFrames) + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty "
-            + VH_JXR_LOADER_MOVIE);
+        "--frames " + std::to_string(kLoaderFrames) + wholeBeside(dir + "/whole") + " --out " + dir
+            + "/dirty " + VH_JXR_LOADER_MOVIE);
     std::filesystem::remove(picture);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("HostJxrLoader complete 40 30\n"), std::string::npos) << run.output;
@@ -123,8 +123,8 @@ TEST(JxrBitmapsProgramTest, ALoadedJpegXrFileAndABitmapDataDrawnFromItShowTheRef
                 const uint32_t want = uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | uint32_t(s[2]);
                 const uint32_t got = rgbAt(frames, kLoaderFrames, left + int32_t(x), 10 + int32_t(y));
                 if (got != want && mismatches++ < 3)
-                    ADD_FAILURE() << "at " << left << ", pixel (" << x << ", " << y << "): " << std::hex << got
-                                  << " want " << want;
+                    ADD_FAILURE() << "at " << left << ", pixel (" << x << ", " << y << "): " << std::hex
+                                  << got << " want " << want;
             }
     }
     EXPECT_EQ(rgbAt(frames, kLoaderFrames, 55, 20), kBackground);

@@ -1179,7 +1179,8 @@ void HostJxrLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv
     // A copy drawn from the loaded image's pixels, beside it.
     const Atom source = callByDispatchId(toplevel, content, platformlib::BitmapDispatch::bitmapData_get);
     Atom canvasArgs[5] = { kUndefinedAtom, width, height, kFalseAtom, uintToAtom(0xFF000000) };
-    auto* canvas = atomPointer<ScriptObject>(platformlib::BitmapData_new<ClassClosure>(toplevel, 4, canvasArgs));
+    auto* canvas
+        = atomPointer<ScriptObject>(platformlib::BitmapData_new<ClassClosure>(toplevel, 4, canvasArgs));
     callByDispatchId(toplevel, canvas, platformlib::BitmapDataDispatch::draw, source);
     linkedbitmaps::showAt(self, canvas, 60, 10);
 }
