@@ -193,6 +193,16 @@ void JxrBitmapDecoder::onImageMacroblock(
     int stride = channels + (alpha ? 1 : 0);
     if (channels == 2)
         return;
+    if (format.bitDepth == kBd8 && !alpha) {
+        // Eight-bit samples arrive clamped to 0..255: only the packing.
+        self->forEachVisible(column, row, [&](uint32_t& pixel, int at) {
+            const int32_t* s = samples + at * stride;
+            uint32_t r = uint32_t(s[0]), g = channels == 1 ? r : uint32_t(s[1]),
+                     b = channels == 1 ? r : uint32_t(s[2]);
+            pixel = 0xFF000000u | r << 16 | g << 8 | b;
+        });
+        return;
+    }
     bool premultiplied = isPremultiplied(self->m_pixelFormat);
     self->forEachVisible(column, row, [&](uint32_t& pixel, int at) {
         const int32_t* s = samples + at * stride;
