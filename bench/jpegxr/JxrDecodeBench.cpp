@@ -57,7 +57,6 @@ void BM_JxrDecode(benchmark::State& state)
         state.SkipWithError("the encoder tool (libjxr-tools) is missing");
         return;
     }
-    std::vector<uint8_t> peerOut;
     vhbench::compareWithPeer(
         state, int64_t(side) * side,
         [&] {
@@ -67,6 +66,8 @@ void BM_JxrDecode(benchmark::State& state)
                 state.SkipWithError("the file did not decode");
         },
         [&] {
+            // Into fresh memory each round, as ours decodes into a new bitmap.
+            std::vector<uint8_t> peerOut;
             peerDecode(file, peerOut);
             benchmark::DoNotOptimize(peerOut.data());
         });

@@ -125,8 +125,16 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
         first = c->tileHeights[c->tileRows + c->tileRowToDecode];
         end = first + c->tileHeights[c->tileRowToDecode];
     }
+    // A colour image at full resolution without alpha, the common case, is
+    // read from the ring where it lies, without the raster copy.
+    bool general = depth != kBd565 && depth != kBd16F && depth != kBd32F && color != kRgbe;
+    bool subsampled = c->internalFormat == kInternalYuv420 || c->internalFormat == kInternalYuv422;
+    bool colour = converted && general && components == 3 && !alpha;
+    bool direct = colour && !subsampled;
     Plane planes[16];
-    for (int k = 0; k < components; ++k) {
+    for (int k = 0; k < components && !direct; ++k) {
+        if (k == 0 && colour)
+            continue; // the luma too is read where it lies
         planes[k] = rasterOf(c, k);
         if (!converted || k == 0)
             continue;
@@ -156,7 +164,6 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
         || c->internalFormat == kInternalYuv444;
     bool yuvk = c->internalFormat == kInternalYuvK;
     // The general rule's constants, per component, worked out once a row.
-    bool general = depth != kBd565 && depth != kBd16F && depth != kBd32F && color != kRgbe;
     JxrSampleRule rules[16];
     for (int k = 0; k < components; ++k)
         rules[k] = jxrSampleRule(conversion, yuvk ? (k < 3 ? 1 : -1) : 0);
@@ -165,15 +172,32 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
     int32_t buffer[256 * 10];
     uint32_t columns = c->paddedWidth / 16;
     for (uint32_t col = 0; col < columns && !c->status; ++col) {
-        if (converted && general && components == 3 && !alpha) {
-            // The common colour image, without the general loop's choices.
-            const int32_t* p0 = planes[0].values + int64_t(col) * 16;
+        if (direct) {
+            // Sixteen 4 x 4 blocks of sixteen samples, one after another.
+            const int32_t* q0 = c->rowCoefficients[0][kJxrR0] + 256 * size_t(col);
+            const int32_t* q1 = c->rowCoefficients[1][kJxrR0] + 256 * size_t(col);
+            const int32_t* q2 = c->rowCoefficients[2][kJxrR0] + 256 * size_t(col);
+            for (int i = 0; i < 256; ++i) {
+                int b = i >> 4, y = ((b >> 2) << 2) | ((i >> 2) & 3), x = ((b & 3) << 2) | (i & 3);
+                int32_t a = q0[i], e = q1[i], d = q2[i];
+                if (yuv)
+                    jxrYuvToRgb(a, e, d);
+                int32_t* px = buffer + (y * 16 + x) * 3;
+                px[0] = rules[0](a);
+                px[1] = rules[1](e);
+                px[2] = rules[2](d);
+            }
+        } else if (colour) {
+            // Subsampled colour: the luma from its blocks, the chroma from
+            // the doubled rasters.
+            const int32_t* q0 = c->rowCoefficients[0][kJxrR0] + 256 * size_t(col);
             const int32_t* p1 = planes[1].values + int64_t(col) * 16;
             const int32_t* p2 = planes[2].values + int64_t(col) * 16;
             for (int y = 0; y < 16; ++y) {
-                int64_t line = y * planes[0].width;
+                int64_t line = y * planes[1].width;
                 for (int x = 0; x < 16; ++x) {
-                    int32_t a = p0[line + x], b = p1[line + x], d = p2[line + x];
+                    int32_t a = q0[16 * ((y >> 2) * 4 + (x >> 2)) + (y & 3) * 4 + (x & 3)];
+                    int32_t b = p1[line + x], d = p2[line + x];
                     if (yuv)
                         jxrYuvToRgb(a, b, d);
                     int32_t* px = buffer + (y * 16 + x) * 3;

@@ -204,11 +204,11 @@ void secondStage(JxrCodecContext* c, int k, int32_t* row)
         int32_t* mb = row + 256 * col;
         int32_t low[16];
         std::memcpy(low, mb, sizeof(int32_t) * size_t(blocks));
-        for (int b = 0; b < blocks; ++b) {
-            int32_t ac[15];
-            std::memcpy(ac, mb + 16 + 15 * b, sizeof ac);
-            jxrInverseCoreTransform(low[b], ac, mb + 16 * b);
-        }
+        // Block b's samples land on its own coefficients' first places and
+        // the block before's, never on a later block's: the transform reads
+        // all fifteen before it writes, so it can work where they lie.
+        for (int b = 0; b < blocks; ++b)
+            jxrInverseCoreTransform(low[b], mb + 16 + 15 * b, mb + 16 * b);
     }
 }
 
