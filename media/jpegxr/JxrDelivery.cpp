@@ -172,39 +172,35 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
     int32_t buffer[256 * 10];
     uint32_t columns = c->paddedWidth / 16;
     for (uint32_t col = 0; col < columns && !c->status; ++col) {
+        // One colour pixel of the plain paths: to red, green and blue, then
+        // each through its rule.
+        auto putColour = [&](int y, int x, int32_t a, int32_t b, int32_t d) {
+            if (yuv)
+                jxrYuvToRgb(a, b, d);
+            int32_t* px = buffer + (y * 16 + x) * 3;
+            px[0] = rules[0](a);
+            px[1] = rules[1](b);
+            px[2] = rules[2](d);
+        };
+        const int32_t* luma = colour ? c->rowCoefficients[0][kJxrR0] + 256 * size_t(col) : nullptr;
         if (direct) {
             // Sixteen 4 x 4 blocks of sixteen samples, one after another.
-            const int32_t* q0 = c->rowCoefficients[0][kJxrR0] + 256 * size_t(col);
             const int32_t* q1 = c->rowCoefficients[1][kJxrR0] + 256 * size_t(col);
             const int32_t* q2 = c->rowCoefficients[2][kJxrR0] + 256 * size_t(col);
             for (int i = 0; i < 256; ++i) {
-                int b = i >> 4, y = ((b >> 2) << 2) | ((i >> 2) & 3), x = ((b & 3) << 2) | (i & 3);
-                int32_t a = q0[i], e = q1[i], d = q2[i];
-                if (yuv)
-                    jxrYuvToRgb(a, e, d);
-                int32_t* px = buffer + (y * 16 + x) * 3;
-                px[0] = rules[0](a);
-                px[1] = rules[1](e);
-                px[2] = rules[2](d);
+                int b = i >> 4;
+                putColour(((b >> 2) << 2) | ((i >> 2) & 3), ((b & 3) << 2) | (i & 3), luma[i], q1[i], q2[i]);
             }
         } else if (colour) {
             // Subsampled colour: the luma from its blocks, the chroma from
             // the doubled rasters.
-            const int32_t* q0 = c->rowCoefficients[0][kJxrR0] + 256 * size_t(col);
             const int32_t* p1 = planes[1].values + int64_t(col) * 16;
             const int32_t* p2 = planes[2].values + int64_t(col) * 16;
             for (int y = 0; y < 16; ++y) {
                 int64_t line = y * planes[1].width;
-                for (int x = 0; x < 16; ++x) {
-                    int32_t a = q0[16 * ((y >> 2) * 4 + (x >> 2)) + (y & 3) * 4 + (x & 3)];
-                    int32_t b = p1[line + x], d = p2[line + x];
-                    if (yuv)
-                        jxrYuvToRgb(a, b, d);
-                    int32_t* px = buffer + (y * 16 + x) * 3;
-                    px[0] = rules[0](a);
-                    px[1] = rules[1](b);
-                    px[2] = rules[2](d);
-                }
+                for (int x = 0; x < 16; ++x)
+                    putColour(y, x, luma[16 * ((y >> 2) * 4 + (x >> 2)) + (y & 3) * 4 + (x & 3)],
+                        p1[line + x], p2[line + x]);
             }
         } else if (converted) {
             int stride = components + (alpha ? 1 : 0);
