@@ -182,11 +182,11 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
             px[1] = rules[1](b);
             px[2] = rules[2](d);
         };
-        const int32_t* luma = colour ? c->rowCoefficients[0][kJxrR0] + 256 * size_t(col) : nullptr;
+        const int32_t* luma = colour ? c->rowCoefficients[0][kJxrR0] + 256 * int64_t(col) : nullptr;
         if (direct) {
             // Sixteen 4 x 4 blocks of sixteen samples, one after another.
-            const int32_t* q1 = c->rowCoefficients[1][kJxrR0] + 256 * size_t(col);
-            const int32_t* q2 = c->rowCoefficients[2][kJxrR0] + 256 * size_t(col);
+            const int32_t* q1 = c->rowCoefficients[1][kJxrR0] + 256 * int64_t(col);
+            const int32_t* q2 = c->rowCoefficients[2][kJxrR0] + 256 * int64_t(col);
             for (int i = 0; i < 256; ++i) {
                 int b = i >> 4;
                 putColour(((b >> 2) << 2) | ((i >> 2) & 3), ((b & 3) << 2) | (i & 3), luma[i], q1[i], q2[i]);
