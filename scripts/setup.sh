@@ -58,6 +58,7 @@ PACKAGES=(
     libsamplerate0-dev libfftw3-dev           # the resampler and the FFT bench/sound measures loadPCM and computeSpectrum beside
     fonts-noto-core                           # the Arabic, Devanagari, Bengali and Thai fonts the shaping reference test and bench/fonts shape
     libjxr-tools                              # the JPEG XR encoder and decoder programs the codec's tests and fuzz seeds are made and checked with, run as programs, never linked
+    libjxr-dev                                # the JPEG XR decoder bench/jpegxr measures the codec beside, linked into the benchmark only
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime

@@ -44,11 +44,18 @@ Plane rasterOf(JxrCodecContext* c, int k)
     uint32_t columns = c->paddedWidth / 16;
     Plane p = { c->rowCoefficients[k][kJxrDeliveryRow], int64_t(columns) * mbWidth, mbHeight };
     const int32_t* ring = c->rowCoefficients[k][kJxrR0];
-    for (uint32_t col = 0; col < columns; ++col)
-        for (int y = 0; y < mbHeight; ++y)
-            for (int x = 0; x < mbWidth; ++x)
-                p.values[y * p.width + int64_t(col) * mbWidth + x]
-                    = sampleOf(ring + 256 * col, mbWidth, x, y);
+    // Block by block: each 4 x 4 block's rows of four land side by side.
+    const int blocksAcross = mbWidth / 4;
+    for (uint32_t col = 0; col < columns; ++col) {
+        const int32_t* mb = ring + 256 * col;
+        for (int b = 0; b < blocksAcross * (mbHeight / 4); ++b) {
+            int32_t* out = p.values + int64_t(b / blocksAcross) * 4 * p.width + int64_t(col) * mbWidth
+                + (b % blocksAcross) * 4;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    out[y * p.width + x] = mb[16 * b + y * 4 + x];
+        }
+    }
     return p;
 }
 
@@ -60,17 +67,18 @@ Plane doubleVertically(JxrCodecContext* c, int k, const Plane& p, uint32_t row, 
     Plane out = { p.values + 256 * (c->paddedWidth / 16), p.width, 16 };
     int32_t* saved = c->chromaBelow[k];
     const int32_t* next = c->rowCoefficients[k][kJxrR1];
-    for (int64_t x = 0; x < p.width; ++x) {
-        int32_t in[10];
+    // A macroblock column (eight samples across) at a time.
+    for (int64_t x0 = 0; x0 < p.width; x0 += 8) {
+        int32_t rows[10][8];
         for (int y = 0; y < 8; ++y)
-            in[y + 1] = p.values[y * p.width + x];
-        in[0] = row > first ? saved[x] : in[1];
-        in[9] = row + 1 < end ? sampleOf(next + 256 * (x / 8), 8, int(x % 8), 0) : in[8];
-        int32_t doubled[16];
-        jxrChromaInterpolate(in, doubled, c->chromaCenterY);
-        for (int y = 0; y < 16; ++y)
-            out.values[y * out.width + x] = doubled[y];
-        saved[x] = in[8];
+            for (int x = 0; x < 8; ++x)
+                rows[y + 1][x] = p.values[y * p.width + x0 + x];
+        for (int x = 0; x < 8; ++x) {
+            rows[0][x] = row > first ? saved[x0 + x] : rows[1][x];
+            rows[9][x] = row + 1 < end ? sampleOf(next + 256 * (x0 / 8), 8, x, 0) : rows[8][x];
+            saved[x0 + x] = rows[8][x];
+        }
+        jxrChromaInterpolateRows(rows, out.values + x0, out.width, c->chromaCenterY);
     }
     return out;
 }
@@ -117,8 +125,16 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
         first = c->tileHeights[c->tileRows + c->tileRowToDecode];
         end = first + c->tileHeights[c->tileRowToDecode];
     }
+    // A colour image at full resolution without alpha, the common case, is
+    // read from the ring where it lies, without the raster copy.
+    bool general = depth != kBd565 && depth != kBd16F && depth != kBd32F && color != kRgbe;
+    bool subsampled = c->internalFormat == kInternalYuv420 || c->internalFormat == kInternalYuv422;
+    bool colour = converted && general && components == 3 && !alpha;
+    bool direct = colour && !subsampled;
     Plane planes[16];
-    for (int k = 0; k < components; ++k) {
+    for (int k = 0; k < components && !direct; ++k) {
+        if (k == 0 && colour)
+            continue; // the luma too is read where it lies
         planes[k] = rasterOf(c, k);
         if (!converted || k == 0)
             continue;
@@ -147,10 +163,46 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
     bool yuv = c->internalFormat == kInternalYuv420 || c->internalFormat == kInternalYuv422
         || c->internalFormat == kInternalYuv444;
     bool yuvk = c->internalFormat == kInternalYuvK;
+    // The general rule's constants, per component, worked out once a row.
+    JxrSampleRule rules[16];
+    for (int k = 0; k < components; ++k)
+        rules[k] = jxrSampleRule(conversion, yuvk ? (k < 3 ? 1 : -1) : 0);
+    JxrSampleRule plainRule = jxrSampleRule(conversion);
+    JxrSampleRule alphaRule = jxrSampleRule(alphaConversion);
     int32_t buffer[256 * 10];
     uint32_t columns = c->paddedWidth / 16;
     for (uint32_t col = 0; col < columns && !c->status; ++col) {
-        if (converted) {
+        // One colour pixel of the plain paths: to red, green and blue, then
+        // each through its rule.
+        auto putColour = [&](int y, int x, int32_t a, int32_t b, int32_t d) {
+            if (yuv)
+                jxrYuvToRgb(a, b, d);
+            int32_t* px = buffer + (y * 16 + x) * 3;
+            px[0] = rules[0](a);
+            px[1] = rules[1](b);
+            px[2] = rules[2](d);
+        };
+        const int32_t* luma = colour ? c->rowCoefficients[0][kJxrR0] + 256 * int64_t(col) : nullptr;
+        if (direct) {
+            // Sixteen 4 x 4 blocks of sixteen samples, one after another.
+            const int32_t* q1 = c->rowCoefficients[1][kJxrR0] + 256 * int64_t(col);
+            const int32_t* q2 = c->rowCoefficients[2][kJxrR0] + 256 * int64_t(col);
+            for (int i = 0; i < 256; ++i) {
+                int b = i >> 4;
+                putColour(((b >> 2) << 2) | ((i >> 2) & 3), ((b & 3) << 2) | (i & 3), luma[i], q1[i], q2[i]);
+            }
+        } else if (colour) {
+            // Subsampled colour: the luma from its blocks, the chroma from
+            // the doubled rasters.
+            const int32_t* p1 = planes[1].values + int64_t(col) * 16;
+            const int32_t* p2 = planes[2].values + int64_t(col) * 16;
+            for (int y = 0; y < 16; ++y) {
+                int64_t line = y * planes[1].width;
+                for (int x = 0; x < 16; ++x)
+                    putColour(y, x, luma[16 * ((y >> 2) * 4 + (x >> 2)) + (y & 3) * 4 + (x & 3)],
+                        p1[line + x], p2[line + x]);
+            }
+        } else if (converted) {
             int stride = components + (alpha ? 1 : 0);
             if (color == kRgbe)
                 stride = 4;
@@ -176,6 +228,13 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
                         jxrConvertRgbe(conversion, v, px);
                         continue;
                     }
+                    if (general) {
+                        for (int k = 0; k < components; ++k)
+                            px[k] = rules[k](v[k]);
+                        if (alpha)
+                            px[components] = alphaRule(alphaPlane.values[at] + alphaRounding);
+                        continue;
+                    }
                     for (int k = 0; k < components; ++k) {
                         if (depth == kBd565)
                             px[k] = jxrConvert565(conversion, v[k], k);
@@ -197,14 +256,14 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
                 int mbWidth = int(p.width / columns);
                 for (int y = 0; y < p.height; ++y)
                     for (int x = 0; x < mbWidth; ++x)
-                        buffer[256 * k + y * mbWidth + x] = jxrConvertSample(
-                            conversion, p.values[y * p.width + int64_t(col) * mbWidth + x]);
+                        buffer[256 * k + y * mbWidth + x]
+                            = plainRule(p.values[y * p.width + int64_t(col) * mbWidth + x]);
             }
             if (alpha)
                 for (int i = 0; i < 256; ++i)
-                    buffer[256 * components + i] = jxrConvertSample(alphaConversion,
+                    buffer[256 * components + i] = alphaRule(
                         alphaPlane.values[(i / 16) * alphaPlane.width + int64_t(col) * 16 + i % 16]
-                            + alphaRounding);
+                        + alphaRounding);
         }
         c->deliverMacroblock(int32_t(col), int32_t(row), buffer);
     }

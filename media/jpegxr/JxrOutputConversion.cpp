@@ -45,14 +45,18 @@ int32_t clampTo(int64_t v, int64_t lo, int64_t hi)
 
 } // namespace
 
-int32_t jxrConvertSample(const JxrConversion& c, int32_t x, int biasSign)
+JxrSampleRule jxrSampleRule(const JxrConversion& c, int biasSign)
 {
     DepthRule rule = ruleFor(c.bitDepth);
     int64_t offset = c.sampleShift ? rule.offset : 0;
     int64_t bias = biasSign == 0 ? int64_t(rule.bias >> c.shiftBits) << c.sampleShift
                                  : biasSign * (int64_t(rule.bias >> (c.shiftBits + 1)) << c.sampleShift);
-    int64_t biased = int64_t(x) + offset + bias;
-    return clampTo((biased >> c.sampleShift) << c.shiftBits, rule.lo, rule.hi);
+    return { offset + bias, c.sampleShift, c.shiftBits, rule.lo, rule.hi };
+}
+
+int32_t jxrConvertSample(const JxrConversion& c, int32_t x, int biasSign)
+{
+    return jxrSampleRule(c, biasSign)(x);
 }
 
 int32_t jxrConvert565(const JxrConversion& c, int32_t x, int component)
@@ -130,45 +134,63 @@ void jxrConvertRgbe(const JxrConversion& c, const int32_t rgb[3], int32_t out[4]
     out[3] = shared;
 }
 
-void jxrYuvToRgb(int32_t& y, int32_t& u, int32_t& v)
+namespace {
+
+// Each centering's pair of rules: the sample before a doubled pair's first
+// value and the one after its second weigh in by eighths.
+template <typename Apply> void withCentering(int centering, Apply apply)
 {
-    // ceil(x / 2) is -((-x) >> 1) with arithmetic shifts.
-    int32_t g = y + -((-u) >> 1);
-    int32_t r = g - u - -((-v) >> 1);
-    int32_t b = r + v;
-    y = r;
-    u = g;
-    v = b;
+    switch (centering) {
+    case 1:
+        apply([](int32_t b, int32_t h) { return (b + 7 * h + 4) >> 3; },
+            [](int32_t h, int32_t a) { return (5 * h + 3 * a + 4) >> 3; });
+        break;
+    case 2:
+        apply([](int32_t b, int32_t h) { return (2 * b + 6 * h + 4) >> 3; },
+            [](int32_t h, int32_t a) { return (6 * h + 2 * a + 4) >> 3; });
+        break;
+    case 3:
+        apply([](int32_t b, int32_t h) { return (3 * b + 5 * h + 4) >> 3; },
+            [](int32_t h, int32_t a) { return (7 * h + a + 4) >> 3; });
+        break;
+    case 4:
+        apply([](int32_t b, int32_t h) { return (4 * b + 4 * h + 4) >> 3; },
+            [](int32_t h, int32_t) { return h; });
+        break;
+    default:
+        apply([](int32_t, int32_t h) { return h; },
+            [](int32_t h, int32_t a) { return (4 * h + 4 * a + 4) >> 3; });
+        break;
+    }
+}
+
+} // namespace
+
+void jxrChromaInterpolateRows(const int32_t rows[10][8], int32_t* out, int64_t stride, int centering)
+{
+    // The centering chosen once, outside the loops over the samples.
+    withCentering(centering, [&](auto even, auto odd) {
+        for (int j = 0; j < 8; ++j) {
+            const int32_t *before = rows[j], *here = rows[j + 1], *after = rows[j + 2];
+            int32_t* upper = out + 2 * j * stride;
+            int32_t* lower = upper + stride;
+            for (int x = 0; x < 8; ++x) {
+                upper[x] = even(before[x], here[x]);
+                lower[x] = odd(here[x], after[x]);
+            }
+        }
+    });
 }
 
 void jxrChromaInterpolate(const int32_t in[10], int32_t out[16], int centering)
 {
     const int32_t* s = in + 1; // s[-1] and s[8] are the neighbours
-    for (int j = 0; j < 8; ++j) {
-        int32_t before = s[j - 1], here = s[j], after = s[j + 1];
-        switch (centering) {
-        case 1:
-            out[2 * j] = (before + 7 * here + 4) >> 3;
-            out[2 * j + 1] = (5 * here + 3 * after + 4) >> 3;
-            break;
-        case 2:
-            out[2 * j] = (2 * before + 6 * here + 4) >> 3;
-            out[2 * j + 1] = (6 * here + 2 * after + 4) >> 3;
-            break;
-        case 3:
-            out[2 * j] = (3 * before + 5 * here + 4) >> 3;
-            out[2 * j + 1] = (7 * here + after + 4) >> 3;
-            break;
-        case 4:
-            out[2 * j] = (4 * before + 4 * here + 4) >> 3;
-            out[2 * j + 1] = here;
-            break;
-        default:
-            out[2 * j] = here;
-            out[2 * j + 1] = (4 * here + 4 * after + 4) >> 3;
-            break;
+    withCentering(centering, [&](auto even, auto odd) {
+        for (int j = 0; j < 8; ++j) {
+            out[2 * j] = even(s[j - 1], s[j]);
+            out[2 * j + 1] = odd(s[j], s[j + 1]);
         }
-    }
+    });
 }
 
 } // namespace jpegxr

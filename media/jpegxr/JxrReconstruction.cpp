@@ -54,17 +54,20 @@ struct FilterGrid {
 
     int32_t& at(int64_t x, int64_t y) const
     {
-        // y counts grid rows from the top of the upper row.
+        // y counts grid rows from the top of the upper row; x is never
+        // negative and the macroblock widths are powers of two, so the
+        // column and the place in it are shifts and masks.
         int32_t* row = y < unitHeight ? upper : lower;
-        int64_t yi = y < unitHeight ? y : y - unitHeight;
-        int64_t column = x / unitWidth, xi = x % unitWidth;
-        int32_t* mb = row + 256 * column;
+        int yi = int(y < unitHeight ? y : y - unitHeight);
+        int xi = int(x & (unitWidth - 1));
+        int32_t* mb = row + 256 * (x >> widthShift());
         if (lowpass)
             return mb[yi * unitWidth + xi];
-        int blocksAcross = unitWidth / 4;
-        int64_t block = (yi / 4) * blocksAcross + xi / 4;
-        return mb[16 * block + (yi % 4) * 4 + xi % 4];
+        int block = (yi >> 2) * (unitWidth >> 2) + (xi >> 2);
+        return mb[16 * block + (yi & 3) * 4 + (xi & 3)];
     }
+
+    int widthShift() const { return unitWidth == 16 ? 4 : unitWidth == 8 ? 3 : unitWidth == 4 ? 2 : 1; }
 
     int64_t width() const { return int64_t(columnsOf(c)) * unitWidth; }
 
@@ -118,9 +121,12 @@ struct FilterGrid {
         }
         if (!bx && !by) {
             if (h == 2) {
-                int32_t* a[16];
-                for (int i = 0; i < 16; ++i)
-                    a[i] = &at(x - 2 + i % 4, y - 2 + i / 4);
+                // The window takes the 2 x 2 corner of each of four
+                // aligned 4 x 4 units (blocks of samples, or macroblocks of
+                // lowpass values), each stored as a raster of 16.
+                int32_t *u0 = &at(x - 4, y - 4), *u1 = &at(x, y - 4), *u2 = &at(x - 4, y), *u3 = &at(x, y);
+                int32_t* const a[16] = { u0 + 10, u0 + 11, u1 + 8, u1 + 9, u0 + 14, u0 + 15, u1 + 12, u1 + 13,
+                    u2 + 2, u2 + 3, u3 + 0, u3 + 1, u2 + 6, u2 + 7, u3 + 4, u3 + 5 };
                 jxr4x4PostFilter(a);
             } else {
                 jxr2x2PostFilter(at(x - 1, y - 1), at(x, y - 1), at(x - 1, y), at(x, y));
@@ -198,11 +204,11 @@ void secondStage(JxrCodecContext* c, int k, int32_t* row)
         int32_t* mb = row + 256 * col;
         int32_t low[16];
         std::memcpy(low, mb, sizeof(int32_t) * size_t(blocks));
-        for (int b = 0; b < blocks; ++b) {
-            int32_t ac[15];
-            std::memcpy(ac, mb + 16 + 15 * b, sizeof ac);
-            jxrInverseCoreTransform(low[b], ac, mb + 16 * b);
-        }
+        // Block b's samples land on its own coefficients' first places and
+        // the block before's, never on a later block's: the transform reads
+        // all fifteen before it writes, so it can work where they lie.
+        for (int b = 0; b < blocks; ++b)
+            jxrInverseCoreTransform(low[b], mb + 16 + 15 * b, mb + 16 * b);
     }
 }
 
@@ -265,12 +271,22 @@ void loadPlane(JxrCodecContext* c, uint32_t row)
         int shift = k == 0 ? 1 : 0;
         int blocks = s.lowWidth * s.lowHeight;
         int32_t* ring = c->rowCoefficients[k][kJxrR3];
+        // Neighbouring macroblocks mostly share their quantisers: each step
+        // is worked out again only when its quantiser changes.
+        struct Cached {
+            int32_t qp = -1, step = 0;
+        } dc, lp, hp;
+        auto stepOf = [&](Cached& cached, uint8_t qp, int extraShift) {
+            if (cached.qp != qp)
+                cached = { qp, quantiserStep(c, qp, extraShift) };
+            return cached.step;
+        };
         for (uint32_t col = 0; col < columnsOf(c); ++col) {
             const JxrMacroblock* mb = c->storeAt(k, row, col);
             int32_t* out = ring + 256 * col;
-            int32_t dcStep = quantiserStep(c, mb->dcQp, shift);
-            int32_t lpStep = quantiserStep(c, mb->lpQp, shift);
-            int32_t hpStep = quantiserStep(c, mb->hpQp, 1);
+            int32_t dcStep = stepOf(dc, mb->dcQp, shift);
+            int32_t lpStep = stepOf(lp, mb->lpQp, shift);
+            int32_t hpStep = stepOf(hp, mb->hpQp, 1);
             out[0] = mb->coefficients[0] * dcStep;
             for (int i = 1; i <= s.lowpassCoefficients; ++i)
                 out[i] = mb->coefficients[i] * lpStep;

@@ -3,7 +3,10 @@
 
 namespace jpegxr {
 
-void jxrScaleStep(int32_t& p, int32_t& q)
+namespace {
+
+// The scale step inlined into the filters that run it for every window.
+inline void scaleStep(int32_t& p, int32_t& q)
 {
     p = p + q;
     q = (p >> 1) - q;
@@ -11,6 +14,13 @@ void jxrScaleStep(int32_t& p, int32_t& q)
     q = q - (p >> 10);
     q = q + (p >> 7);
     q = q + ((3 * p) >> 4);
+}
+
+} // namespace
+
+void jxrScaleStep(int32_t& p, int32_t& q)
+{
+    scaleStep(p, q);
 }
 
 void jxrScaleStepForward(int32_t& p, int32_t& q)
@@ -72,8 +82,8 @@ void jxrFourPointPostFilter(int32_t& p, int32_t& q, int32_t& r, int32_t& s)
     q = q + r;
     s = s - ((p + 1) >> 1);
     r = r - ((q + 1) >> 1);
-    jxrScaleStep(p, s);
-    jxrScaleStep(q, r);
+    scaleStep(p, s);
+    scaleStep(q, r);
     p = p + ((3 * s + 4) >> 3);
     q = q + ((3 * r + 4) >> 3);
     s = s - (p >> 1);
@@ -197,10 +207,10 @@ void jxr4x4PostFilter(int32_t* const a[16])
         h = h + e;
         l = l - d;
     }
-    jxrScaleStep(a0, a15);
-    jxrScaleStep(a1, a14);
-    jxrScaleStep(a4, a11);
-    jxrScaleStep(a5, a10);
+    scaleStep(a0, a15);
+    scaleStep(a1, a14);
+    scaleStep(a4, a11);
+    scaleStep(a5, a10);
     stepG(a3, a12, a0, a15);
     stepG(a2, a13, a1, a14);
     stepG(a7, a8, a4, a11);

@@ -30,7 +30,9 @@ void jxr4x4PostFilter(int32_t* const a[16]);
 
 // c[0] the DC; the sixteen samples replace the coefficients.
 void jxrInverseCoreTransform(int32_t* c);
-// The same with the DC at dc and c1..c15 at ac[0..14], written to out.
+// The same with the DC at dc and c1..c15 at ac[0..14], written to out;
+// every coefficient is read before any sample is written, so out may
+// overlap ac.
 void jxrInverseCoreTransform(int32_t dc, const int32_t* ac, int32_t* out);
 void jxrForwardCoreTransform(int32_t* x);
 

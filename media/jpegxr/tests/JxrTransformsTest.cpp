@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 using namespace jpegxr;
 
@@ -62,6 +64,29 @@ TEST(JxrTransformsTest, InverseCoreTransformUndoesTheForward)
     jxrInverseCoreTransform(dcOnly);
     for (int32_t sample : dcOnly)
         EXPECT_EQ(sample, 4);
+}
+
+// A macroblock's second stage runs the transform where the coefficients
+// lie: block b's samples overwrite its own first coefficients and the block
+// before's. Each block must come out as it does from a separate copy.
+TEST(JxrTransformsTest, TheCoreTransformWorksOverItsOwnCoefficients)
+{
+    std::mt19937 rng(13);
+    int32_t mb[256], dc[16];
+    for (int32_t& v : mb)
+        v = value(rng, 1 << 12);
+    for (int32_t& v : dc)
+        v = value(rng, 1 << 12);
+    int32_t want[256];
+    for (int b = 0; b < 16; ++b) {
+        int32_t ac[15], out[16];
+        std::copy(mb + 16 + 15 * b, mb + 31 + 15 * b, ac);
+        jxrInverseCoreTransform(dc[b], ac, out);
+        std::copy(out, out + 16, want + 16 * b);
+    }
+    for (int b = 0; b < 16; ++b)
+        jxrInverseCoreTransform(dc[b], mb + 16 + 15 * b, mb + 16 * b);
+    EXPECT_EQ(std::vector<int32_t>(mb, mb + 256), std::vector<int32_t>(want, want + 256));
 }
 
 TEST(JxrTransformsTest, CornerPostFilterOfAFlatWindowIsFlat)

@@ -88,6 +88,16 @@ const uint8_t* JxrBitmapDecoder::planeAt(uint32_t offset, uint32_t count) const
     return m_bytes + offset;
 }
 
+uint32_t JxrBitmapDecoder::alphaPlaneByteCount(uint32_t offset) const
+{
+    // Some encoders record the whole file's length here; the plane
+    // cannot reach past the file, so a longer count is cut to its end.
+    uint32_t count = m_container->alphaByteCountOf(0);
+    if (offset < m_count && count > m_count - offset)
+        count = m_count - offset;
+    return count;
+}
+
 bool JxrBitmapDecoder::readHeader(bool* complete)
 {
     if (!m_bytes || m_count > uint32_t(INT32_MAX))
@@ -183,6 +193,16 @@ void JxrBitmapDecoder::onImageMacroblock(
     int stride = channels + (alpha ? 1 : 0);
     if (channels == 2)
         return;
+    if (format.bitDepth == kBd8 && !alpha) {
+        // Eight-bit samples arrive clamped to 0..255: only the packing.
+        self->forEachVisible(column, row, [&](uint32_t& pixel, int at) {
+            const int32_t* s = samples + at * stride;
+            uint32_t r = uint32_t(s[0]), g = channels == 1 ? r : uint32_t(s[1]),
+                     b = channels == 1 ? r : uint32_t(s[2]);
+            pixel = 0xFF000000u | r << 16 | g << 8 | b;
+        });
+        return;
+    }
     bool premultiplied = isPremultiplied(self->m_pixelFormat);
     self->forEachVisible(column, row, [&](uint32_t& pixel, int at) {
         const int32_t* s = samples + at * stride;
@@ -282,7 +302,7 @@ bool JxrBitmapDecoder::decode()
     // A damaged image plane keeps what was decoded.
     uint32_t alphaOffset = m_container->alphaOffsetOf(0);
     if (alphaOffset != 0) {
-        result = decodePlane(alphaOffset, m_container->alphaByteCountOf(0), true);
+        result = decodePlane(alphaOffset, alphaPlaneByteCount(alphaOffset), true);
         unlock();
         if (result != 0)
             return false;

@@ -43,6 +43,7 @@ private:
     template <typename Write> void forEachVisible(int32_t column, int32_t row, Write write);
     // The plane's bytes inside the file, or null.
     const uint8_t* planeAt(uint32_t offset, uint32_t count) const;
+    uint32_t alphaPlaneByteCount(uint32_t offset) const;
     int32_t decodePlane(uint32_t offset, uint32_t count, bool alphaPlane);
     bool setUpPixels(jpegxr::JxrCodecContext* context);
     void unlock();

@@ -18,6 +18,7 @@
 #include "gen/hostscript/HostGestures.h"
 #include "gen/hostscript/HostHeldField.h"
 #include "gen/hostscript/HostHitAreas.h"
+#include "gen/hostscript/HostJxrLoader.h"
 #include "gen/hostscript/HostLinkedBitmaps.h"
 #include "gen/hostscript/HostLoader.h"
 #include "gen/hostscript/HostMovieLoader.h"
@@ -1173,6 +1174,45 @@ ScriptObject* addHeardLoader(ScriptObject* self)
 }
 
 } // namespace
+
+// public function HostJxrLoader()
+void HostJxrLoader_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* loader = addHeardLoader(self);
+    callByDispatchId(toplevel, loader, DisplayObjectDispatch::x_set, intToAtom(10));
+    callByDispatchId(toplevel, loader, DisplayObjectDispatch::y_set, intToAtom(10));
+    callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::load,
+        requestFor(self, "jxr-loader.jxr")->toAtom(), kNullObjectAtom);
+}
+
+// public function onComplete(e:Event):void
+void HostJxrLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* info = atomPointer<ScriptObject>(callByDispatchId(toplevel, p_e, EventDispatch::target_get));
+    auto* content = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::content_get));
+    const Atom width = callByDispatchId(toplevel, content, DisplayObjectDispatch::width_get);
+    const Atom height = callByDispatchId(toplevel, content, DisplayObjectDispatch::height_get);
+    trace(self, { text(self, "HostJxrLoader complete"), width, height });
+    if (!platformlib::Bitmap_class<ClassClosure>(toplevel)->isInstance(content->toAtom()))
+        return;
+    // A copy drawn from the loaded image's pixels, beside it.
+    const Atom source = callByDispatchId(toplevel, content, platformlib::BitmapDispatch::bitmapData_get);
+    Atom canvasArgs[5] = { kUndefinedAtom, width, height, kFalseAtom, uintToAtom(0xFF000000) };
+    auto* canvas
+        = atomPointer<ScriptObject>(platformlib::BitmapData_new<ClassClosure>(toplevel, 4, canvasArgs));
+    callByDispatchId(toplevel, canvas, platformlib::BitmapDataDispatch::draw, source);
+    linkedbitmaps::showAt(self, canvas, 60, 10);
+}
+
+// public function onError(e:Event):void
+void HostJxrLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self, { text(self, "HostJxrLoader"), typeOf(p_e) });
+}
 
 // public function HostFileLoader()
 void HostFileLoader_construct(MovieClipObject* self, MethodEnv* env)

@@ -73,8 +73,8 @@ TEST_F(JxrBitmapDecoderTest, GreyAndColourFilesMatchTheReferenceTool)
 }
 
 // The tool writes the whole file's length as the separate alpha plane's
-// byte count, which reaches past the file (and so fails the load): the
-// count the plane really has, written over it.
+// byte count, which reaches past the file: the count the plane really has,
+// written over it.
 void fixAlphaByteCount(std::vector<uint8_t>& file)
 {
     auto le32 = [&](size_t at) {
@@ -108,24 +108,29 @@ TEST_F(JxrBitmapDecoderTest, AlphaInTheCodestreamOrBesideItPremultiplies)
         ASSERT_FALSE(file.empty());
         Raster expected = decodeWithTool(file, 4);
         bool separate = std::string(arguments).find("-a 2") != std::string::npos;
-        if (separate)
-            fixAlphaByteCount(file);
         ASSERT_EQ(expected.samples.size(), 24u * 20u * 4u);
-        SBitmapCore core;
-        ASSERT_EQ(decode(file, core), 2);
-        EXPECT_TRUE(core.isTransparent());
-        int mismatches = 0;
-        for (uint32_t i = 0; i < 24 * 20; ++i) {
-            const int32_t* s = &expected.samples[i * 4];
-            uint32_t a = uint32_t(s[3]);
-            uint32_t want = a << 24;
-            for (int k = 0; k < 3; ++k) {
-                uint32_t ca = uint32_t(s[k]) * a;
-                want |= (separate ? (ca + (ca >> 8) + 1) >> 8 : ca / 256) << (16 - 8 * k);
+        // The tool's own file (its alpha byte count cut to the file's end)
+        // and the file with the count the plane really has.
+        std::vector<uint8_t> fixed = file;
+        if (separate)
+            fixAlphaByteCount(fixed);
+        for (const std::vector<uint8_t>* variant : { &file, &fixed }) {
+            SBitmapCore core;
+            ASSERT_EQ(decode(*variant, core), 2);
+            EXPECT_TRUE(core.isTransparent());
+            int mismatches = 0;
+            for (uint32_t i = 0; i < 24 * 20; ++i) {
+                const int32_t* s = &expected.samples[i * 4];
+                uint32_t a = uint32_t(s[3]);
+                uint32_t want = a << 24;
+                for (int k = 0; k < 3; ++k) {
+                    uint32_t ca = uint32_t(s[k]) * a;
+                    want |= (separate ? (ca + (ca >> 8) + 1) >> 8 : ca / 256) << (16 - 8 * k);
+                }
+                uint32_t got = pixel(core, int(i % 24), int(i / 24));
+                if (got != want && mismatches++ < 3)
+                    ADD_FAILURE() << "pixel " << i << ": " << std::hex << got << " want " << want;
             }
-            uint32_t got = pixel(core, int(i % 24), int(i / 24));
-            if (got != want && mismatches++ < 3)
-                ADD_FAILURE() << "pixel " << i << ": " << std::hex << got << " want " << want;
         }
     }
 }
