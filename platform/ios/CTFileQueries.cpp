@@ -84,8 +84,7 @@ double millisOf(const struct statx_timestamp& time)
 bool CTFileManager::getTimes(const VexaFileString& path, double* created, double* modified)
 {
     struct statx info;
-    if (path.isEmpty()
-        || statx(AT_FDCWD, path.getUtf8(), 0, STATX_BTIME | STATX_MTIME, &info) != 0
+    if (path.isEmpty() || statx(AT_FDCWD, path.getUtf8(), 0, STATX_BTIME | STATX_MTIME, &info) != 0
         || !(info.stx_mask & STATX_MTIME))
         return fail(kFileDoesNotExist);
     *modified = millisOf(info.stx_mtime);

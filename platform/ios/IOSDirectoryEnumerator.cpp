@@ -36,8 +36,9 @@ bool IOSDirectoryEnumerator::next(DirectoryEntry& entry)
         const std::string name = child->d_name;
         if (name == "." || name == "..")
             continue;
-        const std::string joined
-            = !m_directory.empty() && m_directory.back() == '/' ? m_directory + name : m_directory + "/" + name;
+        const std::string joined = !m_directory.empty() && m_directory.back() == '/'
+            ? m_directory + name
+            : m_directory + "/" + name;
         struct stat info;
         entry.isDirectory = stat(joined.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0;
         entry.name.set(name.c_str());
