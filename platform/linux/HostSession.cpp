@@ -777,6 +777,14 @@ void HostSession::runScriptedInput(int64_t frame)
                 enterPlayer(m_player, [&] { delegate->openURL(step.text, std::nullopt, std::nullopt); });
             continue;
         }
+        if (step.action == ScriptedInput::Action::LoadMovie) {
+            m_player->loadMovieWithURL(step.text.c_str());
+            continue;
+        }
+        if (step.action == ScriptedInput::Action::UnloadMovie) {
+            m_player->unloadMovie();
+            continue;
+        }
         if (step.action == ScriptedInput::Action::Accelerometer) {
             // Stamped with the virtual clock, in seconds of uptime.
             MotionManager::deliverAccelerometerSample(
@@ -864,6 +872,8 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Resize:
         case ScriptedInput::Action::Rotate:
         case ScriptedInput::Action::OpenUrl:
+        case ScriptedInput::Action::LoadMovie:
+        case ScriptedInput::Action::UnloadMovie:
         case ScriptedInput::Action::Compose:
         case ScriptedInput::Action::Lifecycle:
             break;

@@ -169,6 +169,21 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
+        if (action == "load-movie") {
+            if (words.size() != 3)
+                return fail("expected FRAME load-movie URL");
+            step.action = Action::LoadMovie;
+            step.text = words[2];
+            steps.push_back(step);
+            continue;
+        }
+        if (action == "unload-movie") {
+            if (words.size() != 2)
+                return fail("expected FRAME unload-movie");
+            step.action = Action::UnloadMovie;
+            steps.push_back(step);
+            continue;
+        }
         if (const auto* change = lifecycleChange(action)) {
             if (words.size() != 2)
                 return fail("expected FRAME " + action);

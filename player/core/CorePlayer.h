@@ -1935,6 +1935,10 @@ public:
     // read in 64 KiB blocks before this returns (the root movie). Answers
     // whether the load completed with success.
     bool readLocalURLStream(URLStream* stream);
+    // Starts the URL stream provider on one of the player's own streams
+    // (a load the device's shell asks for); its reports come back on the
+    // player's thread unless synchronous. False when it could not start.
+    bool startOwnURLStream(URLStream* stream, bool synchronous);
     bool runMemoryTransport(URLStream* stream, const uint8_t* bytes, size_t length, size_t chunk,
         const std::string& responseHeaders = std::string());
 

@@ -94,14 +94,19 @@ void CorePlayer::startURLTransport(ResolvedURLStream& stream)
 
 bool CorePlayer::readLocalURLStream(URLStream* stream)
 {
+    return startOwnURLStream(stream, true) && stream->completed() && !stream->failed;
+}
+
+bool CorePlayer::startOwnURLStream(URLStream* stream, bool synchronous)
+{
     if (!stream)
         return false;
     auto provider = CocoaURLStreamProvider::create(urlProviderEnvironment(), *stream, *this);
     if (!provider->request.url.set(stream->url.c_str()))
         provider->request.url.set(("file://" + stream->url).c_str());
-    provider->request.synchronous = true;
+    provider->request.synchronous = synchronous;
     provider->request.contentVersion = stream->version;
     CocoaURLStreamProvider* started = provider.get();
     stream->transport = std::move(provider);
-    return started->start() && stream->completed() && !stream->failed;
+    return started->start();
 }
