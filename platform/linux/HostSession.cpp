@@ -678,6 +678,8 @@ void HostSession::launchComplete()
     // gone, and what it carried with it.
     const CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
     enterPlayer(m_player, [&] { dispatchLaunchEvents(descriptor, version, *m_launchEvents); });
+    if (CTAppController* delegate = CTAppController::shared(); delegate && !m_filesToOpen.empty())
+        delegate->openFiles(m_filesToOpen);
 }
 
 void HostSession::playAudio()

@@ -1936,8 +1936,9 @@ public:
     // whether the load completed with success.
     bool readLocalURLStream(URLStream* stream);
     // Starts the URL stream provider on one of the player's own streams
-    // (a load the device's shell asks for); its reports come back on the
-    // player's thread unless synchronous. False when it could not start.
+    // (a load the device's shell asks for, a sendToURL) with its method,
+    // body and headers; its reports come back on the player's thread
+    // unless synchronous. False when it could not start.
     bool startOwnURLStream(URLStream* stream, bool synchronous);
     bool runMemoryTransport(URLStream* stream, const uint8_t* bytes, size_t length, size_t chunk,
         const std::string& responseHeaders = std::string());
