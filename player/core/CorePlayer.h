@@ -1586,6 +1586,11 @@ public:
     void releaseSystemDisplayUse() { m_systemDisplayInUse = false; }
     // The memory accounting of the player's bitmaps and surfaces.
     BitmapCache& bitmapCache() { return *m_bitmapCache; }
+    // Memory pressure: frees the bitmap cache's purgeable items (the cached
+    // nodes' surfaces among them) and the glyph caches; each display list
+    // is drawn again whole on its next frame, which makes what it needs
+    // anew.
+    void releaseCachedGraphics();
     // Destroys the system display (cleanup).
     void releaseSystemDisplay();
     bool systemDisplayInUse() const { return m_systemDisplayInUse; }

@@ -495,7 +495,11 @@ void CTAppController::applicationWillTerminate()
 void CTAppController::applicationDidReceiveMemoryWarning()
 {
     std::fprintf(stderr, "Application received a memory warning from the system.\n");
-    enterPlayer(m_runtime.player(), [] {
+    CTPlayer* player = m_runtime.player();
+    enterPlayer(player, [player] {
+        // Cached drawings are made again as frames need them.
+        if (player)
+            player->releaseCachedGraphics();
         if (VHgc::GCHeap* heap = VHgc::GCHeap::instance())
             heap->decommit();
     });
