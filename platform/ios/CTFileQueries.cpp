@@ -2,6 +2,7 @@
 // layer: item times, directory walks, hidden items and links, the
 // container's directories, paths and URLs, and the backup mark.
 #include "platform/ios/CTFileManager.h"
+#include "player/core/base/NumberText.h"
 
 #include <cerrno>
 #include <climits>
@@ -45,25 +46,16 @@ std::string escaped(std::string_view text, std::string_view escapedSet)
     return out;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Every "%XY" as its byte; a '%' not followed by two hex digits stays.
 std::string unescaped(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        const int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        const int high = text[i] == '%' && i + 2 < text.size()
+            ? hexDigitValue(static_cast<unsigned char>(text[i + 1]))
+            : -1;
+        const int low = high >= 0 ? hexDigitValue(static_cast<unsigned char>(text[i + 2])) : -1;
         if (low >= 0) {
             out.push_back(char(high * 16 + low));
             i += 2;
