@@ -1,8 +1,9 @@
 // A movie loaded over the root from the scripted input, end to end: the
 // main program plays the script movie (HostMain, tests/script/
 // HostScript.decl) and an input line has the player load the unload-child
-// movie (a red square) in its place, as the stage view's own load does.
-// From then on only the loaded movie shows; every frame equals the same run
+// movie (a red square whose script traces its timer's ticks) in its place,
+// as the stage view's own load does. From then on only the loaded movie
+// shows, and its script runs; every frame equals the same run
 // repainted whole. Loading starts the network timer; unloading stops the
 // player's timers again.
 #include "platform/ios/player/CTPlayer.h"
@@ -40,7 +41,11 @@ TEST(LoadMovieProgramTest, AMovieLoadedOverTheRootTakesItsPlace)
         "--frames " + std::to_string(kFrames) + " --input " + dir + "/input.txt" + wholeBeside(dir + "/whole")
             + " --out " + dir + "/dirty " + VH_SCRIPT_MOVIE);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("HostMain constructed\n"), std::string::npos) << run.output;
+    const size_t root = run.output.find("HostMain constructed\n");
+    const size_t loaded = run.output.find("HostUnloadChild tick\n");
+    ASSERT_NE(root, std::string::npos) << run.output;
+    ASSERT_NE(loaded, std::string::npos) << "the loaded movie's script runs\n" << run.output;
+    EXPECT_LT(root, loaded);
     EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
     // The root's orange square (120..160, 90..130), then the loaded movie's
     // red one (80..100, 65..85) alone on its stage.
