@@ -188,6 +188,17 @@ public:
     // check of a provisional target.
     uint32_t accessResult(const SecurityContext* target) const;
     bool legacyAwareAccess(const SecurityContext* target) const;
+    // Whether this context's code may reach the stage whose owner (the root
+    // movie's context) is given: legacyAwareAccess against it. The legacy
+    // form also refuses code of the older generation on a stage whose owner
+    // runs the newer one.
+    bool canAccessStage(const SecurityContext* stageOwner) const { return legacyAwareAccess(stageOwner); }
+    bool canLegacyAccessStage(const SecurityContext* stageOwner) const
+    {
+        if (stageOwner && stageOwner->m_runsTX3 && !m_runsTX3)
+            return false;
+        return canAccessStage(stageOwner);
+    }
 
     // --- What the legacy object model and the player read ---------------------------
     bool flagByte() const { return m_flagByte; }

@@ -162,3 +162,11 @@ bool CTFile::writeAll(const void* data, size_t count)
     m_position += int64_t(done);
     return done == count;
 }
+
+bool CTFile::truncate()
+{
+    m_error = 0;
+    if (m_descriptor < 0 || ftruncate(m_descriptor, off_t(m_position)) != 0)
+        m_error = m_descriptor < 0 ? kFileIOError : errnoToFileError(errno);
+    return m_error == 0;
+}

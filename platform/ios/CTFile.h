@@ -39,6 +39,8 @@ public:
     bool writeAll(const void* data, size_t count);
     int64_t position() const { return m_position; }
     void setPosition(int64_t position) { m_position = position < 0 ? 0 : position; }
+    // Cuts (or extends with zeros) the file to end at position().
+    bool truncate();
     // The last error id of this stream, 0 for none.
     int error() const { return m_error; }
     const std::string& path() const { return m_path; }

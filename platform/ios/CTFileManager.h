@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/ios/CTFile.h"
+#include "platform/ios/IOSDirectoryEnumerator.h"
 #include "platform/ios/VexaFileString.h"
 
 #include <cstdint>
@@ -130,7 +131,7 @@ public:
     // none) and a folder named after the executable with ".qmv" lies beside
     // it, the folder is made a link to that one, so saves kept under the
     // executable's name are the content's (CTFileManagerPathHook.cpp).
-    void sharedObjectPathHook(const std::string& filePath);
+    void linkInitialContentDirectory(const std::string& filePath);
     // The executable's name the hook looks for (by default the process's).
     static void setExecutableName(const char* name);
 
@@ -194,6 +195,52 @@ public:
     bool makeScratchFilePath(VexaFileString& out);
     // <root>/tmp, the container's temporary directory.
     bool getTemporaryDirectory(VexaFileString& out);
+    // Milliseconds since 1970: when the item was made (its last change
+    // where the file system keeps no birth time) and last changed; 3003
+    // when the item cannot be queried.
+    bool getTimes(const VexaFileString& path, double* created, double* modified);
+    // The directory's first child in entry and the enumerator of the rest
+    // (findNext until false, then findClose); null when the directory is
+    // missing or cannot be listed (the error set) or is empty (no error).
+    std::unique_ptr<IOSDirectoryEnumerator> findFirst(const VexaFileString& directory, DirectoryEntry& entry);
+    bool findNext(IOSDirectoryEnumerator& enumerator, DirectoryEntry& entry);
+    bool findClose(std::unique_ptr<IOSDirectoryEnumerator> enumerator);
+    // "/" as a directory in entry; the enumerator has nothing more.
+    std::unique_ptr<IOSDirectoryEnumerator> getRootDirectories(DirectoryEntry& entry);
+    // 3003 when missing; else whether the last component starts with '.'.
+    bool isHidden(const VexaFileString& path);
+    // The item itself is a link (links are not followed).
+    bool isSymbolicLink(const VexaFileString& path);
+    bool createSymbolicLink(const VexaFileString& target, const VexaFileString& link);
+    // The link's target, cut at 1,024 bytes.
+    bool readSymbolicLink(const VexaFileString& path, VexaFileString& out);
+    // The container's directories: its home (also the user's directory),
+    // desktop and caches (named, not made), the user data (the documents
+    // directory), the log directory ("Logs" in it, made) and the current
+    // directory (the home when the process's is "/").
+    bool getHomeDirectory(VexaFileString& out);
+    bool getUserDirectory(VexaFileString& out) { return getHomeDirectory(out); }
+    bool getDesktopDirectory(VexaFileString& out);
+    bool getCachesDirectory(VexaFileString& out);
+    bool getUserDataDirectory(VexaFileString& out) { return getDocumentsDirectory(out); }
+    bool getLogDirectory(VexaFileString& out);
+    bool getCurrentDirectory(VexaFileString& out);
+    // The application's storage paths are the device's own.
+    bool mapAppStoragePath(const VexaFileString& in, VexaFileString& out);
+    // "file://" and the path ('~' the home) with the URL's reserved and
+    // unsafe characters escaped; pathToFileUrl makes a relative path
+    // absolute first and drops a trailing '/' (not the root's).
+    bool pathToUrl(const VexaFileString& path, std::string& out);
+    bool pathToFileUrl(const VexaFileString& path, std::string& out);
+    // The path part of a URL, its escapes undone once; a query or fragment
+    // stays part of the path, as a file name may hold '?' and '#'.
+    bool urlToPath(const std::string& url, VexaFileString& out);
+    bool urlToPathKeepingQuery(const std::string& url, VexaFileString& out);
+    // Whether the device's backup leaves the item out, kept as an extended
+    // attribute of the item; 3003 for a missing item.
+    bool setExcludedFromBackup(const VexaFileString& path, bool excluded);
+    bool isExcludedFromBackup(const VexaFileString& path);
+
     // A link resolved (a relative target from the link's folder); any other
     // path with "." and ".." steps gone and each component that does not
     // exist as written replaced by the entry of its folder that equals it

@@ -51,7 +51,7 @@ void CTFileManager::setExecutableName(const char* name)
     g_executableName = name ? name : "";
 }
 
-void CTFileManager::sharedObjectPathHook(const std::string& filePath)
+void CTFileManager::linkInitialContentDirectory(const std::string& filePath)
 {
     const size_t slash = filePath.rfind('/');
     if (slash == std::string::npos || slash == 0)

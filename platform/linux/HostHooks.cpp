@@ -3,6 +3,7 @@
 
 #include "media/sound/SilentSoundMix.h"
 #include "platform/api/sql/CodecVfs.h"
+#include "platform/ios/CTFileManager.h"
 #include "platform/ios/app/CTStandaloneViewController.h"
 #include "platform/ios/app/PlayerLifecycleListener.h"
 #include "platform/ios/audio/AudioQueue.h"
@@ -28,6 +29,7 @@
 #include "render/software/raster/RasterEntry.h"
 #include "render/software/surfaces/DisplayContexts.h"
 #include "render/software/surfaces/cached/CachedSurfaceEntry.h"
+#include "runtime/builtins/sharedobjects/natives/SharedObjectClass.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 #include "runtime/workers/player/WorkerPlayerRun.h"
 #include "text/classic/FieldDrawing.h"
@@ -83,6 +85,38 @@ void installStagePlatforms()
     stageorientation::setDeviceReader(&CTStandaloneViewController::currentDeviceOrientation);
 }
 
+// Both of the shared objects' folders are the one "#SharedObjects" folder of
+// the documents directory here: this host keeps the application's store and
+// the second store under one root.
+VexaFileString sharedObjectsFolder(CTFileManager& files)
+{
+    VexaFileString folder;
+    if (files.getDocumentsDirectory(folder))
+        folder.appendComponent("#SharedObjects");
+    return folder;
+}
+
+int backupExclusionOf(tvmplus::SharedObjectFolder)
+{
+    CTFileManager files;
+    const VexaFileString folder = sharedObjectsFolder(files);
+    if (!files.isDirectory(folder))
+        return -1;
+    return files.isExcludedFromBackup(folder) ? 1 : 0;
+}
+
+void markBackupExclusion(tvmplus::SharedObjectFolder, bool excluded)
+{
+    CTFileManager files;
+    files.setExcludedFromBackup(sharedObjectsFolder(files), excluded);
+}
+
+// SharedObject.preventBackup reads and sets the folders' backup mark.
+void installBackupExclusion()
+{
+    tvmplus::registerBackupExclusionQuery(&backupExclusionOf, &markBackupExclusion);
+}
+
 const HostHook kHooks[] = {
     { "installDisplayContexts", "render/software/surfaces", &installDisplayContexts },
     { "installGlyphCaches", "render/gpu/shapes/glyphs", &installGlyphCaches },
@@ -118,6 +152,7 @@ const HostHook kHooks[] = {
     { "PlayerLifecycleListener::install", "platform/ios/app", &PlayerLifecycleListener::install },
     // The SQL API's databases read and write their pages through the codec.
     { "CodecVfs::install", "platform/api/sql", &installSqlCodec },
+    { "registerBackupExclusionQuery", "runtime/builtins/sharedobjects/natives", &installBackupExclusion },
 };
 
 } // namespace

@@ -679,6 +679,8 @@ void HostSession::launchComplete()
     // gone, and what it carried with it.
     const CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
     enterPlayer(m_player, [&] { dispatchLaunchEvents(descriptor, version, *m_launchEvents); });
+    if (CTAppController* delegate = CTAppController::shared(); delegate && !m_filesToOpen.empty())
+        delegate->openFiles(m_filesToOpen);
 }
 
 void HostSession::playAudio()
@@ -776,6 +778,14 @@ void HostSession::runScriptedInput(int64_t frame)
             // without one has nobody to tell.
             if (CTAppController* delegate = CTAppController::shared())
                 enterPlayer(m_player, [&] { delegate->openURL(step.text, std::nullopt, std::nullopt); });
+            continue;
+        }
+        if (step.action == ScriptedInput::Action::LoadMovie) {
+            m_player->loadMovieWithURL(step.text.c_str());
+            continue;
+        }
+        if (step.action == ScriptedInput::Action::UnloadMovie) {
+            m_player->unloadMovie();
             continue;
         }
         if (step.action == ScriptedInput::Action::Accelerometer) {
@@ -884,6 +894,8 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::Resize:
         case ScriptedInput::Action::Rotate:
         case ScriptedInput::Action::OpenUrl:
+        case ScriptedInput::Action::LoadMovie:
+        case ScriptedInput::Action::UnloadMovie:
         case ScriptedInput::Action::Compose:
         case ScriptedInput::Action::Lifecycle:
             break;

@@ -78,6 +78,9 @@ public:
         m_launchUrl = std::move(url);
         m_launchSourceApp = std::move(sourceApp);
     }
+    // Files the system opens the running application with once it has
+    // launched.
+    void openFilesAfterLaunch(std::vector<std::string> files) { m_filesToOpen = std::move(files); }
 
     // Loads the movie at path and shows it in a view of the movie's stage
     // size, in window when given (else headless). False with a one-line
@@ -297,6 +300,7 @@ private:
     std::optional<std::vector<std::string>> m_launchArguments;
     std::optional<std::string> m_launchUrl;
     std::optional<std::string> m_launchSourceApp;
+    std::vector<std::string> m_filesToOpen;
     bool m_launchWritten = false;
     // The launch's and later opens' events, on the application object.
     std::unique_ptr<ApplicationEventSink> m_launchEvents;

@@ -161,11 +161,18 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
-        if (action == "open-url") {
+        if (action == "open-url" || action == "load-movie") {
             if (words.size() != 3)
-                return fail("expected FRAME open-url URL");
-            step.action = Action::OpenUrl;
+                return fail("expected FRAME " + action + " URL");
+            step.action = action == "open-url" ? Action::OpenUrl : Action::LoadMovie;
             step.text = words[2];
+            steps.push_back(step);
+            continue;
+        }
+        if (action == "unload-movie") {
+            if (words.size() != 2)
+                return fail("expected FRAME unload-movie");
+            step.action = Action::UnloadMovie;
             steps.push_back(step);
             continue;
         }

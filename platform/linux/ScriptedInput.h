@@ -18,6 +18,8 @@
 //     FRAME rotate [N]
 //     FRAME activate|deactivate|background|foreground|memory-warning|terminate
 //     FRAME open-url URL
+//     FRAME load-movie URL
+//     FRAME unload-movie
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
 // (a finger down and up), doubletap (the second tap of a double tap: a
@@ -52,7 +54,10 @@
 // life cycle as the system tells it: it becomes active, resigns, enters the
 // background or comes back to the foreground, gets a memory warning or is
 // ended. open-url has the system open the running application with URL
-// (one word), as another application would. Blank
+// (one word), as another application would. load-movie has the player
+// load the movie at URL (one word) over the root movie, as the stage
+// view's own load does; unload-movie has it stop its timers and sounds, as
+// the stage view does before it lets the player go. Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
 // frames never go back. A tap, down, move or up whose point lies outside
 // the stage's visible area is refused as it comes due (the session names
@@ -85,6 +90,8 @@ public:
         Lifecycle,
         OpenUrl,
         Compose,
+        LoadMovie,
+        UnloadMovie,
     };
     enum class LifecycleChange { Activate, Deactivate, Background, Foreground, MemoryWarning, Terminate };
     enum class ControllerChange { Connect, Disconnect, Press };
@@ -99,7 +106,7 @@ public:
         bool viewPixels = false;
         int32_t finger = 0;
         // The key's name (Key), the text (Text, Compose; x and y its
-        // selection) or the URL (OpenUrl).
+        // selection) or the URL (OpenUrl, LoadMovie).
         std::string text;
         // The sample (Accelerometer); the status is x (Authorization); the
         // device is text and the answer x, 1 granted (Permission).

@@ -1586,6 +1586,11 @@ public:
     void releaseSystemDisplayUse() { m_systemDisplayInUse = false; }
     // The memory accounting of the player's bitmaps and surfaces.
     BitmapCache& bitmapCache() { return *m_bitmapCache; }
+    // Memory pressure: frees the bitmap cache's purgeable items (the cached
+    // nodes' surfaces among them) and the glyph caches; each display list
+    // is drawn again whole on its next frame, which makes what it needs
+    // anew.
+    void releaseCachedGraphics();
     // Destroys the system display (cleanup).
     void releaseSystemDisplay();
     bool systemDisplayInUse() const { return m_systemDisplayInUse; }
@@ -1938,6 +1943,11 @@ public:
     // read in 64 KiB blocks before this returns (the root movie). Answers
     // whether the load completed with success.
     bool readLocalURLStream(URLStream* stream);
+    // Starts the URL stream provider on one of the player's own streams
+    // (a load the device's shell asks for, a sendToURL) with its method,
+    // body and headers; its reports come back on the player's thread
+    // unless synchronous. False when it could not start.
+    bool startOwnURLStream(URLStream* stream, bool synchronous);
     bool runMemoryTransport(URLStream* stream, const uint8_t* bytes, size_t length, size_t chunk,
         const std::string& responseHeaders = std::string());
 

@@ -256,6 +256,11 @@ public:
     // for; false when the delivery ends there.
     bool bindContentContext();
     void bindPreloadedContext(uint32_t fileAttributes);
+    // A movie loaded by its URL into a level (a root the device's shell
+    // loads over the last one): the context of its own URL.
+    void bindLevelContext(uint32_t fileAttributes);
+    // The context of the movie's own URL (a file path taken as a file URL).
+    SecurityContext* contextOfOwnUrl(uint32_t fileAttributes, bool skipSearch);
     // A legacy movie a Loader loads, refused by the player's two switches
     // (the configuration's and the script's) for the content that asked:
     // true once the refusal (2111) is reported to the Loader.

@@ -41,7 +41,10 @@ bool ScriptPlayer::bindSecurityContext(uint32_t fileAttributes)
     if (m_securityContext)
         return true;
     if (!m_loader) {
-        bindPreloadedContext(fileAttributes);
+        if (m_loadFlags & kLoadPreloadMovie)
+            bindPreloadedContext(fileAttributes);
+        else
+            bindLevelContext(fileAttributes);
         return true;
     }
     SecurityContext* loader = m_loader->loaderContext();
@@ -143,22 +146,37 @@ bool ScriptPlayer::refuseLegacyLoad()
     return true;
 }
 
-void ScriptPlayer::bindPreloadedContext(uint32_t fileAttributes)
+SecurityContext* ScriptPlayer::contextOfOwnUrl(uint32_t fileAttributes, bool skipSearch)
 {
-    // A movie preloaded from a trusted path: a record of its own (the
-    // table makes it unlisted, without policy) and the preloaded mark.
     CorePlayer* owner = player();
-    if (!owner || !(m_loadFlags & kLoadPreloadMovie))
-        return;
+    if (!owner)
+        return nullptr;
     UrlResolution url(m_url.c_str());
     if (!url.isValid())
         url.set(("file://" + m_url).c_str());
     const int localKind = (fileAttributes & kAttributeUseNetwork) ? 2 : 1;
-    SecurityContext* context = owner->securityTable().getContextForMovie(
-        url, m_version, (fileAttributes & kAttributeTX3) != 0, localKind, this, false, nullptr, true);
+    return owner->securityTable().getContextForMovie(
+        url, m_version, (fileAttributes & kAttributeTX3) != 0, localKind, this, false, nullptr, skipSearch);
+}
+
+void ScriptPlayer::bindPreloadedContext(uint32_t fileAttributes)
+{
+    // A movie preloaded from a trusted path: a record of its own (the
+    // table makes it unlisted, without policy) and the preloaded mark.
+    SecurityContext* context
+        = (m_loadFlags & kLoadPreloadMovie) ? contextOfOwnUrl(fileAttributes, true) : nullptr;
     if (!context)
         return;
     context->setPreloaded(true);
     setSecurityContext(context);
-    owner->sharePreloadClassRegistry(context);
+    player()->sharePreloadClassRegistry(context);
+}
+
+void ScriptPlayer::bindLevelContext(uint32_t fileAttributes)
+{
+    // Without one its code would have no toplevel to run in.
+    if (SecurityContext* context = contextOfOwnUrl(fileAttributes, false)) {
+        context->setMovie(this);
+        setSecurityContext(context);
+    }
 }

@@ -125,6 +125,23 @@ void CTAppController::queueOpenFile(const std::string& path)
         m_openQueue.push_back(path);
 }
 
+bool CTAppController::openFiles(const std::vector<std::string>& files)
+{
+    if (!m_haveEnteredTvm) {
+        const std::vector<std::string> process
+            = CTApplication::shared() ? CTApplication::shared()->arguments() : std::vector<std::string> {};
+        if (process.size() > 1 && process[1].rfind("-psn_", 0) == 0)
+            m_openQueue.insert(m_openQueue.end(), files.begin(), files.end());
+        return true;
+    }
+    if (LaunchEventSink* sink = m_opener.sink()) {
+        InvokeRequest request;
+        request.arguments.assign(files.begin(), files.end());
+        m_lastInvokeEventCancelled = sink->invoke(request);
+    }
+    return true;
+}
+
 int CTAppController::didFinishLaunching()
 {
     const CTAppDescriptor& descriptor = CTAppDescriptor::activeDescriptor();
@@ -478,7 +495,11 @@ void CTAppController::applicationWillTerminate()
 void CTAppController::applicationDidReceiveMemoryWarning()
 {
     std::fprintf(stderr, "Application received a memory warning from the system.\n");
-    enterPlayer(m_runtime.player(), [] {
+    CTPlayer* player = m_runtime.player();
+    enterPlayer(player, [player] {
+        // Cached drawings are made again as frames need them.
+        if (player)
+            player->releaseCachedGraphics();
         if (VHgc::GCHeap* heap = VHgc::GCHeap::instance())
             heap->decommit();
     });

@@ -91,6 +91,12 @@ public:
         return m_opener.openURL(m_haveEnteredTvm, url, sourceApplication, annotation);
     }
     bool handleOpenURL(const std::string& url) { return openURL(url, std::nullopt, std::nullopt); }
+    // Files the system asks the application to open: before the VM is
+    // entered kept for the launch's arguments (only for a process started
+    // with the system's "-psn_" argument), after it one invoke event of
+    // the paths, without entering the player. Always accepted.
+    bool openFiles(const std::vector<std::string>& files);
+    bool lastInvokeEventCancelled() const { return m_lastInvokeEventCancelled; }
     bool continueUserActivity(const std::string& activityType, const std::string& webpageURL)
     {
         return m_opener.continueUserActivity(m_haveEnteredTvm, activityType, webpageURL);
@@ -189,6 +195,7 @@ private:
     std::optional<std::string> m_descriptorXml;
     MainRunLoop::TimerId m_redrawTimer = 0;
     bool m_haveEnteredTvm = false;
+    bool m_lastInvokeEventCancelled = false;
     bool m_debuggerMode = false;
     bool m_inSystemInitiatedExitSequence = false;
     int32_t m_exitCode = 0;

@@ -74,8 +74,18 @@ void CTStandaloneViewController::setOrientation(int64_t orientation)
     if (m_stageLoaded && !m_reorienting && orientation != 0 && orientation != m_orientation) {
         m_reorienting = true;
         const int64_t before = m_orientation;
-        // The animation ends at once.
+        // The device's status bar takes no room in the turn (its frame's
+        // size is 0 on every system this shell serves).
+        const CTViewRotationContext::Rect noBar {};
+        m_context.emplace(m_viewCache ? m_viewCache->bounds() : CTViewRotationContext::Rect {},
+            CGAffineTransform {}, before, orientation, noBar, noBar, kStatusBarTurnSeconds);
+        // The animation ends at once; the view then has the turned bounds
+        // (the turn's own layout below lays it out).
         turnTo(orientation);
+        const CTViewRotationContext::Rect& turned = m_context->newBounds();
+        if (m_viewCache && !(m_viewCache->bounds() == turned))
+            m_viewCache->setFrame(
+                { m_viewCache->frame().x, m_viewCache->frame().y, turned.width, turned.height });
         m_orientation = orientation;
         didReorientFromOrientation(before);
     }

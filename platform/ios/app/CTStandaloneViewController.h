@@ -19,10 +19,12 @@
 // landscape right, 4 landscape left); masks have bit 1 << orientation.
 #pragma once
 
+#include "platform/ios/app/CTViewRotationContext.h"
 #include "platform/ios/player/CTOrientationChain.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class CTStageViewController;
 class CTStandaloneView;
@@ -76,6 +78,11 @@ public:
     // The device turned to orientation: the interface follows when it may.
     // True when it turned.
     bool deviceDidRotate(int64_t orientation);
+    // The last turn content asked for (setOrientation), as it was animated;
+    // none before the first.
+    const std::optional<CTViewRotationContext>& rotationContext() const { return m_context; }
+    // How long the system turns the status bar a quarter, in seconds.
+    static constexpr double kStatusBarTurnSeconds = 0.4;
     // The orientations the application's window allows: the declared
     // aspect ratio ("landscape", "portrait" or other), widened by the status
     // bar's orientation and by the controller's aspect ratio (none: no
@@ -103,6 +110,7 @@ private:
     bool m_autoOrients = false;
     int32_t m_aspectRatio = 3;
     bool m_reorienting = false;
+    std::optional<CTViewRotationContext> m_context;
     bool m_stageLoaded = false;
     bool m_stageLoadCodeReady = false;
     int32_t m_apiLevel = 76;

@@ -102,6 +102,7 @@ void PlayerLifecycleListener::onBackground(CorePlayer& player)
     lifecyclelistener::log(player, "Player in background [%s]\r\n");
     player.setInBackground(true);
     applyPauseRules(player);
+    player.releaseCachedGraphics();
 }
 
 void PlayerLifecycleListener::onForeground(CorePlayer& player)
@@ -144,6 +145,7 @@ void PlayerLifecycleListener::onForcePause(CorePlayer& player)
     lifecyclelistener::log(player, "Player forced to pause [%s]\r\n");
     player.setForcedPause(true);
     applyPauseRules(player);
+    player.releaseCachedGraphics();
 }
 
 void PlayerLifecycleListener::onForceResume(CorePlayer& player)
@@ -161,6 +163,7 @@ void PlayerLifecycleListener::onPauseEvent(CorePlayer& player)
         return;
     lifecyclelistener::log(player, "Player kEventPlayerPause event [%s]\r\n");
     player.pause();
+    player.releaseCachedGraphics();
 }
 
 void PlayerLifecycleListener::onResumeEvent(CorePlayer& player)

@@ -4,8 +4,9 @@
 // the screen or the foreground and to pauses and resumes from outside.
 // Off screen a silent player (or one whose throttling is permitted) drops
 // to four frames a second; back on screen it runs at its rate again. In
-// the background, or forced to pause, it pauses; it resumes only once
-// neither holds. Each change writes a line to the player's trace. One
+// the background, or forced to pause, it pauses and lets its cached
+// graphics go (made again when it draws); it resumes only once neither
+// holds. Each change writes a line to the player's trace. One
 // listener serves the process; every platform player registers it as it
 // is made (install).
 #pragma once

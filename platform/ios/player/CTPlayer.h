@@ -152,6 +152,15 @@ public:
     PlatformView* stageView() const { return m_stageView; }
     void setStageView(PlatformView* view) { m_stageView = view; }
     void setStageViewContentSize(double width, double height);
+    // The root movie's stage in whole pixels as the stage view's content.
+    void updateStageViewContentSize();
+    // Loads url over the root movie (level 0), sizes the stage view to it
+    // and starts the network timer, all inside the player's entry; false
+    // when the entry was refused.
+    bool loadMovieWithURL(const char* url);
+    // Stops the play and network timers and marks every sound channel of
+    // this player for stopping.
+    void unloadMovie();
     // The tick's step: didLoad to the stage view, once, when there is one.
     void notifyStageViewOnce();
     bool stageViewNotified() const { return m_stageViewNotified; }

@@ -2,6 +2,8 @@
 // meets it: the display timer's tick, the main-thread message service, the
 // stage view's input entries, the host's parameters, notifications, the
 // shared GL context and shutdown.
+#include "media/sound/SilentSoundMix.h"
+#include "media/sound/SoundMix.h"
 #include "platform/ios/PlatformView.h"
 #include "platform/ios/gl/EAGLContext.h"
 #include "platform/ios/player/CTPlayer.h"
@@ -10,6 +12,7 @@
 #include "player/display/DisplayList.h"
 #include "player/input/TouchInput.h"
 #include "player/input/View.h"
+#include "player/movie/ScriptPlayer.h"
 #include "render/gpu/device/CTPlayerConfiguration.h"
 
 #include <sys/resource.h>
@@ -44,6 +47,36 @@ void CTPlayer::setStageViewContentSize(double width, double height)
 {
     if (m_stageView)
         m_stageView->setContentSize(width, height);
+}
+
+void CTPlayer::updateStageViewContentSize()
+{
+    if (ScriptPlayer* root = rootMovie()) {
+        const SRECT& stage = root->frameRect();
+        setStageViewContentSize(
+            std::trunc((stage.xmax - stage.xmin) / 20.0), std::trunc((stage.ymax - stage.ymin) / 20.0));
+    }
+}
+
+bool CTPlayer::loadMovieWithURL(const char* url)
+{
+    return enterPlayer(this, [&] {
+        // The new root starts its clock as a first root does: the reset
+        // its headers bring stops the old one's but leaves the player
+        // ready, which would keep the new one from ever starting.
+        setMovieReady(false);
+        // The stream's provider reads it in as the frames go by.
+        startOwnURLStream(loadMovie(url, true), false);
+        updateStageViewContentSize();
+        m_timerGlue->startNetworkTimer();
+    });
+}
+
+void CTPlayer::unloadMovie()
+{
+    m_timerGlue->stopPlayTimer();
+    m_timerGlue->stopNetworkTimer();
+    processSoundMix().stopPlayer(this);
 }
 
 void CTPlayer::setMainThreadPoster(MainThreadPoster poster)

@@ -1,7 +1,8 @@
 // platform/ios/tests/CTFileItemsTest.cpp: the file API's side of the file
 // layer: streams at a position, copies and moves that never lose the
 // destination, directories, temporary items, canonical paths and the
-// error ids, with the system's refusals injected (tests may run as root,
+// error ids, directory walks, times, links, the container's directories,
+// paths as URLs and the backup mark, with the system's refusals injected (tests may run as root,
 // where file modes refuse nothing).
 #include "platform/ios/CTFileManager.h"
 
@@ -9,10 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -219,6 +224,198 @@ TEST_F(CTFileItemsTest, CanonicalPathsTakeTheStoredCase)
     path = at("Saved/nothing");
     EXPECT_FALSE(files.canonicalize(path));
     EXPECT_EQ(files.getLastError(), kFileDoesNotExist);
+}
+
+TEST_F(CTFileItemsTest, TruncateCutsOrExtendsAtThePosition)
+{
+    put("f", "abcdef");
+    auto file = files.openFile(at("f"), CTFileManager::kOpenRead | CTFileManager::kOpenWrite);
+    ASSERT_NE(file, nullptr);
+    file->setPosition(2);
+    EXPECT_TRUE(file->truncate());
+    EXPECT_EQ(file->size(), 2);
+    file->setPosition(4);
+    EXPECT_TRUE(file->truncate());
+    file.reset();
+    EXPECT_EQ(read("f"), std::string("ab") + std::string(2, '\0'));
+}
+
+TEST_F(CTFileItemsTest, DirectoryWalksListOnlyTheChildren)
+{
+    put("d/a", "x");
+    put("d/.hidden", "x");
+    put("d/sub/deep", "x");
+    fs::create_directory_symlink(root + "/d/sub", root + "/d/link");
+    fs::create_directories(root + "/empty");
+    std::set<std::pair<std::string, int>> listed;
+    DirectoryEntry entry;
+    auto walk = files.findFirst(at("d"), entry);
+    ASSERT_NE(walk, nullptr);
+    do
+        listed.insert({ entry.name.utf8(), entry.isDirectory });
+    while (files.findNext(*walk, entry));
+    EXPECT_TRUE(files.findClose(std::move(walk)));
+    const std::set<std::pair<std::string, int>> expected
+        = { { ".hidden", 0 }, { "a", 0 }, { "link", 1 }, { "sub", 1 } };
+    EXPECT_EQ(listed, expected) << "direct children only, a link to a folder counted as one";
+
+    const struct {
+        const char* path;
+        bool refuse;
+        int error;
+    } empty[] = { { "empty", false, 0 }, { "missing", false, kFileDoesNotExist },
+        { "d/a", false, kNotADirectory }, { "d", true, kFileAccessDenied } };
+    for (const auto& c : empty) {
+        SCOPED_TRACE(c.path);
+        files.setLastError(0);
+        CTFileManager::faults().refuseReading = c.refuse;
+        EXPECT_EQ(files.findFirst(at(c.path), entry), nullptr);
+        EXPECT_EQ(files.getLastError(), c.error);
+    }
+    CTFileManager::faults().refuseReading = false;
+
+    auto roots = files.getRootDirectories(entry);
+    ASSERT_NE(roots, nullptr);
+    EXPECT_EQ(entry.name.utf8(), "/");
+    EXPECT_EQ(entry.isDirectory, 1);
+    EXPECT_FALSE(files.findNext(*roots, entry));
+}
+
+TEST_F(CTFileItemsTest, TimesHiddenItemsAndLinks)
+{
+    put("f", "x");
+    put(".dot", "x");
+    const struct timespec times[2] = { { 1000, 0 }, { 1700000000, 250000000 } };
+    ASSERT_EQ(utimensat(AT_FDCWD, (root + "/f").c_str(), times, 0), 0);
+    double created = 0, modified = 0;
+    ASSERT_TRUE(files.getTimes(at("f"), &created, &modified));
+    EXPECT_EQ(modified, 1700000000250.0);
+    EXPECT_GT(created, 0.0);
+    EXPECT_FALSE(files.getTimes(at("missing"), &created, &modified));
+    EXPECT_EQ(files.getLastError(), kFileDoesNotExist);
+
+    EXPECT_TRUE(files.isHidden(at(".dot")));
+    EXPECT_FALSE(files.isHidden(at("f")));
+    files.setLastError(0);
+    EXPECT_FALSE(files.isHidden(at(".missing")));
+    EXPECT_EQ(files.getLastError(), kFileDoesNotExist);
+
+    ASSERT_TRUE(files.createSymbolicLink(VexaFileString("f"), at("ln")));
+    EXPECT_TRUE(files.isSymbolicLink(at("ln")));
+    EXPECT_FALSE(files.isSymbolicLink(at("f")));
+    VexaFileString target;
+    ASSERT_TRUE(files.readSymbolicLink(at("ln"), target));
+    EXPECT_EQ(target.utf8(), "f");
+    const std::string longTarget(1500, 'x');
+    ASSERT_TRUE(files.createSymbolicLink(VexaFileString(longTarget.c_str()), at("long")));
+    EXPECT_TRUE(files.isSymbolicLink(at("long"))) << "a dangling link is still a link";
+    ASSERT_TRUE(files.readSymbolicLink(at("long"), target));
+    EXPECT_EQ(target.utf8(), longTarget.substr(0, 1024));
+
+    const struct {
+        const char* what;
+        bool refuse;
+        int error;
+    } refusals[] = { { "onto an item", false, kDestinationExists }, { "refused", true, kFileAccessDenied } };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.what);
+        CTFileManager::faults().refuseWriting = c.refuse;
+        EXPECT_FALSE(files.createSymbolicLink(VexaFileString("f"), at(c.refuse ? "new" : "ln")));
+        EXPECT_EQ(files.getLastError(), c.error);
+    }
+    EXPECT_FALSE(files.readSymbolicLink(at("f"), target));
+    EXPECT_EQ(files.getLastError(), kIllegalPathName) << "not a link";
+}
+
+TEST_F(CTFileItemsTest, TheContainersDirectories)
+{
+    VexaFileString out;
+    const struct {
+        const char* name;
+        bool (CTFileManager::*get)(VexaFileString&);
+        std::string path;
+        bool made;
+    } cases[] = {
+        { "home", &CTFileManager::getHomeDirectory, root, true },
+        { "user", &CTFileManager::getUserDirectory, root, true },
+        { "desktop", &CTFileManager::getDesktopDirectory, root + "/Desktop", false },
+        { "caches", &CTFileManager::getCachesDirectory, root + "/Library/Caches", false },
+        { "user data", &CTFileManager::getUserDataDirectory, root + "/Documents", true },
+        { "logs", &CTFileManager::getLogDirectory, root + "/Documents/Logs", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE((files.*c.get)(out));
+        EXPECT_EQ(out.utf8(), c.path);
+        EXPECT_EQ(fs::is_directory(c.path), c.made);
+    }
+    ASSERT_TRUE(files.getCurrentDirectory(out));
+    EXPECT_EQ(out.utf8(), fs::current_path().string());
+    ASSERT_TRUE(files.mapAppStoragePath(at("Documents/x"), out));
+    EXPECT_EQ(out.utf8(), root + "/Documents/x");
+}
+
+TEST_F(CTFileItemsTest, PathsAndUrls)
+{
+    std::string url;
+    const struct {
+        std::string path;
+        std::string url;
+        std::string fileUrl;
+    } toUrl[] = {
+        { "/a b/c#1;d.txt", "file:///a%20b/c%231%3Bd.txt", "file:///a%20b/c%231;d.txt" },
+        { "/dir/", "file:///dir/", "file:///dir" },
+        { "/", "file:///", "file:///" },
+        { "~/Documents", "file://" + root + "/Documents", "file://" + root + "/Documents" },
+        { "/caf\xC3\xA9", "file:///caf%C3%A9", "file:///caf%C3%A9" },
+    };
+    for (const auto& c : toUrl) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(files.pathToUrl(VexaFileString(c.path.c_str()), url));
+        EXPECT_EQ(url, c.url);
+        ASSERT_TRUE(files.pathToFileUrl(VexaFileString(c.path.c_str()), url));
+        EXPECT_EQ(url, c.fileUrl);
+    }
+    ASSERT_TRUE(files.pathToFileUrl(VexaFileString("rel"), url));
+    EXPECT_EQ(url, "file://" + fs::current_path().string() + "/rel") << "made absolute";
+
+    VexaFileString path;
+    const struct {
+        const char* url;
+        const char* path;
+    } toPath[] = {
+        { "file:///a%20b/c%231%3Bd.txt", "/a b/c#1;d.txt" },
+        { "file://localhost/x/y/", "/x/y" },
+        { "file:///a%2541", "/a%41" }, // escapes undone once
+        { "file:///a/b?c=1", "/a/b?c=1" },
+        { "/plain/path", "/plain/path" },
+        { "http://host", "" },
+    };
+    for (const auto& c : toPath) {
+        SCOPED_TRACE(c.url);
+        ASSERT_TRUE(files.urlToPath(c.url, path));
+        EXPECT_EQ(path.utf8(), c.path);
+        ASSERT_TRUE(files.urlToPathKeepingQuery(c.url, path));
+        EXPECT_EQ(path.utf8(), c.path);
+    }
+}
+
+TEST_F(CTFileItemsTest, TheBackupMarkIsKeptWithTheItem)
+{
+    fs::create_directories(root + "/saves");
+    EXPECT_FALSE(files.isExcludedFromBackup(at("saves")));
+    ASSERT_TRUE(files.setExcludedFromBackup(at("saves"), true));
+    EXPECT_TRUE(files.isExcludedFromBackup(at("saves")));
+    EXPECT_TRUE(CTFileManager().isExcludedFromBackup(at("saves"))) << "another manager reads it";
+    ASSERT_TRUE(files.setExcludedFromBackup(at("saves"), false));
+    EXPECT_FALSE(files.isExcludedFromBackup(at("saves")));
+    EXPECT_TRUE(files.setExcludedFromBackup(at("saves"), false)) << "clearing a clear mark";
+    EXPECT_FALSE(files.setExcludedFromBackup(at("missing"), true));
+    EXPECT_EQ(files.getLastError(), kFileDoesNotExist);
+    CTFileManager::faults().refuseWriting = true;
+    EXPECT_FALSE(files.setExcludedFromBackup(at("saves"), true));
+    EXPECT_EQ(files.getLastError(), kFileAccessDenied);
+    EXPECT_FALSE(files.isExcludedFromBackup(at("saves")));
 }
 
 TEST(CTFileErrors, SystemErrorsMapByName)

@@ -182,7 +182,7 @@ TEST_F(CTFileManagerTest, ASaveFolderLinksToTheExecutablesFolderBesideIt)
             std::filesystem::create_directories(domain / "parlour.qmv");
         if (c.folderExists)
             std::filesystem::create_directories(domain / c.folder);
-        files.sharedObjectPathHook((domain / c.folder / "slot1.sol").string());
+        files.linkInitialContentDirectory((domain / c.folder / "slot1.sol").string());
         EXPECT_EQ(std::filesystem::is_symlink(domain / c.folder), c.linked);
         if (c.linked) {
             std::ofstream(domain / c.folder / "slot1.sol") << "save";

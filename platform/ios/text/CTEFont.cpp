@@ -5,6 +5,8 @@
 #include "platform/ios/text/DeviceUIFonts.h"
 #include "platform/ios/text/UIFont.h"
 #include "player/core/CorePlayer.h"
+#include "player/display/RenderTarget.h"
+#include "player/display/SObject.h"
 #include "text/classic/ECharFormat.h"
 #include "text/classic/RichEdit.h"
 
@@ -68,6 +70,11 @@ int32_t scaledPointSize(int32_t size, double d, bool floatForm, int32_t fixedD, 
     return int32_t(std::clamp<int64_t>(scaled, INT32_MIN, INT32_MAX));
 }
 
+int32_t rasterScaledSize(int32_t size, bool embedFonts, int version, int32_t rasterFactor)
+{
+    return embedFonts && version >= 13 && rasterFactor >= 1 ? size / rasterFactor : size;
+}
+
 CTEFont::~CTEFont()
 {
     if (m_uiFont)
@@ -92,6 +99,9 @@ double CTEFont::pointSize(RichEdit* field) const
     if (!field)
         return s;
     const int version = field->movieVersion();
+    const RenderTarget* raster = field->node() ? field->node()->renderTarget() : nullptr;
+    s = rasterScaledSize(
+        s, field->flags & RichEdit::kEmbedFonts, version, raster ? raster->rasterScale() : 0);
     // The field's matrix maps its twips to layout units; a pixel is 20 of
     // its twips, so the vertical scale of a pixel is 20 d.
     const MATRIX& m = field->textToDevice;

@@ -59,6 +59,10 @@ int32_t pointSizeOfSizeValue(int32_t sizeValue);
 // nearest in the float form (content of version 8 on, in a version-8
 // context), else s x d / 65536 truncated; from version 8 a size of 0 is 1.
 int32_t scaledPointSize(int32_t size, double d, bool floatForm, int32_t fixedD, int version);
+// An embedded-font field of content version 13 or later lays its text out
+// in the sub-pixels of the raster it draws into: its size is divided by the
+// raster's scale factor (when that is 1 or more).
+int32_t rasterScaledSize(int32_t size, bool embedFonts, int version, int32_t rasterFactor);
 // The names tried, in order, when no piece of a face name gave a font: by
 // the double-byte style bit before version 6, by the field's language
 // code (2 Japanese, 3 Korean, 4 and 5 Chinese) after.

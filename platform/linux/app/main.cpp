@@ -64,6 +64,7 @@ struct Options {
     std::string wav;
     // The system opens the application with this URL, for this application.
     std::string openUrl;
+    std::vector<std::string> openFiles;
     std::optional<std::string> sourceApp;
     // The system opens the application from a notification of this payload.
     std::optional<std::map<std::string, std::string>> notification;
@@ -192,7 +193,7 @@ const Option kOptions[] = {
         "FRAME compose BEGIN END [TEXT] (the input method's),\n"
         "FRAME resize WIDTH HEIGHT, FRAME rotate [N], FRAME activate|\n"
         "deactivate|background|foreground|memory-warning|terminate,\n"
-        "FRAME open-url URL",
+        "FRAME open-url URL, FRAME load-movie URL, FRAME unload-movie",
         [](Options& o, const char* v, std::string&) {
             o.input = v;
             return true;
@@ -205,6 +206,11 @@ const Option kOptions[] = {
     { "--open-url", "URL", "the application is opened with URL (its launch's invoke event)",
         [](Options& o, const char* v, std::string&) {
             o.openUrl = v;
+            return true;
+        } },
+    { "--open-file", "PATH", "once launched, the application is asked to open PATH (repeatable)",
+        [](Options& o, const char* v, std::string&) {
+            o.openFiles.push_back(v);
             return true;
         } },
     { "--source-app", "ID", "with --open-url: the id of the application that opened it",
@@ -615,6 +621,7 @@ public:
         // arguments (the launch's invoke carries those after "--").
         if (!m_options.openUrl.empty())
             session.openWithURL(m_options.openUrl, m_options.sourceApp);
+        session.openFilesAfterLaunch(m_options.openFiles);
         if (const CTApplication* application = CTApplication::shared())
             session.setLaunchArguments(application->arguments());
         if (!descriptor.empty() && !session.readDescriptor(descriptor))

@@ -13,6 +13,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/tests/FrameTestSupport.h"
+#include "player/core/PlayerEntry.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
@@ -68,6 +69,20 @@ struct Frame {
     uint64_t quadrilaterals = 0;
 };
 
+// The root's children with a surface of their own, and how they reached
+// the stage.
+void countSurfaces(CorePlayer* player, Frame& frame)
+{
+    if (SObject* root = timelineRoot(player))
+        for (SObject* child = root->firstChild(); child; child = child->nextSibling())
+            if (RenderTarget* own = child->ownTarget(); own && own->pixelSurface()) {
+                ++frame.surfaces;
+                const CachedSurfaceState* state = findCachedState(own);
+                frame.copies += state ? state->blits : 0;
+                frame.quadrilaterals += state ? state->quadDraws : 0;
+            }
+}
+
 Frame play(bool cached, int32_t quality)
 {
     Frame frame;
@@ -82,14 +97,7 @@ Frame play(bool cached, int32_t quality)
     prepare(session, cached);
     session.runFrame();
     frame.pixels = session.layer().presentedImage();
-    if (SObject* root = timelineRoot(session.player()))
-        for (SObject* child = root->firstChild(); child; child = child->nextSibling())
-            if (RenderTarget* own = child->ownTarget(); own && own->pixelSurface()) {
-                ++frame.surfaces;
-                const CachedSurfaceState* state = findCachedState(own);
-                frame.copies += state ? state->blits : 0;
-                frame.quadrilaterals += state ? state->quadDraws : 0;
-            }
+    countSurfaces(session.player(), frame);
     return frame;
 }
 
@@ -155,6 +163,34 @@ TEST(CachedSurfaceFramesTest, CachedNodesDrawAsTheirVectorsDo)
         EXPECT_EQ(at(cached, 162, 12), at(cached, 2, 12)) << "outside the diamond: the stage";
         EXPECT_GT(channelDistance(at(cached, 255, 54), at(cached, 2, 54)), 40) << "the shadow";
     }
+}
+
+// Memory pressure frees every cached surface; the next frame makes them
+// again and shows what the frame before showed, as a whole repaint does.
+TEST(CachedSurfaceFramesTest, ReleasedCachesAreDrawnAgainOnTheNextFrame)
+{
+    HostSession session;
+    ASSERT_TRUE(session.open(VH_CACHED_SURFACES_MOVIE, nullptr)) << session.error();
+    session.runFrame();
+    prepare(session, true);
+    session.runFrame();
+    const std::vector<uint32_t> before = session.layer().presentedImage();
+    CorePlayer* player = session.player();
+    Frame counted;
+    countSurfaces(player, counted);
+    EXPECT_EQ(counted.surfaces, kFadedDepth);
+    enterPlayer(player, [&] { player->releaseCachedGraphics(); });
+    counted = Frame();
+    countSurfaces(player, counted);
+    EXPECT_EQ(counted.surfaces, 0) << "freed";
+    session.runFrame();
+    counted = Frame();
+    countSurfaces(player, counted);
+    EXPECT_EQ(counted.surfaces, kFadedDepth) << "made again";
+    EXPECT_EQ(session.layer().presentedImage(), before);
+    std::vector<uint32_t> whole;
+    ASSERT_TRUE(session.paintWholeBeside(whole));
+    EXPECT_EQ(whole, before);
 }
 
 } // namespace

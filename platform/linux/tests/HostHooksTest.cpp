@@ -10,6 +10,7 @@
 
 #include "media/sound/SilentSoundMix.h"
 #include "platform/api/AsyncTaskRunner.h"
+#include "platform/ios/CTFileManager.h"
 #include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/CTPlayerTimerGlue.h"
@@ -34,6 +35,7 @@
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/GPUShapeDrawEntry.h"
 #include "render/software/filters/FilterList.h"
+#include "runtime/builtins/sharedobjects/natives/SharedObjectClass.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 #include "text/classic/EDevice.h"
 #include "text/classic/TextFieldHooks.h"
@@ -85,6 +87,10 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "CTPlayer::setMainThreadPoster", [] { return CTPlayer::mainThreadPoster() != nullptr; } },
     { "PlayerLifecycleListener::install", [] { return CTPlayer::lifecycleListener() != nullptr; } },
     { "CodecVfs::install", [] { return sqlengine::CodecVfs::installed(); } },
+    { "registerBackupExclusionQuery",
+        [] {
+            return tvmplus::registeredBackupExclusionQuery() && tvmplus::registeredBackupExclusionSetter();
+        } },
 };
 
 // Install functions that run from within another (or from the object that
@@ -277,6 +283,31 @@ TEST(HostHooksTest, EachHookIsFilledOnceTheSessionHasStarted)
     EXPECT_EQ(backgroundTaskRunner(), &session.tasks()) << "AsyncTaskRunner::install";
     ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
     EXPECT_NE(dynamic_cast<CTPlayer*>(session.player()), nullptr) << "CTPlayer::installFactory";
+}
+
+// SharedObject.preventBackup reads the mark that was set: the platform's
+// answer for both folders is the backup mark of the store's one
+// "#SharedObjects" folder, none until the folder exists.
+TEST(HostHooksTest, TheSharedObjectsBackupMarkIsTheStoreFolders)
+{
+    HostSession session;
+    const tvmplus::BackupExclusionQuery query = tvmplus::registeredBackupExclusionQuery();
+    const tvmplus::BackupExclusionSetter mark = tvmplus::registeredBackupExclusionSetter();
+    ASSERT_TRUE(query && mark);
+    CTFileManager files;
+    VexaFileString folder;
+    ASSERT_TRUE(files.getDocumentsDirectory(folder));
+    folder.appendComponent("#SharedObjects");
+    ASSERT_FALSE(files.exists(folder)) << "a session starts on a root of its own";
+    EXPECT_EQ(query(tvmplus::SharedObjectFolder::Application), -1);
+    ASSERT_TRUE(files.createDirectory(folder));
+    EXPECT_EQ(query(tvmplus::SharedObjectFolder::SecondStore), 0);
+    mark(tvmplus::SharedObjectFolder::Application, true);
+    EXPECT_TRUE(files.isExcludedFromBackup(folder));
+    EXPECT_EQ(query(tvmplus::SharedObjectFolder::Application), 1);
+    EXPECT_EQ(query(tvmplus::SharedObjectFolder::SecondStore), 1);
+    mark(tvmplus::SharedObjectFolder::SecondStore, false);
+    EXPECT_EQ(query(tvmplus::SharedObjectFolder::Application), 0);
 }
 
 } // namespace

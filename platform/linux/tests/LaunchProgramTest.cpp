@@ -106,6 +106,18 @@ TEST_F(LaunchProgramTest, ALaterURLIsItsOwnInvoke)
         << run.output;
 }
 
+// Files the system opens the running application with are one invoke of
+// their paths, after the launch's.
+TEST_F(LaunchProgramTest, OpenedFilesAreAnInvokeAfterTheLaunch)
+{
+    const ProgramRun run = play("--open-file /a/first.txt --open-file '/b/second one.txt'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(launchLines(run.output),
+        "status primary status\ninvoke standard []\ninvoke standard [\"/a/first.txt\", \"/b/second "
+        "one.txt\"]\n")
+        << run.output;
+}
+
 // Of the extensions the descriptor lists, those with a package and an entry
 // for this platform are registered, in the descriptor's order.
 TEST_F(LaunchProgramTest, TheDescriptorsExtensionsFoundInTheBundle)

@@ -11,6 +11,9 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/movie/ResolvedURLStream.h"
 
+#include <string_view>
+#include <strings.h>
+
 namespace {
 
 constexpr int32_t kRefused = 4;
@@ -94,14 +97,29 @@ void CorePlayer::startURLTransport(ResolvedURLStream& stream)
 
 bool CorePlayer::readLocalURLStream(URLStream* stream)
 {
+    return startOwnURLStream(stream, true) && stream->completed() && !stream->failed;
+}
+
+bool CorePlayer::startOwnURLStream(URLStream* stream, bool synchronous)
+{
     if (!stream)
         return false;
     auto provider = CocoaURLStreamProvider::create(urlProviderEnvironment(), *stream, *this);
     if (!provider->request.url.set(stream->url.c_str()))
         provider->request.url.set(("file://" + stream->url).c_str());
-    provider->request.synchronous = true;
+    provider->request.synchronous = synchronous;
     provider->request.contentVersion = stream->version;
+    provider->request.body = stream->data;
+    // The provider takes the body's type as a bare first line.
+    constexpr std::string_view kTypeName = "Content-Type:";
+    std::string headers = stream->headers;
+    if (headers.size() >= kTypeName.size()
+        && strncasecmp(headers.c_str(), kTypeName.data(), kTypeName.size()) == 0)
+        headers.erase(0, headers.find_first_not_of(' ', kTypeName.size()));
+    provider->request.headerText = headers;
+    provider->request.method = stream->method != 0 ? "POST" : "GET";
+    provider->request.userAgent = stream->userAgent;
     CocoaURLStreamProvider* started = provider.get();
     stream->transport = std::move(provider);
-    return started->start() && stream->completed() && !stream->failed;
+    return started->start();
 }

@@ -207,6 +207,15 @@ void CTGlobals::ageGlyphRenderer(int32_t frameTime)
     g_glyphRendererHooks.purgeCaches(saffron, uint32_t(frameTime), limit < 0 ? 0 : uint32_t(limit));
 }
 
+void CTGlobals::releaseGlyphCaches()
+{
+    Saffron* saffron = m_saffron.load();
+    if (!saffron || !g_glyphRendererHooks.purgeCaches || !m_mainLock)
+        return;
+    CriticalSectionLocker hold(m_mainLock.get());
+    g_glyphRendererHooks.purgeCaches(saffron, 0, UINT32_MAX);
+}
+
 void CTGlobals::releaseSaffron()
 {
     if (!m_mainLock)

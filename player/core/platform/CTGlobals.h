@@ -206,6 +206,8 @@ public:
     Saffron* saffron() const { return m_saffron.load(); }
     // The frame step: entries unused for more than 30 seconds go.
     void ageGlyphRenderer(int32_t frameTime);
+    // Every cached glyph goes (memory pressure).
+    void releaseGlyphCaches();
     void releaseSaffron();
     void releaseDeviceServices();
     // --- Device fonts -----------------------------------------------------------------------

@@ -269,7 +269,9 @@ void PackageFunctions::sendToURL(Toplevel* toplevel, ScriptObject* request)
     stream->method = fields.hasBody ? 1 : 0;
     stream->version = context->qmvVersion();
     stream->sendOnly = true;
-    player->openURLStream(std::move(stream));
+    // The request goes out through the URL stream provider; the answer is
+    // dropped.
+    player->startOwnURLStream(player->openURLStream(std::move(stream)), false);
 }
 
 void PackageFunctions::enterDebugger(Toplevel* toplevel)

@@ -174,7 +174,7 @@ void StageObject::requireOwnerPermissions()
     CorePlayer* player = corePlayer();
     ScriptPlayer* root = m_list ? m_list->rootMovie() : (player ? player->rootMovie() : nullptr);
     SecurityContext* owner = root ? root->securityContext() : nullptr;
-    if (reaches(caller, owner))
+    if (!caller || !owner || caller->canAccessStage(owner))
         return;
     toplevel()->raiseBuiltinError(
         kStageSecurityErrorClass, kStageOwnerViolation, text(caller->getUrl()), text(owner->getUrl()));

@@ -383,7 +383,7 @@ bool resolvePaths(const SharedObjectRequest& request, SharedObjectRoots& roots, 
         paths.firstRootFilePath = underRoot(firstRoot, paths.relativePath);
         paths.secondRootFilePath = underRoot(secondRoot, paths.relativePath);
         findExistingFile(roots.files(), extensionFor(request.remote, request.secure), paths);
-        roots.files().sharedObjectPathHook(paths.secondRootFilePath);
+        roots.files().linkInitialContentDirectory(paths.secondRootFilePath);
     }
     out = std::move(paths);
     return true;

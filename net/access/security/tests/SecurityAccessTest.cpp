@@ -60,6 +60,40 @@ TEST_F(SecurityAccessTest, AnInsecureAccessorReachesSecureContentOnlyThroughAnIn
     EXPECT_TRUE(http->canAccess(https));
 }
 
+// The stage is its owner's content: newer code needs access to the root
+// movie's context, older code on an older stage passes, and the legacy
+// form keeps older code off a newer stage.
+TEST_F(SecurityAccessTest, TheStageAnswersToItsOwnersContext)
+{
+    auto context = [&](const char* url, int version, bool tx3) {
+        return harness.table->getContextForMovie(UrlResolution(url), version, tx3, 1, nullptr);
+    };
+    SecurityContext* newerOwner = context("http://s.example/root.qmv", 10, true);
+    SecurityContext* olderOwner = context("http://s.example/old.qmv", 8, false);
+    const struct {
+        const char* name;
+        SecurityContext* caller;
+        SecurityContext* owner;
+        bool stage;
+        bool legacyStage;
+    } cases[] = {
+        { "newer code, another domain", context("http://o.example/c.qmv", 10, true), newerOwner, false,
+            false },
+        { "newer code, the owner's domain", context("http://s.example/c.qmv", 10, true), newerOwner, true,
+            true },
+        { "older code, another domain", context("http://o.example/d.qmv", 8, false), newerOwner, false,
+            false },
+        { "older code, the owner's domain", context("http://s.example/d.qmv", 8, false), newerOwner, true,
+            false },
+        { "older code, older stage", context("http://o.example/e.qmv", 8, false), olderOwner, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.caller->canAccessStage(c.owner), c.stage);
+        EXPECT_EQ(c.caller->canLegacyAccessStage(c.owner), c.legacyStage);
+    }
+}
+
 TEST_F(SecurityAccessTest, LocalSandboxesKeepApart)
 {
     SecurityContext* withFile = movie("file:///home/u/a.qmv", 10, 1);

@@ -224,6 +224,53 @@ TEST_F(CTAppControllerTest, OpensWaitForTheVMThenAreTheirOwnInvokes)
     EXPECT_EQ(sink.urls.size(), 2u);
 }
 
+// Files offered before the VM is entered join the launch's arguments only
+// for a process the system started (its "-psn_" argument); once the VM runs
+// they are one invoke of their paths, whose cancellation the delegate keeps.
+TEST_F(CTAppControllerTest, FilesWaitForTheVMOnlyWhenTheSystemStartedItThenAreOneInvoke)
+{
+    struct Sink : LaunchEventSink {
+        void status(const std::string&, const std::string&) override { }
+        bool invoke(const InvokeRequest& request) override
+        {
+            for (const auto& argument : request.arguments)
+                paths.push_back(argument.value_or("null"));
+            return true; // a listener cancelled it
+        }
+        std::vector<std::string> paths;
+    } sink;
+    const struct {
+        Args process;
+        Args launched;
+    } cases[] = {
+        { { "parlour", "-psn_0_42" }, { "parlour", "/a.txt", "/b c.txt" } },
+        { { "parlour", "x" }, { "parlour", "x" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.process[1]);
+        MainRunLoop::main().reset();
+        Args process = c.process;
+        std::vector<char*> argv;
+        for (std::string& arg : process)
+            argv.push_back(arg.data());
+        TestRuntime runtime(player);
+        CTApplication application(int(argv.size()), argv.data());
+        CTAppController delegate(runtime);
+        delegate.setLaunchEventSink(&sink, 25);
+        ASSERT_EQ(delegate.didFinishLaunching(), 0);
+        EXPECT_TRUE(delegate.openFiles({ "/a.txt", "/b c.txt" }));
+        MainRunLoop::main().runTurn(1);
+        ASSERT_TRUE(delegate.haveEnteredTvm());
+        EXPECT_EQ(descriptor.args().value_or(Args {}), c.launched);
+        EXPECT_TRUE(sink.paths.empty());
+        EXPECT_TRUE(delegate.openFiles({ "/later.txt" }));
+        EXPECT_EQ(sink.paths, Args { "/later.txt" });
+        EXPECT_TRUE(delegate.lastInvokeEventCancelled());
+        sink.paths.clear();
+        delegate.setLaunchEventSink(nullptr, 0);
+    }
+}
+
 TEST_F(CTAppControllerTest, AFailedLaunchEndsWithItsStatusAndNeverEntersTheVM)
 {
     TestRuntime runtime(player);

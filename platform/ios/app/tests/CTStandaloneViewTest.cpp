@@ -74,6 +74,9 @@ TEST_F(CTStandaloneViewTest, TheLayoutSizesTheStageViewAndDrawsAtOnceOnlyWhileTh
     EXPECT_EQ(controller.orientation(), 3);
     EXPECT_EQ(view.backgroundColor(), 0xFF405060u);
     EXPECT_EQ(list.redrawsScheduled - scheduled, 3);
+    ASSERT_TRUE(controller.rotationContext().has_value());
+    EXPECT_EQ(view.bounds().width, controller.rotationContext()->newBounds().width) << "the turned bounds";
+    EXPECT_EQ(view.bounds().height, controller.rotationContext()->newBounds().height);
     player->setStageView(nullptr);
     stage.setPlayer(nullptr);
     controller.setView(nullptr);

@@ -143,6 +143,17 @@ TEST_F(DeviceFontsTest, SizesFromSizeValuesAndScales)
     EXPECT_EQ(scaledPointSize(14, 0.01, true, 655, 8), 1);
     EXPECT_EQ(scaledPointSize(14, 0.01, false, 655, 7), 0);
     EXPECT_EQ(scaledPointSize(14, 1.5, false, 98304, 7), 21);
+    // Embedded fonts from version 13 on: in the raster's sub-pixels.
+    const struct {
+        bool embedFonts;
+        int version;
+        int32_t factor;
+        int32_t size;
+    } rasterCases[] = { { true, 13, 4, 12 }, { true, 12, 4, 48 }, { false, 13, 4, 48 }, { true, 13, 0, 48 },
+        { true, 13, 1, 48 } };
+    for (const auto& c : rasterCases)
+        EXPECT_EQ(rasterScaledSize(48, c.embedFonts, c.version, c.factor), c.size)
+            << c.embedFonts << " " << c.version << " " << c.factor;
 }
 
 TEST_F(DeviceFontsTest, ThePenAfterASpaceLandsOnAWholeUnit)

@@ -3,11 +3,14 @@
 // name, navigation with its sandbox errors, and the authoring commands.
 #include "player/core/vm/PackageFunctions.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "gen/platform/URLRequest.h"
 #include "net/access/URLStream.h"
+#include "net/access/url/tests/LoopbackHttpServer.h"
 #include "player/core/net/URLRequest.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
@@ -208,17 +211,31 @@ TEST_F(PackageFunctionsTest, NavigationErrors)
     EXPECT_TRUE(navigator()->navigations.empty());
 }
 
+// The request reaches a server on the loopback with its method and body.
 TEST_F(PackageFunctionsTest, SendingOpensASendOnlyStream)
 {
-    callerContext()->setUrl("http://h.example/m.qmv");
+    LoopbackHttpServer server(
+        [](const HttpRequestSeen&, int) { return LoopbackHttpServer::response(200, "OK", "ignored"); });
+    callerContext()->setUrl(server.url("/m.qmv").c_str());
     ScriptObject* request = newRequest("ping?x=1");
     platformlib::URLRequestSlotsAccess<>(request).setM_data(str("a=1")->toAtom());
     EXPECT_EQ(raised([&] { PackageFunctions::sendToURL(toplevel, request); }).id, 0);
     ASSERT_EQ(player()->urlStreams().size(), 1u);
     const URLStream& stream = *player()->urlStreams()[0];
-    EXPECT_EQ(stream.url, "http://h.example/ping?x=1");
+    EXPECT_EQ(stream.url, server.url("/ping?x=1"));
     EXPECT_EQ(stream.data, "a=1");
     EXPECT_TRUE(stream.sendOnly);
+    for (int waited = 0; waited < 10000 && player()->hasNetworkWork(); ++waited) {
+        player()->processMessageQueue(1000);
+        if (player()->hasNetworkWork())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::vector<HttpRequestSeen> seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].path, "/ping?x=1");
+    EXPECT_EQ(seen[0].body, "a=1");
+    EXPECT_EQ(seen[0].header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(
         raised([&] { PackageFunctions::sendToURL(toplevel, newRequest("file:///etc/hosts")); }).id, 2148);
 }

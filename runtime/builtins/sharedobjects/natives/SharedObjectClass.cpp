@@ -48,6 +48,16 @@ void registerBackupExclusionQuery(BackupExclusionQuery query, BackupExclusionSet
     g_setter.store(setter, std::memory_order_release);
 }
 
+BackupExclusionQuery registeredBackupExclusionQuery()
+{
+    return g_query.load(std::memory_order_acquire);
+}
+
+BackupExclusionSetter registeredBackupExclusionSetter()
+{
+    return g_setter.load(std::memory_order_acquire);
+}
+
 SharedObjectClass::SharedObjectClass(VTable* cvtable)
     : ClassClosure(cvtable)
 {

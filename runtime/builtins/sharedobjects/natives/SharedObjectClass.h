@@ -47,6 +47,8 @@ using BackupExclusionSetter = void (*)(SharedObjectFolder folder, bool excluded)
 // Any thread, before the first SharedObject class is made; null withdraws
 // them. Without them no folder exists.
 void registerBackupExclusionQuery(BackupExclusionQuery query, BackupExclusionSetter setter = nullptr);
+BackupExclusionQuery registeredBackupExclusionQuery();
+BackupExclusionSetter registeredBackupExclusionSetter();
 // Lets the legacy shared-object entry make the records of script objects
 // (at start-up).
 void installScriptSharedObjects();
