@@ -59,12 +59,16 @@ void installPlatformSoundMix()
 
 // A headless run's sound plays on the virtual clock: the device's tick
 // steps it to the player's time (the session also steps it between ticks,
-// so a tick inside a frame finds it there already).
+// so a tick inside a frame finds it there already). After each tick the
+// mixer's clock pump runs too.
 void installSoundClockStep()
 {
     CTPlayerTimerGlue::setSoundClockStep([](int32_t nowMs) {
         if (auto* clocked = dynamic_cast<ClockedAudioSink*>(audioOutputSink()))
             clocked->advanceTo(nowMs);
+        // A mixer whose audio queue failed to open keeps time by the clock.
+        if (auto* mix = dynamic_cast<SoundMixIOS*>(&processSoundMix()); mix && mix->openError() != 0)
+            mix->pumpByClock();
     });
 }
 
