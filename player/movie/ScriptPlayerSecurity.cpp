@@ -174,7 +174,12 @@ void ScriptPlayer::bindPreloadedContext(uint32_t fileAttributes)
 
 void ScriptPlayer::bindLevelContext(uint32_t fileAttributes)
 {
-    // Without one its code would have no toplevel to run in.
+    // Without one its code would have no toplevel to run in. A movie fed
+    // without a URL (bytes handed to the player) has no origin to take one
+    // from: the player keeps a toplevel for each context it makes, so it is
+    // left without, as before.
+    if (m_url.empty())
+        return;
     if (SecurityContext* context = contextOfOwnUrl(fileAttributes, false)) {
         context->setMovie(this);
         setSecurityContext(context);

@@ -189,8 +189,13 @@ URLStream* CorePlayer::processURLRequest(URLRequest* request, int32_t flags, boo
         && !VexaString::stringsEqualNoCase(targetText, "_blank"))
         windowName = windowNameForTarget(targetText);
     std::string urlText = url;
-    if (context->sandboxType() == kLocalWithFile)
-        urlText.erase(std::min(urlText.find('?'), urlText.find('#')));
+    // Local files take no query or fragment; a URL without either keeps its
+    // whole text.
+    if (context->sandboxType() == kLocalWithFile) {
+        const size_t cut = std::min(urlText.find('?'), urlText.find('#'));
+        if (cut != std::string::npos)
+            urlText.erase(cut);
+    }
     if ((flags & URLRequest::kLoadIntoTarget) || !isWindow)
         return loadIntoTarget(request, target, flags, streamFlag);
 
