@@ -150,19 +150,17 @@ void BM_CopyPixels(benchmark::State& state)
     auto ours = [&] {
         BlitSource from;
         from.initFromSurface(&source.surface);
-        benchmark::DoNotOptimize(blitPixels(
-            from, &dest.surface, { 0, w, 0, h }, SPOINT { 0, 0 }, nullptr, nullptr, !blend, nullptr, nullptr));
+        benchmark::DoNotOptimize(blitPixels(from, &dest.surface, { 0, w, 0, h }, SPOINT { 0, 0 }, nullptr,
+            nullptr, !blend, nullptr, nullptr));
         from.release();
     };
     ours();
     vhbench::recordOutputHash(state, dest.hash());
-    vhbench::compareWithPeer(
-        state, int64_t(w) * h, ours,
-        [&] {
-            pixman_image_composite32(
-                blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
-            benchmark::DoNotOptimize(peerDest.surface.getPixels());
-        });
+    vhbench::compareWithPeer(state, int64_t(w) * h, ours, [&] {
+        pixman_image_composite32(
+            blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
+        benchmark::DoNotOptimize(peerDest.surface.getPixels());
+    });
     pixman_image_unref(src);
     pixman_image_unref(dst);
 }
@@ -182,13 +180,11 @@ void BM_FillRect(benchmark::State& state)
     };
     ours();
     vhbench::recordOutputHash(state, dest.hash());
-    vhbench::compareWithPeer(
-        state, int64_t(w) * h, ours,
-        [&] {
-            pixman_fill(reinterpret_cast<uint32_t*>(peerDest.surface.getPixels()),
-                peerDest.surface.getRowBytes() / 4, 32, 0, 0, w, h, colour);
-            benchmark::DoNotOptimize(peerDest.surface.getPixels());
-        });
+    vhbench::compareWithPeer(state, int64_t(w) * h, ours, [&] {
+        pixman_fill(reinterpret_cast<uint32_t*>(peerDest.surface.getPixels()),
+            peerDest.surface.getRowBytes() / 4, 32, 0, 0, w, h, colour);
+        benchmark::DoNotOptimize(peerDest.surface.getPixels());
+    });
 }
 BENCHMARK(BM_FillRect);
 

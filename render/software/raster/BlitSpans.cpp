@@ -117,8 +117,8 @@ void blitSpanOver32(const BlitSpanOp& op)
         const __m128i redBlue = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(d, low), kk), 8);
         const __m128i alphaGreen
             = _mm_and_si128(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(d, 8), low), kk), high);
-        const __m128i blended = _mm_or_si128(_mm_add_epi32(_mm_and_si128(s, low), redBlue),
-            _mm_add_epi32(_mm_and_si128(s, high), alphaGreen));
+        const __m128i blended = _mm_or_si128(
+            _mm_add_epi32(_mm_and_si128(s, low), redBlue), _mm_add_epi32(_mm_and_si128(s, high), alphaGreen));
         const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
             _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, blended)));
