@@ -12,6 +12,7 @@
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "bench/ShapeCharacters.h"
+#include "bench/render/QuadPaint.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/DisplayList.h"
@@ -316,17 +317,10 @@ void BM_SurfaceDrawnAsQuadrilateral(benchmark::State& state)
     const SPOINT corners[4] = { { 100 * s, 60 * s }, { (100 + kSide) * s, 60 * s },
         { (100 + kSide) * s, (60 + kSide) * s }, { 100 * s, (60 + kSide) * s } };
     auto ours = [&] {
-        raster.attach(&c.parent, nullptr, s);
-        raster.reset();
-        raster.setKeepDestination(true);
-        fill.setBitmap(nullptr, &core, sampler, BitmapFillData::kClamp, true);
-        fill.compositing = 1;
-        fill.buildCache(&raster);
-        buildQuadEdges(corners, &fill, edges);
-        raster.addShape(edges, &fill, 0, nullptr);
-        raster.paint();
-        fill.freeCache();
-        raster.attach(nullptr, nullptr, 0);
+        vhbench::paintOnQuad(raster, &c.parent, s, fill, corners, edges, [&] {
+            fill.setBitmap(nullptr, &core, sampler, BitmapFillData::kClamp, true);
+            fill.compositing = 1;
+        });
     };
     ours();
     c.recordHash(state);

@@ -10,6 +10,7 @@
 #include "bench/BenchOutputHash.h"
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
+#include "bench/render/QuadPaint.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/RColor.h"
@@ -139,27 +140,20 @@ void BM_CachedGreyGlyphs(benchmark::State& state)
             pixman_glyph_cache_lookup(glyphCache, reinterpret_cast<void*>(intptr_t(g.code + 1)), nullptr) });
 
     auto ours = [&] {
-        raster.attach(&surface, nullptr, 1);
-        raster.reset();
-        raster.setKeepDestination(true);
-        GlyphRunFill* run = fill.glyphRun();
-        run->releaseGlyphs();
-        run->reserve(int64_t(glyphs.size()));
-        for (const Glyph& g : glyphs) {
-            GlyphDrawItem item;
-            item.glyphCode = uint16_t(g.code);
-            item.originX = float(g.x);
-            item.top = g.y;
-            item.bottom = g.y + kGlyphSide;
-            item.colour = kColour;
-            run->addGlyph(item, 0);
-        }
-        fill.buildCache(&raster);
-        buildQuadEdges(corners, &fill, edges);
-        raster.addShape(edges, &fill, 0, nullptr);
-        raster.paint();
-        fill.freeCache();
-        raster.attach(nullptr, nullptr, 0);
+        vhbench::paintOnQuad(raster, &surface, 1, fill, corners, edges, [&] {
+            GlyphRunFill* run = fill.glyphRun();
+            run->releaseGlyphs();
+            run->reserve(int64_t(glyphs.size()));
+            for (const Glyph& g : glyphs) {
+                GlyphDrawItem item;
+                item.glyphCode = uint16_t(g.code);
+                item.originX = float(g.x);
+                item.top = g.y;
+                item.bottom = g.y + kGlyphSide;
+                item.colour = kColour;
+                run->addGlyph(item, 0);
+            }
+        });
     };
     ours();
     vhbench::recordOutputHash(state,

@@ -195,12 +195,10 @@ void bitmapPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
     }
 }
 
-// A translucent unscaled 32-bit bitmap over the span: source pixels read
-// directly when the run lies inside the bitmap.
-void bitmapCompositeUnscaled(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
+// The source words of an unscaled run [x0, x0 + n) of row y, or null when
+// the run leaves the bitmap.
+const uint32_t* unscaledSource(const BitmapFillData& data, int32_t x0, int32_t y, int32_t n)
 {
-    BitmapFillData& data = dataOf(fill);
-    const int32_t y = fill->raster ? fill->raster->rowIndex() : 0;
     const BitmapMatrix& m = data.matrix;
     int64_t u = int64_t(m.a) * x0 + int64_t(m.c) * y + m.tx, v = int64_t(m.d) * y + m.ty;
     if (data.state & BitmapFillData::kAddOffsets) {
@@ -209,12 +207,23 @@ void bitmapCompositeUnscaled(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
     }
     const int64_t column = u >> 16, row = v >> 16;
     const uint8_t* pixels = data.bitmap->publishedPixels();
-    if (!pixels || fill->blendStack || column < 0 || row < 0 || column + (x1 - x0) > data.bitmap->getWidth()
-        || row >= data.bitmap->getHeight()) {
+    if (!pixels || column < 0 || row < 0 || column + n > data.bitmap->getWidth()
+        || row >= data.bitmap->getHeight())
+        return nullptr;
+    return reinterpret_cast<const uint32_t*>(pixels + row * data.bitmap->rowBytes()) + column;
+}
+
+// A translucent unscaled 32-bit bitmap over the span: source pixels read
+// directly when the run lies inside the bitmap.
+void bitmapCompositeUnscaled(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
+{
+    BitmapFillData& data = dataOf(fill);
+    const int32_t y = fill->raster ? fill->raster->rowIndex() : 0;
+    const uint32_t* src = fill->blendStack ? nullptr : unscaledSource(data, x0, y, x1 - x0);
+    if (!src) {
         compositeInChunks<produce>(fill, x0, x1, span);
         return;
     }
-    const auto* src = reinterpret_cast<const uint32_t*>(pixels + row * data.bitmap->rowBytes()) + column;
     for (int32_t i = 0; i < x1 - x0; ++i) {
         const uint32_t s = src[i];
         const uint32_t alpha = s >> 24;
@@ -365,23 +374,13 @@ bool compositeBitmapOnRow(ScanlineRasterizer* raster, RColor* fill, int32_t x0, 
         return false;
     // The whole run must read the bitmap directly, as each of its chunks
     // would; otherwise the chunks take their own ways.
-    const int32_t y = raster->rowIndex();
-    const BitmapMatrix& m = data.matrix;
-    int64_t u = int64_t(m.a) * x0 + int64_t(m.c) * y + m.tx, v = int64_t(m.d) * y + m.ty;
-    if (data.state & BitmapFillData::kAddOffsets) {
-        u += data.offsets[0];
-        v += data.offsets[1];
-    }
-    const int64_t column = u >> 16, line = v >> 16;
-    const uint8_t* pixels = data.bitmap->publishedPixels();
+    const uint32_t* src = unscaledSource(data, x0, raster->rowIndex(), x1 - x0);
     uint8_t* row = raster->rowPixels();
-    if (!pixels || !row || column < 0 || line < 0 || column + (x1 - x0) > data.bitmap->getWidth()
-        || line >= data.bitmap->getHeight())
+    if (!src || !row)
         return false;
     auto* out = reinterpret_cast<uint32_t*>(row) + x0;
     if (raster->pixelLimit() && reinterpret_cast<uint8_t*>(out + (x1 - x0)) > raster->pixelLimit())
         return false;
-    const auto* src = reinterpret_cast<const uint32_t*>(pixels + line * data.bitmap->rowBytes()) + column;
     // A row read back as opaque is written back so even where nothing
     // composites.
     const uint32_t bits

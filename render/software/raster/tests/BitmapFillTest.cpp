@@ -702,14 +702,8 @@ TEST(FillsThroughTheRaster, ATranslucentBitmapAloneBlendsTheRowsWordsAsItsSpanWo
         }
         const uint32_t format = c.opaqueReadBack ? kSurface32Opaque : kSurface32Premultiplied;
         Canvas canvas(w, h, 4, format), reference(w, h, 4, format);
-        for (Canvas* target : { &canvas, &reference }) {
-            std::mt19937 backdrop(9);
-            for (int32_t y = 0; y < h; ++y)
-                for (int32_t x = 0; x < w; ++x)
-                    reinterpret_cast<uint32_t*>(
-                        target->surface.getPixels() + size_t(y) * size_t(target->surface.getRowBytes()))[x]
-                        = uint32_t(backdrop());
-        }
+        for (Canvas* target : { &canvas, &reference })
+            rastertest::fillWithRandomWords(*target, 9);
         const MATRIX matrix = fixedMatrix(1, 0, 0, 1, c.tx, 0);
         canvas.raster.setKeepDestination(true);
         RColor fill;

@@ -255,14 +255,8 @@ TEST(GlyphRunWords, ALoneGreyRunPaintsTheRowsWordsAsItsSpanWould)
         SCOPED_TRACE(opaqueReadBack ? "read back as opaque" : "premultiplied");
         const uint32_t format = opaqueReadBack ? kSurface32Opaque : kSurface32Premultiplied;
         Canvas canvas(w, h, 1, format), reference(w, h, 1, format);
-        for (Canvas* target : { &canvas, &reference }) {
-            std::mt19937 backdrop(12);
-            for (int32_t y = 0; y < h; ++y)
-                for (int32_t x = 0; x < w; ++x)
-                    reinterpret_cast<uint32_t*>(
-                        target->surface.getPixels() + size_t(y) * size_t(target->surface.getRowBytes()))[x]
-                        = uint32_t(backdrop());
-        }
+        for (Canvas* target : { &canvas, &reference })
+            rastertest::fillWithRandomWords(*target, 12);
         TestGlyphRenderer renderer;
         std::mt19937 random(3);
         for (const Placed& g : kGlyphs) {
