@@ -9,6 +9,7 @@
 #include "render/software/drawing/ShaderArithmetic.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
