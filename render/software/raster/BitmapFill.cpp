@@ -374,7 +374,7 @@ bool compositeBitmapOnRow(ScanlineRasterizer* raster, RColor* fill, int32_t x0, 
         return false;
     // The whole run must read the bitmap directly, as each of its chunks
     // would; otherwise the chunks take their own ways.
-    const uint32_t* src = unscaledSource(data, x0, raster->rowIndex(), x1 - x0);
+    const uint32_t* src = unscaledSource(data, x0, fill->raster ? fill->raster->rowIndex() : 0, x1 - x0);
     uint8_t* row = raster->rowPixels();
     if (!src || !row)
         return false;
