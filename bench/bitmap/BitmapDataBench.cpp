@@ -9,6 +9,7 @@
 // loop and the peer over as many rounds; "ratio" is our time / the peer's.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchOutputHash.h"
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "render/bitmap/bitmapdata/BitmapEncoders.h"
@@ -62,6 +63,12 @@ struct AreaImage {
     {
         return pixman_image_create_bits(format, surface.width(), surface.height(),
             reinterpret_cast<uint32_t*>(surface.getPixels()), surface.getRowBytes());
+    }
+    // The pixels, to show a change keeps them.
+    uint32_t hash() const
+    {
+        return vhbench::outputHash(surface.getPixels(), size_t(surface.width()) * 4, size_t(surface.height()),
+            size_t(surface.getRowBytes()));
     }
     MemoryPixelSurface surface;
 };
@@ -140,20 +147,20 @@ void BM_CopyPixels(benchmark::State& state)
     pixman_image_t* src = source.pixman(PIXMAN_a8r8g8b8);
     pixman_image_t* dst = peerDest.pixman(PIXMAN_a8r8g8b8);
     const int32_t w = source.surface.width(), h = source.surface.height();
-    vhbench::compareWithPeer(
-        state, int64_t(w) * h,
-        [&] {
-            BlitSource from;
-            from.initFromSurface(&source.surface);
-            benchmark::DoNotOptimize(blitPixels(from, &dest.surface, { 0, w, 0, h }, SPOINT { 0, 0 }, nullptr,
-                nullptr, !blend, nullptr, nullptr));
-            from.release();
-        },
-        [&] {
-            pixman_image_composite32(
-                blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
-            benchmark::DoNotOptimize(peerDest.surface.getPixels());
-        });
+    auto ours = [&] {
+        BlitSource from;
+        from.initFromSurface(&source.surface);
+        benchmark::DoNotOptimize(blitPixels(from, &dest.surface, { 0, w, 0, h }, SPOINT { 0, 0 }, nullptr,
+            nullptr, !blend, nullptr, nullptr));
+        from.release();
+    };
+    ours();
+    vhbench::recordOutputHash(state, dest.hash());
+    vhbench::compareWithPeer(state, int64_t(w) * h, ours, [&] {
+        pixman_image_composite32(
+            blend ? PIXMAN_OP_OVER : PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, w, h);
+        benchmark::DoNotOptimize(peerDest.surface.getPixels());
+    });
     pixman_image_unref(src);
     pixman_image_unref(dst);
 }
@@ -167,17 +174,17 @@ void BM_FillRect(benchmark::State& state)
     AreaImage peerDest(kSurface32Premultiplied, 0xFF);
     const int32_t w = dest.surface.width(), h = dest.surface.height();
     uint32_t colour = 0x80402010;
-    vhbench::compareWithPeer(
-        state, int64_t(w) * h,
-        [&] {
-            dest.surface.fillRect({ 0, w, 0, h }, colour);
-            benchmark::DoNotOptimize(dest.surface.getPixels());
-        },
-        [&] {
-            pixman_fill(reinterpret_cast<uint32_t*>(peerDest.surface.getPixels()),
-                peerDest.surface.getRowBytes() / 4, 32, 0, 0, w, h, colour);
-            benchmark::DoNotOptimize(peerDest.surface.getPixels());
-        });
+    auto ours = [&] {
+        dest.surface.fillRect({ 0, w, 0, h }, colour);
+        benchmark::DoNotOptimize(dest.surface.getPixels());
+    };
+    ours();
+    vhbench::recordOutputHash(state, dest.hash());
+    vhbench::compareWithPeer(state, int64_t(w) * h, ours, [&] {
+        pixman_fill(reinterpret_cast<uint32_t*>(peerDest.surface.getPixels()),
+            peerDest.surface.getRowBytes() / 4, 32, 0, 0, w, h, colour);
+        benchmark::DoNotOptimize(peerDest.surface.getPixels());
+    });
 }
 BENCHMARK(BM_FillRect);
 

@@ -10,6 +10,7 @@
 // encoders also report both file sizes.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchOutputHash.h"
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "player/movie/StreamReader.h"
@@ -57,6 +58,17 @@ std::vector<uint8_t> photoRows(int width, int height, int channels)
     return rows;
 }
 
+// A decoded core's pixels, to show a change keeps them.
+void recordCoreHash(benchmark::State& state, SBitmapCore& core)
+{
+    core.lockBits(false);
+    if (const uint8_t* pixels = core.getPixelBuffer())
+        vhbench::recordOutputHash(state,
+            vhbench::outputHash(
+                pixels, size_t(core.getWidth()) * 4, size_t(core.getHeight()), size_t(core.rowBytes())));
+    core.unlockBits();
+}
+
 // --- JPEG --------------------------------------------------------------------------------------
 
 void peerJpegToBgra(const std::vector<uint8_t>& file, std::vector<uint8_t>& out)
@@ -87,20 +99,29 @@ void BM_JpegDecode(benchmark::State& state)
     spec.quality = 85;
     const std::vector<uint8_t> file = writeJpegWithOracle(spec);
     auto decoder = std::make_unique<JpegDecoder>();
-    std::vector<uint8_t> peerOut;
+    auto decode = [&](SBitmapCore& core) {
+        StreamReader reader;
+        reader.init(file.data(), 0, int32_t(file.size()));
+        JpegDecoder::clear(decoder.get());
+        bool bad = false;
+        jpegOpen(decoder.get(), &reader, &bad);
+        benchmark::DoNotOptimize(jpegDecodeInto(decoder.get(), &core, &bad, deblocking, 1));
+        jpegClose(decoder.get());
+    };
+    {
+        SBitmapCore first;
+        decode(first);
+        recordCoreHash(state, first);
+    }
     vhbench::compareWithPeer(
         state, int64_t(spec.width) * spec.height,
         [&] {
-            StreamReader reader;
-            reader.init(file.data(), 0, int32_t(file.size()));
-            JpegDecoder::clear(decoder.get());
-            bool bad = false;
             SBitmapCore core;
-            jpegOpen(decoder.get(), &reader, &bad);
-            benchmark::DoNotOptimize(jpegDecodeInto(decoder.get(), &core, &bad, deblocking, 1));
-            jpegClose(decoder.get());
+            decode(core);
         },
         [&] {
+            // A fresh buffer each round, as ours decodes into a fresh core.
+            std::vector<uint8_t> peerOut;
             peerJpegToBgra(file, peerOut);
             benchmark::DoNotOptimize(peerOut.data());
         });
@@ -146,16 +167,25 @@ void BM_PngDecode(benchmark::State& state)
     static CodecTestPlayer players;
     CorePlayer* player = players.player(13);
     const std::vector<uint8_t> file = benchPng(state.range(1) != 0);
-    std::vector<uint8_t> peerOut;
     const bool spng = state.range(0) == 1;
+    auto decode = [&](SBitmapCore& core) {
+        PngDecoder decoder(file.data(), uint32_t(file.size()), &core, player);
+        benchmark::DoNotOptimize(decoder.readHeader() && decoder.decodeAll());
+    };
+    {
+        SBitmapCore first;
+        decode(first);
+        recordCoreHash(state, first);
+    }
     vhbench::compareWithPeer(
         state, int64_t(imageWidth()) * imageHeight(),
         [&] {
             SBitmapCore core;
-            PngDecoder decoder(file.data(), uint32_t(file.size()), &core, player);
-            benchmark::DoNotOptimize(decoder.readHeader() && decoder.decodeAll());
+            decode(core);
         },
         [&] {
+            // A fresh buffer each round, as ours decodes into a fresh core.
+            std::vector<uint8_t> peerOut;
             if (spng)
                 peerSpng(file, peerOut);
             else

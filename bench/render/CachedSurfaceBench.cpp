@@ -8,9 +8,11 @@
 // quadrilateral, each beside pixman compositing the same 512 x 512
 // premultiplied pixels OVER the stage: "ratio" is ours / pixman's.
 #include "bench/BenchClockPlayer.h"
+#include "bench/BenchOutputHash.h"
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "bench/ShapeCharacters.h"
+#include "bench/render/QuadPaint.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/CharacterRecordSource.h"
 #include "player/display/DisplayList.h"
@@ -247,6 +249,14 @@ struct Composite {
         fillSource(source);
         source.lock(nullptr);
         parent.lock(nullptr);
+        // A stage of varied opaque colours, so that the hash sees each
+        // pixel's blend.
+        for (int32_t y = 0; y < kHeight; ++y) {
+            auto* row
+                = reinterpret_cast<uint32_t*>(parent.getPixels() + size_t(y) * size_t(parent.getRowBytes()));
+            for (int32_t x = 0; x < kWidth; ++x)
+                row[x] = 0xff000000u | uint32_t(x * 7 ^ y * 13) * 2654435761u >> 8;
+        }
         src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide,
             reinterpret_cast<uint32_t*>(source.getPixels()), source.getRowBytes());
         pixmanTarget.resize(size_t(kWidth) * kHeight);
@@ -258,6 +268,13 @@ struct Composite {
         pixman_image_unref(dst);
         parent.unlock();
         source.unlock();
+    }
+    // The parent's pixels after the first round, on the fresh stage colour.
+    void recordHash(benchmark::State& state)
+    {
+        vhbench::recordOutputHash(state,
+            vhbench::outputHash(
+                parent.getPixels(), size_t(kWidth) * 4, kHeight, size_t(parent.getRowBytes())));
     }
     MemoryPixelSurface source;
     MemoryPixelSurface parent;
@@ -271,13 +288,13 @@ void BM_SurfaceCopiedToParent(benchmark::State& state)
     Composite c;
     BlitSource from;
     from.initFromSurface(&c.source);
-    vhbench::compareWithPeer(
-        state, int64_t(kSide) * kSide,
-        [&] {
-            blitPixels(from, &c.parent, SurfaceRect { 0, kSide, 0, kSide }, SPOINT { 100, 60 }, nullptr,
-                nullptr, false, nullptr, nullptr);
-        },
-        [&] { pixmanOver(c.src, c.dst); });
+    auto ours = [&] {
+        blitPixels(from, &c.parent, SurfaceRect { 0, kSide, 0, kSide }, SPOINT { 100, 60 }, nullptr, nullptr,
+            false, nullptr, nullptr);
+    };
+    ours();
+    c.recordHash(state);
+    vhbench::compareWithPeer(state, int64_t(kSide) * kSide, ours, [&] { pixmanOver(c.src, c.dst); });
     from.release();
 }
 BENCHMARK(BM_SurfaceCopiedToParent)->Unit(benchmark::kMicrosecond);
@@ -299,22 +316,15 @@ void BM_SurfaceDrawnAsQuadrilateral(benchmark::State& state)
     const int32_t s = 4;
     const SPOINT corners[4] = { { 100 * s, 60 * s }, { (100 + kSide) * s, 60 * s },
         { (100 + kSide) * s, (60 + kSide) * s }, { 100 * s, (60 + kSide) * s } };
-    vhbench::compareWithPeer(
-        state, int64_t(kSide) * kSide,
-        [&] {
-            raster.attach(&c.parent, nullptr, s);
-            raster.reset();
-            raster.setKeepDestination(true);
+    auto ours = [&] {
+        vhbench::paintOnQuad(raster, &c.parent, s, fill, corners, edges, [&] {
             fill.setBitmap(nullptr, &core, sampler, BitmapFillData::kClamp, true);
             fill.compositing = 1;
-            fill.buildCache(&raster);
-            buildQuadEdges(corners, &fill, edges);
-            raster.addShape(edges, &fill, 0, nullptr);
-            raster.paint();
-            fill.freeCache();
-            raster.attach(nullptr, nullptr, 0);
-        },
-        [&] { pixmanOver(c.src, c.dst); });
+        });
+    };
+    ours();
+    c.recordHash(state);
+    vhbench::compareWithPeer(state, int64_t(kSide) * kSide, ours, [&] { pixmanOver(c.src, c.dst); });
 }
 BENCHMARK(BM_SurfaceDrawnAsQuadrilateral)->Unit(benchmark::kMicrosecond);
 

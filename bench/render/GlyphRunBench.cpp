@@ -7,8 +7,10 @@
 // source OVER the same pixels: "ratio" is ours / pixman's. /0 is beside
 // pixman_composite_glyphs (through an a8 mask of the frame), /1 beside
 // pixman_composite_glyphs_no_mask (each glyph straight onto the pixels).
+#include "bench/BenchOutputHash.h"
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
+#include "bench/render/QuadPaint.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/RColor.h"
@@ -97,6 +99,13 @@ void BM_CachedGreyGlyphs(benchmark::State& state)
     const std::vector<Glyph> glyphs = frameGlyphs();
     MemoryPixelSurface surface(nullptr, nullptr, kWidth, kHeight, kSurface32Premultiplied);
     surface.lock(nullptr);
+    // Varied opaque colours under the glyphs, so that the hash sees each blend.
+    for (int32_t y = 0; y < kHeight; ++y) {
+        auto* row
+            = reinterpret_cast<uint32_t*>(surface.getPixels() + size_t(y) * size_t(surface.getRowBytes()));
+        for (int32_t x = 0; x < kWidth; ++x)
+            row[x] = 0xff000000u | uint32_t(x * 7 ^ y * 13) * 2654435761u >> 8;
+    }
     ScanlineRasterizer raster(nullptr, nullptr);
     CachedGlyphs cache;
     RColor fill;
@@ -130,12 +139,8 @@ void BM_CachedGreyGlyphs(benchmark::State& state)
         placed.push_back({ g.x, g.y,
             pixman_glyph_cache_lookup(glyphCache, reinterpret_cast<void*>(intptr_t(g.code + 1)), nullptr) });
 
-    vhbench::compareWithPeer(
-        state, int64_t(glyphs.size()),
-        [&] {
-            raster.attach(&surface, nullptr, 1);
-            raster.reset();
-            raster.setKeepDestination(true);
+    auto ours = [&] {
+        vhbench::paintOnQuad(raster, &surface, 1, fill, corners, edges, [&] {
             GlyphRunFill* run = fill.glyphRun();
             run->releaseGlyphs();
             run->reserve(int64_t(glyphs.size()));
@@ -148,21 +153,19 @@ void BM_CachedGreyGlyphs(benchmark::State& state)
                 item.colour = kColour;
                 run->addGlyph(item, 0);
             }
-            fill.buildCache(&raster);
-            buildQuadEdges(corners, &fill, edges);
-            raster.addShape(edges, &fill, 0, nullptr);
-            raster.paint();
-            fill.freeCache();
-            raster.attach(nullptr, nullptr, 0);
-        },
-        [&] {
-            if (state.range(0) == 0)
-                pixman_composite_glyphs(PIXMAN_OP_OVER, solid, dst, PIXMAN_a8, 0, 0, 0, 0, 0, 0, kWidth,
-                    kHeight, glyphCache, int(placed.size()), placed.data());
-            else
-                pixman_composite_glyphs_no_mask(
-                    PIXMAN_OP_OVER, solid, dst, 0, 0, 0, 0, glyphCache, int(placed.size()), placed.data());
         });
+    };
+    ours();
+    vhbench::recordOutputHash(state,
+        vhbench::outputHash(surface.getPixels(), size_t(kWidth) * 4, kHeight, size_t(surface.getRowBytes())));
+    vhbench::compareWithPeer(state, int64_t(glyphs.size()), ours, [&] {
+        if (state.range(0) == 0)
+            pixman_composite_glyphs(PIXMAN_OP_OVER, solid, dst, PIXMAN_a8, 0, 0, 0, 0, 0, 0, kWidth, kHeight,
+                glyphCache, int(placed.size()), placed.data());
+        else
+            pixman_composite_glyphs_no_mask(
+                PIXMAN_OP_OVER, solid, dst, 0, 0, 0, 0, glyphCache, int(placed.size()), placed.data());
+    });
     pixman_glyph_cache_destroy(glyphCache);
     pixman_image_unref(solid);
     pixman_image_unref(dst);

@@ -6,6 +6,7 @@
 // same float arithmetic, and an OVER program (source + destination x (1 -
 // source alpha), both streamed) beside pixman compositing the same pixels
 // OVER. "ratio" is interpreter time / peer time; items are pixels.
+#include "bench/BenchOutputHash.h"
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "render/software/drawing/ShaderInterpreter.h"
@@ -126,37 +127,37 @@ void BM_ShaderColourMatrix(benchmark::State& state)
     const auto program = colourMatrixProgram();
     ShaderInterpreter* in = createShaderInterpreters(nullptr, program.data(), program.size(), nullptr, false);
     const int64_t pixels = int64_t(kSide) * kSide;
-    vhbench::compareWithPeer(
-        state, pixels,
-        [&] {
-            in->descriptor(0) = imageOf(out);
-            in->descriptor(1) = imageOf(input);
-            in->slot(1).flags = kSlotStreamed;
-            in->run(kSide, kSide, 4);
-            benchmark::DoNotOptimize(out.data());
-        },
-        [&] {
-            for (size_t i = 0; i < input.size(); ++i) {
-                const uint32_t p = input[i];
-                const float c[4] = { float((p >> 16) & 255) / 255.0f, float((p >> 8) & 255) / 255.0f,
-                    float(p & 255) / 255.0f, float(p >> 24) / 255.0f };
-                float o[4];
-                for (int j = 0; j < 4; ++j) {
-                    float v = kMatrix[j][4];
-                    for (int k = 0; k < 4; ++k)
-                        v = kMatrix[j][k] * c[k] + v;
-                    o[j] = v;
-                }
-                const float a = o[3] < 0 ? 0 : o[3] > 1 ? 1 : o[3];
-                uint32_t q = uint32_t(std::floor(a * 255.0f + 0.5f)) << 24;
-                for (int j = 0; j < 3; ++j) {
-                    const float v = o[j] < 0 ? 0 : o[j] > a ? a : o[j];
-                    q |= uint32_t(std::floor(v * 255.0f + 0.5f)) << (16 - 8 * j);
-                }
-                plain[i] = q;
+    auto ours = [&] {
+        in->descriptor(0) = imageOf(out);
+        in->descriptor(1) = imageOf(input);
+        in->slot(1).flags = kSlotStreamed;
+        in->run(kSide, kSide, 4);
+        benchmark::DoNotOptimize(out.data());
+    };
+    ours();
+    vhbench::recordOutputHash(state, vhbench::outputHash(out.data(), out.size() * 4));
+    vhbench::compareWithPeer(state, pixels, ours, [&] {
+        for (size_t i = 0; i < input.size(); ++i) {
+            const uint32_t p = input[i];
+            const float c[4] = { float((p >> 16) & 255) / 255.0f, float((p >> 8) & 255) / 255.0f,
+                float(p & 255) / 255.0f, float(p >> 24) / 255.0f };
+            float o[4];
+            for (int j = 0; j < 4; ++j) {
+                float v = kMatrix[j][4];
+                for (int k = 0; k < 4; ++k)
+                    v = kMatrix[j][k] * c[k] + v;
+                o[j] = v;
             }
-            benchmark::DoNotOptimize(plain.data());
-        });
+            const float a = o[3] < 0 ? 0 : o[3] > 1 ? 1 : o[3];
+            uint32_t q = uint32_t(std::floor(a * 255.0f + 0.5f)) << 24;
+            for (int j = 0; j < 3; ++j) {
+                const float v = o[j] < 0 ? 0 : o[j] > a ? a : o[j];
+                q |= uint32_t(std::floor(v * 255.0f + 0.5f)) << (16 - 8 * j);
+            }
+            plain[i] = q;
+        }
+        benchmark::DoNotOptimize(plain.data());
+    });
     destroyShaderCache(in);
 }
 BENCHMARK(BM_ShaderColourMatrix)->Unit(benchmark::kMicrosecond);
@@ -169,16 +170,16 @@ void BM_ShaderOver(benchmark::State& state)
     const int stride = kSide * 4;
     pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, src.data(), stride);
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide, peer.data(), stride);
-    vhbench::compareWithPeer(
-        state, int64_t(kSide) * kSide,
-        [&] {
-            runOver(in, out, dst, src, 2);
-            benchmark::DoNotOptimize(out.data());
-        },
-        [&] {
-            pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, kSide, kSide);
-            benchmark::DoNotOptimize(peer.data());
-        });
+    auto ours = [&] {
+        runOver(in, out, dst, src, 2);
+        benchmark::DoNotOptimize(out.data());
+    };
+    ours();
+    vhbench::recordOutputHash(state, vhbench::outputHash(out.data(), out.size() * 4));
+    vhbench::compareWithPeer(state, int64_t(kSide) * kSide, ours, [&] {
+        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, kSide, kSide);
+        benchmark::DoNotOptimize(peer.data());
+    });
     pixman_image_unref(s);
     pixman_image_unref(d);
     destroyShaderCache(in);

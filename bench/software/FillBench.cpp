@@ -11,6 +11,7 @@
 #include <cairo.h>
 #include <pixman.h>
 
+#include "bench/BenchOutputHash.h"
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "player/display/DisplayGeometry.h"
@@ -256,11 +257,15 @@ void BM_LargeBlitOver(benchmark::State& state)
     from.initFromSurface(&source);
     pixman_image_t* s = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, src.data(), w * 4);
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, dstPixels.data(), w * 4);
-    vhbench::compareWithPeer(
-        state, int64_t(w) * h,
-        [&] {
-            blitPixels(from, &target, { 0, w, 0, h }, { 0, 0 }, nullptr, nullptr, false, nullptr, nullptr);
-        },
+    auto ours = [&] {
+        blitPixels(from, &target, { 0, w, 0, h }, { 0, 0 }, nullptr, nullptr, false, nullptr, nullptr);
+    };
+    ours();
+    target.lock(nullptr);
+    vhbench::recordOutputHash(state,
+        vhbench::outputHash(target.getPixels(), size_t(w) * 4, size_t(h), size_t(target.getRowBytes())));
+    target.unlock();
+    vhbench::compareWithPeer(state, int64_t(w) * h, ours,
         [&] { pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, w, h); });
     pixman_image_unref(s);
     pixman_image_unref(d);

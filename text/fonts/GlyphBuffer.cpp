@@ -372,9 +372,15 @@ void glyphBufferAppendText(GlyphBuffer* buffer, const void* text, int32_t start,
         glyphBufferSetError(buffer, bufferError(__LINE__, FontErrorBadArgument));
         return;
     }
+    // UTF-16 without surrogates, the common text: a unit is a code point,
+    // read without the decoder's call.
+    const auto* units = static_cast<const uint16_t*>(text);
+    bool plain = decoder == glyphDecodeUtf16;
+    for (int32_t at = start; plain && at < end; ++at)
+        plain = units[at] < 0xD800 || units[at] > 0xDFFF;
     // Count first: a malformed sequence anywhere appends nothing.
-    int64_t codePoints = 0;
-    for (int32_t at = start; at < end;) {
+    int64_t codePoints = plain ? int64_t(end > start ? end - start : 0) : 0;
+    for (int32_t at = start; !plain && at < end;) {
         if (decoder(text, &at, end) < 0) {
             glyphBufferSetError(buffer, bufferError(__LINE__, FontErrorBadArgument));
             return;
@@ -389,11 +395,12 @@ void glyphBufferAppendText(GlyphBuffer* buffer, const void* text, int32_t start,
     if (buffer->error)
         return;
     int32_t offset = firstOffset;
+    const GlyphRecord blank = templateRecord();
     for (int32_t at = start; at < end;) {
         const int32_t before = at;
-        const int32_t code = decoder(text, &at, end);
+        const int32_t code = plain ? units[at++] : decoder(text, &at, end);
         GlyphRecord& r = buffer->glyphs[buffer->count];
-        r = templateRecord();
+        r = blank;
         r.glyph = uint32_t(code);
         buffer->charMap[buffer->count]
             = CharMapEntry { (uint32_t(offset) & kMapTextOffset) | kMapClusterStart, kJoinDefault };

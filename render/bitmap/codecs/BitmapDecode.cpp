@@ -15,6 +15,7 @@
 #include "render/bitmap/codecs/TagInflater.h"
 #include "render/bitmap/core/HalfLevels.h"
 #include "render/bitmap/core/SBitmapCore.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <climits>
 #include <cstring>
@@ -459,6 +460,7 @@ void finishDecode(BitmapDecodeContext& c)
 
 void runBuild(SBitmapCore* core, CorePlayer* player, ScriptPlayer* movie, bool headerOnly)
 {
+    VHgc::TelemetrySpan span(CorePlayer::telemetryOf(player), ".rend.buildbits");
     BitmapDecodeContext context;
     context.core = core;
     context.player = player;

@@ -283,6 +283,13 @@ bool readAllRows(JpegDecoder* d, uint8_t* pixels, int32_t rowBytes, uint8_t* row
     const uint32_t width = info.output_width;
     while (info.output_scanline < info.output_height) {
         const uint32_t y = info.output_scanline;
+#if defined(JCS_EXTENSIONS)
+        if (!planes && info.out_color_space == JCS_EXT_BGRA) {
+            if (!callReadScanline(d, pixels + int64_t(y) * rowBytes))
+                return false;
+            continue;
+        }
+#endif
         if (!callReadScanline(d, row))
             return false;
         if (planes) {
@@ -419,6 +426,13 @@ bool jpegDecodeInto(
         = choice.wanted && (info.jpeg_color_space == JCS_GRAYSCALE || info.jpeg_color_space == JCS_YCbCr);
     if (deblock)
         info.out_color_space = info.jpeg_color_space;
+#if defined(JCS_EXTENSIONS)
+    // Colour rows come from the library as the core's own words (blue,
+    // green, red, 255 in memory), straight into its rows: the same bytes
+    // the conversion from red, green, blue would write.
+    else if (info.out_color_space == JCS_RGB)
+        info.out_color_space = JCS_EXT_BGRA;
+#endif
     d->headerRead = false;
     // 4. Start the decompression and check the output size.
     if (!callStart(d)) {

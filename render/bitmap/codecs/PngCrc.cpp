@@ -1,6 +1,8 @@
 // render/bitmap/codecs/PngCrc.cpp
 #include "render/bitmap/codecs/PngCrc.h"
 
+#include <zlib.h>
+
 void buildCrcTable(uint32_t* table)
 {
     for (uint32_t n = 0; n < kCrcTableEntries; ++n) {
@@ -11,9 +13,11 @@ void buildCrcTable(uint32_t* table)
     }
 }
 
+// zlib's CRC-32 is the same polynomial, taken many bytes a step; it
+// inverts on entry and on return, which the ~ here undo. The table stays
+// the reference its callers share.
 uint32_t crcUpdate(const uint32_t* table, uint32_t crc, const uint8_t* bytes, size_t length)
 {
-    for (size_t i = 0; i < length; ++i)
-        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
+    (void)table;
+    return ~uint32_t(crc32_z(~crc & 0xFFFFFFFFu, bytes, length));
 }

@@ -426,6 +426,29 @@ void PngDecoder::convertRow(const uint8_t* row, uint32_t y, uint8_t* pixels, int
     // Byte step between samples of 8 and 16 bits; 16-bit samples keep
     // their high (first) byte.
     const uint32_t step = depth == 16 ? 2 : 1;
+    // Colour rows of 8 bits without a colour key or gamma, the common
+    // case: finishPixel's premultiplication written out in the loop.
+    if (depth == 8 && m_colourKey == 0 && m_gamma[255] == 0
+        && (m_colourType == kRgb || m_colourType == kRgba)) {
+        if (m_colourType == kRgb) {
+            for (uint32_t x = 0; x < samples; ++x, row += 3) {
+                const uint32_t value = 0xFF000000u | uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2];
+                std::memcpy(out + x * outStep, &value, 4);
+            }
+            return;
+        }
+        for (uint32_t x = 0; x < samples; ++x, row += 4) {
+            const uint32_t alpha = row[3];
+            uint32_t value = alpha << 24 | uint32_t(row[0]) << 16 | uint32_t(row[1]) << 8 | row[2];
+            if (alpha == 0)
+                value = 0;
+            else if (alpha != 255)
+                value = alpha << 24 | ((row[0] * alpha) >> 8) << 16 | ((row[1] * alpha) >> 8) << 8
+                    | ((row[2] * alpha) >> 8);
+            std::memcpy(out + x * outStep, &value, 4);
+        }
+        return;
+    }
     // One loop per colour type: fetch(x) is sample x's ARGB word.
     auto storeAll = [&](auto fetch) {
         for (uint32_t x = 0; x < samples; ++x) {

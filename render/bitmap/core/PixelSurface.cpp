@@ -3,6 +3,7 @@
 
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/SBitmapCore.h"
+#include "render/bitmap/core/WordFill.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -151,7 +152,7 @@ void PixelSurface::fillRect(const SurfaceRect& rect, uint32_t colour)
             if (colour == 0)
                 std::memset(out, 0, width * 4);
             else
-                std::fill(out, out + width, colour);
+                fillRowWords32(out, width, colour);
         }
     }
     unlock();

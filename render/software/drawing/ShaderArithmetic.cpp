@@ -26,10 +26,23 @@ void floatUnary(ShaderLane* d, const ShaderLane* s, const ShaderLane*, int begin
         d[l].f = F(s[l].f);
 }
 
+// Four lanes a step through locals: D may be S or T, and read first into
+// the locals the four are one vector step for the plain operations (a
+// block of groups runs 64 lanes a call).
 template <FloatBinary F>
 void floatBinary(ShaderLane* d, const ShaderLane* s, const ShaderLane* t, int begin, int end)
 {
-    for (int l = begin; l < end; ++l)
+    int l = begin;
+    for (; l + 4 <= end; l += 4) {
+        float left[4], right[4];
+        for (int k = 0; k < 4; ++k) {
+            left[k] = t[l + k].f;
+            right[k] = s[l + k].f;
+        }
+        for (int k = 0; k < 4; ++k)
+            d[l + k].f = F(left[k], right[k]);
+    }
+    for (; l < end; ++l)
         d[l].f = F(t[l].f, s[l].f);
 }
 

@@ -105,6 +105,7 @@ bool ShaderInterpreter::load(const ShaderInstruction* program, size_t available)
     for (int c = 0; c < kShaderConstantCount; ++c)
         for (ShaderLane& lane : m_registers[size_t(constants + c)])
             lane.f = kShaderConstants[c];
+    planWide();
     return true;
 }
 
@@ -190,15 +191,25 @@ void ShaderInterpreter::run(int32_t width, int32_t rows, int32_t lanes)
         if (in.opcode() == kShaderConstant)
             for (ShaderLane& lane : m_registers[size_t(in.d)])
                 lane.i = in.u;
+    // 4. A straight-line program over 8-bit images takes blocks of groups.
+    const bool wide = wideFits();
+    if (wide)
+        startWide();
     // 5. Run each row, stopping when cancelled.
     for (int32_t row = 0; row < rows; ++row) {
         if (m_cancel && m_cancel->load(std::memory_order_relaxed))
             break;
         if (m_progress)
             m_progress->fetch_add(1, std::memory_order_relaxed);
-        if (runRow())
+        if (wide) {
+            runRowWide();
             endRow();
+        } else if (runRow()) {
+            endRow();
+        }
     }
+    if (wide)
+        finishWide();
 }
 
 bool ShaderInterpreter::runRow()

@@ -101,6 +101,23 @@ private:
     void sampleAt(const ShaderInstruction& in, int slot);
     void recomputeSkipMask();
 
+    // A program without control flow that writes every register it reads
+    // in a pass before reading it (constants aside), ends its pass with
+    // its one advance and writes its output once, over 8-bit images whose
+    // inputs are streamed, runs a block of groups a pass: each instruction
+    // over kWideLanes lanes, the groups in turn as the four-lane pass
+    // takes them (ShaderWideRun.cpp).
+    static constexpr int32_t kWideLanes = 64;
+    void planWide();
+    bool wideFits() const;
+    void startWide();
+    void runRowWide();
+    void wideSample(const ShaderInstruction& in, int32_t lanes);
+    void wideWrite(const ShaderInstruction& in, int32_t lanes);
+    void wideAdvance(int32_t groups);
+    void finishWide();
+    ShaderLane* wideLanes(int32_t r) { return m_wide.data() + size_t(r) * kWideLanes; }
+
     ShaderInputSlot m_slots[kShaderSlots];
     ShaderImageDescriptor m_descriptors[kShaderSlots];
     // The program's registers, then the constants at n+121..n+128; the
@@ -138,6 +155,14 @@ private:
     uint32_t m_stackCapacity = 0;
     uint32_t m_stackDepth = 0;
     uint32_t m_skipMask = 0;
+
+    bool m_wideProgram = false;
+    // Per register: written in a pass (its value is the last group's at
+    // the end of a run).
+    std::vector<uint8_t> m_wideWritten;
+    std::vector<ShaderLane> m_wide;
+    // Lanes of the last block a wide run painted; 0 before any.
+    int32_t m_wideLastLanes = 0;
 };
 
 // The bytes of one pixel of an image of this format; 8-bit and 16-bit

@@ -2,6 +2,7 @@
 #include "render/software/raster/BitmapFill.h"
 
 #include "render/bitmap/cache/BitmapCache.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/bitmap/core/VideoFrameSource.h"
 #include "render/software/raster/FillChunks.h"
@@ -194,12 +195,10 @@ void bitmapPaint(RColor* fill, int32_t x0, int32_t x1, bool opaque)
     }
 }
 
-// A translucent unscaled 32-bit bitmap over the span: source pixels read
-// directly when the run lies inside the bitmap.
-void bitmapCompositeUnscaled(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
+// The source words of an unscaled run [x0, x0 + n) of row y, or null when
+// the run leaves the bitmap.
+const uint32_t* unscaledSource(const BitmapFillData& data, int32_t x0, int32_t y, int32_t n)
 {
-    BitmapFillData& data = dataOf(fill);
-    const int32_t y = fill->raster ? fill->raster->rowIndex() : 0;
     const BitmapMatrix& m = data.matrix;
     int64_t u = int64_t(m.a) * x0 + int64_t(m.c) * y + m.tx, v = int64_t(m.d) * y + m.ty;
     if (data.state & BitmapFillData::kAddOffsets) {
@@ -208,12 +207,23 @@ void bitmapCompositeUnscaled(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
     }
     const int64_t column = u >> 16, row = v >> 16;
     const uint8_t* pixels = data.bitmap->publishedPixels();
-    if (!pixels || fill->blendStack || column < 0 || row < 0 || column + (x1 - x0) > data.bitmap->getWidth()
-        || row >= data.bitmap->getHeight()) {
+    if (!pixels || column < 0 || row < 0 || column + n > data.bitmap->getWidth()
+        || row >= data.bitmap->getHeight())
+        return nullptr;
+    return reinterpret_cast<const uint32_t*>(pixels + row * data.bitmap->rowBytes()) + column;
+}
+
+// A translucent unscaled 32-bit bitmap over the span: source pixels read
+// directly when the run lies inside the bitmap.
+void bitmapCompositeUnscaled(RColor* fill, int32_t x0, int32_t x1, IPixel* span)
+{
+    BitmapFillData& data = dataOf(fill);
+    const int32_t y = fill->raster ? fill->raster->rowIndex() : 0;
+    const uint32_t* src = fill->blendStack ? nullptr : unscaledSource(data, x0, y, x1 - x0);
+    if (!src) {
         compositeInChunks<produce>(fill, x0, x1, span);
         return;
     }
-    const auto* src = reinterpret_cast<const uint32_t*>(pixels + row * data.bitmap->rowBytes()) + column;
     for (int32_t i = 0; i < x1 - x0; ++i) {
         const uint32_t s = src[i];
         const uint32_t alpha = s >> 24;
@@ -352,6 +362,43 @@ void bitmapFetchPixel(RColor* fill, int32_t x)
 }
 
 } // namespace
+
+bool compositeBitmapOnRow(ScanlineRasterizer* raster, RColor* fill, int32_t x0, int32_t x1)
+{
+    if (fill->kind != RColor::kBitmap || fill->blendStack || fill->compositing == 0 || x0 < 0 || x1 <= x0)
+        return false;
+    BitmapFillData& data = dataOf(fill);
+    const bool inked = fill->compositeSpan == bitmapCompositeInked;
+    if (fill->compositeSpan != bitmapCompositeUnscaled
+        && !(inked && data.inkedComposite == bitmapCompositeUnscaled))
+        return false;
+    // The whole run must read the bitmap directly, as each of its chunks
+    // would; otherwise the chunks take their own ways.
+    const uint32_t* src = unscaledSource(data, x0, fill->raster ? fill->raster->rowIndex() : 0, x1 - x0);
+    uint8_t* row = raster->rowPixels();
+    if (!src || !row)
+        return false;
+    auto* out = reinterpret_cast<uint32_t*>(row) + x0;
+    if (raster->pixelLimit() && reinterpret_cast<uint8_t*>(out + (x1 - x0)) > raster->pixelLimit())
+        return false;
+    // A row read back as opaque is written back so even where nothing
+    // composites.
+    const uint32_t bits
+        = raster->readBackOpaque() && raster->pixelFormat() != kSurface32Premultiplied ? 0xff000000u : 0;
+    int32_t first = 0, last = x1 - x0;
+    if (inked)
+        inkColumns(fill, x0, x1 - x0, &first, &last);
+    if (first >= last)
+        first = last = 0;
+    if (bits) {
+        for (int32_t i = 0; i < first; ++i)
+            out[i] |= bits;
+        for (int32_t i = last; i < x1 - x0; ++i)
+            out[i] |= bits;
+    }
+    compositeWordsOverWords(src + first, out + first, last - first, bits);
+    return true;
+}
 
 bool BitmapFillSource::lockForPaint(bool frameSources)
 {

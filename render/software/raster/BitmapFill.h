@@ -119,5 +119,10 @@ struct PerspectiveFillData : BitmapFillSource {
 
 void buildBitmapCache(RColor* fill, ScanlineRasterizer* raster);
 void freeBitmapCache(RColor* fill);
+// A translucent unscaled 32-bit bitmap fill alone over a 32-bit row,
+// composited in the row's own words: no span to unpack the row into and
+// pack again. False (nothing written) when the run does not read the
+// bitmap directly.
+bool compositeBitmapOnRow(ScanlineRasterizer* raster, RColor* fill, int32_t x0, int32_t x1);
 void buildPerspectiveCache(RColor* fill, ScanlineRasterizer* raster);
 void freePerspectiveCache(RColor* fill);

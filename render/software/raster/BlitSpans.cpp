@@ -7,6 +7,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 BlitTables g_blit;
@@ -91,10 +95,36 @@ void blitSpanOver32(const BlitSpanOp& op)
 {
     auto* dst = static_cast<uint32_t*>(op.dst);
     const auto* src = static_cast<const uint32_t*>(op.src);
-    // Without branches, so the loop vectorises: alpha 255 gives k = 1,
-    // whose products shift to nothing (dst = src); alpha 0 selects the
-    // destination unchanged.
-    for (int32_t i = 0; i < op.count; ++i) {
+    // Without branches: alpha 255 gives k = 1, whose products shift to
+    // nothing (dst = src); alpha 0 selects the destination unchanged.
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four pixels a step, the scalar form's sums in 32-bit lanes (a carry
+    // out of a channel lands where it lands there) and its products in
+    // 16-bit lanes, each below 65536. Each step reads its four sources
+    // before it writes: a destination before its source in the same
+    // memory reads what the scalar loop reads.
+    const __m128i low = _mm_set1_epi32(0x00FF00FF);
+    const __m128i high = _mm_set1_epi32(int32_t(0xFF00FF00u));
+    const __m128i full = _mm_set1_epi32(256);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= op.count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i alpha = _mm_srli_epi32(s, 24);
+        const __m128i k = _mm_sub_epi32(full, alpha);
+        const __m128i kk = _mm_or_si128(k, _mm_slli_epi32(k, 16));
+        const __m128i redBlue = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(d, low), kk), 8);
+        const __m128i alphaGreen
+            = _mm_and_si128(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(d, 8), low), kk), high);
+        const __m128i blended = _mm_or_si128(
+            _mm_add_epi32(_mm_and_si128(s, low), redBlue), _mm_add_epi32(_mm_and_si128(s, high), alphaGreen));
+        const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+            _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, blended)));
+    }
+#endif
+    for (; i < op.count; ++i) {
         const uint32_t s = src[i];
         const uint32_t alpha = s >> 24;
         const uint32_t k = 256 - alpha;

@@ -2,6 +2,7 @@
 #include "render/software/raster/Compositing.h"
 
 #include "player/display/DisplayGeometry.h"
+#include "render/software/raster/BitmapFill.h"
 #include "render/software/raster/GlyphRunFill.h"
 #include "render/software/raster/GradientFill.h"
 #include "render/software/raster/RColor.h"
@@ -379,6 +380,33 @@ void compositeWordOverWords(uint32_t word, uint32_t* dst, int32_t count)
         dst[i] = packPixel(sourceOver(pixel, unpackPixel(dst[i])));
 }
 
+// The words of a translucent bitmap row over the row's: four pixels a step,
+// each as compositing their unpacked pixels gives it. A source of alpha 0
+// leaves its destination alone whatever its colour bytes hold, as the
+// unpacked composite skips it.
+void compositeWordsOverWords(const uint32_t* src, uint32_t* dst, int32_t count, uint32_t destinationBits)
+{
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bits = _mm_set1_epi32(int32_t(destinationBits));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)), bits);
+        const __m128i low = sourceOverTwo(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i high = sourceOverTwo(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(s, 24), zero);
+        const __m128i over = _mm_packus_epi16(low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+            _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, over)));
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint32_t d = dst[i] | destinationBits;
+        dst[i] = src[i] >> 24 == 0 ? d : packPixel(sourceOver(unpackPixel(src[i]), unpackPixel(d)));
+    }
+}
+
 void compositeColourOverSpan(IPixel pixel, IPixel* dst, int32_t count)
 {
     int32_t i = 0;
@@ -534,6 +562,8 @@ void ScanlineRasterizer::compositeStack(int32_t x0, int32_t x1, RColor* const* s
     // row's own words: no span of unpacked pixels to fill, composite over
     // and pack again.
     if (m_writeSpan == writeSpan32 && compositeGradientStackOnRow(this, x0, x1, stack, count))
+        return;
+    if (m_writeSpan == writeSpan32 && count == 1 && compositeBitmapOnRow(this, bottom, x0, x1))
         return;
     IPixel span[kSpanChunk];
     for (int32_t a = x0; a < x1; a += kSpanChunk) {

@@ -93,6 +93,9 @@ void compositeRampOverSpan(const uint32_t* ramp, const uint16_t* entries, IPixel
 // them: a word unpacked, composited and packed again, in place.
 void compositeRampOverWords(const uint32_t* ramp, const uint16_t* entries, uint32_t* dst, int32_t count);
 void compositeWordOverWords(uint32_t word, uint32_t* dst, int32_t count);
+// Source words over destination words, each destination word or'ed with
+// destinationBits first (a row read back as opaque).
+void compositeWordsOverWords(const uint32_t* src, uint32_t* dst, int32_t count, uint32_t destinationBits);
 
 // The solid fill's composite callback, and the common shape of every
 // fill's composite: write, source-over, or produce into a temporary span,

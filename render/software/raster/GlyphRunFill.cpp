@@ -1,10 +1,12 @@
 // render/software/raster/GlyphRunFill.cpp
 #include "render/software/raster/GlyphRunFill.h"
 
+#include "render/bitmap/core/PixelSurface.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/glyphs/GlyphAtlasCache.h"
 #include "render/software/raster/Compositing.h"
 #include "render/software/raster/RColor.h"
+#include "render/software/raster/RasterTables.h"
 #include "render/software/raster/ScanlineRasterizer.h"
 #include "text/classic/base/ContrastTables.h"
 
@@ -190,6 +192,37 @@ int32_t coverPairs(const uint8_t* coverage, IPixel colour, const GlyphDrawItem& 
     }
     return i;
 }
+
+// coverPairs over a 32-bit row's own words, four pixels a step: a word's
+// bytes unpack to lanes of at most 255, so every pixel takes the vector
+// form, and nothing is unpacked into a span and packed again.
+int32_t coverWords(const uint8_t* coverage, IPixel colour, int32_t n, uint32_t* dst)
+{
+    const __m128i s = _mm_set1_epi64x(int64_t(colour));
+    const __m128i ca = _mm_set1_epi16(int16_t(pixelAlpha(colour) & 0xff));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi16(255);
+    auto cover = [&](__m128i d, int32_t a0, int32_t a1) {
+        const __m128i a = _mm_set_epi64x(
+            int64_t(uint64_t(a1) * 0x0001000100010001ull), int64_t(uint64_t(a0) * 0x0001000100010001ull));
+        const __m128i diff = _mm_sub_epi16(s, _mm_srli_epi16(_mm_mullo_epi16(ca, d), 8));
+        const __m128i shifted = _mm_or_si128(
+            _mm_slli_epi16(_mm_mulhi_epi16(a, diff), 8), _mm_srli_epi16(_mm_mullo_epi16(a, diff), 8));
+        return _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(d, shifted), zero), top);
+    };
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t four;
+        std::memcpy(&four, coverage + i, 4);
+        if (four == 0)
+            continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i low = cover(_mm_unpacklo_epi8(d, zero), coverage[i], coverage[i + 1]);
+        const __m128i high = cover(_mm_unpackhi_epi8(d, zero), coverage[i + 2], coverage[i + 3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(low, high));
+    }
+    return i;
+}
 #endif
 
 // The bitmap row that holds the raster's row: coverage is stored bottom row
@@ -272,6 +305,50 @@ void lcdRow(GlyphRunFill* run, ScanlineRasterizer* raster, int32_t x0, int32_t x
     }
 }
 
+// One glyph without gamma on [from, to) of a 32-bit row, in the row's
+// words: the bytes the span's read, blend and write give (a row read back
+// as opaque keeps its alpha set where the glyph does not cover). False
+// when the glyph takes the span's way.
+bool coverRowWords(
+    ScanlineRasterizer* raster, const GlyphRunFill::RowEntry& e, int32_t row, int32_t from, int32_t to)
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    if (e.item->gamma || !e.bitmap || e.bitmap->kind != CoverageBitmap::kCoverage || from < 0 || to <= from)
+        return false;
+    uint8_t* pixels = raster->rowPixels();
+    if (!pixels)
+        return false;
+    uint32_t* words = reinterpret_cast<uint32_t*>(pixels) + from;
+    if (raster->pixelLimit() && reinterpret_cast<uint8_t*>(words + (to - from)) > raster->pixelLimit())
+        return false;
+    if (raster->readBackOpaque() && raster->pixelFormat() != kSurface32Premultiplied)
+        for (int32_t x = 0; x < to - from; ++x)
+            words[x] |= 0xff000000u;
+    const int64_t stored = storedRow(e, row);
+    if (stored < 0)
+        return true;
+    const uint8_t* coverage = e.bitmap->pixels + size_t(stored) * e.bitmap->width;
+    const IPixel colour = unpackPixel(e.item->colour);
+    const int32_t end = std::min(to, e.left + int32_t(e.bitmap->width));
+    if (end <= from)
+        return true;
+    uint32_t* first = reinterpret_cast<uint32_t*>(pixels) + from;
+    const uint8_t* cover = coverage + (from - e.left);
+    int32_t x = coverWords(cover, colour, end - from, first);
+    for (; x < end - from; ++x)
+        if (cover[x] != 0)
+            first[x] = packPixel(blendGrey(unpackPixel(first[x]), colour, *e.item, cover[x]));
+    return true;
+#else
+    (void)raster;
+    (void)e;
+    (void)row;
+    (void)from;
+    (void)to;
+    return false;
+#endif
+}
+
 // A lone grey run over the destination: only the pixels its glyphs cover
 // are read, blended and written back, so the empty stretches of a text
 // area cost nothing.
@@ -282,6 +359,7 @@ void greyPaint(RColor* fill, int32_t x0, int32_t x1, bool)
     if (!run || !raster || !raster->readSpan() || !raster->writeSpan() || x1 <= x0)
         return;
     const int32_t row = raster->rowIndex();
+    const bool words = raster->readSpan() == readSpan32 && raster->writeSpan() == writeSpan32;
     for (const GlyphRunFill::RowEntry* e = run->rowFrom(row, x0); e && e->item; ++e) {
         if (e->left >= x1)
             break;
@@ -289,6 +367,8 @@ void greyPaint(RColor* fill, int32_t x0, int32_t x1, bool)
             continue;
         const int32_t from = std::max(e->left, x0);
         const int32_t to = std::min(e->right, x1);
+        if (words && coverRowWords(raster, *e, row, from, to))
+            continue;
         for (int32_t a = from; a < to; a += kSpanChunk) {
             const int32_t b = std::min(to, a + kSpanChunk);
             IPixel span[kSpanChunk];

@@ -7,6 +7,8 @@
 // are processed in chunks of at most kSpanChunk pixels.
 #pragma once
 
+#include "render/bitmap/core/WordFill.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -85,20 +87,6 @@ inline int32_t argbChannelShift(uint32_t selector)
     default:
         return -1;
     }
-}
-
-// count words of a row set to value. The compiler stores a filled row a word
-// at a time; rows of one colour (a span's inside, a panel) take four a step.
-inline void fillWords32(uint32_t* out, size_t count, uint32_t value)
-{
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi32(int32_t(value));
-    for (; i + 4 <= count; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
-#endif
-    for (; i < count; ++i)
-        out[i] = value;
 }
 
 void unpackPixels(const uint32_t* src, IPixel* dst, int32_t count);

@@ -58,6 +58,39 @@ TEST(GlyphBuffer, AppendGivesOneRecordPerCodePoint)
     EXPECT_EQ(heap.live, 0);
 }
 
+// The same decoding through another pointer: the buffer's own reading of
+// UTF-16 without surrogates must give what decoding gives.
+int32_t decodeThroughACall(const void* text, int32_t* position, int32_t end)
+{
+    return glyphDecodeUtf16(text, position, end);
+}
+
+// UTF-16 without surrogates is read a unit a code point: the records and
+// the map of a range from inside the text, after earlier records, are the
+// decoder's, and a surrogate pair in the range takes the decoder.
+TEST(GlyphBuffer, PlainUnitsAppendWhatTheDecoderAppends)
+{
+    const uint16_t plain[] = { 0x41, 0x42, 0xE000, 0x20, 0xFFFF, 0x43 };
+    const uint16_t paired[] = { 0x41, 0x42, 0xD83D, 0xDE00, 0x20, 0x43 };
+    for (const uint16_t* text : { plain, paired }) {
+        TestAllocator heap;
+        GlyphBuffer* ours = bufferOf(heap.get(), { 0x61 });
+        GlyphBuffer* decoded = bufferOf(heap.get(), { 0x61 });
+        glyphBufferAppendText(ours, text, 1, 6, glyphDecodeUtf16, 4);
+        glyphBufferAppendText(decoded, text, 1, 6, decodeThroughACall, 4);
+        ASSERT_EQ(ours->count, decoded->count);
+        EXPECT_EQ(glyphsOf(ours), glyphsOf(decoded));
+        EXPECT_EQ(entriesOf(ours), entriesOf(decoded));
+        for (int32_t k = 0; k < ours->count; ++k) {
+            EXPECT_EQ(ours->glyphs[k].attributes2, decoded->glyphs[k].attributes2) << k;
+            EXPECT_EQ(ours->glyphs[k].extra, decoded->glyphs[k].extra) << k;
+        }
+        glyphBufferDestroy(ours);
+        glyphBufferDestroy(decoded);
+        EXPECT_EQ(heap.live, 0);
+    }
+}
+
 TEST(GlyphBuffer, UnpairedSurrogateAppendsNothing)
 {
     TestAllocator heap;

@@ -8,8 +8,12 @@
 #include "render/bitmap/codecs/tests/RecordFixture.h"
 #include "render/bitmap/codecs/tests/oracle/PngOracle.h"
 #include "render/bitmap/core/SBitmapCore.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -134,6 +138,28 @@ TEST_F(BitmapRecords, AHeaderOnlyPassSizesWithoutPixels)
     SBitmapCore* keyed = coreOver(jpeg2Tag(gifFile(6, 5, 2)));
     buildBits(keyed, player(), true);
     EXPECT_TRUE(keyed->isTransparentDecoded());
+}
+
+// Each build of a core's bits is one ".rend.buildbits" span of the
+// player's recording session; without a session nothing is recorded.
+TEST_F(BitmapRecords, EachBuildIsASpanOfTheRecordingSession)
+{
+    class Spans final : public VHgc::TelemetrySession {
+    public:
+        bool isRecording() const override { return true; }
+        uint64_t spanStartValue() override { return 0; }
+        void emitSpan(const char* name, uint64_t, uint64_t) override
+        {
+            count += std::strcmp(name, ".rend.buildbits") == 0;
+        }
+        int count = 0;
+    } spans;
+    player()->gc()->setTelemetry(&spans);
+    buildBits(coreOver(jpeg2Tag(pngFile(7, 3, true))), player(), false);
+    buildBits(coreOver(jpeg2Tag(jpegFile(9, 4))), player(), true);
+    player()->gc()->setTelemetry(nullptr);
+    buildBits(coreOver(jpeg2Tag(jpegFile(9, 4))), player(), false);
+    EXPECT_EQ(spans.count, 2);
 }
 
 TEST_F(BitmapRecords, SharedTablesJpegWithoutAMovieDecodesNothingAndIsTriedAgain)

@@ -71,6 +71,35 @@ TEST(PixelSurface, ClearRectClearsWholePixelsOfTheFormat)
     surface.unlock();
 }
 
+// fillRect's long rows are stored from an aligned word: every word of the
+// rectangle takes the colour and no word beside it does, whatever the
+// start's alignment and the row's length.
+TEST(PixelSurface, FillRectSetsTheRectanglesWordsAtAnyStartAndLength)
+{
+    const int32_t w = 120;
+    for (int32_t xmin : { 0, 1, 2, 3, 5 })
+        for (int32_t width : { 1, 4, 31, 32, 33, 47, 100 }) {
+            SCOPED_TRACE(testing::Message() << "from " << xmin << ", " << width << " wide");
+            MemoryPixelSurface surface(nullptr, nullptr, w, 3, kSurface32Premultiplied);
+            ASSERT_TRUE(surface.lock(nullptr));
+            std::memset(surface.getPixels(), 0xEE, surface.byteSize());
+            surface.unlock();
+            surface.fillRect({ xmin, xmin + width, 1, 2 }, 0x80402010u);
+            ASSERT_TRUE(surface.lock(nullptr));
+            int wrong = 0;
+            for (int32_t y = 0; y < 3; ++y) {
+                const auto* row
+                    = reinterpret_cast<const uint32_t*>(surface.getPixels() + y * surface.getRowBytes());
+                for (int32_t x = 0; x < w; ++x) {
+                    const bool inside = y == 1 && x >= xmin && x < xmin + width;
+                    wrong += row[x] != (inside ? 0x80402010u : 0xEEEEEEEEu);
+                }
+            }
+            surface.unlock();
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
 TEST(PixelSurface, RefusedSizesHaveNoPixels)
 {
     MemoryPixelSurface tooLarge(nullptr, nullptr, 40000, 40000, kSurface32Opaque);

@@ -514,6 +514,77 @@ TEST(ShaderInterpreterTest, ARunReadingPastAStreamedSlotDoesNothing)
     }
 }
 
+// Straight-line programs over streamed 8-bit images run a block of groups
+// a pass: the same bytes, final registers and cursors as the four-lane
+// pass gives, which a register read before it is written (r10 into r11,
+// neither used else) makes the interpreter take. Rows of one group, of a
+// block and a part, and of several blocks; sources of any bytes.
+TEST(ShaderInterpreterTest, StraightLineProgramsGiveTheFourLanePassesBytes)
+{
+    constexpr int32_t n = 12, one = n + kShaderConstantOffset + 3;
+    std::vector<ShaderInstruction> over
+        = { sample(0, 0, 0, 2), sample(4, 0, 0, 1), op(kShaderSub, 8, 3, one) };
+    for (int j = 0; j < 4; ++j) {
+        over.push_back(op(kShaderMul, 4 + j, 8, 4 + j));
+        over.push_back(op(kShaderAdd, 4 + j, j, 4 + j));
+    }
+    over.push_back(write(4));
+    // Blue not sampled, a division by zero, alpha left to the write.
+    const std::vector<ShaderInstruction> partial
+        = { constant(9, 0.0f), sample(0, 0, 0, 1, 0, kShaderRed | kShaderGreen | kShaderAlpha),
+              op(kShaderDiv, 4, 9, 0), op(kShaderMove, 5, 1), op(kShaderMul, 6, 3, 3), op(kShaderMove, 7, 3),
+              op(kShaderFloatToInt, 8, 6), op(kShaderIntToFloat, 8, 8), op(kShaderMax, 6, 8, 6),
+              write(4, kShaderRed | kShaderGreen | kShaderBlue) };
+    struct Case {
+        const char* what;
+        const std::vector<ShaderInstruction>* body;
+        int32_t width, rows;
+    } cases[] = {
+        { "over, one group", &over, 4, 1 },
+        { "over, a block and a part", &over, 72, 3 },
+        { "over, blocks", &over, 200, 2 },
+        { "partial channels", &partial, 72, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image first(c.width, c.rows), second(c.width, c.rows);
+        uint32_t seed = 5;
+        for (Image* image : { &first, &second })
+            for (uint32_t& p : image->px)
+                p = seed = seed * 1664525u + 1013904223u;
+        Image out[2] = { Image(c.width, c.rows, 0x33333333), Image(c.width, c.rows, 0x33333333) };
+        std::vector<ShaderRegister> registers[2];
+        const uint8_t* cursor[2] = {};
+        for (int narrow = 0; narrow < 2; ++narrow) {
+            std::vector<ShaderInstruction> body = *c.body;
+            if (narrow)
+                body.push_back(op(kShaderMove, 11, 10));
+            body.push_back(advance());
+            std::vector<ShaderInstruction> p
+                = { shaderInstruction(kShaderHeader, int32_t(body.size() + 1), 4, n) };
+            p.insert(p.end(), body.begin(), body.end());
+            ShaderInterpreter* in = build(p);
+            ASSERT_TRUE(in);
+            bindOutput(in, out[narrow]);
+            in->descriptor(1) = first.descriptor();
+            in->descriptor(2) = second.descriptor();
+            in->slot(1).flags = kSlotStreamed;
+            in->slot(2).flags = kSlotStreamed;
+            in->run(c.width, c.rows, 4);
+            for (int32_t r = 0; r < 10; ++r)
+                registers[narrow].push_back(in->reg(r));
+            cursor[narrow] = in->slot(1).cursor;
+            destroyShaderCache(in);
+        }
+        EXPECT_EQ(out[0].px, out[1].px);
+        EXPECT_EQ(cursor[0], cursor[1]);
+        for (int32_t r = 0; r < 10; ++r)
+            for (int l = 0; l < 4; ++l)
+                EXPECT_EQ(registers[0][size_t(r)][l].u, registers[1][size_t(r)][l].u)
+                    << "r" << r << " lane " << l;
+    }
+}
+
 TEST(ShaderInterpreterTest, ClonesOnBandThreadsGiveTheBytesOfOneThread)
 {
     // Each pixel's colour from its own coordinates.

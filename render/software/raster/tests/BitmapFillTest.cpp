@@ -664,6 +664,89 @@ public:
     }
 };
 
+// A translucent unscaled bitmap alone over a kept 32-bit row composites in
+// the row's words: the same bytes as its span composite over the row read
+// back (and, read back as opaque, with alpha set), at any byte values, a
+// clear source of any colour leaving its pixel alone, across chunks, where
+// a run leaves the bitmap and where the ink limits the composite.
+TEST(FillsThroughTheRaster, ATranslucentBitmapAloneBlendsTheRowsWordsAsItsSpanWould)
+{
+    initRasterTables();
+    const int32_t w = 300, h = 8, painted = 6;
+    struct Case {
+        const char* name;
+        double tx;
+        bool inked, opaqueReadBack;
+    };
+    const Case kCases[] = {
+        { "inside the bitmap", 0, false, false },
+        { "runs leaving the bitmap", -20, false, false },
+        { "ink known", 0, true, false },
+        { "read back as opaque", 0, false, true },
+        { "ink known, read back as opaque", 0, true, true },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(77);
+        InkedCore core(w, h, BitmapRect { 40, 270, 1, 4 }, c.inked, 5);
+        if (!c.inked) {
+            core.lockBits(true);
+            for (int32_t y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(core.getPixelBuffer() + y * core.rowBytes());
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint32_t word = uint32_t(random());
+                    row[x] = x % 4 == 0 ? word & 0xFFFFFF : x % 4 == 1 ? word | 0xFF000000u : word;
+                }
+            }
+            core.unlockBits();
+        }
+        const uint32_t format = c.opaqueReadBack ? kSurface32Opaque : kSurface32Premultiplied;
+        Canvas canvas(w, h, 4, format), reference(w, h, 4, format);
+        for (Canvas* target : { &canvas, &reference })
+            rastertest::fillWithRandomWords(*target, 9);
+        const MATRIX matrix = fixedMatrix(1, 0, 0, 1, c.tx, 0);
+        canvas.raster.setKeepDestination(true);
+        RColor fill;
+        fill.setBitmap(nullptr, &core, matrix, BitmapFillData::kClamp, false);
+        fill.buildCache(&canvas.raster);
+        ASSERT_EQ(fill.bitmapData()->inkLimited, c.inked);
+        rastertest::EdgeBuilder shape;
+        shape.polygon({ { 0, 0 }, { 4 * w, 0 }, { 4 * w, 4 * painted }, { 0, 4 * painted } }, &fill, 2);
+        canvas.raster.addShape(shape.list(), &fill, 0, nullptr);
+        // A shape of a blend group below the bitmap's rows sets the raster
+        // to read its rows back as opaque.
+        RColor grouped;
+        BlendStack group;
+        rastertest::EdgeBuilder below;
+        if (c.opaqueReadBack) {
+            grouped.setSolid(nullptr, 10, 20, 30, 255);
+            grouped.buildCache(&canvas.raster);
+            below.polygon(
+                { { 0, 4 * painted }, { 4 * w, 4 * painted }, { 4 * w, 4 * h }, { 0, 4 * h } }, &grouped, 2);
+            canvas.raster.addShape(below.list(), &grouped, 0, &group);
+        }
+        canvas.raster.paint();
+
+        RColor alone;
+        alone.setBitmap(nullptr, &core, matrix, BitmapFillData::kClamp, false);
+        alone.buildCache(&reference.raster);
+        std::vector<IPixel> span(static_cast<size_t>(w));
+        int differing = 0;
+        for (int32_t y = 0; y < painted; ++y) {
+            reference.raster.setRow(y);
+            for (int32_t x = 0; x < w; ++x)
+                span[size_t(x)] = unpackPixel(reference.pixel(x, y) | (c.opaqueReadBack ? 0xFF000000u : 0));
+            for (int32_t x = 0; x < w; x += kSpanChunk)
+                alone.compositeSpan(&alone, x, std::min(x + kSpanChunk, w), span.data() + x);
+            for (int32_t x = 0; x < w; ++x)
+                differing += canvas.pixel(x, y) != packPixel(span[size_t(x)]);
+        }
+        EXPECT_EQ(differing, 0);
+        fill.freeCache();
+        alone.freeCache();
+    }
+}
+
 // A translucent bitmap whose pixels are 0 outside a known rectangle,
 // drawn in a turned shape (edge pixels are summed through fetchPixel,
 // inner runs composited) over an opaque bitmap: the same bytes whether or

@@ -125,6 +125,44 @@ TEST(BlitSpans, ThirtyTwoBitSpansAgreeWithPixman)
     }
 }
 
+// The blit's source-over, four pixels a step, gives the bytes of the word
+// form at any byte values (carries out of a channel of a source that is
+// not premultiplied included), at every length, and read forward through
+// memory a destination shares just before its source.
+TEST(BlitSpans, OverGivesTheWordFormsBytesAtAnyValues)
+{
+    installBlitSpanFunctions();
+    auto over = [](uint32_t s, uint32_t d) {
+        const uint32_t alpha = s >> 24, k = 256 - alpha;
+        const uint32_t blended = ((s & 0x00FF00FF) + (((d & 0x00FF00FF) * k >> 8) & 0x00FF00FF))
+            | ((s & 0xFF00FF00) + ((((d >> 8) & 0x00FF00FF) * k) & 0xFF00FF00));
+        return alpha == 0 ? d : blended;
+    };
+    std::mt19937 random(31);
+    for (int32_t count : { 0, 1, 3, 4, 5, 13, 64 }) {
+        SCOPED_TRACE(count);
+        std::vector<uint32_t> src(size_t(count) + 1), dst(size_t(count) + 1);
+        for (int32_t i = 0; i <= count; ++i) {
+            const uint32_t word = uint32_t(random());
+            src[size_t(i)] = i % 4 == 0 ? word & 0xFFFFFF : i % 4 == 1 ? word | 0xFF000000u : word;
+            dst[size_t(i)] = uint32_t(random());
+        }
+        std::vector<uint32_t> ours = dst;
+        BlitSpanOp op { ours.data(), src.data(), count, 0, 0 };
+        blitSpanOver32(op);
+        for (int32_t i = 0; i < count; ++i)
+            ASSERT_EQ(ours[size_t(i)], over(src[size_t(i)], dst[size_t(i)])) << "at " << i;
+        EXPECT_EQ(ours[size_t(count)], dst[size_t(count)]) << "past the span";
+
+        std::vector<uint32_t> shared = src, expected = src;
+        for (int32_t i = 0; i < count; ++i)
+            expected[size_t(i)] = over(expected[size_t(i) + 1], expected[size_t(i)]);
+        BlitSpanOp back { shared.data(), shared.data() + 1, count, 0, 0 };
+        blitSpanOver32(back);
+        EXPECT_EQ(shared, expected) << "a word before its source";
+    }
+}
+
 TEST(BlitRects, ClippingAndRefusals)
 {
     struct Case {

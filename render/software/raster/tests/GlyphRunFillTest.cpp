@@ -7,6 +7,8 @@
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/tests/TemporaryHostRoot.h"
+#include "render/software/raster/Compositing.h"
+#include "render/software/raster/RasterTables.h"
 #include "render/software/raster/tests/RasterScene.h"
 #include "text/classic/base/ContrastTables.h"
 
@@ -230,6 +232,83 @@ TEST_F(GlyphRuns, AGreyRowBlendsAsItsPixelsOneByOneDo)
         }
         const std::vector<IPixel> span(dst.begin() + (c.x0 - 3), dst.end());
         EXPECT_EQ(compositeRow(canvas, row, 2, c.x0, span), compositeRow(canvas, pixels, 2, c.x0, span));
+    }
+}
+
+// A lone grey run painted over a 32-bit row blends in the row's words: the
+// bytes its span composite gives over the row read back (with alpha set
+// where the run reads a row back as opaque), for overlapping glyphs, runs
+// past a chunk and tails of one to three pixels, translucent and opaque
+// colours.
+TEST(GlyphRunWords, ALoneGreyRunPaintsTheRowsWordsAsItsSpanWould)
+{
+    initRasterTables();
+    const int32_t w = 300, h = 4;
+    struct Placed {
+        uint16_t code;
+        int32_t x, width;
+        uint32_t colour;
+    };
+    const Placed kGlyphs[] = { { 1, 10, 37, 0xC0806040 }, { 2, 20, 3, 0xFF10E040 },
+        { 3, 30, 262, 0x80403010 }, { 4, 295, 5, 0xFFFFFFFF } };
+    for (const bool opaqueReadBack : { false, true }) {
+        SCOPED_TRACE(opaqueReadBack ? "read back as opaque" : "premultiplied");
+        const uint32_t format = opaqueReadBack ? kSurface32Opaque : kSurface32Premultiplied;
+        Canvas canvas(w, h, 1, format), reference(w, h, 1, format);
+        for (Canvas* target : { &canvas, &reference })
+            rastertest::fillWithRandomWords(*target, 12);
+        TestGlyphRenderer renderer;
+        std::mt19937 random(3);
+        for (const Placed& g : kGlyphs) {
+            std::vector<uint8_t> coverage(size_t(g.width));
+            for (size_t i = 0; i < coverage.size(); ++i)
+                coverage[i] = i % 6 == 1 ? 0 : i % 6 == 2 ? 255 : uint8_t(random());
+            renderer.shapes[g.code] = TestGlyphRenderer::grey(coverage);
+        }
+        RColor run, alone;
+        for (RColor* f : { &run, &alone }) {
+            f->setType(RColor::kGlyphGrey);
+            f->glyphRun()->setRenderer(&renderer);
+            for (const Placed& g : kGlyphs)
+                f->glyphRun()->addGlyph(glyphAt(g.code, g.x, 1, 1, g.colour), 0);
+        }
+        canvas.raster.setKeepDestination(true);
+        run.buildCache(&canvas.raster);
+        EdgeBuilder shape;
+        shape.polygon({ { 0, 0 }, { w, 0 }, { w, 3 }, { 0, 3 } }, &run, 2);
+        canvas.raster.addShape(shape.list(), &run, 0, nullptr);
+        // A shape of a blend group on the last row sets the raster to read
+        // its rows back as opaque.
+        RColor grouped;
+        BlendStack group;
+        EdgeBuilder below;
+        if (opaqueReadBack) {
+            grouped.setSolid(nullptr, 10, 20, 30, 255);
+            grouped.buildCache(&canvas.raster);
+            below.polygon({ { 0, 3 }, { w, 3 }, { w, h }, { 0, h } }, &grouped, 2);
+            canvas.raster.addShape(below.list(), &grouped, 0, &group);
+        }
+        canvas.raster.paint();
+
+        alone.buildCache(&reference.raster);
+        alone.glyphRun()->prepare();
+        std::vector<IPixel> span(static_cast<size_t>(w));
+        for (int32_t x = 0; x < w; ++x) {
+            bool covered = false;
+            for (const Placed& g : kGlyphs)
+                covered = covered || (x >= g.x && x < g.x + g.width);
+            span[size_t(x)]
+                = unpackPixel(reference.pixel(x, 1) | (covered && opaqueReadBack ? 0xFF000000u : 0));
+        }
+        reference.raster.setRow(1);
+        for (int32_t x = 0; x < w; x += kSpanChunk)
+            alone.compositeSpan(&alone, x, std::min(x + kSpanChunk, w), span.data() + x);
+        int differing = 0;
+        for (int32_t x = 0; x < w; ++x)
+            differing += canvas.pixel(x, 1) != packPixel(span[size_t(x)]);
+        EXPECT_EQ(differing, 0);
+        for (int32_t x = 0; x < w; ++x)
+            ASSERT_EQ(canvas.pixel(x, 0), reference.pixel(x, 0)) << "a row without glyphs, at " << x;
     }
 }
 

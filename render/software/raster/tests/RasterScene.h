@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace rastertest {
@@ -147,6 +148,19 @@ struct Canvas {
     MemoryPixelSurface surface;
     ScanlineRasterizer raster;
 };
+
+// Every word of the canvas from a seeded generator: any bytes, so that a
+// blend of the row's own words meets values no premultiplied pixel holds.
+inline void fillWithRandomWords(Canvas& canvas, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    for (int32_t y = 0; y < canvas.surface.height(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(
+            canvas.surface.getPixels() + size_t(y) * size_t(canvas.surface.getRowBytes()));
+        for (int32_t x = 0; x < canvas.surface.width(); ++x)
+            row[x] = uint32_t(random());
+    }
+}
 
 // A fill's pixels over a canvas, row by row, as the raster takes them: an
 // opaque fill paints the destination, a translucent one composites over
