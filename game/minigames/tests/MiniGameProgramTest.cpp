@@ -567,9 +567,9 @@ TEST_F(MiniGameProgramTest, TheMenusFashionIsWonByTheOutfitRemembered)
 }
 
 // Day 7 played to its end from slot 1 (1 ticket) by the file a person
-// plays, the way a player ends a day: its four customers (Alberto, Joy phoning in to dine, Ivy with the
-// new special, Zorizod closing) each served a plain cookie with one scoop,
-// no topping. The day's results save day 8 and the one ticket the meter
+// plays, the way a player ends a day: its four customers (Alberto, Joy
+// phoning in to dine, Ivy with the new special, Zorizod closing) each
+// served a plain cookie with one scoop, no topping. The day's results save day 8 and the one ticket the meter
 // gave (2 in all), then hand over to the host, which plays the day's game,
 // Zozevoz Ovoz, won as from the menu; Skip leads to the between-days panel.
 TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheHostWhoseSkeeballIsWonAndSkipped)
