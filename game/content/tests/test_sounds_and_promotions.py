@@ -4,8 +4,10 @@ Run from game/: python3 -m unittest discover -s content/tests -p "test_*.py"
 """
 
 import contextlib
+import glob
 import io
 import os
+import re
 import struct
 import sys
 import tempfile
@@ -61,6 +63,23 @@ class Tables(unittest.TestCase):
             self.assertEqual(status, 1, row)
             self.assertIn("s.tsv:1:", err)
             self.assertIn(fault, err)
+
+    def test_every_effect_the_game_plays_by_name_is_a_sound_of_the_content(self):
+        # A name missing from the table plays nothing and logs an error each
+        # time, as the phone's ring did on every day with a phone order.
+        game = os.path.dirname(CONTENT)
+        # The content's table and the rows the art generators add to it.
+        sounds = set()
+        for path in [os.path.join(CONTENT, "symbols.tsv")] + glob.glob(os.path.join(game, "*", "make_*.py")):
+            with open(path, encoding="utf-8") as f:
+                sounds |= set(re.findall(r"^([a-z0-9_]+\.wav)\tsound\t", f.read(), re.M))
+        played = set()
+        for path in glob.glob(os.path.join(game, "**", "*.cpp"), recursive=True):
+            if os.sep + "tests" + os.sep not in os.path.relpath(path, game):
+                with open(path, encoding="utf-8") as f:
+                    played |= set(re.findall(r'"([a-z0-9_]+\.wav)"', f.read()))
+        self.assertIn("lobby_phone.wav", played)
+        self.assertEqual(sorted(played - sounds), [])
 
     def test_the_images_carry_their_links_in_the_tables_colours(self):
         colours = os.path.join(CONTENT, "promo_colours.tsv")

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <numbers>
 #include <string>
 
@@ -22,6 +23,18 @@ struct PlayedInput {
         script += line;
     }
     void tap(int frame, int x, int y, const char* space = "") { add(frame, "tap", x, y, space); }
+    // The steps of a file of content/play (the files a person plays)
+    // before frame before, its comments left out, so that a test plays
+    // what a person plays and adds its own steps after.
+    static PlayedInput fromPlayFile(const std::string& name, int before = 1 << 30)
+    {
+        PlayedInput in;
+        std::ifstream file(std::string(VH_PLAY_DIR) + "/" + name);
+        for (std::string line; std::getline(file, line);)
+            if (!line.empty() && line[0] != '#' && std::stoi(line) < before)
+                in.script += line + "\n";
+        return in;
+    }
     // Down, even moves over frames, a rest of still frames, up.
     void drag(int frame, int frames, int fromX, int fromY, int toX, int toY, int rest = 0)
     {

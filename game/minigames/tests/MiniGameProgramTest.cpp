@@ -66,6 +66,9 @@ constexpr int dayGame(int n)
 }
 // Day 8 ends this many frames later: its closer is the food critic.
 constexpr int kCriticLater = 30;
+// The day a person plays to a won prize (content/play), played from slot 1
+// on day 7 with one ticket.
+constexpr const char* kPrizeDay = "minigame-prize-day.txt";
 constexpr int kPngEvery = 10;
 // The first frame written once the host shows, the first compared with its
 // whole repaint.
@@ -169,7 +172,8 @@ protected:
         const char* what;
     };
     // Slot 1 at day (1 ticket) played to its end the way a player ends a
-    // day. Days 6 to 10 of this slot bring the same four customers bar the
+    // day, by the steps of content/play/minigame-prize-day.txt up to the
+    // host. Days 6 to 10 of this slot bring the same four customers bar the
     // closer: Alberto, Joy phoning in to dine, Ivy with the new special and
     // the day's closer, each served a plain cookie with one scoop, no
     // topping. The results save the next day and the one ticket the meter
@@ -186,27 +190,15 @@ protected:
             call(user, "saveData", { kFalseAtom });
         }),
             "");
-        // Each order from the frame the counter shows again: the plate from
-        // the build station's darid, the ticket onto its holder.
-        PlayedInput in;
-        in.tap(100, 568, 440); // Play at the title
-        in.tap(115, 192, 312); // slot 1: its between-days panel
-        in.tap(150, 1088, 600); // the panel's Start
-        const auto serve = [&](int counter, int doughX = 650) {
-            in.orderToDarid(counter, false, doughX);
-            in.drag(counter + 1020, 10, 1040, 300, 240, 400);
-        };
-        in.tap(800, 200, 350); // Alberto's bubble at the counter
-        in.tap(1060, 200, 350); // the phone's bubble: Joy's order, taken by the waiter
-        serve(1370); // Joy's, the ticket hung last
-        serve(2670); // Alberto's
-        in.tap(3970, 200, 350); // Ivy, come in as the shop emptied
-        serve(4260);
-        in.tap(5560, 200, 350); // the closer
-        if (day == 8)
-            serve(6000, 278); // the fudge bin, the first of the dough bins
-        else
-            serve(5970);
+        constexpr int kCloserServed = 5970;
+        PlayedInput in = PlayedInput::fromPlayFile(kPrizeDay, day == 8 ? kCloserServed : kDayHostOpens);
+        EXPECT_NE(in.script.find("\n5560 tap 200 350\n"), std::string::npos) << "no closer in " << kPrizeDay;
+        if (day == 8) {
+            // The fudge bin, the first of the dough bins, then the ticket
+            // onto its holder.
+            in.orderToDarid(6000, false, 278);
+            in.drag(6000 + 1020, 10, 1040, 300, 240, 400);
+        }
         return in;
     }
     // The course of a played day in the log, from the slot to its end.
@@ -574,27 +566,18 @@ TEST_F(MiniGameProgramTest, TheMenusFashionIsWonByTheOutfitRemembered)
     expectPaintedAsWhole();
 }
 
-// Day 7 played to its end from slot 1 (1 ticket), the way a player ends
-// a day: its four customers (Alberto, Joy phoning in to dine, Ivy with the
-// new special, Zorizod closing) each served a plain cookie with one scoop,
-// no topping. The day's results save day 8 and the one ticket the meter
+// Day 7 played to its end from slot 1 (1 ticket) by the file a person
+// plays, the way a player ends a day: its four customers (Alberto, Joy
+// phoning in to dine, Ivy with the new special, Zorizod closing) each
+// served a plain cookie with one scoop, no topping. The day's results save day 8 and the one ticket the meter
 // gave (2 in all), then hand over to the host, which plays the day's game,
 // Zozevoz Ovoz, won as from the menu; Skip leads to the between-days panel.
 TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheHostWhoseSkeeballIsWonAndSkipped)
 {
-    PlayedInput in = playedDay(7);
+    // The whole day and the host's taps as a person plays them.
+    playedDay(7);
+    const PlayedInput in = PlayedInput::fromPlayFile(kPrizeDay);
     const auto at = afterDay;
-    const int power = at(153); // as from the menu: Play on 102, the game 41 frames on
-    const struct {
-        int frame, x, y;
-    } hostTaps[] = {
-        { at(102), 1010, 540 }, // Play
-        { power, 928, 628 }, // the power button: 80
-        { power + 18, 928, 628 }, // the launch, the ball at x 334
-        { at(402), 40, 540 }, // Skip
-    };
-    for (const auto& tap : hostTaps)
-        in.tap(tap.frame, tap.x, tap.y);
     const std::vector<Seen> seen = {
         { at(63), 190, 330, 0xD8E8F8u, "the host's backdrop: Verovev not yet in" },
         { at(72), 190, 330, 0xE17FB6u, "Verovev slid in" },

@@ -1,12 +1,14 @@
 // game/workers/tests/HireProgramTest.cpp: the waiter hired from the main
 // program. The game itself writes save slot 1 (day 5, the premade male, no
-// waiter yet); then `parlour --data D --game-log --input hire.txt` taps
-// Play, continues slot 1, Start on the between-days panel, the hiring
-// scene's information panel and the premade female's panel. The frames
+// waiter yet); then `parlour --data D --game-log --input hire.txt`, the
+// first steps of day 5 as a person plays it, taps Play, continues slot 1,
+// Start on the between-days panel, the hiring scene's information panel
+// and the premade female's panel. The frames
 // show the candidates dressed, their layers' names inside the layers, equal
 // to the same run painted whole each frame; the slot then holds her as the
 // waiter.
 #include "game/core/tests/DayEndFixture.h"
+#include "game/core/tests/PlayedInput.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -128,14 +130,15 @@ TEST_F(HireProgramTest, TheFemaleCandidateIsHiredAndSaved)
         "");
     const std::string dir = m_root + "/program";
     fs::create_directories(dir);
-    // Start lies right of the screen's edge in the stand-in panel; the host
-    // maps a tap there onto the stage all the same.
-    std::ofstream(dir + "/hire.txt") << "100 tap 568 440\n" // Play
-                                     << "115 tap " << screenX(52) << " " << screenY(156) << "\n" // slot 1
-                                     << "170 tap " << screenX(500) << " " << screenY(300) << "\n" // Start
-                                     << "225 tap " << screenX(240) << " " << screenY(48) << "\n" // info
-                                     << "245 tap " << screenX(144) << " " << screenY(166)
-                                     << "\n"; // her panel
+    // Day 5's first steps as a person plays them (content/play/day5.txt):
+    // Play, slot 1, the panel's Start, then the hiring scene's information
+    // panel and her panel.
+    const PlayedInput day5 = PlayedInput::fromPlayFile("day5.txt", kFrames);
+    ASSERT_NE(day5.script.find("\n225 tap " + std::to_string(screenX(240)) + " " + std::to_string(screenY(48))
+                  + "\n245 tap " + std::to_string(screenX(144)) + " " + std::to_string(screenY(166)) + "\n"),
+        std::string::npos)
+        << day5.script;
+    std::ofstream(dir + "/hire.txt") << day5.script;
     // Each run on its own copy of the slot, so that neither sees the other's saves.
     std::vector<fs::path> saved;
     for (const auto& entry : fs::directory_iterator(m_root))
