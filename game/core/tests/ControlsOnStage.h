@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tvmplus::gametest::onstage {
@@ -52,11 +53,12 @@ struct Box {
 // What the screen shows only part of at a time, by name: lists longer
 // than the screen that scroll through it (the help pages' topics and page,
 // the cookbook's side list, the album's sticker strip, the shop's and the
-// lobby's item strips) and the ticket rail's pull-down panel, closed above
-// the stage with its lower edge showing. Of these and what they hold, only
-// the part on the stage is a control now.
-constexpr const char* kPartlyShown[]
-    = { "tabholder", "mainpanel", "scrollarea", "panelholder", "scrollholder", "toppanel" };
+// lobby's item strips), the ticket rail's pull-down panel, closed above
+// the stage with its lower edge showing, and the lobby editor's inventory
+// drawer and colour palette, closed below it. Of these and what they hold,
+// only the part on the stage is a control now.
+constexpr const char* kPartlyShown[] = { "tabholder", "mainpanel", "scrollarea", "panelholder",
+    "scrollholder", "toppanel", "panel", "palette" };
 
 struct Control {
     std::string path; // names from the stage down
@@ -164,13 +166,29 @@ private:
         return { at("x"), at("y"), at("width"), at("height") };
     }
 
+    // A point of the object's own space on the stage.
+    std::pair<double, double> onStage(Atom object, double x, double y)
+    {
+        const Atom point = game::call(m_t, object, "localToGlobal",
+            { game::construct(m_t, "vexa.geom.Point", { m_t->core()->doubleToAtom(x), m_t->core()->doubleToAtom(y) }) });
+        return { m_t->core()->atomToNumber(game::get(m_t, point, "x")),
+            m_t->core()->atomToNumber(game::get(m_t, point, "y")) };
+    }
+
     // What of the stage the object lets its content show in: its scroll
-    // window and its mask.
+    // window (the rectangle's size at the object's place, whatever its
+    // content's extent) and its mask.
     Box windowOf(Atom object, const Box& window)
     {
         Box shown = window;
-        if (!atomIsNullOrUndefined(game::get(m_t, object, "scrollRect")))
-            shown = shown.within(boundsOf(object));
+        const Atom scroll = game::get(m_t, object, "scrollRect");
+        if (!atomIsNullOrUndefined(scroll)) {
+            const auto at = [&](const char* name) { return m_t->core()->atomToNumber(game::get(m_t, scroll, name)); };
+            const auto [left, top] = onStage(object, 0, 0);
+            const auto [right, bottom] = onStage(object, at("width"), at("height"));
+            shown = shown.within({ std::min(left, right), std::min(top, bottom), std::fabs(right - left),
+                std::fabs(bottom - top) });
+        }
         const Atom mask = game::get(m_t, object, "mask");
         if (!atomIsNullOrUndefined(mask))
             shown = shown.within(boundsOf(mask));

@@ -35,6 +35,13 @@ public:
         standSound();
         put(get(module(), "userData"), "currentDay", num(2));
     }
+    // The minigame host as the day's end opens it, with tickets to play.
+    void openMiniGame(const char* game)
+    {
+        fromNewSlot();
+        put(get(module(), "userData"), "totalTickets", num(2));
+        call(module(), "showMiniGameScreen", { text(game) });
+    }
     void panelAt(const char* section)
     {
         fromNewSlot();
@@ -75,6 +82,16 @@ const std::vector<Screen>& screens()
         { "panelParade", { { [](T& f) { f.panelAt("parade"); }, 40 } } },
         { "panelHelp", { { [](T& f) { f.panelAt("help"); }, 40 } } },
         { "panelSettings", { { [](T& f) { f.panelAt("settings"); }, 40 } } },
+        { "panelChefEditor", { { [](T& f) { f.panelAt("charactereditor"); }, 40 } } },
+        { "panelLobby", { { [](T& f) { f.panelAt("lobby"); }, 40 } } },
+        { "panelCookbook", { { [](T& f) { f.panelAt("cookbook"); }, 40 } } },
+        { "panelCustomers", { { [](T& f) { f.panelAt("customers"); }, 40 } } },
+        { "chefEditor", { { [](T& f) {
+                                f.fromNewSlot();
+                                f.call(f.module(), "showNewCustomWorkerScreen", { f.num(1) });
+                            },
+                            60 } } },
+        { "miniGameHost", { { [](T& f) { f.openMiniGame(""); }, 120 } } },
         { "shop", { show("showShopScreen") } },
         { "hiring", { show("showNewHireScreen") } },
         { "pause", { show("showMenuScreen") } },
