@@ -64,6 +64,7 @@ struct Control {
     std::string path; // names from the stage down
     Box box; // what of it its scroll windows and masks let show
     bool reachedAtCentre;
+    bool field; // spans the stage's width or height
 };
 
 class ControlWalk {
@@ -97,15 +98,17 @@ public:
     // The controls that lie partly or wholly off the visible stage or that
     // the pointer misses at their centre, one line each ("" when none).
     // An outline's stroke may reach slack pixels past the edge (half of it
-    // lies outside the box it outlines). A control that covers the whole
-    // stage is a catcher of presses anywhere, not something aimed at.
+    // lies outside the box it outlines). A control as wide or as tall as the
+    // stage is a field of presses (a catcher of presses anywhere, a
+    // minigame's play area), not something aimed at: it need only be
+    // reached at the centre of what the stage shows of it.
     std::string misplaced(double slack)
     {
         const double w = m_session.stageWidth(), h = m_session.stageHeight();
         std::string lines;
         for (const Control& c : controls()) {
             const Box& b = c.box;
-            if (b.x <= 0 && b.y <= 0 && b.right() >= w && b.bottom() >= h)
+            if (c.field && c.reachedAtCentre)
                 continue;
             const bool inside
                 = b.x >= -slack && b.y >= -slack && b.right() <= w + slack && b.bottom() <= h + slack;
@@ -216,9 +219,19 @@ private:
                 window = window.within(
                     { 0, 0, double(m_session.stageWidth()), double(m_session.stageHeight()) });
         // Scrolled out of its window: not shown, so not a control now.
-        const Box shown = boundsOf(object->toAtom()).within(window);
+        Box shown = boundsOf(object->toAtom()).within(window);
+        const Box stage { 0, 0, double(m_session.stageWidth()), double(m_session.stageHeight()) };
+        // Parked a whole stage or more beyond its edge (the minigame host's
+        // buttons while a game runs): put out of sight on purpose, with
+        // what it holds.
+        if (shown.right() < -stage.width || shown.x > 2 * stage.width || shown.bottom() < -stage.height
+            || shown.y > 2 * stage.height)
+            return;
+        const bool field = shown.width >= stage.width || shown.height >= stage.height;
+        if (field)
+            shown = shown.within(stage);
         if (reaches && hears(object) && !shown.empty() && inside(node)) {
-            Control c { path, shown, false };
+            Control c { path, shown, false, field };
             int32_t cx = int32_t(std::lround(shown.x + shown.width / 2)),
                     cy = int32_t(std::lround(shown.y + shown.height / 2));
             m_session.stageToView(cx, cy);

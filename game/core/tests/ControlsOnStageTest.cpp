@@ -73,6 +73,11 @@ const std::vector<Screen>& screens()
                      },
             60 };
     };
+    // A minigame as the host's Play starts it, once the host waits.
+    const auto playing = [](const char* game) {
+        return std::vector<Step> { { [game](T& f) { f.openMiniGame(game); }, 110 },
+            { [](T& f) { f.call(f.get(f.module(), "miniGameScreen"), "clickPlay", { kNullAtom }); }, 90 } };
+    };
     static const std::vector<Screen> all = {
         { "title", { { [](T&) {}, 100 } } },
         { "slots", { show("showSlotSelectScreen") } },
@@ -91,7 +96,14 @@ const std::vector<Screen>& screens()
                                 f.call(f.module(), "showNewCustomWorkerScreen", { f.num(1) });
                             },
                             60 } } },
-        { "miniGameHost", { { [](T& f) { f.openMiniGame(""); }, 120 } } },
+        { "miniGameHost", { { [](T& f) { f.openMiniGame(""); }, 110 } } },
+        { "hotshot", playing("hotshot") },
+        { "skeeball", playing("skeeball") },
+        { "fashion", playing("fashion") },
+        { "slider", playing("slider") },
+        { "chili", playing("chili") },
+        { "mess", playing("mess") },
+        { "pitching", playing("pitching") },
         { "shop", { show("showShopScreen") } },
         { "hiring", { show("showNewHireScreen") } },
         { "pause", { show("showMenuScreen") } },
