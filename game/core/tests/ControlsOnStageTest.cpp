@@ -85,6 +85,10 @@ const std::vector<Screen>& screens()
         { "panelStats", { { [](T& f) { f.panelAt("stats"); }, 40 } } },
         { "panelStickers", { { [](T& f) { f.panelAt("stickers"); }, 40 } } },
         { "panelParade", { { [](T& f) { f.panelAt("parade"); }, 40 } } },
+        { "parade",
+            { { [](T& f) { f.panelAt("parade"); }, 40 },
+                { [](T& f) { f.call(f.get(f.get(f.module(), "startDayPanel"), "parade"), "clickStart", { kNullAtom }); },
+                    150 } } },
         { "panelHelp", { { [](T& f) { f.panelAt("help"); }, 40 } } },
         { "panelSettings", { { [](T& f) { f.panelAt("settings"); }, 40 } } },
         { "panelChefEditor", { { [](T& f) { f.panelAt("charactereditor"); }, 40 } } },
@@ -136,8 +140,10 @@ TEST_P(ControlsOnStageTest, EachControlLiesOnTheVisibleStageAndTakesItsCentre)
 // them from its input file (the file a person plays, at 1136 x 640): at
 // frames where no step falls for a while, the screen takes each shape in
 // turn, settles and is walked, then goes back to 1136 x 640 for the steps
-// to come. The side tray's tickets are left out (a hung ticket's art runs
-// past the screen's right edge), and so are the stations' own screens.
+// to come (the tutorial's question, asked by the tap of frame 1210, is
+// walked before the answer of frame 1220, which falls at 1136 x 640). The
+// side tray's tickets are left out (a hung ticket's art runs past the
+// screen's right edge), and so are the stations' own screens.
 class DayScreensOnStageTest : public gametest::DayEndFixture { };
 
 TEST_F(DayScreensOnStageTest, TheCounterAndTheStationsAsDayOnePlaysThem)
@@ -146,7 +152,8 @@ TEST_F(DayScreensOnStageTest, TheCounterAndTheStationsAsDayOnePlaysThem)
     const struct {
         int frame;
         const char* screen;
-    } checks[] = { { 1490, "the counter" }, { 1750, "the dough station" }, { 1940, "the bake station" },
+    } checks[] = { { 1200, "the tutorial's first step" }, { 1213, "the tutorial skip's question" },
+        { 1490, "the counter" }, { 1750, "the dough station" }, { 1940, "the bake station" },
         { 2500, "the build station" } };
     constexpr ScreenShape kShapesThenBack[] = { { 960, 640 }, { 2436, 1125 }, { 1136, 640 } };
     int frame = 2; // the fixture's start ran two
