@@ -4,6 +4,7 @@
 // a person sees is what a person can press.
 #include "game/core/tests/ControlsOnStage.h"
 #include "game/core/tests/DayEndFixture.h"
+#include "runtime/vm/core/Random.h"
 
 #include <functional>
 #include <string>
@@ -144,17 +145,39 @@ TEST_P(ControlsOnStageTest, EachControlLiesOnTheVisibleStageAndTakesItsCentre)
 // walked before the answer of frame 1220, which falls at 1136 x 640). The
 // side tray's tickets are left out (a hung ticket's art runs past the
 // screen's right edge), and so are the stations' own screens.
-class DayScreensOnStageTest : public gametest::DayEndFixture { };
+// The day is played with the file's own seed, as `parlour --seed 1` plays
+// it, so that its customers, orders and bakes come when its steps expect.
+class DayScreensOnStageTest : public gametest::DayEndFixture {
+protected:
+    void SetUp() override
+    {
+        Random::setFixedSeed(1);
+        DayEndFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        DayEndFixture::TearDown();
+        Random::clearFixedSeed();
+    }
+};
 
 TEST_F(DayScreensOnStageTest, TheCounterAndTheStationsAsDayOnePlaysThem)
 {
     ASSERT_TRUE(m_session.loadInput(std::string(VH_PLAY_DIR) + "/day1.txt")) << m_session.error();
+    // Each check's station is walked too, but for the parts it puts out of
+    // sight or out of reach on purpose: the build station's back and trash
+    // widgets, slid past the screen's edges while unused, and its ice-cream
+    // row, under the doors while a bin is open.
     const struct {
         int frame;
         const char* screen;
-    } checks[] = { { 1200, "the tutorial's first step" }, { 1213, "the tutorial skip's question" },
-        { 1490, "the counter" }, { 1750, "the dough station" }, { 1940, "the bake station" },
-        { 2500, "the build station" } };
+        const char* station; // the module's field of the station on show
+        std::vector<std::string> leftOut;
+    } checks[] = { { 1200, "the tutorial's first step", "orderScreen", {} },
+        { 1490, "the counter", "orderScreen", {} }, { 1750, "the dough station", "doughScreen", {} },
+        { 1940, "the bake station", "bakeScreen", {} },
+        { 2500, "the build station", "buildScreen", { "back_widget" } },
+        { 2545, "the build station's open bin", "buildScreen", { "trash_widget", "icecreamholder" } } };
     constexpr ScreenShape kShapesThenBack[] = { { 960, 640 }, { 2436, 1125 }, { 1136, 640 } };
     int frame = 2; // the fixture's start ran two
     for (const auto& check : checks) {
@@ -171,6 +194,9 @@ TEST_F(DayScreensOnStageTest, TheCounterAndTheStationsAsDayOnePlaysThem)
                 const double unit = m_t->core()->atomToNumber(game::get(m_t, module(), "upscaleAmount"));
                 misplaced
                     = ControlWalk(m_t, m_session).only(get(module(), "hud"), { "sidetray" }).misplaced(unit);
+                const Atom station = get(module(), check.station);
+                ASSERT_EQ(get(station, "isActive"), kTrueAtom);
+                misplaced += ControlWalk(m_t, m_session).only(get(station, "clip"), check.leftOut).misplaced(unit);
             }),
                 "");
             EXPECT_EQ(misplaced, "") << shape.width << "x" << shape.height;

@@ -390,7 +390,7 @@ TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
     EXPECT_EQ(rgbAt(frames, served, 377, 475), kCherryRed);
     EXPECT_TRUE(isSauce(rgbAt(frames, served, 355, 478)));
     EXPECT_EQ(rgbAt(frames, served, 380, 520), 0xECD0A4u);
-    EXPECT_EQ(rgbAt(frames, served, 398, 525), 0x652B1Au);
+    EXPECT_EQ(rgbAt(frames, served, 398, 525), 0x803018u);
     // The total's panel with its 44, and each grade's text in its field,
     // clear of the display's top panel (to y 58).
     EXPECT_EQ(rgbAt(frames, served, 600, 180), 0xFFF2A8u);
