@@ -137,16 +137,12 @@ TEST_P(ControlsOnStageTest, EachControlLiesOnTheVisibleStageAndTakesItsCentre)
     EXPECT_EQ(misplaced, "");
 }
 
-// The heads-up display's controls over the day's screens as day 1 plays
-// them from its input file (the file a person plays, at 1136 x 640): at
-// frames where no step falls for a while, the screen takes each shape in
-// turn, settles and is walked, then goes back to 1136 x 640 for the steps
-// to come (the tutorial's question, asked by the tap of frame 1210, is
-// walked before the answer of frame 1220, which falls at 1136 x 640). The
-// side tray's tickets are left out (a hung ticket's art runs past the
-// screen's right edge), and so are the stations' own screens.
-// The day is played with the file's own seed, as `parlour --seed 1` plays
-// it, so that its customers, orders and bakes come when its steps expect.
+// The controls of the heads-up display and of the station on show as day 1
+// plays them from its input file (the file a person plays, at 1136 x 640),
+// with the file's own seed, as `parlour --seed 1` plays it, so that its
+// customers, orders and bakes come when its steps expect: at frames where
+// no step falls for a while, the screen takes each shape in turn, settles
+// and is walked, then goes back to 1136 x 640 for the steps to come.
 class DayScreensOnStageTest : public gametest::DayEndFixture {
 protected:
     void SetUp() override
@@ -192,8 +188,12 @@ TEST_F(DayScreensOnStageTest, TheCounterAndTheStationsAsDayOnePlaysThem)
             std::string misplaced;
             ASSERT_EQ(inMovie([&] {
                 const double unit = m_t->core()->atomToNumber(game::get(m_t, module(), "upscaleAmount"));
-                misplaced
-                    = ControlWalk(m_t, m_session).only(get(module(), "hud"), { "sidetray" }).misplaced(unit);
+                // The display and the station are objects of the game; the
+                // walk is kept to their clips on the stage.
+                ControlWalk display(m_t, m_session);
+                display.only(get(get(module(), "hud"), "clip"));
+                ASSERT_FALSE(display.controls().empty());
+                misplaced = display.misplaced(unit);
                 const Atom station = get(module(), check.station);
                 ASSERT_EQ(get(station, "isActive"), kTrueAtom);
                 misplaced += ControlWalk(m_t, m_session).only(get(station, "clip"), check.leftOut).misplaced(unit);
