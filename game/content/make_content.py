@@ -181,7 +181,8 @@ def parse_row(fields, folder="."):
         raise TableError(f"frames must be a count of at least 1, not {frames!r}")
     frames = int(frames)
     label_of = {}
-    if labels != "-":
+    pages = read_pages(os.path.join(folder, labels[1:]), frames) if labels.startswith("@") else None
+    if labels != "-" and pages is None:
         for item in labels.split(","):
             frame, _, label = item.partition(":")
             if not frame.isdigit() or not 1 <= int(frame) <= frames or not label:
@@ -251,8 +252,28 @@ def parse_row(fields, folder="."):
         "outline": bool(m.group(1)), "colour": "#" + m.group(2).upper(),
         "shades": [c.upper() for c in shades], "stops": sorted(set(stop_frames)), "scripted": False,
         "written": sorted(set(written)),
-        "moves": moves,
+        "moves": moves, "pages": pages,
     }
+
+
+def read_pages(path, frames):
+    """frame, title, body: the words a page symbol shows on each frame."""
+    pages = {}
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = [line.rstrip("\n") for line in f]
+    except OSError as e:
+        raise TableError(f"the page table {path}: {e.strerror}") from None
+    for line in lines:
+        if not line.strip() or line.startswith("#"):
+            continue
+        fields = line.split("\t")
+        if len(fields) != 3 or not fields[0].isdigit() or not 1 <= int(fields[0]) <= frames:
+            raise TableError(f"{path}: page {line!r} needs frame, title and body of a frame of the symbol")
+        pages[int(fields[0])] = (fields[1], fields[2])
+    if len(pages) != frames:
+        raise TableError(f"{path}: {frames} pages needed, {len(pages)} given")
+    return pages
 
 
 def read_table(path, seen):
@@ -504,6 +525,32 @@ def tag_character(out, text_id, lines):
     out.append("end")
 
 
+PAGE_MARGIN = 12  # stage units from a page's edges to its words
+PAGE_TITLE = 20  # stage units of a page's title
+PAGE_BODY = 13  # stage units of its body's type; a line is 4/3 of it
+
+
+def page_character(out, text_id, title, body, w):
+    """A page's title over its body, wrapped at the page's width."""
+    per_line = max(1, int((w - 2 * PAGE_MARGIN) / (PAGE_BODY * 0.6)))
+    lines, line = [], ""
+    for word in body.split():
+        if line and len(line) + 1 + len(word) > per_line:
+            lines.append(line)
+            line = word
+        else:
+            line = f"{line} {word}" if line else word
+    lines += [line] if line else []
+    step = PAGE_BODY * 4 // 3
+    bottom = PAGE_TITLE // 2 + len(lines) * step
+    out.append(f"text {text_id} bounds=0,{-PAGE_TITLE * TWIPS},{(w - 2 * PAGE_MARGIN) * TWIPS},{bottom * TWIPS}")
+    out.append(f"  run font={FONT_ID} height={PAGE_TITLE * TWIPS} color=#202020 x=0 y=0 {quoted(title)}")
+    for n, text in enumerate(lines, 1):
+        y = PAGE_TITLE // 2 + n * step
+        out.append(f"  run font={FONT_ID} height={PAGE_BODY * TWIPS} color=#202020 x=0 y={y * TWIPS} {quoted(text)}")
+    out.append("end")
+
+
 def movie_description(rows, bitmaps):
     out = [
         "# Written by game/content/make_content.py from symbols.tsv; edit the table, not this file.",
@@ -537,7 +584,7 @@ def movie_description(rows, bitmaps):
         for frame in range(1, row["frames"] + 1):
             # A body of thousands of frames shows its name once: its parts
             # show its pose.
-            if (row["scripted"] and frame > 1) or row.get("bare"):
+            if (row["scripted"] and frame > 1) or row.get("bare") or row.get("pages"):
                 captions.append(None)
                 continue
             caption = row["name"]
@@ -601,6 +648,14 @@ def movie_description(rows, bitmaps):
                 caption_ids.append(next_id)
                 next_id += 1
                 captions.pop()
+        if row.get("pages"):
+            # A page shows its own words where the caption would stand.
+            caption_ids = []
+            for frame in range(1, row["frames"] + 1):
+                page_character(out, next_id, *row["pages"][frame], w)
+                caption_ids.append(next_id)
+                next_id += 1
+            captions = []
         for caption in captions:
             if caption is None:
                 caption_ids.append(None)
@@ -661,6 +716,8 @@ def movie_description(rows, bitmaps):
             caption_at = f"at={int((x + w - 4 - longest * NAME_HEIGHT * 0.6) * TWIPS)},{(y + NAME_HEIGHT + 2) * TWIPS}"
         elif row.get("parts"):
             caption_at = f"at={(x + 4) * TWIPS},{(y + h - 4) * TWIPS}"
+        elif row.get("pages"):
+            caption_at = f"at={(x + PAGE_MARGIN) * TWIPS},{(y + PAGE_MARGIN + PAGE_TITLE) * TWIPS}"
         else:
             caption_at = None
         for frame, caption_id in enumerate(caption_ids, 1):

@@ -159,6 +159,32 @@ class ExtraTables(unittest.TestCase):
                 self.assertEqual(sum(line.startswith("  place 2 ") for line in lines), captions, (colour, bounds))
                 self.assertIn("shape 10 bounds=-620,-620,620,620", lines)
 
+    def test_a_page_row_shows_each_frames_title_and_body_not_its_name(self):
+        self.table("pages.tsv", ["# frame, title, body", "1\tFirst\tone two", "2\tSecond\t" + "word " * 30])
+        status, (movie, _, _) = self.run_tool(
+            [self.table("s.tsv", ["book\t2\t@pages.tsv\t-\t0,0,200,400\t#FFFFF0/#FFF8F0\t1,2"])])
+        self.assertEqual(status, 0)
+        lines = movie.splitlines()
+        runs = [line for line in lines if line.startswith("  run ")]
+        self.assertFalse([run for run in runs if "book" in run])
+        self.assertIn('"First"', runs[0])
+        self.assertIn('"one two"', runs[1])
+        self.assertIn('"Second"', runs[2])
+        # The long body wraps inside the page: several lines, none wider.
+        body = [line.split(' "', 1)[1] for line in runs[3:]]
+        self.assertGreater(len(body), 2)
+        self.assertEqual(" ".join(b.rstrip('"') for b in body), " ".join(["word"] * 30))
+        self.assertTrue(all(len(b) * 13 * 0.6 <= 200 - 24 for b in body))
+        self.assertEqual([line for line in lines if line.startswith("  place 2 ") or line == "  remove 2"],
+                         ["  place 2 id=12 at=240,640", "  remove 2", "  place 2 id=13 at=240,640"])
+        # A page missing, a frame the symbol lacks, a table that is not there.
+        for pages in (["1\tFirst\tone"], ["1\tFirst\tone", "3\tThird\tthree"], ["1\tFirst"]):
+            self.table("pages.tsv", pages)
+            row = self.table("s.tsv", ["book\t2\t@pages.tsv\t-\t0,0,200,400\t#FFFFF0\t-"])
+            self.assertEqual(self.run_tool([row])[0], 1, pages)
+        row = self.table("s.tsv", ["book\t2\t@missing.tsv\t-\t0,0,200,400\t#FFFFF0\t-"])
+        self.assertEqual(self.run_tool([row])[0], 1)
+
     def test_a_tag_keeps_the_name_inside_its_art_at_a_readable_size(self):
         # A layer's name wraps at its underscores onto the lines the art
         # holds, a word longer than a line where the line ends; art that
