@@ -173,7 +173,8 @@ private:
     std::pair<double, double> onStage(Atom object, double x, double y)
     {
         const Atom point = game::call(m_t, object, "localToGlobal",
-            { game::construct(m_t, "vexa.geom.Point", { m_t->core()->doubleToAtom(x), m_t->core()->doubleToAtom(y) }) });
+            { game::construct(
+                m_t, "vexa.geom.Point", { m_t->core()->doubleToAtom(x), m_t->core()->doubleToAtom(y) }) });
         return { m_t->core()->atomToNumber(game::get(m_t, point, "x")),
             m_t->core()->atomToNumber(game::get(m_t, point, "y")) };
     }
@@ -186,7 +187,8 @@ private:
         Box shown = window;
         const Atom scroll = game::get(m_t, object, "scrollRect");
         if (!atomIsNullOrUndefined(scroll)) {
-            const auto at = [&](const char* name) { return m_t->core()->atomToNumber(game::get(m_t, scroll, name)); };
+            const auto at
+                = [&](const char* name) { return m_t->core()->atomToNumber(game::get(m_t, scroll, name)); };
             const auto [left, top] = onStage(object, 0, 0);
             const auto [right, bottom] = onStage(object, at("width"), at("height"));
             shown = shown.within({ std::min(left, right), std::min(top, bottom), std::fabs(right - left),

@@ -88,7 +88,9 @@ const std::vector<Screen>& screens()
         { "panelParade", { { [](T& f) { f.panelAt("parade"); }, 40 } } },
         { "parade",
             { { [](T& f) { f.panelAt("parade"); }, 40 },
-                { [](T& f) { f.call(f.get(f.get(f.module(), "startDayPanel"), "parade"), "clickStart", { kNullAtom }); },
+                { [](T& f) {
+                     f.call(f.get(f.get(f.module(), "startDayPanel"), "parade"), "clickStart", { kNullAtom });
+                 },
                     150 } } },
         { "panelHelp", { { [](T& f) { f.panelAt("help"); }, 40 } } },
         { "panelSettings", { { [](T& f) { f.panelAt("settings"); }, 40 } } },
@@ -96,11 +98,12 @@ const std::vector<Screen>& screens()
         { "panelLobby", { { [](T& f) { f.panelAt("lobby"); }, 40 } } },
         { "panelCookbook", { { [](T& f) { f.panelAt("cookbook"); }, 40 } } },
         { "panelCustomers", { { [](T& f) { f.panelAt("customers"); }, 40 } } },
-        { "chefEditor", { { [](T& f) {
-                                f.fromNewSlot();
-                                f.call(f.module(), "showNewCustomWorkerScreen", { f.num(1) });
-                            },
-                            60 } } },
+        { "chefEditor",
+            { { [](T& f) {
+                   f.fromNewSlot();
+                   f.call(f.module(), "showNewCustomWorkerScreen", { f.num(1) });
+               },
+                60 } } },
         { "miniGameHost", { { [](T& f) { f.openMiniGame(""); }, 110 } } },
         { "hotshot", playing("hotshot") },
         { "skeeball", playing("skeeball") },
@@ -196,7 +199,8 @@ TEST_F(DayScreensOnStageTest, TheCounterAndTheStationsAsDayOnePlaysThem)
                 misplaced = display.misplaced(unit);
                 const Atom station = get(module(), check.station);
                 ASSERT_EQ(get(station, "isActive"), kTrueAtom);
-                misplaced += ControlWalk(m_t, m_session).only(get(station, "clip"), check.leftOut).misplaced(unit);
+                misplaced
+                    += ControlWalk(m_t, m_session).only(get(station, "clip"), check.leftOut).misplaced(unit);
             }),
                 "");
             EXPECT_EQ(misplaced, "") << shape.width << "x" << shape.height;
