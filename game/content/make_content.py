@@ -563,6 +563,8 @@ def movie_description(rows, bitmaps):
     sprite_of = {}
     # Where the captions a symbol's art shows lie (its own and its children's).
     caption_boxes = {}
+    # A bare symbol's sprite and bounds, for the controls that share it.
+    shared_art = {}
     next_id = 10
     for row in rows:
         if "sound" in row:
@@ -605,6 +607,14 @@ def movie_description(rows, bitmaps):
                 if fitted:
                     child_caption_of[n] = (fitted, (0, 0, rect[2], rect[3]))
                     child_boxes.append(moved(caption_box(0, 0, rect[2], rect[3], fitted), cx, cy))
+            elif kind.startswith("use:") and is_control(n) and kind[4:] in shared_art:
+                # A control drawn with art several share (an edge button, a
+                # panel tab) is captioned with its own name, not the art's.
+                bx, by, bw, bh = shared_art[kind[4:]][1]
+                fitted = fitted_caption([readable_name(n)], bw, bh)
+                if fitted:
+                    child_caption_of[n] = (fitted, (bx, by, bw, bh))
+                    child_boxes.append(moved(caption_box(bx, by, bw, bh, fitted), cx, cy))
             elif kind.startswith("use:"):
                 child_boxes += [moved(b, cx, cy) for b in caption_boxes.get(kind[4:], [])]
         height, margin = NAME_HEIGHT * TWIPS, 4
@@ -670,6 +680,18 @@ def movie_description(rows, bitmaps):
                 # An instance of an earlier row's symbol.
                 if kind[4:] not in sprite_of:
                     raise TableError(f"{row['name']}: child {child_name} uses {kind[4:]}, not a symbol above it")
+                if child_name in child_caption_of and kind[4:] in shared_art:
+                    # Its own copy of the shared art's timeline, with its caption.
+                    (c_height, c_margin, (c_text,)), (bx, by, bw, bh) = child_caption_of[child_name]
+                    text_character(out, next_id, c_text, c_height)
+                    px, py = caption_place(bx, by, bw, bh, c_height, c_margin, len(c_text), False)
+                    lines = shared_art[kind[4:]][0]
+                    first_frame = lines.index("  frame")
+                    out += [f"sprite {next_id + 1}", *lines[1:first_frame],
+                            f"  place 2 id={next_id} at={px},{py}", *lines[first_frame:]]
+                    child_ids.append((next_id + 1, child_name, cx, cy))
+                    next_id += 2
+                    continue
                 child_ids.append((sprite_of[kind[4:]], child_name, cx, cy))
             elif kind == "holder":
                 # An empty part holder: script puts the art in it.
@@ -698,6 +720,7 @@ def movie_description(rows, bitmaps):
                 next_id += 3
         sprite_id = next_id
         next_id += 1
+        sprite_start = len(out)
         out.append(f"sprite {sprite_id}")
         out.append(f"  place 1 id={shape_id}")
         for depth, (cid, child_name, cx, cy) in enumerate(child_ids, 3):
@@ -744,6 +767,8 @@ def movie_description(rows, bitmaps):
                 out.append(f"  label {quoted(row['labels'][frame])}")
             out.append("  frame")
         out.append("end")
+        if row.get("bare") and not row["scripted"] and "  place 2" not in "\n".join(out[sprite_start:]):
+            shared_art[row["name"]] = (out[sprite_start:], row["bounds"])
         symbols.append((sprite_id, row["name"]))
         sprite_of[row["name"]] = sprite_id
     for row in bitmaps:

@@ -146,6 +146,35 @@ class ExtraTables(unittest.TestCase):
         captions = [line.split('"')[1] for line in lines if line.startswith("  run ")]
         self.assertEqual(sorted(captions), ["Help", "Ok", "Start", "Ticket left", "holderMC", "plain_art"])
 
+    def test_controls_sharing_bare_art_each_show_their_own_name(self):
+        # Two controls drawn with one bare symbol (art drawn left of its
+        # place, two frames) each get a copy of its timeline captioned with
+        # their own name, inside the art; the shared symbol keeps none, and
+        # a child of it that is no control stays its plain instance.
+        status, (movie, _, _) = self.run_tool([self.table("s.tsv", [
+            "edge_button\t2\t-\t-\tbare:-88,0,48,32\t#60C060/#408040\t1,2",
+            "panelMC\t1\t-\tstart_btn=use:edge_button@519,284,48,32;skip_btn=use:edge_button@519,10,48,32;"
+            "deco=use:edge_button@0,0,48,32\t0,0,480,320\t#F0F0F0\t-"])])
+        self.assertEqual(status, 0)
+        lines = movie.splitlines()
+        captions = [line.split('"')[1] for line in lines if line.startswith("  run ")]
+        self.assertEqual(sorted(captions), ["Skip", "Start", "panelMC"])
+        sprites = [int(line.split()[1]) for line in lines if line.startswith("sprite ")]
+        self.assertEqual(len(sprites), 4)  # the shared art, its two copies, the panel
+        placed = {line.split('name="')[1].split('"')[0]: int(line.split("id=")[1].split()[0])
+                  for line in lines if ' name="' in line}
+        self.assertEqual(len({placed["start_btn"], placed["skip_btn"], placed["deco"]}), 3)
+        self.assertEqual(placed["deco"], sprites[0])
+        # Each copy keeps the art's two frames and places its caption on
+        # the art, left of the place.
+        copy = lines.index(f"sprite {placed['start_btn']}")
+        end = lines.index("end", copy)
+        self.assertEqual(lines[copy:end].count("  frame"), 2)
+        at = next(line for line in lines[copy:end] if line.startswith("  place 2 ")).split("at=")[1]
+        x, y = (int(v) for v in at.split(","))
+        self.assertTrue(-88 * make_content.TWIPS <= x < -40 * make_content.TWIPS, x)
+        self.assertTrue(0 <= y <= 32 * make_content.TWIPS, y)
+
     def test_a_bare_row_shows_its_art_without_a_caption(self):
         # No caption on any frame, filled or outlined, where the plain row
         # places one a frame; the art keeps its bounds (in twips).
