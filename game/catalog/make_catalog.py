@@ -784,11 +784,14 @@ def food_art_rows(food, whipped_pieces):
     out = []
     for constant, value in sorted(food.items()):
         if constant.startswith("DOUGH_"):
-            out.append("\t".join([value, "18", "-", "-", "-40,-40,80,80", "/".join(DONENESS), "1"]))
+            # The dough ball's caption, like its mix's, stays inside it.
+            out.append("\t".join([value, "18", "-", "-", "fit:-40,-40,80,80", "/".join(DONENESS), "1"]))
             out.append("\t".join([value + "_doughbin_back", "1", "-", "-", "0,0,226,50", "#E8C898", "-"]))
             out.append("\t".join([value + "_doughbin_front", "1", "-", "-", "0,40,226,16", "#C8A070", "-"]))
         elif constant.startswith("MIXABLE_"):
-            out.append("\t".join([value, "18", "-", "-", "-16,-16,32,32", "/".join(MIX_DOTS), "1"]))
+            # The mix's caption stays inside its dots: past them it made the
+            # ball's extent reach beyond its art, and its centre miss it.
+            out.append("\t".join([value, "18", "-", "-", "fit:-16,-16,32,32", "/".join(MIX_DOTS), "1"]))
             out.append("\t".join(["bin_" + value, "1", "-", "-", "0,0,48,40", "#A05030", "-"]))
             out.append("\t".join([value + "_lid", "1", "-", "-", "0,0,48,40", "#B0B8C0", "-"]))
         elif constant.startswith("ICECREAM_"):

@@ -181,7 +181,8 @@ def parse_row(fields, folder="."):
         raise TableError(f"frames must be a count of at least 1, not {frames!r}")
     frames = int(frames)
     label_of = {}
-    if labels != "-":
+    pages = read_pages(os.path.join(folder, labels[1:]), frames) if labels.startswith("@") else None
+    if labels != "-" and pages is None:
         for item in labels.split(","):
             frame, _, label = item.partition(":")
             if not frame.isdigit() or not 1 <= int(frame) <= frames or not label:
@@ -251,8 +252,28 @@ def parse_row(fields, folder="."):
         "outline": bool(m.group(1)), "colour": "#" + m.group(2).upper(),
         "shades": [c.upper() for c in shades], "stops": sorted(set(stop_frames)), "scripted": False,
         "written": sorted(set(written)),
-        "moves": moves,
+        "moves": moves, "pages": pages,
     }
+
+
+def read_pages(path, frames):
+    """frame, title, body: the words a page symbol shows on each frame."""
+    pages = {}
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = [line.rstrip("\n") for line in f]
+    except OSError as e:
+        raise TableError(f"the page table {path}: {e.strerror}") from None
+    for line in lines:
+        if not line.strip() or line.startswith("#"):
+            continue
+        fields = line.split("\t")
+        if len(fields) != 3 or not fields[0].isdigit() or not 1 <= int(fields[0]) <= frames:
+            raise TableError(f"{path}: page {line!r} needs frame, title and body of a frame of the symbol")
+        pages[int(fields[0])] = (fields[1], fields[2])
+    if len(pages) != frames:
+        raise TableError(f"{path}: {frames} pages needed, {len(pages)} given")
+    return pages
 
 
 def read_table(path, seen):
@@ -504,6 +525,32 @@ def tag_character(out, text_id, lines):
     out.append("end")
 
 
+PAGE_MARGIN = 12  # stage units from a page's edges to its words
+PAGE_TITLE = 20  # stage units of a page's title
+PAGE_BODY = 13  # stage units of its body's type; a line is 4/3 of it
+
+
+def page_character(out, text_id, title, body, w):
+    """A page's title over its body, wrapped at the page's width."""
+    per_line = max(1, int((w - 2 * PAGE_MARGIN) / (PAGE_BODY * 0.6)))
+    lines, line = [], ""
+    for word in body.split():
+        if line and len(line) + 1 + len(word) > per_line:
+            lines.append(line)
+            line = word
+        else:
+            line = f"{line} {word}" if line else word
+    lines += [line] if line else []
+    step = PAGE_BODY * 4 // 3
+    bottom = PAGE_TITLE // 2 + len(lines) * step
+    out.append(f"text {text_id} bounds=0,{-PAGE_TITLE * TWIPS},{(w - 2 * PAGE_MARGIN) * TWIPS},{bottom * TWIPS}")
+    out.append(f"  run font={FONT_ID} height={PAGE_TITLE * TWIPS} color=#202020 x=0 y=0 {quoted(title)}")
+    for n, text in enumerate(lines, 1):
+        y = PAGE_TITLE // 2 + n * step
+        out.append(f"  run font={FONT_ID} height={PAGE_BODY * TWIPS} color=#202020 x=0 y={y * TWIPS} {quoted(text)}")
+    out.append("end")
+
+
 def movie_description(rows, bitmaps):
     out = [
         "# Written by game/content/make_content.py from symbols.tsv; edit the table, not this file.",
@@ -516,6 +563,8 @@ def movie_description(rows, bitmaps):
     sprite_of = {}
     # Where the captions a symbol's art shows lie (its own and its children's).
     caption_boxes = {}
+    # A bare symbol's sprite and bounds, for the controls that share it.
+    shared_art = {}
     next_id = 10
     for row in rows:
         if "sound" in row:
@@ -537,7 +586,7 @@ def movie_description(rows, bitmaps):
         for frame in range(1, row["frames"] + 1):
             # A body of thousands of frames shows its name once: its parts
             # show its pose.
-            if (row["scripted"] and frame > 1) or row.get("bare"):
+            if (row["scripted"] and frame > 1) or row.get("bare") or row.get("pages"):
                 captions.append(None)
                 continue
             caption = row["name"]
@@ -558,6 +607,14 @@ def movie_description(rows, bitmaps):
                 if fitted:
                     child_caption_of[n] = (fitted, (0, 0, rect[2], rect[3]))
                     child_boxes.append(moved(caption_box(0, 0, rect[2], rect[3], fitted), cx, cy))
+            elif kind.startswith("use:") and is_control(n) and kind[4:] in shared_art:
+                # A control drawn with art several share (an edge button, a
+                # panel tab) is captioned with its own name, not the art's.
+                bx, by, bw, bh = shared_art[kind[4:]][1]
+                fitted = fitted_caption([readable_name(n)], bw, bh)
+                if fitted:
+                    child_caption_of[n] = (fitted, (bx, by, bw, bh))
+                    child_boxes.append(moved(caption_box(bx, by, bw, bh, fitted), cx, cy))
             elif kind.startswith("use:"):
                 child_boxes += [moved(b, cx, cy) for b in caption_boxes.get(kind[4:], [])]
         height, margin = NAME_HEIGHT * TWIPS, 4
@@ -601,6 +658,14 @@ def movie_description(rows, bitmaps):
                 caption_ids.append(next_id)
                 next_id += 1
                 captions.pop()
+        if row.get("pages"):
+            # A page shows its own words where the caption would stand.
+            caption_ids = []
+            for frame in range(1, row["frames"] + 1):
+                page_character(out, next_id, *row["pages"][frame], w)
+                caption_ids.append(next_id)
+                next_id += 1
+            captions = []
         for caption in captions:
             if caption is None:
                 caption_ids.append(None)
@@ -615,6 +680,18 @@ def movie_description(rows, bitmaps):
                 # An instance of an earlier row's symbol.
                 if kind[4:] not in sprite_of:
                     raise TableError(f"{row['name']}: child {child_name} uses {kind[4:]}, not a symbol above it")
+                if child_name in child_caption_of and kind[4:] in shared_art:
+                    # Its own copy of the shared art's timeline, with its caption.
+                    (c_height, c_margin, (c_text,)), (bx, by, bw, bh) = child_caption_of[child_name]
+                    text_character(out, next_id, c_text, c_height)
+                    px, py = caption_place(bx, by, bw, bh, c_height, c_margin, len(c_text), False)
+                    lines = shared_art[kind[4:]][0]
+                    first_frame = lines.index("  frame")
+                    out += [f"sprite {next_id + 1}", *lines[1:first_frame],
+                            f"  place 2 id={next_id} at={px},{py}", *lines[first_frame:]]
+                    child_ids.append((next_id + 1, child_name, cx, cy))
+                    next_id += 2
+                    continue
                 child_ids.append((sprite_of[kind[4:]], child_name, cx, cy))
             elif kind == "holder":
                 # An empty part holder: script puts the art in it.
@@ -643,6 +720,7 @@ def movie_description(rows, bitmaps):
                 next_id += 3
         sprite_id = next_id
         next_id += 1
+        sprite_start = len(out)
         out.append(f"sprite {sprite_id}")
         out.append(f"  place 1 id={shape_id}")
         for depth, (cid, child_name, cx, cy) in enumerate(child_ids, 3):
@@ -661,6 +739,8 @@ def movie_description(rows, bitmaps):
             caption_at = f"at={int((x + w - 4 - longest * NAME_HEIGHT * 0.6) * TWIPS)},{(y + NAME_HEIGHT + 2) * TWIPS}"
         elif row.get("parts"):
             caption_at = f"at={(x + 4) * TWIPS},{(y + h - 4) * TWIPS}"
+        elif row.get("pages"):
+            caption_at = f"at={(x + PAGE_MARGIN) * TWIPS},{(y + PAGE_MARGIN + PAGE_TITLE) * TWIPS}"
         else:
             caption_at = None
         for frame, caption_id in enumerate(caption_ids, 1):
@@ -687,6 +767,8 @@ def movie_description(rows, bitmaps):
                 out.append(f"  label {quoted(row['labels'][frame])}")
             out.append("  frame")
         out.append("end")
+        if row.get("bare") and not row["scripted"] and "  place 2" not in "\n".join(out[sprite_start:]):
+            shared_art[row["name"]] = (out[sprite_start:], row["bounds"])
         symbols.append((sprite_id, row["name"]))
         sprite_of[row["name"]] = sprite_id
     for row in bitmaps:

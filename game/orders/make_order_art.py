@@ -41,7 +41,7 @@ PANELS = [
 FIXED_ROWS = """\
 bake_plates	13	1:small,7:medium,13:large	-	20,60,260,50	#F4F4F4	1,2,3,4,5,6,7,8,9,10,11,12,13
 ticketHolderMC	1	-	-	0,0,68,160	#B0B0B8	-
-ticketMC	1	-	number_txt=text@-40,-106,30,14	-44,-110,88,220	#FFFFF0	-
+ticketMC	1	-	number_txt=text@-40,-106,30,14	fit:-44,-110,88,220	#FFFFF0	-
 hud_smallticket_num	1	-	number_txt=text@0,0,18,14	0,0,18,14	line:#404040	-
 hud_smallticket	1	-	holder=clip@0,0,1,1;num=use:hud_smallticket_num@1,1,18,14	0,0,20,40	#FFFFF0	-
 takeorder_star	4	1:empty,2:star,3:silver,4:gold	-	0,0,20,20	#F0D040	1,2,3,4
@@ -71,18 +71,20 @@ def read_ingredients(path):
     return names
 
 
-def labelled_row(name, labels, size, colour, children="-"):
+def labelled_row(name, labels, size, colour, children="-", bounds=""):
     frames = len(labels)
     label_cell = ",".join(f"{i}:{label}" for i, label in enumerate(labels, 1))
     stops = ",".join(str(i) for i in range(1, frames + 1))
-    return f"{name}\t{frames}\t{label_cell}\t{children}\t0,0,{size[0]},{size[1]}\t{colour}\t{stops}\n"
+    return f"{name}\t{frames}\t{label_cell}\t{children}\t{bounds}0,0,{size[0]},{size[1]}\t{colour}\t{stops}\n"
 
 
 def make_rows(ingredients):
     out = ["# Made by game/orders/make_order_art.py from FoodData's declaration.\n",
            "#class\tframes\tlabels\tchildren\tbounds\tcolour\tstops\n"]
+    # A panel's caption stays inside it (smaller where the name is long):
+    # past it, the hung ticket reached beyond the screen's right edge.
     for name, size, colour in PANELS:
-        out.append(labelled_row(name, ingredients, size, colour))
+        out.append(labelled_row(name, ingredients, size, colour, bounds="fit:"))
     mixables = [n for n in ingredients if n.startswith("mix_")]
     out.append(labelled_row("takeorder_bubble_mixable", mixables, (24, 24), "#806040"))
     out.append(labelled_row("takeorder_bubble_clip", ingredients + ["speciallogo"], (120, 70), "#F8F8FF",

@@ -159,16 +159,18 @@ def make_rows(month_tags, upgrade_tags):
     out.append(row("lobby_palette", 1, None,
                    children("box=clip@0,0,240,100", "holder=use:lobby_palette_holder@0,0,1,1"), "0,0,480,320",
                    "line:#404040"))
-    out.append(row("lobby_colorbutton", 1, None, children("colorclip=clip@2,2,32,32", "icon=clip@10,10,16,16"),
-                   "0,0,36,36", "#FFFFFF"))
+    # The colour buttons stand just under the panel's tabs and above the
+    # wall's posters, so each takes its own presses.
+    out.append(row("lobby_colorbutton", 1, None, children("colorclip=clip@2,2,32,18", "icon=clip@10,3,16,16"),
+                   "0,0,36,22", "#FFFFFF"))
     out.append(row("lobbyEditorMC", 1, None,
                    children("bgholder=holder@0,0,1,1", "wall_layer=holder@0,0,1,1", "floor0_layer=holder@0,0,1,1",
                             "floor1_layer=holder@0,0,1,1", "moving_layer=holder@0,0,1,1",
                             "trash_tray=clip@-104,110,100,100", "messagepanel=use:lobby_messagepanel@140,-55,200,40",
                             "panel=use:lobby_inventory_panel@0,330,720,110", "open_btn=clip@366,282,60,32",
                             "palette=use:lobby_palette@0,320,480,320",
-                            "countertop_color=use:lobby_colorbutton@84,8,36,36",
-                            "trim_color=use:lobby_colorbutton@351,8,36,36"),
+                            "countertop_color=use:lobby_colorbutton@84,33,36,22",
+                            "trim_color=use:lobby_colorbutton@351,33,36,22"),
                    "0,0,480,320", "line:#202020"))
     out.append(row("shopScreenMC", 1, None,
                    children("tabs_furniture=use:shop_tabs_furniture@140,4,100,28",

@@ -146,6 +146,35 @@ class ExtraTables(unittest.TestCase):
         captions = [line.split('"')[1] for line in lines if line.startswith("  run ")]
         self.assertEqual(sorted(captions), ["Help", "Ok", "Start", "Ticket left", "holderMC", "plain_art"])
 
+    def test_controls_sharing_bare_art_each_show_their_own_name(self):
+        # Two controls drawn with one bare symbol (art drawn left of its
+        # place, two frames) each get a copy of its timeline captioned with
+        # their own name, inside the art; the shared symbol keeps none, and
+        # a child of it that is no control stays its plain instance.
+        status, (movie, _, _) = self.run_tool([self.table("s.tsv", [
+            "edge_button\t2\t-\t-\tbare:-88,0,48,32\t#60C060/#408040\t1,2",
+            "panelMC\t1\t-\tstart_btn=use:edge_button@519,284,48,32;skip_btn=use:edge_button@519,10,48,32;"
+            "deco=use:edge_button@0,0,48,32\t0,0,480,320\t#F0F0F0\t-"])])
+        self.assertEqual(status, 0)
+        lines = movie.splitlines()
+        captions = [line.split('"')[1] for line in lines if line.startswith("  run ")]
+        self.assertEqual(sorted(captions), ["Skip", "Start", "panelMC"])
+        sprites = [int(line.split()[1]) for line in lines if line.startswith("sprite ")]
+        self.assertEqual(len(sprites), 4)  # the shared art, its two copies, the panel
+        placed = {line.split('name="')[1].split('"')[0]: int(line.split("id=")[1].split()[0])
+                  for line in lines if ' name="' in line}
+        self.assertEqual(len({placed["start_btn"], placed["skip_btn"], placed["deco"]}), 3)
+        self.assertEqual(placed["deco"], sprites[0])
+        # Each copy keeps the art's two frames and places its caption on
+        # the art, left of the place.
+        copy = lines.index(f"sprite {placed['start_btn']}")
+        end = lines.index("end", copy)
+        self.assertEqual(lines[copy:end].count("  frame"), 2)
+        at = next(line for line in lines[copy:end] if line.startswith("  place 2 ")).split("at=")[1]
+        x, y = (int(v) for v in at.split(","))
+        self.assertTrue(-88 * make_content.TWIPS <= x < -40 * make_content.TWIPS, x)
+        self.assertTrue(0 <= y <= 32 * make_content.TWIPS, y)
+
     def test_a_bare_row_shows_its_art_without_a_caption(self):
         # No caption on any frame, filled or outlined, where the plain row
         # places one a frame; the art keeps its bounds (in twips).
@@ -158,6 +187,32 @@ class ExtraTables(unittest.TestCase):
                 self.assertEqual(sum(line.startswith("text ") for line in lines), captions, (colour, bounds))
                 self.assertEqual(sum(line.startswith("  place 2 ") for line in lines), captions, (colour, bounds))
                 self.assertIn("shape 10 bounds=-620,-620,620,620", lines)
+
+    def test_a_page_row_shows_each_frames_title_and_body_not_its_name(self):
+        self.table("pages.tsv", ["# frame, title, body", "1\tFirst\tone two", "2\tSecond\t" + "word " * 30])
+        status, (movie, _, _) = self.run_tool(
+            [self.table("s.tsv", ["book\t2\t@pages.tsv\t-\t0,0,200,400\t#FFFFF0/#FFF8F0\t1,2"])])
+        self.assertEqual(status, 0)
+        lines = movie.splitlines()
+        runs = [line for line in lines if line.startswith("  run ")]
+        self.assertFalse([run for run in runs if "book" in run])
+        self.assertIn('"First"', runs[0])
+        self.assertIn('"one two"', runs[1])
+        self.assertIn('"Second"', runs[2])
+        # The long body wraps inside the page: several lines, none wider.
+        body = [line.split(' "', 1)[1] for line in runs[3:]]
+        self.assertGreater(len(body), 2)
+        self.assertEqual(" ".join(b.rstrip('"') for b in body), " ".join(["word"] * 30))
+        self.assertTrue(all(len(b) * 13 * 0.6 <= 200 - 24 for b in body))
+        self.assertEqual([line for line in lines if line.startswith("  place 2 ") or line == "  remove 2"],
+                         ["  place 2 id=12 at=240,640", "  remove 2", "  place 2 id=13 at=240,640"])
+        # A page missing, a frame the symbol lacks, a table that is not there.
+        for pages in (["1\tFirst\tone"], ["1\tFirst\tone", "3\tThird\tthree"], ["1\tFirst"]):
+            self.table("pages.tsv", pages)
+            row = self.table("s.tsv", ["book\t2\t@pages.tsv\t-\t0,0,200,400\t#FFFFF0\t-"])
+            self.assertEqual(self.run_tool([row])[0], 1, pages)
+        row = self.table("s.tsv", ["book\t2\t@missing.tsv\t-\t0,0,200,400\t#FFFFF0\t-"])
+        self.assertEqual(self.run_tool([row])[0], 1)
 
     def test_a_tag_keeps_the_name_inside_its_art_at_a_readable_size(self):
         # A layer's name wraps at its underscores onto the lines the art

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tvmplus::gametest::onstage {
@@ -52,16 +53,18 @@ struct Box {
 // What the screen shows only part of at a time, by name: lists longer
 // than the screen that scroll through it (the help pages' topics and page,
 // the cookbook's side list, the album's sticker strip, the shop's and the
-// lobby's item strips) and the ticket rail's pull-down panel, closed above
-// the stage with its lower edge showing. Of these and what they hold, only
-// the part on the stage is a control now.
-constexpr const char* kPartlyShown[]
-    = { "tabholder", "mainpanel", "scrollarea", "panelholder", "scrollholder", "toppanel" };
+// lobby's item strips), the ticket rail's pull-down panel, closed above
+// the stage with its lower edge showing, and the lobby editor's inventory
+// drawer and colour palette, closed below it. Of these and what they hold,
+// only the part on the stage is a control now.
+constexpr const char* kPartlyShown[] = { "tabholder", "mainpanel", "scrollarea", "panelholder",
+    "scrollholder", "toppanel", "panel", "palette" };
 
 struct Control {
     std::string path; // names from the stage down
     Box box; // what of it its scroll windows and masks let show
     bool reachedAtCentre;
+    bool field; // spans the stage's width or height
 };
 
 class ControlWalk {
@@ -95,15 +98,17 @@ public:
     // The controls that lie partly or wholly off the visible stage or that
     // the pointer misses at their centre, one line each ("" when none).
     // An outline's stroke may reach slack pixels past the edge (half of it
-    // lies outside the box it outlines). A control that covers the whole
-    // stage is a catcher of presses anywhere, not something aimed at.
+    // lies outside the box it outlines). A control as wide or as tall as the
+    // stage is a field of presses (a catcher of presses anywhere, a
+    // minigame's play area), not something aimed at: it need only be
+    // reached at the centre of what the stage shows of it.
     std::string misplaced(double slack)
     {
         const double w = m_session.stageWidth(), h = m_session.stageHeight();
         std::string lines;
         for (const Control& c : controls()) {
             const Box& b = c.box;
-            if (b.x <= 0 && b.y <= 0 && b.right() >= w && b.bottom() >= h)
+            if (c.field && c.reachedAtCentre)
                 continue;
             const bool inside
                 = b.x >= -slack && b.y >= -slack && b.right() <= w + slack && b.bottom() <= h + slack;
@@ -164,13 +169,31 @@ private:
         return { at("x"), at("y"), at("width"), at("height") };
     }
 
+    // A point of the object's own space on the stage.
+    std::pair<double, double> onStage(Atom object, double x, double y)
+    {
+        const Atom point = game::call(m_t, object, "localToGlobal",
+            { game::construct(
+                m_t, "vexa.geom.Point", { m_t->core()->doubleToAtom(x), m_t->core()->doubleToAtom(y) }) });
+        return { m_t->core()->atomToNumber(game::get(m_t, point, "x")),
+            m_t->core()->atomToNumber(game::get(m_t, point, "y")) };
+    }
+
     // What of the stage the object lets its content show in: its scroll
-    // window and its mask.
+    // window (the rectangle's size at the object's place, whatever its
+    // content's extent) and its mask.
     Box windowOf(Atom object, const Box& window)
     {
         Box shown = window;
-        if (!atomIsNullOrUndefined(game::get(m_t, object, "scrollRect")))
-            shown = shown.within(boundsOf(object));
+        const Atom scroll = game::get(m_t, object, "scrollRect");
+        if (!atomIsNullOrUndefined(scroll)) {
+            const auto at
+                = [&](const char* name) { return m_t->core()->atomToNumber(game::get(m_t, scroll, name)); };
+            const auto [left, top] = onStage(object, 0, 0);
+            const auto [right, bottom] = onStage(object, at("width"), at("height"));
+            shown = shown.within({ std::min(left, right), std::min(top, bottom), std::fabs(right - left),
+                std::fabs(bottom - top) });
+        }
         const Atom mask = game::get(m_t, object, "mask");
         if (!atomIsNullOrUndefined(mask))
             shown = shown.within(boundsOf(mask));
@@ -198,9 +221,19 @@ private:
                 window = window.within(
                     { 0, 0, double(m_session.stageWidth()), double(m_session.stageHeight()) });
         // Scrolled out of its window: not shown, so not a control now.
-        const Box shown = boundsOf(object->toAtom()).within(window);
+        Box shown = boundsOf(object->toAtom()).within(window);
+        const Box stage { 0, 0, double(m_session.stageWidth()), double(m_session.stageHeight()) };
+        // Parked a whole stage or more beyond its edge (the minigame host's
+        // buttons while a game runs): put out of sight on purpose, with
+        // what it holds.
+        if (shown.right() < -stage.width || shown.x > 2 * stage.width || shown.bottom() < -stage.height
+            || shown.y > 2 * stage.height)
+            return;
+        const bool field = shown.width >= stage.width || shown.height >= stage.height;
+        if (field)
+            shown = shown.within(stage);
         if (reaches && hears(object) && !shown.empty() && inside(node)) {
-            Control c { path, shown, false };
+            Control c { path, shown, false, field };
             int32_t cx = int32_t(std::lround(shown.x + shown.width / 2)),
                     cy = int32_t(std::lround(shown.y + shown.height / 2));
             m_session.stageToView(cx, cy);

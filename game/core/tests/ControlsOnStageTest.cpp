@@ -4,6 +4,7 @@
 // a person sees is what a person can press.
 #include "game/core/tests/ControlsOnStage.h"
 #include "game/core/tests/DayEndFixture.h"
+#include "runtime/vm/core/Random.h"
 
 #include <functional>
 #include <string>
@@ -34,6 +35,13 @@ public:
         newSlot();
         standSound();
         put(get(module(), "userData"), "currentDay", num(2));
+    }
+    // The minigame host as the day's end opens it, with tickets to play.
+    void openMiniGame(const char* game)
+    {
+        fromNewSlot();
+        put(get(module(), "userData"), "totalTickets", num(2));
+        call(module(), "showMiniGameScreen", { text(game) });
     }
     void panelAt(const char* section)
     {
@@ -66,6 +74,11 @@ const std::vector<Screen>& screens()
                      },
             60 };
     };
+    // A minigame as the host's Play starts it, once the host waits.
+    const auto playing = [](const char* game) {
+        return std::vector<Step> { { [game](T& f) { f.openMiniGame(game); }, 110 },
+            { [](T& f) { f.call(f.get(f.module(), "miniGameScreen"), "clickPlay", { kNullAtom }); }, 90 } };
+    };
     static const std::vector<Screen> all = {
         { "title", { { [](T&) {}, 100 } } },
         { "slots", { show("showSlotSelectScreen") } },
@@ -73,8 +86,32 @@ const std::vector<Screen>& screens()
         { "panelStats", { { [](T& f) { f.panelAt("stats"); }, 40 } } },
         { "panelStickers", { { [](T& f) { f.panelAt("stickers"); }, 40 } } },
         { "panelParade", { { [](T& f) { f.panelAt("parade"); }, 40 } } },
+        { "parade",
+            { { [](T& f) { f.panelAt("parade"); }, 40 },
+                { [](T& f) {
+                     f.call(f.get(f.get(f.module(), "startDayPanel"), "parade"), "clickStart", { kNullAtom });
+                 },
+                    150 } } },
         { "panelHelp", { { [](T& f) { f.panelAt("help"); }, 40 } } },
         { "panelSettings", { { [](T& f) { f.panelAt("settings"); }, 40 } } },
+        { "panelChefEditor", { { [](T& f) { f.panelAt("charactereditor"); }, 40 } } },
+        { "panelLobby", { { [](T& f) { f.panelAt("lobby"); }, 40 } } },
+        { "panelCookbook", { { [](T& f) { f.panelAt("cookbook"); }, 40 } } },
+        { "panelCustomers", { { [](T& f) { f.panelAt("customers"); }, 40 } } },
+        { "chefEditor",
+            { { [](T& f) {
+                   f.fromNewSlot();
+                   f.call(f.module(), "showNewCustomWorkerScreen", { f.num(1) });
+               },
+                60 } } },
+        { "miniGameHost", { { [](T& f) { f.openMiniGame(""); }, 110 } } },
+        { "hotshot", playing("hotshot") },
+        { "skeeball", playing("skeeball") },
+        { "fashion", playing("fashion") },
+        { "slider", playing("slider") },
+        { "chili", playing("chili") },
+        { "mess", playing("mess") },
+        { "pitching", playing("pitching") },
         { "shop", { show("showShopScreen") } },
         { "hiring", { show("showNewHireScreen") } },
         { "pause", { show("showMenuScreen") } },
@@ -103,22 +140,43 @@ TEST_P(ControlsOnStageTest, EachControlLiesOnTheVisibleStageAndTakesItsCentre)
     EXPECT_EQ(misplaced, "");
 }
 
-// The heads-up display's controls over the day's screens as day 1 plays
-// them from its input file (the file a person plays, at 1136 x 640): at
-// frames where no step falls for a while, the screen takes each shape in
-// turn, settles and is walked, then goes back to 1136 x 640 for the steps
-// to come. The side tray's tickets are left out (a hung ticket's art runs
-// past the screen's right edge), and so are the stations' own screens.
-class DayScreensOnStageTest : public gametest::DayEndFixture { };
+// The controls of the heads-up display and of the station on show as day 1
+// plays them from its input file (the file a person plays, at 1136 x 640),
+// with the file's own seed, as `parlour --seed 1` plays it, so that its
+// customers, orders and bakes come when its steps expect: at frames where
+// no step falls for a while, the screen takes each shape in turn, settles
+// and is walked, then goes back to 1136 x 640 for the steps to come.
+class DayScreensOnStageTest : public gametest::DayEndFixture {
+protected:
+    void SetUp() override
+    {
+        Random::setFixedSeed(1);
+        DayEndFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        DayEndFixture::TearDown();
+        Random::clearFixedSeed();
+    }
+};
 
 TEST_F(DayScreensOnStageTest, TheCounterAndTheStationsAsDayOnePlaysThem)
 {
     ASSERT_TRUE(m_session.loadInput(std::string(VH_PLAY_DIR) + "/day1.txt")) << m_session.error();
+    // Each check's station is walked too, but for the parts it puts out of
+    // sight or out of reach on purpose: the build station's back and trash
+    // widgets, slid past the screen's edges while unused, and its ice-cream
+    // row, under the doors while a bin is open.
     const struct {
         int frame;
         const char* screen;
-    } checks[] = { { 1490, "the counter" }, { 1750, "the dough station" }, { 1940, "the bake station" },
-        { 2500, "the build station" } };
+        const char* station; // the module's field of the station on show
+        std::vector<std::string> leftOut;
+    } checks[] = { { 1200, "the tutorial's first step", "orderScreen", {} },
+        { 1490, "the counter", "orderScreen", {} }, { 1750, "the dough station", "doughScreen", {} },
+        { 1940, "the bake station", "bakeScreen", {} },
+        { 2500, "the build station", "buildScreen", { "back_widget" } },
+        { 2545, "the build station's open bin", "buildScreen", { "trash_widget", "icecreamholder" } } };
     constexpr ScreenShape kShapesThenBack[] = { { 960, 640 }, { 2436, 1125 }, { 1136, 640 } };
     int frame = 2; // the fixture's start ran two
     for (const auto& check : checks) {
@@ -133,8 +191,16 @@ TEST_F(DayScreensOnStageTest, TheCounterAndTheStationsAsDayOnePlaysThem)
             std::string misplaced;
             ASSERT_EQ(inMovie([&] {
                 const double unit = m_t->core()->atomToNumber(game::get(m_t, module(), "upscaleAmount"));
+                // The display and the station are objects of the game; the
+                // walk is kept to their clips on the stage.
+                ControlWalk display(m_t, m_session);
+                display.only(get(get(module(), "hud"), "clip"));
+                ASSERT_FALSE(display.controls().empty());
+                misplaced = display.misplaced(unit);
+                const Atom station = get(module(), check.station);
+                ASSERT_EQ(get(station, "isActive"), kTrueAtom);
                 misplaced
-                    = ControlWalk(m_t, m_session).only(get(module(), "hud"), { "sidetray" }).misplaced(unit);
+                    += ControlWalk(m_t, m_session).only(get(station, "clip"), check.leftOut).misplaced(unit);
             }),
                 "");
             EXPECT_EQ(misplaced, "") << shape.width << "x" << shape.height;

@@ -137,7 +137,7 @@ TEST_F(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsTh
     } seen[] = {
         { 1500, 200, 330, 0xFFFFFFu, "the counter: Ivy's bubble" },
         { 1800, 380, 160, 0xE8C898u, "the dough station: the zoomed bin's dough" },
-        { 2300, 490, 240, 0x6B2C19u, "the bake station: the chips of the cookie in its oven spot" },
+        { 2300, 490, 240, 0x803018u, "the bake station: the chips of the cookie in its oven spot" },
         { 2500, 145, 190, 0xF4B8C8u, "the build station: the strawberry bin" },
         { 2750, 560, 360, 0xF4B8C8u, "the build station: the strawberry darid" },
         { 2750, 600, 480, 0x602410u, "the build station: the baked cookie under it" },

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Makes Ravura Rivuze's stand-in art rows from the game's own maze table
-(game/minigames/SliderMazes.h): the maze art a frame a maze, with the start
-and goal markers and the six crates placed on each frame where that maze can
-be won (the goal is a tile where a slide comes to rest, reached from the
+(game/minigames/SliderMazes.h): the maze art a frame a maze, its walls drawn
+tile by tile, with the start and goal markers and the six crates placed on
+each frame where that maze can be won (the goal is a tile where a slide comes to rest, reached from the
 start by slides that stay in the maze, and no crate lies on their way), and
 the ball, goal, crate-break and training symbols. The ball and its facing
 cycle, which move and turn on every frame of a slide, are bare (no caption).
@@ -89,7 +89,15 @@ def rows_for(mazes):
         return f"{name}={kind}@{first[0]},{first[1]},{w},{h}{rest}"
 
     frames = len(mazes)
-    kids = [child("start", "clip", [place(p[0]) for p in plans], 20, 20),
+    # The walls: a tile each, placed anew on every frame at that maze's
+    # walls; a maze with fewer walls than the most lays its spare tiles over
+    # its last wall. Under the markers and crates.
+    walls = [[(c * TILE, r * TILE) for r in range(9) for c in range(13) if maze[r][c] == "#"] for maze in mazes]
+    most = max(len(w) for w in walls)
+    walls = [w + [w[-1]] * (most - len(w)) if w else [(0, 0)] * most for w in walls]
+    kids = [child(f"wall{k + 1}", "use:minigame_slider_wall", [w[k] for w in walls], TILE, TILE)
+            for k in range(most)]
+    kids += [child("start", "clip", [place(p[0]) for p in plans], 20, 20),
             child("finish", "clip", [place(p[1]) for p in plans], 20, 20)]
     for k in range(6):
         kids.append(child(f"box{k + 1}", "use:minigame_slider_box", [place(c[k], 5) for c in crates], 40, 40))
@@ -97,6 +105,7 @@ def rows_for(mazes):
     inside_stops = ",".join(str(f) for f in range(1, 21))
     return [
         "# Written by game/minigames/art/make_slider_art.py from SliderMazes.h; edit the generator, not this file.",
+        f"minigame_slider_wall\t1\t-\t-\tbare:0,0,{TILE},{TILE}\t#406080\t-",
         "minigame_slider_box\t3\t1:intact,2:hit,3:broken\t-\t0,0,40,40\t#B08040/#906030/#503010\t1,2,3",
         f"minigame_slider_walls\t{frames}\t-\t{';'.join(kids)}\t0,0,650,450\tline:#406080\t{stops}",
         f"minigame_slider_inside\t20\t-\tarrow=clip@0,0,10,10\tbare:-20,-20,40,40\t#F0F0F0\t{inside_stops}",

@@ -457,6 +457,8 @@ TEST_F(MiniGameProgramTest, TheMenusSliderIsWonBySwipesToTheGoal)
     expectSeen({
         { game(130), 845, 113, kBall, "the ball come to rest right of the maze's top" },
         { game(130), 875, 440, kGoal, "the goal four tiles below it" },
+        { game(130), 875, 522, 0x406080u, "the wall under the goal" },
+        { game(130), 957, 440, 0x406080u, "the wall right of the goal" },
         { game(170), 845, 413, kBall, "the ball on the goal" },
         { game(230), 568, 320, 0xFFF8E0u, "the prize revealed" },
         { game(230), 180, 565, 0xC07830u, "one bronze star" },

@@ -141,6 +141,18 @@ TEST_F(SliderTest, EveryMazeFramePlacesItsMarkersAndCratesOnOpenTiles)
                 tiles.insert({ c, r });
             }
             EXPECT_EQ(tiles.size(), names.size()) << d;
+            // The maze's walls are drawn: a wall tile lies on each tile the
+            // ball collides with, and on no other.
+            std::set<std::pair<int, int>> drawn;
+            for (int k = 1; !atomIsNullOrUndefined(get(walls, "wall" + std::to_string(k))); ++k) {
+                const Atom wall = get(walls, "wall" + std::to_string(k));
+                drawn.insert({ int(numberOf(wall, "x")) / 50, int(numberOf(wall, "y")) / 50 });
+            }
+            for (int c = 0; c < 13; ++c)
+                for (int r = 0; r < 9; ++r)
+                    EXPECT_EQ(drawn.count({ c, r }) == 1,
+                        call(g, "checkCollisionTile", { num(c), num(r) }) == kTrueAtom)
+                        << d << ": " << c << "," << r;
             EXPECT_EQ(numberOf(g, "goalXtile"), std::floor(numberOf(get(walls, "finish"), "x") / 50));
             call(g, "destroy");
         }

@@ -3,7 +3,7 @@
 // reaches day 1's display as a player does (Play, New on slot 2, the
 // premade male, the intro's Skip and the tutorial's skip), presses the
 // pause button, visits every tab and both arrows, drags and flings the help
-// pages, mutes the music in the settings (the music stops, the effects go
+// pages (their words shown), mutes the music in the settings (the music stops, the effects go
 // on), resumes the day with Back, then pauses again and quits to the title
 // with Close and Yes. The frames written equal the same frames painted
 // whole beside the run.
@@ -144,6 +144,12 @@ TEST(PauseMenuProgramTest, ADayIsPausedBrowsedResumedAndQuitToTheTitle)
     EXPECT_NE(rgbAt(frames, 1400, 208, 40), 0x40A0F0u);
     EXPECT_EQ(rgbAt(frames, 1422, 208, 40), 0x40A0F0u);
     EXPECT_NE(rgbAt(frames, 1458, 208, 40), 0x40A0F0u);
+
+    // The help section as opened: the chosen tab's title over its shade,
+    // and the page's title and body in type dark on the page.
+    EXPECT_GT(darkPixelsIn(frames, 1312, 86, 176, 214, 30), 300); // "Taking Orders" on its tab
+    EXPECT_GT(darkPixelsIn(frames, 1312, 500, 146, 230, 36), 300); // the page's title
+    EXPECT_GT(darkPixelsIn(frames, 1312, 500, 198, 430, 80), 600); // its body
 
     // The sound: the file starts as the mixer first opens, so frame f is at
     // (f - first) / 30 s with first the frame the file's length leaves.

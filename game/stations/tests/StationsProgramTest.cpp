@@ -68,7 +68,7 @@ std::string inputFile()
     in.tap(kFirstBubble, 200, 350);
     in.tap(kSecondBubble, 200, 350);
     in.tap(kZoom, 568, 30);
-    in.tap(kZoom + 13, 1000, 400);
+    in.tap(kZoom + 13, 656, 400); // ticket 2, right of the row's middle
     in.tap(kTicketLeft, 32, 40); // ticket_left_btn, at the screen's left edge
     // The first order, as the played day makes it, to its darid.
     in.orderToDarid(kStations);
@@ -226,15 +226,16 @@ TEST_F(StationsProgramTest, TheCounterTakesTwoOrdersAndTheTicketButtonSwapsTheHa
     EXPECT_NE(rgbAt(frames, kTicketLeft - 10, 466, 84), kRail);
     EXPECT_NE(rgbAt(frames, kTicketLeft + 20, 420, 84), kRail);
     EXPECT_EQ(rgbAt(frames, kTicketLeft + 20, 466, 84), kRail);
-    // The zoom view: its row over the lobby, ticket 1 spread to the left
-    // and ticket 2 lowered from the hanger into the row; once ticket 2 is
-    // picked the row goes and ticket 2 hangs again.
+    // The zoom view: its row over the lobby, the two tickets side by side
+    // about its middle (ticket 1, then ticket 2 lowered from the hanger
+    // into the row); once ticket 2 is picked the row goes and ticket 2
+    // hangs again.
     constexpr uint32_t kLobby = 0xF0E0D0, kZoomRow = 0xC0C0C0, kPaper = 0xFFFFF0;
     EXPECT_EQ(rgbAt(frames, kZoom - 5, 600, 250), kLobby);
     EXPECT_EQ(rgbAt(frames, kZoom - 5, 300, 400), kLobby);
-    EXPECT_EQ(rgbAt(frames, kZoom + 5, 600, 250), kZoomRow);
-    EXPECT_EQ(rgbAt(frames, kZoom + 5, 300, 400), kPaper);
-    EXPECT_EQ(rgbAt(frames, kZoom + 5, 990, 400), kPaper);
+    EXPECT_EQ(rgbAt(frames, kZoom + 5, 300, 250), kZoomRow);
+    EXPECT_EQ(rgbAt(frames, kZoom + 5, 468, 400), kPaper);
+    EXPECT_EQ(rgbAt(frames, kZoom + 5, 656, 400), kPaper);
     EXPECT_EQ(rgbAt(frames, kZoom + 5, 1000, 150), kZoomRow);
     EXPECT_EQ(rgbAt(frames, kZoom + 25, 600, 250), kLobby);
     EXPECT_EQ(rgbAt(frames, kZoom + 25, 1000, 150), kPaper);
@@ -390,7 +391,7 @@ TEST_F(StationsProgramTest, TheFirstOrderIsMadeThroughEveryStationAndServed)
     EXPECT_EQ(rgbAt(frames, served, 377, 475), kCherryRed);
     EXPECT_TRUE(isSauce(rgbAt(frames, served, 355, 478)));
     EXPECT_EQ(rgbAt(frames, served, 380, 520), 0xECD0A4u);
-    EXPECT_EQ(rgbAt(frames, served, 398, 525), 0x652B1Au);
+    EXPECT_EQ(rgbAt(frames, served, 398, 525), 0x803018u);
     // The total's panel with its 44, and each grade's text in its field,
     // clear of the display's top panel (to y 58).
     EXPECT_EQ(rgbAt(frames, served, 600, 180), 0xFFF2A8u);
