@@ -243,10 +243,16 @@ TextLineObject* TextBlockObject::DoCreateTextLine(TextLineObject* previousLine, 
 {
     if (lineToReuse && lineToReuse->getTextBlock())
         lineToReuse->getTextBlock()->releaseLinesQuietly(lineToReuse, lineToReuse);
-    TextEngineLock lock;
     TextLineObject* made = nullptr;
-    reportingErrors(
-        this, [&] { made = createLine(previousLine, width, lineStartOffset, forceFit, lineToReuse); });
+    {
+        TextEngineLock lock;
+        reportingErrors(
+            this, [&] { made = createLine(previousLine, width, lineStartOffset, forceFit, lineToReuse); });
+    }
+    // Moving the graphics raises display-list events, whose listeners may
+    // lay text out: after the lock is let go.
+    if (made)
+        reportingErrors(this, [&] { made->placeGraphics(); });
     return made;
 }
 
@@ -293,12 +299,11 @@ TextLineObject* TextBlockObject::createLine(TextLineObject* previousLine, double
     invalidateRange(layout.beginIndex, layout.endIndex - layout.beginIndex, false);
 
     TextLineObject* line = lineToReuse ? lineToReuse : TextLineObject::create(toplevel());
-    m_lastCreatedLine = line;
     if (TextLineObject* cut = previousLine ? previousLine->getNextLine() : nullptr)
         cut->setPreviousLine(nullptr);
     if (TextLineObject* cut = oldNext ? oldNext->getPreviousLine() : nullptr)
         cut->setNextLine(nullptr);
-    line->fillFromLayout(this, layout);
+    line->fillFromLayout(this, layout, m_paragraph.get());
     line->setPreviousLine(previousLine);
     if (previousLine)
         previousLine->setNextLine(line);

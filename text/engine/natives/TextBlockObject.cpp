@@ -271,6 +271,24 @@ bool TextBlockObject::chainRange(
     return false;
 }
 
+void TextBlockObject::detachLine(TextLineObject* line)
+{
+    TextLineObject* before = line->getPreviousLine();
+    TextLineObject* after = line->getNextLine();
+    if (before)
+        before->setNextLine(after);
+    if (after)
+        after->setPreviousLine(before);
+    if (m_firstLine == line)
+        setFirstLine(after);
+    if (m_lastLine == line)
+        setLastLine(before);
+    line->setPreviousLine(nullptr);
+    line->setNextLine(nullptr);
+    line->setTextBlock(nullptr);
+    markFirstInvalidLineDirty();
+}
+
 void TextBlockObject::releaseLines(TextLineObject* firstLine, TextLineObject* lastLine)
 {
     PlayerToplevel* top = playerToplevelOf(this);
@@ -299,8 +317,6 @@ void TextBlockObject::releaseLinesQuietly(TextLineObject* firstLine, TextLineObj
         TextLineObject* next = line->getNextLine();
         line->storeValidity(TextLineObject::kInvalid, false);
         if (inRange) {
-            if (line == m_lastCreatedLine)
-                m_lastCreatedLine = nullptr;
             const bool wasEnd = line == end;
             line->setTextBlock(nullptr);
             line->setPreviousLine(nullptr);
@@ -318,6 +334,20 @@ void TextBlockObject::releaseLinesQuietly(TextLineObject* firstLine, TextLineObj
     if (!after)
         setLastLine(before);
     markFirstInvalidLineDirty();
+}
+
+String* TextBlockObject::dump()
+{
+    std::string text = "<?xml version='1.0' encoding='UTF-8'?>\n<block>\n";
+    for (TextLineObject* line = m_firstLine; line && line->validity() == TextLineObject::kValid;
+         line = line->getNextLine()) {
+        TextDumpWriter writer(line->dumpCallbacks());
+        writer.indent(1);
+        line->writeDump(writer);
+        text += writer.text();
+    }
+    text += "</block>\n";
+    return core()->newStringUTF8(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size()));
 }
 
 } // namespace tvmplus

@@ -81,6 +81,8 @@ public:
         bool forceFit, TextLineObject* lineToReuse);
     void releaseLineCreationData();
     void releaseLines(TextLineObject* firstLine, TextLineObject* lastLine);
+    // The block's valid lines from the first as XML.
+    String* dump();
 
     // --- What elements and lines ask -------------------------------------------------------
     // Marks the lines first..last "invalid" and those after it "invalid"
@@ -92,10 +94,14 @@ public:
     void invalidateRange(int32_t begin, int32_t length, bool full);
     TextLineObject* lineAtCharIndex(int32_t index, bool quiet);
     void markFirstInvalidLineDirty();
+    // Takes line out of the chain (its neighbours are linked to each
+    // other) and out of the block, changing no other line.
+    void detachLine(TextLineObject* line);
     // Internal releasing: lines not in the chain are left as they are.
     void releaseLinesQuietly(TextLineObject* firstLine, TextLineObject* lastLine);
 
     int32_t preparationState() const { return m_preparationState; }
+    const std::vector<const void*>& fontOwners() const { return m_fontOwners; }
     int32_t lineRotationCode() const { return m_lineRotation; }
     BlockParagraph* paragraph() const { return m_paragraph.get(); }
 
@@ -149,9 +155,6 @@ private:
     int32_t m_preparationState = 0;
     bool m_hasEventMirrors = false;
     int32_t m_result = kNoResult;
-    // The line the last creation made; not kept alive by the block (the
-    // chain keeps its lines), cleared when that line leaves the chain.
-    TextLineObject* m_lastCreatedLine = nullptr;
 };
 
 class TextBlockClass final : public ClassClosure {

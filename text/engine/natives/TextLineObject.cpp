@@ -1,12 +1,22 @@
 // text/engine/natives/TextLineObject.cpp
 #include "text/engine/natives/TextLineObject.h"
 
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/FontCharacter.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "text/engine/EngineJustifier.h"
+#include "text/engine/natives/GraphicElementObject.h"
 #include "text/engine/natives/TextBlockObject.h"
 #include "text/engine/natives/TextEngineNames.h"
+#include "text/fonts/FontInstance.h"
+#include "text/fonts/LineOutput.h"
+#include "text/fonts/PlatformFont.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace tvmplus {
 
@@ -17,6 +27,9 @@ TextLineObject::TextLineObject(VTable* vtable, ScriptObject* delegate)
 
 TextLineObject::~TextLineObject()
 {
+    releaseNativeLine();
+    for (ScriptObject*& graphic : m_graphics)
+        releaseFieldOfDying(this, &graphic);
     releaseFieldOfDying(this, &m_textBlock);
     releaseFieldOfDying(this, &m_previousLine);
     releaseFieldOfDying(this, &m_nextLine);
@@ -28,6 +41,8 @@ bool TextLineObject::gcTrace(VHgc::GC* gc, size_t cursor)
     gc->traceObjectPointer(m_textBlock);
     gc->traceObjectPointer(m_previousLine);
     gc->traceObjectPointer(m_nextLine);
+    for (ScriptObject* graphic : m_graphics)
+        gc->traceObjectPointer(graphic);
     return false;
 }
 
@@ -60,16 +75,18 @@ void TextLineObject::setValidity(String* value)
     if (!allowed)
         top->throwArgumentError(2008, core()->newStringLatin1("validity"));
     storeValidity(wanted, true);
+    // A static line shows its graphics on its own from now on.
+    if (wanted == kStatic)
+        placeGraphics();
 }
 
 void TextLineObject::storeValidity(int32_t value, bool notify)
 {
     m_validity = value;
-    if (value == kStatic && m_textBlock) {
-        // The block's first invalid line may have been this one.
-        m_textBlock->markFirstInvalidLineDirty();
-        setTextBlock(nullptr);
-    }
+    // A static line no longer belongs to its block: it leaves the chain,
+    // whose other lines close up around it.
+    if (value == kStatic && m_textBlock)
+        m_textBlock->detachLine(this);
     if (m_textBlock && notify)
         m_textBlock->markFirstInvalidLineDirty();
 }
@@ -89,8 +106,45 @@ void TextLineObject::setNextLine(TextLineObject* line)
     storeCountedField(gc(), this, &m_nextLine, line);
 }
 
-void TextLineObject::fillFromLayout(TextBlockObject* block, const Layout& layout)
+void TextLineObject::releaseNativeLine()
 {
+    if (m_nativeLine && m_nativeLineContext)
+        freeLineStream(m_nativeLineContext->allocator(), m_nativeLine);
+    if (m_nativeLineContext)
+        m_nativeLineContext->removeDependent(this);
+    m_nativeLine = nullptr;
+    m_nativeLineContext = nullptr;
+}
+
+void TextLineObject::layoutContextGone()
+{
+    releaseNativeLine();
+}
+
+void TextLineObject::fillFromLayout(TextBlockObject* block, const Layout& layout, BlockParagraph* paragraph)
+{
+    releaseNativeLine();
+    for (ScriptObject*& graphic : m_graphics)
+        releaseCountedField(&graphic);
+    m_graphics.clear();
+    if (paragraph && paragraph->buffer() && !paragraph->error()) {
+        TextLayoutContext* context = TextLayoutContext::current();
+        m_nativeLine = context ? recordLine(paragraph->buffer(), layout.startPosition,
+                           layout.contentEndPosition, layout.endPosition, 0)
+                               : nullptr;
+        if (m_nativeLine) {
+            m_nativeLineContext = context;
+            context->addDependent(this);
+        }
+        for (int32_t k = layout.startPosition; k < layout.endPosition; ++k) {
+            if (const void* element = paragraph->graphicAt(k)) {
+                m_graphics.push_back(nullptr);
+                storeCountedField(
+                    gc(), this, &m_graphics.back(), static_cast<ScriptObject*>(const_cast<void*>(element)));
+            }
+        }
+    }
+    m_rotation = block ? block->lineRotationCode() : 0;
     setTextBlock(block);
     m_beginIndex = layout.beginIndex;
     m_rawTextLength = layout.endIndex - layout.beginIndex;
@@ -105,6 +159,136 @@ void TextLineObject::fillFromLayout(TextBlockObject* block, const Layout& layout
     m_lineState = false;
     m_metrics = layout.metrics;
     m_validity = kValid;
+}
+
+// --- Graphics -----------------------------------------------------------------------------
+
+namespace {
+
+struct GraphicPlaces {
+    fontengine::LineVisitor base; // first: the engine hands it back
+    struct Place {
+        const void* element;
+        int32_t x;
+        int32_t y;
+        uint32_t color;
+    };
+    std::vector<Place> places;
+
+    static void graphic(
+        fontengine::LineVisitor* v, uint32_t, const void* clientData, int32_t x, int32_t y, uint32_t)
+    {
+        Place place { nullptr, x, y, 0xFF000000u };
+        if (clientData) {
+            std::memcpy(&place.color, clientData, sizeof place.color);
+            std::memcpy(&place.element, static_cast<const uint8_t*>(clientData) + 8, sizeof place.element);
+        }
+        reinterpret_cast<GraphicPlaces*>(v)->places.push_back(place);
+    }
+};
+
+} // namespace
+
+void TextLineObject::placeGraphics()
+{
+    if (!m_nativeLine || m_graphics.empty())
+        return;
+    GraphicPlaces walk { { nullptr, GraphicPlaces::graphic, nullptr, nullptr, nullptr, nullptr }, {} };
+    fontengine::replayLine(m_nativeLine, &walk.base);
+    for (const GraphicPlaces::Place& place : walk.places) {
+        if (std::find(m_graphics.begin(), m_graphics.end(), place.element) == m_graphics.end())
+            continue;
+        auto* element = static_cast<GraphicElementObject*>(
+            static_cast<ScriptObject*>(const_cast<void*>(place.element)));
+        DisplayObjectObject* holder = element->graphicHolder();
+        if (ContainerObject* parent = holder->getParent())
+            parent->removeChild(holder);
+        // The box stands on the baseline: its top is its height above it,
+        // and y grows downwards on the display.
+        const int32_t top = place.y + engineSpacing(element->getElementHeight());
+        const RotatedPoint at = rotatePoint(0, 0, m_rotation, place.x, -top);
+        element->placeGraphic(at.x, at.y, m_rotation, (place.color >> 24) / 255.0);
+        addChild(holder);
+    }
+}
+
+// --- Dump -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kMaxFontName = 99;
+
+// What the dump says of a glyph's font: a device font's face and style, an
+// embedded font's definition name and style flags.
+TextDumpWriter::FontAttributes describeFont(void* font, const std::vector<const void*>* owners)
+{
+    TextDumpWriter::FontAttributes out;
+    auto* instance = static_cast<fontengine::FontInstance*>(font);
+    if (!instance)
+        return out;
+    if (fontengine::fontIsPlatformFont(instance)) {
+        out.embedded = false;
+        const auto* accessor = reinterpret_cast<const fontengine::PlatformFontAccessor*>(instance->accessor);
+        if (accessor && accessor->name)
+            out.name.assign(accessor->name, std::min<size_t>(accessor->nameLength, kMaxFontName));
+        out.bold = instance->syntheticBold != 0;
+        out.italic = instance->syntheticItalic != 0;
+        return out;
+    }
+    // Only a font whose owner the block listed is a definition's.
+    const void* owner = fontengine::fontGetClientData(instance);
+    if (!owner || !owners || std::find(owners->begin(), owners->end(), owner) == owners->end())
+        return out;
+    const auto* definition = static_cast<const CharacterDefinition*>(owner);
+    const FontCharacterData* data = definition->font.get();
+    out.name = "Builtin-Notdef";
+    if (data && data->nameRecord && data->nameRecord[0]) {
+        std::string name(reinterpret_cast<const char*>(data->nameRecord + 1), data->nameRecord[0]);
+        name.erase(std::find(name.begin(), name.end(), '\0'), name.end());
+        out.name = name;
+    }
+    out.bold = data && (data->flags & FontCharacterData::kBold);
+    out.italic = data && (data->flags & FontCharacterData::kItalic);
+    return out;
+}
+
+} // namespace
+
+void TextLineObject::writeDump(TextDumpWriter& writer)
+{
+    writer.writeLine(m_nativeLine, m_metrics.ascent, -m_metrics.descent, m_rotation);
+}
+
+String* TextLineObject::dump()
+{
+    if (m_validity != kValid)
+        return nullptr;
+    TextDumpWriter writer(dumpCallbacks());
+    writer.element("<?xml version='1.0' encoding='UTF-8'?>\n");
+    writeDump(writer);
+    return core()->newStringUTF8(
+        reinterpret_cast<const uint8_t*>(writer.text().data()), int32_t(writer.text().size()));
+}
+
+TextDumpWriter::Callbacks TextLineObject::dumpCallbacks()
+{
+    TextDumpWriter::Callbacks callbacks;
+    const std::vector<const void*>* owners = m_textBlock ? &m_textBlock->fontOwners() : nullptr;
+    callbacks.describeFont = [owners](void* font) { return describeFont(font, owners); };
+    // The index among this line's children of the holder the element's
+    // graphic hangs under; -1 when it hangs nowhere here.
+    callbacks.graphicChild = [this](const void* element) -> int32_t {
+        if (std::find(m_graphics.begin(), m_graphics.end(), element) == m_graphics.end())
+            return -1;
+        auto* graphic
+            = static_cast<GraphicElementObject*>(static_cast<ScriptObject*>(const_cast<void*>(element)));
+        DisplayObjectObject* shown = graphic->getGraphic();
+        ContainerObject* parent = shown ? shown->getParent() : nullptr;
+        if (!parent || parent->getParent() != this)
+            return -1;
+        return getChildIndex(parent);
+    };
+    return callbacks;
 }
 
 } // namespace tvmplus

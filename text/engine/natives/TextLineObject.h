@@ -19,12 +19,19 @@
 #include "player/display/natives/ContainerObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "text/engine/BlockParagraph.h"
+#include "text/engine/TextDumpWriter.h"
+
+#include <vector>
+
+namespace fontengine {
+struct LineStream;
+}
 
 namespace tvmplus {
 
 class TextBlockObject;
 
-class TextLineObject final : public ContainerObject {
+class TextLineObject final : public ContainerObject, public TextLayoutDependent {
 public:
     enum Validity : int32_t { kValid = 0, kPossiblyInvalid = 1, kInvalid = 2, kStatic = 3 };
 
@@ -50,6 +57,8 @@ public:
     double getAscent() const { return m_metrics.ascent / 2048.0; }
     double getDescent() const { return -m_metrics.descent / 2048.0; }
     double getTextHeight() const { return getAscent() + getDescent(); }
+    // The line as XML (TextDumpWriter), or null unless it is "valid".
+    String* dump();
 
     // --- What the block uses -------------------------------------------------------------
     int32_t validity() const { return m_validity; }
@@ -76,8 +85,16 @@ public:
         fontengine::LineResult result {};
         ParagraphMetrics metrics {};
     };
-    // Fills the line from a break and makes it "valid".
-    void fillFromLayout(TextBlockObject* block, const Layout& layout);
+    // Fills the line from a break and makes it "valid"; with a paragraph,
+    // the line's glyphs are recorded from it (the line outlives it).
+    void fillFromLayout(TextBlockObject* block, const Layout& layout, BlockParagraph* paragraph = nullptr);
+    // The line element of a dump, at the writer's depth.
+    void writeDump(TextDumpWriter& writer);
+    // Each inline graphic's holder becomes a child of the line, placed
+    // where the line laid the graphic out, turned with the line.
+    void placeGraphics();
+    TextDumpWriter::Callbacks dumpCallbacks();
+    void layoutContextGone() override;
     int32_t startPosition() const { return m_startPosition; }
     int32_t endPosition() const { return m_endPosition; }
     bool forceFit() const { return m_forceFit; }
@@ -104,6 +121,13 @@ private:
     int32_t m_endPosition = 0;
     int32_t m_contentEndPosition = 0;
     ParagraphMetrics m_metrics {};
+    int32_t m_rotation = 0;
+    // The glyphs as the font engine walked them, and the graphic elements
+    // among them (kept so that the recorded pointers stay theirs).
+    fontengine::LineStream* m_nativeLine = nullptr;
+    TextLayoutContext* m_nativeLineContext = nullptr;
+    std::vector<ScriptObject*> m_graphics; // counted
+    void releaseNativeLine();
 };
 
 class TextLineClass final : public ClassClosure {

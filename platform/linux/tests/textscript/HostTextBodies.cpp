@@ -184,6 +184,7 @@ void traceBlock(BodyScope& s, Lines& trace, Atom stage)
         previous = line;
     }
     trace({ s.atom("block lastLine index"), s.get(s.get(block, "lastLine"), "textBlockBeginIndex") });
+    trace({ s.atom("block dump"), s.call(block, "dump") });
 }
 
 } // namespace

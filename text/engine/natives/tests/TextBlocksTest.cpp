@@ -8,6 +8,7 @@
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/TextBlock.h"
 #include "gen/platform/TextElement.h"
+#include "gen/platform/TextLine.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/RaisedError.h"
 #include "runtime/builtins/classes/DispatchCall.h"
@@ -333,6 +334,10 @@ TEST_F(TextBlocksTest, SettingsThatChangeTheLayoutInvalidateEveryLine)
     EXPECT_EQ(raised([&] { set(lines[0], "validity", kNullObjectAtom); }), 2007);
     set(lines[0], "validity", str("static")->toAtom());
     EXPECT_EQ(shown(get(lines[0], "textBlock")), "null");
+    // A static line leaves the chain, which closes up behind it.
+    EXPECT_EQ(shown(get(lines[0], "nextLine")), "null");
+    EXPECT_NE(get(textBlock, "firstLine"), lines[0]);
+    EXPECT_EQ(shown(get(get(textBlock, "firstLine"), "previousLine")), "null");
     EXPECT_EQ(raised([&] { set(lines[0], "validity", str("invalid")->toAtom()); }), 2008);
 }
 
@@ -368,6 +373,29 @@ TEST_F(TextBlocksTest, RecreatingALineLaysItOutAgainInPlace)
     }),
         2004)
         << "a line after itself";
+}
+
+TEST_F(TextBlocksTest, DumpsListTheValidLinesAndTheirItems)
+{
+    const Atom textBlock
+        = block(group({ textElement("one two three four five six", format()), graphic(20) }));
+    const std::vector<Atom> lines = allLines(textBlock, 60);
+    ASSERT_GE(lines.size(), 3u);
+    const std::string first = shown(call(lines[0], platformlib::TextLineDispatch::dump));
+    EXPECT_EQ(first.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<line ascent='", 0), 0u) << first;
+    EXPECT_NE(first.find("<glyph isEmbedded='n' fontName='"), std::string::npos) << first;
+    EXPECT_NE(first.find("<cluster xLeft='0.00000000000'"), std::string::npos) << first;
+    // The graphic's holder hangs under the last line, and the dump says where.
+    const std::string last = shown(call(lines.back(), platformlib::TextLineDispatch::dump));
+    EXPECT_NE(last.find("<graphic child='0'"), std::string::npos) << last;
+    EXPECT_EQ(integer(get(lines.back(), "numChildren")), 1);
+
+    set(lines[1], "validity", str("invalid")->toAtom());
+    EXPECT_EQ(shown(call(lines[1], platformlib::TextLineDispatch::dump)), "null");
+    const std::string whole = shown(call(textBlock, TextBlockDispatch::dump));
+    EXPECT_EQ(whole.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<block>\n  <line ", 0), 0u) << whole;
+    EXPECT_EQ(whole.find("<line ", whole.find("<line ") + 1), std::string::npos) << "only the first line";
+    EXPECT_EQ(whole.substr(whole.size() - 9), "</block>\n");
 }
 
 TEST_F(TextBlocksTest, LayoutErrorsAreReportedAndTheCallAnswersNull)
