@@ -4,11 +4,10 @@
 // justifier, and one line broken off it per DoCreateTextLine, linked into
 // the chain where it belongs.
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/events/natives/ListenerErrors.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
-#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
-#include "runtime/vm/exec/ExceptionFrame.h"
 #include "text/engine/EngineJustifier.h"
 #include "text/engine/TextLayoutContext.h"
 #include "text/engine/natives/ElementFormatObject.h"
@@ -38,24 +37,6 @@ constexpr int32_t kInvalidLineAccess = 2160;
 int32_t toUnits(double pixels)
 {
     return engineSpacing(pixels);
-}
-
-// Runs work inside an exception frame: a script error it raises goes to
-// the player's uncaught-error report, and the caller goes on.
-template <class Work> void reportingErrors(ScriptObject* origin, Work&& work)
-{
-    auto* core = static_cast<PlayerTvmCore*>(origin->core());
-    ExceptionFrame frame;
-    frame.beginTry(core, ExceptionFrame::kInternalCatch);
-    try {
-        work();
-        frame.endTry();
-    } catch (const ScriptException& e) {
-        frame.beginCatch();
-        if (e.isUncatchable())
-            throw;
-        core->reportUncaughtError(e.exception(), origin);
-    }
 }
 
 // The decimal service of a line: whether the block's raw text at an
@@ -246,13 +227,13 @@ TextLineObject* TextBlockObject::DoCreateTextLine(TextLineObject* previousLine, 
     TextLineObject* made = nullptr;
     {
         TextEngineLock lock;
-        reportingErrors(
-            this, [&] { made = createLine(previousLine, width, lineStartOffset, forceFit, lineToReuse); });
+        reportingListenerErrors(playerToplevelOf(this)->playerCore(), this,
+            [&] { made = createLine(previousLine, width, lineStartOffset, forceFit, lineToReuse); });
     }
     // Moving the graphics raises display-list events, whose listeners may
     // lay text out: after the lock is let go.
     if (made)
-        reportingErrors(this, [&] { made->placeGraphics(); });
+        reportingListenerErrors(playerToplevelOf(this)->playerCore(), this, [&] { made->placeGraphics(); });
     return made;
 }
 
@@ -355,7 +336,7 @@ int32_t TextBlockObject::findBoundary(int32_t index, bool next, bool word)
         toplevel()->throwIllegalOperationError(kInvalidLineAccess);
     if (m_preparationState == 0) {
         TextEngineLock lock;
-        reportingErrors(this, [&] { prepareParagraph(); });
+        reportingListenerErrors(playerToplevelOf(this)->playerCore(), this, [&] { prepareParagraph(); });
     }
     // Without a paragraph (its building failed) there is no boundary.
     const int32_t found = !m_paragraph || m_preparationState == 0 ? -1

@@ -10,7 +10,7 @@
 // paragraph, ask for the line at an index and for boundaries.
 //
 // Answers: any script error a call raises is the API refusing what it was
-// handed and is caught; the chain must stay well formed (each line's
+// handed and is reported and dropped; the chain must stay well formed (each line's
 // neighbours point back at it, its block is the block). A crash, a
 // sanitizer report, a hang or a broken chain is a fault.
 //
@@ -27,13 +27,12 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/fuzz/PlayerFuzzCore.h"
+#include "player/events/natives/ListenerErrors.h"
 #include "player/platformlib/PlatformLibraries.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/gc/GCRoot.h"
-#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
-#include "runtime/vm/exec/ExceptionFrame.h"
 #include "text/engine/TextLayoutContext.h"
 #include "text/engine/natives/TextBlockObject.h"
 #include "text/engine/natives/TextLineObject.h"
@@ -51,6 +50,10 @@ struct Host : fuzz::PlayerFuzzToplevel {
     Host()
         : PlayerFuzzToplevel(installPlatformLibraries)
     {
+        // Refusals are expected: they are heard and dropped, not printed.
+        core->addUncaughtErrorListener();
+        core->setUncaughtErrorDispatch(
+            [](void*, PlayerToplevel*, Atom, ScriptObject*, ScriptPlayer*) { return true; }, nullptr);
     }
 };
 
@@ -86,9 +89,12 @@ public:
 
     void run()
     {
-        m_block = make(classes::TextBlock, {});
-        if (atomIsNull(m_block))
-            return;
+        // A block without arguments is always made; it is also what the
+        // refusals are reported for.
+        ClassClosure* type = m_top->platformClass(int32_t(classes::TextBlock));
+        Atom argv[1] = { type->toAtom() };
+        m_block = type->construct(0, argv);
+        m_origin = atomPointer<ScriptObject>(m_block);
         settings();
         const Atom content = element(0);
         attempt([&] { set(m_block, "content", content); });
@@ -99,19 +105,11 @@ public:
     }
 
 private:
-    // Runs work; a script error it raises is a refusal and is dropped.
+    // Runs work; a script error it raises is a refusal, which goes to the
+    // uncaught-error report (the host's listener drops it).
     template <class Work> void attempt(Work&& work)
     {
-        ExceptionFrame frame;
-        frame.beginTry(m_core, ExceptionFrame::kInternalCatch);
-        try {
-            work();
-            frame.endTry();
-        } catch (const ScriptException& e) {
-            frame.beginCatch();
-            if (e.isUncatchable())
-                throw;
-        }
+        reportingListenerErrors(m_top->playerCore(), m_origin, work);
     }
     Atom make(uint32_t classNumber, std::vector<Atom> args)
     {
@@ -290,6 +288,7 @@ private:
     TvmCore* m_core;
     Reader& m_in;
     const char* m_breakOpportunity = "auto";
+    ScriptObject* m_origin = nullptr;
     // What the program keeps between its steps, in a root of its own.
     struct Kept {
         Atom block = kNullObjectAtom;
