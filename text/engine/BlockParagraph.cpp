@@ -23,12 +23,6 @@ constexpr double kTabInterval = 48.0;
 constexpr size_t kColorAt = 0;
 constexpr size_t kElementAt = 8;
 
-// Pixels to engine units, saturated (NaN: 0): script hands any number.
-int32_t toUnits(double pixels)
-{
-    return engineSpacing(pixels);
-}
-
 int32_t tabNext(TabService* service, int32_t x, TabStop* out)
 {
     *out = reinterpret_cast<BlockTabs*>(service)->next(x);
@@ -48,6 +42,22 @@ bool isText(const GlyphRecord& r)
 
 } // namespace
 
+uint32_t paragraphColorOf(const void* clientData)
+{
+    uint32_t color = 0xFF000000u;
+    if (clientData)
+        std::memcpy(&color, static_cast<const uint8_t*>(clientData) + kColorAt, sizeof color);
+    return color;
+}
+
+const void* paragraphElementOf(const void* clientData)
+{
+    const void* element = nullptr;
+    if (clientData)
+        std::memcpy(&element, static_cast<const uint8_t*>(clientData) + kElementAt, sizeof element);
+    return element;
+}
+
 // --- Tabs ---------------------------------------------------------------------------
 
 BlockTabs::BlockTabs(const std::vector<Stop>* stops, double lineStartOffset, bool allowBeyondWidth)
@@ -62,7 +72,7 @@ BlockTabs::BlockTabs(const std::vector<Stop>* stops, double lineStartOffset, boo
 TabStop BlockTabs::next(int32_t x) const
 {
     if (m_stops) {
-        const int32_t offset = toUnits(m_offset);
+        const int32_t offset = engineSpacing(m_offset);
         for (const Stop& stop : *m_stops)
             if (int64_t(stop.position) - offset > x)
                 return { stop.position - offset, stop.alignment, stop.token };
@@ -70,7 +80,7 @@ TabStop BlockTabs::next(int32_t x) const
     // Start tabs every 48 pixels from the block's origin.
     const double next
         = std::floor((double(x) / kPixel + m_offset) / kTabInterval) * kTabInterval + kTabInterval;
-    return { toUnits(next - m_offset), TabStart, 0 };
+    return { engineSpacing(next - m_offset), TabStart, 0 };
 }
 
 // --- The paragraph ----------------------------------------------------------------------
@@ -285,11 +295,8 @@ const void* BlockParagraph::graphicAt(int32_t position) const
     if (!m_buffer || position < 0 || position >= m_buffer->count)
         return nullptr;
     const GlyphRecord& r = m_buffer->glyphs[position];
-    if (glyphBitsGet(r.attributes, kGlyphKind) != GlyphKindGraphic)
-        return nullptr;
-    const void* element = nullptr;
-    std::memcpy(&element, r.clientData + kElementAt, sizeof element);
-    return element;
+    return glyphBitsGet(r.attributes, kGlyphKind) == GlyphKindGraphic ? paragraphElementOf(r.clientData)
+                                                                      : nullptr;
 }
 
 int32_t BlockParagraph::nextBoundary(int32_t index, bool word)

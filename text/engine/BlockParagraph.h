@@ -53,6 +53,11 @@ struct ParagraphFormat {
     uint32_t caseClass = 0; // 1 title, 2 caps, 3 small capitals
 };
 
+// What a record's client data holds, as the engine hands it to a line's
+// walk: the colour of its format, and a graphic's element.
+uint32_t paragraphColorOf(const void* clientData);
+const void* paragraphElementOf(const void* clientData);
+
 // The eight values of a line's metrics: the six baselines (ideographic
 // top, centre and bottom, roman, ascent, descent; up is positive) measured
 // from the block's zero baseline, then the line's ascent and descent.

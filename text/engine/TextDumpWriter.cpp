@@ -1,11 +1,11 @@
 // text/engine/TextDumpWriter.cpp
 #include "text/engine/TextDumpWriter.h"
 
+#include "text/engine/BlockParagraph.h"
 #include "text/fonts/LineOutput.h"
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 using namespace fontengine;
 
@@ -30,20 +30,12 @@ struct DumpVisitor {
     static void glyph(LineVisitor* v, void* font, uint32_t glyphIndex, int32_t fontSize,
         const void* clientData, int32_t x, int32_t y, uint32_t rotation)
     {
-        // The paragraph keeps a record's colour at the start of its client data.
-        uint32_t color = 0;
-        if (clientData)
-            std::memcpy(&color, clientData, sizeof color);
-        of(v)->glyph(font, glyphIndex, fontSize, color, x, y, int32_t(rotation));
+        of(v)->glyph(font, glyphIndex, fontSize, paragraphColorOf(clientData), x, y, int32_t(rotation));
     }
     static void graphic(
         LineVisitor* v, uint32_t, const void* clientData, int32_t x, int32_t y, uint32_t rotation)
     {
-        // And a graphic's element after the colour.
-        const void* element = nullptr;
-        if (clientData)
-            std::memcpy(&element, static_cast<const uint8_t*>(clientData) + 8, sizeof element);
-        of(v)->graphic(element, x, y, int32_t(rotation));
+        of(v)->graphic(paragraphElementOf(clientData), x, y, int32_t(rotation));
     }
     static int64_t runBegin(
         LineVisitor* v, int64_t, int32_t x, int32_t y, uint32_t rotation, int32_t ascent, int32_t descent)

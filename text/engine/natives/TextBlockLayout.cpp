@@ -33,12 +33,6 @@ constexpr int32_t kNullFormat = 2175;
 constexpr int32_t kUnpairedSurrogate = 2192;
 constexpr int32_t kInvalidLineAccess = 2160;
 
-// Pixels to engine units, saturated (NaN: 0): script hands any number.
-int32_t toUnits(double pixels)
-{
-    return engineSpacing(pixels);
-}
-
 // The decimal service of a line: whether the block's raw text at an
 // index is the token a decimal stop aligns on.
 struct RawTextMatch {
@@ -64,12 +58,12 @@ ParagraphFormat TextBlockObject::formatOf(ElementFormatObject* format, bool text
 {
     ParagraphFormat out;
     const double size = format->getFontSize() == 0 ? 12.0 : format->getFontSize();
-    out.fontSize = toUnits(size);
+    out.fontSize = engineSpacing(size);
     const double alpha = format->getAlpha() >= 0 ? std::min(format->getAlpha(), 1.0) : 0.0;
     out.color = uint32_t(alpha * 255) << 24 | (format->getColor() & 0xFFFFFFu);
-    out.trackingLeft = toUnits(format->getTrackingLeft() / size);
-    out.trackingRight = toUnits(format->getTrackingRight() / size);
-    out.baselineShift = -toUnits(format->getBaselineShift());
+    out.trackingLeft = engineSpacing(format->getTrackingLeft() / size);
+    out.trackingRight = engineSpacing(format->getTrackingRight() / size);
+    out.baselineShift = -engineSpacing(format->getBaselineShift());
     out.dominantBaseline = uint8_t(format->dominantBaselineCode());
     out.alignmentBaseline = uint8_t(format->alignmentBaselineCode() == 6 ? format->dominantBaselineCode()
                                                                          : format->alignmentBaselineCode());
@@ -116,8 +110,8 @@ void TextBlockObject::appendElement(ContentElementObject* element)
             toplevel()->throwIllegalOperationError(kNullFormat);
         ParagraphFormat format = formatOf(graphic->getElementFormat(), false);
         format.textRotation = uint32_t(graphic->textRotationCode());
-        m_paragraph->appendGraphic(toUnits(graphic->getElementWidth()), toUnits(graphic->getElementHeight()),
-            graphic->getTextBlockBeginIndex(), format, graphic);
+        m_paragraph->appendGraphic(engineSpacing(graphic->getElementWidth()),
+            engineSpacing(graphic->getElementHeight()), graphic->getTextBlockBeginIndex(), format, graphic);
     } else {
         toplevel()->throwArgumentError(2005);
     }
@@ -168,7 +162,8 @@ ParagraphMetrics TextBlockObject::metricsOf(int32_t first, int32_t end)
     if (m_baselineFontDescription)
         font = resolveFontDescription(playerToplevelOf(this), m_baselineFontDescription);
     const bool vertical = m_lineRotation == 1 || m_lineRotation == 3;
-    return m_paragraph->metrics(first, end, m_baselineZero, vertical, font, toUnits(m_baselineFontSize));
+    return m_paragraph->metrics(
+        first, end, m_baselineZero, vertical, font, engineSpacing(m_baselineFontSize));
 }
 
 // --- Lines --------------------------------------------------------------------------------
@@ -192,7 +187,7 @@ TextLineObject::Layout TextBlockObject::breakAt(
                 = { fontengine::TabStart, fontengine::TabCentre, fontengine::TabEnd, fontengine::TabDecimal };
             const StringUtf16Copy token(stop->getDecimalAlignmentToken());
             tokens.emplace_back(token.units(), size_t(token.length()));
-            stops.push_back({ toUnits(stop->getPosition()), kEngineAlignment[stop->alignmentCode() & 3],
+            stops.push_back({ engineSpacing(stop->getPosition()), kEngineAlignment[stop->alignmentCode() & 3],
                 int32_t(tokens.size() - 1) });
         }
     }
@@ -201,8 +196,8 @@ TextLineObject::Layout TextBlockObject::breakAt(
     fontengine::BreakPolicy* policy = m_textJustifier->engineJustifier();
 
     TextLineObject::Layout layout;
-    layout.result
-        = m_paragraph->breakLine(start, toUnits(width), forceFit, policy, tabs.service(), &decimals.base);
+    layout.result = m_paragraph->breakLine(
+        start, engineSpacing(width), forceFit, policy, tabs.service(), &decimals.base);
     reportLayoutError(toplevel(), m_paragraph->error());
     layout.startPosition = start;
     layout.endPosition = layout.result.lineEnd;

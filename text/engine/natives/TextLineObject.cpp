@@ -16,7 +16,6 @@
 #include "text/fonts/PlatformFont.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tvmplus {
 
@@ -178,11 +177,7 @@ struct GraphicPlaces {
     static void graphic(
         fontengine::LineVisitor* v, uint32_t, const void* clientData, int32_t x, int32_t y, uint32_t)
     {
-        Place place { nullptr, x, y, 0xFF000000u };
-        if (clientData) {
-            std::memcpy(&place.color, clientData, sizeof place.color);
-            std::memcpy(&place.element, static_cast<const uint8_t*>(clientData) + 8, sizeof place.element);
-        }
+        const Place place { paragraphElementOf(clientData), x, y, paragraphColorOf(clientData) };
         reinterpret_cast<GraphicPlaces*>(v)->places.push_back(place);
     }
 };
