@@ -6,6 +6,7 @@
 #include "gen/platform/TabStop.h"
 #include "gen/platform/TextBlock.h"
 #include "gen/platform/TextJustifier.h"
+#include "gen/platform/TextLine.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
@@ -157,6 +158,54 @@ TextLineObject* TextBlock_recreateTextLine(TextBlockObject* self, TextLineObject
     checkLineArguments(s.toplevel(), self, p_previousLine, p_textLine, p_width, p_forceFit);
     platformlib::TextLineSlotsAccess<>(p_textLine).setUserData(kNullObjectAtom);
     return self->DoCreateTextLine(p_previousLine, p_width, p_lineStartOffset, p_forceFit, p_textLine);
+}
+
+} // namespace tvmplus
+
+namespace tvmplus {
+
+// --- TextLine ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kNotALineProperty = 2181;
+
+[[noreturn]] void refuseLineProperty(MethodEnv* env)
+{
+    BodyScope s(env);
+    s.toplevel()->throwIllegalOperationError(kNotALineProperty);
+}
+
+} // namespace
+
+// The atoms are walked afresh each time: there is nothing to let go of.
+void TextLine_flushAtomData(TextLineObject*, MethodEnv*)
+{
+}
+
+void TextLine_set_focusRect(TextLineObject*, Atom, MethodEnv* env)
+{
+    refuseLineProperty(env);
+}
+
+void TextLine_set_tabChildren(TextLineObject*, bool, MethodEnv* env)
+{
+    refuseLineProperty(env);
+}
+
+void TextLine_set_tabEnabled(TextLineObject*, bool, MethodEnv* env)
+{
+    refuseLineProperty(env);
+}
+
+void TextLine_set_tabIndex(TextLineObject*, int32_t, MethodEnv* env)
+{
+    refuseLineProperty(env);
+}
+
+void TextLine_set_contextMenu(TextLineObject*, MenuObject*, MethodEnv* env)
+{
+    refuseLineProperty(env);
 }
 
 } // namespace tvmplus

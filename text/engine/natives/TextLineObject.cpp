@@ -120,12 +120,77 @@ void TextLineObject::layoutContextGone()
     releaseNativeLine();
 }
 
+namespace {
+
+// One walk of a recorded line: its clusters counted, its graphics' boxes
+// taken in (a box stands on its baseline, its height above it).
+struct LineExtent {
+    fontengine::LineVisitor base; // first: the engine hands it back
+    const BlockParagraph* paragraph;
+    int32_t atoms = 0;
+    int32_t top = 0;
+    int32_t bottom = 0;
+
+    static LineExtent* of(fontengine::LineVisitor* v) { return reinterpret_cast<LineExtent*>(v); }
+    static void graphic(
+        fontengine::LineVisitor* v, uint32_t, const void* clientData, int32_t, int32_t y, uint32_t)
+    {
+        const auto* element = static_cast<const GraphicElementObject*>(
+            static_cast<const ScriptObject*>(paragraphElementOf(clientData)));
+        const int32_t height = element ? engineSpacing(element->getElementHeight()) : 0;
+        of(v)->top = std::max(of(v)->top, int32_t(std::min<int64_t>(int64_t(y) + height, INT32_MAX)));
+        of(v)->bottom = std::min(of(v)->bottom, y);
+    }
+    static void cluster(
+        fontengine::LineVisitor* v, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+    {
+        ++of(v)->atoms;
+    }
+};
+
+} // namespace
+
+// Called while the paragraph, and so every element it points to, lives.
+void TextLineObject::measureNativeLine(BlockParagraph* paragraph)
+{
+    m_atomCount = 0;
+    m_graphicTop = m_graphicBottom = 0;
+    if (!m_nativeLine)
+        return;
+    LineExtent walk { { nullptr, LineExtent::graphic, nullptr, nullptr, nullptr, LineExtent::cluster },
+        paragraph };
+    fontengine::replayLine(m_nativeLine, &walk.base);
+    m_atomCount = walk.atoms;
+    m_graphicTop = walk.top;
+    m_graphicBottom = walk.bottom;
+}
+
+double TextLineObject::getTotalAscent() const
+{
+    return std::max(getAscent(), m_graphicTop / 2048.0);
+}
+
+double TextLineObject::getTotalDescent() const
+{
+    return std::max(getDescent(), -m_graphicBottom / 2048.0);
+}
+
+double TextLineObject::getBaselinePosition(String* baseline)
+{
+    PlayerToplevel* top = playerToplevelOf(this);
+    static constexpr EnumNameRow kSixBaselines[] = { { "ideographicTop", 0 }, { "ideographicCenter", 1 },
+        { "ideographicBottom", 2 }, { "roman", 3 }, { "ascent", 4 }, { "descent", 5 }, { nullptr, 0 } };
+    const int32_t code = top->enumArgumentValue(kSixBaselines, "baseline", baseline);
+    return -m_metrics.baselines[code] / 2048.0;
+}
+
 void TextLineObject::fillFromLayout(TextBlockObject* block, const Layout& layout, BlockParagraph* paragraph)
 {
     releaseNativeLine();
     for (ScriptObject*& graphic : m_graphics)
         releaseCountedField(&graphic);
     m_graphics.clear();
+    measureNativeLine(nullptr);
     if (paragraph && paragraph->buffer() && !paragraph->error()) {
         TextLayoutContext* context = TextLayoutContext::current();
         m_nativeLine = context ? recordLine(paragraph->buffer(), layout.startPosition,
@@ -135,6 +200,7 @@ void TextLineObject::fillFromLayout(TextBlockObject* block, const Layout& layout
             m_nativeLineContext = context;
             context->addDependent(this);
         }
+        measureNativeLine(paragraph);
         for (int32_t k = layout.startPosition; k < layout.endPosition; ++k) {
             if (const void* element = paragraph->graphicAt(k)) {
                 m_graphics.push_back(nullptr);

@@ -57,6 +57,15 @@ public:
     double getAscent() const { return m_metrics.ascent / 2048.0; }
     double getDescent() const { return -m_metrics.descent / 2048.0; }
     double getTextHeight() const { return getAscent() + getDescent(); }
+    bool getHasGraphicElement() const { return !m_graphics.empty(); }
+    // The line's extent with its inline graphics: what stands above and
+    // below the baseline, whichever reaches further.
+    double getTotalAscent() const;
+    double getTotalDescent() const;
+    double getTotalHeight() const { return getTotalAscent() + getTotalDescent(); }
+    int32_t getAtomCount() const { return m_atomCount; }
+    // A baseline's position below the line's zero baseline, in pixels.
+    double getBaselinePosition(String* baseline);
     // The line as XML (TextDumpWriter), or null unless it is "valid".
     String* dump();
 
@@ -122,12 +131,17 @@ private:
     int32_t m_contentEndPosition = 0;
     ParagraphMetrics m_metrics {};
     int32_t m_rotation = 0;
+    int32_t m_atomCount = 0;
+    // The highest graphic top and lowest graphic bottom, 1/2048 pixel, up.
+    int32_t m_graphicTop = 0;
+    int32_t m_graphicBottom = 0;
     // The glyphs as the font engine walked them, and the graphic elements
     // among them (kept so that the recorded pointers stay theirs).
     fontengine::LineStream* m_nativeLine = nullptr;
     TextLayoutContext* m_nativeLineContext = nullptr;
     std::vector<ScriptObject*> m_graphics; // counted
     void releaseNativeLine();
+    void measureNativeLine(BlockParagraph* paragraph);
 };
 
 class TextLineClass final : public ClassClosure {

@@ -18,6 +18,7 @@
 #include "text/engine/TextLayoutContext.h"
 #include "text/engine/natives/TextLineObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -396,6 +397,36 @@ TEST_F(TextBlocksTest, DumpsListTheValidLinesAndTheirItems)
     EXPECT_EQ(whole.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<block>\n  <line ", 0), 0u) << whole;
     EXPECT_EQ(whole.find("<line ", whole.find("<line ") + 1), std::string::npos) << "only the first line";
     EXPECT_EQ(whole.substr(whole.size() - 9), "</block>\n");
+}
+
+TEST_F(TextBlocksTest, ALineAnswersItsMetricsAndRefusesWhatIsNotALines)
+{
+    const Atom textBlock = block(group({ textElement("Scoops", format()), graphic(20) }));
+    set(textBlock, "baselineZero", str("roman")->toAtom());
+    const Atom line = createLine(textBlock, kNullObjectAtom, 500);
+    ASSERT_FALSE(atomIsNull(line));
+    EXPECT_EQ(
+        number(call(line, platformlib::TextLineDispatch::getBaselinePosition, str("roman")->toAtom())), 0);
+    EXPECT_NEAR(
+        number(call(line, platformlib::TextLineDispatch::getBaselinePosition, str("ascent")->toAtom())),
+        -number(get(line, "ascent")), 1e-9);
+    EXPECT_NEAR(
+        number(get(line, "textHeight")), number(get(line, "ascent")) + number(get(line, "descent")), 1e-9);
+    EXPECT_GT(number(get(line, "descent")), 0);
+    // The 10-pixel graphic stands on the baseline.
+    EXPECT_TRUE(get(line, "hasGraphicElement") == kTrueAtom);
+    EXPECT_EQ(number(get(line, "totalAscent")), std::max(10.0, number(get(line, "ascent"))));
+    EXPECT_EQ(integer(get(line, "atomCount")), 7);
+    EXPECT_EQ(
+        raised([&] { call(line, platformlib::TextLineDispatch::getBaselinePosition, kNullObjectAtom); }),
+        2007);
+    EXPECT_EQ(raised([&] {
+        call(line, platformlib::TextLineDispatch::getBaselinePosition, str("middle")->toAtom());
+    }),
+        2008);
+    for (const char* property : { "tabEnabled", "tabChildren", "tabIndex", "focusRect", "contextMenu" })
+        EXPECT_EQ(raised([&] { set(line, property, kNullObjectAtom); }), 2181) << property;
+    EXPECT_EQ(raised([&] { make(classes::TextLine); }), 2012) << "only a block makes lines";
 }
 
 TEST_F(TextBlocksTest, LayoutErrorsAreReportedAndTheCallAnswersNull)
