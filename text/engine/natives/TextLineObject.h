@@ -66,6 +66,7 @@ public:
     int32_t getAtomCount() const { return m_atomCount; }
     // A baseline's position below the line's zero baseline, in pixels.
     double getBaselinePosition(String* baseline);
+    TextSnapshotObject* getTextSnapshot() { return nullptr; }
     // The line as XML (TextDumpWriter), or null unless it is "valid".
     String* dump();
 

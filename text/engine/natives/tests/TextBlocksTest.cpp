@@ -427,6 +427,7 @@ TEST_F(TextBlocksTest, ALineAnswersItsMetricsAndRefusesWhatIsNotALines)
     for (const char* property : { "tabEnabled", "tabChildren", "tabIndex", "focusRect", "contextMenu" })
         EXPECT_EQ(raised([&] { set(line, property, kNullObjectAtom); }), 2181) << property;
     EXPECT_EQ(raised([&] { make(classes::TextLine); }), 2012) << "only a block makes lines";
+    EXPECT_EQ(shown(get(line, "textSnapshot")), "null");
 }
 
 TEST_F(TextBlocksTest, LayoutErrorsAreReportedAndTheCallAnswersNull)
