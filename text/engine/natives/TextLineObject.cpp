@@ -1,6 +1,7 @@
 // text/engine/natives/TextLineObject.cpp
 #include "text/engine/natives/TextLineObject.h"
 
+#include "gen/platform/Rectangle.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "runtime/gc/GC.h"
@@ -127,6 +128,7 @@ namespace {
 struct LineExtent {
     fontengine::LineVisitor base; // first: the engine hands it back
     const BlockParagraph* paragraph;
+    std::vector<TextLineObject::AtomRecord>* list;
     int32_t atoms = 0;
     int32_t top = 0;
     int32_t bottom = 0;
@@ -141,10 +143,12 @@ struct LineExtent {
         of(v)->top = std::max(of(v)->top, int32_t(std::min<int64_t>(int64_t(y) + height, INT32_MAX)));
         of(v)->bottom = std::min(of(v)->bottom, y);
     }
-    static void cluster(
-        fontengine::LineVisitor* v, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+    static void cluster(fontengine::LineVisitor* v, int32_t xLeft, int32_t xCenter, int32_t xRight,
+        int32_t offsetLeft, int32_t offsetRight, int32_t wordLeft, int32_t, int32_t level)
     {
         ++of(v)->atoms;
+        of(v)->list->push_back({ xLeft, xRight, xCenter, std::min(offsetLeft, offsetRight),
+            std::max(offsetLeft, offsetRight), level, wordLeft != 0 });
     }
 };
 
@@ -154,11 +158,12 @@ struct LineExtent {
 void TextLineObject::measureNativeLine(BlockParagraph* paragraph)
 {
     m_atomCount = 0;
+    m_atoms.clear();
     m_graphicTop = m_graphicBottom = 0;
     if (!m_nativeLine)
         return;
     LineExtent walk { { nullptr, LineExtent::graphic, nullptr, nullptr, nullptr, LineExtent::cluster },
-        paragraph };
+        paragraph, &m_atoms };
     fontengine::replayLine(m_nativeLine, &walk.base);
     m_atomCount = walk.atoms;
     m_graphicTop = walk.top;
@@ -182,6 +187,64 @@ double TextLineObject::getBaselinePosition(String* baseline)
         { "ideographicBottom", 2 }, { "roman", 3 }, { "ascent", 4 }, { "descent", 5 }, { nullptr, 0 } };
     const int32_t code = top->enumArgumentValue(kSixBaselines, "baseline", baseline);
     return -m_metrics.baselines[code] / 2048.0;
+}
+
+const TextLineObject::AtomRecord& TextLineObject::atom(int32_t index)
+{
+    if (index < 0 || size_t(index) >= m_atoms.size())
+        toplevel()->throwRangeError(kIndexOutOfBounds);
+    return m_atoms[size_t(index)];
+}
+
+int32_t TextLineObject::getAtomIndexAtCharIndex(int32_t charIndex)
+{
+    for (size_t i = 0; i < m_atoms.size(); ++i)
+        if (m_atoms[i].begin <= charIndex && charIndex < m_atoms[i].end)
+            return int32_t(i);
+    return -1;
+}
+
+// The atom's box across the line spans from the line's ascent to its
+// descent, turned with the line.
+ScriptObject* TextLineObject::getAtomBounds(int32_t atomIndex)
+{
+    const AtomRecord& a = atom(atomIndex);
+    const int32_t top = m_metrics.ascent;
+    const int32_t bottom = m_metrics.descent;
+    int32_t x0 = a.left, x1 = a.right, y0 = -top, y1 = -bottom;
+    switch (m_rotation & 3) {
+    case 1:
+        x0 = -top, x1 = -bottom, y0 = -a.right, y1 = -a.left;
+        break;
+    case 2:
+        x0 = -a.right, x1 = -a.left, y0 = bottom, y1 = top;
+        break;
+    case 3:
+        x0 = bottom, x1 = top, y0 = a.left, y1 = a.right;
+        break;
+    default:
+        break;
+    }
+    Atom argv[5] = { kNullObjectAtom, core()->doubleToAtom(x0 / 2048.0), core()->doubleToAtom(y0 / 2048.0),
+        core()->doubleToAtom((double(x1) - x0) / 2048.0), core()->doubleToAtom((double(y1) - y0) / 2048.0) };
+    return atomPointer<ScriptObject>(platformlib::Rectangle_new(toplevel(), 4, argv));
+}
+
+String* TextLineObject::getAtomTextRotation(int32_t atomIndex)
+{
+    atom(atomIndex);
+    return enumNameOrNull(this, kLineRotationNames, m_rotation);
+}
+
+DisplayObjectObject* TextLineObject::getAtomGraphic(int32_t atomIndex)
+{
+    const AtomRecord& a = atom(atomIndex);
+    for (ScriptObject* graphic : m_graphics) {
+        auto* element = static_cast<GraphicElementObject*>(graphic);
+        if (m_textBlock && element->getTextBlockBeginIndex() == a.begin)
+            return element->getGraphic();
+    }
+    return nullptr;
 }
 
 void TextLineObject::fillFromLayout(TextBlockObject* block, const Layout& layout, BlockParagraph* paragraph)

@@ -66,6 +66,18 @@ public:
     int32_t getAtomCount() const { return m_atomCount; }
     // A baseline's position below the line's zero baseline, in pixels.
     double getBaselinePosition(String* baseline);
+    // The atoms (clusters) of the line in the engine's order: the first
+    // whose text-block range holds charIndex, or -1; the others raise
+    // RangeError 2006 for an index outside 0 to atomCount - 1.
+    int32_t getAtomIndexAtCharIndex(int32_t charIndex);
+    ScriptObject* getAtomBounds(int32_t atomIndex);
+    double getAtomCenter(int32_t atomIndex) { return atom(atomIndex).center / 2048.0; }
+    int32_t getAtomBidiLevel(int32_t atomIndex) { return atom(atomIndex).level; }
+    int32_t getAtomTextBlockBeginIndex(int32_t atomIndex) { return atom(atomIndex).begin; }
+    int32_t getAtomTextBlockEndIndex(int32_t atomIndex) { return atom(atomIndex).end; }
+    bool getAtomWordBoundaryOnLeft(int32_t atomIndex) { return atom(atomIndex).wordLeft; }
+    String* getAtomTextRotation(int32_t atomIndex);
+    DisplayObjectObject* getAtomGraphic(int32_t atomIndex);
     TextSnapshotObject* getTextSnapshot() { return nullptr; }
     // The line as XML (TextDumpWriter), or null unless it is "valid".
     String* dump();
@@ -112,6 +124,19 @@ public:
     // again when lines are made out of order.
     bool carriesLineState() const { return m_lineState; }
 
+    // What the recording says of each atom: its pen range and centre along
+    // the line, its text-block indices (begin < end), its bidi level and
+    // whether a word starts at its left.
+    struct AtomRecord {
+        int32_t left;
+        int32_t right;
+        int32_t center;
+        int32_t begin;
+        int32_t end;
+        int32_t level;
+        bool wordLeft;
+    };
+
     platformlib::TextLineSlots m_slots {};
 
 private:
@@ -133,6 +158,8 @@ private:
     ParagraphMetrics m_metrics {};
     int32_t m_rotation = 0;
     int32_t m_atomCount = 0;
+    std::vector<AtomRecord> m_atoms;
+    const AtomRecord& atom(int32_t index);
     // The highest graphic top and lowest graphic bottom, 1/2048 pixel, up.
     int32_t m_graphicTop = 0;
     int32_t m_graphicBottom = 0;

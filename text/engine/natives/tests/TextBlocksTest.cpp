@@ -417,6 +417,27 @@ TEST_F(TextBlocksTest, ALineAnswersItsMetricsAndRefusesWhatIsNotALines)
     EXPECT_TRUE(get(line, "hasGraphicElement") == kTrueAtom);
     EXPECT_EQ(number(get(line, "totalAscent")), std::max(10.0, number(get(line, "ascent"))));
     EXPECT_EQ(integer(get(line, "atomCount")), 7);
+    // The atoms run along the line, one character each here.
+    using platformlib::TextLineDispatch;
+    EXPECT_EQ(integer(call(line, TextLineDispatch::getAtomIndexAtCharIndex, intToAtom(2))), 2);
+    EXPECT_EQ(integer(call(line, TextLineDispatch::getAtomIndexAtCharIndex, intToAtom(40))), -1);
+    EXPECT_EQ(integer(call(line, TextLineDispatch::getAtomTextBlockBeginIndex, intToAtom(6))), 6);
+    EXPECT_EQ(integer(call(line, TextLineDispatch::getAtomTextBlockEndIndex, intToAtom(6))), 7);
+    EXPECT_TRUE(call(line, TextLineDispatch::getAtomWordBoundaryOnLeft, intToAtom(0)) == kTrueAtom);
+    EXPECT_EQ(shown(call(line, TextLineDispatch::getAtomTextRotation, intToAtom(0))), "rotate0");
+    const Atom first = call(line, TextLineDispatch::getAtomBounds, intToAtom(0));
+    const Atom second = call(line, TextLineDispatch::getAtomBounds, intToAtom(1));
+    EXPECT_EQ(number(get(first, "x")), 0);
+    EXPECT_NEAR(number(get(second, "x")), number(get(first, "width")), 1e-9);
+    EXPECT_NEAR(number(get(first, "y")), -number(get(line, "ascent")), 1e-9);
+    EXPECT_NEAR(number(get(first, "height")), number(get(line, "textHeight")), 1e-9);
+    EXPECT_NEAR(number(call(line, TextLineDispatch::getAtomCenter, intToAtom(0))),
+        number(get(first, "width")) / 2, 0.01);
+    EXPECT_FALSE(atomIsNull(call(line, TextLineDispatch::getAtomGraphic, intToAtom(6))));
+    EXPECT_EQ(shown(call(line, TextLineDispatch::getAtomGraphic, intToAtom(0))), "null");
+    for (int32_t index : { -1, 7 })
+        EXPECT_EQ(raised([&] { call(line, TextLineDispatch::getAtomBidiLevel, intToAtom(index)); }), 2006)
+            << index;
     EXPECT_EQ(
         raised([&] { call(line, platformlib::TextLineDispatch::getBaselinePosition, kNullObjectAtom); }),
         2007);
