@@ -187,7 +187,22 @@ void TextLayoutContext::destroy()
 {
     TextLayoutContext* context = g_context;
     g_context = nullptr;
+    if (context) {
+        // Each dependent lets go of its data and removes itself.
+        while (!context->m_dependents.empty())
+            context->m_dependents.back()->layoutContextGone();
+    }
     delete context;
+}
+
+void TextLayoutContext::addDependent(TextLayoutDependent* dependent)
+{
+    m_dependents.push_back(dependent);
+}
+
+void TextLayoutContext::removeDependent(TextLayoutDependent* dependent)
+{
+    std::erase(m_dependents, dependent);
 }
 
 FontInstance* TextLayoutContext::defaultFont(tvmplus::Toplevel* toplevel)

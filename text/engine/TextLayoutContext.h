@@ -34,6 +34,16 @@ struct FontInstance;
 struct FontFileAccessor;
 } // namespace fontengine
 
+// What holds engine data made through the context's allocator and must
+// let it go before the context does (a collected object may outlive it).
+class TextLayoutDependent {
+public:
+    virtual void layoutContextGone() = 0;
+
+protected:
+    ~TextLayoutDependent() = default;
+};
+
 class TextLayoutContext {
 public:
     // The context, made on first use. toplevel raises the errors of its
@@ -54,6 +64,9 @@ public:
     fontengine::FontInstance* findDeviceFont(const char* familyUtf8, bool bold, bool italic);
 
     fontengine::FallbackRegistry* fallbackRegistry() const { return m_fallbacks; }
+    // destroy() tells each dependent first, while the allocator still works.
+    void addDependent(TextLayoutDependent* dependent);
+    void removeDependent(TextLayoutDependent* dependent);
     fontengine::FontAllocator* allocator() { return &m_allocator.base; }
 
     // The heap's status changed: a request to free memory purges the
@@ -86,6 +99,7 @@ private:
     fontengine::FontInstance* m_defaultFont = nullptr;
     MemoryListener* m_listener = nullptr;
     uint32_t m_purges = 0;
+    std::vector<TextLayoutDependent*> m_dependents;
 };
 
 // A scoped hold of the text engine lock. The blocking form waits until the

@@ -2,7 +2,8 @@
 // (HostTextFormats, tests/textscript/HostText.decl) played by the main
 // program builds element formats and font descriptions, clones them, meets
 // a locked format and description, asks for font metrics at two sizes and
-// for font compatibility, and makes both kinds of justifier. What it traces
+// for font compatibility, makes both kinds of justifier, and breaks a text
+// block into lines it adds to the stage. What it traces
 // is compared line by line with tests/movies/text-engine.trace; its frames
 // equal the same run repainted whole.
 #include "platform/linux/tests/ProgramFrames.h"

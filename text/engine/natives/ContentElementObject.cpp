@@ -1,6 +1,8 @@
 // text/engine/natives/ContentElementObject.cpp
 #include "text/engine/natives/ContentElementObject.h"
 
+#include "text/engine/natives/TextBlockObject.h"
+
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -45,6 +47,8 @@ int32_t ContentElementObject::getTextBlockBeginIndex()
 // The format is the element's for good once given: it may no longer change.
 void ContentElementObject::setElementFormat(ElementFormatObject* value)
 {
+    if (const int32_t n = textLength(); n > 0)
+        invalidateOver(getTextBlockBeginIndex(), n);
     storeCountedField(gc(), this, &m_elementFormat, value);
     if (value)
         value->lockInUse();
@@ -72,6 +76,8 @@ void ContentElementObject::setTextRotation(String* value)
     if (code == kAutoRotation)
         top->throwArgumentErrorName(2008, "textRotation");
     m_textRotation = code;
+    if (const int32_t n = textLength(); n > 0)
+        invalidateOver(getTextBlockBeginIndex(), n);
 }
 
 void ContentElementObject::setTextBlock(ScriptObject* block)
@@ -82,6 +88,26 @@ void ContentElementObject::setTextBlock(ScriptObject* block)
 void ContentElementObject::setGroupElement(GroupElementObject* group)
 {
     storeCountedField(gc(), this, &m_groupElement, group);
+}
+
+void ContentElementObject::invalidateOver(int32_t begin, int32_t length)
+{
+    if (auto* block = static_cast<TextBlockObject*>(m_textBlock))
+        block->invalidateRange(begin, length, true);
+}
+
+// A position past the content finds no line; the block still lays out
+// anew.
+void ContentElementObject::invalidateToEnd(int32_t position)
+{
+    if (auto* block = static_cast<TextBlockObject*>(m_textBlock))
+        block->invalidateLines(block->lineAtCharIndex(position, true), block->getLastLine(), true);
+}
+
+void ContentElementObject::invalidateWholeBlock()
+{
+    if (auto* block = static_cast<TextBlockObject*>(m_textBlock))
+        block->invalidateAll();
 }
 
 bool ContentElementObject::underRotatedGroup() const

@@ -65,6 +65,14 @@ public:
 
     platformlib::ContentElementSlots m_slots {};
 
+protected:
+    // What an edit asks of the block whose tree the element is in (nothing
+    // outside a block): the lines over a range, or from a position to the
+    // end, become invalid and the block lays its content out anew.
+    void invalidateOver(int32_t begin, int32_t length);
+    void invalidateToEnd(int32_t position);
+    void invalidateWholeBlock();
+
 private:
     ScriptObject* m_textBlock = nullptr; // counted
     ElementFormatObject* m_elementFormat = nullptr; // counted

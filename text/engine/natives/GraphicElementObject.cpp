@@ -58,6 +58,19 @@ void GraphicElementObject::setGraphic(DisplayObjectObject* value)
         holder->addChild(value);
 }
 
+// The size is what the line lays out, so the line holding it changes.
+void GraphicElementObject::setElementWidth(double value)
+{
+    m_elementWidth = value;
+    invalidateOver(getTextBlockBeginIndex(), 1);
+}
+
+void GraphicElementObject::setElementHeight(double value)
+{
+    m_elementHeight = value;
+    invalidateOver(getTextBlockBeginIndex(), 1);
+}
+
 String* GraphicElementObject::rawText()
 {
     return core()->newStringUTF16(&kGraphicUnit, 1);

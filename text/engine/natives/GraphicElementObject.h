@@ -24,9 +24,9 @@ public:
     DisplayObjectObject* getGraphic() const { return m_graphic; }
     void setGraphic(DisplayObjectObject* value);
     double getElementWidth() const { return m_elementWidth; }
-    void setElementWidth(double value) { m_elementWidth = value; }
+    void setElementWidth(double value);
     double getElementHeight() const { return m_elementHeight; }
-    void setElementHeight(double value) { m_elementHeight = value; }
+    void setElementHeight(double value);
 
     int32_t textLength() override { return 1; }
     String* rawText() override;

@@ -148,6 +148,8 @@ void GroupElementObject::setElements(ScriptObject* value)
         attach(elementOf(element));
     }
     storeCountedField(gc(), this, &m_elements, copy);
+    if (textLength() != 0)
+        invalidateToEnd(getTextBlockBeginIndex());
 }
 
 ObjectVectorObject* GroupElementObject::splice(
@@ -206,7 +208,16 @@ ScriptObject* GroupElementObject::replaceElements(
     const int32_t count = getElementCount();
     if (beginIndex < 0 || beginIndex > count || endIndex < 0 || endIndex > count || endIndex < beginIndex)
         throwOutOfBounds();
-    return splice(beginIndex, endIndex, elements, true);
+    // The lines change from where the first removed or added element
+    // stands, read before the splice moves anything.
+    const int32_t from = textBlock() && (endIndex > beginIndex || lengthOf(elements) > 0)
+        ? getTextBlockBeginIndex()
+            + (beginIndex < count ? lengthBefore(child(uint32_t(beginIndex))) : textLength())
+        : -1;
+    ObjectVectorObject* removed = splice(beginIndex, endIndex, elements, true);
+    if (from >= 0)
+        invalidateToEnd(from);
+    return removed;
 }
 
 // The elements move into a new group made through its constructor, which
@@ -294,7 +305,7 @@ TextElementObject* GroupElementObject::splitTextElement(int32_t elementIndex, in
     Atom argv[3] = { kNullObjectAtom, whole->substring(0, splitIndex)->toAtom(),
         format ? format->toAtom() : kNullObjectAtom };
     const Atom made = platformlib::TextElement_new(toplevel(), 2, argv);
-    element->setText(whole->substring(splitIndex, whole->length()));
+    element->storeText(whole->substring(splitIndex, whole->length()));
     ObjectVectorObject* replacement = newVector();
     replacement->push(&made, 1);
     splice(elementIndex, elementIndex, replacement, false);

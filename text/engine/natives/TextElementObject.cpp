@@ -1,6 +1,8 @@
 // text/engine/natives/TextElementObject.cpp
 #include "text/engine/natives/TextElementObject.h"
 
+#include "net/access/SecurityContext.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
@@ -8,6 +10,12 @@
 #include "text/engine/natives/TextEngineNames.h"
 
 namespace tvmplus {
+
+namespace {
+
+constexpr int32_t kWholeBlockEditVersion = 26;
+
+} // namespace
 
 TextElementObject::~TextElementObject()
 {
@@ -27,6 +35,12 @@ int32_t TextElementObject::textLength()
 }
 
 void TextElementObject::setText(String* value)
+{
+    storeText(value);
+    invalidateToEnd(getTextBlockBeginIndex());
+}
+
+void TextElementObject::storeText(String* value)
 {
     storeCountedField(gc(), this, &m_text, value);
 }
@@ -51,7 +65,15 @@ void TextElementObject::replaceText(int32_t beginIndex, int32_t endIndex, String
     if (newText)
         result = c->concatStrings(result, newText);
     result = c->concatStrings(result, m_text->substring(endIndex, length));
-    setText(result);
+    storeText(result);
+    // Content of version 26 on lays the whole block out anew; older
+    // content only from the edit on.
+    auto* context = static_cast<PlayerCodeContext*>(c->currentCodeContext());
+    SecurityContext* caller = context ? context->securityContext() : nullptr;
+    if (caller && caller->qmvVersion() >= kWholeBlockEditVersion)
+        invalidateWholeBlock();
+    else
+        invalidateToEnd(getTextBlockBeginIndex() + beginIndex);
 }
 
 } // namespace tvmplus

@@ -18,6 +18,9 @@ public:
 
     // --- Natives ------------------------------------------------------------------
     void setText(String* value);
+    // The text stored without asking the block to lay out anew (a split
+    // keeps the characters in place).
+    void storeText(String* value);
     // The units before begin, newText, then those from end on.
     void replaceText(int32_t beginIndex, int32_t endIndex, String* newText);
 

@@ -52,6 +52,17 @@ inline constexpr EnumNameRow kCffHintingNames[] = { { "horizontalStem", 1 }, { "
 inline constexpr EnumNameRow kTabAlignmentNames[]
     = { { "start", 0 }, { "center", 1 }, { "end", 2 }, { "decimal", 3 }, { nullptr, 0 } };
 
+// A text block's line rotation: the quarter turns of kTextRotationNames
+// without "auto".
+inline constexpr EnumNameRow kLineRotationNames[]
+    = { { "rotate0", 0 }, { "rotate270", 1 }, { "rotate180", 2 }, { "rotate90", 3 }, { nullptr, 0 } };
+
+inline constexpr EnumNameRow kTextLineValidityNames[]
+    = { { "valid", 0 }, { "possiblyInvalid", 1 }, { "invalid", 2 }, { "static", 3 }, { nullptr, 0 } };
+
+inline constexpr EnumNameRow kLineCreationResultNames[]
+    = { { "success", 0 }, { "emergency", 1 }, { "complete", 2 }, { "insufficientWidth", 3 }, { nullptr, 0 } };
+
 inline constexpr EnumNameRow kLineJustificationNames[] = { { "unjustified", 0 }, { "allButLast", 1 },
     { "allIncludingLast", 2 }, { "allButMandatoryBreak", 3 }, { nullptr, 0 } };
 

@@ -14,7 +14,9 @@
 #include "gen/platform/GraphicElement.h"
 #include "gen/platform/GroupElement.h"
 #include "gen/platform/SpaceJustifier.h"
+#include "gen/platform/Sprite.h"
 #include "gen/platform/TabStop.h"
+#include "gen/platform/TextBlock.h"
 #include "gen/platform/TextElement.h"
 #include "gen/platform/TextJustifier.h"
 #include "gen/platform/TextRotation.h"
@@ -138,6 +140,51 @@ void traceContent(BodyScope& s, Lines& trace)
     const Atom splitting = s.construct(GroupElement, { elements({ textElement("hello") }) });
     s.call(splitting, "splitTextElement", { s.atom(0), s.atom(2) });
     trace({ s.atom("splitTextElement"), children(splitting) });
+}
+
+// A block of three 30-pixel graphics with a space after the first two,
+// broken into 50-pixel lines (one graphic each, whatever the fonts'
+// widths), each line added to the stage under the one before.
+void traceBlock(BodyScope& s, Lines& trace, Atom stage)
+{
+    Toplevel* top = s.toplevel();
+    const Atom TextElement = platformlib::TextElement_class<ClassClosure>(top)->toAtom();
+    const Atom GraphicElement = platformlib::GraphicElement_class<ClassClosure>(top)->toAtom();
+    const Atom GroupElement = platformlib::GroupElement_class<ClassClosure>(top)->toAtom();
+    const Atom ElementFormat = platformlib::ElementFormat_class<ClassClosure>(top)->toAtom();
+    const Atom TextBlock = platformlib::TextBlock_class<ClassClosure>(top)->toAtom();
+    const Atom Sprite = platformlib::Sprite_class<ClassClosure>(top)->toAtom();
+
+    auto* vectorClass = static_cast<VectorClass*>(top->builtinClass(builtinlib::classes::Vector));
+    ScriptObject* children
+        = vectorClass->newTypedVector(platformlib::ContentElement_class<ClassClosure>(top), 0);
+    auto graphic = [&] {
+        return s.construct(
+            GraphicElement, { s.construct(Sprite), s.atom(30.0), s.atom(12.0), s.construct(ElementFormat) });
+    };
+    for (Atom element : { graphic(), s.construct(TextElement, { s.atom(" "), s.construct(ElementFormat) }),
+             graphic(), s.construct(TextElement, { s.atom(" "), s.construct(ElementFormat) }), graphic() })
+        s.call(children->toAtom(), "push", { element });
+    const Atom block = s.construct(TextBlock, { s.construct(GroupElement, { children->toAtom() }) });
+
+    trace({ s.atom("block narrow"), s.call(block, "createTextLine", { kNullObjectAtom, s.atom(10.0) }),
+        s.get(block, "textLineCreationResult") });
+    Atom previous = kNullObjectAtom;
+    for (int i = 1; i <= 4; ++i) {
+        const Atom line = s.call(block, "createTextLine", { previous, s.atom(50.0) });
+        const Atom result = s.get(block, "textLineCreationResult");
+        if (atomIsNull(line)) {
+            trace({ s.atom("block line"), s.atom(i), s.atom("null"), result });
+            break;
+        }
+        trace({ s.atom("block line"), s.atom(i), result, s.get(line, "textBlockBeginIndex"),
+            s.get(line, "rawTextLength"), s.get(line, "validity") });
+        s.set(line, "y", s.atom(20.0 * i));
+        s.call(stage, "addChild", { line });
+        previous = line;
+    }
+    trace({ s.atom("block lastLine index"), s.get(s.get(block, "lastLine"), "textBlockBeginIndex") });
+    trace({ s.atom("block dump"), s.call(block, "dump") });
 }
 
 } // namespace
@@ -266,6 +313,7 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
         s.get(stop, "position") });
 
     traceContent(s, trace);
+    traceBlock(s, trace, self->toAtom());
 }
 
 } // namespace tvmplus

@@ -1,0 +1,418 @@
+// text/engine/natives/TextLineObject.cpp
+#include "text/engine/natives/TextLineObject.h"
+
+#include "gen/platform/Rectangle.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/FontCharacter.h"
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/String.h"
+#include "runtime/vm/core/TvmCore.h"
+#include "text/engine/EngineJustifier.h"
+#include "text/engine/natives/GraphicElementObject.h"
+#include "text/engine/natives/TextBlockObject.h"
+#include "text/engine/natives/TextEngineNames.h"
+#include "text/fonts/FontInstance.h"
+#include "text/fonts/LineOutput.h"
+#include "text/fonts/PlatformFont.h"
+
+#include <algorithm>
+
+namespace tvmplus {
+
+TextLineObject::TextLineObject(VTable* vtable, ScriptObject* delegate)
+    : ContainerObject(vtable, delegate)
+{
+}
+
+TextLineObject::~TextLineObject()
+{
+    releaseNativeLine();
+    for (ScriptObject*& graphic : m_graphics)
+        releaseFieldOfDying(this, &graphic);
+    releaseFieldOfDying(this, &m_textBlock);
+    releaseFieldOfDying(this, &m_previousLine);
+    releaseFieldOfDying(this, &m_nextLine);
+}
+
+bool TextLineObject::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    ContainerObject::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_textBlock);
+    gc->traceObjectPointer(m_previousLine);
+    gc->traceObjectPointer(m_nextLine);
+    for (ScriptObject* graphic : m_graphics)
+        gc->traceObjectPointer(graphic);
+    return false;
+}
+
+TextLineObject* TextLineObject::create(Toplevel* toplevel)
+{
+    auto* type = platformlib::TextLine_class<TextLineClass>(toplevel);
+    Atom receiver = kUndefinedAtom;
+    const Atom made = type->constructNative(ClassClosure::createNativeInstance<TextLineObject>, 0, &receiver);
+    return static_cast<TextLineObject*>(atomPointer<ScriptObject>(made));
+}
+
+String* TextLineObject::getValidity()
+{
+    return enumNameOrNull(this, kTextLineValidityNames, m_validity);
+}
+
+// From script a line only ever gets less valid: a valid line may become
+// invalid or static, a possibly invalid one invalid or static, an invalid
+// one static; a static line stays as it is.
+void TextLineObject::setValidity(String* value)
+{
+    PlayerToplevel* top = playerToplevelOf(this);
+    // A name that is none of the four is refused like a refused change.
+    const int32_t wanted = top->enumArgumentValue(kTextLineValidityNames, "validity", value);
+    if (wanted == m_validity)
+        return;
+    const bool allowed = (m_validity == kValid && wanted != kPossiblyInvalid)
+        || (m_validity == kPossiblyInvalid && wanted != kValid)
+        || (m_validity == kInvalid && wanted == kStatic);
+    if (!allowed)
+        top->throwArgumentError(2008, core()->newStringLatin1("validity"));
+    storeValidity(wanted, true);
+    // A static line shows its graphics on its own from now on.
+    if (wanted == kStatic)
+        placeGraphics();
+}
+
+void TextLineObject::storeValidity(int32_t value, bool notify)
+{
+    m_validity = value;
+    // A static line no longer belongs to its block: it leaves the chain,
+    // whose other lines close up around it.
+    if (value == kStatic && m_textBlock)
+        m_textBlock->detachLine(this);
+    if (m_textBlock && notify)
+        m_textBlock->markFirstInvalidLineDirty();
+}
+
+void TextLineObject::setTextBlock(TextBlockObject* block)
+{
+    storeCountedField(gc(), this, &m_textBlock, block);
+}
+
+void TextLineObject::setPreviousLine(TextLineObject* line)
+{
+    storeCountedField(gc(), this, &m_previousLine, line);
+}
+
+void TextLineObject::setNextLine(TextLineObject* line)
+{
+    storeCountedField(gc(), this, &m_nextLine, line);
+}
+
+void TextLineObject::releaseNativeLine()
+{
+    if (m_nativeLine && m_nativeLineContext)
+        freeLineStream(m_nativeLineContext->allocator(), m_nativeLine);
+    if (m_nativeLineContext)
+        m_nativeLineContext->removeDependent(this);
+    m_nativeLine = nullptr;
+    m_nativeLineContext = nullptr;
+}
+
+void TextLineObject::layoutContextGone()
+{
+    releaseNativeLine();
+}
+
+namespace {
+
+// One walk of a recorded line: its clusters counted, its graphics' boxes
+// taken in (a box stands on its baseline, its height above it).
+struct LineExtent {
+    fontengine::LineVisitor base; // first: the engine hands it back
+    const BlockParagraph* paragraph;
+    std::vector<TextLineObject::AtomRecord>* list;
+    int32_t atoms = 0;
+    int32_t top = 0;
+    int32_t bottom = 0;
+
+    static LineExtent* of(fontengine::LineVisitor* v) { return reinterpret_cast<LineExtent*>(v); }
+    static void graphic(
+        fontengine::LineVisitor* v, uint32_t, const void* clientData, int32_t, int32_t y, uint32_t)
+    {
+        const auto* element = static_cast<const GraphicElementObject*>(
+            static_cast<const ScriptObject*>(paragraphElementOf(clientData)));
+        const int32_t height = element ? engineSpacing(element->getElementHeight()) : 0;
+        of(v)->top = std::max(of(v)->top, int32_t(std::min<int64_t>(int64_t(y) + height, INT32_MAX)));
+        of(v)->bottom = std::min(of(v)->bottom, y);
+    }
+    static void cluster(fontengine::LineVisitor* v, int32_t xLeft, int32_t xCenter, int32_t xRight,
+        int32_t offsetLeft, int32_t offsetRight, int32_t wordLeft, int32_t, int32_t level)
+    {
+        ++of(v)->atoms;
+        of(v)->list->push_back({ xLeft, xRight, xCenter, std::min(offsetLeft, offsetRight),
+            std::max(offsetLeft, offsetRight), level, wordLeft != 0 });
+    }
+};
+
+} // namespace
+
+// Called while the paragraph, and so every element it points to, lives.
+void TextLineObject::measureNativeLine(BlockParagraph* paragraph)
+{
+    m_atomCount = 0;
+    m_atoms.clear();
+    m_graphicTop = m_graphicBottom = 0;
+    if (!m_nativeLine)
+        return;
+    LineExtent walk { { nullptr, LineExtent::graphic, nullptr, nullptr, nullptr, LineExtent::cluster },
+        paragraph, &m_atoms };
+    fontengine::replayLine(m_nativeLine, &walk.base);
+    m_atomCount = walk.atoms;
+    m_graphicTop = walk.top;
+    m_graphicBottom = walk.bottom;
+}
+
+double TextLineObject::getTotalAscent() const
+{
+    return std::max(getAscent(), m_graphicTop / 2048.0);
+}
+
+double TextLineObject::getTotalDescent() const
+{
+    return std::max(getDescent(), -m_graphicBottom / 2048.0);
+}
+
+double TextLineObject::getBaselinePosition(String* baseline)
+{
+    PlayerToplevel* top = playerToplevelOf(this);
+    static constexpr EnumNameRow kSixBaselines[] = { { "ideographicTop", 0 }, { "ideographicCenter", 1 },
+        { "ideographicBottom", 2 }, { "roman", 3 }, { "ascent", 4 }, { "descent", 5 }, { nullptr, 0 } };
+    const int32_t code = top->enumArgumentValue(kSixBaselines, "baseline", baseline);
+    return -m_metrics.baselines[code] / 2048.0;
+}
+
+const TextLineObject::AtomRecord& TextLineObject::atom(int32_t index)
+{
+    if (index < 0 || size_t(index) >= m_atoms.size())
+        toplevel()->throwRangeError(kIndexOutOfBounds);
+    return m_atoms[size_t(index)];
+}
+
+int32_t TextLineObject::getAtomIndexAtCharIndex(int32_t charIndex)
+{
+    for (size_t i = 0; i < m_atoms.size(); ++i)
+        if (m_atoms[i].begin <= charIndex && charIndex < m_atoms[i].end)
+            return int32_t(i);
+    return -1;
+}
+
+// The atom's box across the line spans from the line's ascent to its
+// descent, turned with the line.
+ScriptObject* TextLineObject::getAtomBounds(int32_t atomIndex)
+{
+    const AtomRecord& a = atom(atomIndex);
+    const int32_t top = m_metrics.ascent;
+    const int32_t bottom = m_metrics.descent;
+    int32_t x0 = a.left, x1 = a.right, y0 = -top, y1 = -bottom;
+    switch (m_rotation & 3) {
+    case 1:
+        x0 = -top, x1 = -bottom, y0 = -a.right, y1 = -a.left;
+        break;
+    case 2:
+        x0 = -a.right, x1 = -a.left, y0 = bottom, y1 = top;
+        break;
+    case 3:
+        x0 = bottom, x1 = top, y0 = a.left, y1 = a.right;
+        break;
+    default:
+        break;
+    }
+    Atom argv[5] = { kNullObjectAtom, core()->doubleToAtom(x0 / 2048.0), core()->doubleToAtom(y0 / 2048.0),
+        core()->doubleToAtom((double(x1) - x0) / 2048.0), core()->doubleToAtom((double(y1) - y0) / 2048.0) };
+    return atomPointer<ScriptObject>(platformlib::Rectangle_new(toplevel(), 4, argv));
+}
+
+String* TextLineObject::getAtomTextRotation(int32_t atomIndex)
+{
+    atom(atomIndex);
+    return enumNameOrNull(this, kLineRotationNames, m_rotation);
+}
+
+DisplayObjectObject* TextLineObject::getAtomGraphic(int32_t atomIndex)
+{
+    const AtomRecord& a = atom(atomIndex);
+    for (ScriptObject* graphic : m_graphics) {
+        auto* element = static_cast<GraphicElementObject*>(graphic);
+        if (m_textBlock && element->getTextBlockBeginIndex() == a.begin)
+            return element->getGraphic();
+    }
+    return nullptr;
+}
+
+void TextLineObject::fillFromLayout(TextBlockObject* block, const Layout& layout, BlockParagraph* paragraph)
+{
+    releaseNativeLine();
+    for (ScriptObject*& graphic : m_graphics)
+        releaseCountedField(&graphic);
+    m_graphics.clear();
+    measureNativeLine(nullptr);
+    if (paragraph && paragraph->buffer() && !paragraph->error()) {
+        TextLayoutContext* context = TextLayoutContext::current();
+        m_nativeLine = context ? recordLine(paragraph->buffer(), layout.startPosition,
+                           layout.contentEndPosition, layout.endPosition, 0)
+                               : nullptr;
+        if (m_nativeLine) {
+            m_nativeLineContext = context;
+            context->addDependent(this);
+        }
+        measureNativeLine(paragraph);
+        for (int32_t k = layout.startPosition; k < layout.endPosition; ++k) {
+            if (const void* element = paragraph->graphicAt(k)) {
+                m_graphics.push_back(nullptr);
+                storeCountedField(
+                    gc(), this, &m_graphics.back(), static_cast<ScriptObject*>(const_cast<void*>(element)));
+            }
+        }
+    }
+    m_rotation = block ? block->lineRotationCode() : 0;
+    setTextBlock(block);
+    m_beginIndex = layout.beginIndex;
+    m_rawTextLength = layout.endIndex - layout.beginIndex;
+    m_specifiedWidth = layout.specifiedWidth;
+    m_forceFit = layout.forceFit;
+    m_startPosition = layout.startPosition;
+    m_endPosition = layout.endPosition;
+    m_contentEndPosition = layout.contentEndPosition;
+    m_unjustifiedWidth = layout.result.naturalWidth;
+    m_textWidth = layout.result.finalWidth;
+    m_hasTabs = layout.hasTabs;
+    m_lineState = false;
+    m_metrics = layout.metrics;
+    m_validity = kValid;
+}
+
+// --- Graphics -----------------------------------------------------------------------------
+
+namespace {
+
+struct GraphicPlaces {
+    fontengine::LineVisitor base; // first: the engine hands it back
+    struct Place {
+        const void* element;
+        int32_t x;
+        int32_t y;
+        uint32_t color;
+    };
+    std::vector<Place> places;
+
+    static void graphic(
+        fontengine::LineVisitor* v, uint32_t, const void* clientData, int32_t x, int32_t y, uint32_t)
+    {
+        const Place place { paragraphElementOf(clientData), x, y, paragraphColorOf(clientData) };
+        reinterpret_cast<GraphicPlaces*>(v)->places.push_back(place);
+    }
+};
+
+} // namespace
+
+void TextLineObject::placeGraphics()
+{
+    if (!m_nativeLine || m_graphics.empty())
+        return;
+    GraphicPlaces walk { { nullptr, GraphicPlaces::graphic, nullptr, nullptr, nullptr, nullptr }, {} };
+    fontengine::replayLine(m_nativeLine, &walk.base);
+    for (const GraphicPlaces::Place& place : walk.places) {
+        if (std::find(m_graphics.begin(), m_graphics.end(), place.element) == m_graphics.end())
+            continue;
+        auto* element = static_cast<GraphicElementObject*>(
+            static_cast<ScriptObject*>(const_cast<void*>(place.element)));
+        DisplayObjectObject* holder = element->graphicHolder();
+        if (ContainerObject* parent = holder->getParent())
+            parent->removeChild(holder);
+        // The box stands on the baseline: its top is its height above it,
+        // and y grows downwards on the display.
+        const int32_t top = place.y + engineSpacing(element->getElementHeight());
+        const RotatedPoint at = rotatePoint(0, 0, m_rotation, place.x, -top);
+        element->placeGraphic(at.x, at.y, m_rotation, (place.color >> 24) / 255.0);
+        addChild(holder);
+    }
+}
+
+// --- Dump -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr size_t kMaxFontName = 99;
+
+// What the dump says of a glyph's font: a device font's face and style, an
+// embedded font's definition name and style flags.
+TextDumpWriter::FontAttributes describeFont(void* font, const std::vector<const void*>* owners)
+{
+    TextDumpWriter::FontAttributes out;
+    auto* instance = static_cast<fontengine::FontInstance*>(font);
+    if (!instance)
+        return out;
+    if (fontengine::fontIsPlatformFont(instance)) {
+        out.embedded = false;
+        const auto* accessor = reinterpret_cast<const fontengine::PlatformFontAccessor*>(instance->accessor);
+        if (accessor && accessor->name)
+            out.name.assign(accessor->name, std::min<size_t>(accessor->nameLength, kMaxFontName));
+        out.bold = instance->syntheticBold != 0;
+        out.italic = instance->syntheticItalic != 0;
+        return out;
+    }
+    // Only a font whose owner the block listed is a definition's.
+    const void* owner = fontengine::fontGetClientData(instance);
+    if (!owner || !owners || std::find(owners->begin(), owners->end(), owner) == owners->end())
+        return out;
+    const auto* definition = static_cast<const CharacterDefinition*>(owner);
+    const FontCharacterData* data = definition->font.get();
+    out.name = "Builtin-Notdef";
+    if (data && data->nameRecord && data->nameRecord[0]) {
+        std::string name(reinterpret_cast<const char*>(data->nameRecord + 1), data->nameRecord[0]);
+        name.erase(std::find(name.begin(), name.end(), '\0'), name.end());
+        out.name = name;
+    }
+    out.bold = data && (data->flags & FontCharacterData::kBold);
+    out.italic = data && (data->flags & FontCharacterData::kItalic);
+    return out;
+}
+
+} // namespace
+
+void TextLineObject::writeDump(TextDumpWriter& writer)
+{
+    writer.writeLine(m_nativeLine, m_metrics.ascent, -m_metrics.descent, m_rotation);
+}
+
+String* TextLineObject::dump()
+{
+    if (m_validity != kValid)
+        return nullptr;
+    TextDumpWriter writer(dumpCallbacks());
+    writer.element("<?xml version='1.0' encoding='UTF-8'?>\n");
+    writeDump(writer);
+    return core()->newStringUTF8(
+        reinterpret_cast<const uint8_t*>(writer.text().data()), int32_t(writer.text().size()));
+}
+
+TextDumpWriter::Callbacks TextLineObject::dumpCallbacks()
+{
+    TextDumpWriter::Callbacks callbacks;
+    const std::vector<const void*>* owners = m_textBlock ? &m_textBlock->fontOwners() : nullptr;
+    callbacks.describeFont = [owners](void* font) { return describeFont(font, owners); };
+    // The index among this line's children of the holder the element's
+    // graphic hangs under; -1 when it hangs nowhere here.
+    callbacks.graphicChild = [this](const void* element) -> int32_t {
+        if (std::find(m_graphics.begin(), m_graphics.end(), element) == m_graphics.end())
+            return -1;
+        auto* graphic
+            = static_cast<GraphicElementObject*>(static_cast<ScriptObject*>(const_cast<void*>(element)));
+        DisplayObjectObject* shown = graphic->getGraphic();
+        ContainerObject* parent = shown ? shown->getParent() : nullptr;
+        if (!parent || parent->getParent() != this)
+            return -1;
+        return getChildIndex(parent);
+    };
+    return callbacks;
+}
+
+} // namespace tvmplus

@@ -1,0 +1,185 @@
+// text/engine/natives/TextLineObject.h
+//
+// TextLineObject: the native half of vexa.text.engine.TextLine, one line a
+// text block made. It is a display container (its node shows the line)
+// and a link of its block's chain: the block, the lines before and after
+// it, the text-block index it starts at and how many characters it holds,
+// and whether it still shows the block's content as it is (its validity).
+// It also keeps what the block broke it with (positions in the block's
+// paragraph, the width asked for, forceFit) so that the block can break
+// it again, and the widths and metrics the break gave.
+//
+// Invariants:
+//  1. A line with a block is in that block's chain: previousLine and
+//     nextLine point back at it; a line without a block has no links.
+//  2. A "static" line has no block and never changes validity again.
+#pragma once
+
+#include "gen/platform/TextLine.h"
+#include "player/display/natives/ContainerObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "text/engine/BlockParagraph.h"
+#include "text/engine/TextDumpWriter.h"
+
+#include <vector>
+
+namespace fontengine {
+struct LineStream;
+}
+
+namespace tvmplus {
+
+class TextBlockObject;
+
+class TextLineObject final : public ContainerObject, public TextLayoutDependent {
+public:
+    enum Validity : int32_t { kValid = 0, kPossiblyInvalid = 1, kInvalid = 2, kStatic = 3 };
+
+    TextLineObject(VTable* vtable, ScriptObject* delegate);
+    ~TextLineObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    // A new line of no block, made without the script constructor.
+    static TextLineObject* create(Toplevel* toplevel);
+
+    // --- Natives ------------------------------------------------------------------
+    TextBlockObject* getTextBlock() const { return m_textBlock; }
+    TextLineObject* getPreviousLine() const { return m_previousLine; }
+    TextLineObject* getNextLine() const { return m_nextLine; }
+    int32_t getTextBlockBeginIndex() const { return m_beginIndex; }
+    int32_t getRawTextLength() const { return m_rawTextLength; }
+    String* getValidity();
+    void setValidity(String* value);
+    double getSpecifiedWidth() const { return m_specifiedWidth; }
+    double getTextWidth() const { return m_textWidth / 2048.0; }
+    double getUnjustifiedTextWidth() const { return m_unjustifiedWidth / 2048.0; }
+    bool getHasTabs() const { return m_hasTabs; }
+    double getAscent() const { return m_metrics.ascent / 2048.0; }
+    double getDescent() const { return -m_metrics.descent / 2048.0; }
+    double getTextHeight() const { return getAscent() + getDescent(); }
+    bool getHasGraphicElement() const { return !m_graphics.empty(); }
+    // The line's extent with its inline graphics: what stands above and
+    // below the baseline, whichever reaches further.
+    double getTotalAscent() const;
+    double getTotalDescent() const;
+    double getTotalHeight() const { return getTotalAscent() + getTotalDescent(); }
+    int32_t getAtomCount() const { return m_atomCount; }
+    // A baseline's position below the line's zero baseline, in pixels.
+    double getBaselinePosition(String* baseline);
+    // The atoms (clusters) of the line in the engine's order: the first
+    // whose text-block range holds charIndex, or -1; the others raise
+    // RangeError 2006 for an index outside 0 to atomCount - 1.
+    int32_t getAtomIndexAtCharIndex(int32_t charIndex);
+    ScriptObject* getAtomBounds(int32_t atomIndex);
+    double getAtomCenter(int32_t atomIndex) { return atom(atomIndex).center / 2048.0; }
+    int32_t getAtomBidiLevel(int32_t atomIndex) { return atom(atomIndex).level; }
+    int32_t getAtomTextBlockBeginIndex(int32_t atomIndex) { return atom(atomIndex).begin; }
+    int32_t getAtomTextBlockEndIndex(int32_t atomIndex) { return atom(atomIndex).end; }
+    bool getAtomWordBoundaryOnLeft(int32_t atomIndex) { return atom(atomIndex).wordLeft; }
+    String* getAtomTextRotation(int32_t atomIndex);
+    DisplayObjectObject* getAtomGraphic(int32_t atomIndex);
+    TextSnapshotObject* getTextSnapshot() { return nullptr; }
+    // The line as XML (TextDumpWriter), or null unless it is "valid".
+    String* dump();
+
+    // --- What the block uses -------------------------------------------------------------
+    int32_t validity() const { return m_validity; }
+    // Writes the validity; "static" leaves the block. With notify the
+    // block learns that its first invalid line may have changed.
+    void storeValidity(int32_t value, bool notify);
+    void setTextBlock(TextBlockObject* block);
+    void setPreviousLine(TextLineObject* line);
+    void setNextLine(TextLineObject* line);
+    void setRawTextLength(int32_t length) { m_rawTextLength = length; }
+
+    // What a break gave the line: the paragraph positions it covers, the
+    // text-block indices, the width asked for and the result.
+    struct Layout {
+        int32_t startPosition = 0;
+        int32_t endPosition = 0;
+        int32_t contentEndPosition = 0;
+        int32_t beginIndex = 0;
+        int32_t endIndex = 0;
+        int32_t contentEndIndex = 0;
+        double specifiedWidth = 0;
+        bool forceFit = false;
+        bool hasTabs = false;
+        fontengine::LineResult result {};
+        ParagraphMetrics metrics {};
+    };
+    // Fills the line from a break and makes it "valid"; with a paragraph,
+    // the line's glyphs are recorded from it (the line outlives it).
+    void fillFromLayout(TextBlockObject* block, const Layout& layout, BlockParagraph* paragraph = nullptr);
+    // The line element of a dump, at the writer's depth.
+    void writeDump(TextDumpWriter& writer);
+    // Each inline graphic's holder becomes a child of the line, placed
+    // where the line laid the graphic out, turned with the line.
+    void placeGraphics();
+    TextDumpWriter::Callbacks dumpCallbacks();
+    void layoutContextGone() override;
+    int32_t startPosition() const { return m_startPosition; }
+    int32_t endPosition() const { return m_endPosition; }
+    bool forceFit() const { return m_forceFit; }
+    // Lines whose break leaves running state in the engine are broken
+    // again when lines are made out of order.
+    bool carriesLineState() const { return m_lineState; }
+
+    // What the recording says of each atom: its pen range and centre along
+    // the line, its text-block indices (begin < end), its bidi level and
+    // whether a word starts at its left.
+    struct AtomRecord {
+        int32_t left;
+        int32_t right;
+        int32_t center;
+        int32_t begin;
+        int32_t end;
+        int32_t level;
+        bool wordLeft;
+    };
+
+    platformlib::TextLineSlots m_slots {};
+
+private:
+    TextBlockObject* m_textBlock = nullptr; // counted
+    TextLineObject* m_previousLine = nullptr; // counted
+    TextLineObject* m_nextLine = nullptr; // counted
+    int32_t m_beginIndex = 0;
+    int32_t m_rawTextLength = 0;
+    int32_t m_validity = kValid;
+    double m_specifiedWidth = 0;
+    int32_t m_textWidth = 0;
+    int32_t m_unjustifiedWidth = 0;
+    bool m_hasTabs = false;
+    bool m_forceFit = false;
+    bool m_lineState = false;
+    int32_t m_startPosition = 0;
+    int32_t m_endPosition = 0;
+    int32_t m_contentEndPosition = 0;
+    ParagraphMetrics m_metrics {};
+    int32_t m_rotation = 0;
+    int32_t m_atomCount = 0;
+    std::vector<AtomRecord> m_atoms;
+    const AtomRecord& atom(int32_t index);
+    // The highest graphic top and lowest graphic bottom, 1/2048 pixel, up.
+    int32_t m_graphicTop = 0;
+    int32_t m_graphicBottom = 0;
+    // The glyphs as the font engine walked them, and the graphic elements
+    // among them (kept so that the recorded pointers stay theirs).
+    fontengine::LineStream* m_nativeLine = nullptr;
+    TextLayoutContext* m_nativeLineContext = nullptr;
+    std::vector<ScriptObject*> m_graphics; // counted
+    void releaseNativeLine();
+    void measureNativeLine(BlockParagraph* paragraph);
+};
+
+class TextLineClass final : public ClassClosure {
+public:
+    using InstanceType = TextLineObject;
+    explicit TextLineClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
+    platformlib::TextLineClassSlots m_slots {};
+};
+
+} // namespace tvmplus

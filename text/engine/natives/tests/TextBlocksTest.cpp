@@ -1,0 +1,479 @@
+// text/engine/natives/tests/TextBlocksTest.cpp: text blocks through the
+// booted platform library, as script reaches them: lines broken off the
+// content one after another, what each creation reports, the chain of
+// lines and which of them stay valid when the block or its content
+// changes, and the errors that layout reports instead of raising.
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/platform/GroupElement.h"
+#include "gen/platform/PlatformBlock.h"
+#include "gen/platform/TextBlock.h"
+#include "gen/platform/TextElement.h"
+#include "gen/platform/TextLine.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/natives/tests/RaisedError.h"
+#include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
+#include "runtime/builtins/classes/VectorClass.h"
+#include "runtime/vm/exec/MethodFrame.h"
+#include "text/engine/TextLayoutContext.h"
+#include "text/engine/natives/TextLineObject.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+using platformlib::TextBlockDispatch;
+using platformlib::TextElementDispatch;
+namespace classes = platformlib::classes;
+
+const bool kBlockFontsConfigured = setenv("FONTCONFIG_FILE", VH_FONT_CONFIG, 1) == 0;
+
+const char* const kParagraph
+    = "The quick brown fox jumps over the lazy dog while the parlour opens its doors "
+      "and the first customers ask for two scoops of pistachio and one of lemon.";
+
+class TextBlocksTest : public RaisingFixture {
+protected:
+    TextBlocksTest()
+        : frame(core(), toplevel->codeContext())
+    {
+        core()->addUncaughtErrorListener();
+        core()->setUncaughtErrorDispatch(
+            [](void* self, PlayerToplevel*, Atom thrown, ScriptObject*, ScriptPlayer*) {
+                auto* test = static_cast<TextBlocksTest*>(self);
+                test->reported.push_back(test->integer(test->get(thrown, "errorID")));
+                return true;
+            },
+            this);
+    }
+    ~TextBlocksTest() override
+    {
+        core()->setUncaughtErrorDispatch(nullptr, nullptr);
+        TextLayoutContext::destroy();
+    }
+
+    Atom make(uint32_t classNumber, std::vector<Atom> args = {})
+    {
+        ClassClosure* type = platformClass(int32_t(classNumber));
+        args.insert(args.begin(), type->toAtom());
+        const Atom made = type->construct(int32_t(args.size() - 1), args.data());
+        hold(atomPointer<ScriptObject>(made));
+        return made;
+    }
+    Atom get(Atom object, const char* name) { return toplevel->getPublicProperty(object, str(name)); }
+    void set(Atom object, const char* name, Atom value)
+    {
+        toplevel->setPublicProperty(object, str(name), value);
+    }
+    template <class... Args> Atom call(Atom object, uint32_t dispatchId, Args... args)
+    {
+        return callByDispatchId(toplevel, atomPointer<ScriptObject>(object), dispatchId, args...);
+    }
+    int32_t integer(Atom value) { return int32_t(core()->atomToNumber(value)); }
+    double number(Atom value) { return core()->atomToNumber(value); }
+    Atom num(double value) { return core()->doubleToAtom(value); }
+    std::string shown(Atom value) { return atomIsNullOrUndefined(value) ? "null" : text(value); }
+
+    Atom format() { return make(classes::ElementFormat); }
+    Atom textElement(const char* value, Atom withFormat)
+    {
+        return make(classes::TextElement, { str(value)->toAtom(), withFormat });
+    }
+    Atom vectorOf(uint32_t elementClass, std::initializer_list<Atom> elements)
+    {
+        auto* vectorClass = static_cast<VectorClass*>(toplevel->builtinClass(builtinlib::classes::Vector));
+        auto* made = static_cast<ObjectVectorObject*>(
+            vectorClass->newTypedVector(platformClass(int32_t(elementClass)), 0));
+        for (Atom element : elements)
+            made->push(&element, 1);
+        hold(made);
+        return made->toAtom();
+    }
+    Atom group(std::initializer_list<Atom> elements)
+    {
+        return make(classes::GroupElement, { vectorOf(classes::ContentElement, elements) });
+    }
+    // A graphic element width pixels wide around a new sprite.
+    Atom graphic(double width)
+    {
+        return make(classes::GraphicElement, { make(classes::Sprite), num(width), num(10), format() });
+    }
+    Atom block(Atom content = kNullObjectAtom) { return make(classes::TextBlock, { content }); }
+    Atom createLine(Atom textBlock, Atom previous, double width, bool forceFit = false, double offset = 0)
+    {
+        return call(textBlock, TextBlockDispatch::createTextLine, previous, num(width), num(offset),
+            forceFit ? kTrueAtom : kFalseAtom);
+    }
+    std::string result(Atom textBlock) { return shown(get(textBlock, "textLineCreationResult")); }
+    std::string validity(Atom line) { return shown(get(line, "validity")); }
+    // Every line of the paragraph at width, in order.
+    std::vector<Atom> allLines(Atom textBlock, double width)
+    {
+        std::vector<Atom> lines;
+        Atom previous = kNullObjectAtom;
+        for (int guard = 0; guard < 1000; ++guard) {
+            const Atom line = createLine(textBlock, previous, width);
+            if (atomIsNull(line))
+                break;
+            lines.push_back(line);
+            previous = line;
+        }
+        return lines;
+    }
+
+    CodeContextFrameGuard frame;
+    std::vector<int32_t> reported;
+};
+
+TEST_F(TextBlocksTest, LinesFollowOneAnotherUntilTheTextIsUsedUp)
+{
+    ASSERT_TRUE(kBlockFontsConfigured);
+    const Atom empty = block();
+    EXPECT_EQ(shown(createLine(empty, kNullObjectAtom, 300)), "null");
+    EXPECT_EQ(result(empty), "null") << "a block without content answers without laying anything out";
+
+    const Atom textBlock = block(textElement(kParagraph, format()));
+    const std::vector<Atom> lines = allLines(textBlock, 120);
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(result(textBlock), "complete");
+    int32_t begin = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Atom line = lines[i];
+        EXPECT_EQ(integer(get(line, "textBlockBeginIndex")), begin);
+        EXPECT_GT(integer(get(line, "rawTextLength")), 0);
+        EXPECT_LE(number(get(line, "textWidth")), 120.0);
+        EXPECT_EQ(validity(line), "valid");
+        EXPECT_EQ(get(line, "textBlock"), textBlock);
+        EXPECT_EQ(get(line, "previousLine"), i ? lines[i - 1] : kNullObjectAtom);
+        EXPECT_EQ(get(line, "nextLine"), i + 1 < lines.size() ? lines[i + 1] : kNullObjectAtom);
+        EXPECT_EQ(call(textBlock, TextBlockDispatch::getTextLineAtCharIndex, intToAtom(begin)), line);
+        begin += integer(get(line, "rawTextLength"));
+    }
+    EXPECT_EQ(begin, int32_t(std::string(kParagraph).size()));
+    EXPECT_EQ(get(textBlock, "firstLine"), lines.front());
+    EXPECT_EQ(get(textBlock, "lastLine"), lines.back());
+    EXPECT_EQ(shown(get(textBlock, "firstInvalidLine")), "null");
+    EXPECT_EQ(
+        raised([&] { call(textBlock, TextBlockDispatch::getTextLineAtCharIndex, intToAtom(begin)); }), 2006);
+
+    // Part of the text laid out: an index past the lines finds the last.
+    const Atom partly = block(textElement(kParagraph, format()));
+    const Atom first = createLine(partly, kNullObjectAtom, 100);
+    EXPECT_EQ(call(partly, TextBlockDispatch::getTextLineAtCharIndex, intToAtom(begin - 1)), first);
+}
+
+TEST_F(TextBlocksTest, WidthsDecideWhatACreationReports)
+{
+    const Atom none = format();
+    set(none, "breakOpportunity", str("none")->toAtom());
+    struct Case {
+        const char* name;
+        Atom content;
+        double width;
+        bool forceFit;
+        const char* result; // "null" when no line comes
+    } const cases[] = {
+        { "room for words", textElement("one two three", format()), 300, false, "success" },
+        { "too narrow", textElement("wonderful", format()), 1, false, "insufficientWidth" },
+        // A forced fit breaks inside the word, where no break is allowed.
+        { "too narrow, forced", textElement("wonderful", format()), 1, true, "emergency" },
+        { "a negative width, forced", textElement("wonderful", format()), -20, true, "emergency" },
+        { "no break allowed", textElement("one two three four five six seven", none), 40, false,
+            "emergency" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Atom textBlock = block(c.content);
+        const Atom line = createLine(textBlock, kNullObjectAtom, c.width, c.forceFit);
+        EXPECT_EQ(atomIsNull(line), std::string(c.result) == "insufficientWidth");
+        EXPECT_EQ(result(textBlock), c.result);
+    }
+
+    const Atom textBlock = block(textElement("words", format()));
+    for (double width : { 1000001.0, -1.0, std::numeric_limits<double>::quiet_NaN() })
+        EXPECT_EQ(raised([&] { createLine(textBlock, kNullObjectAtom, width); }), 2004) << width;
+    EXPECT_FALSE(atomIsNull(createLine(textBlock, kNullObjectAtom, 1000000)));
+    // Width 0 without forceFit asks nothing of the block.
+    const Atom untouched = block(textElement("words", format()));
+    EXPECT_EQ(shown(createLine(untouched, kNullObjectAtom, 0)), "null");
+    EXPECT_EQ(result(untouched), "null");
+}
+
+TEST_F(TextBlocksTest, TabsWithoutStopsGoToTheNextMultipleOfFortyEightPixels)
+{
+    // A 50-pixel graphic, a tab, a 10-pixel graphic: the tab ends at 96.
+    const Atom textBlock = block(group({ graphic(50), textElement("\t", format()), graphic(10) }));
+    const Atom line = createLine(textBlock, kNullObjectAtom, 500);
+    ASSERT_FALSE(atomIsNull(line));
+    EXPECT_TRUE(get(line, "hasTabs") == kTrueAtom);
+    EXPECT_NEAR(number(get(line, "textWidth")), 106, 0.01);
+    // Seen from 20 pixels into the block, the stop is 76 pixels away.
+    const Atom shifted = createLine(textBlock, kNullObjectAtom, 500, false, 20);
+    EXPECT_NEAR(number(get(shifted, "textWidth")), 86, 0.01);
+
+    // Stops must not go back; equal ones are taken.
+    auto stops = [&](double a, double b) {
+        return vectorOf(classes::TabStop,
+            { make(classes::TabStop, { str("start")->toAtom(), num(a) }),
+                make(classes::TabStop, { str("start")->toAtom(), num(b) }) });
+    };
+    EXPECT_EQ(raised([&] { set(textBlock, "tabStops", stops(10, 5)); }), 2004);
+    EXPECT_EQ(raised([&] { set(textBlock, "tabStops", stops(10, 10)); }), 0);
+    EXPECT_EQ(raised([&] { set(textBlock, "tabStops", stops(70, 120)); }), 0);
+    const Atom stopped = createLine(textBlock, kNullObjectAtom, 500);
+    EXPECT_NEAR(number(get(stopped, "textWidth")), 80, 0.01) << "the first stop beyond the pen";
+}
+
+TEST_F(TextBlocksTest, ReleasingLinesTakesThemOutOfTheChainInEitherOrder)
+{
+    for (bool reversed : { false, true }) {
+        SCOPED_TRACE(reversed ? "reversed" : "in order");
+        const Atom textBlock = block(textElement(kParagraph, format()));
+        const std::vector<Atom> lines = allLines(textBlock, 100);
+        ASSERT_GE(lines.size(), 4u);
+        if (reversed)
+            call(textBlock, TextBlockDispatch::releaseLines, lines[2], lines[1]);
+        else
+            call(textBlock, TextBlockDispatch::releaseLines, lines[1], lines[2]);
+        for (size_t i : { 1, 2 }) {
+            EXPECT_EQ(validity(lines[i]), "invalid");
+            EXPECT_EQ(shown(get(lines[i], "textBlock")), "null");
+            EXPECT_EQ(shown(get(lines[i], "previousLine")), "null");
+            EXPECT_EQ(shown(get(lines[i], "nextLine")), "null");
+        }
+        EXPECT_EQ(validity(lines[0]), "valid");
+        EXPECT_EQ(get(lines[0], "nextLine"), lines[3]);
+        EXPECT_EQ(get(lines[3], "previousLine"), lines[0]);
+        for (size_t i = 3; i < lines.size(); ++i) {
+            EXPECT_EQ(validity(lines[i]), "invalid") << i;
+            EXPECT_EQ(get(lines[i], "textBlock"), textBlock) << i;
+        }
+        EXPECT_EQ(get(textBlock, "firstInvalidLine"), lines[3]);
+        // Lines no longer in the chain, and nulls, are refused.
+        EXPECT_EQ(
+            raised([&] { call(textBlock, TextBlockDispatch::releaseLines, lines[1], lines[3]); }), 2004);
+        EXPECT_EQ(
+            raised([&] { call(textBlock, TextBlockDispatch::releaseLines, kNullObjectAtom, lines[3]); }),
+            2007);
+    }
+}
+
+TEST_F(TextBlocksTest, SettingsThatChangeTheLayoutInvalidateEveryLine)
+{
+    const Atom description = make(classes::FontDescription);
+    struct Case {
+        const char* property;
+        Atom value;
+        bool invalidates;
+    } const cases[] = {
+        { "baselineZero", str("ascent")->toAtom(), false },
+        { "baselineFontSize", num(30), false },
+        { "baselineFontDescription", description, false },
+        { "applyNonLinearFontScaling", kFalseAtom, false },
+        { "bidiLevel", intToAtom(1), true },
+        { "lineRotation", str("rotate90")->toAtom(), true },
+        { "textJustifier", make(classes::SpaceJustifier), true },
+        { "tabStops", vectorOf(classes::TabStop, { make(classes::TabStop) }), true },
+        { "content", textElement("other", format()), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        const Atom textBlock = block(textElement(kParagraph, format()));
+        const std::vector<Atom> lines = allLines(textBlock, 150);
+        ASSERT_GE(lines.size(), 2u);
+        set(textBlock, c.property, c.value);
+        for (const Atom line : lines)
+            EXPECT_EQ(validity(line), c.invalidates ? "invalid" : "valid");
+        EXPECT_EQ(result(textBlock), c.invalidates ? "null" : "complete");
+    }
+
+    // An edit of the content invalidates from the line it touches on.
+    const Atom tail = textElement("and the tail of it", format());
+    const Atom textBlock = block(group({ textElement(kParagraph, format()), tail }));
+    const std::vector<Atom> lines = allLines(textBlock, 150);
+    ASSERT_GE(lines.size(), 3u);
+    set(tail, "text", str("and another tail, a longer one")->toAtom());
+    const Atom edited
+        = call(textBlock, TextBlockDispatch::getTextLineAtCharIndex, get(tail, "textBlockBeginIndex"));
+    // The line before may now take the edited text's first word, so the
+    // invalid lines start one earlier.
+    const Atom firstInvalid = get(edited, "previousLine");
+    ASSERT_NE(firstInvalid, lines[0]);
+    bool reached = false;
+    for (const Atom line : lines) {
+        reached = reached || line == firstInvalid;
+        EXPECT_EQ(validity(line), reached ? "invalid" : "valid");
+    }
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(get(textBlock, "firstInvalidLine"), firstInvalid);
+    // Laid out again after the last valid line, the chain is valid again.
+    const Atom before = get(firstInvalid, "previousLine");
+    Atom previous = before;
+    for (Atom line = createLine(textBlock, previous, 150); !atomIsNull(line);
+         line = createLine(textBlock, previous, 150))
+        previous = line;
+    EXPECT_EQ(result(textBlock), "complete");
+    EXPECT_EQ(shown(get(textBlock, "firstInvalidLine")), "null");
+    EXPECT_EQ(get(textBlock, "lastLine"), previous);
+    int32_t covered = 0;
+    for (Atom line = get(textBlock, "firstLine"); !atomIsNull(line); line = get(line, "nextLine"))
+        covered += integer(get(line, "rawTextLength"));
+    EXPECT_EQ(covered,
+        integer(get(get(textBlock, "content"), "textBlockBeginIndex"))
+            + int32_t(std::string(kParagraph).size())
+            + int32_t(std::string("and another tail, a longer one").size()));
+
+    // Script may only make a line less valid.
+    EXPECT_EQ(raised([&] { set(lines[0], "validity", str("possiblyInvalid")->toAtom()); }), 2008);
+    EXPECT_EQ(raised([&] { set(lines[0], "validity", kNullObjectAtom); }), 2007);
+    set(lines[0], "validity", str("static")->toAtom());
+    EXPECT_EQ(shown(get(lines[0], "textBlock")), "null");
+    // A static line leaves the chain, which closes up behind it.
+    EXPECT_EQ(shown(get(lines[0], "nextLine")), "null");
+    EXPECT_NE(get(textBlock, "firstLine"), lines[0]);
+    EXPECT_EQ(shown(get(get(textBlock, "firstLine"), "previousLine")), "null");
+    EXPECT_EQ(raised([&] { set(lines[0], "validity", str("invalid")->toAtom()); }), 2008);
+}
+
+TEST_F(TextBlocksTest, RecreatingALineLaysItOutAgainInPlace)
+{
+    const Atom textBlock = block(textElement(kParagraph, format()));
+    const std::vector<Atom> lines = allLines(textBlock, 200);
+    ASSERT_GE(lines.size(), 3u);
+    const int32_t length = integer(get(lines[1], "rawTextLength"));
+    const Atom narrower = call(
+        textBlock, TextBlockDispatch::recreateTextLine, lines[1], lines[0], num(100), num(0), kFalseAtom);
+    EXPECT_EQ(narrower, lines[1]) << "the same line object";
+    EXPECT_LT(integer(get(narrower, "rawTextLength")), length);
+    EXPECT_EQ(validity(narrower), "valid");
+    EXPECT_EQ(get(lines[0], "nextLine"), narrower);
+    EXPECT_EQ(get(narrower, "textBlock"), textBlock);
+
+    // Width 0 empties the line and leaves it invalid.
+    EXPECT_EQ(shown(call(textBlock, TextBlockDispatch::recreateTextLine, lines[2], lines[1], num(0), num(0),
+                  kFalseAtom)),
+        "null");
+    EXPECT_EQ(validity(lines[2]), "invalid");
+    EXPECT_EQ(integer(get(lines[2], "rawTextLength")), 0);
+    EXPECT_EQ(result(textBlock), "insufficientWidth");
+    EXPECT_EQ(raised([&] {
+        call(textBlock, TextBlockDispatch::recreateTextLine, kNullObjectAtom, kNullObjectAtom, num(100),
+            num(0), kFalseAtom);
+    }),
+        2004);
+    EXPECT_EQ(raised([&] {
+        call(
+            textBlock, TextBlockDispatch::recreateTextLine, lines[0], lines[0], num(100), num(0), kFalseAtom);
+    }),
+        2004)
+        << "a line after itself";
+}
+
+TEST_F(TextBlocksTest, DumpsListTheValidLinesAndTheirItems)
+{
+    const Atom textBlock
+        = block(group({ textElement("one two three four five six", format()), graphic(20) }));
+    const std::vector<Atom> lines = allLines(textBlock, 60);
+    ASSERT_GE(lines.size(), 3u);
+    const std::string first = shown(call(lines[0], platformlib::TextLineDispatch::dump));
+    EXPECT_EQ(first.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<line ascent='", 0), 0u) << first;
+    EXPECT_NE(first.find("<glyph isEmbedded='n' fontName='"), std::string::npos) << first;
+    EXPECT_NE(first.find("<cluster xLeft='0.00000000000'"), std::string::npos) << first;
+    // The graphic's holder hangs under the last line, and the dump says where.
+    const std::string last = shown(call(lines.back(), platformlib::TextLineDispatch::dump));
+    EXPECT_NE(last.find("<graphic child='0'"), std::string::npos) << last;
+    EXPECT_EQ(integer(get(lines.back(), "numChildren")), 1);
+
+    set(lines[1], "validity", str("invalid")->toAtom());
+    EXPECT_EQ(shown(call(lines[1], platformlib::TextLineDispatch::dump)), "null");
+    const std::string whole = shown(call(textBlock, TextBlockDispatch::dump));
+    EXPECT_EQ(whole.rfind("<?xml version='1.0' encoding='UTF-8'?>\n<block>\n  <line ", 0), 0u) << whole;
+    EXPECT_EQ(whole.find("<line ", whole.find("<line ") + 1), std::string::npos) << "only the first line";
+    EXPECT_EQ(whole.substr(whole.size() - 9), "</block>\n");
+}
+
+TEST_F(TextBlocksTest, ALineAnswersItsMetricsAndRefusesWhatIsNotALines)
+{
+    const Atom textBlock = block(group({ textElement("Scoops", format()), graphic(20) }));
+    set(textBlock, "baselineZero", str("roman")->toAtom());
+    const Atom line = createLine(textBlock, kNullObjectAtom, 500);
+    ASSERT_FALSE(atomIsNull(line));
+    EXPECT_EQ(
+        number(call(line, platformlib::TextLineDispatch::getBaselinePosition, str("roman")->toAtom())), 0);
+    EXPECT_NEAR(
+        number(call(line, platformlib::TextLineDispatch::getBaselinePosition, str("ascent")->toAtom())),
+        -number(get(line, "ascent")), 1e-9);
+    EXPECT_NEAR(
+        number(get(line, "textHeight")), number(get(line, "ascent")) + number(get(line, "descent")), 1e-9);
+    EXPECT_GT(number(get(line, "descent")), 0);
+    // The 10-pixel graphic stands on the baseline.
+    EXPECT_TRUE(get(line, "hasGraphicElement") == kTrueAtom);
+    EXPECT_EQ(number(get(line, "totalAscent")), std::max(10.0, number(get(line, "ascent"))));
+    EXPECT_EQ(integer(get(line, "atomCount")), 7);
+    // The atoms run along the line, one character each here.
+    using platformlib::TextLineDispatch;
+    EXPECT_EQ(integer(call(line, TextLineDispatch::getAtomIndexAtCharIndex, intToAtom(2))), 2);
+    EXPECT_EQ(integer(call(line, TextLineDispatch::getAtomIndexAtCharIndex, intToAtom(40))), -1);
+    EXPECT_EQ(integer(call(line, TextLineDispatch::getAtomTextBlockBeginIndex, intToAtom(6))), 6);
+    EXPECT_EQ(integer(call(line, TextLineDispatch::getAtomTextBlockEndIndex, intToAtom(6))), 7);
+    EXPECT_TRUE(call(line, TextLineDispatch::getAtomWordBoundaryOnLeft, intToAtom(0)) == kTrueAtom);
+    EXPECT_EQ(shown(call(line, TextLineDispatch::getAtomTextRotation, intToAtom(0))), "rotate0");
+    const Atom first = call(line, TextLineDispatch::getAtomBounds, intToAtom(0));
+    const Atom second = call(line, TextLineDispatch::getAtomBounds, intToAtom(1));
+    EXPECT_EQ(number(get(first, "x")), 0);
+    EXPECT_NEAR(number(get(second, "x")), number(get(first, "width")), 1e-9);
+    EXPECT_NEAR(number(get(first, "y")), -number(get(line, "ascent")), 1e-9);
+    EXPECT_NEAR(number(get(first, "height")), number(get(line, "textHeight")), 1e-9);
+    EXPECT_NEAR(number(call(line, TextLineDispatch::getAtomCenter, intToAtom(0))),
+        number(get(first, "width")) / 2, 0.01);
+    EXPECT_FALSE(atomIsNull(call(line, TextLineDispatch::getAtomGraphic, intToAtom(6))));
+    EXPECT_EQ(shown(call(line, TextLineDispatch::getAtomGraphic, intToAtom(0))), "null");
+    for (int32_t index : { -1, 7 })
+        EXPECT_EQ(raised([&] { call(line, TextLineDispatch::getAtomBidiLevel, intToAtom(index)); }), 2006)
+            << index;
+    EXPECT_EQ(
+        raised([&] { call(line, platformlib::TextLineDispatch::getBaselinePosition, kNullObjectAtom); }),
+        2007);
+    EXPECT_EQ(raised([&] {
+        call(line, platformlib::TextLineDispatch::getBaselinePosition, str("middle")->toAtom());
+    }),
+        2008);
+    for (const char* property : { "tabEnabled", "tabChildren", "tabIndex", "focusRect", "contextMenu" })
+        EXPECT_EQ(raised([&] { set(line, property, kNullObjectAtom); }), 2181) << property;
+    EXPECT_EQ(raised([&] { make(classes::TextLine); }), 2012) << "only a block makes lines";
+    EXPECT_EQ(shown(get(line, "textSnapshot")), "null");
+}
+
+TEST_F(TextBlocksTest, LayoutErrorsAreReportedAndTheCallAnswersNull)
+{
+    const char16_t lone[] = { u'a', 0xD800, u'b' };
+    struct Case {
+        const char* name;
+        Atom content;
+        int32_t error;
+    } const cases[] = {
+        { "an unpaired surrogate", textElement("", format()), 2192 },
+        { "a text element without format",
+            group({ textElement("ab", format()), textElement("cd", kNullObjectAtom) }), 2175 },
+    };
+    set(cases[0].content, "text", core()->newStringUTF16(lone, 3)->toAtom());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reported.clear();
+        const Atom textBlock = block(c.content);
+        Atom line = kUndefinedAtom;
+        EXPECT_EQ(raised([&] { line = createLine(textBlock, kNullObjectAtom, 300); }), 0);
+        EXPECT_EQ(shown(line), "null");
+        EXPECT_EQ(reported, std::vector<int32_t> { c.error });
+    }
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
