@@ -57,18 +57,19 @@ void convertPlanar(const PictureView& p, int32_t width, int32_t rows, uint8_t* o
         auto* o1 = reinterpret_cast<uint32_t*>(out + intptr_t(row + 1) * outStride);
         int32_t x = 0;
         for (; x + 1 < width; x += 2) {
-            const uint8_t cb = cbRow[x / 2], cr = crRow[x / 2];
-            o0[x] = c.toArgb(y0[x], cb, cr);
-            o0[x + 1] = c.toArgb(y0[x + 1], cb, cr);
+            const uint32_t chroma = c.chromaOf(cbRow[x / 2], crRow[x / 2]);
+            o0[x] = c.toArgb(y0[x], chroma);
+            o0[x + 1] = c.toArgb(y0[x + 1], chroma);
             if (pairRow) {
-                o1[x] = c.toArgb(y1[x], cb, cr);
-                o1[x + 1] = c.toArgb(y1[x + 1], cb, cr);
+                o1[x] = c.toArgb(y1[x], chroma);
+                o1[x + 1] = c.toArgb(y1[x + 1], chroma);
             }
         }
         if (x < width) {
-            o0[x] = c.toArgb(y0[x], cbRow[x / 2], crRow[x / 2]);
+            const uint32_t chroma = c.chromaOf(cbRow[x / 2], crRow[x / 2]);
+            o0[x] = c.toArgb(y0[x], chroma);
             if (pairRow)
-                o1[x] = c.toArgb(y1[x], cbRow[x / 2], crRow[x / 2]);
+                o1[x] = c.toArgb(y1[x], chroma);
         }
     }
 }

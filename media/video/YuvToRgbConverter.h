@@ -29,9 +29,15 @@ public:
     static void setMatrix(YuvToRgbConverter* converter, int32_t matrix, bool fullRange);
 
     // 0xAARRGGBB with A = 0xFF.
-    uint32_t toArgb(uint8_t y, uint8_t cb, uint8_t cr) const
+    uint32_t toArgb(uint8_t y, uint8_t cb, uint8_t cr) const { return toArgb(y, chromaOf(cb, cr)); }
+    // The chroma half of a conversion, shared by the four pixels of a sample.
+    uint32_t chromaOf(uint8_t cb, uint8_t cr) const
     {
-        const uint32_t sum = m_entries[kLuma + y] + m_entries[kCr + cr] + m_entries[kCb + cb] - kCorrection;
+        return m_entries[kCr + cr] + m_entries[kCb + cb] - kCorrection;
+    }
+    uint32_t toArgb(uint8_t y, uint32_t chroma) const
+    {
+        const uint32_t sum = m_entries[kLuma + y] + chroma;
         if (((sum ^ kInRange) & kRangeMask) == 0) [[likely]]
             return 0xFF000000u | ((sum >> 4) & 0xFF0000u) | ((sum >> 2) & 0xFF00u) | (sum & 0xFFu);
         return toArgbClipped(sum);
