@@ -2,31 +2,13 @@
 #include "media/video/YuvToRgbConverter.h"
 
 #include "media/video/BgrToYuv420.h"
+#include "media/video/LumaWeights.h"
 #include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>
 #include <new>
 
 namespace {
-
-struct Weights {
-    double kr;
-    double kb;
-};
-
-Weights weightsOf(int32_t matrix)
-{
-    switch (matrix) {
-    case 1:
-        return { 0.2126, 0.0722 };
-    case 2:
-        return { 0.212, 0.087 };
-    case 3:
-        return { 0.3, 0.11 };
-    default:
-        return { 0.299, 0.114 };
-    }
-}
 
 // Rounds v to an integer as the tables do: truncate 256 v + 128 toward
 // zero, then shift right arithmetically by 8.
@@ -83,7 +65,7 @@ void YuvToRgbConverter::setMatrix(YuvToRgbConverter* converter, int32_t matrix, 
     converter->m_matrix = matrix;
     converter->m_fullRange = fullRange;
 
-    const Weights w = weightsOf(matrix);
+    const LumaWeights w = lumaWeightsOf(matrix);
     const double kg = 1.0 - w.kr - w.kb;
     const double ky = fullRange ? 1.0 : 255.0 / 219.0;
     const double kc = fullRange ? 1.0 : 255.0 / 224.0;

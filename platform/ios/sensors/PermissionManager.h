@@ -16,6 +16,7 @@
 // requesters wait for notify.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 
