@@ -2,7 +2,8 @@
 //
 // A 1280 x 720 4:2:0 picture converted whole to 32-bit pixels by the codec
 // handle's table-driven conversion beside libyuv's I420ToARGB (the same
-// BT.601 video-range matrix, vector code), one thread each. "ratio" is our
+// BT.601 video-range matrix, vector code): one thread each, and ours in
+// bands on the player's job threads beside libyuv on one. "ratio" is our
 // time / the peer's; "max_difference" is the largest channel difference
 // between the two outputs.
 #include <benchmark/benchmark.h>
@@ -11,11 +12,15 @@
 #include "bench/BenchSmoke.h"
 #include "media/video/VideoCodecContext.h"
 #include "media/video/YuvToRgbConverter.h"
+#include "media/video/frames/PictureBands.h"
+#include "player/core/BackgroundThreadManager.h"
+#include "player/core/platform/CTGlobals.h"
 
 #include <libyuv/convert_argb.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -55,20 +60,20 @@ struct Picture {
     ~Picture() { YuvToRgbConverter::destroy(handle.converter); }
 };
 
-void BM_YuvToArgb(benchmark::State& state)
+void compareWithLibyuv(benchmark::State& state, bool banded)
 {
+    static CTGlobals globals;
+    std::unique_ptr<BackgroundThreadManager> threads;
+    if (banded)
+        threads = std::make_unique<BackgroundThreadManager>(&globals);
     Picture picture;
     const int32_t w = picture.width, h = picture.height;
     std::vector<uint32_t> ours(size_t(w * h)), peer(size_t(w * h));
-    PixelTarget target;
-    target.width = uint32_t(w);
-    target.rows = uint32_t(h);
-    target.rowBytes = w * 4;
-    target.pixels = reinterpret_cast<uint8_t*>(ours.data());
+    auto* pixels = reinterpret_cast<uint8_t*>(ours.data());
     vhbench::compareWithPeer(
         state, int64_t(w) * h,
         [&] {
-            benchmark::DoNotOptimize(codecConvertPicture(&picture.handle, &target));
+            benchmark::DoNotOptimize(convertPictureInBands(&picture.handle, pixels, w * 4, threads.get()));
             benchmark::ClobberMemory();
         },
         [&] {
@@ -83,6 +88,17 @@ void BM_YuvToArgb(benchmark::State& state)
                 maxDifference, std::abs(int((ours[i] >> shift) & 0xFF) - int((peer[i] >> shift) & 0xFF)));
     state.counters["max_difference"] = maxDifference;
 }
+
+void BM_YuvToArgb(benchmark::State& state)
+{
+    compareWithLibyuv(state, false);
+}
 BENCHMARK(BM_YuvToArgb)->Unit(benchmark::kMillisecond);
+
+void BM_YuvToArgbBanded(benchmark::State& state)
+{
+    compareWithLibyuv(state, true);
+}
+BENCHMARK(BM_YuvToArgbBanded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,4 +1,4 @@
-// media/video/lists/DisplayAttachmentList.h
+// media/video/frames/DisplayAttachmentList.h
 //
 // DisplayAttachmentList: the timelines a media source feeds (the Videos a
 // camera draws into, the timelines that play a microphone), newest first.

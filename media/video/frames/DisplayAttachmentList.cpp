@@ -1,6 +1,6 @@
-// media/video/lists/DisplayAttachmentList.cpp: the timelines a media
+// media/video/frames/DisplayAttachmentList.cpp: the timelines a media
 // source feeds.
-#include "media/video/lists/DisplayAttachmentList.h"
+#include "media/video/frames/DisplayAttachmentList.h"
 
 #include "runtime/gc/SystemAlloc.h"
 

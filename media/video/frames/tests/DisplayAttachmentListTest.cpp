@@ -1,7 +1,7 @@
-// media/video/lists/tests/DisplayAttachmentListTest.cpp: one entry per
+// media/video/frames/tests/DisplayAttachmentListTest.cpp: one entry per
 // timeline, handles that outlive their timeline, and back-reference slots
 // nulled whichever way an entry goes.
-#include "media/video/lists/DisplayAttachmentList.h"
+#include "media/video/frames/DisplayAttachmentList.h"
 
 #include <gtest/gtest.h>
 
