@@ -3,6 +3,8 @@
 
 #include "media/video/LumaWeights.h"
 
+#include <cstddef>
+
 namespace {
 
 using Matrix = std::array<float, 9>;
