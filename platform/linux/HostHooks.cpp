@@ -16,12 +16,14 @@
 #include "platform/ios/sensors/MainQueue.h"
 #include "platform/ios/sensors/StageOrientation.h"
 #include "platform/ios/text/CTDeviceTextContext.h"
+#include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/platformlib/ScriptSupport.h"
 #include "render/3d/kgal/KGALTranslator.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/codecs/JxrBitmapDecoder.h"
 #include "render/bitmap/filters/FilterListEntry.h"
+#include "render/gpu/device/display/SoftwareVideoPlane.h"
 #include "render/gpu/device/display/StageVideoPlanes.h"
 #include "render/gpu/filters/GPUFilters.h"
 #include "render/gpu/shapes/draw/GPUNodeDrawing.h"
@@ -43,6 +45,13 @@ namespace {
 void installSqlCodec()
 {
     sqlengine::CodecVfs::install();
+}
+
+// Software video planes convert their frames' rows with the video
+// codecs' colour conversion.
+void installSoftwareVideoRows()
+{
+    registerSoftwareVideoRowConverter(&convertSoftwareVideoRows);
 }
 
 void installProgramBlocks()
@@ -130,6 +139,7 @@ const HostHook kHooks[] = {
     { "installKGALTranslation", "render/3d/kgal", &kgal::installKGALTranslation },
     { "installCachedSurfaces", "render/software/surfaces/cached", &installCachedSurfaces },
     { "installStageVideoPlanes", "render/gpu/device/display", &installStageVideoPlanes },
+    { "registerSoftwareVideoRowConverter", "render/gpu/device/display", &installSoftwareVideoRows },
     { "installFilterListReader", "render/bitmap/filters", &installFilterListReader },
     { "installBitmapDefinitions", "render/bitmap/codecs", &installBitmapDefinitions },
     // JPEG XR movie bitmaps and loaded files, through the codec.

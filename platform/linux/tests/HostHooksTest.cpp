@@ -32,6 +32,7 @@
 #include "player/movie/BitmapCoreFactory.h"
 #include "render/3d/glsl/GLSLProgramBuilder.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
+#include "render/gpu/device/display/SoftwareVideoPlane.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/GPUShapeDrawEntry.h"
 #include "render/software/filters/FilterList.h"
@@ -68,6 +69,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installKGALTranslation", [] { return GLSLProgramBuilder::kgalTranslation() != nullptr; } },
     { "installCachedSurfaces", [] { return CachedSurfaceHooks::installed() != nullptr; } },
     { "installStageVideoPlanes", [] { return stageVideoHooks().planeCount != nullptr; } },
+    { "registerSoftwareVideoRowConverter", [] { return softwareVideoRowConverter() != nullptr; } },
     { "installFilterListReader", [] { return filterListHooks() && filterRecordReaders(); } },
     { "installBitmapDefinitions", [] { return bitmapCoreFactory() != nullptr; } },
     { "installJxrBitmapDecoder",

@@ -73,6 +73,11 @@ void registerSoftwareVideoRowConverter(SoftwareVideoRowConverter converter)
     g_converter.store(converter, std::memory_order_release);
 }
 
+SoftwareVideoRowConverter softwareVideoRowConverter()
+{
+    return g_converter.load(std::memory_order_acquire);
+}
+
 VideoMatrix chooseVideoMatrix(float coefficient, bool fullRange)
 {
     const float c = fullRange ? coefficient : coefficient * kVideoRangeScale;

@@ -47,6 +47,8 @@ struct SoftwareVideoConversion {
 using SoftwareVideoRowConverter = void (*)(const SoftwareVideoConversion& conversion, uint8_t* dest,
     int32_t rowBytes, int32_t evenWidth, int32_t firstRow, int32_t endRow);
 void registerSoftwareVideoRowConverter(SoftwareVideoRowConverter converter);
+// The registered converter, or null.
+SoftwareVideoRowConverter softwareVideoRowConverter();
 
 // The matrix for the plane's blue-difference coefficient c (for video
 // range first scaled by 224 / 255): BT.709 near 1.8556, SMPTE 240M near

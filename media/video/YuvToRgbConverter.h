@@ -1,0 +1,70 @@
+// media/video/YuvToRgbConverter.h
+//
+// YuvToRgbConverter: the table-driven YCbCr-to-RGB converter of the software
+// video codecs, for four colour matrices in video or full range.
+//
+// Each of the 768 entries (256 luma, 256 Cr, 256 Cb) holds its contribution
+// to blue, green and red as three 10-bit fields (bits 0-9, 10-19, 20-29),
+// each biased so that no field is negative and none borrows from the next.
+// The sum of one luma, one Cr and one Cb entry minus kCorrection holds, per
+// channel, the unclipped value plus 256 (0..767 for every input), so a
+// channel needs clipping exactly when its field is outside 256..511: one
+// mask test covers all three. The result always equals the per-channel
+// formula clip(y(Y) + r(Cr)), clip(y(Y) + gr(Cr) + gb(Cb)), clip(y(Y) + b(Cb)).
+#pragma once
+
+#include <cstdint>
+
+class YuvToRgbConverter {
+public:
+    static constexpr int kEntries = 768;
+    static constexpr int kLuma = 0;
+    static constexpr int kCr = 256;
+    static constexpr int kCb = 512;
+
+    // Null only when the allocator fails.
+    static YuvToRgbConverter* create(int32_t matrix, bool fullRange);
+    static void destroy(YuvToRgbConverter* converter);
+    // Refills every entry and coefficient unless both equal the recorded ones.
+    static void setMatrix(YuvToRgbConverter* converter, int32_t matrix, bool fullRange);
+
+    // 0xAARRGGBB with A = 0xFF.
+    uint32_t toArgb(uint8_t y, uint8_t cb, uint8_t cr) const { return toArgb(y, chromaOf(cb, cr)); }
+    // The chroma half of a conversion, shared by the four pixels of a sample.
+    uint32_t chromaOf(uint8_t cb, uint8_t cr) const
+    {
+        return m_entries[kCr + cr] + m_entries[kCb + cb] - kCorrection;
+    }
+    uint32_t toArgb(uint8_t y, uint32_t chroma) const
+    {
+        const uint32_t sum = m_entries[kLuma + y] + chroma;
+        if (((sum ^ kInRange) & kRangeMask) == 0) [[likely]]
+            return 0xFF000000u | ((sum >> 4) & 0xFF0000u) | ((sum >> 2) & 0xFF00u) | (sum & 0xFFu);
+        return toArgbClipped(sum);
+    }
+    // Premultiplied: alpha 0 gives 0, every channel is limited to alpha.
+    uint32_t toArgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t alpha) const;
+
+    int32_t matrix() const { return m_matrix; }
+    bool fullRange() const { return m_fullRange; }
+    int32_t lumaOffset() const { return m_lumaOffset; }
+
+private:
+    static constexpr uint32_t kCorrection = 256u << 10;
+    static constexpr uint32_t kInRange = 0x100u | (0x100u << 10) | (0x100u << 20);
+    static constexpr uint32_t kRangeMask = 0x300u | (0x300u << 10) | (0x300u << 20);
+
+    static uint32_t toArgbClipped(uint32_t sum);
+
+    uint32_t m_entries[kEntries];
+    // The matrix as integers, for callers that do their own arithmetic.
+    int32_t m_lumaOffset = 0;
+    int32_t m_lumaGain128 = 0;
+    int32_t m_redFromCr64 = 0;
+    int32_t m_blueFromCb64 = 0;
+    int32_t m_greenFromCr64 = 0;
+    int32_t m_greenFromCb64 = 0;
+    int32_t m_chromaOffset = 128;
+    int32_t m_matrix = -1;
+    bool m_fullRange = false;
+};
