@@ -10,32 +10,6 @@ namespace sqlengine {
 
 namespace {
 
-std::string utf8Of(const std::u16string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // 'a', 'a' and 'b', 'a', 'b' and 'c': the way both failures list names.
 void appendNameList(std::string& message, const std::vector<std::string>& names)
 {
@@ -93,10 +67,9 @@ int matchParameters(
             record.index += 1;
             continue;
         }
-        const std::string name = utf8Of(*record.name);
-        record.index = sqlite3_bind_parameter_index(statement, name.c_str());
+        record.index = sqlite3_bind_parameter_index(statement, record.name->c_str());
         if (record.index == 0)
-            missing.push_back(name);
+            missing.push_back(*record.name);
     }
     if (missing.empty())
         return SQLITE_OK;

@@ -20,7 +20,7 @@ namespace sqlengine {
 struct SQLParameter {
     enum class Kind { kInteger, kDouble, kString, kBlob, kNull, kBoolean, kDate, kXml, kXmlList };
 
-    std::optional<std::u16string> name; // a named parameter's key
+    std::optional<std::string> name; // a named parameter's key (UTF-8)
     int32_t index = -1; // positional: the 0-based key, later the 1-based SQL index
     Kind kind = Kind::kNull;
     int32_t integer = 0; // integer and boolean

@@ -163,7 +163,7 @@ std::vector<SQLParameter> SQLStatementObject::captureParameters(Atom object)
         SQLParameter record;
         // 1. A String key names a parameter; any other is a position.
         if (atomIsString(key))
-            record.name = utf16Of(core->atomToString(key));
+            record.name = sqlnatives::utf8Of(core->atomToString(key));
         else
             record.index = doubleToInt32(core->atomToNumber(key));
         // 2. The value, by kind, in this order.

@@ -13,7 +13,7 @@
 namespace sqlengine::testing {
 namespace {
 
-SQLParameter named(const char16_t* name, int32_t value)
+SQLParameter named(const char* name, int32_t value)
 {
     SQLParameter p;
     p.name = name;
@@ -75,13 +75,13 @@ TEST_F(StatementExecutionTest, NamedParametersMatchByTheirFullName)
 {
     StatementExecution select;
     const char16_t* sql = u"SELECT :a + :b AS sum";
-    EXPECT_EQ(run(select, sql, { named(u":a", 2), named(u":b", 3) }).code, SQLITE_DONE);
+    EXPECT_EQ(run(select, sql, { named(":a", 2), named(":b", 3) }).code, SQLITE_DONE);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].values[0].number, 5);
 
     // Without the prefix the names are not the SQL's.
     StatementExecution unprefixed;
-    auto outcome = run(unprefixed, sql, { named(u"a", 2), named(u"b", 3) });
+    auto outcome = run(unprefixed, sql, { named("a", 2), named("b", 3) });
     EXPECT_EQ(outcome.code, SQLITE_ERROR);
     EXPECT_EQ(outcome.failure.detail.id, 1003);
     EXPECT_EQ(outcome.failure.message,
@@ -93,7 +93,7 @@ TEST_F(StatementExecutionTest, NamedParametersMatchByTheirFullName)
 TEST_F(StatementExecutionTest, ACountMismatchListsTheExpectedNames)
 {
     StatementExecution statement;
-    auto outcome = run(statement, u"SELECT :a, @b, $c", { named(u":a", 1), named(u"@b", 2) });
+    auto outcome = run(statement, u"SELECT :a, @b, $c", { named(":a", 1), named("@b", 2) });
     EXPECT_EQ(outcome.code, SQLITE_ERROR);
     EXPECT_EQ(outcome.failure.detail.id, 1004);
     EXPECT_EQ(outcome.failure.message,
