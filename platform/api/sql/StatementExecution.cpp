@@ -65,7 +65,6 @@ StatementExecution::Outcome StatementExecution::perform(SqlDatabase* db, Request
     }
     // 5. Only execute binds; next continues the rows of the last one.
     if (request.text) {
-        sqlite3_clear_bindings(m_prepared);
         const int rc = bindParameters(m_prepared, request.parameters, outcome.failure);
         if (rc != SQLITE_OK) {
             outcome.code = rc;
