@@ -224,7 +224,7 @@ void SQLConnectionObject::internalCancel()
         return;
     }
     // The CANCEL event follows everything queued before it.
-    submit(sqloperations::text(this, "CANCEL", "", false));
+    submit(sqloperations::cancel(this));
 }
 
 void SQLConnectionObject::internalRekey(ByteArrayObject* key)

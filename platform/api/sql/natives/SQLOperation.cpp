@@ -98,6 +98,12 @@ namespace sqloperations {
 
 namespace {
 
+// A transaction begun, also one that has not read anything yet.
+bool inTransaction(SqlDatabase& db)
+{
+    return db.hasOpenTransaction() || !sqlite3_get_autocommit(db.handle());
+}
+
 class TextOperation final : public SQLOperation {
 public:
     TextOperation(SQLConnectionObject* connection, const char* verb, std::string sql, bool collectDetails)
@@ -122,6 +128,30 @@ public:
 private:
     std::string m_sql;
     SqlDatabase* m_db;
+};
+
+// A cancel of an asynchronous connection: after everything queued before
+// it, the statements start afresh and an open transaction is rolled back.
+class CancelOperation final : public SQLOperation {
+public:
+    explicit CancelOperation(SQLConnectionObject* connection)
+        : SQLOperation(connection, nullptr, "CANCEL")
+        , m_db(connection->database())
+        , m_executions(connection->statements())
+    {
+    }
+    void perform() override
+    {
+        for (const auto& execution : m_executions)
+            execution->finalize();
+        m_executions.clear();
+        if (m_db && inTransaction(*m_db))
+            m_db->exec("rollback;");
+    }
+
+private:
+    SqlDatabase* m_db;
+    std::vector<std::shared_ptr<sqlengine::StatementExecution>> m_executions;
 };
 
 class OpenOperation final : public SQLOperation {
@@ -171,7 +201,7 @@ public:
             execution->finalize();
         m_executions.clear();
         // What the last operations left open is undone, not kept.
-        if (m_db->hasOpenTransaction())
+        if (inTransaction(*m_db))
             m_db->exec("rollback;");
         m_db.reset();
     }
@@ -360,6 +390,11 @@ private:
 Operation text(SQLConnectionObject* connection, const char* verb, std::string sql, bool collectDetails)
 {
     return std::make_shared<TextOperation>(connection, verb, std::move(sql), collectDetails);
+}
+
+Operation cancel(SQLConnectionObject* connection)
+{
+    return std::make_shared<CancelOperation>(connection);
 }
 
 Operation open(SQLConnectionObject* connection, sqlengine::OpenRequest request)

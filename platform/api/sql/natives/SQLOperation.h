@@ -77,6 +77,8 @@ using Operation = std::shared_ptr<SQLOperation>;
 // sql run under verb on the handle the connection has now (none: fails
 // with detail 1002).
 Operation text(SQLConnectionObject* connection, const char* verb, std::string sql, bool collectDetails);
+// After what is queued: statements reset, an open transaction rolled back.
+Operation cancel(SQLConnectionObject* connection);
 Operation open(SQLConnectionObject* connection, sqlengine::OpenRequest request);
 Operation close(SQLConnectionObject* connection, std::unique_ptr<sqlengine::SqlDatabase> db);
 Operation attach(SQLConnectionObject* connection, std::string path, std::string name, bool existed,

@@ -128,6 +128,11 @@ void SQLStatementObject::setSqlConnection(SQLConnectionObject* connection)
         connection->listStatement(m_execution);
 }
 
+ClassClosure* SQLStatementObject::getItemClass() const
+{
+    return m_itemClass ? m_itemClass : toplevel()->builtinClass(builtinlib::classes::Object);
+}
+
 void SQLStatementObject::setItemClass(ClassClosure* type)
 {
     storeCountedField(gc(), this, &m_itemClass, type);
@@ -319,7 +324,7 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
     auto* player = static_cast<PlayerTvmCore*>(core());
     if (!m_rows)
         storeCountedField(gc(), this, &m_rows, arrayClassOf(toplevel)->newArray(uint32_t(rows.size())));
-    ClassClosure* type = m_itemClass ? m_itemClass : toplevel->builtinClass(builtinlib::classes::Object);
+    ClassClosure* type = getItemClass();
     std::vector<String*> names;
     for (const auto& column : columns.columns)
         names.push_back(player->internString(sqlnatives::utf8String(player, column.name)));

@@ -31,7 +31,8 @@ public:
     // --- Natives (declaration order) ----------------------------------------------
     SQLConnectionObject* getSqlConnection() const { return m_connection; }
     void setSqlConnection(SQLConnectionObject* connection);
-    ClassClosure* getItemClass() const { return m_itemClass; }
+    // The Object class while none (or null) was set.
+    ClassClosure* getItemClass() const;
     void setItemClass(ClassClosure* type);
     // From execute until the last step of its result set was delivered.
     bool getExecuting() const { return m_executing || !m_execution->complete(); }

@@ -123,6 +123,26 @@ TEST_F(SqlConnectionTest, ASynchronousConnectionRunsStatementsInPlace)
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kFalseAtom);
 }
 
+TEST_F(SqlConnectionTest, SchemaLoadsDescribeTheTablesOrReportNone)
+{
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    std::string message;
+    EXPECT_EQ(raised([&] { callByDispatchId(toplevel, db, Connection::loadSchema); }, &message), 3115);
+    run(db, "CREATE TABLE scoops (flavour TEXT, count INTEGER)");
+    callByDispatchId(toplevel, db, Connection::loadSchema);
+    const Atom result = callByDispatchId(toplevel, db, Connection::getSchemaResult);
+    ASSERT_TRUE(atomIsObject(result));
+    auto* tables = static_cast<ArrayObject*>(
+        atomPointer<ScriptObject>(read(atomPointer<ScriptObject>(result), "tables")));
+    ASSERT_EQ(tables->getLength(), 1u);
+    auto* table = atomPointer<ScriptObject>(tables->getUintProperty(0));
+    EXPECT_EQ(text(read(table, "name")), "scoops");
+    auto* columns = static_cast<ArrayObject*>(atomPointer<ScriptObject>(read(table, "columns")));
+    EXPECT_EQ(columns->getLength(), 2u);
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::getSchemaResult), kNullObjectAtom);
+}
+
 TEST_F(SqlConnectionTest, PrefetchLeavesRowsForNext)
 {
     SQLConnectionObject* db = connection();
@@ -273,6 +293,31 @@ TEST_F(SqlConnectionTest, AsynchronousEventsArriveInCallOrder)
     sqlengine::OpenOutcome reopened = sqlengine::openDatabase(request);
     ASSERT_TRUE(reopened.database);
     EXPECT_EQ(reopened.userVersion, sqlengine::kOwnUserVersion);
+    runner.stop();
+    AsyncTaskRunner::install(nullptr);
+}
+
+TEST_F(SqlConnectionTest, AnAsynchronousCancelRollsBackAfterWhatWasQueued)
+{
+    AsyncTaskRunner runner;
+    AsyncTaskRunner::install(&runner);
+    SQLConnectionObject* db = connection();
+    for (const char* type : { "open", "begin", "cancel", "error" })
+        listen(db, type);
+    auto settle = [&] {
+        runner.waitUntilRun();
+        runner.runCompletions();
+    };
+    callByDispatchId(toplevel, db, Connection::openAsync);
+    settle();
+    callByDispatchId(toplevel, db, Connection::begin);
+    callByDispatchId(toplevel, db, Connection::setSavepoint);
+    // Settled first: a cancel interrupts what is running.
+    settle();
+    callByDispatchId(toplevel, db, Connection::cancel);
+    settle();
+    EXPECT_EQ(log, "open;begin;cancel;");
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::inTransaction_get), kFalseAtom);
     runner.stop();
     AsyncTaskRunner::install(nullptr);
 }
