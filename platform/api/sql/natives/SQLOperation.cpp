@@ -98,6 +98,13 @@ namespace sqloperations {
 
 namespace {
 
+// What an operation on a connection without a handle reports.
+SqlDatabase::Failure notOpen()
+{
+    return SqlDatabase::Failure { SQLITE_ERROR, "Database must be open to perform this operation.",
+        sqlengine::ErrorDetail { 1002, {} } };
+}
+
 // A transaction begun, also one that has not read anything yet.
 bool inTransaction(SqlDatabase& db)
 {
@@ -116,9 +123,7 @@ public:
     void perform() override
     {
         if (!m_db) {
-            fail(SQLITE_ERROR,
-                SqlDatabase::Failure { 1, "Database must be open to perform this operation.",
-                    sqlengine::ErrorDetail { 1002, {} } });
+            fail(SQLITE_ERROR, notOpen());
             return;
         }
         if (const int rc = m_db->exec(m_sql); rc != SQLITE_OK)
@@ -232,9 +237,7 @@ public:
     {
         SqlDatabase::Failure failure;
         if (!m_db) {
-            fail(SQLITE_ERROR,
-                SqlDatabase::Failure { 1, "Database must be open to perform this operation.",
-                    sqlengine::ErrorDetail { 1002, {} } });
+            fail(SQLITE_ERROR, notOpen());
         } else if (const int rc = sqlengine::attachDatabase(*m_db, m_path, m_name, m_existed, m_key, failure);
                    rc != SQLITE_OK) {
             fail(rc, failure);
