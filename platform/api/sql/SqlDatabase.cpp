@@ -124,9 +124,26 @@ std::unique_ptr<SqlDatabase> SqlDatabase::open(
     return database;
 }
 
+namespace {
+
+bool writesCatalogue(int action, const char* table)
+{
+    if (action != SQLITE_INSERT && action != SQLITE_UPDATE && action != SQLITE_DELETE)
+        return false;
+    return table
+        && (sqlite3_stricmp(table, "sqlite_master") == 0
+            || sqlite3_stricmp(table, "sqlite_temp_master") == 0);
+}
+
+} // namespace
+
 int SqlDatabase::authorize(void* self, int action, const char* a, const char* b, const char* db, const char*)
 {
     auto* database = static_cast<SqlDatabase*>(self);
+    // A schema change first asks to write the catalogue table; that row is
+    // the engine's, not what the statement is.
+    if (database->m_firstAction < 0 && !writesCatalogue(action, a))
+        database->m_firstAction = action;
     if (!database->m_userMode)
         return SQLITE_OK;
     if (StatementRules::isSchemaChange(action))
@@ -153,6 +170,7 @@ int SqlDatabase::authorize(void* self, int action, const char* a, const char* b,
 void SqlDatabase::beginPrepare(bool userMode)
 {
     m_userMode = userMode;
+    m_firstAction = -1;
     m_ddlSeen = false;
     m_engineTableTarget = false;
     m_refusal.reset();

@@ -73,6 +73,10 @@ public:
     // Every statement of sql, prepared and stepped to its end.
     int exec(const std::string& sql, bool userMode = false);
     const Failure& lastFailure() const { return m_failure; }
+    // The engine's code of the first action the last preparation reported
+    // (9 delete, 18 insert, 21 select, 23 update ...), -1 for none: a
+    // statement's kind.
+    int firstAction() const { return m_firstAction; }
 
     // The key of an open database, before its pages are read: 5 while a
     // transaction is open.
@@ -106,6 +110,7 @@ private:
     sqlite3* m_db;
     Failure m_failure;
     bool m_userMode = false;
+    int m_firstAction = -1;
     bool m_ddlSeen = false;
     bool m_syncing = false;
     bool m_engineTableTarget = false;

@@ -1,5 +1,8 @@
-// The SQL engine end to end, as the player drives it until the script
-// connection classes exist: a session of the main program's plays the
+// The SQL engine end to end. Script's own connection: the database movie's
+// document class opens a file in the storage directory with openAsync,
+// fills a table through parameters and traces the select's rows, then
+// opens it again in place and traces the same. Below the script classes:
+// a session of the main program's plays the
 // application movie (whose script makes the player's VM binding and its
 // application object; each frame equal to the same frame repainted whole), opens an
 // encrypted database in the application's storage directory, stores a DATE
@@ -112,6 +115,32 @@ TEST(SqlEndToEndTest, AnEncryptedDatabaseInTheStorageDirectoryKeepsADateAndABool
         ASSERT_EQ(db->rekey(nullptr, 0), SQLITE_OK) << db->lastFailure().message;
     }
     EXPECT_EQ(sqliteProgram(copy, "SELECT day, served FROM visits"), "2455625.5|1\n");
+    std::filesystem::remove_all(data);
+}
+
+TEST(SqlEndToEndTest, ScriptOpensADatabaseAsynchronouslyAndThenInPlace)
+{
+    const std::string data
+        = std::filesystem::temp_directory_path().string() + "/vh-sql-script-" + std::to_string(getpid());
+    std::filesystem::remove_all(data);
+    testing::internal::CaptureStderr();
+    {
+        HostSession session(data);
+        ASSERT_TRUE(session.open(VH_DATABASE_MOVIE, nullptr)) << session.error();
+        for (int frame = 1; frame <= 4; ++frame) {
+            session.runFrame();
+            std::vector<uint32_t> whole;
+            ASSERT_TRUE(session.paintWholeBeside(whole)) << session.error();
+            EXPECT_TRUE(session.layer().presentedImage() == whole) << "frame " << frame;
+        }
+    }
+    const std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_NE(trace.find("opened asynchronously\n"
+                         "async mint 1\nasync mango 2\nasync pistachio 3\n"
+                         "closed\n"
+                         "sync mint 1\nsync mango 2\nsync pistachio 3\n"),
+        std::string::npos)
+        << trace;
     std::filesystem::remove_all(data);
 }
 

@@ -9,6 +9,7 @@
 #include "gen/hostscript/HostBitmaps.h"
 #include "gen/hostscript/HostComposer.h"
 #include "gen/hostscript/HostConnect.h"
+#include "gen/hostscript/HostDatabase.h"
 #include "gen/hostscript/HostDeviceFields.h"
 #include "gen/hostscript/HostDevices.h"
 #include "gen/hostscript/HostDroppedClips.h"
@@ -74,6 +75,8 @@
 #include "gen/platform/NativeWindowInitOptions.h"
 #include "gen/platform/PermissionEvent.h"
 #include "gen/platform/Rectangle.h"
+#include "gen/platform/SQLConnection.h"
+#include "gen/platform/SQLStatement.h"
 #include "gen/platform/SampleDataEvent.h"
 #include "gen/platform/Screen.h"
 #include "gen/platform/Security.h"
@@ -365,6 +368,122 @@ void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
 void HostApplication_onIdle(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     trace(self, { text(self, "userIdle") });
+}
+
+namespace {
+
+// The storage directory's parlour.db, as a new File.
+Atom databaseFile(ScriptObject* self)
+{
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* fileClass = platformlib::File_class<ClassClosure>(toplevel);
+    auto* storage = atomPointer<ScriptObject>(callByDispatchId(
+        toplevel, fileClass, platformlib::FileDispatch::class_applicationStorageDirectory_get));
+    const StringUtf8Copy directory(self->core()->atomToString(
+        callByDispatchId(toplevel, storage, platformlib::FileDispatch::nativePath_get)));
+    const std::string path = std::string(directory.c_str()) + "/parlour.db";
+    Atom argv[2] = { fileClass->toAtom(), self->core()->newStringUTF8OrEmpty(path.c_str())->toAtom() };
+    return static_cast<ClassClosure*>(fileClass)->construct(1, argv);
+}
+
+// A statement of connection with text sql and the parameters given, run;
+// listener (when given) hears its result.
+ScriptObject* runStatement(ScriptObject* self, Atom connection, const char* sql,
+    std::initializer_list<std::pair<const char*, Atom>> parameters = {}, const char* listener = nullptr)
+{
+    using platformlib::SQLStatementDispatch;
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* statementClass = platformlib::SQLStatement_class<ClassClosure>(toplevel);
+    Atom argv[1] = { statementClass->toAtom() };
+    auto* statement
+        = atomPointer<ScriptObject>(static_cast<ClassClosure*>(statementClass)->construct(0, argv));
+    callByDispatchId(toplevel, statement, SQLStatementDispatch::sqlConnection_set, connection);
+    callByDispatchId(toplevel, statement, SQLStatementDispatch::text_set, text(self, sql));
+    const Atom object = callByDispatchId(toplevel, statement, SQLStatementDispatch::parameters_get);
+    for (const auto& [name, value] : parameters)
+        toplevel->setPublicProperty(object, self->core()->internStringLatin1(name), value);
+    if (listener)
+        callByDispatchId(toplevel, statement, EventDispatcherDispatch::addEventListener, text(self, "result"),
+            method(self, listener));
+    callByDispatchId(toplevel, statement, SQLStatementDispatch::execute);
+    return statement;
+}
+
+// "scoop <flavour> <count>" for every row of statement's latest result.
+void traceScoops(ScriptObject* self, ScriptObject* statement, const char* how)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom result = callByDispatchId(toplevel, statement, platformlib::SQLStatementDispatch::getResult);
+    const Atom data = toplevel->getPublicProperty(result, self->core()->internStringLatin1("data"));
+    auto* rows = static_cast<ArrayObject*>(atomPointer<ScriptObject>(data));
+    for (uint32_t i = 0; i < rows->getLength(); ++i) {
+        const Atom row = rows->getUintProperty(i);
+        trace(self,
+            { text(self, how), toplevel->getPublicProperty(row, self->core()->internStringLatin1("flavour")),
+                toplevel->getPublicProperty(row, self->core()->internStringLatin1("count")) });
+    }
+}
+
+const char* const kScoopsSelect = "SELECT flavour, count FROM scoops ORDER BY count";
+
+} // namespace
+
+// public function HostDatabase()
+void HostDatabase_construct(MovieClipObject* self, MethodEnv* env)
+{
+    using platformlib::SQLConnectionDispatch;
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* connectionClass = platformlib::SQLConnection_class<ClassClosure>(toplevel);
+    Atom argv[1] = { connectionClass->toAtom() };
+    auto* connection
+        = atomPointer<ScriptObject>(static_cast<ClassClosure*>(connectionClass)->construct(0, argv));
+    callByDispatchId(toplevel, connection, EventDispatcherDispatch::addEventListener, text(self, "open"),
+        method(self, "onOpen"));
+    callByDispatchId(toplevel, connection, EventDispatcherDispatch::addEventListener, text(self, "close"),
+        method(self, "onClose"));
+    callByDispatchId(toplevel, connection, SQLConnectionDispatch::openAsync, databaseFile(self));
+}
+
+// public function onOpen(e:Event):void
+void HostDatabase_onOpen(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom connection = callByDispatchId(self->toplevel(), e, EventDispatch::target_get);
+    trace(self, { text(self, "opened asynchronously") });
+    runStatement(self, connection, "CREATE TABLE scoops (flavour TEXT, count INTEGER)");
+    const char* const flavours[] = { "mint", "mango", "pistachio" };
+    for (int i = 0; i < 3; ++i)
+        runStatement(self, connection, "INSERT INTO scoops VALUES (:flavour, :count)",
+            { { ":flavour", text(self, flavours[i]) }, { ":count", intToAtom(i + 1) } });
+    runStatement(self, connection, kScoopsSelect, {}, "onRows");
+}
+
+// public function onRows(e:Event):void
+void HostDatabase_onRows(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* statement = atomPointer<ScriptObject>(callByDispatchId(toplevel, e, EventDispatch::target_get));
+    traceScoops(self, statement, "async");
+    const Atom connection
+        = callByDispatchId(toplevel, statement, platformlib::SQLStatementDispatch::sqlConnection_get);
+    callByDispatchId(
+        toplevel, atomPointer<ScriptObject>(connection), platformlib::SQLConnectionDispatch::close);
+}
+
+// public function onClose(e:Event):void
+void HostDatabase_onClose(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self, { text(self, "closed") });
+    // A second connection, opened in place: every call below has run when
+    // it returns.
+    ScriptObject* connectionClass = platformlib::SQLConnection_class<ClassClosure>(toplevel);
+    Atom argv[1] = { connectionClass->toAtom() };
+    auto* connection
+        = atomPointer<ScriptObject>(static_cast<ClassClosure*>(connectionClass)->construct(0, argv));
+    callByDispatchId(toplevel, connection, platformlib::SQLConnectionDispatch::open, databaseFile(self));
+    traceScoops(self, runStatement(self, connection->toAtom(), kScoopsSelect), "sync");
+    callByDispatchId(toplevel, connection, platformlib::SQLConnectionDispatch::close);
 }
 
 // public function HostRewind()

@@ -1,0 +1,46 @@
+// platform/api/sql/ColumnSet.h
+//
+// ColumnSet: the result columns of one prepared statement, each with the
+// name its rows' items get and its declared affinity; and SQLRow, one row
+// copied out of the engine on the thread that steps, so that another
+// thread can turn it into script values later.
+#pragma once
+
+#include "platform/api/sql/SqlDatabase.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace sqlengine {
+
+struct ColumnSet {
+    struct Column {
+        std::string name;
+        Affinity affinity = Affinity::kNone;
+    };
+    std::vector<Column> columns;
+
+    // Item names replace every '.' with '_' ("t.a" is "t_a"); schema rows
+    // keep the text after the first '.' ("t.a" is "a").
+    static ColumnSet of(SqlDatabase& db, sqlite3_stmt* statement, bool afterDot);
+};
+
+struct SQLRow {
+    // The engine's storage classes.
+    enum StorageClass { kInteger = 1, kFloat = 2, kText = 3, kBlob = 4, kNull = 5 };
+    struct Value {
+        StorageClass storage = kNull;
+        double number = 0; // integers and floats alike
+        std::u16string text;
+        std::vector<uint8_t> blob;
+    };
+    std::vector<Value> values;
+    // 12 bytes a column and the bytes of its copied values: what row
+    // batches are counted in.
+    size_t size = 0;
+
+    static SQLRow snapshot(sqlite3_stmt* statement);
+};
+
+} // namespace sqlengine

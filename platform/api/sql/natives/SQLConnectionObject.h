@@ -1,0 +1,123 @@
+// platform/api/sql/natives/SQLConnectionObject.h
+//
+// SQLConnectionObject: the native half of vexa.data.SQLConnection. It
+// owns the engine handle once an open succeeds; a close hands the handle
+// to its operation, and the connection counts as connected until that
+// operation completes. Opened with open, every operation runs in place
+// and failures are thrown; opened with openAsync, operations go to the
+// player's task runner, which runs them one at a time in submission
+// order, and outcomes come back as events on the player's thread.
+//
+// Invariants:
+//  1. connected is true exactly when the handle is set or a close pends.
+//  2. The engine state of every statement whose sqlConnection is this
+//     connection is listed in m_statements, weakly: a close finalizes what
+//     is still there, and a collected statement simply drops out.
+#pragma once
+
+#include "gen/platform/SQLConnection.h"
+#include "platform/api/sql/StatementExecution.h"
+#include "player/events/natives/EventDispatcherObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tvmplus {
+
+class ArrayObject;
+class ByteArrayObject;
+class SQLOperation;
+class SQLStatementObject;
+
+class SQLConnectionObject : public EventDispatcherObject {
+public:
+    SQLConnectionObject(VTable* vtable, ScriptObject* delegate);
+    ~SQLConnectionObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    // --- Natives (declaration order) ----------------------------------------------
+    // The last schema result completed and not yet fetched, or null.
+    ScriptObject* getSchemaResult();
+    bool getConnected() const { return m_db || m_closing; }
+    // A transaction begun (a savepoint included) before it has read
+    // anything counts too.
+    bool getInTransaction() const;
+    bool getAutoCompact();
+    uint32_t getCacheSize();
+    uint32_t getPageSize();
+    double getTotalChanges();
+
+    // --- What the script half calls ---------------------------------------------------
+    // ArgumentError 3114 for a bad mode, 3139 for a bad page size, 3735 for
+    // a shared key, 3113 for a reference that is not a File.
+    void internalOpen(Atom reference, String* mode, bool autoCompact, int32_t pageSize, ByteArrayObject* key,
+        bool synchronous);
+    void internalClose();
+    // An operation that runs sql (UTF-8) under verb.
+    void internalText(const char* verb, const std::string& sql, bool collectDetails = true);
+    void internalAttach(String* name, Atom reference, ByteArrayObject* key);
+    void internalCancel();
+    void internalRekey(ByteArrayObject* key);
+    void internalLoadSchema(const std::optional<std::string>& type, const std::optional<std::string>& name,
+        const std::string& database, bool includeColumns);
+    void internalSetCacheSize(uint32_t size);
+    // ArgumentError 2004 when a pragma fails.
+    void internalSetColumnNameStyle(String* style);
+    String* internalGetColumnNameStyle();
+    double internalGetLastInsertRowID() const;
+
+    // --- The script half's own state --------------------------------------------------
+    bool allowCommitRollback = false;
+    std::vector<std::string> savepoints;
+
+    // --- What statements and operations use -------------------------------------------
+    bool synchronous() const { return m_synchronous; }
+    sqlengine::SqlDatabase* database() const { return m_db.get(); }
+    void submit(const std::shared_ptr<SQLOperation>& operation);
+    // An SQLEvent of the SQLEvent constant named name, on this connection.
+    void dispatchSQLEvent(const char* name);
+    void listStatement(const std::shared_ptr<sqlengine::StatementExecution>& execution);
+    // The engine state of the statements still listed.
+    std::vector<std::shared_ptr<sqlengine::StatementExecution>> statements();
+    // The handle an open made (player's thread), and a close's end.
+    void adoptDatabase(std::unique_ptr<sqlengine::SqlDatabase> db) { m_db = std::move(db); }
+    void closeCompleted() { m_closing = false; }
+    void pushSchemaResult(ScriptObject* result);
+
+private:
+    // The File's native path and whether the file is there; ":memory:"
+    // for null.
+    std::string resolveDatabaseReference(Atom reference, bool& existed);
+    std::optional<std::vector<uint8_t>> keyBytes(ByteArrayObject* key);
+
+    std::unique_ptr<sqlengine::SqlDatabase> m_db;
+    std::vector<std::weak_ptr<sqlengine::StatementExecution>> m_statements;
+    ArrayObject* m_schemaResults = nullptr; // counted
+    int32_t m_columnNameStyle = 0;
+    bool m_synchronous = false;
+    bool m_closing = false;
+};
+
+class SQLConnectionClass final : public ClassClosure {
+public:
+    explicit SQLConnectionClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
+    using InstanceType = SQLConnectionObject;
+    platformlib::SQLConnectionClassSlots m_slots {};
+};
+
+namespace sqlnatives {
+// SecurityError 3205 outside the application sandbox.
+void requireApplicationSandbox(ScriptObject* object);
+// A key's bytes, read from position 0 with the position kept.
+std::vector<uint8_t> bytesOf(ByteArrayObject* bytes);
+String* utf8String(TvmCore* core, const std::string& text);
+std::string utf8Of(String* text);
+} // namespace sqlnatives
+
+} // namespace tvmplus

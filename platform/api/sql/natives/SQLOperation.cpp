@@ -1,0 +1,440 @@
+// platform/api/sql/natives/SQLOperation.cpp
+#include "platform/api/sql/natives/SQLOperation.h"
+
+#include "platform/api/sql/natives/SQLConnectionObject.h"
+#include "platform/api/sql/natives/SQLStatementObject.h"
+#include "platform/api/sql/natives/SchemaResults.h"
+#include "platform/api/sql/natives/SqlErrorReport.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/CountedRefs.h"
+
+#include <sqlite3.h>
+
+namespace tvmplus {
+
+using sqlengine::SqlDatabase;
+
+SQLOperation::SQLOperation(SQLConnectionObject* connection, SQLStatementObject* statement, std::string verb)
+    : m_verb(std::move(verb))
+    , m_connection(connection)
+    , m_statement(statement)
+{
+    m_held[0] = connection;
+    m_held[1] = statement;
+    m_root = std::make_unique<VHgc::GCRoot>(connection->gc(), m_held, sizeof m_held);
+    retainCounted(connection);
+    if (statement)
+        retainCounted(statement);
+}
+
+SQLOperation::~SQLOperation()
+{
+    releaseReferences();
+}
+
+void SQLOperation::releaseReferences()
+{
+    if (!m_connection)
+        return;
+    SQLConnectionObject* connection = m_connection;
+    SQLStatementObject* statement = m_statement;
+    m_connection = nullptr;
+    m_statement = nullptr;
+    m_held[0] = m_held[1] = nullptr;
+    m_root.reset();
+    // May free either: the last thing done here.
+    if (statement)
+        releaseCounted(statement);
+    releaseCounted(connection);
+}
+
+void SQLOperation::complete()
+{
+    if (!m_connection)
+        return;
+    // A synchronous failure leaves as a thrown SQLError; the references go
+    // on the way out too.
+    struct Release {
+        SQLOperation* operation;
+        ~Release() { operation->releaseReferences(); }
+    } release { this };
+    dispatch();
+}
+
+void SQLOperation::fail(int code, const SqlDatabase::Failure& failure)
+{
+    m_code = code;
+    m_failure = failure;
+    m_failure.code = code;
+}
+
+void SQLOperation::dispatch()
+{
+    dispatchResult();
+}
+
+void SQLOperation::dispatchResult()
+{
+    if (m_code == SQLITE_OK) {
+        m_connection->dispatchSQLEvent(m_verb.c_str());
+        return;
+    }
+    sqlnatives::SqlFailure failure;
+    failure.code = m_code;
+    failure.operation = m_verb;
+    if (m_collectDetails) {
+        if (!m_failure.message.empty())
+            failure.details = m_failure.message;
+        failure.detailId = m_failure.detail.id;
+        failure.detailArguments = m_failure.detail.arguments;
+    }
+    EventDispatcherObject* owner
+        = m_statement ? static_cast<EventDispatcherObject*>(m_statement) : m_connection;
+    sqlnatives::reportSQLError(owner, failure, m_connection->synchronous());
+}
+
+namespace sqloperations {
+
+namespace {
+
+// What an operation on a connection without a handle reports.
+SqlDatabase::Failure notOpen()
+{
+    return SqlDatabase::Failure { SQLITE_ERROR, "Database must be open to perform this operation.",
+        sqlengine::ErrorDetail { 1002, {} } };
+}
+
+// A transaction begun, also one that has not read anything yet.
+bool inTransaction(SqlDatabase& db)
+{
+    return db.hasOpenTransaction() || !sqlite3_get_autocommit(db.handle());
+}
+
+class TextOperation final : public SQLOperation {
+public:
+    TextOperation(SQLConnectionObject* connection, const char* verb, std::string sql, bool collectDetails)
+        : SQLOperation(connection, nullptr, verb)
+        , m_sql(std::move(sql))
+        , m_db(connection->database())
+    {
+        m_collectDetails = collectDetails;
+    }
+    void perform() override
+    {
+        if (!m_db) {
+            fail(SQLITE_ERROR, notOpen());
+            return;
+        }
+        if (const int rc = m_db->exec(m_sql); rc != SQLITE_OK)
+            fail(rc, m_db->lastFailure());
+    }
+
+private:
+    std::string m_sql;
+    SqlDatabase* m_db;
+};
+
+// A cancel of an asynchronous connection: after everything queued before
+// it, the statements start afresh and an open transaction is rolled back.
+class CancelOperation final : public SQLOperation {
+public:
+    explicit CancelOperation(SQLConnectionObject* connection)
+        : SQLOperation(connection, nullptr, "CANCEL")
+        , m_db(connection->database())
+        , m_executions(connection->statements())
+    {
+    }
+    void perform() override
+    {
+        for (const auto& execution : m_executions)
+            execution->finalize();
+        m_executions.clear();
+        if (m_db && inTransaction(*m_db))
+            m_db->exec("rollback;");
+    }
+
+private:
+    SqlDatabase* m_db;
+    std::vector<std::shared_ptr<sqlengine::StatementExecution>> m_executions;
+};
+
+class OpenOperation final : public SQLOperation {
+public:
+    OpenOperation(SQLConnectionObject* connection, sqlengine::OpenRequest request)
+        : SQLOperation(connection, nullptr, "OPEN")
+        , m_request(std::move(request))
+    {
+    }
+    void perform() override
+    {
+        sqlengine::OpenOutcome outcome = sqlengine::openDatabase(m_request);
+        // The key is not kept longer than the open needs it.
+        if (m_request.key)
+            std::fill(m_request.key->begin(), m_request.key->end(), uint8_t(0));
+        if (!outcome.database) {
+            fail(outcome.failure.code, outcome.failure);
+            return;
+        }
+        m_db = std::move(outcome.database);
+    }
+    void dispatch() override
+    {
+        if (m_db)
+            connection()->adoptDatabase(std::move(m_db));
+        dispatchResult();
+    }
+
+private:
+    sqlengine::OpenRequest m_request;
+    std::unique_ptr<SqlDatabase> m_db;
+};
+
+class CloseOperation final : public SQLOperation {
+public:
+    CloseOperation(SQLConnectionObject* connection, std::unique_ptr<SqlDatabase> db)
+        : SQLOperation(connection, nullptr, "CLOSE")
+        , m_db(std::move(db))
+        , m_executions(connection->statements())
+    {
+    }
+    void perform() override
+    {
+        if (!m_db)
+            return;
+        for (const auto& execution : m_executions)
+            execution->finalize();
+        m_executions.clear();
+        // What the last operations left open is undone, not kept.
+        if (inTransaction(*m_db))
+            m_db->exec("rollback;");
+        m_db.reset();
+    }
+    void dispatch() override
+    {
+        connection()->closeCompleted();
+        dispatchResult();
+    }
+
+private:
+    std::unique_ptr<SqlDatabase> m_db;
+    std::vector<std::shared_ptr<sqlengine::StatementExecution>> m_executions;
+};
+
+class AttachOperation final : public SQLOperation {
+public:
+    AttachOperation(SQLConnectionObject* connection, std::string path, std::string name, bool existed,
+        std::optional<std::vector<uint8_t>> key)
+        : SQLOperation(connection, nullptr, "ATTACH")
+        , m_db(connection->database())
+        , m_path(std::move(path))
+        , m_name(std::move(name))
+        , m_existed(existed)
+        , m_key(std::move(key))
+    {
+    }
+    void perform() override
+    {
+        SqlDatabase::Failure failure;
+        if (!m_db) {
+            fail(SQLITE_ERROR, notOpen());
+        } else if (const int rc = sqlengine::attachDatabase(*m_db, m_path, m_name, m_existed, m_key, failure);
+                   rc != SQLITE_OK) {
+            fail(rc, failure);
+        }
+        if (m_key)
+            std::fill(m_key->begin(), m_key->end(), uint8_t(0));
+    }
+
+private:
+    SqlDatabase* m_db;
+    std::string m_path;
+    std::string m_name;
+    bool m_existed;
+    std::optional<std::vector<uint8_t>> m_key;
+};
+
+class ExecuteOperation final : public SQLOperation {
+public:
+    ExecuteOperation(SQLConnectionObject* connection, SQLStatementObject* statement,
+        sqlengine::StatementExecution::Request request)
+        : SQLOperation(connection, statement, "EXECUTE")
+        , m_db(connection->database())
+        , m_execution(statement->execution())
+        , m_request(std::move(request))
+    {
+        m_request.rows = [this](const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>&& rows) {
+            if (!m_columns)
+                m_columns = columns;
+            for (sqlengine::SQLRow& row : rows)
+                m_rows.push_back(std::move(row));
+        };
+    }
+    void perform() override
+    {
+        sqlengine::StatementExecution::Outcome outcome = m_execution->perform(m_db, m_request);
+        m_code = outcome.code;
+        m_failure = std::move(outcome.failure);
+        m_collectDetails = outcome.collectDetails;
+        m_rowsAffected = outcome.rowsAffected;
+        m_rowID = outcome.lastInsertRowID;
+    }
+    void dispatch() override
+    {
+        SQLStatementObject* target = statement();
+        target->executionEnded();
+        if (m_columns && !m_rows.empty())
+            target->appendRows(*m_columns, m_rows);
+        if (m_code == SQLITE_OK || m_code == SQLITE_ROW || m_code == SQLITE_DONE) {
+            target->deliverResult(m_code, m_rowsAffected, m_rowID);
+            return;
+        }
+        dispatchResult();
+    }
+
+private:
+    SqlDatabase* m_db;
+    std::shared_ptr<sqlengine::StatementExecution> m_execution;
+    sqlengine::StatementExecution::Request m_request;
+    std::optional<sqlengine::ColumnSet> m_columns;
+    std::vector<sqlengine::SQLRow> m_rows;
+    double m_rowsAffected = 0;
+    double m_rowID = 0;
+};
+
+class SchemaOperation final : public SQLOperation {
+public:
+    SchemaOperation(SQLConnectionObject* connection, sqlengine::SchemaQuery query, std::string database,
+        bool includeColumns)
+        : SQLOperation(connection, nullptr, "SCHEMA")
+        , m_db(connection->database())
+        , m_query(std::move(query))
+        , m_database(std::move(database))
+        , m_includeColumns(includeColumns)
+    {
+    }
+    void perform() override
+    {
+        if (!m_db) {
+            fail(SQLITE_ERROR, m_query.notFound);
+            return;
+        }
+        sqlite3_stmt* statement = nullptr;
+        if (const int rc = m_db->prepare(m_query.sql, false, &statement); rc != SQLITE_OK) {
+            fail(rc, m_query.notFound);
+            return;
+        }
+        auto text = [&](int column) -> std::optional<std::string> {
+            const auto* value = sqlite3_column_text(statement, column);
+            if (!value)
+                return std::nullopt;
+            return std::string(reinterpret_cast<const char*>(value));
+        };
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            sqlnatives::SchemaRow row;
+            row.name = text(0);
+            row.sql = text(1);
+            row.table = text(2);
+            row.type = text(3).value_or("");
+            row.database = m_database;
+            row.withColumns = m_includeColumns;
+            if (m_includeColumns)
+                sqlnatives::loadColumnInfo(*m_db, row);
+            m_rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(statement);
+        if (m_rows.empty())
+            fail(SQLITE_ERROR, m_query.notFound);
+    }
+    void dispatch() override
+    {
+        if (m_code != SQLITE_OK) {
+            dispatchResult();
+            return;
+        }
+        Toplevel* toplevel = connection()->toplevel();
+        ScriptObject* result = sqlnatives::newSchemaResult(toplevel);
+        for (sqlnatives::SchemaRow& row : m_rows)
+            sqlnatives::addSchemaRow(toplevel, result, row, nullptr);
+        connection()->pushSchemaResult(result);
+        dispatchResult();
+    }
+
+private:
+    SqlDatabase* m_db;
+    sqlengine::SchemaQuery m_query;
+    std::string m_database;
+    bool m_includeColumns;
+    std::vector<sqlnatives::SchemaRow> m_rows;
+};
+
+class ReencryptOperation final : public SQLOperation {
+public:
+    ReencryptOperation(SQLConnectionObject* connection, std::vector<uint8_t> key)
+        : SQLOperation(connection, nullptr, "REENCRYPT")
+        , m_db(connection->database())
+        , m_key(std::move(key))
+    {
+        m_collectDetails = false;
+    }
+    void perform() override
+    {
+        m_code = m_db ? m_db->rekey(m_key.data(), int32_t(m_key.size())) : SQLITE_MISUSE;
+        std::fill(m_key.begin(), m_key.end(), uint8_t(0));
+    }
+
+private:
+    SqlDatabase* m_db;
+    std::vector<uint8_t> m_key;
+};
+
+} // namespace
+
+Operation text(SQLConnectionObject* connection, const char* verb, std::string sql, bool collectDetails)
+{
+    return std::make_shared<TextOperation>(connection, verb, std::move(sql), collectDetails);
+}
+
+Operation cancel(SQLConnectionObject* connection)
+{
+    return std::make_shared<CancelOperation>(connection);
+}
+
+Operation open(SQLConnectionObject* connection, sqlengine::OpenRequest request)
+{
+    return std::make_shared<OpenOperation>(connection, std::move(request));
+}
+
+Operation close(SQLConnectionObject* connection, std::unique_ptr<SqlDatabase> db)
+{
+    return std::make_shared<CloseOperation>(connection, std::move(db));
+}
+
+Operation attach(SQLConnectionObject* connection, std::string path, std::string name, bool existed,
+    std::optional<std::vector<uint8_t>> key)
+{
+    return std::make_shared<AttachOperation>(
+        connection, std::move(path), std::move(name), existed, std::move(key));
+}
+
+Operation execute(SQLConnectionObject* connection, SQLStatementObject* statement,
+    sqlengine::StatementExecution::Request request)
+{
+    return std::make_shared<ExecuteOperation>(connection, statement, std::move(request));
+}
+
+Operation schema(
+    SQLConnectionObject* connection, sqlengine::SchemaQuery query, std::string database, bool includeColumns)
+{
+    return std::make_shared<SchemaOperation>(
+        connection, std::move(query), std::move(database), includeColumns);
+}
+
+Operation reencrypt(SQLConnectionObject* connection, std::vector<uint8_t> key)
+{
+    return std::make_shared<ReencryptOperation>(connection, std::move(key));
+}
+
+} // namespace sqloperations
+
+} // namespace tvmplus

@@ -1,0 +1,93 @@
+// platform/api/sql/natives/SQLOperation.h
+//
+// SQLOperation: one request of script code to a connection (open, close,
+// a transaction verb, attach, a statement's execution, a schema load, a
+// re-key). It copies what it needs when it is made, on the player's
+// thread, performs on the connection's worker (or in place for a
+// connection opened with open) touching only native data, and delivers
+// its outcome on the player's thread: an SQLEvent of its verb, or the
+// failure through reportSQLError (thrown for a synchronous connection).
+//
+// While it lives the operation keeps its connection and statement alive
+// (a root and a count each); completing or abandoning it lets them go, so
+// an abandoned operation stays silent.
+#pragma once
+
+#include "platform/api/sql/ConnectionTexts.h"
+#include "platform/api/sql/DatabaseOpening.h"
+#include "platform/api/sql/StatementExecution.h"
+#include "player/display/BackgroundTasks.h"
+
+#include <memory>
+#include <string>
+
+namespace VHgc {
+class GCRoot;
+}
+
+namespace tvmplus {
+
+class SQLConnectionObject;
+class SQLStatementObject;
+class ScriptObject;
+
+class SQLOperation : public BackgroundTask {
+public:
+    // verb: the SQLEvent and SQLErrorOperation constant's name.
+    SQLOperation(SQLConnectionObject* connection, SQLStatementObject* statement, std::string verb);
+    ~SQLOperation() override;
+
+    // --- The runner's side -------------------------------------------------------------
+    void run() override { perform(); }
+    void complete() override;
+    void abandon() override { releaseReferences(); }
+
+    // The work, away from script objects.
+    virtual void perform() = 0;
+    bool synchronous() const { return m_synchronous; }
+    void setSynchronous() { m_synchronous = true; }
+
+protected:
+    // On the player's thread: the outcome delivered.
+    virtual void dispatch();
+    void dispatchResult();
+    void fail(int code, const sqlengine::SqlDatabase::Failure& failure);
+    void releaseReferences();
+
+    SQLConnectionObject* connection() const { return m_connection; }
+    SQLStatementObject* statement() const { return m_statement; }
+
+    std::string m_verb;
+    int m_code = 0;
+    sqlengine::SqlDatabase::Failure m_failure;
+    bool m_collectDetails = true;
+
+private:
+    SQLConnectionObject* m_connection;
+    SQLStatementObject* m_statement;
+    ScriptObject* m_held[2] = {};
+    std::unique_ptr<VHgc::GCRoot> m_root;
+    bool m_synchronous = false;
+};
+
+// The kinds of operation, made on the player's thread with everything they
+// need copied.
+namespace sqloperations {
+using Operation = std::shared_ptr<SQLOperation>;
+// sql run under verb on the handle the connection has now (none: fails
+// with detail 1002).
+Operation text(SQLConnectionObject* connection, const char* verb, std::string sql, bool collectDetails);
+// After what is queued: statements reset, an open transaction rolled back.
+Operation cancel(SQLConnectionObject* connection);
+Operation open(SQLConnectionObject* connection, sqlengine::OpenRequest request);
+Operation close(SQLConnectionObject* connection, std::unique_ptr<sqlengine::SqlDatabase> db);
+Operation attach(SQLConnectionObject* connection, std::string path, std::string name, bool existed,
+    std::optional<std::vector<uint8_t>> key);
+Operation execute(SQLConnectionObject* connection, SQLStatementObject* statement,
+    sqlengine::StatementExecution::Request request);
+Operation schema(
+    SQLConnectionObject* connection, sqlengine::SchemaQuery query, std::string database, bool includeColumns);
+Operation reencrypt(SQLConnectionObject* connection, std::vector<uint8_t> key);
+} // namespace sqloperations
+
+} // namespace tvmplus

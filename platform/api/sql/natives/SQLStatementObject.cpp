@@ -1,0 +1,375 @@
+// platform/api/sql/natives/SQLStatementObject.cpp
+#include "platform/api/sql/natives/SQLStatementObject.h"
+
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/platform/SQLEvent.h"
+#include "gen/platform/SQLResult.h"
+#include "platform/api/sql/natives/SQLConnectionObject.h"
+#include "platform/api/sql/natives/SQLOperation.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/ScriptErrorReport.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/DateClass.h"
+#include "runtime/builtins/classes/DateObject.h"
+#include "runtime/builtins/classes/DateValue.h"
+#include "runtime/gc/GC.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/IntegerConversion.h"
+#include "runtime/vm/core/StringCopies.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace tvmplus {
+
+using sqlengine::Affinity;
+using sqlengine::SQLParameter;
+using sqlengine::SQLRow;
+
+namespace {
+
+// The calendar fields of a Julian day number, as the engine's date
+// functions compute them.
+struct CalendarFields {
+    int year, month, day, hours, minutes, seconds, milliseconds;
+};
+
+CalendarFields fieldsOfJulianDay(double jd)
+{
+    const auto ms = int64_t(jd * 86400000.0 + 0.5);
+    const int z = int((ms + 43200000) / 86400000);
+    int a = int((z - 1867216.25) / 36524.25);
+    a = z + 1 + a - (a / 4);
+    const int b = a + 1524;
+    const int c = int((b - 122.1) / 365.25);
+    const int d = (36525 * (c & 32767)) / 100;
+    const int e = int((b - d) / 30.6001);
+    const int x1 = int(30.6001 * e);
+    CalendarFields fields {};
+    fields.day = b - d - x1;
+    fields.month = e < 14 ? e - 1 : e - 13;
+    fields.year = fields.month > 2 ? c - 4716 : c - 4715;
+    int s = int((ms + 43200000) % 86400000);
+    fields.milliseconds = s % 1000;
+    s /= 1000;
+    fields.hours = s / 3600;
+    fields.minutes = (s / 60) % 60;
+    fields.seconds = s % 60;
+    return fields;
+}
+
+bool isInstanceOf(Toplevel* toplevel, Atom value, uint32_t builtinClass)
+{
+    return toplevel->instanceOf(value, toplevel->builtinClass(builtinClass)->toAtom()) == kTrueAtom;
+}
+
+std::u16string utf16Of(String* text)
+{
+    StringUtf16Copy copy(text);
+    return std::u16string(copy.units(), size_t(copy.length()));
+}
+
+} // namespace
+
+SQLStatementObject::SQLStatementObject(VTable* vtable, ScriptObject* delegate)
+    : EventDispatcherObject(vtable, delegate)
+    , m_execution(std::make_shared<sqlengine::StatementExecution>())
+{
+}
+
+SQLStatementObject::~SQLStatementObject()
+{
+    releaseFieldOfDying(this, &m_connection);
+    releaseFieldOfDying(this, &m_itemClass);
+    releaseFieldOfDying(this, &m_results);
+    releaseFieldOfDying(this, &m_rows);
+    releaseFieldOfDying(this, &sql);
+    releaseFieldOfDying(this, &parameters);
+}
+
+bool SQLStatementObject::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_connection);
+    gc->traceObjectPointer(m_itemClass);
+    gc->traceObjectPointer(m_results);
+    gc->traceObjectPointer(m_rows);
+    gc->traceObjectPointer(sql);
+    gc->traceObjectPointer(parameters);
+    return false;
+}
+
+void SQLStatementObject::setText(String* text)
+{
+    storeCountedField(gc(), this, &sql, text);
+}
+
+void SQLStatementObject::setParameters(ScriptObject* object)
+{
+    storeCountedField(gc(), this, &parameters, object);
+}
+
+// --- Natives ----------------------------------------------------------------------
+
+void SQLStatementObject::setSqlConnection(SQLConnectionObject* connection)
+{
+    if (connection == m_connection)
+        return;
+    // What was prepared belongs to the other database.
+    if (!getExecuting())
+        m_execution->finalize();
+    storeCountedField(gc(), this, &m_connection, connection);
+    if (connection)
+        connection->listStatement(m_execution);
+}
+
+ClassClosure* SQLStatementObject::getItemClass() const
+{
+    return m_itemClass ? m_itemClass : toplevel()->builtinClass(builtinlib::classes::Object);
+}
+
+void SQLStatementObject::setItemClass(ClassClosure* type)
+{
+    storeCountedField(gc(), this, &m_itemClass, type);
+}
+
+ScriptObject* SQLStatementObject::getResult()
+{
+    if (!m_results || m_results->getLength() == 0)
+        return nullptr;
+    const Atom last = m_results->pop();
+    return atomIsObject(last) ? atomPointer<ScriptObject>(last) : nullptr;
+}
+
+// --- What the script half calls -----------------------------------------------------
+
+bool SQLStatementObject::isSQLComplete(String* text)
+{
+    const std::u16string units = utf16Of(text);
+    return sqlite3_complete16(units.c_str()) != 0;
+}
+
+std::vector<SQLParameter> SQLStatementObject::captureParameters(Atom object)
+{
+    std::vector<SQLParameter> records;
+    if (!atomIsObject(object))
+        return records;
+    Toplevel* toplevel = this->toplevel();
+    TvmCore* core = this->core();
+    auto* parameters = atomPointer<ScriptObject>(object);
+    for (int32_t i = parameters->nextNameIndex(0); i > 0; i = parameters->nextNameIndex(i)) {
+        const Atom key = parameters->nextName(i);
+        const Atom value = parameters->nextValue(i);
+        SQLParameter record;
+        // 1. A String key names a parameter; any other is a position.
+        if (atomIsString(key))
+            record.name = sqlnatives::utf8Of(core->atomToString(key));
+        else
+            record.index = doubleToInt32(core->atomToNumber(key));
+        // 2. The value, by kind, in this order.
+        if (atomIsObject(value) && isInstanceOf(toplevel, value, builtinlib::classes::Date)) {
+            record.kind = SQLParameter::Kind::kDate;
+            record.number = atomPointer<DateObject>(value)->value().time();
+        } else if (atomIsBoolean(value)) {
+            record.kind = SQLParameter::Kind::kBoolean;
+            record.integer = value == kTrueAtom ? 1 : 0;
+        } else if (atomIsNumber(value)) {
+            const double number = core->atomToNumber(value);
+            if (number == double(doubleToInt32(number)) && !(number == 0 && std::signbit(number))) {
+                record.kind = SQLParameter::Kind::kInteger;
+                record.integer = doubleToInt32(number);
+            } else {
+                record.kind = SQLParameter::Kind::kDouble;
+                record.number = number;
+            }
+        } else if (atomIsNullOrUndefined(value)) {
+            record.kind = SQLParameter::Kind::kNull;
+        } else if (atomIsObject(value)
+            && (isInstanceOf(toplevel, value, builtinlib::classes::XML)
+                || isInstanceOf(toplevel, value, builtinlib::classes::XMLList))) {
+            record.kind = isInstanceOf(toplevel, value, builtinlib::classes::XML)
+                ? SQLParameter::Kind::kXml
+                : SQLParameter::Kind::kXmlList;
+            record.text = utf16Of(core->atomToString(toplevel->callPublicMethod(
+                atomPointer<ScriptObject>(value), core->internStringLatin1("toXMLString"))));
+        } else if (atomIsObject(value)) {
+            // Any other object, a ByteArray included, is stored serialised.
+            ClassClosure* byteArrayClass = toplevel->builtinClass(builtinlib::classes::ByteArray);
+            Atom argv[1] = { byteArrayClass->toAtom() };
+            auto* bytes = atomPointer<ByteArrayObject>(byteArrayClass->construct(0, argv));
+            bytes->setObjectEncoding(3);
+            bytes->writeObject(value);
+            record.kind = SQLParameter::Kind::kBlob;
+            record.blob = sqlnatives::bytesOf(bytes);
+        } else if (atomIsString(value)) {
+            record.kind = SQLParameter::Kind::kString;
+            record.text = utf16Of(core->atomToString(value));
+        } else {
+            continue;
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+void SQLStatementObject::internalExecute(String* text, Atom parameters, bool finalize, int32_t prefetch)
+{
+    m_executing = true;
+    if (!m_connection)
+        return;
+    sqlengine::StatementExecution::Request request;
+    request.text = utf16Of(text);
+    request.parameters = captureParameters(parameters);
+    request.finalize = finalize;
+    request.prefetch = prefetch;
+    m_connection->submit(sqloperations::execute(m_connection, this, std::move(request)));
+}
+
+void SQLStatementObject::internalNext(int32_t prefetch)
+{
+    if (!m_connection)
+        return;
+    sqlengine::StatementExecution::Request request;
+    request.prefetch = prefetch;
+    m_connection->submit(sqloperations::execute(m_connection, this, std::move(request)));
+}
+
+void SQLStatementObject::internalCancel()
+{
+    if (!m_connection || m_connection->synchronous())
+        m_execution->finalize();
+    else if (getExecuting())
+        m_execution->requestCancel();
+}
+
+// --- Rows and results ------------------------------------------------------------------
+
+Atom SQLStatementObject::columnValue(const SQLRow::Value& value, Affinity affinity)
+{
+    Toplevel* toplevel = this->toplevel();
+    TvmCore* core = this->core();
+    switch (value.storage) {
+    case SQLRow::kInteger:
+    case SQLRow::kFloat:
+        if (affinity == Affinity::kText) {
+            char text[64];
+            sqlite3_snprintf(int(sizeof text), text, "%!.15g", value.number);
+            return core->newStringLatin1(text)->toAtom();
+        }
+        if (affinity == Affinity::kDate) {
+            // The Julian day's calendar fields, read as local time.
+            const CalendarFields f = fieldsOfJulianDay(value.number);
+            const double time = DateValue::fromComponents(
+                f.year, f.month - 1, f.day, f.hours, f.minutes, f.seconds, f.milliseconds, false)
+                                    .time();
+            return static_cast<DateClass*>(toplevel->builtinClass(builtinlib::classes::Date))
+                ->newDate(time)
+                ->toAtom();
+        }
+        if (affinity == Affinity::kBoolean)
+            return value.number != 0 ? kTrueAtom : kFalseAtom;
+        return core->doubleToAtom(value.number);
+    case SQLRow::kText: {
+        String* text = core->newStringUTF16(value.text.data(), int32_t(value.text.size()));
+        auto constructed = [&](uint32_t builtinClass) {
+            ClassClosure* type = toplevel->builtinClass(builtinClass);
+            Atom argv[2] = { type->toAtom(), text->toAtom() };
+            Atom made = text->toAtom();
+            runCatchingErrors(core, [&] { made = type->construct(1, argv); });
+            return made;
+        };
+        switch (affinity) {
+        case Affinity::kXml:
+            return constructed(builtinlib::classes::XML);
+        case Affinity::kXmlList:
+            return constructed(builtinlib::classes::XMLList);
+        case Affinity::kNumeric: {
+            const double number = core->atomToNumber(text->toAtom());
+            return std::isnan(number) ? text->toAtom() : core->doubleToAtom(number);
+        }
+        case Affinity::kDate: {
+            ClassClosure* type = toplevel->builtinClass(builtinlib::classes::Date);
+            Atom argv[2] = { type->toAtom(), text->toAtom() };
+            return type->construct(1, argv);
+        }
+        case Affinity::kBoolean:
+            return value.text.empty() ? kFalseAtom : kTrueAtom;
+        default:
+            return text->toAtom();
+        }
+    }
+    case SQLRow::kBlob: {
+        // Stored serialised: read back as the value it was.
+        ClassClosure* byteArrayClass = toplevel->builtinClass(builtinlib::classes::ByteArray);
+        Atom argv[1] = { byteArrayClass->toAtom() };
+        auto* bytes = atomPointer<ByteArrayObject>(byteArrayClass->construct(0, argv));
+        for (uint8_t byte : value.blob)
+            bytes->writeByte(byte);
+        bytes->setPosition(0);
+        return bytes->readObject();
+    }
+    default:
+        return kNullObjectAtom;
+    }
+}
+
+void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::vector<SQLRow>& rows)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    auto* player = static_cast<PlayerTvmCore*>(core());
+    if (!m_rows)
+        storeCountedField(gc(), this, &m_rows, arrayClassOf(toplevel)->newArray(uint32_t(rows.size())));
+    ClassClosure* type = getItemClass();
+    std::vector<String*> names;
+    for (const auto& column : columns.columns)
+        names.push_back(player->internString(sqlnatives::utf8String(player, column.name)));
+    for (SQLRow& row : rows) {
+        Atom argv[1] = { type->toAtom() };
+        const Atom item = type->construct(0, argv);
+        // Each column in its own frame: one that cannot be set (a sealed
+        // class, a blob that is no serialised value) leaves the others.
+        for (size_t i = 0; i < row.values.size() && i < names.size(); ++i) {
+            runReportingErrors(player, toplevel, this, [&] {
+                toplevel->setPublicProperty(
+                    item, names[i], columnValue(row.values[i], columns.columns[i].affinity));
+            });
+        }
+        m_rows->push(item);
+    }
+    rows.clear();
+}
+
+void SQLStatementObject::deliverResult(int code, double rowsAffected, double rowID)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    auto* player = static_cast<PlayerTvmCore*>(core());
+    ArrayObject* rows = m_rows;
+    if (rows)
+        retainCounted(rows);
+    storeCountedField<ArrayObject>(gc(), this, &m_rows, nullptr);
+    runReportingErrors(player, toplevel, this, [&] {
+        const bool complete = code == SQLITE_DONE || code == SQLITE_OK;
+        Atom argv[5]
+            = { kNullObjectAtom, rows ? rows->toAtom() : kNullObjectAtom, player->doubleToAtom(rowsAffected),
+                  complete ? kTrueAtom : kFalseAtom, player->doubleToAtom(rowID) };
+        const Atom result = platformlib::SQLResult_new(toplevel, 4, argv);
+        if (!m_results)
+            storeCountedField(gc(), this, &m_results, arrayClassOf(toplevel)->newArray());
+        m_results->push(result);
+        ClassClosure* eventClass = platformlib::SQLEvent_class(toplevel);
+        Atom eventArgv[4] = { kNullObjectAtom,
+            toplevel->getPublicProperty(eventClass->toAtom(), player->internStringLatin1("RESULT")),
+            kFalseAtom, kFalseAtom };
+        dispatchEventFunction(static_cast<EventObject*>(
+            atomPointer<ScriptObject>(platformlib::SQLEvent_new(toplevel, 3, eventArgv))));
+    });
+    if (rows)
+        releaseCounted(rows);
+}
+
+} // namespace tvmplus

@@ -1,0 +1,83 @@
+// platform/api/sql/natives/SQLStatementObject.h
+//
+// SQLStatementObject: the native half of vexa.data.SQLStatement. It keeps
+// the statement's engine state (the prepared statement, shared with the
+// execution under way so that a collected statement never pulls it from
+// under a worker), starts executions for execute and next, turns rows
+// into objects of the item class by each column's affinity, and delivers
+// SQLResults: to "result" listeners, kept for getResult.
+#pragma once
+
+#include "gen/platform/SQLStatement.h"
+#include "platform/api/sql/ColumnSet.h"
+#include "platform/api/sql/StatementExecution.h"
+#include "player/events/natives/EventDispatcherObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+
+#include <memory>
+#include <vector>
+
+namespace tvmplus {
+
+class ArrayObject;
+class SQLConnectionObject;
+
+class SQLStatementObject : public EventDispatcherObject {
+public:
+    SQLStatementObject(VTable* vtable, ScriptObject* delegate);
+    ~SQLStatementObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    // --- Natives (declaration order) ----------------------------------------------
+    SQLConnectionObject* getSqlConnection() const { return m_connection; }
+    void setSqlConnection(SQLConnectionObject* connection);
+    // The Object class while none (or null) was set.
+    ClassClosure* getItemClass() const;
+    void setItemClass(ClassClosure* type);
+    // From execute until the last step of its result set was delivered.
+    bool getExecuting() const { return m_executing || !m_execution->complete(); }
+    // The last result delivered and not yet fetched, or null.
+    ScriptObject* getResult();
+
+    // --- What the script half calls ---------------------------------------------------
+    bool prepared() const { return m_execution->prepared(); }
+    bool isSQLComplete(String* text);
+    void internalExecute(String* text, Atom parameters, bool finalize, int32_t prefetch);
+    void internalNext(int32_t prefetch);
+    void internalCancel();
+
+    // --- The script half's own state --------------------------------------------------
+    String* sql = nullptr; // counted
+    ScriptObject* parameters = nullptr; // counted
+    bool finalizeNext = false;
+    void setText(String* text);
+    void setParameters(ScriptObject* object);
+
+    // --- What operations use -----------------------------------------------------------
+    const std::shared_ptr<sqlengine::StatementExecution>& execution() const { return m_execution; }
+    void appendRows(const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>& rows);
+    void deliverResult(int code, double rowsAffected, double rowID);
+    void executionEnded() { m_executing = false; }
+
+private:
+    std::vector<sqlengine::SQLParameter> captureParameters(Atom parameters);
+    Atom columnValue(const sqlengine::SQLRow::Value& value, sqlengine::Affinity affinity);
+
+    SQLConnectionObject* m_connection = nullptr; // counted
+    ClassClosure* m_itemClass = nullptr; // counted
+    ArrayObject* m_results = nullptr; // counted
+    ArrayObject* m_rows = nullptr; // counted
+    std::shared_ptr<sqlengine::StatementExecution> m_execution;
+    bool m_executing = false;
+};
+
+class SQLStatementClass final : public ClassClosure {
+public:
+    explicit SQLStatementClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
+    using InstanceType = SQLStatementObject;
+};
+
+} // namespace tvmplus

@@ -1,0 +1,326 @@
+// platform/api/sql/natives/tests/SqlConnectionTest.cpp: SQLConnection and
+// SQLStatement as script code uses them: a synchronous connection that
+// runs statements in place and throws its failures, rows turned into
+// items by their columns' affinities, the misuse checks, savepoint names,
+// and an asynchronous connection whose events arrive in call order.
+#include "gen/platform/SQLConnection.h"
+#include "gen/platform/EventDispatcher.h"
+#include "gen/platform/SQLStatement.h"
+#include "net/access/SecurityContext.h"
+#include "platform/api/AsyncTaskRunner.h"
+#include "platform/api/FileObject.h"
+#include "platform/api/sql/DatabaseOpening.h"
+#include "platform/api/sql/natives/SQLConnectionObject.h"
+#include "platform/api/sql/natives/SQLStatementObject.h"
+#include "platform/api/sql/tests/SqlEngineSupport.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/natives/tests/RaisedError.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/DateObject.h"
+#include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+#include <ctime>
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+using Connection = platformlib::SQLConnectionDispatch;
+using Statement = platformlib::SQLStatementDispatch;
+
+class SqlConnectionTest : public RaisingFixture {
+protected:
+    SqlConnectionTest()
+        : frame(core(), toplevel->codeContext())
+    {
+        toplevel->codeContext()->securityContext()->setSandboxType(5);
+    }
+    std::string text(Atom value) { return atomIsNull(value) ? "null" : textOf(core()->atomToString(value)); }
+    SQLConnectionObject* connection()
+    {
+        return static_cast<SQLConnectionObject*>(make(platformlib::classes::SQLConnection));
+    }
+    SQLStatementObject* statement(SQLConnectionObject* owner, const char* sql)
+    {
+        auto* made = static_cast<SQLStatementObject*>(make(platformlib::classes::SQLStatement));
+        callByDispatchId(toplevel, made, Statement::sqlConnection_set, owner->toAtom());
+        callByDispatchId(toplevel, made, Statement::text_set, str(sql)->toAtom());
+        return made;
+    }
+    // sql executed; the rows of its result.
+    ArrayObject* run(SQLConnectionObject* owner, const char* sql,
+        std::initializer_list<std::pair<const char*, Atom>> parameters = {})
+    {
+        SQLStatementObject* s = statement(owner, sql);
+        const Atom params = callByDispatchId(toplevel, s, Statement::parameters_get);
+        for (const auto& [name, value] : parameters)
+            toplevel->setPublicProperty(params, str(name), value);
+        callByDispatchId(toplevel, s, Statement::execute);
+        return rowsOf(s);
+    }
+    ArrayObject* rowsOf(SQLStatementObject* s)
+    {
+        const Atom result = callByDispatchId(toplevel, s, Statement::getResult);
+        const Atom data = read(atomPointer<ScriptObject>(result), "data");
+        return atomIsNull(data) ? nullptr : static_cast<ArrayObject*>(atomPointer<ScriptObject>(data));
+    }
+    Atom field(ArrayObject* rows, uint32_t index, const char* name)
+    {
+        return read(atomPointer<ScriptObject>(rows->getUintProperty(index)), name);
+    }
+    void listen(EventDispatcherObject* target, const char* type)
+    {
+        callByDispatchId(toplevel, target, platformlib::EventDispatcherDispatch::addEventListener,
+            str(type)->toAtom(), logging(type)->toAtom());
+    }
+    ByteArrayObject* bytes(uint32_t length)
+    {
+        ClassClosure* type = toplevel->builtinClass(builtinlib::classes::ByteArray);
+        Atom argv[1] = { type->toAtom() };
+        auto* made = hold(atomPointer<ByteArrayObject>(type->construct(0, argv)));
+        for (uint32_t i = 0; i < length; ++i)
+            made->writeByte(int32_t(i));
+        return made;
+    }
+
+    CodeContextFrameGuard frame;
+};
+
+TEST_F(SqlConnectionTest, ASynchronousConnectionRunsStatementsInPlace)
+{
+    SQLConnectionObject* db = connection();
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kFalseAtom);
+    callByDispatchId(toplevel, db, Connection::open);
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kTrueAtom);
+    run(db, "CREATE TABLE t (a INTEGER, b TEXT, d DATE, f BOOLEAN, o OBJECT)");
+    for (int i = 1; i <= 3; ++i)
+        run(db, "INSERT INTO t (a, b, d, f) VALUES (:a, :b, 2451545, :f)",
+            { { ":a", intToAtom(i) }, { ":b", str("row")->toAtom() },
+                { ":f", i == 2 ? kTrueAtom : kFalseAtom } });
+    ArrayObject* rows = run(db, "SELECT t.a AS \"t.a\", b, d, f FROM t ORDER BY a");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->getLength(), 3u);
+    EXPECT_EQ(text(field(rows, 2, "t_a")), "3");
+    EXPECT_EQ(text(field(rows, 0, "b")), "row");
+    EXPECT_EQ(field(rows, 1, "f"), kTrueAtom);
+    EXPECT_EQ(field(rows, 0, "f"), kFalseAtom);
+    // Julian day 2451545 is noon of 1 January 2000, local time.
+    auto* date = atomPointer<DateObject>(field(rows, 0, "d"));
+    std::tm noon {};
+    noon.tm_year = 100;
+    noon.tm_mday = 1;
+    noon.tm_hour = 12;
+    noon.tm_isdst = -1;
+    EXPECT_EQ(date->value().time(), double(std::mktime(&noon)) * 1000);
+
+    // Any other object is stored serialised and read back as it was.
+    run(db, "UPDATE t SET o = :o WHERE a = 1", { { ":o", bytes(3)->toAtom() } });
+    rows = run(db, "SELECT o FROM t WHERE a = 1");
+    auto* stored = atomPointer<ByteArrayObject>(field(rows, 0, "o"));
+    EXPECT_EQ(stored->getLength(), 3u);
+
+    callByDispatchId(toplevel, db, Connection::close);
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kFalseAtom);
+}
+
+TEST_F(SqlConnectionTest, SchemaLoadsDescribeTheTablesOrReportNone)
+{
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    std::string message;
+    EXPECT_EQ(raised([&] { callByDispatchId(toplevel, db, Connection::loadSchema); }, &message), 3115);
+    run(db, "CREATE TABLE scoops (flavour TEXT, count INTEGER)");
+    callByDispatchId(toplevel, db, Connection::loadSchema);
+    const Atom result = callByDispatchId(toplevel, db, Connection::getSchemaResult);
+    ASSERT_TRUE(atomIsObject(result));
+    auto* tables = static_cast<ArrayObject*>(
+        atomPointer<ScriptObject>(read(atomPointer<ScriptObject>(result), "tables")));
+    ASSERT_EQ(tables->getLength(), 1u);
+    auto* table = atomPointer<ScriptObject>(tables->getUintProperty(0));
+    EXPECT_EQ(text(read(table, "name")), "scoops");
+    auto* columns = static_cast<ArrayObject*>(atomPointer<ScriptObject>(read(table, "columns")));
+    EXPECT_EQ(columns->getLength(), 2u);
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::getSchemaResult), kNullObjectAtom);
+}
+
+TEST_F(SqlConnectionTest, PrefetchLeavesRowsForNext)
+{
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (a INTEGER)");
+    run(db, "INSERT INTO t VALUES (1), (2), (3), (4), (5)");
+    SQLStatementObject* select = statement(db, "SELECT a FROM t");
+    callByDispatchId(toplevel, select, Statement::execute, intToAtom(2));
+    EXPECT_EQ(rowsOf(select)->getLength(), 2u);
+    EXPECT_EQ(callByDispatchId(toplevel, select, Statement::executing_get), kTrueAtom);
+    callByDispatchId(toplevel, select, Statement::next, intToAtom(-1));
+    EXPECT_EQ(rowsOf(select)->getLength(), 3u);
+    EXPECT_EQ(callByDispatchId(toplevel, select, Statement::executing_get), kFalseAtom);
+}
+
+TEST_F(SqlConnectionTest, MisuseIsThrownBeforeAnythingRuns)
+{
+    SQLConnectionObject* db = connection();
+    SQLStatementObject* early = statement(db, "SELECT 1");
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+        int32_t id;
+    };
+    const Case closed[] = {
+        { "15-byte key",
+            [&] {
+                callByDispatchId(toplevel, db, Connection::open, str("x")->toAtom(), str("create")->toAtom(),
+                    kFalseAtom, intToAtom(1024), bytes(15)->toAtom());
+            },
+            3140 },
+        { "key in memory",
+            [&] {
+                callByDispatchId(toplevel, db, Connection::open, kNullObjectAtom, str("create")->toAtom(),
+                    kFalseAtom, intToAtom(1024), bytes(16)->toAtom());
+            },
+            3141 },
+        { "bad mode",
+            [&] {
+                callByDispatchId(toplevel, db, Connection::open, kNullObjectAtom, str("CREATE")->toAtom());
+            },
+            3114 },
+        { "page size 4100",
+            [&] {
+                callByDispatchId(toplevel, db, Connection::open, kNullObjectAtom, str("create")->toAtom(),
+                    kFalseAtom, intToAtom(4100));
+            },
+            3139 },
+        { "page size 65536",
+            [&] {
+                callByDispatchId(toplevel, db, Connection::open, kNullObjectAtom, str("create")->toAtom(),
+                    kFalseAtom, intToAtom(65536));
+            },
+            3139 },
+        { "not a File", [&] { callByDispatchId(toplevel, db, Connection::open, str("x")->toAtom()); }, 3113 },
+        { "begin closed", [&] { callByDispatchId(toplevel, db, Connection::begin); }, 3104 },
+        { "execute closed", [&] { callByDispatchId(toplevel, early, Statement::execute); }, 3104 },
+        { "next first", [&] { callByDispatchId(toplevel, early, Statement::next); }, 3107 },
+    };
+    for (const Case& c : closed)
+        EXPECT_EQ(raised(c.work), c.id) << c.what;
+    callByDispatchId(toplevel, db, Connection::open);
+    const Case open[] = {
+        { "open twice", [&] { callByDispatchId(toplevel, db, Connection::open); }, 3101 },
+        { "commit without begin", [&] { callByDispatchId(toplevel, db, Connection::commit); }, 3105 },
+        { "empty savepoint",
+            [&] { callByDispatchId(toplevel, db, Connection::setSavepoint, str("")->toAtom()); }, 3141 },
+        { "bad lock type", [&] { callByDispatchId(toplevel, db, Connection::begin, str("later")->toAtom()); },
+            3112 },
+        { "attach unnamed", [&] { callByDispatchId(toplevel, db, Connection::attach, str("")->toAtom()); },
+            3102 },
+        { "no text", [&] { callByDispatchId(toplevel, statement(db, ""), Statement::execute); }, 3108 },
+        // An engine failure of a synchronous connection is thrown.
+        { "names not in the SQL",
+            [&] {
+                run(db, "SELECT :a", { { "a", intToAtom(1) } });
+            },
+            3115 },
+    };
+    for (const Case& c : open)
+        EXPECT_EQ(raised(c.work), c.id) << c.what;
+
+    toplevel->codeContext()->securityContext()->setSandboxType(2);
+    EXPECT_EQ(raised([&] { connection(); }), 3205);
+}
+
+TEST_F(SqlConnectionTest, SavepointsAreNamedAndQuoted)
+{
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    callByDispatchId(toplevel, db, Connection::setSavepoint);
+    callByDispatchId(toplevel, db, Connection::setSavepoint);
+    EXPECT_EQ(db->savepoints, (std::vector<std::string> { "$zarn_sp$0", "$zarn_sp$1" }));
+    callByDispatchId(toplevel, db, Connection::releaseSavepoint);
+    EXPECT_EQ(db->savepoints, (std::vector<std::string> { "$zarn_sp$0" }));
+    // A quote in the name stays in the identifier.
+    callByDispatchId(toplevel, db, Connection::setSavepoint, str("it\"s")->toAtom());
+    EXPECT_EQ(raised([&] {
+        callByDispatchId(toplevel, db, Connection::rollbackToSavepoint, str("it\"s")->toAtom());
+    }),
+        0);
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::inTransaction_get), kTrueAtom);
+    callByDispatchId(toplevel, db, Connection::commit);
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::inTransaction_get), kFalseAtom);
+    EXPECT_EQ(text(callByDispatchId(toplevel, db, Connection::columnNameStyle_get)), "default");
+    callByDispatchId(toplevel, db, Connection::columnNameStyle_set, str("SHORT")->toAtom());
+    EXPECT_EQ(text(callByDispatchId(toplevel, db, Connection::columnNameStyle_get)), "default");
+    callByDispatchId(toplevel, db, Connection::columnNameStyle_set, str("long")->toAtom());
+    EXPECT_EQ(text(callByDispatchId(toplevel, db, Connection::columnNameStyle_get)), "long");
+}
+
+TEST_F(SqlConnectionTest, AsynchronousEventsArriveInCallOrder)
+{
+    AsyncTaskRunner runner;
+    AsyncTaskRunner::install(&runner);
+    sqlengine::testing::TempDatabaseFile file("async");
+    FileObject* reference = hold(FileObject::make(toplevel, file.path()));
+    SQLConnectionObject* db = connection();
+    for (const char* type : { "open", "begin", "commit", "close", "error" })
+        listen(db, type);
+    callByDispatchId(toplevel, db, Connection::openAsync, reference->toAtom());
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kFalseAtom);
+    auto settle = [&] {
+        runner.waitUntilRun();
+        runner.runCompletions();
+    };
+    settle();
+    EXPECT_EQ(log, "open;");
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kTrueAtom);
+
+    SQLStatementObject* create = statement(db, "CREATE TABLE t (a)");
+    listen(create, "result");
+    callByDispatchId(toplevel, db, Connection::begin);
+    callByDispatchId(toplevel, create, Statement::execute);
+    callByDispatchId(toplevel, db, Connection::commit);
+    callByDispatchId(toplevel, db, Connection::close);
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kTrueAtom)
+        << "until the close completes";
+    settle();
+    EXPECT_EQ(log, "open;begin;result;commit;close;");
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kFalseAtom);
+
+    // The file is a database of this system's.
+    sqlengine::OpenRequest request;
+    request.path = file.path();
+    request.flags = SQLITE_OPEN_READONLY;
+    request.existed = true;
+    sqlengine::OpenOutcome reopened = sqlengine::openDatabase(request);
+    ASSERT_TRUE(reopened.database);
+    EXPECT_EQ(reopened.userVersion, sqlengine::kOwnUserVersion);
+    runner.stop();
+    AsyncTaskRunner::install(nullptr);
+}
+
+TEST_F(SqlConnectionTest, AnAsynchronousCancelRollsBackAfterWhatWasQueued)
+{
+    AsyncTaskRunner runner;
+    AsyncTaskRunner::install(&runner);
+    SQLConnectionObject* db = connection();
+    for (const char* type : { "open", "begin", "cancel", "error" })
+        listen(db, type);
+    auto settle = [&] {
+        runner.waitUntilRun();
+        runner.runCompletions();
+    };
+    callByDispatchId(toplevel, db, Connection::openAsync);
+    settle();
+    callByDispatchId(toplevel, db, Connection::begin);
+    callByDispatchId(toplevel, db, Connection::setSavepoint);
+    // Settled first: a cancel interrupts what is running.
+    settle();
+    callByDispatchId(toplevel, db, Connection::cancel);
+    settle();
+    EXPECT_EQ(log, "open;begin;cancel;");
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::inTransaction_get), kFalseAtom);
+    runner.stop();
+    AsyncTaskRunner::install(nullptr);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
