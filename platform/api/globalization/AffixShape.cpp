@@ -68,7 +68,8 @@ int32_t affixShape(const char16_t* affix, int32_t length, const char16_t* negati
     int32_t units = 0;
     if (isBidiControl(codePointAt(affix, length, &units)))
         at = units;
-    const ShapeScan scan { affix, length, negativeSymbol, negativeLength, at, lastCodePointStart(affix, length) };
+    const ShapeScan scan { affix, length, negativeSymbol, negativeLength, at,
+        lastCodePointStart(affix, length) };
     int32_t count = 0;
     bool mark = false;
     while (at < length && count < kMaxShapeCharacters) {
@@ -93,7 +94,8 @@ int32_t affixShape(const char16_t* affix, int32_t length, const char16_t* negati
                 codePointAt(affix + ahead, length - ahead, &next);
                 ahead += next;
                 if (ahead == scan.last) {
-                    const char32_t folded = foldForMatching(codePointAt(affix + ahead, length - ahead, &next));
+                    const char32_t folded
+                        = foldForMatching(codePointAt(affix + ahead, length - ahead, &next));
                     if (isParenthesis(folded) || folded == U'-')
                         mark = true;
                 }

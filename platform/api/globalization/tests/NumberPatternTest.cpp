@@ -33,7 +33,8 @@ TEST(NumberPatternTest, LookupsTakeTheFirstMatchingRow)
     EXPECT_EQ(findPatternRow("#").kind, kPlainNumberPattern);
     // Spacing variants share their mask bit.
     EXPECT_EQ(findPatternRow("$#").mask, findPatternRow("$ #").mask);
-    for (const NumberPatternRow& missing : { findPatternRow(kNegativeNumberPattern, 5), findPatternRow("#$#") }) {
+    for (const NumberPatternRow& missing :
+        { findPatternRow(kNegativeNumberPattern, 5), findPatternRow("#$#") }) {
         EXPECT_EQ(missing.number, -1);
         EXPECT_STREQ(missing.pattern, "");
     }
@@ -46,10 +47,19 @@ TEST(NumberPatternTest, FoldingMatchesLookAlikes)
         char32_t to;
     };
     const Case cases[] = {
-        { 0xFF0D, U'-' }, { 0x2212, U'-' }, { 0x00A0, U' ' }, { 0x3000, U' ' }, { 0xFF0B, U'+' },
-        { 0xFF21, U'A' }, { 0x0669, U'9' }, { 0x0966, U'0' }, { 0x104A5, U'5' },
+        { 0xFF0D, U'-' },
+        { 0x2212, U'-' },
+        { 0x00A0, U' ' },
+        { 0x3000, U' ' },
+        { 0xFF0B, U'+' },
+        { 0xFF21, U'A' },
+        { 0x0669, U'9' },
+        { 0x0966, U'0' },
+        { 0x104A5, U'5' },
         // The 16-wide sets fold their signs past "9" so they never read as digits.
-        { 0x0F2A, U':' }, { 0x0F2F, U'?' }, { 0x00E9, 0x00E9 },
+        { 0x0F2A, U':' },
+        { 0x0F2F, U'?' },
+        { 0x00E9, 0x00E9 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(foldForMatching(c.from), c.to) << std::hex << uint32_t(c.from);
