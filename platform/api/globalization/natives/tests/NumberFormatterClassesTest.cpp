@@ -2,15 +2,11 @@
 // NumberFormatter, CurrencyFormatter and the parse results as script code
 // meets them, on a platform offering a fixed list with a fixed current
 // locale.
-#include "gen/platform/PlatformBlock.h"
-#include "platform/api/globalization/AvailableLocaleList.h"
 #include "platform/api/globalization/natives/CurrencyFormatterObject.h"
 #include "platform/api/globalization/natives/CurrencyParseResultObject.h"
 #include "platform/api/globalization/natives/NumberFormatterObject.h"
 #include "platform/api/globalization/natives/NumberParseResultObject.h"
-#include "platform/api/globalization/platform/PlatformLocaleServices.h"
-#include "player/core/vm/PlatformNativeClasses.h"
-#include "player/core/vm/tests/PlayerCoreFixture.h"
+#include "platform/api/globalization/natives/tests/LocaleClassesFixture.h"
 
 #include <cmath>
 #include <functional>
@@ -20,41 +16,11 @@
 namespace tvmplus::player_vm_test {
 namespace {
 
-class NumberFormatterClassesTest : public PlayerCoreFixture {
+class NumberFormatterClassesTest : public LocaleClassesFixture {
 protected:
     NumberFormatterClassesTest()
+        : LocaleClassesFixture({ "en_US", "de_DE", "en_AQ" }, "en_US")
     {
-        globalization::setPlatformAvailableLocales({ "en_US", "de_DE", "en_AQ" });
-        globalization::setPlatformCurrentLocale("en_US");
-        m_toplevel = newToplevel();
-    }
-    ~NumberFormatterClassesTest() override
-    {
-        globalization::releaseAvailableLocales();
-        globalization::clearPlatformLocaleSettings();
-    }
-
-    // A new instance; null (and the error's id and message) when the
-    // constructor throws.
-    template <typename T>
-    T* make(int32_t classNumber, std::vector<Atom> arguments, int32_t* errorId = nullptr,
-        std::string* message = nullptr)
-    {
-        ClassClosure* type = m_toplevel->platformClass(classNumber);
-        arguments.insert(arguments.begin(), type->toAtom());
-        try {
-            T* made = atomPointer<T>(type->construct(int32_t(arguments.size() - 1), arguments.data()));
-            keep(made);
-            return made;
-        } catch (const ScriptException& e) {
-            if (!errorId)
-                ADD_FAILURE() << "constructor threw " << errorIdOf(e) << ": " << messageOf(e);
-            if (errorId)
-                *errorId = errorIdOf(e);
-            if (message)
-                *message = messageOf(e);
-            return nullptr;
-        }
     }
     NumberFormatterObject* numbers(const char* name)
     {
@@ -78,8 +44,6 @@ protected:
         return 0;
     }
     static std::string s(String* value) { return value ? textOf(value) : "(null)"; }
-
-    PlayerToplevel* m_toplevel = nullptr;
 };
 
 TEST_F(NumberFormatterClassesTest, NumberFormatterKeepsItsStatusAcrossReads)
