@@ -105,18 +105,18 @@ String* NumberFormatterWorker::formatNumber(Toplevel* toplevel, double value, bo
         return core->newStringLatin1("NaN");
     const int32_t mode
         = m_engine->kind == globalization::kNumberKind || withSymbol ? kWithCurrencySymbol : kWithISOCode;
-    std::vector<char16_t> buffer(kFormatBufferSize, 0);
-    NumberFormatterEngine::format(
-        m_engine, buffer.data(), kFormatBufferSize, value, isInteger, mode, &status);
-    if (status == kBufferOverflowError) {
-        const int32_t size
-            = NumberFormatterEngine::format(m_engine, nullptr, 0, value, isInteger, mode, &status);
-        if (!isLocaleError(status) && size > 0) {
-            buffer.assign(size_t(size), 0);
-            NumberFormatterEngine::format(m_engine, buffer.data(), size, value, isInteger, mode, &status);
-        }
+    char16_t small[kFormatBufferSize];
+    small[0] = 0;
+    NumberFormatterEngine::format(m_engine, small, kFormatBufferSize, value, isInteger, mode, &status);
+    if (status != kBufferOverflowError)
+        return isLocaleError(status) ? core->newStringUTF16(u"", 0) : unitsString(core, small);
+    std::vector<char16_t> buffer;
+    const int32_t size = NumberFormatterEngine::format(m_engine, nullptr, 0, value, isInteger, mode, &status);
+    if (!isLocaleError(status) && size > 0) {
+        buffer.assign(size_t(size), 0);
+        NumberFormatterEngine::format(m_engine, buffer.data(), size, value, isInteger, mode, &status);
     }
-    if (isLocaleError(status))
+    if (isLocaleError(status) || buffer.empty())
         return core->newStringUTF16(u"", 0);
     return unitsString(core, buffer.data());
 }

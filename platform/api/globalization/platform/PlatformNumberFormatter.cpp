@@ -85,6 +85,24 @@ template <typename Read> bool readText(std::u16string* text, Read read)
     return U_SUCCESS(error) || error == U_STRING_NOT_TERMINATED_WARNING;
 }
 
+// A formatted number fits a small buffer nearly always: one formatting
+// call, and a second only for a longer result (a size query first would
+// format every number twice).
+template <typename Format> bool formatText(std::u16string* text, Format format)
+{
+    constexpr int32_t kSmall = 128;
+    UChar small[kSmall];
+    UErrorCode error = U_ZERO_ERROR;
+    const int32_t length = format(small, kSmall, &error);
+    if (U_SUCCESS(error) && error != U_STRING_NOT_TERMINATED_WARNING) {
+        text->assign(reinterpret_cast<const char16_t*>(small), size_t(length));
+        return true;
+    }
+    if (error != U_BUFFER_OVERFLOW_ERROR && error != U_STRING_NOT_TERMINATED_WARNING)
+        return false;
+    return readText(text, format);
+}
+
 } // namespace
 
 PlatformNumberFormatter* PlatformNumberFormatter::create(
@@ -160,14 +178,14 @@ bool PlatformNumberFormatter::getValue(PlatformNumberValueKey key, double* value
 
 bool PlatformNumberFormatter::formatInteger(int64_t value, std::u16string* text) const
 {
-    return readText(text, [&](UChar* buffer, int32_t capacity, UErrorCode* error) {
+    return formatText(text, [&](UChar* buffer, int32_t capacity, UErrorCode* error) {
         return unum_formatInt64(m_format, value, buffer, capacity, nullptr, error);
     });
 }
 
 bool PlatformNumberFormatter::formatDouble(double value, std::u16string* text) const
 {
-    return readText(text, [&](UChar* buffer, int32_t capacity, UErrorCode* error) {
+    return formatText(text, [&](UChar* buffer, int32_t capacity, UErrorCode* error) {
         return unum_formatDouble(m_format, value, buffer, capacity, nullptr, error);
     });
 }
