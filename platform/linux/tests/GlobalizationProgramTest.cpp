@@ -6,7 +6,9 @@
 // StringTools upper-cases them (ß to SS), both report de-DE and noError,
 // and the list shows in a field of the embedded font. A NumberFormatter and
 // a CurrencyFormatter of the same locale write 1234567.891 and 1234.5 EUR
-// the German way and read them back, shown in a second field. Every frame
+// the German way and read them back, shown in a second field; a
+// DateTimeFormatter writes a fixed Date in the long styles in the zone of
+// TZ. Every frame
 // equals the same run repainted whole.
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
@@ -64,7 +66,8 @@ TEST(GlobalizationProgramTest, TheCurrentLocaleFormatsAndParsesNumbers)
     EXPECT_NE(run.output.find("number 1.234.567,891 de-DE noError\n"
                               "parsed 1234567.891 noError\n"
                               "currency 1.234,50\xC2\xA0\xE2\x82\xAC EUR noError\n"
-                              "amount 1234.5 \xE2\x82\xAC noError\n"),
+                              "amount 1234.5 \xE2\x82\xAC noError\n"
+                              "date 1. Januar 2027 um 12:00:00 UTC noError\n"),
         std::string::npos)
         << run.output;
     const std::string frames = dir + "/dirty";

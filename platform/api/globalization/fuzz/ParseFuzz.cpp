@@ -1,9 +1,11 @@
 // platform/api/globalization/fuzz/ParseFuzz.cpp: any text as a number or a
 // currency amount. The first byte picks the formatter (locale, kind) and its
 // negative number format; the rest is UTF-16 (little-endian) text read by
-// every parse the script classes offer. Whatever the text, the parser stays
-// inside it, reports a known status and never calls the platform.
+// every parse the script classes offer, and set as a date pattern. Whatever
+// the text, the parser stays inside it and reports a known status; a pattern
+// is refused or stored tidied and reads back within its field.
 #include "platform/api/globalization/AvailableLocaleList.h"
+#include "platform/api/globalization/DateFormatterEngine.h"
 #include "platform/api/globalization/LocaleRecord.h"
 #include "platform/api/globalization/NumberFormatterEngine.h"
 #include "platform/api/globalization/platform/PlatformLocaleServices.h"
@@ -21,6 +23,7 @@ namespace {
 constexpr const char* kLocales[] = { "en-US", "de-DE", "ar-EG", "hi-IN" };
 constexpr int kLocaleCount = 4;
 NumberFormatterEngine* g_engines[kLocaleCount][2];
+DateFormatterEngine* g_dates = nullptr;
 
 void checkStatus(LocaleStatus status)
 {
@@ -38,6 +41,8 @@ void closeEngines()
             engine = nullptr;
         }
     }
+    DateFormatterEngine::close(g_dates);
+    g_dates = nullptr;
     releaseAvailableLocales();
 }
 
@@ -61,6 +66,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                 std::abort();
         }
     }
+    LocaleStatus status = kNoError;
+    LocaleRecord* record = LocaleRecord::create("en-US", &status);
+    g_dates = DateFormatterEngine::open(kLongStyle, kLongStyle, record, &status);
+    LocaleRecord::release(record);
+    if (!g_dates)
+        std::abort();
     std::atexit(closeEngines);
     return 0;
 }
@@ -102,6 +113,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++found;
         if (found > length)
             std::abort();
+    }
+
+    status = kNoError;
+    DateFormatterEngine::applyPattern(g_dates, text.data(), length, &status);
+    checkStatus(status);
+    char16_t pattern[kDatePatternCapacity];
+    LocaleStatus read = kNoError;
+    const int32_t stored = DateFormatterEngine::getPattern(g_dates, pattern, kDatePatternCapacity, &read);
+    if (!isLocaleError(read) && (stored < 1 || stored > kDatePatternCapacity))
+        std::abort();
+    // A stored pattern formats, whatever it says.
+    if (!isLocaleError(status) && (choice & 0x80)) {
+        const DateRecord date { 2027, 1, 1, 12, 0, 0, 1 };
+        read = kNoError;
+        DateFormatterEngine::format(g_dates, &date, nullptr, 0, &read);
+        checkStatus(read);
     }
     return 0;
 }

@@ -2,11 +2,13 @@
 // globalisation movie's script (HostGlobal.decl), written as its compiled
 // code would run: every call to the platform goes through the VM's
 // dispatch.
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/hostglobal/HostGlobalization.h"
 #include "gen/hostglobal/HostglobalEntries.h"
 #include "gen/platform/Collator.h"
 #include "gen/platform/CurrencyFormatter.h"
 #include "gen/platform/CurrencyParseResult.h"
+#include "gen/platform/DateTimeFormatter.h"
 #include "gen/platform/DisplayObject.h"
 #include "gen/platform/DisplayObjectContainer.h"
 #include "gen/platform/LocaleID.h"
@@ -17,6 +19,8 @@
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/DateClass.h"
+#include "runtime/builtins/classes/DateObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -100,6 +104,19 @@ void formatAndParseNumbers(MovieClipObject* self, Atom current)
         { text(self, "amount"), callByDispatchId(toplevel, parsed, CurrencyParseResultDispatch::value_get),
             callByDispatchId(toplevel, parsed, CurrencyParseResultDispatch::currencyString_get),
             callByDispatchId(toplevel, currencies, CurrencyFormatterDispatch::lastOperationStatus_get) });
+
+    // A fixed Date (2027-01-01 12:00 UTC) in the long styles, in the
+    // default zone.
+    using platformlib::DateTimeFormatterDispatch;
+    Atom dateArgs[2] = { kUndefinedAtom, current };
+    auto* dates
+        = atomPointer<ScriptObject>(platformlib::DateTimeFormatter_new<ClassClosure>(toplevel, 1, dateArgs));
+    auto* dateClass = static_cast<DateClass*>(toplevel->builtinClass(builtinlib::classes::Date));
+    DateObject* fixed = dateClass->newDate(1798804800000.0);
+    trace(self,
+        { text(self, "date"),
+            callByDispatchId(toplevel, dates, DateTimeFormatterDispatch::format, fixed->toAtom()),
+            callByDispatchId(toplevel, dates, DateTimeFormatterDispatch::lastOperationStatus_get) });
 
     String* shown = core->concatStrings(atomPointer<String>(number), core->internStringLatin1("  "));
     addField(self, core->concatStrings(shown, atomPointer<String>(amount)), 100);
