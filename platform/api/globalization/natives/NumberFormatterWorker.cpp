@@ -1,6 +1,7 @@
 // platform/api/globalization/natives/NumberFormatterWorker.cpp
 #include "platform/api/globalization/natives/NumberFormatterWorker.h"
 
+#include "gen/builtin/BuiltinBlock.h"
 #include "gen/errors/ErrorIds.h"
 #include "gen/platform/CurrencyParseResult.h"
 #include "gen/platform/NumberParseResult.h"
@@ -80,7 +81,8 @@ String* NumberFormatterWorker::text(Toplevel* toplevel, int32_t index)
     const int32_t size = readText(m_engine, index, nullptr, 0, &call);
     if (isLocaleError(call) || size <= 0) {
         status = call;
-        toplevel->throwIllegalOperationError(errors::kError1067);
+        toplevel->raiseBuiltinError(builtinlib::classes::IllegalOperationError, errors::kError1067,
+            toplevel->core()->newStringUTF8OrEmpty("getTextAttributeOrSymbol"));
     }
     std::vector<char16_t> buffer(size_t(size), 0);
     call = kNoError;
