@@ -202,6 +202,18 @@ bool symbolList(const PlatformDateFormatter* formatter, int32_t kind, PlatformDa
     return true;
 }
 
+// A platform formatter for one call on a name list, and the list of kind.
+DateFormatterHandle symbolFormatter(
+    const DateFormatterEngine* engine, int32_t kind, PlatformDateSymbols* which, LocaleStatus* status)
+{
+    DateFormatterHandle formatter = createPlatformDateFormatter(engine, status);
+    if (formatter && !symbolList(formatter.get(), kind, which)) {
+        *status = kIllegalArgumentError;
+        return nullptr;
+    }
+    return formatter;
+}
+
 } // namespace
 
 DateFormatterEngine* DateFormatterEngine::open(
@@ -379,15 +391,9 @@ int32_t DateFormatterEngine::countSymbols(
         *status = kIllegalArgumentError;
         return 0;
     }
-    DateFormatterHandle formatter = createPlatformDateFormatter(engine, status);
-    if (!formatter)
-        return 0;
     PlatformDateSymbols which = kMonthSymbols;
-    if (!symbolList(formatter.get(), kind, &which)) {
-        *status = kIllegalArgumentError;
-        return 0;
-    }
-    return formatter->countSymbols(which);
+    DateFormatterHandle formatter = symbolFormatter(engine, kind, &which, status);
+    return formatter ? formatter->countSymbols(which) : 0;
 }
 
 int32_t DateFormatterEngine::getSymbol(const DateFormatterEngine* engine, int32_t kind, int32_t index,
@@ -400,14 +406,10 @@ int32_t DateFormatterEngine::getSymbol(const DateFormatterEngine* engine, int32_
         *status = kIllegalArgumentError;
         return 0;
     }
-    DateFormatterHandle formatter = createPlatformDateFormatter(engine, status);
+    PlatformDateSymbols which = kMonthSymbols;
+    DateFormatterHandle formatter = symbolFormatter(engine, kind, &which, status);
     if (!formatter)
         return 0;
-    PlatformDateSymbols which = kMonthSymbols;
-    if (!symbolList(formatter.get(), kind, &which)) {
-        *status = kIllegalArgumentError;
-        return 0;
-    }
     std::u16string symbol;
     if (index < 0 || index >= formatter->countSymbols(which)) {
         *status = kIndexOutOfBoundsError;
