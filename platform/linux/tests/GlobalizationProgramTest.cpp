@@ -4,8 +4,12 @@
 // (LocaleID.DEFAULT): a "sorting" Collator orders six German words as
 // German does (a before ä at the same letter, Ö after B, ß as ss), a
 // StringTools upper-cases them (ß to SS), both report de-DE and noError,
-// and the list shows in a field of the embedded font. Every frame equals
-// the same run repainted whole.
+// and the list shows in a field of the embedded font. A NumberFormatter and
+// a CurrencyFormatter of the same locale write 1234567.891 and 1234.5 EUR
+// the German way and read them back, shown in a second field; a
+// DateTimeFormatter writes a fixed Date in the long styles in the zone of
+// TZ. Every frame
+// equals the same run repainted whole.
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -44,6 +48,30 @@ TEST(GlobalizationProgramTest, TheCurrentLocaleSortsAndUpperCasesTheList)
     EXPECT_GT(darkPixelsIn(frames, 1, 10, 20, 240, 30), 50) << "the list in its field";
     EXPECT_GT(darkPixelsIn(frames, 1, 250, 20, 60, 30), 10) << "its last word, whole";
     EXPECT_EQ(darkPixelsIn(frames, 1, 0, 55, 320, 25), 0) << "nothing below the field's line";
+    EXPECT_EQ(framesDifferingFromWhole(frames, dir + "/whole", kFrames), "");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(GlobalizationProgramTest, TheCurrentLocaleFormatsAndParsesNumbers)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-numbers-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::string program
+        = std::string("env -u LC_ALL -u LC_MESSAGES LANG=de_DE.UTF-8 TZ=UTC ") + VH_PARLOUR;
+    const ProgramRun run = runProgramAt(program.c_str(),
+        "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty "
+            + VH_GLOBALIZATION_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("number 1.234.567,891 de-DE noError\n"
+                              "parsed 1234567.891 noError\n"
+                              "currency 1.234,50\xC2\xA0\xE2\x82\xAC EUR noError\n"
+                              "amount 1234.5 \xE2\x82\xAC noError\n"
+                              "date 1. Januar 2027 um 12:00:00 UTC noError\n"),
+        std::string::npos)
+        << run.output;
+    const std::string frames = dir + "/dirty";
+    EXPECT_GT(darkPixelsIn(frames, 1, 10, 100, 240, 30), 50) << "the numbers in their field";
     EXPECT_EQ(framesDifferingFromWhole(frames, dir + "/whole", kFrames), "");
     std::filesystem::remove_all(dir);
 }

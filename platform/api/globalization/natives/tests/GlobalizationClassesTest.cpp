@@ -7,9 +7,9 @@
 #include "platform/api/globalization/natives/CollatorObject.h"
 #include "platform/api/globalization/natives/LocaleIDObject.h"
 #include "platform/api/globalization/natives/StringToolsObject.h"
+#include "platform/api/globalization/natives/tests/LocaleClassesFixture.h"
 #include "platform/api/globalization/platform/PlatformLocaleServices.h"
 #include "player/core/vm/PlatformNativeClasses.h"
-#include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 
@@ -20,40 +20,13 @@
 namespace tvmplus::player_vm_test {
 namespace {
 
-class GlobalizationClassesTest : public PlayerCoreFixture {
+class GlobalizationClassesTest : public LocaleClassesFixture {
 protected:
     GlobalizationClassesTest()
+        : LocaleClassesFixture({ "en_US", "en_GB", "de_DE", "tr_TR", "th_TH" }, "fr_FR")
     {
-        globalization::setPlatformAvailableLocales({ "en_US", "en_GB", "de_DE", "tr_TR", "th_TH" });
-        globalization::setPlatformCurrentLocale("fr_FR");
-        m_toplevel = newToplevel();
-    }
-    ~GlobalizationClassesTest() override
-    {
-        globalization::releaseAvailableLocales();
-        globalization::clearPlatformLocaleSettings();
     }
 
-    // A new instance of a platform class; null (and the error's id in
-    // *errorId) when the constructor throws.
-    template <typename T>
-    T* make(int32_t classNumber, std::vector<Atom> arguments, int32_t* errorId = nullptr,
-        std::string* message = nullptr)
-    {
-        ClassClosure* type = m_toplevel->platformClass(classNumber);
-        arguments.insert(arguments.begin(), type->toAtom());
-        try {
-            T* made = atomPointer<T>(type->construct(int32_t(arguments.size() - 1), arguments.data()));
-            keep(made);
-            return made;
-        } catch (const ScriptException& e) {
-            if (errorId)
-                *errorId = errorIdOf(e);
-            if (message)
-                *message = messageOf(e);
-            return nullptr;
-        }
-    }
     LocaleIDObject* localeID(const char* name)
     {
         return make<LocaleIDObject>(platformlib::classes::LocaleID, { str(name)->toAtom() });
@@ -98,8 +71,6 @@ protected:
         keep(vector);
         return vector;
     }
-
-    PlayerToplevel* m_toplevel = nullptr;
 };
 
 TEST_F(GlobalizationClassesTest, LocaleIDReadsItsNameWithTheStatusOfEachCall)
