@@ -140,6 +140,17 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
+        if (action == "message-box") {
+            // The rest of the line after the action word, as it stands.
+            step.action = Action::MessageBox;
+            step.text = line.substr(line.find("message-box") + 11);
+            if (!step.text.empty() && (step.text[0] == ' ' || step.text[0] == '\t'))
+                step.text.erase(0, 1);
+            if (step.text.empty())
+                return fail("expected FRAME message-box TITLE|TEXT");
+            steps.push_back(step);
+            continue;
+        }
         if (action == "compose") {
             long begin = 0;
             long end = 0;
