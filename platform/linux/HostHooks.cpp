@@ -23,6 +23,7 @@
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/codecs/JxrBitmapDecoder.h"
 #include "render/bitmap/filters/FilterListEntry.h"
+#include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/gpu/device/display/SoftwareVideoPlane.h"
 #include "render/gpu/device/display/StageVideoPlanes.h"
 #include "render/gpu/filters/GPUFilters.h"
@@ -52,6 +53,19 @@ void installSqlCodec()
 void installSoftwareVideoRows()
 {
     registerSoftwareVideoRowConverter(&convertSoftwareVideoRows);
+}
+
+// The player describes its display surface from the device its GL
+// display context draws with.
+GLDeviceBase* glDeviceOf(DisplayContext* context)
+{
+    auto* gl = dynamic_cast<GLDisplayContext*>(context);
+    return gl ? gl->device() : nullptr;
+}
+
+void installGLDeviceFinder()
+{
+    CTPlayer::setGLDeviceFinder(&glDeviceOf);
 }
 
 void installProgramBlocks()
@@ -140,6 +154,7 @@ const HostHook kHooks[] = {
     { "installCachedSurfaces", "render/software/surfaces/cached", &installCachedSurfaces },
     { "installStageVideoPlanes", "render/gpu/device/display", &installStageVideoPlanes },
     { "registerSoftwareVideoRowConverter", "render/gpu/device/display", &installSoftwareVideoRows },
+    { "CTPlayer::setGLDeviceFinder", "render/gpu/device/display", &installGLDeviceFinder },
     { "installFilterListReader", "render/bitmap/filters", &installFilterListReader },
     { "installBitmapDefinitions", "render/bitmap/codecs", &installBitmapDefinitions },
     // JPEG XR movie bitmaps and loaded files, through the codec.

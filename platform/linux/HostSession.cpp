@@ -34,6 +34,7 @@
 #include "platform/linux/HostHooks.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
+#include "platform/linux/MessageBoxOverlay.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/ScreenCompositor.h"
 #include "player/core/CorePlayer.h"
@@ -132,6 +133,13 @@ HostSession::HostSession(const std::string& dataFolder)
     startTaskRunner();
     // Every session's device starts upright.
     MainStagePlatform::setDeviceOrientation("default");
+    // The player's message boxes are printed and show in the window's
+    // screen from then on.
+    CTPlayer::setMessageBoxShower([this](const CTPlayer::MessageBox& box) {
+        std::fprintf(stderr, "message box: %s: %s [%s] [%s]\n", box.title.c_str(), box.text.c_str(),
+            box.cancelButton.c_str(), box.otherButton.c_str());
+        m_messageBoxShown = true;
+    });
 }
 
 void HostSession::makeHostRoot(const std::string& dataFolder)
@@ -159,6 +167,7 @@ void HostSession::startTaskRunner()
 HostSession::~HostSession()
 {
     m_touches.setView(nullptr);
+    CTPlayer::setMessageBoxShower(nullptr);
     // The delegate's later opens no longer reach this session's trace.
     if (CTAppController* delegate = CTAppController::shared();
         delegate && m_launchEvents && delegate->launchEventSink() == m_launchEvents.get())
@@ -653,6 +662,8 @@ bool HostSession::writeScreenPng(const std::string& path) const
     }
     if (const ScreenCompositor::Picture* picture = m_launchScreen ? m_launchScreen->picture() : nullptr)
         screen.drawImageView(*picture, { 0, 0, width, height }, m_launchScreen->orientation());
+    if (m_messageBoxShown)
+        drawMessageBox(screen, scale);
     return writeImagePng(screen.pixels(), width, height, path);
 }
 
@@ -788,6 +799,13 @@ void HostSession::runScriptedInput(int64_t frame)
             m_player->unloadMovie();
             continue;
         }
+        if (step.action == ScriptedInput::Action::MessageBox) {
+            const size_t bar = step.text.find('|');
+            const std::string title = step.text.substr(0, bar);
+            const std::string text = bar == std::string::npos ? std::string() : step.text.substr(bar + 1);
+            m_player->showMessageBox(title.c_str(), text.c_str());
+            continue;
+        }
         if (step.action == ScriptedInput::Action::Accelerometer) {
             // Stamped with the virtual clock, in seconds of uptime.
             MotionManager::deliverAccelerometerSample(
@@ -896,6 +914,7 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::OpenUrl:
         case ScriptedInput::Action::LoadMovie:
         case ScriptedInput::Action::UnloadMovie:
+        case ScriptedInput::Action::MessageBox:
         case ScriptedInput::Action::Compose:
         case ScriptedInput::Action::Lifecycle:
             break;

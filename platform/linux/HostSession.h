@@ -301,6 +301,8 @@ private:
     std::optional<std::string> m_launchUrl;
     std::optional<std::string> m_launchSourceApp;
     std::vector<std::string> m_filesToOpen;
+    // The player showed a message box: the screen shows it from then on.
+    bool m_messageBoxShown = false;
     bool m_launchWritten = false;
     // The launch's and later opens' events, on the application object.
     std::unique_ptr<ApplicationEventSink> m_launchEvents;

@@ -128,15 +128,15 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
-        if (action == "text") {
+        if (action == "text" || action == "message-box") {
             // The rest of the line after the action word, as it stands.
-            const size_t at = line.find("text");
-            step.action = Action::Text;
-            step.text = line.substr(at + 4);
+            const bool text = action == "text";
+            step.action = text ? Action::Text : Action::MessageBox;
+            step.text = line.substr(line.find(action) + action.size());
             if (!step.text.empty() && (step.text[0] == ' ' || step.text[0] == '\t'))
                 step.text.erase(0, 1);
             if (step.text.empty())
-                return fail("expected FRAME text TEXT");
+                return fail(text ? "expected FRAME text TEXT" : "expected FRAME message-box TITLE|TEXT");
             steps.push_back(step);
             continue;
         }

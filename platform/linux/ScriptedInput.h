@@ -20,6 +20,7 @@
 //     FRAME open-url URL
 //     FRAME load-movie URL
 //     FRAME unload-movie
+//     FRAME message-box TITLE|TEXT
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
 // (a finger down and up), doubletap (the second tap of a double tap: a
@@ -57,7 +58,9 @@
 // (one word), as another application would. load-movie has the player
 // load the movie at URL (one word) over the root movie, as the stage
 // view's own load does; unload-movie has it stop its timers and sounds, as
-// the stage view does before it lets the player go. Blank
+// the stage view does before it lets the player go. message-box has the
+// player show its message box with the texts either side of the first '|'
+// of the rest of the line (no '|': the whole line is the title). Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
 // frames never go back. A tap, down, move or up whose point lies outside
 // the stage's visible area is refused as it comes due (the session names
@@ -92,6 +95,7 @@ public:
         Compose,
         LoadMovie,
         UnloadMovie,
+        MessageBox,
     };
     enum class LifecycleChange { Activate, Deactivate, Background, Foreground, MemoryWarning, Terminate };
     enum class ControllerChange { Connect, Disconnect, Press };
@@ -106,7 +110,8 @@ public:
         bool viewPixels = false;
         int32_t finger = 0;
         // The key's name (Key), the text (Text, Compose; x and y its
-        // selection) or the URL (OpenUrl, LoadMovie).
+        // selection), the URL (OpenUrl, LoadMovie) or the message box's
+        // texts (MessageBox).
         std::string text;
         // The sample (Accelerometer); the status is x (Authorization); the
         // device is text and the answer x, 1 granted (Permission).

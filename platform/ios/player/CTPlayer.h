@@ -47,7 +47,10 @@
 
 class CTPlayerTimerGlue;
 class CTTestClock;
+class DisplayContext;
 class EAGLContext;
+class GLDeviceBase;
+struct GLSurfaceDescription;
 class PlatformView;
 struct GestureEventData;
 struct TouchEventData;
@@ -230,6 +233,43 @@ public:
 
     // --- Host commands (CTPlayerHost.cpp) ---------------------------------------
     bool handleVSCommand(const char* command, const char* argument);
+
+    // --- Host queries and the message box (CTPlayerHostFunctions.cpp) ----------
+    // The stage view's bounds in device pixels (points times the screen's
+    // scale, each truncated); (0, 0) before a stage view is attached.
+    void getViewPixelSize(int32_t out[2]) const;
+    // 11 on a tablet, 5 on any other device.
+    int32_t getDeviceIdiomCode() const;
+    // The surface the main display list's view draws to on the GPU; false
+    // while that view has no GL display device.
+    bool getDisplaySurfaceInfo(GLSurfaceDescription& out);
+    // The GL display device a display context draws with (null: none);
+    // the render layer, above this one, registers it at start-up.
+    using GLDeviceFinder = GLDeviceBase* (*)(DisplayContext* context);
+    static void setGLDeviceFinder(GLDeviceFinder finder);
+    static GLDeviceFinder glDeviceFinder();
+    // An alert with the two texts and the buttons " Cancel ? " and " OK ? ",
+    // shown through the message-box shower the shell installs (standard
+    // error, one line, without one).
+    void showMessageBox(const char* title, const char* text);
+    struct MessageBox {
+        std::string title;
+        std::string text;
+        std::string cancelButton;
+        std::string otherButton;
+    };
+    using MessageBoxShower = std::function<void(const MessageBox& box)>;
+    static void setMessageBoxShower(MessageBoxShower shower);
+    // The device's system log: the text and a line end, on standard error.
+    void writeLogLine(const char* text);
+    // The device's settings never hide the screen from content, so full
+    // screen is never forbidden; the display states change nothing, and no
+    // container receives script's callbacks.
+    bool isFullScreenForbidden() const { return false; }
+    void applyDisplayState() { }
+    void exposeExternalCallback(const char* /*name*/) { }
+    // The language of the VM's own messages.
+    const char* getUILanguage() const { return "en"; }
 
 private:
     CTTestClock* m_testClock = nullptr;

@@ -1,5 +1,4 @@
 // platform/ios/player/CTPlayerInput.cpp
-#include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "player/input/TouchInput.h"
 
@@ -12,7 +11,8 @@ uint32_t CTPlayer::supportedInputModes()
 
 int32_t CTPlayer::getMaxTouchPoints()
 {
-    return PlatformCapabilities::device().model.rfind("iPad", 0) == 0 ? 11 : 5;
+    // As many fingers as the device's idiom code says.
+    return getDeviceIdiomCode();
 }
 
 void CTPlayer::buildSupportedGestures()

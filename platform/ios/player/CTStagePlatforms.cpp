@@ -1,6 +1,7 @@
 // platform/ios/player/CTStagePlatforms.cpp
 #include "platform/ios/player/CTStagePlatforms.h"
 
+#include "platform/ios/player/CTPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 
@@ -10,6 +11,8 @@
 
 namespace ctstageplatforms {
 
+// "You cannot enter full screen mode when the settings dialog is visible."
+constexpr int32_t kSettingsDialogVisible = 2151;
 // "Full screen mode is not allowed."
 constexpr int32_t kFullScreenRefused = 2152;
 // "Cannot perform operation on closed window."
@@ -77,9 +80,13 @@ std::string MainStagePlatform::currentAspectRatio()
 int32_t MainStagePlatform::setDisplayState(int32_t state)
 {
     // Leaving full screen always succeeds: the window never entered it.
-    // The settings never forbid full screen here (no 2151); the window
-    // cannot leave its frame.
-    return state == 0 ? 0 : ctstageplatforms::kFullScreenRefused;
+    if (state == 0)
+        return 0;
+    // The host is asked first; then the window cannot leave its frame.
+    auto* host = m_list ? dynamic_cast<CTPlayer*>(m_list->player()) : nullptr;
+    if (host && host->isFullScreenForbidden())
+        return ctstageplatforms::kSettingsDialogVisible;
+    return ctstageplatforms::kFullScreenRefused;
 }
 
 int32_t StaticStagePlatform::setDisplayState(int32_t)

@@ -193,7 +193,8 @@ const Option kOptions[] = {
         "FRAME compose BEGIN END [TEXT] (the input method's),\n"
         "FRAME resize WIDTH HEIGHT, FRAME rotate [N], FRAME activate|\n"
         "deactivate|background|foreground|memory-warning|terminate,\n"
-        "FRAME open-url URL, FRAME load-movie URL, FRAME unload-movie",
+        "FRAME open-url URL, FRAME load-movie URL, FRAME unload-movie,\n"
+        "FRAME message-box TITLE|TEXT",
         [](Options& o, const char* v, std::string&) {
             o.input = v;
             return true;

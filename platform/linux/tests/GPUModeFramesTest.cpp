@@ -11,6 +11,7 @@
 // static text (of advanced anti-aliasing too, through the glyph atlas) and
 // edit-text fields, and a drawing's bitmap fills, bitmap triangles and
 // scale-9 grid.
+#include "media/video/gl/GLSurfaceDescription.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/gl/EAGLContext.h"
@@ -1637,4 +1638,37 @@ TEST(GPUModeFramesTest, ADrawingUnderAScaleNineGridDrawsOnTheGPUAsInSoftware)
         { "the background", 100, 110, 0xF0E8D8 },
     };
     expectAgreementAtEveryQuality(grid);
+}
+
+// The player describes the surface its GL display context draws to: the
+// stage view at its size in device pixels, 8 bits a channel, sampled in GPU
+// mode; a software view has no GL device to describe.
+TEST(GPUModeFramesTest, TheDisplaySurfaceIsTheStageViewsInGPUModeOnly)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    for (bool gpu : { true, false }) {
+        SCOPED_TRACE(gpu ? "gpu" : "software");
+        HostSession session;
+        ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, gpu)) << session.error();
+        session.runFrame();
+        auto* player = dynamic_cast<CTPlayer*>(session.player());
+        ASSERT_NE(player, nullptr);
+        GLSurfaceDescription out;
+        ASSERT_EQ(player->getDisplaySurfaceInfo(out), gpu);
+        if (!gpu)
+            continue;
+        int32_t size[2];
+        player->getViewPixelSize(size);
+        EXPECT_GT(size[0], 0);
+        EXPECT_EQ(out.width, size[0]);
+        EXPECT_EQ(out.height, size[1]);
+        EXPECT_EQ(out.firstHandle, 0u);
+        EXPECT_EQ(out.secondHandle, reinterpret_cast<uintptr_t>(player->stageView()));
+        EXPECT_TRUE(out.optionA);
+        for (int32_t bits : out.formats)
+            EXPECT_EQ(bits, 8);
+        EXPECT_FALSE(out.force);
+        EXPECT_TRUE(out.multisampleRequest && out.optionE && out.mainCoverageRequest);
+    }
 }

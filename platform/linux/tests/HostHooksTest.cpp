@@ -87,6 +87,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installWorkerPlayer", [] { return tvmplus::PlayerWorkerIsolate::workerBody() != nullptr; } },
     { "CTPlayerTimerGlue::setSoundClockStep", [] { return CTPlayerTimerGlue::soundClockStep() != nullptr; } },
     { "CTPlayer::setMainThreadPoster", [] { return CTPlayer::mainThreadPoster() != nullptr; } },
+    { "CTPlayer::setGLDeviceFinder", [] { return CTPlayer::glDeviceFinder() != nullptr; } },
     { "PlayerLifecycleListener::install", [] { return CTPlayer::lifecycleListener() != nullptr; } },
     { "CodecVfs::install", [] { return sqlengine::CodecVfs::installed(); } },
     { "registerBackupExclusionQuery",

@@ -73,6 +73,8 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
         { "1 open-url parlour://a b", "1: expected FRAME open-url URL" },
         { "1 load-movie", "1: expected FRAME load-movie URL" },
         { "1 unload-movie now", "1: expected FRAME unload-movie" },
+        { "1 message-box", "1: expected FRAME message-box TITLE|TEXT" },
+        { "1 message-box ", "1: expected FRAME message-box TITLE|TEXT" },
         { "1 tap 1 99999999999", "1: X and Y must be whole pixels within +-1048576" },
         { "1 tap 1 2 inches", "1: the unit is stage or view, not inches" },
         { "3 tap 1 2\n2 tap 1 2", "2: frame 2 comes before the frame of an earlier line" },

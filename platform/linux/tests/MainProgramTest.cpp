@@ -886,4 +886,30 @@ TEST_F(MainProgramTest, TheDeviceOptionsAreTheDeviceContentSees)
     }
 }
 
+// The player's message box from an input line: printed with its texts and
+// buttons, and shown from then on in the middle of the screen PNGs, over
+// the stage, while the stage's own frames never show it.
+TEST_F(MainProgramTest, AMessageBoxIsPrintedAndShowsOverTheScreen)
+{
+    std::ofstream(m_dir + "/input.txt") << "3 message-box Closing time|The parlour is closed\n";
+    const ProgramRun run = runProgram("--frames 4 --input " + m_dir + "/input.txt --out " + m_dir
+        + "/frames --screen-png " + m_dir + "/screen " + VH_SCRIPT_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("message box: Closing time: The parlour is closed [ Cancel ? ] [ OK ? ]\n"),
+        std::string::npos)
+        << run.output;
+    const std::string screen = m_dir + "/screen/screen-";
+    const auto before = decodedPng(screen + "0002.png");
+    const auto after = decodedPng(screen + "0004.png");
+    ASSERT_TRUE(before && after);
+    ASSERT_EQ(before->width, after->width);
+    const int32_t x = after->width / 2 - 4, y = after->height / 2 - 4;
+    constexpr uint32_t kPanel = 0xF2F2F2;
+    EXPECT_NE(rgbAt(*before, x, y), kPanel);
+    EXPECT_EQ(rgbAt(*after, x, y), kPanel);
+    const auto stage = decodedPng(framePath(m_dir + "/frames", 4));
+    ASSERT_TRUE(stage);
+    EXPECT_NE(rgbAt(*stage, stage->width / 2 - 4, stage->height / 2 - 4), kPanel) << "the stage draws no box";
+}
+
 } // namespace
