@@ -2,6 +2,7 @@
 #include "text/engine/natives/TextLineObject.h"
 
 #include "gen/platform/Rectangle.h"
+#include "player/core/CorePlayer.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "runtime/gc/GC.h"
@@ -17,6 +18,7 @@
 #include "text/fonts/PlatformFont.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tvmplus {
 
@@ -205,29 +207,59 @@ int32_t TextLineObject::getAtomIndexAtCharIndex(int32_t charIndex)
 }
 
 // The atom's box across the line spans from the line's ascent to its
-// descent, turned with the line.
-ScriptObject* TextLineObject::getAtomBounds(int32_t atomIndex)
+// descent, turned with the line (1/2048 pixel, y down).
+TextLineObject::AtomBox TextLineObject::atomBox(const AtomRecord& a) const
 {
-    const AtomRecord& a = atom(atomIndex);
     const int32_t top = m_metrics.ascent;
     const int32_t bottom = m_metrics.descent;
-    int32_t x0 = a.left, x1 = a.right, y0 = -top, y1 = -bottom;
     switch (m_rotation & 3) {
     case 1:
-        x0 = -top, x1 = -bottom, y0 = -a.right, y1 = -a.left;
-        break;
+        return { -top, -a.right, -bottom, -a.left };
     case 2:
-        x0 = -a.right, x1 = -a.left, y0 = bottom, y1 = top;
-        break;
+        return { -a.right, bottom, -a.left, top };
     case 3:
-        x0 = bottom, x1 = top, y0 = a.left, y1 = a.right;
-        break;
+        return { bottom, a.left, top, a.right };
     default:
-        break;
+        return { a.left, -top, a.right, -bottom };
     }
-    Atom argv[5] = { kNullObjectAtom, core()->doubleToAtom(x0 / 2048.0), core()->doubleToAtom(y0 / 2048.0),
-        core()->doubleToAtom((double(x1) - x0) / 2048.0), core()->doubleToAtom((double(y1) - y0) / 2048.0) };
+}
+
+ScriptObject* TextLineObject::getAtomBounds(int32_t atomIndex)
+{
+    const AtomBox box = atomBox(atom(atomIndex));
+    Atom argv[5] = { kNullObjectAtom, core()->doubleToAtom(box.x0 / 2048.0), core()->doubleToAtom(box.y0 / 2048.0),
+        core()->doubleToAtom((double(box.x1) - box.x0) / 2048.0),
+        core()->doubleToAtom((double(box.y1) - box.y0) / 2048.0) };
     return atomPointer<ScriptObject>(platformlib::Rectangle_new(toplevel(), 4, argv));
+}
+
+namespace {
+
+// Stage pixels to twips as the player converts them: truncated, NaN as 0,
+// clamped so that a far-off point cannot overflow.
+int32_t stageTwips(double pixels)
+{
+    if (std::isnan(pixels))
+        return 0;
+    return int32_t(std::clamp(pixels * 20, double(INT32_MIN), double(INT32_MAX)));
+}
+
+} // namespace
+
+int32_t TextLineObject::getAtomIndexAtPoint(double stageX, double stageY)
+{
+    SPOINT p { stageTwips(stageX), stageTwips(stageY) };
+    if (CorePlayer* player = corePlayer(); player && node())
+        player->globalToLocal(node(), p, false);
+    // Twips to 1/2048 pixel, in 64 bits: the boxes' edges are 32-bit.
+    const int64_t x = int64_t(p.x) * 2048 / 20;
+    const int64_t y = int64_t(p.y) * 2048 / 20;
+    for (size_t i = 0; i < m_atoms.size(); ++i) {
+        const AtomBox box = atomBox(m_atoms[i]);
+        if (box.x0 <= x && x <= box.x1 && box.y0 <= y && y <= box.y1)
+            return int32_t(i);
+    }
+    return -1;
 }
 
 String* TextLineObject::getAtomTextRotation(int32_t atomIndex)

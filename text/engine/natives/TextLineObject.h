@@ -70,6 +70,9 @@ public:
     // whose text-block range holds charIndex, or -1; the others raise
     // RangeError 2006 for an index outside 0 to atomCount - 1.
     int32_t getAtomIndexAtCharIndex(int32_t charIndex);
+    // The first atom whose box, edges included, holds the stage point taken
+    // into the line (NaN counting as 0), or -1.
+    int32_t getAtomIndexAtPoint(double stageX, double stageY);
     ScriptObject* getAtomBounds(int32_t atomIndex);
     double getAtomCenter(int32_t atomIndex) { return atom(atomIndex).center / 2048.0; }
     int32_t getAtomBidiLevel(int32_t atomIndex) { return atom(atomIndex).level; }
@@ -160,6 +163,11 @@ private:
     int32_t m_atomCount = 0;
     std::vector<AtomRecord> m_atoms;
     const AtomRecord& atom(int32_t index);
+    // An atom's box in the line, 1/2048 pixel, y down.
+    struct AtomBox {
+        int32_t x0, y0, x1, y1;
+    };
+    AtomBox atomBox(const AtomRecord& a) const;
     // The highest graphic top and lowest graphic bottom, 1/2048 pixel, up.
     int32_t m_graphicTop = 0;
     int32_t m_graphicBottom = 0;

@@ -451,6 +451,34 @@ TEST_F(TextBlocksTest, ALineAnswersItsMetricsAndRefusesWhatIsNotALines)
     EXPECT_EQ(shown(get(line, "textSnapshot")), "null");
 }
 
+TEST_F(TextBlocksTest, APointFindsTheAtomWhoseBoxHoldsItInTheLinesOwnSpace)
+{
+    using platformlib::TextLineDispatch;
+    const Atom line = createLine(block(textElement("Scoops", format())), kNullObjectAtom, 500);
+    ASSERT_FALSE(atomIsNull(line));
+    const auto at = [&](double x, double y) {
+        return integer(call(line, TextLineDispatch::getAtomIndexAtPoint, num(x), num(y)));
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double third = number(call(line, TextLineDispatch::getAtomCenter, intToAtom(3)));
+    const double ascent = number(get(line, "ascent"));
+    const double width = number(get(line, "textWidth"));
+    struct Case {
+        double x, y;
+        int32_t atom;
+    };
+    for (const Case& c : std::vector<Case> { { nan, nan, 0 }, { 0, 0, 0 }, { third, 0, 3 },
+             { third, -ascent, 3 }, { third, -ascent - 1, -1 }, { width + 1, 0, -1 }, { -1, 0, -1 } })
+        EXPECT_EQ(at(c.x, c.y), c.atom) << c.x << ", " << c.y;
+    // The stage point is taken into the moved line: stage (0, 0) now lies
+    // in the fourth atom.
+    set(line, "x", num(-third));
+    set(line, "y", num(5));
+    EXPECT_EQ(at(nan, nan), 3);
+    EXPECT_EQ(at(0, 5), 3);
+    EXPECT_EQ(at(width, 5), -1);
+}
+
 TEST_F(TextBlocksTest, LayoutErrorsAreReportedAndTheCallAnswersNull)
 {
     const char16_t lone[] = { u'a', 0xD800, u'b' };
