@@ -227,8 +227,8 @@ TextLineObject::AtomBox TextLineObject::atomBox(const AtomRecord& a) const
 ScriptObject* TextLineObject::getAtomBounds(int32_t atomIndex)
 {
     const AtomBox box = atomBox(atom(atomIndex));
-    Atom argv[5] = { kNullObjectAtom, core()->doubleToAtom(box.x0 / 2048.0), core()->doubleToAtom(box.y0 / 2048.0),
-        core()->doubleToAtom((double(box.x1) - box.x0) / 2048.0),
+    Atom argv[5] = { kNullObjectAtom, core()->doubleToAtom(box.x0 / 2048.0),
+        core()->doubleToAtom(box.y0 / 2048.0), core()->doubleToAtom((double(box.x1) - box.x0) / 2048.0),
         core()->doubleToAtom((double(box.y1) - box.y0) / 2048.0) };
     return atomPointer<ScriptObject>(platformlib::Rectangle_new(toplevel(), 4, argv));
 }
