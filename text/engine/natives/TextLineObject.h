@@ -16,14 +16,18 @@
 #pragma once
 
 #include "gen/platform/TextLine.h"
+#include "player/display/DisplayGeometry.h"
 #include "player/display/natives/ContainerObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "text/engine/BlockParagraph.h"
 #include "text/engine/TextDumpWriter.h"
 
+#include <functional>
 #include <vector>
 
 namespace fontengine {
+struct FontAllocator;
+struct FontInstance;
 struct LineStream;
 }
 
@@ -34,6 +38,8 @@ class TextBlockObject;
 class TextLineObject final : public ContainerObject, public TextLayoutDependent {
 public:
     enum Validity : int32_t { kValid = 0, kPossiblyInvalid = 1, kInvalid = 2, kStatic = 3 };
+    // The character id a line's node shows, one no movie defines.
+    static constexpr uint16_t kTextLineCharacterId = 0xFFF1;
 
     TextLineObject(VTable* vtable, ScriptObject* delegate);
     ~TextLineObject() override;
@@ -140,6 +146,25 @@ public:
         bool wordLeft;
     };
 
+    // One glyph of the line as it is drawn: its font, size (1/2048 pixel
+    // per em), colour (ARGB), pen position in the line (1/2048 pixel, y
+    // up) and rotation code, nested runs and the line's turn included.
+    struct PlacedGlyph {
+        fontengine::FontInstance* font;
+        uint32_t glyph;
+        int32_t size;
+        uint32_t color;
+        int32_t x;
+        int32_t y;
+        int32_t rotation;
+    };
+    // Every glyph of the native line in order; nothing without one.
+    void forEachGlyph(const std::function<void(const PlacedGlyph&)>& visit) const;
+    // What the line's fonts were opened with, for their glyph scalers.
+    fontengine::FontAllocator* fontAllocator() const;
+    // The line's box and its glyphs' ink, twips: the display node's bounds.
+    SRECT nodeBounds() const;
+
     platformlib::TextLineSlots m_slots {};
 
 private:
@@ -177,6 +202,7 @@ private:
     TextLayoutContext* m_nativeLineContext = nullptr;
     std::vector<ScriptObject*> m_graphics; // counted
     void releaseNativeLine();
+    void showOnNode();
     void measureNativeLine(BlockParagraph* paragraph);
 };
 

@@ -10,7 +10,9 @@
 #include "gen/platform/TextElement.h"
 #include "gen/platform/TextLine.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/SObject.h"
 #include "player/display/natives/tests/RaisedError.h"
+#include "player/movie/CharacterDefinition.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
@@ -477,6 +479,29 @@ TEST_F(TextBlocksTest, APointFindsTheAtomWhoseBoxHoldsItInTheLinesOwnSpace)
     EXPECT_EQ(at(nan, nan), 3);
     EXPECT_EQ(at(0, 5), 3);
     EXPECT_EQ(at(width, 5), -1);
+}
+
+TEST_F(TextBlocksTest, ALinesNodeIsATextLineOverItsBoxAndItsGlyphs)
+{
+    const Atom textBlock = block(textElement(kParagraph, format()));
+    const std::vector<Atom> lines = allLines(textBlock, 200);
+    ASSERT_GE(lines.size(), 2u);
+    const auto nodeOf = [](Atom line) { return atomPointer<TextLineObject>(line)->node(); };
+    SObject* node = nodeOf(lines[1]);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->characterType(), CharacterDefinition::kTextLine);
+    // Twips: the box from the ascent above the baseline to the descent
+    // below it, along the text's width.
+    const SRECT wide = node->bounds;
+    EXPECT_LE(wide.xmin, 0);
+    EXPECT_GE(wide.xmax, number(get(lines[1], "textWidth")) * 20);
+    EXPECT_LE(wide.ymin, -number(get(lines[1], "ascent")) * 20);
+    EXPECT_GE(wide.ymax, number(get(lines[1], "descent")) * 20);
+    // Laid out again narrower, the same node covers less.
+    call(textBlock, TextBlockDispatch::recreateTextLine, lines[1], lines[0], num(80), num(0), kFalseAtom);
+    EXPECT_EQ(nodeOf(lines[1]), node);
+    EXPECT_LT(node->bounds.xmax, wide.xmax);
+    EXPECT_GE(node->bounds.xmax, number(get(lines[1], "textWidth")) * 20);
 }
 
 TEST_F(TextBlocksTest, LayoutErrorsAreReportedAndTheCallAnswersNull)
