@@ -137,16 +137,6 @@ void addOutline(EdgeBuilder& builder, const GlyphOutline& outline, const TextLin
     closeContour();
 }
 
-ColorChannels channelsOf(uint32_t argb)
-{
-    ColorChannels c;
-    c.alpha = uint16_t(argb >> 24);
-    c.red = uint16_t((argb >> 16) & 0xFF);
-    c.green = uint16_t((argb >> 8) & 0xFF);
-    c.blue = uint16_t(argb & 0xFF);
-    return c;
-}
-
 void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState& state, bool clip)
 {
     auto* line = dynamic_cast<TextLineObject*>(node->scriptObject());
@@ -173,7 +163,8 @@ void buildTextLineEdges(SObject* node, CorePlayer* player, const TransformState&
         RColor* fill = hooks->newColor(raster, node->colors);
         node->colors = fill;
         hooks->setLayerOrder(fill, layer++);
-        hooks->setSolid(fill, state.colorTransform.flags ? &state.colorTransform : nullptr, channelsOf(argb));
+        hooks->setSolid(
+            fill, state.colorTransform.flags ? &state.colorTransform : nullptr, colorChannelsOf(argb));
         fills.emplace_back(argb, fill);
         return fill;
     };
