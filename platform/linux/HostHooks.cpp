@@ -38,6 +38,7 @@
 #include "text/classic/FieldDrawing.h"
 #include "text/classic/Saffron.h"
 #include "text/classic/natives/TextFieldObject.h"
+#include "text/engine/natives/TextLineDrawing.h"
 
 namespace {
 
@@ -161,6 +162,8 @@ const HostHook kHooks[] = {
     { "installJxrBitmapDecoder", "render/bitmap/codecs", &installJxrBitmapDecoder },
     { "Saffron::install", "text/classic", &Saffron::install },
     { "installFieldDrawing", "text/classic", &installFieldDrawing },
+    // Text-block lines on the stage draw their glyphs as outlines.
+    { "installTextLineDrawing", "text/engine/natives", &tvmplus::installTextLineDrawing },
     // Device-font fields are measured by the font engine.
     { "installPlatformTextRenderer", "platform/ios/text", &installPlatformTextRenderer },
     { "installStagePlatforms", "platform/ios/player", &installStagePlatforms },

@@ -1000,3 +1000,13 @@ SRECT rectDivideByScale(const SRECT& r, int32_t scale)
         return r;
     return SRECT { r.xmin >> shift, r.xmax >> shift, r.ymin >> shift, r.ymax >> shift };
 }
+
+ColorChannels colorChannelsOf(uint32_t argb)
+{
+    ColorChannels c;
+    c.alpha = uint16_t(argb >> 24);
+    c.red = uint16_t((argb >> 16) & 0xFF);
+    c.green = uint16_t((argb >> 8) & 0xFF);
+    c.blue = uint16_t(argb & 0xFF);
+    return c;
+}

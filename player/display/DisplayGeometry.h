@@ -209,6 +209,8 @@ struct ColorChannels {
     uint16_t red = 0;
     uint16_t alpha = 0;
 };
+// The channels of a colour written 0xAARRGGBB.
+ColorChannels colorChannelsOf(uint32_t argb);
 
 // Multipliers are 8.8 fixed point (256 = 1.0), offsets colour units.
 // flags bit 0: some multiplier differs from 256; bit 1: some offset is not 0.

@@ -216,12 +216,7 @@ REdge* addRectOutline(const SRECT& clip, int32_t width, uint32_t argb, RColor** 
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
     *fill = hooks->newColor(nullptr, nullptr);
-    ColorChannels channels;
-    channels.red = uint16_t((argb >> 16) & 0xFF);
-    channels.green = uint16_t((argb >> 8) & 0xFF);
-    channels.blue = uint16_t(argb & 0xFF);
-    channels.alpha = uint16_t(argb >> 24);
-    hooks->setSolid(*fill, nullptr, channels);
+    hooks->setSolid(*fill, nullptr, colorChannelsOf(argb));
     hooks->setLayerOrder(*fill, 0xFFFF);
     const SRECT bars[4] = {
         { clip.xmin, clip.xmax, clip.ymin, clip.ymin + width },

@@ -11,6 +11,7 @@
 #include "player/display/ShapeParser.h"
 #include "player/display/StrokeSink.h"
 #include "player/display/StrokerHook.h"
+#include "player/display/TextLineEdges.h"
 #include "player/display/VectorDrawing.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
@@ -25,6 +26,7 @@ namespace {
 std::atomic<CharacterRecordSource> g_recordSource { nullptr };
 std::atomic<EditTextEdgeBuilder> g_editTextBuilder { nullptr };
 std::atomic<EditTextGPUDrawer> g_editTextGPUDrawer { nullptr };
+std::atomic<TextLineEdgeBuilder> g_textLineBuilder { nullptr };
 
 // A node scaled to nothing along one axis covers no pixel.
 bool zeroSize(const MATRIX& m)
@@ -64,6 +66,16 @@ void setEditTextGPUDrawer(EditTextGPUDrawer drawer)
 EditTextGPUDrawer editTextGPUDrawer()
 {
     return g_editTextGPUDrawer.load();
+}
+
+void setTextLineEdgeBuilder(TextLineEdgeBuilder builder)
+{
+    g_textLineBuilder.store(builder);
+}
+
+TextLineEdgeBuilder textLineEdgeBuilder()
+{
+    return g_textLineBuilder.load();
 }
 
 void SObject::buildRenderData(
@@ -116,6 +128,12 @@ void SObject::buildRenderData(
     if (type == CharacterDefinition::kEditText) {
         outlineOnlyData = outlineOnly;
         if (const EditTextEdgeBuilder build = editTextEdgeBuilder())
+            build(this, player, state, clip);
+        return;
+    }
+    if (type == CharacterDefinition::kTextLine) {
+        outlineOnlyData = outlineOnly;
+        if (const TextLineEdgeBuilder build = textLineEdgeBuilder())
             build(this, player, state, clip);
         return;
     }

@@ -26,16 +26,6 @@ constexpr uint16_t kTagDefineFont3 = 75;
 // CSMTextSettings: the top two bits of the first byte select the renderer.
 constexpr uint8_t kAdvancedAntiAliasing = 1;
 
-ColorChannels channelsOf(uint32_t argb)
-{
-    ColorChannels c;
-    c.alpha = uint16_t(argb >> 24);
-    c.red = uint16_t((argb >> 16) & 0xFF);
-    c.green = uint16_t((argb >> 8) & 0xFF);
-    c.blue = uint16_t(argb & 0xFF);
-    return c;
-}
-
 } // namespace
 
 int64_t fontGlyphShapeOffset(const CharacterDefinition* font, uint32_t glyph)
@@ -119,7 +109,7 @@ bool SObject::buildStaticTextEdges(CorePlayer* player, const TransformState& sta
         colors = color;
         hooks->setLayerOrder(color, layer++);
         hooks->setSolid(
-            color, state.colorTransform.flags ? &state.colorTransform : nullptr, channelsOf(argb));
+            color, state.colorTransform.flags ? &state.colorTransform : nullptr, colorChannelsOf(argb));
         return color;
     };
     // 3. A clipping layer fills every glyph with one mask colour. The clip

@@ -27,6 +27,7 @@
 #include "player/display/RasterFrameHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/StagePlatformServices.h"
+#include "player/display/TextLineEdges.h"
 #include "player/input/StageVideoHooks.h"
 #include "player/input/TextFieldKeys.h"
 #include "player/movie/BitmapCoreFactory.h"
@@ -76,6 +77,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
         [] { return registeredExternalImageDecoder(BitmapDecoderKind::JpegXr) != nullptr; } },
     { "Saffron::install", [] { return CTGlobals::glyphRendererHooks().create != nullptr; } },
     { "installFieldDrawing", [] { return textFieldHooks().nodeAllowsAdvancedText != nullptr; } },
+    { "installTextLineDrawing", [] { return textLineEdgeBuilder() != nullptr; } },
     { "installPlatformTextRenderer", [] { return EDevice::factory() != nullptr; } },
     { "installStagePlatforms", [] { return tvmplus::registeredStagePlatformServices() != nullptr; } },
     { "CTDeviceServices::install", [] { return CTGlobals::deviceServicesHooks().create != nullptr; } },

@@ -3,7 +3,8 @@
 // program builds element formats and font descriptions, clones them, meets
 // a locked format and description, asks for font metrics at two sizes and
 // for font compatibility, makes both kinds of justifier, and breaks a text
-// block into lines it adds to the stage. What it traces
+// block into lines it adds to the stage, then shows a line of text whose
+// glyphs are drawn. What it traces
 // is compared line by line with tests/movies/text-engine.trace; its frames
 // equal the same run repainted whole.
 #include "platform/linux/tests/ProgramFrames.h"
@@ -57,6 +58,12 @@ TEST(TextEngineProgramTest, TheScriptTracesWhatFormatsAndJustifiersAnswer)
     EXPECT_EQ(traced.size(), expected.size()) << run.output;
 
     EXPECT_EQ(rgbAt(dir + "/dirty", 1, 60, 40), 0x336699u) << "the stage's background";
+    // "Scoops" at 16 pixels stands on the baseline at (40, 30): its glyphs
+    // darken the box above the baseline and nothing left of the line.
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        EXPECT_GT(darkPixelsIn(dir + "/dirty", frame, 40, 16, 60, 16), 40) << "frame " << frame;
+        EXPECT_EQ(darkPixelsIn(dir + "/dirty", frame, 32, 16, 8, 16), 0) << "frame " << frame;
+    }
     EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", kFrames), "");
     std::filesystem::remove_all(dir);
 }

@@ -2,6 +2,8 @@
 #include "text/engine/natives/TextLineObject.h"
 
 #include "gen/platform/Rectangle.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/FontCharacter.h"
 #include "runtime/gc/GC.h"
@@ -17,6 +19,8 @@
 #include "text/fonts/PlatformFont.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace tvmplus {
 
@@ -205,29 +209,59 @@ int32_t TextLineObject::getAtomIndexAtCharIndex(int32_t charIndex)
 }
 
 // The atom's box across the line spans from the line's ascent to its
-// descent, turned with the line.
-ScriptObject* TextLineObject::getAtomBounds(int32_t atomIndex)
+// descent, turned with the line (1/2048 pixel, y down).
+TextLineObject::AtomBox TextLineObject::atomBox(const AtomRecord& a) const
 {
-    const AtomRecord& a = atom(atomIndex);
     const int32_t top = m_metrics.ascent;
     const int32_t bottom = m_metrics.descent;
-    int32_t x0 = a.left, x1 = a.right, y0 = -top, y1 = -bottom;
     switch (m_rotation & 3) {
     case 1:
-        x0 = -top, x1 = -bottom, y0 = -a.right, y1 = -a.left;
-        break;
+        return { -top, -a.right, -bottom, -a.left };
     case 2:
-        x0 = -a.right, x1 = -a.left, y0 = bottom, y1 = top;
-        break;
+        return { -a.right, bottom, -a.left, top };
     case 3:
-        x0 = bottom, x1 = top, y0 = a.left, y1 = a.right;
-        break;
+        return { bottom, a.left, top, a.right };
     default:
-        break;
+        return { a.left, -top, a.right, -bottom };
     }
-    Atom argv[5] = { kNullObjectAtom, core()->doubleToAtom(x0 / 2048.0), core()->doubleToAtom(y0 / 2048.0),
-        core()->doubleToAtom((double(x1) - x0) / 2048.0), core()->doubleToAtom((double(y1) - y0) / 2048.0) };
+}
+
+ScriptObject* TextLineObject::getAtomBounds(int32_t atomIndex)
+{
+    const AtomBox box = atomBox(atom(atomIndex));
+    Atom argv[5] = { kNullObjectAtom, core()->doubleToAtom(box.x0 / 2048.0),
+        core()->doubleToAtom(box.y0 / 2048.0), core()->doubleToAtom((double(box.x1) - box.x0) / 2048.0),
+        core()->doubleToAtom((double(box.y1) - box.y0) / 2048.0) };
     return atomPointer<ScriptObject>(platformlib::Rectangle_new(toplevel(), 4, argv));
+}
+
+namespace {
+
+// Stage pixels to twips as the player converts them: truncated, NaN as 0,
+// clamped so that a far-off point cannot overflow.
+int32_t stageTwips(double pixels)
+{
+    if (std::isnan(pixels))
+        return 0;
+    return int32_t(std::clamp(pixels * 20, double(INT32_MIN), double(INT32_MAX)));
+}
+
+} // namespace
+
+int32_t TextLineObject::getAtomIndexAtPoint(double stageX, double stageY)
+{
+    SPOINT p { stageTwips(stageX), stageTwips(stageY) };
+    if (CorePlayer* player = corePlayer(); player && node())
+        player->globalToLocal(node(), p, false);
+    // Twips to 1/2048 pixel, in 64 bits: the boxes' edges are 32-bit.
+    const int64_t x = int64_t(p.x) * 2048 / 20;
+    const int64_t y = int64_t(p.y) * 2048 / 20;
+    for (size_t i = 0; i < m_atoms.size(); ++i) {
+        const AtomBox box = atomBox(m_atoms[i]);
+        if (box.x0 <= x && x <= box.x1 && box.y0 <= y && y <= box.y1)
+            return int32_t(i);
+    }
+    return -1;
 }
 
 String* TextLineObject::getAtomTextRotation(int32_t atomIndex)
@@ -287,6 +321,25 @@ void TextLineObject::fillFromLayout(TextBlockObject* block, const Layout& layout
     m_lineState = false;
     m_metrics = layout.metrics;
     m_validity = kValid;
+    showOnNode();
+}
+
+// The node shows the line as a text line (the kind its drawing and hit
+// test know), over the line's box and ink; what it drew before goes.
+void TextLineObject::showOnNode()
+{
+    SObject* shown = node();
+    if (!shown)
+        return;
+    if (shown->characterType() != CharacterDefinition::kTextLine) {
+        auto own = std::make_unique<CharacterDefinition>();
+        own->kind = CharacterDefinition::kTextLine;
+        own->id = kTextLineCharacterId;
+        shown->adoptCharacter(std::move(own));
+    }
+    shown->bounds = nodeBounds();
+    shown->freeEdges();
+    shown->invalidate();
 }
 
 // --- Graphics -----------------------------------------------------------------------------
@@ -334,6 +387,138 @@ void TextLineObject::placeGraphics()
         element->placeGraphic(at.x, at.y, m_rotation, (place.color >> 24) / 255.0);
         addChild(holder);
     }
+}
+
+// --- Glyphs -----------------------------------------------------------------------------
+
+namespace {
+
+// The glyph walk keeps the frame of each nested run: its origin and
+// rotation, restored when the run ends.
+struct GlyphWalk {
+    fontengine::LineVisitor base; // first: the engine hands it back
+    const std::function<void(const TextLineObject::PlacedGlyph&)>* visit;
+    struct Frame {
+        int32_t x;
+        int32_t y;
+        int32_t rotation;
+    };
+    std::vector<Frame> frames;
+
+    static GlyphWalk* of(fontengine::LineVisitor* v) { return reinterpret_cast<GlyphWalk*>(v); }
+    static void glyph(fontengine::LineVisitor* v, void* font, uint32_t glyphIndex, int32_t fontSize,
+        const void* clientData, int32_t x, int32_t y, uint32_t rotation)
+    {
+        const Frame& f = of(v)->frames.back();
+        const RotatedPoint at = rotatePoint(f.x, f.y, f.rotation, x, y);
+        (*of(v)->visit)({ static_cast<fontengine::FontInstance*>(font), glyphIndex, fontSize,
+            paragraphColorOf(clientData), at.x, at.y, (f.rotation + int32_t(rotation)) & 3 });
+    }
+    static int64_t runBegin(
+        fontengine::LineVisitor* v, int64_t, int32_t x, int32_t y, uint32_t rotation, int32_t, int32_t)
+    {
+        const Frame f = of(v)->frames.back();
+        const RotatedPoint at = rotatePoint(f.x, f.y, f.rotation, x, y);
+        of(v)->frames.push_back({ at.x, at.y, (f.rotation + int32_t(rotation)) & 3 });
+        return 0;
+    }
+    static void runEnd(fontengine::LineVisitor* v, int64_t)
+    {
+        if (of(v)->frames.size() > 1)
+            of(v)->frames.pop_back();
+    }
+};
+
+} // namespace
+
+void TextLineObject::forEachGlyph(const std::function<void(const PlacedGlyph&)>& visit) const
+{
+    if (!m_nativeLine)
+        return;
+    GlyphWalk walk { { GlyphWalk::glyph, nullptr, GlyphWalk::runBegin, GlyphWalk::runEnd, nullptr, nullptr },
+        &visit, { { 0, 0, m_rotation & 3 } } };
+    fontengine::replayLine(m_nativeLine, &walk.base);
+}
+
+fontengine::FontAllocator* TextLineObject::fontAllocator() const
+{
+    return m_nativeLineContext ? m_nativeLineContext->allocator() : nullptr;
+}
+
+namespace {
+
+int32_t clampTwips(int64_t v)
+{
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+}
+
+// 1/2048 pixel to twips, rounded outwards.
+int32_t twipsFloor(int64_t v)
+{
+    return clampTwips(int64_t(std::floor(double(v) * 20 / 2048)));
+}
+int32_t twipsCeil(int64_t v)
+{
+    return clampTwips(int64_t(std::ceil(double(v) * 20 / 2048)));
+}
+
+void widen(SRECT& r, int32_t x, int32_t y)
+{
+    if (r.isEmpty()) {
+        r.xmin = r.xmax = x;
+        r.ymin = r.ymax = y;
+        return;
+    }
+    r.xmin = std::min(r.xmin, x);
+    r.xmax = std::max(r.xmax, x);
+    r.ymin = std::min(r.ymin, y);
+    r.ymax = std::max(r.ymax, y);
+}
+
+} // namespace
+
+// The line's box runs from its ascent to its descent along its width,
+// turned with the line; each glyph's font box, placed and turned as the
+// glyph is, widens it, so that what the glyphs draw lies inside. One
+// pixel of margin keeps the anti-aliased edges in.
+SRECT TextLineObject::nodeBounds() const
+{
+    SRECT box;
+    box.setEmpty();
+    const auto add = [&box](int64_t x, int64_t y) {
+        // Engine y grows upwards, the display's downwards.
+        widen(box, twipsFloor(x), twipsFloor(-y));
+        widen(box, twipsCeil(x), twipsCeil(-y));
+    };
+    const int32_t corners[2][2] = { { 0, m_metrics.ascent }, { m_textWidth, m_metrics.descent } };
+    for (const auto& c : corners)
+        for (const auto& d : corners) {
+            const RotatedPoint p = rotatePoint(0, 0, m_rotation & 3, c[0], d[1]);
+            add(p.x, p.y);
+        }
+    forEachGlyph([&](const PlacedGlyph& g) {
+        fontengine::FontStatus status = 0;
+        int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+        fontengine::fontGetBoundingBox(&status, g.font, &xMin, &yMin, &xMax, &yMax);
+        const int32_t em = fontengine::fontGetUnitsPerEm(&status, g.font);
+        if (fontengine::fontFailed(&status) || em <= 0)
+            return;
+        const auto scaled = [&](int32_t v) {
+            return int32_t(std::clamp<int64_t>(int64_t(v) * g.size / em, INT32_MIN / 4, INT32_MAX / 4));
+        };
+        for (const int32_t x : { scaled(xMin), scaled(xMax) })
+            for (const int32_t y : { scaled(yMin), scaled(yMax) }) {
+                const RotatedPoint p = rotatePoint(g.x, g.y, g.rotation, x, y);
+                add(p.x, p.y);
+            }
+    });
+    if (box.isEmpty())
+        return box;
+    box.xmin = clampTwips(int64_t(box.xmin) - 20);
+    box.ymin = clampTwips(int64_t(box.ymin) - 20);
+    box.xmax = clampTwips(int64_t(box.xmax) + 20);
+    box.ymax = clampTwips(int64_t(box.ymax) + 20);
+    return box;
 }
 
 // --- Dump -------------------------------------------------------------------------------

@@ -16,14 +16,18 @@
 #pragma once
 
 #include "gen/platform/TextLine.h"
+#include "player/display/DisplayGeometry.h"
 #include "player/display/natives/ContainerObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "text/engine/BlockParagraph.h"
 #include "text/engine/TextDumpWriter.h"
 
+#include <functional>
 #include <vector>
 
 namespace fontengine {
+struct FontAllocator;
+struct FontInstance;
 struct LineStream;
 }
 
@@ -34,6 +38,8 @@ class TextBlockObject;
 class TextLineObject final : public ContainerObject, public TextLayoutDependent {
 public:
     enum Validity : int32_t { kValid = 0, kPossiblyInvalid = 1, kInvalid = 2, kStatic = 3 };
+    // The character id a line's node shows, one no movie defines.
+    static constexpr uint16_t kTextLineCharacterId = 0xFFF1;
 
     TextLineObject(VTable* vtable, ScriptObject* delegate);
     ~TextLineObject() override;
@@ -70,6 +76,9 @@ public:
     // whose text-block range holds charIndex, or -1; the others raise
     // RangeError 2006 for an index outside 0 to atomCount - 1.
     int32_t getAtomIndexAtCharIndex(int32_t charIndex);
+    // The first atom whose box, edges included, holds the stage point taken
+    // into the line (NaN counting as 0), or -1.
+    int32_t getAtomIndexAtPoint(double stageX, double stageY);
     ScriptObject* getAtomBounds(int32_t atomIndex);
     double getAtomCenter(int32_t atomIndex) { return atom(atomIndex).center / 2048.0; }
     int32_t getAtomBidiLevel(int32_t atomIndex) { return atom(atomIndex).level; }
@@ -137,6 +146,25 @@ public:
         bool wordLeft;
     };
 
+    // One glyph of the line as it is drawn: its font, size (1/2048 pixel
+    // per em), colour (ARGB), pen position in the line (1/2048 pixel, y
+    // up) and rotation code, nested runs and the line's turn included.
+    struct PlacedGlyph {
+        fontengine::FontInstance* font;
+        uint32_t glyph;
+        int32_t size;
+        uint32_t color;
+        int32_t x;
+        int32_t y;
+        int32_t rotation;
+    };
+    // Every glyph of the native line in order; nothing without one.
+    void forEachGlyph(const std::function<void(const PlacedGlyph&)>& visit) const;
+    // What the line's fonts were opened with, for their glyph scalers.
+    fontengine::FontAllocator* fontAllocator() const;
+    // The line's box and its glyphs' ink, twips: the display node's bounds.
+    SRECT nodeBounds() const;
+
     platformlib::TextLineSlots m_slots {};
 
 private:
@@ -160,6 +188,11 @@ private:
     int32_t m_atomCount = 0;
     std::vector<AtomRecord> m_atoms;
     const AtomRecord& atom(int32_t index);
+    // An atom's box in the line, 1/2048 pixel, y down.
+    struct AtomBox {
+        int32_t x0, y0, x1, y1;
+    };
+    AtomBox atomBox(const AtomRecord& a) const;
     // The highest graphic top and lowest graphic bottom, 1/2048 pixel, up.
     int32_t m_graphicTop = 0;
     int32_t m_graphicBottom = 0;
@@ -169,6 +202,7 @@ private:
     TextLayoutContext* m_nativeLineContext = nullptr;
     std::vector<ScriptObject*> m_graphics; // counted
     void releaseNativeLine();
+    void showOnNode();
     void measureNativeLine(BlockParagraph* paragraph);
 };
 

@@ -187,6 +187,23 @@ void traceBlock(BodyScope& s, Lines& trace, Atom stage)
     trace({ s.atom("block dump"), s.call(block, "dump") });
 }
 
+// A line of device-font text at (40, 30), black on the stage: its glyphs
+// are drawn, not only its box.
+void showWords(BodyScope& s, Atom stage)
+{
+    Toplevel* top = s.toplevel();
+    const Atom TextElement = platformlib::TextElement_class<ClassClosure>(top)->toAtom();
+    const Atom ElementFormat = platformlib::ElementFormat_class<ClassClosure>(top)->toAtom();
+    const Atom TextBlock = platformlib::TextBlock_class<ClassClosure>(top)->toAtom();
+    const Atom format = s.construct(ElementFormat);
+    s.set(format, "fontSize", s.atom(16.0));
+    const Atom block = s.construct(TextBlock, { s.construct(TextElement, { s.atom("Scoops"), format }) });
+    const Atom line = s.call(block, "createTextLine", { kNullObjectAtom, s.atom(200.0) });
+    s.set(line, "x", s.atom(40.0));
+    s.set(line, "y", s.atom(30.0));
+    s.call(stage, "addChild", { line });
+}
+
 } // namespace
 
 void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
@@ -314,6 +331,7 @@ void HostTextFormats_construct(MovieClipObject* self, MethodEnv* env)
 
     traceContent(s, trace);
     traceBlock(s, trace, self->toAtom());
+    showWords(s, self->toAtom());
 }
 
 } // namespace tvmplus

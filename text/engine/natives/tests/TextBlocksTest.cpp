@@ -9,14 +9,21 @@
 #include "gen/platform/TextBlock.h"
 #include "gen/platform/TextElement.h"
 #include "gen/platform/TextLine.h"
+#include "platform/ios/fonts/SystemFontService.h"
 #include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/SObject.h"
 #include "player/display/natives/tests/RaisedError.h"
+#include "player/movie/CharacterDefinition.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "text/engine/TextLayoutContext.h"
 #include "text/engine/natives/TextLineObject.h"
+#include "text/fonts/FontInstance.h"
+#include "text/fonts/PlatformFont.h"
+
+#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +40,23 @@ using platformlib::TextElementDispatch;
 namespace classes = platformlib::classes;
 
 const bool kBlockFontsConfigured = setenv("FONTCONFIG_FILE", VH_FONT_CONFIG, 1) == 0;
+
+// Both lay the text out with the font's design advances: a glyph may stand
+// off by the rounding of one engine unit per glyph before it, far below
+// 1/64 pixel for a short line.
+constexpr double kTolerance = 1.0 / 64;
+
+// A reference shaper (HarfBuzz, an oracle of the tests only) reads the installed font's tables through the
+// system font service, as the engine does.
+hb_blob_t* referenceTableOf(hb_face_t*, hb_tag_t tag, void* font)
+{
+    SystemFontTable* table = systemFontCopyTable(static_cast<SystemFont*>(font), tag);
+    if (!table)
+        return nullptr;
+    return hb_blob_create(reinterpret_cast<const char*>(systemFontTableBytes(table)),
+        unsigned(systemFontTableLength(table)), HB_MEMORY_MODE_READONLY, table,
+        [](void* t) { systemFontTableRelease(static_cast<SystemFontTable*>(t)); });
+}
 
 const char* const kParagraph
     = "The quick brown fox jumps over the lazy dog while the parlour opens its doors "
@@ -449,6 +473,106 @@ TEST_F(TextBlocksTest, ALineAnswersItsMetricsAndRefusesWhatIsNotALines)
         EXPECT_EQ(raised([&] { set(line, property, kNullObjectAtom); }), 2181) << property;
     EXPECT_EQ(raised([&] { make(classes::TextLine); }), 2012) << "only a block makes lines";
     EXPECT_EQ(shown(get(line, "textSnapshot")), "null");
+}
+
+TEST_F(TextBlocksTest, APointFindsTheAtomWhoseBoxHoldsItInTheLinesOwnSpace)
+{
+    using platformlib::TextLineDispatch;
+    const Atom line = createLine(block(textElement("Scoops", format())), kNullObjectAtom, 500);
+    ASSERT_FALSE(atomIsNull(line));
+    const auto at = [&](double x, double y) {
+        return integer(call(line, TextLineDispatch::getAtomIndexAtPoint, num(x), num(y)));
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double third = number(call(line, TextLineDispatch::getAtomCenter, intToAtom(3)));
+    const double ascent = number(get(line, "ascent"));
+    const double width = number(get(line, "textWidth"));
+    struct Case {
+        double x, y;
+        int32_t atom;
+    };
+    for (const Case& c : std::vector<Case> { { nan, nan, 0 }, { 0, 0, 0 }, { third, 0, 3 },
+             { third, -ascent, 3 }, { third, -ascent - 1, -1 }, { width + 1, 0, -1 }, { -1, 0, -1 } })
+        EXPECT_EQ(at(c.x, c.y), c.atom) << c.x << ", " << c.y;
+    // The stage point is taken into the moved line: stage (0, 0) now lies
+    // in the fourth atom.
+    set(line, "x", num(-third));
+    set(line, "y", num(5));
+    EXPECT_EQ(at(nan, nan), 3);
+    EXPECT_EQ(at(0, 5), 3);
+    EXPECT_EQ(at(width, 5), -1);
+}
+
+TEST_F(TextBlocksTest, ALinesNodeIsATextLineOverItsBoxAndItsGlyphs)
+{
+    const Atom textBlock = block(textElement(kParagraph, format()));
+    const std::vector<Atom> lines = allLines(textBlock, 200);
+    ASSERT_GE(lines.size(), 2u);
+    const auto nodeOf = [](Atom line) { return atomPointer<TextLineObject>(line)->node(); };
+    SObject* node = nodeOf(lines[1]);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->characterType(), CharacterDefinition::kTextLine);
+    // Twips: the box from the ascent above the baseline to the descent
+    // below it, along the text's width.
+    const SRECT wide = node->bounds;
+    EXPECT_LE(wide.xmin, 0);
+    EXPECT_GE(wide.xmax, number(get(lines[1], "textWidth")) * 20);
+    EXPECT_LE(wide.ymin, -number(get(lines[1], "ascent")) * 20);
+    EXPECT_GE(wide.ymax, number(get(lines[1], "descent")) * 20);
+    // Laid out again narrower, the same node covers less.
+    call(textBlock, TextBlockDispatch::recreateTextLine, lines[1], lines[0], num(80), num(0), kFalseAtom);
+    EXPECT_EQ(nodeOf(lines[1]), node);
+    EXPECT_LT(node->bounds.xmax, wide.xmax);
+    EXPECT_GE(node->bounds.xmax, number(get(lines[1], "textWidth")) * 20);
+}
+
+// Where a line puts its device-font glyphs, beside the reference shaper
+// shaping the same text in the same installed font at the same size: the
+// line draws each glyph where it reports it.
+TEST_F(TextBlocksTest, DeviceFontGlyphsStandWhereAReferenceShaperPutsThem)
+{
+    const char16_t text[] = u"Two scoops of pistachio";
+    const Atom format = make(classes::ElementFormat);
+    toplevel->setPublicProperty(format, str("fontSize"), core()->doubleToAtom(16));
+    const Atom block = make(classes::TextBlock,
+        { make(classes::TextElement, { str("Two scoops of pistachio")->toAtom(), format }) });
+    const Atom line = callByDispatchId(toplevel, atomPointer<ScriptObject>(block),
+        platformlib::TextBlockDispatch::createTextLine, kNullObjectAtom, core()->doubleToAtom(1000),
+        core()->doubleToAtom(0), kFalseAtom);
+    ASSERT_FALSE(atomIsNull(line));
+    std::vector<TextLineObject::PlacedGlyph> glyphs;
+    atomPointer<TextLineObject>(line)->forEachGlyph(
+        [&](const TextLineObject::PlacedGlyph& g) { glyphs.push_back(g); });
+    ASSERT_FALSE(glyphs.empty());
+    ASSERT_TRUE(fontengine::fontIsPlatformFont(glyphs[0].font));
+    SystemFont* font = fontengine::platformFontGetSystemFont(glyphs[0].font);
+    ASSERT_NE(font, nullptr);
+
+    hb_face_t* face = hb_face_create_for_tables(&referenceTableOf, font, nullptr);
+    hb_font_t* reference = hb_font_create(face);
+    const unsigned em = hb_face_get_upem(face);
+    hb_font_set_scale(reference, int(em), int(em));
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text), -1, 0, -1);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(reference, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+
+    // Both shapers give every glyph; the spaces' glyphs too.
+    ASSERT_EQ(glyphs.size(), size_t(count));
+    double pen = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        EXPECT_EQ(glyphs[i].glyph, infos[i].codepoint) << "glyph " << i;
+        EXPECT_NEAR(glyphs[i].x / 2048.0, pen, kTolerance) << "glyph " << i;
+        EXPECT_EQ(glyphs[i].y, 0) << "glyph " << i;
+        pen += positions[i].x_advance * 16.0 / em;
+    }
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(reference);
+    hb_face_destroy(face);
+    systemFontRelease(font);
 }
 
 TEST_F(TextBlocksTest, LayoutErrorsAreReportedAndTheCallAnswersNull)
