@@ -68,7 +68,9 @@ String* AccessibilityImplementation_get_accDefaultAction(ScriptObject*, uint32_t
     return nullptr;
 }
 
-void AccessibilityImplementation_accDoDefaultAction(ScriptObject*, uint32_t, MethodEnv*) { }
+void AccessibilityImplementation_accDoDefaultAction(ScriptObject*, uint32_t, MethodEnv*)
+{
+}
 
 bool AccessibilityImplementation_isLabeledBy(ScriptObject*, ScriptObject*, MethodEnv*)
 {
@@ -95,7 +97,9 @@ uint32_t AccessibilityImplementation_get_accFocus(ScriptObject*, MethodEnv*)
     return 0;
 }
 
-void AccessibilityImplementation_accSelect(ScriptObject*, uint32_t, uint32_t, MethodEnv*) { }
+void AccessibilityImplementation_accSelect(ScriptObject*, uint32_t, uint32_t, MethodEnv*)
+{
+}
 
 // Looked up by name, so a subclass's ISimpleTextSelection getters answer.
 Atom AccessibilityImplementation_get_selectionAnchorIndex(ScriptObject* self, MethodEnv* env)

@@ -30,7 +30,8 @@ using eventbodies::formatEvent;
 void AutomationAction_construct(ScriptObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    platformlib::AutomationActionSlotsAccess<>(self).setType_(env->toplevel()->core()->internStringLatin1(""));
+    platformlib::AutomationActionSlotsAccess<>(self).setType_(
+        env->toplevel()->core()->internStringLatin1(""));
 }
 
 namespace {
@@ -56,7 +57,8 @@ void MouseAutomationAction_construct(
     slots.setDelta_(p_delta);
 }
 
-void KeyboardAutomationAction_construct(ScriptObject* self, String* p_type, uint32_t p_keyCode, MethodEnv* env)
+void KeyboardAutomationAction_construct(
+    ScriptObject* self, String* p_type, uint32_t p_keyCode, MethodEnv* env)
 {
     constructAction(self, p_type, env);
     platformlib::KeyboardAutomationActionSlotsAccess<>(self).setKeyCode_(p_keyCode);
@@ -67,14 +69,17 @@ void ActionGenerator_construct(ScriptObject* self, MethodEnv* env)
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
 }
 
-void ActionGenerator_generateActions(ScriptObject*, ArrayObject*, MethodEnv*) { }
+void ActionGenerator_generateActions(ScriptObject*, ArrayObject*, MethodEnv*)
+{
+}
 
 void ActionGenerator_generateAction(ScriptObject* self, ScriptObject* p_action, MethodEnv* env)
 {
     BodyScope s(env);
     ArrayObject* actions = arrayClassOf(s.toplevel())->newArray();
     actions->push(p_action ? p_action->toAtom() : kNullObjectAtom);
-    callByDispatchId(s.toplevel(), self, platformlib::ActionGeneratorDispatch::generateActions, actions->toAtom());
+    callByDispatchId(
+        s.toplevel(), self, platformlib::ActionGeneratorDispatch::generateActions, actions->toAtom());
 }
 
 void Configuration_construct(ScriptObject* self, MethodEnv* env)
@@ -97,37 +102,49 @@ String* Configuration_get_deviceConfiguration(ClassClosure*, MethodEnv*)
     return nullptr;
 }
 
-void Configuration_set_deviceConfiguration(ClassClosure*, String*, MethodEnv*) { }
+void Configuration_set_deviceConfiguration(ClassClosure*, String*, MethodEnv*)
+{
+}
 
 void StageCapture_construct(EventDispatcherObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
 }
 
-void StageCapture_capture(EventDispatcherObject*, String*, MethodEnv*) { }
+void StageCapture_capture(EventDispatcherObject*, String*, MethodEnv*)
+{
+}
 
-void StageCapture_cancel(EventDispatcherObject*, MethodEnv*) { }
+void StageCapture_cancel(EventDispatcherObject*, MethodEnv*)
+{
+}
 
 String* StageCapture_get_fileNameBase(EventDispatcherObject*, MethodEnv*)
 {
     return nullptr;
 }
 
-void StageCapture_set_fileNameBase(EventDispatcherObject*, String*, MethodEnv*) { }
+void StageCapture_set_fileNameBase(EventDispatcherObject*, String*, MethodEnv*)
+{
+}
 
 ScriptObject* StageCapture_get_clipRect(EventDispatcherObject*, MethodEnv*)
 {
     return nullptr;
 }
 
-void StageCapture_set_clipRect(EventDispatcherObject*, ScriptObject*, MethodEnv*) { }
+void StageCapture_set_clipRect(EventDispatcherObject*, ScriptObject*, MethodEnv*)
+{
+}
 
 String* StageCapture_get_captureSource(EventDispatcherObject*, MethodEnv*)
 {
     return nullptr;
 }
 
-void StageCapture_set_captureSource(EventDispatcherObject*, String*, MethodEnv*) { }
+void StageCapture_set_captureSource(EventDispatcherObject*, String*, MethodEnv*)
+{
+}
 
 BitmapDataObject* StageCapture_captureBitmapData(EventDispatcherObject*, MethodEnv*)
 {
@@ -139,7 +156,9 @@ double StageCapture_get_capturePTS(EventDispatcherObject*, MethodEnv*)
     return 0;
 }
 
-void StageCapture_set_capturePTS(EventDispatcherObject*, double, MethodEnv*) { }
+void StageCapture_set_capturePTS(EventDispatcherObject*, double, MethodEnv*)
+{
+}
 
 void StageCaptureEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
     String* p_url, uint32_t p_checksum, double p_pts, MethodEnv* env)
@@ -164,7 +183,8 @@ EventObject* StageCaptureEvent_clone(EventObject* self, MethodEnv* env)
 String* StageCaptureEvent_toString(EventObject* self, MethodEnv* env)
 {
     BodyScope s(env);
-    return formatEvent(s, self, "StageCaptureEvent", { "type", "bubbles", "cancelable", "eventPhase", "url", "checksum" });
+    return formatEvent(
+        s, self, "StageCaptureEvent", { "type", "bubbles", "cancelable", "eventPhase", "url", "checksum" });
 }
 
 } // namespace tvmplus

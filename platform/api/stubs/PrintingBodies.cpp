@@ -35,16 +35,16 @@ using PrintJobSlots = platformlib::PrintJobSlotsAccess<EventDispatcherObject>;
 String* settingText(EventDispatcherObject* self, const char* name, MethodEnv* env)
 {
     BodyScope s(env);
-    const Atom value = callByDispatchId(s.toplevel(), self, platformlib::PrintJobDispatch::getStubProperty,
-        s.atom(name));
+    const Atom value
+        = callByDispatchId(s.toplevel(), self, platformlib::PrintJobDispatch::getStubProperty, s.atom(name));
     return atomIsNullOrUndefined(value) ? nullptr : s.core()->atomToString(value);
 }
 
 void setSetting(EventDispatcherObject* self, const char* name, String* value, MethodEnv* env)
 {
     BodyScope s(env);
-    callByDispatchId(s.toplevel(), self, platformlib::PrintJobDispatch::setStubProperty, s.atom(name),
-        s.atom(value));
+    callByDispatchId(
+        s.toplevel(), self, platformlib::PrintJobDispatch::setStubProperty, s.atom(name), s.atom(value));
 }
 
 } // namespace
@@ -141,7 +141,9 @@ void PrintJob_set_orientation(EventDispatcherObject* self, String* p_value, Meth
     setSetting(self, "orientation", p_value, env);
 }
 
-void PrintJob_set_copies(EventDispatcherObject*, int32_t, MethodEnv*) { }
+void PrintJob_set_copies(EventDispatcherObject*, int32_t, MethodEnv*)
+{
+}
 
 int32_t PrintJob_zero(uint32_t, EventDispatcherObject*, MethodEnv*)
 {
@@ -168,9 +170,13 @@ bool PrintJob_get_isColor(EventDispatcherObject*, MethodEnv*)
     return false;
 }
 
-void PrintJob_selectPaperSize(EventDispatcherObject*, String*, MethodEnv*) { }
+void PrintJob_selectPaperSize(EventDispatcherObject*, String*, MethodEnv*)
+{
+}
 
-void PrintJob_terminate(EventDispatcherObject*, MethodEnv*) { }
+void PrintJob_terminate(EventDispatcherObject*, MethodEnv*)
+{
+}
 
 bool PrintJob_start(EventDispatcherObject*, MethodEnv* env)
 {
@@ -182,7 +188,8 @@ bool PrintJob_start2(EventDispatcherObject*, ScriptObject*, bool, MethodEnv* env
     env->toplevel()->throwIOError(kPrintJobNotStarted);
 }
 
-void PrintJob_addPage(EventDispatcherObject*, SpriteObject*, ScriptObject*, ScriptObject*, int32_t, MethodEnv* env)
+void PrintJob_addPage(
+    EventDispatcherObject*, SpriteObject*, ScriptObject*, ScriptObject*, int32_t, MethodEnv* env)
 {
     env->toplevel()->throwIOError(kPageNotAdded);
 }

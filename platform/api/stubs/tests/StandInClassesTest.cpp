@@ -71,7 +71,8 @@ TEST_F(StandInClassesTest, AccessibilityIsNeverActiveAndRefusesEvents)
 {
     ClassClosure* accessibility = platformClass(classes::Accessibility);
     EXPECT_EQ(field(accessibility, "active"), "false");
-    const std::string refused = "IllegalOperationError 2014: Error #2014: Feature is not available at this time.";
+    const std::string refused
+        = "IllegalOperationError 2014: Error #2014: Feature is not available at this time.";
     EXPECT_EQ(thrown([&] { toplevel->callPublicMethod(accessibility, str("updateProperties")); }), refused);
     ScriptObject* shape = make(classes::Shape);
     EXPECT_EQ(thrown([&] {
@@ -94,18 +95,23 @@ TEST_F(StandInClassesTest, TheDefaultImplementationAnswersNothingButItsTwoRequir
     ScriptObject* implementation = make(classes::AccessibilityImplementation);
     EXPECT_EQ(field(implementation, "stub"), "false");
     EXPECT_EQ(field(implementation, "errno"), "0");
-    EXPECT_EQ(thrown([&] { callByDispatchId(toplevel, implementation, Dispatch::get_accRole, intToAtom(0)); }),
-        "Error 2143: Error #2143: AccessibilityImplementation.get_accRole() must be overridden from its default.");
-    EXPECT_EQ(thrown([&] { callByDispatchId(toplevel, implementation, Dispatch::get_accState, intToAtom(1)); }),
-        "Error 2144: Error #2144: AccessibilityImplementation.get_accState() must be overridden from its default.");
+    EXPECT_EQ(
+        thrown([&] { callByDispatchId(toplevel, implementation, Dispatch::get_accRole, intToAtom(0)); }),
+        "Error 2143: Error #2143: AccessibilityImplementation.get_accRole() must be overridden from its "
+        "default.");
+    EXPECT_EQ(
+        thrown([&] { callByDispatchId(toplevel, implementation, Dispatch::get_accState, intToAtom(1)); }),
+        "Error 2144: Error #2144: AccessibilityImplementation.get_accState() must be overridden from its "
+        "default.");
     EXPECT_EQ(text(callByDispatchId(toplevel, implementation, Dispatch::get_accName, intToAtom(0))), "null");
     EXPECT_EQ(text(callByDispatchId(toplevel, implementation, Dispatch::accLocation, intToAtom(0))), "null");
     EXPECT_EQ(text(callByDispatchId(toplevel, implementation, Dispatch::get_accFocus)), "0");
     EXPECT_EQ(text(callByDispatchId(toplevel, implementation, Dispatch::getChildIDArray)), "null");
     // The selection is looked up by name, under the ordinary rules: this
     // sealed class has no such property.
-    EXPECT_EQ(thrown([&] { callByDispatchId(toplevel, implementation, Dispatch::get_selectionAnchorIndex); })
-                  .substr(0, 19),
+    EXPECT_EQ(thrown([&] {
+        callByDispatchId(toplevel, implementation, Dispatch::get_selectionAnchorIndex);
+    }).substr(0, 19),
         "ReferenceError 1069");
 
     ScriptObject* properties = make(classes::AccessibilityProperties);
@@ -149,7 +155,8 @@ TEST_F(StandInClassesTest, APrintJobKeepsItsTextsAndRefusesEveryStep)
         { "send", [&] { callByDispatchId(toplevel, job, Dispatch::send); },
             "IOError 2056: Error #2056: The print job could not be sent to the printer." },
         { "showPageSetupDialog", [&] { callByDispatchId(toplevel, job, Dispatch::showPageSetupDialog); },
-            "IllegalOperationError 2037: Error #2037: Functions called in incorrect sequence, or earlier call "
+            "IllegalOperationError 2037: Error #2037: Functions called in incorrect sequence, or earlier "
+            "call "
             "was unsuccessful." },
         { "terminate", [&] { callByDispatchId(toplevel, job, Dispatch::terminate); }, "" },
     };
@@ -171,7 +178,8 @@ TEST_F(StandInClassesTest, PrintOptionsAcceptOnlyThePrintMethodsButKeepWhatTheyA
     EXPECT_EQ(thrown([&] { write(options, "printMethod", str("ink")->toAtom()); }),
         "ArgumentError 2008: Error #2008: Parameter printMethod must be one of the accepted values.");
     EXPECT_EQ(field(options, "printMethod"), "ink");
-    EXPECT_EQ(thrown([&] { write(options, "printMethod", kNullObjectAtom); }).substr(0, 18), "ArgumentError 2008");
+    EXPECT_EQ(
+        thrown([&] { write(options, "printMethod", kNullObjectAtom); }).substr(0, 18), "ArgumentError 2008");
 
     ScriptObject* ui = make(classes::PrintUIOptions);
     EXPECT_EQ(field(ui, "minPage") + field(ui, "maxPage") + field(ui, "disablePageRange"), "00false");
@@ -187,7 +195,8 @@ TEST_F(StandInClassesTest, AutomationKeepsItsActionsAndDeliversNone)
         "mouseDown 0 0 0");
     ScriptObject* wheel = make(classes::MouseAutomationAction,
         { str("mouseWheel")->toAtom(), core()->doubleToAtom(1.5), intToAtom(2), intToAtom(-3) });
-    EXPECT_EQ(field(wheel, "stageX") + " " + field(wheel, "stageY") + " " + field(wheel, "delta"), "1.5 2 -3");
+    EXPECT_EQ(
+        field(wheel, "stageX") + " " + field(wheel, "stageY") + " " + field(wheel, "delta"), "1.5 2 -3");
     ScriptObject* key = make(classes::KeyboardAutomationAction, { str("keyUp")->toAtom(), intToAtom(65) });
     EXPECT_EQ(field(key, "type") + " " + field(key, "keyCode"), "keyUp 65");
 
@@ -197,7 +206,8 @@ TEST_F(StandInClassesTest, AutomationKeepsItsActionsAndDeliversNone)
     EXPECT_EQ(thrown([&] {
         callByDispatchId(
             toplevel, generator, platformlib::ActionGeneratorDispatch::generateActions, actions->toAtom());
-        callByDispatchId(toplevel, generator, platformlib::ActionGeneratorDispatch::generateAction, key->toAtom());
+        callByDispatchId(
+            toplevel, generator, platformlib::ActionGeneratorDispatch::generateAction, key->toAtom());
     }),
         "");
     EXPECT_EQ(actions->getLength(), 1u);
