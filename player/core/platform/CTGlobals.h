@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace VHgc {
 class GC;
@@ -172,6 +173,12 @@ public:
     void setExtensionIndex(HashTable* table);
     HashTable* extensionIndex() const { return m_extensionIndex; }
 
+    // --- Test automation ----------------------------------------------------------------
+    // The test-automation configuration text (UTF-8) script reads through
+    // Configuration; empty when none was given.
+    const std::string& testAutomationConfiguration() const { return m_testAutomationConfiguration; }
+    void setTestAutomationConfiguration(std::string text) { m_testAutomationConfiguration = std::move(text); }
+
     // --- Out of memory ----------------------------------------------------------------
     bool outOfMemorySeen() const { return m_outOfMemorySeen; }
     void markOutOfMemory() { m_outOfMemorySeen = true; }
@@ -301,6 +308,7 @@ private:
     std::unique_ptr<ASyncManager> m_asyncManager;
     PlayerFactory m_playerFactory = nullptr;
 
+    std::string m_testAutomationConfiguration;
     bool m_outOfMemorySeen = false;
     bool m_traceOutputEnabled = true;
 };

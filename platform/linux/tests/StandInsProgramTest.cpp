@@ -1,0 +1,45 @@
+// Accessibility and printing asked for end to end: the stand-in classes'
+// movie (HostStandIns, tests/stubscript/HostStubs.decl) played by the main
+// program. Its script finds no accessibility aid and no printer, catches
+// the error a print job's start raises and the one an implementation that
+// names only its role raises for its state; the timeline's rectangle
+// shows, and every frame equals the same run repainted whole.
+#include "platform/linux/tests/ProgramFrames.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace linuxhost::standinsprogram {
+namespace {
+
+constexpr int kFrames = 3;
+
+TEST(StandInsProgramTest, ContentFindsNoAccessibilityAidAndNoPrinter)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-stand-ins-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty "
+            + VH_STAND_INS_MOVIE);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("accessibility false\n"
+                              "printing false\n"
+                              "start vexa.errors::IOError Error #2055: The print job could not be started.\n"
+                              "role 43\n"
+                              "state Error Error #2144: AccessibilityImplementation.get_accState() must be "
+                              "overridden from its default.\n"),
+        std::string::npos)
+        << run.output;
+    const std::string frames = dir + "/dirty";
+    EXPECT_GT(darkPixelsIn(frames, 1, 20, 20, 40, 30), 0) << "the rectangle";
+    EXPECT_EQ(framesDifferingFromWhole(frames, dir + "/whole", kFrames), "");
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace linuxhost::standinsprogram
