@@ -30,9 +30,9 @@ using playedday::linesInOrder;
 
 // A frame while each step is current, step 1 first, then one after the
 // last: the tutorial's own clock of the file's presses.
-constexpr int kStepFrames[] = { 1200, 1220, 1250, 1280, 1310, 1340, 1400, 1485, 1600, 1685, 1700, 1780,
-    1835, 1860, 1895, 1950, 2200, 2380, 2398, 2405, 2480, 2600, 2670, 2750, 2825, 2870, 3000, 3150, 3200,
-    3300, 3400, 3424, 3460, 3600, 3800, 3950 };
+constexpr int kStepFrames[] = { 1200, 1220, 1250, 1280, 1310, 1340, 1400, 1485, 1600, 1685, 1700, 1780, 1835,
+    1860, 1895, 1950, 2200, 2380, 2398, 2405, 2480, 2600, 2670, 2750, 2825, 2870, 3000, 3150, 3200, 3300,
+    3400, 3424, 3460, 3600, 3800, 3950 };
 static_assert(std::size(kStepFrames) == 36);
 // The overlay's panel, which shows the current step's instruction.
 constexpr int kOverlayX = 368, kOverlayY = 88, kOverlayW = 400, kOverlayH = 48;
@@ -75,7 +75,8 @@ TEST(WholeTutorialProgramTest, TheThirtyFiveStepsPlayedFromTheTitleCompleteTheTu
             "]   FINISH BIN: cookie_regular\n", "]   CLICKED MIXABLE: mix_chocolatechips (14)\n",
             "]   Trigger Transition: dough --> bake\n",
             // 16 to 20: baked and plated
-            "]   Release Cookie\n", "]   Cookie Target on Plate 0: ", "]   Trigger Transition: bake --> build\n",
+            "]   Release Cookie\n",
+            "]   Cookie Target on Plate 0: ", "]   Trigger Transition: bake --> build\n",
             // 21 to 23: the ice cream
             "]   Clicked icecream_strawberry\n", "]   -- DONE SCOOPING ICE CREAM.",
             "]   ADD ICE CREAM DARID AT ",
@@ -83,9 +84,9 @@ TEST(WholeTutorialProgramTest, TheThirtyFiveStepsPlayedFromTheTitleCompleteTheTu
             "]   Start Pouring syrup_strawberry, ", "]   Start Pouring mix_peanuts, ",
             "]   CLICK - drop_wafflecone\n", "]   RELEASE DROP!\n",
             // 33 to 35: served, then the next customer's order taken
-            "]   Trigger Transition: build --> giveOrder\n", "]   Scoring order for Ivy:",
-            "]   Trigger Transition: giveOrder --> order\n", "]   Training Complete!\n",
-            "]   Trigger Transition: order --> takeOrder\n" }));
+            "]   Trigger Transition: build --> giveOrder\n",
+            "]   Scoring order for Ivy:", "]   Trigger Transition: giveOrder --> order\n",
+            "]   Training Complete!\n", "]   Trigger Transition: order --> takeOrder\n" }));
     const size_t complete = log.find("Training Complete!");
     EXPECT_EQ(log.find("Training Complete!", complete + 1), std::string::npos);
     EXPECT_EQ(log.find("SKIP TRAINING"), std::string::npos);
