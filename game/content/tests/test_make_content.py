@@ -302,5 +302,19 @@ class ExtraTables(unittest.TestCase):
             self.assertEqual(self.run_tool([plain], pixels=[self.table("px.txt", lines)])[0], 1, lines)
 
 
+class GameSymbols(unittest.TestCase):
+    def test_a_warning_hidden_again_where_it_rests_stays_hidden(self):
+        # Every step of the tutorial plays the warning from "hidden"; one
+        # resting there already plays on to the next frame, which must stop
+        # still inside "hidden" rather than show the next warning.
+        rows = make_content.read_table(os.path.join(os.path.dirname(os.path.dirname(
+            os.path.abspath(__file__))), "symbols.tsv"), set())
+        warning = next(row for row in rows if row["name"] == "training_warning")
+        hidden = next(frame for frame, label in warning["labels"].items() if label == "hidden")
+        self.assertIn(hidden, warning["stops"])
+        self.assertIn(hidden + 1, warning["stops"])
+        self.assertNotIn(hidden + 1, warning["labels"])
+
+
 if __name__ == "__main__":
     unittest.main()
