@@ -284,15 +284,7 @@ RActiveEdge* insertionSortByX(RActiveEdge* list)
             place->next = following;
             if (following)
                 following->prev = place;
-            while (place->prev && place->prev->x > current->x)
-                place = place->prev;
-            current->prev = place->prev;
-            current->next = place;
-            if (place->prev)
-                place->prev->next = current;
-            else
-                list = current;
-            place->prev = current;
+            linkBackInOrder(list, current, place);
         }
         current = following;
     }

@@ -43,16 +43,7 @@ namespace {
         kept->next = current->next;
         if (current->next)
             current->next->prev = kept;
-        RActiveEdge* place = kept;
-        while (place->prev && place->prev->x > current->x)
-            place = place->prev;
-        current->prev = place->prev;
-        current->next = place;
-        if (place->prev)
-            place->prev->next = current;
-        else
-            head = current;
-        place->prev = current;
+        linkBackInOrder(head, current, kept);
         return true;
     }
     kept = current;

@@ -176,6 +176,23 @@ inline void stepFloatLine(RActiveEdge* a, int32_t y)
     a->x = scanClampTo32(a->originX + roundToNearest(x));
 }
 
+// Links current, already taken out of the list, back in before place or
+// the first of place's predecessors whose x is not above current's: the
+// insertion step of the active list's sort.
+[[gnu::always_inline]] inline void linkBackInOrder(
+    RActiveEdge*& head, RActiveEdge* current, RActiveEdge* place)
+{
+    while (place->prev && place->prev->x > current->x)
+        place = place->prev;
+    current->prev = place->prev;
+    current->next = place;
+    if (place->prev)
+        place->prev->next = current;
+    else
+        head = current;
+    place->prev = current;
+}
+
 } // namespace
 
 // Inline in the scan's loop, which the compiler stopped doing once the
