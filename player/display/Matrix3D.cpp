@@ -222,38 +222,66 @@ Vector4 Matrix3D::transform(float x, float y, float z, float w) const
 
 // --- Inversion and determinant ----------------------------------------------------------
 
+namespace {
+
+// One row of the augmented matrix [M | I], each half four lanes: a row
+// operation is one vector operation per half. Lane by lane the arithmetic
+// is the scalar elimination's (the same divisions, products and
+// differences in single precision), so every result is its own; only where
+// two NaNs meet may the NaN kept be the other one, which the compiler's
+// choice of operand order already decided for the scalar form.
+using Lanes4 = float __attribute__((vector_size(16)));
+
+struct AugmentedRow {
+    Lanes4 left;
+    Lanes4 right;
+};
+
+} // namespace
+
 bool Matrix3D::invert()
 {
-    // [M | I] by rows; the right half becomes the inverse.
-    float a[4][8];
-    for (int32_t row = 0; row < 4; ++row)
-        for (int32_t c = 0; c < 4; ++c) {
-            a[row][c] = at(row, c);
-            a[row][c + 4] = row == c ? 1.0f : 0.0f;
-        }
+    AugmentedRow a[4];
+    for (int32_t row = 0; row < 4; ++row) {
+        a[row].left = Lanes4 { at(row, 0), at(row, 1), at(row, 2), at(row, 3) };
+        a[row].right = Lanes4 { 0, 0, 0, 0 };
+        a[row].right[row] = 1.0f;
+    }
+    // Unrolled, every row index is a constant and the rows stay in
+    // registers; the swap is then one compare per row below.
+#pragma GCC unroll 4
     for (int32_t col = 0; col < 4; ++col) {
         int32_t pivot = col;
-        for (int32_t row = col + 1; row < 4; ++row)
-            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col]))
+        float largest = std::fabs(a[col].left[col]);
+#pragma GCC unroll 4
+        for (int32_t row = col + 1; row < 4; ++row) {
+            const float size = std::fabs(a[row].left[col]);
+            if (size > largest) {
+                largest = size;
                 pivot = row;
-        if (a[pivot][col] == 0)
+            }
+        }
+        if (largest == 0)
             return false; // singular: m stays as it was
-        if (pivot != col)
-            std::swap(a[pivot], a[col]);
-        const float p = a[col][col];
-        for (int32_t k = 0; k < 8; ++k)
-            a[col][k] /= p;
+#pragma GCC unroll 4
+        for (int32_t row = col + 1; row < 4; ++row)
+            if (row == pivot)
+                std::swap(a[row], a[col]);
+        const float p = a[col].left[col];
+        a[col].left /= p;
+        a[col].right /= p;
+#pragma GCC unroll 4
         for (int32_t row = 0; row < 4; ++row) {
-            const float factor = a[row][col];
+            const float factor = a[row].left[col];
             if (row == col || factor == 0)
                 continue;
-            for (int32_t k = 0; k < 8; ++k)
-                a[row][k] -= factor * a[col][k];
+            a[row].left -= factor * a[col].left;
+            a[row].right -= factor * a[col].right;
         }
     }
     for (int32_t row = 0; row < 4; ++row)
         for (int32_t c = 0; c < 4; ++c)
-            at(row, c) = a[row][c + 4];
+            at(row, c) = a[row].right[c];
     return true;
 }
 
