@@ -87,9 +87,10 @@ struct OurField {
 };
 
 // Pango's font map keeps fontconfig's caches and readies its
-// configuration on a thread of its own. One map serves every field; it is
-// dropped at exit, then fontconfig is shut down, so the leak checker of the
-// smoke run sees nothing left and no cache is still held when it goes.
+// configuration on a thread of its own. One map serves every field and is
+// dropped at exit. Fontconfig itself is left up: what it keeps stays
+// reachable from its globals, and shutting it down at exit aborted the
+// program whenever another static still held one of its caches.
 struct SharedFontMap {
     PangoFontMap* map = nullptr;
     PangoFontMap* get()
@@ -102,7 +103,6 @@ struct SharedFontMap {
     {
         if (map)
             g_object_unref(map);
-        FcFini();
     }
 } g_sharedFontMap;
 
