@@ -3,6 +3,8 @@
 // copied out, the texts cut at U+0000, the engine's options, the platform's
 // compare), beside ICU's ucol_strcoll sorting the same words with an en_US
 // collator. The "ratio" counter is our time over ICU's for the same sorts.
+// The second benchmark hands ICU the same script Strings the Collator gets,
+// so its ratio leaves out what reading the VM's narrow Strings costs.
 #include <unicode/ucol.h>
 
 #include <benchmark/benchmark.h>
@@ -48,7 +50,31 @@ std::vector<std::u16string> makeWords(long count)
     return words;
 }
 
-void BM_CollatorCompare_SortWords(benchmark::State& state)
+// A String's UTF-16 units as any reader of the VM's Strings gets them:
+// wide ones in place, narrow ones widened on the stack (the words are short).
+struct WidenedUnits {
+    explicit WidenedUnits(const String* s)
+        : length(s->length())
+    {
+        if (s->isWide()) {
+            units = static_cast<const UChar*>(s->chars());
+            return;
+        }
+        const auto* bytes = static_cast<const uint8_t*>(s->chars());
+        for (int32_t i = 0; i < length; ++i)
+            buffer[i] = bytes[i];
+        units = buffer;
+    }
+    const UChar* units = nullptr;
+    int32_t length = 0;
+    UChar buffer[64];
+};
+
+// The peer either compares the words as UTF-16 it already holds, or reads
+// the same script Strings the Collator gets, as the Collator must.
+enum class PeerInput { Utf16Words, ScriptStrings };
+
+void sortWordsBesideUcol(benchmark::State& state, PeerInput input)
 {
     const long count = vhbench::smokeOr(10000, 200);
     const std::vector<std::u16string> words = makeWords(count);
@@ -71,6 +97,17 @@ void BM_CollatorCompare_SortWords(benchmark::State& state)
 
     UErrorCode error = U_ZERO_ERROR;
     UCollator* peer = ucol_open("en_US", &error);
+    const auto peerLess = [&](uint32_t a, uint32_t b) {
+        if (input == PeerInput::ScriptStrings) {
+            const WidenedUnits x(strings[a]), y(strings[b]);
+            return ucol_strcoll(peer, x.units, x.length, y.units, y.length) == UCOL_LESS;
+        }
+        const std::u16string& x = words[a];
+        const std::u16string& y = words[b];
+        return ucol_strcoll(peer, reinterpret_cast<const UChar*>(x.data()), int32_t(x.size()),
+                   reinterpret_cast<const UChar*>(y.data()), int32_t(y.size()))
+            == UCOL_LESS;
+    };
 
     std::vector<uint32_t> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0u);
@@ -86,13 +123,7 @@ void BM_CollatorCompare_SortWords(benchmark::State& state)
         },
         [&] {
             peerSorted = order;
-            std::sort(peerSorted.begin(), peerSorted.end(), [&](uint32_t a, uint32_t b) {
-                const std::u16string& x = words[a];
-                const std::u16string& y = words[b];
-                return ucol_strcoll(peer, reinterpret_cast<const UChar*>(x.data()), int32_t(x.size()),
-                           reinterpret_cast<const UChar*>(y.data()), int32_t(y.size()))
-                    == UCOL_LESS;
-            });
+            std::sort(peerSorted.begin(), peerSorted.end(), peerLess);
             benchmark::DoNotOptimize(peerSorted.data());
         });
     // Both sorts put equal words in either order; the words they place
@@ -105,6 +136,17 @@ void BM_CollatorCompare_SortWords(benchmark::State& state)
     ucol_close(peer);
     globalization::releaseAvailableLocales();
 }
+
+void BM_CollatorCompare_SortWords(benchmark::State& state)
+{
+    sortWordsBesideUcol(state, PeerInput::Utf16Words);
+}
 BENCHMARK(BM_CollatorCompare_SortWords)->Unit(benchmark::kMillisecond);
+
+void BM_CollatorCompare_SortWordsPeerReadsScriptStrings(benchmark::State& state)
+{
+    sortWordsBesideUcol(state, PeerInput::ScriptStrings);
+}
+BENCHMARK(BM_CollatorCompare_SortWordsPeerReadsScriptStrings)->Unit(benchmark::kMillisecond);
 
 } // namespace
