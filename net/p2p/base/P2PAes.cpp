@@ -38,28 +38,71 @@ uint32_t substituteWord(uint32_t word)
         kSubstitution[byteOf(word, 2)], kSubstitution[byteOf(word, 3)]);
 }
 
-// One round of either direction: column i takes byte k from column
-// i + shift x k, through table k. Encryption shifts left (+1), the inverse
-// cipher right (+3).
-template <int kShift>
-inline void round(const aes::RoundTables& tables, const uint32_t in[4], const uint32_t* key, uint32_t out[4])
+// The rounds on four columns held in registers; the key schedule runs
+// forwards for either direction (the decryption schedule is stored in
+// reverse). Encryption takes byte k of output column i from column
+// i + k (the row shift left), the inverse cipher from column i - k.
+inline uint32_t roundColumn(const aes::RoundTables& T, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t key)
 {
-    for (int i = 0; i < 4; ++i) {
-        out[i] = tables[0][byteOf(in[i], 0)] ^ tables[1][byteOf(in[(i + kShift) & 3], 1)]
-            ^ tables[2][byteOf(in[(i + 2 * kShift) & 3], 2)] ^ tables[3][byteOf(in[(i + 3 * kShift) & 3], 3)]
-            ^ key[i];
-    }
+    return T[0][a >> 24] ^ T[1][(b >> 16) & 0xff] ^ T[2][(c >> 8) & 0xff] ^ T[3][d & 0xff] ^ key;
 }
 
-template <int kShift>
-inline void lastRound(const std::array<uint8_t, 256>& box, const uint32_t in[4], const uint32_t* key, uint8_t* out)
+inline void encryptColumns(const uint32_t* key, int rounds, uint32_t s[4])
 {
-    for (int i = 0; i < 4; ++i) {
-        const uint32_t word = aes::column(box[byteOf(in[i], 0)], box[byteOf(in[(i + kShift) & 3], 1)],
-                                  box[byteOf(in[(i + 2 * kShift) & 3], 2)], box[byteOf(in[(i + 3 * kShift) & 3], 3)])
-            ^ key[i];
-        writeColumn(word, out + 4 * i);
+    const auto& T = kEncryption;
+    uint32_t s0 = s[0] ^ key[0], s1 = s[1] ^ key[1], s2 = s[2] ^ key[2], s3 = s[3] ^ key[3];
+    for (int r = 1; r < rounds; ++r) {
+        key += 4;
+        const uint32_t t0 = roundColumn(T, s0, s1, s2, s3, key[0]);
+        const uint32_t t1 = roundColumn(T, s1, s2, s3, s0, key[1]);
+        const uint32_t t2 = roundColumn(T, s2, s3, s0, s1, key[2]);
+        const uint32_t t3 = roundColumn(T, s3, s0, s1, s2, key[3]);
+        s0 = t0;
+        s1 = t1;
+        s2 = t2;
+        s3 = t3;
     }
+    key += 4;
+    const auto& S = kSubstitution;
+    s[0] = aes::column(S[s0 >> 24], S[(s1 >> 16) & 0xff], S[(s2 >> 8) & 0xff], S[s3 & 0xff]) ^ key[0];
+    s[1] = aes::column(S[s1 >> 24], S[(s2 >> 16) & 0xff], S[(s3 >> 8) & 0xff], S[s0 & 0xff]) ^ key[1];
+    s[2] = aes::column(S[s2 >> 24], S[(s3 >> 16) & 0xff], S[(s0 >> 8) & 0xff], S[s1 & 0xff]) ^ key[2];
+    s[3] = aes::column(S[s3 >> 24], S[(s0 >> 16) & 0xff], S[(s1 >> 8) & 0xff], S[s2 & 0xff]) ^ key[3];
+}
+
+inline void decryptColumns(const uint32_t* key, int rounds, uint32_t s[4])
+{
+    const auto& T = kDecryption;
+    uint32_t s0 = s[0] ^ key[0], s1 = s[1] ^ key[1], s2 = s[2] ^ key[2], s3 = s[3] ^ key[3];
+    for (int r = 1; r < rounds; ++r) {
+        key += 4;
+        const uint32_t t0 = roundColumn(T, s0, s3, s2, s1, key[0]);
+        const uint32_t t1 = roundColumn(T, s1, s0, s3, s2, key[1]);
+        const uint32_t t2 = roundColumn(T, s2, s1, s0, s3, key[2]);
+        const uint32_t t3 = roundColumn(T, s3, s2, s1, s0, key[3]);
+        s0 = t0;
+        s1 = t1;
+        s2 = t2;
+        s3 = t3;
+    }
+    key += 4;
+    const auto& S = kInverseSubstitution;
+    s[0] = aes::column(S[s0 >> 24], S[(s3 >> 16) & 0xff], S[(s2 >> 8) & 0xff], S[s1 & 0xff]) ^ key[0];
+    s[1] = aes::column(S[s1 >> 24], S[(s0 >> 16) & 0xff], S[(s3 >> 8) & 0xff], S[s2 & 0xff]) ^ key[1];
+    s[2] = aes::column(S[s2 >> 24], S[(s1 >> 16) & 0xff], S[(s0 >> 8) & 0xff], S[s3 & 0xff]) ^ key[2];
+    s[3] = aes::column(S[s3 >> 24], S[(s2 >> 16) & 0xff], S[(s1 >> 8) & 0xff], S[s0 & 0xff]) ^ key[3];
+}
+
+inline void readBlock(const uint8_t* in, uint32_t s[4])
+{
+    for (int i = 0; i < 4; ++i)
+        s[i] = readColumn(in + 4 * i);
+}
+
+inline void writeBlock(const uint32_t s[4], uint8_t* out)
+{
+    for (int i = 0; i < 4; ++i)
+        writeColumn(s[i], out + 4 * i);
 }
 
 } // namespace
@@ -121,32 +164,18 @@ int P2PAes::setKey(const uint8_t* key, int size, bool forDecryption)
 
 void P2PAes::encrypt(const uint8_t* in, uint8_t* out) const
 {
-    const uint32_t* key = m_roundKeys;
     uint32_t state[4];
-    uint32_t next[4];
-    for (int i = 0; i < 4; ++i)
-        state[i] = readColumn(in + 4 * i) ^ key[i];
-    for (int r = 1; r < m_rounds; ++r) {
-        key += 4;
-        round<1>(kEncryption, state, key, next);
-        memcpy(state, next, sizeof state);
-    }
-    lastRound<1>(kSubstitution, state, key + 4, out);
+    readBlock(in, state);
+    encryptColumns(m_roundKeys, m_rounds, state);
+    writeBlock(state, out);
 }
 
 void P2PAes::decrypt(const uint8_t* in, uint8_t* out) const
 {
-    const uint32_t* key = m_roundKeys;
     uint32_t state[4];
-    uint32_t next[4];
-    for (int i = 0; i < 4; ++i)
-        state[i] = readColumn(in + 4 * i) ^ key[i];
-    for (int r = 1; r < m_rounds; ++r) {
-        key += 4;
-        round<3>(kDecryption, state, key, next);
-        memcpy(state, next, sizeof state);
-    }
-    lastRound<3>(kInverseSubstitution, state, key + 4, out);
+    readBlock(in, state);
+    decryptColumns(m_roundKeys, m_rounds, state);
+    writeBlock(state, out);
 }
 
 int P2PAes::encryptBlock(const uint8_t* in, uint8_t* out) const
@@ -169,15 +198,16 @@ int P2PAes::encryptChained(uint8_t chain[kBlockBytes], const uint8_t* in, uint32
 {
     if (!m_keyed || !m_encrypting || !chain || !in || !out)
         return 0;
-    for (uint32_t b = 0; b < blocks; ++b) {
-        uint8_t mixed[kBlockBytes];
-        for (uint32_t i = 0; i < kBlockBytes; ++i)
-            mixed[i] = in[i] ^ chain[i];
-        encrypt(mixed, out);
-        memcpy(chain, out, kBlockBytes);
-        in += kBlockBytes;
-        out += kBlockBytes;
+    // The chaining value stays in columns between blocks.
+    uint32_t state[4];
+    readBlock(chain, state);
+    for (uint32_t b = 0; b < blocks; ++b, in += kBlockBytes, out += kBlockBytes) {
+        for (int i = 0; i < 4; ++i)
+            state[i] ^= readColumn(in + 4 * i);
+        encryptColumns(m_roundKeys, m_rounds, state);
+        writeBlock(state, out);
     }
+    writeBlock(state, chain);
     return 1;
 }
 
@@ -185,18 +215,22 @@ int P2PAes::decryptChained(uint8_t chain[kBlockBytes], const uint8_t* in, uint32
 {
     if (!m_keyed || m_encrypting || !chain || !in || !out)
         return 0;
-    for (uint32_t b = 0; b < blocks; ++b) {
-        // Kept before the output is written, so that decrypting in place
-        // chains on the ciphertext and not on its own output.
-        uint8_t cipher[kBlockBytes];
-        memcpy(cipher, in, kBlockBytes);
-        decrypt(cipher, out);
-        for (uint32_t i = 0; i < kBlockBytes; ++i)
-            out[i] ^= chain[i];
-        memcpy(chain, cipher, kBlockBytes);
-        in += kBlockBytes;
-        out += kBlockBytes;
+    uint32_t previous[4];
+    readBlock(chain, previous);
+    for (uint32_t b = 0; b < blocks; ++b, in += kBlockBytes, out += kBlockBytes) {
+        // Read whole before the output is written, so that decrypting in
+        // place chains on the ciphertext and not on its own output.
+        uint32_t cipher[4];
+        readBlock(in, cipher);
+        uint32_t state[4] = { cipher[0], cipher[1], cipher[2], cipher[3] };
+        decryptColumns(m_roundKeys, m_rounds, state);
+        for (int i = 0; i < 4; ++i) {
+            state[i] ^= previous[i];
+            previous[i] = cipher[i];
+        }
+        writeBlock(state, out);
     }
+    writeBlock(previous, chain);
     return 1;
 }
 
