@@ -82,7 +82,8 @@ void BM_AesCbcPackets(benchmark::State& state)
                 int length = 0;
                 EVP_EncryptInit_ex(context, EVP_aes_128_cbc(), nullptr, key.data(), iv.data());
                 EVP_CIPHER_CTX_set_padding(context, 0);
-                EVP_EncryptUpdate(context, peerOut.data() + i * kPacket, &length, plain.data() + i * kPacket, int(kPacket));
+                EVP_EncryptUpdate(
+                    context, peerOut.data() + i * kPacket, &length, plain.data() + i * kPacket, int(kPacket));
             }
         });
     EVP_CIPHER_CTX_free(context);

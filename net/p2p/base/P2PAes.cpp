@@ -42,7 +42,8 @@ uint32_t substituteWord(uint32_t word)
 // forwards for either direction (the decryption schedule is stored in
 // reverse). Encryption takes byte k of output column i from column
 // i + k (the row shift left), the inverse cipher from column i - k.
-inline uint32_t roundColumn(const aes::RoundTables& T, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t key)
+inline uint32_t roundColumn(
+    const aes::RoundTables& T, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t key)
 {
     return T[0][a >> 24] ^ T[1][(b >> 16) & 0xff] ^ T[2][(c >> 8) & 0xff] ^ T[3][d & 0xff] ^ key;
 }
@@ -143,8 +144,9 @@ void P2PAes::invertSchedule()
     // key bytes before them leaves exactly the inverse column mix.
     for (int i = 4; i < 4 * m_rounds; ++i) {
         const uint32_t word = m_roundKeys[i];
-        m_roundKeys[i] = kDecryption[0][kSubstitution[byteOf(word, 0)]] ^ kDecryption[1][kSubstitution[byteOf(word, 1)]]
-            ^ kDecryption[2][kSubstitution[byteOf(word, 2)]] ^ kDecryption[3][kSubstitution[byteOf(word, 3)]];
+        m_roundKeys[i] = kDecryption[0][kSubstitution[byteOf(word, 0)]]
+            ^ kDecryption[1][kSubstitution[byteOf(word, 1)]] ^ kDecryption[2][kSubstitution[byteOf(word, 2)]]
+            ^ kDecryption[3][kSubstitution[byteOf(word, 3)]];
     }
 }
 

@@ -33,9 +33,11 @@ public:
     // The chaining value goes in and comes out as the last ciphertext
     // block, so consecutive calls continue one chain. In and out may be the
     // same memory.
-    virtual int encryptChained(uint8_t chain[kBlockBytes], const uint8_t* in, uint32_t blocks, uint8_t* out) const;
+    virtual int encryptChained(
+        uint8_t chain[kBlockBytes], const uint8_t* in, uint32_t blocks, uint8_t* out) const;
     // In and out may be the same memory here too (partial overlap may not).
-    virtual int decryptChained(uint8_t chain[kBlockBytes], const uint8_t* in, uint32_t blocks, uint8_t* out) const;
+    virtual int decryptChained(
+        uint8_t chain[kBlockBytes], const uint8_t* in, uint32_t blocks, uint8_t* out) const;
 
     int32_t rounds() const { return m_rounds; }
     bool isKeyed() const { return m_keyed; }

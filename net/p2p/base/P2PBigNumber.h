@@ -72,7 +72,8 @@ public:
     // a mod |b| in [0, |b|).
     static int remainder(P2PBigNumber& out, const P2PBigNumber& a, const P2PBigNumber& b);
     // a^e mod n for an odd positive n (kBadInput otherwise) and e >= 0.
-    static int exponentiateModulo(P2PBigNumber& out, const P2PBigNumber& a, const P2PBigNumber& e, const P2PBigNumber& n);
+    static int exponentiateModulo(
+        P2PBigNumber& out, const P2PBigNumber& a, const P2PBigNumber& e, const P2PBigNumber& n);
 
     // The limbs of a number that already has storage, for the algorithms.
     uint64_t* limbs() { return m_limbs; }

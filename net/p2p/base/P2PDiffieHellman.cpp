@@ -129,7 +129,8 @@ const uint8_t* P2PDiffieHellman::publicKey(uint32_t* length)
         m_havePublicKey = g.setInteger(m_generator) == P2PBigNumber::kOk
             && p.readBytes(m_prime.data(), m_prime.length()) == P2PBigNumber::kOk
             && x.readBytes(m_privateKey.data(), m_privateKey.length()) == P2PBigNumber::kOk
-            && P2PBigNumber::exponentiateModulo(y, g, x, p) == P2PBigNumber::kOk && writeResult(y, m_publicKey);
+            && P2PBigNumber::exponentiateModulo(y, g, x, p) == P2PBigNumber::kOk
+            && writeResult(y, m_publicKey);
     }
     if (!m_havePublicKey)
         return nullptr;

@@ -50,7 +50,8 @@ void P2PHmacSha256::reset()
         m_working = m_inner;
 }
 
-int P2PHmacSha256::mac(const void* key, uint32_t keyCount, const void* bytes, uint32_t count, uint8_t out[kTagBytes])
+int P2PHmacSha256::mac(
+    const void* key, uint32_t keyCount, const void* bytes, uint32_t count, uint8_t out[kTagBytes])
 {
     P2PHmacSha256 hmac;
     return hmac.setKey(key, keyCount) && hmac.update(bytes, count) && hmac.final(out) ? 1 : 0;

@@ -29,7 +29,8 @@ public:
     // The same key, a new message.
     void reset();
 
-    static int mac(const void* key, uint32_t keyCount, const void* bytes, uint32_t count, uint8_t out[kTagBytes]);
+    static int mac(
+        const void* key, uint32_t keyCount, const void* bytes, uint32_t count, uint8_t out[kTagBytes]);
 
 private:
     P2PSha256 m_inner;

@@ -10,7 +10,8 @@ namespace p2p::limbs {
 using Wide = unsigned __int128;
 
 Scratch::Scratch(int32_t count)
-    : m_limbs(static_cast<uint64_t*>(VHgc::libraryCallocHook(size_t(count > 0 ? count : 1), sizeof(uint64_t))))
+    : m_limbs(
+        static_cast<uint64_t*>(VHgc::libraryCallocHook(size_t(count > 0 ? count : 1), sizeof(uint64_t))))
     , m_count(count > 0 ? count : 1)
 {
 }

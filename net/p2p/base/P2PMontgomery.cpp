@@ -67,7 +67,8 @@ void P2PMontgomery::multiply(const uint64_t* x, const uint64_t* y, uint64_t* out
     memcpy(out, t, size_t(k) * sizeof(uint64_t));
 }
 
-int P2PMontgomery::power(P2PBigNumber& out, const P2PBigNumber& a, const P2PBigNumber& e, const P2PBigNumber& n)
+int P2PMontgomery::power(
+    P2PBigNumber& out, const P2PBigNumber& a, const P2PBigNumber& e, const P2PBigNumber& n)
 {
     const int32_t k = n.usedLimbs();
     if (!k || n.isNegative() || !(n.limb(0) & 1) || e.isNegative())

@@ -205,8 +205,8 @@ TEST_F(P2PAddressTest, ListKeepsSupportedEntriesInOrder)
     sockaddr_in6 second {};
     second.sin6_family = AF_INET6;
     second.sin6_port = htons(2);
-    const sockaddr* entries[] = { reinterpret_cast<sockaddr*>(&first), nullptr, &bad,
-        reinterpret_cast<sockaddr*>(&second) };
+    const sockaddr* entries[]
+        = { reinterpret_cast<sockaddr*>(&first), nullptr, &bad, reinterpret_cast<sockaddr*>(&second) };
     P2PList* list = P2PAddress::listFromSocketAddresses(entries, 4);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 2u);

@@ -30,7 +30,9 @@ const EVP_CIPHER* oracleCipher(int size, bool chained)
 Bytes oracle(bool encrypt, int size, const Bytes& key, const uint8_t* chain, const Bytes& in)
 {
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    EXPECT_EQ(EVP_CipherInit_ex(context, oracleCipher(size, chain != nullptr), nullptr, key.data(), chain, encrypt), 1);
+    EXPECT_EQ(
+        EVP_CipherInit_ex(context, oracleCipher(size, chain != nullptr), nullptr, key.data(), chain, encrypt),
+        1);
     EVP_CIPHER_CTX_set_padding(context, 0);
     Bytes out(in.size());
     int length = 0;

@@ -173,7 +173,12 @@ TEST_F(P2PBigNumberTest, ExponentiationAgreesWithOpenSslForEveryWindow)
 {
     // Exponent lengths whose windows are 1, 3, 4, 5 and 6 bits wide.
     for (int bits : { 10, 23, 24, 79, 80, 239, 240, 671, 672, 1024 })
-        EXPECT_EQ(P2PMontgomery::windowBits(uint32_t(bits)), bits <= 23 ? 1 : bits <= 79 ? 3 : bits <= 239 ? 4 : bits <= 671 ? 5 : 6);
+        EXPECT_EQ(P2PMontgomery::windowBits(uint32_t(bits)),
+            bits <= 23        ? 1
+                : bits <= 79  ? 3
+                : bits <= 239 ? 4
+                : bits <= 671 ? 5
+                              : 6);
     Bn expected(BN_new());
     BN_CTX* context = BN_CTX_new();
     for (size_t modulusBytes : { 8, 24, 128, 256 }) {

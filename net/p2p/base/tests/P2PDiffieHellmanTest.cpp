@@ -36,7 +36,8 @@ EVP_PKEY* dhKey(const BIGNUM* p, const BIGNUM* g, const BIGNUM* privateKey, cons
     EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr);
     EVP_PKEY* key = nullptr;
     EXPECT_EQ(EVP_PKEY_fromdata_init(context), 1);
-    EXPECT_EQ(EVP_PKEY_fromdata(context, &key, privateKey ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params), 1);
+    EXPECT_EQ(
+        EVP_PKEY_fromdata(context, &key, privateKey ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params), 1);
     EVP_PKEY_CTX_free(context);
     OSSL_PARAM_free(params);
     OSSL_PARAM_BLD_free(build);
@@ -45,7 +46,8 @@ EVP_PKEY* dhKey(const BIGNUM* p, const BIGNUM* g, const BIGNUM* privateKey, cons
 
 // OpenSSL's secret between its own key pair and our public value, without
 // the leading zero bytes it may pad with.
-Bytes oracleSecret(const BIGNUM* p, const BIGNUM* g, const BIGNUM* privateKey, const BIGNUM* publicKey, const Bytes& peer)
+Bytes oracleSecret(
+    const BIGNUM* p, const BIGNUM* g, const BIGNUM* privateKey, const BIGNUM* publicKey, const Bytes& peer)
 {
     BIGNUM* peerValue = BN_bin2bn(peer.data(), int(peer.size()), nullptr);
     EVP_PKEY* mine = dhKey(p, g, privateKey, publicKey);
@@ -91,8 +93,8 @@ TEST_F(P2PDiffieHellmanTest, SmallGroup)
 
 TEST_F(P2PDiffieHellmanTest, SecretsOverTheModpGroupsEqualOpenSsl)
 {
-    BIGNUM* (*const groups[])(BIGNUM*) = { BN_get_rfc2409_prime_1024, BN_get_rfc3526_prime_1536,
-        BN_get_rfc3526_prime_2048 };
+    BIGNUM* (*const groups[])(BIGNUM*)
+        = { BN_get_rfc2409_prime_1024, BN_get_rfc3526_prime_1536, BN_get_rfc3526_prime_2048 };
     P2PRandomSource random;
     BN_CTX* context = BN_CTX_new();
     for (auto group : groups) {

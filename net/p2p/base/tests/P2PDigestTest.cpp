@@ -30,7 +30,8 @@ Bytes oracleMac(const Bytes& key, const Bytes& message)
     unsigned length = 0;
     // OpenSSL refuses a null key even of length 0.
     static const uint8_t empty = 0;
-    EXPECT_NE(HMAC(EVP_sha256(), key.empty() ? &empty : key.data(), int(key.size()), message.data(), message.size(), out.data(), &length),
+    EXPECT_NE(HMAC(EVP_sha256(), key.empty() ? &empty : key.data(), int(key.size()), message.data(),
+                  message.size(), out.data(), &length),
         nullptr);
     return out;
 }
@@ -106,7 +107,9 @@ TEST_F(P2PDigestTest, HmacAgreesWithOpenSslForEveryKeyLength)
         for (size_t length : { 0, 1, 64, 300 }) {
             const Bytes message = randomBytes(random, length);
             uint8_t out[32];
-            ASSERT_EQ(P2PHmacSha256::mac(key.data(), uint32_t(keyLength), message.data(), uint32_t(length), out), 1);
+            ASSERT_EQ(
+                P2PHmacSha256::mac(key.data(), uint32_t(keyLength), message.data(), uint32_t(length), out),
+                1);
             EXPECT_EQ(Bytes(out, out + 32), oracleMac(key, message));
         }
     }
@@ -136,7 +139,8 @@ TEST_F(P2PDigestTest, HmacServesMessageAfterMessageWithOneKey)
     ASSERT_EQ(hmac.update("message", 7), 1);
     ASSERT_EQ(hmac.final(second), 1);
     EXPECT_EQ(Bytes(first, first + 32), Bytes(second, second + 32));
-    EXPECT_EQ(Bytes(first, first + 32), oracleMac({ 's', 'e', 'c', 'r', 'e', 't' }, { 'm', 'e', 's', 's', 'a', 'g', 'e' }));
+    EXPECT_EQ(Bytes(first, first + 32),
+        oracleMac({ 's', 'e', 'c', 'r', 'e', 't' }, { 'm', 'e', 's', 's', 'a', 'g', 'e' }));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // net/p2p/base/tests/P2PTimerTest.cpp: timer order on the wrapping clock,
 // repeating timers that fall behind, and timers that reschedule or cancel
 // during a pass of fireDueTimers.
-#include "net/p2p/base/P2PCallbackTimer.h"
 #include "net/p2p/base/P2PTimer.h"
+#include "net/p2p/base/P2PCallbackTimer.h"
 #include "net/p2p/base/P2PTimerList.h"
 #include "net/p2p/base/tests/P2PFixture.h"
 
