@@ -2,6 +2,7 @@
 #include "net/p2p/base/P2PAes.h"
 
 #include "net/p2p/base/P2PAesTables.h"
+#include "net/p2p/base/P2PByteOrder.h"
 
 #include <cstring>
 
@@ -13,19 +14,6 @@ using aes::kDecryption;
 using aes::kEncryption;
 using aes::kInverseSubstitution;
 using aes::kSubstitution;
-
-inline uint32_t readColumn(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-inline void writeColumn(uint32_t value, uint8_t* p)
-{
-    p[0] = uint8_t(value >> 24);
-    p[1] = uint8_t(value >> 16);
-    p[2] = uint8_t(value >> 8);
-    p[3] = uint8_t(value);
-}
 
 inline uint8_t byteOf(uint32_t word, int index)
 {
@@ -48,62 +36,58 @@ inline uint32_t roundColumn(
     return T[0][a >> 24] ^ T[1][(b >> 16) & 0xff] ^ T[2][(c >> 8) & 0xff] ^ T[3][d & 0xff] ^ key;
 }
 
-inline void encryptColumns(const uint32_t* key, int rounds, uint32_t s[4])
+// Column i of a round takes its byte k from column i + shift x k: the row
+// shift runs left (shift 1) when encrypting and right (shift 3) in the
+// inverse cipher. The loops over the four columns are unrolled, so the
+// columns stay in registers.
+template <int kShift>
+inline void cipherColumns(const aes::RoundTables& T, const std::array<uint8_t, 256>& S, const uint32_t* key,
+    int rounds, uint32_t s[4])
 {
-    const auto& T = kEncryption;
-    uint32_t s0 = s[0] ^ key[0], s1 = s[1] ^ key[1], s2 = s[2] ^ key[2], s3 = s[3] ^ key[3];
+    uint32_t x[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+        x[i] = s[i] ^ key[i];
     for (int r = 1; r < rounds; ++r) {
         key += 4;
-        const uint32_t t0 = roundColumn(T, s0, s1, s2, s3, key[0]);
-        const uint32_t t1 = roundColumn(T, s1, s2, s3, s0, key[1]);
-        const uint32_t t2 = roundColumn(T, s2, s3, s0, s1, key[2]);
-        const uint32_t t3 = roundColumn(T, s3, s0, s1, s2, key[3]);
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
+        uint32_t t[4];
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+            t[i] = roundColumn(
+                T, x[i], x[(i + kShift) & 3], x[(i + 2 * kShift) & 3], x[(i + 3 * kShift) & 3], key[i]);
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+            x[i] = t[i];
     }
     key += 4;
-    const auto& S = kSubstitution;
-    s[0] = aes::column(S[s0 >> 24], S[(s1 >> 16) & 0xff], S[(s2 >> 8) & 0xff], S[s3 & 0xff]) ^ key[0];
-    s[1] = aes::column(S[s1 >> 24], S[(s2 >> 16) & 0xff], S[(s3 >> 8) & 0xff], S[s0 & 0xff]) ^ key[1];
-    s[2] = aes::column(S[s2 >> 24], S[(s3 >> 16) & 0xff], S[(s0 >> 8) & 0xff], S[s1 & 0xff]) ^ key[2];
-    s[3] = aes::column(S[s3 >> 24], S[(s0 >> 16) & 0xff], S[(s1 >> 8) & 0xff], S[s2 & 0xff]) ^ key[3];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+        s[i] = aes::column(S[x[i] >> 24], S[(x[(i + kShift) & 3] >> 16) & 0xff],
+                   S[(x[(i + 2 * kShift) & 3] >> 8) & 0xff], S[x[(i + 3 * kShift) & 3] & 0xff])
+            ^ key[i];
+    }
+}
+
+inline void encryptColumns(const uint32_t* key, int rounds, uint32_t s[4])
+{
+    cipherColumns<1>(kEncryption, kSubstitution, key, rounds, s);
 }
 
 inline void decryptColumns(const uint32_t* key, int rounds, uint32_t s[4])
 {
-    const auto& T = kDecryption;
-    uint32_t s0 = s[0] ^ key[0], s1 = s[1] ^ key[1], s2 = s[2] ^ key[2], s3 = s[3] ^ key[3];
-    for (int r = 1; r < rounds; ++r) {
-        key += 4;
-        const uint32_t t0 = roundColumn(T, s0, s3, s2, s1, key[0]);
-        const uint32_t t1 = roundColumn(T, s1, s0, s3, s2, key[1]);
-        const uint32_t t2 = roundColumn(T, s2, s1, s0, s3, key[2]);
-        const uint32_t t3 = roundColumn(T, s3, s2, s1, s0, key[3]);
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
-    }
-    key += 4;
-    const auto& S = kInverseSubstitution;
-    s[0] = aes::column(S[s0 >> 24], S[(s3 >> 16) & 0xff], S[(s2 >> 8) & 0xff], S[s1 & 0xff]) ^ key[0];
-    s[1] = aes::column(S[s1 >> 24], S[(s0 >> 16) & 0xff], S[(s3 >> 8) & 0xff], S[s2 & 0xff]) ^ key[1];
-    s[2] = aes::column(S[s2 >> 24], S[(s1 >> 16) & 0xff], S[(s0 >> 8) & 0xff], S[s3 & 0xff]) ^ key[2];
-    s[3] = aes::column(S[s3 >> 24], S[(s2 >> 16) & 0xff], S[(s1 >> 8) & 0xff], S[s0 & 0xff]) ^ key[3];
+    cipherColumns<3>(kDecryption, kInverseSubstitution, key, rounds, s);
 }
 
 inline void readBlock(const uint8_t* in, uint32_t s[4])
 {
     for (int i = 0; i < 4; ++i)
-        s[i] = readColumn(in + 4 * i);
+        s[i] = p2pReadBigEndian32(in + 4 * i);
 }
 
 inline void writeBlock(const uint32_t s[4], uint8_t* out)
 {
     for (int i = 0; i < 4; ++i)
-        writeColumn(s[i], out + 4 * i);
+        p2pWriteBigEndian32(s[i], out + 4 * i);
 }
 
 } // namespace
@@ -117,7 +101,7 @@ void P2PAes::expand(const uint8_t* key, int words)
 {
     const int total = 4 * (m_rounds + 1);
     for (int i = 0; i < words; ++i)
-        m_roundKeys[i] = readColumn(key + 4 * i);
+        m_roundKeys[i] = p2pReadBigEndian32(key + 4 * i);
     uint8_t roundConstant = 1;
     for (int i = words; i < total; ++i) {
         uint32_t word = m_roundKeys[i - 1];
@@ -205,7 +189,7 @@ int P2PAes::encryptChained(uint8_t chain[kBlockBytes], const uint8_t* in, uint32
     readBlock(chain, state);
     for (uint32_t b = 0; b < blocks; ++b, in += kBlockBytes, out += kBlockBytes) {
         for (int i = 0; i < 4; ++i)
-            state[i] ^= readColumn(in + 4 * i);
+            state[i] ^= p2pReadBigEndian32(in + 4 * i);
         encryptColumns(m_roundKeys, m_rounds, state);
         writeBlock(state, out);
     }

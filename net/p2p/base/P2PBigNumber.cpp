@@ -216,10 +216,9 @@ int P2PBigNumber::subtractMagnitudes(P2PBigNumber& out, const P2PBigNumber& a, c
     return kOk;
 }
 
-int P2PBigNumber::add(P2PBigNumber& out, const P2PBigNumber& a, const P2PBigNumber& b)
+int P2PBigNumber::addSigned(P2PBigNumber& out, const P2PBigNumber& a, const P2PBigNumber& b, int signB)
 {
     const int signA = signOf(a);
-    const int signB = signOf(b);
     int result;
     int sign = signA;
     if (signA == signB) {
@@ -235,23 +234,14 @@ int P2PBigNumber::add(P2PBigNumber& out, const P2PBigNumber& a, const P2PBigNumb
     return result;
 }
 
+int P2PBigNumber::add(P2PBigNumber& out, const P2PBigNumber& a, const P2PBigNumber& b)
+{
+    return addSigned(out, a, b, signOf(b));
+}
+
 int P2PBigNumber::subtract(P2PBigNumber& out, const P2PBigNumber& a, const P2PBigNumber& b)
 {
-    const int signA = signOf(a);
-    const int signB = -signOf(b);
-    int result;
-    int sign = signA;
-    if (signA == signB) {
-        result = addMagnitudes(out, a, b);
-    } else if (compareMagnitudes(a, b) >= 0) {
-        result = subtractMagnitudes(out, a, b);
-    } else {
-        result = subtractMagnitudes(out, b, a);
-        sign = signB;
-    }
-    if (result == kOk)
-        out.m_sign = sign;
-    return result;
+    return addSigned(out, a, b, -signOf(b));
 }
 
 int P2PBigNumber::multiplyByInteger(P2PBigNumber& out, const P2PBigNumber& a, uint64_t factor)

@@ -82,7 +82,8 @@ public:
     int assignLimbs(const uint64_t* limbs, int32_t count);
 
 private:
-    void setSign(int sign) { m_sign = sign; }
+    // a + b with b taken to have the sign signB.
+    static int addSigned(P2PBigNumber& out, const P2PBigNumber& a, const P2PBigNumber& b, int signB);
 
     int32_t m_sign = 0;
     int32_t m_limbCount = 0;

@@ -70,13 +70,16 @@ void P2PDiffieHellman::forgetResults()
     wipe(m_secret);
 }
 
-int P2PDiffieHellman::replace(P2PBuffer& buffer, const uint8_t* bytes, uint32_t count)
+int P2PDiffieHellman::replace(P2PBuffer& buffer, bool& have, const uint8_t* bytes, uint32_t count)
 {
-    wipe(buffer);
-    if (!buffer.setLength(count))
+    if (!bytes || !count)
         return 0;
-    memcpy(buffer.data(), bytes, count);
-    return 1;
+    forgetResults();
+    wipe(buffer);
+    have = buffer.setLength(count);
+    if (have)
+        memcpy(buffer.data(), bytes, count);
+    return have;
 }
 
 int P2PDiffieHellman::setGenerator(int32_t generator)
@@ -91,20 +94,12 @@ int P2PDiffieHellman::setGenerator(int32_t generator)
 
 int P2PDiffieHellman::setPrime(const uint8_t* bytes, uint32_t count)
 {
-    if (!bytes || !count)
-        return 0;
-    forgetResults();
-    m_havePrime = replace(m_prime, bytes, count);
-    return m_havePrime;
+    return replace(m_prime, m_havePrime, bytes, count);
 }
 
 int P2PDiffieHellman::setPrivateKey(const uint8_t* bytes, uint32_t count)
 {
-    if (!bytes || !count)
-        return 0;
-    forgetResults();
-    m_havePrivateKey = replace(m_privateKey, bytes, count);
-    return m_havePrivateKey;
+    return replace(m_privateKey, m_havePrivateKey, bytes, count);
 }
 
 int P2PDiffieHellman::generatePrivateKey(uint32_t count, P2PRandomSource* source)

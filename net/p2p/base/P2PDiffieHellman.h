@@ -49,7 +49,9 @@ public:
 
 private:
     void forgetResults();
-    static int replace(P2PBuffer& buffer, const uint8_t* bytes, uint32_t count);
+    // 0 for no bytes; otherwise forgets the results and replaces the
+    // buffer's bytes, have telling whether that worked.
+    int replace(P2PBuffer& buffer, bool& have, const uint8_t* bytes, uint32_t count);
 
     int32_t m_generator = 0;
     P2PBuffer m_prime;

@@ -1,6 +1,8 @@
 // net/p2p/base/P2PRingPosition.cpp
 #include "net/p2p/base/P2PRingPosition.h"
 
+#include "net/p2p/base/P2PByteOrder.h"
+
 #include <cmath>
 
 namespace p2p {
@@ -44,20 +46,14 @@ void P2PRingPosition::setMaximum()
 
 void P2PRingPosition::fromBytes(const uint8_t bytes[kBytes])
 {
-    for (int k = 0; k < kWords; ++k) {
-        const uint8_t* b = bytes + 4 * k;
-        m_words[k] = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-    }
+    for (int k = 0; k < kWords; ++k)
+        m_words[k] = p2pReadBigEndian32(bytes + 4 * k);
 }
 
 void P2PRingPosition::toBytes(uint8_t out[kBytes]) const
 {
-    for (int k = 0; k < kWords; ++k) {
-        out[4 * k] = uint8_t(m_words[k] >> 24);
-        out[4 * k + 1] = uint8_t(m_words[k] >> 16);
-        out[4 * k + 2] = uint8_t(m_words[k] >> 8);
-        out[4 * k + 3] = uint8_t(m_words[k]);
-    }
+    for (int k = 0; k < kWords; ++k)
+        p2pWriteBigEndian32(m_words[k], out + 4 * k);
 }
 
 void P2PRingPosition::add(const P2PRingPosition& a, const P2PRingPosition& b, P2PRingPosition& out)

@@ -1,6 +1,8 @@
 // net/p2p/base/P2PSha256.cpp
 #include "net/p2p/base/P2PSha256.h"
 
+#include "net/p2p/base/P2PByteOrder.h"
+
 #include <cstring>
 
 namespace p2p {
@@ -23,19 +25,6 @@ constexpr uint32_t kRoundConstants[64]
 inline uint32_t rotateRight(uint32_t x, int n)
 {
     return x >> n | x << (32 - n);
-}
-
-inline uint32_t readBigEndian(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-inline void writeBigEndian(uint32_t value, uint8_t* p)
-{
-    p[0] = uint8_t(value >> 24);
-    p[1] = uint8_t(value >> 16);
-    p[2] = uint8_t(value >> 8);
-    p[3] = uint8_t(value);
 }
 
 } // namespace
@@ -84,7 +73,7 @@ void P2PSha256::compress(const uint8_t* block)
 {
     uint32_t w[64];
     for (int i = 0; i < 16; ++i)
-        w[i] = readBigEndian(block + 4 * i);
+        w[i] = p2pReadBigEndian32(block + 4 * i);
     for (int i = 16; i < 64; ++i) {
         const uint32_t s0 = rotateRight(w[i - 15], 7) ^ rotateRight(w[i - 15], 18) ^ (w[i - 15] >> 3);
         const uint32_t s1 = rotateRight(w[i - 2], 17) ^ rotateRight(w[i - 2], 19) ^ (w[i - 2] >> 10);
@@ -165,8 +154,8 @@ int P2PSha256::final(uint8_t out[kDigestBytes])
             m_blockIndex = 0;
         }
         memset(m_block + m_blockIndex, 0, kBlockBytes - 8 - uint32_t(m_blockIndex));
-        writeBigEndian(m_lengthHigh, m_block + 56);
-        writeBigEndian(m_lengthLow, m_block + 60);
+        p2pWriteBigEndian32(m_lengthHigh, m_block + 56);
+        p2pWriteBigEndian32(m_lengthLow, m_block + 60);
         compress(m_block);
         memset(m_block, 0, sizeof m_block);
         m_blockIndex = 0;
@@ -175,7 +164,7 @@ int P2PSha256::final(uint8_t out[kDigestBytes])
         m_computed = true;
     }
     for (int i = 0; i < 8; ++i)
-        writeBigEndian(m_state[i], out + 4 * i);
+        p2pWriteBigEndian32(m_state[i], out + 4 * i);
     return 1;
 }
 

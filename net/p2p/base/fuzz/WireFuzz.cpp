@@ -1,6 +1,8 @@
 // net/p2p/base/fuzz/WireFuzz.cpp: any bytes through the decoders of the
 // wire format: varints with and without a length bound, an option list
-// walked as a packet parser walks it, and hexadecimal text decoding.
+// walked as a packet parser walks it, hexadecimal text decoding, and
+// socket addresses in the form handshake and redirect messages carry.
+#include "net/p2p/base/P2PAddress.h"
 #include "net/p2p/base/P2PBuffer.h"
 #include "net/p2p/base/P2PChecksum.h"
 #include "net/p2p/base/P2PVarint.h"
@@ -86,6 +88,31 @@ void checkHex(const uint8_t* data, size_t size)
     }
 }
 
+// Addresses one after another: what reads back writes the same address and
+// origin again, reads back equal, and its text fits the text buffer.
+void checkAddresses(const uint8_t* data, size_t size)
+{
+    const uint8_t* end = data + size;
+    for (const uint8_t* p = data; p < end;) {
+        p2p::P2PAddress address;
+        const uint32_t used = address.readWireForm(p, end);
+        if (!used)
+            break;
+        uint8_t written[p2p::P2PAddress::kIPv6WireBytes];
+        if (address.writeWireForm(written) != used || (written[0] & 0x83) != (p[0] & 0x83)
+            || std::memcmp(written + 1, p + 1, used - 1))
+            abort();
+        char text[p2p::P2PAddress::kTextCapacity];
+        if (address.toText(text, false) >= sizeof text || std::strlen(text) >= sizeof text)
+            abort();
+        p2p::P2PAddress again;
+        if (again.readWireForm(written, written + used) != used || !again.equals(&address)
+            || again.hash() != address.hash())
+            abort();
+        p += used;
+    }
+}
+
 } // namespace
 
 // The library's storage comes from the runtime's allocator, which lives in
@@ -104,5 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkVarints(data, size);
     checkOptions(data, size);
     checkHex(data, size);
+    checkAddresses(data, size);
     return 0;
 }
