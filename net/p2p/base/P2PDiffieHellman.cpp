@@ -136,9 +136,10 @@ const uint8_t* P2PDiffieHellman::publicKey(uint32_t* length)
 
 int P2PDiffieHellman::computeSharedSecret(const uint8_t* peer, uint32_t count)
 {
+    // A failed computation leaves no earlier secret behind.
+    m_haveSecret = false;
     if (!m_havePrivateKey || !m_havePrime || !peer || !count)
         return 0;
-    m_haveSecret = false;
     P2PBigNumber y;
     P2PBigNumber p;
     P2PBigNumber bound;

@@ -77,7 +77,8 @@ int remainder(const uint64_t* u, int32_t uCount, const uint64_t* v, int32_t vCou
     }
     if (uCount < vCount) {
         memset(r, 0, size_t(vCount) * sizeof(uint64_t));
-        memcpy(r, u, size_t(uCount) * sizeof(uint64_t));
+        if (uCount)
+            memcpy(r, u, size_t(uCount) * sizeof(uint64_t));
         return 1;
     }
     // Normalised long division: the divisor shifted until its top bit is

@@ -214,6 +214,11 @@ TEST_F(P2PBigNumberTest, ExponentiationAgreesWithOpenSslForEveryWindow)
     ASSERT_EQ(e.setInteger(6), 0);
     ASSERT_EQ(P2PBigNumber::exponentiateModulo(a, a, e, n), 0);
     EXPECT_EQ(bytesOf(a), Bytes { 8 });
+    // A base that never had storage is zero.
+    P2PBigNumber fresh;
+    ASSERT_EQ(n.readBytes(Bytes(20, 0xff).data(), 20), 0);
+    ASSERT_EQ(P2PBigNumber::exponentiateModulo(out, fresh, e, n), 0);
+    EXPECT_TRUE(out.isZero());
     ASSERT_EQ(n.setInteger(22), 0);
     EXPECT_EQ(P2PBigNumber::exponentiateModulo(out, a, e, n), P2PBigNumber::kBadInput);
     ASSERT_EQ(n.setInteger(-23), 0);
