@@ -24,26 +24,6 @@ Scratch::~Scratch()
     VHgc::libraryFreeHook(m_limbs);
 }
 
-uint64_t multiplyAccumulate(uint64_t* t, const uint64_t* x, uint64_t factor, int32_t count)
-{
-    uint64_t carry = 0;
-    int32_t j = 0;
-    // Eight at a time: the loop the exponentiation spends its time in.
-    for (; j + 8 <= count; j += 8) {
-        for (int32_t k = j; k < j + 8; ++k) {
-            const Wide product = Wide(x[k]) * factor + t[k] + carry;
-            t[k] = uint64_t(product);
-            carry = uint64_t(product >> 64);
-        }
-    }
-    for (; j < count; ++j) {
-        const Wide product = Wide(x[j]) * factor + t[j] + carry;
-        t[j] = uint64_t(product);
-        carry = uint64_t(product >> 64);
-    }
-    return carry;
-}
-
 uint64_t subtract(uint64_t* a, const uint64_t* b, int32_t count)
 {
     uint64_t borrow = 0;

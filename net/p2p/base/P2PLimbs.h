@@ -25,8 +25,6 @@ private:
     int32_t m_count;
 };
 
-// t[0..count) += x[0..count) x factor; answers the carry out.
-uint64_t multiplyAccumulate(uint64_t* t, const uint64_t* x, uint64_t factor, int32_t count);
 // a[0..count) -= b[0..count); answers the borrow out.
 uint64_t subtract(uint64_t* a, const uint64_t* b, int32_t count);
 // -1, 0 or 1 over count limbs from the top.

@@ -21,6 +21,46 @@ uint64_t negatedInverse(uint64_t n)
     return uint64_t(0) - x;
 }
 
+// One Montgomery product t = x y / R mod n over k limbs (t has k + 2),
+// interleaving the multiplication and the reduction limb by limb: after
+// x[i] y is added, m n with m = t[0] n' makes the lowest limb zero, and the
+// sum moves down one limb as it is written. With the limb count fixed at
+// compile time (16 and 32: the 1024- and 2048-bit groups) the inner loops
+// unroll fully and the carries stay in registers; other counts run the same
+// loops unrolled in part. t is the field's own scratch and never an operand,
+// which is what lets its limbs stay in registers across the stores.
+template <int kFixed>
+void multiplyReduce(uint64_t* __restrict t, const uint64_t* x, const uint64_t* y, const uint64_t* n,
+    uint64_t inverse, int32_t count)
+{
+    const int32_t k = kFixed ? kFixed : count;
+    memset(t, 0, size_t(k + 2) * sizeof(uint64_t));
+    for (int32_t i = 0; i < k; ++i) {
+        const uint64_t xi = x[i];
+        uint64_t carry = 0;
+#pragma GCC unroll 32
+        for (int32_t j = 0; j < k; ++j) {
+            const Wide product = Wide(xi) * y[j] + t[j] + carry;
+            t[j] = uint64_t(product);
+            carry = uint64_t(product >> 64);
+        }
+        Wide top = Wide(t[k]) + carry;
+        t[k] = uint64_t(top);
+        t[k + 1] = uint64_t(top >> 64);
+        const uint64_t m = t[0] * inverse;
+        carry = uint64_t((Wide(m) * n[0] + t[0]) >> 64);
+#pragma GCC unroll 32
+        for (int32_t j = 1; j < k; ++j) {
+            const Wide product = Wide(m) * n[j] + t[j] + carry;
+            t[j - 1] = uint64_t(product);
+            carry = uint64_t(product >> 64);
+        }
+        top = Wide(t[k]) + carry;
+        t[k - 1] = uint64_t(top);
+        t[k] = t[k + 1] + uint64_t(top >> 64);
+    }
+}
+
 } // namespace
 
 int P2PMontgomery::windowBits(uint32_t exponentBits)
@@ -46,22 +86,15 @@ P2PMontgomery::P2PMontgomery(const uint64_t* modulus, int32_t limbs)
 
 void P2PMontgomery::multiply(const uint64_t* x, const uint64_t* y, uint64_t* out)
 {
-    // Interleaved multiplication and reduction: after each limb of x the
-    // lowest limb of the sum is zero and the sum moves down one limb.
     uint64_t* t = m_work.data();
     const int32_t k = m_limbs;
-    memset(t, 0, size_t(k + 2) * sizeof(uint64_t));
-    for (int32_t i = 0; i < k; ++i) {
-        Wide top = Wide(t[k]) + limbs::multiplyAccumulate(t, y, x[i], k);
-        t[k] = uint64_t(top);
-        t[k + 1] = uint64_t(top >> 64);
-        const uint64_t m = t[0] * m_inverse;
-        top = Wide(t[k]) + limbs::multiplyAccumulate(t, m_modulus, m, k);
-        t[k] = uint64_t(top);
-        t[k + 1] += uint64_t(top >> 64);
-        memmove(t, t + 1, size_t(k + 1) * sizeof(uint64_t));
-        t[k + 1] = 0;
-    }
+    if (k == 32)
+        multiplyReduce<32>(t, x, y, m_modulus, m_inverse, k);
+    else if (k == 16)
+        multiplyReduce<16>(t, x, y, m_modulus, m_inverse, k);
+    else
+        multiplyReduce<0>(t, x, y, m_modulus, m_inverse, k);
+    // Below 2n: one subtraction at most.
     if (t[k] || limbs::compare(t, m_modulus, k) >= 0)
         limbs::subtract(t, m_modulus, k);
     memcpy(out, t, size_t(k) * sizeof(uint64_t));
