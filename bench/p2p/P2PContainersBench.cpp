@@ -9,15 +9,13 @@
 //    (sequence numbers arriving as acknowledgements see them) and random,
 //    beside a std::set of disjoint intervals merged the same way.
 // Read "ratio" (library time / peer time). The skip list's levels come from
-// a minimal-standard generator of the C++ library here, as the library's own
-// generator will give them.
+// the generator each set embeds.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchPeer.h"
 #include "bench/BenchSmoke.h"
 #include "bench/gc/BenchHeap.h"
 #include "net/p2p/base/P2PIntegerDictionary.h"
-#include "net/p2p/base/P2PLevelSource.h"
 #include "net/p2p/base/P2PRangeSet.h"
 
 #include <algorithm>
@@ -34,14 +32,6 @@ namespace {
 using p2p::P2PIntegerDictionary;
 using p2p::P2PObject;
 using p2p::P2PRangeSet;
-
-class MinimalStandardLevels : public p2p::P2PLevelSource {
-public:
-    uint32_t next() override { return uint32_t(m_generator()); }
-
-private:
-    std::minstd_rand0 m_generator { 1 };
-};
 
 std::vector<uint64_t> randomKeys(size_t count)
 {
@@ -61,9 +51,7 @@ void BM_IntegerDictionarySet(benchmark::State& state)
     vhbench::compareWithPeer(
         state, int64_t(keys.size()),
         [&] {
-            MinimalStandardLevels levels;
             P2PIntegerDictionary dictionary;
-            dictionary.setLevelSource(&levels);
             for (uint64_t key : keys)
                 dictionary.set(value, key);
             checksum += dictionary.count();

@@ -1,6 +1,7 @@
 // net/p2p/base/P2PKeyFunctions.cpp
 #include "net/p2p/base/P2PKeyFunctions.h"
 
+#include "net/p2p/base/P2PAddress.h"
 #include "net/p2p/base/P2PBuffer.h"
 
 #include <cstdint>
@@ -45,6 +46,16 @@ bool p2pLessByBufferContent(const void* a, const void* b)
 bool p2pEqualByBufferContent(const void* a, const void* b)
 {
     return bufferOf(a)->equals(bufferOf(b));
+}
+
+bool p2pLessBySocketAddress(const void* a, const void* b)
+{
+    return static_cast<const P2PAddress*>(a)->hash() < static_cast<const P2PAddress*>(b)->hash();
+}
+
+bool p2pEqualBySocketAddress(const void* a, const void* b)
+{
+    return static_cast<const P2PAddress*>(a)->equals(static_cast<const P2PAddress*>(b));
 }
 
 } // namespace p2p

@@ -22,18 +22,19 @@
 //     a run at level 0: an unlink then bypasses the node at every level it
 //     is linked at.
 //
-// Levels come from a P2PLevelSource; without one every node has level 0
+// Levels come from the set's own embedded P2PMinStdRandom unless another
+// P2PLevelSource is set; without any (a null source) every node has level 0
 // (ordered and correct, but searched in linear time).
 #pragma once
 
 #include "net/p2p/base/P2PComparator.h"
+#include "net/p2p/base/P2PMinStdRandom.h"
 #include "net/p2p/base/P2PObject.h"
 
 #include <cstdint>
 
 namespace p2p {
 
-class P2PLevelSource;
 class P2PList;
 
 class P2PSortedSet : public P2PObject {
@@ -109,7 +110,8 @@ private:
     int32_t m_count = 0;
     int32_t m_level = 0;
     Node* m_header = nullptr;
-    P2PLevelSource* m_levels = nullptr;
+    P2PMinStdRandom m_generator;
+    P2PLevelSource* m_levels = &m_generator;
 };
 
 } // namespace p2p
