@@ -13,6 +13,7 @@
 #include "platform/ios/player/CTPlayerTimerGlue.h"
 #include "platform/ios/player/CTStagePlatforms.h"
 #include "platform/ios/sensors/CTDeviceServices.h"
+#include "platform/ios/services/SystemProxySettings.h"
 #include "platform/ios/sensors/MainQueue.h"
 #include "platform/ios/sensors/StageOrientation.h"
 #include "platform/ios/text/CTDeviceTextContext.h"
@@ -185,6 +186,8 @@ const HostHook kHooks[] = {
     // The SQL API's databases read and write their pages through the codec.
     { "CodecVfs::install", "platform/api/sql", &installSqlCodec },
     { "registerBackupExclusionQuery", "runtime/builtins/sharedobjects/natives", &installBackupExclusion },
+    // The device's proxy settings, read once, answer the HTTP client.
+    { "SystemProxySettings::install", "platform/ios/services", &SystemProxySettings::install },
 };
 
 } // namespace

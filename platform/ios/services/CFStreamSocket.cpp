@@ -3,8 +3,6 @@
 
 #include "platform/ios/services/SocketStreamPair.h"
 
-#include <chrono>
-#include <thread>
 
 CFStreamSocket::CFStreamSocket() = default;
 
@@ -55,8 +53,10 @@ long CFStreamSocket::read(uint8_t* buffer, size_t capacity)
     TMutex::Hold hold(m_lock);
     if (!m_streams)
         return -1;
+    // Each look at the opening streams is at most kPollMs after the last;
+    // their opening ends the wait at once.
     while (m_streams->status() == SocketStreamPair::kOpening)
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        m_streams->waitWhileOpening(kPollMs);
     // A stream at its end reads nothing more: the caller is told, rather
     // than hearing "nothing yet" for ever.
     const SocketStreamPair::Status status = m_streams->status();

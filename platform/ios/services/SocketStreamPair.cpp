@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -106,7 +107,22 @@ void SocketStreamPair::fail(const std::string& why)
         std::lock_guard<std::mutex> hold(m_errorLock);
         m_error = why;
     }
-    m_status.store(kError, std::memory_order_release);
+    setStatus(kError);
+}
+
+void SocketStreamPair::setStatus(Status status)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_errorLock);
+        m_status.store(status, std::memory_order_release);
+    }
+    m_statusChanged.notify_all();
+}
+
+void SocketStreamPair::waitWhileOpening(int waitMs)
+{
+    std::unique_lock<std::mutex> hold(m_errorLock);
+    m_statusChanged.wait_for(hold, std::chrono::milliseconds(waitMs), [this] { return status() != kOpening; });
 }
 
 bool SocketStreamPair::open()
@@ -139,7 +155,7 @@ void SocketStreamPair::connectAll()
         if (m_secure && !handshake())
             return;
         setBlocking(m_socket, false);
-        m_status.store(kOpen, std::memory_order_release);
+        setStatus(kOpen);
         return;
     }
     fail("connection refused: " + m_host + ":" + std::to_string(m_port));

@@ -14,6 +14,7 @@
 #include "platform/ios/TSafeThread.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -42,6 +43,9 @@ public:
     // thread cannot start.
     bool open();
     Status status() const { return m_status.load(std::memory_order_acquire); }
+    // While the streams are opening: waits at most waitMs, less when they
+    // open or fail before.
+    void waitWhileOpening(int waitMs);
     // Why the streams failed, empty while they have not.
     std::string error() const;
 
@@ -66,6 +70,7 @@ private:
     bool connectTo(const struct addrinfo* entry);
     bool handshake();
     void fail(const std::string& why);
+    void setStatus(Status status);
 
     std::string m_host;
     uint16_t m_port;
@@ -77,6 +82,7 @@ private:
     std::atomic<Status> m_status { kNotOpen };
     std::atomic<bool> m_closing { false };
     mutable std::mutex m_errorLock;
+    std::condition_variable m_statusChanged;
     std::string m_error;
     TSafeThread m_connector { 0 };
 };

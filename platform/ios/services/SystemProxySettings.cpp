@@ -1,6 +1,7 @@
 // platform/ios/services/SystemProxySettings.cpp
 #include "platform/ios/services/SystemProxySettings.h"
 
+#include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "player/core/base/TMutex.h"
 
 #include <strings.h>
@@ -94,6 +95,27 @@ SystemProxySettings* SystemProxySettings::create()
     // A watch that could start would add its source to the run loop here.
     settings->watchChanges();
     return settings;
+}
+
+namespace {
+
+SystemProxySettings& processSettings()
+{
+    static SystemProxySettings* settings = SystemProxySettings::create();
+    return *settings;
+}
+
+bool lookUpProxy(const char* host, bool secure, std::string& proxyHost, int& proxyPort)
+{
+    return processSettings().getProxy(host, secure, proxyHost, proxyPort);
+}
+
+} // namespace
+
+void SystemProxySettings::install()
+{
+    processSettings();
+    Zarn_PlayerURLAdapter::setProxyLookup(&lookUpProxy);
 }
 
 SystemProxySettings::~SystemProxySettings() = default;

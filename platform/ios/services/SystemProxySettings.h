@@ -30,6 +30,9 @@ public:
     // Makes the object, reads the settings, and watches for changes (which
     // this device never offers).
     static SystemProxySettings* create();
+    // The process's settings, made on the first call (the process globals'
+    // start), answering the HTTP client's proxy lookup from then on.
+    static void install();
     void release() { delete this; }
     virtual ~SystemProxySettings();
 
