@@ -3,7 +3,6 @@
 
 #include "platform/ios/services/SocketStreamPair.h"
 
-
 CFStreamSocket::CFStreamSocket() = default;
 
 CFStreamSocket::~CFStreamSocket()

@@ -62,7 +62,8 @@ void CTTask::main()
     for (const std::string& text : texts)
         vector.push_back(text.c_str());
     vector.push_back(nullptr);
-    const int code = handler->run(handler, directory.c_str(), input, output, error, int(texts.size()), vector.data());
+    const int code
+        = handler->run(handler, directory.c_str(), input, output, error, int(texts.size()), vector.data());
     std::lock_guard<std::mutex> hold(m_lock);
     m_exitCode = code;
 }
@@ -91,16 +92,16 @@ int CTTask::terminationStatus() const
     return m_exitCode;
 }
 
-#define VH_TASK_PROPERTY(Type, getter, setter, member)                                                                 \
-    Type CTTask::getter() const                                                                                        \
-    {                                                                                                                  \
-        std::lock_guard<std::mutex> hold(m_lock);                                                                      \
-        return member;                                                                                                 \
-    }                                                                                                                  \
-    void CTTask::setter(Type value)                                                                                    \
-    {                                                                                                                  \
-        std::lock_guard<std::mutex> hold(m_lock);                                                                      \
-        member = std::move(value);                                                                                     \
+#define VH_TASK_PROPERTY(Type, getter, setter, member)                                                       \
+    Type CTTask::getter() const                                                                              \
+    {                                                                                                        \
+        std::lock_guard<std::mutex> hold(m_lock);                                                            \
+        return member;                                                                                       \
+    }                                                                                                        \
+    void CTTask::setter(Type value)                                                                          \
+    {                                                                                                        \
+        std::lock_guard<std::mutex> hold(m_lock);                                                            \
+        member = std::move(value);                                                                           \
     }
 
 VH_TASK_PROPERTY(std::string, launchPath, setLaunchPath, m_launchPath)

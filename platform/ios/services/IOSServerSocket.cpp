@@ -5,8 +5,8 @@
 #include "net/access/NetworkASync.h"
 #include "platform/ios/services/SocketDescriptors.h"
 
-#include <poll.h>
 #include <algorithm>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,7 +45,8 @@ private:
 
 } // namespace
 
-IOSServerSocket::IOSServerSocket(ServerSocketOwner* owner, const void* player, ASyncManager* manager, Post post)
+IOSServerSocket::IOSServerSocket(
+    ServerSocketOwner* owner, const void* player, ASyncManager* manager, Post post)
     : ASyncObject(player)
     , m_owner(owner)
     , m_manager(manager)
@@ -72,7 +73,8 @@ bool IOSServerSocket::startAccepting(int backlog)
     m_backlog = backlog;
     m_loopEnded.store(false, std::memory_order_release);
     m_listening.store(m_handle, std::memory_order_release);
-    return m_acceptThread.start(acceptBody, this, TSafeThread::kPriorityTimeCritical, "ServerSocket", 0, nullptr);
+    return m_acceptThread.start(
+        acceptBody, this, TSafeThread::kPriorityTimeCritical, "ServerSocket", 0, nullptr);
 }
 
 void IOSServerSocket::acceptBody(void* self)

@@ -32,8 +32,8 @@ public:
     // (size: its capacity in, the datagram's size out), with the source's
     // and the local address and port. Nothing within the time-out: false,
     // size 0, empty texts and ports 0.
-    bool udpReceive(uint8_t* buffer, size_t& size, std::string& sourceText, int& sourcePort, std::string& localText,
-        int& localPort, int timeoutMs);
+    bool udpReceive(uint8_t* buffer, size_t& size, std::string& sourceText, int& sourcePort,
+        std::string& localText, int& localPort, int timeoutMs);
     // Sends to the first entry of list that takes it, or without a list to
     // the connected peer.
     SendResult udpSend(const uint8_t* data, size_t length, const addrinfo* list);

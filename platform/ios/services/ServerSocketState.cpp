@@ -31,8 +31,8 @@ ServerSocketError ServerSocketState::bind(int64_t localPort, const std::string& 
     addrinfo* found = nullptr;
     // A negative port is no service name getaddrinfo knows: no result.
     if (localPort >= 0)
-        resolvePassive(found, host.c_str(), uint16_t(localPort), AI_NUMERICHOST | AI_PASSIVE, AF_UNSPEC, SOCK_STREAM,
-            IPPROTO_TCP);
+        resolvePassive(found, host.c_str(), uint16_t(localPort), AI_NUMERICHOST | AI_PASSIVE, AF_UNSPEC,
+            SOCK_STREAM, IPPROTO_TCP);
     if (!found)
         return ServerSocketError::InvalidParameter;
     m_platformSocket = std::make_unique<IOSServerSocket>(this, m_player, m_manager, m_post);

@@ -41,7 +41,8 @@ protected:
 
 class ServerSocketState final : public ServerSocketOwner {
 public:
-    ServerSocketState(ServerSocketEvents& events, const void* player, ASyncManager* manager, IOSServerSocket::Post post);
+    ServerSocketState(
+        ServerSocketEvents& events, const void* player, ASyncManager* manager, IOSServerSocket::Post post);
     // Finalisation: closes without an event (the object that would hear
     // it is the one going away).
     ~ServerSocketState();

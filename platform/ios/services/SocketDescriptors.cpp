@@ -76,7 +76,8 @@ bool socketClose(int& handle)
     return closing != -1 && ::close(closing) == 0;
 }
 
-void resolvePassive(addrinfo*& result, const char* host, uint16_t port, int flags, int family, int type, int protocol)
+void resolvePassive(
+    addrinfo*& result, const char* host, uint16_t port, int flags, int family, int type, int protocol)
 {
     freeAddressList(result);
     result = nullptr;

@@ -32,7 +32,8 @@ bool socketClose(int& handle);
 // Frees a previous result, then resolves host and port (in decimal) for
 // a passive socket: hints of flags plus AI_PASSIVE, family, type and
 // protocol. On failure the result is null.
-void resolvePassive(addrinfo*& result, const char* host, uint16_t port, int flags, int family, int type, int protocol);
+void resolvePassive(
+    addrinfo*& result, const char* host, uint16_t port, int flags, int family, int type, int protocol);
 // Resolves host and port for a connection of either family: a stream
 // (TCP) or a datagram (UDP) socket. An IPv6 literal may come in square
 // brackets. Answers the getaddrinfo code (EAI_FAIL for a null result or

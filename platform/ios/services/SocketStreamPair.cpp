@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -54,8 +54,9 @@ SSL_CTX* makeClientContext()
         std::lock_guard<std::mutex> hold(g_trustLock);
         trusted = g_trustedFile;
     }
-    const bool loaded = trusted.empty() ? SSL_CTX_set_default_verify_paths(context) == 1
-                                        : SSL_CTX_load_verify_locations(context, trusted.c_str(), nullptr) == 1;
+    const bool loaded = trusted.empty()
+        ? SSL_CTX_set_default_verify_paths(context) == 1
+        : SSL_CTX_load_verify_locations(context, trusted.c_str(), nullptr) == 1;
     if (!loaded) {
         SSL_CTX_free(context);
         return nullptr;
@@ -122,7 +123,8 @@ void SocketStreamPair::setStatus(Status status)
 void SocketStreamPair::waitWhileOpening(int waitMs)
 {
     std::unique_lock<std::mutex> hold(m_errorLock);
-    m_statusChanged.wait_for(hold, std::chrono::milliseconds(waitMs), [this] { return status() != kOpening; });
+    m_statusChanged.wait_for(
+        hold, std::chrono::milliseconds(waitMs), [this] { return status() != kOpening; });
 }
 
 bool SocketStreamPair::open()
@@ -163,18 +165,19 @@ void SocketStreamPair::connectAll()
 
 bool SocketStreamPair::connectTo(const addrinfo* entry)
 {
-    const int made = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
+    const int made
+        = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
     if (made < 0)
         return false;
     bool connected = ::connect(made, entry->ai_addr, entry->ai_addrlen) == 0;
     if (!connected && errno == EINPROGRESS) {
         pollfd wait { made, POLLOUT, 0 };
         int ready = 0;
-        while (!m_closing.load() && (ready = ::poll(&wait, 1, kConnectSliceMs)) == 0) {
-        }
+        while (!m_closing.load() && (ready = ::poll(&wait, 1, kConnectSliceMs)) == 0) { }
         int problem = 0;
         socklen_t length = sizeof problem;
-        connected = ready > 0 && getsockopt(made, SOL_SOCKET, SO_ERROR, &problem, &length) == 0 && problem == 0;
+        connected
+            = ready > 0 && getsockopt(made, SOL_SOCKET, SO_ERROR, &problem, &length) == 0 && problem == 0;
     }
     if (!connected || m_closing.load()) {
         ::close(made);
@@ -203,7 +206,8 @@ bool SocketStreamPair::handshake()
     if (isAddressLiteral(m_host)) {
         named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), m_host.c_str()) == 1;
     } else {
-        named = SSL_set1_host(m_ssl, m_host.c_str()) == 1 && SSL_set_tlsext_host_name(m_ssl, m_host.c_str()) == 1;
+        named = SSL_set1_host(m_ssl, m_host.c_str()) == 1
+            && SSL_set_tlsext_host_name(m_ssl, m_host.c_str()) == 1;
     }
     if (!named || SSL_connect(m_ssl) != 1) {
         const long verdict = SSL_get_verify_result(m_ssl);

@@ -29,8 +29,9 @@ bool proxyForTests(const char* host, bool secure, std::string& proxyHost, int& p
 
 TEST(ProxyRoadTest, TheLookupChoosesTheRoad)
 {
-    LoopbackHttpServer proxy(
-        [](const HttpRequestSeen&, int) { return LoopbackHttpServer::response(200, "OK", "from the proxy"); });
+    LoopbackHttpServer proxy([](const HttpRequestSeen&, int) {
+        return LoopbackHttpServer::response(200, "OK", "from the proxy");
+    });
     LoopbackHttpServer direct(
         [](const HttpRequestSeen&, int) { return LoopbackHttpServer::response(200, "OK", "direct"); });
     Zarn_PlayerURLAdapter::setProxyLookup(&proxyForTests);

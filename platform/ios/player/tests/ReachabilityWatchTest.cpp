@@ -59,8 +59,8 @@ TEST(ReachabilityWatch, OneInterfaceChangeIsOneNotice)
         isolated = ::unshare(CLONE_NEWNET) == 0;
         if (!isolated)
             return;
-        detector = std::make_unique<IOSNetworkDetector>(&g_watchPlayer, &listener, &manager,
-            [&](NetworkASync* message) {
+        detector = std::make_unique<IOSNetworkDetector>(
+            &g_watchPlayer, &listener, &manager, [&](NetworkASync* message) {
                 std::lock_guard<std::mutex> hold(lock);
                 queue.emplace_back(message);
             });

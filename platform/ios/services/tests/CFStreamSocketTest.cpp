@@ -51,7 +51,8 @@ protected:
     {
         size_t sent = 0;
         for (int looks = 0; sent < text.size() && looks < 500; ++looks) {
-            const long wrote = socket.write(reinterpret_cast<const uint8_t*>(text.data()) + sent, text.size() - sent);
+            const long wrote
+                = socket.write(reinterpret_cast<const uint8_t*>(text.data()) + sent, text.size() - sent);
             if (wrote < 0)
                 return false;
             sent += size_t(wrote);
@@ -119,7 +120,8 @@ TEST_F(CFStreamSocketTest, ChecksFailTheConnection)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CFStreamSocket::setTrustedCertificates(c.trusted ? s_certificates->authority() : "/nonexistent/ca.pem");
+        CFStreamSocket::setTrustedCertificates(
+            c.trusted ? s_certificates->authority() : "/nonexistent/ca.pem");
         TlsTestServer server(s_certificates->certificate(), s_certificates->key(), c.maxVersion);
         ASSERT_TRUE(server.ready());
         CFStreamSocket socket;

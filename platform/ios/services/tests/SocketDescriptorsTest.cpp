@@ -1,9 +1,9 @@
 // platform/ios/services/tests/SocketDescriptorsTest.cpp: binding,
 // listening and closing descriptors, name resolution with bracketed IPv6
 // literals, and the texts of addresses.
+#include "platform/ios/services/SocketDescriptors.h"
 #include "platform/ios/services/LocalAddresses.h"
 #include "platform/ios/services/SocketAddress.h"
-#include "platform/ios/services/SocketDescriptors.h"
 #include "platform/ios/services/tests/ListenBacklog.h"
 
 #include <gtest/gtest.h>

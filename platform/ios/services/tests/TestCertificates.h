@@ -15,13 +15,14 @@ public:
     // subjectAltName: the names the server certificate holds, as the
     // openssl command writes them ("IP:127.0.0.1").
     explicit TestCertificates(const std::string& subjectAltName)
-        : m_dir(std::filesystem::temp_directory_path() / ("vh-sock-" + std::to_string(::getpid()) + "-"
-              + std::to_string(s_count++)))
+        : m_dir(std::filesystem::temp_directory_path()
+            / ("vh-sock-" + std::to_string(::getpid()) + "-" + std::to_string(s_count++)))
     {
         std::filesystem::create_directories(m_dir);
         std::ofstream(m_dir / "ext") << "subjectAltName=" << subjectAltName << "\n";
         const std::string script = "cd '" + m_dir.string()
-            + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=TestCA"
+            + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj "
+              "/CN=TestCA"
               " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=server"
               " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem"
               " -days 2 -extfile ext";

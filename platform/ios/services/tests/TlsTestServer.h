@@ -98,7 +98,8 @@ private:
     {
         size_t sent = 0;
         while (!m_stop && sent < m_payload.size()) {
-            const int count = SSL_write(ssl, m_payload.data() + sent, int(std::min<size_t>(m_payload.size() - sent, 65536)));
+            const int count = SSL_write(
+                ssl, m_payload.data() + sent, int(std::min<size_t>(m_payload.size() - sent, 65536)));
             if (count <= 0)
                 return;
             sent += size_t(count);

@@ -36,7 +36,8 @@ Received receive(IOSUdpSocket& socket, int timeoutMs, size_t capacity = 2048)
     std::vector<uint8_t> buffer(capacity);
     size_t size = buffer.size();
     Received got {};
-    got.ok = socket.udpReceive(buffer.data(), size, got.source, got.sourcePort, got.local, got.localPort, timeoutMs);
+    got.ok = socket.udpReceive(
+        buffer.data(), size, got.source, got.sourcePort, got.local, got.localPort, timeoutMs);
     got.bytes.assign(reinterpret_cast<const char*>(buffer.data()), size);
     return got;
 }
@@ -57,7 +58,8 @@ TEST(UdpSocket, DatagramsArriveWithTheirSource)
 
     addrinfo* toB = datagramAddress("127.0.0.1", portB);
     const std::string hello = "a datagram";
-    EXPECT_EQ(a.udpSend(reinterpret_cast<const uint8_t*>(hello.data()), hello.size(), toB), IOSUdpSocket::kSent);
+    EXPECT_EQ(
+        a.udpSend(reinterpret_cast<const uint8_t*>(hello.data()), hello.size(), toB), IOSUdpSocket::kSent);
     // A wait longer than a second is still a wait (not a refused time-out).
     const Received got = receive(b, 1500);
     ASSERT_TRUE(got.ok);
