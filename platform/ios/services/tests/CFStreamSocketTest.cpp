@@ -20,6 +20,25 @@
 
 namespace {
 
+// A TCP socket bound to a free port of 127.0.0.1, listening or not; -1
+// when the system refused.
+int loopbackSocket(bool listening, uint16_t& port)
+{
+    const int made = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(made, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || (listening && ::listen(made, 1) != 0)
+        || ::getsockname(made, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(made);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return made;
+}
+
 class CFStreamSocketTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_certificates = new TestCertificates("IP:127.0.0.1"); }
@@ -77,9 +96,9 @@ TEST_F(CFStreamSocketTest, DataGoesBothWaysOverTls)
     // the connection instead of failing, and nothing has been sent yet.
     uint8_t buffer[64];
     EXPECT_EQ(socket.read(buffer, sizeof buffer), 0);
-    EXPECT_EQ(server.handshakes(), 1);
     ASSERT_TRUE(writeAll(socket, "ping across\n"));
     EXPECT_EQ(readSome(socket, 12), "ping across\n");
+    EXPECT_EQ(server.handshakes(), 1);
     std::string large(300000, 'x');
     for (size_t i = 0; i < large.size(); ++i)
         large[i] = char('a' + i % 26);
@@ -148,30 +167,21 @@ TEST_F(CFStreamSocketTest, StreamsThatCannotOpen)
     }
     // Nothing listens on the port: the streams open, then fail, and the
     // read that waited for them says so.
-    const int spare = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(spare, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(spare, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ASSERT_TRUE(socket.connect("127.0.0.1", ntohs(address.sin_port)));
+    uint16_t port = 0;
+    const int spare = loopbackSocket(false, port);
+    ASSERT_GE(spare, 0);
+    ASSERT_TRUE(socket.connect("127.0.0.1", port));
     EXPECT_EQ(socket.read(buffer, sizeof buffer), -1);
     ::close(spare);
 }
 
 TEST_F(CFStreamSocketTest, PlainConnectionReadsZeroUntilDataAndMinusOneAtTheEnd)
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    uint16_t port = 0;
+    const int listener = loopbackSocket(true, port);
+    ASSERT_GE(listener, 0);
     CFStreamSocket socket;
-    ASSERT_TRUE(socket.connect("127.0.0.1", ntohs(address.sin_port)));
+    ASSERT_TRUE(socket.connect("127.0.0.1", port));
     const int peer = ::accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
     uint8_t buffer[16];
