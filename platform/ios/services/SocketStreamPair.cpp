@@ -131,9 +131,10 @@ bool SocketStreamPair::open()
 {
     if (status() != kNotOpen)
         return false;
-    if (m_host.empty() || resolveAddress(m_host.c_str(), m_port, AI_ADDRCONFIG, &m_addresses, true) != 0) {
-        m_addresses = nullptr;
-        fail("host not found: " + m_host);
+    // A host that can name nothing fails at once; a name is looked up on
+    // the connecting thread, so no caller waits for the name service.
+    if (m_host.empty() || (m_host.front() == '[' && m_host.find(']') == std::string::npos)) {
+        fail("no host: " + m_host);
         return false;
     }
     m_status.store(kOpening, std::memory_order_release);
@@ -151,6 +152,11 @@ void SocketStreamPair::connectBody(void* self)
 
 void SocketStreamPair::connectAll()
 {
+    if (resolveAddress(m_host.c_str(), m_port, AI_ADDRCONFIG, &m_addresses, true) != 0) {
+        m_addresses = nullptr;
+        fail("host not found: " + m_host);
+        return;
+    }
     for (const addrinfo* entry = m_addresses; entry && !m_closing.load(); entry = entry->ai_next) {
         if (!connectTo(entry))
             continue;

@@ -3,7 +3,7 @@
 // SocketStreamPair: the read and write streams of one TCP connection to a
 // host and port, optionally secured with TLS (1.2 and up, the peer's chain
 // checked against the trusted certificates and its name against the host).
-// open() resolves the host and answers at once; the connection and the
+// open() answers at once; the name look-up, the connection and the
 // handshake go on on a thread of their own while the status is Opening.
 // Once open the socket does not block: a read with nothing to read and a
 // write the socket cannot take answer 0.
@@ -39,8 +39,8 @@ public:
     SocketStreamPair(const SocketStreamPair&) = delete;
     SocketStreamPair& operator=(const SocketStreamPair&) = delete;
 
-    // False (status Error) when the host does not resolve or the connecting
-    // thread cannot start.
+    // False (status Error) when the host is empty or an unclosed bracket,
+    // or the connecting thread cannot start.
     bool open();
     Status status() const { return m_status.load(std::memory_order_acquire); }
     // While the streams are opening: waits at most waitMs, less when they
