@@ -4,13 +4,17 @@
 #include "platform/ios/services/SocketDescriptors.h"
 #include "platform/ios/services/LocalAddresses.h"
 #include "platform/ios/services/SocketAddress.h"
+#include "platform/ios/services/TcpSocketBase.h"
 #include "platform/ios/services/tests/ListenBacklog.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <memory>
 
 namespace {
 
@@ -158,6 +162,45 @@ TEST(SocketDescriptors, AddressesAndInterfaces)
     for (const SocketAddress& address : six)
         EXPECT_EQ(address.family(), AF_INET6);
     EXPECT_EQ(both.size(), addresses.size() + six.size());
+}
+
+// A TCP socket as the network classes make one: a descriptor it connected.
+struct ConnectedSocket final : TcpSocketBase {
+    explicit ConnectedSocket(int descriptor) { m_handle = descriptor; }
+};
+
+// The peer's end reads the end of the stream once the socket closed.
+bool peerSeesTheEnd(int peer)
+{
+    char byte = 0;
+    return ::recv(peer, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST(SocketDescriptors, TcpSocketBaseClosesOnceAndWhenDestroyed)
+{
+    TcpSocketBase fresh;
+    EXPECT_FALSE(fresh.isOpen());
+    EXPECT_FALSE(fresh.remoteAddress().isValid());
+    EXPECT_FALSE(fresh.localAddress().isValid());
+    EXPECT_TRUE(fresh.close()) << "nothing to close is no failure";
+
+    for (const bool destroy : { false, true }) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        auto socket = std::make_unique<ConnectedSocket>(ends[0]);
+        EXPECT_TRUE(socket->isOpen());
+        EXPECT_FALSE(peerSeesTheEnd(ends[1]));
+        if (destroy) {
+            socket.reset();
+        } else {
+            EXPECT_TRUE(socket->close());
+            EXPECT_EQ(socket->handle(), -1);
+            EXPECT_TRUE(socket->close()) << "a second close is quiet";
+        }
+        EXPECT_TRUE(peerSeesTheEnd(ends[1]));
+        ::close(ends[1]);
+    }
 }
 
 } // namespace
