@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,9 +74,14 @@ protected:
 };
 
 // A client in a process of its own: connects to port on 127.0.0.1, sends
-// a line, and exits 0 when it reads the same line back.
+// a line, and exits 0 when it reads the same line back. The child of a
+// process with threads allocates nothing (another thread may have held the
+// allocator's lock at the fork).
 pid_t startEchoClient(uint16_t port, const std::string& line)
 {
+    char back[256];
+    if (line.size() > sizeof back)
+        return -1;
     const pid_t child = ::fork();
     if (child != 0)
         return child;
@@ -87,12 +93,11 @@ pid_t startEchoClient(uint16_t port, const std::string& line)
     if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0
         || ::send(s, line.data(), line.size(), 0) != ssize_t(line.size()))
         ::_exit(2);
-    std::string back;
-    char buffer[256];
+    size_t got = 0;
     ssize_t count;
-    while (back.size() < line.size() && (count = ::recv(s, buffer, sizeof buffer, 0)) > 0)
-        back.append(buffer, size_t(count));
-    ::_exit(back == line ? 0 : 3);
+    while (got < line.size() && (count = ::recv(s, back + got, line.size() - got, 0)) > 0)
+        got += size_t(count);
+    ::_exit(got == line.size() && std::memcmp(back, line.data(), got) == 0 ? 0 : 3);
 }
 
 TEST_F(ServerFixture, BindAnswersItsErrors)
