@@ -3,6 +3,7 @@
 
 #include "platform/ios/services/SocketDescriptors.h"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -13,11 +14,14 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -28,6 +32,23 @@ constexpr int kConnectSliceMs = 50;
 
 std::mutex g_trustLock;
 std::string g_trustedFile;
+std::atomic<int> g_openingTimeLimitMs { SocketStreamPair::kDefaultOpeningTimeLimitMs };
+
+int64_t steadyMillis()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Blocking reads and writes of the handshake give up at the deadline.
+void limitBlockingCalls(int socket, int64_t deadline)
+{
+    const int64_t left = std::max<int64_t>(deadline - steadyMillis(), 1);
+    timeval limit { time_t(left / 1000), suseconds_t(left % 1000 * 1000) };
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
 
 std::string sslErrorText()
 {
@@ -64,6 +85,73 @@ SSL_CTX* makeClientContext()
     return context;
 }
 
+// The socket's bytes for TLS: send and recv on the descriptor, the send
+// never raising a signal when the peer has gone (that would end the
+// process); a socket that cannot move bytes now asks TLS to try again.
+int socketOf(BIO* bio)
+{
+    return int(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
+}
+
+bool wouldBlock()
+{
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+}
+
+int bioWrite(BIO* bio, const char* data, int length)
+{
+    BIO_clear_retry_flags(bio);
+    const ssize_t count = ::send(socketOf(bio), data, size_t(length), MSG_NOSIGNAL);
+    if (count < 0 && wouldBlock())
+        BIO_set_retry_write(bio);
+    return int(count);
+}
+
+int bioRead(BIO* bio, char* data, int length)
+{
+    BIO_clear_retry_flags(bio);
+    const ssize_t count = ::recv(socketOf(bio), data, size_t(length), 0);
+    if (count < 0 && wouldBlock())
+        BIO_set_retry_read(bio);
+    return int(count);
+}
+
+long bioControl(BIO*, int command, long, void*)
+{
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+int bioCreate(BIO* bio)
+{
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+// Made once for the process, kept for its length.
+const BIO_METHOD* socketBioMethod()
+{
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "stream socket");
+        if (made) {
+            BIO_meth_set_write(made, bioWrite);
+            BIO_meth_set_read(made, bioRead);
+            BIO_meth_set_ctrl(made, bioControl);
+            BIO_meth_set_create(made, bioCreate);
+        }
+        return made;
+    }();
+    return method;
+}
+
+BIO* socketBio(int socket)
+{
+    const BIO_METHOD* method = socketBioMethod();
+    BIO* bio = method ? BIO_new(method) : nullptr;
+    if (bio)
+        BIO_set_data(bio, reinterpret_cast<void*>(intptr_t(socket)));
+    return bio;
+}
+
 bool isAddressLiteral(const std::string& host)
 {
     unsigned char bytes[16];
@@ -82,6 +170,11 @@ void SocketStreamPair::setTrustedCertificates(const std::string& pemFile)
 {
     std::lock_guard<std::mutex> hold(g_trustLock);
     g_trustedFile = pemFile;
+}
+
+void SocketStreamPair::setOpeningTimeLimit(int limitMs)
+{
+    g_openingTimeLimitMs.store(limitMs);
 }
 
 SocketStreamPair::SocketStreamPair(std::string host, uint16_t port, bool secure)
@@ -152,15 +245,16 @@ void SocketStreamPair::connectBody(void* self)
 
 void SocketStreamPair::connectAll()
 {
+    const int64_t deadline = steadyMillis() + g_openingTimeLimitMs.load();
     if (resolveAddress(m_host.c_str(), m_port, AI_ADDRCONFIG, &m_addresses, true) != 0) {
         m_addresses = nullptr;
         fail("host not found: " + m_host);
         return;
     }
     for (const addrinfo* entry = m_addresses; entry && !m_closing.load(); entry = entry->ai_next) {
-        if (!connectTo(entry))
+        if (!connectTo(entry, deadline))
             continue;
-        if (m_secure && !handshake())
+        if (m_secure && !handshake(deadline))
             return;
         setBlocking(m_socket, false);
         setStatus(kOpen);
@@ -169,7 +263,7 @@ void SocketStreamPair::connectAll()
     fail("connection refused: " + m_host + ":" + std::to_string(m_port));
 }
 
-bool SocketStreamPair::connectTo(const addrinfo* entry)
+bool SocketStreamPair::connectTo(const addrinfo* entry, int64_t deadline)
 {
     const int made
         = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
@@ -179,7 +273,8 @@ bool SocketStreamPair::connectTo(const addrinfo* entry)
     if (!connected && errno == EINPROGRESS) {
         pollfd wait { made, POLLOUT, 0 };
         int ready = 0;
-        while (!m_closing.load() && (ready = ::poll(&wait, 1, kConnectSliceMs)) == 0) { }
+        while (!m_closing.load() && steadyMillis() < deadline
+            && (ready = ::poll(&wait, 1, kConnectSliceMs)) == 0) { }
         int problem = 0;
         socklen_t length = sizeof problem;
         connected
@@ -193,10 +288,13 @@ bool SocketStreamPair::connectTo(const addrinfo* entry)
     setsockopt(made, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     setBlocking(made, true);
     m_socket = made;
-    return true;
+    // A close that came before the store did not see the socket to shut it
+    // down: it is seen here instead, so no handshake starts that nothing
+    // would end.
+    return !m_closing.load();
 }
 
-bool SocketStreamPair::handshake()
+bool SocketStreamPair::handshake(int64_t deadline)
 {
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(makeClientContext(), SSL_CTX_free);
     if (context)
@@ -205,7 +303,12 @@ bool SocketStreamPair::handshake()
         fail("no TLS context: " + sslErrorText());
         return false;
     }
-    SSL_set_fd(m_ssl, m_socket);
+    BIO* bio = socketBio(m_socket);
+    if (!bio) {
+        fail("no TLS stream: " + sslErrorText());
+        return false;
+    }
+    SSL_set_bio(m_ssl, bio, bio);
     // The peer's certificate must name the host asked for: its address, or
     // its name (which the server also hears, to choose its certificate).
     bool named;
@@ -215,11 +318,16 @@ bool SocketStreamPair::handshake()
         named = SSL_set1_host(m_ssl, m_host.c_str()) == 1
             && SSL_set_tlsext_host_name(m_ssl, m_host.c_str()) == 1;
     }
+    limitBlockingCalls(m_socket, deadline);
     if (!named || SSL_connect(m_ssl) != 1) {
         const long verdict = SSL_get_verify_result(m_ssl);
         fail(verdict != X509_V_OK ? X509_verify_cert_error_string(verdict) : sslErrorText());
         return false;
     }
+    // Open, the socket does not block: the limits go.
+    const timeval none {};
+    setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+    setsockopt(m_socket, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
     return true;
 }
 

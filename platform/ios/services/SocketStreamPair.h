@@ -5,6 +5,9 @@
 // checked against the trusted certificates and its name against the host).
 // open() answers at once; the name look-up, the connection and the
 // handshake go on on a thread of their own while the status is Opening.
+// A connection and handshake that have not completed within the opening
+// time limit fail, so a peer that accepts and never answers cannot keep a
+// read waiting for ever.
 // Once open the socket does not block: a read with nothing to read and a
 // write the socket cannot take answer 0.
 //
@@ -63,12 +66,16 @@ public:
     // The certificates TLS peers are checked against: a PEM file; empty
     // (the default) for the system's store. For connections opened after.
     static void setTrustedCertificates(const std::string& pemFile);
+    // How long a connection and its handshake may take, for connections
+    // opened after.
+    static constexpr int kDefaultOpeningTimeLimitMs = 15000;
+    static void setOpeningTimeLimit(int limitMs);
 
 private:
     static void connectBody(void* self);
     void connectAll();
-    bool connectTo(const struct addrinfo* entry);
-    bool handshake();
+    bool connectTo(const struct addrinfo* entry, int64_t deadline);
+    bool handshake(int64_t deadline);
     void fail(const std::string& why);
     void setStatus(Status status);
 

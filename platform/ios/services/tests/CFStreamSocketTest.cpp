@@ -2,8 +2,11 @@
 // against a TLS server of the test on 127.0.0.1 whose certificates the
 // openssl command made: data goes both ways; an untrusted chain, a wrong
 // host and a TLS 1.1 peer fail; reads wait for the connection to open and
-// answer 0 when nothing came; a plain connection works the same.
+// answer 0 when nothing came; a plain connection works the same; a peer
+// that never answers the handshake fails at the opening time limit, or as
+// soon as the socket is closed.
 #include "platform/ios/services/CFStreamSocket.h"
+#include "platform/ios/services/SocketStreamPair.h"
 #include "platform/ios/services/tests/TestCertificates.h"
 #include "platform/ios/services/tests/TlsTestServer.h"
 
@@ -195,6 +198,55 @@ TEST_F(CFStreamSocketTest, PlainConnectionReadsZeroUntilDataAndMinusOneAtTheEnd)
         last = socket.read(buffer, sizeof buffer);
     EXPECT_EQ(last, -1);
     ::close(listener);
+}
+
+TEST_F(CFStreamSocketTest, APeerThatNeverAnswersTheHandshake)
+{
+    // The kernel completes the connection; nobody accepts or speaks TLS.
+    uint16_t port = 0;
+    const int silent = loopbackSocket(true, port);
+    ASSERT_GE(silent, 0);
+    const auto since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::steady_clock::now() - start;
+    };
+    {
+        SocketStreamPair::setOpeningTimeLimit(300);
+        CFStreamSocket socket;
+        ASSERT_EQ(socket.connectSecure("127.0.0.1", port), CFStreamSocket::kSecureConnecting);
+        const auto start = std::chrono::steady_clock::now();
+        uint8_t buffer[16];
+        EXPECT_EQ(socket.read(buffer, sizeof buffer), -1) << "the read that waited for the opening fails";
+        EXPECT_LT(since(start), std::chrono::seconds(10));
+        SocketStreamPair::setOpeningTimeLimit(SocketStreamPair::kDefaultOpeningTimeLimitMs);
+    }
+    {
+        // Closed while the handshake waits, well before the limit.
+        CFStreamSocket socket;
+        ASSERT_EQ(socket.connectSecure("127.0.0.1", port), CFStreamSocket::kSecureConnecting);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(socket.close());
+        EXPECT_LT(since(start), std::chrono::seconds(10));
+    }
+    ::close(silent);
+}
+
+TEST_F(CFStreamSocketTest, WritesAfterThePeerWentFailQuietly)
+{
+    // The server sends its payload and closes; writes after that meet a
+    // connection the peer reset, which must be a failure, not a signal.
+    TlsTestServer server(s_certificates->certificate(), s_certificates->key(), 0, "bye");
+    ASSERT_TRUE(server.ready());
+    CFStreamSocket socket;
+    ASSERT_EQ(socket.connectSecure("127.0.0.1", server.port()), CFStreamSocket::kSecureConnecting);
+    EXPECT_EQ(readSome(socket, 3), "bye");
+    const uint8_t byte = 'x';
+    long wrote = 0;
+    for (int tries = 0; tries < 200 && wrote >= 0; ++tries) {
+        wrote = socket.write(&byte, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(wrote, -1);
 }
 
 } // namespace
