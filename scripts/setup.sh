@@ -15,9 +15,9 @@ PACKAGES=(
     libfmt-dev libdouble-conversion-dev       # peers of the player's format engine and number texts
     libglib2.0-dev                            # GHashTable, beside which bench/legacy measures member lookup
     libexpat1-dev                             # the XML reader bench/xml measures the flat tokenizers beside
-    libssl-dev                                # the network layer's cryptography (SHA-256 so far)
+    libssl-dev                                # the network layer's cryptography (SHA-256) and the TLS stream socket (platform/ios/services)
     libcurl4-openssl-dev                      # the URL stream provider's HTTP transfers (net/access/url)
-    openssl                                   # the certificate authority and TLS server the URL tests stand up on loopback
+    openssl                                   # the certificate authorities of the URL and stream-socket tests, the URL tests' TLS server
     libmsgpack-dev                            # the serialiser bench/builtins measures object encoding 3 beside
     libsigc++-2.0-dev libuv1-dev              # signals and timers bench/player and bench/events measure dispatch and timers beside
     libgoogle-perftools-dev                   # the CPU profiler bench/vm measures the sampler beside
@@ -38,7 +38,7 @@ PACKAGES=(
     libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri  # the host's GL layer: EGL contexts of GL ES 1, 2 and 3 through the system's software driver (platform/ios/gl)
     xvfb xauth                                # a virtual display for the on-screen test (xvfb-run)
     glslang-tools                             # glslangValidator, which checks every GLSL source the KGAL translation writes in its tests
-    iproute2 util-linux                       # ip and unshare: the network test's own namespace and links (platform/linux)
+    iproute2 util-linux                       # ip and unshare: the network test's own namespace and links (platform/linux); ss: a listener's backlog (platform/ios/services)
     libxtst-dev                               # the X server's test extension, whose pointer events click the game through in the on-screen test
     libc6-dev                                 # glibc's pthread mutex and condition, beside which bench/workers measures the message channel
     libsecret-1-dev                           # the Secret Service client the encrypted local store keeps its items with (platform/ios)

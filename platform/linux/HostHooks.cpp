@@ -15,6 +15,7 @@
 #include "platform/ios/sensors/CTDeviceServices.h"
 #include "platform/ios/sensors/MainQueue.h"
 #include "platform/ios/sensors/StageOrientation.h"
+#include "platform/ios/services/SystemProxySettings.h"
 #include "platform/ios/text/CTDeviceTextContext.h"
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
@@ -185,6 +186,8 @@ const HostHook kHooks[] = {
     // The SQL API's databases read and write their pages through the codec.
     { "CodecVfs::install", "platform/api/sql", &installSqlCodec },
     { "registerBackupExclusionQuery", "runtime/builtins/sharedobjects/natives", &installBackupExclusion },
+    // The device's proxy settings, read once, answer the HTTP client.
+    { "SystemProxySettings::install", "platform/ios/services", &SystemProxySettings::install },
 };
 
 } // namespace

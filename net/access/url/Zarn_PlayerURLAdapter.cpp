@@ -29,6 +29,33 @@ namespace {
 
 std::mutex g_settingsLock;
 std::string g_trustedCertificates;
+Zarn_PlayerURLAdapter::ProxyLookup g_proxyLookup = nullptr;
+
+// The proxy a transfer of url goes through ("http://host:port"), empty for none
+// (which keeps the transport from any proxy of its own).
+std::string proxyFor(const std::string& url, Zarn_PlayerURLAdapter::ProxyLookup lookup)
+{
+    CURLU* parsed = curl_url();
+    char* scheme = nullptr;
+    char* host = nullptr;
+    std::string proxy;
+    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK
+        && curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK
+        && curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        std::string proxyHost;
+        int proxyPort = 0;
+        const bool secure = std::string(scheme) == "https";
+        if (lookup(host, secure, proxyHost, proxyPort) && proxyPort > 0) {
+            const bool bracket = proxyHost.find(':') != std::string::npos;
+            proxy = "http://" + std::string(bracket ? "[" : "") + proxyHost + (bracket ? "]" : "") + ":"
+                + std::to_string(proxyPort);
+        }
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    return proxy;
+}
 
 // Cookies live in memory, one store for every transfer that manages them.
 struct CookieShare {
@@ -108,6 +135,9 @@ struct Zarn_PlayerURLAdapter::Shared {
     std::atomic<bool> cancelled { false };
     URLTransferRequest request;
     std::string trustedCertificates;
+    Zarn_PlayerURLAdapter::ProxyLookup proxyLookup = nullptr;
+    // The proxy option's text, kept for the transfer's length.
+    std::string proxy;
     CURL* easy = nullptr;
     // The response being heard: a new status line starts another (an
     // interim 100, or the answer to a login challenge).
@@ -181,6 +211,10 @@ void Zarn_PlayerURLAdapter::Shared::run()
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!trustedCertificates.empty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, trustedCertificates.c_str());
+    if (proxyLookup) {
+        proxy = proxyFor(request.url, proxyLookup);
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
+    }
     if (request.manageCookies) {
         CookieShare& share = cookieShare();
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
@@ -262,6 +296,7 @@ bool Zarn_PlayerURLAdapter::start(URLTransferRequest request)
     {
         std::lock_guard<std::mutex> hold(g_settingsLock);
         m_shared->trustedCertificates = g_trustedCertificates;
+        m_shared->proxyLookup = g_proxyLookup;
     }
     const uint64_t ticket = urltransfers::begin();
     try {
@@ -285,4 +320,16 @@ void Zarn_PlayerURLAdapter::setTrustedCertificates(const std::string& path)
 {
     std::lock_guard<std::mutex> hold(g_settingsLock);
     g_trustedCertificates = path;
+}
+
+void Zarn_PlayerURLAdapter::setProxyLookup(ProxyLookup lookup)
+{
+    std::lock_guard<std::mutex> hold(g_settingsLock);
+    g_proxyLookup = lookup;
+}
+
+Zarn_PlayerURLAdapter::ProxyLookup Zarn_PlayerURLAdapter::proxyLookup()
+{
+    std::lock_guard<std::mutex> hold(g_settingsLock);
+    return g_proxyLookup;
 }

@@ -102,6 +102,14 @@ public:
     // the system's. A process setting, read when a transfer starts.
     static void setTrustedCertificates(const std::string& path);
 
+    // Whether a transfer to host goes through a proxy, and which one: the
+    // device's proxy settings answer it. Asked when each transfer starts;
+    // while none is set, the transport's own reading of the environment
+    // stands.
+    using ProxyLookup = bool (*)(const char* host, bool secure, std::string& proxyHost, int& proxyPort);
+    static void setProxyLookup(ProxyLookup lookup);
+    static ProxyLookup proxyLookup();
+
     // The error code of a transfer error: the transport's code, negated.
     static int32_t errorCodeOf(int curlCode) { return -curlCode; }
 

@@ -1,0 +1,81 @@
+// platform/ios/services/CFStreamSocket.cpp
+#include "platform/ios/services/CFStreamSocket.h"
+
+#include "platform/ios/services/SocketStreamPair.h"
+
+CFStreamSocket::CFStreamSocket() = default;
+
+CFStreamSocket::~CFStreamSocket()
+{
+    close();
+}
+
+void CFStreamSocket::setTrustedCertificates(const std::string& pemFile)
+{
+    SocketStreamPair::setTrustedCertificates(pemFile);
+}
+
+bool CFStreamSocket::open(const char* host, uint16_t port, bool secure)
+{
+    TMutex::Hold hold(m_lock);
+    if (m_streams)
+        return false;
+    auto streams = std::make_unique<SocketStreamPair>(host ? host : "", port, secure);
+    if (!streams->open())
+        return false;
+    m_streams = std::move(streams);
+    return true;
+}
+
+bool CFStreamSocket::connect(const char* host, uint16_t port, int)
+{
+    return open(host, port, false);
+}
+
+int CFStreamSocket::connectSecure(const char* host, uint16_t port)
+{
+    return open(host, port, true) ? kSecureConnecting : 0;
+}
+
+bool CFStreamSocket::close()
+{
+    TMutex::Hold hold(m_lock);
+    if (m_streams) {
+        m_streams->close();
+        m_streams.reset();
+    }
+    return true;
+}
+
+long CFStreamSocket::read(uint8_t* buffer, size_t capacity)
+{
+    TMutex::Hold hold(m_lock);
+    if (!m_streams)
+        return -1;
+    // Each look at the opening streams is at most kPollMs after the last;
+    // their opening ends the wait at once.
+    while (m_streams->status() == SocketStreamPair::kOpening)
+        m_streams->waitWhileOpening(kPollMs);
+    // A stream at its end reads nothing more: the caller is told, rather
+    // than hearing "nothing yet" for ever.
+    const SocketStreamPair::Status status = m_streams->status();
+    if (status == SocketStreamPair::kClosed || status == SocketStreamPair::kError
+        || status == SocketStreamPair::kAtEnd)
+        return -1;
+    if (!m_streams->hasBytesAvailable(kPollMs))
+        return 0;
+    const long count = m_streams->read(buffer, capacity);
+    if (count == 0 && m_streams->status() == SocketStreamPair::kAtEnd)
+        return -1;
+    return count;
+}
+
+long CFStreamSocket::write(const uint8_t* data, size_t length)
+{
+    TMutex::Hold hold(m_lock);
+    if (!m_streams)
+        return -1;
+    if (!m_streams->canAcceptBytes())
+        return m_streams->status() == SocketStreamPair::kError ? -1 : 0;
+    return m_streams->write(data, length);
+}
