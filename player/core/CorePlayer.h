@@ -587,6 +587,10 @@ public:
     int32_t nativeClassRow(uint32_t classNumber);
     // What nativeClassRow remembered for a number; false before its scan.
     bool rememberedNativeClassRow(uint32_t classNumber, int32_t* row) const;
+    // The class name the debugger shows: by kind; for a plain object
+    // "Function" when callable, else the dotted path under the global
+    // object of its "__constructor__", or "Object".
+    ScriptAtom legacyClassName(LegacyScriptObject* object);
     // Object.registerClass: classObject for symbol name, or with null the
     // registration is dropped; false when the name cannot be kept.
     bool registerClass(const char* name, LegacyScriptObject* classObject);
