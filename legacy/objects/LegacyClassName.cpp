@@ -13,13 +13,53 @@ namespace {
 
 // By kind; null where a kind has no class of its own ("Object").
 constexpr std::array<const char*, 47> kClassNames {
-    nullptr, "XMLSocket", "TextField", "Button", "Number", "Boolean", "String", "Array", "Date", "Sound", "XML",
-    "XMLNode", "Camera", "Microphone", "Communication", "Connection", "Stream", "Video", "TextFormat",
-    "SharedObject", "SharedObjectData", nullptr, "MovieClipLoader", "StyleSheet", "QuorretPacket", "LoadVars",
-    "TextSnapshot", "BitmapData", "DropShadowFilter", "BlurFilter", "GlowFilter", "BevelFilter",
-    "GradientGlowFilter", "GradientBevelFilter", "ConvolutionFilter", "ColorMatrixFilter",
-    "DisplacementMapFilter", "ColorTransform", "Transform", nullptr, "XMLSocket", "NetGroup", nullptr, nullptr,
-    nullptr, "FileReference", "LocalConnection",
+    nullptr,
+    "XMLSocket",
+    "TextField",
+    "Button",
+    "Number",
+    "Boolean",
+    "String",
+    "Array",
+    "Date",
+    "Sound",
+    "XML",
+    "XMLNode",
+    "Camera",
+    "Microphone",
+    "Communication",
+    "Connection",
+    "Stream",
+    "Video",
+    "TextFormat",
+    "SharedObject",
+    "SharedObjectData",
+    nullptr,
+    "MovieClipLoader",
+    "StyleSheet",
+    "QuorretPacket",
+    "LoadVars",
+    "TextSnapshot",
+    "BitmapData",
+    "DropShadowFilter",
+    "BlurFilter",
+    "GlowFilter",
+    "BevelFilter",
+    "GradientGlowFilter",
+    "GradientBevelFilter",
+    "ConvolutionFilter",
+    "ColorMatrixFilter",
+    "DisplacementMapFilter",
+    "ColorTransform",
+    "Transform",
+    nullptr,
+    "XMLSocket",
+    "NetGroup",
+    nullptr,
+    nullptr,
+    nullptr,
+    "FileReference",
+    "LocalConnection",
 };
 
 // Nesting of holders searched below the global object for a class path.
@@ -28,8 +68,8 @@ constexpr int kMaxPathDepth = 16;
 // The member names from holder down to the object wanted, joined with
 // "."; each holder's first member holding the next object counts, names
 // that are not text are skipped, and no object is entered twice.
-bool findPath(LegacyScriptObject* holder, LegacyScriptObject* wanted, std::unordered_set<LegacyScriptObject*>& seen,
-    std::vector<std::string>& path, int depth)
+bool findPath(LegacyScriptObject* holder, LegacyScriptObject* wanted,
+    std::unordered_set<LegacyScriptObject*>& seen, std::vector<std::string>& path, int depth)
 {
     ScriptAtom name;
     if (holder->findNameOfValue(ScriptAtom::object(wanted), &name) && name.isText()) {
@@ -65,7 +105,7 @@ ScriptAtom CorePlayer::legacyClassName(LegacyScriptObject* object)
     } else if (object->isFunction()) {
         name = "Function";
     } else if (LegacyMemberRecord* constructor = object->findMember(m_names.constructorInternal);
-        constructor && constructor->value.resolved().isObject()) {
+               constructor && constructor->value.resolved().isObject()) {
         LegacyScriptObject* classObject = constructor->value.resolved().objectValue();
         std::unordered_set<LegacyScriptObject*> seen { object };
         std::vector<std::string> path;

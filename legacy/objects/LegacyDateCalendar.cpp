@@ -48,7 +48,7 @@ Zone zoneAt(double t)
     if (seconds < -6.7e13 || seconds > 6.7e13)
         return zone;
     const time_t when = time_t(seconds);
-    struct tm parts {};
+    struct tm parts { };
     if (!localtime_r(&when, &parts))
         return zone;
     zone.offset = double(parts.tm_gmtoff) * 1000.0;
@@ -160,8 +160,8 @@ double makeDay(double y, double m, double d)
     return dayFromYear(year) + kMonthStarts[isLeapYear(year)][int(month)] + d - 1;
 }
 
-double makeDate(double year, double month, double date, double hours, double minutes, double seconds,
-    double milliseconds)
+double makeDate(
+    double year, double month, double date, double hours, double minutes, double seconds, double milliseconds)
 {
     if (year < 100)
         year += 1900;
@@ -205,8 +205,8 @@ std::string formatLegacyDate(double t)
     const int32_t magnitude = offset < 0 ? -offset : offset;
     char text[96];
     std::snprintf(text, sizeof text, "%.3s %.3s %d %02d:%02d:%02d GMT%c%02d%02d %d", kDayNames + 3 * weekday,
-        kMonthNames + 3 * month, dateFromTime(b), hoursOf(b), minutesOf(b), secondsOf(b), offset >= 0 ? '+' : '-',
-        magnitude / 60, magnitude % 60, yearFromTime(b));
+        kMonthNames + 3 * month, dateFromTime(b), hoursOf(b), minutesOf(b), secondsOf(b),
+        offset >= 0 ? '+' : '-', magnitude / 60, magnitude % 60, yearFromTime(b));
     return text;
 }
 

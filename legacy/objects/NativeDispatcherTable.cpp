@@ -40,8 +40,7 @@ constexpr int hookSlot(uint32_t classNumber)
     return -1;
 }
 
-template <uint32_t ClassNumber>
-void hookedNative(LegacyNativeCall& call)
+template <uint32_t ClassNumber> void hookedNative(LegacyNativeCall& call)
 {
     static_assert(hookSlot(ClassNumber) >= 0);
     if (LegacyNativeDispatcher dispatcher = g_hooks[hookSlot(ClassNumber)].load(std::memory_order_acquire))
@@ -50,7 +49,9 @@ void hookedNative(LegacyNativeCall& call)
 
 // A class whose natives are not built yet, and the reserved 2107: every
 // method leaves the result undefined.
-void inertNative(LegacyNativeCall&) { }
+void inertNative(LegacyNativeCall&)
+{
+}
 
 // setInterval (0), clearInterval (1) and setTimeout (2).
 void intervalTimerNative(LegacyNativeCall& call)
@@ -60,16 +61,13 @@ void intervalTimerNative(LegacyNativeCall& call)
 }
 
 constexpr std::array<NativeDispatcherEntry, 68> kRows { {
-    { kNativeClassObject, objectNative },
-    { 105, inertNative }, // Button
+    { kNativeClassObject, objectNative }, { 105, inertNative }, // Button
     { 667, inertNative }, // Video
     { 104, inertNative }, // TextField
     { 113, inertNative }, // StyleSheet
     { 110, inertNative }, // TextFormat
-    { kNativeClassNumber, numberNative },
-    { kNativeClassBoolean, booleanNative },
-    { kNativeClassIntervalTimers, intervalTimerNative },
-    { 251, inertNative }, // String
+    { kNativeClassNumber, numberNative }, { kNativeClassBoolean, booleanNative },
+    { kNativeClassIntervalTimers, intervalTimerNative }, { 251, inertNative }, // String
     { 252, inertNative }, // Array
     { 253, inertNative }, // XMLNode and XML
     { 1999, inertNative }, // clip view check
@@ -78,16 +76,14 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kNativeClassNetGroup, hookedNative<kNativeClassNetGroup> },
     { kNativeClassCamera, hookedNative<kNativeClassCamera> },
     { kNativeClassMicrophone, hookedNative<kNativeClassMicrophone> },
-    { kNativeClassSharedObject, hookedNative<kNativeClassSharedObject> },
-    { 2107, inertNative }, // reserved
+    { kNativeClassSharedObject, hookedNative<kNativeClassSharedObject> }, { 2107, inertNative }, // reserved
     { kNativeClassTextRendering, hookedNative<kNativeClassTextRendering> },
     { kNativeClassTextRendering + 1, hookedNative<kNativeClassTextRendering> },
     { kNativeClassLocalConnection, hookedNative<kNativeClassLocalConnection> },
     { kNativeClassFileReference, hookedNative<kNativeClassFileReference> },
     { kNativeClassFileReferenceList, hookedNative<kNativeClassFileReferenceList> },
     { 13, inertNative }, // input method editor
-    { kNativeClassSecurity, hookedNative<kNativeClassSecurity> },
-    { 666, inertNative }, // Stage
+    { kNativeClassSecurity, hookedNative<kNativeClassSecurity> }, { 666, inertNative }, // Stage
     { 901, inertNative }, // movie-clip drawing
     { 1100, inertNative }, // BitmapData
     { 1101, inertNative }, // DropShadowFilter
@@ -107,8 +103,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { 1021, inertNative }, // redraw regions
     { 1066, inertNative }, // privileged player operation
     { 1067, inertNative }, // TextSnapshot
-    { kNativeClassDate, dateNative },
-    { 200, inertNative }, // Math
+    { kNativeClassDate, dateNative }, { 200, inertNative }, // Math
     { 102, inertNative }, // string case conversion
     { 2, inertNative }, // constructor-call test
     { 3, inertNative }, // conversion functions
@@ -119,12 +114,10 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { 800, inertNative }, // Key
     { 900, inertNative }, // MovieClip
     { 5, inertNative }, // Mouse
-    { kCapabilitiesNativeClass, capabilitiesNative },
-    { 500, inertNative }, // Sound
+    { kCapabilitiesNativeClass, capabilitiesNative }, { 500, inertNative }, // Sound
     { 300, inertNative }, // XML tokenizer
     { 301, inertNative }, // LoadVars and XML transfer
-    { kNativeClassXMLSocket, hookedNative<kNativeClassXMLSocket> },
-    { 600, inertNative }, // Selection
+    { kNativeClassXMLSocket, hookedNative<kNativeClassXMLSocket> }, { 600, inertNative }, // Selection
     { 112, inertNative }, // MovieClipLoader
     { kNativeClassExternalInterface, hookedNative<kNativeClassExternalInterface> },
     { 15, inertNative }, // policy resolver

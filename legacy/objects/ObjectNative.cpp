@@ -262,8 +262,8 @@ void objectNative(LegacyNativeCall& call)
         call.result = ScriptAtom::object(self);
         break;
     case kObjectToString:
-        call.result.setString(player, self->isFunction() ? "[type Function]" : "[object Object]",
-            player->currentQMVVersion());
+        call.result.setString(
+            player, self->isFunction() ? "[type Function]" : "[object Object]", player->currentQMVVersion());
         break;
     case kObjectHasOwnProperty:
         call.result = ScriptAtom::boolean(memberLacks(call, self, kAttributeNotOwn));

@@ -106,8 +106,8 @@ TEST_F(LegacyDateTest, FieldsOffsetsAndTextEqualPythonsInThreeZones)
         ZoneScope zone(row.zone);
         LegacyScriptObject* d = date(row.time);
         const std::string where = std::string(row.zone) + " " + std::to_string(row.time);
-        const int expected[] = { row.year, row.month, row.date, row.weekday, row.hours, row.minutes, row.seconds,
-            row.milliseconds };
+        const int expected[] = { row.year, row.month, row.date, row.weekday, row.hours, row.minutes,
+            row.seconds, row.milliseconds };
         // Local getters are ids 0, 2..8 (1 is the year minus 1900).
         const uint32_t ids[] = { 0, 2, 3, 4, 5, 6, 7, 8 };
         for (int i = 0; i < 8; ++i)

@@ -43,7 +43,8 @@ protected:
     // TXnative (or TXconstructor) of a class and method.
     ScriptAtom native(double classNumber, double method, bool constructor = false)
     {
-        return call(globalMember(constructor ? "TXconstructor" : "TXnative"), { number(classNumber), number(method) });
+        return call(globalMember(constructor ? "TXconstructor" : "TXnative"),
+            { number(classNumber), number(method) });
     }
     // A native method called directly on this value (primitives too).
     ScriptAtom method(uint32_t classNumber, uint32_t id, ScriptAtom self, std::vector<ScriptAtom> arguments)
@@ -73,7 +74,8 @@ protected:
     // A listener's or called function's record of its calls.
     static void recorder(LegacyNativeCall& call)
     {
-        s_calls.push_back({ call.thisValue, std::vector<ScriptAtom>(call.arguments, call.arguments + call.argumentCount) });
+        s_calls.push_back(
+            { call.thisValue, std::vector<ScriptAtom>(call.arguments, call.arguments + call.argumentCount) });
         call.result = ScriptAtom::boolean(true);
     }
     struct Recorded {
@@ -104,7 +106,8 @@ TEST_F(LegacyNativesTest, TheFactoryTruncatesSaturatesAndRemembersMisses)
 
     // Other than two arguments.
     EXPECT_EQ(call(globalMember("TXnative"), { number(1100) }), ScriptAtom::undefined());
-    EXPECT_EQ(call(globalMember("TXnative"), { number(1100), number(5), number(0) }), ScriptAtom::undefined());
+    EXPECT_EQ(
+        call(globalMember("TXnative"), { number(1100), number(5), number(0) }), ScriptAtom::undefined());
     // Negative, text and huge class numbers.
     EXPECT_EQ(native(-1, 0), ScriptAtom::undefined());
     EXPECT_EQ(call(globalMember("TXnative"), { string("cone"), number(0) }), ScriptAtom::undefined());
@@ -225,7 +228,8 @@ TEST_F(LegacyNativesTest, CallAndApplyPassTheirArgumentsInOrder)
     s_calls.clear();
     EXPECT_EQ(method(101, 11, function, { object(receiver), object(list) }), ScriptAtom::boolean(true));
     EXPECT_EQ(method(101, 11, function, { object(receiver), number(7) }), ScriptAtom::boolean(true));
-    EXPECT_EQ(method(101, 10, function, { ScriptAtom::undefined(), string("a"), number(9) }), ScriptAtom::boolean(true));
+    EXPECT_EQ(method(101, 10, function, { ScriptAtom::undefined(), string("a"), number(9) }),
+        ScriptAtom::boolean(true));
     EXPECT_EQ(method(101, 10, function, { number(1) }), ScriptAtom::boolean(true));
     ASSERT_EQ(s_calls.size(), 4u);
     EXPECT_EQ(s_calls[0].self, object(receiver));

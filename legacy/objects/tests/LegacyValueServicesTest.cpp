@@ -21,9 +21,9 @@ TEST_F(LegacyValueServicesTest, ClassNamesByKindFunctionAndConstructorPath)
     const struct {
         uint8_t kind;
         const char* name;
-    } kinds[] = { { 4, "Number" }, { 8, "Date" }, { 20, "SharedObjectData" }, { 21, "Object" }, { 24, "QuorretPacket" },
-        { 36, "DisplacementMapFilter" }, { 39, "Object" }, { 40, "XMLSocket" }, { 46, "LocalConnection" },
-        { 47, "Object" }, { 200, "Object" } };
+    } kinds[] = { { 4, "Number" }, { 8, "Date" }, { 20, "SharedObjectData" }, { 21, "Object" },
+        { 24, "QuorretPacket" }, { 36, "DisplacementMapFilter" }, { 39, "Object" }, { 40, "XMLSocket" },
+        { 46, "LocalConnection" }, { 47, "Object" }, { 200, "Object" } };
     for (const auto& k : kinds) {
         LegacyScriptObject* o = newObject();
         o->setKind(k.kind);
@@ -57,9 +57,12 @@ TEST_F(LegacyValueServicesTest, NumericText)
         const char* text;
         int radix;
         double value; // NaN: none
-    } parses[] = { { " -ff", 16, -255 }, { "\t\n\r +10", 2, 2 }, { "ff", 37, NAN }, { "ff", 1, NAN }, { "z", 35, NAN },
-        { "z", 36, 35 }, { "12\x80" "3", 10, 12 }, { "-", 10, NAN }, { "", 10, NAN }, { "7g", 16, 7 },
-        { "Zz", 36, 35 * 36 + 35 } };
+    } parses[] = { { " -ff", 16, -255 }, { "\t\n\r +10", 2, 2 }, { "ff", 37, NAN }, { "ff", 1, NAN },
+        { "z", 35, NAN }, { "z", 36, 35 },
+        { "12\x80"
+          "3",
+            10, 12 },
+        { "-", 10, NAN }, { "", 10, NAN }, { "7g", 16, 7 }, { "Zz", 36, 35 * 36 + 35 } };
     for (const auto& p : parses) {
         const double got = parseIntegerInRadix(p.text, p.radix);
         if (std::isnan(p.value))
@@ -70,8 +73,9 @@ TEST_F(LegacyValueServicesTest, NumericText)
     const struct {
         const char* text;
         bool octal, hex;
-    } shapes[] = { { "0", true, false }, { "+017", true, false }, { "08", false, false }, { "-0X1", false, true },
-        { "0x", false, true }, { "017a", false, false }, { "", false, false }, { "+-0", false, false } };
+    } shapes[] = { { "0", true, false }, { "+017", true, false }, { "08", false, false },
+        { "-0X1", false, true }, { "0x", false, true }, { "017a", false, false }, { "", false, false },
+        { "+-0", false, false } };
     for (const auto& s : shapes) {
         EXPECT_EQ(isOctalText(s.text), s.octal) << s.text;
         EXPECT_EQ(hasHexPrefix(s.text), s.hex) << s.text;
@@ -87,10 +91,10 @@ TEST_F(LegacyValueServicesTest, BlendModeValues)
         ScriptAtom value;
         bool ok;
         int code;
-    } cases[] = { { ScriptAtom::undefined(), true, 1 }, { ScriptAtom::null(), true, 1 }, { number(15), true, 15 },
-        { number(3.9), true, 3 }, { number(0), false, -1 }, { number(16), false, -1 },
-        { string("opaque"), true, 0 }, { string("hardlight"), true, 14 }, { string("Normal"), false, -1 },
-        { ScriptAtom::boolean(true), false, -1 } };
+    } cases[] = { { ScriptAtom::undefined(), true, 1 }, { ScriptAtom::null(), true, 1 },
+        { number(15), true, 15 }, { number(3.9), true, 3 }, { number(0), false, -1 },
+        { number(16), false, -1 }, { string("opaque"), true, 0 }, { string("hardlight"), true, 14 },
+        { string("Normal"), false, -1 }, { ScriptAtom::boolean(true), false, -1 } };
     for (const auto& c : cases) {
         int code = -1;
         EXPECT_EQ(LegacyBlendMode::fromValue(player(), c.value, &code), c.ok) << text(c.value);
