@@ -122,7 +122,12 @@ void construct(LegacyNativeCall& call, int version)
             f.given(4) ? f[4] : 0, f.given(5) ? f[5] : 0, f.given(6) ? f[6] : 0));
     else
         time = currentTime(call.player, version);
-    // A Date constructed again gets a new block; the old one goes with it.
+    // A Date constructed again takes the new time into its own block, so
+    // that no block is left behind unreleased.
+    if (self->kind() == kKindDate && self->nativeData()) {
+        *static_cast<double*>(self->nativeData()) = time;
+        return;
+    }
     self->setNativeData(new double(time));
     self->setKind(kKindDate);
     self->setNativeReleaseFunction(&releaseDateValue);

@@ -25,10 +25,6 @@ enum : uint32_t {
     kObjectBroadcastMessage = 12,
 };
 
-// A member attribute hasOwnProperty tests: set on members a store has not
-// touched since (every store clears it).
-constexpr uint32_t kAttributeNotOwn = 0x100;
-
 bool isUndefinedOrNull(ScriptAtom value)
 {
     const uint32_t type = value.resolved().typeCode();
@@ -266,7 +262,7 @@ void objectNative(LegacyNativeCall& call)
             player, self->isFunction() ? "[type Function]" : "[object Object]", player->currentQMVVersion());
         break;
     case kObjectHasOwnProperty:
-        call.result = ScriptAtom::boolean(memberLacks(call, self, kAttributeNotOwn));
+        call.result = ScriptAtom::boolean(memberLacks(call, self, kMemberClearedOnStore));
         break;
     case kObjectIsPropertyEnumerable:
         call.result = ScriptAtom::boolean(memberLacks(call, self, kMemberDontEnum));

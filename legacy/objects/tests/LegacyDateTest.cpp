@@ -6,6 +6,7 @@
 
 #include "legacy/objects/LegacyDateCalendar.h"
 #include "legacy/objects/NativeDispatcherTable.h"
+#include "runtime/gc/platform/tests/ScopedTimeZone.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -38,30 +39,7 @@ struct DateOracleConstruction {
 
 #include "legacy/objects/tests/LegacyDateOracle.inc"
 
-// The process's zone for one test, put back after it.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_saved = old;
-        m_had = std::getenv("TZ") != nullptr;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            setenv("TZ", m_saved.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_saved;
-    bool m_had = false;
-};
+using ZoneScope = tvmplus::ScopedTimeZone;
 
 class LegacyDateTest : public LegacyFixture {
 protected:
@@ -208,6 +186,10 @@ TEST_F(LegacyDateTest, MissingAndInvalidArgumentsFollowTheirRules)
     // Exactly one argument is kept as it stands, unclipped.
     EXPECT_EQ(timeOf(date(1.5)), 1.5);
     EXPECT_EQ(timeOf(date(1e300)), 1e300);
+    // Constructing a Date again sets its time.
+    LegacyScriptObject* again = date(5);
+    run(again, 256, { number(9) }, true);
+    EXPECT_EQ(timeOf(again), 9);
     // An undefined second argument makes a one-argument call.
     LegacyScriptObject* d = newObject();
     run(d, 256, { number(42), ScriptAtom::undefined() }, true);
