@@ -76,7 +76,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kNativeClassNetGroup, hookedNative<kNativeClassNetGroup> },
     { kNativeClassCamera, hookedNative<kNativeClassCamera> },
     { kNativeClassMicrophone, hookedNative<kNativeClassMicrophone> },
-    { kNativeClassSharedObject, hookedNative<kNativeClassSharedObject> }, { 2107, inertNative }, // reserved
+    { kNativeClassSharedObject, sharedObjectNative }, { 2107, inertNative }, // reserved
     { kNativeClassTextRendering, hookedNative<kNativeClassTextRendering> },
     { kNativeClassTextRendering + 1, hookedNative<kNativeClassTextRendering> },
     { kNativeClassLocalConnection, hookedNative<kNativeClassLocalConnection> },
@@ -155,6 +155,11 @@ bool registerNativeDispatcher(uint32_t classNumber, LegacyNativeDispatcher dispa
         return false;
     g_hooks[slot].store(dispatcher, std::memory_order_release);
     return true;
+}
+
+void sharedObjectNative(LegacyNativeCall& call)
+{
+    hookedNative<kNativeClassSharedObject>(call);
 }
 
 LegacyNativeDispatcher findNativeDispatcher(uint32_t classNumber)

@@ -75,6 +75,8 @@ void netConnectionNative(LegacyNativeCall& call);
 // number that is no hooked row. Until its folder registers one, each
 // method of such a row answers undefined.
 bool registerNativeDispatcher(uint32_t classNumber, LegacyNativeDispatcher dispatcher);
+// The SharedObject row (2106): the shared-object store's dispatcher.
+void sharedObjectNative(LegacyNativeCall& call);
 inline void registerSharedObjectNative(LegacyNativeDispatcher dispatcher)
 {
     registerNativeDispatcher(kNativeClassSharedObject, dispatcher);
