@@ -2,11 +2,14 @@
 //
 // Small services the legacy native classes share: the recognition and
 // parsing of numeric text for the number conversions and the global parse
-// functions, the bits per pixel of a pixel format, and the normalisation
-// of a legacy clip loader's target. None fails: each answers false, NaN
+// functions, the bits per pixel of a pixel format, the display node or
+// clip a native's argument names, and the normalisation of a legacy clip
+// loader's target. None fails: each answers false, NaN
 // or no text instead. (CorePlayer::legacyClassName gives an object's class
 // name for the debugger.)
 #pragma once
+
+#include "legacy/objects/ScriptAtom.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +17,8 @@
 
 class CorePlayer;
 class ScriptThread;
+class SObject;
+struct LegacyNativeCall;
 
 // After one optional sign, "0x" or "0X".
 bool hasHexPrefix(const char* text);
@@ -33,6 +38,14 @@ inline const void* passThrough(const void* pointer)
 {
     return pointer;
 }
+
+// The display node of the clip that a text value names as a target path
+// from the call's clip, or that a clip reference holds; null for any other
+// value and for a path that names no clip.
+SObject* nativeDisplayNodeOfValue(const LegacyNativeCall& call, ScriptAtom value);
+// A text value becomes a clip reference to the clip its target path names
+// from the call's clip, or null when it names none; other values stay.
+void nativeTargetToClipReference(const LegacyNativeCall& call, ScriptAtom& value);
 
 // The loader's flag cleared whenever the target turns out to be a level.
 constexpr uint32_t kLoadTargetNotLevel = 0x40;
