@@ -46,9 +46,11 @@ void numberNative(LegacyNativeCall& call)
     const bool hasArgument = call.argumentCount >= 1;
     if (call.methodId == kNumberConstructor && hasArgument)
         player->coerceObjectToNumberInPlace(call.arguments[0]);
-    const double given = hasArgument ? player->valueToNumber(call.arguments[0], false) : 0.0;
+    // Only the constructor reads argument 0 as its value (a conversion may
+    // run the argument's own valueOf, so no other method does it here).
+    const auto given = [&] { return hasArgument ? player->valueToNumber(call.arguments[0], false) : 0.0; };
     if (call.methodId == kNumberConstructor && !call.constructor) {
-        call.result = player->newNumberAtom(given);
+        call.result = player->newNumberAtom(given());
         return;
     }
     LegacyScriptObject* self = player->toLegacyObject(call.thisValue);
@@ -57,7 +59,7 @@ void numberNative(LegacyNativeCall& call)
     if (call.methodId == kNumberConstructor) {
         if (!self->isUnboundPlainObject())
             return;
-        self->setNativeData(new double(given));
+        self->setNativeData(new double(given()));
         self->setKind(kKindNumber);
         self->setNativeReleaseFunction(&releaseNumber);
         player->debugger().reportGetterValues(self);
