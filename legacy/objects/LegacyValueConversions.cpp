@@ -45,3 +45,44 @@ void CorePlayer::coerceObjectToStringInPlace(ScriptAtom& value)
         return;
     value.setStringRep(valueToString16(value));
 }
+
+void CorePlayer::coerceObjectToNameInPlace(ScriptAtom& value)
+{
+    if (value.typeCode() != kAtomTypeObject)
+        return;
+    value = internStringRep(valueToString16(value));
+}
+
+ScriptAtom CorePlayer::valueToName(ScriptAtom value)
+{
+    value = value.resolved();
+    switch (value.typeCode()) {
+    case kAtomTypeName:
+        return value;
+    case kAtomTypeUndefined:
+    case kAtomTypeNull:
+        return ScriptAtom::undefined();
+    case kAtomTypeString:
+        return internStringRep(value.stringValue());
+    default:
+        return internStringRep(valueToString16(value));
+    }
+}
+
+void CorePlayer::thisToObject(ScriptAtom& value)
+{
+    const uint32_t type = value.resolved().typeCode();
+    if (type == kAtomTypeUndefined || type == kAtomTypeNull || value.resolved().isObject())
+        return;
+    ScriptAtom wrapped;
+    if (toObject(value, &wrapped))
+        value = wrapped;
+}
+
+ScriptAtom CorePlayer::valueToObject(ScriptAtom value)
+{
+    ScriptAtom made = ScriptAtom::undefined();
+    if (!toObject(value, &made))
+        return ScriptAtom::undefined();
+    return made;
+}

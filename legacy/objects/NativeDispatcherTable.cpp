@@ -12,15 +12,116 @@
 
 namespace {
 
-constexpr std::array<NativeDispatcherEntry, 5> kRows { {
-    { kCapabilitiesNativeClass, capabilitiesNative },
-    { kNativeClassObject, objectNative },
-    { kNativeClassDate, dateNative },
-    { kNativeClassNetConnection, netConnectionNative },
-    { kNativeClassSharedObject, sharedObjectNative },
-} };
+// The classes whose dispatcher lives in a folder above this one: that
+// folder registers it at start-up, and until then each method answers
+// undefined. 2151 shares 2150's dispatcher.
+constexpr std::array<uint32_t, 12> kHookedClasses {
+    kNativeClassNetStream,
+    kNativeClassNetGroup,
+    kNativeClassCamera,
+    kNativeClassMicrophone,
+    kNativeClassSharedObject,
+    kNativeClassTextRendering,
+    kNativeClassLocalConnection,
+    kNativeClassFileReference,
+    kNativeClassFileReferenceList,
+    kNativeClassSecurity,
+    kNativeClassXMLSocket,
+    kNativeClassExternalInterface,
+};
 
-std::atomic<LegacyNativeDispatcher> g_sharedObjectNative { nullptr };
+std::array<std::atomic<LegacyNativeDispatcher>, kHookedClasses.size()> g_hooks {};
+
+constexpr int hookSlot(uint32_t classNumber)
+{
+    for (size_t i = 0; i < kHookedClasses.size(); ++i)
+        if (kHookedClasses[i] == classNumber)
+            return int(i);
+    return -1;
+}
+
+template <uint32_t ClassNumber> void hookedNative(LegacyNativeCall& call)
+{
+    static_assert(hookSlot(ClassNumber) >= 0);
+    if (LegacyNativeDispatcher dispatcher = g_hooks[hookSlot(ClassNumber)].load(std::memory_order_acquire))
+        dispatcher(call);
+}
+
+// A class whose natives are not built yet, and the reserved 2107: every
+// method leaves the result undefined.
+void inertNative(LegacyNativeCall&)
+{
+}
+
+// setInterval (0), clearInterval (1) and setTimeout (2).
+void intervalTimerNative(LegacyNativeCall& call)
+{
+    if (call.methodId <= CorePlayer::kSetTimeout)
+        call.player->legacyTimerNative(call, int(call.methodId));
+}
+
+constexpr std::array<NativeDispatcherEntry, 68> kRows { {
+    { kNativeClassObject, objectNative }, { 105, inertNative }, // Button
+    { 667, inertNative }, // Video
+    { 104, inertNative }, // TextField
+    { 113, inertNative }, // StyleSheet
+    { 110, inertNative }, // TextFormat
+    { kNativeClassNumber, numberNative }, { kNativeClassBoolean, booleanNative },
+    { kNativeClassIntervalTimers, intervalTimerNative }, { 251, inertNative }, // String
+    { 252, inertNative }, // Array
+    { 253, inertNative }, // XMLNode and XML
+    { 1999, inertNative }, // clip view check
+    { kNativeClassNetConnection, netConnectionNative },
+    { kNativeClassNetStream, hookedNative<kNativeClassNetStream> },
+    { kNativeClassNetGroup, hookedNative<kNativeClassNetGroup> },
+    { kNativeClassCamera, hookedNative<kNativeClassCamera> },
+    { kNativeClassMicrophone, hookedNative<kNativeClassMicrophone> },
+    { kNativeClassSharedObject, sharedObjectNative }, { 2107, inertNative }, // reserved
+    { kNativeClassTextRendering, hookedNative<kNativeClassTextRendering> },
+    { kNativeClassTextRendering + 1, hookedNative<kNativeClassTextRendering> },
+    { kNativeClassLocalConnection, hookedNative<kNativeClassLocalConnection> },
+    { kNativeClassFileReference, hookedNative<kNativeClassFileReference> },
+    { kNativeClassFileReferenceList, hookedNative<kNativeClassFileReferenceList> },
+    { 13, inertNative }, // input method editor
+    { kNativeClassSecurity, hookedNative<kNativeClassSecurity> }, { 666, inertNative }, // Stage
+    { 901, inertNative }, // movie-clip drawing
+    { 1100, inertNative }, // BitmapData
+    { 1101, inertNative }, // DropShadowFilter
+    { 1102, inertNative }, // BlurFilter
+    { 1103, inertNative }, // GlowFilter
+    { 1105, inertNative }, // ColorTransform
+    { 1106, inertNative }, // Transform
+    { 1107, inertNative }, // BevelFilter
+    { 1108, inertNative }, // the gradient filters
+    { 1109, inertNative }, // ConvolutionFilter
+    { 1110, inertNative }, // ColorMatrixFilter
+    { 1111, inertNative }, // DisplacementMapFilter
+    { 1112, inertNative }, // filter clone
+    { 2401, inertNative }, // privileged player operation
+    { 2198, inertNative }, // privileged player operation
+    { 100, inertNative }, // URL escaping, number parsing, trace
+    { 1021, inertNative }, // redraw regions
+    { 1066, inertNative }, // privileged player operation
+    { 1067, inertNative }, // TextSnapshot
+    { kNativeClassDate, dateNative }, { 200, inertNative }, // Math
+    { 102, inertNative }, // string case conversion
+    { 2, inertNative }, // constructor-call test
+    { 3, inertNative }, // conversion functions
+    { 1, inertNative }, // member-attribute setter
+    { 4, inertNative }, // native method installer
+    { 9, inertNative }, // update after event
+    { 700, inertNative }, // Color
+    { 800, inertNative }, // Key
+    { 900, inertNative }, // MovieClip
+    { 5, inertNative }, // Mouse
+    { kCapabilitiesNativeClass, capabilitiesNative }, { 500, inertNative }, // Sound
+    { 300, inertNative }, // XML tokenizer
+    { 301, inertNative }, // LoadVars and XML transfer
+    { kNativeClassXMLSocket, hookedNative<kNativeClassXMLSocket> }, { 600, inertNative }, // Selection
+    { 112, inertNative }, // MovieClipLoader
+    { kNativeClassExternalInterface, hookedNative<kNativeClassExternalInterface> },
+    { 15, inertNative }, // policy resolver
+} };
 
 // Truncated toward zero and saturated: NaN and negatives give 0.
 uint32_t toSaturatedUint32(double value)
@@ -32,6 +133,14 @@ uint32_t toSaturatedUint32(double value)
     return uint32_t(std::trunc(value));
 }
 
+int32_t scanRows(uint32_t classNumber)
+{
+    for (size_t row = 0; row < kRows.size(); ++row)
+        if (uint32_t(kRows[row].classNumber) == classNumber)
+            return int32_t(row);
+    return -1;
+}
+
 } // namespace
 
 std::span<const NativeDispatcherEntry> nativeDispatcherTable()
@@ -39,30 +148,48 @@ std::span<const NativeDispatcherEntry> nativeDispatcherTable()
     return kRows;
 }
 
-void registerSharedObjectNative(LegacyNativeDispatcher dispatcher)
+bool registerNativeDispatcher(uint32_t classNumber, LegacyNativeDispatcher dispatcher)
 {
-    g_sharedObjectNative.store(dispatcher, std::memory_order_release);
+    const int slot = hookSlot(classNumber);
+    if (slot < 0)
+        return false;
+    g_hooks[slot].store(dispatcher, std::memory_order_release);
+    return true;
 }
 
 void sharedObjectNative(LegacyNativeCall& call)
 {
-    if (LegacyNativeDispatcher dispatcher = g_sharedObjectNative.load(std::memory_order_acquire))
-        dispatcher(call);
+    hookedNative<kNativeClassSharedObject>(call);
 }
 
 LegacyNativeDispatcher findNativeDispatcher(uint32_t classNumber)
 {
-    for (const NativeDispatcherEntry& row : kRows)
-        if (uint32_t(row.classNumber) == classNumber)
-            return row.dispatcher;
-    return nullptr;
+    const int32_t row = scanRows(classNumber);
+    return row < 0 ? nullptr : kRows[row].dispatcher;
+}
+
+int32_t CorePlayer::nativeClassRow(uint32_t classNumber)
+{
+    const auto [entry, added] = m_nativeClassRows.try_emplace(classNumber, 0);
+    if (added)
+        entry->second = scanRows(classNumber);
+    return entry->second;
+}
+
+bool CorePlayer::rememberedNativeClassRow(uint32_t classNumber, int32_t* row) const
+{
+    const auto found = m_nativeClassRows.find(classNumber);
+    if (found == m_nativeClassRows.end())
+        return false;
+    *row = found->second;
+    return true;
 }
 
 void CorePlayer::makeNativeFunction(
     uint32_t classNumber, uint32_t methodId, bool constructor, ScriptAtom* out)
 {
-    const LegacyNativeDispatcher dispatcher = findNativeDispatcher(classNumber);
-    if (!dispatcher)
+    const int32_t row = nativeClassRow(classNumber);
+    if (row < 0)
         return;
     LegacyScriptObject* function = newLegacyObject(0);
     *out = ScriptAtom::object(function);
@@ -73,7 +200,7 @@ void CorePlayer::makeNativeFunction(
             prototype->setMember(m_names.constructor, ScriptAtom::object(function), 3);
         function->setMember(m_names.prototype, ScriptAtom::object(prototype), 3);
     }
-    function->setNativeFunction(dispatcher);
+    function->setNativeFunction(kRows[row].dispatcher);
     function->setNativeData(reinterpret_cast<void*>(uintptr_t(methodId)));
     setProtoFromGlobalClassName(function, "Function", true);
 }

@@ -22,12 +22,27 @@ struct NativeDispatcherEntry {
     LegacyNativeDispatcher dispatcher;
 };
 
-// Class numbers the player's own set-up uses.
+// Class numbers named elsewhere: the player's own set-up, and the rows
+// whose dispatcher a folder above this one registers at start-up.
 enum : uint32_t {
+    kNativeClassSecurity = 12,
+    kNativeClassExternalInterface = 14,
     kNativeClassObject = 101,
     kNativeClassDate = 103,
+    kNativeClassNumber = 106,
+    kNativeClassBoolean = 107,
+    kNativeClassIntervalTimers = 250,
+    kNativeClassXMLSocket = 400,
     kNativeClassNetConnection = 2100,
+    kNativeClassNetStream = 2101,
+    kNativeClassCamera = 2102,
+    kNativeClassMicrophone = 2104,
     kNativeClassSharedObject = 2106,
+    kNativeClassNetGroup = 2108,
+    kNativeClassTextRendering = 2150, // and 2151
+    kNativeClassLocalConnection = 2200,
+    kNativeClassFileReference = 2204,
+    kNativeClassFileReferenceList = 2205,
 };
 
 std::span<const NativeDispatcherEntry> nativeDispatcherTable();
@@ -39,11 +54,15 @@ LegacyNativeDispatcher findNativeDispatcher(uint32_t classNumber);
 void nativeFunctionFactory(LegacyNativeCall& call);
 
 // The dispatchers of the rows.
-// Object and Function basics: the Object function and constructor (9) and
-// registerClass (8).
+// Object and Function basics: watch (0) to broadcastMessage (12), the
+// Object function and constructor among them (9).
 void objectNative(LegacyNativeCall& call);
-// Date: the constructor (256) makes an unbound plain object a Date; with
-// one argument it keeps that number as the date's time value.
+// Number (kind 4, a native double) and Boolean (kind 5, the native data
+// word): valueOf (0), toString (1), the function and constructor (2).
+void numberNative(LegacyNativeCall& call);
+void booleanNative(LegacyNativeCall& call);
+// Date: the calendar getters and setters (their UTC forms at id + 128),
+// the text form, the constructor (256) and Date.UTC (257).
 void dateNative(LegacyNativeCall& call);
 // A Date's time value (milliseconds since 1970 UTC); false for an object
 // that is no Date or keeps none.
@@ -52,10 +71,16 @@ bool legacyDateTime(const LegacyScriptObject* date, double& time);
 // media-server client attaches as native data; without one the result stays
 // undefined.
 void netConnectionNative(LegacyNativeCall& call);
-// SharedObject: served by the shared-object store, which registers its
-// entry at start-up; until then every method answers undefined.
+// A hooked row's dispatcher (2150 also serves 2151); false for a class
+// number that is no hooked row. Until its folder registers one, each
+// method of such a row answers undefined.
+bool registerNativeDispatcher(uint32_t classNumber, LegacyNativeDispatcher dispatcher);
+// The SharedObject row (2106): the shared-object store's dispatcher.
 void sharedObjectNative(LegacyNativeCall& call);
-void registerSharedObjectNative(LegacyNativeDispatcher dispatcher);
+inline void registerSharedObjectNative(LegacyNativeDispatcher dispatcher)
+{
+    registerNativeDispatcher(kNativeClassSharedObject, dispatcher);
+}
 
 // Method ids of the rows above.
 enum : uint32_t {

@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace VHgc {
@@ -375,6 +376,14 @@ public:
     int32_t toRoundedInteger(ScriptAtom value);
     void coerceObjectToNumberInPlace(ScriptAtom& value);
     void coerceObjectToStringInPlace(ScriptAtom& value);
+    // An object value becomes its name value (its text, interned).
+    void coerceObjectToNameInPlace(ScriptAtom& value);
+    // The interned name of a value's text; undefined for undefined and null.
+    ScriptAtom valueToName(ScriptAtom value);
+    // A primitive other than undefined and null becomes its wrapper object.
+    void thisToObject(ScriptAtom& value);
+    // Objects unchanged, primitives wrapped; undefined when none can be made.
+    ScriptAtom valueToObject(ScriptAtom value);
 
     // --- Calls, queues and stacks (legacy/CorePlayerCalls.cpp) ----------------------
     // Calls a legacy function with argumentCount arguments from the top of
@@ -559,7 +568,7 @@ public:
     bool settingUpGlobalObject() const { return m_settingUpGlobal; }
     void initLegacySystemObjects(ScriptPlayer* movie, LegacyScriptObject* global);
     // A member name of object holding a new native function object.
-    void newNativeFunction(
+    void defineNativeFunction(
         LegacyScriptObject* object, const char* name, LegacyNativeDispatcher dispatcher, uintptr_t data);
     // A constructor running initialiser with data, and its prototype, linked
     // both ways ("prototype", "constructor") and to the global Object and
@@ -573,6 +582,15 @@ public:
     // A new native function object of a class number's dispatcher with
     // methodId in out; out is untouched for a number without a dispatcher.
     void makeNativeFunction(uint32_t classNumber, uint32_t methodId, bool constructor, ScriptAtom* out);
+    // The row of nativeDispatcherTable serving a class number, -1 for none;
+    // the table is scanned once per number and the answer remembered.
+    int32_t nativeClassRow(uint32_t classNumber);
+    // What nativeClassRow remembered for a number; false before its scan.
+    bool rememberedNativeClassRow(uint32_t classNumber, int32_t* row) const;
+    // The class name the debugger shows: by kind; for a plain object
+    // "Function" when callable, else the dotted path under the global
+    // object of its "__constructor__", or "Object".
+    ScriptAtom legacyClassName(LegacyScriptObject* object);
     // Object.registerClass: classObject for symbol name, or with null the
     // registration is dropped; false when the name cannot be kept.
     bool registerClass(const char* name, LegacyScriptObject* classObject);
@@ -1700,6 +1718,10 @@ public:
     SoundCompletion* popSoundCompletion();
     // Busy-waits a random part of the configured event jitter.
     void applyEventJitter();
+    // Reads the root host's event and timer jitter once.
+    void loadTimingSettings();
+    // The configured jitter of clock readings (microseconds; 0 for none).
+    uint32_t timerJitter();
 
     // --- URL requests, loading and the sandbox (net/) ------------------------------------
     // The request queue (net/CorePlayerURLQueue.cpp). queueURLRequest takes
@@ -2264,6 +2286,7 @@ private:
     int32_t m_scriptTimeLimit = 0;
     bool m_jitterRead = false;
     uint32_t m_eventJitter = 0;
+    uint32_t m_timerJitter = 0;
 
     friend class StringRep16;
     void initNames();
@@ -2397,6 +2420,7 @@ private:
     std::vector<std::unique_ptr<ScriptThread>> m_retiredTimelines;
     std::unique_ptr<VHgc::GCRoot> m_rebuildRoot;
     Names m_names {};
+    std::unordered_map<uint32_t, int32_t> m_nativeClassRows;
     std::array<ScriptAtom, 26> m_eventHandlerNames {};
     std::array<ScriptAtom, 33> m_conversionNames {};
     LegacyScriptObject* m_argumentsAccessors[2] = {}; // counted

@@ -799,6 +799,33 @@ void ColorTransform::updateFlags()
 
 namespace {
 
+int16_t lowBitsOfSaturated(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double clamped = std::clamp(std::trunc(value), -2147483648.0, 2147483647.0);
+    return int16_t(uint16_t(uint32_t(int32_t(clamped))));
+}
+
+} // namespace
+
+ColorTransform ColorTransform::fromDoubles(const double (&v)[8])
+{
+    ColorTransform made;
+    made.redMultiplier = lowBitsOfSaturated(v[0] * 256);
+    made.redOffset = lowBitsOfSaturated(v[1]);
+    made.greenMultiplier = lowBitsOfSaturated(v[2] * 256);
+    made.greenOffset = lowBitsOfSaturated(v[3]);
+    made.blueMultiplier = lowBitsOfSaturated(v[4] * 256);
+    made.blueOffset = lowBitsOfSaturated(v[5]);
+    made.alphaMultiplier = lowBitsOfSaturated(v[6] * 256);
+    made.alphaOffset = lowBitsOfSaturated(v[7]);
+    made.updateFlags();
+    return made;
+}
+
+namespace {
+
 // Judged on the low 16 bits: none of bits 8..15 set passes, else a negative
 // 16-bit value is 0 and a positive one 255.
 uint16_t clampChannel(int32_t value)

@@ -231,6 +231,10 @@ struct ColorTransform {
     bool operator==(const ColorTransform&) const = default;
     void setIdentity() { *this = ColorTransform {}; }
     void updateFlags();
+    // The legacy colour transform's eight numbers (red multiplier, red
+    // offset, green ..., alpha offset): multipliers times 256 and offsets
+    // truncated toward zero, each saturated to 32 bits, keep their low 16.
+    static ColorTransform fromDoubles(const double (&values)[8]);
     // Each result is clamped to 0..255 as judged on its low 16 bits.
     void applyToColors(ColorChannels* colors, int32_t count) const;
     // The transformed 0xAARRGGBB colour: per channel (c x multiplier >> 8)

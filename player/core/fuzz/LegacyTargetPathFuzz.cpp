@@ -1,9 +1,12 @@
 // player/core/fuzz/LegacyTargetPathFuzz.cpp: target paths, level names,
-// variable paths and frame references of movies, over a small clip tree.
+// variable paths, frame references, load targets and the clips natives'
+// arguments name, over a small clip tree; and the text as a number.
 // The first byte picks the path flags, the root movie's version, the
 // oldest rules and the clip the path starts from; the rest is the text.
 #include "legacy/objects/ActionContext.h"
+#include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/LegacyValueServices.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
 #include "player/display/SObject.h"
@@ -14,6 +17,7 @@
 #include "runtime/gc/GCEnterScope.h"
 #include "runtime/gc/GCHeap.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -103,6 +107,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     player->parseFrameTarget(path, start->thread()->movie(), &frameNumber);
     ScriptAtom value;
     player->getVariable(player->clipObject(start), player->internString(path), &value, nullptr, 0);
+
+    uint32_t loadFlags = kLoadTargetNotLevel | (control & 1);
+    normaliseLoadTarget(player, std::string(path), start->thread(), loadFlags);
+    LegacyNativeCall call;
+    call.player = player;
+    call.clip = start->thread();
+    // (Its clip-reference twin resolves the same way, but a reference
+    // gives the clip a handle whose path the never-torn-down host keeps.)
+    SObject* node = nativeDisplayNodeOfValue(call, player->internString(path));
+    if (node && !node->thread())
+        __builtin_trap();
+    const int radix = control % 40; // 0, 1 and 37..39 give NaN
+    const double parsed = parseIntegerInRadix(path, radix);
+    if ((radix < 2 || radix > 36) && !std::isnan(parsed))
+        __builtin_trap();
+    isOctalText(path);
+    hasHexPrefix(path);
 
     player->setCurrentActionContext(previous);
     player->clearDepthExceeded();

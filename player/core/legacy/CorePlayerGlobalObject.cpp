@@ -81,8 +81,8 @@ bool CorePlayer::setUpGlobalObject()
     m_globalObject = global;
     global->setMember(m_names.global, ScriptAtom::object(global), 0);
     // 4. The factories for native functions and constructors.
-    newNativeFunction(global, "TXnative", nativeFunctionFactory, 0);
-    newNativeFunction(global, "TXconstructor", nativeFunctionFactory, 1);
+    defineNativeFunction(global, "TXnative", nativeFunctionFactory, 0);
+    defineNativeFunction(global, "TXconstructor", nativeFunctionFactory, 1);
     // 5. Object first, so that Function's prototype can inherit from it;
     // Object's prototype ends every chain.
     ScriptAtom objectClass = ScriptAtom::undefined();
@@ -161,7 +161,7 @@ void CorePlayer::initLegacySystemObjects(ScriptPlayer* /*movie*/, LegacyScriptOb
     global->setMemberByName("SharedObject", ScriptAtom::object(constructor), 0);
 }
 
-void CorePlayer::newNativeFunction(
+void CorePlayer::defineNativeFunction(
     LegacyScriptObject* object, const char* name, LegacyNativeDispatcher dispatcher, uintptr_t data)
 {
     LegacyScriptObject* function = newLegacyObject(0);

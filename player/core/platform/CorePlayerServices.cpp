@@ -209,22 +209,34 @@ void CorePlayer::dispatchSoundCompletions()
     }
 }
 
+void CorePlayer::loadTimingSettings()
+{
+    if (m_jitterRead)
+        return;
+    m_jitterRead = true;
+    std::string host;
+    if (m_rootMovie) {
+        // The host of the root movie's URL: between "//" and the next '/'.
+        const std::string& url = m_rootMovie->url();
+        const size_t start = url.find("//");
+        if (start != std::string::npos) {
+            const size_t end = url.find('/', start + 2);
+            host = url.substr(start + 2, end == std::string::npos ? std::string::npos : end - start - 2);
+        }
+    }
+    m_eventJitter = m_globals ? m_globals->eventJitter(host.c_str()) : 0;
+    m_timerJitter = m_globals ? m_globals->timerJitter(host.c_str()) : 0;
+}
+
+uint32_t CorePlayer::timerJitter()
+{
+    loadTimingSettings();
+    return m_timerJitter;
+}
+
 void CorePlayer::applyEventJitter()
 {
-    if (!m_jitterRead) {
-        m_jitterRead = true;
-        std::string host;
-        if (m_rootMovie) {
-            // The host of the root movie's URL: between "//" and the next '/'.
-            const std::string& url = m_rootMovie->url();
-            const size_t start = url.find("//");
-            if (start != std::string::npos) {
-                const size_t end = url.find('/', start + 2);
-                host = url.substr(start + 2, end == std::string::npos ? std::string::npos : end - start - 2);
-            }
-        }
-        m_eventJitter = m_globals ? m_globals->eventJitter(host.c_str()) : 0;
-    }
+    loadTimingSettings();
     if (m_eventJitter == 0)
         return;
     uint64_t randomTicks = 0;

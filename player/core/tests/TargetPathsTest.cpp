@@ -2,6 +2,9 @@
 // tree, building a clip's path, level names and levels.
 #include "player/core/tests/LegacyPlayerFixture.h"
 
+#include "legacy/objects/LegacyNativeCall.h"
+#include "legacy/objects/LegacyValueServices.h"
+
 #include <string>
 
 namespace {
@@ -231,6 +234,39 @@ TEST_F(TargetPathsTest, TheTreeAndItsNamesOutliveACollectionAndALevelLeavesIt)
     gc()->collect(false);
     EXPECT_EQ(resolve(level0(), "_level2"), nullptr);
     EXPECT_EQ(path(menu, '/'), "/menu");
+}
+
+// What a legacy native's argument names: a path from the call's clip or a
+// clip reference gives that clip (its display node); anything else, or a
+// path to nothing, none.
+TEST_F(TargetPathsTest, NativeArgumentsNameClipsByPathOrReference)
+{
+    SObject* menu = addClip(level0(), "menu");
+    SObject* button = addClip(menu, "button");
+    LegacyNativeCall call;
+    call.player = player();
+    call.clip = menu->thread();
+    ScriptAtom reference = ScriptAtom::undefined();
+    reference.makeClipReference(player(), button->thread());
+    const struct {
+        ScriptAtom value;
+        SObject* node;
+    } cases[] = { { string("button"), button }, { name("_parent"), level0() },
+        { string("../menu/button"), button }, { reference, button }, { string("nothing"), nullptr },
+        { string(""), nullptr }, { object(clip(button)), nullptr }, { number(3), nullptr },
+        { ScriptAtom::undefined(), nullptr } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(&c - cases));
+        EXPECT_EQ(nativeDisplayNodeOfValue(call, c.value), c.node);
+        ScriptAtom value = c.value;
+        nativeTargetToClipReference(call, value);
+        if (c.value.isText()) {
+            EXPECT_EQ(value.typeCode(), c.node ? uint32_t(kAtomTypeClip) : uint32_t(kAtomTypeNull));
+            EXPECT_EQ(c.node ? value.toScriptThread() : nullptr, c.node ? c.node->thread() : nullptr);
+        } else {
+            EXPECT_EQ(value, c.value) << "only text changes";
+        }
+    }
 }
 
 } // namespace

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "legacy/objects/LegacyDateCalendar.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
-#include "runtime/builtins/classes/DateCalendar.h"
 
 namespace tvmplus {
 
@@ -167,7 +167,7 @@ void Zmf0Writer::writeObject(LegacyScriptObject* object)
         // (NaN, for an invalid date, writes 0).
         m_buffer.writeU8(kDate);
         m_buffer.writeDouble(time);
-        const double offset = calendar::timezoneOffsetMinutes(time);
+        const double offset = legacydate::legacyTimezoneOffsetMinutes(time);
         m_buffer.writeU16(uint32_t(std::isnan(offset) ? 0 : int32_t(offset)) & 0xFFFF);
         return;
     }

@@ -1634,6 +1634,35 @@ void HostSaveSlot_construct(MovieClipObject* self, MethodEnv* env)
             callByDispatchId(toplevel, slot, platformlib::SharedObjectDispatch::flush) });
 }
 
+// public function HostSaveDate()
+void HostSaveDate_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* core = self->core();
+    ScriptObject* shared = platformlib::SharedObject_class<ClassClosure>(toplevel);
+    auto* slot = atomPointer<ScriptObject>(callByDispatchId(toplevel, shared,
+        platformlib::SharedObjectDispatch::class_getLocal, text(self, "d1"), text(self, "/")));
+    auto* data = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, slot, platformlib::SharedObjectDispatch::data_get));
+    // A Date's number is its time value.
+    const Atom when = toplevel->getPublicProperty(data->toAtom(), core->internStringLatin1("when"));
+    trace(self,
+        { text(self, "HostSaveDate time"),
+            atomIsObject(when) ? core->doubleToAtom(core->atomToNumber(when)) : when });
+    String* runsName = core->internStringLatin1("runs");
+    const Atom runs = toplevel->getPublicProperty(data->toAtom(), runsName);
+    trace(self, { text(self, "HostSaveDate runs"), runs });
+    const double next = atomIsNullOrUndefined(runs) ? 1 : core->atomToNumber(runs) + 1;
+    toplevel->setPublicProperty(data->toAtom(), runsName, core->doubleToAtom(next));
+    // The older encoding, whose Date records keep the zone's offset.
+    callByDispatchId(
+        toplevel, slot, platformlib::SharedObjectDispatch::objectEncoding_set, core->intToAtom(0));
+    trace(self,
+        { text(self, "HostSaveDate flush"),
+            callByDispatchId(toplevel, slot, platformlib::SharedObjectDispatch::flush) });
+}
+
 // public function secondFrame():void
 void HostSave_secondFrame(MovieClipObject* self, MethodEnv*)
 {

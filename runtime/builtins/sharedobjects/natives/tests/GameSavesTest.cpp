@@ -92,7 +92,7 @@ TEST_F(GameSavesTest, ARefusedNameReportsToSystemThenRaises2134)
     LegacyScriptObject* global = game.player()->getGlobalObject(true);
     ASSERT_NE(global, nullptr);
     LegacyScriptObject* system = global->findMemberByName("System")->value.resolved().objectValue();
-    game.player()->newNativeFunction(system, "onStatus", recordStatus, 0);
+    game.player()->defineNativeFunction(system, "onStatus", recordStatus, 0);
     g_statuses.clear();
     EXPECT_EQ(game.raised([&] { game.getLocal("a b"); }), 2134);
     EXPECT_EQ(game.lastMessage, "Error #2134: Cannot create SharedObject.");
