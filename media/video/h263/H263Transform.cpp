@@ -1,0 +1,137 @@
+// media/video/h263/H263Transform.cpp
+#include "media/video/h263/H263Transform.h"
+
+#include <algorithm>
+
+namespace {
+
+enum : int32_t {
+    k0_298 = 2446,
+    k0_390 = 3196,
+    k0_541 = 4433,
+    k0_765 = 6270,
+    k0_899 = 7373,
+    k1_175 = 9633,
+    k1_501 = 12299,
+    k1_847 = 15137,
+    k1_961 = 16069,
+    k2_053 = 16819,
+    k2_562 = 20995,
+    k3_072 = 25172,
+};
+
+// One inverse butterfly over eight inputs spaced by step; outputs before
+// rounding (the caller adds and shifts).
+void inverseButterfly(const int32_t* in, int step, int64_t* out)
+{
+    const int64_t i0 = in[0], i1 = in[step], i2 = in[2 * step], i3 = in[3 * step];
+    const int64_t i4 = in[4 * step], i5 = in[5 * step], i6 = in[6 * step], i7 = in[7 * step];
+    const int64_t z1e = (i2 + i6) * k0_541;
+    const int64_t t2 = z1e - i6 * k1_847;
+    const int64_t t3 = z1e + i2 * k0_765;
+    const int64_t t0 = (i0 + i4) * 8192;
+    const int64_t t1 = (i0 - i4) * 8192;
+    const int64_t a = t0 + t3, d = t0 - t3, b = t1 + t2, c = t1 - t2;
+    const int64_t z5 = (i7 + i5 + i3 + i1) * k1_175;
+    const int64_t z1 = -(i7 + i1) * k0_899;
+    const int64_t z2 = -(i5 + i3) * k2_562;
+    const int64_t z3 = -(i7 + i3) * k1_961 + z5;
+    const int64_t z4 = -(i5 + i1) * k0_390 + z5;
+    const int64_t o0 = i7 * k0_298 + z1 + z3;
+    const int64_t o1 = i5 * k2_053 + z2 + z4;
+    const int64_t o2 = i3 * k3_072 + z2 + z3;
+    const int64_t o3 = i1 * k1_501 + z1 + z4;
+    out[0] = a + o3;
+    out[1] = b + o2;
+    out[2] = c + o1;
+    out[3] = d + o0;
+    out[4] = d - o0;
+    out[5] = c - o1;
+    out[6] = b - o2;
+    out[7] = a - o3;
+}
+
+bool acZero(const int32_t* in, int step)
+{
+    for (int k = 1; k < 8; ++k)
+        if (in[k * step] != 0)
+            return false;
+    return true;
+}
+
+// One forward butterfly: even outputs 0 and 4 scaled by dcScale before the
+// caller's rounding, the others by the constants.
+void forwardButterfly(const int64_t* x, int64_t* out, int64_t dcMul, int64_t dcRound, int dcShift, int64_t round,
+    int shift)
+{
+    const int64_t t0 = x[0] + x[7], t1 = x[1] + x[6], t2 = x[2] + x[5], t3 = x[3] + x[4];
+    const int64_t u7 = x[0] - x[7], u6 = x[1] - x[6], u5 = x[2] - x[5], u4 = x[3] - x[4];
+    out[0] = ((t0 + t3 + t1 + t2) * dcMul + dcRound) >> dcShift;
+    out[4] = ((t0 + t3 - t1 - t2) * dcMul + dcRound) >> dcShift;
+    const int64_t z1 = (t1 - t2 + t0 - t3) * k0_541 + round;
+    out[2] = (z1 + (t0 - t3) * k0_765) >> shift;
+    out[6] = (z1 - (t1 - t2) * k1_847) >> shift;
+    const int64_t z5 = (u4 + u6 + u5 + u7) * k1_175;
+    const int64_t za = round - (u4 + u7) * k0_899;
+    const int64_t zb = round - (u5 + u6) * k2_562;
+    const int64_t zc = z5 - (u4 + u6) * k1_961;
+    const int64_t zd = z5 - (u5 + u7) * k0_390;
+    out[7] = (u4 * k0_298 + za + zc) >> shift;
+    out[5] = (u5 * k2_053 + zb + zd) >> shift;
+    out[3] = (u6 * k3_072 + zb + zc) >> shift;
+    out[1] = (u7 * k1_501 + za + zd) >> shift;
+}
+
+} // namespace
+
+void h263InverseTransform(const int32_t* coefficients, int16_t* output, int rowLength)
+{
+    int32_t columns[64];
+    int64_t out[8];
+    for (int c = 0; c < 8; ++c) {
+        const int32_t* in = coefficients + c;
+        if (acZero(in, 8)) {
+            for (int r = 0; r < 8; ++r)
+                columns[r * 8 + c] = in[0] * 4;
+            continue;
+        }
+        inverseButterfly(in, 8, out);
+        for (int r = 0; r < 8; ++r)
+            columns[r * 8 + c] = int32_t((out[r] + 1024) >> 11);
+    }
+    for (int r = 0; r < 8; ++r) {
+        const int32_t* in = columns + r * 8;
+        int16_t* row = output + r * rowLength;
+        if (acZero(in, 1)) {
+            const int16_t value = int16_t((in[0] + 16) >> 5);
+            for (int c = 0; c < 8; ++c)
+                row[c] = value;
+            continue;
+        }
+        inverseButterfly(in, 1, out);
+        // Only hostile coefficients leave the 16-bit range; keep them in it.
+        for (int c = 0; c < 8; ++c)
+            row[c] = int16_t(std::clamp<int64_t>((out[c] + 131072) >> 18, -32768, 32767));
+    }
+}
+
+void h263ForwardTransform(const int32_t* samples, int32_t* coefficients)
+{
+    int64_t rows[64];
+    int64_t x[8];
+    int64_t out[8];
+    for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 8; ++c)
+            x[c] = samples[r * 8 + c];
+        forwardButterfly(x, out, 4, 0, 0, 1024, 11);
+        for (int c = 0; c < 8; ++c)
+            rows[r * 8 + c] = out[c];
+    }
+    for (int c = 0; c < 8; ++c) {
+        for (int r = 0; r < 8; ++r)
+            x[r] = rows[r * 8 + c];
+        forwardButterfly(x, out, 1, 16, 5, 131072, 18);
+        for (int r = 0; r < 8; ++r)
+            coefficients[r * 8 + c] = int32_t(out[r]);
+    }
+}
