@@ -8,6 +8,7 @@
 
 #include "media/video/h263/H263BitStream.h"
 #include "media/video/h263/H263CodeTables.h"
+#include "media/video/h263/H263Decoder.h"
 #include "media/video/h263/H263QuantTables.h"
 
 #include <cmath>
@@ -152,6 +153,22 @@ struct HeldTrees {
     ~HeldTrees() { h263ReleaseTables(); }
 };
 
+// A decoder destroyed with the test, even when an assertion ends it early.
+struct Decoder {
+    VideoCodecContext* handle;
+    Decoder(int32_t width, int32_t height)
+        : handle(h263CreateDecoder(width, height))
+    {
+    }
+    ~Decoder() { h263DestroyDecoder(handle); }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+    int32_t decode(const std::vector<uint8_t>& bytes, const PixelTarget* target = nullptr)
+    {
+        return h263Decode(handle, bytes.data(), int32_t(bytes.size()), target);
+    }
+};
+
 // Hand-made pictures, bit by bit, through the codec's own writer.
 struct PictureWriter {
     Bytes buffer = Bytes(65536, 0);
@@ -183,6 +200,24 @@ struct PictureWriter {
         code(H263Table::Cbpy, 0);
         for (int b = 0; b < 6; ++b)
             bits(uint32_t(dc), 8);
+    }
+    // DQUANT code 0..3 for -1, -2, +1, +2.
+    void flatIntraQuant(int dc, int dquant)
+    {
+        code(H263Table::McbpcIntra, 4);
+        code(H263Table::Cbpy, 0);
+        bits(uint32_t(dquant), 2);
+        for (int b = 0; b < 6; ++b)
+            bits(uint32_t(dc), 8);
+    }
+    // A P-picture macroblock with one vector difference and no coefficients.
+    void vectorOnly(int dx, int dy)
+    {
+        bits(0, 1);
+        code(H263Table::McbpcInter, 0);
+        code(H263Table::Cbpy, 15);
+        code(H263Table::Mvd, dx);
+        code(H263Table::Mvd, dy);
     }
     void flatIntraInP(int dc)
     {
