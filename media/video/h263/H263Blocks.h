@@ -56,4 +56,7 @@ void h263CopyMacroblock(const H263Planes& reference, int x, int y, const H263Pla
 // Fills a border of `border` samples on every side from the plane's edges.
 void h263ExtendBorders(uint8_t* plane, int width, int height, int stride, int border = 16);
 
+// The smallest multiple of 16 not below value: the macroblock grid.
+inline int32_t h263PaddedTo16(int32_t value) { return (value + 15) & ~15; }
+
 inline uint8_t h263Clip(int32_t value) { return uint8_t(value < 0 ? 0 : (value > 255 ? 255 : value)); }

@@ -9,7 +9,7 @@
 
 namespace {
 
-H263DecoderState* stateOf(VideoCodecContext* handle)
+H263DecoderState* decoderStateOf(VideoCodecContext* handle)
 {
     return handle ? static_cast<H263DecoderState*>(handle->codecState) : nullptr;
 }
@@ -40,14 +40,14 @@ void h263DestroyDecoder(VideoCodecContext* handle)
     if (!handle)
         return;
     YuvToRgbConverter::destroy(handle->converter);
-    h263FreeDecoderState(stateOf(handle));
+    h263FreeDecoderState(decoderStateOf(handle));
     std::free(handle->planes);
     std::free(handle);
 }
 
 int32_t h263Decode(VideoCodecContext* handle, const uint8_t* data, int32_t length, const PixelTarget* target)
 {
-    H263DecoderState* state = stateOf(handle);
+    H263DecoderState* state = decoderStateOf(handle);
     if (!state)
         return kH263NoState;
     H263Planes output {};
@@ -66,7 +66,7 @@ int32_t h263Decode(VideoCodecContext* handle, const uint8_t* data, int32_t lengt
 int32_t h263ProbeHeader(VideoCodecContext* handle, const uint8_t* data, int32_t length, int32_t* pictureType,
     int32_t* width, int32_t* height)
 {
-    H263DecoderState* state = stateOf(handle);
+    H263DecoderState* state = decoderStateOf(handle);
     if (!state)
         return kH263NoState;
     if (!data || length <= 0)
@@ -90,7 +90,7 @@ int32_t h263ProbeHeader(VideoCodecContext* handle, const uint8_t* data, int32_t 
 
 int32_t h263SetDecoderOption(VideoCodecContext* handle, const H263DecoderOption* option)
 {
-    H263DecoderState* state = stateOf(handle);
+    H263DecoderState* state = decoderStateOf(handle);
     if (!state)
         return kH263NoState;
     if (!option || option->id != kH263OptionDeblocking)

@@ -19,8 +19,6 @@ struct SourceFormat {
 // Source formats 2..6; 0 and 1 carry the size, 7 is invalid.
 constexpr SourceFormat kSourceFormats[] = {{352, 288}, {176, 144}, {128, 96}, {320, 240}, {160, 120}};
 
-int32_t paddedTo16(int32_t value) { return (value + 15) & ~15; }
-
 // A plane with its border, 32-byte aligned, every byte 127.
 uint8_t* allocatePlane(int32_t stride, int32_t rows, uint8_t** allocation)
 {
@@ -49,8 +47,8 @@ int32_t h263InitDecoderState(H263DecoderState** out, int32_t width, int32_t heig
     state->treeGeneration = h263DecoderTreeGeneration();
     state->width = width;
     state->height = height;
-    state->paddedWidth = paddedTo16(width);
-    state->paddedHeight = paddedTo16(height);
+    state->paddedWidth = h263PaddedTo16(width);
+    state->paddedHeight = h263PaddedTo16(height);
     state->macroblockCount = (state->paddedWidth / 16) * (state->paddedHeight / 16);
     state->lumaStride = state->paddedWidth + 2 * kH263DecoderBorder;
     state->chromaStride = state->paddedWidth / 2 + 2 * kH263DecoderBorder;
@@ -126,7 +124,7 @@ int32_t h263ReadPictureHeader(H263BitStream* stream, H263PictureHeader* header)
         return h263TakeError(stream);
     if (header->width == 0 || header->height == 0)
         return kH263Invalid;
-    header->paddedWidth = paddedTo16(header->width);
-    header->paddedHeight = paddedTo16(header->height);
+    header->paddedWidth = h263PaddedTo16(header->width);
+    header->paddedHeight = h263PaddedTo16(header->height);
     return kH263Ok;
 }

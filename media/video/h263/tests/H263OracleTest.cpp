@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -54,6 +55,87 @@ TEST_P(H263Oracle, EveryPictureMatchesLibavcodec)
     }
     RecordProperty("largest_difference", largest);
     std::printf("%s: largest sample difference %d\n", fixture.name, largest);
+}
+
+// The picture type and deblocking flag follow the source format (and, for
+// formats 0 and 1, the size) in every header.
+int typeBitOf(const h263test::Bytes& picture)
+{
+    const uint32_t sourceFormat = ((picture[3] & 3u) << 1) | (picture[4] >> 7);
+    return 33 + (sourceFormat == 0 ? 16 : sourceFormat == 1 ? 32 : 0);
+}
+
+uint32_t bitsOf(const h263test::Bytes& bytes, int position, int n)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < n; ++i)
+        value = (value << 1) | ((bytes[size_t((position + i) / 8)] >> (7 - (position + i) % 8)) & 1u);
+    return value;
+}
+
+void setBits(h263test::Bytes& bytes, int position, int n, uint32_t value)
+{
+    for (int i = 0; i < n; ++i) {
+        const uint8_t mask = uint8_t(0x80u >> ((position + i) % 8));
+        if ((value >> (n - 1 - i)) & 1u)
+            bytes[size_t((position + i) / 8)] |= mask;
+        else
+            bytes[size_t((position + i) / 8)] &= uint8_t(~mask);
+    }
+}
+
+// The fixtures' P pictures that precede a key picture are references to
+// nobody, so marking them disposable (and clearing every deblocking flag)
+// keeps the stream valid for both decoders: the disposable ones must not
+// become references here either.
+TEST_P(H263Oracle, DisposablePicturesAndDeblockingOff)
+{
+    h263test::HeldTables tables;
+    const FixtureCase& fixture = GetParam();
+    auto pictures = h263test::readFixture(fixture.name);
+    int disposable = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const int typeBit = typeBitOf(pictures[i]);
+        const bool unreferenced = i + 1 == pictures.size() || bitsOf(pictures[i + 1], typeBitOf(pictures[i + 1]), 2) == 0;
+        if (unreferenced && bitsOf(pictures[i], typeBit, 2) == 1) {
+            setBits(pictures[i], typeBit, 2, 2);
+            ++disposable;
+        }
+        setBits(pictures[i], typeBit + 2, 1, 0);
+    }
+    EXPECT_EQ(disposable, 2);
+    const auto expected = h263test::oracleDecode(pictures);
+    ASSERT_EQ(expected.size(), pictures.size());
+    h263test::Decoder decoder(fixture.width, fixture.height);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        ASSERT_EQ(decoder.decode(pictures[i]), kH263Ok) << i;
+        const h263test::Picture ours = ourPicture(decoder.handle);
+        for (int p = 0; p < 3; ++p)
+            EXPECT_GE(h263test::compare(ours.planes[p], expected[i].planes[p]).psnr, kMinimumPsnr) << i << " " << p;
+    }
+}
+
+// A size switch fails with 30 and changes nothing; a decoder made for the
+// new size (as the front-end makes one) goes on.
+TEST(H263OracleSizes, SwitchNeedsANewDecoder)
+{
+    h263test::HeldTables tables;
+    const auto large = h263test::readFixture("sor_320x240.flv");
+    const auto small = h263test::readFixture("sor_176x144.flv");
+    const auto expected = h263test::oracleDecode(small);
+    auto decoder = std::make_unique<h263test::Decoder>(320, 240);
+    const H263DecoderOption off {kH263OptionDeblocking, 1};
+    h263SetDecoderOption(decoder->handle, &off);
+    ASSERT_EQ(decoder->decode(large[0]), kH263Ok);
+    const uint8_t* shown = decoder->handle->planes->y;
+    EXPECT_EQ(decoder->decode(small[0]), kH263SizeMismatch);
+    EXPECT_EQ(decoder->handle->planes->y, shown);
+    decoder = std::make_unique<h263test::Decoder>(176, 144);
+    h263SetDecoderOption(decoder->handle, &off);
+    for (size_t i = 0; i < small.size(); ++i) {
+        ASSERT_EQ(decoder->decode(small[i]), kH263Ok);
+        EXPECT_GE(h263test::compare(ourPicture(decoder->handle).planes[0], expected[i].planes[0]).psnr, kMinimumPsnr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, H263Oracle,

@@ -57,6 +57,8 @@ struct Plane {
 };
 struct Picture {
     Plane planes[3];
+    // Which input picture this is.
+    int64_t index = -1;
 };
 
 inline Picture copyPicture(const uint8_t* const planes[3], const int strides[3], int width, int height)
@@ -83,24 +85,26 @@ inline std::vector<Picture> oracleDecode(const std::vector<Bytes>& pictures)
         return decoded;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
+    int64_t index = 0;
+    auto take = [&] {
+        const uint8_t* planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
+        const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
+        decoded.push_back(copyPicture(planes, strides, frame->width, frame->height));
+        decoded.back().index = frame->pts;
+    };
     for (const Bytes& bytes : pictures) {
         Bytes padded(bytes);
         padded.resize(bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
         packet->data = padded.data();
         packet->size = int(bytes.size());
+        packet->pts = index++;
         avcodec_send_packet(context, packet);
-        while (avcodec_receive_frame(context, frame) == 0) {
-            const uint8_t* planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
-            const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
-            decoded.push_back(copyPicture(planes, strides, frame->width, frame->height));
-        }
+        while (avcodec_receive_frame(context, frame) == 0)
+            take();
     }
     avcodec_send_packet(context, nullptr);
-    while (avcodec_receive_frame(context, frame) == 0) {
-        const uint8_t* planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
-        const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
-        decoded.push_back(copyPicture(planes, strides, frame->width, frame->height));
-    }
+    while (avcodec_receive_frame(context, frame) == 0)
+        take();
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&context);
