@@ -34,7 +34,7 @@ void h263AttachBitStream(
     stream->room = room > 0 ? uint32_t(room) : 0;
 }
 
-uint32_t h263PeekBits32(const H263BitStream* stream)
+uint32_t h263PeekBits32Slow(const H263BitStream* stream)
 {
     const uint32_t byte = stream->position >> 3;
     const uint8_t* data = stream->buffer;
@@ -44,6 +44,21 @@ uint32_t h263PeekBits32(const H263BitStream* stream)
     for (uint32_t i = 0; i < 5; ++i)
         word = (word << 8) | (byte + i < length ? data[byte + i] : 0u);
     return uint32_t(word >> (8 - (stream->position & 7)));
+}
+
+// The two bytes holding the position give up to 9 bits at any offset.
+uint32_t h263ReadBitsShort(H263BitStream* stream, int n)
+{
+    if (h263BitsLeft(stream) < uint32_t(n)) {
+        stream->error = kH263Truncated;
+        return 0;
+    }
+    const uint32_t byte = stream->position >> 3;
+    const uint32_t length = uint32_t(stream->byteLength);
+    const uint32_t pair = (uint32_t(stream->buffer[byte]) << 8) | (byte + 1 < length ? stream->buffer[byte + 1] : 0u);
+    const uint32_t value = ((pair << (stream->position & 7)) & 0xFFFFu) >> (16 - n);
+    stream->position += uint32_t(n);
+    return value;
 }
 
 uint32_t h263ReadBits(H263BitStream* stream, int n)
@@ -57,20 +72,6 @@ uint32_t h263ReadBits(H263BitStream* stream, int n)
     return value;
 }
 
-uint32_t h263ReadBitsShort(H263BitStream* stream, int n)
-{
-    if (h263BitsLeft(stream) < uint32_t(n)) {
-        stream->error = kH263Truncated;
-        return 0;
-    }
-    // The two bytes holding the position: at most 7 + 9 bits are needed.
-    const uint32_t byte = stream->position >> 3;
-    const uint32_t length = uint32_t(stream->byteLength);
-    const uint32_t pair = (uint32_t(stream->buffer[byte]) << 8) | (byte + 1 < length ? stream->buffer[byte + 1] : 0u);
-    const uint32_t value = ((pair << (stream->position & 7)) & 0xFFFFu) >> (16 - n);
-    stream->position += uint32_t(n);
-    return value;
-}
 
 void h263WriteBits(H263BitStream* stream, uint32_t value, int n)
 {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct H263BitStream {
     // Reading: valid bits (8 x length). Writing: the write position.
@@ -34,7 +35,19 @@ void h263AttachBitStream(
 uint32_t h263ReadBits(H263BitStream* stream, int n);
 uint32_t h263ReadBitsShort(H263BitStream* stream, int n);
 // The 32 bits from the position; bytes past the end read as zero bits.
-uint32_t h263PeekBits32(const H263BitStream* stream);
+uint32_t h263PeekBits32Slow(const H263BitStream* stream);
+inline uint32_t h263PeekBits32(const H263BitStream* stream)
+{
+    const uint32_t byte = stream->position >> 3;
+    // Five bytes cover 32 bits from any bit of the first; the common case
+    // reads them as one big-endian word.
+    if (uint64_t(byte) + 8 > uint64_t(stream->byteLength))
+        return h263PeekBits32Slow(stream);
+    uint64_t word;
+    std::memcpy(&word, stream->buffer + byte, 8);
+    word = __builtin_bswap64(word);
+    return uint32_t((word << (stream->position & 7)) >> 32);
+}
 inline uint32_t h263BitsLeft(const H263BitStream* stream)
 {
     return stream->position < stream->bitCount ? stream->bitCount - stream->position : 0;

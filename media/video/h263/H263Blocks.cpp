@@ -2,6 +2,7 @@
 #include "media/video/h263/H263Blocks.h"
 
 #include "media/video/h263/H263CodeTables.h"
+#include "media/video/h263/H263Errors.h"
 #include "media/video/h263/H263QuantTables.h"
 #include "media/video/h263/H263Transform.h"
 
@@ -11,14 +12,58 @@ namespace {
 
 int32_t signExtend(uint32_t bits, int n) { return int32_t(bits << (32 - n)) >> (32 - n); }
 
+// One TCOEF event through the given tree (see h263ReadCoefficient).
+inline bool readCoefficient(
+    const VlcEntry* tree, H263BitStream* stream, int version, int* last, int* run, int* level)
+{
+    // One peek serves the code and its sign bit.
+    const uint32_t bits = h263PeekBits32(stream);
+    const VlcEntry* entry = &tree[bits >> 24];
+    if (entry->next)
+        entry = &entry->next[(bits >> 16) & 0xFFu];
+    if (entry->length == 0) {
+        stream->error = kH263Invalid;
+        return false;
+    }
+    const uint32_t left = h263BitsLeft(stream);
+    if (uint32_t(entry->length) > left) {
+        stream->error = kH263Truncated;
+        return false;
+    }
+    const int32_t index = entry->value;
+    if (index != kH263TcoefEscape) {
+        if (uint32_t(entry->length) + 1 > left) {
+            stream->position += uint32_t(entry->length);
+            stream->error = kH263Truncated;
+            return false;
+        }
+        const H263RunLevel& event = h263RunLevel(index);
+        const bool negative = (bits >> (31 - entry->length)) & 1u;
+        stream->position += uint32_t(entry->length) + 1;
+        *last = event.last;
+        *run = event.run;
+        *level = negative ? -int(event.level) : int(event.level);
+        return true;
+    }
+    stream->position += uint32_t(entry->length);
+    int levelBits = 8;
+    if (version == 1)
+        levelBits = h263ReadBitsShort(stream, 1) ? 11 : 7;
+    *last = int(h263ReadBitsShort(stream, 1));
+    *run = int(h263ReadBitsShort(stream, 6));
+    *level = signExtend(h263ReadBits(stream, levelBits), levelBits);
+    return stream->error == 0;
+}
+
 // Reads events into the zigzag positions from `position` on; a run past the
 // block's end leaves the block unwritten (false).
 bool readEvents(H263BitStream* stream, int version, int quantiser, int position, int32_t* coefficients)
 {
     const int16_t* dequant = h263DequantTable();
+    const VlcEntry* tree = h263DecoderTree(H263Table::Tcoef);
     for (;;) {
         int last = 1, run = 0, level = 0;
-        const bool read = h263ReadCoefficient(stream, version, &last, &run, &level);
+        const bool read = readCoefficient(tree, stream, version, &last, &run, &level);
         if (!read)
             return true;
         position += run;
@@ -36,25 +81,44 @@ bool readEvents(H263BitStream* stream, int version, int quantiser, int position,
 const uint8_t kChromaFourRounding[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
 
 // One 8 x 8 prediction, the residual (or none) added, clipped.
+// One 8 x 8 prediction by a fixed interpolation, the residual (or none)
+// added and clipped.
+template <bool kResidual, bool kHalfX, bool kHalfY>
+void predictAs(const uint8_t* a, int stride, const int16_t* residual, int residualRow, uint8_t* destination)
+{
+    for (int r = 0; r < 8; ++r, a += stride, destination += stride) {
+        for (int c = 0; c < 8; ++c) {
+            int p;
+            if constexpr (kHalfX && kHalfY)
+                p = (a[c] + a[c + 1] + a[c + stride] + a[c + stride + 1] + 2) >> 2;
+            else if constexpr (kHalfX)
+                p = (a[c] + a[c + 1] + 1) >> 1;
+            else if constexpr (kHalfY)
+                p = (a[c] + a[c + stride] + 1) >> 1;
+            else
+                p = a[c];
+            if constexpr (kResidual)
+                destination[c] = h263Clip(p + residual[r * residualRow + c]);
+            else
+                destination[c] = uint8_t(p);
+        }
+    }
+}
+
 template <bool kResidual>
 void predict(const uint8_t* reference, int stride, int x, int y, H263Vector v, const int16_t* residual,
     int residualRow, uint8_t* destination)
 {
     const uint8_t* a = reference + (y + (v.y >> 1)) * stride + x + (v.x >> 1);
-    const bool halfX = v.x & 1, halfY = v.y & 1;
-    for (int r = 0; r < 8; ++r, a += stride, destination += stride) {
-        for (int c = 0; c < 8; ++c) {
-            int p;
-            if (halfX && halfY)
-                p = (a[c] + a[c + 1] + a[c + stride] + a[c + stride + 1] + 2) >> 2;
-            else if (halfX)
-                p = (a[c] + a[c + 1] + 1) >> 1;
-            else if (halfY)
-                p = (a[c] + a[c + stride] + 1) >> 1;
-            else
-                p = a[c];
-            destination[c] = kResidual ? h263Clip(p + residual[r * residualRow + c]) : uint8_t(p);
-        }
+    switch ((v.x & 1) | (v.y & 1) << 1) {
+    case 0:
+        return predictAs<kResidual, false, false>(a, stride, residual, residualRow, destination);
+    case 1:
+        return predictAs<kResidual, true, false>(a, stride, residual, residualRow, destination);
+    case 2:
+        return predictAs<kResidual, false, true>(a, stride, residual, residualRow, destination);
+    default:
+        return predictAs<kResidual, true, true>(a, stride, residual, residualRow, destination);
     }
 }
 
@@ -62,24 +126,7 @@ void predict(const uint8_t* reference, int stride, int x, int y, H263Vector v, c
 
 bool h263ReadCoefficient(H263BitStream* stream, int version, int* last, int* run, int* level)
 {
-    int32_t index = 0;
-    if (h263ReadCode(h263DecoderTree(H263Table::Tcoef), stream, &index) != 0)
-        return false;
-    if (index != kH263TcoefEscape) {
-        const H263RunLevel& event = h263RunLevel(index);
-        const bool negative = h263ReadBitsShort(stream, 1);
-        *last = event.last;
-        *run = event.run;
-        *level = negative ? -int(event.level) : int(event.level);
-        return stream->error == 0;
-    }
-    int levelBits = 8;
-    if (version == 1)
-        levelBits = h263ReadBitsShort(stream, 1) ? 11 : 7;
-    *last = int(h263ReadBitsShort(stream, 1));
-    *run = int(h263ReadBitsShort(stream, 6));
-    *level = signExtend(h263ReadBits(stream, levelBits), levelBits);
-    return stream->error == 0;
+    return readCoefficient(h263DecoderTree(H263Table::Tcoef), stream, version, last, run, level);
 }
 
 void h263DecodeIntraBlock(bool coded, H263BitStream* stream, int version, int quantiser, uint8_t* destination,

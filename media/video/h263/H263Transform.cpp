@@ -2,6 +2,7 @@
 #include "media/video/h263/H263Transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -21,26 +22,30 @@ enum : int32_t {
 };
 
 // One inverse butterfly over eight inputs spaced by step; outputs before
-// rounding (the caller adds and shifts).
-void inverseButterfly(const int32_t* in, int step, int64_t* out)
+// rounding (the caller adds and shifts). A butterfly's sums stay below
+// about 170,000 times its largest input: the column pass (dequantised
+// coefficients, at most 2048) runs in 32 bits, and so does a row whose
+// entries stay below kNarrowRow; only hostile pictures need 64 bits.
+template <typename Wide>
+void inverseButterfly(const int32_t* in, int step, Wide* out)
 {
-    const int64_t i0 = in[0], i1 = in[step], i2 = in[2 * step], i3 = in[3 * step];
-    const int64_t i4 = in[4 * step], i5 = in[5 * step], i6 = in[6 * step], i7 = in[7 * step];
-    const int64_t z1e = (i2 + i6) * k0_541;
-    const int64_t t2 = z1e - i6 * k1_847;
-    const int64_t t3 = z1e + i2 * k0_765;
-    const int64_t t0 = (i0 + i4) * 8192;
-    const int64_t t1 = (i0 - i4) * 8192;
-    const int64_t a = t0 + t3, d = t0 - t3, b = t1 + t2, c = t1 - t2;
-    const int64_t z5 = (i7 + i5 + i3 + i1) * k1_175;
-    const int64_t z1 = -(i7 + i1) * k0_899;
-    const int64_t z2 = -(i5 + i3) * k2_562;
-    const int64_t z3 = -(i7 + i3) * k1_961 + z5;
-    const int64_t z4 = -(i5 + i1) * k0_390 + z5;
-    const int64_t o0 = i7 * k0_298 + z1 + z3;
-    const int64_t o1 = i5 * k2_053 + z2 + z4;
-    const int64_t o2 = i3 * k3_072 + z2 + z3;
-    const int64_t o3 = i1 * k1_501 + z1 + z4;
+    const Wide i0 = in[0], i1 = in[step], i2 = in[2 * step], i3 = in[3 * step];
+    const Wide i4 = in[4 * step], i5 = in[5 * step], i6 = in[6 * step], i7 = in[7 * step];
+    const Wide z1e = (i2 + i6) * k0_541;
+    const Wide t2 = z1e - i6 * k1_847;
+    const Wide t3 = z1e + i2 * k0_765;
+    const Wide t0 = (i0 + i4) * 8192;
+    const Wide t1 = (i0 - i4) * 8192;
+    const Wide a = t0 + t3, d = t0 - t3, b = t1 + t2, c = t1 - t2;
+    const Wide z5 = (i7 + i5 + i3 + i1) * k1_175;
+    const Wide z1 = -(i7 + i1) * k0_899;
+    const Wide z2 = -(i5 + i3) * k2_562;
+    const Wide z3 = -(i7 + i3) * k1_961 + z5;
+    const Wide z4 = -(i5 + i1) * k0_390 + z5;
+    const Wide o0 = i7 * k0_298 + z1 + z3;
+    const Wide o1 = i5 * k2_053 + z2 + z4;
+    const Wide o2 = i3 * k3_072 + z2 + z3;
+    const Wide o3 = i1 * k1_501 + z1 + z4;
     out[0] = a + o3;
     out[1] = b + o2;
     out[2] = c + o1;
@@ -49,6 +54,16 @@ void inverseButterfly(const int32_t* in, int step, int64_t* out)
     out[5] = c - o1;
     out[6] = b - o2;
     out[7] = a - o3;
+}
+
+constexpr int32_t kNarrowRow = 12000;
+
+bool narrowRow(const int32_t* in)
+{
+    for (int k = 0; k < 8; ++k)
+        if (in[k] > kNarrowRow || in[k] < -kNarrowRow)
+            return false;
+    return true;
 }
 
 bool acZero(const int32_t* in, int step)
@@ -82,12 +97,58 @@ void forwardButterfly(const int64_t* x, int64_t* out, int64_t dcMul, int64_t dcR
     out[1] = (u7 * k1_501 + za + zd) >> shift;
 }
 
+// The rows holding a nonzero coefficient, as a mask (bit r: row r).
+uint32_t usedRows(const int32_t* coefficients)
+{
+    uint32_t mask = 0;
+    for (int r = 0; r < 8; ++r) {
+        int32_t any = 0;
+        for (int c = 0; c < 8; ++c)
+            any |= coefficients[r * 8 + c];
+        mask |= uint32_t(any != 0) << r;
+    }
+    return mask;
+}
+
+void rowPass(const int32_t* in, int16_t* row)
+{
+    if (acZero(in, 1)) {
+        const int16_t value = int16_t((in[0] + 16) >> 5);
+        for (int c = 0; c < 8; ++c)
+            row[c] = value;
+        return;
+    }
+    if (narrowRow(in)) {
+        int32_t narrow[8];
+        inverseButterfly(in, 1, narrow);
+        for (int c = 0; c < 8; ++c)
+            row[c] = int16_t((narrow[c] + 131072) >> 18);
+        return;
+    }
+    int64_t out[8];
+    inverseButterfly(in, 1, out);
+    // Only hostile coefficients leave the 16-bit range; keep them in it.
+    for (int c = 0; c < 8; ++c)
+        row[c] = int16_t(std::clamp<int64_t>((out[c] + 131072) >> 18, -32768, 32767));
+}
+
 } // namespace
 
 void h263InverseTransform(const int32_t* coefficients, int16_t* output, int rowLength)
 {
+    // Most coded blocks keep their coefficients in the first row: every
+    // column is then flat, and so all eight output rows are the same.
+    if (usedRows(coefficients) <= 1) {
+        int32_t first[8];
+        for (int c = 0; c < 8; ++c)
+            first[c] = coefficients[c] * 4;
+        rowPass(first, output);
+        for (int r = 1; r < 8; ++r)
+            std::memcpy(output + r * rowLength, output, 8 * sizeof(int16_t));
+        return;
+    }
     int32_t columns[64];
-    int64_t out[8];
+    int32_t columnOut[8];
     for (int c = 0; c < 8; ++c) {
         const int32_t* in = coefficients + c;
         if (acZero(in, 8)) {
@@ -95,24 +156,12 @@ void h263InverseTransform(const int32_t* coefficients, int16_t* output, int rowL
                 columns[r * 8 + c] = in[0] * 4;
             continue;
         }
-        inverseButterfly(in, 8, out);
+        inverseButterfly(in, 8, columnOut);
         for (int r = 0; r < 8; ++r)
-            columns[r * 8 + c] = int32_t((out[r] + 1024) >> 11);
+            columns[r * 8 + c] = (columnOut[r] + 1024) >> 11;
     }
-    for (int r = 0; r < 8; ++r) {
-        const int32_t* in = columns + r * 8;
-        int16_t* row = output + r * rowLength;
-        if (acZero(in, 1)) {
-            const int16_t value = int16_t((in[0] + 16) >> 5);
-            for (int c = 0; c < 8; ++c)
-                row[c] = value;
-            continue;
-        }
-        inverseButterfly(in, 1, out);
-        // Only hostile coefficients leave the 16-bit range; keep them in it.
-        for (int c = 0; c < 8; ++c)
-            row[c] = int16_t(std::clamp<int64_t>((out[c] + 131072) >> 18, -32768, 32767));
-    }
+    for (int r = 0; r < 8; ++r)
+        rowPass(columns + r * 8, output + r * rowLength);
 }
 
 void h263ForwardTransform(const int32_t* samples, int32_t* coefficients)

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-// Coefficients row-major; output rows of rowLength samples.
+// Coefficients row-major, each in -2048..2047 (as dequantisation leaves
+// them); output rows of rowLength samples.
 void h263InverseTransform(const int32_t* coefficients, int16_t* output, int rowLength);
 // Samples (or differences) row-major, 64 values; orthonormally scaled output.
 void h263ForwardTransform(const int32_t* samples, int32_t* coefficients);
