@@ -49,7 +49,7 @@ std::vector<Picture> fixturePictures()
         if (all[at] == 9 && size > 1) {
             Bytes picture(all.begin() + long(at + 12), all.begin() + long(at + 11 + size));
             picture.resize(picture.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-            pictures.push_back({std::move(picture), int32_t(size - 1)});
+            pictures.push_back({ std::move(picture), int32_t(size - 1) });
         }
         at += 11 + size + 4;
     }
@@ -65,7 +65,7 @@ void BM_H263Decode352x288(benchmark::State& state)
     }
     h263AcquireDequantTable();
     VideoCodecContext* ours = h263CreateDecoder(352, 288);
-    const H263DecoderOption off {kH263OptionDeblocking, 1};
+    const H263DecoderOption off { kH263OptionDeblocking, 1 };
     h263SetDecoderOption(ours, &off);
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_FLV1);
     AVCodecContext* peer = avcodec_alloc_context3(codec);
@@ -86,8 +86,7 @@ void BM_H263Decode352x288(benchmark::State& state)
                 packet->data = const_cast<uint8_t*>(picture.bytes.data());
                 packet->size = picture.size;
                 avcodec_send_packet(peer, packet);
-                while (avcodec_receive_frame(peer, frame) == 0) {
-                }
+                while (avcodec_receive_frame(peer, frame) == 0) { }
             }
             benchmark::ClobberMemory();
         });

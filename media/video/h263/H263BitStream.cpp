@@ -55,7 +55,8 @@ uint32_t h263ReadBitsShort(H263BitStream* stream, int n)
     }
     const uint32_t byte = stream->position >> 3;
     const uint32_t length = uint32_t(stream->byteLength);
-    const uint32_t pair = (uint32_t(stream->buffer[byte]) << 8) | (byte + 1 < length ? stream->buffer[byte + 1] : 0u);
+    const uint32_t pair
+        = (uint32_t(stream->buffer[byte]) << 8) | (byte + 1 < length ? stream->buffer[byte + 1] : 0u);
     const uint32_t value = ((pair << (stream->position & 7)) & 0xFFFFu) >> (16 - n);
     stream->position += uint32_t(n);
     return value;
@@ -71,7 +72,6 @@ uint32_t h263ReadBits(H263BitStream* stream, int n)
     stream->position += uint32_t(n);
     return value;
 }
-
 
 void h263WriteBits(H263BitStream* stream, uint32_t value, int n)
 {

@@ -58,7 +58,13 @@ inline uint32_t h263BitsLeft(const H263BitStream* stream)
 void h263WriteBits(H263BitStream* stream, uint32_t value, int n);
 // Zero bits up to the next byte boundary; answers their number.
 int h263AlignWriter(H263BitStream* stream);
-inline uint32_t h263WrittenBytes(const H263BitStream* stream) { return (stream->bitCount + 7) / 8; }
+inline uint32_t h263WrittenBytes(const H263BitStream* stream)
+{
+    return (stream->bitCount + 7) / 8;
+}
 
 int32_t h263TakeError(H263BitStream* stream);
-inline void h263RecordError(H263BitStream* stream, int32_t error) { stream->error = error; }
+inline void h263RecordError(H263BitStream* stream, int32_t error)
+{
+    stream->error = error;
+}

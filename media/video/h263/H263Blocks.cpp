@@ -10,7 +10,10 @@
 
 namespace {
 
-int32_t signExtend(uint32_t bits, int n) { return int32_t(bits << (32 - n)) >> (32 - n); }
+int32_t signExtend(uint32_t bits, int n)
+{
+    return int32_t(bits << (32 - n)) >> (32 - n);
+}
 
 // One TCOEF event through the given tree (see h263ReadCoefficient).
 inline bool readCoefficient(
@@ -78,7 +81,7 @@ bool readEvents(H263BitStream* stream, int version, int quantiser, int position,
     }
 }
 
-const uint8_t kChromaFourRounding[16] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2};
+const uint8_t kChromaFourRounding[16] = { 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2 };
 
 // One 8 x 8 prediction, the residual (or none) added, clipped.
 // One 8 x 8 prediction by a fixed interpolation, the residual (or none)
@@ -129,8 +132,8 @@ bool h263ReadCoefficient(H263BitStream* stream, int version, int* last, int* run
     return readCoefficient(h263DecoderTree(H263Table::Tcoef), stream, version, last, run, level);
 }
 
-void h263DecodeIntraBlock(bool coded, H263BitStream* stream, int version, int quantiser, uint8_t* destination,
-    int stride)
+void h263DecodeIntraBlock(
+    bool coded, H263BitStream* stream, int version, int quantiser, uint8_t* destination, int stride)
 {
     int dc = int(h263ReadBitsShort(stream, 8));
     if (dc == 255)
@@ -151,8 +154,8 @@ void h263DecodeIntraBlock(bool coded, H263BitStream* stream, int version, int qu
             destination[r * stride + c] = h263Clip(samples[r * 8 + c]);
 }
 
-void h263DecodeInterBlock(bool coded, H263BitStream* stream, int version, int quantiser, int16_t* residual,
-    int rowLength)
+void h263DecodeInterBlock(
+    bool coded, H263BitStream* stream, int version, int quantiser, int16_t* residual, int rowLength)
 {
     if (!coded)
         return;
@@ -182,8 +185,8 @@ void h263PredictBlock(const uint8_t* reference, int stride, int x, int y, H263Ve
     predict<false>(reference, stride, x, y, v, nullptr, 0, destination);
 }
 
-void h263PredictAddBlock(const uint8_t* reference, int stride, int x, int y, H263Vector v, const int16_t* residual,
-    int residualRow, uint8_t* destination)
+void h263PredictAddBlock(const uint8_t* reference, int stride, int x, int y, H263Vector v,
+    const int16_t* residual, int residualRow, uint8_t* destination)
 {
     predict<true>(reference, stride, x, y, v, residual, residualRow, destination);
 }
@@ -195,10 +198,10 @@ int32_t h263PredictMacroblock(int type, int x, int y, const H263Vector* vectors,
         return 44;
     H263Vector chroma;
     if (type == 2) {
-        chroma = {h263ChromaFromFour(vectors[0].x + vectors[1].x + vectors[2].x + vectors[3].x),
-            h263ChromaFromFour(vectors[0].y + vectors[1].y + vectors[2].y + vectors[3].y)};
+        chroma = { h263ChromaFromFour(vectors[0].x + vectors[1].x + vectors[2].x + vectors[3].x),
+            h263ChromaFromFour(vectors[0].y + vectors[1].y + vectors[2].y + vectors[3].y) };
     } else {
-        chroma = {h263ChromaFromOne(vectors[0].x), h263ChromaFromOne(vectors[0].y)};
+        chroma = { h263ChromaFromOne(vectors[0].x), h263ChromaFromOne(vectors[0].y) };
     }
     for (int block = 0; block < 4; ++block) {
         const int bx = x + (block & 1) * 8, by = y + (block >> 1) * 8;
@@ -217,19 +220,21 @@ int32_t h263PredictMacroblock(int type, int x, int y, const H263Vector* vectors,
         uint8_t* current;
         int flag;
         int residual;
-    } chromaBlocks[] = {{reference.u, current.u, 0x20, kH263ResidualCb}, {reference.v, current.v, 0x10, kH263ResidualCr}};
+    } chromaBlocks[] = { { reference.u, current.u, 0x20, kH263ResidualCb },
+        { reference.v, current.v, 0x10, kH263ResidualCr } };
     for (const auto& block : chromaBlocks) {
         uint8_t* destination = block.current + cy * chromaStride + cx;
         if (codedFlags & block.flag)
-            h263PredictAddBlock(block.reference, chromaStride, cx, cy, chroma, residual + block.residual, 8, destination);
+            h263PredictAddBlock(
+                block.reference, chromaStride, cx, cy, chroma, residual + block.residual, 8, destination);
         else
             h263PredictBlock(block.reference, chromaStride, cx, cy, chroma, destination);
     }
     return 0;
 }
 
-void h263CopyMacroblock(const H263Planes& reference, int x, int y, const H263Planes& current, int lumaStride,
-    int chromaStride)
+void h263CopyMacroblock(
+    const H263Planes& reference, int x, int y, const H263Planes& current, int lumaStride, int chromaStride)
 {
     for (int r = 0; r < 16; ++r)
         std::memcpy(current.y + (y + r) * lumaStride + x, reference.y + (y + r) * lumaStride + x, 16);

@@ -31,10 +31,10 @@ constexpr int kH263ResidualCr = 320;
 // ends as if LAST were set; the error stays recorded in the stream).
 bool h263ReadCoefficient(H263BitStream* stream, int version, int* last, int* run, int* level);
 // INTRADC is read whether the block is coded or not.
-void h263DecodeIntraBlock(bool coded, H263BitStream* stream, int version, int quantiser, uint8_t* destination,
-    int stride);
-void h263DecodeInterBlock(bool coded, H263BitStream* stream, int version, int quantiser, int16_t* residual,
-    int rowLength);
+void h263DecodeIntraBlock(
+    bool coded, H263BitStream* stream, int version, int quantiser, uint8_t* destination, int stride);
+void h263DecodeInterBlock(
+    bool coded, H263BitStream* stream, int version, int quantiser, int16_t* residual, int rowLength);
 
 // The chroma vector component of one luma vector, and of four summed.
 int32_t h263ChromaFromOne(int32_t v);
@@ -49,14 +49,20 @@ int32_t h263PredictMacroblock(int type, int x, int y, const H263Vector* vectors,
 // One 8 x 8 block: prediction at (x, y) plus half-sample vector, with or
 // without residual.
 void h263PredictBlock(const uint8_t* reference, int stride, int x, int y, H263Vector v, uint8_t* destination);
-void h263PredictAddBlock(const uint8_t* reference, int stride, int x, int y, H263Vector v, const int16_t* residual,
-    int residualRow, uint8_t* destination);
-void h263CopyMacroblock(const H263Planes& reference, int x, int y, const H263Planes& current, int lumaStride,
-    int chromaStride);
+void h263PredictAddBlock(const uint8_t* reference, int stride, int x, int y, H263Vector v,
+    const int16_t* residual, int residualRow, uint8_t* destination);
+void h263CopyMacroblock(
+    const H263Planes& reference, int x, int y, const H263Planes& current, int lumaStride, int chromaStride);
 // Fills a border of `border` samples on every side from the plane's edges.
 void h263ExtendBorders(uint8_t* plane, int width, int height, int stride, int border = 16);
 
 // The smallest multiple of 16 not below value: the macroblock grid.
-inline int32_t h263PaddedTo16(int32_t value) { return (value + 15) & ~15; }
+inline int32_t h263PaddedTo16(int32_t value)
+{
+    return (value + 15) & ~15;
+}
 
-inline uint8_t h263Clip(int32_t value) { return uint8_t(value < 0 ? 0 : (value > 255 ? 255 : value)); }
+inline uint8_t h263Clip(int32_t value)
+{
+    return uint8_t(value < 0 ? 0 : (value > 255 ? 255 : value));
+}

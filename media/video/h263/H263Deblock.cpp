@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint8_t kStrength[32] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10, 10,
-    11, 11, 11, 12, 12, 12};
+constexpr uint8_t kStrength[32] = { 0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 5, 5, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10,
+    10, 10, 11, 11, 11, 12, 12, 12 };
 
 void copyPlane(const uint8_t* source, uint8_t* destination, int width, int height, int stride)
 {
@@ -24,8 +24,8 @@ void copyPlane(const uint8_t* source, uint8_t* destination, int width, int heigh
 // Edges every `blockSize` samples of a plane whose macroblocks are
 // `macroblockSize` wide; an edge takes the quantiser of the macroblock
 // below or right of it.
-void filterPlane(const H263DecoderState* state, uint8_t* plane, int width, int height, int stride, int blockSize,
-    int macroblockSize)
+void filterPlane(const H263DecoderState* state, uint8_t* plane, int width, int height, int stride,
+    int blockSize, int macroblockSize)
 {
     const int columns = state->paddedWidth / 16;
     const int32_t* quantisers = state->macroblockQuantisers;
@@ -47,11 +47,17 @@ void filterPlane(const H263DecoderState* state, uint8_t* plane, int width, int h
     }
 }
 
-int clip(int value) { return value < 0 ? 0 : (value > 255 ? 255 : value); }
+int clip(int value)
+{
+    return value < 0 ? 0 : (value > 255 ? 255 : value);
+}
 
 } // namespace
 
-int32_t h263DeblockStrength(int32_t quantiser) { return quantiser >= 0 && quantiser < 32 ? kStrength[quantiser] : 0; }
+int32_t h263DeblockStrength(int32_t quantiser)
+{
+    return quantiser >= 0 && quantiser < 32 ? kStrength[quantiser] : 0;
+}
 
 void h263DeblockEdge(uint8_t* a, uint8_t* b, uint8_t* c, uint8_t* d, int strength)
 {
@@ -72,7 +78,8 @@ void h263DeblockEdge(uint8_t* a, uint8_t* b, uint8_t* c, uint8_t* d, int strengt
     *d = uint8_t(clip(*d + d2));
 }
 
-void h263DeblockPicture(const H263DecoderState* state, const H263Planes& source, const H263Planes& destination)
+void h263DeblockPicture(
+    const H263DecoderState* state, const H263Planes& source, const H263Planes& destination)
 {
     const int width = state->paddedWidth, height = state->paddedHeight;
     copyPlane(source.y, destination.y, width, height, state->lumaStride);

@@ -17,7 +17,8 @@ struct SourceFormat {
     int32_t width, height;
 };
 // Source formats 2..6; 0 and 1 carry the size, 7 is invalid.
-constexpr SourceFormat kSourceFormats[] = {{352, 288}, {176, 144}, {128, 96}, {320, 240}, {160, 120}};
+constexpr SourceFormat kSourceFormats[]
+    = { { 352, 288 }, { 176, 144 }, { 128, 96 }, { 320, 240 }, { 160, 120 } };
 
 // A plane with its border, 32-byte aligned, every byte 127.
 uint8_t* allocatePlane(int32_t stride, int32_t rows, uint8_t** allocation)

@@ -71,7 +71,8 @@ int32_t h263DecodePicture(H263DecoderState* state, const uint8_t* data, int32_t 
 // 1..3 the others) of macroblock (column, row).
 H263Vector h263PredictMotionVector(const H263Vector* vectors, int columns, int column, int row, int block);
 
-void h263DeblockPicture(const H263DecoderState* state, const H263Planes& source, const H263Planes& destination);
+void h263DeblockPicture(
+    const H263DecoderState* state, const H263Planes& source, const H263Planes& destination);
 // One line across an edge: a, b | c, d with b and c next to it.
 void h263DeblockEdge(uint8_t* a, uint8_t* b, uint8_t* c, uint8_t* d, int strength);
 int32_t h263DeblockStrength(int32_t quantiser);

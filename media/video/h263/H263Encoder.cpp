@@ -24,10 +24,14 @@ H263EncoderState* encoderStateOf(VideoCodecContext* handle)
     return handle ? static_cast<H263EncoderState*>(handle->codecState) : nullptr;
 }
 
-int32_t maximumQuantiserFor(int32_t quality) { return (3050 - 30 * quality) / 100 + 1; }
+int32_t maximumQuantiserFor(int32_t quality)
+{
+    return (3050 - 30 * quality) / 100 + 1;
+}
 
 int32_t encodePicture(VideoCodecContext* handle, H263EncoderState* state, bool key, uint32_t targetBytes,
-    int32_t quality, uint8_t* output, uint32_t* size, uint32_t* stillness, float frameRate, int32_t* pictureType)
+    int32_t quality, uint8_t* output, uint32_t* size, uint32_t* stillness, float frameRate,
+    int32_t* pictureType)
 {
     H263RateControl& rc = state->rateControl;
     H263BitStream* writer = state->writer;
@@ -62,8 +66,8 @@ int32_t encodePicture(VideoCodecContext* handle, H263EncoderState* state, bool k
     }
     rcStartPicture(&rc, writer, predicted);
     h263WritePictureHeader(writer, picture, rc.quantiser);
-    H263MacroblockContext context {state, handle->inputY, handle->inputU, handle->inputV, &reference, &current,
-        predicted, rc.quantiser, 0};
+    H263MacroblockContext context { state, handle->inputY, handle->inputU, handle->inputV, &reference,
+        &current, predicted, rc.quantiser, 0 };
     int32_t intraCount = 0;
     int32_t failure = kH263Ok;
     for (int index = 0; index < picture.macroblockCount && failure == kH263Ok; ++index) {
@@ -177,7 +181,8 @@ int32_t h263GetEncoderParams(VideoCodecContext* handle, H263EncoderParams* param
 }
 
 int32_t h263EncodeFrame(VideoCodecContext* handle, const PixelTarget* source, bool key, uint32_t targetBytes,
-    int32_t quality, uint8_t* output, uint32_t* size, uint32_t* stillness, float frameRate, int32_t* pictureType)
+    int32_t quality, uint8_t* output, uint32_t* size, uint32_t* stillness, float frameRate,
+    int32_t* pictureType)
 {
     H263EncoderState* state = encoderStateOf(handle);
     if (!state)
@@ -189,11 +194,12 @@ int32_t h263EncodeFrame(VideoCodecContext* handle, const PixelTarget* source, bo
     if (!convertBgrToYuv420(*source, state->picture.paddedWidth, state->picture.paddedHeight, handle->inputY,
             handle->inputU, handle->inputV))
         return kH263BadSourceFormat;
-    return encodePicture(handle, state, key, targetBytes, quality, output, size, stillness, frameRate, pictureType);
+    return encodePicture(
+        handle, state, key, targetBytes, quality, output, size, stillness, frameRate, pictureType);
 }
 
-int32_t h263EncoderReconstruction(VideoCodecContext* handle, PicturePlanes* planes, int32_t* lumaStride,
-    int32_t* chromaStride)
+int32_t h263EncoderReconstruction(
+    VideoCodecContext* handle, PicturePlanes* planes, int32_t* lumaStride, int32_t* chromaStride)
 {
     H263EncoderState* state = encoderStateOf(handle);
     if (!state)

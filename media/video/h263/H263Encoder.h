@@ -37,9 +37,10 @@ int32_t h263GetEncoderParams(VideoCodecContext* handle, H263EncoderParams* param
 // dropped frame). pictureType: 0 I, 1 P, 2 disposable P. stillness may be
 // null. targetBytes 0 means fixed quality.
 int32_t h263EncodeFrame(VideoCodecContext* handle, const PixelTarget* source, bool key, uint32_t targetBytes,
-    int32_t quality, uint8_t* output, uint32_t* size, uint32_t* stillness, float frameRate, int32_t* pictureType);
+    int32_t quality, uint8_t* output, uint32_t* size, uint32_t* stillness, float frameRate,
+    int32_t* pictureType);
 
 // The reconstruction of the last encoded picture, as the decoder will show
 // it (luma stride and chroma stride out).
-int32_t h263EncoderReconstruction(VideoCodecContext* handle, PicturePlanes* planes, int32_t* lumaStride,
-    int32_t* chromaStride);
+int32_t h263EncoderReconstruction(
+    VideoCodecContext* handle, PicturePlanes* planes, int32_t* lumaStride, int32_t* chromaStride);

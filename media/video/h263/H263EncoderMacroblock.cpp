@@ -37,7 +37,7 @@ void collectEvents(CodedBlock& block, int first)
             ++run;
             continue;
         }
-        block.events[block.eventCount++] = {uint8_t(run), int16_t(level)};
+        block.events[block.eventCount++] = { uint8_t(run), int16_t(level) };
         run = 0;
     }
 }
@@ -78,8 +78,8 @@ void reconstruct(const int32_t* levels, int quantiser, int32_t dcCoefficient, bo
 
 // An intra block of the input at source (stride), reconstructed at
 // destination. Answers whether any AC level is nonzero.
-bool encodeIntraBlock(const uint8_t* source, int sourceStride, int quantiser, uint8_t* destination, int stride,
-    CodedBlock& block)
+bool encodeIntraBlock(const uint8_t* source, int sourceStride, int quantiser, uint8_t* destination,
+    int stride, CodedBlock& block)
 {
     int32_t samples[64], coefficients[64];
     for (int r = 0; r < 8; ++r)
@@ -91,7 +91,8 @@ bool encodeIntraBlock(const uint8_t* source, int sourceStride, int quantiser, ui
     bool coded = false;
     block.levels[0] = 0;
     for (int i = 1; i < 64; ++i) {
-        block.levels[i] = h263Quantise(quant, quantiser, std::clamp(coefficients[i], kH263MinCoefficient, kH263MaxCoefficient));
+        block.levels[i] = h263Quantise(
+            quant, quantiser, std::clamp(coefficients[i], kH263MinCoefficient, kH263MaxCoefficient));
         coded |= block.levels[i] != 0;
     }
     if (!coded) {
@@ -110,8 +111,8 @@ bool encodeIntraBlock(const uint8_t* source, int sourceStride, int quantiser, ui
 
 // An inter block: the prediction already at destination is replaced by its
 // reconstruction. Answers whether any level is nonzero.
-bool encodeInterBlock(const uint8_t* source, int sourceStride, int quantiser, uint8_t* destination, int stride,
-    CodedBlock& block)
+bool encodeInterBlock(const uint8_t* source, int sourceStride, int quantiser, uint8_t* destination,
+    int stride, CodedBlock& block)
 {
     int32_t samples[64], coefficients[64];
     for (int r = 0; r < 8; ++r)
@@ -121,7 +122,8 @@ bool encodeInterBlock(const uint8_t* source, int sourceStride, int quantiser, ui
     const int16_t* quant = h263QuantTable();
     bool coded = false;
     for (int i = 0; i < 64; ++i) {
-        block.levels[i] = h263Quantise(quant, quantiser, std::clamp(coefficients[i], kH263MinCoefficient, kH263MaxCoefficient));
+        block.levels[i] = h263Quantise(
+            quant, quantiser, std::clamp(coefficients[i], kH263MinCoefficient, kH263MaxCoefficient));
         coded |= block.levels[i] != 0;
     }
     if (!coded)
@@ -148,12 +150,14 @@ void placesOf(const H263MacroblockContext& context, int x, int y, BlockPlace pla
     const H263Geometry& g = context.state->geometry;
     for (int b = 0; b < 4; ++b) {
         const int bx = x + (b & 1) * 8, by = y + (b >> 1) * 8;
-        places[b] = {context.inputY + by * g.paddedWidth + bx, g.paddedWidth,
-            context.current->luma[0] + by * g.lumaStride + bx, g.lumaStride};
+        places[b] = { context.inputY + by * g.paddedWidth + bx, g.paddedWidth,
+            context.current->luma[0] + by * g.lumaStride + bx, g.lumaStride };
     }
     const int cx = x / 2, cy = y / 2, cw = g.paddedWidth / 2;
-    places[4] = {context.inputU + cy * cw + cx, cw, context.current->u + cy * g.chromaStride + cx, g.chromaStride};
-    places[5] = {context.inputV + cy * cw + cx, cw, context.current->v + cy * g.chromaStride + cx, g.chromaStride};
+    places[4] = { context.inputU + cy * cw + cx, cw, context.current->u + cy * g.chromaStride + cx,
+        g.chromaStride };
+    places[5] = { context.inputV + cy * cw + cx, cw, context.current->v + cy * g.chromaStride + cx,
+        g.chromaStride };
 }
 
 int32_t writeHeader(H263MacroblockContext& context, int mode, int pattern)
@@ -168,7 +172,7 @@ int32_t writeHeader(H263MacroblockContext& context, int mode, int pattern)
     }
     h263WriteCode(mode <= 2 ? 15 - luma : luma, h263EncoderCode(H263Table::Cbpy), writer);
     if (mode == 1 || mode == 4) {
-        static constexpr int kCodes[5] = {1, 0, -1, 2, 3};
+        static constexpr int kCodes[5] = { 1, 0, -1, 2, 3 };
         const int change = context.quantiserChange;
         if (change < -2 || change > 2 || change == 0)
             return kH263BadQuantChange;
@@ -192,8 +196,9 @@ int32_t writeVectors(H263MacroblockContext& context, int index, int count)
     const int columns = state->picture.macroblockColumns;
     const H263Vector* vectors = state->blockVectors + index * 4;
     for (int block = 0; block < count; ++block) {
-        const H263Vector prediction = h263PredictMotionVector(state->blockVectors, columns, index % columns, index / columns, block);
-        for (const int32_t d : {vectors[block].x - prediction.x, vectors[block].y - prediction.y}) {
+        const H263Vector prediction
+            = h263PredictMotionVector(state->blockVectors, columns, index % columns, index / columns, block);
+        for (const int32_t d : { vectors[block].x - prediction.x, vectors[block].y - prediction.y }) {
             const int32_t wrapped = wrapDifference(d);
             if (wrapped < -32 || wrapped > 31)
                 return kH263BadVector;
@@ -210,8 +215,8 @@ int32_t encodeIntra(H263MacroblockContext& context, int x, int y, int mode)
     CodedBlock blocks[6];
     int pattern = 0;
     for (int b = 0; b < 6; ++b)
-        if (encodeIntraBlock(places[b].source, places[b].sourceStride, context.quantiser, places[b].destination,
-                places[b].stride, blocks[b]))
+        if (encodeIntraBlock(places[b].source, places[b].sourceStride, context.quantiser,
+                places[b].destination, places[b].stride, blocks[b]))
             pattern |= 32 >> b;
     if (const int32_t result = writeHeader(context, mode, pattern); result != kH263Ok)
         return result;
@@ -237,12 +242,14 @@ void predictInter(H263MacroblockContext& context, int x, int y, const H263Vector
             std::memcpy(to + r * g.lumaStride, from + r * g.lumaStride, 8);
     }
     const H263Vector chroma = four
-        ? H263Vector {h263ChromaFromFour(vectors[0].x + vectors[1].x + vectors[2].x + vectors[3].x),
-              h263ChromaFromFour(vectors[0].y + vectors[1].y + vectors[2].y + vectors[3].y)}
-        : H263Vector {h263ChromaFromOne(vectors[0].x), h263ChromaFromOne(vectors[0].y)};
+        ? H263Vector { h263ChromaFromFour(vectors[0].x + vectors[1].x + vectors[2].x + vectors[3].x),
+              h263ChromaFromFour(vectors[0].y + vectors[1].y + vectors[2].y + vectors[3].y) }
+        : H263Vector { h263ChromaFromOne(vectors[0].x), h263ChromaFromOne(vectors[0].y) };
     const int cx = x / 2, cy = y / 2;
-    h263PredictBlock(reference.u, g.chromaStride, cx, cy, chroma, context.current->u + cy * g.chromaStride + cx);
-    h263PredictBlock(reference.v, g.chromaStride, cx, cy, chroma, context.current->v + cy * g.chromaStride + cx);
+    h263PredictBlock(
+        reference.u, g.chromaStride, cx, cy, chroma, context.current->u + cy * g.chromaStride + cx);
+    h263PredictBlock(
+        reference.v, g.chromaStride, cx, cy, chroma, context.current->v + cy * g.chromaStride + cx);
 }
 
 } // namespace
@@ -253,7 +260,7 @@ void h263WritePictureHeader(H263BitStream* writer, const H263PictureInfo& pictur
     h263WriteBits(writer, uint32_t(picture.temporalReference), 8);
     static constexpr struct {
         int32_t width, height, format;
-    } kFormats[] = {{352, 288, 2}, {176, 144, 3}, {128, 96, 4}, {320, 240, 5}, {160, 120, 6}};
+    } kFormats[] = { { 352, 288, 2 }, { 176, 144, 3 }, { 128, 96, 4 }, { 320, 240, 5 }, { 160, 120, 6 } };
     int32_t format = picture.width >= 256 || picture.height >= 256 ? 1 : 0;
     for (const auto& fixed : kFormats)
         if (fixed.width == picture.width && fixed.height == picture.height)
@@ -279,7 +286,7 @@ int32_t h263EncodeMacroblock(H263MacroblockContext& context, int index, int mode
     H263Vector* vectors = state->blockVectors + index * 4;
     if (mode == 3 || mode == 4) {
         for (int b = 0; b < 4; ++b)
-            vectors[b] = {0, 0};
+            vectors[b] = { 0, 0 };
         return encodeIntra(context, x, y, mode);
     }
     if (mode < 0 || mode > 2)
@@ -293,8 +300,8 @@ int32_t h263EncodeMacroblock(H263MacroblockContext& context, int index, int mode
     CodedBlock blocks[6];
     int pattern = 0;
     for (int b = 0; b < 6; ++b)
-        if (encodeInterBlock(places[b].source, places[b].sourceStride, context.quantiser, places[b].destination,
-                places[b].stride, blocks[b]))
+        if (encodeInterBlock(places[b].source, places[b].sourceStride, context.quantiser,
+                places[b].destination, places[b].stride, blocks[b]))
             pattern |= 32 >> b;
     if (mode != 2 && pattern == 0 && vectors[0].x == 0 && vectors[0].y == 0) {
         h263WriteBits(state->writer, 1, 1);

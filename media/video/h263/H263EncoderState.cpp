@@ -18,7 +18,8 @@ bool allocateReconstruction(const H263Geometry& g, H263Reconstruction& buffer)
         return false;
     std::memset(buffer.allocation, 128, total);
     const size_t lumaOrigin = size_t(kH263EncoderLumaBorder) * size_t(g.lumaStride) + kH263EncoderLumaBorder;
-    const size_t chromaOrigin = size_t(kH263EncoderChromaBorder) * size_t(g.chromaStride) + kH263EncoderChromaBorder;
+    const size_t chromaOrigin
+        = size_t(kH263EncoderChromaBorder) * size_t(g.chromaStride) + kH263EncoderChromaBorder;
     for (int p = 0; p < 4; ++p)
         buffer.luma[p] = buffer.allocation + p * g.lumaPlaneBytes + lumaOrigin;
     buffer.u = buffer.allocation + 4 * g.lumaPlaneBytes + chromaOrigin;
@@ -42,6 +43,11 @@ int32_t h263InitEncoderState(H263EncoderState** out, int32_t width, int32_t heig
         return kH263NoMemory;
     }
     h263BuildTcoefIndexMaps();
+    H263SadOperations& sad = h263SadOperations();
+    if (!sad.sad16x16) {
+        sad.sad16x16 = sad16x16;
+        sad.sad8x8 = sad8x8;
+    }
     H263PictureInfo& picture = state->picture;
     picture.width = width;
     picture.height = height;

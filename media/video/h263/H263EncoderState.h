@@ -85,10 +85,24 @@ void h263FreeEncoderState(H263EncoderState* state);
 
 // Motion search and mode decisions (per macroblock: mode 0, 2 or 3).
 void h263BuildHalfPelPlanes(const H263Geometry& geometry, H263Reconstruction& reference);
-int32_t h263EstimateMotion(H263EncoderState* state, const uint8_t* inputY, const H263Reconstruction& reference,
-    float frameRate, uint32_t* stillness);
+int32_t h263EstimateMotion(H263EncoderState* state, const uint8_t* inputY,
+    const H263Reconstruction& reference, float frameRate, uint32_t* stillness);
 int32_t h263MeasureStillness(const H263EncoderState* state, const uint8_t* inputY,
     const H263Reconstruction& reconstruction, uint32_t* stillness, float frameRate);
 void h263RefreshPhases(H263EncoderState* state);
-uint32_t sad16x16(const uint8_t* current, int currentStride, const uint8_t* candidate, int candidateStride, int32_t limit);
-uint32_t sad8x8(const uint8_t* current, int currentStride, const uint8_t* candidate, int candidateStride, int32_t limit);
+// Sums of absolute differences; they may stop once the sum reaches limit
+// (answering the partial sum) and answer 0 at once for a limit of 0 or
+// below, which never changes a decision since a candidate must be strictly
+// better to win.
+uint32_t sad16x16(
+    const uint8_t* current, int currentStride, const uint8_t* candidate, int candidateStride, int32_t limit);
+uint32_t sad8x8(
+    const uint8_t* current, int currentStride, const uint8_t* candidate, int candidateStride, int32_t limit);
+using H263SadFunction = uint32_t (*)(const uint8_t*, int, const uint8_t*, int, int32_t);
+// The forms the motion search calls: installed (as the plain ones above)
+// when the first encoder is created; a platform may put faster ones here.
+struct H263SadOperations {
+    H263SadFunction sad16x16 = nullptr;
+    H263SadFunction sad8x8 = nullptr;
+};
+H263SadOperations& h263SadOperations();

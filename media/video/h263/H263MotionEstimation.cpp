@@ -20,21 +20,32 @@ constexpr int32_t kIntraMargin = 500;
 constexpr uint32_t kInfinite = std::numeric_limits<uint32_t>::max();
 
 template <int kSize>
-uint32_t sad(const uint8_t* current, int currentStride, const uint8_t* candidate, int candidateStride, int32_t limit)
+uint32_t sad(
+    const uint8_t* current, int currentStride, const uint8_t* candidate, int candidateStride, int32_t limit)
 {
     if (limit <= 0)
         return 0;
     uint32_t sum = 0;
     for (int r = 0; r < kSize; ++r) {
         for (int c = 0; c < kSize; ++c)
-            sum += uint32_t(std::abs(int(current[r * currentStride + c]) - int(candidate[r * candidateStride + c])));
+            sum += uint32_t(
+                std::abs(int(current[r * currentStride + c]) - int(candidate[r * candidateStride + c])));
         if (sum >= uint32_t(limit))
             return sum;
     }
     return sum;
 }
 
-int32_t limitOf(uint32_t best) { return best >= uint32_t(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max() : int32_t(best); }
+template <int kSize> H263SadFunction sadOf()
+{
+    return kSize == 16 ? h263SadOperations().sad16x16 : h263SadOperations().sad8x8;
+}
+
+int32_t limitOf(uint32_t best)
+{
+    return best >= uint32_t(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
+                                                                 : int32_t(best);
+}
 
 const uint8_t* candidateAt(const H263Reconstruction& reference, int stride, int x, int y, H263Vector v)
 {
@@ -51,15 +62,16 @@ struct Window {
 // neighbours of the best; strictly smaller costs win. Answers the vector
 // (half samples, relative to (x, y)) and leaves its cost in best.
 template <int kSize>
-H263Vector search(const uint8_t* input, int inputStride, const H263Reconstruction& reference, int stride, int x,
-    int y, const Window& window, bool skipOrigin, uint32_t& best)
+H263Vector search(const uint8_t* input, int inputStride, const H263Reconstruction& reference, int stride,
+    int x, int y, const Window& window, bool skipOrigin, uint32_t& best)
 {
     int bx = x, by = y;
     for (int cy = window.y0; cy <= window.y1; ++cy) {
         for (int cx = window.x0; cx <= window.x1; ++cx) {
             if (skipOrigin && cx == x && cy == y)
                 continue;
-            const uint32_t cost = sad<kSize>(input, inputStride, reference.luma[0] + cy * stride + cx, stride, limitOf(best));
+            const uint32_t cost = sadOf<kSize>()(
+                input, inputStride, reference.luma[0] + cy * stride + cx, stride, limitOf(best));
             if (cost < best) {
                 best = cost;
                 bx = cx;
@@ -67,14 +79,15 @@ H263Vector search(const uint8_t* input, int inputStride, const H263Reconstructio
             }
         }
     }
-    H263Vector result {2 * (bx - x), 2 * (by - y)};
+    H263Vector result { 2 * (bx - x), 2 * (by - y) };
     const H263Vector centre = result;
     for (int dy = -1; dy <= 1; ++dy) {
         for (int dx = -1; dx <= 1; ++dx) {
             if ((dx == 0 && dy == 0) || !window.contains(bx + dx, by + dy))
                 continue;
-            const H263Vector v {centre.x + dx, centre.y + dy};
-            const uint32_t cost = sad<kSize>(input, inputStride, candidateAt(reference, stride, x, y, v), stride, limitOf(best));
+            const H263Vector v { centre.x + dx, centre.y + dy };
+            const uint32_t cost = sadOf<kSize>()(
+                input, inputStride, candidateAt(reference, stride, x, y, v), stride, limitOf(best));
             if (cost < best) {
                 best = cost;
                 result = v;
@@ -101,8 +114,7 @@ uint32_t flatness(const uint8_t* input, int stride)
     return total;
 }
 
-template <typename Real>
-uint32_t stillnessLevel(uint32_t largest, Real scale, float frameRate)
+template <typename Real> uint32_t stillnessLevel(uint32_t largest, Real scale, float frameRate)
 {
     Real s = Real(100) * (Real(1) - Real(largest) / scale);
     const uint32_t base = s < 0 ? 0u : uint32_t(s);
@@ -118,12 +130,20 @@ void fillBorders(uint8_t* plane, int width, int height, int stride, int border)
 
 } // namespace
 
-uint32_t sad16x16(const uint8_t* current, int currentStride, const uint8_t* candidate, int candidateStride, int32_t limit)
+H263SadOperations& h263SadOperations()
+{
+    static H263SadOperations operations;
+    return operations;
+}
+
+uint32_t sad16x16(
+    const uint8_t* current, int currentStride, const uint8_t* candidate, int candidateStride, int32_t limit)
 {
     return sad<16>(current, currentStride, candidate, candidateStride, limit);
 }
 
-uint32_t sad8x8(const uint8_t* current, int currentStride, const uint8_t* candidate, int candidateStride, int32_t limit)
+uint32_t sad8x8(
+    const uint8_t* current, int currentStride, const uint8_t* candidate, int candidateStride, int32_t limit)
 {
     return sad<8>(current, currentStride, candidate, candidateStride, limit);
 }
@@ -153,8 +173,8 @@ void h263BuildHalfPelPlanes(const H263Geometry& geometry, H263Reconstruction& re
     }
 }
 
-int32_t h263EstimateMotion(H263EncoderState* state, const uint8_t* inputY, const H263Reconstruction& reference,
-    float frameRate, uint32_t* stillness)
+int32_t h263EstimateMotion(H263EncoderState* state, const uint8_t* inputY,
+    const H263Reconstruction& reference, float frameRate, uint32_t* stillness)
 {
     const H263Geometry& g = state->geometry;
     const int columns = state->picture.macroblockColumns;
@@ -165,7 +185,8 @@ int32_t h263EstimateMotion(H263EncoderState* state, const uint8_t* inputY, const
         const int x = (index % columns) * 16, y = (index / columns) * 16;
         const uint8_t* input = inputY + y * inputStride + x;
         H263MotionRecord& record = state->motion[index];
-        const uint32_t sad0 = sad16x16(input, inputStride, reference.luma[0] + y * stride + x, stride, std::numeric_limits<int32_t>::max());
+        const uint32_t sad0 = h263SadOperations().sad16x16(input, inputStride,
+            reference.luma[0] + y * stride + x, stride, std::numeric_limits<int32_t>::max());
         largest = std::max(largest, sad0);
         if (++state->refreshCounters[index] >= kH263RefreshPeriod) {
             state->refreshCounters[index] = 0;
@@ -177,20 +198,20 @@ int32_t h263EstimateMotion(H263EncoderState* state, const uint8_t* inputY, const
         uint32_t best = zeroCost < 0 ? 0u : uint32_t(zeroCost);
         // A cost below zero still ranks below every candidate.
         const bool zeroWinsOutright = zeroCost < 0;
-        H263Vector whole {0, 0};
+        H263Vector whole { 0, 0 };
         uint32_t fourCost = kInfinite;
         if (!state->noMotionSearch && !zeroWinsOutright) {
-            const Window window {std::max(x - 4, g.minX), std::min(x + 3, g.maxX), std::max(y - 4, g.minY),
-                std::min(y + 3, g.maxY)};
+            const Window window { std::max(x - 4, g.minX), std::min(x + 3, g.maxX), std::max(y - 4, g.minY),
+                std::min(y + 3, g.maxY) };
             whole = search<16>(input, inputStride, reference, stride, x, y, window, true, best);
             uint64_t sum = 0;
             for (int block = 0; block < 4; ++block) {
                 const int bx = x + (block & 1) * 8, by = y + (block >> 1) * 8;
-                const Window small {std::max(bx - 1, g.minX), std::min(bx, g.maxX), std::max(by - 1, g.minY),
-                    std::min(by, g.maxY)};
+                const Window small { std::max(bx - 1, g.minX), std::min(bx, g.maxX), std::max(by - 1, g.minY),
+                    std::min(by, g.maxY) };
                 uint32_t blockBest = kInfinite;
-                record.blocks[block] = search<8>(inputY + by * inputStride + bx, inputStride, reference, stride, bx, by,
-                    small, false, blockBest);
+                record.blocks[block] = search<8>(inputY + by * inputStride + bx, inputStride, reference,
+                    stride, bx, by, small, false, blockBest);
                 sum += blockBest;
             }
             fourCost = uint32_t(std::min<uint64_t>(sum, kInfinite));
@@ -228,8 +249,9 @@ int32_t h263MeasureStillness(const H263EncoderState* state, const uint8_t* input
     uint32_t largest = 0;
     for (int index = 0; index < state->picture.macroblockCount; ++index) {
         const int x = (index % columns) * 16, y = (index / columns) * 16;
-        largest = std::max(largest, sad16x16(inputY + y * inputStride + x, inputStride,
-                                        reconstruction.luma[0] + y * stride + x, stride, std::numeric_limits<int32_t>::max()));
+        largest = std::max(largest,
+            h263SadOperations().sad16x16(inputY + y * inputStride + x, inputStride,
+                reconstruction.luma[0] + y * stride + x, stride, std::numeric_limits<int32_t>::max()));
     }
     *stillness = stillnessLevel<double>(largest, 65280.0, frameRate);
     return 0;
@@ -246,6 +268,7 @@ void h263RefreshPhases(H263EncoderState* state)
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         z ^= z >> 31;
         const uint32_t r = uint32_t(z >> 33);
-        state->refreshCounters[index] = int32_t(uint32_t(double(r) / 2147483647.0 * kH263RefreshPeriod + 0.5) % kH263RefreshPeriod);
+        state->refreshCounters[index]
+            = int32_t(uint32_t(double(r) / 2147483647.0 * kH263RefreshPeriod + 0.5) % kH263RefreshPeriod);
     }
 }

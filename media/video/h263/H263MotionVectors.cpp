@@ -16,13 +16,16 @@ struct Candidate {
 
 // Per predicted block: MV1 (left), MV2 (above), MV3 (above right).
 constexpr Candidate kCandidates[4][3] = {
-    {{-1, 0, 1}, {0, -1, 2}, {1, -1, 2}},
-    {{0, 0, 0}, {0, -1, 3}, {1, -1, 2}},
-    {{-1, 0, 3}, {0, 0, 0}, {0, 0, 1}},
-    {{0, 0, 2}, {0, 0, 0}, {0, 0, 1}},
+    { { -1, 0, 1 }, { 0, -1, 2 }, { 1, -1, 2 } },
+    { { 0, 0, 0 }, { 0, -1, 3 }, { 1, -1, 2 } },
+    { { -1, 0, 3 }, { 0, 0, 0 }, { 0, 0, 1 } },
+    { { 0, 0, 2 }, { 0, 0, 0 }, { 0, 0, 1 } },
 };
 
-int median(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+int median(int a, int b, int c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
 
 } // namespace
 
@@ -33,7 +36,7 @@ H263Vector h263PredictMotionVector(const H263Vector* vectors, int columns, int c
         const Candidate& candidate = kCandidates[block][k];
         const int c = column + candidate.dc, r = row + candidate.dr;
         if (c < 0 || c >= columns || r < 0)
-            found[k] = {0, 0};
+            found[k] = { 0, 0 };
         else
             found[k] = vectors[(r * columns + c) * 4 + candidate.block];
     }
@@ -41,5 +44,5 @@ H263Vector h263PredictMotionVector(const H263Vector* vectors, int columns, int c
         found[1] = found[0];
         found[2] = found[0];
     }
-    return {median(found[0].x, found[1].x, found[2].x), median(found[0].y, found[1].y, found[2].y)};
+    return { median(found[0].x, found[1].x, found[2].x), median(found[0].y, found[1].y, found[2].y) };
 }

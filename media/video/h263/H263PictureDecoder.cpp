@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kDquant[4] = {-1, -2, 1, 2};
+constexpr int kDquant[4] = { -1, -2, 1, 2 };
 
 struct PictureContext {
     H263DecoderState* state;
@@ -41,9 +41,10 @@ void decodeIntraBlocks(PictureContext& picture, int x, int y, int lumaPattern, i
     H263DecoderState* state = picture.state;
     const int version = picture.header.version;
     for (int block = 0; block < 4; ++block) {
-        uint8_t* destination = picture.current.y + (y + (block >> 1) * 8) * state->lumaStride + x + (block & 1) * 8;
-        h263DecodeIntraBlock(
-            lumaPattern & (8 >> block), picture.stream, version, picture.quantiser, destination, state->lumaStride);
+        uint8_t* destination
+            = picture.current.y + (y + (block >> 1) * 8) * state->lumaStride + x + (block & 1) * 8;
+        h263DecodeIntraBlock(lumaPattern & (8 >> block), picture.stream, version, picture.quantiser,
+            destination, state->lumaStride);
     }
     const int chroma = (y / 2) * state->chromaStride + x / 2;
     h263DecodeIntraBlock(cbpc & 2, picture.stream, version, picture.quantiser, picture.current.u + chroma,
@@ -85,10 +86,11 @@ void decodeMotionVectors(PictureContext& picture, int index, int type)
     const int column = index % picture.columns, row = index / picture.columns;
     const int count = type == kH263Inter4V ? 4 : 1;
     for (int block = 0; block < count; ++block) {
-        const H263Vector prediction = h263PredictMotionVector(picture.state->vectors, picture.columns, column, row, block);
+        const H263Vector prediction
+            = h263PredictMotionVector(picture.state->vectors, picture.columns, column, row, block);
         const int32_t dx = readCode(H263Table::Mvd, picture.stream);
         const int32_t dy = readCode(H263Table::Mvd, picture.stream);
-        vectors[block] = {wrapVector(prediction.x + dx), wrapVector(prediction.y + dy)};
+        vectors[block] = { wrapVector(prediction.x + dx), wrapVector(prediction.y + dy) };
     }
     for (int block = count; block < 4; ++block)
         vectors[block] = vectors[0];
@@ -106,7 +108,8 @@ int32_t decodeInterMacroblock(PictureContext& picture, int index)
         if (stream->error)
             return 0;
         if (notCoded) {
-            h263CopyMacroblock(picture.reference, x, y, picture.current, state->lumaStride, state->chromaStride);
+            h263CopyMacroblock(
+                picture.reference, x, y, picture.current, state->lumaStride, state->chromaStride);
             state->macroblockTypes[index] = kH263Inter;
             return 0;
         }
@@ -132,8 +135,10 @@ int32_t decodeInterMacroblock(PictureContext& picture, int index)
         for (int block = 0; block < 4; ++block)
             h263DecodeInterBlock(lumaPattern & (8 >> block), stream, version, picture.quantiser,
                 state->residual + (block >> 1) * 128 + (block & 1) * 8, 16);
-        h263DecodeInterBlock(cbpc & 2, stream, version, picture.quantiser, state->residual + kH263ResidualCb, 8);
-        h263DecodeInterBlock(cbpc & 1, stream, version, picture.quantiser, state->residual + kH263ResidualCr, 8);
+        h263DecodeInterBlock(
+            cbpc & 2, stream, version, picture.quantiser, state->residual + kH263ResidualCb, 8);
+        h263DecodeInterBlock(
+            cbpc & 1, stream, version, picture.quantiser, state->residual + kH263ResidualCr, 8);
         if (stream->error)
             return 0;
         h263PredictMacroblock(type, x, y, state->vectors + index * 4, picture.reference, picture.current,
@@ -174,8 +179,8 @@ int32_t h263DecodePicture(H263DecoderState* state, const uint8_t* data, int32_t 
         return kH263Invalid;
 
     const int other = state->currentBuffer ^ 1;
-    PictureContext picture {state, stream, header, state->buffers[state->currentBuffer], state->buffers[other],
-        header.quantiser, state->paddedWidth / 16};
+    PictureContext picture { state, stream, header, state->buffers[state->currentBuffer],
+        state->buffers[other], header.quantiser, state->paddedWidth / 16 };
     const bool predicted = header.pictureType != 0;
     if (predicted) {
         extendReference(state, picture.reference);

@@ -29,8 +29,7 @@ int16_t quantised(int q, int c)
     return int16_t(std::clamp(c < 0 ? -magnitude : magnitude, kH263MinLevel, kH263MaxLevel));
 }
 
-template <typename Fill>
-int32_t acquire(SharedTable& table, int rowLength, int first, Fill fill)
+template <typename Fill> int32_t acquire(SharedTable& table, int rowLength, int first, Fill fill)
 {
     if (!table.entries) {
         table.entries = static_cast<int16_t*>(std::calloc(size_t(32 * rowLength), sizeof(int16_t)));
@@ -56,10 +55,28 @@ void release(SharedTable& table)
 
 } // namespace
 
-int32_t h263AcquireDequantTable() { return acquire(g_dequant, 2048, kH263MinLevel, dequantised); }
-void h263ReleaseDequantTable() { release(g_dequant); }
-const int16_t* h263DequantTable() { return g_dequant.entries; }
+int32_t h263AcquireDequantTable()
+{
+    return acquire(g_dequant, 2048, kH263MinLevel, dequantised);
+}
+void h263ReleaseDequantTable()
+{
+    release(g_dequant);
+}
+const int16_t* h263DequantTable()
+{
+    return g_dequant.entries;
+}
 
-int32_t h263AcquireQuantTable() { return acquire(g_quant, 4096, kH263MinCoefficient, quantised); }
-void h263ReleaseQuantTable() { release(g_quant); }
-const int16_t* h263QuantTable() { return g_quant.entries; }
+int32_t h263AcquireQuantTable()
+{
+    return acquire(g_quant, 4096, kH263MinCoefficient, quantised);
+}
+void h263ReleaseQuantTable()
+{
+    release(g_quant);
+}
+const int16_t* h263QuantTable()
+{
+    return g_quant.entries;
+}

@@ -5,15 +5,22 @@
 
 namespace {
 
-int32_t clampQuantiser(int32_t q, int32_t maximum) { return std::clamp(q, 1, std::max(1, maximum)); }
+int32_t clampQuantiser(int32_t q, int32_t maximum)
+{
+    return std::clamp(q, 1, std::max(1, maximum));
+}
 
 // How far the bits written run over (positive) or under the target, as a
 // factor of the target, weighted 1.2.
-float overrun(float written, float target) { return (written - target) * 1.2f / target + 1.0f; }
+float overrun(float written, float target)
+{
+    return (written - target) * 1.2f / target + 1.0f;
+}
 
 } // namespace
 
-void rcSetFrame(H263RateControl* rc, uint32_t targetBits, int32_t macroblockCount, int32_t quality, int32_t keyFlag)
+void rcSetFrame(
+    H263RateControl* rc, uint32_t targetBits, int32_t macroblockCount, int32_t quality, int32_t keyFlag)
 {
     rc->target = targetBits;
     rc->macroblockCount = macroblockCount;
@@ -40,7 +47,8 @@ void rcStartPicture(H263RateControl* rc, const H263BitStream* writer, bool predi
     }
     if (predicted) {
         const bool behind = -0.5 * double(rc->target) > double(rc->balance);
-        rc->pictureTarget = behind ? rc->target / 2 : uint32_t(std::max<int64_t>(0, int64_t(rc->target) + rc->balance));
+        rc->pictureTarget
+            = behind ? rc->target / 2 : uint32_t(std::max<int64_t>(0, int64_t(rc->target) + rc->balance));
         rc->quantiser = rc->averageQuantiser;
     } else {
         if (rc->firstKeyPicture) {
@@ -96,9 +104,9 @@ void rcRowDone(H263RateControl* rc)
         const float done = float(rc->macroblocksDone);
         const float average = float(rc->quantiserSum) / done;
         const float expected = done / float(rc->macroblockCount) * float(rc->pictureTarget);
-        const float deviation = (float(rc->writer->bitCount) - expected) * 1.2f / float(rc->pictureTarget) + 1.0f;
-        q = std::clamp(int32_t(average * deviation + 0.5f),
-            1, 31);
+        const float deviation
+            = (float(rc->writer->bitCount) - expected) * 1.2f / float(rc->pictureTarget) + 1.0f;
+        q = std::clamp(int32_t(average * deviation + 0.5f), 1, 31);
     }
     rc->desiredQuantiser = clampQuantiser(q, rc->maximumQuantiser);
 }
@@ -113,8 +121,8 @@ void rcEndPicture(H263RateControl* rc)
         if (rc->predicted) {
             rc->nextKeyQuantiser = std::max(1, int32_t(float(rc->nextKeyQuantiser) * 0.5f + 0.5f));
         } else if (!rc->previousWasPredicted && !rc->firstKeyPicture && rc->pictureTarget > 0) {
-            rc->nextKeyQuantiser = std::clamp(
-                int32_t(a * overrun(float(written), float(rc->pictureTarget)) + 0.5f), 1, 31);
+            rc->nextKeyQuantiser
+                = std::clamp(int32_t(a * overrun(float(written), float(rc->pictureTarget)) + 0.5f), 1, 31);
         }
     } else {
         rc->nextKeyQuantiser = rc->quantiser;

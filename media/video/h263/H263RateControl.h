@@ -32,7 +32,8 @@ struct H263RateControl {
     int32_t keyQuantiserFlag = 1;
 };
 
-void rcSetFrame(H263RateControl* rc, uint32_t targetBits, int32_t macroblockCount, int32_t quality, int32_t keyFlag);
+void rcSetFrame(
+    H263RateControl* rc, uint32_t targetBits, int32_t macroblockCount, int32_t quality, int32_t keyFlag);
 // True when the frame is dropped (its target is credited to the balance).
 bool rcShouldDrop(H263RateControl* rc);
 void rcStartPicture(H263RateControl* rc, const H263BitStream* writer, bool predicted);

@@ -26,8 +26,7 @@ enum : int32_t {
 // about 170,000 times its largest input: the column pass (dequantised
 // coefficients, at most 2048) runs in 32 bits, and so does a row whose
 // entries stay below kNarrowRow; only hostile pictures need 64 bits.
-template <typename Wide>
-void inverseButterfly(const int32_t* in, int step, Wide* out)
+template <typename Wide> void inverseButterfly(const int32_t* in, int step, Wide* out)
 {
     const Wide i0 = in[0], i1 = in[step], i2 = in[2 * step], i3 = in[3 * step];
     const Wide i4 = in[4 * step], i5 = in[5 * step], i6 = in[6 * step], i7 = in[7 * step];
@@ -76,8 +75,8 @@ bool acZero(const int32_t* in, int step)
 
 // One forward butterfly: even outputs 0 and 4 scaled by dcScale before the
 // caller's rounding, the others by the constants.
-void forwardButterfly(const int64_t* x, int64_t* out, int64_t dcMul, int64_t dcRound, int dcShift, int64_t round,
-    int shift)
+void forwardButterfly(
+    const int64_t* x, int64_t* out, int64_t dcMul, int64_t dcRound, int dcShift, int64_t round, int shift)
 {
     const int64_t t0 = x[0] + x[7], t1 = x[1] + x[6], t2 = x[2] + x[5], t3 = x[3] + x[4];
     const int64_t u7 = x[0] - x[7], u6 = x[1] - x[6], u5 = x[2] - x[5], u4 = x[3] - x[4];

@@ -21,7 +21,8 @@ namespace {
 struct Size {
     int32_t width, height;
 };
-constexpr Size kSizes[] = {{176, 144}, {320, 240}, {352, 288}, {100, 75}, {128, 96}, {160, 120}, {16, 16}, {33, 17}};
+constexpr Size kSizes[] = { { 176, 144 }, { 320, 240 }, { 352, 288 }, { 100, 75 }, { 128, 96 }, { 160, 120 },
+    { 16, 16 }, { 33, 17 } };
 
 } // namespace
 
@@ -32,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Size decoderSize = kSizes[data[0] & 7];
     h263AcquireDequantTable();
     VideoCodecContext* handle = h263CreateDecoder(decoderSize.width, decoderSize.height);
-    const H263DecoderOption option {kH263OptionDeblocking, (data[0] >> 3) % 3};
+    const H263DecoderOption option { kH263OptionDeblocking, (data[0] >> 3) % 3 };
     h263SetDecoderOption(handle, &option);
     std::vector<uint32_t> pixels(size_t(decoderSize.width) * size_t(decoderSize.height));
-    const PixelTarget target {PixelTarget::kFormat32, uint32_t(decoderSize.width), uint32_t(decoderSize.height), 0,
-        decoderSize.width * 4, reinterpret_cast<uint8_t*>(pixels.data())};
+    const PixelTarget target { PixelTarget::kFormat32, uint32_t(decoderSize.width),
+        uint32_t(decoderSize.height), 0, decoderSize.width * 4, reinterpret_cast<uint8_t*>(pixels.data()) };
     size_t start = 1;
     for (size_t at = 1; at <= size; ++at) {
         const bool end = at == size || (at + 1 < size && data[at] == 0xFF && data[at + 1] == 0xD9);

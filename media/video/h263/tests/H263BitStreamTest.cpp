@@ -33,7 +33,8 @@ struct Reader {
     explicit Reader(const std::string& text, uint32_t bitCount = 0)
         : bytes(packBits(text))
     {
-        h263AttachBitStream(&stream, bytes.data(), int32_t(bytes.size()), bitCount ? bitCount : uint32_t(text.size()), 0);
+        h263AttachBitStream(
+            &stream, bytes.data(), int32_t(bytes.size()), bitCount ? bitCount : uint32_t(text.size()), 0);
     }
 };
 
@@ -50,7 +51,7 @@ TEST(H263BitStream, ReadPastTheEndFailsWithoutMoving)
 TEST(H263BitStream, ShortReadsMatchLongReads)
 {
     Reader a("110100111010110001011101"), b("110100111010110001011101");
-    for (int n : {3, 9, 1, 7, 4}) {
+    for (int n : { 3, 9, 1, 7, 4 }) {
         EXPECT_EQ(h263ReadBitsShort(&a.stream, n), h263ReadBits(&b.stream, n)) << n;
         EXPECT_EQ(a.stream.position, b.stream.position);
     }
@@ -67,21 +68,21 @@ TEST(H263BitStream, CodesDecodeToTheirValues)
         int32_t value;
     };
     const Case cases[] = {
-        {H263Table::Mvd, "1", 0},
-        {H263Table::Mvd, "0000000000101", -32},
-        {H263Table::Mvd, "0000000000110", 31},
-        {H263Table::Mvd, "011", -1},
-        {H263Table::McbpcIntra, "0001", 4},
-        {H263Table::McbpcIntra, "000000001", 8},
-        {H263Table::McbpcInter, "010", 8},
-        {H263Table::McbpcInter, "00011", 12},
-        {H263Table::McbpcInter, "000000001", 20},
-        {H263Table::Cbpy, "000010", 6},
-        {H263Table::Cbpy, "11", 15},
-        {H263Table::Tcoef, "110", 12},
-        {H263Table::Tcoef, "0111", 58},
-        {H263Table::Tcoef, "000001011111", 101},
-        {H263Table::Tcoef, "0000011", kH263TcoefEscape},
+        { H263Table::Mvd, "1", 0 },
+        { H263Table::Mvd, "0000000000101", -32 },
+        { H263Table::Mvd, "0000000000110", 31 },
+        { H263Table::Mvd, "011", -1 },
+        { H263Table::McbpcIntra, "0001", 4 },
+        { H263Table::McbpcIntra, "000000001", 8 },
+        { H263Table::McbpcInter, "010", 8 },
+        { H263Table::McbpcInter, "00011", 12 },
+        { H263Table::McbpcInter, "000000001", 20 },
+        { H263Table::Cbpy, "000010", 6 },
+        { H263Table::Cbpy, "11", 15 },
+        { H263Table::Tcoef, "110", 12 },
+        { H263Table::Tcoef, "0111", 58 },
+        { H263Table::Tcoef, "000001011111", 101 },
+        { H263Table::Tcoef, "0000011", kH263TcoefEscape },
     };
     for (const Case& c : cases) {
         // Trailing bits must not change which code matches.
@@ -204,8 +205,7 @@ TEST(H263BitStream, ForcedReleaseIsNotDroppedTwice)
     h263test::HeldTables tables;
     VideoCodecContext* old = h263CreateDecoder(16, 16);
     // The heap's aborting state: every reference dropped at once.
-    while (h263ReleaseTables() != 0) {
-    }
+    while (h263ReleaseTables() != 0) { }
     const Bytes picture = [] {
         h263test::PictureWriter writer;
         writer.header(1, 0, 0, 0, 5, 16, 16);

@@ -25,7 +25,8 @@ TEST(H263Blocks, Dequantisation)
     ASSERT_NE(table, nullptr);
     const struct {
         int q, level, expected;
-    } cases[] = {{1, 1, 3}, {2, 1, 5}, {31, -1, -93}, {31, 100, 2047}, {2, -1024, -2048}, {7, 0, 0}, {4, -3, -27}};
+    } cases[] = { { 1, 1, 3 }, { 2, 1, 5 }, { 31, -1, -93 }, { 31, 100, 2047 }, { 2, -1024, -2048 },
+        { 7, 0, 0 }, { 4, -3, -27 } };
     for (const auto& c : cases)
         EXPECT_EQ(h263Dequantise(table, c.q, c.level), c.expected) << c.q << " " << c.level;
 }
@@ -34,7 +35,8 @@ TEST(H263Blocks, IntraDcAlone)
 {
     h263test::HeldTables tables;
     h263test::HeldTrees trees;
-    for (const auto& [dc, expected] : {std::pair {255, 128}, std::pair {1, 1}, std::pair {100, 100}}) {
+    for (const auto& [dc, expected] :
+        { std::pair { 255, 128 }, std::pair { 1, 1 }, std::pair { 100, 100 } }) {
         h263test::PictureWriter writer;
         writer.bits(uint32_t(dc), 8);
         Bytes bytes = writer.finish();
@@ -52,7 +54,7 @@ TEST(H263Blocks, IntraDcAlone)
 
 TEST(H263Blocks, DcOnlyTransform)
 {
-    int32_t coefficients[64] = {800};
+    int32_t coefficients[64] = { 800 };
     int16_t samples[64];
     h263InverseTransform(coefficients, samples, 8);
     for (int16_t sample : samples)
@@ -90,12 +92,43 @@ TEST(H263Blocks, Escapes)
     };
     // Escape code, then (version 1) the length bit, LAST, RUN, LEVEL.
     const Case cases[] = {
-        {1, "0000011" "0" "0" "000011" "1000000", 0, 3, -64},
-        {1, "0000011" "1" "1" "000000" "01111111111", 1, 0, 1023},
-        {1, "0000011" "1" "0" "000001" "10000000000", 0, 1, -1024},
-        {0, "0000011" "1" "111111" "10000000", 1, 63, -128},
-        {0, "0000011" "0" "000010" "01111111", 0, 2, 127},
-        {1, "110" "1", 0, 1, -1},
+        { 1,
+            "0000011"
+            "0"
+            "0"
+            "000011"
+            "1000000",
+            0, 3, -64 },
+        { 1,
+            "0000011"
+            "1"
+            "1"
+            "000000"
+            "01111111111",
+            1, 0, 1023 },
+        { 1,
+            "0000011"
+            "1"
+            "0"
+            "000001"
+            "10000000000",
+            0, 1, -1024 },
+        { 0,
+            "0000011"
+            "1"
+            "111111"
+            "10000000",
+            1, 63, -128 },
+        { 0,
+            "0000011"
+            "0"
+            "000010"
+            "01111111",
+            0, 2, 127 },
+        { 1,
+            "110"
+            "1",
+            0, 1, -1 },
     };
     for (const Case& c : cases) {
         h263test::PictureWriter writer;
@@ -116,10 +149,12 @@ TEST(H263Blocks, Escapes)
 
 TEST(H263Blocks, ChromaVectors)
 {
-    const std::pair<int, int> one[] = {{0, 0}, {3, 1}, {-5, -3}, {2, 1}, {4, 2}, {6, 3}, {-1, -1}};
+    const std::pair<int, int> one[]
+        = { { 0, 0 }, { 3, 1 }, { -5, -3 }, { 2, 1 }, { 4, 2 }, { 6, 3 }, { -1, -1 } };
     for (const auto& [luma, chroma] : one)
         EXPECT_EQ(h263ChromaFromOne(luma), chroma) << luma;
-    const std::pair<int, int> four[] = {{7, 1}, {15, 2}, {16, 2}, {-17, -2}, {0, 0}, {2, 0}, {3, 1}, {-30, -4}};
+    const std::pair<int, int> four[]
+        = { { 7, 1 }, { 15, 2 }, { 16, 2 }, { -17, -2 }, { 0, 0 }, { 2, 0 }, { 3, 1 }, { -30, -4 } };
     for (const auto& [sum, chroma] : four)
         EXPECT_EQ(h263ChromaFromFour(sum), chroma) << sum;
 }
@@ -129,7 +164,10 @@ struct SmallPlanes {
     static constexpr int kLumaStride = 48, kChromaStride = 40;
     std::vector<uint8_t> y = std::vector<uint8_t>(48 * 48), u = std::vector<uint8_t>(40 * 40),
                          v = std::vector<uint8_t>(40 * 40);
-    H263Planes planes() { return {y.data() + 16 * 48 + 16, u.data() + 16 * 40 + 16, v.data() + 16 * 40 + 16}; }
+    H263Planes planes()
+    {
+        return { y.data() + 16 * 48 + 16, u.data() + 16 * 40 + 16, v.data() + 16 * 40 + 16 };
+    }
 };
 
 TEST(H263Blocks, PredictionPlusResidualClips)
@@ -143,7 +181,7 @@ TEST(H263Blocks, PredictionPlusResidualClips)
         residual[size_t(i)] = int16_t(i < 128 ? 100 : -240);
     for (int i = kH263ResidualCb; i < kH263ResidualCr; ++i)
         residual[size_t(i)] = 5000;
-    const H263Vector vectors[4] = {{1, 1}, {1, 1}, {1, 1}, {1, 1}};
+    const H263Vector vectors[4] = { { 1, 1 }, { 1, 1 }, { 1, 1 }, { 1, 1 } };
     EXPECT_EQ(h263PredictMacroblock(0, 0, 0, vectors, reference.planes(), current.planes(), residual.data(),
                   SmallPlanes::kLumaStride, SmallPlanes::kChromaStride, 0x3F),
         0);
@@ -169,14 +207,14 @@ TEST(H263Blocks, HalfSampleInterpolation)
     const struct {
         H263Vector v;
         int expected;
-    } cases[] = {{{0, 0}, a}, {{1, 0}, (a + b + 1) >> 1}, {{0, 1}, (a + down + 1) >> 1},
-        {{1, 1}, (a + b + down + diagonal + 2) >> 2}, {{2, 2}, planes.y[49]}};
+    } cases[] = { { { 0, 0 }, a }, { { 1, 0 }, (a + b + 1) >> 1 }, { { 0, 1 }, (a + down + 1) >> 1 },
+        { { 1, 1 }, (a + b + down + diagonal + 2) >> 2 }, { { 2, 2 }, planes.y[49] } };
     for (const auto& c : cases) {
         h263PredictBlock(planes.y, 48, 0, 0, c.v, out);
         EXPECT_EQ(out[0], c.expected) << c.v.x << "," << c.v.y;
     }
     // A negative odd vector reads left of the block: (-1 >> 1) = -1.
-    h263PredictBlock(planes.y, 48, 0, 0, {-1, 0}, out);
+    h263PredictBlock(planes.y, 48, 0, 0, { -1, 0 }, out);
     EXPECT_EQ(out[0], (planes.y[-1] + planes.y[0] + 1) >> 1);
 }
 

@@ -18,7 +18,10 @@ using h263test::Bytes;
 using h263test::Decoder;
 using h263test::PictureWriter;
 
-H263DecoderState* stateOf(const Decoder& decoder) { return static_cast<H263DecoderState*>(decoder.handle->codecState); }
+H263DecoderState* stateOf(const Decoder& decoder)
+{
+    return static_cast<H263DecoderState*>(decoder.handle->codecState);
+}
 
 uint8_t lumaAt(const Decoder& decoder, int x, int y)
 {
@@ -26,7 +29,8 @@ uint8_t lumaAt(const Decoder& decoder, int x, int y)
 }
 
 // An I picture of flat macroblocks, one DC each.
-Bytes flatPicture(int format, int width, int height, const std::vector<int>& dcs, int deblocking = 0, int q = 10)
+Bytes flatPicture(
+    int format, int width, int height, const std::vector<int>& dcs, int deblocking = 0, int q = 10)
 {
     PictureWriter writer;
     writer.header(1, format, 0, deblocking, q, width, height);
@@ -54,7 +58,8 @@ TEST(H263Decoder, SourceFormatMustMatchTheDecoderSize)
     EXPECT_EQ(wrong.decode(picture), kH263SizeMismatch);
     EXPECT_EQ(wrong.handle->planes->y, nullptr);
     int32_t type = -1, width = 0, height = 0;
-    EXPECT_EQ(h263ProbeHeader(wrong.handle, picture.data(), int32_t(picture.size()), &type, &width, &height), kH263Ok);
+    EXPECT_EQ(h263ProbeHeader(wrong.handle, picture.data(), int32_t(picture.size()), &type, &width, &height),
+        kH263Ok);
     EXPECT_EQ(type, 0);
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 240);
@@ -91,10 +96,12 @@ TEST(H263Decoder, HeadersThatAreNotPictures)
     format7.header(1, 7, 0, 0, 5);
     PictureWriter zeroWidth;
     zeroWidth.header(1, 0, 0, 0, 5, 0, 16);
-    const Bytes cases[] = {version2.finish(), format7.finish(), zeroWidth.finish(), Bytes {0, 0}, Bytes {0, 0, 0x40}};
+    const Bytes cases[]
+        = { version2.finish(), format7.finish(), zeroWidth.finish(), Bytes { 0, 0 }, Bytes { 0, 0, 0x40 } };
     for (const Bytes& bytes : cases) {
         EXPECT_EQ(decoder.decode(bytes), kH263Invalid);
-        EXPECT_EQ(h263ProbeHeader(decoder.handle, bytes.data(), int32_t(bytes.size()), nullptr, nullptr, nullptr),
+        EXPECT_EQ(
+            h263ProbeHeader(decoder.handle, bytes.data(), int32_t(bytes.size()), nullptr, nullptr, nullptr),
             kH263Invalid);
     }
     EXPECT_EQ(decoder.handle->planes->y, nullptr);
@@ -104,14 +111,14 @@ TEST(H263Decoder, PictureCutMidMacroblockThenRecovers)
 {
     h263test::HeldTables tables;
     Decoder decoder(32, 16);
-    const Bytes first = flatPicture(0, 32, 16, {40, 41});
+    const Bytes first = flatPicture(0, 32, 16, { 40, 41 });
     ASSERT_EQ(decoder.decode(first), kH263Ok);
     const uint8_t* shown = decoder.handle->planes->y;
-    Bytes cut = flatPicture(0, 32, 16, {90, 91});
+    Bytes cut = flatPicture(0, 32, 16, { 90, 91 });
     cut.resize(cut.size() - 4);
     EXPECT_EQ(decoder.decode(cut), kH263Truncated);
     EXPECT_EQ(decoder.handle->planes->y, shown);
-    EXPECT_EQ(decoder.decode(flatPicture(0, 32, 16, {90, 91})), kH263Ok);
+    EXPECT_EQ(decoder.decode(flatPicture(0, 32, 16, { 90, 91 })), kH263Ok);
     EXPECT_EQ(lumaAt(decoder, 20, 3), 91);
 
     // A picture that ends inside a run of stuffing codes terminates (the
@@ -128,7 +135,7 @@ TEST(H263Decoder, DisposablePicturesAreNotReferences)
 {
     h263test::HeldTables tables;
     Decoder decoder(32, 16);
-    ASSERT_EQ(decoder.decode(flatPicture(0, 32, 16, {50, 60})), kH263Ok);
+    ASSERT_EQ(decoder.decode(flatPicture(0, 32, 16, { 50, 60 })), kH263Ok);
     PictureWriter disposable;
     disposable.header(1, 0, 2, 0, 10, 32, 16);
     disposable.flatIntraInP(200);
@@ -145,7 +152,7 @@ TEST(H263Decoder, VectorsWrapAndPredictInTheFirstRow)
 {
     h263test::HeldTables tables;
     Decoder decoder(48, 16);
-    ASSERT_EQ(decoder.decode(flatPicture(0, 48, 16, {50, 60, 70})), kH263Ok);
+    ASSERT_EQ(decoder.decode(flatPicture(0, 48, 16, { 50, 60, 70 })), kH263Ok);
     PictureWriter writer;
     writer.header(1, 0, 1, 0, 10, 48, 16);
     writer.vectorOnly(30, 4);
@@ -156,7 +163,7 @@ TEST(H263Decoder, VectorsWrapAndPredictInTheFirstRow)
     writer.bits(0, 1);
     writer.code(H263Table::McbpcInter, 8);
     writer.code(H263Table::Cbpy, 15);
-    const int differences[4][2] = {{2, 0}, {0, 0}, {0, 0}, {-1, 1}};
+    const int differences[4][2] = { { 2, 0 }, { 0, 0 }, { 0, 0 }, { -1, 1 } };
     for (const auto& d : differences) {
         writer.code(H263Table::Mvd, d[0]);
         writer.code(H263Table::Mvd, d[1]);
@@ -167,7 +174,7 @@ TEST(H263Decoder, VectorsWrapAndPredictInTheFirstRow)
     EXPECT_EQ(vectors[0].y, 4);
     EXPECT_EQ(vectors[4].x, -29);
     EXPECT_EQ(vectors[4].y, 4);
-    const H263Vector expected[4] = {{-27, 4}, {-27, 4}, {-27, 4}, {-28, 5}};
+    const H263Vector expected[4] = { { -27, 4 }, { -27, 4 }, { -27, 4 }, { -28, 5 } };
     for (int b = 0; b < 4; ++b) {
         EXPECT_EQ(vectors[8 + b].x, expected[b].x) << b;
         EXPECT_EQ(vectors[8 + b].y, expected[b].y) << b;
@@ -178,7 +185,7 @@ TEST(H263Decoder, HeaderQuantiserZeroNeedsDquant)
 {
     h263test::HeldTables tables;
     Decoder decoder(16, 16);
-    ASSERT_EQ(decoder.decode(flatPicture(0, 16, 16, {50}, 0, 0)), kH263Ok);
+    ASSERT_EQ(decoder.decode(flatPicture(0, 16, 16, { 50 }, 0, 0)), kH263Ok);
     PictureWriter writer;
     writer.header(1, 0, 1, 0, 0, 16, 16);
     writer.vectorOnly(0, 0);
@@ -194,12 +201,12 @@ TEST(H263Decoder, DeblockingModes)
     struct Case {
         int mode, flag, left, right;
     };
-    const Case cases[] = {{0, 1, 103, 117}, {0, 0, 100, 120}, {1, 1, 100, 120}, {2, 0, 103, 117}};
+    const Case cases[] = { { 0, 1, 103, 117 }, { 0, 0, 100, 120 }, { 1, 1, 100, 120 }, { 2, 0, 103, 117 } };
     for (const Case& c : cases) {
         Decoder decoder(32, 16);
-        const H263DecoderOption option {kH263OptionDeblocking, c.mode};
+        const H263DecoderOption option { kH263OptionDeblocking, c.mode };
         ASSERT_EQ(h263SetDecoderOption(decoder.handle, &option), kH263Ok);
-        ASSERT_EQ(decoder.decode(flatPicture(0, 32, 16, {100, 120}, c.flag)), kH263Ok);
+        ASSERT_EQ(decoder.decode(flatPicture(0, 32, 16, { 100, 120 }, c.flag)), kH263Ok);
         EXPECT_EQ(lumaAt(decoder, 15, 4), c.left) << c.mode << c.flag;
         EXPECT_EQ(lumaAt(decoder, 16, 4), c.right) << c.mode << c.flag;
         EXPECT_EQ(lumaAt(decoder, 14, 4), c.left == 100 ? 100 : 101);
@@ -227,16 +234,17 @@ TEST(H263Decoder, HandleWithoutStateAnswers49)
     Decoder decoder(0, 0);
     ASSERT_NE(decoder.handle, nullptr);
     EXPECT_EQ(decoder.handle->codecState, nullptr);
-    const Bytes picture = flatPicture(0, 16, 16, {1});
+    const Bytes picture = flatPicture(0, 16, 16, { 1 });
     EXPECT_EQ(decoder.decode(picture), kH263NoState);
-    EXPECT_EQ(h263ProbeHeader(decoder.handle, picture.data(), int32_t(picture.size()), nullptr, nullptr, nullptr),
+    EXPECT_EQ(
+        h263ProbeHeader(decoder.handle, picture.data(), int32_t(picture.size()), nullptr, nullptr, nullptr),
         kH263NoState);
-    const H263DecoderOption option {kH263OptionDeblocking, 1};
+    const H263DecoderOption option { kH263OptionDeblocking, 1 };
     EXPECT_EQ(h263SetDecoderOption(decoder.handle, &option), kH263NoState);
     EXPECT_EQ(h263Decode(nullptr, picture.data(), int32_t(picture.size()), nullptr), kH263NoState);
 
     Decoder working(16, 16);
-    const H263DecoderOption unknown {7, 1};
+    const H263DecoderOption unknown { 7, 1 };
     EXPECT_EQ(h263SetDecoderOption(working.handle, &unknown), kH263UnknownOption);
 }
 
@@ -244,7 +252,7 @@ TEST(H263Decoder, NoDequantisationTableFails12)
 {
     Decoder decoder(16, 16);
     h263AcquireEncoderCodes();
-    const Bytes picture = flatPicture(0, 16, 16, {1});
+    const Bytes picture = flatPicture(0, 16, 16, { 1 });
     h263ReleaseEncoderCodes();
     EXPECT_EQ(decoder.decode(picture), kH263Invalid);
 }
@@ -254,12 +262,12 @@ TEST(H263Decoder, ConvertsIntoA32BitTarget)
     h263test::HeldTables tables;
     Decoder decoder(16, 16);
     std::vector<uint32_t> pixels(16 * 16, 0);
-    PixelTarget target {PixelTarget::kFormat32, 16, 16, 0, 64, reinterpret_cast<uint8_t*>(pixels.data())};
+    PixelTarget target { PixelTarget::kFormat32, 16, 16, 0, 64, reinterpret_cast<uint8_t*>(pixels.data()) };
     PictureWriter writer;
     writer.header(1, 0, 0, 0, 5, 16, 16);
     writer.code(H263Table::McbpcIntra, 0);
     writer.code(H263Table::Cbpy, 0);
-    for (int dc : {235, 235, 235, 235, 128, 128})
+    for (int dc : { 235, 235, 235, 235, 128, 128 })
         writer.bits(uint32_t(dc), 8);
     ASSERT_EQ(decoder.decode(writer.finish(), &target), kH263Ok);
     EXPECT_EQ(pixels[0], 0xFFFFFFFFu);
@@ -268,7 +276,7 @@ TEST(H263Decoder, ConvertsIntoA32BitTarget)
     PixelTarget other = target;
     other.format = PixelTarget::kFormat24;
     pixels[0] = 0;
-    EXPECT_EQ(decoder.decode(flatPicture(0, 16, 16, {16}), &other), kH263Ok);
+    EXPECT_EQ(decoder.decode(flatPicture(0, 16, 16, { 16 }), &other), kH263Ok);
     EXPECT_EQ(pixels[0], 0u);
 }
 

@@ -4,8 +4,8 @@
 // static pictures, a full output buffer, the rate control's quantisers and
 // budgets, stillness, and its pictures read back by this decoder (exactly
 // its own reconstruction) and by libavcodec (within the PSNR bound).
-#include "media/video/h263/H263Decoder.h"
 #include "media/video/h263/H263Encoder.h"
+#include "media/video/h263/H263Decoder.h"
 #include "media/video/h263/H263EncoderState.h"
 #include "media/video/h263/H263Errors.h"
 #include "media/video/h263/H263RateControl.h"
@@ -31,7 +31,7 @@ struct Source {
     }
     PixelTarget target(int32_t format = PixelTarget::kFormat32)
     {
-        return {format, uint32_t(width), uint32_t(height), 0, width * 4, pixels.data()};
+        return { format, uint32_t(width), uint32_t(height), 0, width * 4, pixels.data() };
     }
     // A gradient with a bright square at (left, top): a scene that moves.
     void scene(int left, int top)
@@ -61,12 +61,13 @@ struct Encoder {
     ~Encoder() { h263DestroyEncoder(handle); }
     H263EncoderState* state() const { return static_cast<H263EncoderState*>(handle->codecState); }
     // Answers the picture, empty on failure (result in *result).
-    Bytes encode(Source& source, bool key, int32_t* type = nullptr, uint32_t targetBytes = 0, int32_t quality = 50,
-        uint32_t* stillness = nullptr, int32_t* result = nullptr)
+    Bytes encode(Source& source, bool key, int32_t* type = nullptr, uint32_t targetBytes = 0,
+        int32_t quality = 50, uint32_t* stillness = nullptr, int32_t* result = nullptr)
     {
         uint32_t size = uint32_t(output.size());
         const PixelTarget target = source.target();
-        const int32_t r = h263EncodeFrame(handle, &target, key, targetBytes, quality, output.data(), &size, stillness, 15.0f, type);
+        const int32_t r = h263EncodeFrame(
+            handle, &target, key, targetBytes, quality, output.data(), &size, stillness, 15.0f, type);
         if (result)
             *result = r;
         if (r != kH263Ok)
@@ -89,7 +90,7 @@ TEST(H263Encoder, HeaderSourceFormats)
         int width, height;
         uint32_t format;
         int sizeBits;
-    } cases[] = {{320, 240, 5, 0}, {640, 480, 1, 16}, {200, 150, 0, 8}, {176, 144, 3, 0}};
+    } cases[] = { { 320, 240, 5, 0 }, { 640, 480, 1, 16 }, { 200, 150, 0, 8 }, { 176, 144, 3, 0 } };
     for (const auto& c : cases) {
         Encoder encoder(c.width, c.height);
         Source source(c.width, c.height);
@@ -120,7 +121,7 @@ TEST(H263Encoder, DisposableRunAndKeyPictures)
         ASSERT_FALSE(encoder.encode(source, frame % 10 == 0, &type).empty());
         types.push_back(type);
     }
-    EXPECT_EQ(types, (std::vector<int32_t> {0, 2, 1, 2, 1, 2, 1, 2, 1, 2, 0, 2}));
+    EXPECT_EQ(types, (std::vector<int32_t> { 0, 2, 1, 2, 1, 2, 1, 2, 1, 2, 0, 2 }));
 }
 
 TEST(H263Encoder, FlatGreyIsDcOnly)
@@ -205,7 +206,8 @@ TEST(H263Encoder, FailuresLeaveTheEncoderUsable)
     H263EncoderParams params;
     EXPECT_EQ(h263SetEncoderParams(stateless.handle, &params), kH263NoState);
     EXPECT_EQ(h263GetEncoderParams(stateless.handle, &params), kH263NoState);
-    EXPECT_EQ(h263EncodeFrame(stateless.handle, &target, true, 0, 90, small.data(), &size, nullptr, 15, &type),
+    EXPECT_EQ(
+        h263EncodeFrame(stateless.handle, &target, true, 0, 90, small.data(), &size, nullptr, 15, &type),
         kH263NoState);
     params.recordSize = 40;
     EXPECT_EQ(h263SetEncoderParams(encoder.handle, &params), kH263UnknownOption);
@@ -213,7 +215,7 @@ TEST(H263Encoder, FailuresLeaveTheEncoderUsable)
 
 TEST(H263Encoder, FixedQualityQuantisers)
 {
-    const std::pair<int32_t, uint32_t> cases[] = {{0, 31}, {50, 16}, {80, 7}, {100, 1}};
+    const std::pair<int32_t, uint32_t> cases[] = { { 0, 31 }, { 50, 16 }, { 80, 7 }, { 100, 1 } };
     for (const auto& [quality, quantiser] : cases) {
         Encoder encoder(160, 120);
         Source source(160, 120);
@@ -275,7 +277,7 @@ TEST(H263Encoder, TargetedPicturesStayNearTheirBudget)
 // encoder's reconstruction, libavcodec the same within the PSNR bound.
 TEST(H263Encoder, PicturesReadBackByBothDecoders)
 {
-    for (const bool search : {true, false}) {
+    for (const bool search : { true, false }) {
         Encoder encoder(176, 144);
         H263EncoderParams params;
         params.disposableRun = 1;
@@ -292,15 +294,18 @@ TEST(H263Encoder, PicturesReadBackByBothDecoders)
             PicturePlanes planes;
             int32_t lumaStride = 0, chromaStride = 0;
             h263EncoderReconstruction(encoder.handle, &planes, &lumaStride, &chromaStride);
-            const uint8_t* p[3] = {planes.y, planes.u, planes.v};
-            const int strides[3] = {lumaStride, chromaStride, chromaStride};
+            const uint8_t* p[3] = { planes.y, planes.u, planes.v };
+            const int strides[3] = { lumaStride, chromaStride, chromaStride };
             reconstructions.push_back(h263test::copyPicture(p, strides, 176, 144));
             ASSERT_EQ(decoder.decode(pictures.back()), kH263Ok) << frame;
-            const uint8_t* d[3] = {decoder.handle->planes->y, decoder.handle->planes->u, decoder.handle->planes->v};
-            const int ds[3] = {decoder.handle->lumaStride, decoder.handle->chromaStride, decoder.handle->chromaStride};
+            const uint8_t* d[3]
+                = { decoder.handle->planes->y, decoder.handle->planes->u, decoder.handle->planes->v };
+            const int ds[3]
+                = { decoder.handle->lumaStride, decoder.handle->chromaStride, decoder.handle->chromaStride };
             const h263test::Picture decoded = h263test::copyPicture(d, ds, 176, 144);
             for (int plane = 0; plane < 3; ++plane)
-                EXPECT_EQ(decoded.planes[plane].samples, reconstructions.back().planes[plane].samples) << frame;
+                EXPECT_EQ(decoded.planes[plane].samples, reconstructions.back().planes[plane].samples)
+                    << frame;
         }
         const auto oracle = h263test::oracleDecode(pictures);
         // The oracle shows no disposable picture before it holds two
@@ -312,7 +317,8 @@ TEST(H263Encoder, PicturesReadBackByBothDecoders)
         for (const h263test::Picture& expected : oracle) {
             const size_t i = size_t(expected.index);
             for (int plane = 0; plane < 3; ++plane) {
-                const auto comparison = h263test::compare(reconstructions[i].planes[plane], expected.planes[plane]);
+                const auto comparison
+                    = h263test::compare(reconstructions[i].planes[plane], expected.planes[plane]);
                 EXPECT_GE(comparison.psnr, 48.0) << i << " plane " << plane;
                 largest = std::max(largest, comparison.largestDifference);
             }

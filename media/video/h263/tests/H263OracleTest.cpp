@@ -19,8 +19,8 @@ constexpr double kMinimumPsnr = 48.0;
 
 h263test::Picture ourPicture(VideoCodecContext* handle)
 {
-    const uint8_t* planes[3] = {handle->planes->y, handle->planes->u, handle->planes->v};
-    const int strides[3] = {handle->lumaStride, handle->chromaStride, handle->chromaStride};
+    const uint8_t* planes[3] = { handle->planes->y, handle->planes->u, handle->planes->v };
+    const int strides[3] = { handle->lumaStride, handle->chromaStride, handle->chromaStride };
     return h263test::copyPicture(planes, strides, handle->width, handle->height);
 }
 
@@ -29,7 +29,7 @@ struct FixtureCase {
     int width, height;
 };
 
-class H263Oracle : public testing::TestWithParam<FixtureCase> {};
+class H263Oracle : public testing::TestWithParam<FixtureCase> { };
 
 TEST_P(H263Oracle, EveryPictureMatchesLibavcodec)
 {
@@ -41,7 +41,7 @@ TEST_P(H263Oracle, EveryPictureMatchesLibavcodec)
     ASSERT_EQ(expected.size(), pictures.size());
     h263test::Decoder decoder(fixture.width, fixture.height);
     VideoCodecContext* handle = decoder.handle;
-    const H263DecoderOption off {kH263OptionDeblocking, 1};
+    const H263DecoderOption off { kH263OptionDeblocking, 1 };
     ASSERT_EQ(h263SetDecoderOption(handle, &off), kH263Ok);
     int largest = 0;
     for (size_t i = 0; i < pictures.size(); ++i) {
@@ -96,7 +96,8 @@ TEST_P(H263Oracle, DisposablePicturesAndDeblockingOff)
     int disposable = 0;
     for (size_t i = 0; i < pictures.size(); ++i) {
         const int typeBit = typeBitOf(pictures[i]);
-        const bool unreferenced = i + 1 == pictures.size() || bitsOf(pictures[i + 1], typeBitOf(pictures[i + 1]), 2) == 0;
+        const bool unreferenced
+            = i + 1 == pictures.size() || bitsOf(pictures[i + 1], typeBitOf(pictures[i + 1]), 2) == 0;
         if (unreferenced && bitsOf(pictures[i], typeBit, 2) == 1) {
             setBits(pictures[i], typeBit, 2, 2);
             ++disposable;
@@ -111,7 +112,8 @@ TEST_P(H263Oracle, DisposablePicturesAndDeblockingOff)
         ASSERT_EQ(decoder.decode(pictures[i]), kH263Ok) << i;
         const h263test::Picture ours = ourPicture(decoder.handle);
         for (int p = 0; p < 3; ++p)
-            EXPECT_GE(h263test::compare(ours.planes[p], expected[i].planes[p]).psnr, kMinimumPsnr) << i << " " << p;
+            EXPECT_GE(h263test::compare(ours.planes[p], expected[i].planes[p]).psnr, kMinimumPsnr)
+                << i << " " << p;
     }
 }
 
@@ -124,7 +126,7 @@ TEST(H263OracleSizes, SwitchNeedsANewDecoder)
     const auto small = h263test::readFixture("sor_176x144.flv");
     const auto expected = h263test::oracleDecode(small);
     auto decoder = std::make_unique<h263test::Decoder>(320, 240);
-    const H263DecoderOption off {kH263OptionDeblocking, 1};
+    const H263DecoderOption off { kH263OptionDeblocking, 1 };
     h263SetDecoderOption(decoder->handle, &off);
     ASSERT_EQ(decoder->decode(large[0]), kH263Ok);
     const uint8_t* shown = decoder->handle->planes->y;
@@ -134,13 +136,14 @@ TEST(H263OracleSizes, SwitchNeedsANewDecoder)
     h263SetDecoderOption(decoder->handle, &off);
     for (size_t i = 0; i < small.size(); ++i) {
         ASSERT_EQ(decoder->decode(small[i]), kH263Ok);
-        EXPECT_GE(h263test::compare(ourPicture(decoder->handle).planes[0], expected[i].planes[0]).psnr, kMinimumPsnr);
+        EXPECT_GE(h263test::compare(ourPicture(decoder->handle).planes[0], expected[i].planes[0]).psnr,
+            kMinimumPsnr);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, H263Oracle,
-    testing::Values(FixtureCase {"sor_176x144.flv", 176, 144}, FixtureCase {"sor_320x240.flv", 320, 240},
-        FixtureCase {"sor_352x288.flv", 352, 288}, FixtureCase {"sor_100x75.flv", 100, 75}),
+    testing::Values(FixtureCase { "sor_176x144.flv", 176, 144 }, FixtureCase { "sor_320x240.flv", 320, 240 },
+        FixtureCase { "sor_352x288.flv", 352, 288 }, FixtureCase { "sor_100x75.flv", 100, 75 }),
     [](const testing::TestParamInfo<FixtureCase>& info) {
         return "W" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
     });

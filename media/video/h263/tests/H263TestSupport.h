@@ -69,7 +69,8 @@ inline Picture copyPicture(const uint8_t* const planes[3], const int strides[3],
         plane.width = p ? (width + 1) / 2 : width;
         plane.height = p ? (height + 1) / 2 : height;
         for (int r = 0; r < plane.height; ++r)
-            plane.samples.insert(plane.samples.end(), planes[p] + r * strides[p], planes[p] + r * strides[p] + plane.width);
+            plane.samples.insert(
+                plane.samples.end(), planes[p] + r * strides[p], planes[p] + r * strides[p] + plane.width);
     }
     return picture;
 }
@@ -87,8 +88,8 @@ inline std::vector<Picture> oracleDecode(const std::vector<Bytes>& pictures)
     AVFrame* frame = av_frame_alloc();
     int64_t index = 0;
     auto take = [&] {
-        const uint8_t* planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
-        const int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
+        const uint8_t* planes[3] = { frame->data[0], frame->data[1], frame->data[2] };
+        const int strides[3] = { frame->linesize[0], frame->linesize[1], frame->linesize[2] };
         decoded.push_back(copyPicture(planes, strides, frame->width, frame->height));
         decoded.back().index = frame->pts;
     };
@@ -182,7 +183,8 @@ struct PictureWriter {
     void bits(uint32_t value, int n) { h263WriteBits(&stream, value, n); }
     void code(H263Table table, int32_t value) { h263WriteCode(value, h263EncoderCode(table), &stream); }
     // format: a source format; 0 and 1 take the size that follows.
-    void header(int version, int format, int type, int deblocking, int quantiser, int width = 0, int height = 0)
+    void header(
+        int version, int format, int type, int deblocking, int quantiser, int width = 0, int height = 0)
     {
         bits(1, 17);
         bits(uint32_t(version), 5);
