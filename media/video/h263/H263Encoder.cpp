@@ -11,6 +11,7 @@
 #include "media/video/h263/H263EncoderState.h"
 #include "media/video/h263/H263Errors.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {

@@ -11,9 +11,11 @@
 #include "media/video/h263/H263Decoder.h"
 #include "media/video/h263/H263QuantTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
