@@ -6,20 +6,18 @@
 
 namespace {
 
-enum : int32_t {
-    k0_298 = 2446,
-    k0_390 = 3196,
-    k0_541 = 4433,
-    k0_765 = 6270,
-    k0_899 = 7373,
-    k1_175 = 9633,
-    k1_501 = 12299,
-    k1_847 = 15137,
-    k1_961 = 16069,
-    k2_053 = 16819,
-    k2_562 = 20995,
-    k3_072 = 25172,
-};
+constexpr int32_t k0_298 = 2446;
+constexpr int32_t k0_390 = 3196;
+constexpr int32_t k0_541 = 4433;
+constexpr int32_t k0_765 = 6270;
+constexpr int32_t k0_899 = 7373;
+constexpr int32_t k1_175 = 9633;
+constexpr int32_t k1_501 = 12299;
+constexpr int32_t k1_847 = 15137;
+constexpr int32_t k1_961 = 16069;
+constexpr int32_t k2_053 = 16819;
+constexpr int32_t k2_562 = 20995;
+constexpr int32_t k3_072 = 25172;
 
 // One inverse butterfly over eight inputs spaced by step; outputs before
 // rounding (the caller adds and shifts). A butterfly's sums stay below
@@ -131,6 +129,91 @@ void rowPass(const int32_t* in, int16_t* row)
         row[c] = int16_t(std::clamp<int64_t>((out[c] + 131072) >> 18, -32768, 32767));
 }
 
+// Four 32-bit lanes: one butterfly runs over four columns (or rows) at once.
+using Lanes = int32_t __attribute__((vector_size(16)));
+
+Lanes loadLanes(const int32_t* from)
+{
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+// The butterfly of inverseButterfly over lanes: in[k] holds input k of four
+// transforms. Only used where 32 bits cannot overflow.
+void inverseButterflyLanes(const Lanes* in, Lanes* out)
+{
+    const Lanes z1e = (in[2] + in[6]) * k0_541;
+    const Lanes t2 = z1e - in[6] * k1_847;
+    const Lanes t3 = z1e + in[2] * k0_765;
+    const Lanes t0 = (in[0] + in[4]) * 8192;
+    const Lanes t1 = (in[0] - in[4]) * 8192;
+    const Lanes a = t0 + t3, d = t0 - t3, b = t1 + t2, c = t1 - t2;
+    const Lanes z5 = (in[7] + in[5] + in[3] + in[1]) * k1_175;
+    const Lanes z1 = -(in[7] + in[1]) * k0_899;
+    const Lanes z2 = -(in[5] + in[3]) * k2_562;
+    const Lanes z3 = -(in[7] + in[3]) * k1_961 + z5;
+    const Lanes z4 = -(in[5] + in[1]) * k0_390 + z5;
+    const Lanes o0 = in[7] * k0_298 + z1 + z3;
+    const Lanes o1 = in[5] * k2_053 + z2 + z4;
+    const Lanes o2 = in[3] * k3_072 + z2 + z3;
+    const Lanes o3 = in[1] * k1_501 + z1 + z4;
+    out[0] = a + o3;
+    out[1] = b + o2;
+    out[2] = c + o1;
+    out[3] = d + o0;
+    out[4] = d - o0;
+    out[5] = c - o1;
+    out[6] = b - o2;
+    out[7] = a - o3;
+}
+
+// The column pass over all eight columns, four at a time. The shortcut of a
+// flat column (i0 x 4) is what the butterfly gives for it, so none is taken.
+void columnPassLanes(const int32_t* coefficients, int32_t* columns)
+{
+    for (int half = 0; half < 8; half += 4) {
+        Lanes in[8], out[8];
+        for (int k = 0; k < 8; ++k)
+            in[k] = loadLanes(coefficients + k * 8 + half);
+        inverseButterflyLanes(in, out);
+        for (int r = 0; r < 8; ++r) {
+            const Lanes rounded = (out[r] + 1024) >> 11;
+            std::memcpy(columns + r * 8 + half, &rounded, sizeof rounded);
+        }
+    }
+}
+
+// The row pass of rows whose entries all stay within kNarrowRow, four rows
+// at a time (the rows transposed into lanes); a flat row's (e0 + 16) >> 5 is
+// again what the butterfly gives.
+void rowPassLanes(const int32_t* columns, int16_t* output, int rowLength)
+{
+    int32_t transposed[64];
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            transposed[c * 8 + r] = columns[r * 8 + c];
+    for (int half = 0; half < 8; half += 4) {
+        Lanes in[8], out[8];
+        for (int k = 0; k < 8; ++k)
+            in[k] = loadLanes(transposed + k * 8 + half);
+        inverseButterflyLanes(in, out);
+        for (int c = 0; c < 8; ++c) {
+            const Lanes rounded = (out[c] + 131072) >> 18;
+            for (int lane = 0; lane < 4; ++lane)
+                output[(half + lane) * rowLength + c] = int16_t(rounded[lane]);
+        }
+    }
+}
+
+bool narrowBlock(const int32_t* in)
+{
+    int32_t outside = 0;
+    for (int k = 0; k < 64; ++k)
+        outside |= int32_t(in[k] > kNarrowRow) | int32_t(in[k] < -kNarrowRow);
+    return outside == 0;
+}
+
 } // namespace
 
 void h263InverseTransform(const int32_t* coefficients, int16_t* output, int rowLength)
@@ -147,17 +230,10 @@ void h263InverseTransform(const int32_t* coefficients, int16_t* output, int rowL
         return;
     }
     int32_t columns[64];
-    int32_t columnOut[8];
-    for (int c = 0; c < 8; ++c) {
-        const int32_t* in = coefficients + c;
-        if (acZero(in, 8)) {
-            for (int r = 0; r < 8; ++r)
-                columns[r * 8 + c] = in[0] * 4;
-            continue;
-        }
-        inverseButterfly(in, 8, columnOut);
-        for (int r = 0; r < 8; ++r)
-            columns[r * 8 + c] = (columnOut[r] + 1024) >> 11;
+    columnPassLanes(coefficients, columns);
+    if (narrowBlock(columns)) {
+        rowPassLanes(columns, output, rowLength);
+        return;
     }
     for (int r = 0; r < 8; ++r)
         rowPass(columns + r * 8, output + r * rowLength);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -68,6 +69,80 @@ TEST(H263Blocks, DcOnlyTransform)
     EXPECT_EQ(forward[0], 800);
     for (int k = 1; k < 64; ++k)
         EXPECT_EQ(forward[k], 0);
+}
+
+// The transform's arithmetic written once, plainly: 64 bits, no shortcut
+// for flat columns or rows, no lanes. Values past 16 bits (only hostile
+// coefficients give them) are held at its ends.
+void plainInverseTransform(const int32_t* in, int16_t* out)
+{
+    const auto butterfly = [](const int64_t* i, int64_t* o) {
+        const int64_t z1e = (i[2] + i[6]) * 4433, t2 = z1e - i[6] * 15137, t3 = z1e + i[2] * 6270;
+        const int64_t t0 = (i[0] + i[4]) * 8192, t1 = (i[0] - i[4]) * 8192;
+        const int64_t a = t0 + t3, d = t0 - t3, b = t1 + t2, c = t1 - t2;
+        const int64_t z5 = (i[7] + i[5] + i[3] + i[1]) * 9633, z1 = -(i[7] + i[1]) * 7373;
+        const int64_t z2 = -(i[5] + i[3]) * 20995, z3 = -(i[7] + i[3]) * 16069 + z5;
+        const int64_t z4 = -(i[5] + i[1]) * 3196 + z5;
+        const int64_t o0 = i[7] * 2446 + z1 + z3, o1 = i[5] * 16819 + z2 + z4;
+        const int64_t o2 = i[3] * 25172 + z2 + z3, o3 = i[1] * 12299 + z1 + z4;
+        const int64_t result[8] = { a + o3, b + o2, c + o1, d + o0, d - o0, c - o1, b - o2, a - o3 };
+        std::copy(result, result + 8, o);
+    };
+    int64_t columns[64];
+    for (int c = 0; c < 8; ++c) {
+        int64_t i[8], o[8];
+        for (int r = 0; r < 8; ++r)
+            i[r] = in[r * 8 + c];
+        butterfly(i, o);
+        for (int r = 0; r < 8; ++r)
+            columns[r * 8 + c] = (o[r] + 1024) >> 11;
+    }
+    for (int r = 0; r < 8; ++r) {
+        int64_t o[8];
+        butterfly(columns + r * 8, o);
+        for (int c = 0; c < 8; ++c)
+            out[r * 8 + c] = int16_t(std::clamp<int64_t>((o[c] + 131072) >> 18, -32768, 32767));
+    }
+}
+
+// Every fast path (first row only, flat columns, four lanes, the wide rows of
+// hostile blocks) gives exactly the plain arithmetic.
+TEST(H263Blocks, TransformEqualsItsPlainForm)
+{
+    uint32_t seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int32_t((seed >> 8) % uint32_t(2 * range + 1)) - range;
+    };
+    struct Shape {
+        const char* name;
+        int rows, density, range;
+    };
+    const Shape shapes[] = { { "first row", 1, 2, 2048 }, { "sparse", 8, 8, 300 }, { "dense", 8, 1, 2048 },
+        { "small", 8, 1, 20 }, { "left column", 8, 1, 2048 } };
+    for (const Shape& shape : shapes) {
+        for (int round = 0; round < 200; ++round) {
+            int32_t coefficients[64] = {};
+            for (int k = 0; k < shape.rows * 8; ++k)
+                if (next(shape.density) == 0 && (shape.name[0] != 'l' || k % 8 == 0))
+                    coefficients[k] = next(shape.range);
+            int16_t fast[64], plain[64];
+            h263InverseTransform(coefficients, fast, 8);
+            plainInverseTransform(coefficients, plain);
+            for (int k = 0; k < 64; ++k)
+                ASSERT_EQ(fast[k], plain[k]) << shape.name << " round " << round << " sample " << k;
+        }
+    }
+    // Hostile: every coefficient at an end, signs along the basis so the sums
+    // are as large as they get.
+    int32_t hostile[64];
+    for (int k = 0; k < 64; ++k)
+        hostile[k] = ((k / 8 + k % 8) % 2 ? -2048 : 2047);
+    int16_t fast[64], plain[64];
+    h263InverseTransform(hostile, fast, 8);
+    plainInverseTransform(hostile, plain);
+    for (int k = 0; k < 64; ++k)
+        ASSERT_EQ(fast[k], plain[k]) << "hostile sample " << k;
 }
 
 TEST(H263Blocks, TransformRoundTripIsClose)
