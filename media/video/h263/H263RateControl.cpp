@@ -17,6 +17,13 @@ float overrun(float written, float target)
     return (written - target) * 1.2f / target + 1.0f;
 }
 
+// A quantiser from a scaled average, held in 1..31 before it becomes an
+// integer: a tiny target against a large picture scales far past 32 bits.
+int32_t scaledQuantiser(float scaled)
+{
+    return int32_t(std::clamp(scaled + 0.5f, 1.0f, 31.0f));
+}
+
 } // namespace
 
 void rcSetFrame(
@@ -106,7 +113,7 @@ void rcRowDone(H263RateControl* rc)
         const float expected = done / float(rc->macroblockCount) * float(rc->pictureTarget);
         const float deviation
             = (float(rc->writer->bitCount) - expected) * 1.2f / float(rc->pictureTarget) + 1.0f;
-        q = std::clamp(int32_t(average * deviation + 0.5f), 1, 31);
+        q = scaledQuantiser(average * deviation);
     }
     rc->desiredQuantiser = clampQuantiser(q, rc->maximumQuantiser);
 }
@@ -121,8 +128,7 @@ void rcEndPicture(H263RateControl* rc)
         if (rc->predicted) {
             rc->nextKeyQuantiser = std::max(1, int32_t(float(rc->nextKeyQuantiser) * 0.5f + 0.5f));
         } else if (!rc->previousWasPredicted && !rc->firstKeyPicture && rc->pictureTarget > 0) {
-            rc->nextKeyQuantiser
-                = std::clamp(int32_t(a * overrun(float(written), float(rc->pictureTarget)) + 0.5f), 1, 31);
+            rc->nextKeyQuantiser = scaledQuantiser(a * overrun(float(written), float(rc->pictureTarget)));
         }
     } else {
         rc->nextKeyQuantiser = rc->quantiser;

@@ -242,6 +242,16 @@ TEST(H263Encoder, RateControlBudgets)
     rc.balance = -4001;
     EXPECT_TRUE(rcShouldDrop(&rc));
     EXPECT_EQ(rc.balance, 3999);
+    // Far over a tiny target the scaled quantiser is held at 31 before it
+    // becomes an integer (cast unheld, it wrapped to the smallest, 1).
+    rcSetFrame(&rc, 8, 10, 0, 1);
+    rc.balance = -100;
+    rcStartPicture(&rc, &writer, true);
+    rc.macroblocksDone = 5;
+    rc.quantiserSum = 155;
+    writer.bitCount = 4000000000u;
+    rcRowDone(&rc);
+    EXPECT_EQ(rc.desiredQuantiser, 31);
     // With dropping, the quality bounds the quantiser: (3050 - 30 q) / 100 + 1.
     Encoder encoder(32, 32);
     H263EncoderParams params;
