@@ -62,6 +62,19 @@ inline int32_t h263PaddedTo16(int32_t value)
     return (value + 15) & ~15;
 }
 
+// Whether a picture of this size can be held: sample offsets into a plane
+// are 32-bit, so a bordered luma plane of 2^31 samples or more is refused
+// (as a size of 0 is) rather than addressed past its end. The front-ends'
+// own limit (32766) stays well inside.
+inline bool h263SizeFits(int32_t width, int32_t height, int32_t border)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    const int64_t columns = ((int64_t(width) + 15) & ~int64_t(15)) + 2 * int64_t(border);
+    const int64_t rows = ((int64_t(height) + 15) & ~int64_t(15)) + 2 * int64_t(border);
+    return columns * rows < (int64_t(1) << 31);
+}
+
 inline uint8_t h263Clip(int32_t value)
 {
     return uint8_t(value < 0 ? 0 : (value > 255 ? 255 : value));

@@ -36,7 +36,7 @@ uint8_t* allocatePlane(int32_t stride, int32_t rows, uint8_t** allocation)
 int32_t h263InitDecoderState(H263DecoderState** out, int32_t width, int32_t height)
 {
     *out = nullptr;
-    if (width <= 0 || height <= 0)
+    if (!h263SizeFits(width, height, kH263DecoderBorder))
         return kH263NoMemory;
     auto* state = static_cast<H263DecoderState*>(std::calloc(1, sizeof(H263DecoderState)));
     if (!state)

@@ -32,7 +32,7 @@ bool allocateReconstruction(const H263Geometry& g, H263Reconstruction& buffer)
 int32_t h263InitEncoderState(H263EncoderState** out, int32_t width, int32_t height)
 {
     *out = nullptr;
-    if (width <= 0 || height <= 0)
+    if (!h263SizeFits(width, height, kH263EncoderLumaBorder))
         return kH263NoMemory;
     auto* state = new (std::nothrow) H263EncoderState();
     if (!state)

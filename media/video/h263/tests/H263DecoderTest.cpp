@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -231,9 +232,13 @@ TEST(H263Decoder, DeblockingModes)
 TEST(H263Decoder, HandleWithoutStateAnswers49)
 {
     h263test::HeldTables tables;
+    // No size, and a size whose planes 32-bit offsets cannot address.
+    for (const auto& [width, height] : { std::pair { 0, 0 }, std::pair { 65535, 65535 } }) {
+        Decoder unbuilt(width, height);
+        ASSERT_NE(unbuilt.handle, nullptr);
+        EXPECT_EQ(unbuilt.handle->codecState, nullptr) << width;
+    }
     Decoder decoder(0, 0);
-    ASSERT_NE(decoder.handle, nullptr);
-    EXPECT_EQ(decoder.handle->codecState, nullptr);
     const Bytes picture = flatPicture(0, 16, 16, { 1 });
     EXPECT_EQ(decoder.decode(picture), kH263NoState);
     EXPECT_EQ(

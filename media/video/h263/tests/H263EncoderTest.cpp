@@ -203,6 +203,10 @@ TEST(H263Encoder, FailuresLeaveTheEncoderUsable)
     // A handle without a state answers 49 everywhere.
     Encoder stateless(0, 0);
     ASSERT_NE(stateless.handle, nullptr);
+    VideoCodecContext* huge = h263CreateEncoder(65535, 65535);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->codecState, nullptr) << "beyond 32-bit plane offsets";
+    h263DestroyEncoder(huge);
     H263EncoderParams params;
     EXPECT_EQ(h263SetEncoderParams(stateless.handle, &params), kH263NoState);
     EXPECT_EQ(h263GetEncoderParams(stateless.handle, &params), kH263NoState);
