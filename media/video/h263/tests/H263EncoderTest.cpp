@@ -291,14 +291,20 @@ TEST(H263Encoder, TargetedPicturesStayNearTheirBudget)
 // encoder's reconstruction, libavcodec the same within the PSNR bound.
 TEST(H263Encoder, PicturesReadBackByBothDecoders)
 {
-    for (const bool search : { true, false }) {
-        Encoder encoder(176, 144);
+    // With and without the motion search, and a size off the macroblock
+    // grid (explicit sizes, padded planes).
+    const struct {
+        int width, height;
+        bool search;
+    } cases[] = { { 176, 144, true }, { 176, 144, false }, { 100, 75, true } };
+    for (const auto& [width, height, search] : cases) {
+        Encoder encoder(width, height);
         H263EncoderParams params;
         params.disposableRun = 1;
         params.noMotionSearch = search ? 0 : 1;
         ASSERT_EQ(h263SetEncoderParams(encoder.handle, &params), kH263Ok);
-        h263test::Decoder decoder(176, 144);
-        Source source(176, 144);
+        h263test::Decoder decoder(width, height);
+        Source source(width, height);
         std::vector<Bytes> pictures;
         std::vector<h263test::Picture> reconstructions;
         for (int frame = 0; frame < 12; ++frame) {
@@ -310,13 +316,13 @@ TEST(H263Encoder, PicturesReadBackByBothDecoders)
             h263EncoderReconstruction(encoder.handle, &planes, &lumaStride, &chromaStride);
             const uint8_t* p[3] = { planes.y, planes.u, planes.v };
             const int strides[3] = { lumaStride, chromaStride, chromaStride };
-            reconstructions.push_back(h263test::copyPicture(p, strides, 176, 144));
+            reconstructions.push_back(h263test::copyPicture(p, strides, width, height));
             ASSERT_EQ(decoder.decode(pictures.back()), kH263Ok) << frame;
             const uint8_t* d[3]
                 = { decoder.handle->planes->y, decoder.handle->planes->u, decoder.handle->planes->v };
             const int ds[3]
                 = { decoder.handle->lumaStride, decoder.handle->chromaStride, decoder.handle->chromaStride };
-            const h263test::Picture decoded = h263test::copyPicture(d, ds, 176, 144);
+            const h263test::Picture decoded = h263test::copyPicture(d, ds, width, height);
             for (int plane = 0; plane < 3; ++plane)
                 EXPECT_EQ(decoded.planes[plane].samples, reconstructions.back().planes[plane].samples)
                     << frame;
@@ -337,7 +343,8 @@ TEST(H263Encoder, PicturesReadBackByBothDecoders)
                 largest = std::max(largest, comparison.largestDifference);
             }
         }
-        std::printf("encoder output (search %d): largest difference from libavcodec %d\n", search, largest);
+        std::printf("encoder output (%d x %d, search %d): largest difference from libavcodec %d\n", width,
+            height, search, largest);
     }
 }
 
