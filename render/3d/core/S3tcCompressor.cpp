@@ -40,16 +40,27 @@ inline void put32(uint8_t* out, uint32_t v)
 
 void S3tcCompressor::compressDxt1Block(const uint8_t* block, int32_t stride, uint8_t* out)
 {
-    int32_t px[16][3];
-    int32_t lo[3] = { 255, 255, 255 }, hi[3] = { 0, 0, 0 };
-    // 1. Channel ranges.
-    for (int i = 0; i < 16; ++i) {
-        const uint32_t p = pixelAt(block, stride, i & 3, i >> 2);
-        for (int c = 0; c < 3; ++c) {
-            px[i][c] = int32_t((p >> (8 * c)) & 0xFF);
-            lo[c] = std::min(lo[c], px[i][c]);
-            hi[c] = std::max(hi[c], px[i][c]);
+    // Channels apart (B, G, R), so that the loops below are branch-free
+    // passes over 16 values: the group tests are data, not jumps.
+    int32_t ch[3][16];
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const uint32_t p = pixelAt(block, stride, x, y);
+            const int i = y * 4 + x;
+            ch[0][i] = int32_t(p & 0xFF);
+            ch[1][i] = int32_t((p >> 8) & 0xFF);
+            ch[2][i] = int32_t((p >> 16) & 0xFF);
         }
+    // 1. Channel ranges.
+    int32_t lo[3], hi[3];
+    for (int c = 0; c < 3; ++c) {
+        int32_t mn = 255, mx = 0;
+        for (int i = 0; i < 16; ++i) {
+            mn = std::min(mn, ch[c][i]);
+            mx = std::max(mx, ch[c][i]);
+        }
+        lo[c] = mn;
+        hi[c] = mx;
     }
     // 2. Blue, then green only when strictly larger, then red likewise.
     int axis = 0;
@@ -66,32 +77,26 @@ void S3tcCompressor::compressDxt1Block(const uint8_t* block, int32_t stride, uin
             b[c] = lo[c];
         }
     } else {
-        // 4. Split at the axis midpoint.
+        // 4. Split at the axis midpoint; both groups are non-empty.
         const int32_t threshold = (hi[axis] + lo[axis]) >> 1;
-        int32_t lowMin[3] = { 255, 255, 255 }, highMax[3] = { 0, 0, 0 };
-        int32_t lowSum[3] = {}, highSum[3] = {};
-        int32_t lowCount = 0, highCount = 0;
-        for (const auto& p : px) {
-            const bool high = p[axis] > threshold;
-            for (int c = 0; c < 3; ++c) {
-                if (high) {
-                    highMax[c] = std::max(highMax[c], p[c]);
-                    highSum[c] += p[c];
-                } else {
-                    lowMin[c] = std::min(lowMin[c], p[c]);
-                    lowSum[c] += p[c];
-                }
-            }
-            (high ? highCount : lowCount) += 1;
+        int32_t high[16];
+        int32_t highCount = 0;
+        for (int i = 0; i < 16; ++i) {
+            high[i] = ch[axis][i] > threshold ? 1 : 0;
+            highCount += high[i];
         }
+        const int32_t lowCount = 16 - highCount;
         for (int c = 0; c < 3; ++c) {
-            if (range <= 64) {
-                a[c] = lowMin[c];
-                b[c] = highMax[c];
-            } else {
-                a[c] = lowSum[c] / lowCount;
-                b[c] = highSum[c] / highCount;
+            int32_t lowMin = 255, highMax = 0, lowSum = 0, highSum = 0;
+            for (int i = 0; i < 16; ++i) {
+                const int32_t v = ch[c][i], h = high[i];
+                lowMin = std::min(lowMin, h ? 255 : v);
+                highMax = std::max(highMax, h ? v : 0);
+                highSum += h * v;
+                lowSum += (1 - h) * v;
             }
+            a[c] = range <= 64 ? lowMin : lowSum / lowCount;
+            b[c] = range <= 64 ? highMax : highSum / highCount;
         }
     }
     // 5.
@@ -103,18 +108,19 @@ void S3tcCompressor::compressDxt1Block(const uint8_t* block, int32_t stride, uin
         put32(out + 4, 0);
         return;
     }
-    // 7. Each pixel's projection onto A -> B in thirds, rounded.
+    // 7. Each pixel's projection onto A -> B in thirds, rounded:
+    // d.(A - p) = d.A - d.p.
     const int32_t d[3] = { b[0] - a[0], b[1] - a[1], b[2] - a[2] };
     const int32_t length = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
     const int64_t scale = -(int64_t(3) << 27) / length;
+    const int32_t dotA = d[0] * a[0] + d[1] * a[1] + d[2] * a[2];
     static constexpr uint32_t kIndexOfPosition[4] = { 0, 2, 3, 1 };
     uint32_t indices = 0;
     for (int i = 0; i < 16; ++i) {
-        const int64_t dot = int64_t(d[0]) * (a[0] - px[i][0]) + int64_t(d[1]) * (a[1] - px[i][1])
-            + int64_t(d[2]) * (a[2] - px[i][2]);
-        int64_t position = (dot * scale + (int64_t(1) << 26)) >> 27;
-        position = std::clamp<int64_t>(position, 0, 3);
-        indices |= kIndexOfPosition[position] << (2 * i);
+        const int32_t dot = dotA - (d[0] * ch[0][i] + d[1] * ch[1][i] + d[2] * ch[2][i]);
+        const int64_t position = (int64_t(dot) * scale + (int64_t(1) << 26)) >> 27;
+        const auto clamped = uint32_t(std::clamp<int64_t>(position, 0, 3));
+        indices |= kIndexOfPosition[clamped] << (2 * i);
     }
     // 8. colour0 > colour1 always: the four-colour mode.
     if (pb < pa) {
