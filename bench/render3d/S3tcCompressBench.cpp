@@ -61,8 +61,8 @@ void ours(benchmark::State& state, int32_t kind, BackgroundThreadManager* jobs)
     for (auto _ : state) {
         std::unique_ptr<uint8_t[]> out;
         size_t length = 0;
-        S3tcCompressor::compress(reinterpret_cast<const uint8_t*>(im.bgra.data()), n, n, n * 4, kind, 0, &out,
-            &length, jobs);
+        S3tcCompressor::compress(
+            reinterpret_cast<const uint8_t*>(im.bgra.data()), n, n, n * 4, kind, 0, &out, &length, jobs);
         benchmark::DoNotOptimize(out.get());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(n) * n);

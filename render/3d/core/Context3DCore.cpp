@@ -136,13 +136,15 @@ uint32_t Context3DCore::maxBackBufferHeight() const
 
 void Context3DCore::setMaxBackBufferWidth(uint32_t v)
 {
-    const uint32_t device = std::min<uint32_t>(uint32_t(std::max(deviceMaxBackBufferSize(), 0)), kBackBufferCeiling);
+    const uint32_t device
+        = std::min<uint32_t>(uint32_t(std::max(deviceMaxBackBufferSize(), 0)), kBackBufferCeiling);
     m_maxBackBufferWidthOverride = v < 32 ? 32 : std::min(v, device);
 }
 
 void Context3DCore::setMaxBackBufferHeight(uint32_t v)
 {
-    const uint32_t device = std::min<uint32_t>(uint32_t(std::max(deviceMaxBackBufferSize(), 0)), kBackBufferCeiling);
+    const uint32_t device
+        = std::min<uint32_t>(uint32_t(std::max(deviceMaxBackBufferSize(), 0)), kBackBufferCeiling);
     m_maxBackBufferHeightOverride = v < 32 ? 32 : std::min(v, device);
 }
 
@@ -151,12 +153,13 @@ bool Context3DCore::configureBackBuffer(
 {
     TargetDescription& bb = m_state.backBuffer;
     // 1. The same parameters again change nothing (the clears survive).
-    if (maxBackBufferWidth() >= width && maxBackBufferHeight() >= height && bb.width == width && bb.height == height
-        && bb.antiAlias == antiAlias && bb.depthAndStencil == uint8_t(depthAndStencil))
+    if (maxBackBufferWidth() >= width && maxBackBufferHeight() >= height && bb.width == width
+        && bb.height == height && bb.antiAlias == antiAlias && bb.depthAndStencil == uint8_t(depthAndStencil))
         return true;
     // 2. A refused size leaves the back buffer unconfigured.
     bb = {};
-    if (width < 32 || width > maxBackBufferWidth() || height < 32 || height > maxBackBufferHeight() || antiAlias > 8)
+    if (width < 32 || width > maxBackBufferWidth() || height < 32 || height > maxBackBufferHeight()
+        || antiAlias > 8)
         return false;
     // 3.
     if (switches.configureResetsClears)
@@ -175,8 +178,8 @@ bool Context3DCore::configureBackBuffer(
 
 // --- Setters ---------------------------------------------------------------------------------
 
-bool Context3DCore::setRenderToTexture(
-    TextureResource* texture, bool enableDepthAndStencil, int32_t surfaceSelector, uint32_t antiAlias, int32_t slot)
+bool Context3DCore::setRenderToTexture(TextureResource* texture, bool enableDepthAndStencil,
+    int32_t surfaceSelector, uint32_t antiAlias, int32_t slot)
 {
     if (slot < 0 || slot > 3 || !m_current)
         return false;
@@ -272,8 +275,8 @@ bool Context3DCore::setScissorRectangle(int32_t x, int32_t y, int32_t width, int
     return true;
 }
 
-bool Context3DCore::setVertexBufferAt(
-    uint32_t index, VertexBuffer3DResource* buffer, int32_t bufferOffset, uint32_t format, tvmplus::Toplevel* toplevel)
+bool Context3DCore::setVertexBufferAt(uint32_t index, VertexBuffer3DResource* buffer, int32_t bufferOffset,
+    uint32_t format, tvmplus::Toplevel* toplevel)
 {
     if (index > 15) {
         if (toplevel)
@@ -306,7 +309,8 @@ bool Context3DCore::setStencilReferenceValue(uint32_t reference, uint32_t readMa
     Context3DState& s = *m_current;
     s.stencilWriteMask = uint8_t(writeMask);
     s.stencilReadMask = uint8_t(readMask);
-    s.stencilReference = uint8_t(switches.unmaskedStencilReference ? reference & 0xFF : reference & readMask & 0xFF);
+    s.stencilReference
+        = uint8_t(switches.unmaskedStencilReference ? reference & 0xFF : reference & readMask & 0xFF);
     return true;
 }
 
@@ -408,16 +412,16 @@ bool Context3DCore::setProgramConstantsFromDoubles(uint32_t programType, int32_t
     return setConstants(programType, firstRegister, numbers, registerCount, toplevel);
 }
 
-bool Context3DCore::setProgramConstantsFromFloats(uint32_t programType, int32_t firstRegister, const float* floats,
-    int32_t registerCount, tvmplus::Toplevel* toplevel)
+bool Context3DCore::setProgramConstantsFromFloats(uint32_t programType, int32_t firstRegister,
+    const float* floats, int32_t registerCount, tvmplus::Toplevel* toplevel)
 {
     return setConstants(programType, firstRegister, floats, registerCount, toplevel);
 }
 
 // --- Commands --------------------------------------------------------------------------------
 
-bool Context3DCore::clear(
-    uint8_t stencil, uint32_t mask, bool /*synchronous*/, float red, float green, float blue, float alpha, float depth)
+bool Context3DCore::clear(uint8_t stencil, uint32_t mask, bool /*synchronous*/, float red, float green,
+    float blue, float alpha, float depth)
 {
     Context3DState& s = *m_current;
     s.command = kCommandClear;

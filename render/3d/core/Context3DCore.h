@@ -63,8 +63,8 @@ public:
     virtual void setReadbackDestination(int32_t x, int32_t y) = 0;
     // Executes the record in executing() (a draw or a clear by command).
     virtual bool execute() = 0;
-    virtual Texture2DResource* createTexture(
-        uint32_t width, uint32_t height, uint32_t format, bool optimizeForRenderToTexture, int32_t streamingLevels)
+    virtual Texture2DResource* createTexture(uint32_t width, uint32_t height, uint32_t format,
+        bool optimizeForRenderToTexture, int32_t streamingLevels)
         = 0;
     virtual CubeTextureResource* createCubeTexture(
         uint32_t size, uint32_t format, bool optimizeForRenderToTexture, int32_t streamingLevels)
@@ -126,8 +126,8 @@ public:
     Switches switches;
 
     // --- Back buffer -------------------------------------------------------------------------
-    bool configureBackBuffer(
-        uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil, const Context3DScale& scale);
+    bool configureBackBuffer(uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil,
+        const Context3DScale& scale);
     uint32_t maxBackBufferWidth() const;
     uint32_t maxBackBufferHeight() const;
     void setMaxBackBufferWidth(uint32_t v);
@@ -138,19 +138,19 @@ public:
     uint32_t backBufferHeight() const { return m_state.backBuffer.height; }
 
     // --- Setters (write the current record) ------------------------------------------
-    bool setRenderToTexture(
-        TextureResource* texture, bool enableDepthAndStencil, int32_t surfaceSelector, uint32_t antiAlias, int32_t slot);
+    bool setRenderToTexture(TextureResource* texture, bool enableDepthAndStencil, int32_t surfaceSelector,
+        uint32_t antiAlias, int32_t slot);
     bool setCulling(uint32_t face);
     bool setFillMode(uint32_t mode);
     bool setDepthTest(bool depthMask, uint32_t compareMode);
     bool setScissorRectangle(int32_t x, int32_t y, int32_t width, int32_t height);
-    bool setVertexBufferAt(
-        uint32_t index, VertexBuffer3DResource* buffer, int32_t bufferOffset, uint32_t format, tvmplus::Toplevel* toplevel);
+    bool setVertexBufferAt(uint32_t index, VertexBuffer3DResource* buffer, int32_t bufferOffset,
+        uint32_t format, tvmplus::Toplevel* toplevel);
     bool setColorMask(bool red, bool green, bool blue, bool alpha);
     bool setBlendFactors(uint32_t source, uint32_t destination);
     bool setStencilReferenceValue(uint32_t reference, uint32_t readMask, uint32_t writeMask);
-    bool setStencilActions(
-        uint32_t face, uint32_t compareMode, uint32_t bothPass, uint32_t depthFail, uint32_t depthPassStencilFail);
+    bool setStencilActions(uint32_t face, uint32_t compareMode, uint32_t bothPass, uint32_t depthFail,
+        uint32_t depthPassStencilFail);
     bool setSamplerStateAt(
         uint32_t sampler, uint32_t wrap, uint32_t filter, uint32_t mipFilter, tvmplus::Toplevel* toplevel);
     bool setTextureAt(uint32_t sampler, TextureResource* texture, tvmplus::Toplevel* toplevel);
@@ -161,8 +161,8 @@ public:
         int32_t registerCount, tvmplus::Toplevel* toplevel);
 
     // --- Commands ----------------------------------------------------------------------------
-    bool clear(uint8_t stencil, uint32_t mask, bool synchronous, float red, float green, float blue, float alpha,
-        float depth);
+    bool clear(uint8_t stencil, uint32_t mask, bool synchronous, float red, float green, float blue,
+        float alpha, float depth);
     bool draw(IndexBuffer3DResource* indexBuffer, int32_t triangleCount, int32_t firstIndex, bool synchronous,
         int32_t instanceCount, bool instanced);
     bool countDrawCall();
@@ -238,8 +238,8 @@ private:
     void bindTexture(TextureResource*& slot, TextureResource* texture);
     void unbindAll();
     template <typename Number>
-    bool setConstants(uint32_t programType, int32_t firstRegister, const Number* values, int32_t registerCount,
-        tvmplus::Toplevel* toplevel);
+    bool setConstants(uint32_t programType, int32_t firstRegister, const Number* values,
+        int32_t registerCount, tvmplus::Toplevel* toplevel);
     void detachApplied();
     void trimCache();
 

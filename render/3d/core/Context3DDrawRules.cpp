@@ -97,7 +97,8 @@ Context3DError Context3DCore::findClearError(const Context3DState& record) const
         const uint32_t needed = kClearColor | (first.enableDepthAndStencil ? kClearDepth | kClearStencil : 0);
         return (m_clearedTextureTarget & needed) == needed ? Context3DError {} : Context3DError::error(3692);
     }
-    const uint32_t needed = kClearColor | (record.backBuffer.depthAndStencil ? kClearDepth | kClearStencil : 0);
+    const uint32_t needed
+        = kClearColor | (record.backBuffer.depthAndStencil ? kClearDepth | kClearStencil : 0);
     return (m_clearedBackBuffer & needed) == needed ? Context3DError {} : Context3DError::error(3692);
 }
 
@@ -142,7 +143,8 @@ Context3DError Context3DCore::matchSampler(uint64_t d, TextureResource* texture,
     default:
         return noMatch;
     }
-    if (!switches.strictTextureFormats || sampler::readFormat(d) == textureFormatInfo(texture->format).readFormat)
+    if (!switches.strictTextureFormats
+        || sampler::readFormat(d) == textureFormatInfo(texture->format).readFormat)
         return {};
     if (raising && switches.reportReadMode)
         return Context3DError::error(3763, number);
@@ -242,7 +244,8 @@ Context3DError Context3DCore::findStreamError(const Context3DState& record) cons
             return Context3DError::range(3609, stream);
         if (!s.buffer->uploads.complete())
             return Context3DError::error(3608, stream);
-        if (s.byteOffset < 0 || int64_t(s.byteOffset) + elementSize(s.format) > int64_t(s.buffer->data32PerVertex) * 4)
+        if (s.byteOffset < 0
+            || int64_t(s.byteOffset) + elementSize(s.format) > int64_t(s.buffer->data32PerVertex) * 4)
             return Context3DError::range(3610, stream);
     }
     return {};
@@ -284,7 +287,8 @@ Context3DError Context3DCore::findDrawStateError(Context3DState& record, bool re
     if (!indices.uploads.complete())
         return Context3DError::error(3601);
     // 9.
-    if (record.firstIndex < 0 || int64_t(indices.numIndices) < int64_t(record.firstIndex) + 3 * int64_t(record.triangleCount))
+    if (record.firstIndex < 0
+        || int64_t(indices.numIndices) < int64_t(record.firstIndex) + 3 * int64_t(record.triangleCount))
         return Context3DError::range(3603, record.triangleCount, record.firstIndex, indices.numIndices);
     // 10.
     const Program3DResource& program = *record.program;

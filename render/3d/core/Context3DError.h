@@ -22,11 +22,13 @@ struct Context3DError {
 
     explicit operator bool() const { return id != 0; }
 
-    static Context3DError error(int32_t id, int64_t a1 = INT64_MIN, int64_t a2 = INT64_MIN, int64_t a3 = INT64_MIN)
+    static Context3DError error(
+        int32_t id, int64_t a1 = INT64_MIN, int64_t a2 = INT64_MIN, int64_t a3 = INT64_MIN)
     {
         return make(tvmplus::ScriptErrorClass::Error, id, a1, a2, a3);
     }
-    static Context3DError range(int32_t id, int64_t a1 = INT64_MIN, int64_t a2 = INT64_MIN, int64_t a3 = INT64_MIN)
+    static Context3DError range(
+        int32_t id, int64_t a1 = INT64_MIN, int64_t a2 = INT64_MIN, int64_t a3 = INT64_MIN)
     {
         return make(tvmplus::ScriptErrorClass::RangeError, id, a1, a2, a3);
     }

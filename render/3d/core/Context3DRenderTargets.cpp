@@ -102,8 +102,10 @@ RenderTarget3D* Context3DCore::selectRenderTarget(bool& changed)
         const TargetDescription& bb = record.backBuffer;
         if (!m_backBufferTarget)
             return nullptr;
-        if (!m_backBufferTarget->matches(bb.width, bb.height, bb.antiAlias, bb.depthAndStencil, 1, false, 0, 0)) {
-            if (!m_backBufferTarget->configure(bb.width, bb.height, bb.antiAlias, bb.depthAndStencil, 1, false, true))
+        if (!m_backBufferTarget->matches(
+                bb.width, bb.height, bb.antiAlias, bb.depthAndStencil, 1, false, 0, 0)) {
+            if (!m_backBufferTarget->configure(
+                    bb.width, bb.height, bb.antiAlias, bb.depthAndStencil, 1, false, true))
                 return nullptr;
             m_backBufferTarget->ready = true;
         } else if (want == Want::BackBufferUnchanged) {
@@ -127,8 +129,8 @@ RenderTarget3D* Context3DCore::selectRenderTarget(bool& changed)
         }
         int32_t found = -1;
         for (int32_t k = 0; k < m_cacheCount && found < 0; ++k)
-            if (m_cache[size_t(k)].target->matches(
-                    rt.width, rt.height, rt.antiAlias, rt.enableDepthAndStencil, t->format, t->optimizeForRenderToTexture, 0, 0))
+            if (m_cache[size_t(k)].target->matches(rt.width, rt.height, rt.antiAlias,
+                    rt.enableDepthAndStencil, t->format, t->optimizeForRenderToTexture, 0, 0))
                 found = k;
         if (found < 0) {
             if (m_cacheCount == kCacheEntries) {
@@ -140,8 +142,8 @@ RenderTarget3D* Context3DCore::selectRenderTarget(bool& changed)
                 found = m_cacheCount++;
                 m_cache[size_t(found)] = { made, false };
             }
-            if (!m_cache[size_t(found)].target->configure(
-                    rt.width, rt.height, rt.antiAlias, rt.enableDepthAndStencil, t->format, t->optimizeForRenderToTexture, false))
+            if (!m_cache[size_t(found)].target->configure(rt.width, rt.height, rt.antiAlias,
+                    rt.enableDepthAndStencil, t->format, t->optimizeForRenderToTexture, false))
                 return nullptr;
         }
         CacheEntry& entry = m_cache[size_t(found)];

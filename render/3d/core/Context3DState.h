@@ -62,15 +62,42 @@ struct StencilSettings {
 
 // Sampler descriptor fields (the KGAL sampler token).
 namespace sampler {
-inline uint32_t registerType(uint64_t d) { return uint32_t(d >> 32) & 0xF; }
-inline int32_t lodBias(uint64_t d) { return int8_t(uint8_t(d >> 16)); }
-inline uint32_t readFormat(uint64_t d) { return uint32_t(d >> 40) & 0xF; }
-inline uint32_t dimension(uint64_t d) { return uint32_t(d >> 44) & 0xF; }
-inline uint32_t special(uint64_t d) { return uint32_t(d >> 48) & 0xF; }
-inline uint32_t wrap(uint64_t d) { return uint32_t(d >> 52) & 0xF; }
-inline uint32_t mipFilter(uint64_t d) { return uint32_t(d >> 56) & 0xF; }
-inline uint32_t filter(uint64_t d) { return uint32_t(d >> 60) & 0xF; }
-inline uint32_t registerNumber(uint64_t d) { return uint32_t(d & 0xFFFF); }
+inline uint32_t registerType(uint64_t d)
+{
+    return uint32_t(d >> 32) & 0xF;
+}
+inline int32_t lodBias(uint64_t d)
+{
+    return int8_t(uint8_t(d >> 16));
+}
+inline uint32_t readFormat(uint64_t d)
+{
+    return uint32_t(d >> 40) & 0xF;
+}
+inline uint32_t dimension(uint64_t d)
+{
+    return uint32_t(d >> 44) & 0xF;
+}
+inline uint32_t special(uint64_t d)
+{
+    return uint32_t(d >> 48) & 0xF;
+}
+inline uint32_t wrap(uint64_t d)
+{
+    return uint32_t(d >> 52) & 0xF;
+}
+inline uint32_t mipFilter(uint64_t d)
+{
+    return uint32_t(d >> 56) & 0xF;
+}
+inline uint32_t filter(uint64_t d)
+{
+    return uint32_t(d >> 60) & 0xF;
+}
+inline uint32_t registerNumber(uint64_t d)
+{
+    return uint32_t(d & 0xFFFF);
+}
 constexpr uint32_t kSamplerType = 5;
 constexpr uint32_t kIgnoreSamplerFlag = 4;
 // The wrap, mip-filter and filter fields: what a script's sampler state sets.

@@ -27,8 +27,8 @@ template <typename Resource> Resource* registered(Context3DCore* core, Resource*
 
 } // namespace
 
-Texture2DResource* EmptyContext3D::createTexture(
-    uint32_t width, uint32_t height, uint32_t format, bool optimizeForRenderToTexture, int32_t streamingLevels)
+Texture2DResource* EmptyContext3D::createTexture(uint32_t width, uint32_t height, uint32_t format,
+    bool optimizeForRenderToTexture, int32_t streamingLevels)
 {
     auto* t = new Texture2DResource(this);
     t->width = width;
@@ -65,5 +65,6 @@ IndexBuffer3DResource* EmptyContext3D::createIndexBuffer(int32_t numIndices, int
 VertexBuffer3DResource* EmptyContext3D::createVertexBuffer(
     int32_t numVertices, int32_t data32PerVertex, int32_t /*usage*/, int32_t instancesPerElement)
 {
-    return registered(this, new VertexBuffer3DResource(this, numVertices, data32PerVertex, instancesPerElement));
+    return registered(
+        this, new VertexBuffer3DResource(this, numVertices, data32PerVertex, instancesPerElement));
 }

@@ -18,8 +18,9 @@ void Program3DResource::raiseUploadError(const kgal::KGALValidationResult& resul
     kgal::raisePendingError(result);
 }
 
-bool Program3DResource::uploadChecked(const uint8_t* vertexCode, size_t vertexLength, const uint8_t* fragmentCode,
-    size_t fragmentLength, tvmplus::Toplevel* toplevel, kgal::KGALErrorContext* errorContext)
+bool Program3DResource::uploadChecked(const uint8_t* vertexCode, size_t vertexLength,
+    const uint8_t* fragmentCode, size_t fragmentLength, tvmplus::Toplevel* toplevel,
+    kgal::KGALErrorContext* errorContext)
 {
     // The checks record their failure; it is raised once, after the
     // program has been marked invalid.
@@ -37,11 +38,11 @@ bool Program3DResource::uploadChecked(const uint8_t* vertexCode, size_t vertexLe
 bool Program3DResource::validateAndAnalyze(const uint8_t* fragmentCode, size_t fragmentLength,
     const uint8_t* vertexCode, size_t vertexLength, int32_t shaderLevel, kgal::KGALValidationResult& result)
 {
-    if (!kgal::KGALValidator::validate(fragmentCode, fragmentLength, false, shaderLevel, result, result.context,
-            "fragment"))
+    if (!kgal::KGALValidator::validate(
+            fragmentCode, fragmentLength, false, shaderLevel, result, result.context, "fragment"))
         return false;
-    if (!kgal::KGALValidator::validate(vertexCode, vertexLength, false, shaderLevel, result, result.context,
-            "vertex"))
+    if (!kgal::KGALValidator::validate(
+            vertexCode, vertexLength, false, shaderLevel, result, result.context, "vertex"))
         return false;
     fragmentUsage = {};
     vertexUsage = {};

@@ -13,8 +13,8 @@ class TextureResource;
 class RenderTarget3D {
 public:
     virtual ~RenderTarget3D() = default;
-    virtual bool matches(uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil, uint32_t format,
-        bool optimizeForRenderToTexture, int32_t extra1, int32_t extra2)
+    virtual bool matches(uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil,
+        uint32_t format, bool optimizeForRenderToTexture, int32_t extra1, int32_t extra2)
         = 0;
     virtual bool configure(uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil,
         uint32_t format, bool optimizeForRenderToTexture, bool forBackBuffer)

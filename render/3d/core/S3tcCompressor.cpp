@@ -181,8 +181,9 @@ void S3tcCompressor::registerJob()
     registerBackgroundJob(kJobKind, runCompressionBand);
 }
 
-bool S3tcCompressor::compress(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t kind,
-    int32_t /*reserved*/, std::unique_ptr<uint8_t[]>* outBlocks, size_t* outLength, BackgroundThreadManager* jobs)
+bool S3tcCompressor::compress(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+    int32_t kind, int32_t /*reserved*/, std::unique_ptr<uint8_t[]>* outBlocks, size_t* outLength,
+    BackgroundThreadManager* jobs)
 {
     // 1.
     if (!pixels || width <= 0 || height <= 0 || std::abs(int64_t(stride)) < int64_t(width) * 4 || !outBlocks

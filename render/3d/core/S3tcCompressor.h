@@ -31,7 +31,8 @@ public:
     // holds ceil(height / 4) x ceil(width / 4) blocks in row order, zeroed
     // first; false (nothing allocated) for a bad image or kind.
     static bool compress(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride, int32_t kind,
-        int32_t reserved, std::unique_ptr<uint8_t[]>* outBlocks, size_t* outLength, BackgroundThreadManager* jobs);
+        int32_t reserved, std::unique_ptr<uint8_t[]>* outBlocks, size_t* outLength,
+        BackgroundThreadManager* jobs);
     static void compressDxt1Block(const uint8_t* block, int32_t stride, uint8_t* out);
     static void compressDxt5Block(const uint8_t* block, int32_t stride, uint8_t* out);
 

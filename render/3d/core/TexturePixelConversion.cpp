@@ -101,8 +101,8 @@ ConvertedPixels allocate(size_t length, uint32_t pitch)
     return out;
 }
 
-ConvertedPixels compressed(
-    const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t kind, BackgroundThreadManager* jobs)
+ConvertedPixels compressed(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t kind,
+    BackgroundThreadManager* jobs)
 {
     ConvertedPixels out;
     if (!S3tcCompressor::compress(pixels, width, height, stride, kind, 0, &out.bytes, &out.length, jobs))
@@ -111,7 +111,8 @@ ConvertedPixels compressed(
     return out;
 }
 
-ConvertedPixels widen16(const uint8_t* pixels, uint32_t sourceKind, int32_t sourceStride, int32_t width, int32_t height)
+ConvertedPixels widen16(
+    const uint8_t* pixels, uint32_t sourceKind, int32_t sourceStride, int32_t width, int32_t height)
 {
     const int32_t stride = sourceStride & ~1;
     ConvertedPixels out = allocate(size_t(width) * size_t(height) * 4, uint32_t(width) * 4);
@@ -148,8 +149,9 @@ uint16_t halfFromFloatBits(uint32_t bits)
     return bits == 0 ? 0 : uint16_t((bits >> 13) + 0x4000);
 }
 
-ConvertedPixels convertPixelsForUpload(const TextureResource& texture, const uint8_t* pixels, uint32_t sourceKind,
-    int32_t sourceStride, int32_t width, int32_t height, uint32_t targetFormat, BackgroundThreadManager* jobs)
+ConvertedPixels convertPixelsForUpload(const TextureResource& texture, const uint8_t* pixels,
+    uint32_t sourceKind, int32_t sourceStride, int32_t width, int32_t height, uint32_t targetFormat,
+    BackgroundThreadManager* jobs)
 {
     if (!pixels || width <= 0 || height <= 0)
         return {};
@@ -181,8 +183,9 @@ ConvertedPixels convertPixelsForUpload(const TextureResource& texture, const uin
     return out;
 }
 
-void copyRowsForUpload(const uint8_t* source, uint32_t bytesPerPixel, int32_t sourceStride, uint32_t destinationPitch,
-    uint32_t width, uint32_t rows, uint32_t padPixels, uint32_t extraRows, uint8_t* destination, bool swapRedBlue)
+void copyRowsForUpload(const uint8_t* source, uint32_t bytesPerPixel, int32_t sourceStride,
+    uint32_t destinationPitch, uint32_t width, uint32_t rows, uint32_t padPixels, uint32_t extraRows,
+    uint8_t* destination, bool swapRedBlue)
 {
     const size_t rowBytes = size_t(width) * bytesPerPixel, padBytes = size_t(padPixels) * bytesPerPixel;
     for (uint32_t y = 0; y < rows; ++y) {

@@ -28,14 +28,16 @@ constexpr uint32_t kSource4444 = 10;
 // "bgra" is copied with copyRowsForUpload), when the texture's compression
 // mode does not ask for the block format, or when the compressor refuses.
 // jobs (may be null) carries the compressor's bands.
-ConvertedPixels convertPixelsForUpload(const TextureResource& texture, const uint8_t* pixels, uint32_t sourceKind,
-    int32_t sourceStride, int32_t width, int32_t height, uint32_t targetFormat, BackgroundThreadManager* jobs);
+ConvertedPixels convertPixelsForUpload(const TextureResource& texture, const uint8_t* pixels,
+    uint32_t sourceKind, int32_t sourceStride, int32_t width, int32_t height, uint32_t targetFormat,
+    BackgroundThreadManager* jobs);
 
 // rows rows of width pixels, each followed by padPixels zero pixels, then
 // extraRows rows of zeros; swapRedBlue exchanges bytes 0 and 2 of every
 // 32-bit pixel.
-void copyRowsForUpload(const uint8_t* source, uint32_t bytesPerPixel, int32_t sourceStride, uint32_t destinationPitch,
-    uint32_t width, uint32_t rows, uint32_t padPixels, uint32_t extraRows, uint8_t* destination, bool swapRedBlue);
+void copyRowsForUpload(const uint8_t* source, uint32_t bytesPerPixel, int32_t sourceStride,
+    uint32_t destinationPitch, uint32_t width, uint32_t rows, uint32_t padPixels, uint32_t extraRows,
+    uint8_t* destination, bool swapRedBlue);
 void flipRowsVertically(uint8_t* rows, uint32_t wordsPerRow, uint32_t rowCount, int32_t stride);
 
 // A float's bit pattern made a half float as the uploads do it (exact for

@@ -23,7 +23,10 @@ void TextureResource::releaseTextureMemory()
     core->releaseResource(kind(), m_memorySize);
     if (m_countedCompressed) {
         const uint32_t k = kind();
-        core->releaseCompressedTextureBytes(k == kResourceTexture ? 0 : k == kResourceCubeTexture ? 1 : 2, m_memorySize);
+        core->releaseCompressedTextureBytes(k == kResourceTexture ? 0
+                : k == kResourceCubeTexture                       ? 1
+                                                                  : 2,
+            m_memorySize);
     }
     m_memorySize = 0;
 }

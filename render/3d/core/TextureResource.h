@@ -26,8 +26,8 @@ public:
     virtual void setCompressionMode(uint32_t mode);
     virtual uint32_t compressionMode() const { return m_compressionMode; }
     // The back end's preparation of the texture as a render target.
-    virtual bool prepareRenderTarget(
-        int32_t /*enable*/, int32_t /*reserved*/, int32_t /*surface*/, int32_t /*antiAlias*/, int32_t /*slot*/)
+    virtual bool prepareRenderTarget(int32_t /*enable*/, int32_t /*reserved*/, int32_t /*surface*/,
+        int32_t /*antiAlias*/, int32_t /*slot*/)
     {
         return true;
     }

@@ -146,7 +146,8 @@ TEST(Context3DCoreTest, DrawRuleOrder)
 
     // An offset past the vertex.
     core.setVertexBufferAt(0, frame.vb, 1, 64, nullptr);
-    const Context3DError offset = (core.draw(frame.ib, -1, 0, false, 0, false), core.findDrawStateError(core.state()));
+    const Context3DError offset
+        = (core.draw(frame.ib, -1, 0, false, 0, false), core.findDrawStateError(core.state()));
     EXPECT_EQ(offset.id, 3610);
     EXPECT_EQ(offset.errorClass, tvmplus::ScriptErrorClass::RangeError);
     core.setVertexBufferAt(0, frame.vb, 0, 64, nullptr);
@@ -275,10 +276,12 @@ TEST(Context3DCoreTest, ProgramUploadValidatesAndLinks)
     EXPECT_FALSE(p->isValid());
     const std::vector<uint8_t> bad = { 0xA0, 1, 0, 0, 0, 0xA1, 9 };
     EXPECT_FALSE(p->uploadChecked(vertex.data(), vertex.size(), bad.data(), bad.size(), nullptr));
-    const std::vector<uint8_t> sampled = assemble("fragment 1\ntex t0, v0, s2<dim=2d,wrap=repeat,filter=linear,mip=linear>\nmov o0, t0\n");
+    const std::vector<uint8_t> sampled
+        = assemble("fragment 1\ntex t0, v0, s2<dim=2d,wrap=repeat,filter=linear,mip=linear>\nmov o0, t0\n");
     core.setProgram(p);
     ASSERT_TRUE(p->uploadChecked(vertex.data(), vertex.size(), sampled.data(), sampled.size(), nullptr));
-    EXPECT_EQ(sampler::registerType(core.state().samplers[2]), 5u) << "the bound program's samplers refreshed";
+    EXPECT_EQ(sampler::registerType(core.state().samplers[2]), 5u)
+        << "the bound program's samplers refreshed";
     EXPECT_EQ(sampler::wrap(core.state().samplers[2]), 1u);
     core.setProgram(nullptr);
 }

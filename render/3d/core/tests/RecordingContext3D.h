@@ -36,7 +36,8 @@ public:
     {
     }
     ~LoggingTarget() override { ++m_log.deleted; }
-    bool matches(uint32_t w, uint32_t h, uint32_t aa, bool ds, uint32_t format, bool opt, int32_t, int32_t) override
+    bool matches(
+        uint32_t w, uint32_t h, uint32_t aa, bool ds, uint32_t format, bool opt, int32_t, int32_t) override
     {
         return configuredOnce && w == width && h == height && aa == antiAlias && ds == depth && format == fmt
             && opt == optimize;
@@ -55,8 +56,14 @@ public:
     }
     void attachColor0(TextureResource* t, int32_t) override { log("attach0", t); }
     void detachColor0(TextureResource* t, int32_t) override { log("detach0", t); }
-    void attachColor(TextureResource* t, int32_t, int32_t slot) override { log("attach" + std::to_string(slot), t); }
-    void detachColor(TextureResource* t, int32_t, int32_t slot) override { log("detach" + std::to_string(slot), t); }
+    void attachColor(TextureResource* t, int32_t, int32_t slot) override
+    {
+        log("attach" + std::to_string(slot), t);
+    }
+    void detachColor(TextureResource* t, int32_t, int32_t slot) override
+    {
+        log("detach" + std::to_string(slot), t);
+    }
 
     int32_t number;
     bool configuredOnce = false;
@@ -109,7 +116,8 @@ public:
         addResource(t);
         return t;
     }
-    CubeTextureResource* createCubeTexture(uint32_t size, uint32_t format, bool optimize, int32_t streaming) override
+    CubeTextureResource* createCubeTexture(
+        uint32_t size, uint32_t format, bool optimize, int32_t streaming) override
     {
         auto* t = new CubeTextureResource(this);
         t->width = t->height = size;
@@ -186,12 +194,15 @@ struct Held {
 
 // A program pair that reads stream 0 and writes colour output 0, the
 // fragment program sampling s0 when sampled.
-inline Program3DResource* program(Context3DCore& core, Held& held, bool sampled = false, int32_t profileVersion = 1)
+inline Program3DResource* program(
+    Context3DCore& core, Held& held, bool sampled = false, int32_t profileVersion = 1)
 {
     Program3DResource* p = held(core.createProgram());
-    const std::vector<uint8_t> vertex = assemble("vertex " + std::to_string(profileVersion) + "\nmov o0, a0\nmov v0, a0\n");
+    const std::vector<uint8_t> vertex
+        = assemble("vertex " + std::to_string(profileVersion) + "\nmov o0, a0\nmov v0, a0\n");
     const std::vector<uint8_t> fragment = assemble("fragment " + std::to_string(profileVersion) + "\n"
-        + (sampled ? "tex t0, v0, s0<dim=2d,wrap=clamp,filter=linear,mip=none>\nmov o0, t0\n" : "mov o0, v0\n"));
+        + (sampled ? "tex t0, v0, s0<dim=2d,wrap=clamp,filter=linear,mip=none>\nmov o0, t0\n"
+                   : "mov o0, v0\n"));
     EXPECT_TRUE(p->uploadChecked(vertex.data(), vertex.size(), fragment.data(), fragment.size(), nullptr));
     return p;
 }

@@ -11,10 +11,7 @@ namespace {
 using namespace core3dtest;
 
 struct RenderTargetCacheTest : ::testing::Test {
-    RenderTargetCacheTest()
-    {
-        EXPECT_TRUE(core.configureBackBuffer(64, 64, 0, false, {}));
-    }
+    RenderTargetCacheTest() { EXPECT_TRUE(core.configureBackBuffer(64, 64, 0, false, {})); }
     ~RenderTargetCacheTest() override
     {
         for (int32_t slot = 0; slot < 4; ++slot)
@@ -52,8 +49,9 @@ TEST_F(RenderTargetCacheTest, EqualTexturesShareOneObject)
     EXPECT_EQ(second, third);
     EXPECT_EQ(core.cacheCount(), 1);
     EXPECT_EQ(core.log.made, 1);
-    EXPECT_EQ(core.log.events, (std::vector<std::string> { "attach0 #1 w32", "detach0 #1 w32", "attach0 #1 w32",
-                                   "detach0 #1 w32", "attach0 #1 w32" }));
+    EXPECT_EQ(core.log.events,
+        (std::vector<std::string> {
+            "attach0 #1 w32", "detach0 #1 w32", "attach0 #1 w32", "detach0 #1 w32", "attach0 #1 w32" }));
     EXPECT_EQ(a->attachmentCount(), 1);
     EXPECT_EQ(b->attachmentCount(), 0);
     EXPECT_EQ(b->rendered, 1u) << "detached after being drawn into";

@@ -2,9 +2,9 @@
 // the layout fixes them, the padding of odd sizes, the refusals, the bands
 // on the job threads (the same bytes as one thread), and the decoded
 // images within the error libsquish's own encoder makes on them.
+#include "render/3d/core/S3tcCompressor.h"
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/platform/CTGlobals.h"
-#include "render/3d/core/S3tcCompressor.h"
 
 #include <gtest/gtest.h>
 #include <squish.h>
@@ -41,8 +41,8 @@ Compressed run(const std::vector<uint32_t>& pixels, int32_t w, int32_t h, int32_
     std::unique_ptr<uint8_t[]> out;
     size_t length = 0;
     Compressed c;
-    c.ok = S3tcCompressor::compress(reinterpret_cast<const uint8_t*>(pixels.data()), w, h, stride ? stride : w * 4,
-        kind, 0, &out, &length, jobs);
+    c.ok = S3tcCompressor::compress(reinterpret_cast<const uint8_t*>(pixels.data()), w, h,
+        stride ? stride : w * 4, kind, 0, &out, &length, jobs);
     if (c.ok)
         c.bytes.assign(out.get(), out.get() + length);
     return c;
@@ -55,8 +55,8 @@ std::vector<uint32_t> scene(int32_t w, int32_t h)
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const bool edge = ((x / 7) + (y / 5)) % 3 == 0;
-            p[size_t(y) * size_t(w) + size_t(x)] = bgra(uint8_t(x * 255 / w), uint8_t(edge ? 220 : y * 200 / h),
-                uint8_t((x + y) * 3), uint8_t((x * y) & 0xFF));
+            p[size_t(y) * size_t(w) + size_t(x)] = bgra(uint8_t(x * 255 / w),
+                uint8_t(edge ? 220 : y * 200 / h), uint8_t((x + y) * 3), uint8_t((x * y) & 0xFF));
         }
     return p;
 }
@@ -127,7 +127,8 @@ TEST(S3tcCompressorTest, RefusesBadImagesAndKinds)
     EXPECT_FALSE(S3tcCompressor::compress(nullptr, 4, 4, 16, 1, 0, &out, &length, nullptr));
     EXPECT_FALSE(S3tcCompressor::compress(bytes, 0, 4, 16, 1, 0, &out, &length, nullptr));
     EXPECT_FALSE(S3tcCompressor::compress(bytes, 4, -1, 16, 1, 0, &out, &length, nullptr));
-    EXPECT_FALSE(S3tcCompressor::compress(bytes, 4, 4, 12, 1, 0, &out, &length, nullptr)) << "stride too short";
+    EXPECT_FALSE(S3tcCompressor::compress(bytes, 4, 4, 12, 1, 0, &out, &length, nullptr))
+        << "stride too short";
     EXPECT_FALSE(S3tcCompressor::compress(bytes, 4, 4, 16, 1, 0, nullptr, &length, nullptr));
     EXPECT_TRUE(S3tcCompressor::compress(bytes, 4, 4, 16, 2, 0, &out, &length, nullptr)) << "kind 2 is DXT1";
     EXPECT_EQ(length, 8u);
@@ -150,8 +151,8 @@ TEST(S3tcCompressorTest, BandsOnJobThreadsGiveTheSameBlocks)
 
 // The mean squared error per channel of blocks decoded by libsquish
 // against the source, in RGBA order for libsquish.
-double decodedError(const std::vector<uint8_t>& blocks, const std::vector<uint32_t>& image, int32_t w, int32_t h,
-    int flags, bool withAlpha)
+double decodedError(const std::vector<uint8_t>& blocks, const std::vector<uint32_t>& image, int32_t w,
+    int32_t h, int flags, bool withAlpha)
 {
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
     squish::DecompressImage(rgba.data(), w, h, blocks.data(), flags);
@@ -189,7 +190,8 @@ TEST(S3tcCompressorTest, DecodesWithinTheErrorOfLibsquish)
         const double ourError = decodedError(ours.bytes, image, w, h, flags, alpha);
         const double reference = decodedError(theirs, image, w, h, flags, alpha);
         // The single pass may lose a little to the range fit, not much.
-        EXPECT_LE(ourError, reference * 1.5 + 4) << "kind " << kind << ": " << ourError << " vs " << reference;
+        EXPECT_LE(ourError, reference * 1.5 + 4)
+            << "kind " << kind << ": " << ourError << " vs " << reference;
     }
 }
 

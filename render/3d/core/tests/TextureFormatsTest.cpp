@@ -1,11 +1,11 @@
 // render/3d/core/tests/TextureFormatsTest.cpp: the format table's memory
 // formula, the mip-level bookkeeping of 2D and cube textures, the upload
 // ranges of buffers and the pixel conversions of uploads.
+#include "render/3d/core/TextureFormats.h"
 #include "render/3d/core/CubeTextureResource.h"
 #include "render/3d/core/EmptyContext3D.h"
 #include "render/3d/core/IndexBuffer3DResource.h"
 #include "render/3d/core/Texture2DResource.h"
-#include "render/3d/core/TextureFormats.h"
 #include "render/3d/core/TexturePixelConversion.h"
 #include "render/3d/core/UploadRangeTracker.h"
 
@@ -38,9 +38,9 @@ TEST(TextureFormatsTest, KtfCompatibility)
         uint32_t format, code;
         bool accepted;
     };
-    for (const Case& c : { Case { 12, 12, true }, Case { 14, 10, false }, Case { 1, 0, true }, Case { 11, 1, true },
-             Case { 1, 2, false }, Case { 6, 3, true }, Case { 8, 13, true }, Case { 13, 4, true },
-             Case { 8, 2, false }, Case { 15, 4, false } })
+    for (const Case& c : { Case { 12, 12, true }, Case { 14, 10, false }, Case { 1, 0, true },
+             Case { 11, 1, true }, Case { 1, 2, false }, Case { 6, 3, true }, Case { 8, 13, true },
+             Case { 13, 4, true }, Case { 8, 2, false }, Case { 15, 4, false } })
         EXPECT_EQ(isCompatibleKtfFormat(c.format, c.code), c.accepted) << c.format << " / " << c.code;
 }
 
@@ -126,7 +126,9 @@ TEST(TextureFormatsTest, PixelConversions)
     EmptyContext3D core(false, 3);
     Texture2DResource* t = core.createTexture(4, 4, 9, false, 0);
     const uint8_t pixel[4] = { 0, 128, 255, 255 }; // B, G, R, A
-    auto one = [&](uint32_t format) { return convertPixelsForUpload(*t, pixel, kSourceBgra32, 4, 1, 1, format, nullptr); };
+    auto one = [&](uint32_t format) {
+        return convertPixelsForUpload(*t, pixel, kSourceBgra32, 4, 1, 1, format, nullptr);
+    };
     ConvertedPixels packed = one(9);
     ASSERT_TRUE(packed);
     uint16_t v;
@@ -156,12 +158,16 @@ TEST(TextureFormatsTest, PixelConversions)
 
     // 5-6-5 and 4-4-4-4 widened to 32-bit pixels.
     const uint16_t sources[2] = { 0xF81F, 0x8F3C };
-    ConvertedPixels wide = convertPixelsForUpload(*t, reinterpret_cast<const uint8_t*>(&sources[0]), kSource565, 3, 1, 1, 1, nullptr);
+    ConvertedPixels wide = convertPixelsForUpload(
+        *t, reinterpret_cast<const uint8_t*>(&sources[0]), kSource565, 3, 1, 1, 1, nullptr);
     ASSERT_TRUE(wide);
-    EXPECT_EQ(std::vector<uint8_t>(wide.bytes.get(), wide.bytes.get() + 4), (std::vector<uint8_t> { 255, 0, 255, 255 }));
-    ConvertedPixels nibbles = convertPixelsForUpload(*t, reinterpret_cast<const uint8_t*>(&sources[1]), kSource4444, 2, 1, 1, 1, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(wide.bytes.get(), wide.bytes.get() + 4),
+        (std::vector<uint8_t> { 255, 0, 255, 255 }));
+    ConvertedPixels nibbles = convertPixelsForUpload(
+        *t, reinterpret_cast<const uint8_t*>(&sources[1]), kSource4444, 2, 1, 1, 1, nullptr);
     ASSERT_TRUE(nibbles);
-    EXPECT_EQ(std::vector<uint8_t>(nibbles.bytes.get(), nibbles.bytes.get() + 4), (std::vector<uint8_t> { 0xC0, 0x30, 0xF0, 0x80 }));
+    EXPECT_EQ(std::vector<uint8_t>(nibbles.bytes.get(), nibbles.bytes.get() + 4),
+        (std::vector<uint8_t> { 0xC0, 0x30, 0xF0, 0x80 }));
     t->release();
 }
 
@@ -183,9 +189,11 @@ TEST(TextureFormatsTest, RowCopiesAndFlips)
     const uint8_t source[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
     std::vector<uint8_t> out(3 * 12, 0xEE);
     copyRowsForUpload(source, 4, 4, 12, 1, 2, 2, 1, out.data(), true);
-    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 12), (std::vector<uint8_t> { 3, 2, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0 }));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 12),
+        (std::vector<uint8_t> { 3, 2, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0 }));
     EXPECT_EQ(out[12], 7);
-    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 24, out.end()), std::vector<uint8_t>(12, 0)) << "the extra row";
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 24, out.end()), std::vector<uint8_t>(12, 0))
+        << "the extra row";
     uint8_t rows[12] = { 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3 };
     flipRowsVertically(rows, 1, 3, 4);
     EXPECT_EQ(rows[0], 3);
