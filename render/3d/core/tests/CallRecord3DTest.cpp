@@ -59,15 +59,16 @@ TEST(CallRecord3DTest, ValuesInTheirKindsForms)
     EXPECT_NE(lines[4].find(" 0 -1}"), std::string::npos) << lines[4];
     EXPECT_TRUE(s.sentContains(hex("04 00 04 FF FF FF FF"))) << "firstIndex 0, then -1 in the 29-bit form";
 
-    record3DCall<callrecords::kContext3DClear>(&s.telemetry,
-        { 0.5, 0.0, 0.0, 1.0, 1.0, uint32_t(0), uint32_t(0xFFFFFFFF) });
+    record3DCall<callrecords::kContext3DClear>(
+        &s.telemetry, { 0.5, 0.0, 0.0, 1.0, 1.0, uint32_t(0), uint32_t(0xFFFFFFFF) });
     lines = s.lines();
     EXPECT_EQ(lines.back(), ".value .3d.tx.Context3D.clear {Context3D_clear 0.5 0 0 1 1 0 4294967295}");
     EXPECT_TRUE(s.sentContains(hex("04 00 05 41 EF FF FF FF E0 00 00"))) << "stencil 0, mask as a double";
 
     record3DCall<callrecords::kContext3DSetVertexBufferAt>(
         &s.telemetry, { int32_t(2), CallValue::id(nullptr), int32_t(0), int32_t(0) });
-    EXPECT_EQ(s.lines().back(), ".value .3d.tx.Context3D.setVertexBufferAt {Context3D_setVertexBufferAt 2 0 0 0}");
+    EXPECT_EQ(
+        s.lines().back(), ".value .3d.tx.Context3D.setVertexBufferAt {Context3D_setVertexBufferAt 2 0 0 0}");
 
     const uint8_t code[3] = { 0xA0, 1, 2 };
     record3DCall<callrecords::kProgram3DUpload>(
@@ -88,7 +89,8 @@ TEST(CallRecord3DTest, TraitsTravelOncePerConnection)
     const Bytes name = ascii("triangleFaceToCull");
     size_t found = 0;
     for (auto it = s.transport.sent.begin();
-         (it = std::search(it, s.transport.sent.end(), name.begin(), name.end())) != s.transport.sent.end(); ++it)
+         (it = std::search(it, s.transport.sent.end(), name.begin(), name.end())) != s.transport.sent.end();
+         ++it)
         ++found;
     EXPECT_EQ(found, 1u);
     EXPECT_EQ(s.lines().back(), ".value .3d.tx.Context3D.setCulling {Context3D_setCulling 2}");
