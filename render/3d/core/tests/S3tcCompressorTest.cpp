@@ -1,16 +1,22 @@
 // render/3d/core/tests/S3tcCompressorTest.cpp: the compressor's blocks as
 // the layout fixes them, the padding of odd sizes, the refusals, the bands
 // on the job threads (the same bytes as one thread), and the decoded
-// images within the error libsquish's own encoder makes on them.
+// images within the error libsquish's own encoder makes on them, decoded
+// by libsquish and by the system's GL driver (Mesa) as a device would.
 #include "render/3d/core/S3tcCompressor.h"
+#include "platform/ios/gl/EAGLContext.h"
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/platform/CTGlobals.h"
 
 #include <gtest/gtest.h>
 #include <squish.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,13 +155,86 @@ TEST(S3tcCompressorTest, BandsOnJobThreadsGiveTheSameBlocks)
     }
 }
 
-// The mean squared error per channel of blocks decoded by libsquish
-// against the source, in RGBA order for libsquish.
-double decodedError(const std::vector<uint8_t>& blocks, const std::vector<uint32_t>& image, int32_t w,
-    int32_t h, int flags, bool withAlpha)
+// Blocks decoded to RGBA rows.
+using Decoder = std::function<std::vector<uint8_t>(const std::vector<uint8_t>&, int32_t, int32_t, int)>;
+
+std::vector<uint8_t> decodeWithLibsquish(const std::vector<uint8_t>& blocks, int32_t w, int32_t h, int flags)
 {
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
     squish::DecompressImage(rgba.data(), w, h, blocks.data(), flags);
+    return rgba;
+}
+
+GLuint compileShader(GLenum type, const char* source)
+{
+    const GLuint shader = gl().glCreateShader(type);
+    gl().glShaderSource(shader, 1, &source, nullptr);
+    gl().glCompileShader(shader);
+    GLint ok = 0;
+    gl().glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    EXPECT_TRUE(ok) << source;
+    return shader;
+}
+
+// The driver samples the blocks as a compressed texture (nearest, one
+// texel per pixel) into an RGBA target, which is read back; empty when
+// the driver cannot.
+std::vector<uint8_t> decodeWithDriver(const std::vector<uint8_t>& blocks, int32_t w, int32_t h, int flags)
+{
+    const GLenum format
+        = (flags & squish::kDxt5) ? GL_COMPRESSED_RGBA_S3TC_DXT5_EXT : GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
+    GLuint textures[2] = {}, framebuffer = 0;
+    gl().glGenTextures(2, textures);
+    gl().glBindTexture(GL_TEXTURE_2D, textures[1]);
+    gl().glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl().glGenFramebuffers(1, &framebuffer);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1], 0);
+    gl().glBindTexture(GL_TEXTURE_2D, textures[0]);
+    gl().glCompressedTexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, GLsizei(blocks.size()), blocks.data());
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+    const GLuint program = gl().glCreateProgram();
+    const GLuint vs = compileShader(GL_VERTEX_SHADER,
+        "attribute vec2 a_position;\nvarying vec2 v_uv;\n"
+        "void main() { v_uv = a_position * 0.5 + 0.5; gl_Position = vec4(a_position, 0.0, 1.0); }\n");
+    const GLuint fs = compileShader(GL_FRAGMENT_SHADER,
+        "precision highp float;\nvarying vec2 v_uv;\nuniform sampler2D u_blocks;\n"
+        "void main() { gl_FragColor = texture2D(u_blocks, v_uv); }\n");
+    gl().glAttachShader(program, vs);
+    gl().glAttachShader(program, fs);
+    gl().glBindAttribLocation(program, 0, "a_position");
+    gl().glLinkProgram(program);
+    gl().glUseProgram(program);
+    gl().glUniform1i(gl().glGetUniformLocation(program, "u_blocks"), 0);
+    const GLfloat corners[8] = { -1, -1, 1, -1, -1, 1, 1, 1 };
+    gl().glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
+    gl().glEnableVertexAttribArray(0);
+    gl().glViewport(0, 0, w, h);
+    gl().glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+    // Rows come back bottom first, which is the texture's first row.
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
+    gl().glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    const bool drawn = gl().glGetError() == GL_NO_ERROR
+        && gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl().glDisableVertexAttribArray(0);
+    gl().glUseProgram(0);
+    gl().glDeleteProgram(program);
+    gl().glDeleteShader(vs);
+    gl().glDeleteShader(fs);
+    gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl().glDeleteFramebuffers(1, &framebuffer);
+    gl().glDeleteTextures(2, textures);
+    return drawn ? rgba : std::vector<uint8_t>();
+}
+
+// The mean squared error per channel of decoded rows against the source.
+double decodedError(const std::vector<uint8_t>& rgba, const std::vector<uint32_t>& image, bool withAlpha)
+{
     double sum = 0;
     for (size_t i = 0; i < image.size(); ++i) {
         const uint32_t p = image[i];
@@ -180,19 +259,51 @@ TEST(S3tcCompressorTest, DecodesWithinTheErrorOfLibsquish)
         rgba[i * 4 + 2] = uint8_t(p);
         rgba[i * 4 + 3] = uint8_t(p >> 24);
     }
+
+    std::unique_ptr<EAGLContext> context = EAGLContext::create(EAGLContext::kAPI2);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(EAGLContext::setCurrentContext(context.get()));
+    const char* extensions = reinterpret_cast<const char*>(gl().glGetString(GL_EXTENSIONS));
+    ASSERT_NE(extensions, nullptr);
+    ASSERT_NE(std::string(extensions).find("GL_EXT_texture_compression_s3tc"), std::string::npos)
+        << "the driver decodes no S3TC blocks";
+
+    const std::pair<const char*, Decoder> decoders[]
+        = { { "libsquish", decodeWithLibsquish }, { "driver", decodeWithDriver } };
     for (const auto& [kind, flags] : { std::pair { 1, squish::kDxt1 }, std::pair { 5, squish::kDxt5 } }) {
         const Compressed ours = run(image, w, h, kind);
         ASSERT_TRUE(ours.ok);
         std::vector<uint8_t> theirs(size_t(squish::GetStorageRequirements(w, h, flags)));
-        squish::CompressImage(rgba.data(), w, h, theirs.data(), flags | squish::kColourRangeFit);
+        // DXT1 carries no alpha here: libsquish is given opaque pixels, or
+        // it would punch its own transparent texels into the reference.
+        std::vector<uint8_t> source = rgba;
+        if (kind == 1)
+            for (size_t i = 3; i < source.size(); i += 4)
+                source[i] = 255;
+        squish::CompressImage(source.data(), w, h, theirs.data(), flags | squish::kColourRangeFit);
         ASSERT_EQ(theirs.size(), ours.bytes.size());
         const bool alpha = kind == 5;
-        const double ourError = decodedError(ours.bytes, image, w, h, flags, alpha);
-        const double reference = decodedError(theirs, image, w, h, flags, alpha);
-        // The single pass may lose a little to the range fit, not much.
-        EXPECT_LE(ourError, reference * 1.5 + 4)
-            << "kind " << kind << ": " << ourError << " vs " << reference;
+        std::vector<uint8_t> firstDecoded;
+        for (const auto& [name, decode] : decoders) {
+            const std::vector<uint8_t> ourPixels = decode(ours.bytes, w, h, flags);
+            const std::vector<uint8_t> theirPixels = decode(theirs, w, h, flags);
+            ASSERT_EQ(ourPixels.size(), rgba.size()) << name;
+            ASSERT_EQ(theirPixels.size(), rgba.size()) << name;
+            const double ourError = decodedError(ourPixels, image, alpha);
+            const double reference = decodedError(theirPixels, image, alpha);
+            EXPECT_LE(ourError, reference)
+                << name << ", kind " << kind << ": " << ourError << " vs " << reference;
+            // The decoders read the blocks alike (up to the rounding of
+            // the interpolated colours), so each really decoded them.
+            if (firstDecoded.empty())
+                firstDecoded = ourPixels;
+            int32_t worst = 0;
+            for (size_t i = 0; i < ourPixels.size(); ++i)
+                worst = std::max(worst, std::abs(int32_t(ourPixels[i]) - int32_t(firstDecoded[i])));
+            EXPECT_LE(worst, 4) << name << ", kind " << kind;
+        }
     }
+    EAGLContext::setCurrentContext(nullptr);
 }
 
 } // namespace
