@@ -41,13 +41,13 @@ uint32_t textureFormatByName(const char* name)
     return 0;
 }
 
-uint32_t textureByteSize(uint32_t width, uint32_t height, uint32_t format, bool noMipmaps)
+uint64_t textureByteSize(uint32_t width, uint32_t height, uint32_t format, bool noMipmaps)
 {
     const TextureFormatInfo& info = textureFormatInfo(format);
-    const uint32_t b = info.blockSize;
+    const uint64_t b = info.blockSize;
     if (b == 0)
         return 0;
-    const uint32_t size = ((width + b - 1) / b) * ((height + b - 1) / b) * info.bytesPerUnit;
+    const uint64_t size = ((width + b - 1) / b) * ((height + b - 1) / b) * info.bytesPerUnit;
     return noMipmaps ? size : size + size / 2;
 }
 

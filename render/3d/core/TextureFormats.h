@@ -27,8 +27,10 @@ const TextureFormatInfo& textureFormatInfo(uint32_t format);
 uint32_t textureFormatByName(const char* name);
 
 // Blocks (or pixels) times their bytes, plus half of that for the smaller
-// levels unless noMipmaps; 32-bit arithmetic as the accounting keeps it.
-uint32_t textureByteSize(uint32_t width, uint32_t height, uint32_t format, bool noMipmaps);
+// levels unless noMipmaps. In 64 bits: the largest float rectangle texture
+// (16384 x 16384 x 16) is 4 GiB, which in 32 bits would be accounted as 0
+// and pass every memory limit.
+uint64_t textureByteSize(uint32_t width, uint32_t height, uint32_t format, bool noMipmaps);
 // The number of mip levels: the bit length of width | height | extra.
 uint32_t mipLevelCount(uint32_t width, uint32_t height, uint32_t extra);
 bool isPowerOfTwo(uint32_t n);

@@ -22,6 +22,9 @@ TEST(TextureFormatsTest, ByteSizesAndLevels)
     EXPECT_EQ(textureByteSize(256, 256, 1, false), 393216u);
     EXPECT_EQ(textureByteSize(256, 256, 1, true), 262144u);
     EXPECT_EQ(textureByteSize(4, 4, 16, false), 0u) << "the empty row";
+    EXPECT_EQ(textureByteSize(16384, 16384, 4, true), uint64_t(1) << 32) << "no wrap to 0";
+    EmptyContext3D core(false, 1);
+    EXPECT_FALSE(core.reserveResource(kResourceRectangleTexture, textureByteSize(16384, 16384, 4, true)));
     EXPECT_EQ(mipLevelCount(256, 256, 0), 9u);
     EXPECT_EQ(mipLevelCount(0, 0, 0), 0u);
     EXPECT_EQ(mipLevelCount(5, 3, 0), 3u);
