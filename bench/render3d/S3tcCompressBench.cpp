@@ -4,7 +4,10 @@
 // single-pass encoder on the calling thread, beside libsquish at its
 // fastest setting (the range fit) doing the same. The target is at most
 // 1.5 times libsquish's time. The encoder's bands on the job threads are
-// measured too, as uploads run them.
+// measured too, as uploads run them. libsquish may spread an image over
+// threads of its own (OpenMP), whose work the calling thread's CPU time
+// does not show: its benchmarks count real time, and OMP_NUM_THREADS=1
+// compares one thread with one thread.
 #include <benchmark/benchmark.h>
 
 #include <squish.h>
@@ -108,9 +111,9 @@ void BM_Squish_Dxt5_RangeFit(benchmark::State& state)
 }
 
 BENCHMARK(BM_S3tc_Dxt1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Squish_Dxt1_RangeFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Squish_Dxt1_RangeFit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_S3tc_Dxt5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Squish_Dxt5_RangeFit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Squish_Dxt5_RangeFit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_S3tc_Dxt5_Bands)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
