@@ -56,6 +56,9 @@ void Context3DCore::trimCache()
         entry = m_cache[size_t(m_cacheCount - 1)];
         m_cache[size_t(m_cacheCount - 1)] = {};
         --m_cacheCount;
+        // The bound object may be the one moved.
+        if (m_currentTarget == m_cacheCount)
+            m_currentTarget = i;
     }
     for (int32_t i = 0; i < m_cacheCount; ++i)
         m_cache[size_t(i)].used = false;
@@ -90,6 +93,10 @@ RenderTarget3D* Context3DCore::selectRenderTarget(bool& changed)
     // 2.
     if (want == Want::Rebind || want == Want::Unbind)
         detachApplied();
+    // The bound object is in use as long as it stays bound, also across
+    // presents without a switch: a trim must not delete it under the draw.
+    if (want == Want::Same)
+        m_cache[size_t(m_currentTarget)].used = true;
     // 3.
     trimCache();
     // 4.

@@ -85,6 +85,24 @@ TEST_F(RenderTargetCacheTest, UnusedObjectsAreTrimmedAfterAPresent)
     EXPECT_EQ(core.log.deleted, 1);
 }
 
+TEST_F(RenderTargetCacheTest, BoundObjectSurvivesTrimsAcrossPresents)
+{
+    // Drawing into b frame after frame, the back buffer never cleared (no
+    // error checking): every selection after the first keeps b bound.
+    Texture2DResource* a = held(core.createTexture(32, 32, 1, true, 0));
+    Texture2DResource* b = held(core.createTexture(16, 16, 1, true, 0));
+    clearInto(a);
+    RenderTarget3D* bound = clearInto(b);
+    for (int frame = 0; frame < 3; ++frame) {
+        core.present();
+        EXPECT_EQ(clearInto(b), bound) << "frame " << frame;
+        EXPECT_EQ(core.cachedTarget(core.currentTarget()), bound) << "frame " << frame;
+    }
+    EXPECT_EQ(core.cacheCount(), 1) << "a's object trimmed, b's moved into its entry";
+    EXPECT_EQ(core.currentTarget(), 0);
+    EXPECT_EQ(core.log.deleted, 1);
+}
+
 TEST_F(RenderTargetCacheTest, AttachedTextureLivesUntilDetachedAndPresented)
 {
     Texture2DResource* doomed = core.createTexture(32, 32, 1, true, 0);
