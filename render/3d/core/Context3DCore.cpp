@@ -12,6 +12,7 @@
 #include "render/3d/core/VertexBuffer3DResource.h"
 #include "render/3d/core/VideoTextureResource.h"
 #include "tools/telemetry/Telemetry.h"
+#include "tools/telemetry/TelemetryMetrics.h"
 
 #include <algorithm>
 #include <cstring>
@@ -544,6 +545,71 @@ void Context3DCore::releaseCompressedTextureBytes(uint32_t index, uint64_t bytes
         return;
     m_compressedCount[index] -= m_compressedCount[index] ? 1 : 0;
     m_compressedMemory[index] -= std::min(bytes, m_compressedMemory[index]);
+}
+
+namespace {
+
+// What a resource metric reads: the draw calls, a kind's count or size, or
+// the count or size of one family of compressed textures.
+enum class MetricSource : uint8_t { DrawCalls, Count, Memory, CompressedCount, CompressedMemory };
+
+struct ResourceMetric {
+    uint32_t id;
+    const char* name;
+    MetricSource source;
+    uint32_t index; // the resource kind, or the compressed family
+};
+
+// In the order the profiler expects them.
+constexpr ResourceMetric kResourceMetrics[] = {
+    { 20, ".3d.resource.drawCalls", MetricSource::DrawCalls, 0 },
+    { 21, ".3d.resource.count.texture", MetricSource::Count, kResourceTexture },
+    { 30, ".3d.resource.mem.texture", MetricSource::Memory, kResourceTexture },
+    { 24, ".3d.resource.count.cubetexture", MetricSource::Count, kResourceCubeTexture },
+    { 32, ".3d.resource.mem.cubetexture", MetricSource::Memory, kResourceCubeTexture },
+    { 25, ".3d.resource.count.program", MetricSource::Count, kResourceProgram },
+    { 34, ".3d.resource.mem.program", MetricSource::Memory, kResourceProgram },
+    { 26, ".3d.resource.count.indexbuffer", MetricSource::Count, kResourceIndexBuffer },
+    { 35, ".3d.resource.mem.indexbuffer", MetricSource::Memory, kResourceIndexBuffer },
+    { 27, ".3d.resource.count.vertexbuffer", MetricSource::Count, kResourceVertexBuffer },
+    { 36, ".3d.resource.mem.vertexbuffer", MetricSource::Memory, kResourceVertexBuffer },
+    { 22, ".3d.resource.count.texture.compressed", MetricSource::CompressedCount, 0 },
+    { 31, ".3d.resource.mem.texture.compressed", MetricSource::CompressedMemory, 0 },
+    { 23, ".3d.resource.count.cubetexture.compressed", MetricSource::CompressedCount, 1 },
+    { 33, ".3d.resource.mem.cubetexture.compressed", MetricSource::CompressedMemory, 1 },
+    { 28, ".3d.resource.count.rectangletexture", MetricSource::Count, kResourceRectangleTexture },
+    { 37, ".3d.resource.mem.rectangletexture", MetricSource::Memory, kResourceRectangleTexture },
+    { 29, ".3d.resource.count.rectangletexture.compressed", MetricSource::CompressedCount, 2 },
+    { 38, ".3d.resource.mem.rectangletexture.compressed", MetricSource::CompressedMemory, 2 },
+};
+
+} // namespace
+
+void Context3DCore::writeResourceMetrics()
+{
+    if (!m_metrics || !m_metrics->session().isEnabled())
+        return;
+    for (const ResourceMetric& m : kResourceMetrics) {
+        uint64_t value = 0;
+        switch (m.source) {
+        case MetricSource::DrawCalls:
+            value = m_drawCalls;
+            break;
+        case MetricSource::Count:
+            value = m_countUsed[m.index];
+            break;
+        case MetricSource::Memory:
+            value = m_memoryUsed[m.index];
+            break;
+        case MetricSource::CompressedCount:
+            value = m_compressedCount[m.index];
+            break;
+        case MetricSource::CompressedMemory:
+            value = m_compressedMemory[m.index];
+            break;
+        }
+        m_metrics->writeIfChanged(m.id, m.name, value);
+    }
 }
 
 double Context3DCore::totalGPUMemory() const

@@ -27,6 +27,7 @@ class CubeTextureResource;
 class PlatformCriticalSection;
 class RenderTarget3D;
 class Telemetry;
+class TelemetryMetrics;
 class Texture2DResource;
 class VideoTextureResource;
 
@@ -105,6 +106,12 @@ public:
     PlatformCriticalSection* resourceLock() const { return m_resourceLock; }
     // The player's telemetry stream, for the present metric; may be null.
     void setTelemetry(Telemetry* telemetry) { m_telemetry = telemetry; }
+    // The player's running metrics, for the resource counts and sizes;
+    // may be null.
+    void setTelemetryMetrics(TelemetryMetrics* metrics) { m_metrics = metrics; }
+    // The draw-call count and each resource kind's count and size, each
+    // sent only when it changed (the present native's, before present).
+    void writeResourceMetrics();
     // The running content's version: decides which error refuses a second
     // render target on a profile without them.
     void setContentVersion(int32_t version) { m_contentVersion = version; }
@@ -273,6 +280,7 @@ private:
     uint32_t m_maxBackBufferWidthOverride = 0;
     uint32_t m_maxBackBufferHeightOverride = 0;
     Telemetry* m_telemetry = nullptr;
+    TelemetryMetrics* m_metrics = nullptr;
     int32_t m_contentVersion = 0;
 };
 

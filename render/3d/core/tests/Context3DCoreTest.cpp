@@ -3,6 +3,8 @@
 // and on the inert core a disposed Context3D keeps.
 #include "render/3d/core/EmptyContext3D.h"
 #include "render/3d/core/tests/RecordingContext3D.h"
+#include "tools/telemetry/TelemetryMetrics.h"
+#include "tools/telemetry/tests/TlmTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +226,50 @@ TEST(Context3DCoreTest, ResourceIdsAccountingAndRegistry)
     survivor->stamp();
     EXPECT_EQ(survivor->id(), 0u);
     survivor->release();
+}
+
+TEST(Context3DCoreTest, ResourceMetricsOnlyWhenChanged)
+{
+    RecordingTransport transport;
+    ClockedTelemetry telemetry { transport };
+    TelemetryMetrics metrics(telemetry);
+    RecordingContext3D core;
+    core.writeResourceMetrics();
+    core.setTelemetryMetrics(&metrics);
+    core.writeResourceMetrics();
+    telemetry.open();
+    telemetry.flush();
+    const size_t opening = recordLines(transport.sent).size();
+    EXPECT_EQ(opening, 3u) << "nothing while the stream was closed";
+
+    size_t seen = opening;
+    auto written = [&] {
+        telemetry.flush();
+        std::vector<std::string> lines = recordLines(transport.sent);
+        lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(seen));
+        seen += lines.size();
+        return lines;
+    };
+    core.writeResourceMetrics();
+    const std::vector<std::string> first = written();
+    ASSERT_EQ(first.size(), 19u) << "each metric once, though all are 0";
+    EXPECT_EQ(first.front(), ".value .3d.resource.drawCalls 0");
+    EXPECT_EQ(first[1], ".value .3d.resource.count.texture 0");
+    EXPECT_EQ(first.back(), ".value .3d.resource.mem.rectangletexture.compressed 0");
+    core.writeResourceMetrics();
+    EXPECT_TRUE(written().empty()) << "nothing changed";
+
+    ASSERT_TRUE(core.reserveResource(kResourceIndexBuffer, 12));
+    core.addCompressedTextureBytes(1, 96);
+    ASSERT_TRUE(core.countDrawCall());
+    core.writeResourceMetrics();
+    EXPECT_EQ(written(),
+        (std::vector<std::string> { ".value .3d.resource.drawCalls 1",
+            ".value .3d.resource.count.indexbuffer 1", ".value .3d.resource.mem.indexbuffer 12",
+            ".value .3d.resource.count.cubetexture.compressed 1",
+            ".value .3d.resource.mem.cubetexture.compressed 96" }));
+    core.releaseResource(kResourceIndexBuffer, 12);
+    core.releaseCompressedTextureBytes(1, 96);
 }
 
 TEST(Context3DCoreTest, StencilAndWriteMasks)
