@@ -20,6 +20,7 @@
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/platformlib/ScriptSupport.h"
+#include "render/3d/core/S3tcCompressor.h"
 #include "render/3d/kgal/KGALTranslator.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/codecs/JxrBitmapDecoder.h"
@@ -153,6 +154,7 @@ const HostHook kHooks[] = {
     { "installGPUNodeDrawing", "render/gpu/shapes/draw", &installGPUNodeDrawing },
     { "installGPUFilters", "render/gpu/filters", &installGPUFilters },
     { "installKGALTranslation", "render/3d/kgal", &kgal::installKGALTranslation },
+    { "S3tcCompressor::registerJob", "render/3d/core", &S3tcCompressor::registerJob },
     { "installCachedSurfaces", "render/software/surfaces/cached", &installCachedSurfaces },
     { "installStageVideoPlanes", "render/gpu/device/display", &installStageVideoPlanes },
     { "registerSoftwareVideoRowConverter", "render/gpu/device/display", &installSoftwareVideoRows },

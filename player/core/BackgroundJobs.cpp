@@ -16,6 +16,13 @@ bool registerBackgroundJob(int kind, BackgroundJobFunction function)
     return true;
 }
 
+BackgroundJobFunction registeredBackgroundJob(int kind)
+{
+    if (kind < kFirstBackgroundJobKind || kind > kLastBackgroundJobKind)
+        return nullptr;
+    return g_jobs[kind].load(std::memory_order_acquire);
+}
+
 void runBackgroundJob(int kind, void* data)
 {
     if (kind < kFirstBackgroundJobKind || kind > kLastBackgroundJobKind)

@@ -16,6 +16,8 @@ constexpr int kLastBackgroundJobKind = 10;
 // Registers (or, with null, removes) the function of kind 1..10; other kinds
 // are refused.
 bool registerBackgroundJob(int kind, BackgroundJobFunction function);
+// The function registered for kind, null when none.
+BackgroundJobFunction registeredBackgroundJob(int kind);
 // Runs kind's function with data, if it has one.
 void runBackgroundJob(int kind, void* data);
 

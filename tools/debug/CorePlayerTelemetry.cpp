@@ -39,6 +39,9 @@ void CorePlayer::setupTelemetry()
     m_telemetryTransport = std::make_unique<SocketTransport>(m_telemetryAddress, m_telemetryPort);
     m_telemetry = std::make_unique<Telemetry>(*m_telemetryTransport);
     m_telemetry->open();
+    // 3D calls are recorded only with "Stage3DCapture" on.
+    if (config.stage3DCapture)
+        m_telemetry->startCategory("3D");
     // The collector's spans (and the frame driver's, through it) are the
     // stream's; a collector another player already reports to keeps its
     // session.

@@ -116,6 +116,7 @@ void Telemetry::reset(bool reopen)
         m_filter.reset();
         m_writing = false;
         m_enabled = false;
+        m_categories.clear();
     }
     if (!reopen)
         return;
@@ -225,6 +226,22 @@ void Telemetry::writeValue(const char* name, const uint32_t* values, uint32_t co
             vector->elements[i] = values[i];
         out.writeUintVector(vector);
     });
+}
+
+void Telemetry::startCategory(const char* name)
+{
+    if (!m_enabled || !name || isCategoryStarted(name))
+        return;
+    m_categories.emplace_back(name);
+    writeValue(".tlm.category.start", name);
+}
+
+bool Telemetry::isCategoryStarted(const char* name) const
+{
+    for (const std::string& category : m_categories)
+        if (category == name)
+            return true;
+    return false;
 }
 
 void Telemetry::writeMetric(const char* name, TlmObject& object, bool transientName)

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class TlmClass;
 class TlmClassRegistry;
@@ -84,6 +86,12 @@ public:
     bool setMetricEnabled(const char* pattern, bool on);
     bool isMetricEnabled(const char* name, bool stableName);
 
+    // Starts a category of records (".tlm.category.start" with its name);
+    // the players' subsystems write a category's records only once it is
+    // started. Categories end with the stream.
+    void startCategory(const char* name);
+    bool isCategoryStarted(const char* name) const;
+
     bool addCommandHandler(const char* name, TlmCommandHandler* handler)
     {
         return m_commands.add(name, handler);
@@ -132,4 +140,5 @@ private:
     std::unique_ptr<TlmRingInput> m_decoder;
     std::unique_ptr<TlmMetricFilter> m_filter;
     TlmCommandTable m_commands;
+    std::vector<std::string> m_categories;
 };

@@ -37,6 +37,10 @@
     X(GLenum, glCheckFramebufferStatus, (GLenum target), (target))                                           \
     X(void, glClear, (GLbitfield mask), (mask))                                                              \
     X(void, glClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))                        \
+    X(void, glCompressedTexImage2D,                                                                          \
+        (GLenum target, GLint level, GLenum internalFormat, GLsizei width, GLsizei height, GLint border,     \
+            GLsizei size, const void* data),                                                                 \
+        (target, level, internalFormat, width, height, border, size, data))                                  \
     X(void, glCopyTexSubImage2D,                                                                             \
         (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width,          \
             GLsizei height),                                                                                 \

@@ -16,6 +16,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/CTPlayerTimerGlue.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "player/core/BackgroundJobs.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
@@ -32,6 +33,7 @@
 #include "player/input/StageVideoHooks.h"
 #include "player/input/TextFieldKeys.h"
 #include "player/movie/BitmapCoreFactory.h"
+#include "render/3d/core/S3tcCompressor.h"
 #include "render/3d/glsl/GLSLProgramBuilder.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/gpu/device/display/SoftwareVideoPlane.h"
@@ -69,6 +71,10 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installGPUNodeDrawing", [] { return gpuNodeHooks() && gpuShapeDrawEntry(); } },
     { "installGPUFilters", [] { return GPURenderer2D::filterHooks() != nullptr; } },
     { "installKGALTranslation", [] { return GLSLProgramBuilder::kgalTranslation() != nullptr; } },
+    { "S3tcCompressor::registerJob",
+        [] {
+            return registeredBackgroundJob(S3tcCompressor::kJobKind) == &S3tcCompressor::runCompressionBand;
+        } },
     { "installCachedSurfaces", [] { return CachedSurfaceHooks::installed() != nullptr; } },
     { "installStageVideoPlanes", [] { return stageVideoHooks().planeCount != nullptr; } },
     { "registerSoftwareVideoRowConverter", [] { return softwareVideoRowConverter() != nullptr; } },

@@ -2,6 +2,7 @@
 // telemetry configuration comes from, and how its values read.
 #include "platform/ios/player/tests/PlayerFixture.h"
 #include "tools/debug/TelemetryConfig.h"
+#include "tools/telemetry/Telemetry.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,19 @@ TEST_F(TelemetrySetupTest, WithoutAFileTheEnvironmentDecides)
     EXPECT_EQ(fromEnvironment->telemetryAddress(), "environment.example");
     EXPECT_EQ(fromEnvironment->telemetryPort(), 7000);
     destroyPlayer(fromEnvironment);
+}
+
+TEST_F(TelemetrySetupTest, Stage3DCaptureStartsThe3DCategory)
+{
+    // Nothing listens on the port: the stream stays open with nowhere to send.
+    for (const bool capture : { true, false }) {
+        root.write("Bundle/.telemetry.cfg",
+            std::string("TelemetryAddress=127.0.0.1:1\nStage3DCapture=") + (capture ? "yes" : "no") + "\n");
+        CorePlayer* p = createPlayer(&globals, m_gc.get(), nullptr);
+        ASSERT_NE(p->telemetryStream(), nullptr);
+        EXPECT_EQ(p->telemetryStream()->isCategoryStarted("3D"), capture);
+        destroyPlayer(p);
+    }
 }
 
 } // namespace
