@@ -60,6 +60,7 @@ PACKAGES=(
     libjxr-tools                              # the JPEG XR encoder and decoder programs the codec's tests and fuzz seeds are made and checked with, run as programs, never linked
     libjxr-dev                                # the JPEG XR decoder bench/jpegxr measures the codec beside, linked into the benchmark only
     ffmpeg                                    # the CLI that writes the Sorenson H.263 fixtures (media/video/h263/tests/fixtures/make-fixtures.sh), run as a program
+    libsquish-dev                             # the S3TC reference decoder and encoder of the 3D core's tests and bench/render3d, never linked into the core
     libavcodec-dev libavutil-dev              # the Sorenson H.263 decoder's oracle in its tests and bench/video's peer, never linked into the codec
 )
 if [[ "${1:-}" == fuzz ]]; then
