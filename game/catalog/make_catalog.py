@@ -833,6 +833,10 @@ def special_logo_rows(rows):
 # flooring's numbers as frames, under a trim strip, each side with its mask.
 BACKDROP_WALLS, BACKDROP_FLOORS = 13, 10
 WALL_PART, FLOOR_PART = (40, 200), (52, 120)
+# The whole backdrop is as large as the bitmap the game draws it into (its
+# largest width by its art height, 480), filled like the counter's lobby, so
+# that no screen shows black round the parts.
+BACKDROP_EXTENT = (1040, 480)
 
 
 def backdrop_rows(wall_frames, floor_frames):
@@ -853,7 +857,7 @@ def backdrop_rows(wall_frames, floor_frames):
         ["lobby_floorparts", "1", "-", floors, f"0,{WALL_PART[1]},{wide},{FLOOR_PART[1]}", "line:#806040", "-"],
         ["lobby_backdrop_holder", "1", "-", holder, f"0,0,{wide},{high}", "line:#404040", "-"],
         ["nowindowBackdropMC", "1", "-", f"holder=use:lobby_backdrop_holder@0,0,{wide},{high}",
-         f"0,0,{wide},{high}", "line:#202020", "-"],
+         f"0,0,{BACKDROP_EXTENT[0]},{BACKDROP_EXTENT[1]}", "#F0E0D0", "-"],
     ]
     return ["\t".join(row) for row in rows]
 

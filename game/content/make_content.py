@@ -617,6 +617,10 @@ def movie_description(rows, bitmaps):
                     child_boxes.append(moved(caption_box(bx, by, bw, bh, fitted), cx, cy))
             elif kind.startswith("use:"):
                 child_boxes += [moved(b, cx, cy) for b in caption_boxes.get(kind[4:], [])]
+            elif kind in ("text", "wraptext"):
+                # The code writes its words there: the box's name would run
+                # over them.
+                child_boxes.append((cx, cy, cx + rect[2] * TWIPS, cy + rect[3] * TWIPS))
         height, margin = NAME_HEIGHT * TWIPS, 4
         if row.get("parts"):
             if row.get("fit"):

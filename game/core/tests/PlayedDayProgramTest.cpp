@@ -154,9 +154,9 @@ TEST_F(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsTh
     }
 
     // Each serving's tip on the jar's burst: Ivy's $2.70, then Alberto's
-    // $0.60. The jar shows from the scene's start, keeps its text through
-    // the scene and is gone once the scene has handed back (to the counter
-    // after the first, to the closing street after the last).
+    // $0.60 (the burst's box shows the tip alone, no name over it). The jar shows from the scene's start,
+    // keeps its text through the scene and is gone once the scene has handed back (to the counter after the
+    // first, to the closing street after the last).
     const auto jar = [&](int frame) {
         std::vector<uint32_t> pixels;
         PngImage image;
@@ -171,7 +171,7 @@ TEST_F(PlayedDayProgramTest, DayOneFromTheTitleThroughEveryStationToTheResultsTh
     } servings[] = { { 2800, 2840, 3060, 3100 }, { 4400, 4440, 4660, 4680 } };
     for (const auto& s : servings) {
         EXPECT_LT(darkPixelsIn(frames(), s.before, 1040, 426, 70, 22), 200) << s.before;
-        EXPECT_GT(darkPixelsIn(frames(), s.shown, 1040, 426, 70, 22), 400) << s.shown;
+        EXPECT_GT(darkPixelsIn(frames(), s.shown, 1040, 426, 70, 22), 150) << s.shown;
         EXPECT_EQ(jar(s.last), jar(s.shown)) << s.last;
         EXPECT_LT(darkPixelsIn(frames(), s.after, 1040, 426, 70, 22), 200) << s.after;
     }
