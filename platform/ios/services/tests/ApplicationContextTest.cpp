@@ -7,9 +7,9 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/security/SecurityPolicies.h"
 #include "net/access/security/tests/SecurityTableHarness.h"
-#include "runtime/gc/GCEnterScope.h"
 #include "platform/ios/services/ApplicationContext.h"
 #include "platform/ios/services/IOSDebuggerConnection.h"
+#include "runtime/gc/GCEnterScope.h"
 
 TEST(ApplicationContext, IsTheTrustedSandboxWithItsPolicy)
 {
