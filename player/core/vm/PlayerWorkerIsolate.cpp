@@ -19,6 +19,7 @@ namespace tvmplus {
 namespace {
 
 std::atomic<PlayerWorkerIsolate::WorkerBody> g_workerBody { nullptr };
+std::atomic<PlayerWorkerIsolate::PlayerPreparation> g_playerPreparation { nullptr };
 std::atomic<PlayerWorkerIsolate::ServicesMaker> g_servicesMaker { nullptr };
 std::atomic<PlayerWorkerIsolate::ApplicationSetup> g_applicationSetup { nullptr };
 std::atomic<PlayerWorkerIsolate::PlayerItemMaker> g_playerItemMaker { nullptr };
@@ -70,6 +71,16 @@ void PlayerWorkerIsolate::setWorkerBody(WorkerBody body)
 PlayerWorkerIsolate::WorkerBody PlayerWorkerIsolate::workerBody()
 {
     return g_workerBody.load(std::memory_order_acquire);
+}
+
+void PlayerWorkerIsolate::setPlayerPreparation(PlayerPreparation preparation)
+{
+    g_playerPreparation.store(preparation, std::memory_order_release);
+}
+
+PlayerWorkerIsolate::PlayerPreparation PlayerWorkerIsolate::playerPreparation()
+{
+    return g_playerPreparation.load(std::memory_order_acquire);
 }
 
 void PlayerWorkerIsolate::setServicesMaker(ServicesMaker maker)

@@ -49,6 +49,13 @@ public:
     using WorkerBody = void (*)(PlayerWorkerIsolate* isolate);
     static void setWorkerBody(WorkerBody body);
     static WorkerBody workerBody();
+    // The platform's set-up of a worker's player (the window it has in
+    // place of a screen), on the worker's thread before the player's
+    // binding is made; registered at start-up. Without one the player
+    // keeps the view client it was made with.
+    using PlayerPreparation = void (*)(CorePlayer* player);
+    static void setPlayerPreparation(PlayerPreparation preparation);
+    static PlayerPreparation playerPreparation();
     // Makes the items of the player's own kinds (MessageChannel, Worker);
     // false for any other value, which the builtin kinds then carry.
     using PlayerItemMaker = bool (*)(Toplevel* toplevel, Atom value, std::unique_ptr<TransferItem>& item);

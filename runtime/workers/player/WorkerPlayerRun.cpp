@@ -208,6 +208,8 @@ void runWorkerPlayer(PlayerWorkerIsolate* isolate)
     // kept until its player and binding are gone.
     std::unique_ptr<RuntimeServices> services;
     runPhase(player, isolate, [&] {
+        if (PlayerWorkerIsolate::PlayerPreparation prepare = PlayerWorkerIsolate::playerPreparation())
+            prepare(player);
         PlayerTvmCore* core = PlayerTvmCore::create(player, isolate->vmFlag(), nullptr, aggregate);
         services = isolate->makeServices(core);
         core->setRuntimeServices(services.get());
