@@ -25,6 +25,7 @@
 #include "gen/hostscript/HostMovieLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
 #include "gen/hostscript/HostNetwork.h"
+#include "gen/hostscript/HostPush.h"
 #include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostRewind.h"
 #include "gen/hostscript/HostSandboxChild.h"
@@ -108,6 +109,8 @@
 #include "platform/api/ScreenObject.h"
 #include "platform/api/WindowObject.h"
 #include "platform/ios/ApplicationIdleTimer.h"
+#include "platform/ios/player/natives/RemoteNotifierObject.h"
+#include "platform/ios/player/natives/RemoteNotifierSubscribeOptionsObject.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/VSCommandClass.h"
@@ -124,6 +127,8 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DictionaryObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
+#include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -1539,6 +1544,48 @@ void HostWorker_onState(MovieClipObject* self, EventObject* p_e, MethodEnv*)
     trace(self,
         { typeOf(p_e),
             callByDispatchId(self->toplevel(), fields.worker(), platformlib::WorkerDispatch::state_get) });
+}
+
+// public function HostPush()
+void HostPush_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[1] = { kNullObjectAtom };
+    auto* notifier = atomPointer<RemoteNotifierObject>(platformlib::RemoteNotifier_new(toplevel, 0, noArgs));
+    hostscriptlib::HostPushSlotsAccess<> fields(self);
+    fields.setNotifier(notifier);
+    for (const char* type : { "token", "notification", "status" })
+        listen(notifier, type, method(self, "onPush"));
+    auto* options = atomPointer<RemoteNotifierSubscribeOptionsObject>(
+        platformlib::RemoteNotifierSubscribeOptions_new(toplevel, 0, noArgs));
+    auto* vectorClass = static_cast<VectorClass*>(toplevel->builtinClass(builtinlib::classes::Vector));
+    auto* styles = static_cast<ObjectVectorObject*>(
+        vectorClass->newTypedVector(toplevel->builtinClass(builtinlib::classes::String), 0));
+    for (const char* style : { "alert", "sound" }) {
+        Atom value[1] = { text(self, style) };
+        styles->push(value, 1);
+    }
+    options->setNotificationStyles(styles);
+    notifier->subscribe(options);
+    trace(self, { text(self, "HostPush subscribed") });
+}
+
+// public function onPush(e:Event):void
+void HostPush_onPush(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const auto field = [&](Atom object, const char* name) {
+        return toplevel->getPublicProperty(object, self->core()->internStringLatin1(name));
+    };
+    const Atom event = p_e->toAtom();
+    String* type = p_e->getType();
+    if (type->equalsLatin1("token"))
+        trace(self, { text(self, "HostPush token"), field(event, "tokenId") });
+    else if (type->equalsLatin1("notification"))
+        trace(self, { text(self, "HostPush notification"), field(field(event, "data"), "aps") });
+    else
+        trace(self, { text(self, "HostPush status"), field(event, "code"), field(event, "level") });
 }
 
 // public function HostSave()
