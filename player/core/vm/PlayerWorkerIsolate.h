@@ -19,7 +19,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/ios/RunLoop.h"
+#include "platform/ios/WorkerRunLoop.h"
 #include "runtime/workers/WorkerIsolate.h"
 
 class ASyncManager;
@@ -106,7 +106,7 @@ public:
     // The player that runs this isolate's script, or null.
     CorePlayer* workerPlayer() const { return m_workerPlayer.load(std::memory_order_acquire); }
     void setWorkerPlayer(CorePlayer* player) { m_workerPlayer.store(player, std::memory_order_release); }
-    RunLoop& runLoop() { return m_runLoop; }
+    WorkerRunLoop& runLoop() { return m_runLoop; }
     // The worker's player is closing or aborting (set on its own thread
     // before either flag of the player, so other threads may ask).
     void markPlayerGone() { m_playerGone.store(true, std::memory_order_release); }
@@ -156,7 +156,7 @@ private:
     std::atomic<SecurityContext*> m_securityContext { nullptr };
     std::atomic<CorePlayer*> m_workerPlayer { nullptr };
     std::atomic<bool> m_playerGone { false };
-    RunLoop m_runLoop;
+    WorkerRunLoop m_runLoop;
 };
 
 } // namespace tvmplus
