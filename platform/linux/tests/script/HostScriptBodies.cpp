@@ -34,6 +34,7 @@
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostThrowingButton.h"
+#include "gen/hostscript/HostTicker.h"
 #include "gen/hostscript/HostUnloader.h"
 #include "gen/hostscript/HostUnwritten.h"
 #include "gen/hostscript/HostWorker.h"
@@ -1544,6 +1545,77 @@ void HostWorker_onState(MovieClipObject* self, EventObject* p_e, MethodEnv*)
     trace(self,
         { typeOf(p_e),
             callByDispatchId(self->toplevel(), fields.worker(), platformlib::WorkerDispatch::state_get) });
+}
+
+// public function HostTicker()
+void HostTicker_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    TvmCore* core = self->core();
+    hostscriptlib::HostTickerSlotsAccess<> fields(self);
+    WorkerObject* current = platformlib::Worker_class<WorkerClass>(toplevel)->getCurrent();
+    if (!current->getIsPrimordial()) {
+        // The worker: only its run loop's turns play its frames, whose
+        // scripts count them.
+        fields.setToMain(atomPointer<MessageChannelObject>(
+            current->getSharedProperty(core->internStringLatin1("toMain"))));
+        callByDispatchId(toplevel, self, MovieClipDispatch::addFrameScript, intToAtom(0),
+            method(self, "onTick"), intToAtom(1), method(self, "onTick"));
+        return;
+    }
+    auto* info
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::loaderInfo_get));
+    auto* bytes = atomPointer<ByteArrayObject>(
+        callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::bytes_get));
+    WorkerObject* worker
+        = platformlib::WorkerDomain_class<WorkerDomainClass>(toplevel)->getCurrent()->createWorker(
+            bytes, false);
+    fields.setWorker(worker);
+    fields.setToMain(worker->createMessageChannel(current));
+    worker->setSharedProperty(core->internStringLatin1("toMain"), fields.toMain()->toAtom());
+    callByDispatchId(
+        toplevel, self, MovieClipDispatch::addFrameScript, intToAtom(1), method(self, "secondFrame"));
+    worker->start();
+    trace(self, { text(self, "HostTicker started") });
+}
+
+// public function onTick():void
+void HostTicker_onTick(MovieClipObject* self, MethodEnv*)
+{
+    hostscriptlib::HostTickerSlotsAccess<> fields(self);
+    const int32_t ticks = fields.ticks() + 1;
+    fields.setTicks(ticks);
+    if (ticks > 3)
+        return;
+    TvmCore* core = self->core();
+    String* said = core->concatStrings(
+        core->internStringLatin1("worker tick "), core->atomToString(core->intToAtom(ticks)));
+    fields.toMain()->send(said->toAtom(), -1);
+}
+
+// public function secondFrame():void
+void HostTicker_secondFrame(MovieClipObject* self, MethodEnv*)
+{
+    hostscriptlib::HostTickerSlotsAccess<> fields(self);
+    callByDispatchId(self->toplevel(), self, MovieClipDispatch::stop);
+    // Each count is awaited for at most some 20 s of a loaded machine, so a
+    // worker that never plays shows as "undefined", not as a hang.
+    for (int heard = 0; heard < 3; ++heard) {
+        Atom said = kUndefinedAtom;
+        for (int i = 0; i < 10000 && said == kUndefinedAtom; ++i) {
+            said = fields.toMain()->receive(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        trace(self, { text(self, "HostTicker heard"), said });
+    }
+    fields.worker()->terminate();
+    String* state = fields.worker()->getState();
+    for (int i = 0; i < 10000 && !state->equalsLatin1("terminated"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        state = fields.worker()->getState();
+    }
+    trace(self, { text(self, "HostTicker worker"), state->toAtom() });
 }
 
 // public function HostPush()
