@@ -47,7 +47,8 @@ TEST(WorkerRunLoop, TheTimerTurnsOnEntryAndThenEveryQuarterSecond)
     });
     EXPECT_TRUE(loop.run());
     ASSERT_EQ(at.size(), 4u);
-    EXPECT_LT(at[0], std::chrono::milliseconds(WorkerRunLoop::kIntervalMs)) << "the first turn is due on entry";
+    EXPECT_LT(at[0], std::chrono::milliseconds(WorkerRunLoop::kIntervalMs))
+        << "the first turn is due on entry";
     for (size_t k = 1; k < at.size(); ++k)
         EXPECT_GE(at[k], std::chrono::milliseconds(WorkerRunLoop::kIntervalMs * int(k))) << "turn " << k;
 }

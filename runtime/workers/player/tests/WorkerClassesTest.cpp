@@ -204,8 +204,9 @@ TEST_F(WorkerClasses, BeforeTheirApiVersionWorkersAreUnsupportedAndNoneIsMade)
             EXPECT_EQ(platformlib::Worker_class<WorkerClass>(toplevel())->getIsSupported(), c.supported);
             EXPECT_EQ(platformlib::WorkerDomain_class<WorkerDomainClass>(toplevel())->getIsSupported(),
                 c.supported);
-            made = platformlib::WorkerDomain_class<WorkerDomainClass>(toplevel())->getCurrent()->createWorker(
-                nullptr, false);
+            made = platformlib::WorkerDomain_class<WorkerDomainClass>(toplevel())
+                       ->getCurrent()
+                       ->createWorker(nullptr, false);
         }),
             c.nullBytes)
             << "API version " << c.apiVersion;
