@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "platform/ios/ElapsedMillis.h"
 #include "platform/ios/services/SharedMemoryRegistry.h"
@@ -14,11 +18,63 @@ namespace {
 
 std::atomic<IOSSharedMemoryTransport::SemaphoreOpener> g_opener { nullptr };
 
+// The system's named semaphores outlive the process and are shared by
+// every process of the machine, while the blocks they guard are this
+// process's own: a semaphore left taken by a process that died would stop
+// every later one in its first wait. So a name is opened afresh for this
+// process (a stale one of the name is dropped first, and the new one is
+// unlinked once open), and the process's own table then gives that
+// semaphore to every opening of the name until its last user closes it.
+struct OpenSemaphore {
+    sem_t* handle;
+    int32_t users;
+};
+std::mutex g_semaphoresLock;
+std::map<std::string, OpenSemaphore> g_semaphores;
+
+sem_t* openOwnSemaphore(const char* name, mode_t mode, unsigned value)
+{
+    const std::string systemName = std::string("/") + name;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        sem_unlink(systemName.c_str());
+        sem_t* semaphore = sem_open(systemName.c_str(), O_CREAT | O_EXCL, mode, value);
+        if (semaphore != SEM_FAILED) {
+            sem_unlink(systemName.c_str());
+            return semaphore;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return SEM_FAILED;
+}
+
 sem_t* openSemaphore(const char* name, int flags, mode_t mode, unsigned value)
 {
+    std::lock_guard<std::mutex> hold(g_semaphoresLock);
+    auto found = g_semaphores.find(name);
+    if (found != g_semaphores.end()) {
+        ++found->second.users;
+        return found->second.handle;
+    }
     IOSSharedMemoryTransport::SemaphoreOpener opener = g_opener.load();
-    sem_t* semaphore = opener ? opener(name, flags, mode, value) : sem_open(name, flags, mode, value);
-    return semaphore == SEM_FAILED ? nullptr : semaphore;
+    sem_t* semaphore = opener ? opener(name, flags, mode, value) : openOwnSemaphore(name, mode, value);
+    if (semaphore == SEM_FAILED)
+        return nullptr;
+    g_semaphores.emplace(name, OpenSemaphore { semaphore, 1 });
+    return semaphore;
+}
+
+void closeSemaphore(sem_t* semaphore)
+{
+    std::lock_guard<std::mutex> hold(g_semaphoresLock);
+    for (auto at = g_semaphores.begin(); at != g_semaphores.end(); ++at)
+        if (at->second.handle == semaphore) {
+            if (--at->second.users == 0) {
+                g_semaphores.erase(at);
+                sem_close(semaphore);
+            }
+            return;
+        }
 }
 
 // Each thread's hold counts: [0] the global kind, [1] the per-user kind.
@@ -92,7 +148,7 @@ void IOSSharedMemoryTransport::open()
     if (gotSegment)
         releaseBlockIfUnused(m_segmentId);
     m_segmentId = 0;
-    sem_close(m_semaphore);
+    closeSemaphore(m_semaphore);
     m_semaphore = nullptr;
 }
 
@@ -138,5 +194,5 @@ IOSSharedMemoryTransport::~IOSSharedMemoryTransport()
         sharedMemoryDetach(m_memory);
     releaseBlockIfUnused(m_segmentId);
     if (m_semaphore)
-        sem_close(m_semaphore);
+        closeSemaphore(m_semaphore);
 }

@@ -14,6 +14,10 @@
 //
 // The last transport of a kind to go removes the segment; the next one
 // then gets a fresh block under a new id.
+//
+// The semaphores are this process's, like the blocks they guard: every
+// transport of the process that names one reaches the same semaphore, and
+// no other process (nor a later run after a crash that left it taken) can.
 #pragma once
 
 #include <semaphore.h>
@@ -56,7 +60,9 @@ public:
     // The per-user key of a user id (never 0).
     static uint32_t perUserKey(uint32_t uid);
 
-    // How the semaphore is opened (sem_open unless a test says otherwise).
+    // How a name's semaphore is opened when none of the name is open in
+    // this process (sem_open of a semaphore of this process alone, whose
+    // name nobody else can reach, unless a test says otherwise).
     using SemaphoreOpener = sem_t* (*)(const char* name, int flags, mode_t mode, unsigned value);
     static void setSemaphoreOpener(SemaphoreOpener opener);
 

@@ -10,6 +10,9 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -170,6 +173,39 @@ TEST_F(SharedMemoryTest, ASemaphoreThatDoesNotOpenLeavesTheTransportUnusable)
     EXPECT_EQ(transport.segmentId(), 0);
     EXPECT_EQ(transport.lock(), 0);
     EXPECT_EQ(transport.unlock(), 0);
+}
+
+// Without a test's opener the semaphore is the process's own: its name is
+// gone from the system once open (a stale one left taken by a dead process
+// stops nothing), yet every transport of a kind reaches the same one.
+TEST(SharedMemoryOwnSemaphore, IsReachedByTheProcesssTransportsAloneAndNoStaleOneBlocks)
+{
+    const std::string systemName = std::string("/") + IOSSharedMemoryTransport::kGlobalSemaphoreName;
+    // What a process that died holding the lock would leave.
+    sem_t* stale = sem_open(systemName.c_str(), O_CREAT, 0666, 0);
+    ASSERT_NE(stale, SEM_FAILED);
+    sem_close(stale);
+
+    IOSSharedMemoryTransport first(nullptr, false);
+    IOSSharedMemoryTransport second(nullptr, false);
+    ASSERT_TRUE(first.hasSemaphore());
+    ASSERT_NE(first.memory(), nullptr);
+    EXPECT_EQ(sem_open(systemName.c_str(), 0), SEM_FAILED) << "no other process can open it";
+    EXPECT_EQ(errno, ENOENT);
+
+    ASSERT_EQ(first.lock(), 1);
+    std::atomic<bool> secondHeld { false };
+    std::thread other([&] {
+        second.lock();
+        secondHeld = true;
+        second.unlock();
+    });
+    // However long the other thread is let run, it cannot hold the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(secondHeld.load()) << "the second transport waits on the first's semaphore";
+    first.unlock();
+    other.join();
+    EXPECT_TRUE(secondHeld.load());
 }
 
 TEST(SharedMemoryRegistry, AnswersBySegmentAndRefusesUnknownOnesAndTheSetCommand)
