@@ -61,6 +61,15 @@ public:
     using PlayerItemMaker = bool (*)(Toplevel* toplevel, Atom value, std::unique_ptr<TransferItem>& item);
     static void setPlayerItemMaker(PlayerItemMaker maker);
 
+    // What serves script in a worker's core as in the main player's (event
+    // dispatch to script objects, the input paths, the loaders), attached
+    // to the core's binding as it is made; registered at start-up with the
+    // main player's binding maker. Without it a worker's display objects
+    // hear no broadcast events ("enterFrame").
+    using ScriptSupport = void (*)(PlayerTvmCore* workerCore);
+    static void setScriptSupport(ScriptSupport support);
+    static void attachScriptSupport(PlayerTvmCore* workerCore);
+
     // A worker's binding answers the installed application's questions
     // through services of its own, which the runtime makes for it (the maker
     // registered at launch); without a maker a worker's binding has none.

@@ -208,6 +208,7 @@ void runWorkerPlayer(PlayerWorkerIsolate* isolate)
         if (PlayerWorkerIsolate::PlayerPreparation prepare = PlayerWorkerIsolate::playerPreparation())
             prepare(player);
         PlayerTvmCore* core = PlayerTvmCore::create(player, isolate->vmFlag(), nullptr, aggregate);
+        PlayerWorkerIsolate::attachScriptSupport(core);
         services = isolate->makeServices(core);
         core->setRuntimeServices(services.get());
         aggregate->attachVM(core, isolate);

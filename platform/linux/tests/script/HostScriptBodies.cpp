@@ -1556,12 +1556,10 @@ void HostTicker_construct(MovieClipObject* self, MethodEnv* env)
     hostscriptlib::HostTickerSlotsAccess<> fields(self);
     WorkerObject* current = platformlib::Worker_class<WorkerClass>(toplevel)->getCurrent();
     if (!current->getIsPrimordial()) {
-        // The worker: only its run loop's turns play its frames, whose
-        // scripts count them.
+        // The worker: only its run loop's turns play its frames.
         fields.setToMain(atomPointer<MessageChannelObject>(
             current->getSharedProperty(core->internStringLatin1("toMain"))));
-        callByDispatchId(toplevel, self, MovieClipDispatch::addFrameScript, intToAtom(0),
-            method(self, "onTick"), intToAtom(1), method(self, "onTick"));
+        listen(self, "enterFrame", method(self, "onTick"));
         return;
     }
     auto* info
@@ -1580,8 +1578,8 @@ void HostTicker_construct(MovieClipObject* self, MethodEnv* env)
     trace(self, { text(self, "HostTicker started") });
 }
 
-// public function onTick():void
-void HostTicker_onTick(MovieClipObject* self, MethodEnv*)
+// public function onTick(e:Event):void
+void HostTicker_onTick(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     hostscriptlib::HostTickerSlotsAccess<> fields(self);
     const int32_t ticks = fields.ticks() + 1;
