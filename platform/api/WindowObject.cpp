@@ -66,8 +66,15 @@ void setOption(ScriptObject* self, const OptionName (&names)[N], String* value, 
     self->toplevel()->throwArgumentError(kInvalidParameter);
 }
 
-template <size_t N> String* optionName(ScriptObject* self, const OptionName (&names)[N], int32_t field)
+WindowInitOptionsObject::OptionNamer g_optionNamer = nullptr;
+
+template <size_t N>
+String* optionName(ScriptObject* self, WindowOption option, const OptionName (&names)[N], int32_t field)
 {
+    if (g_optionNamer) {
+        const char* name = g_optionNamer(option, field);
+        return name ? self->core()->internStringLatin1(name) : nullptr;
+    }
     for (const OptionName& option : names)
         if (option.value == field)
             return self->core()->internStringLatin1(option.name);
@@ -214,6 +221,16 @@ void WindowObject::dispatchClose()
     dispatchWindowEvent("close", false);
 }
 
+void WindowInitOptionsObject::setOptionNamer(OptionNamer namer)
+{
+    windowobject::g_optionNamer = namer;
+}
+
+WindowInitOptionsObject::OptionNamer WindowInitOptionsObject::optionNamer()
+{
+    return windowobject::g_optionNamer;
+}
+
 WindowInitOptionsObject::~WindowInitOptionsObject()
 {
     releaseFieldOfDying(this, &m_owner);
@@ -228,7 +245,8 @@ bool WindowInitOptionsObject::gcTrace(VHgc::GC* gc, size_t cursor)
 
 String* WindowInitOptionsObject::getSystemChrome()
 {
-    return windowobject::optionName(this, windowobject::kChromes, m_data.systemChrome);
+    return windowobject::optionName(
+        this, WindowOption::SystemChrome, windowobject::kChromes, m_data.systemChrome);
 }
 
 void WindowInitOptionsObject::setSystemChrome(String* value)
@@ -238,7 +256,7 @@ void WindowInitOptionsObject::setSystemChrome(String* value)
 
 String* WindowInitOptionsObject::getType()
 {
-    return windowobject::optionName(this, windowobject::kTypeNames, m_data.type);
+    return windowobject::optionName(this, WindowOption::Type, windowobject::kTypeNames, m_data.type);
 }
 
 void WindowInitOptionsObject::setType(String* value)
@@ -248,7 +266,8 @@ void WindowInitOptionsObject::setType(String* value)
 
 String* WindowInitOptionsObject::getRenderMode()
 {
-    return windowobject::optionName(this, windowobject::kRenderModes, m_data.renderMode);
+    return windowobject::optionName(
+        this, WindowOption::RenderMode, windowobject::kRenderModes, m_data.renderMode);
 }
 
 void WindowInitOptionsObject::setRenderMode(String* value)

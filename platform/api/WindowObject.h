@@ -9,6 +9,7 @@
 // keep it open) and tells dispatchClose after.
 #pragma once
 
+#include "platform/ios/player/WindowInitOptionsData.h"
 #include "player/events/natives/EventDispatcherObject.h"
 
 #include <cstdint>
@@ -21,7 +22,6 @@ class PlayerToplevel;
 class ScriptObject;
 class StageObject;
 class WindowInitOptionsObject;
-struct WindowInitOptionsData;
 
 // What a window needs of the platform's window (the shell's, for the
 // initial window): it lives as long as the window it was made for.
@@ -155,17 +155,6 @@ public:
     ScriptObject* getSystemMaxSize() { return nullptr; }
 };
 
-// The options record a platform window is made from.
-struct WindowInitOptionsData {
-    int32_t type = 0; // 0 normal, 1 lightweight, 2 utility, 3 modal
-    int32_t systemChrome = 0; // 0 standard, 1 alternate, 2 utility, 3 none
-    int32_t renderMode = 0; // 0 auto, 1 cpu, 2 gpu, 3 direct
-    bool transparent = false;
-    bool minimizable = true;
-    bool maximizable = true;
-    bool resizable = true;
-};
-
 class WindowInitOptionsObject : public ScriptObject {
 public:
     WindowInitOptionsObject(VTable* vtable, ScriptObject* delegate)
@@ -175,6 +164,13 @@ public:
     ~WindowInitOptionsObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
 
+    // How the platform names a stored option's value (the device's names,
+    // set at start-up; null text reads as null). Without one a modal type
+    // reads "lightweight" and a value of no name reads as the first name.
+    using OptionNamer = const char* (*)(WindowOption option, int32_t value);
+    static void setOptionNamer(OptionNamer namer);
+    static OptionNamer optionNamer();
+
     const WindowInitOptionsData& data() const { return m_data; }
     WindowInitOptionsData& data() { return m_data; }
 
@@ -183,7 +179,8 @@ public:
     // any other, null included, leaving the option as it was).
     String* getSystemChrome();
     void setSystemChrome(String* value);
-    // A modal window reads back "lightweight".
+    // A modal window reads back "lightweight" (unless the platform names
+    // its values).
     String* getType();
     void setType(String* value);
     String* getRenderMode();

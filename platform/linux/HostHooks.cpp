@@ -2,6 +2,7 @@
 #include "platform/linux/HostHooks.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "platform/api/WindowObject.h"
 #include "platform/api/sql/CodecVfs.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/app/CTStandaloneViewController.h"
@@ -12,6 +13,8 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/ios/player/CTPlayerTimerGlue.h"
 #include "platform/ios/player/CTStagePlatforms.h"
+#include "platform/ios/player/IOSWorkerIsolate.h"
+#include "platform/ios/player/WindowInitOptionsData.h"
 #include "platform/ios/sensors/CTDeviceServices.h"
 #include "platform/ios/sensors/MainQueue.h"
 #include "platform/ios/sensors/StageOrientation.h"
@@ -19,6 +22,7 @@
 #include "platform/ios/text/CTDeviceTextContext.h"
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/platformlib/ScriptSupport.h"
 #include "render/3d/core/S3tcCompressor.h"
 #include "render/3d/kgal/KGALTranslator.h"
@@ -69,6 +73,19 @@ GLDeviceBase* glDeviceOf(DisplayContext* context)
 void installGLDeviceFinder()
 {
     CTPlayer::setGLDeviceFinder(&glDeviceOf);
+}
+
+// Script reads window options back by the device's names ("modal" stays
+// "modal").
+void installWindowOptionNames()
+{
+    tvmplus::WindowInitOptionsObject::setOptionNamer(&windowOptionName);
+}
+
+// A worker's player gets a headless window in place of a screen.
+void installWorkerPlayerPreparation()
+{
+    tvmplus::PlayerWorkerIsolate::setPlayerPreparation(&IOSWorkerIsolate::preparePlayer);
 }
 
 void installProgramBlocks()
@@ -181,6 +198,8 @@ const HostHook kHooks[] = {
     { "setSoundMixFactory", "media/sound", &installPlatformSoundMix },
     // A started Worker runs a player of its own.
     { "installWorkerPlayer", "runtime/workers/player", &tvmplus::installWorkerPlayer },
+    { "PlayerWorkerIsolate::setPlayerPreparation", "player/core/vm", &installWorkerPlayerPreparation },
+    { "WindowInitOptionsObject::setOptionNamer", "platform/api", &installWindowOptionNames },
     { "CTPlayerTimerGlue::setSoundClockStep", "platform/ios/audio", &installSoundClockStep },
     { "CTPlayer::setMainThreadPoster", "platform/ios/sensors", &installMainThreadPoster },
     // Each player hears the application's lifecycle through the listener.

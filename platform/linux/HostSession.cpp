@@ -32,6 +32,7 @@
 #include "platform/ios/sensors/MotionManager.h"
 #include "platform/linux/HostAudioDevice.h"
 #include "platform/linux/HostHooks.h"
+#include "platform/linux/HostPushService.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
 #include "platform/linux/MessageBoxOverlay.h"
@@ -799,6 +800,12 @@ void HostSession::runScriptedInput(int64_t frame)
             m_player->unloadMovie();
             continue;
         }
+        if (step.action == ScriptedInput::Action::PushToken
+            || step.action == ScriptedInput::Action::PushNotification
+            || step.action == ScriptedInput::Action::PushFailure) {
+            deliverScriptedPush(m_player, step);
+            continue;
+        }
         if (step.action == ScriptedInput::Action::MessageBox) {
             const size_t bar = step.text.find('|');
             const std::string title = step.text.substr(0, bar);
@@ -915,6 +922,9 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::LoadMovie:
         case ScriptedInput::Action::UnloadMovie:
         case ScriptedInput::Action::MessageBox:
+        case ScriptedInput::Action::PushToken:
+        case ScriptedInput::Action::PushNotification:
+        case ScriptedInput::Action::PushFailure:
         case ScriptedInput::Action::Compose:
         case ScriptedInput::Action::Lifecycle:
             break;

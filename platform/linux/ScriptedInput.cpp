@@ -128,15 +128,40 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
-        if (action == "text" || action == "message-box") {
+        if (action == "push-token") {
+            if (words.size() != 3)
+                return fail("expected FRAME push-token TOKEN");
+            step.action = Action::PushToken;
+            step.text = words[2];
+            steps.push_back(step);
+            continue;
+        }
+        if (action == "push-notification") {
+            if (words.size() < 3)
+                return fail("expected FRAME push-notification KEY=VALUE...");
+            for (size_t i = 2; i < words.size(); ++i) {
+                const size_t equals = words[i].find('=');
+                if (equals == 0 || equals == std::string::npos)
+                    return fail("expected KEY=VALUE, not " + words[i]);
+                step.members.emplace_back(words[i].substr(0, equals), words[i].substr(equals + 1));
+            }
+            step.action = Action::PushNotification;
+            steps.push_back(step);
+            continue;
+        }
+        if (action == "text" || action == "message-box" || action == "push-failure") {
             // The rest of the line after the action word, as it stands.
             const bool text = action == "text";
-            step.action = text ? Action::Text : Action::MessageBox;
+            step.action = text            ? Action::Text
+                : action == "message-box" ? Action::MessageBox
+                                          : Action::PushFailure;
             step.text = line.substr(line.find(action) + action.size());
             if (!step.text.empty() && (step.text[0] == ' ' || step.text[0] == '\t'))
                 step.text.erase(0, 1);
             if (step.text.empty())
-                return fail(text ? "expected FRAME text TEXT" : "expected FRAME message-box TITLE|TEXT");
+                return fail(text                  ? "expected FRAME text TEXT"
+                        : action == "message-box" ? "expected FRAME message-box TITLE|TEXT"
+                                                  : "expected FRAME push-failure TEXT");
             steps.push_back(step);
             continue;
         }

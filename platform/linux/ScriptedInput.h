@@ -21,6 +21,9 @@
 //     FRAME load-movie URL
 //     FRAME unload-movie
 //     FRAME message-box TITLE|TEXT
+//     FRAME push-token TOKEN
+//     FRAME push-notification KEY=VALUE...
+//     FRAME push-failure TEXT
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
 // (a finger down and up), doubletap (the second tap of a double tap: a
@@ -60,7 +63,11 @@
 // view's own load does; unload-movie has it stop its timers and sounds, as
 // the stage view does before it lets the player go. message-box has the
 // player show its message box with the texts either side of the first '|'
-// of the rest of the line (no '|': the whole line is the title). Blank
+// of the rest of the line (no '|': the whole line is the title). The push
+// steps are the device's push service answering the application's
+// registration: its device token (one word), a notification's data (one
+// KEY=VALUE word a member) or the registration's failure (the rest of the
+// line); each reaches the application only once it has subscribed. Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
 // frames never go back. A tap, down, move or up whose point lies outside
 // the stage's visible area is refused as it comes due (the session names
@@ -69,6 +76,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ScriptedInput {
@@ -96,6 +104,9 @@ public:
         LoadMovie,
         UnloadMovie,
         MessageBox,
+        PushToken,
+        PushNotification,
+        PushFailure,
     };
     enum class LifecycleChange { Activate, Deactivate, Background, Foreground, MemoryWarning, Terminate };
     enum class ControllerChange { Connect, Disconnect, Press };
@@ -111,8 +122,11 @@ public:
         int32_t finger = 0;
         // The key's name (Key), the text (Text, Compose; x and y its
         // selection), the URL (OpenUrl, LoadMovie) or the message box's
-        // texts (MessageBox).
+        // texts (MessageBox), the token (PushToken) or the failure's text
+        // (PushFailure).
         std::string text;
+        // The notification's members in line order (PushNotification).
+        std::vector<std::pair<std::string, std::string>> members;
         // The sample (Accelerometer); the status is x (Authorization); the
         // device is text and the answer x, 1 granted (Permission).
         double acceleration[3] = { 0, 0, 0 };

@@ -4,6 +4,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/PlayerVMBinding.h"
+#include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/events/EventDispatch.h"
 #include "player/input/natives/MouseEventDelivery.h"
 #include "player/movie/natives/MovieErrorLoaders.h"
@@ -15,16 +16,21 @@ namespace tvmplus {
 
 namespace {
 
-void makeScriptSupport(CorePlayer* player)
+// What serves script in a core, the main player's or a worker's.
+void attachScriptSupport(PlayerTvmCore* core)
 {
-    // The core content makes on demand carries the debugger, which gives
-    // error messages their texts, and joins no other core's isolate group.
-    PlayerTvmCore* core = PlayerTvmCore::create(player, true);
-    auto* binding = static_cast<PlayerVMBinding*>(player->vmBinding());
+    auto* binding = static_cast<PlayerVMBinding*>(core->player()->vmBinding());
     // The loaders first: the dispatch that asks them ends before them.
     auto* loaders = binding->attach(std::make_unique<MovieErrorLoaders>(core));
     binding->attach(std::make_unique<EventDispatch>(core))->setLoaders(loaders);
     binding->attach(std::make_unique<MouseEventDelivery>(core));
+}
+
+void makeScriptSupport(CorePlayer* player)
+{
+    // The core content makes on demand carries the debugger, which gives
+    // error messages their texts, and joins no other core's isolate group.
+    attachScriptSupport(PlayerTvmCore::create(player, true));
 }
 
 } // namespace
@@ -33,6 +39,7 @@ void installScriptSupport()
 {
     installPlatformLibraries();
     CorePlayer::setVMBindingMaker(&makeScriptSupport);
+    PlayerWorkerIsolate::setScriptSupport(&attachScriptSupport);
 }
 
 } // namespace tvmplus

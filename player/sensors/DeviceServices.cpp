@@ -4,6 +4,7 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/sensors/AccelerometerEventSource.h"
 #include "player/sensors/GeolocationEventSource.h"
+#include "player/sensors/RemoteNotificationSource.h"
 #include "player/sensors/SensorEventSource.h"
 
 DeviceServices::DeviceServices(CTGlobals* owner)
@@ -80,6 +81,14 @@ SensorEventSource* DeviceServices::deviceRotationSource()
 {
     return cachedOrMade<SensorEventSource, DeviceRotationEventSource>(
         m_rotationSource, [&] { return createDeviceRotationSource(); }, m_rotationSupported, this);
+}
+
+RemoteNotificationSource* DeviceServices::notificationSource()
+{
+    // Every device has one: the registration is the player's.
+    if (!m_notificationSource)
+        m_notificationSource = std::make_unique<RemoteNotificationSource>(this);
+    return m_notificationSource.get();
 }
 
 DeviceServices::MuteSetting DeviceServices::accelerometerMuteSetting() const

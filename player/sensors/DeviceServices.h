@@ -15,6 +15,7 @@ class CTGlobals;
 class SensorEventSource;
 class AccelerometerEventSource;
 class GeolocationEventSource;
+class RemoteNotificationSource;
 
 class DeviceServices {
 public:
@@ -52,6 +53,8 @@ public:
     AccelerometerEventSource* accelerometerSource();
     GeolocationEventSource* geolocationSource();
     SensorEventSource* deviceRotationSource();
+    // The receivers of remote notifications, made on first request.
+    RemoteNotificationSource* notificationSource();
 
     // The "MuteAccelerometer" setting of the owner's configuration.
     enum class MuteSetting : uint8_t { Unset, Unmuted, Muted };
@@ -65,6 +68,7 @@ protected:
 private:
     std::unique_ptr<SensorEventSource> m_rotationSource;
     bool m_rotationSupported = false;
+    std::unique_ptr<RemoteNotificationSource> m_notificationSource;
     CTGlobals* m_owner;
     std::unique_ptr<AccelerometerEventSource> m_accelerometerSource;
     std::unique_ptr<GeolocationEventSource> m_geolocationSource;

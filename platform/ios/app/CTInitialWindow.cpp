@@ -16,8 +16,7 @@ CTInitialWindow::~CTInitialWindow()
         m_nativeWindow->setPlatformWindow(nullptr);
 }
 
-tvmplus::Window* CTInitialWindow::makePlatformWindow(
-    tvmplus::WindowObject* window, tvmplus::WindowInitOptionsData&)
+tvmplus::Window* CTInitialWindow::makePlatformWindow(tvmplus::WindowObject* window, WindowInitOptionsData&)
 {
     // The device has the one window.
     if (m_nativeWindow)

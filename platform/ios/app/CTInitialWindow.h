@@ -37,7 +37,7 @@ public:
 
     // --- As the factory --------------------------------------------------------------
     tvmplus::Window* makePlatformWindow(
-        tvmplus::WindowObject* window, tvmplus::WindowInitOptionsData& options) override;
+        tvmplus::WindowObject* window, WindowInitOptionsData& options) override;
 
     // --- As the script side ------------------------------------------------------------
     bool closing(bool cancelable) override;

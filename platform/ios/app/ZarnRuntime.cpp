@@ -307,7 +307,7 @@ ZarnRuntime::RootContent ZarnRuntime::startRootContent(const CTAppDescriptor& de
         loadExtension ? loadExtension : [](const ExtensionInfo&, const std::string&, const std::string&) {});
     // The device's one window: normal, standard chrome, opaque, and no
     // control of its frame.
-    tvmplus::WindowInitOptionsData options;
+    WindowInitOptionsData options;
     options.minimizable = options.maximizable = options.resizable = false;
     tvmplus::WindowObject::setInitialWindowOptions(options, descriptor.initialWindowTitle());
     // A packaged movie is read from its file; its context names it by its

@@ -11,6 +11,7 @@
 
 #include "media/sound/SilentSoundMix.h"
 #include "platform/api/AsyncTaskRunner.h"
+#include "platform/api/WindowObject.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/player/CTPlayer.h"
@@ -85,6 +86,10 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "Saffron::install", [] { return CTGlobals::glyphRendererHooks().create != nullptr; } },
     { "installFieldDrawing", [] { return textFieldHooks().nodeAllowsAdvancedText != nullptr; } },
     { "installTextLineDrawing", [] { return textLineEdgeBuilder() != nullptr; } },
+    { "PlayerWorkerIsolate::setPlayerPreparation",
+        [] { return tvmplus::PlayerWorkerIsolate::playerPreparation() != nullptr; } },
+    { "WindowInitOptionsObject::setOptionNamer",
+        [] { return tvmplus::WindowInitOptionsObject::optionNamer() != nullptr; } },
     { "installPlatformTextRenderer", [] { return EDevice::factory() != nullptr; } },
     { "installStagePlatforms", [] { return tvmplus::registeredStagePlatformServices() != nullptr; } },
     { "CTDeviceServices::install", [] { return CTGlobals::deviceServicesHooks().create != nullptr; } },

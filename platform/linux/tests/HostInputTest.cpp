@@ -75,6 +75,12 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
         { "1 unload-movie now", "1: expected FRAME unload-movie" },
         { "1 message-box", "1: expected FRAME message-box TITLE|TEXT" },
         { "1 message-box ", "1: expected FRAME message-box TITLE|TEXT" },
+        { "1 push-token", "1: expected FRAME push-token TOKEN" },
+        { "1 push-token a b", "1: expected FRAME push-token TOKEN" },
+        { "1 push-notification", "1: expected FRAME push-notification KEY=VALUE..." },
+        { "1 push-notification aps", "1: expected KEY=VALUE, not aps" },
+        { "1 push-notification =x", "1: expected KEY=VALUE, not =x" },
+        { "1 push-failure", "1: expected FRAME push-failure TEXT" },
         { "1 tap 1 99999999999", "1: X and Y must be whole pixels within +-1048576" },
         { "1 tap 1 2 inches", "1: the unit is stage or view, not inches" },
         { "3 tap 1 2\n2 tap 1 2", "2: frame 2 comes before the frame of an earlier line" },
@@ -170,6 +176,25 @@ TEST(ScriptedInputTest, LifecycleLines)
     EXPECT_EQ(changes,
         (std::vector<Change> { Change::Deactivate, Change::Activate, Change::Background, Change::Foreground,
             Change::MemoryWarning, Change::Terminate }));
+}
+
+// The push service's answers: a token word, a notification's members in
+// line order (a value may be empty or hold '='), a failure's whole text.
+TEST(ScriptedInputTest, PushLines)
+{
+    ScriptedInput input;
+    ASSERT_TRUE(input.parse("1 push-token c0ffee\n2 push-notification aps=sundae badge= url=a=b\n"
+                            "3 push-failure no network here\n"))
+        << input.error();
+    const std::vector<ScriptedInput::Step>& steps = input.steps();
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].action, ScriptedInput::Action::PushToken);
+    EXPECT_EQ(steps[0].text, "c0ffee");
+    EXPECT_EQ(steps[1].action, ScriptedInput::Action::PushNotification);
+    using Members = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(steps[1].members, (Members { { "aps", "sundae" }, { "badge", "" }, { "url", "a=b" } }));
+    EXPECT_EQ(steps[2].action, ScriptedInput::Action::PushFailure);
+    EXPECT_EQ(steps[2].text, "no network here");
 }
 
 TEST(ScriptedInputTest, FingersKeysAndText)

@@ -19,7 +19,9 @@ namespace tvmplus {
 namespace {
 
 std::atomic<PlayerWorkerIsolate::WorkerBody> g_workerBody { nullptr };
+std::atomic<PlayerWorkerIsolate::PlayerPreparation> g_playerPreparation { nullptr };
 std::atomic<PlayerWorkerIsolate::ServicesMaker> g_servicesMaker { nullptr };
+std::atomic<PlayerWorkerIsolate::ScriptSupport> g_scriptSupport { nullptr };
 std::atomic<PlayerWorkerIsolate::ApplicationSetup> g_applicationSetup { nullptr };
 std::atomic<PlayerWorkerIsolate::PlayerItemMaker> g_playerItemMaker { nullptr };
 std::atomic<PlayerWorkerIsolate::NoticeDelivery> g_noticeDelivery { nullptr };
@@ -70,6 +72,27 @@ void PlayerWorkerIsolate::setWorkerBody(WorkerBody body)
 PlayerWorkerIsolate::WorkerBody PlayerWorkerIsolate::workerBody()
 {
     return g_workerBody.load(std::memory_order_acquire);
+}
+
+void PlayerWorkerIsolate::setPlayerPreparation(PlayerPreparation preparation)
+{
+    g_playerPreparation.store(preparation, std::memory_order_release);
+}
+
+PlayerWorkerIsolate::PlayerPreparation PlayerWorkerIsolate::playerPreparation()
+{
+    return g_playerPreparation.load(std::memory_order_acquire);
+}
+
+void PlayerWorkerIsolate::setScriptSupport(ScriptSupport support)
+{
+    g_scriptSupport.store(support, std::memory_order_release);
+}
+
+void PlayerWorkerIsolate::attachScriptSupport(PlayerTvmCore* workerCore)
+{
+    if (const ScriptSupport support = g_scriptSupport.load(std::memory_order_acquire); support && workerCore)
+        support(workerCore);
 }
 
 void PlayerWorkerIsolate::setServicesMaker(ServicesMaker maker)

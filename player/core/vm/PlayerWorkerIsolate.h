@@ -19,7 +19,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/ios/RunLoop.h"
+#include "platform/ios/WorkerRunLoop.h"
 #include "runtime/workers/WorkerIsolate.h"
 
 class ASyncManager;
@@ -49,10 +49,26 @@ public:
     using WorkerBody = void (*)(PlayerWorkerIsolate* isolate);
     static void setWorkerBody(WorkerBody body);
     static WorkerBody workerBody();
+    // The platform's set-up of a worker's player (the window it has in
+    // place of a screen), on the worker's thread before the player's
+    // binding is made; registered at start-up. Without one the player
+    // keeps the view client it was made with.
+    using PlayerPreparation = void (*)(CorePlayer* player);
+    static void setPlayerPreparation(PlayerPreparation preparation);
+    static PlayerPreparation playerPreparation();
     // Makes the items of the player's own kinds (MessageChannel, Worker);
     // false for any other value, which the builtin kinds then carry.
     using PlayerItemMaker = bool (*)(Toplevel* toplevel, Atom value, std::unique_ptr<TransferItem>& item);
     static void setPlayerItemMaker(PlayerItemMaker maker);
+
+    // What serves script in a worker's core as in the main player's (event
+    // dispatch to script objects, the input paths, the loaders), attached
+    // to the core's binding as it is made; registered at start-up with the
+    // main player's binding maker. Without it a worker's display objects
+    // hear no broadcast events ("enterFrame").
+    using ScriptSupport = void (*)(PlayerTvmCore* workerCore);
+    static void setScriptSupport(ScriptSupport support);
+    static void attachScriptSupport(PlayerTvmCore* workerCore);
 
     // A worker's binding answers the installed application's questions
     // through services of its own, which the runtime makes for it (the maker
@@ -99,7 +115,7 @@ public:
     // The player that runs this isolate's script, or null.
     CorePlayer* workerPlayer() const { return m_workerPlayer.load(std::memory_order_acquire); }
     void setWorkerPlayer(CorePlayer* player) { m_workerPlayer.store(player, std::memory_order_release); }
-    RunLoop& runLoop() { return m_runLoop; }
+    WorkerRunLoop& runLoop() { return m_runLoop; }
     // The worker's player is closing or aborting (set on its own thread
     // before either flag of the player, so other threads may ask).
     void markPlayerGone() { m_playerGone.store(true, std::memory_order_release); }
@@ -149,7 +165,7 @@ private:
     std::atomic<SecurityContext*> m_securityContext { nullptr };
     std::atomic<CorePlayer*> m_workerPlayer { nullptr };
     std::atomic<bool> m_playerGone { false };
-    RunLoop m_runLoop;
+    WorkerRunLoop m_runLoop;
 };
 
 } // namespace tvmplus

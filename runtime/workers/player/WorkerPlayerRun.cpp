@@ -101,15 +101,12 @@ void setUpApplication(PlayerTvmCore* core, PlayerToplevel* toplevel)
 
 // Each turn is a tick of the player, as the host's frame timer gives the
 // main player: posted messages, the network, timers and a frame when one
-// is due. The loop turns at the movie's frame rate (at least every
-// 250 ms) and at once when a message is posted for the worker.
+// is due. The loop turns four times a second, as the device's worker run
+// loop does, and at once when a message is posted for the worker.
 void runLoop(PlayerWorkerIsolate* isolate, CorePlayer* player)
 {
-    RunLoop& loop = isolate->runLoop();
-    const double interval = player->frameInterval();
-    if (interval >= 1)
-        loop.setInterval(int32_t(interval));
-    loop.attach([player] { player->doPlay(true); });
+    WorkerRunLoop& loop = isolate->runLoop();
+    loop.setTarget([player] { player->doPlay(true); });
     if (!loop.run())
         isolate->aggregate()->stateTransition(isolate, WorkerIsolate::kException);
 }
@@ -208,7 +205,10 @@ void runWorkerPlayer(PlayerWorkerIsolate* isolate)
     // kept until its player and binding are gone.
     std::unique_ptr<RuntimeServices> services;
     runPhase(player, isolate, [&] {
+        if (PlayerWorkerIsolate::PlayerPreparation prepare = PlayerWorkerIsolate::playerPreparation())
+            prepare(player);
         PlayerTvmCore* core = PlayerTvmCore::create(player, isolate->vmFlag(), nullptr, aggregate);
+        PlayerWorkerIsolate::attachScriptSupport(core);
         services = isolate->makeServices(core);
         core->setRuntimeServices(services.get());
         aggregate->attachVM(core, isolate);

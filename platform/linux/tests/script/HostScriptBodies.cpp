@@ -25,6 +25,7 @@
 #include "gen/hostscript/HostMovieLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
 #include "gen/hostscript/HostNetwork.h"
+#include "gen/hostscript/HostPush.h"
 #include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostRewind.h"
 #include "gen/hostscript/HostSandboxChild.h"
@@ -33,6 +34,7 @@
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostThrowingButton.h"
+#include "gen/hostscript/HostTicker.h"
 #include "gen/hostscript/HostUnloader.h"
 #include "gen/hostscript/HostUnwritten.h"
 #include "gen/hostscript/HostWorker.h"
@@ -108,6 +110,8 @@
 #include "platform/api/ScreenObject.h"
 #include "platform/api/WindowObject.h"
 #include "platform/ios/ApplicationIdleTimer.h"
+#include "platform/ios/player/natives/RemoteNotifierObject.h"
+#include "platform/ios/player/natives/RemoteNotifierSubscribeOptionsObject.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/VSCommandClass.h"
@@ -124,6 +128,8 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DictionaryObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
+#include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -1539,6 +1545,117 @@ void HostWorker_onState(MovieClipObject* self, EventObject* p_e, MethodEnv*)
     trace(self,
         { typeOf(p_e),
             callByDispatchId(self->toplevel(), fields.worker(), platformlib::WorkerDispatch::state_get) });
+}
+
+// public function HostTicker()
+void HostTicker_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    TvmCore* core = self->core();
+    hostscriptlib::HostTickerSlotsAccess<> fields(self);
+    WorkerObject* current = platformlib::Worker_class<WorkerClass>(toplevel)->getCurrent();
+    if (!current->getIsPrimordial()) {
+        // The worker: only its run loop's turns play its frames.
+        fields.setToMain(atomPointer<MessageChannelObject>(
+            current->getSharedProperty(core->internStringLatin1("toMain"))));
+        listen(self, "enterFrame", method(self, "onTick"));
+        return;
+    }
+    auto* info
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::loaderInfo_get));
+    auto* bytes = atomPointer<ByteArrayObject>(
+        callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::bytes_get));
+    WorkerObject* worker
+        = platformlib::WorkerDomain_class<WorkerDomainClass>(toplevel)->getCurrent()->createWorker(
+            bytes, false);
+    fields.setWorker(worker);
+    fields.setToMain(worker->createMessageChannel(current));
+    worker->setSharedProperty(core->internStringLatin1("toMain"), fields.toMain()->toAtom());
+    callByDispatchId(
+        toplevel, self, MovieClipDispatch::addFrameScript, intToAtom(1), method(self, "secondFrame"));
+    worker->start();
+    trace(self, { text(self, "HostTicker started") });
+}
+
+// public function onTick(e:Event):void
+void HostTicker_onTick(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostTickerSlotsAccess<> fields(self);
+    const int32_t ticks = fields.ticks() + 1;
+    fields.setTicks(ticks);
+    if (ticks > 3)
+        return;
+    TvmCore* core = self->core();
+    String* said = core->concatStrings(
+        core->internStringLatin1("worker tick "), core->atomToString(core->intToAtom(ticks)));
+    fields.toMain()->send(said->toAtom(), -1);
+}
+
+// public function secondFrame():void
+void HostTicker_secondFrame(MovieClipObject* self, MethodEnv*)
+{
+    hostscriptlib::HostTickerSlotsAccess<> fields(self);
+    callByDispatchId(self->toplevel(), self, MovieClipDispatch::stop);
+    // Each count is awaited for at most some 20 s of a loaded machine, so a
+    // worker that never plays shows as "undefined", not as a hang.
+    for (int heard = 0; heard < 3; ++heard) {
+        Atom said = kUndefinedAtom;
+        for (int i = 0; i < 10000 && said == kUndefinedAtom; ++i) {
+            said = fields.toMain()->receive(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        trace(self, { text(self, "HostTicker heard"), said });
+    }
+    fields.worker()->terminate();
+    String* state = fields.worker()->getState();
+    for (int i = 0; i < 10000 && !state->equalsLatin1("terminated"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        state = fields.worker()->getState();
+    }
+    trace(self, { text(self, "HostTicker worker"), state->toAtom() });
+}
+
+// public function HostPush()
+void HostPush_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[1] = { kNullObjectAtom };
+    auto* notifier = atomPointer<RemoteNotifierObject>(platformlib::RemoteNotifier_new(toplevel, 0, noArgs));
+    hostscriptlib::HostPushSlotsAccess<> fields(self);
+    fields.setNotifier(notifier);
+    for (const char* type : { "token", "notification", "status" })
+        listen(notifier, type, method(self, "onPush"));
+    auto* options = atomPointer<RemoteNotifierSubscribeOptionsObject>(
+        platformlib::RemoteNotifierSubscribeOptions_new(toplevel, 0, noArgs));
+    auto* vectorClass = static_cast<VectorClass*>(toplevel->builtinClass(builtinlib::classes::Vector));
+    auto* styles = static_cast<ObjectVectorObject*>(
+        vectorClass->newTypedVector(toplevel->builtinClass(builtinlib::classes::String), 0));
+    for (const char* style : { "alert", "sound" }) {
+        Atom value[1] = { text(self, style) };
+        styles->push(value, 1);
+    }
+    options->setNotificationStyles(styles);
+    notifier->subscribe(options);
+    trace(self, { text(self, "HostPush subscribed") });
+}
+
+// public function onPush(e:Event):void
+void HostPush_onPush(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const auto field = [&](Atom object, const char* name) {
+        return toplevel->getPublicProperty(object, self->core()->internStringLatin1(name));
+    };
+    const Atom event = p_e->toAtom();
+    String* type = p_e->getType();
+    if (type->equalsLatin1("token"))
+        trace(self, { text(self, "HostPush token"), field(event, "tokenId") });
+    else if (type->equalsLatin1("notification"))
+        trace(self, { text(self, "HostPush notification"), field(field(event, "data"), "aps") });
+    else
+        trace(self, { text(self, "HostPush status"), field(event, "code"), field(event, "level") });
 }
 
 // public function HostSave()

@@ -184,6 +184,39 @@ TEST_F(WorkerClasses, StartingAndTerminatingAWorker)
         "3732 Error #3732: Worker.terminate is only available for background workers.");
 }
 
+// Workers came with API version 49: below it the domain makes none and
+// never looks at the bytes (null bytes would otherwise be refused).
+TEST_F(WorkerClasses, BeforeTheirApiVersionWorkersAreUnsupportedAndNoneIsMade)
+{
+    const struct {
+        int32_t apiVersion;
+        bool supported;
+        const char* nullBytes; // what createWorker(null) gives
+    } cases[] = {
+        { 48, false, "" },
+        { 49, true, "2007 Error #2007: Parameter qmv must be non-null." },
+    };
+    const int32_t kept = core->getDefaultApiVersion();
+    for (const auto& c : cases) {
+        core->setApiVersion(c.apiVersion);
+        WorkerObject* made = reinterpret_cast<WorkerObject*>(1);
+        EXPECT_EQ(inMain([&] {
+            EXPECT_EQ(platformlib::Worker_class<WorkerClass>(toplevel())->getIsSupported(), c.supported);
+            EXPECT_EQ(platformlib::WorkerDomain_class<WorkerDomainClass>(toplevel())->getIsSupported(),
+                c.supported);
+            made = platformlib::WorkerDomain_class<WorkerDomainClass>(toplevel())
+                       ->getCurrent()
+                       ->createWorker(nullptr, false);
+        }),
+            c.nullBytes)
+            << "API version " << c.apiVersion;
+        if (!c.supported) {
+            EXPECT_EQ(made, nullptr);
+        }
+    }
+    core->setApiVersion(kept);
+}
+
 TEST_F(WorkerClasses, OnlyTheParentMayStartAWorker)
 {
     // An isolate whose parent is another worker, seen from the main player.
