@@ -1,6 +1,6 @@
 // platform/api/ApplicationObject.cpp
 #include "platform/api/ApplicationObject.h"
-#include "platform/api/FileObject.h"
+#include "platform/api/files/FileObject.h"
 #include "platform/api/WindowObject.h"
 
 #include "gen/builtin/BuiltinBlock.h"

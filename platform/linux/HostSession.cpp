@@ -7,7 +7,7 @@
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/url/TransfersInFlight.h"
-#include "platform/api/AsyncTaskRunner.h"
+#include "platform/api/files/AsyncTaskRunner.h"
 #include "platform/api/extensions/ExtensionState.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/CTUtilities.h"

@@ -5,7 +5,7 @@
 #include "net/access/security/SecurityContextTable.h"
 #include "net/access/security/SecurityDomainRecord.h"
 #include "platform/api/ApplicationObject.h"
-#include "platform/api/FileObject.h"
+#include "platform/api/files/FileObject.h"
 #include "platform/api/WindowObject.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/app/CTAppController.h"

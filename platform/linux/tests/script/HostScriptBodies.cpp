@@ -103,7 +103,7 @@
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "platform/api/ApplicationObject.h"
-#include "platform/api/FileObject.h"
+#include "platform/api/files/FileObject.h"
 #include "platform/api/MenuObject.h"
 #include "platform/api/ScreenObject.h"
 #include "platform/api/WindowObject.h"

@@ -1,4 +1,4 @@
-// platform/api/FileObject.h
+// platform/api/files/FileObject.h
 //
 // FileObject: the native half of vexa.filesystem.File, as far as the
 // application's own folders need it. Each File has a record: a path (none

@@ -1,5 +1,5 @@
-// platform/api/FileObject.cpp
-#include "platform/api/FileObject.h"
+// platform/api/files/FileObject.cpp
+#include "platform/api/files/FileObject.h"
 
 #include "gen/platform/File.h"
 #include "platform/api/ApplicationObject.h"

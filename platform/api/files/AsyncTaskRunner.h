@@ -1,4 +1,4 @@
-// platform/api/AsyncTaskRunner.h
+// platform/api/files/AsyncTaskRunner.h
 //
 // AsyncTaskRunner: the player's asynchronous task runner in its least
 // form: one background thread runs submitted tasks in order; the main

@@ -1,11 +1,11 @@
-// platform/api/tests/FileTest.cpp: the script File as the application's
+// platform/api/files/tests/FileTest.cpp: the script File as the application's
 // folders need it — the paths and URLs a File takes and gives back, the
 // errors of those it refuses, and the application's directory and storage
 // directory with their "app:" and "app-storage:" URLs, which never climb
 // out of their directory.
 #include "gen/platform/File.h"
 #include "platform/api/ApplicationObject.h"
-#include "platform/api/FileObject.h"
+#include "platform/api/files/FileObject.h"
 #include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"

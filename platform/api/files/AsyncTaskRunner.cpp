@@ -1,5 +1,5 @@
-// platform/api/AsyncTaskRunner.cpp
-#include "platform/api/AsyncTaskRunner.h"
+// platform/api/files/AsyncTaskRunner.cpp
+#include "platform/api/files/AsyncTaskRunner.h"
 
 AsyncTaskRunner::AsyncTaskRunner()
     : m_worker([this] { workerLoop(); })
