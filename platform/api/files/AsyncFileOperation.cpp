@@ -71,7 +71,7 @@ void AsyncFileOperation::runWith(AsyncTaskContext& context)
     bool done = true;
     switch (m_kind) {
     case Kind::DeleteFile:
-        done = files->deleteFile(path);
+        done = files->removeFile(path);
         break;
     case Kind::DeleteDirectory:
         done = m_flag ? files->deleteDirectoryRecursively(path) : files->deleteDirectory(path);

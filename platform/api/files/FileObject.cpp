@@ -380,7 +380,9 @@ CTFileManager* FileObject::fileSystem()
 
 void FileObject::throwLastError(CTFileManager* files)
 {
-    toplevel()->throwIOError(files ? files->getLastError() : int32_t(kFileIOError));
+    // A failure that recorded no id is still a failure.
+    const int32_t id = files ? files->getLastError() : 0;
+    toplevel()->throwIOError(id != 0 ? id : int32_t(kFileIOError));
 }
 
 // --- Paths --------------------------------------------------------------------

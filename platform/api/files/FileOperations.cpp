@@ -102,7 +102,7 @@ void FileObject::deleteFile()
 {
     checkWriteAccess();
     CTFileManager* files = fileSystem();
-    if (!files || !files->deleteFile(fileString(*m_path)))
+    if (!files || !files->removeFile(fileString(*m_path)))
         throwLastError(files);
 }
 

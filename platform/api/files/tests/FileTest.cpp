@@ -3,118 +3,12 @@
 // errors of those it refuses, and the application's directory and storage
 // directory with their "app:" and "app-storage:" URLs, which never climb
 // out of their directory.
-#include "gen/platform/File.h"
-#include "platform/api/ApplicationObject.h"
-#include "platform/api/files/FileObject.h"
-#include "platform/ios/CTFileManager.h"
-#include "player/core/CorePlayer.h"
-#include "player/core/platform/CTGlobals.h"
-#include "player/core/vm/PlayerCodeContext.h"
-#include "player/core/vm/RuntimeServices.h"
-#include "player/display/natives/tests/RaisedError.h"
-#include "runtime/builtins/classes/DispatchCall.h"
-#include "runtime/vm/exec/MethodFrame.h"
-
-#include <gtest/gtest.h>
+#include "platform/api/files/tests/FileFixture.h"
 
 #include <filesystem>
-#include <string>
-#include <unistd.h>
 
 namespace tvmplus::player_vm_test {
 namespace {
-
-// The runtime's "app:/": the bundle folder.
-class BundleServices final : public RuntimeServices {
-public:
-    ScriptObject* checkRequest(Atom, ClassClosure*) override { return nullptr; }
-    String* mapUrl(String* url) override
-    {
-        return url && url->equalsLatin1("app:/") ? url->core()->newStringLatin1("/bundle/") : nullptr;
-    }
-    String* resolveUrl(String*, String*) override { return nullptr; }
-};
-
-// The device's root for the test: its application support lies there.
-std::string testRoot()
-{
-    return std::filesystem::temp_directory_path().string() + "/vh-file-" + std::to_string(getpid());
-}
-
-// A player of the process's platform globals, which has the device's file
-// system, made under the test's root.
-CorePlayer* playerWithFiles(VHgc::GC* gc)
-{
-    std::filesystem::create_directories(testRoot());
-    CTFileManager::setHostRoot(testRoot().c_str());
-    static CTGlobals globals;
-    return new CorePlayer(&globals, gc);
-}
-
-class FileTest : public RaisingFixture {
-protected:
-    FileTest()
-        : RaisingFixture(&playerWithFiles)
-        , frame(core(), toplevel->codeContext())
-        , m_root(testRoot())
-    {
-        core()->setRuntimeServices(&services);
-        core()->setApplicationId(str("com.example.parlour"));
-        core()->setPublisherId(str(""));
-    }
-    ~FileTest() override
-    {
-        core()->setRuntimeServices(nullptr);
-        CTFileManager::setHostRoot(nullptr);
-        std::filesystem::remove_all(m_root);
-    }
-    ClassClosure* fileClass() { return platformClass(platformlib::classes::File); }
-    // A File made from text, or the id of the error its making raised.
-    ScriptObject* made(const char* text, int32_t* error = nullptr)
-    {
-        Atom argv[2] = { fileClass()->toAtom(), text ? str(text)->toAtom() : kNullObjectAtom };
-        ScriptObject* file = nullptr;
-        const int32_t id
-            = raised([&] { file = hold(atomPointer<ScriptObject>(fileClass()->construct(1, argv))); });
-        if (error)
-            *error = id;
-        return file;
-    }
-    std::string read(ScriptObject* file, const char* name)
-    {
-        std::string out;
-        const int32_t id = raised([&] {
-            const Atom value = toplevel->getPublicProperty(file->toAtom(), str(name));
-            out = atomIsString(value) ? textOf(atomPointer<String>(value)) : "null";
-        });
-        return id ? "error " + std::to_string(id) : out;
-    }
-    int32_t write(ScriptObject* file, const char* name, const char* value)
-    {
-        return raised([&] {
-            toplevel->setPublicProperty(
-                file->toAtom(), str(name), value ? str(value)->toAtom() : kNullObjectAtom);
-        });
-    }
-    ScriptObject* directory(const char* name)
-    {
-        ScriptObject* file = nullptr;
-        std::string message;
-        raised(
-            [&] {
-                file = atomPointer<ScriptObject>(
-                    toplevel->getPublicProperty(fileClass()->toAtom(), str(name)));
-            },
-            &message);
-        EXPECT_NE(file, nullptr) << name << ": " << message;
-        return file;
-    }
-    std::string storage() { return m_root + "/Library/Application Support/com.example.parlour/Local Store"; }
-
-    CodeContextFrameGuard frame;
-    BundleServices services;
-    std::string m_root;
-};
 
 TEST_F(FileTest, AFileTakesAbsolutePathsAndFileUrlsAndRefusesTheRest)
 {
