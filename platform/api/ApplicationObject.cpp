@@ -1,7 +1,7 @@
 // platform/api/ApplicationObject.cpp
 #include "platform/api/ApplicationObject.h"
-#include "platform/api/files/FileObject.h"
 #include "platform/api/WindowObject.h"
+#include "platform/api/files/FileObject.h"
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/Event.h"

@@ -9,6 +9,7 @@
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 
@@ -30,6 +31,9 @@ AsyncFileOperation::AsyncFileOperation(FileObject* file, Kind kind, std::string 
     , m_redline(file->redline())
     , m_root(std::make_unique<VHgc::GCRoot>(file->gc(), &m_file, sizeof m_file))
 {
+    // The counted reference (with the root) keeps the File alive while
+    // the operation exists.
+    retainCounted(file);
     file->setPendingOperation(this);
 }
 
@@ -53,11 +57,14 @@ void AsyncFileOperation::unlinkFile()
 {
     if (!m_linked.exchange(false))
         return;
-    if (m_file && m_file->pendingOperation() == this)
-        m_file->setPendingOperation(nullptr);
+    FileObject* file = m_file;
+    if (file->pendingOperation() == this)
+        file->setPendingOperation(nullptr);
     m_file = nullptr;
     if (m_root)
         m_root->destroy();
+    // May free the File: the last thing done here.
+    releaseCounted(file);
 }
 
 void AsyncFileOperation::runWith(AsyncTaskContext& context)
@@ -117,6 +124,13 @@ void AsyncFileOperation::complete()
     FileObject* file = m_linked.load() ? m_file : nullptr;
     if (!file)
         return;
+    // Detached first, so that a listener may start the next operation;
+    // held until the events are out.
+    retainCounted(file);
+    struct Release {
+        FileObject* file;
+        ~Release() { releaseCounted(file); }
+    } release { file };
     unlinkFile();
     Toplevel* toplevel = file->toplevel();
     TvmCore* core = file->core();

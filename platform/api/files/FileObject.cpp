@@ -83,7 +83,8 @@ bool isSameOrAncestorPath(CTFileManager* files, const std::string& destination, 
     // destination: equal then means the destination contains the source.
     while (from.size() > to.size()) {
         const size_t slash = from.find_last_of('/');
-        const std::string shorter = slash == std::string::npos || slash == 0 ? std::string("/") : from.substr(0, slash);
+        const std::string shorter
+            = slash == std::string::npos || slash == 0 ? std::string("/") : from.substr(0, slash);
         if (shorter.size() >= from.size())
             break;
         from = shorter;
@@ -319,7 +320,8 @@ FileObject::~FileObject()
         m_pending->unlinkFile();
 }
 
-FileObject* FileObject::withRecord(Toplevel* toplevel, const std::string& path, int32_t flags, int32_t redline)
+FileObject* FileObject::withRecord(
+    Toplevel* toplevel, const std::string& path, int32_t flags, int32_t redline)
 {
     FileObject* file = make(toplevel, std::nullopt);
     file->setFileInfo(path, flags, redline);
@@ -345,7 +347,10 @@ void FileObject::checkReadAccess()
     checkHasPath();
     if (m_flags & kUpload)
         return;
-    demand(toplevel(), (m_flags & kTemp) ? "fileTemp" : (m_flags & kLocalStore) ? "fileAppstore" : "fileRead");
+    demand(toplevel(),
+        (m_flags & kTemp)             ? "fileTemp"
+            : (m_flags & kLocalStore) ? "fileAppstore"
+                                      : "fileRead");
 }
 
 void FileObject::checkWriteAccess()
@@ -355,7 +360,10 @@ void FileObject::checkWriteAccess()
         return;
     if (m_flags & kAppResource)
         demand(toplevel(), "fileWriteResource");
-    demand(toplevel(), (m_flags & kTemp) ? "fileTemp" : (m_flags & kLocalStore) ? "fileAppstore" : "fileWrite");
+    demand(toplevel(),
+        (m_flags & kTemp)             ? "fileTemp"
+            : (m_flags & kLocalStore) ? "fileAppstore"
+                                      : "fileWrite");
 }
 
 void FileObject::checkPathAccess()

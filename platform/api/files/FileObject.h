@@ -64,7 +64,8 @@ public:
     static FileObject* applicationDirectory(Toplevel* toplevel);
     static FileObject* applicationStorageDirectory(Toplevel* toplevel);
     // A new File of toplevel with this record.
-    static FileObject* withRecord(Toplevel* toplevel, const std::string& path, int32_t flags, int32_t redline);
+    static FileObject* withRecord(
+        Toplevel* toplevel, const std::string& path, int32_t flags, int32_t redline);
 
     // --- Checks (each throws) -----------------------------------------------------
     // IllegalOperationError 2037 without a path.

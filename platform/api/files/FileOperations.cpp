@@ -111,7 +111,9 @@ void FileObject::deleteDirectory(bool deleteDirectoryContents)
     checkWriteAccess();
     CTFileManager* files = fileSystem();
     const VexaFileString path = fileString(*m_path);
-    if (!files || !(deleteDirectoryContents ? files->deleteDirectoryRecursively(path) : files->deleteDirectory(path)))
+    if (!files
+        || !(
+            deleteDirectoryContents ? files->deleteDirectoryRecursively(path) : files->deleteDirectory(path)))
         throwLastError(files);
 }
 
@@ -209,7 +211,8 @@ void FileObject::browse()
     // Only the primary player browses; no dialogs exist here.
     if (!player || player->primordialPlayer() != player)
         return;
-    dispatchFileIOErrorEvent(this->core()->newStringLatin1("ioError"), false, false, kBrowseUnsupported, nullptr);
+    dispatchFileIOErrorEvent(
+        this->core()->newStringLatin1("ioError"), false, false, kBrowseUnsupported, nullptr);
 }
 
 void FileObject::browseForOpen(String*, ArrayObject*)

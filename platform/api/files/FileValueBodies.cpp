@@ -21,7 +21,8 @@ void FileMode_construct(ScriptObject* self, MethodEnv* env)
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
 }
 
-void FileFilter_construct(ScriptObject* self, String* p_description, String* p_extension, String* p_macType, MethodEnv* env)
+void FileFilter_construct(
+    ScriptObject* self, String* p_description, String* p_extension, String* p_macType, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     platformlib::FileFilterSlotsAccess<> slots(self);
@@ -30,8 +31,8 @@ void FileFilter_construct(ScriptObject* self, String* p_description, String* p_e
     slots.setMacType(p_macType);
 }
 
-void FileListEvent_construct(
-    EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, ArrayObject* p_files, MethodEnv* env)
+void FileListEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    ArrayObject* p_files, MethodEnv* env)
 {
     BodyScope s(env);
     constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });

@@ -6,7 +6,9 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/File.h"
+#include "net/access/ASyncManager.h"
 #include "platform/api/ApplicationObject.h"
+#include "platform/api/files/AsyncTaskRunner.h"
 #include "platform/api/files/FileObject.h"
 #include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
@@ -33,7 +35,8 @@ public:
     // application's directory.
     ScriptObject* checkRequest(Atom request, ClassClosure*) override
     {
-        if (!toplevel || !atomIsString(request) || !atomPointer<String>(request)->equalsLatin1("fileWriteResource"))
+        if (!toplevel || !atomIsString(request)
+            || !atomPointer<String>(request)->equalsLatin1("fileWriteResource"))
             return nullptr;
         ClassClosure* errorClass = toplevel->builtinClass(builtinlib::classes::SecurityError);
         Atom argv[2] = { errorClass->toAtom(), request };
@@ -77,6 +80,9 @@ protected:
     }
     ~FileTest() override
     {
+        if (AsyncTaskRunner* runner = AsyncTaskRunner::sharedOf(player()))
+            runner->close();
+        player()->networkObjects()->reapFinished(player());
         core()->setRuntimeServices(nullptr);
         CTFileManager::setHostRoot(nullptr);
         std::filesystem::remove_all(m_root);
@@ -86,8 +92,8 @@ protected:
     ScriptObject* made(const char* text, int32_t* error = nullptr)
     {
         // Copied: str keeps the characters of a literal.
-        Atom argv[2]
-            = { fileClass()->toAtom(), text ? core()->newStringUTF8OrEmpty(text)->toAtom() : kNullObjectAtom };
+        Atom argv[2] = { fileClass()->toAtom(),
+            text ? core()->newStringUTF8OrEmpty(text)->toAtom() : kNullObjectAtom };
         ScriptObject* file = nullptr;
         const int32_t id
             = raised([&] { file = hold(atomPointer<ScriptObject>(fileClass()->construct(1, argv))); });
@@ -107,8 +113,8 @@ protected:
     int32_t write(ScriptObject* file, const char* name, const char* value)
     {
         return raised([&] {
-            toplevel->setPublicProperty(
-                file->toAtom(), str(name), value ? core()->newStringUTF8OrEmpty(value)->toAtom() : kNullObjectAtom);
+            toplevel->setPublicProperty(file->toAtom(), str(name),
+                value ? core()->newStringUTF8OrEmpty(value)->toAtom() : kNullObjectAtom);
         });
     }
     ScriptObject* directory(const char* name)
@@ -128,7 +134,8 @@ protected:
     // A File of path (under the test's root when relative).
     FileObject* at(const std::string& path)
     {
-        auto* file = static_cast<FileObject*>(made(path.starts_with("/") ? path.c_str() : (m_root + "/" + path).c_str()));
+        auto* file = static_cast<FileObject*>(
+            made(path.starts_with("/") ? path.c_str() : (m_root + "/" + path).c_str()));
         EXPECT_NE(file, nullptr) << path;
         return file;
     }

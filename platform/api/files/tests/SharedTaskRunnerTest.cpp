@@ -84,7 +84,10 @@ std::atomic<int64_t> g_now { 0 };
 
 class SharedTaskRunnerTest : public RaisingFixture {
 protected:
-    SharedTaskRunnerTest() { AsyncTaskRunner::setIdleClock([] { return g_now.load(); }); }
+    SharedTaskRunnerTest()
+    {
+        AsyncTaskRunner::setIdleClock([] { return g_now.load(); });
+    }
     ~SharedTaskRunnerTest() override
     {
         if (AsyncTaskRunner* runner = AsyncTaskRunner::sharedOf(player()))
