@@ -275,7 +275,7 @@ String* ApplicationObject::applicationStorageDirectory()
     if (m_storageDirectory)
         return m_storageDirectory;
     PlayerTvmCore* core = PlayerTvmCore::of(this->core());
-    CTFileManager* files = core && core->player() ? core->player()->getFileManager() : nullptr;
+    CTFileManager* files = core && core->player() ? core->player()->getFileSystem() : nullptr;
     VexaFileString base;
     if (!files || !files->getApplicationSupportDirectory(base))
         return nullptr;

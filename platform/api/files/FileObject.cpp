@@ -383,7 +383,7 @@ FileObject* FileObject::checkArgumentHasPath(Toplevel* toplevel, FileObject* fil
 CTFileManager* FileObject::fileSystem()
 {
     PlayerTvmCore* core = PlayerTvmCore::of(this->core());
-    return core && core->player() ? core->player()->getFileManager() : nullptr;
+    return core && core->player() ? core->player()->getFileSystem() : nullptr;
 }
 
 void FileObject::throwLastError(CTFileManager* files)
@@ -458,7 +458,7 @@ ArrayObject* FileClass::getRootDirectories()
     FileObject::demand(toplevel(), "fileRead");
     ArrayObject* roots = arrayClassOf(toplevel())->newArray();
     PlayerTvmCore* core = PlayerTvmCore::of(this->core());
-    CTFileManager* files = core && core->player() ? core->player()->getFileManager() : nullptr;
+    CTFileManager* files = core && core->player() ? core->player()->getFileSystem() : nullptr;
     if (!files)
         return roots;
     DirectoryEntry entry;
@@ -478,7 +478,7 @@ FileObject* tempItem(ClassClosure* cls, bool directory)
 {
     FileObject::demand(cls->toplevel(), "fileWrite");
     PlayerTvmCore* core = PlayerTvmCore::of(cls->core());
-    CTFileManager* files = core && core->player() ? core->player()->getFileManager() : nullptr;
+    CTFileManager* files = core && core->player() ? core->player()->getFileSystem() : nullptr;
     VexaFileString path;
     if (!files || !(directory ? files->createTempDirectory(path) : files->createTempFile(path)))
         cls->toplevel()->throwIllegalOperationError(kNotAvailable);
@@ -500,7 +500,7 @@ FileObject* FileClass::createTempDirectory()
 FileObject* FileClass::platformDirectory(bool (CTFileManager::*which)(VexaFileString&))
 {
     PlayerTvmCore* core = PlayerTvmCore::of(this->core());
-    CTFileManager* files = core && core->player() ? core->player()->getFileManager() : nullptr;
+    CTFileManager* files = core && core->player() ? core->player()->getFileSystem() : nullptr;
     VexaFileString path;
     if (!files || !(files->*which)(path))
         toplevel()->throwIllegalOperationError(kNotAvailable);
@@ -581,7 +581,7 @@ FileObject* File_get_applicationStorageDirectory(FileClass*, MethodEnv* env)
     // leaves a removed directory removed).
     ApplicationObject* application = applicationOf(s.toplevel());
     PlayerTvmCore* core = PlayerTvmCore::of(s.core());
-    CTFileManager* files = core && core->player() ? core->player()->getFileManager() : nullptr;
+    CTFileManager* files = core && core->player() ? core->player()->getFileSystem() : nullptr;
     if (files && application->takeFirstStorageRead())
         files->createDirectory(VexaFileString(file->path()->c_str()));
     return file;
