@@ -5,6 +5,8 @@
 #include "platform/api/ApplicationObject.h"
 #include "platform/api/files/AsyncFileOperation.h"
 #include "platform/ios/CTFileManager.h"
+#include "platform/ios/CharacterSets.h"
+#include "platform/ios/LegacyText.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -544,6 +546,58 @@ int32_t FileClass::_getRedlineFor(FileObject* file)
 String* FileClass::_getNativePathFor(FileObject* file)
 {
     return file && file->path() ? core()->newStringUTF8OrEmpty(file->path()->c_str()) : nullptr;
+}
+
+String* FileClass::_getNativePath(FileObject* file)
+{
+    // The file system keeps paths in their own form here.
+    return _getNativePathFor(file);
+}
+
+void FileClass::_checkAccessFor(FileObject* file)
+{
+    if (file)
+        file->checkReadAccess();
+    else
+        FileObject::demand(toplevel(), "fileRead");
+}
+
+void FileClass::_checkPathAccessFor(FileObject* file)
+{
+    if (!file)
+        toplevel()->throwTypeError(kNullParameter, "fileReference");
+    file->checkPathAccess();
+}
+
+void FileClass::_checkUpdateFor(FileObject* file)
+{
+    if (!file)
+        toplevel()->throwTypeError(kNullParameter, "fileReference");
+    file->checkWriteAccess();
+}
+
+String* FileClass::initSystemCharset()
+{
+    const CharsetTable table;
+    int codePage = systemCodePage();
+    if (!table.nameForCodePage(codePage))
+        codePage = 10000;
+    const char* name = table.nameForCodePage(codePage);
+    if (!name)
+        toplevel()->throwIllegalOperationError(kNotAvailable);
+    return core()->newStringUTF8OrEmpty(name);
+}
+
+String* FileClass::_getAppId()
+{
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    return core ? core->getApplicationId() : nullptr;
+}
+
+String* FileClass::_getPubId()
+{
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    return core ? core->getPublisherId() : nullptr;
 }
 
 // --- The script half ----------------------------------------------------------

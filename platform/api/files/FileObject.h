@@ -128,6 +128,10 @@ public:
     void moveToTrash();
     ArrayObject* getDirectoryListing();
     void canonicalize();
+    void _openWithDefaultApplication();
+    bool _isBlackListed() { return false; }
+    bool _getDownloadedStatus() { return false; }
+    void _setDownloadedStatus(bool) { }
     // No file dialogs here: "ioError" 3230 in the primary player, nothing
     // in any other.
     void browseForOpen(String* title, ArrayObject* typeFilter);
@@ -181,6 +185,15 @@ public:
     int32_t _getFlagsFor(FileObject* file);
     int32_t _getRedlineFor(FileObject* file);
     String* _getNativePathFor(FileObject* file);
+    String* _getNativePath(FileObject* file);
+    void _checkAccessFor(FileObject* file);
+    void _checkPathAccessFor(FileObject* file);
+    void _checkUpdateFor(FileObject* file);
+    // The system's code page by the character-set table's name for it
+    // (10000 when the table lacks it); IllegalOperationError 2014 without.
+    String* initSystemCharset();
+    String* _getAppId();
+    String* _getPubId();
 
 private:
     FileObject* platformDirectory(bool (CTFileManager::*which)(VexaFileString&));

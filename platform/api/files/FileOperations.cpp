@@ -182,6 +182,12 @@ ArrayObject* FileObject::getDirectoryListing()
     return children;
 }
 
+void FileObject::_openWithDefaultApplication()
+{
+    // No such service: the error the file system recorded last.
+    throwLastError(fileSystem());
+}
+
 void FileObject::canonicalize()
 {
     checkPathAccess();

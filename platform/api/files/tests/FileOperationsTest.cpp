@@ -3,7 +3,9 @@
 // the platform's roots, and the synchronous operations with the IOErrors of
 // those the file system refuses.
 #include "platform/api/files/tests/FileFixture.h"
+#include "platform/ios/CharacterSets.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/core/StringCopies.h"
 
 #include <algorithm>
 
@@ -37,6 +39,42 @@ TEST_F(FileTest, TheRecordAlwaysCarriesItsOwnBitsAndNullsAreRefusedByName)
     ArrayObject* roots = cls->getRootDirectories();
     ASSERT_EQ(roots->getLength(), 1u);
     EXPECT_EQ(*atomPointer<FileObject>(roots->getUintProperty(0))->path(), "/");
+}
+
+TEST_F(FileTest, TheChecksByFileAndTheServicesThisPlatformLacks)
+{
+    auto* cls = static_cast<FileClass*>(fileClass());
+    FileObject* inside
+        = static_cast<FileObject*>(directory("applicationDirectory"))->resolvePath(str("readme.txt"));
+    auto* pathless = static_cast<FileObject*>(made(nullptr));
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        int32_t id; // -1: a SecurityError, by its message
+        const char* message;
+    } cases[] = {
+        { "reading, by File", [&] { cls->_checkAccessFor(inside); }, 0, "" },
+        { "reading, without File", [&] { cls->_checkAccessFor(nullptr); }, 0, "" },
+        { "the path of null", [&] { cls->_checkPathAccessFor(nullptr); }, 2007, "fileReference" },
+        { "writing null", [&] { cls->_checkUpdateFor(nullptr); }, 2007, "fileReference" },
+        { "writing without a path", [&] { cls->_checkUpdateFor(pathless); }, 2037, "" },
+        { "writing the application's directory", [&] { cls->_checkUpdateFor(inside); }, -1,
+            "fileWriteResource" },
+        { "opening with the default application", [&] { at("x")->_openWithDefaultApplication(); }, 2038, "" },
+    };
+    for (const auto& c : cases) {
+        std::string message;
+        const int32_t id = raised(c.call, &message);
+        if (c.id >= 0) {
+            EXPECT_EQ(id, c.id) << c.what;
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+    }
+    EXPECT_FALSE(at("x")->_isBlackListed());
+    EXPECT_EQ(cls->_getNativePath(at("a b"))->length(), int32_t(under("a b").size()));
+    EXPECT_EQ(cls->_getNativePath(nullptr), nullptr);
+    // A charset name the table reads back to the system's code page.
+    EXPECT_EQ(CharsetTable().codePageForName(StringUtf8Copy(cls->initSystemCharset()).c_str()), 10000);
 }
 
 TEST_F(FileTest, TheApplicationsDirectoryReadsButRefusesWritingAndDeleting)
