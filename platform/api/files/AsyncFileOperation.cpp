@@ -47,10 +47,9 @@ void AsyncFileOperation::start(FileObject* file, Kind kind, std::string destinat
     if (file->pendingOperation())
         file->toplevel()->throwIllegalOperationError(kSequenceError);
     PlayerTvmCore* core = PlayerTvmCore::of(file->core());
-    AsyncTaskRunner* runner = AsyncTaskRunner::forPlayer(core ? core->player() : nullptr);
-    if (!runner)
+    if (!core || !core->player())
         file->toplevel()->throwIllegalOperationError(kSequenceError);
-    runner->submit(std::make_shared<AsyncFileOperation>(file, kind, std::move(destination), flag));
+    submitAsyncTask(std::make_shared<AsyncFileOperation>(file, kind, std::move(destination), flag), file);
 }
 
 void AsyncFileOperation::unlinkFile()

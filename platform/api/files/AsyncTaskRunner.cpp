@@ -5,6 +5,8 @@
 #include "net/access/NetworkASync.h"
 #include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/vm/core/ScriptObject.h"
 
 #include <chrono>
 #include <unordered_map>
@@ -135,6 +137,13 @@ AsyncTaskRunner* AsyncTaskRunner::forPlayer(CorePlayer* player)
     }
     runner->start();
     return runner;
+}
+
+bool submitAsyncTask(std::shared_ptr<BackgroundTask> task, tvmplus::ScriptObject* object)
+{
+    tvmplus::PlayerTvmCore* core = object ? tvmplus::PlayerTvmCore::of(object->core()) : nullptr;
+    AsyncTaskRunner* runner = AsyncTaskRunner::forPlayer(core ? core->player() : nullptr);
+    return runner && runner->submit(std::move(task));
 }
 
 void AsyncTaskRunner::start()

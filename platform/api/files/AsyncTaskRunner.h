@@ -146,3 +146,12 @@ private:
     int m_completed = 0;
     std::thread m_worker;
 };
+
+namespace tvmplus {
+class ScriptObject;
+}
+
+// Queues task on the shared runner of the player owning object (made and
+// started when it holds none); false without a player or once the runner
+// stops.
+bool submitAsyncTask(std::shared_ptr<BackgroundTask> task, tvmplus::ScriptObject* object);
