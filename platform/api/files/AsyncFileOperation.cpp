@@ -21,14 +21,11 @@ constexpr int32_t kSequenceError = 2037;
 
 } // namespace
 
-AsyncFileOperation::AsyncFileOperation(FileObject* file, Kind kind, std::string destination, bool flag)
-    : m_kind(kind)
-    , m_path(*file->path())
-    , m_destination(std::move(destination))
-    , m_flag(flag)
-    , m_file(file)
+AsyncFileOperation::AsyncFileOperation(FileObject* file)
+    : m_path(*file->path())
     , m_flags(file->flags())
     , m_redline(file->redline())
+    , m_file(file)
     , m_root(std::make_unique<VHgc::GCRoot>(file->gc(), &m_file, sizeof m_file))
 {
     // The counted reference (with the root) keeps the File alive while
@@ -42,14 +39,11 @@ AsyncFileOperation::~AsyncFileOperation()
     unlinkFile();
 }
 
-void AsyncFileOperation::start(FileObject* file, Kind kind, std::string destination, bool flag)
+void AsyncFileOperation::checkCanStart(FileObject* file)
 {
-    if (file->pendingOperation())
-        file->toplevel()->throwIllegalOperationError(kSequenceError);
     PlayerTvmCore* core = PlayerTvmCore::of(file->core());
-    if (!core || !core->player())
+    if (file->pendingOperation() || !core || !core->player())
         file->toplevel()->throwIllegalOperationError(kSequenceError);
-    submitAsyncTask(std::make_shared<AsyncFileOperation>(file, kind, std::move(destination), flag), file);
 }
 
 void AsyncFileOperation::unlinkFile()
@@ -72,50 +66,57 @@ void AsyncFileOperation::runWith(AsyncTaskContext& context)
     if (!m_linked.load())
         return;
     CTFileManager* files = context.fileSystem();
+    if (!perform(files) && m_errorId == 0)
+        m_errorId = files->getLastError() ? files->getLastError() : int32_t(kFileIOError);
+}
+
+bool DeleteFileOperation::perform(CTFileManager* files)
+{
+    return files->removeFile(VexaFileString(m_path.c_str()));
+}
+
+bool DeleteDirectoryOperation::perform(CTFileManager* files)
+{
+    const VexaFileString path(m_path.c_str());
+    return m_deleteDirectoryContents ? files->deleteDirectoryRecursively(path) : files->deleteDirectory(path);
+}
+
+bool CopyFileOperation::transfer(CTFileManager* files, bool move)
+{
+    if (filepaths::isSameOrAncestorPath(files, m_destination, m_path)) {
+        m_errorId = FileObject::kOverwritesContainer;
+        return false;
+    }
     const VexaFileString path(m_path.c_str());
     const VexaFileString destination(m_destination.c_str());
-    bool done = true;
-    switch (m_kind) {
-    case Kind::DeleteFile:
-        done = files->removeFile(path);
-        break;
-    case Kind::DeleteDirectory:
-        done = m_flag ? files->deleteDirectoryRecursively(path) : files->deleteDirectory(path);
-        break;
-    case Kind::Copy:
-    case Kind::Move:
-        if (filepaths::isSameOrAncestorPath(files, m_destination, m_path)) {
-            m_errorId = FileObject::kOverwritesContainer;
-            return;
-        }
-        done = m_kind == Kind::Copy ? files->copy(path, destination, m_flag)
-                                    : files->move(path, destination, m_flag);
-        break;
-    case Kind::Trash:
-        // No trash here: the item goes for good.
-        if (!files->exists(path)) {
-            m_errorId = kFileDoesNotExist;
-            return;
-        }
-        done = files->deleteItem(path);
-        break;
-    case Kind::Listing: {
-        if (!files->exists(path)) {
-            m_errorId = kFileDoesNotExist;
-            return;
-        }
-        // A plain file lists nothing; a listing that cannot be opened too.
-        std::unique_ptr<CTFileManager::DirectoryScan> scan = files->openDirectory(path);
-        std::string name;
-        int kind = 0;
-        while (scan && scan->next(name, kind))
-            if (kind != CTFileManager::kLink && kind != CTFileManager::kOther)
-                m_names.push_back(name);
-        return;
+    return move ? files->move(path, destination, m_overwrite) : files->copy(path, destination, m_overwrite);
+}
+
+bool TrashFileOperation::perform(CTFileManager* files)
+{
+    const VexaFileString path(m_path.c_str());
+    if (!files->exists(path)) {
+        m_errorId = kFileDoesNotExist;
+        return false;
     }
+    return files->deleteItem(path);
+}
+
+bool DirectoryListingOperation::perform(CTFileManager* files)
+{
+    const VexaFileString path(m_path.c_str());
+    if (!files->exists(path)) {
+        m_errorId = kFileDoesNotExist;
+        return false;
     }
-    if (!done)
-        m_errorId = files->getLastError() ? files->getLastError() : int32_t(kFileIOError);
+    // A plain file lists nothing; a listing that cannot be opened too.
+    std::unique_ptr<CTFileManager::DirectoryScan> scan = files->openDirectory(path);
+    std::string name;
+    int kind = 0;
+    while (scan && scan->next(name, kind))
+        if (kind != CTFileManager::kLink && kind != CTFileManager::kOther)
+            m_names.push_back(name);
+    return true;
 }
 
 void AsyncFileOperation::complete()
@@ -131,19 +132,25 @@ void AsyncFileOperation::complete()
         ~Release() { releaseCounted(file); }
     } release { file };
     unlinkFile();
-    Toplevel* toplevel = file->toplevel();
     TvmCore* core = file->core();
-    if (m_errorId != 0) {
+    if (m_errorId != 0)
         file->dispatchFileIOErrorEvent(core->newStringLatin1("ioError"), false, false, m_errorId,
             core->newStringUTF8OrEmpty(m_path.c_str()));
-        return;
-    }
-    if (m_kind != Kind::Listing) {
-        file->dispatchEventOfType(core->newStringLatin1("complete"), false, false);
-        return;
-    }
+    else
+        reportDone(file);
+}
+
+void AsyncFileOperation::reportDone(FileObject* file)
+{
+    file->dispatchEventOfType(file->core()->newStringLatin1("complete"), false, false);
+}
+
+void DirectoryListingOperation::reportDone(FileObject* file)
+{
     // The children keep the directory's protection, as the synchronous
     // listing's do: a child of the storage directory cannot resolve out.
+    Toplevel* toplevel = file->toplevel();
+    TvmCore* core = file->core();
     ArrayObject* children = arrayClassOf(toplevel)->newArray();
     const std::string prefix = m_path.ends_with("/") ? m_path : m_path + "/";
     for (const std::string& name : m_names)

@@ -246,37 +246,37 @@ void FileObject::browseForDirectory(String*)
 void FileObject::deleteFileAsync()
 {
     checkWriteAccess();
-    AsyncFileOperation::start(this, AsyncFileOperation::Kind::DeleteFile);
+    AsyncFileOperation::start<DeleteFileOperation>(this);
 }
 
 void FileObject::deleteDirectoryAsync(bool deleteDirectoryContents)
 {
     checkWriteAccess();
-    AsyncFileOperation::start(this, AsyncFileOperation::Kind::DeleteDirectory, {}, deleteDirectoryContents);
+    AsyncFileOperation::start<DeleteDirectoryOperation>(this, deleteDirectoryContents);
 }
 
 void FileObject::copyToAsync(FileObject* newLocation, bool overwrite)
 {
     checkTransfer(newLocation, false);
-    AsyncFileOperation::start(this, AsyncFileOperation::Kind::Copy, *newLocation->path(), overwrite);
+    AsyncFileOperation::start<CopyFileOperation>(this, *newLocation->path(), overwrite);
 }
 
 void FileObject::moveToAsync(FileObject* newLocation, bool overwrite)
 {
     checkTransfer(newLocation, true);
-    AsyncFileOperation::start(this, AsyncFileOperation::Kind::Move, *newLocation->path(), overwrite);
+    AsyncFileOperation::start<MoveFileOperation>(this, *newLocation->path(), overwrite);
 }
 
 void FileObject::moveToTrashAsync()
 {
     checkWriteAccess();
-    AsyncFileOperation::start(this, AsyncFileOperation::Kind::Trash);
+    AsyncFileOperation::start<TrashFileOperation>(this);
 }
 
 void FileObject::getDirectoryListingAsync()
 {
     checkReadAccess();
-    AsyncFileOperation::start(this, AsyncFileOperation::Kind::Listing);
+    AsyncFileOperation::start<DirectoryListingOperation>(this);
 }
 
 void FileObject::cancel()
