@@ -77,6 +77,30 @@ TEST_F(FileTest, TheChecksByFileAndTheServicesThisPlatformLacks)
     EXPECT_EQ(CharsetTable().codePageForName(StringUtf8Copy(cls->initSystemCharset()).c_str()), 10000);
 }
 
+TEST_F(FileTest, TemporaryItemsAreNewAndPlatformDirectoriesFailAsUnavailable)
+{
+    auto* cls = static_cast<FileClass*>(fileClass());
+    FileObject* file = cls->createTempFile();
+    FileObject* directory = cls->createTempDirectory();
+    FileObject* again = cls->createTempFile();
+    for (FileObject* item : { file, directory, again })
+        EXPECT_NE(item->path()->find("/VexaTmp."), std::string::npos) << *item->path();
+    EXPECT_NE(*file->path(), *again->path());
+    EXPECT_TRUE(std::filesystem::is_regular_file(*file->path()));
+    EXPECT_TRUE(std::filesystem::is_directory(*directory->path()));
+    EXPECT_EQ(file->flags(), 15) << "an ordinary File: the file API never marks it temporary";
+    FileObject* documents = cls->getDocumentsDirectory();
+    EXPECT_EQ(documents->path()->rfind(m_root, 0), 0u) << *documents->path();
+    CTFileManager::faults().failDocumentsDirectory = true;
+    CTFileManager::faults().failTemporaryDirectory = true;
+    EXPECT_EQ(raised([&] { cls->getDocumentsDirectory(); }), 2014);
+    EXPECT_EQ(raised([&] { cls->createTempFile(); }), 2014);
+    CTFileManager::clearFaults();
+    std::filesystem::remove(*file->path());
+    std::filesystem::remove(*again->path());
+    std::filesystem::remove(*directory->path());
+}
+
 TEST_F(FileTest, TheApplicationsDirectoryReadsButRefusesWritingAndDeleting)
 {
     auto* application = static_cast<FileObject*>(directory("applicationDirectory"));
