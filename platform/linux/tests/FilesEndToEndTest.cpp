@@ -3,10 +3,13 @@
 // storage directory, copies it asynchronously into a folder not made yet
 // and then lists the directory asynchronously, tracing the copy's
 // "complete" and each child's name with whether its ".." stays inside the
-// storage directory. The copy's bytes are the source's.
+// storage directory. The copy's bytes are the source's. The same movie
+// played by the main program itself, over a user data folder whose storage
+// directory holds the file when it starts.
 #include "platform/api/ApplicationObject.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
+#include "platform/linux/tests/ProgramRun.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 
@@ -58,6 +61,36 @@ TEST(FilesEndToEndTest, ScriptCopiesAStorageFileAndListsTheDirectoryAsynchronous
         << trace;
     EXPECT_EQ(contents(directory + "/copies/menu.txt"), menu);
     std::filesystem::remove_all(data);
+}
+
+TEST(FilesEndToEndTest, TheMainProgramCopiesAndListsTheStorageDirectoryOfItsUserData)
+{
+    const std::string home
+        = std::filesystem::temp_directory_path().string() + "/vh-files-program-" + std::to_string(getpid());
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    // A first run makes the application's storage directory, as any
+    // application's first read of it does; nothing is there to copy yet.
+    const ProgramRun first = runProgramAt(
+        VH_PARLOUR, std::string("--frames 2 --out ") + home + "/frames " + VH_FILES_MOVIE, home);
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(first.output.find("copy complete"), std::string::npos) << first.output;
+    std::string storage;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.is_directory() && entry.path().filename() == "Local Store")
+            storage = entry.path().string();
+    ASSERT_FALSE(storage.empty());
+    const std::string menu = "mint 2.50\nmango 2.75\n";
+    std::ofstream(storage + "/menu.txt", std::ios::binary) << menu;
+
+    const ProgramRun run = runProgramAt(
+        VH_PARLOUR, std::string("--frames 4 --out ") + home + "/frames " + VH_FILES_MOVIE, home);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(
+        run.output.find("copy complete\nlisted copies inside\nlisted menu.txt inside\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(contents(storage + "/copies/menu.txt"), menu);
+    std::filesystem::remove_all(home);
 }
 
 } // namespace
