@@ -606,6 +606,7 @@ String* FileClass::_getPubId()
 void File_construct(FileObject* self, String* p_path, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    FileObject::demand(self->toplevel(), "file");
     if (!p_path)
         return;
     if (isUrl(pathText(p_path)))

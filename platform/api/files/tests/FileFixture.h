@@ -36,7 +36,7 @@ public:
     ScriptObject* checkRequest(Atom request, ClassClosure*) override
     {
         if (!toplevel || !atomIsString(request)
-            || !atomPointer<String>(request)->equalsLatin1("fileWriteResource"))
+            || !atomPointer<String>(request)->equalsLatin1(refused.c_str()))
             return nullptr;
         ClassClosure* errorClass = toplevel->builtinClass(builtinlib::classes::SecurityError);
         Atom argv[2] = { errorClass->toAtom(), request };
@@ -48,6 +48,8 @@ public:
     }
     String* resolveUrl(String*, String*) override { return nullptr; }
     Toplevel* toplevel = nullptr;
+    // The one privilege the content lacks.
+    std::string refused = "fileWriteResource";
 };
 
 // The device's root for the test: its application support lies there.

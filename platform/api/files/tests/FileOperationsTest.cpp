@@ -71,6 +71,14 @@ TEST_F(FileTest, TheChecksByFileAndTheServicesThisPlatformLacks)
         EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
     }
     EXPECT_FALSE(at("x")->_isBlackListed());
+    // Content without the file privilege makes no File at all.
+    services.refused = "file";
+    std::string message;
+    raised([&] { FileObject::make(toplevel, std::nullopt); }, &message);
+    EXPECT_EQ(message, "file");
+    EXPECT_EQ(made(nullptr), nullptr);
+    services.refused = "fileWriteResource";
+
     EXPECT_EQ(cls->_getNativePath(at("a b"))->length(), int32_t(under("a b").size()));
     EXPECT_EQ(cls->_getNativePath(nullptr), nullptr);
     // A charset name the table reads back to the system's code page.
