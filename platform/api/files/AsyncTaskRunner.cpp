@@ -63,6 +63,11 @@ constexpr auto kClockPoll = std::chrono::milliseconds(2);
 
 } // namespace
 
+AsyncTaskContext::AsyncTaskContext(AsyncTaskRunner* runner)
+    : m_runner(runner)
+{
+}
+
 AsyncTaskContext::~AsyncTaskContext() = default;
 
 CTFileManager* AsyncTaskContext::fileSystem()

@@ -42,10 +42,7 @@ class AsyncTaskRunner;
 // loop). File work must use this one, never the player's.
 class AsyncTaskContext {
 public:
-    explicit AsyncTaskContext(AsyncTaskRunner* runner)
-        : m_runner(runner)
-    {
-    }
+    explicit AsyncTaskContext(AsyncTaskRunner* runner);
     ~AsyncTaskContext();
     AsyncTaskRunner* runner() const { return m_runner; }
     CTFileManager* fileSystem();
