@@ -8,7 +8,7 @@
 #include "gen/platform/InvokeEvent.h"
 #include "gen/platform/MouseEvent.h"
 #include "gen/platform/ScreenMouseEvent.h"
-#include "platform/api/FileObject.h"
+#include "platform/api/files/FileObject.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/events/natives/EventBodySupport.h"
 #include "runtime/builtins/classes/DispatchCall.h"

@@ -1,7 +1,7 @@
 // platform/api/ApplicationObject.cpp
 #include "platform/api/ApplicationObject.h"
-#include "platform/api/FileObject.h"
 #include "platform/api/WindowObject.h"
+#include "platform/api/files/FileObject.h"
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/Event.h"
@@ -275,7 +275,7 @@ String* ApplicationObject::applicationStorageDirectory()
     if (m_storageDirectory)
         return m_storageDirectory;
     PlayerTvmCore* core = PlayerTvmCore::of(this->core());
-    CTFileManager* files = core && core->player() ? core->player()->getFileManager() : nullptr;
+    CTFileManager* files = core && core->player() ? core->player()->getFileSystem() : nullptr;
     VexaFileString base;
     if (!files || !files->getApplicationSupportDirectory(base))
         return nullptr;

@@ -207,6 +207,16 @@ bool CTFileManager::isDirectory(const VexaFileString& path)
     return !path.isEmpty() && statPath(path.utf8(), info) && S_ISDIR(info.st_mode);
 }
 
+bool CTFileManager::removeFile(const VexaFileString& path)
+{
+    if (path.isEmpty())
+        return fail(kFileDoesNotExist);
+    if (faults().failDelete)
+        return fail(kCannotDelete);
+    // A directory is not a file, whichever number the system gives.
+    return unlink(path.getUtf8()) == 0 || fail(errno == EISDIR ? kNotAFile : errnoToFileError(errno));
+}
+
 bool CTFileManager::deleteDirectory(const VexaFileString& path)
 {
     struct stat info;

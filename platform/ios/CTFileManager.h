@@ -171,6 +171,8 @@ public:
     // 0 missing, 3 readable and writable, 2 readable, 1 exists otherwise.
     int getAccess(const VexaFileString& path);
     bool isDirectory(const VexaFileString& path);
+    // Removes the file (a link as a link); 3006 for a directory.
+    bool removeFile(const VexaFileString& path);
     // Removes an empty directory (a link to one is unlinked); 3010 for one
     // with entries.
     bool deleteDirectory(const VexaFileString& path);

@@ -7,8 +7,8 @@
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/url/TransfersInFlight.h"
-#include "platform/api/AsyncTaskRunner.h"
 #include "platform/api/extensions/ExtensionState.h"
+#include "platform/api/files/AsyncTaskRunner.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/CTUtilities.h"
 #include "platform/ios/MainRunLoop.h"
@@ -460,6 +460,10 @@ void HostSession::runFrame()
     // ended: the frames come out the same however fast the machine is.
     if (m_headless) {
         m_tasks->waitUntilRun();
+        // And the File operations on the player's shared runner, which
+        // the player's message pass of this frame then delivers.
+        if (AsyncTaskRunner* files = AsyncTaskRunner::sharedOf(m_player))
+            files->waitUntilRun();
         // So have the URL transfers asked for so far (within their budget:
         // a peer that never answers is met by the content's own timeout).
         urltransfers::settle(kTransferBudget);

@@ -1117,6 +1117,9 @@ public:
     // The player's file manager and the application's (both made with the
     // globals' broker mode).
     CTFileManager* getFileManager() const { return m_fileManager.get(); }
+    // The one the file and database APIs work through on the player's
+    // thread (their workers make their own).
+    CTFileManager* getFileSystem() const { return m_fileManager.get(); }
     CTFileManager* applicationFileManager() const { return m_applicationFileManager.get(); }
 
     // --- Telemetry (tools/debug/CorePlayerTelemetry.cpp) ---------------------------------

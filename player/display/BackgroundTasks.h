@@ -18,6 +18,9 @@ public:
     virtual void complete() = 0;
     // On the main thread, instead of run and complete.
     virtual void abandon() = 0;
+    // On the main thread, when the runner stops: the task is running (it
+    // still runs to its end) or queued (abandon follows).
+    virtual void cancel() { }
 };
 
 class BackgroundTaskRunner {

@@ -4,7 +4,7 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "net/access/SecurityContext.h"
 #include "platform/api/ApplicationObject.h"
-#include "platform/api/FileObject.h"
+#include "platform/api/files/FileObject.h"
 #include "platform/ios/app/ApplicationIdentity.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"

@@ -10,8 +10,8 @@
 #include "platform/linux/HostSession.h"
 
 #include "media/sound/SilentSoundMix.h"
-#include "platform/api/AsyncTaskRunner.h"
 #include "platform/api/WindowObject.h"
+#include "platform/api/files/AsyncTaskRunner.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/player/CTPlayer.h"

@@ -4,7 +4,7 @@
 // image's Bitmap, its Loader's LoaderInfo alive across the frames' reaps;
 // the root (application content) loads a PNG of its folder by URL; a
 // Worker that script starts runs.
-#include "platform/api/AsyncTaskRunner.h"
+#include "platform/api/files/AsyncTaskRunner.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
 

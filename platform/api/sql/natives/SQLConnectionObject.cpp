@@ -6,7 +6,7 @@
 #include "gen/platform/SQLColumnNameStyle.h"
 #include "gen/platform/SQLEvent.h"
 #include "net/access/SecurityContext.h"
-#include "platform/api/FileObject.h"
+#include "platform/api/files/FileObject.h"
 #include "platform/api/sql/ConnectionTexts.h"
 #include "platform/api/sql/DatabaseOpening.h"
 #include "platform/api/sql/natives/SQLOperation.h"

@@ -16,6 +16,7 @@
 #include "gen/hostscript/HostField.h"
 #include "gen/hostscript/HostFieldEntry.h"
 #include "gen/hostscript/HostFileLoader.h"
+#include "gen/hostscript/HostFiles.h"
 #include "gen/hostscript/HostGestures.h"
 #include "gen/hostscript/HostHeldField.h"
 #include "gen/hostscript/HostHitAreas.h"
@@ -105,10 +106,10 @@
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "platform/api/ApplicationObject.h"
-#include "platform/api/FileObject.h"
 #include "platform/api/MenuObject.h"
 #include "platform/api/ScreenObject.h"
 #include "platform/api/WindowObject.h"
+#include "platform/api/files/FileObject.h"
 #include "platform/ios/ApplicationIdleTimer.h"
 #include "platform/ios/player/natives/RemoteNotifierObject.h"
 #include "platform/ios/player/natives/RemoteNotifierSubscribeOptionsObject.h"
@@ -490,6 +491,84 @@ void HostDatabase_onClose(MovieClipObject* self, EventObject*, MethodEnv*)
     callByDispatchId(toplevel, connection, platformlib::SQLConnectionDispatch::open, databaseFile(self));
     traceScoops(self, runStatement(self, connection->toAtom(), kScoopsSelect), "sync");
     callByDispatchId(toplevel, connection, platformlib::SQLConnectionDispatch::close);
+}
+
+namespace {
+
+ScriptObject* storageDirectory(ScriptObject* self)
+{
+    return atomPointer<ScriptObject>(
+        callByDispatchId(self->toplevel(), platformlib::File_class<ClassClosure>(self->toplevel()),
+            platformlib::FileDispatch::class_applicationStorageDirectory_get));
+}
+
+ScriptObject* resolved(ScriptObject* file, const char* path)
+{
+    return atomPointer<ScriptObject>(
+        callByDispatchId(file->toplevel(), file, platformlib::FileDispatch::resolvePath, text(file, path)));
+}
+
+std::string nativePathOf(ScriptObject* file)
+{
+    return StringUtf8Copy(file->core()->atomToString(callByDispatchId(
+                              file->toplevel(), file, platformlib::FileDispatch::nativePath_get)))
+        .c_str();
+}
+
+} // namespace
+
+// public function HostFiles()
+void HostFiles_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onFrame(e:Event):void
+void HostFiles_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    String* copying = self->core()->internStringLatin1("copying");
+    if (toplevel->getPublicProperty(self->toAtom(), copying) == kTrueAtom)
+        return;
+    ScriptObject* source = resolved(storageDirectory(self), "menu.txt");
+    if (callByDispatchId(toplevel, source, platformlib::FileDispatch::exists_get) != kTrueAtom)
+        return;
+    toplevel->setPublicProperty(self->toAtom(), copying, kTrueAtom);
+    listen(source, "complete", method(self, "onCopied"));
+    callByDispatchId(toplevel, source, platformlib::FileDispatch::copyToAsync,
+        resolved(storageDirectory(self), "copies/menu.txt")->toAtom());
+}
+
+// public function onCopied(e:Event):void
+void HostFiles_onCopied(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "copy"), typeOf(e) });
+    ScriptObject* storage = storageDirectory(self);
+    listen(storage, "directoryListing", method(self, "onListing"));
+    callByDispatchId(self->toplevel(), storage, platformlib::FileDispatch::getDirectoryListingAsync);
+}
+
+// public function onListing(e:Event):void
+void HostFiles_onListing(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const std::string storage = nativePathOf(storageDirectory(self));
+    auto* files = atomPointer<ArrayObject>(
+        toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("files")));
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < files->getLength(); ++i) {
+        auto* child = atomPointer<ScriptObject>(files->getUintProperty(i));
+        const std::string name = StringUtf8Copy(self->core()->atomToString(callByDispatchId(
+                                                    toplevel, child, platformlib::FileDispatch::name_get)))
+                                     .c_str();
+        const bool inside = nativePathOf(resolved(child, "..")) == storage
+            && nativePathOf(resolved(child, "../..")) == storage;
+        lines.push_back("listed " + name + (inside ? " inside" : " outside"));
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines)
+        trace(self, { self->core()->newStringUTF8OrEmpty(line.c_str())->toAtom() });
 }
 
 // public function HostRewind()

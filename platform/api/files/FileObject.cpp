@@ -1,14 +1,19 @@
-// platform/api/FileObject.cpp
-#include "platform/api/FileObject.h"
+// platform/api/files/FileObject.cpp
+#include "platform/api/files/FileObject.h"
 
 #include "gen/platform/File.h"
 #include "platform/api/ApplicationObject.h"
+#include "platform/api/files/AsyncFileOperation.h"
 #include "platform/ios/CTFileManager.h"
+#include "platform/ios/CharacterSets.h"
+#include "platform/ios/LegacyText.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/RuntimeServices.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -41,6 +46,13 @@ void walk(std::vector<std::string>& steps, const std::string& step, size_t floor
     steps.push_back(step);
 }
 
+} // namespace
+
+std::string pathText(String* value)
+{
+    return value ? std::string(StringUtf8Copy(value).c_str()) : std::string();
+}
+
 std::vector<std::string> split(const std::string& text)
 {
     std::vector<std::string> parts;
@@ -54,7 +66,6 @@ std::vector<std::string> split(const std::string& text)
     }
 }
 
-// Whether path is prefix or lies below it.
 bool hasPrefix(const std::string& path, const std::string& prefix)
 {
     if (!path.starts_with(prefix))
@@ -62,12 +73,26 @@ bool hasPrefix(const std::string& path, const std::string& prefix)
     return path.size() == prefix.size() || prefix.ends_with("/") || path[prefix.size()] == '/';
 }
 
-std::string text(String* value)
+bool isSameOrAncestorPath(CTFileManager* files, const std::string& destination, const std::string& source)
 {
-    return value ? std::string(StringUtf8Copy(value).c_str()) : std::string();
+    auto canonical = [&](const std::string& path) {
+        VexaFileString in(path.c_str()), out;
+        return files && files->canonicalPath(in, out) ? out.utf8() : path;
+    };
+    const std::string to = canonical(destination);
+    std::string from = canonical(source);
+    // Drop the source's last steps until it is no longer than the
+    // destination: equal then means the destination contains the source.
+    while (from.size() > to.size()) {
+        const size_t slash = from.find_last_of('/');
+        const std::string shorter
+            = slash == std::string::npos || slash == 0 ? std::string("/") : from.substr(0, slash);
+        if (shorter.size() >= from.size())
+            break;
+        from = shorter;
+    }
+    return from == to;
 }
-
-} // namespace
 
 bool startsWithIgnoringCase(const std::string& text, const char* prefix)
 {
@@ -181,7 +206,7 @@ FileObject* FileObject::applicationDirectory(Toplevel* toplevel)
         PlayerTvmCore* core = PlayerTvmCore::of(toplevel->core());
         RuntimeServices* services = core ? core->runtimeServices() : nullptr;
         if (String* folder = services ? services->mapUrl(core->newStringLatin1("app:/")) : nullptr)
-            application->setApplicationDirectory(make(toplevel, normalizePath(text(folder))));
+            application->setApplicationDirectory(make(toplevel, normalizePath(pathText(folder))));
     }
     auto* directory = static_cast<FileObject*>(application->applicationDirectory());
     if (!directory || !directory->path())
@@ -193,7 +218,7 @@ FileObject* FileObject::applicationStorageDirectory(Toplevel* toplevel)
 {
     ApplicationObject* application = applicationOf(toplevel);
     String* path = application ? application->applicationStorageDirectory() : nullptr;
-    return path ? directoryFile(toplevel, text(path), kLocalStore) : nullptr;
+    return path ? directoryFile(toplevel, pathText(path), kLocalStore) : nullptr;
 }
 
 String* FileObject::getNativePath()
@@ -207,7 +232,7 @@ void FileObject::setNativePath(String* value)
 {
     if (!value)
         toplevel()->throwArgumentErrorName(kNullParameter, "nativePath");
-    const std::string path = text(value);
+    const std::string path = pathText(value);
     if (!path.starts_with("/"))
         toplevel()->throwArgumentError(kInvalidParameter);
     setFileInfo(normalizePath(path), kProgrammatic, 0);
@@ -246,7 +271,7 @@ void FileObject::setUrl(String* value)
 {
     if (!value)
         toplevel()->throwArgumentErrorName(kNullParameter, "url");
-    const std::string url = text(value);
+    const std::string url = pathText(value);
     // scheme ":" ["//" authority] path, the query and fragment ignored.
     const size_t colon = url.find(':');
     if (colon == std::string::npos || colon == 0 || url.find_first_of("/?#") < colon)
@@ -287,7 +312,292 @@ void FileObject::_setFileInfo(String* path, int32_t flags, int32_t redline)
 {
     if (!path)
         toplevel()->throwArgumentErrorName(kNullParameter, "path");
-    setFileInfo(text(path), flags, redline);
+    setFileInfo(pathText(path), flags, redline);
+}
+
+FileObject::~FileObject()
+{
+    // A pending operation reports to no one once its File is gone.
+    if (m_pending)
+        m_pending->unlinkFile();
+}
+
+FileObject* FileObject::withRecord(
+    Toplevel* toplevel, const std::string& path, int32_t flags, int32_t redline)
+{
+    FileObject* file = make(toplevel, std::nullopt);
+    file->setFileInfo(path, flags, redline);
+    return file;
+}
+
+// --- Checks -------------------------------------------------------------------
+
+void FileObject::demand(Toplevel* toplevel, const char* privilege)
+{
+    if (PlayerTvmCore* core = PlayerTvmCore::of(toplevel->core()))
+        core->enforceRequestPolicy(core->newStringLatin1(privilege)->toAtom());
+}
+
+void FileObject::checkHasPath()
+{
+    if (!m_path)
+        toplevel()->throwIllegalOperationError(kNoPath);
+}
+
+void FileObject::checkReadAccess()
+{
+    checkHasPath();
+    if (m_flags & kUpload)
+        return;
+    demand(toplevel(),
+        (m_flags & kTemp)             ? "fileTemp"
+            : (m_flags & kLocalStore) ? "fileAppstore"
+                                      : "fileRead");
+}
+
+void FileObject::checkWriteAccess()
+{
+    checkHasPath();
+    if (!(m_flags & (kUpload | kProgrammatic)))
+        return;
+    if (m_flags & kAppResource)
+        demand(toplevel(), "fileWriteResource");
+    demand(toplevel(),
+        (m_flags & kTemp)             ? "fileTemp"
+            : (m_flags & kLocalStore) ? "fileAppstore"
+                                      : "fileWrite");
+}
+
+void FileObject::checkPathAccess()
+{
+    checkHasPath();
+    demand(toplevel(), "filePathAccess");
+}
+
+FileObject* FileObject::checkArgumentHasPath(Toplevel* toplevel, FileObject* file, const char* name)
+{
+    if (!file)
+        toplevel->throwTypeError(kNullParameter, name);
+    file->checkHasPath();
+    return file;
+}
+
+CTFileManager* FileObject::fileSystem()
+{
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    return core && core->player() ? core->player()->getFileSystem() : nullptr;
+}
+
+void FileObject::throwLastError(CTFileManager* files)
+{
+    // A failure that recorded no id is still a failure.
+    const int32_t id = files ? files->getLastError() : 0;
+    toplevel()->throwIOError(id != 0 ? id : int32_t(kFileIOError));
+}
+
+// --- Paths --------------------------------------------------------------------
+
+String* FileObject::getName()
+{
+    checkHasPath();
+    if (*m_path == "/")
+        return nullptr;
+    return core()->newStringUTF8OrEmpty(m_path->substr(m_path->find_last_of('/') + 1).c_str());
+}
+
+FileObject* FileObject::resolveComponents(const std::vector<std::string>& components)
+{
+    checkHasPath();
+    std::string path = normalizePath(*m_path, components);
+    int32_t flags = m_flags;
+    int32_t redline = m_redline;
+    if (redline != 0) {
+        const std::string prefix = m_path->substr(0, size_t(redline));
+        if (!hasPrefix(path, prefix)) {
+            // A protected directory's File stays in it (clamped to the
+            // directory itself); any other loses its protection.
+            if (flags & (kLocalStore | kAppResource)) {
+                path = prefix;
+            } else {
+                flags = kProgrammatic;
+                redline = 0;
+            }
+        }
+    }
+    return withRecord(toplevel(), path, flags | kProgrammatic, redline);
+}
+
+FileObject* FileObject::getParent()
+{
+    FileObject* parent = resolveComponents({ ".." });
+    return *parent->path() == *m_path ? nullptr : parent;
+}
+
+FileObject* FileObject::resolvePath(String* value)
+{
+    if (!value)
+        toplevel()->throwArgumentErrorName(kNullParameter, "path");
+    const std::string relative = pathText(value);
+    if (relative.starts_with("/"))
+        return make(toplevel(), relative);
+    return resolveComponents(split(relative));
+}
+
+FileObject* FileObject::clone()
+{
+    return m_path ? withRecord(toplevel(), *m_path, m_flags, m_redline) : make(toplevel(), std::nullopt);
+}
+
+// --- Statics ------------------------------------------------------------------
+
+String* FileClass::getSeparator()
+{
+    return core()->newStringLatin1("/");
+}
+
+ArrayObject* FileClass::getRootDirectories()
+{
+    FileObject::demand(toplevel(), "fileRead");
+    ArrayObject* roots = arrayClassOf(toplevel())->newArray();
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    CTFileManager* files = core && core->player() ? core->player()->getFileSystem() : nullptr;
+    if (!files)
+        return roots;
+    DirectoryEntry entry;
+    std::unique_ptr<IOSDirectoryEnumerator> enumerator = files->getRootDirectories(entry);
+    if (!enumerator)
+        return roots;
+    do
+        roots->push(FileObject::make(toplevel(), std::string(entry.name.utf8()))->toAtom());
+    while (files->findNext(*enumerator, entry));
+    files->findClose(std::move(enumerator));
+    return roots;
+}
+
+namespace {
+
+FileObject* tempItem(ClassClosure* cls, bool directory)
+{
+    FileObject::demand(cls->toplevel(), "fileWrite");
+    PlayerTvmCore* core = PlayerTvmCore::of(cls->core());
+    CTFileManager* files = core && core->player() ? core->player()->getFileSystem() : nullptr;
+    VexaFileString path;
+    if (!files || !(directory ? files->createTempDirectory(path) : files->createTempFile(path)))
+        cls->toplevel()->throwIllegalOperationError(kNotAvailable);
+    return FileObject::make(cls->toplevel(), normalizePath(path.utf8()));
+}
+
+} // namespace
+
+FileObject* FileClass::createTempFile()
+{
+    return tempItem(this, false);
+}
+
+FileObject* FileClass::createTempDirectory()
+{
+    return tempItem(this, true);
+}
+
+FileObject* FileClass::platformDirectory(bool (CTFileManager::*which)(VexaFileString&))
+{
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    CTFileManager* files = core && core->player() ? core->player()->getFileSystem() : nullptr;
+    VexaFileString path;
+    if (!files || !(files->*which)(path))
+        toplevel()->throwIllegalOperationError(kNotAvailable);
+    return FileObject::withRecord(toplevel(), normalizePath(path.utf8()), FileObject::kProgrammatic, 0);
+}
+
+FileObject* FileClass::getUserDirectory()
+{
+    return platformDirectory(&CTFileManager::getUserDirectory);
+}
+
+FileObject* FileClass::getDocumentsDirectory()
+{
+    return platformDirectory(&CTFileManager::getDocumentsDirectory);
+}
+
+FileObject* FileClass::getDesktopDirectory()
+{
+    return platformDirectory(&CTFileManager::getDesktopDirectory);
+}
+
+FileObject* FileClass::getCacheDirectory()
+{
+    return platformDirectory(&CTFileManager::getCachesDirectory);
+}
+
+int32_t FileClass::_getFlagsFor(FileObject* file)
+{
+    if (!file)
+        toplevel()->throwTypeError(kNullParameter, "fileReference");
+    return file->flags();
+}
+
+int32_t FileClass::_getRedlineFor(FileObject* file)
+{
+    if (!file)
+        toplevel()->throwTypeError(kNullParameter, "fileReference");
+    return file->redline();
+}
+
+String* FileClass::_getNativePathFor(FileObject* file)
+{
+    return file && file->path() ? core()->newStringUTF8OrEmpty(file->path()->c_str()) : nullptr;
+}
+
+String* FileClass::_getNativePath(FileObject* file)
+{
+    // The file system keeps paths in their own form here.
+    return _getNativePathFor(file);
+}
+
+void FileClass::_checkAccessFor(FileObject* file)
+{
+    if (file)
+        file->checkReadAccess();
+    else
+        FileObject::demand(toplevel(), "fileRead");
+}
+
+void FileClass::_checkPathAccessFor(FileObject* file)
+{
+    if (!file)
+        toplevel()->throwTypeError(kNullParameter, "fileReference");
+    file->checkPathAccess();
+}
+
+void FileClass::_checkUpdateFor(FileObject* file)
+{
+    if (!file)
+        toplevel()->throwTypeError(kNullParameter, "fileReference");
+    file->checkWriteAccess();
+}
+
+String* FileClass::initSystemCharset()
+{
+    const CharsetTable table;
+    int codePage = systemCodePage();
+    if (!table.nameForCodePage(codePage))
+        codePage = 10000;
+    const char* name = table.nameForCodePage(codePage);
+    if (!name)
+        toplevel()->throwIllegalOperationError(kNotAvailable);
+    return core()->newStringUTF8OrEmpty(name);
+}
+
+String* FileClass::_getAppId()
+{
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    return core ? core->getApplicationId() : nullptr;
+}
+
+String* FileClass::_getPubId()
+{
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    return core ? core->getPublisherId() : nullptr;
 }
 
 // --- The script half ----------------------------------------------------------
@@ -296,9 +606,10 @@ void FileObject::_setFileInfo(String* path, int32_t flags, int32_t redline)
 void File_construct(FileObject* self, String* p_path, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    FileObject::demand(self->toplevel(), "file");
     if (!p_path)
         return;
-    if (isUrl(text(p_path)))
+    if (isUrl(pathText(p_path)))
         self->setUrl(p_path);
     else
         self->setNativePath(p_path);
@@ -325,7 +636,7 @@ FileObject* File_get_applicationStorageDirectory(FileClass*, MethodEnv* env)
     // leaves a removed directory removed).
     ApplicationObject* application = applicationOf(s.toplevel());
     PlayerTvmCore* core = PlayerTvmCore::of(s.core());
-    CTFileManager* files = core && core->player() ? core->player()->getFileManager() : nullptr;
+    CTFileManager* files = core && core->player() ? core->player()->getFileSystem() : nullptr;
     if (files && application->takeFirstStorageRead())
         files->createDirectory(VexaFileString(file->path()->c_str()));
     return file;

@@ -1,8 +1,8 @@
-// platform/api/tests/AsyncTaskRunnerTest.cpp: tasks run on the runner's
+// platform/api/files/tests/AsyncTaskRunnerTest.cpp: tasks run on the runner's
 // thread and complete on the caller's; a stop abandons what did not run.
 // The image decode job on the runner: one job per core, a cancel that
 // waits for the running decode, and the Loader told once.
-#include "platform/api/AsyncTaskRunner.h"
+#include "platform/api/files/AsyncTaskRunner.h"
 #include "player/display/ImageDecodeJob.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
