@@ -1792,14 +1792,15 @@ void HostSave_construct(MovieClipObject* self, MethodEnv* env)
             callByDispatchId(
                 toplevel, atomPointer<ScriptObject>(progress), platformlib::SharedObjectDispatch::flush) });
 
-    // A worker on this very movie, a channel each way.
+    // A worker on this very movie, a channel each way; it reads the
+    // application's folders, which takes the application's privileges.
     auto* info
         = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::loaderInfo_get));
     auto* bytes = atomPointer<ByteArrayObject>(
         callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::bytes_get));
     WorkerObject* worker
         = platformlib::WorkerDomain_class<WorkerDomainClass>(toplevel)->getCurrent()->createWorker(
-            bytes, false);
+            bytes, true);
     fields.setWorker(worker);
     fields.setToWorker(current->createMessageChannel(worker));
     fields.setToMain(worker->createMessageChannel(current));
