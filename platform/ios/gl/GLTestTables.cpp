@@ -1,6 +1,8 @@
 // platform/ios/gl/GLTestTables.cpp
 #include "platform/ios/gl/GLTestTables.h"
 
+#include <algorithm>
+
 // --- The recorder ------------------------------------------------------------------------
 
 GLCallRecorder* GLCallRecorder::s_active = nullptr;
@@ -139,7 +141,9 @@ struct GLFakeEntries {
         };
         t.glGetIntegerv = [](GLenum name, GLint* value) {
             auto found = d().integers.find(name);
-            if (found != d().integers.end())
+            if (auto list = d().integerLists.find(name); list != d().integerLists.end())
+                std::copy(list->second.begin(), list->second.end(), value);
+            else if (found != d().integers.end())
                 *value = found->second;
             else if (name == GL_TEXTURE_BINDING_2D)
                 *value = GLint(d().m_boundTexture);

@@ -56,6 +56,8 @@ public:
     std::string renderer = "test renderer";
     std::string extensions = "GL_EXT_texture_format_BGRA8888 GL_EXT_discard_framebuffer";
     std::map<GLenum, GLint> integers;
+    // Queries that answer several values (GL_MAX_VIEWPORT_DIMS).
+    std::map<GLenum, std::vector<GLint>> integerLists;
     // Answered by glGetError in order, then GL_NO_ERROR.
     std::deque<GLenum> errors;
     // Multisample storage with a colour sample count not in this set
