@@ -66,6 +66,10 @@ struct GLFakeEntries {
     static void storage(GLenum format, GLsizei width, GLsizei height, GLsizei samples, GLsizei coverage)
     {
         const std::set<GLsizei>& accepted = d().acceptedSamples;
+        if (d().refusedFormats.count(format)) {
+            d().errors.push_back(GL_INVALID_ENUM);
+            return;
+        }
         if (samples > 0 && !accepted.empty() && !accepted.count(samples)) {
             d().errors.push_back(GL_INVALID_OPERATION);
             return;

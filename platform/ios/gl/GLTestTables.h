@@ -63,6 +63,8 @@ public:
     // Multisample storage with a colour sample count not in this set
     // raises GL_INVALID_OPERATION (empty: every count is accepted).
     std::set<GLsizei> acceptedSamples;
+    // Renderbuffer storage of these formats raises GL_INVALID_ENUM.
+    std::set<GLenum> refusedFormats;
     // What glCheckFramebufferStatus and GL_LINK_STATUS answer.
     GLenum framebufferStatus = GL_FRAMEBUFFER_COMPLETE;
     GLint linkStatus = GL_TRUE;

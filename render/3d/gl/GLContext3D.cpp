@@ -2,6 +2,7 @@
 #include "render/3d/gl/GLContext3D.h"
 
 #include "platform/ios/gl/GLEntryPoints.h"
+#include "render/3d/gl/GLBackBuffer.h"
 #include "render/3d/gl/GLContextScope.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
 
@@ -57,6 +58,13 @@ GLContext3D::GLContext3D(Stage3DGLDevice* device, int32_t profile)
 {
     if (m_device)
         m_device->registerContext3D(this, &m_surfaceSource);
+    m_backBuffer.reset(static_cast<GLBackBuffer*>(createRenderTarget(true)));
+    setBackBufferTarget(m_backBuffer.get());
+}
+
+RenderTarget3D* GLContext3D::createRenderTarget(bool padTo32)
+{
+    return new GLBackBuffer(this, m_device, padTo32);
 }
 
 GLContext3D::~GLContext3D()
@@ -66,6 +74,9 @@ GLContext3D::~GLContext3D()
             m_device, GLContextOwnership::kDestruction, this, GLContextOwnership::kAnyExpected, nullptr);
         // Each resource deletes its GL objects while the context is ours.
         orphanAllResources();
+        clearRenderTargetCache();
+        setBackBufferTarget(nullptr);
+        m_backBuffer.reset();
     }
     if (m_device)
         m_device->unregisterContext3D(this);
@@ -202,6 +213,7 @@ void GLContext3D::present()
     GLContextScope scope(m_device, GLContextOwnership::kResource, this, GLContextOwnership::kDraw, this);
     if (scope.beginFailed())
         return;
+    m_backBuffer->unbind();
     Context3DCore::present();
 }
 

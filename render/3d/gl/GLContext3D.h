@@ -19,7 +19,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
+class GLBackBuffer;
 class Stage3DGLDevice;
 
 // The GL form of one texture format; internal format 0: none.
@@ -91,6 +93,16 @@ public:
     bool anisotropicFiltering() const { return m_anisotropicFiltering; }
     float maxAnisotropy() const { return m_maxAnisotropy; }
     int32_t majorVersion() const { return m_majorVersion; }
+    // What the context last sent to GL; -1 and false: unknown, send again.
+    struct GLStateCache {
+        int64_t framebuffer = -1;
+        bool viewportValid = false;
+        bool scissorValid = false;
+        int64_t unit0Texture = -1;
+    };
+    GLStateCache& stateCache() { return m_cache; }
+    GLBackBuffer* backBuffer() const { return m_backBuffer.get(); }
+    RenderTarget3D* createRenderTarget(bool padTo32) override;
     // The GL form of a texture format number; null when it has none.
     const GLFormatEntry* glFormat(uint32_t format) const;
 
@@ -110,6 +122,9 @@ private:
     };
 
     bool chooseProfile(int32_t maxTex, bool standardFeatures);
+
+    std::unique_ptr<GLBackBuffer> m_backBuffer;
+    GLStateCache m_cache;
 
     Stage3DGLDevice* m_device;
     SurfaceSource m_surfaceSource { *this };

@@ -61,7 +61,8 @@ public:
     bool modelName(std::string& name) const;
     uint32_t backBufferTextureTarget() const;
     bool needsPowerOfTwoTargets() const;
-    bool drawsToSurface() const { return true; }
+    // A headless device has no surface: its back buffer is a framebuffer.
+    bool drawsToSurface() const { return m_plane != nullptr; }
 
     // --- The surface -------------------------------------------------------------------------
     bool bindSurfaceFramebuffer();
