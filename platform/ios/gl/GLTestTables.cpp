@@ -91,6 +91,14 @@ struct GLFakeEntries {
         t.glGenTextures = gen;
         t.glGenFramebuffers = gen;
         t.glGenRenderbuffers = gen;
+        t.glGenBuffers = gen;
+        t.glDeleteBuffers = remove;
+        t.glBufferData = [](GLenum target, GLsizeiptr size, const void*, GLenum) {
+            d().m_bufferUploads.push_back({ target, 0, size, true });
+        };
+        t.glBufferSubData = [](GLenum target, GLintptr offset, GLsizeiptr size, const void*) {
+            d().m_bufferUploads.push_back({ target, offset, size, false });
+        };
         t.glDeleteTextures = [](GLsizei n, const GLuint* names) {
             remove(n, names);
             for (GLsizei i = 0; i < n; ++i)

@@ -89,6 +89,15 @@ public:
         GLenum format;
     };
     const std::vector<RenderbufferImage>& renderbufferImages() const { return m_renderbufferImages; }
+    // A buffer's storage (whole: glBufferData) or a part of it.
+    struct BufferUpload {
+        GLenum target;
+        GLintptr offset;
+        GLsizeiptr size;
+        bool whole;
+        bool operator==(const BufferUpload&) const = default;
+    };
+    const std::vector<BufferUpload>& bufferUploads() const { return m_bufferUploads; }
     // Locations are handed out per name, the same in every program.
     GLint locationOf(const std::string& name);
     // The size of the last renderbuffer storage.
@@ -114,6 +123,7 @@ private:
     std::vector<TextureImage> m_images;
     std::vector<TextureImage> m_uploads;
     std::vector<RenderbufferImage> m_renderbufferImages;
+    std::vector<BufferUpload> m_bufferUploads;
     std::map<std::string, GLint> m_locations;
     GLsizei m_rbWidth = 0;
     GLsizei m_rbHeight = 0;

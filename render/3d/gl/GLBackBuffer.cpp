@@ -3,6 +3,7 @@
 
 #include "platform/ios/gl/GLEntryPoints.h"
 #include "render/3d/gl/GLContext3D.h"
+#include "render/3d/gl/GLErrors.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
 
 #include <algorithm>
@@ -19,14 +20,6 @@ uint32_t nextPowerOfTwo(uint32_t v)
     while (p < v && p < 0x80000000u)
         p <<= 1;
     return p;
-}
-
-bool glErrorPending()
-{
-    bool any = false;
-    while (gl().glGetError() != GL_NO_ERROR)
-        any = true;
-    return any;
 }
 
 } // namespace
@@ -121,7 +114,7 @@ void GLBackBuffer::makeMultisampledColor(GLsizei wanted, uint32_t width, uint32_
         return;
     m_msaaRenderbuffers[0] = rb;
     gl().glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    glErrorPending();
+    drainGLErrors();
     // A device may refuse a count it reported: halve until one is taken.
     GLsizei n = wanted;
     for (; n > 0; n /= 2) {
@@ -131,7 +124,7 @@ void GLBackBuffer::makeMultisampledColor(GLsizei wanted, uint32_t width, uint32_
         else
             gl().glRenderbufferStorageMultisampleAPPLE(
                 GL_RENDERBUFFER, n, GL_RGBA8_OES, GLsizei(width), GLsizei(height));
-        if (!glErrorPending())
+        if (!drainGLErrors())
             break;
     }
     m_samples = n;
@@ -165,11 +158,11 @@ void GLBackBuffer::makeDepthStencil(uint32_t width, uint32_t height)
         else
             gl().glRenderbufferStorage(GL_RENDERBUFFER, format, GLsizei(width), GLsizei(height));
     };
-    glErrorPending();
+    drainGLErrors();
     storage(m_depthStencil, GL_DEPTH24_STENCIL8_OES, m_multisampled ? m_samples : 0);
     gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
     gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
-    if (glErrorPending()) {
+    if (drainGLErrors()) {
         // No packed storage here: separate single-sampled depth and stencil.
         gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
         gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
@@ -178,7 +171,7 @@ void GLBackBuffer::makeDepthStencil(uint32_t width, uint32_t height)
         bool depth24 = false;
         if (m_device->hasExtension("GL_OES_depth24")) {
             storage(m_depth, GL_DEPTH_COMPONENT24_OES, 0);
-            depth24 = !glErrorPending();
+            depth24 = !drainGLErrors();
             if (!depth24) {
                 gl().glDeleteRenderbuffers(1, &m_depth);
                 m_depth = 0;
@@ -234,10 +227,10 @@ bool GLBackBuffer::create(uint32_t width, uint32_t height, uint32_t antiAlias, b
         m_samples = 0;
         GLsizei wanted = 0;
         if (antiAlias != 0) {
-            glErrorPending();
+            drainGLErrors();
             GLint maxSamples = 0;
             gl().glGetIntegerv(GL_MAX_SAMPLES_APPLE, &maxSamples);
-            if (!glErrorPending())
+            if (!drainGLErrors())
                 wanted = std::min<GLsizei>(1 << std::min(antiAlias, 16u), maxSamples);
         }
         // 4. The colour texture.
@@ -390,12 +383,12 @@ void GLBackBuffer::readPixels(
     const int32_t vy = m_usesDeviceSurface ? m_device->viewportY() : 0;
     const int32_t vh = m_usesDeviceSurface ? m_device->viewportHeight() : m_height;
     std::vector<uint8_t> rows(size_t(rw) * size_t(rh) * 4);
-    glErrorPending();
+    drainGLErrors();
     const GLint glx = vx + rx;
     const GLint gly = vy + vh - rh - ry;
     gl().glReadPixels(glx, gly, rw, rh, GL_BGRA_EXT, GL_UNSIGNED_BYTE, rows.data());
     bool swap = false;
-    if (glErrorPending()) {
+    if (drainGLErrors()) {
         gl().glReadPixels(glx, gly, rw, rh, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
         swap = true;
     }

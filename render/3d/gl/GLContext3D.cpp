@@ -3,6 +3,7 @@
 
 #include "platform/ios/gl/GLEntryPoints.h"
 #include "render/3d/gl/GLBackBuffer.h"
+#include "render/3d/gl/GLBuffers3D.h"
 #include "render/3d/gl/GLContextScope.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
 
@@ -250,14 +251,27 @@ Program3DResource* GLContext3D::createProgram()
     return nullptr;
 }
 
-IndexBuffer3DResource* GLContext3D::createIndexBuffer(int32_t, int32_t)
+IndexBuffer3DResource* GLContext3D::createIndexBuffer(int32_t numIndices, int32_t usage)
 {
-    return nullptr;
+    auto* buffer = new GLIndexBuffer3D(this, numIndices, usage);
+    addResource(buffer);
+    if (!buffer->allocate(numIndices)) {
+        buffer->release();
+        return nullptr;
+    }
+    return buffer;
 }
 
-VertexBuffer3DResource* GLContext3D::createVertexBuffer(int32_t, int32_t, int32_t, int32_t)
+VertexBuffer3DResource* GLContext3D::createVertexBuffer(
+    int32_t numVertices, int32_t data32PerVertex, int32_t usage, int32_t instancesPerElement)
 {
-    return nullptr;
+    auto* buffer = new GLVertexBuffer3D(this, numVertices, data32PerVertex, usage, instancesPerElement);
+    addResource(buffer);
+    if (!buffer->allocate(numVertices, data32PerVertex)) {
+        buffer->release();
+        return nullptr;
+    }
+    return buffer;
 }
 
 bool GLContext3D::presentsOnScreen(void* displayList)

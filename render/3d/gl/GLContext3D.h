@@ -99,6 +99,13 @@ public:
         bool viewportValid = false;
         bool scissorValid = false;
         int64_t unit0Texture = -1;
+        int64_t arrayBuffer = -1;
+        int64_t elementBuffer = -1;
+        void invalidateBuffer(uint32_t target) { (target == 0x8892 ? arrayBuffer : elementBuffer) = -1; }
+        void noteBuffer(uint32_t target, uint32_t name)
+        {
+            (target == 0x8892 ? arrayBuffer : elementBuffer) = name;
+        }
     };
     GLStateCache& stateCache() { return m_cache; }
     GLBackBuffer* backBuffer() const { return m_backBuffer.get(); }
