@@ -5,6 +5,7 @@
 #include "render/3d/gl/GLBackBuffer.h"
 #include "render/3d/gl/GLBuffers3D.h"
 #include "render/3d/gl/GLContextScope.h"
+#include "render/3d/gl/GLTextures3D.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
 
 #include <algorithm>
@@ -231,9 +232,12 @@ bool GLContext3D::execute()
     return false;
 }
 
-Texture2DResource* GLContext3D::createTexture(uint32_t, uint32_t, uint32_t, bool, int32_t)
+Texture2DResource* GLContext3D::createTexture(uint32_t width, uint32_t height, uint32_t format,
+    bool optimizeForRenderToTexture, int32_t streamingLevels)
 {
-    return nullptr;
+    auto* texture = new GLTexture3D(this, width, height, format, optimizeForRenderToTexture, streamingLevels);
+    addResource(texture);
+    return texture;
 }
 
 CubeTextureResource* GLContext3D::createCubeTexture(uint32_t, uint32_t, bool, int32_t)
@@ -241,9 +245,12 @@ CubeTextureResource* GLContext3D::createCubeTexture(uint32_t, uint32_t, bool, in
     return nullptr;
 }
 
-TextureResource* GLContext3D::createRectangleTexture(uint32_t, uint32_t, uint32_t, bool)
+TextureResource* GLContext3D::createRectangleTexture(
+    uint32_t width, uint32_t height, uint32_t format, bool optimizeForRenderToTexture)
 {
-    return nullptr;
+    auto* texture = new GLRectangleTexture3D(this, width, height, format, optimizeForRenderToTexture);
+    addResource(texture);
+    return texture;
 }
 
 Program3DResource* GLContext3D::createProgram()
