@@ -5,6 +5,7 @@
 #include "render/3d/gl/GLBackBuffer.h"
 #include "render/3d/gl/GLBuffers3D.h"
 #include "render/3d/gl/GLContextScope.h"
+#include "render/3d/gl/GLProgram3D.h"
 #include "render/3d/gl/GLTextures3D.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
 
@@ -255,7 +256,9 @@ TextureResource* GLContext3D::createRectangleTexture(
 
 Program3DResource* GLContext3D::createProgram()
 {
-    return nullptr;
+    auto* program = new GLProgram3D(this);
+    addResource(program);
+    return program;
 }
 
 IndexBuffer3DResource* GLContext3D::createIndexBuffer(int32_t numIndices, int32_t usage)
