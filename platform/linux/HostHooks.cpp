@@ -25,6 +25,7 @@
 #include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/platformlib/ScriptSupport.h"
 #include "render/3d/core/S3tcCompressor.h"
+#include "render/3d/gl/Context3DForView.h"
 #include "render/3d/kgal/KGALTranslator.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/codecs/JxrBitmapDecoder.h"
@@ -86,6 +87,11 @@ void installWindowOptionNames()
 void installWorkerPlayerPreparation()
 {
     tvmplus::PlayerWorkerIsolate::setPlayerPreparation(&IOSWorkerIsolate::preparePlayer);
+}
+
+void installContext3DFactory()
+{
+    CTPlayer::setContext3DFactory(&createContext3DForView);
 }
 
 void installProgramBlocks()
@@ -172,6 +178,8 @@ const HostHook kHooks[] = {
     { "installGPUFilters", "render/gpu/filters", &installGPUFilters },
     { "installKGALTranslation", "render/3d/kgal", &kgal::installKGALTranslation },
     { "S3tcCompressor::registerJob", "render/3d/core", &S3tcCompressor::registerJob },
+    // A Stage3D's request makes a GL back end on its view's display.
+    { "CTPlayer::setContext3DFactory", "render/3d/gl", &installContext3DFactory },
     { "installCachedSurfaces", "render/software/surfaces/cached", &installCachedSurfaces },
     { "installStageVideoPlanes", "render/gpu/device/display", &installStageVideoPlanes },
     { "registerSoftwareVideoRowConverter", "render/gpu/device/display", &installSoftwareVideoRows },

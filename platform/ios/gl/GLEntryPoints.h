@@ -100,6 +100,8 @@
         (sourceRGB, destinationRGB, sourceAlpha, destinationAlpha))                                          \
     X(void, glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage),                  \
         (target, size, data, usage))                                                                         \
+    X(void, glBufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data),            \
+        (target, offset, size, data))                                                                        \
     X(void, glClearDepthf, (GLfloat depth), (depth))                                                         \
     X(void, glClearStencil, (GLint value), (value))                                                          \
     X(void, glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))                 \

@@ -1,6 +1,8 @@
 // platform/ios/gl/GLTestTables.cpp
 #include "platform/ios/gl/GLTestTables.h"
 
+#include <algorithm>
+
 // --- The recorder ------------------------------------------------------------------------
 
 GLCallRecorder* GLCallRecorder::s_active = nullptr;
@@ -64,6 +66,10 @@ struct GLFakeEntries {
     static void storage(GLenum format, GLsizei width, GLsizei height, GLsizei samples, GLsizei coverage)
     {
         const std::set<GLsizei>& accepted = d().acceptedSamples;
+        if (d().refusedFormats.count(format)) {
+            d().errors.push_back(GL_INVALID_ENUM);
+            return;
+        }
         if (samples > 0 && !accepted.empty() && !accepted.count(samples)) {
             d().errors.push_back(GL_INVALID_OPERATION);
             return;
@@ -85,6 +91,14 @@ struct GLFakeEntries {
         t.glGenTextures = gen;
         t.glGenFramebuffers = gen;
         t.glGenRenderbuffers = gen;
+        t.glGenBuffers = gen;
+        t.glDeleteBuffers = remove;
+        t.glBufferData = [](GLenum target, GLsizeiptr size, const void*, GLenum) {
+            d().m_bufferUploads.push_back({ target, 0, size, true });
+        };
+        t.glBufferSubData = [](GLenum target, GLintptr offset, GLsizeiptr size, const void*) {
+            d().m_bufferUploads.push_back({ target, offset, size, false });
+        };
         t.glDeleteTextures = [](GLsizei n, const GLuint* names) {
             remove(n, names);
             for (GLsizei i = 0; i < n; ++i)
@@ -139,7 +153,9 @@ struct GLFakeEntries {
         };
         t.glGetIntegerv = [](GLenum name, GLint* value) {
             auto found = d().integers.find(name);
-            if (found != d().integers.end())
+            if (auto list = d().integerLists.find(name); list != d().integerLists.end())
+                std::copy(list->second.begin(), list->second.end(), value);
+            else if (found != d().integers.end())
                 *value = found->second;
             else if (name == GL_TEXTURE_BINDING_2D)
                 *value = GLint(d().m_boundTexture);

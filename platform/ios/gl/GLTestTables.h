@@ -56,11 +56,15 @@ public:
     std::string renderer = "test renderer";
     std::string extensions = "GL_EXT_texture_format_BGRA8888 GL_EXT_discard_framebuffer";
     std::map<GLenum, GLint> integers;
+    // Queries that answer several values (GL_MAX_VIEWPORT_DIMS).
+    std::map<GLenum, std::vector<GLint>> integerLists;
     // Answered by glGetError in order, then GL_NO_ERROR.
     std::deque<GLenum> errors;
     // Multisample storage with a colour sample count not in this set
     // raises GL_INVALID_OPERATION (empty: every count is accepted).
     std::set<GLsizei> acceptedSamples;
+    // Renderbuffer storage of these formats raises GL_INVALID_ENUM.
+    std::set<GLenum> refusedFormats;
     // What glCheckFramebufferStatus and GL_LINK_STATUS answer.
     GLenum framebufferStatus = GL_FRAMEBUFFER_COMPLETE;
     GLint linkStatus = GL_TRUE;
@@ -85,6 +89,15 @@ public:
         GLenum format;
     };
     const std::vector<RenderbufferImage>& renderbufferImages() const { return m_renderbufferImages; }
+    // A buffer's storage (whole: glBufferData) or a part of it.
+    struct BufferUpload {
+        GLenum target;
+        GLintptr offset;
+        GLsizeiptr size;
+        bool whole;
+        bool operator==(const BufferUpload&) const = default;
+    };
+    const std::vector<BufferUpload>& bufferUploads() const { return m_bufferUploads; }
     // Locations are handed out per name, the same in every program.
     GLint locationOf(const std::string& name);
     // The size of the last renderbuffer storage.
@@ -110,6 +123,7 @@ private:
     std::vector<TextureImage> m_images;
     std::vector<TextureImage> m_uploads;
     std::vector<RenderbufferImage> m_renderbufferImages;
+    std::vector<BufferUpload> m_bufferUploads;
     std::map<std::string, GLint> m_locations;
     GLsizei m_rbWidth = 0;
     GLsizei m_rbHeight = 0;

@@ -47,11 +47,13 @@
 
 class CTPlayerTimerGlue;
 class CTTestClock;
+class Context3DCore;
 class DisplayContext;
 class EAGLContext;
 class GLDeviceBase;
 struct GLSurfaceDescription;
 class PlatformView;
+class View;
 struct GestureEventData;
 struct TouchEventData;
 
@@ -248,6 +250,16 @@ public:
     using GLDeviceFinder = GLDeviceBase* (*)(DisplayContext* context);
     static void setGLDeviceFinder(GLDeviceFinder finder);
     static GLDeviceFinder glDeviceFinder();
+    // A 3D back end for a Stage3D of a view: render modes 0, 2 and 4 make
+    // one through the factory the 3D API registers at start-up (profile -1:
+    // the best the device supports); others get none. A view that cannot
+    // take one yet (none, or no GL display) sets retry: ask again next tick.
+    using Context3DFactory
+        = Context3DCore* (*)(View* view, int32_t profile, bool& retry, int32_t stage3DIndex);
+    static void setContext3DFactory(Context3DFactory factory);
+    static Context3DFactory context3DFactory();
+    Context3DCore* createContext3D(
+        View* view, int32_t renderMode, int32_t profile, bool& retry, int32_t stage3DIndex);
     // An alert with the two texts and the buttons " Cancel ? " and " OK ? ",
     // shown through the message-box shower the shell installs (standard
     // error, one line, without one).

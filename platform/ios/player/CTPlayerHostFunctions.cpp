@@ -28,6 +28,7 @@ MessageBoxState& messageBoxState()
 }
 
 std::atomic<CTPlayer::GLDeviceFinder> deviceFinder { nullptr };
+std::atomic<CTPlayer::Context3DFactory> context3DMaker { nullptr };
 
 } // namespace
 
@@ -82,6 +83,30 @@ void CTPlayer::setGLDeviceFinder(GLDeviceFinder finder)
 CTPlayer::GLDeviceFinder CTPlayer::glDeviceFinder()
 {
     return deviceFinder.load();
+}
+
+void CTPlayer::setContext3DFactory(Context3DFactory factory)
+{
+    context3DMaker.store(factory);
+}
+
+CTPlayer::Context3DFactory CTPlayer::context3DFactory()
+{
+    return context3DMaker.load();
+}
+
+Context3DCore* CTPlayer::createContext3D(
+    View* view, int32_t renderMode, int32_t profile, bool& retry, int32_t stage3DIndex)
+{
+    retry = false;
+    if (!view) {
+        retry = true;
+        return nullptr;
+    }
+    if (renderMode != 0 && renderMode != 2 && renderMode != 4)
+        return nullptr;
+    const Context3DFactory factory = context3DMaker.load();
+    return factory ? factory(view, profile, retry, stage3DIndex) : nullptr;
 }
 
 void CTPlayer::setMessageBoxShower(MessageBoxShower shower)

@@ -31,6 +31,7 @@
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/3d/core/Context3DCore.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
@@ -402,6 +403,45 @@ void expectAgreementAtEveryQuality(const Agreement& agreement)
         SCOPED_TRACE(quality);
         expectAgreement(agreement, quality);
     }
+}
+
+// A Stage3D's request gets a GL back end on the GPU display's Stage3D plane,
+// none in a render mode the device does not serve, and a retry while the
+// view cannot take one.
+TEST(GPUModeFramesTest, AStage3DGetsAGLBackEndOnTheGPUDisplay)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    bool retry = false;
+    {
+        HostSession software;
+        ASSERT_TRUE(openMovie(software, VH_GPU_SHAPES_MOVIE, false)) << software.error();
+        software.runFrame();
+        EXPECT_EQ(software.player()->createContext3D(&software.view(), 0, -1, retry, 0), nullptr);
+        EXPECT_TRUE(retry);
+    }
+    HostSession session;
+    ASSERT_TRUE(openMovie(session, VH_GPU_SHAPES_MOVIE, true)) << session.error();
+    session.runFrame();
+    CTPlayer* player = session.player();
+    EXPECT_EQ(player->createContext3D(nullptr, 2, -1, retry, 0), nullptr);
+    EXPECT_TRUE(retry);
+    EXPECT_EQ(player->createContext3D(&session.view(), 1, -1, retry, 0), nullptr);
+    EXPECT_FALSE(retry);
+
+    std::unique_ptr<Context3DCore> context(player->createContext3D(&session.view(), 2, -1, retry, 0));
+    ASSERT_NE(context, nullptr);
+    EXPECT_FALSE(retry);
+    EXPECT_EQ(context->driverKind(), 2);
+    EXPECT_STREQ(context->driverInfo(), "OpenGL");
+    EXPECT_GE(context->profile(), 1);
+    auto* display = dynamic_cast<GLDisplayContext*>(session.view().displayContext());
+    ASSERT_NE(display, nullptr);
+    EXPECT_NE(display->stage3DPlane(), nullptr);
+    // The plane goes with the context, and the display draws on alone.
+    context.reset();
+    EXPECT_EQ(display->stage3DPlane(), nullptr);
+    session.runFrame();
 }
 
 TEST(GPUModeFramesTest, AGPUModeFrameAgreesWithTheSoftwareFrame)

@@ -102,6 +102,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "CTPlayerTimerGlue::setSoundClockStep", [] { return CTPlayerTimerGlue::soundClockStep() != nullptr; } },
     { "CTPlayer::setMainThreadPoster", [] { return CTPlayer::mainThreadPoster() != nullptr; } },
     { "CTPlayer::setGLDeviceFinder", [] { return CTPlayer::glDeviceFinder() != nullptr; } },
+    { "CTPlayer::setContext3DFactory", [] { return CTPlayer::context3DFactory() != nullptr; } },
     { "PlayerLifecycleListener::install", [] { return CTPlayer::lifecycleListener() != nullptr; } },
     { "CodecVfs::install", [] { return sqlengine::CodecVfs::installed(); } },
     { "registerBackupExclusionQuery",

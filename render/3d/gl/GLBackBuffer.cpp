@@ -1,0 +1,411 @@
+// render/3d/gl/GLBackBuffer.cpp
+#include "render/3d/gl/GLBackBuffer.h"
+
+#include "platform/ios/gl/GLEntryPoints.h"
+#include "render/3d/gl/GLContext3D.h"
+#include "render/3d/gl/GLErrors.h"
+#include "render/3d/gl/Stage3DGLDevice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kBGRA = 1;
+
+uint32_t nextPowerOfTwo(uint32_t v)
+{
+    uint32_t p = 1;
+    while (p < v && p < 0x80000000u)
+        p <<= 1;
+    return p;
+}
+
+} // namespace
+
+GLBackBuffer::GLBackBuffer(GLContext3D* context, Stage3DGLDevice* device, bool padTo32)
+    : m_context(context)
+    , m_device(device)
+    , m_padTo32(padTo32)
+{
+}
+
+GLBackBuffer::~GLBackBuffer()
+{
+    release();
+}
+
+void GLBackBuffer::roundSize(uint32_t& width, uint32_t& height) const
+{
+    if (m_device && m_device->needsPowerOfTwoTargets()) {
+        width = nextPowerOfTwo(width);
+        height = nextPowerOfTwo(height);
+    }
+    if (m_padTo32 && !(m_device && m_device->drawsToSurface())) {
+        width = (width + 31) & ~31u;
+        height = (height + 31) & ~31u;
+    }
+}
+
+bool GLBackBuffer::matches(uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil,
+    uint32_t format, bool optimizeForRenderToTexture, int32_t, int32_t)
+{
+    roundSize(width, height);
+    const Config& a = m_allocated;
+    return width == a.width && height == a.height && depthAndStencil == a.depthAndStencil
+        && antiAlias == a.antiAlias && format == a.format
+        && optimizeForRenderToTexture == a.optimizeForRenderToTexture;
+}
+
+bool GLBackBuffer::configure(uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil,
+    uint32_t format, bool optimizeForRenderToTexture, bool forBackBuffer)
+{
+    if (matches(width, height, antiAlias, depthAndStencil, format, optimizeForRenderToTexture, 0, 0)) {
+        m_width = int32_t(width);
+        m_height = int32_t(height);
+        return true;
+    }
+    return create(
+        width, height, antiAlias, depthAndStencil, format, optimizeForRenderToTexture, forBackBuffer);
+}
+
+bool GLBackBuffer::resize(uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil,
+    uint32_t format, bool forBackBuffer)
+{
+    const bool deviceSurface = forBackBuffer && m_device && m_device->drawsToSurface();
+    if (m_allocated.width != 0 && m_usesDeviceSurface == deviceSurface && width <= m_allocated.width
+        && height <= m_allocated.height && (m_allocated.depthAndStencil || !depthAndStencil)
+        && antiAlias == m_antiAlias && format == m_allocated.format) {
+        m_width = int32_t(width);
+        m_height = int32_t(height);
+        m_depthAndStencil = depthAndStencil;
+        return true;
+    }
+    return create(width, height, antiAlias, depthAndStencil, format, false, forBackBuffer);
+}
+
+GLuint GLBackBuffer::makeColorTexture(
+    GLenum internalFormat, GLenum format, GLenum type, uint32_t width, uint32_t height)
+{
+    const GLenum target = m_device ? m_device->backBufferTextureTarget() : GL_TEXTURE_2D;
+    GLuint name = 0;
+    gl().glGenTextures(1, &name);
+    if (!name)
+        return 0;
+    gl().glBindTexture(target, name);
+    gl().glTexImage2D(
+        target, 0, GLint(internalFormat), GLsizei(width), GLsizei(height), 0, format, type, nullptr);
+    gl().glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl().glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl().glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl().glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl().glBindTexture(target, 0);
+    gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, name, 0);
+    return name;
+}
+
+void GLBackBuffer::makeMultisampledColor(GLsizei wanted, uint32_t width, uint32_t height)
+{
+    const bool es3 = m_device->majorVersion() >= 3;
+    GLuint rb = 0;
+    gl().glGenRenderbuffers(1, &rb);
+    if (!rb)
+        return;
+    m_msaaRenderbuffers[0] = rb;
+    gl().glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    drainGLErrors();
+    // A device may refuse a count it reported: halve until one is taken.
+    GLsizei n = wanted;
+    for (; n > 0; n /= 2) {
+        if (es3)
+            gl().glRenderbufferStorageMultisample(
+                GL_RENDERBUFFER, n, GL_RGBA8_OES, GLsizei(width), GLsizei(height));
+        else
+            gl().glRenderbufferStorageMultisampleAPPLE(
+                GL_RENDERBUFFER, n, GL_RGBA8_OES, GLsizei(width), GLsizei(height));
+        if (!drainGLErrors())
+            break;
+    }
+    m_samples = n;
+    if (n > 0) {
+        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+        m_multisampled = gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    gl().glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (!m_multisampled) {
+        // Back to the texture as the colour attachment.
+        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+        gl().glFramebufferTexture2D(
+            GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_device->backBufferTextureTarget(), m_colorTextures[0], 0);
+        gl().glDeleteRenderbuffers(1, &m_msaaRenderbuffers[0]);
+        m_msaaRenderbuffers[0] = 0;
+        m_samples = 0;
+    }
+}
+
+void GLBackBuffer::makeDepthStencil(uint32_t width, uint32_t height)
+{
+    auto storage = [&](GLuint& rb, GLenum format, GLsizei samples) {
+        gl().glGenRenderbuffers(1, &rb);
+        gl().glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        if (samples > 0 && m_device->majorVersion() >= 3)
+            gl().glRenderbufferStorageMultisample(
+                GL_RENDERBUFFER, samples, format, GLsizei(width), GLsizei(height));
+        else if (samples > 0)
+            gl().glRenderbufferStorageMultisampleAPPLE(
+                GL_RENDERBUFFER, samples, format, GLsizei(width), GLsizei(height));
+        else
+            gl().glRenderbufferStorage(GL_RENDERBUFFER, format, GLsizei(width), GLsizei(height));
+    };
+    drainGLErrors();
+    storage(m_depthStencil, GL_DEPTH24_STENCIL8_OES, m_multisampled ? m_samples : 0);
+    gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
+    gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depthStencil);
+    if (drainGLErrors()) {
+        // No packed storage here: separate single-sampled depth and stencil.
+        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        gl().glDeleteRenderbuffers(1, &m_depthStencil);
+        m_depthStencil = 0;
+        bool depth24 = false;
+        if (m_device->hasExtension("GL_OES_depth24")) {
+            storage(m_depth, GL_DEPTH_COMPONENT24_OES, 0);
+            depth24 = !drainGLErrors();
+            if (!depth24) {
+                gl().glDeleteRenderbuffers(1, &m_depth);
+                m_depth = 0;
+            }
+        }
+        if (!depth24)
+            storage(m_depth, GL_DEPTH_COMPONENT16, 0);
+        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+        storage(m_stencil, GL_STENCIL_INDEX8, 0);
+        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_stencil);
+        if (gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+            gl().glDeleteRenderbuffers(1, &m_stencil);
+            m_stencil = 0;
+        }
+    }
+    gl().glBindRenderbuffer(GL_RENDERBUFFER, 0);
+}
+
+bool GLBackBuffer::create(uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil,
+    uint32_t format, bool optimizeForRenderToTexture, bool forBackBuffer)
+{
+    if (!m_context || !m_device)
+        return false;
+    // The caller's size is the logical one; the allocation may be larger.
+    const uint32_t logicalWidth = width;
+    const uint32_t logicalHeight = height;
+    roundSize(width, height);
+    // 1.
+    release();
+    GLContext3D::GLStateCache& cache = m_context->stateCache();
+    cache.viewportValid = false;
+    cache.scissorValid = false;
+    if (forBackBuffer && m_device->drawsToSurface()) {
+        // 2. The device's surface.
+        m_usesDeviceSurface = true;
+        if (format != kBGRA
+            || !m_device->configureSurface(
+                int32_t(width), int32_t(height), int32_t(antiAlias), depthAndStencil))
+            return false;
+        m_device->setSurfaceSamples(int32_t(antiAlias));
+        m_multisampled = antiAlias != 0;
+        m_samples = antiAlias < 3 ? 1 << antiAlias : 4;
+        if (!m_device->bindSurfaceFramebuffer())
+            return false;
+    } else {
+        // 3. A framebuffer of our own.
+        m_usesDeviceSurface = false;
+        gl().glGenFramebuffers(1, &m_framebuffer);
+        if (!m_framebuffer)
+            return false;
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        m_samples = 0;
+        GLsizei wanted = 0;
+        if (antiAlias != 0) {
+            drainGLErrors();
+            GLint maxSamples = 0;
+            gl().glGetIntegerv(GL_MAX_SAMPLES_APPLE, &maxSamples);
+            if (!drainGLErrors())
+                wanted = std::min<GLsizei>(1 << std::min(antiAlias, 16u), maxSamples);
+        }
+        // 4. The colour texture.
+        const GLFormatEntry* entry = m_context->glFormat(format);
+        if (!entry)
+            return false;
+        m_colorTextures[0]
+            = makeColorTexture(entry->internalFormat, entry->pixelFormat, entry->pixelType, width, height);
+        if (!m_colorTextures[0])
+            return false;
+        // 5. Multisampled colour, resolved into the texture.
+        if (format == kBGRA && wanted > 0
+            && (m_device->majorVersion() >= 3 || m_device->hasExtension("GL_APPLE_framebuffer_multisample")))
+            makeMultisampledColor(wanted, width, height);
+        // 6.
+        if (depthAndStencil)
+            makeDepthStencil(width, height);
+        // 7. A second texture to show while the next frame is drawn.
+        if (!m_multisampled && forBackBuffer) {
+            m_colorTextures[1] = makeColorTexture(GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, width, height);
+            if (!m_colorTextures[1])
+                return false;
+            gl().glClearColor(0, 0, 0, 1);
+            gl().glClear(GL_COLOR_BUFFER_BIT);
+            gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                m_device->backBufferTextureTarget(), m_colorTextures[0], 0);
+        }
+        // 8.
+        if (gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return false;
+    }
+    // 9.
+    cache.unit0Texture = 0;
+    cache.framebuffer = 0;
+    m_currentTexture = 0;
+    m_width = int32_t(logicalWidth);
+    m_height = int32_t(logicalHeight);
+    m_allocated = { width, height, antiAlias, depthAndStencil, format, optimizeForRenderToTexture };
+    m_antiAlias = antiAlias;
+    m_depthAndStencil = depthAndStencil;
+    return true;
+}
+
+bool GLBackBuffer::bind()
+{
+    if (!m_context)
+        return false;
+    GLContext3D::GLStateCache& cache = m_context->stateCache();
+    if (cache.framebuffer != int64_t(m_framebuffer)) {
+        cache.framebuffer = m_framebuffer;
+        cache.viewportValid = false;
+        cache.scissorValid = false;
+        if (m_usesDeviceSurface) {
+            if (!m_device->bindSurfaceFramebuffer())
+                return false;
+        } else {
+            gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        }
+    }
+    // Fresh packed depth-stencil storage starts cleared (depth 0, stencil 0).
+    if (m_depthStencil && !ready) {
+        gl().glClearStencil(0);
+        gl().glStencilMask(0xFF);
+        gl().glClearDepthf(0.0f);
+        gl().glDepthMask(GL_TRUE);
+        gl().glClearColor(0, 0, 0, 1);
+        gl().glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl().glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        ready = true;
+    }
+    return true;
+}
+
+void GLBackBuffer::unbind()
+{
+    if (!m_context)
+        return;
+    GLContext3D::GLStateCache& cache = m_context->stateCache();
+    if (cache.framebuffer == 0)
+        return;
+    cache.framebuffer = 0;
+    if (m_device && m_device->drawsToSurface())
+        m_device->bindSurfaceFramebuffer();
+    else
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GLBackBuffer::release()
+{
+    gl().glDeleteTextures(2, m_colorTextures);
+    gl().glDeleteRenderbuffers(4, m_msaaRenderbuffers);
+    GLuint depth[3] = { m_depthStencil, m_depth, m_stencil };
+    gl().glDeleteRenderbuffers(3, depth);
+    if (m_framebuffer)
+        gl().glDeleteFramebuffers(1, &m_framebuffer);
+    m_colorTextures[0] = m_colorTextures[1] = 0;
+    std::fill(std::begin(m_msaaRenderbuffers), std::end(m_msaaRenderbuffers), 0);
+    m_depthStencil = m_depth = m_stencil = 0;
+    m_framebuffer = 0;
+    m_multisampled = false;
+    m_samples = 0;
+    m_allocated = {};
+    m_width = m_height = 0;
+    ready = false;
+}
+
+void GLBackBuffer::setReadbackSource(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    m_readX = x;
+    m_readY = y;
+    m_readWidth = width;
+    m_readHeight = height;
+}
+
+void GLBackBuffer::setReadbackDestination(int32_t x, int32_t y)
+{
+    m_offsetX = x;
+    m_offsetY = y;
+}
+
+void GLBackBuffer::getSize(int32_t& width, int32_t& height) const
+{
+    width = m_width;
+    height = m_height;
+}
+
+void GLBackBuffer::readPixels(
+    uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, bool forceOpaque)
+{
+    // 1.
+    const int32_t bytesPerPixel = width > 0 ? rowBytes / width : 4;
+    if (bytesPerPixel == 0 || rowBytes < width || !pixels || width <= 0 || height <= 0)
+        return;
+    // 2. The rectangle, within the destination and the logical size.
+    int32_t rx = std::max(m_readX, 0);
+    int32_t ry = std::max(m_readY, 0);
+    int32_t rw = m_readWidth > 0 ? m_readWidth : m_width;
+    int32_t rh = m_readHeight > 0 ? m_readHeight : m_height;
+    const int32_t ox = std::max(m_offsetX, 0);
+    const int32_t oy = std::max(m_offsetY, 0);
+    rw = std::min({ rw, width - ox, m_width - rx });
+    rh = std::min({ rh, height - oy, m_height - ry });
+    if (rw <= 0 || rh <= 0 || rowBytes < 4 * (rw + ox))
+        return;
+    // 3.
+    if (!m_usesDeviceSurface)
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    // 4. One read; a driver without BGRA reads gets RGBA with red and blue swapped.
+    const int32_t vx = m_usesDeviceSurface ? m_device->viewportX() : 0;
+    const int32_t vy = m_usesDeviceSurface ? m_device->viewportY() : 0;
+    const int32_t vh = m_usesDeviceSurface ? m_device->viewportHeight() : m_height;
+    std::vector<uint8_t> rows(size_t(rw) * size_t(rh) * 4);
+    drainGLErrors();
+    const GLint glx = vx + rx;
+    const GLint gly = vy + vh - rh - ry;
+    gl().glReadPixels(glx, gly, rw, rh, GL_BGRA_EXT, GL_UNSIGNED_BYTE, rows.data());
+    bool swap = false;
+    if (drainGLErrors()) {
+        gl().glReadPixels(glx, gly, rw, rh, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        swap = true;
+    }
+    const int32_t firstRow = height - rh - oy;
+    for (int32_t row = 0; row < rh; ++row) {
+        uint8_t* to = pixels + size_t(firstRow + row) * size_t(rowBytes) + size_t(ox) * 4;
+        const uint8_t* from = rows.data() + size_t(row) * size_t(rw) * 4;
+        std::memcpy(to, from, size_t(rw) * 4);
+        for (int32_t x = 0; x < rw; ++x) {
+            uint8_t* p = to + size_t(x) * 4;
+            if (swap)
+                std::swap(p[0], p[2]);
+            if (forceOpaque)
+                p[3] = 0xFF;
+        }
+    }
+    // 6.
+    if (!m_usesDeviceSurface && m_context)
+        m_context->stateCache().framebuffer = m_framebuffer;
+}

@@ -1,0 +1,103 @@
+// render/3d/gl/GLBackBuffer.h
+//
+// GLBackBuffer: one render target of a GLContext3D: the context's own back
+// buffer (the device's surface when the device draws to one) or a target
+// of the core's render-to-texture pool. It owns its GL framebuffer, colour
+// texture or multisampled colour storage and depth and stencil storage.
+// It opens no GLContextScope: it runs inside its caller's.
+//
+// The allocation may be larger than the logical size the caller asked for
+// (power-of-two devices, padTo32); getSize gives the logical one. When the
+// device refuses a sample count the target halves it until one is
+// accepted, down to single sampling; when packed depth-stencil storage is
+// refused it falls back to separate depth (24 bits where offered, else 16)
+// and stencil storage, dropping the stencil when the result is incomplete.
+#pragma once
+
+#include "render/3d/core/RenderTarget3D.h"
+
+#include <GLES3/gl3.h>
+
+#include <cstdint>
+
+class GLContext3D;
+class Stage3DGLDevice;
+
+class GLBackBuffer final : public RenderTarget3D {
+public:
+    GLBackBuffer(GLContext3D* context, Stage3DGLDevice* device, bool padTo32);
+    ~GLBackBuffer() override;
+
+    bool matches(uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil, uint32_t format,
+        bool optimizeForRenderToTexture, int32_t, int32_t) override;
+    bool configure(uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil, uint32_t format,
+        bool optimizeForRenderToTexture, bool forBackBuffer) override;
+    // A texture without a GL texture object cannot be attached.
+    void attachColor0(TextureResource*, int32_t) override { }
+    void detachColor0(TextureResource*, int32_t) override { }
+    void attachColor(TextureResource*, int32_t, int32_t) override { }
+    void detachColor(TextureResource*, int32_t, int32_t) override { }
+
+    bool bind();
+    void unbind();
+    bool resize(uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil, uint32_t format,
+        bool forBackBuffer);
+    bool create(uint32_t width, uint32_t height, uint32_t antiAlias, bool depthAndStencil, uint32_t format,
+        bool optimizeForRenderToTexture, bool forBackBuffer);
+    void release();
+    void setReadbackSource(int32_t x, int32_t y, int32_t width, int32_t height);
+    void setReadbackDestination(int32_t x, int32_t y);
+    // Reads the read-back rectangle into rows of rowBytes, bottom row first.
+    void readPixels(uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, bool forceOpaque);
+    bool isSingleSampled() const { return !m_multisampled; }
+    void getSize(int32_t& width, int32_t& height) const;
+
+    // For tests and the draw path.
+    uint32_t allocatedWidth() const { return m_allocated.width; }
+    uint32_t allocatedHeight() const { return m_allocated.height; }
+    int32_t samples() const { return m_samples; }
+    bool usesDeviceSurface() const { return m_usesDeviceSurface; }
+    GLuint framebuffer() const { return m_framebuffer; }
+    GLuint colorTexture() const { return m_colorTextures[m_currentTexture]; }
+    GLuint depthStencilRenderbuffer() const { return m_depthStencil; }
+    GLuint depthRenderbuffer() const { return m_depth; }
+    GLuint stencilRenderbuffer() const { return m_stencil; }
+
+private:
+    struct Config {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        uint32_t antiAlias = 0;
+        bool depthAndStencil = false;
+        uint32_t format = 0;
+        bool optimizeForRenderToTexture = false;
+    };
+
+    void roundSize(uint32_t& width, uint32_t& height) const;
+    GLuint makeColorTexture(
+        GLenum internalFormat, GLenum format, GLenum type, uint32_t width, uint32_t height);
+    void makeMultisampledColor(GLsizei wanted, uint32_t width, uint32_t height);
+    void makeDepthStencil(uint32_t width, uint32_t height);
+    void bindOwnFramebuffer();
+
+    GLContext3D* m_context;
+    Stage3DGLDevice* m_device;
+    bool m_padTo32;
+    bool m_usesDeviceSurface = false;
+    GLuint m_framebuffer = 0;
+    GLuint m_colorTextures[2] = { 0, 0 };
+    int32_t m_currentTexture = 0;
+    GLuint m_msaaRenderbuffers[4] = { 0, 0, 0, 0 };
+    GLuint m_depthStencil = 0;
+    GLuint m_depth = 0;
+    GLuint m_stencil = 0;
+    bool m_multisampled = false;
+    int32_t m_samples = 0;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    Config m_allocated;
+    uint32_t m_antiAlias = 0;
+    bool m_depthAndStencil = false;
+    int32_t m_readX = 0, m_readY = 0, m_readWidth = 0, m_readHeight = 0;
+    int32_t m_offsetX = 0, m_offsetY = 0;
+};

@@ -1,0 +1,48 @@
+// render/3d/gl/GLContextScope.cpp
+#include "render/3d/gl/GLContextScope.h"
+
+#include "render/3d/gl/GLContextOwnership.h"
+#include "render/3d/gl/Stage3DGLDevice.h"
+
+GLContextScope::GLContextScope(Stage3DGLDevice* device, int32_t kind, const void* owner, int32_t expectedKind,
+    const void* expectedOwner, bool force)
+    : m_device(device)
+{
+    // 1. No GL work while the application is in the background: the
+    //    driver may not be used then. Nothing is held.
+    if (!device || !device->applicationActive())
+        return;
+    // 2.-3. Take the record.
+    m_lost = !device->isValid();
+    m_held = &device->ownershipRecord();
+    m_counted = m_held->lock.enter();
+    m_unwinds = m_held->lock.unwindCount();
+    // 4.-5. Write ourselves in unless we only borrow the context or follow
+    //       the expected user.
+    const int32_t previousKind = m_held->ownerKind;
+    const void* previousOwner = m_held->owner;
+    const bool followsExpected = expectedKind != GLContextOwnership::kAnyExpected
+        && previousKind == expectedKind && previousOwner == expectedOwner;
+    if (kind != GLContextOwnership::kNoOwnership && !followsExpected) {
+        m_held->ownerKind = kind;
+        m_held->owner = owner;
+    }
+    // 6.-7.
+    m_switched = previousKind != kind || previousOwner != owner || force;
+    m_beginFailed = m_lost || !device->beginGL(m_switched);
+}
+
+GLContextScope::~GLContextScope()
+{
+    if (!m_beginFailed)
+        m_device->endGL();
+    // An out-of-memory abort that left the frame has released the hold
+    // already.
+    if (m_held && m_held->lock.unwindCount() == m_unwinds) {
+        if (m_counted)
+            m_held->lock.noteReleased();
+        m_held->lock.rawUnlock();
+    }
+    if (!m_lost)
+        m_device->releaseGL();
+}

@@ -1,0 +1,100 @@
+// render/3d/gl/GLTextures3D.h
+//
+// The GL storage of the core's 2D and rectangle textures. A texture makes
+// its GL objects on its first upload, or when it first becomes a render
+// target. A 2D texture with streaming levels also keeps one GL texture per
+// streaming level j (holding levels j, j+1, ... as its own 0, 1, ...), so
+// that it can be sampled from the finest level that has arrived; once
+// level 0 is in, the streaming textures go and the main one is sampled.
+//
+// Uploads reorder pixels only where GL needs it: BGRA sources become RGBA,
+// BGRA 4444 pixels are rotated into RGBA 4444, rows are cropped or padded
+// to the level's size. Compressed data is sent as it is.
+#pragma once
+
+#include "render/3d/core/Texture2DResource.h"
+
+#include <GLES2/gl2.h>
+
+#include <array>
+#include <cstdint>
+
+class GLContext3D;
+
+// What the back buffer and the draw path see of a texture.
+struct GLTextureObject {
+    GLuint currentName = 0;
+    GLuint mainName = 0;
+    GLuint copyTargetName = 0;
+    GLenum internalFormat = 0;
+    GLenum pixelFormat = 0;
+    GLenum pixelType = 0;
+    GLenum target = GL_TEXTURE_2D;
+    std::array<GLuint, 16> levelNames {};
+    // Values no sampler has: the next draw sends every sampler parameter.
+    struct SamplerCache {
+        uint32_t wrap = ~0u, filter = ~0u, mipFilter = ~0u;
+        bool valid = false;
+    } sampler;
+    void invalidateSampler() { sampler = {}; }
+};
+
+namespace gltexture {
+// The GL internal format of a compressed texture format with the given
+// block family (0: none known yet, take the context's default); 0 when none.
+GLenum compressedInternalFormat(uint32_t format, uint32_t blockFamily, uint32_t contextFamilies);
+// Bytes of one compressed level.
+uint32_t compressedLevelBytes(GLenum internalFormat, uint32_t width, uint32_t height);
+// BGRA 4444 to RGBA 4444: every pixel rotated left by 4 bits.
+void rotate4444(uint16_t* pixels, size_t count);
+} // namespace gltexture
+
+class GLTexture3D final : public Texture2DResource {
+public:
+    GLTexture3D(GLContext3D* context, uint32_t width, uint32_t height, uint32_t format,
+        bool optimizeForRenderToTexture, int32_t streamingLevels);
+    ~GLTexture3D() override;
+
+    bool isAllocated() const { return glObject.mainName != 0; }
+    bool prepareRenderTarget(
+        int32_t enable, int32_t inScope, int32_t surface, int32_t antiAlias, int32_t slot) override;
+    // Level uploadLevel from pixels of sourceFormat (a texture format number).
+    bool uploadPixels(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width,
+        int32_t height, bool flipVertically, bool inScope);
+    void releaseGL();
+    void orphan() override;
+
+    GLTextureObject glObject;
+
+private:
+    bool allocate();
+    void switchBaseLevel(int32_t base);
+    GLContext3D* glContext() const;
+};
+
+class GLRectangleTexture3D final : public TextureResource {
+public:
+    GLRectangleTexture3D(GLContext3D* context, uint32_t width, uint32_t height, uint32_t format,
+        bool optimizeForRenderToTexture);
+    ~GLRectangleTexture3D() override;
+
+    uint32_t kind() const override { return kResourceRectangleTexture; }
+    bool isValid() const override { return width != 0 && height != 0 && formatInRange(); }
+    bool isValidSize() const override { return isValid(); }
+    bool isComplete(bool) const override { return m_uploaded; }
+    bool hasBaseLevel() const override { return m_uploaded; }
+    void markRendered(int32_t) override { m_uploaded = true; }
+    bool isAllocated() const { return glObject.mainName != 0; }
+    bool prepareRenderTarget(
+        int32_t enable, int32_t inScope, int32_t surface, int32_t antiAlias, int32_t slot) override;
+    bool uploadPixels(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width,
+        int32_t height, bool flipVertically, bool inScope);
+    void releaseGL();
+    void orphan() override;
+
+    GLTextureObject glObject;
+
+private:
+    GLContext3D* glContext() const;
+    bool m_uploaded = false;
+};
