@@ -97,6 +97,10 @@ void checkDiscriminator(const uint8_t* data, uint32_t size)
         return;
     P2PBuffer first;
     require(discriminator.encode(&first));
+    if (!first.length()) {
+        require(!discriminator.peerId() && !discriminator.hostname() && !discriminator.ancillaryData());
+        return;
+    }
     P2PEndpointDiscriminator again;
     require(again.parse(first.data(), first.length()));
     P2PBuffer second;
