@@ -123,8 +123,7 @@ bool P2PCertificate::readSignedOption(uint64_t type, const uint8_t* value, uint3
             m_flags |= kHasStaticKeys;
             const int slot = keySlot(id);
             if (slot >= 0)
-                m_staticKeys[slot]
-                    = { uint32_t(value + used - m_bytes->data()), uint32_t(length - used) };
+                m_staticKeys[slot] = { uint32_t(value + used - m_bytes->data()), uint32_t(length - used) };
         }
         return true;
     }

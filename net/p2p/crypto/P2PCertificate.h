@@ -55,7 +55,10 @@ public:
     const P2PBuffer* buffer() const { return m_bytes; }
     uint32_t signedLength() const { return m_signedLength; }
     // NUL-terminated, or null.
-    const char* hostname() const { return m_hostname ? reinterpret_cast<const char*>(m_hostname->data()) : nullptr; }
+    const char* hostname() const
+    {
+        return m_hostname ? reinterpret_cast<const char*>(m_hostname->data()) : nullptr;
+    }
     uint8_t flags() const { return m_flags; }
     bool acceptsAncillaryData() const { return m_flags & kAcceptsAncillaryData; }
     bool hasStaticKeys() const { return m_flags & kHasStaticKeys; }

@@ -25,8 +25,8 @@ constexpr int32_t kStaticGroup = 2;
 constexpr uint32_t kDefaultHmacLength = 10;
 constexpr uint8_t kSignature = 0x58;
 
-uint8_t g_defaultSessionKey[P2PSessionCrypto::kKeyBytes] = { 'K', 'i', 'm', 'b', 'o', ' ', 'W', 'r', 'e', 'n',
-    'f', 'a', 'l', ' ', '3', '8' };
+uint8_t g_defaultSessionKey[P2PSessionCrypto::kKeyBytes]
+    = { 'K', 'i', 'm', 'b', 'o', ' ', 'W', 'r', 'e', 'n', 'f', 'a', 'l', ' ', '3', '8' };
 static_assert(sizeof g_defaultSessionKey == sizeof kP2PStandardSessionKey);
 
 // The flags byte of 0x1a and 0x1e for a pair of modes.
@@ -123,7 +123,8 @@ struct P2PNegotiation {
         P2PSessionCrypto::Settings& s = keys->m_settings;
         if (!(f & (kP2PSendsWhenAsked | kP2PSends)) && s.sequenceReceiveMode == 2)
             return false;
-        if ((f & kP2PSends) || ((f & kP2PSendsWhenAsked) && (s.sequenceReceiveMode == 1 || s.sequenceReceiveMode == 2)))
+        if ((f & kP2PSends)
+            || ((f & kP2PSendsWhenAsked) && (s.sequenceReceiveMode == 1 || s.sequenceReceiveMode == 2)))
             expectSequenceNumbers(keys);
         else
             s.sequenceReceiveMode = 0;
@@ -151,7 +152,8 @@ P2PCryptoAdapter::P2PCryptoAdapter(int mode, const char* hostname, P2PRandomSour
 {
 }
 
-P2PCryptoAdapter::P2PCryptoAdapter(int mode, const char* hostname, P2PRandomSource* random, const Settings& settings)
+P2PCryptoAdapter::P2PCryptoAdapter(
+    int mode, const char* hostname, P2PRandomSource* random, const Settings& settings)
     : m_settings(settings)
 {
     // 1. The random source.
@@ -185,7 +187,8 @@ bool P2PCryptoAdapter::buildCertificate(int mode, const char* hostname)
         if (!m_random->fill(randomness, sizeof randomness))
             return false;
         bool ok = p2pOptionAppend(P2PCertificate::kAcceptsAncillary, nullptr, 0, &m_certificateBytes)
-            && p2pOptionAppend(P2PCertificate::kExtraRandomness, randomness, sizeof randomness, &m_certificateBytes);
+            && p2pOptionAppend(
+                P2PCertificate::kExtraRandomness, randomness, sizeof randomness, &m_certificateBytes);
         for (uint8_t group : { 2, 5, 14 })
             ok = ok && p2pOptionAppend(P2PCertificate::kSupportedGroup, &group, 1, &m_certificateBytes);
         if (!ok)
@@ -212,11 +215,13 @@ bool P2PCryptoAdapter::buildCertificate(int mode, const char* hostname)
             return false;
         P2PBuffer value;
         if (!p2pVarintAppend(kStaticGroup, &value) || !value.append(publicValue, publicLength)
-            || !p2pOptionAppend(P2PCertificate::kStaticKey, value.data(), value.length(), &m_certificateBytes))
+            || !p2pOptionAppend(
+                P2PCertificate::kStaticKey, value.data(), value.length(), &m_certificateBytes))
             return false;
     }
     if (hostname
-        && !p2pOptionAppend(P2PCertificate::kHostname, hostname, uint32_t(std::strlen(hostname)), &m_certificateBytes))
+        && !p2pOptionAppend(
+            P2PCertificate::kHostname, hostname, uint32_t(std::strlen(hostname)), &m_certificateBytes))
         return false;
     return true;
 }
@@ -293,17 +298,19 @@ bool P2PCryptoAdapter::appendPublicKey(P2PSessionCrypto* keys, P2PBuffer* compon
 bool P2PCryptoAdapter::appendNegotiation(const P2PSessionCrypto* keys, P2PBuffer* component)
 {
     const P2PSessionCrypto::Settings& s = keys->m_settings;
-    const uint8_t hmac[2] = { negotiationFlags(s.hmacSendMode, s.hmacReceiveMode), uint8_t(s.hmacSendLength & 0x7f) };
+    const uint8_t hmac[2]
+        = { negotiationFlags(s.hmacSendMode, s.hmacReceiveMode), uint8_t(s.hmacSendLength & 0x7f) };
     const uint8_t sequence = negotiationFlags(s.sequenceSendMode, s.sequenceReceiveMode);
     return p2pOptionAppend(kP2PKeyingHmac, hmac, sizeof hmac, component)
         && p2pOptionAppend(kP2PKeyingSequence, &sequence, 1, component);
 }
 
-int P2PCryptoAdapter::handOutBuffer(const P2PBuffer& buffer, bool useMalloc, uint8_t** bytes, uint32_t* length)
+int P2PCryptoAdapter::handOutBuffer(
+    const P2PBuffer& buffer, bool useMalloc, uint8_t** bytes, uint32_t* length)
 {
     const uint32_t count = buffer.length();
-    uint8_t* block = static_cast<uint8_t*>(
-        useMalloc ? VHgc::libraryMallocHook(count ? count : 1) : VHgc::libraryCallocHook(count ? count : 1, 1));
+    uint8_t* block = static_cast<uint8_t*>(useMalloc ? VHgc::libraryMallocHook(count ? count : 1)
+                                                     : VHgc::libraryCallocHook(count ? count : 1, 1));
     if (!block)
         return 0;
     if (count)
@@ -313,7 +320,8 @@ int P2PCryptoAdapter::handOutBuffer(const P2PBuffer& buffer, bool useMalloc, uin
     return 1;
 }
 
-bool P2PCryptoAdapter::handOut(P2PSessionCrypto* keys, P2PBuffer* component, uint8_t** bytes, uint32_t* length)
+bool P2PCryptoAdapter::handOut(
+    P2PSessionCrypto* keys, P2PBuffer* component, uint8_t** bytes, uint32_t* length)
 {
     uint8_t* block = nullptr;
     uint32_t count = 0;
@@ -360,8 +368,8 @@ int P2PCryptoAdapter::createInitiatorKeying(
     return 1;
 }
 
-int P2PCryptoAdapter::respondToKeying(const P2PCertificate* far, const uint8_t* initiator, uint32_t initiatorLength,
-    P2PSessionCrypto** keysOut, uint8_t** componentOut, uint32_t* lengthOut)
+int P2PCryptoAdapter::respondToKeying(const P2PCertificate* far, const uint8_t* initiator,
+    uint32_t initiatorLength, P2PSessionCrypto** keysOut, uint8_t** componentOut, uint32_t* lengthOut)
 {
     if (!far || !keysOut || !componentOut || !lengthOut || !isValid() || (!initiator && initiatorLength))
         return 0;
@@ -430,7 +438,8 @@ int P2PCryptoAdapter::finishInitiatorKeying(
         return 0;
     // 3.
     uint32_t farLength = parsed.publicValueLength;
-    const uint8_t* farPublic = far->hasStaticKeys() ? far->staticKey(keys->m_groupId, &farLength) : parsed.publicValue;
+    const uint8_t* farPublic
+        = far->hasStaticKeys() ? far->staticKey(keys->m_groupId, &farLength) : parsed.publicValue;
     if (!farPublic || !farLength)
         return 0;
     // 4.
@@ -444,24 +453,28 @@ int P2PCryptoAdapter::finishInitiatorKeying(
     return keys->deriveKeys(farPublic, farLength);
 }
 
-uint32_t P2PCryptoAdapter::nearNonceDigest(uint8_t* destination, uint32_t capacity, const P2PSessionCrypto* keys)
+uint32_t P2PCryptoAdapter::nearNonceDigest(
+    uint8_t* destination, uint32_t capacity, const P2PSessionCrypto* keys)
 {
     if (!keys)
         return 0;
     if (!destination)
         return P2PSessionCrypto::kDigestBytes;
-    const uint32_t count = capacity < P2PSessionCrypto::kDigestBytes ? capacity : P2PSessionCrypto::kDigestBytes;
+    const uint32_t count
+        = capacity < P2PSessionCrypto::kDigestBytes ? capacity : P2PSessionCrypto::kDigestBytes;
     std::memcpy(destination, keys->m_nearDigest, count);
     return count;
 }
 
-uint32_t P2PCryptoAdapter::farNonceDigest(uint8_t* destination, uint32_t capacity, const P2PSessionCrypto* keys)
+uint32_t P2PCryptoAdapter::farNonceDigest(
+    uint8_t* destination, uint32_t capacity, const P2PSessionCrypto* keys)
 {
     if (!keys)
         return 0;
     if (!destination)
         return P2PSessionCrypto::kDigestBytes;
-    const uint32_t count = capacity < P2PSessionCrypto::kDigestBytes ? capacity : P2PSessionCrypto::kDigestBytes;
+    const uint32_t count
+        = capacity < P2PSessionCrypto::kDigestBytes ? capacity : P2PSessionCrypto::kDigestBytes;
     std::memcpy(destination, keys->m_farDigest, count);
     return count;
 }
@@ -504,7 +517,8 @@ int P2PCryptoAdapter::sign(const uint8_t*, uint32_t, uint8_t** signature, uint32
     return 1;
 }
 
-int P2PCryptoAdapter::verifySignature(const uint8_t*, uint32_t, const uint8_t*, uint32_t, const P2PCertificate*)
+int P2PCryptoAdapter::verifySignature(
+    const uint8_t*, uint32_t, const uint8_t*, uint32_t, const P2PCertificate*)
 {
     return 1;
 }
@@ -615,7 +629,8 @@ int P2PCryptoAdapter::encodeDiscriminator(
     return handOutBuffer(encoded, true, bytes, length);
 }
 
-int P2PCryptoAdapter::discriminatorForCertificate(const P2PCertificate* certificate, uint8_t** bytes, uint32_t* length)
+int P2PCryptoAdapter::discriminatorForCertificate(
+    const P2PCertificate* certificate, uint8_t** bytes, uint32_t* length)
 {
     if (!bytes || !length)
         return 0;

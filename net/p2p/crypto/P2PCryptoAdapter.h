@@ -74,8 +74,8 @@ public:
         const P2PCertificate* far, P2PSessionCrypto** keys, uint8_t** component, uint32_t* length);
     virtual int respondToKeying(const P2PCertificate* far, const uint8_t* initiator, uint32_t initiatorLength,
         P2PSessionCrypto** keys, uint8_t** component, uint32_t* length);
-    virtual int finishInitiatorKeying(
-        const P2PCertificate* far, const uint8_t* responder, uint32_t responderLength, P2PSessionCrypto* keys);
+    virtual int finishInitiatorKeying(const P2PCertificate* far, const uint8_t* responder,
+        uint32_t responderLength, P2PSessionCrypto* keys);
     // min(capacity, 32) bytes copied; 32 for a null destination, 0 for
     // null keys.
     virtual uint32_t nearNonceDigest(uint8_t* destination, uint32_t capacity, const P2PSessionCrypto* keys);
@@ -93,10 +93,10 @@ public:
     virtual void releaseSessionCrypto(P2PSessionCrypto* keys);
     // Null keys: the default session keys. See P2PSessionCrypto::encrypt
     // for the buffers.
-    virtual int encryptPacket(
-        P2PSessionCrypto* keys, uint8_t* plaintext, uint32_t length, uint8_t* destination, uint32_t* outLength);
-    virtual int decryptPacket(
-        P2PSessionCrypto* keys, const uint8_t* packet, uint32_t length, uint8_t* destination, uint32_t* outLength);
+    virtual int encryptPacket(P2PSessionCrypto* keys, uint8_t* plaintext, uint32_t length,
+        uint8_t* destination, uint32_t* outLength);
+    virtual int decryptPacket(P2PSessionCrypto* keys, const uint8_t* packet, uint32_t length,
+        uint8_t* destination, uint32_t* outLength);
     virtual uint32_t fixedLength() { return 32; }
     virtual int compareWithOwnCertificate(const P2PCertificate* certificate);
     virtual P2PCertificate* copyCertificate(const P2PCertificate* certificate);
@@ -104,13 +104,17 @@ public:
     virtual int randomBytes(void* destination, uint32_t count);
     virtual uint32_t digestLength() { return 32; }
     virtual int digest(const uint8_t* bytes, uint32_t length, uint8_t* destination);
-    virtual int hmac(const uint8_t* key, uint32_t keyLength, const uint8_t* bytes, uint32_t length, uint8_t* destination);
+    virtual int hmac(
+        const uint8_t* key, uint32_t keyLength, const uint8_t* bytes, uint32_t length, uint8_t* destination);
     // Blocks from the host malloc hook; null input gives no bytes and
     // succeeds.
-    virtual int encodeDiscriminator(const P2PEndpointDiscriminator* discriminator, uint8_t** bytes, uint32_t* length);
-    virtual int discriminatorForCertificate(const P2PCertificate* certificate, uint8_t** bytes, uint32_t* length);
+    virtual int encodeDiscriminator(
+        const P2PEndpointDiscriminator* discriminator, uint8_t** bytes, uint32_t* length);
+    virtual int discriminatorForCertificate(
+        const P2PCertificate* certificate, uint8_t** bytes, uint32_t* length);
     virtual int selectsSelf(const uint8_t* discriminator, uint32_t length);
-    virtual int selectsCertificate(const uint8_t* discriminator, uint32_t length, const P2PCertificate* certificate);
+    virtual int selectsCertificate(
+        const uint8_t* discriminator, uint32_t length, const P2PCertificate* certificate);
     virtual int ringPosition(const uint8_t* bytes, uint32_t length, P2PRingPosition* out);
     virtual int ownRingPosition(P2PRingPosition* out);
     virtual P2PSessionCrypto* newSessionCrypto();

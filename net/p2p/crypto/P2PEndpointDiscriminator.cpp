@@ -89,7 +89,8 @@ int P2PEndpointDiscriminator::setAncillaryData(const uint8_t* bytes, uint32_t le
 
 int P2PEndpointDiscriminator::setHostname(const char* text)
 {
-    return replace(m_hostname, reinterpret_cast<const uint8_t*>(text), text ? uint32_t(std::strlen(text)) : 0, true);
+    return replace(
+        m_hostname, reinterpret_cast<const uint8_t*>(text), text ? uint32_t(std::strlen(text)) : 0, true);
 }
 
 int P2PEndpointDiscriminator::parse(const uint8_t* bytes, uint32_t length)

@@ -44,7 +44,10 @@ public:
     // peer ID.
     const char* peerIdHex();
     const P2PBuffer* peerId() const { return m_peerId; }
-    const char* hostname() const { return m_hostname ? reinterpret_cast<const char*>(m_hostname->data()) : nullptr; }
+    const char* hostname() const
+    {
+        return m_hostname ? reinterpret_cast<const char*>(m_hostname->data()) : nullptr;
+    }
     const P2PBuffer* ancillaryData() const { return m_ancillaryData; }
 
 private:

@@ -83,7 +83,8 @@ int P2PSessionCrypto::setKey(const uint8_t key[kKeyBytes])
 {
     if (!key || !ensureCiphers())
         return 0;
-    return m_encryptCipher->setKey(key, P2PAes::k128, false) && m_decryptCipher->setKey(key, P2PAes::k128, true);
+    return m_encryptCipher->setKey(key, P2PAes::k128, false)
+        && m_decryptCipher->setKey(key, P2PAes::k128, true);
 }
 
 int P2PSessionCrypto::deriveKeys(const uint8_t* farPublic, uint32_t length)

@@ -116,7 +116,8 @@ void checkComponent(Peers& peers, const uint8_t* data, uint32_t size)
     P2PSessionCrypto* keys = nullptr;
     uint8_t* answer = nullptr;
     uint32_t answerLength = 0;
-    if (peers.responder->respondToKeying(peers.initiator->ownCertificate(), data, size, &keys, &answer, &answerLength)) {
+    if (peers.responder->respondToKeying(
+            peers.initiator->ownCertificate(), data, size, &keys, &answer, &answerLength)) {
         require(keys && keys->keysDerived() && answer);
         VHgc::libraryFreeHook(answer);
         peers.responder->releaseSessionCrypto(keys);
@@ -144,7 +145,8 @@ void checkPacket(Peers& peers, const uint8_t* data, uint32_t size)
     uint32_t wireLength = 0;
     require(peers.initiator->encryptPacket(peers.sending, payload.data(), size, wire.data(), &wireLength));
     std::vector<uint8_t> back(wireLength);
-    require(peers.responder->decryptPacket(peers.receiving, wire.data(), wireLength, back.data(), &outLength));
+    require(
+        peers.responder->decryptPacket(peers.receiving, wire.data(), wireLength, back.data(), &outLength));
     require(outLength >= size && std::memcmp(back.data(), data, size) == 0);
 }
 

@@ -2,10 +2,10 @@
 // builds and parses them, peer IDs, endpoint discriminators and how they
 // select certificates, and the adapter's digests and ring positions
 // against OpenSSL.
+#include "net/p2p/crypto/P2PCertificate.h"
 #include "net/p2p/base/P2PRingPosition.h"
 #include "net/p2p/base/P2PSha256.h"
 #include "net/p2p/base/tests/P2PFixture.h"
-#include "net/p2p/crypto/P2PCertificate.h"
 #include "net/p2p/crypto/P2PCryptoAdapter.h"
 #include "net/p2p/crypto/P2PDhGroups.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
@@ -121,8 +121,8 @@ TEST_F(P2PCertificateTest, SignedPartEndsAtTheFirstMarker)
     // Options after the marker change nothing read, but do change the bytes.
     Bytes plain = signedPart;
     Bytes tailed = signedPart;
-    const Bytes tail = options({ { kMarker, {} }, { 0x00, { 'h', 'o', 's', 't' } }, { 0x0a, {} }, { 0x15, { 5 } },
-        { 0x1d, { 14, 1, 2, 3 } }, { kMarker, {} } });
+    const Bytes tail = options({ { kMarker, {} }, { 0x00, { 'h', 'o', 's', 't' } }, { 0x0a, {} },
+        { 0x15, { 5 } }, { 0x1d, { 14, 1, 2, 3 } }, { kMarker, {} } });
     tailed.insert(tailed.end(), tail.begin(), tail.end());
     P2PCertificate* a = adapter.parseCertificate(plain.data(), uint32_t(plain.size()));
     P2PCertificate* b = adapter.parseCertificate(tailed.data(), uint32_t(tailed.size()));
@@ -172,8 +172,7 @@ TEST_F(P2PCertificateTest, MalformedCertificatesAreRefused)
         { 0x05, 0x15, 0x02 }, // length past the end
         { 0x02, 0x15 }, // group varint missing
         { 0x03, 0x15, 0x82 }, // group varint cut short
-        { 0x02, 0x1d, 0x81 },
-        { 0x01, 0x80 }, // type varint never ends
+        { 0x02, 0x1d, 0x81 }, { 0x01, 0x80 }, // type varint never ends
         { 0x00, 0x04, 0x15 }, // after the marker too
     };
     for (const Bytes& bytes : cases) {
@@ -215,7 +214,8 @@ TEST_F(P2PCertificateTest, DiscriminatorsEncodeParseAndTakeHexText)
     EXPECT_TRUE(parsed.peerId()->equals(id.data(), uint32_t(id.size())));
 
     // Later options replace earlier ones; unknown types and markers are skipped.
-    const Bytes repeated = options({ { 0x00, { 'a' } }, { kMarker, {} }, { 0x33, { 1 } }, { 0x00, { 'b', 'c' } } });
+    const Bytes repeated
+        = options({ { 0x00, { 'a' } }, { kMarker, {} }, { 0x33, { 1 } }, { 0x00, { 'b', 'c' } } });
     ASSERT_TRUE(parsed.parse(repeated.data(), uint32_t(repeated.size())));
     EXPECT_STREQ(parsed.hostname(), "bc");
     EXPECT_EQ(parsed.peerId(), nullptr);
@@ -263,7 +263,8 @@ TEST_F(P2PCertificateTest, DiscriminatorsSelectCertificates)
     ASSERT_TRUE(adapter.discriminatorForCertificate(named.ownCertificate(), &block, &length));
     const Bytes byPeerId = takeBlock(block, length);
     ASSERT_EQ(byPeerId.size(), 34u);
-    const Bytes byHost = options({ { 0x00, { 'p', 'e', 'e', 'r', '.', 'e', 'x', 'a', 'm', 'p', 'l', 'e' } } });
+    const Bytes byHost
+        = options({ { 0x00, { 'p', 'e', 'e', 'r', '.', 'e', 'x', 'a', 'm', 'p', 'l', 'e' } } });
     const Bytes byAncillary = options({ { 0x0a, { 'u', 'r', 'l' } } });
     Bytes byHostAndAncillary = byHost;
     byHostAndAncillary.insert(byHostAndAncillary.end(), byAncillary.begin(), byAncillary.end());
@@ -286,8 +287,8 @@ TEST_F(P2PCertificateTest, DiscriminatorsSelectCertificates)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(adapter.selectsCertificate(c.discriminator.data(), uint32_t(c.discriminator.size()),
-                          certificates[i]),
+            EXPECT_EQ(adapter.selectsCertificate(
+                          c.discriminator.data(), uint32_t(c.discriminator.size()), certificates[i]),
                 c.selects[i] ? 1 : 0)
                 << i;
     }

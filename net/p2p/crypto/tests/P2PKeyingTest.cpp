@@ -177,7 +177,8 @@ TEST_F(P2PKeyingTest, HmacAndSequenceNumbersAreNegotiated)
         { "initiator requires both", requiresAll, defaults, true, 0, 10, false, true },
         { "initiator always sends", alwaysSends, defaults, true, 16, 0, true, false },
         { "both require", requiresAll, requiresAll, true, 10, 10, true, true },
-        { "responder never sends sequence numbers", requiresAll, neverSendsSequence, false, 0, 0, false, false },
+        { "responder never sends sequence numbers", requiresAll, neverSendsSequence, false, 0, 0, false,
+            false },
         { "responder never sends HMAC", requiresAll, neverSendsHmac, false, 0, 0, false, false },
     };
     for (const Case& c : cases) {
@@ -222,7 +223,8 @@ TEST_F(P2PKeyingTest, MalformedOrRefusedComponentsHandOutNothing)
         { "no flags, length 5", options({ { 0x1d, group2 }, { 0x1a, { 0x00, 5 } } }), {}, false },
         { "empty 0x1a", options({ { 0x1d, group2 }, { 0x1a, {} } }), {}, false },
         { "empty 0x1e", options({ { 0x1d, group2 }, { 0x1e, {} } }), {}, false },
-        { "no 0x1a, HMAC required", options({ { 0x1d, group2 }, { 0x0e, randomness } }), requiresHmac, false },
+        { "no 0x1a, HMAC required", options({ { 0x1d, group2 }, { 0x0e, randomness } }), requiresHmac,
+            false },
         { "no 0x1a", options({ { 0x1d, group2 }, { 0x0e, randomness } }), {}, true },
         { "group 3", options({ { 0x0d, { 0x03, 1, 2, 3 } } }), {}, false },
         { "group 5, unsupported", options({ { 0x1d, { 0x05 } } }), {}, false },

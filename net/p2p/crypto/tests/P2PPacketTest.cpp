@@ -39,12 +39,14 @@ protected:
         buffer.resize(payload.size() + P2PSessionCrypto::kMaxPadding);
         Bytes wire(payload.size() + P2PSessionCrypto::kOutputSlack);
         uint32_t length = 0;
-        EXPECT_TRUE(adapter.encryptPacket(keys, buffer.data(), uint32_t(payload.size()), wire.data(), &length));
+        EXPECT_TRUE(
+            adapter.encryptPacket(keys, buffer.data(), uint32_t(payload.size()), wire.data(), &length));
         wire.resize(length);
         return wire;
     }
 
-    static bool open(P2PCryptoAdapter& adapter, P2PSessionCrypto* keys, const Bytes& wire, Bytes* plain = nullptr)
+    static bool open(
+        P2PCryptoAdapter& adapter, P2PSessionCrypto* keys, const Bytes& wire, Bytes* plain = nullptr)
     {
         Bytes out(wire.size() + 16);
         uint32_t length = 0;
@@ -70,7 +72,8 @@ protected:
             uint32_t offerLength = 0;
             uint32_t answerLength = 0;
             EXPECT_TRUE(a.createInitiatorKeying(b.ownCertificate(), &sending, &offer, &offerLength));
-            EXPECT_TRUE(b.respondToKeying(a.ownCertificate(), offer, offerLength, &receiving, &answer, &answerLength));
+            EXPECT_TRUE(b.respondToKeying(
+                a.ownCertificate(), offer, offerLength, &receiving, &answer, &answerLength));
             EXPECT_TRUE(a.finishInitiatorKeying(b.ownCertificate(), answer, answerLength, sending));
             VHgc::libraryFreeHook(offer);
             VHgc::libraryFreeHook(answer);
@@ -102,7 +105,8 @@ TEST_F(P2PPacketTest, DefaultKeysPadAndChecksumThePayload)
         uint32_t payload;
         uint32_t wire;
     };
-    const Case cases[] = { { 0, 16 }, { 1, 16 }, { 14, 16 }, { 15, 32 }, { 30, 32 }, { 31, 48 }, { 1200, 1216 } };
+    const Case cases[]
+        = { { 0, 16 }, { 1, 16 }, { 14, 16 }, { 15, 32 }, { 30, 32 }, { 31, 48 }, { 1200, 1216 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.payload);
         Bytes payload(c.payload);
@@ -133,7 +137,8 @@ TEST_F(P2PPacketTest, DefaultKeysPadAndChecksumThePayload)
     EXPECT_FALSE(open(peer, nullptr, wrong));
     Bytes inPlace = protect(adapter, nullptr, Bytes(40, 'z'));
     uint32_t length = 0;
-    ASSERT_TRUE(peer.decryptPacket(nullptr, inPlace.data(), uint32_t(inPlace.size()), inPlace.data(), &length));
+    ASSERT_TRUE(
+        peer.decryptPacket(nullptr, inPlace.data(), uint32_t(inPlace.size()), inPlace.data(), &length));
     EXPECT_EQ(length, 46u);
     EXPECT_EQ(Bytes(inPlace.begin(), inPlace.begin() + 40), Bytes(40, 'z'));
 }
@@ -142,7 +147,8 @@ TEST_F(P2PPacketTest, DefaultSessionKeyIsALibrarySetting)
 {
     P2PCryptoAdapter adapter(1, nullptr, nullptr);
     const Bytes wire = protect(adapter, nullptr, { 1, 2, 3 });
-    const uint8_t other[16] = { 'a', 'n', 'o', 't', 'h', 'e', 'r', ' ', 'p', 'a', 'r', 'l', 'o', 'u', 'r', '!' };
+    const uint8_t other[16]
+        = { 'a', 'n', 'o', 't', 'h', 'e', 'r', ' ', 'p', 'a', 'r', 'l', 'o', 'u', 'r', '!' };
     p2pSetDefaultSessionKey(other);
     P2PCryptoAdapter changed(1, nullptr, nullptr);
     EXPECT_FALSE(open(changed, nullptr, wire));
