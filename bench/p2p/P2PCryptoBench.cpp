@@ -4,9 +4,9 @@
 // same job:
 //  - SHA-256 of 1 MB beside EVP_Digest;
 //  - AES-128 cipher-block chaining of 1,200-byte packets (a full datagram
-//    of the protocol) beside EVP's CBC, which runs on the processor's AES
-//    instructions where there are any (the library's four-table rounds are
-//    plain code: expect up to about three times its time);
+//    of the protocol) beside EVP's CBC; both run on the processor's AES
+//    instructions where there are any (the library's four-table rounds
+//    otherwise: expect up to about three times EVP's time then);
 //  - one modular exponentiation in the 2048-bit MODP group (a 2048-bit
 //    exponent: the shared secret's work) beside BN_mod_exp.
 // Read "ratio" (library time / peer time).

@@ -3,8 +3,13 @@
 
 #include "net/p2p/base/P2PAesTables.h"
 #include "net/p2p/base/P2PByteOrder.h"
+#include "net/p2p/base/P2PProcessorCrypto.h"
 
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace p2p {
 
@@ -90,6 +95,118 @@ inline void writeBlock(const uint32_t s[4], uint8_t* out)
         p2pWriteBigEndian32(s[i], out + 4 * i);
 }
 
+#if defined(__x86_64__)
+// The processor's rounds take each round key as the 16 bytes of its four
+// columns, high byte first; the schedule keeps them as words. The stored
+// decryption schedule (reversed, inner keys through the inverse column mix)
+// is the form its inverse rounds expect.
+#define P2P_AES_TARGET __attribute__((target("aes,ssse3")))
+
+struct HardwareKeys {
+    __m128i round[15];
+};
+
+P2P_AES_TARGET inline void loadKeys(const uint32_t* words, int rounds, HardwareKeys& keys)
+{
+    const __m128i swap = _mm_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    for (int r = 0; r <= rounds; ++r)
+        keys.round[r]
+            = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * r)), swap);
+}
+
+P2P_AES_TARGET inline __m128i encryptHardware(const HardwareKeys& keys, int rounds, __m128i block)
+{
+    block = _mm_xor_si128(block, keys.round[0]);
+    for (int r = 1; r < rounds; ++r)
+        block = _mm_aesenc_si128(block, keys.round[r]);
+    return _mm_aesenclast_si128(block, keys.round[rounds]);
+}
+
+P2P_AES_TARGET inline __m128i decryptHardware(const HardwareKeys& keys, int rounds, __m128i block)
+{
+    block = _mm_xor_si128(block, keys.round[0]);
+    for (int r = 1; r < rounds; ++r)
+        block = _mm_aesdec_si128(block, keys.round[r]);
+    return _mm_aesdeclast_si128(block, keys.round[rounds]);
+}
+
+P2P_AES_TARGET inline __m128i loadBlock(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+P2P_AES_TARGET inline void storeBlock(uint8_t* p, __m128i block)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), block);
+}
+
+P2P_AES_TARGET void encryptChainedHardware(
+    const uint32_t* words, int rounds, uint8_t* chain, const uint8_t* in, uint32_t blocks, uint8_t* out)
+{
+    HardwareKeys keys;
+    loadKeys(words, rounds, keys);
+    __m128i state = loadBlock(chain);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        state = encryptHardware(keys, rounds, _mm_xor_si128(state, loadBlock(in + 16 * b)));
+        storeBlock(out + 16 * b, state);
+    }
+    storeBlock(chain, state);
+}
+
+// Blocks are independent here: four at a time keep the rounds' pipeline
+// full. Each group is read whole before its output is written, so that
+// decrypting in place chains on the ciphertext.
+P2P_AES_TARGET void decryptChainedHardware(
+    const uint32_t* words, int rounds, uint8_t* chain, const uint8_t* in, uint32_t blocks, uint8_t* out)
+{
+    HardwareKeys keys;
+    loadKeys(words, rounds, keys);
+    __m128i previous = loadBlock(chain);
+    uint32_t b = 0;
+    for (; b + 4 <= blocks; b += 4) {
+        const __m128i c0 = loadBlock(in + 16 * b);
+        const __m128i c1 = loadBlock(in + 16 * b + 16);
+        const __m128i c2 = loadBlock(in + 16 * b + 32);
+        const __m128i c3 = loadBlock(in + 16 * b + 48);
+        __m128i x0 = _mm_xor_si128(c0, keys.round[0]);
+        __m128i x1 = _mm_xor_si128(c1, keys.round[0]);
+        __m128i x2 = _mm_xor_si128(c2, keys.round[0]);
+        __m128i x3 = _mm_xor_si128(c3, keys.round[0]);
+        for (int r = 1; r < rounds; ++r) {
+            x0 = _mm_aesdec_si128(x0, keys.round[r]);
+            x1 = _mm_aesdec_si128(x1, keys.round[r]);
+            x2 = _mm_aesdec_si128(x2, keys.round[r]);
+            x3 = _mm_aesdec_si128(x3, keys.round[r]);
+        }
+        x0 = _mm_xor_si128(_mm_aesdeclast_si128(x0, keys.round[rounds]), previous);
+        x1 = _mm_xor_si128(_mm_aesdeclast_si128(x1, keys.round[rounds]), c0);
+        x2 = _mm_xor_si128(_mm_aesdeclast_si128(x2, keys.round[rounds]), c1);
+        x3 = _mm_xor_si128(_mm_aesdeclast_si128(x3, keys.round[rounds]), c2);
+        storeBlock(out + 16 * b, x0);
+        storeBlock(out + 16 * b + 16, x1);
+        storeBlock(out + 16 * b + 32, x2);
+        storeBlock(out + 16 * b + 48, x3);
+        previous = c3;
+    }
+    for (; b < blocks; ++b) {
+        const __m128i cipher = loadBlock(in + 16 * b);
+        storeBlock(out + 16 * b, _mm_xor_si128(decryptHardware(keys, rounds, cipher), previous));
+        previous = cipher;
+    }
+    storeBlock(chain, previous);
+}
+
+P2P_AES_TARGET void blockHardware(
+    const uint32_t* words, int rounds, bool encrypting, const uint8_t* in, uint8_t* out)
+{
+    HardwareKeys keys;
+    loadKeys(words, rounds, keys);
+    storeBlock(out,
+        encrypting ? encryptHardware(keys, rounds, loadBlock(in))
+                   : decryptHardware(keys, rounds, loadBlock(in)));
+}
+#endif
+
 } // namespace
 
 P2PAes::~P2PAes()
@@ -150,6 +267,10 @@ int P2PAes::setKey(const uint8_t* key, int size, bool forDecryption)
 
 void P2PAes::encrypt(const uint8_t* in, uint8_t* out) const
 {
+#if defined(__x86_64__)
+    if (p2pProcessorHasAes())
+        return blockHardware(m_roundKeys, m_rounds, true, in, out);
+#endif
     uint32_t state[4];
     readBlock(in, state);
     encryptColumns(m_roundKeys, m_rounds, state);
@@ -158,6 +279,10 @@ void P2PAes::encrypt(const uint8_t* in, uint8_t* out) const
 
 void P2PAes::decrypt(const uint8_t* in, uint8_t* out) const
 {
+#if defined(__x86_64__)
+    if (p2pProcessorHasAes())
+        return blockHardware(m_roundKeys, m_rounds, false, in, out);
+#endif
     uint32_t state[4];
     readBlock(in, state);
     decryptColumns(m_roundKeys, m_rounds, state);
@@ -184,6 +309,12 @@ int P2PAes::encryptChained(uint8_t chain[kBlockBytes], const uint8_t* in, uint32
 {
     if (!m_keyed || !m_encrypting || !chain || !in || !out)
         return 0;
+#if defined(__x86_64__)
+    if (p2pProcessorHasAes()) {
+        encryptChainedHardware(m_roundKeys, m_rounds, chain, in, blocks, out);
+        return 1;
+    }
+#endif
     // The chaining value stays in columns between blocks.
     uint32_t state[4];
     readBlock(chain, state);
@@ -201,6 +332,12 @@ int P2PAes::decryptChained(uint8_t chain[kBlockBytes], const uint8_t* in, uint32
 {
     if (!m_keyed || m_encrypting || !chain || !in || !out)
         return 0;
+#if defined(__x86_64__)
+    if (p2pProcessorHasAes()) {
+        decryptChainedHardware(m_roundKeys, m_rounds, chain, in, blocks, out);
+        return 1;
+    }
+#endif
     uint32_t previous[4];
     readBlock(chain, previous);
     for (uint32_t b = 0; b < blocks; ++b, in += kBlockBytes, out += kBlockBytes) {

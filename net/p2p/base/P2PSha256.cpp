@@ -2,8 +2,13 @@
 #include "net/p2p/base/P2PSha256.h"
 
 #include "net/p2p/base/P2PByteOrder.h"
+#include "net/p2p/base/P2PProcessorCrypto.h"
 
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace p2p {
 
@@ -26,6 +31,53 @@ inline uint32_t rotateRight(uint32_t x, int n)
 {
     return x >> n | x << (32 - n);
 }
+
+#if defined(__x86_64__)
+// One block on the processor's SHA-256 instructions. They keep the state
+// as the halves ABEF and CDGH and run two rounds an instruction; the
+// message schedule advances four words at a time (msg1 and msg2), each
+// group of four rounds taking the words the one three groups later needs.
+__attribute__((target("sha,sse4.1,ssse3"))) void compressHardware(uint32_t state[8], const uint8_t* block)
+{
+    const __m128i swap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i t = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xb1); // CDAB
+    __m128i s1
+        = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4)), 0x1b); // EFGH
+    __m128i s0 = _mm_alignr_epi8(t, s1, 8); // ABEF
+    s1 = _mm_blend_epi16(s1, t, 0xf0); // CDGH
+    const __m128i savedS0 = s0;
+    const __m128i savedS1 = s1;
+    __m128i m[4];
+    for (int i = 0; i < 4; ++i)
+        m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i)), swap);
+#pragma GCC unroll 16
+    for (int g = 0; g < 16; ++g) {
+        const __m128i current = m[g & 3];
+        __m128i message = _mm_add_epi32(
+            current, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRoundConstants + 4 * g)));
+        s1 = _mm_sha256rnds2_epu32(s1, s0, message);
+        if (g >= 3 && g <= 14) {
+            __m128i& next = m[(g + 1) & 3];
+            next = _mm_sha256msg2_epu32(
+                _mm_add_epi32(next, _mm_alignr_epi8(current, m[(g + 3) & 3], 4)), current);
+        }
+        message = _mm_shuffle_epi32(message, 0x0e);
+        s0 = _mm_sha256rnds2_epu32(s0, s1, message);
+        if (g >= 1 && g <= 12) {
+            __m128i& previous = m[(g + 3) & 3];
+            previous = _mm_sha256msg1_epu32(previous, current);
+        }
+    }
+    s0 = _mm_add_epi32(s0, savedS0);
+    s1 = _mm_add_epi32(s1, savedS1);
+    t = _mm_shuffle_epi32(s0, 0x1b); // FEBA
+    s1 = _mm_shuffle_epi32(s1, 0xb1); // DCHG
+    s0 = _mm_blend_epi16(t, s1, 0xf0); // DCBA
+    s1 = _mm_alignr_epi8(s1, t, 8); // HGFE
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), s0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), s1);
+}
+#endif
 
 } // namespace
 
@@ -71,6 +123,10 @@ void P2PSha256::reset()
 
 void P2PSha256::compress(const uint8_t* block)
 {
+#if defined(__x86_64__)
+    if (p2pProcessorHasSha())
+        return compressHardware(m_state, block);
+#endif
     uint32_t w[64];
     for (int i = 0; i < 16; ++i)
         w[i] = p2pReadBigEndian32(block + 4 * i);
