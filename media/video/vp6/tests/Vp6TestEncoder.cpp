@@ -744,10 +744,17 @@ std::vector<std::vector<uint8_t>> vp6TestStream(
         o.modelUpdates = f % 3 != 1;
         o.goldenRefresh = f % 5 == 2;
         if (advanced) {
+            // libavcodec reads the fields of filter mode 2 in 8 bits
+            // against our 5 + 4, and the version-8 filter set in 4 bits
+            // against our 5 (see the oracle test): the fixtures keep to
+            // versions 6 and 7 and filter modes 0 and 1.
             o.profile = 3;
-            o.version = 8;
-            o.separated = f % 2 == 0;
-            o.filterMode = int32_t(rng() % 3);
+            o.version = 6 + int32_t(seed % 2);
+            // libavcodec reads single-partition frames that carry filter
+            // fields differently (see the oracle test); the fixtures keep
+            // the coefficients in their own partition.
+            o.separated = true;
+            o.filterMode = int32_t(rng() % 2);
             o.varianceThreshold = int32_t(rng() % 32);
             o.maxVectorLength = int32_t(rng() % 4);
             o.filterSet = int32_t(rng() % 17);
