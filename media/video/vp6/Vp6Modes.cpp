@@ -80,9 +80,9 @@ bool withinLimits(const VP6DecoderState* s, int32_t row, int32_t column, VP6Vect
     return x >= s->vectorLeft && x + size < s->vectorRight && y >= s->vectorTop && y + size < s->vectorBottom;
 }
 
-inline int16_t roundQuarter(int32_t sum) { return int16_t(sum >= 0 ? (sum + 2) >> 2 : (sum + 1) >> 2); }
-
 } // namespace
+
+int16_t vp6AverageQuarter(int32_t sum) { return int16_t(sum >= 0 ? (sum + 2) >> 2 : (sum + 1) >> 2); }
 
 int32_t vp6FindVectorCandidates(VP6DecoderState* s, int32_t row, int32_t column, int32_t reference)
 {
@@ -151,7 +151,7 @@ int32_t vp6ReadMacroblockModes(VP6DecoderState* s, int32_t row, int32_t column)
             sumY += v.y;
         }
         s->vectorMap[cell] = packVector(s->slots[3].vector);
-        const VP6Vector chroma{roundQuarter(sumX), roundQuarter(sumY)};
+        const VP6Vector chroma{vp6AverageQuarter(sumX), vp6AverageQuarter(sumY)};
         for (int32_t b = 4; b < 6; ++b) {
             s->slots[b].subMode = 7;
             s->slots[b].vector = chroma;

@@ -211,6 +211,8 @@ void vp6SetVectorLimits(VP6DecoderState* state);
 int32_t vp6FindVectorCandidates(VP6DecoderState* state, int32_t row, int32_t column, int32_t reference);
 int32_t vp6ReadMacroblockModes(VP6DecoderState* state, int32_t row, int32_t column);
 void vp6SetCandidateOffsets(VP6DecoderState* state);
+// A quarter of a sum of four components, halves away from zero.
+int16_t vp6AverageQuarter(int32_t sum);
 
 // Coefficients.
 void vp6SetQuantizer(VP6Dequantizer* dequantizer, int32_t index);
@@ -220,6 +222,8 @@ void vp6ReadTokensBool(VP6DecoderState* state, int32_t column);
 void vp6ReadTokensHuffman(VP6DecoderState* state, int32_t column);
 void vp6BuildHuffmanTables(VP6DecoderState* state);
 void vp6BuildHuffmanTree(const uint8_t* probabilities, int32_t leaves, VP6HuffmanTree* tree);
+// leaves: 2..12; the merge rule on given leaf weights.
+void vp6BuildHuffmanFromWeights(const uint32_t* weights, int32_t leaves, VP6HuffmanTree* tree);
 void vp6PredictDc(VP6DecoderState* state, int32_t column);
 
 // Reconstruction.

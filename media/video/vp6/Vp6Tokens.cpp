@@ -152,6 +152,11 @@ void vp6BuildHuffmanTree(const uint8_t* probabilities, int32_t leaves, VP6Huffma
 {
     uint32_t weights[12];
     leafWeights(leaves == 12 ? kTokenShape : kRunShape, probabilities, 0, 0, true, weights);
+    vp6BuildHuffmanFromWeights(weights, leaves, tree);
+}
+
+void vp6BuildHuffmanFromWeights(const uint32_t* weights, int32_t leaves, VP6HuffmanTree* tree)
+{
     struct Entry {
         uint32_t weight;
         uint16_t child;
