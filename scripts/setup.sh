@@ -59,6 +59,7 @@ PACKAGES=(
     fonts-noto-core                           # the Arabic, Devanagari, Bengali and Thai fonts the shaping reference test and bench/fonts shape
     libjxr-tools                              # the JPEG XR encoder and decoder programs the codec's tests and fuzz seeds are made and checked with, run as programs, never linked
     libjxr-dev                                # the JPEG XR decoder bench/jpegxr measures the codec beside, linked into the benchmark only
+    libavcodec-dev                            # the VP6 decoder's reference in its tests and bench/video (plain and alpha), never linked into it
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime

@@ -50,12 +50,13 @@ struct StreamCase {
     int32_t width, height, frames;
     uint32_t seed;
     bool advanced;
+    bool huffman = false;
 };
 
 void compareStream(const StreamCase& c)
 {
     SCOPED_TRACE(c.name);
-    const auto stream = vp6TestStream(c.width, c.height, c.frames, c.seed, 0, c.advanced, false);
+    const auto stream = vp6TestStream(c.width, c.height, c.frames, c.seed, 0, c.advanced, c.huffman);
     Decoder handle(vp6CreateDecoder());
     Vp6Oracle oracle(false);
     for (size_t f = 0; f < stream.size(); ++f) {
@@ -82,6 +83,12 @@ TEST(Vp6Oracle, AdvancedProfileStreamsEqualTheReference)
     // 328 x 248 is coded as 336 x 256; the crop is the front-end's.
     compareStream({"advanced 336x256", 336, 256, 8, 3, true});
     compareStream({"advanced 640x480", 640, 480, 6, 4, true});
+}
+
+TEST(Vp6Oracle, HuffmanStreamsEqualTheReference)
+{
+    compareStream({"simple Huffman 320x240", 320, 240, 14, 21, false, true});
+    compareStream({"advanced Huffman 336x256", 336, 256, 8, 22, true, true});
 }
 
 TEST(Vp6Oracle, AlphaStreamEqualsTheReference)

@@ -493,6 +493,86 @@ void writeBlock(Vp6BoolEncoder& e, const VP6DecoderState& s, int32_t plane, DcRe
     }
 }
 
+// The code of a leaf in a Huffman tree, found by walking it from the root.
+bool huffmanCode(const VP6HuffmanTree& tree, int32_t leaf, uint32_t entry, uint32_t code, int32_t length,
+    uint32_t* outCode, int32_t* outLength)
+{
+    if (entry & 1) {
+        if (int32_t(entry >> 1) != leaf)
+            return false;
+        *outCode = code;
+        *outLength = length;
+        return true;
+    }
+    for (uint32_t bit = 0; bit < 2; ++bit)
+        if (huffmanCode(tree, leaf, tree.pairs[entry >> 1][bit], (code << 1) | bit, length + 1, outCode, outLength))
+            return true;
+    return false;
+}
+
+void putHuffman(BitWriter& w, const VP6HuffmanTree& tree, int32_t leaf)
+{
+    uint32_t code = 0;
+    int32_t length = 0;
+    for (uint32_t bit = 0; bit < 2; ++bit)
+        if (huffmanCode(tree, leaf, tree.pairs[0][bit], bit, 1, &code, &length))
+            break;
+    w.put(code, length);
+}
+
+void putHuffmanValue(BitWriter& w, const VP6HuffmanTree& tree, int32_t value)
+{
+    const int32_t magnitude = std::abs(value);
+    const int32_t t = tokenFor(magnitude);
+    putHuffman(w, tree, t);
+    w.put(uint32_t(magnitude - kTokenBase[t]), kTokenExtraBits[t]);
+    w.put(value < 0, 1);
+}
+
+// One block's coded values in Huffman tokens. Zero DCs and early ends of
+// block are written as runs of one block, so the run counters stay at 0.
+void writeBlockHuffman(BitWriter& w, const VP6DecoderState& s, int32_t plane, const int32_t* coded)
+{
+    int32_t c = 0;
+    if (coded[0] == 0) {
+        putHuffman(w, s.dcTree[plane], 0);
+        w.put(0, 2); // run length 1
+    } else {
+        putHuffmanValue(w, s.dcTree[plane], coded[0]);
+        c = std::min(std::abs(coded[0]), 2);
+    }
+    int32_t last = 0;
+    for (int32_t i = 1; i < 64; ++i)
+        if (coded[i])
+            last = i;
+    int32_t i = 1;
+    while (i <= 63) {
+        const VP6HuffmanTree& tree = s.acTree[c][plane][kHuffmanBand[i]];
+        if (i > last) {
+            putHuffman(w, tree, 11);
+            if (i == 1)
+                w.put(0, 2); // run length 1
+            return;
+        }
+        if (coded[i] == 0) {
+            int32_t j = i;
+            while (coded[j] == 0)
+                ++j;
+            putHuffman(w, tree, 0);
+            const int32_t run = j - i;
+            putHuffman(w, s.runTree[i < 6 ? 0 : 1], run <= 8 ? run - 1 : 8);
+            if (run > 8)
+                w.put(uint32_t(run - 9), 6);
+            i = j;
+            c = 0;
+            continue;
+        }
+        putHuffmanValue(w, tree, coded[i]);
+        c = std::min(std::abs(coded[i]), 2);
+        ++i;
+    }
+}
+
 int32_t patternLevel(int32_t pattern, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     switch (pattern) {
@@ -562,7 +642,7 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
             if (o.version >= 8)
                 first.putBits(uint32_t(o.filterSet), 5);
         }
-        first.put(o.huffman, 128);
+        first.put(o.huffman && twoPartitions, 128);
     } else {
         first.put(o.goldenRefresh, 128);
         if (advanced) {
@@ -581,9 +661,14 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
                 first.putBits(uint32_t(o.filterSet), 5);
             }
         }
-        first.put(o.huffman, 128);
+        first.put(o.huffman && twoPartitions, 128);
     }
     writeModels(first, m, o);
+    // Huffman tokens need a partition of their own to start at.
+    const bool huffman = o.huffman && twoPartitions;
+    if (huffman)
+        vp6BuildHuffmanTables(&s);
+    BitWriter huffmanBits;
 
     // Contexts for the frame.
     for (int32_t p = 0; p < 3; ++p)
@@ -698,7 +783,10 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
                 for (int32_t i = 1; i < 64; ++i)
                     if (m.chance(o.acDensity / (1 + i / 4)))
                         coded[i] = m.chance(16) ? m.range(-largest, largest) : m.range(-4, 4);
-                writeBlock(coefficients, s, b < 4 ? 0 : 1, above, left, coded);
+                if (huffman)
+                    writeBlockHuffman(huffmanBits, s, b < 4 ? 0 : 1, coded);
+                else
+                    writeBlock(coefficients, s, b < 4 ? 0 : 1, above, left, coded);
                 dc = predictor + coded[0];
                 m.lastDc[plane][type] = dc;
                 above.dc = left.dc = dc;
@@ -710,7 +798,7 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
     // Raw part, then the partitions.
     m_oddAfterWideRange += first.oddAfterWideRange() + second.oddAfterWideRange();
     std::vector<uint8_t> one = first.finish();
-    std::vector<uint8_t> two = twoPartitions ? second.finish() : std::vector<uint8_t>{};
+    std::vector<uint8_t> two = huffman ? huffmanBits.m_out : twoPartitions ? second.finish() : std::vector<uint8_t>{};
     BitWriter raw;
     raw.put(o.key ? 0 : 1, 1);
     raw.put(uint32_t(o.quantizer), 6);
