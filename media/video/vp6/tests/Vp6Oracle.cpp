@@ -99,3 +99,5 @@ Vp6OraclePicture vp6Packed(VideoCodecContext* handle, int32_t width, int32_t hei
         p.alpha = packPlane(planes.alpha, alphaStride, width, height);
     return p;
 }
+
+void Vp6HandleDeleter::operator()(VideoCodecContext* handle) const { vp6DestroyDecoder(handle); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct Vp6OraclePicture {
@@ -27,6 +28,12 @@ private:
     Impl* m_impl;
 };
 
-// Our decoder's published planes, packed the same way.
 struct VideoCodecContext;
+// A decoder handle that is destroyed with its owner.
+struct Vp6HandleDeleter {
+    void operator()(VideoCodecContext* handle) const;
+};
+using Decoder = std::unique_ptr<VideoCodecContext, Vp6HandleDeleter>;
+
+// Our decoder's published planes, packed the same way.
 Vp6OraclePicture vp6Packed(VideoCodecContext* handle, int32_t width, int32_t height);

@@ -21,11 +21,6 @@
 
 namespace {
 
-struct DecoderDeleter {
-    void operator()(VideoCodecContext* h) const { vp6DestroyDecoder(h); }
-};
-using Decoder = std::unique_ptr<VideoCodecContext, DecoderDeleter>;
-
 // The first differing sample of a plane, or -1.
 long firstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {

@@ -13,6 +13,17 @@ using namespace vp6;
 
 // ---- Boolean encoder -------------------------------------------------------
 
+void Vp6BitWriter::put(uint32_t value, int32_t n)
+{
+    for (int32_t i = n - 1; i >= 0; --i) {
+        if (m_bits % 8 == 0)
+            m_out.push_back(0);
+        if ((value >> i) & 1)
+            m_out.back() |= uint8_t(0x80 >> (m_bits % 8));
+        ++m_bits;
+    }
+}
+
 void Vp6BoolEncoder::carry()
 {
     if ((m_low >> m_bits) == 0)
@@ -117,24 +128,6 @@ struct Vp6TestEncoder::Mirror {
 };
 
 namespace {
-
-class BitWriter {
-public:
-    void put(uint32_t value, int32_t n)
-    {
-        for (int32_t i = n - 1; i >= 0; --i) {
-            if (m_bits % 8 == 0)
-                m_out.push_back(0);
-            if ((value >> i) & 1)
-                m_out.back() |= uint8_t(0x80 >> (m_bits % 8));
-            ++m_bits;
-        }
-    }
-    std::vector<uint8_t> m_out;
-
-private:
-    int32_t m_bits = 0;
-};
 
 using Mirror = Vp6TestEncoder::Mirror;
 
@@ -510,17 +503,15 @@ bool huffmanCode(const VP6HuffmanTree& tree, int32_t leaf, uint32_t entry, uint3
     return false;
 }
 
-void putHuffman(BitWriter& w, const VP6HuffmanTree& tree, int32_t leaf)
+void putHuffman(Vp6BitWriter& w, const VP6HuffmanTree& tree, int32_t leaf)
 {
     uint32_t code = 0;
     int32_t length = 0;
-    for (uint32_t bit = 0; bit < 2; ++bit)
-        if (huffmanCode(tree, leaf, tree.pairs[0][bit], bit, 1, &code, &length))
-            break;
+    vp6HuffmanCodeOf(tree, leaf, &code, &length);
     w.put(code, length);
 }
 
-void putHuffmanValue(BitWriter& w, const VP6HuffmanTree& tree, int32_t value)
+void putHuffmanValue(Vp6BitWriter& w, const VP6HuffmanTree& tree, int32_t value)
 {
     const int32_t magnitude = std::abs(value);
     const int32_t t = tokenFor(magnitude);
@@ -529,9 +520,21 @@ void putHuffmanValue(BitWriter& w, const VP6HuffmanTree& tree, int32_t value)
     w.put(value < 0, 1);
 }
 
+} // namespace
+
+bool vp6HuffmanCodeOf(const VP6HuffmanTree& tree, int32_t leaf, uint32_t* code, int32_t* length)
+{
+    for (uint32_t bit = 0; bit < 2; ++bit)
+        if (huffmanCode(tree, leaf, tree.pairs[0][bit], bit, 1, code, length))
+            return true;
+    return false;
+}
+
+namespace {
+
 // One block's coded values in Huffman tokens. Zero DCs and early ends of
 // block are written as runs of one block, so the run counters stay at 0.
-void writeBlockHuffman(BitWriter& w, const VP6DecoderState& s, int32_t plane, const int32_t* coded)
+void writeBlockHuffman(Vp6BitWriter& w, const VP6DecoderState& s, int32_t plane, const int32_t* coded)
 {
     int32_t c = 0;
     if (coded[0] == 0) {
@@ -668,7 +671,7 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
     const bool huffman = o.huffman && twoPartitions;
     if (huffman)
         vp6BuildHuffmanTables(&s);
-    BitWriter huffmanBits;
+    Vp6BitWriter huffmanBits;
 
     // Contexts for the frame.
     for (int32_t p = 0; p < 3; ++p)
@@ -713,8 +716,21 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
                     break;
                 default: break;
                 }
+                const bool forced = o.firstVectorY != 0 && row == 0 && column == 0;
+                if (forced) {
+                    mode = 2;
+                    prediction = VP6Vector{};
+                    v = VP6Vector{0, int16_t(o.firstVectorY)};
+                }
                 if (mode != 7)
                     ok = fits(s, row, column, v, 0, 0, 64);
+                if (!ok && forced) {
+                    writeMode(first, s, context, mode);
+                    writeComponent(first, s, 0, 0);
+                    writeComponent(first, s, 1, v.y);
+                    row = rows;
+                    break;
+                }
                 if (!ok) {
                     mode = 0;
                     v = VP6Vector{};
@@ -799,7 +815,7 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
     m_oddAfterWideRange += first.oddAfterWideRange() + second.oddAfterWideRange();
     std::vector<uint8_t> one = first.finish();
     std::vector<uint8_t> two = huffman ? huffmanBits.m_out : twoPartitions ? second.finish() : std::vector<uint8_t>{};
-    BitWriter raw;
+    Vp6BitWriter raw;
     raw.put(o.key ? 0 : 1, 1);
     raw.put(uint32_t(o.quantizer), 6);
     raw.put(o.separated, 1);

@@ -13,6 +13,23 @@
 #include <memory>
 #include <vector>
 
+namespace vp6 {
+struct VP6HuffmanTree;
+}
+
+// Raw bits, most significant first (the raw header and Huffman tokens).
+class Vp6BitWriter {
+public:
+    void put(uint32_t value, int32_t n);
+    std::vector<uint8_t> m_out;
+
+private:
+    int32_t m_bits = 0;
+};
+
+// The code of a leaf of a Huffman tree as the decoder walks it.
+bool vp6HuffmanCodeOf(const vp6::VP6HuffmanTree& tree, int32_t leaf, uint32_t* code, int32_t* length);
+
 class Vp6BoolEncoder {
 public:
     void put(int32_t bit, int32_t probability);
@@ -62,6 +79,10 @@ struct Vp6FrameOptions {
     int32_t vectorReach = 12;
     // Chance in 256 of an AC coefficient per block position batch.
     int32_t acDensity = 60;
+    // Inter frames, when not 0: the first macroblock is coded in mode 2
+    // with the vector (0, this); when it breaks the limits, nothing more of
+    // the frame is written, as the decoder stops reading there.
+    int32_t firstVectorY = 0;
 };
 
 class Vp6TestEncoder {
