@@ -12,7 +12,10 @@ using namespace vp6;
 
 namespace {
 
-VP6DecoderState* stateOf(VideoCodecContext* handle) { return static_cast<VP6DecoderState*>(handle->codecState); }
+VP6DecoderState* stateOf(VideoCodecContext* handle)
+{
+    return static_cast<VP6DecoderState*>(handle->codecState);
+}
 
 void destroyState(VP6DecoderState* s)
 {
@@ -37,11 +40,13 @@ void clearPicture(VideoCodecContext* handle)
 VideoCodecContext* vp6CreateDecoder()
 {
     vp6InitSharedTables();
-    void* memory = VHgc::systemAlloc(sizeof(VideoCodecContext), VHgc::kSystemAllocZero | VHgc::kSystemAllocCanFail);
+    void* memory
+        = VHgc::systemAlloc(sizeof(VideoCodecContext), VHgc::kSystemAllocZero | VHgc::kSystemAllocCanFail);
     if (!memory)
         return nullptr;
     auto* handle = new (memory) VideoCodecContext();
-    void* planes = VHgc::systemAlloc(sizeof(PicturePlanes), VHgc::kSystemAllocZero | VHgc::kSystemAllocCanFail);
+    void* planes
+        = VHgc::systemAlloc(sizeof(PicturePlanes), VHgc::kSystemAllocZero | VHgc::kSystemAllocCanFail);
     void* state = vp6AlignedAlloc(sizeof(VP6DecoderState));
     handle->converter = YuvToRgbConverter::create(0, false);
     if (!planes || !state || !handle->converter) {
@@ -76,7 +81,8 @@ int32_t vp6AttachAlpha(VideoCodecContext* handle, VideoCodecContext* alpha)
         handle->alphaStride = 0;
         return 0;
     }
-    if (handle->width && handle->height && (handle->width != alpha->width || handle->height != alpha->height)) {
+    if (handle->width && handle->height
+        && (handle->width != alpha->width || handle->height != alpha->height)) {
         handle->planes->alpha = nullptr;
         handle->alphaStride = 0;
         return kVp6AlphaSizeMismatch;
@@ -107,7 +113,8 @@ int32_t vp6Decode(VideoCodecContext* handle, const uint8_t* bytes, int32_t lengt
     if (!handle)
         return kVp6NoFrame;
     VP6DecoderState* s = stateOf(handle);
-    const int32_t result = bytes && length > 0 && vp6DecodeFrame(s, bytes, size_t(length)) == 0 ? 0 : kVp6NoFrame;
+    const int32_t result
+        = bytes && length > 0 && vp6DecodeFrame(s, bytes, size_t(length)) == 0 ? 0 : kVp6NoFrame;
     s->failed = result == kVp6NoFrame;
     return result;
 }
@@ -117,7 +124,8 @@ int32_t vp6GetFrame(VideoCodecContext* handle, const PixelTarget* target, int32_
 {
     if (!handle)
         return kVp6NoFrame;
-    if (handle->alphaWidth && handle->alphaHeight && (width != handle->alphaWidth || height != handle->alphaHeight))
+    if (handle->alphaWidth && handle->alphaHeight
+        && (width != handle->alphaWidth || height != handle->alphaHeight))
         return kVp6AlphaSizeMismatch;
     clearPicture(handle);
     VP6DecoderState* s = stateOf(handle);
@@ -143,8 +151,8 @@ int32_t vp6GetFrame(VideoCodecContext* handle, const PixelTarget* target, int32_
     return 0;
 }
 
-int32_t vp6ProbeHeader(VideoCodecContext* handle, const uint8_t* bytes, int32_t length, int32_t* width,
-    int32_t* height)
+int32_t vp6ProbeHeader(
+    VideoCodecContext* handle, const uint8_t* bytes, int32_t length, int32_t* width, int32_t* height)
 {
     if (!handle)
         return kVp6HeaderRejected;
@@ -165,8 +173,8 @@ int32_t vp6ProbeHeader(VideoCodecContext* handle, const uint8_t* bytes, int32_t 
     return 0;
 }
 
-int32_t vp6GetPlanes(VideoCodecContext* handle, PicturePlanes* planes, int32_t* lumaStride, int32_t* chromaStride,
-    int32_t* alphaStride)
+int32_t vp6GetPlanes(VideoCodecContext* handle, PicturePlanes* planes, int32_t* lumaStride,
+    int32_t* chromaStride, int32_t* alphaStride)
 {
     if (!handle)
         return 0;

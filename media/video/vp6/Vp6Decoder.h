@@ -38,7 +38,7 @@ int32_t vp6Decode(VideoCodecContext* handle, const uint8_t* bytes, int32_t lengt
 int32_t vp6GetFrame(VideoCodecContext* handle, const PixelTarget* target, int32_t width, int32_t height,
     void* callbackContext, Vp6FrameCallback callback);
 // Parses only the header; a key frame of a new size resizes the decoder.
-int32_t vp6ProbeHeader(VideoCodecContext* handle, const uint8_t* bytes, int32_t length, int32_t* width,
-    int32_t* height);
-int32_t vp6GetPlanes(VideoCodecContext* handle, PicturePlanes* planes, int32_t* lumaStride, int32_t* chromaStride,
-    int32_t* alphaStride);
+int32_t vp6ProbeHeader(
+    VideoCodecContext* handle, const uint8_t* bytes, int32_t length, int32_t* width, int32_t* height);
+int32_t vp6GetPlanes(VideoCodecContext* handle, PicturePlanes* planes, int32_t* lumaStride,
+    int32_t* chromaStride, int32_t* alphaStride);

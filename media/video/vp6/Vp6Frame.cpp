@@ -17,7 +17,10 @@ namespace {
 constexpr int32_t kGuardStridesBefore = 1;
 constexpr int32_t kGuardStridesAfter = 3;
 
-int32_t roundUp16(int32_t v) { return (v + 15) & ~15; }
+int32_t roundUp16(int32_t v)
+{
+    return (v + 15) & ~15;
+}
 
 bool allocateFrame(VP6FrameBuffer* f, int32_t width, int32_t height, bool lumaOnly)
 {
@@ -52,7 +55,7 @@ void freeFrame(VP6FrameBuffer*& f)
     if (!f)
         return;
     vp6AlignedFree(f->memory);
-    *f = VP6FrameBuffer{};
+    *f = VP6FrameBuffer {};
     f = nullptr;
 }
 
@@ -91,7 +94,7 @@ void setUpSlots(VP6DecoderState* s)
 {
     for (int32_t b = 0; b < 6; ++b) {
         VP6BlockSlot& slot = s->slots[b];
-        slot = VP6BlockSlot{};
+        slot = VP6BlockSlot {};
         const bool luma = b < 4;
         slot.dequant = luma ? s->dequantizer.luma : s->dequantizer.chroma;
         slot.vectorShift = luma ? 2 : 3;
@@ -139,7 +142,7 @@ bool vp6Resize(VP6DecoderState* s, int32_t width, int32_t height)
     // The retired buffers hold what the handle may still publish. When they
     // are still waiting for a fetch, the working ones were never published
     // and go at once.
-    VP6FrameBuffer* working[3] = {s->target, s->previous, s->golden};
+    VP6FrameBuffer* working[3] = { s->target, s->previous, s->golden };
     const bool retiredWaiting = s->retired[0] || s->retired[1] || s->retired[2];
     for (int32_t i = 0; i < 3; ++i) {
         if (retiredWaiting)
@@ -152,7 +155,7 @@ bool vp6Resize(VP6DecoderState* s, int32_t width, int32_t height)
         forgetSize(s);
         return false;
     }
-    VP6FrameBuffer** roles[3] = {&s->target, &s->previous, &s->golden};
+    VP6FrameBuffer** roles[3] = { &s->target, &s->previous, &s->golden };
     for (VP6FrameBuffer** role : roles) {
         VP6FrameBuffer* f = freeRecord(s);
         if (!f || !allocateFrame(f, width, height, s->lumaOnly)) {
@@ -188,7 +191,7 @@ int32_t vp6DecodeFrame(VP6DecoderState* s, const uint8_t* bytes, size_t length)
     if (!vp6ParseFrameHeader(s))
         return -1;
     const uint8_t* end = bytes + length;
-    s->huffmanReader = VP6HuffmanReader{0, 0, bytes, end};
+    s->huffmanReader = VP6HuffmanReader { 0, 0, bytes, end };
     s->coefficientDecoder = &s->boolDecoders[0];
     if (s->separated || s->profile == 0) {
         const uint8_t* second = bytes + std::min<size_t>(s->secondOffset, length);

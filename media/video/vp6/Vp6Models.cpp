@@ -45,7 +45,10 @@ int32_t readWeightDelta(VP6BoolDecoder* d)
     return negative ? -magnitude : magnitude;
 }
 
-uint8_t clampWeight(int32_t w) { return uint8_t(std::clamp(w, 0, 255)); }
+uint8_t clampWeight(int32_t w)
+{
+    return uint8_t(std::clamp(w, 0, 255));
+}
 
 void readModeUpdates(VP6DecoderState* s, VP6BoolDecoder* d)
 {
@@ -153,7 +156,8 @@ void vp6DeriveDcContext(VP6DecoderState* s)
     for (int32_t p = 0; p < 2; ++p)
         for (int32_t c = 0; c < 3; ++c)
             for (int32_t n = 0; n < 5; ++n) {
-                const int32_t v = kDcContextWeights[n][c][1] + ((kDcContextWeights[n][c][0] * s->dcProb[p][n] + 128) >> 8);
+                const int32_t v = kDcContextWeights[n][c][1]
+                    + ((kDcContextWeights[n][c][0] * s->dcProb[p][n] + 128) >> 8);
                 s->dcContextProb[p][c][n] = uint8_t(std::clamp(v, 1, 255));
             }
 }

@@ -7,11 +7,17 @@ namespace vp6 {
 
 namespace {
 
-constexpr int32_t kCandidateCells[12][2] = {{-1, 0}, {0, -1}, {-1, -1}, {-1, 1}, {-2, 0}, {0, -2}, {-1, -2}, {-2, -1},
-    {-2, 1}, {-1, 2}, {-2, -2}, {-2, 2}};
+constexpr int32_t kCandidateCells[12][2] = { { -1, 0 }, { 0, -1 }, { -1, -1 }, { -1, 1 }, { -2, 0 },
+    { 0, -2 }, { -1, -2 }, { -2, -1 }, { -2, 1 }, { -1, 2 }, { -2, -2 }, { -2, 2 } };
 
-inline uint32_t packVector(VP6Vector v) { return uint32_t(uint16_t(v.x)) | (uint32_t(uint16_t(v.y)) << 16); }
-inline VP6Vector unpackVector(uint32_t word) { return {int16_t(uint16_t(word)), int16_t(uint16_t(word >> 16))}; }
+inline uint32_t packVector(VP6Vector v)
+{
+    return uint32_t(uint16_t(v.x)) | (uint32_t(uint16_t(v.y)) << 16);
+}
+inline VP6Vector unpackVector(uint32_t word)
+{
+    return { int16_t(uint16_t(word)), int16_t(uint16_t(word >> 16)) };
+}
 
 inline int32_t cellOf(const VP6DecoderState* s, int32_t row, int32_t column)
 {
@@ -23,7 +29,7 @@ int32_t readComponent(VP6DecoderState* s, int32_t k)
     VP6BoolDecoder* d = &s->boolDecoders[0];
     int32_t magnitude = 0;
     if (vp6ReadBool(d, s->vectorShortLong[k])) {
-        static constexpr int32_t kOrder[7] = {0, 1, 2, 7, 6, 5, 4};
+        static constexpr int32_t kOrder[7] = { 0, 1, 2, 7, 6, 5, 4 };
         for (int32_t bit : kOrder)
             magnitude |= vp6ReadBool(d, s->vectorLong[k][bit]) << bit;
         if (magnitude & 0xF0)
@@ -47,7 +53,7 @@ int32_t readComponent(VP6DecoderState* s, int32_t k)
 VP6Vector readVector(VP6DecoderState* s, int32_t reference)
 {
     const VP6Candidates& c = s->candidates[reference];
-    VP6Vector v = c.index < 2 ? c.nearest : VP6Vector{};
+    VP6Vector v = c.index < 2 ? c.nearest : VP6Vector {};
     v.x = int16_t(v.x + readComponent(s, 0));
     v.y = int16_t(v.y + readComponent(s, 1));
     return v;
@@ -72,8 +78,8 @@ int32_t readMode(VP6DecoderState* s, int32_t context)
     return vp6ReadBool(d, t[8]) ? 9 : 8;
 }
 
-bool withinLimits(const VP6DecoderState* s, int32_t row, int32_t column, VP6Vector v, int32_t dx, int32_t dy,
-    int32_t size)
+bool withinLimits(
+    const VP6DecoderState* s, int32_t row, int32_t column, VP6Vector v, int32_t dx, int32_t dy, int32_t size)
 {
     const int32_t x = 64 * (column + 3) + 192 + dx + v.x;
     const int32_t y = 64 * (row + 3) + dy + v.y;
@@ -82,12 +88,15 @@ bool withinLimits(const VP6DecoderState* s, int32_t row, int32_t column, VP6Vect
 
 } // namespace
 
-int16_t vp6AverageQuarter(int32_t sum) { return int16_t(sum >= 0 ? (sum + 2) >> 2 : (sum + 1) >> 2); }
+int16_t vp6AverageQuarter(int32_t sum)
+{
+    return int16_t(sum >= 0 ? (sum + 2) >> 2 : (sum + 1) >> 2);
+}
 
 int32_t vp6FindVectorCandidates(VP6DecoderState* s, int32_t row, int32_t column, int32_t reference)
 {
     VP6Candidates& c = s->candidates[reference];
-    c = VP6Candidates{};
+    c = VP6Candidates {};
     const int32_t cell = cellOf(s, row, column);
     uint32_t nearest = 0;
     bool haveNear = false;
@@ -129,7 +138,7 @@ int32_t vp6ReadMacroblockModes(VP6DecoderState* s, int32_t row, int32_t column)
     s->modeMap[cell] = uint8_t(mode);
     if (mode == 7) {
         VP6BoolDecoder* d = &s->boolDecoders[0];
-        static constexpr int32_t kSubModes[4] = {0, 2, 3, 4};
+        static constexpr int32_t kSubModes[4] = { 0, 2, 3, 4 };
         for (int32_t b = 0; b < 4; ++b) {
             const int32_t high = vp6ReadBool128(d);
             s->slots[b].subMode = kSubModes[2 * high + vp6ReadBool128(d)];
@@ -151,7 +160,7 @@ int32_t vp6ReadMacroblockModes(VP6DecoderState* s, int32_t row, int32_t column)
             sumY += v.y;
         }
         s->vectorMap[cell] = packVector(s->slots[3].vector);
-        const VP6Vector chroma{vp6AverageQuarter(sumX), vp6AverageQuarter(sumY)};
+        const VP6Vector chroma { vp6AverageQuarter(sumX), vp6AverageQuarter(sumY) };
         for (int32_t b = 4; b < 6; ++b) {
             s->slots[b].subMode = 7;
             s->slots[b].vector = chroma;
@@ -160,9 +169,15 @@ int32_t vp6ReadMacroblockModes(VP6DecoderState* s, int32_t row, int32_t column)
     }
     VP6Vector v;
     switch (mode) {
-    case 2: v = readVector(s, 1); break;
-    case 3: v = s->candidates[1].nearest; break;
-    case 4: v = s->candidates[1].near; break;
+    case 2:
+        v = readVector(s, 1);
+        break;
+    case 3:
+        v = s->candidates[1].nearest;
+        break;
+    case 4:
+        v = s->candidates[1].near;
+        break;
     case 6:
         vp6FindVectorCandidates(s, row, column, 2);
         v = readVector(s, 2);
@@ -172,7 +187,8 @@ int32_t vp6ReadMacroblockModes(VP6DecoderState* s, int32_t row, int32_t column)
         vp6FindVectorCandidates(s, row, column, 2);
         v = mode == 8 ? s->candidates[2].nearest : s->candidates[2].near;
         break;
-    default: break;
+    default:
+        break;
     }
     s->vectorMap[cell] = packVector(v);
     for (VP6BlockSlot& slot : s->slots) {

@@ -14,11 +14,13 @@ namespace {
 
 uint8_t g_clampTable[768];
 
-inline int32_t mul16(int32_t c, int32_t x) { return int32_t(uint32_t(int64_t(x) * c)) >> 16; }
+inline int32_t mul16(int32_t c, int32_t x)
+{
+    return int32_t(uint32_t(int64_t(x) * c)) >> 16;
+}
 
 // One row or column of the transform, in place at the given step.
-template <typename T>
-void transform8(const int32_t* x, T* out, int32_t step, bool finalPass)
+template <typename T> void transform8(const int32_t* x, T* out, int32_t step, bool finalPass)
 {
     constexpr int32_t c1 = 64277, c2 = 60547, c3 = 54491, c4 = 46341, c5 = 36410, c6 = 25080, c7 = 12785;
     const int32_t a = mul16(c1, x[1]) + mul16(c7, x[7]);
@@ -39,7 +41,7 @@ void transform8(const int32_t* x, T* out, int32_t step, bool finalPass)
     const int32_t fd = f - ad;
     const int32_t bdd = bd + h;
     const int32_t hd = bd - h;
-    const int32_t y[8] = {gd + cd, add + bdd, add - bdd, ed + dd, ed - dd, fd + hd, fd - hd, gd - cd};
+    const int32_t y[8] = { gd + cd, add + bdd, add - bdd, ed + dd, ed - dd, fd + hd, fd - hd, gd - cd };
     for (int32_t i = 0; i < 8; ++i)
         out[i * step] = finalPass ? T(int16_t((y[i] + 8) >> 4)) : T(int16_t(y[i]));
 }
@@ -66,7 +68,10 @@ void fullTransform(const int32_t* in, int16_t* residual)
     }
 }
 
-inline uint8_t clampPixel(int32_t v) { return vp6Clamp[v < -256 ? -256 : (v > 511 ? 511 : v)]; }
+inline uint8_t clampPixel(int32_t v)
+{
+    return vp6Clamp[v < -256 ? -256 : (v > 511 ? 511 : v)];
+}
 
 // Prediction-edge filtering of one line of 12 positions; p points at p0
 // of the first position, across steps the line's neighbours.
@@ -121,8 +126,8 @@ void fourTap(const uint8_t* src, int32_t stride, int32_t step, const int16_t* t,
     for (int32_t r = 0; r < rows; ++r)
         for (int32_t c = 0; c < 8; ++c) {
             const uint8_t* p = src + r * stride + c;
-            out[8 * r + c] =
-                clampPixel((t[0] * p[-step] + t[1] * p[0] + t[2] * p[step] + t[3] * p[2 * step] + 64) >> 7);
+            out[8 * r + c]
+                = clampPixel((t[0] * p[-step] + t[1] * p[0] + t[2] * p[step] + t[3] * p[2 * step] + 64) >> 7);
         }
 }
 
@@ -165,7 +170,8 @@ void vp6InverseTransform(VP6BlockSlot* slot)
     std::memset(coefficients, 0, sizeof slot->coefficients);
 }
 
-void vp6PredictBlock(VP6DecoderState* s, VP6BlockSlot* slot, const uint8_t* reference, int32_t stride, bool luma)
+void vp6PredictBlock(
+    VP6DecoderState* s, VP6BlockSlot* slot, const uint8_t* reference, int32_t stride, bool luma)
 {
     const int32_t vx = slot->vector.x, vy = slot->vector.y;
     const int32_t divisor = luma ? 4 : 8;
@@ -201,8 +207,8 @@ void vp6PredictBlock(VP6DecoderState* s, VP6BlockSlot* slot, const uint8_t* refe
             const int32_t L = s->maxVectorLength;
             const int32_t reach = L ? 4 << (L - 1) : 0;
             const bool shortVector = L == 0 || (std::abs(vx) <= reach && std::abs(vy) <= reach);
-            useFourTap = shortVector &&
-                (s->varianceThreshold == 0 || blockVariance(src, srcStride) >= s->varianceThreshold);
+            useFourTap = shortVector
+                && (s->varianceThreshold == 0 || blockVariance(src, srcStride) >= s->varianceThreshold);
         }
     }
     const uint8_t* base = src - (vx < 0 && fx ? 1 : 0) - (vy < 0 && fy ? srcStride : 0);
@@ -257,7 +263,7 @@ void vp6DecodeMacroblocks(VP6DecoderState* s)
                 const int32_t y = luma ? 16 * row + 8 * (b >> 1) : 8 * row;
                 const int32_t stride = slot->stride;
                 const size_t offset = size_t(y) * size_t(stride) + size_t(x);
-                uint8_t* const planes[3] = {s->target->y, s->target->u, s->target->v};
+                uint8_t* const planes[3] = { s->target->y, s->target->u, s->target->v };
                 uint8_t* dst = planes[slot->plane] + offset;
                 const int16_t* res = slot->residual;
                 if (mode == 1) {
@@ -266,7 +272,7 @@ void vp6DecodeMacroblocks(VP6DecoderState* s)
                             dst[r * stride + c] = clampPixel(res[8 * r + c] + 128);
                     continue;
                 }
-                const uint8_t* const refPlanes[3] = {reference->y, reference->u, reference->v};
+                const uint8_t* const refPlanes[3] = { reference->y, reference->u, reference->v };
                 const uint8_t* ref = refPlanes[slot->plane] + offset;
                 const uint8_t* pred = ref;
                 int32_t predStride = stride;
@@ -318,7 +324,8 @@ void vp6ExtendBorders(VP6FrameBuffer* f, bool lumaOnly)
 void vp6CopyFrame(const VP6FrameBuffer* src, VP6FrameBuffer* dst, bool lumaOnly)
 {
     for (int32_t r = 0; r < src->height; ++r)
-        std::memcpy(dst->y + intptr_t(r) * dst->lumaStride, src->y + intptr_t(r) * src->lumaStride, size_t(src->width));
+        std::memcpy(dst->y + intptr_t(r) * dst->lumaStride, src->y + intptr_t(r) * src->lumaStride,
+            size_t(src->width));
     if (!lumaOnly) {
         for (int32_t r = 0; r < src->height / 2; ++r) {
             std::memcpy(dst->u + intptr_t(r) * dst->chromaStride, src->u + intptr_t(r) * src->chromaStride,

@@ -12,12 +12,21 @@ namespace {
 constexpr int32_t kEndOfBlock = 11;
 constexpr int32_t kZero = 0;
 
-inline int32_t tokenClass(int32_t token) { return token > 2 ? 2 : token; }
+inline int32_t tokenClass(int32_t token)
+{
+    return token > 2 ? 2 : token;
+}
 
 // The plane of block b for the models (0 luma, 1 chroma) and for the
 // contexts (0 luma, 1 U, 2 V).
-inline int32_t modelPlane(int32_t b) { return b < 4 ? 0 : 1; }
-inline int32_t contextPlane(int32_t b) { return b < 4 ? 0 : b - 3; }
+inline int32_t modelPlane(int32_t b)
+{
+    return b < 4 ? 0 : 1;
+}
+inline int32_t contextPlane(int32_t b)
+{
+    return b < 4 ? 0 : b - 3;
+}
 
 VP6BlockContext& aboveOf(VP6DecoderState* s, int32_t b, int32_t column)
 {
@@ -26,7 +35,10 @@ VP6BlockContext& aboveOf(VP6DecoderState* s, int32_t b, int32_t column)
     return s->above[b - 3][column];
 }
 
-VP6BlockContext& leftOf(VP6DecoderState* s, int32_t b) { return s->left[b < 4 ? b >> 1 : b - 2]; }
+VP6BlockContext& leftOf(VP6DecoderState* s, int32_t b)
+{
+    return s->left[b < 4 ? b >> 1 : b - 2];
+}
 
 // A token from node 2 on: it is neither ZERO nor an end of block.
 int32_t readValueToken(VP6BoolDecoder* d, const uint8_t* p)
@@ -129,11 +141,13 @@ int32_t readHuffmanValue(VP6HuffmanReader* h, int32_t token)
 
 // Tree shapes as child lists: a child >= 0 is an internal node, -1 - k is
 // leaf k.
-constexpr int8_t kTokenShape[11][2] = {{1, 2}, {-12, -1}, {-2, 3}, {4, 6}, {-3, 5}, {-4, -5}, {7, 8}, {-6, -7},
-    {9, 10}, {-8, -9}, {-10, -11}};
-constexpr int8_t kRunShape[8][2] = {{1, 4}, {2, 3}, {-1, -2}, {-3, -4}, {5, -9}, {6, 7}, {-5, -6}, {-7, -8}};
+constexpr int8_t kTokenShape[11][2] = { { 1, 2 }, { -12, -1 }, { -2, 3 }, { 4, 6 }, { -3, 5 }, { -4, -5 },
+    { 7, 8 }, { -6, -7 }, { 9, 10 }, { -8, -9 }, { -10, -11 } };
+constexpr int8_t kRunShape[8][2]
+    = { { 1, 4 }, { 2, 3 }, { -1, -2 }, { -3, -4 }, { 5, -9 }, { 6, 7 }, { -5, -6 }, { -7, -8 } };
 
-void leafWeights(const int8_t (*shape)[2], const uint8_t* p, int32_t node, uint32_t w, bool root, uint32_t* out)
+void leafWeights(
+    const int8_t (*shape)[2], const uint8_t* p, int32_t node, uint32_t w, bool root, uint32_t* out)
 {
     for (int32_t branch = 0; branch < 2; ++branch) {
         const uint32_t q = branch ? 255u - p[node] : p[node];
@@ -172,7 +186,7 @@ void vp6BuildHuffmanFromWeights(const uint32_t* weights, int32_t leaves, VP6Huff
         ++count;
     };
     for (int32_t leaf = 0; leaf < leaves; ++leaf)
-        insert({weights[leaf], uint16_t(2 * leaf + 1)});
+        insert({ weights[leaf], uint16_t(2 * leaf + 1) });
     int32_t pair = leaves - 2;
     while (count > 1) {
         const Entry first = list[0];
@@ -181,7 +195,7 @@ void vp6BuildHuffmanFromWeights(const uint32_t* weights, int32_t leaves, VP6Huff
         count -= 2;
         tree->pairs[pair][0] = first.child;
         tree->pairs[pair][1] = second.child;
-        insert({first.weight + second.weight, uint16_t(2 * pair)});
+        insert({ first.weight + second.weight, uint16_t(2 * pair) });
         --pair;
     }
 }
@@ -214,7 +228,7 @@ void vp6SetQuantizer(VP6Dequantizer* q, int32_t index)
 void vp6ResetLeftContexts(VP6DecoderState* s)
 {
     for (VP6BlockContext& c : s->left)
-        c = VP6BlockContext{};
+        c = VP6BlockContext {};
 }
 
 void vp6BeginCoefficients(VP6DecoderState* s)
@@ -228,10 +242,10 @@ void vp6BeginCoefficients(VP6DecoderState* s)
     const int32_t lumaRecords = s->blockColumns + 8;
     const int32_t chromaRecords = s->blockColumns / 2 + 8;
     for (int32_t i = 0; i < lumaRecords; ++i)
-        s->above[0][i] = VP6BlockContext{};
+        s->above[0][i] = VP6BlockContext {};
     for (int32_t p = 1; p < 3; ++p)
         for (int32_t i = 0; i < chromaRecords; ++i)
-            s->above[p][i] = VP6BlockContext{};
+            s->above[p][i] = VP6BlockContext {};
     std::memset(s->lastDc, 0, sizeof s->lastDc);
     s->lastDc[1][0] = 128;
     s->lastDc[2][0] = 128;

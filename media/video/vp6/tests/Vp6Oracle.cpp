@@ -17,7 +17,8 @@ struct Vp6Oracle::Impl {
     bool withAlpha = false;
 };
 
-Vp6Oracle::Vp6Oracle(bool withAlpha) : m_impl(new Impl)
+Vp6Oracle::Vp6Oracle(bool withAlpha)
+    : m_impl(new Impl)
 {
     m_impl->withAlpha = withAlpha;
     const AVCodec* codec = avcodec_find_decoder(withAlpha ? AV_CODEC_ID_VP6A : AV_CODEC_ID_VP6F);
@@ -48,12 +49,13 @@ std::vector<uint8_t> packPlane(const uint8_t* p, int32_t stride, int32_t width, 
 
 } // namespace
 
-bool Vp6Oracle::decode(const std::vector<uint8_t>& colour, const std::vector<uint8_t>* alpha, Vp6OraclePicture* out)
+bool Vp6Oracle::decode(
+    const std::vector<uint8_t>& colour, const std::vector<uint8_t>* alpha, Vp6OraclePicture* out)
 {
     std::vector<uint8_t> bytes;
     if (m_impl->withAlpha) {
         const size_t n = colour.size();
-        bytes = {uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+        bytes = { uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n) };
     }
     bytes.insert(bytes.end(), colour.begin(), colour.end());
     if (alpha)
@@ -100,4 +102,7 @@ Vp6OraclePicture vp6Packed(VideoCodecContext* handle, int32_t width, int32_t hei
     return p;
 }
 
-void Vp6HandleDeleter::operator()(VideoCodecContext* handle) const { vp6DestroyDecoder(handle); }
+void Vp6HandleDeleter::operator()(VideoCodecContext* handle) const
+{
+    vp6DestroyDecoder(handle);
+}

@@ -11,8 +11,8 @@
 // - an odd-probability bit right after an even-odds 0 at range 255: we
 //   continue from range 256, libavcodec from 128 (the encoder's
 //   oddAfterWideRange counts such bits, and every fixture has none).
-#include "media/video/vp6/Vp6Decoder.h"
 #include "media/video/vp6/tests/Vp6Oracle.h"
+#include "media/video/vp6/Vp6Decoder.h"
 #include "media/video/vp6/tests/Vp6TestEncoder.h"
 
 #include <gtest/gtest.h>
@@ -68,22 +68,22 @@ void compareStream(const StreamCase& c)
 
 TEST(Vp6Oracle, SimpleProfileStreamsEqualTheReference)
 {
-    compareStream({"simple 320x240", 320, 240, 14, 1, false});
-    compareStream({"simple 640x480", 640, 480, 5, 5, false});
+    compareStream({ "simple 320x240", 320, 240, 14, 1, false });
+    compareStream({ "simple 640x480", 640, 480, 5, 5, false });
 }
 
 TEST(Vp6Oracle, AdvancedProfileStreamsEqualTheReference)
 {
-    compareStream({"advanced 320x240", 320, 240, 14, 2, true});
+    compareStream({ "advanced 320x240", 320, 240, 14, 2, true });
     // 328 x 248 is coded as 336 x 256; the crop is the front-end's.
-    compareStream({"advanced 336x256", 336, 256, 8, 3, true});
-    compareStream({"advanced 640x480", 640, 480, 6, 4, true});
+    compareStream({ "advanced 336x256", 336, 256, 8, 3, true });
+    compareStream({ "advanced 640x480", 640, 480, 6, 4, true });
 }
 
 TEST(Vp6Oracle, HuffmanStreamsEqualTheReference)
 {
-    compareStream({"simple Huffman 320x240", 320, 240, 14, 21, false, true});
-    compareStream({"advanced Huffman 336x256", 336, 256, 8, 22, true, true});
+    compareStream({ "simple Huffman 320x240", 320, 240, 14, 21, false, true });
+    compareStream({ "advanced Huffman 336x256", 336, 256, 8, 22, true, true });
 }
 
 TEST(Vp6Oracle, AlphaStreamEqualsTheReference)

@@ -12,15 +12,18 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <set>
 #include <memory>
+#include <set>
 #include <vector>
 
 using namespace vp6;
 
 namespace {
 
-VP6DecoderState* stateOf(const Decoder& d) { return static_cast<VP6DecoderState*>(d->codecState); }
+VP6DecoderState* stateOf(const Decoder& d)
+{
+    return static_cast<VP6DecoderState*>(d->codecState);
+}
 
 int32_t decode(const Decoder& d, const std::vector<uint8_t>& frame)
 {
@@ -63,7 +66,7 @@ struct SizedState {
 
 TEST(Vp6Readers, EvenOddsZeroAtFullRangeLeaves256AndTheNextSplitWorksFromIt)
 {
-    const std::vector<uint8_t> bytes{0x00, 0x00, 0x00, 0x00, 0xff};
+    const std::vector<uint8_t> bytes { 0x00, 0x00, 0x00, 0x00, 0xff };
     VP6BoolDecoder d;
     vp6BoolInit(&d, bytes.data(), bytes.data() + bytes.size());
     EXPECT_EQ(vp6ReadBool128(&d), 0);
@@ -78,7 +81,7 @@ TEST(Vp6Readers, ReadersPastTheirEndReadZerosAndStayInside)
 {
     // Exactly sized copies, so that the address checker sees any read past
     // them; the same bytes followed by zeros decode alike.
-    const std::vector<uint8_t> two{0xb7, 0x4d};
+    const std::vector<uint8_t> two { 0xb7, 0x4d };
     std::vector<uint8_t> padded(two);
     padded.resize(600, 0);
     VP6BoolDecoder d, z;
@@ -86,12 +89,13 @@ TEST(Vp6Readers, ReadersPastTheirEndReadZerosAndStayInside)
     vp6BoolInit(&z, padded.data(), padded.data() + padded.size());
     for (int32_t i = 0; i < 2000; ++i) {
         const int32_t p = 1 + (i * 37) % 255;
-        ASSERT_EQ(i % 3 ? vp6ReadBool(&d, p) : vp6ReadBool128(&d), i % 3 ? vp6ReadBool(&z, p) : vp6ReadBool128(&z))
+        ASSERT_EQ(
+            i % 3 ? vp6ReadBool(&d, p) : vp6ReadBool128(&d), i % 3 ? vp6ReadBool(&z, p) : vp6ReadBool128(&z))
             << i;
     }
     EXPECT_EQ(d.next, 4u);
 
-    const std::vector<uint8_t> one{0xa5};
+    const std::vector<uint8_t> one { 0xa5 };
     VP6BitReader raw;
     vp6BitReaderInit(&raw, one.data(), one.size());
     EXPECT_EQ(vp6ReadBits(&raw, 12), 0xa50u);
@@ -118,7 +122,7 @@ TEST(Vp6Header, VersionAboveEightIsRejectedByDecodeAndProbe)
     struct Case {
         int32_t version;
         int32_t decodeResult, probeResult;
-    } cases[] = {{8, 0, 0}, {9, 7, 5}, {31, 7, 5}};
+    } cases[] = { { 8, 0, 0 }, { 9, 7, 5 }, { 31, 7, 5 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         const auto frame = keyFrame(c.version);
@@ -148,12 +152,12 @@ TEST(Vp6Header, InterFrameFirstIsRejectedAndSameSizeKeyFrameKeepsItsBuffers)
     EXPECT_EQ(vp6GetFrame(d.get(), nullptr, 64, 48, nullptr, nullptr), 7);
 
     ASSERT_EQ(decode(d, key), 0);
-    const uint8_t* memory[3] = {
-        stateOf(d)->target->memory, stateOf(d)->previous->memory, stateOf(d)->golden->memory};
+    const uint8_t* memory[3]
+        = { stateOf(d)->target->memory, stateOf(d)->previous->memory, stateOf(d)->golden->memory };
     ASSERT_EQ(decode(d, next), 0);
     ASSERT_EQ(decode(d, key), 0);
-    const uint8_t* after[3] = {
-        stateOf(d)->target->memory, stateOf(d)->previous->memory, stateOf(d)->golden->memory};
+    const uint8_t* after[3]
+        = { stateOf(d)->target->memory, stateOf(d)->previous->memory, stateOf(d)->golden->memory };
     EXPECT_EQ(std::set<const uint8_t*>(memory, memory + 3), std::set<const uint8_t*>(after, after + 3));
     EXPECT_EQ(stateOf(d)->retired[0], nullptr);
 }
@@ -164,7 +168,7 @@ TEST(Vp6Header, AdvancedProfileFilterFieldsByVersion)
         int32_t version;
         uint32_t threshold;
         int32_t filterSet;
-    } cases[] = {{7, 96, 16}, {8, 3, 5}};
+    } cases[] = { { 7, 96, 16 }, { 8, 3, 5 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         Vp6FrameOptions o;
@@ -198,7 +202,7 @@ TEST(Vp6Header, FilterSetPastTheTableDecodesAsTheLastSet)
             o.separated = true;
             o.filterMode = 1;
             o.filterSet = filterSet;
-            o.modes = {0, 2, 3, 4, 5, 6, 8, 9};
+            o.modes = { 0, 2, 3, 4, 5, 6, 8, 9 };
             frames.push_back(encoder.encode(o));
         }
         return frames;
@@ -274,7 +278,7 @@ TEST(Vp6Models, KeyFrameUpdatesCarryToNodesOfTheirIndex)
     SizedState st(64, 48);
     st.s.frameType = 0;
     // Luma DC node 3 := 60 (7-bit 30); node 0 := 0 -> 1; node 2 := 127 -> 254.
-    st.feed(keyModels({{0, 3, 30}, {0, 0, 0}, {0, 2, 127}}));
+    st.feed(keyModels({ { 0, 3, 30 }, { 0, 0, 0 }, { 0, 2, 127 } }));
     vp6ReadModels(&st.s);
     EXPECT_EQ(st.s.dcProb[0][3], 60);
     EXPECT_EQ(st.s.dcProb[1][3], 60);
@@ -291,7 +295,7 @@ TEST(Vp6Models, KeyFrameUpdatesCarryToNodesOfTheirIndex)
 
 TEST(Vp6Models, ScanFromBandsAndItsLimits)
 {
-    for (int32_t version : {6, 7}) {
+    for (int32_t version : { 6, 7 }) {
         SCOPED_TRACE(version);
         SizedState st(64, 48, version);
         st.s.band[1] = 15;
@@ -398,7 +402,8 @@ TEST(Vp6Modes, FourVectorChromaAverageRoundsHalvesAwayFromZero)
     struct Case {
         int32_t x[4];
         int16_t expected;
-    } cases[] = {{{1, 2, 3, 0}, 2}, {{-1, -1, 0, 0}, -1}, {{0, 0, 0, 0}, 0}, {{-3, -3, 0, 0}, -2}, {{1, 0, 0, 0}, 0}};
+    } cases[] = { { { 1, 2, 3, 0 }, 2 }, { { -1, -1, 0, 0 }, -1 }, { { 0, 0, 0, 0 }, 0 },
+        { { -3, -3, 0, 0 }, -2 }, { { 1, 0, 0, 0 }, 0 } };
     for (const Case& c : cases)
         EXPECT_EQ(vp6AverageQuarter(c.x[0] + c.x[1] + c.x[2] + c.x[3]), c.expected);
 }
@@ -408,7 +413,7 @@ TEST(Vp6Modes, VectorPastTheLimitsEndsTheFrameWhichStillCompletes)
     struct Case {
         int32_t vectorY;
         bool wholeFrame;
-    } cases[] = {{-188, false}, {-184, true}};
+    } cases[] = { { -188, false }, { -184, true } };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vectorY);
         Vp6TestEncoder encoder(64, 48, 6);
@@ -472,8 +477,8 @@ TEST(Vp6Tokens, DcPredictionAveragesRoundingTowardZero)
     vp6BeginCoefficients(&s);
     vp6ResetLeftContexts(&s);
     s.macroblockMode = 0; // previous frame, type 1
-    s.above[0][0] = VP6BlockContext{1, 1, -3};
-    s.left[0] = VP6BlockContext{1, 1, -4};
+    s.above[0][0] = VP6BlockContext { 1, 1, -3 };
+    s.left[0] = VP6BlockContext { 1, 1, -4 };
     for (VP6BlockSlot& slot : s.slots)
         slot.coefficients[0] = 0;
     vp6PredictDc(&s, 0);
@@ -517,7 +522,7 @@ TEST(Vp6Tokens, HuffmanDcZeroRunCoversTheNextBlocksOfItsPlaneAcrossRows)
     endOfBlock(1, 0);
     w.put(0, 32);
     const std::vector<uint8_t> bytes = w.m_out;
-    s.huffmanReader = VP6HuffmanReader{0, 0, bytes.data(), bytes.data() + bytes.size()};
+    s.huffmanReader = VP6HuffmanReader { 0, 0, bytes.data(), bytes.data() + bytes.size() };
     vp6ResetLeftContexts(&s);
     vp6ReadTokensHuffman(&s, 0);
     for (int32_t b = 0; b < 6; ++b)
@@ -534,14 +539,14 @@ TEST(Vp6Tokens, HuffmanDcZeroRunCoversTheNextBlocksOfItsPlaneAcrossRows)
 
 TEST(Vp6Tokens, EqualHuffmanWeightsPutNewcomersFirst)
 {
-    const uint32_t weights[3] = {5, 5, 5};
+    const uint32_t weights[3] = { 5, 5, 5 };
     VP6HuffmanTree tree;
     vp6BuildHuffmanFromWeights(weights, 3, &tree);
     struct Case {
         int32_t leaf;
         uint32_t code;
         int32_t length;
-    } cases[] = {{0, 0b0, 1}, {2, 0b10, 2}, {1, 0b11, 2}};
+    } cases[] = { { 0, 0b0, 1 }, { 2, 0b10, 2 }, { 1, 0b11, 2 } };
     for (const Case& c : cases) {
         uint32_t code = 0;
         int32_t length = 0;
@@ -558,7 +563,7 @@ TEST(Vp6Reconstruct, DcOnlyTransformRoundsAsItShifts)
     struct Case {
         int16_t dc;
         int16_t residual;
-    } cases[] = {{-15, 0}, {-16, -1}, {17, 1}, {16, 0}};
+    } cases[] = { { -15, 0 }, { -16, -1 }, { 17, 1 }, { 16, 0 } };
     for (const Case& c : cases) {
         VP6BlockSlot slot;
         slot.dequant = ones;
@@ -586,7 +591,7 @@ TEST(Vp6Reconstruct, FourTapResultsClampToPixels)
         for (int32_t x = 0; x < stride; ++x)
             plane[r * stride + x] = (x % 4 == 1 || x % 4 == 2) ? 255 : 0;
     VP6BlockSlot& slot = s.slots[0];
-    slot.vector = VP6Vector{2, 0};
+    slot.vector = VP6Vector { 2, 0 };
     vp6PredictBlock(&s, &slot, plane + 4 * stride + 4, stride, true);
     // Between 255 and 255 the sum is 287 (stored 255), between 0 and 0 it
     // is -32 (stored 0), across an edge 128.

@@ -145,8 +145,8 @@ void maybeUpdate(Vp6BoolEncoder& e, Mirror& m, bool updates, uint8_t updateProba
         putProbability(e, m, probability);
 }
 
-void carried(Vp6BoolEncoder& e, Mirror& m, bool updates, bool key, uint8_t updateProbability, uint8_t carry[11],
-    int32_t node, uint8_t* probability)
+void carried(Vp6BoolEncoder& e, Mirror& m, bool updates, bool key, uint8_t updateProbability,
+    uint8_t carry[11], int32_t node, uint8_t* probability)
 {
     const int32_t flag = updates && m.chance(40);
     e.put(flag, updateProbability);
@@ -171,8 +171,16 @@ int32_t putDelta(Vp6BoolEncoder& e, Mirror& m)
     e.put128(negative);
     int32_t magnitude;
     switch (kind) {
-    case 1: e.put(0, 171); e.put(0, 83); magnitude = 8; break;
-    case 2: e.put(0, 171); e.put(1, 83); magnitude = 4; break;
+    case 1:
+        e.put(0, 171);
+        e.put(0, 83);
+        magnitude = 8;
+        break;
+    case 2:
+        e.put(0, 171);
+        e.put(1, 83);
+        magnitude = 4;
+        break;
     case 3: {
         e.put(1, 171);
         e.put(1, 199);
@@ -180,14 +188,33 @@ int32_t putDelta(Vp6BoolEncoder& e, Mirror& m)
         magnitude = 4 * k;
         break;
     }
-    case 4: e.put(1, 171); e.put(0, 199); e.put(1, 140); magnitude = 12; break;
-    case 5: e.put(1, 171); e.put(0, 199); e.put(0, 140); e.put(1, 125); magnitude = 16; break;
+    case 4:
+        e.put(1, 171);
+        e.put(0, 199);
+        e.put(1, 140);
+        magnitude = 12;
+        break;
+    case 5:
+        e.put(1, 171);
+        e.put(0, 199);
+        e.put(0, 140);
+        e.put(1, 125);
+        magnitude = 16;
+        break;
     case 6:
-        e.put(1, 171); e.put(0, 199); e.put(0, 140); e.put(0, 125); e.put(1, 104);
+        e.put(1, 171);
+        e.put(0, 199);
+        e.put(0, 140);
+        e.put(0, 125);
+        e.put(1, 104);
         magnitude = 20;
         break;
     default:
-        e.put(1, 171); e.put(0, 199); e.put(0, 140); e.put(0, 125); e.put(0, 104);
+        e.put(1, 171);
+        e.put(0, 199);
+        e.put(0, 140);
+        e.put(0, 125);
+        e.put(0, 104);
         magnitude = 24;
         break;
     }
@@ -287,16 +314,60 @@ void writeMode(Vp6BoolEncoder& e, const VP6DecoderState& s, int32_t context, int
     e.put(0, s.sameProb[context][m]);
     const uint8_t* t = s.treeProb[context][m];
     switch (mode) {
-    case 0: e.put(0, t[0]); e.put(0, t[1]); e.put(0, t[3]); break;
-    case 2: e.put(0, t[0]); e.put(0, t[1]); e.put(1, t[3]); break;
-    case 3: e.put(0, t[0]); e.put(1, t[1]); e.put(0, t[4]); break;
-    case 4: e.put(0, t[0]); e.put(1, t[1]); e.put(1, t[4]); break;
-    case 1: e.put(1, t[0]); e.put(0, t[2]); e.put(0, t[5]); break;
-    case 7: e.put(1, t[0]); e.put(0, t[2]); e.put(1, t[5]); break;
-    case 5: e.put(1, t[0]); e.put(1, t[2]); e.put(0, t[6]); e.put(0, t[7]); break;
-    case 6: e.put(1, t[0]); e.put(1, t[2]); e.put(0, t[6]); e.put(1, t[7]); break;
-    case 8: e.put(1, t[0]); e.put(1, t[2]); e.put(1, t[6]); e.put(0, t[8]); break;
-    default: e.put(1, t[0]); e.put(1, t[2]); e.put(1, t[6]); e.put(1, t[8]); break;
+    case 0:
+        e.put(0, t[0]);
+        e.put(0, t[1]);
+        e.put(0, t[3]);
+        break;
+    case 2:
+        e.put(0, t[0]);
+        e.put(0, t[1]);
+        e.put(1, t[3]);
+        break;
+    case 3:
+        e.put(0, t[0]);
+        e.put(1, t[1]);
+        e.put(0, t[4]);
+        break;
+    case 4:
+        e.put(0, t[0]);
+        e.put(1, t[1]);
+        e.put(1, t[4]);
+        break;
+    case 1:
+        e.put(1, t[0]);
+        e.put(0, t[2]);
+        e.put(0, t[5]);
+        break;
+    case 7:
+        e.put(1, t[0]);
+        e.put(0, t[2]);
+        e.put(1, t[5]);
+        break;
+    case 5:
+        e.put(1, t[0]);
+        e.put(1, t[2]);
+        e.put(0, t[6]);
+        e.put(0, t[7]);
+        break;
+    case 6:
+        e.put(1, t[0]);
+        e.put(1, t[2]);
+        e.put(0, t[6]);
+        e.put(1, t[7]);
+        break;
+    case 8:
+        e.put(1, t[0]);
+        e.put(1, t[2]);
+        e.put(1, t[6]);
+        e.put(0, t[8]);
+        break;
+    default:
+        e.put(1, t[0]);
+        e.put(1, t[2]);
+        e.put(1, t[6]);
+        e.put(1, t[8]);
+        break;
     }
 }
 
@@ -305,7 +376,7 @@ void writeComponent(Vp6BoolEncoder& e, const VP6DecoderState& s, int32_t k, int3
     const int32_t magnitude = std::abs(value);
     if (magnitude >= 8) {
         e.put(1, s.vectorShortLong[k]);
-        static constexpr int32_t kOrder[7] = {0, 1, 2, 7, 6, 5, 4};
+        static constexpr int32_t kOrder[7] = { 0, 1, 2, 7, 6, 5, 4 };
         for (int32_t bit : kOrder)
             e.put((magnitude >> bit) & 1, s.vectorLong[k][bit]);
         if (magnitude & 0xF0)
@@ -498,7 +569,8 @@ bool huffmanCode(const VP6HuffmanTree& tree, int32_t leaf, uint32_t entry, uint3
         return true;
     }
     for (uint32_t bit = 0; bit < 2; ++bit)
-        if (huffmanCode(tree, leaf, tree.pairs[entry >> 1][bit], (code << 1) | bit, length + 1, outCode, outLength))
+        if (huffmanCode(
+                tree, leaf, tree.pairs[entry >> 1][bit], (code << 1) | bit, length + 1, outCode, outLength))
             return true;
     return false;
 }
@@ -579,13 +651,17 @@ void writeBlockHuffman(Vp6BitWriter& w, const VP6DecoderState& s, int32_t plane,
 int32_t patternLevel(int32_t pattern, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     switch (pattern) {
-    case 1: return 16 + (200 * x) / std::max(1, width); // ramp
-    case 2: return ((y / 32) % 2) ? 255 : (x * 255) / std::max(1, width - 1); // alpha bands
-    default: return ((x / 16) % 2) ? 200 : 60; // stripes
+    case 1:
+        return 16 + (200 * x) / std::max(1, width); // ramp
+    case 2:
+        return ((y / 32) % 2) ? 255 : (x * 255) / std::max(1, width - 1); // alpha bands
+    default:
+        return ((x / 16) % 2) ? 200 : 60; // stripes
     }
 }
 
-bool fits(const VP6DecoderState& s, int32_t row, int32_t column, VP6Vector v, int32_t dx, int32_t dy, int32_t size)
+bool fits(
+    const VP6DecoderState& s, int32_t row, int32_t column, VP6Vector v, int32_t dx, int32_t dy, int32_t size)
 {
     const int32_t x = 64 * (column + 3) + 192 + dx + v.x;
     const int32_t y = 64 * (row + 3) + dy + v.y;
@@ -595,7 +671,10 @@ bool fits(const VP6DecoderState& s, int32_t row, int32_t column, VP6Vector v, in
 } // namespace
 
 Vp6TestEncoder::Vp6TestEncoder(int32_t width, int32_t height, uint32_t seed)
-    : m_width(width), m_height(height), m_seed(seed), m_mirror(std::make_unique<Mirror>())
+    : m_width(width)
+    , m_height(height)
+    , m_seed(seed)
+    , m_mirror(std::make_unique<Mirror>())
 {
     m_mirror->rng.seed(seed);
 }
@@ -675,23 +754,26 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
 
     // Contexts for the frame.
     for (int32_t p = 0; p < 3; ++p)
-        m.above[p].assign(size_t(p == 0 ? 2 * columns : columns) + 8, DcRecord{});
+        m.above[p].assign(size_t(p == 0 ? 2 * columns : columns) + 8, DcRecord {});
     std::memset(m.lastDc, 0, sizeof m.lastDc);
     m.lastDc[1][0] = m.lastDc[2][0] = 128;
     const int32_t dcFactor = 4 * kDcFactor[o.quantizer];
 
     for (int32_t row = 0; row < rows; ++row) {
         for (DcRecord& r : m.left)
-            r = DcRecord{};
+            r = DcRecord {};
         for (int32_t column = 0; column < columns; ++column) {
             int32_t mode = 1;
             if (!o.key) {
                 const int32_t context = vp6FindVectorCandidates(&s, row, column, 1);
                 const VP6Candidates prev = s.candidates[1];
                 const int32_t reach = o.vectorReach;
-                auto randomVector = [&] { return VP6Vector{int16_t(m.range(-reach, reach)), int16_t(m.range(-reach, reach))}; };
-                static constexpr int32_t kAll[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-                mode = o.modes.empty() ? kAll[m.range(0, 9)] : o.modes[size_t(m.range(0, int32_t(o.modes.size()) - 1))];
+                auto randomVector = [&] {
+                    return VP6Vector { int16_t(m.range(-reach, reach)), int16_t(m.range(-reach, reach)) };
+                };
+                static constexpr int32_t kAll[10] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+                mode = o.modes.empty() ? kAll[m.range(0, 9)]
+                                       : o.modes[size_t(m.range(0, int32_t(o.modes.size()) - 1))];
                 VP6Vector v, prediction;
                 int32_t subModes[4] = {};
                 VP6Vector subVectors[4];
@@ -702,25 +784,40 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
                 }
                 bool ok = true;
                 switch (mode) {
-                case 2: v = randomVector(); prediction = prev.index < 2 ? prev.nearest : VP6Vector{}; break;
-                case 3: v = prev.nearest; break;
-                case 4: v = prev.near; break;
-                case 6: v = randomVector(); prediction = golden.index < 2 ? golden.nearest : VP6Vector{}; break;
-                case 8: v = golden.nearest; break;
-                case 9: v = golden.near; break;
+                case 2:
+                    v = randomVector();
+                    prediction = prev.index < 2 ? prev.nearest : VP6Vector {};
+                    break;
+                case 3:
+                    v = prev.nearest;
+                    break;
+                case 4:
+                    v = prev.near;
+                    break;
+                case 6:
+                    v = randomVector();
+                    prediction = golden.index < 2 ? golden.nearest : VP6Vector {};
+                    break;
+                case 8:
+                    v = golden.nearest;
+                    break;
+                case 9:
+                    v = golden.near;
+                    break;
                 case 7:
                     // Sub-modes are settled as their bits are written; every
                     // candidate fits, since no drawn vector nears the limits.
                     for (int32_t b = 0; b < 4; ++b)
                         subVectors[b] = randomVector();
                     break;
-                default: break;
+                default:
+                    break;
                 }
                 const bool forced = o.firstVectorY != 0 && row == 0 && column == 0;
                 if (forced) {
                     mode = 2;
-                    prediction = VP6Vector{};
-                    v = VP6Vector{0, int16_t(o.firstVectorY)};
+                    prediction = VP6Vector {};
+                    v = VP6Vector { 0, int16_t(o.firstVectorY) };
                 }
                 if (mode != 7)
                     ok = fits(s, row, column, v, 0, 0, 64);
@@ -733,7 +830,7 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
                 }
                 if (!ok) {
                     mode = 0;
-                    v = VP6Vector{};
+                    v = VP6Vector {};
                 }
                 writeMode(first, s, context, mode);
                 s.previousMode = mode;
@@ -747,9 +844,11 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
                     for (int32_t b = 0; b < 4; ++b) {
                         subModes[b] = int32_t(first.putFreeBits(uint32_t(m.range(0, 3)), 2));
                         if (subModes[b] != 1)
-                            subVectors[b] = subModes[b] == 2 ? prev.nearest : subModes[b] == 3 ? prev.near : VP6Vector{};
+                            subVectors[b] = subModes[b] == 2 ? prev.nearest
+                                : subModes[b] == 3           ? prev.near
+                                                             : VP6Vector {};
                     }
-                    const VP6Vector p7 = prev.index < 2 ? prev.nearest : VP6Vector{};
+                    const VP6Vector p7 = prev.index < 2 ? prev.nearest : VP6Vector {};
                     for (int32_t b = 0; b < 4; ++b)
                         if (subModes[b] == 1) {
                             writeComponent(first, s, 0, subVectors[b].x - p7.x);
@@ -763,7 +862,8 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
             const int32_t type = kModeReference[mode];
             for (int32_t b = 0; b < 6; ++b) {
                 const int32_t plane = b < 4 ? 0 : b - 3;
-                DcRecord& above = b < 4 ? m.above[0][size_t(2 * column + (b & 1))] : m.above[plane][size_t(column)];
+                DcRecord& above
+                    = b < 4 ? m.above[0][size_t(2 * column + (b & 1))] : m.above[plane][size_t(column)];
                 DcRecord& left = m.left[b < 4 ? b >> 1 : b - 2];
                 int32_t predictor;
                 if (above.type == type) {
@@ -814,7 +914,9 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
     // Raw part, then the partitions.
     m_oddAfterWideRange += first.oddAfterWideRange() + second.oddAfterWideRange();
     std::vector<uint8_t> one = first.finish();
-    std::vector<uint8_t> two = huffman ? huffmanBits.m_out : twoPartitions ? second.finish() : std::vector<uint8_t>{};
+    std::vector<uint8_t> two = huffman ? huffmanBits.m_out
+        : twoPartitions                ? second.finish()
+                                       : std::vector<uint8_t> {};
     Vp6BitWriter raw;
     raw.put(o.key ? 0 : 1, 1);
     raw.put(uint32_t(o.quantizer), 6);
@@ -833,8 +935,8 @@ std::vector<uint8_t> Vp6TestEncoder::encode(const Vp6FrameOptions& o)
     return frame;
 }
 
-std::vector<std::vector<uint8_t>> vp6TestStream(
-    int32_t width, int32_t height, int32_t frames, uint32_t seed, int32_t pattern, bool advanced, bool huffman)
+std::vector<std::vector<uint8_t>> vp6TestStream(int32_t width, int32_t height, int32_t frames, uint32_t seed,
+    int32_t pattern, bool advanced, bool huffman)
 {
     Vp6TestEncoder encoder(width, height, seed);
     encoder.setPattern(pattern);

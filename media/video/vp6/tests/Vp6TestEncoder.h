@@ -107,5 +107,5 @@ private:
 };
 
 // A whole stream: a key frame then inter frames of varied options.
-std::vector<std::vector<uint8_t>> vp6TestStream(
-    int32_t width, int32_t height, int32_t frames, uint32_t seed, int32_t pattern, bool advanced, bool huffman);
+std::vector<std::vector<uint8_t>> vp6TestStream(int32_t width, int32_t height, int32_t frames, uint32_t seed,
+    int32_t pattern, bool advanced, bool huffman);
