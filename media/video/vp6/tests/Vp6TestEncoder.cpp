@@ -673,7 +673,6 @@ bool fits(
 Vp6TestEncoder::Vp6TestEncoder(int32_t width, int32_t height, uint32_t seed)
     : m_width(width)
     , m_height(height)
-    , m_seed(seed)
     , m_mirror(std::make_unique<Mirror>())
 {
     m_mirror->rng.seed(seed);

@@ -100,7 +100,6 @@ public:
 
 private:
     int32_t m_width, m_height;
-    uint32_t m_seed;
     int32_t m_pattern = 0;
     int32_t m_oddAfterWideRange = 0;
     std::unique_ptr<Mirror> m_mirror;
