@@ -82,7 +82,8 @@ void compareWithLibavcodec(benchmark::State& state, bool huffman)
     int32_t lumaStride = 0, chromaStride = 0, alphaStride = 0;
     vp6GetPlanes(ours, &planes, &lumaStride, &chromaStride, &alphaStride);
     for (int32_t r = 0; r < h && planes.y; ++r)
-        if (std::memcmp(planes.y + r * lumaStride, peer.frame->data[0] + r * peer.frame->linesize[0], size_t(w))) {
+        if (std::memcmp(
+                planes.y + r * lumaStride, peer.frame->data[0] + r * peer.frame->linesize[0], size_t(w))) {
             differing = 1;
             break;
         }

@@ -41,8 +41,8 @@ int main(int argc, char** argv)
         const char* name;
         int32_t width, height, frames;
         bool advanced, huffman;
-    } seeds[] = {{"simple", 48, 32, 4, false, false}, {"advanced", 48, 32, 4, true, false},
-        {"huffman", 32, 32, 3, false, true}, {"advanced-huffman", 32, 48, 3, true, true}};
+    } seeds[] = { { "simple", 48, 32, 4, false, false }, { "advanced", 48, 32, 4, true, false },
+        { "huffman", 32, 32, 3, false, true }, { "advanced-huffman", 32, 48, 3, true, true } };
     uint32_t n = 1;
     for (const Seed& s : seeds) {
         std::vector<uint8_t> bytes;

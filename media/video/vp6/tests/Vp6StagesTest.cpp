@@ -648,3 +648,34 @@ TEST(Vp6Instance, FetchSizesAlphaAndPostProcessing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Vp6Instance, PlanesPublishedBeforeAResizeStayValidUntilTheNextFetch)
+{
+    const auto small = vp6TestStream(64, 48, 2, 41, 0, false, false);
+    const auto large = vp6TestStream(96, 64, 2, 42, 1, false, false);
+    Decoder d(vp6CreateDecoder());
+    for (const auto& f : small)
+        ASSERT_EQ(decode(d, f), 0);
+    ASSERT_EQ(vp6GetFrame(d.get(), nullptr, 64, 48, nullptr, nullptr), 0);
+    const Vp6OraclePicture before = vp6Packed(d.get(), 64, 48);
+
+    for (const auto& f : large)
+        ASSERT_EQ(decode(d, f), 0);
+    EXPECT_EQ(vp6Packed(d.get(), 64, 48).y, before.y) << "read through the planes of before the resize";
+    ASSERT_EQ(vp6GetFrame(d.get(), nullptr, 96, 64, nullptr, nullptr), 0);
+    EXPECT_EQ(d->width, 96);
+
+    // A probe resizes as a decode would, and keeps the published planes
+    // until the next fetch, which has no frame of the new size to give.
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(vp6ProbeHeader(d.get(), small[0].data(), int32_t(small[0].size()), &w, &h), 0);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(stateOf(d)->blockColumns, 8);
+    EXPECT_EQ(vp6GetFrame(d.get(), nullptr, 64, 48, nullptr, nullptr), 7);
+    ASSERT_EQ(decode(d, small[0]), 0);
+    EXPECT_EQ(vp6GetFrame(d.get(), nullptr, 64, 48, nullptr, nullptr), 0);
+}
+
+} // namespace
