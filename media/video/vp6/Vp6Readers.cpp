@@ -72,27 +72,6 @@ inline void shiftValue(VP6BoolDecoder* d)
 
 } // namespace
 
-int32_t vp6ReadBool(VP6BoolDecoder* d, int32_t probability)
-{
-
-    const uint32_t split = 1 + (((d->range - 1) * uint32_t(probability)) >> 8);
-    const uint32_t bigSplit = split << 24;
-    int32_t bit;
-    if (d->value < bigSplit) {
-        d->range = split;
-        bit = 0;
-    } else {
-        d->range -= split;
-        d->value -= bigSplit;
-        bit = 1;
-    }
-    while (d->range < 128) {
-        d->range <<= 1;
-        shiftValue(d);
-    }
-    return bit;
-}
-
 // Always exactly one shift: at range 255 a 0 leaves range 256, which the
 // next read's split works from.
 int32_t vp6ReadBool128(VP6BoolDecoder* d)

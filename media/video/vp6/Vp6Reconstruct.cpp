@@ -46,19 +46,42 @@ template <typename T> void transform8(const int32_t* x, T* out, int32_t step, bo
         out[i * step] = finalPass ? T(int16_t((y[i] + 8) >> 4)) : T(int16_t(y[i]));
 }
 
+// A row or column whose inputs past the first are zero gives eight equal
+// outputs: the transform of x0 alone.
+inline int32_t dcOnly(int32_t x0)
+{
+    constexpr int32_t c4 = 46341;
+    return mul16(c4, x0);
+}
+
 void fullTransform(const int32_t* in, int16_t* residual)
 {
     int32_t rows[64];
+    // Rows after the first that hold anything: without them every column
+    // is its first value alone.
+    bool lowerRows = false;
     for (int32_t r = 0; r < 8; ++r) {
         const int32_t* row = in + 8 * r;
-        bool any = false;
-        for (int32_t i = 0; i < 8; ++i)
-            any |= row[i] != 0;
-        if (!any) {
-            std::memset(rows + 8 * r, 0, 8 * sizeof(int32_t));
+        bool ac = false;
+        for (int32_t i = 1; i < 8; ++i)
+            ac |= row[i] != 0;
+        if (!ac) {
+            const int32_t v = int16_t(dcOnly(row[0]));
+            for (int32_t i = 0; i < 8; ++i)
+                rows[8 * r + i] = v;
+            lowerRows |= r > 0 && v != 0;
             continue;
         }
+        lowerRows |= r > 0;
         transform8(row, rows + 8 * r, 1, false);
+    }
+    if (!lowerRows) {
+        for (int32_t col = 0; col < 8; ++col) {
+            const int16_t v = int16_t((dcOnly(rows[col]) + 8) >> 4);
+            for (int32_t i = 0; i < 8; ++i)
+                residual[8 * i + col] = v;
+        }
+        return;
     }
     for (int32_t col = 0; col < 8; ++col) {
         int32_t column[8];

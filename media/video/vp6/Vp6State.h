@@ -183,7 +183,39 @@ struct VP6DecoderState {
 void vp6BitReaderInit(VP6BitReader* reader, const uint8_t* frame, size_t length);
 uint32_t vp6ReadBits(VP6BitReader* reader, int32_t n);
 void vp6BoolInit(VP6BoolDecoder* decoder, const uint8_t* start, const uint8_t* end);
-int32_t vp6ReadBool(VP6BoolDecoder* decoder, int32_t probability);
+// Inline: the token loops call it for nearly every bit of a frame.
+inline int32_t vp6ReadBool(VP6BoolDecoder* d, int32_t probability)
+{
+    const uint32_t split = 1 + (((d->range - 1) * uint32_t(probability)) >> 8);
+    const uint32_t bigSplit = split << 24;
+    int32_t bit;
+    if (d->value < bigSplit) {
+        d->range = split;
+        bit = 0;
+    } else {
+        d->range -= split;
+        d->value -= bigSplit;
+        bit = 1;
+    }
+    if (d->range >= 128)
+        return bit;
+    // Renormalise in one step: at most 7 doublings, so at most one byte
+    // enters, when the countdown runs out on the way.
+    const int32_t shift = __builtin_clz(d->range) - 24;
+    d->range <<= shift;
+    if (shift < d->countdown) {
+        d->value <<= shift;
+        d->countdown -= shift;
+        return bit;
+    }
+    const int32_t first = d->countdown;
+    d->value <<= first;
+    if (d->next < d->length)
+        d->value |= d->start[d->next++];
+    d->value <<= shift - first;
+    d->countdown = 8 - (shift - first);
+    return bit;
+}
 int32_t vp6ReadBool128(VP6BoolDecoder* decoder);
 uint32_t vp6ReadBoolBits(VP6BoolDecoder* decoder, int32_t n);
 
