@@ -91,9 +91,11 @@ void fullTransform(const int32_t* in, int16_t* residual)
     }
 }
 
+// Arithmetic rather than a table lookup, so that the block loops that use
+// it vectorise; the shared table gives the same values.
 inline uint8_t clampPixel(int32_t v)
 {
-    return vp6Clamp[v < -256 ? -256 : (v > 511 ? 511 : v)];
+    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
 // Prediction-edge filtering of one line of 12 positions; p points at p0
