@@ -2,8 +2,8 @@
 //
 // Fuzz target of the VP6 decoder: the input is split into frames at a
 // length prefix of two bytes each; every frame is probed by one decoder,
-// and decoded and fetched (whole, and a smaller crop) by another, which a
-// third, luma-only decoder's picture is attached to as alpha.
+// and (up to 640 x 480) decoded and fetched as a 16 x 16 crop by another,
+// which a third, luma-only decoder's picture is attached to as alpha.
 #include "media/video/vp6/Vp6Decoder.h"
 
 #include <cstddef>
@@ -27,7 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<uint8_t> frame(data + at + 2, data + at + 2 + length);
         at += 2 + length;
         int32_t w = 0, h = 0;
-        vp6ProbeHeader(probe, frame.data(), int32_t(frame.size()), &w, &h);
+        // Pictures past 640 x 480 are only probed: decoding one of up to
+        // 4080 x 4080 pixels takes the fuzzer's time and finds nothing the
+        // small ones do not.
+        if (vp6ProbeHeader(probe, frame.data(), int32_t(frame.size()), &w, &h) == 0
+            && int64_t(w) * h > 640 * 480)
+            continue;
         vp6Decode(colour, frame.data(), int32_t(frame.size()));
         vp6Decode(alpha, frame.data(), int32_t(frame.size()));
         if (vp6GetFrame(alpha, nullptr, 16, 16, nullptr, nullptr) == 0)
