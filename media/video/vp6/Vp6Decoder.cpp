@@ -146,7 +146,8 @@ int32_t vp6GetFrame(VideoCodecContext* handle, const PixelTarget* target, int32_
     handle->chromaStride = frame->chromaStride;
     handle->width = width;
     handle->height = height;
-    if (target && codecConvertPicture(handle, target) != 0)
+    // A luma-only (alpha) decoder's frames have no chroma to convert.
+    if (target && (!frame->u || codecConvertPicture(handle, target) != 0))
         return kVp6ConversionFailed;
     return 0;
 }

@@ -645,6 +645,20 @@ TEST(Vp6Instance, FetchSizesAlphaAndPostProcessing)
     EXPECT_EQ(before.y, after.y);
     EXPECT_EQ(before.u, after.u);
     EXPECT_EQ(before.v, after.v);
+
+    // Once attached, the alpha decoder keeps luma only: a key frame of a
+    // new size gives it frames without chroma, which convert to nothing.
+    ASSERT_EQ(vp6GetFrame(colour.get(), nullptr, 320, 240, nullptr, nullptr), 0);
+    ASSERT_EQ(vp6AttachAlpha(colour.get(), alpha.get()), 0);
+    ASSERT_EQ(decode(alpha, vp6TestStream(64, 48, 1, 32, 2, false, false)[0]), 0);
+    std::vector<uint32_t> pixels(64 * 48);
+    PixelTarget target;
+    target.width = 64;
+    target.rows = 48;
+    target.rowBytes = 64 * 4;
+    target.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    EXPECT_EQ(vp6GetFrame(alpha.get(), &target, 64, 48, nullptr, nullptr), 6);
+    vp6AttachAlpha(colour.get(), nullptr);
 }
 
 } // namespace
