@@ -1,0 +1,365 @@
+// media/video/vp6/Vp6Reconstruct.cpp: the macroblock loop, the inverse
+// transform, motion-compensated prediction with its filters, and the frame
+// borders.
+#include "media/video/vp6/Vp6State.h"
+#include "media/video/vp6/Vp6Tables.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace vp6 {
+
+namespace {
+
+uint8_t g_clampTable[768];
+
+inline int32_t mul16(int32_t c, int32_t x)
+{
+    return int32_t(uint32_t(int64_t(x) * c)) >> 16;
+}
+
+// One row or column of the transform, in place at the given step.
+template <typename T> void transform8(const int32_t* x, T* out, int32_t step, bool finalPass)
+{
+    constexpr int32_t c1 = 64277, c2 = 60547, c3 = 54491, c4 = 46341, c5 = 36410, c6 = 25080, c7 = 12785;
+    const int32_t a = mul16(c1, x[1]) + mul16(c7, x[7]);
+    const int32_t b = mul16(c7, x[1]) - mul16(c1, x[7]);
+    const int32_t c = mul16(c3, x[3]) + mul16(c5, x[5]);
+    const int32_t d = mul16(c3, x[5]) - mul16(c5, x[3]);
+    const int32_t ad = mul16(c4, a - c);
+    const int32_t bd = mul16(c4, b - d);
+    const int32_t cd = a + c;
+    const int32_t dd = b + d;
+    const int32_t e = mul16(c4, x[0] + x[4]);
+    const int32_t f = mul16(c4, x[0] - x[4]);
+    const int32_t g = mul16(c2, x[2]) + mul16(c6, x[6]);
+    const int32_t h = mul16(c6, x[2]) - mul16(c2, x[6]);
+    const int32_t ed = e - g;
+    const int32_t gd = e + g;
+    const int32_t add = f + ad;
+    const int32_t fd = f - ad;
+    const int32_t bdd = bd + h;
+    const int32_t hd = bd - h;
+    const int32_t y[8] = { gd + cd, add + bdd, add - bdd, ed + dd, ed - dd, fd + hd, fd - hd, gd - cd };
+    for (int32_t i = 0; i < 8; ++i)
+        out[i * step] = finalPass ? T(int16_t((y[i] + 8) >> 4)) : T(int16_t(y[i]));
+}
+
+// A row or column whose inputs past the first are zero gives eight equal
+// outputs: the transform of x0 alone.
+inline int32_t dcOnly(int32_t x0)
+{
+    constexpr int32_t c4 = 46341;
+    return mul16(c4, x0);
+}
+
+void fullTransform(const int32_t* in, int16_t* residual)
+{
+    int32_t rows[64];
+    // Rows after the first that hold anything: without them every column
+    // is its first value alone.
+    bool lowerRows = false;
+    for (int32_t r = 0; r < 8; ++r) {
+        const int32_t* row = in + 8 * r;
+        bool ac = false;
+        for (int32_t i = 1; i < 8; ++i)
+            ac |= row[i] != 0;
+        if (!ac) {
+            const int32_t v = int16_t(dcOnly(row[0]));
+            for (int32_t i = 0; i < 8; ++i)
+                rows[8 * r + i] = v;
+            lowerRows |= r > 0 && v != 0;
+            continue;
+        }
+        lowerRows |= r > 0;
+        transform8(row, rows + 8 * r, 1, false);
+    }
+    if (!lowerRows) {
+        for (int32_t col = 0; col < 8; ++col) {
+            const int16_t v = int16_t((dcOnly(rows[col]) + 8) >> 4);
+            for (int32_t i = 0; i < 8; ++i)
+                residual[8 * i + col] = v;
+        }
+        return;
+    }
+    for (int32_t col = 0; col < 8; ++col) {
+        int32_t column[8];
+        for (int32_t i = 0; i < 8; ++i)
+            column[i] = rows[8 * i + col];
+        transform8(column, residual + col, 8, true);
+    }
+}
+
+// Arithmetic rather than a table lookup, so that the block loops that use
+// it vectorise; the shared table gives the same values.
+inline uint8_t clampPixel(int32_t v)
+{
+    return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// Prediction-edge filtering of one line of 12 positions; p points at p0
+// of the first position, across steps the line's neighbours.
+void filterEdge(uint8_t* p, int32_t across, int32_t along, int32_t limit)
+{
+    for (int32_t i = 0; i < 12; ++i, p += along) {
+        const int32_t v = (p[-2 * across] - p[across] + 3 * (p[0] - p[-across]) + 4) >> 3;
+        const int32_t magnitude = std::abs(v);
+        int32_t t;
+        if (magnitude <= limit)
+            t = v;
+        else if (magnitude < 2 * limit)
+            t = v < 0 ? -(2 * limit - magnitude) : 2 * limit - magnitude;
+        else
+            t = 0;
+        p[-across] = clampPixel(p[-across] + t);
+        p[0] = clampPixel(p[0] - t);
+    }
+}
+
+uint32_t blockVariance(const uint8_t* p, int32_t stride)
+{
+    uint32_t sum = 0, squares = 0;
+    for (int32_t r = 0; r < 8; r += 2)
+        for (int32_t c = 0; c < 8; c += 2) {
+            const uint32_t v = p[r * stride + c];
+            sum += v;
+            squares += v * v;
+        }
+    return (16 * squares - sum * sum) >> 8;
+}
+
+void copyBlock(const uint8_t* src, int32_t stride, uint8_t* out)
+{
+    for (int32_t r = 0; r < 8; ++r)
+        std::memcpy(out + 8 * r, src + r * stride, 8);
+}
+
+// Bilinear along one direction (step 1 across columns, stride across rows).
+void bilinear(const uint8_t* src, int32_t stride, int32_t step, int32_t f, uint8_t* out, int32_t rows)
+{
+    const int32_t t0 = 128 - 16 * f, t1 = 16 * f;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < 8; ++c) {
+            const uint8_t* p = src + r * stride + c;
+            out[8 * r + c] = uint8_t((p[0] * t0 + p[step] * t1 + 64) >> 7);
+        }
+}
+
+void fourTap(const uint8_t* src, int32_t stride, int32_t step, const int16_t* t, uint8_t* out, int32_t rows)
+{
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < 8; ++c) {
+            const uint8_t* p = src + r * stride + c;
+            out[8 * r + c]
+                = clampPixel((t[0] * p[-step] + t[1] * p[0] + t[2] * p[step] + t[3] * p[2 * step] + 64) >> 7);
+        }
+}
+
+} // namespace
+
+const uint8_t* vp6Clamp = g_clampTable + 256;
+
+void vp6InitSharedTables()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int32_t v = -256; v < 512; ++v)
+            g_clampTable[v + 256] = uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+    });
+}
+
+void vp6InverseTransform(VP6BlockSlot* slot)
+{
+    const int32_t limit = slot->limit;
+    const int16_t* q = slot->dequant;
+    int16_t* coefficients = slot->coefficients;
+    if (limit <= 1) {
+        const int16_t value = int16_t((int16_t(coefficients[0] * q[0]) + 15) >> 5);
+        for (int16_t& r : slot->residual)
+            r = value;
+    } else {
+        int32_t count = limit <= 3 ? 3 : (limit <= 10 ? 10 : 64);
+        // Before version 7 a custom scan's limit can name the position of a
+        // coefficient the shorter variant would not read; never drop one.
+        for (int32_t k = count; k < 64 && count < 64; ++k)
+            if (coefficients[k])
+                count = 64;
+        int32_t in[64] = {};
+        for (int32_t k = 0; k < count; ++k)
+            in[kZigzag[k]] = int16_t(coefficients[k] * q[k]);
+        fullTransform(in, slot->residual);
+    }
+    // Every coefficient is cleared, not only those the variant read: a scan
+    // whose limit undercounts must not leak a value into the next block.
+    std::memset(coefficients, 0, sizeof slot->coefficients);
+}
+
+void vp6PredictBlock(
+    VP6DecoderState* s, VP6BlockSlot* slot, const uint8_t* reference, int32_t stride, bool luma)
+{
+    const int32_t vx = slot->vector.x, vy = slot->vector.y;
+    const int32_t divisor = luma ? 4 : 8;
+    const int32_t wholeX = vx / divisor, wholeY = vy / divisor;
+    const int32_t fx = luma ? (vx & 3) * 2 : vx & 7;
+    const int32_t fy = luma ? (vy & 3) * 2 : vy & 7;
+    const uint8_t* src = reference + wholeY * stride + wholeX;
+    int32_t srcStride = stride;
+    const bool advanced = s->profile != 0;
+    if (advanced && s->edgeFilter) {
+        uint8_t* scratch = slot->scratch;
+        const uint8_t* from = src - 2 * stride - 2;
+        for (int32_t r = 0; r < 12; ++r)
+            std::memcpy(scratch + 16 * r, from + r * stride, 12);
+        const int32_t limit = kLoopFilterLimit[s->quantizer];
+        if (wholeX & 7)
+            filterEdge(scratch + ((-wholeX) & 7) + 2, 1, 16, limit);
+        if (wholeY & 7)
+            filterEdge(scratch + 16 * (((-wholeY) & 7) + 2), 16, 1, limit);
+        src = scratch + 2 * 16 + 2;
+        srcStride = 16;
+    }
+    uint8_t* out = slot->prediction;
+    if (fx == 0 && fy == 0) {
+        copyBlock(src, srcStride, out);
+        return;
+    }
+    bool useFourTap = false;
+    if (luma && advanced) {
+        if (s->filterMode == 1) {
+            useFourTap = true;
+        } else if (s->filterMode == 2) {
+            const int32_t L = s->maxVectorLength;
+            const int32_t reach = L ? 4 << (L - 1) : 0;
+            const bool shortVector = L == 0 || (std::abs(vx) <= reach && std::abs(vy) <= reach);
+            useFourTap = shortVector
+                && (s->varianceThreshold == 0 || blockVariance(src, srcStride) >= s->varianceThreshold);
+        }
+    }
+    const uint8_t* base = src - (vx < 0 && fx ? 1 : 0) - (vy < 0 && fy ? srcStride : 0);
+    if (useFourTap) {
+        const int16_t(*taps)[4] = kFourTap[s->filterSet > 16 ? 16 : s->filterSet];
+        if (fy == 0) {
+            fourTap(base, srcStride, 1, taps[fx], out, 8);
+        } else if (fx == 0) {
+            fourTap(base, srcStride, srcStride, taps[fy], out, 8);
+        } else {
+            uint8_t rows[8 * 11];
+            fourTap(base - srcStride, srcStride, 1, taps[fx], rows, 11);
+            fourTap(rows + 8, 8, 8, taps[fy], out, 8);
+        }
+        return;
+    }
+    if (fy == 0) {
+        bilinear(base, srcStride, 1, fx, out, 8);
+    } else if (fx == 0) {
+        bilinear(base, srcStride, srcStride, fy, out, 8);
+    } else {
+        uint8_t rows[8 * 9];
+        bilinear(base, srcStride, 1, fx, rows, 9);
+        bilinear(rows, 8, 8, fy, out, 8);
+    }
+}
+
+void vp6DecodeMacroblocks(VP6DecoderState* s)
+{
+    const int32_t columns = s->blockColumns / 2;
+    const int32_t rows = s->blockRows / 2;
+    const bool inter = s->frameType != 0;
+    const int32_t blocks = s->lumaOnly ? 4 : 6;
+    for (int32_t row = 0; row < rows; ++row) {
+        vp6ResetLeftContexts(s);
+        for (int32_t column = 0; column < columns; ++column) {
+            s->macroblockMode = 1;
+            if (inter && !vp6ReadMacroblockModes(s, row, column))
+                return;
+            if (s->huffman)
+                vp6ReadTokensHuffman(s, column);
+            else
+                vp6ReadTokensBool(s, column);
+            vp6PredictDc(s, column);
+            const int32_t mode = s->macroblockMode;
+            const VP6FrameBuffer* reference = kModeReference[mode] == 2 ? s->golden : s->previous;
+            for (int32_t b = 0; b < blocks; ++b) {
+                VP6BlockSlot* slot = &s->slots[b];
+                vp6InverseTransform(slot);
+                const bool luma = b < 4;
+                const int32_t x = luma ? 16 * column + 8 * (b & 1) : 8 * column;
+                const int32_t y = luma ? 16 * row + 8 * (b >> 1) : 8 * row;
+                const int32_t stride = slot->stride;
+                const size_t offset = size_t(y) * size_t(stride) + size_t(x);
+                uint8_t* const planes[3] = { s->target->y, s->target->u, s->target->v };
+                uint8_t* dst = planes[slot->plane] + offset;
+                const int16_t* res = slot->residual;
+                if (mode == 1) {
+                    for (int32_t r = 0; r < 8; ++r)
+                        for (int32_t c = 0; c < 8; ++c)
+                            dst[r * stride + c] = clampPixel(res[8 * r + c] + 128);
+                    continue;
+                }
+                const uint8_t* const refPlanes[3] = { reference->y, reference->u, reference->v };
+                const uint8_t* ref = refPlanes[slot->plane] + offset;
+                const uint8_t* pred = ref;
+                int32_t predStride = stride;
+                if (mode != 0 && mode != 5) {
+                    vp6PredictBlock(s, slot, ref, stride, luma);
+                    pred = slot->prediction;
+                    predStride = 8;
+                }
+                for (int32_t r = 0; r < 8; ++r)
+                    for (int32_t c = 0; c < 8; ++c)
+                        dst[r * stride + c] = clampPixel(pred[r * predStride + c] + res[8 * r + c]);
+            }
+            // A luma-only decoder still clears the chroma blocks' coefficients.
+            for (int32_t b = blocks; b < 6; ++b)
+                std::memset(s->slots[b].coefficients, 0, sizeof s->slots[b].coefficients);
+        }
+    }
+}
+
+namespace {
+
+void extendPlane(uint8_t* p, int32_t width, int32_t height, int32_t stride, int32_t border)
+{
+    for (int32_t r = 0; r < height; ++r) {
+        uint8_t* row = p + intptr_t(r) * stride;
+        std::memset(row - border, row[0], size_t(border));
+        std::memset(row + width, row[width - 1], size_t(border));
+    }
+    const size_t full = size_t(width + 2 * border);
+    const uint8_t* first = p - border;
+    const uint8_t* last = p + intptr_t(height - 1) * stride - border;
+    for (int32_t r = 1; r <= border; ++r) {
+        std::memcpy(p - intptr_t(r) * stride - border, first, full);
+        std::memcpy(p + intptr_t(height - 1 + r) * stride - border, last, full);
+    }
+}
+
+} // namespace
+
+void vp6ExtendBorders(VP6FrameBuffer* f, bool lumaOnly)
+{
+    extendPlane(f->y, f->width, f->height, f->lumaStride, kBorder);
+    if (lumaOnly)
+        return;
+    extendPlane(f->u, f->width / 2, f->height / 2, f->chromaStride, kChromaBorder);
+    extendPlane(f->v, f->width / 2, f->height / 2, f->chromaStride, kChromaBorder);
+}
+
+void vp6CopyFrame(const VP6FrameBuffer* src, VP6FrameBuffer* dst, bool lumaOnly)
+{
+    for (int32_t r = 0; r < src->height; ++r)
+        std::memcpy(dst->y + intptr_t(r) * dst->lumaStride, src->y + intptr_t(r) * src->lumaStride,
+            size_t(src->width));
+    if (!lumaOnly) {
+        for (int32_t r = 0; r < src->height / 2; ++r) {
+            std::memcpy(dst->u + intptr_t(r) * dst->chromaStride, src->u + intptr_t(r) * src->chromaStride,
+                size_t(src->width / 2));
+            std::memcpy(dst->v + intptr_t(r) * dst->chromaStride, src->v + intptr_t(r) * src->chromaStride,
+                size_t(src->width / 2));
+        }
+    }
+    vp6ExtendBorders(dst, lumaOnly);
+}
+
+} // namespace vp6
