@@ -3,7 +3,6 @@
 
 #include "net/access/ASyncObject.h"
 #include "net/access/NetworkASync.h"
-#include "net/access/PlatformSocket.h"
 
 #include <chrono>
 #include <thread>
@@ -73,8 +72,8 @@ void ASyncManager::cancelByOwner(const void* owner, bool byTag)
             if (ASyncIOHandler* handler = linked->ioHandler())
                 handler->cancel();
         } else if (byTag) {
-            if (PlatformSocket* socket = object->asSocket())
-                socket->close();
+            if (PlatformSocket* socket = object->asSocket(); socket && s_socketCloser)
+                s_socketCloser(socket);
         }
     }
 }
