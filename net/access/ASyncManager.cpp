@@ -4,6 +4,7 @@
 #include "net/access/ASyncObject.h"
 #include "net/access/NetworkASync.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -76,6 +77,24 @@ void ASyncManager::cancelByOwner(const void* owner, bool byTag)
                 s_socketCloser(socket);
         }
     }
+}
+
+std::vector<PlatformSocket*> ASyncManager::socketsOf(const void* owner)
+{
+    std::vector<std::pair<uint32_t, PlatformSocket*>> found;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (const auto& entry : m_objects)
+            if (entry.second->owner() == owner && !entry.second->isClosed())
+                if (PlatformSocket* socket = entry.second->asSocket())
+                    found.emplace_back(entry.first, socket);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<PlatformSocket*> sockets;
+    sockets.reserve(found.size());
+    for (const auto& entry : found)
+        sockets.push_back(entry.second);
+    return sockets;
 }
 
 void ASyncManager::cancelPlayerIO(const void* player)

@@ -52,6 +52,9 @@ public:
     // registry and install it when their code is linked in.
     using SocketCloser = void (*)(PlatformSocket* socket);
     static void setSocketCloser(SocketCloser closer) { s_socketCloser = closer; }
+    // The open sockets of owner in the order they were registered (the
+    // network step polls them so).
+    std::vector<PlatformSocket*> socketsOf(const void* owner);
 
     // The clock of a shutdown's budget: milliseconds, and a pause.
     struct ShutdownClock {

@@ -5,6 +5,9 @@
 // makes only system calls after the fork) and reaps it at the end.
 #include "net/access/sockets/PlatformSocket.h"
 
+#include "net/access/ASyncManager.h"
+#include "net/access/sockets/SocketPump.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -206,4 +209,23 @@ TEST(PlatformSocket, AConnectThatRunsPastTheLimitFails)
     EXPECT_EQ(socket.results, std::vector<int>({ 1 }));
     EXPECT_EQ(socket.state(), SocketBase::kClosed);
     ::close(listener);
+}
+
+TEST(PlatformSocket, TheNetworkStepPollsTheOpenSocketsOfOnePlayer)
+{
+    static const int players[2] = {};
+    ASyncManager manager;
+    TestSocket first(&players[0]), second(&players[0]), closed(&players[0]), other(&players[1]);
+    for (TestSocket* socket : { &first, &second, &closed, &other }) {
+        manager.add(socket);
+        socket->queueReceived(reinterpret_cast<const uint8_t*>("x"), 1);
+    }
+    closed.close();
+    pollPlayerSockets(manager, &players[0]);
+    EXPECT_EQ(first.received, "x");
+    EXPECT_EQ(second.received, "x");
+    EXPECT_EQ(closed.received, "") << "closed sockets are skipped";
+    EXPECT_EQ(other.received, "") << "another player's socket waits for its own step";
+    for (TestSocket* socket : { &first, &second, &closed, &other })
+        manager.remove(socket);
 }

@@ -3,6 +3,8 @@
 
 #include "platform/ios/services/SocketAddress.h"
 
+#include <netinet/in.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -111,4 +113,38 @@ TEST(SocketBase, BytesWaitForTheConnectionAndTheOwnersFlush)
     socket.sendString("kept");
     socket.flushSendBuffer();
     EXPECT_EQ(socket.sendBuffer().available(), 4u) << "a transport that takes nothing keeps the bytes";
+}
+
+TEST(SocketAddress, EqualityByFamilyAndBytes)
+{
+    SocketAddress invalid, alsoInvalid, v4, v4Other, v6;
+    v4.setWildcard(AF_INET);
+    v4Other.setWildcard(AF_INET);
+    v4Other.setPort(80);
+    v6.setWildcard(AF_INET6);
+    EXPECT_EQ(v4.length(), 16u);
+    EXPECT_EQ(v6.length(), 28u);
+
+    struct Case {
+        const SocketAddress& a;
+        const SocketAddress& b;
+        bool equal;
+        bool equalIgnoringPort;
+        const char* what;
+    } cases[] = {
+        { invalid, alsoInvalid, true, true, "two invalid" },
+        { invalid, v4, false, false, "one invalid" },
+        { v4, v6, false, false, "IPv4 and IPv6 (both any-addresses)" },
+        { v4, v4Other, false, true, "ports differ" },
+        { v6, v6, true, true, "itself" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.what;
+        EXPECT_EQ(c.a.equalsIgnoringPort(c.b), c.equalIgnoringPort) << c.what;
+    }
+    EXPECT_EQ(v4Other.port(), 80);
+    EXPECT_STREQ(v4.toText(), v6.toText()) << "one placeholder for every address";
+    SocketAddress unchanged;
+    unchanged.setWildcard(AF_UNIX);
+    EXPECT_FALSE(unchanged.isValid());
 }
