@@ -97,6 +97,14 @@ std::vector<PlatformSocket*> ASyncManager::socketsOf(const void* owner)
     return sockets;
 }
 
+void ASyncManager::closeSocketsOf(const void* owner)
+{
+    if (!s_socketCloser)
+        return;
+    for (PlatformSocket* socket : socketsOf(owner))
+        s_socketCloser(socket);
+}
+
 void ASyncManager::cancelPlayerIO(const void* player)
 {
     for (ASyncObject* object : objectsOf(player))

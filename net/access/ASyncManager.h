@@ -55,6 +55,9 @@ public:
     // The open sockets of owner in the order they were registered (the
     // network step polls them so).
     std::vector<PlatformSocket*> socketsOf(const void* owner);
+    // Closes owner's open sockets without notifications (a player that
+    // resets its content).
+    void closeSocketsOf(const void* owner);
 
     // The clock of a shutdown's budget: milliseconds, and a pause.
     struct ShutdownClock {

@@ -226,6 +226,17 @@ TEST(PlatformSocket, TheNetworkStepPollsTheOpenSocketsOfOnePlayer)
     EXPECT_EQ(second.received, "x");
     EXPECT_EQ(closed.received, "") << "closed sockets are skipped";
     EXPECT_EQ(other.received, "") << "another player's socket waits for its own step";
+
+    // A reset closes one player's sockets, without a notification.
+    PeerProcess peer(Peer::Echo);
+    ASSERT_TRUE(first.connect("127.0.0.1", peer.port()));
+    pollUntil(first, [&] { return first.state() == SocketBase::kConnected; });
+    manager.closeSocketsOf(&players[0]);
+    EXPECT_TRUE(first.isClosed());
+    EXPECT_TRUE(second.isClosed());
+    EXPECT_FALSE(other.isClosed());
+    EXPECT_EQ(first.peerCloses, 0);
+    EXPECT_EQ(first.results, std::vector<int>({ 0 }));
     for (TestSocket* socket : { &first, &second, &closed, &other })
         manager.remove(socket);
 }
