@@ -79,13 +79,13 @@ void ASyncManager::cancelByOwner(const void* owner, bool byTag)
     }
 }
 
-std::vector<PlatformSocket*> ASyncManager::socketsOf(const void* owner)
+std::vector<PlatformSocket*> ASyncManager::socketsOf(const void* owner, bool withClosed)
 {
     std::vector<std::pair<uint32_t, PlatformSocket*>> found;
     {
         std::lock_guard<std::mutex> hold(m_lock);
         for (const auto& entry : m_objects)
-            if (entry.second->owner() == owner && !entry.second->isClosed())
+            if (entry.second->owner() == owner && (withClosed || !entry.second->isClosed()))
                 if (PlatformSocket* socket = entry.second->asSocket())
                     found.emplace_back(entry.first, socket);
     }

@@ -52,9 +52,9 @@ public:
     // registry and install it when their code is linked in.
     using SocketCloser = void (*)(PlatformSocket* socket);
     static void setSocketCloser(SocketCloser closer) { s_socketCloser = closer; }
-    // The open sockets of owner in the order they were registered (the
-    // network step polls them so).
-    std::vector<PlatformSocket*> socketsOf(const void* owner);
+    // The sockets of owner (the open ones, or all) in the order they were
+    // registered (the network step polls them so).
+    std::vector<PlatformSocket*> socketsOf(const void* owner, bool withClosed = false);
     // Closes owner's open sockets without notifications (a player that
     // resets its content).
     void closeSocketsOf(const void* owner);

@@ -215,16 +215,22 @@ TEST(PlatformSocket, TheNetworkStepPollsTheOpenSocketsOfOnePlayer)
 {
     static const int players[2] = {};
     ASyncManager manager;
-    TestSocket first(&players[0]), second(&players[0]), closed(&players[0]), other(&players[1]);
-    for (TestSocket* socket : { &first, &second, &closed, &other }) {
+    TestSocket first(&players[0]), second(&players[0]), other(&players[1]);
+    auto* closed = new TestSocket(&players[0]);
+    for (TestSocket* socket : { &first, &second, closed, &other }) {
         manager.add(socket);
         socket->queueReceived(reinterpret_cast<const uint8_t*>("x"), 1);
     }
-    closed.close();
+    closed->close();
+    const uint32_t closedId = closed->id();
     pollPlayerSockets(manager, &players[0]);
     EXPECT_EQ(first.received, "x");
     EXPECT_EQ(second.received, "x");
-    EXPECT_EQ(closed.received, "") << "closed sockets are skipped";
+    EXPECT_TRUE(closed->received.empty()) << "closed sockets are skipped";
+    EXPECT_TRUE(closed->isFinished()) << "and left for the reap";
+    EXPECT_FALSE(first.isFinished());
+    manager.reapFinished(&players[0]);
+    EXPECT_EQ(manager.findClosedById(closedId), nullptr) << "deleted";
     EXPECT_EQ(other.received, "") << "another player's socket waits for its own step";
 
     // A reset closes one player's sockets, without a notification.
@@ -237,6 +243,6 @@ TEST(PlatformSocket, TheNetworkStepPollsTheOpenSocketsOfOnePlayer)
     EXPECT_FALSE(other.isClosed());
     EXPECT_EQ(first.peerCloses, 0);
     EXPECT_EQ(first.results, std::vector<int>({ 0 }));
-    for (TestSocket* socket : { &first, &second, &closed, &other })
+    for (TestSocket* socket : { &first, &second, &other })
         manager.remove(socket);
 }
