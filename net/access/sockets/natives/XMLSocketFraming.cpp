@@ -3,6 +3,7 @@
 
 #include "runtime/builtins/bytes/ByteArrayStream.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tvmplus {
@@ -18,7 +19,9 @@ void scanAndSendMessages(ByteArray& receiveBuffer, uint32_t& bytesInPacket, Data
     const uint32_t count = receiveBuffer.available();
 
     uint32_t messageStart = 0;
-    const uint32_t end = bytesInPacket + count;
+    // Held bytes and new ones are the whole buffer; the bound keeps a
+    // count that disagrees with the buffer from reading past its end.
+    const uint32_t end = std::min<uint64_t>(uint64_t(bytesInPacket) + count, receiveBuffer.getLength());
     for (uint32_t i = bytesInPacket; i < end; ++i) {
         ++bytesInPacket;
         // Read again each time: a dispatch may have run script code, but the
