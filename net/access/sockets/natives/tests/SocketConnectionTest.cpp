@@ -5,11 +5,14 @@
 #include "net/access/sockets/natives/SocketConnection.h"
 #include "net/access/sockets/natives/XMLSocketFraming.h"
 
+#include "net/access/sockets/tests/SocketPeer.h"
 #include "runtime/builtins/bytes/tests/ByteArrayTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tvmplus::bytearray_test {
@@ -157,6 +160,34 @@ TEST_F(SocketConnectionTest, TransportEventsReachTheOwnerUntilTheConnectionClose
     receive({ 1 });
     EXPECT_EQ(owner.log, "");
     EXPECT_TRUE(transport().isClosed());
+}
+
+// Values written while connecting wait in the send buffer, leave once the
+// connection is made (the poll that takes the connect flushes) and come
+// back from an echo peer in the same order.
+TEST_F(SocketConnectionTest, WritesMadeWhileConnectingGoOutOnceConnected)
+{
+    socket_peer::PeerProcess peer(socket_peer::Peer::Echo);
+    SocketConnection* connection = connect();
+    ASSERT_TRUE(connection->connectByHost("127.0.0.1", peer.port()));
+    EXPECT_EQ(connection->mode(), SocketConnection::kModeByHostName);
+    connection->writeInt(-2);
+    connection->writeUTFBytes(string("x"));
+    connection->writeByte(0);
+    EXPECT_EQ(transport().sendBuffer().available(), 6u) << "held while connecting";
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (connection->available() < 6 && std::chrono::steady_clock::now() < end) {
+        transport().poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(connection->available(), 6u);
+    EXPECT_EQ(transport().sentTotal(), 6u);
+    EXPECT_EQ(owner.log.substr(0, 17), "connect;progress;") << owner.log;
+    EXPECT_EQ(int32_t(connection->readUnsignedInt()), -2);
+    EXPECT_EQ(connection->readUnsignedByte(), 0x78u);
+    EXPECT_EQ(connection->readUnsignedByte(), 0u);
+    connection->close();
 }
 
 } // namespace
