@@ -3,8 +3,8 @@
 
 #include "net/access/ASyncObject.h"
 #include "net/access/NetworkASync.h"
-#include "net/access/PlatformSocket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -73,10 +73,36 @@ void ASyncManager::cancelByOwner(const void* owner, bool byTag)
             if (ASyncIOHandler* handler = linked->ioHandler())
                 handler->cancel();
         } else if (byTag) {
-            if (PlatformSocket* socket = object->asSocket())
-                socket->close();
+            if (PlatformSocket* socket = object->asSocket(); socket && s_socketCloser)
+                s_socketCloser(socket);
         }
     }
+}
+
+std::vector<PlatformSocket*> ASyncManager::socketsOf(const void* owner, bool withClosed)
+{
+    std::vector<std::pair<uint32_t, PlatformSocket*>> found;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (const auto& entry : m_objects)
+            if (entry.second->owner() == owner && (withClosed || !entry.second->isClosed()))
+                if (PlatformSocket* socket = entry.second->asSocket())
+                    found.emplace_back(entry.first, socket);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<PlatformSocket*> sockets;
+    sockets.reserve(found.size());
+    for (const auto& entry : found)
+        sockets.push_back(entry.second);
+    return sockets;
+}
+
+void ASyncManager::closeSocketsOf(const void* owner)
+{
+    if (!s_socketCloser)
+        return;
+    for (PlatformSocket* socket : socketsOf(owner))
+        s_socketCloser(socket);
 }
 
 void ASyncManager::cancelPlayerIO(const void* player)

@@ -14,6 +14,7 @@
 
 class ASyncObject;
 class NetworkASync;
+class PlatformSocket;
 
 class ASyncManager {
 public:
@@ -47,6 +48,16 @@ public:
     bool hasWorkingObjectOf(const void* owner);
     // Unregisters and deletes owner's finished objects.
     void reapFinished(const void* owner);
+    // How a cancel by tag closes a socket: the sockets sit above the
+    // registry and install it when their code is linked in.
+    using SocketCloser = void (*)(PlatformSocket* socket);
+    static void setSocketCloser(SocketCloser closer) { s_socketCloser = closer; }
+    // The sockets of owner (the open ones, or all) in the order they were
+    // registered (the network step polls them so).
+    std::vector<PlatformSocket*> socketsOf(const void* owner, bool withClosed = false);
+    // Closes owner's open sockets without notifications (a player that
+    // resets its content).
+    void closeSocketsOf(const void* owner);
 
     // The clock of a shutdown's budget: milliseconds, and a pause.
     struct ShutdownClock {
@@ -64,6 +75,7 @@ public:
     void closeAllForPlayer(const void* owner, ShutdownClock* clock = nullptr);
 
 private:
+    static inline SocketCloser s_socketCloser = nullptr;
     std::vector<ASyncObject*> objectsOf(const void* owner, bool anyOwner = false);
 
     std::mutex m_lock;

@@ -4,7 +4,7 @@
 #include "net/access/ASyncManager.h"
 #include "net/access/ASyncObject.h"
 #include "net/access/NetworkASync.h"
-#include "net/access/PlatformSocket.h"
+#include "net/access/sockets/PlatformSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ private:
 
 class RegistrySocket final : public PlatformSocket {
 protected:
-    void onSocketData(bool, const uint8_t*, int32_t) override { }
+    void onData(bool, const uint8_t*, int32_t) override { }
 };
 
 // An object with an optional linked object and an optional socket form.

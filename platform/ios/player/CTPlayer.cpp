@@ -1,6 +1,7 @@
 // platform/ios/player/CTPlayer.cpp
 #include "platform/ios/player/CTPlayer.h"
 
+#include "net/access/sockets/SocketPump.h"
 #include "platform/ios/ApplicationIdleTimer.h"
 #include "platform/ios/player/CTLocalizedTexts.h"
 #include "platform/ios/player/IOSNetworkDetector.h"
@@ -44,6 +45,14 @@ CTPlayer::CTPlayer(CTGlobals* globals, VHgc::GC* gc, void* /*startArgument*/)
     m_lifecycleListener = ctplayer::g_lifecycleListener;
     if (m_lifecycleListener)
         addEventListener(m_lifecycleListener);
+}
+
+void CTPlayer::deliverSocketEvents()
+{
+    if (isResetting() || busyNesting() >= 1 || actionFrameNesting() >= 1)
+        return;
+    if (ASyncManager* manager = networkObjects())
+        pollPlayerSockets(*manager, this);
 }
 
 void CTPlayer::setLifecycleListener(EventListener* listener)

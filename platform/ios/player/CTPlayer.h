@@ -169,8 +169,10 @@ public:
     // The tick's step: didLoad to the stage view, once, when there is one.
     void notifyStageViewOnce();
     bool stageViewNotified() const { return m_stageViewNotified; }
-    // The pending events of the player's platform sockets.
-    void deliverSocketEvents() { }
+    // The pending events of the player's platform sockets: each is polled
+    // once, unless the player is resetting or inside script or busy work
+    // (a socket's callbacks enter the player).
+    void deliverSocketEvents();
     // Asynchronous messages wait: the frames (and the delegate's pump) pass
     // them while the movie plays; otherwise one pass with an hour's budget runs on the main
     // thread, posted through the poster the shell installs.

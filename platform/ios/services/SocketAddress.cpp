@@ -43,3 +43,48 @@ uint16_t SocketAddress::port() const
         return ntohs(reinterpret_cast<const sockaddr_in6*>(m_storage)->sin6_port);
     return 0;
 }
+
+void SocketAddress::setWildcard(int family)
+{
+    if (family == AF_INET) {
+        sockaddr_in any {};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_ANY);
+        assign(reinterpret_cast<const sockaddr*>(&any), sizeof any);
+    } else if (family == AF_INET6) {
+        sockaddr_in6 any {};
+        any.sin6_family = AF_INET6;
+        any.sin6_addr = in6addr_any;
+        assign(reinterpret_cast<const sockaddr*>(&any), sizeof any);
+    }
+}
+
+void SocketAddress::setPort(uint16_t port)
+{
+    SocketAddress copy = *this;
+    copyWithPort(copy, port);
+}
+
+bool SocketAddress::operator==(const SocketAddress& other) const
+{
+    if (!isValid() || !other.isValid())
+        return !isValid() && !other.isValid();
+    if (family() != other.family())
+        return false;
+    size_t compared;
+    if (family() == AF_INET)
+        compared = sizeof(sockaddr_in);
+    else if (family() == AF_INET6)
+        compared = sizeof(sockaddr_in6);
+    else
+        return false;
+    return std::memcmp(m_storage, other.m_storage, compared) == 0;
+}
+
+bool SocketAddress::equalsIgnoringPort(const SocketAddress& other) const
+{
+    SocketAddress mine, theirs;
+    mine.copyWithPort(*this, 0);
+    theirs.copyWithPort(other, 0);
+    return mine == theirs;
+}

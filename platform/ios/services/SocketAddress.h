@@ -23,6 +23,21 @@ public:
     // copy unchanged).
     void copyWithPort(const SocketAddress& from, uint16_t port);
 
+    // The any-address of family: IPv4 0.0.0.0 (16 bytes) or IPv6 ::
+    // (28 bytes), port 0. Other families change nothing.
+    void setWildcard(int family);
+    // The port of an IPv4 or IPv6 address; others change nothing.
+    void setPort(uint16_t port);
+    // Two invalid addresses are equal, an invalid and a valid one never;
+    // IPv4 and IPv6 addresses compare their bytes (16 or 28), any other
+    // family is never equal.
+    bool operator==(const SocketAddress& other) const;
+    bool equalsIgnoringPort(const SocketAddress& other) const;
+    // No address text is made on this platform: every address answers the
+    // same placeholder (the numeric texts come from socketAddressText).
+    const char* toText() const { return kPlaceholderText; }
+    static constexpr const char* kPlaceholderText = "<address>";
+
     bool isValid() const { return m_valid != 0; }
     const sockaddr* address() const { return reinterpret_cast<const sockaddr*>(m_storage); }
     uint32_t length() const { return m_length; }

@@ -5,6 +5,7 @@
 // works on does not exist (no view, no VM binding, no shared objects).
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "net/access/ASyncManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/platform/CTGlobals.h"
@@ -119,10 +120,13 @@ void CorePlayer::resetPlayer(bool quit)
     }
     // 6. Release the settings' root.
     m_settings->releaseRoot();
-    // 7. Stop the clock and sounds, and close the URL streams.
+    // 7. Stop the clock and sounds, close the URL streams and the
+    // player's platform sockets.
     stopMovieClock();
     stopSounds();
     dispatchURLStreams(true);
+    if (ASyncManager* objects = networkObjects())
+        objects->closeSocketsOf(this);
     // 8. Put the root's rotation and scale back.
     if (live && m_rootMovie && m_rootMovie->rootObject()) {
         SObject* root = m_rootMovie->rootObject();

@@ -30,7 +30,8 @@ std::string converted(const void* text, int encoding)
 
 LegacyXMLSocket::LegacyXMLSocket(CorePlayer* player, LegacyScriptObject* object, int32_t mode,
     const uint8_t* address, size_t addressLength)
-    : m_player(player)
+    : PlatformSocket(player)
+    , m_player(player)
     , m_object(object)
     , m_mode(mode)
     , m_address(address, address + (address ? addressLength : 0))
@@ -99,7 +100,7 @@ void LegacyXMLSocket::poll()
     deliverCompleted();
 }
 
-void LegacyXMLSocket::onSocketData(bool readFailed, const uint8_t* bytes, int32_t count)
+void LegacyXMLSocket::onData(bool readFailed, const uint8_t* bytes, int32_t count)
 {
     // 1. A player that ran out of memory stops here.
     if (CorePlayer::mustAbortForOutOfMemory(m_player)) {

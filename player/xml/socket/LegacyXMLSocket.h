@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "net/access/PlatformSocket.h"
+#include "net/access/sockets/PlatformSocket.h"
 #include "player/core/base/VexaString.h"
 
 class CorePlayer;
@@ -67,7 +67,7 @@ public:
     void poll() override;
 
 protected:
-    void onSocketData(bool readFailed, const uint8_t* bytes, int32_t count) override;
+    void onData(bool readFailed, const uint8_t* bytes, int32_t count) override;
 
 private:
     // Appends bytes, cutting messages at zero bytes; false when the

@@ -10,6 +10,7 @@
 
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "net/access/ASyncManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/xml/socket/LegacyXMLSocket.h"
@@ -191,6 +192,20 @@ TEST_F(LegacyXMLSocketTest, TheReleaseFunctionCutsTheLinkToADyingObject)
     EXPECT_EQ(socket->object(), nullptr);
     EXPECT_TRUE(socket->isClosed());
     LegacyXMLSocket::release(object, nullptr);
+}
+
+// The reset closes the sockets the player's registry holds for it, and
+// only those.
+TEST_F(LegacyXMLSocketTest, AResetClosesThePlayersRegisteredSockets)
+{
+    LegacyXMLSocket* socket = connect();
+    LegacyXMLSocket unregistered(player(), nullptr, 1, nullptr, 0);
+    ASyncManager* objects = player()->networkObjects();
+    objects->add(socket);
+    player()->resetPlayer(false);
+    EXPECT_TRUE(socket->isClosed());
+    EXPECT_FALSE(unregistered.isClosed());
+    objects->remove(socket);
 }
 
 } // namespace

@@ -1,0 +1,132 @@
+// net/access/sockets/natives/SocketConnection.h
+//
+// SocketConnection: one connect attempt of a script stream socket. It owns
+// the received bytes (a chunked queue the transport appends to) and reads
+// them through the data-input operations in the owner's byte order and
+// object encoding; its data-output operations append to the transport's
+// send buffer, which the owner's flush sends. ScriptSocketTransport is the
+// PlatformSocket it drives: its events come back here on the player's
+// thread and go on to the owner.
+//
+// Invariants:
+//  1. The transport outlives the connection's close and destroys the
+//     connection when it is destroyed itself; the connection only closes
+//     the transport, never deletes it.
+//  2. From close on the connection has no owner: later transport events
+//     reach nobody.
+//  3. A read takes bytes only when all it needs are there (EOFError 2030
+//     otherwise, nothing consumed).
+#pragma once
+
+#include "net/access/sockets/ChunkedByteBuffer.h"
+#include "net/access/sockets/PlatformSocket.h"
+#include "runtime/builtins/bytes/DataInput.h"
+#include "runtime/builtins/bytes/DataOutput.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tvmplus {
+
+class ScriptSocketTransport;
+
+// What a connection tells the script socket object that owns it.
+class SocketConnectionOwner {
+public:
+    virtual void onConnect() = 0;
+    virtual void onSocketData(uint32_t count) = 0;
+    // The peer closed the connection.
+    virtual void onClose() = 0;
+    virtual void onOutputProgress(uint32_t pending, uint32_t total) = 0;
+    // A failed connect or read.
+    virtual void onIOError() = 0;
+    // The connection closed: its failed flag, which the owner keeps.
+    virtual void connectionClosed(bool failed) = 0;
+
+protected:
+    ~SocketConnectionOwner() = default;
+};
+
+class SocketConnection final : public DataInput, public DataOutput {
+public:
+    // How the transport was connected: by host name, or with the mode a
+    // resolved address came with.
+    static constexpr int32_t kModeByHostName = 3;
+
+    SocketConnection(Toplevel* toplevel, SocketConnectionOwner* owner);
+    ~SocketConnection();
+    SocketConnection(const SocketConnection&) = delete;
+    SocketConnection& operator=(const SocketConnection&) = delete;
+
+    // The transport this connection drives; made with it and owned by
+    // whoever reclaims closed transports (the player's registry).
+    ScriptSocketTransport* transport() const { return m_transport; }
+    void setTransport(ScriptSocketTransport* transport) { m_transport = transport; }
+    SocketConnectionOwner* owner() const { return m_owner; }
+
+    Toplevel* toplevel() const override { return m_toplevel; }
+    uint32_t available() override { return m_receiveBuffer.available(); }
+    void read(void* dst, uint32_t count) override;
+    void write(const void* src, uint32_t count) override;
+
+    // Nothing once the transport is closed; else connects by host name.
+    bool connectByHost(const std::string& host, int32_t port);
+    // The owner's local close while connecting counts as a failed connect
+    // (its "ioError" comes from inside this call); closing a connected
+    // socket reports nothing. Then the connection closes.
+    void closeLocally();
+    // Hands the failed flag to the owner, forgets it, closes the transport.
+    void close();
+
+    // Script code was told of the time-out: a later success closes quietly.
+    void markTimedOut() { m_timedOut = true; }
+    bool failed() const { return m_failed; }
+    void setFailed(bool failed) { m_failed = failed; }
+    int32_t mode() const { return m_mode; }
+    const ChunkedByteBuffer& receiveBuffer() const { return m_receiveBuffer; }
+
+    // The transport's events (player thread).
+    void onConnectResult(int failed);
+    void onData(bool error, const uint8_t* bytes, int32_t length);
+    void onClosed();
+    void onOutputProgress(uint32_t pending, uint32_t total);
+
+private:
+    Toplevel* m_toplevel;
+    SocketConnectionOwner* m_owner;
+    ScriptSocketTransport* m_transport = nullptr;
+    ChunkedByteBuffer m_receiveBuffer;
+    int32_t m_mode = 0;
+    bool m_timedOut = false;
+    bool m_failed = false;
+};
+
+// The PlatformSocket of a script socket: its events go to its connection.
+class ScriptSocketTransport final : public PlatformSocket {
+public:
+    ScriptSocketTransport(const void* player, SocketConnection* connection)
+        : PlatformSocket(player)
+        , m_connection(connection)
+    {
+        connection->setTransport(this);
+    }
+    ~ScriptSocketTransport() override;
+
+    SocketConnection* connection() const { return m_connection; }
+
+    void onConnectResult(int failed) override { m_connection->onConnectResult(failed); }
+    void onPeerClosed() override { m_connection->onClosed(); }
+    void onSendProgress(uint32_t pending, uint32_t total) override
+    {
+        m_connection->onOutputProgress(pending, total);
+    }
+    void onData(bool failed, const uint8_t* bytes, int32_t count) override
+    {
+        m_connection->onData(failed, bytes, count);
+    }
+
+private:
+    SocketConnection* m_connection;
+};
+
+} // namespace tvmplus
