@@ -3,6 +3,8 @@
 
 #include "render/3d/core/TextureFormats.h"
 
+#include <cstddef>
+
 bool CubeTextureResource::isComplete(bool levelZeroOnly) const
 {
     if (levelZeroOnly)
