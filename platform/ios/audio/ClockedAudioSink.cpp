@@ -70,6 +70,9 @@ void ClockedAudioSink::finish()
 
 bool ClockedAudioSink::startQueue(AudioQueue& queue)
 {
+    // A stream's own-rate queue is not mixed in here yet.
+    if (!queue.isMixerFormat())
+        return false;
     m_queue = &queue;
     return true;
 }

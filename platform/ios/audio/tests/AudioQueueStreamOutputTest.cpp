@@ -1,0 +1,178 @@
+// platform/ios/audio/tests/AudioQueueStreamOutputTest.cpp
+#include "platform/ios/audio/AudioQueueStreamOutput.h"
+#include "media/sound/StreamAudioPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A sink that takes any queue and lets the test hand its buffers back.
+class HandSink final : public AudioOutputSink {
+public:
+    bool startQueue(AudioQueue& queue) override
+    {
+        this->queue = &queue;
+        return true;
+    }
+    void stopQueue(AudioQueue& q) override
+    {
+        if (queue == &q)
+            queue = nullptr;
+    }
+    int32_t nowMs() const override { return 0; }
+    // Plays the oldest buffer and hands it back; its bytes and whether silent.
+    std::vector<uint8_t> playOne()
+    {
+        std::vector<AudioQueueBuffer*> done;
+        std::vector<uint8_t> out(1 << 16);
+        size_t got = 0;
+        while (done.empty() && queue && queue->queuedBytes() > 0)
+            got += queue->read(out.data() + got, 1, done);
+        out.resize(got);
+        for (AudioQueueBuffer* buffer : done)
+            queue->handBack(buffer);
+        return out;
+    }
+    AudioQueue* queue = nullptr;
+};
+
+StreamAudioMessage pcmMessage(uint8_t formatByte, int samples, int32_t timestamp)
+{
+    StreamAudioMessage message;
+    message.timestamp = timestamp;
+    message.payload.assign(size_t(1 + samples * 2), 0x11);
+    message.payload[0] = formatByte;
+    return message;
+}
+
+class AudioQueueStreamOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setAudioOutputSink(&sink);
+        registerStreamAudioOutputs();
+    }
+    void TearDown() override
+    {
+        setStreamOutputFactory(nullptr);
+        setAudioOutputSink(nullptr);
+    }
+    HandSink sink;
+};
+
+// A held player pauses its output before the first open, so the queue is
+// made by the first open after the estimate was reached.
+void playUntilStarted(StreamAudioPlayer& player, uint8_t formatByte, int samples)
+{
+    for (int i = 0; i < 8; ++i) {
+        player.playMessage(pcmMessage(formatByte, samples, i * 100));
+        if (auto* output = dynamic_cast<AudioQueueStreamOutput*>(player.output());
+            output && output->started())
+            return;
+    }
+}
+
+bool allAre(const std::vector<uint8_t>& bytes, uint8_t value)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [value](uint8_t b) { return b == value; });
+}
+
+TEST_F(AudioQueueStreamOutputTest, BuffersHoldFortyOrAHundredMilliseconds)
+{
+    struct Case {
+        uint8_t formatByte;
+        int samples;
+        uint32_t bytes;
+    };
+    // 22050 Hz 16-bit raw, mono 4410 bytes and stereo 8820; mu-law (8 kHz,
+    // 16-bit out) 40 ms: 640.
+    for (const Case& c : { Case { 0x3A, 4410, 4410 }, Case { 0x3B, 2205, 8820 }, Case { 0x82, 160, 640 } }) {
+        StreamAudioPlayer player(nullptr, nullptr);
+        playUntilStarted(player, c.formatByte, c.samples);
+        auto* output = dynamic_cast<AudioQueueStreamOutput*>(player.output());
+        ASSERT_NE(output, nullptr);
+        EXPECT_TRUE(output->started()) << int(c.formatByte);
+        EXPECT_EQ(output->bufferBytes(), c.bytes) << int(c.formatByte);
+    }
+}
+
+TEST_F(AudioQueueStreamOutputTest, FillsPlayWholeNodesHalfSilenceOrFullSilenceWhilePaused)
+{
+    StreamAudioPlayer player(nullptr, nullptr);
+    playUntilStarted(player, 0x3A, 1102); // 50 ms messages
+    auto* output = static_cast<AudioQueueStreamOutput*>(player.output());
+    ASSERT_TRUE(output->started());
+    // Priming took the three nodes queued before the queue was made, two to
+    // a buffer; the fourth came after.
+    EXPECT_EQ(output->pendingCount(), 1);
+
+    std::vector<uint8_t> played = sink.playOne();
+    EXPECT_EQ(played.size(), 2u * 2204);
+    EXPECT_TRUE(allAre(played, 0x11));
+    EXPECT_EQ(output->pendingCount(), 0); // its refill took the fourth
+    played = sink.playOne();
+    EXPECT_EQ(played.size(), 2204u);
+    for (int i = 2; i < AudioQueueStreamOutput::kBuffers; ++i) {
+        played = sink.playOne();
+        EXPECT_EQ(played.size(), 4410u / 2) << i;
+        EXPECT_TRUE(allAre(played, 0)) << i;
+    }
+    played = sink.playOne();
+    EXPECT_EQ(played.size(), 2204u);
+    EXPECT_TRUE(allAre(played, 0x11));
+
+    // Paused: every refill is a full silent buffer, and a node given
+    // meanwhile waits.
+    output->pause();
+    player.playMessage(pcmMessage(0x3A, 1102, 1000));
+    EXPECT_EQ(output->pendingCount(), 1);
+    for (int i = 0; i < AudioQueueStreamOutput::kBuffers; ++i)
+        sink.playOne();
+    played = sink.playOne();
+    EXPECT_EQ(played.size(), 4410u);
+    EXPECT_TRUE(allAre(played, 0));
+    EXPECT_EQ(output->pendingCount(), 1);
+    EXPECT_TRUE(sink.queue->isRunning());
+}
+
+TEST_F(AudioQueueStreamOutputTest, StopThenOpenPrimesAllEightBuffersAgain)
+{
+    StreamAudioPlayer player(nullptr, nullptr);
+    playUntilStarted(player, 0x3A, 4410);
+    auto* output = static_cast<AudioQueueStreamOutput*>(player.output());
+    ASSERT_TRUE(output->started());
+    output->stop();
+    EXPECT_FALSE(output->started());
+    EXPECT_EQ(sink.queue, nullptr);
+    EXPECT_EQ(player.queuedMs(), 0);
+    ASSERT_TRUE(output->open());
+    ASSERT_NE(sink.queue, nullptr);
+    EXPECT_EQ(sink.queue->queuedBytes(), size_t(AudioQueueStreamOutput::kBuffers) * 4410 / 2);
+}
+
+TEST_F(AudioQueueStreamOutputTest, VoiceFramesArePulledAheadOfTheQueue)
+{
+    StreamAudioPlayer player(nullptr, nullptr);
+    for (int32_t ts : { 0, 20 }) {
+        StreamAudioMessage message = pcmMessage(0x82, 0, ts);
+        for (int i = 0; i < 160; ++i)
+            message.payload.push_back(uint8_t(0x90 + (i % 7)));
+        player.playMessage(message);
+    }
+    auto* output = static_cast<AudioQueueStreamOutput*>(player.output());
+    ASSERT_TRUE(output->started());
+    size_t audible = 0;
+    for (int i = 0; i < 24; ++i) {
+        const std::vector<uint8_t> played = sink.playOne();
+        audible += size_t(std::count_if(played.begin(), played.end(), [](uint8_t b) { return b != 0; }));
+        // Each refill decodes at most two frames ahead.
+        EXPECT_LE(output->pendingCount(), 6);
+    }
+    EXPECT_GT(audible, 0u);
+    EXPECT_TRUE(output->started());
+}
+
+} // namespace
