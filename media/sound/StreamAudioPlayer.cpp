@@ -82,7 +82,6 @@ StreamAudioPlayer::~StreamAudioPlayer()
     }
     disable();
     m_output.reset();
-    m_transcoder.reset();
 }
 
 void StreamAudioPlayer::makeJitterBuffer(int step)
@@ -429,6 +428,8 @@ AudioBufferNode* StreamAudioPlayer::takeFreeBuffer(int32_t capacity)
             continue;
         if (node->capacity == capacity) {
             node->free = false;
+            // A node handed back unfilled must not count its last audio again.
+            node->bytes = node->duration = node->timestamp = 0;
             return node;
         }
         // One free node of another size goes, so the list does not grow.
@@ -693,11 +694,8 @@ bool StreamAudioPlayer::transcodeVoiceMessage(const StreamAudioMessage& message,
     const bool sixteenK = id == kCodecNellymoser16k || id == kCodecSpeex;
     if (!sixteenK && id != kCodecNellymoser8k && !isG711(id))
         return false;
-    if (!m_transcoder || m_transcoderCodec != id) {
-        m_transcoder = makeDecoder(m_player, id);
-        m_transcoderCodec = id;
-    }
-    if (!m_transcoder)
+    SoundDecoder* transcoder = m_transcoders.get(id, true);
+    if (!transcoder)
         return false;
     const int32_t length = int32_t(message.payload.size()) - 1;
     SoundDefinition& sound = m_transcoderSound;
@@ -705,7 +703,7 @@ bool StreamAudioPlayer::transcodeVoiceMessage(const StreamAudioMessage& message,
     sound.format = formatByte;
     sound.sampleCount = frameSamples(formatByte, length);
     sound.setData(message.payload.data() + 1, length);
-    m_transcoder->start(&sound, true, false);
+    transcoder->start(&sound, true, false);
 
     // Room for the widest stretch: 22050 / 16000 of what decodes.
     const int32_t most = std::max(sound.sampleCount, 1);
@@ -713,8 +711,8 @@ bool StreamAudioPlayer::transcodeVoiceMessage(const StreamAudioMessage& message,
     int16_t* pcm = reinterpret_cast<int16_t*>(m_block.data());
     int32_t decoded = 0;
     while (decoded < most) {
-        const int32_t step = std::min(most - decoded, m_transcoder->mostPerCall());
-        const int32_t got = m_transcoder->decode(reinterpret_cast<uint8_t*>(pcm + decoded), step);
+        const int32_t step = std::min(most - decoded, transcoder->mostPerCall());
+        const int32_t got = transcoder->decode(reinterpret_cast<uint8_t*>(pcm + decoded), step);
         if (got <= 0)
             break;
         decoded += std::min(got, step);

@@ -24,6 +24,7 @@
 #include "media/sound/PlayoutDelayEstimator.h"
 #include "media/sound/PlayoutRateAdjuster.h"
 #include "media/sound/SoundDecoder.h"
+#include "media/sound/SoundDecoderCache.h"
 #include "media/sound/SoundDefinition.h"
 #include "media/sound/SoundXform.h"
 #include "media/sound/StreamAudioOutput.h"
@@ -157,9 +158,8 @@ private:
     // What the packet being decoded points at (the decoder reads it).
     std::vector<uint8_t> m_packet;
     SoundDefinition m_packetSound;
-    // The voice-rate conversion's own decoder.
-    std::unique_ptr<SoundDecoder> m_transcoder;
-    uint32_t m_transcoderCodec = 0xFFFF;
+    // The voice-rate conversion's own decoders, one per codec family.
+    SoundDecoderCache m_transcoders;
     SoundDefinition m_transcoderSound;
     // What a voice message is decoded for while nativeVoiceRates is off.
     std::vector<uint8_t> m_block;
