@@ -4,6 +4,7 @@
 #include "media/sound/SoundFormat.h"
 #include "media/sound/StreamAudioPlayer.h"
 #include "platform/ios/audio/AudioSession.h"
+#include "platform/ios/audio/VoiceProcessingStreamOutput.h"
 #include "player/core/base/CriticalSectionLocker.h"
 
 #include <cstring>
@@ -189,8 +190,12 @@ void AudioQueueStreamOutput::onInterruption(void* self, uint32_t state)
 
 namespace {
 
+// The voice-processing device while the echo-cancelling microphone is on.
 std::unique_ptr<StreamAudioOutput> makeStreamOutput(StreamAudioPlayer& player)
 {
+    const auto& microphone = VoiceProcessingStreamOutput::enhancedMicrophone();
+    if (microphone.active && microphone.active())
+        return std::make_unique<VoiceProcessingStreamOutput>(player);
     return std::make_unique<AudioQueueStreamOutput>(player);
 }
 

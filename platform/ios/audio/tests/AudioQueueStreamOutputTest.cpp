@@ -1,6 +1,8 @@
 // platform/ios/audio/tests/AudioQueueStreamOutputTest.cpp
 #include "platform/ios/audio/AudioQueueStreamOutput.h"
 #include "media/sound/StreamAudioPlayer.h"
+#include "platform/ios/audio/AudioSession.h"
+#include "platform/ios/audio/VoiceProcessingStreamOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,67 @@ TEST_F(AudioQueueStreamOutputTest, VoiceFramesArePulledAheadOfTheQueue)
     }
     EXPECT_GT(audible, 0u);
     EXPECT_TRUE(output->started());
+}
+
+} // namespace
+
+namespace {
+
+bool g_enhanced = false;
+
+class VoiceProcessingStreamOutputTest : public AudioQueueStreamOutputTest {
+protected:
+    void SetUp() override
+    {
+        AudioQueueStreamOutputTest::SetUp();
+        g_enhanced = true;
+        VoiceProcessingStreamOutput::setEnhancedMicrophone({ nullptr, [] { return g_enhanced; } });
+    }
+    void TearDown() override
+    {
+        VoiceProcessingStreamOutput::setEnhancedMicrophone({});
+        AudioQueueStreamOutputTest::TearDown();
+    }
+};
+
+TEST_F(VoiceProcessingStreamOutputTest, WithoutAManagerOpenAnswersTrueAndNothingPlays)
+{
+    StreamAudioPlayer player(nullptr, nullptr);
+    auto* output = dynamic_cast<VoiceProcessingStreamOutput*>(player.output());
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(output->usesVoiceProcessing());
+    EXPECT_TRUE(output->open());
+    EXPECT_FALSE(output->hasUnit());
+    EXPECT_EQ(sink.queue, nullptr);
+
+    // A route change that took a device away leaves it alone; a new device
+    // has it look for a hands-free input again.
+    const int requests = output->preferredInputRequests();
+    output->onRouteChange(AudioSession::kRouteChangeProperty, 2);
+    EXPECT_EQ(output->preferredInputRequests(), requests);
+    output->onRouteChange(AudioSession::kRouteChangeProperty, 1);
+    EXPECT_EQ(output->preferredInputRequests(), requests + 1);
+}
+
+TEST_F(VoiceProcessingStreamOutputTest, RenderGivesPendingNodesOrZeros)
+{
+    StreamAudioPlayer player(nullptr, nullptr);
+    player.playMessage(pcmMessage(0x3A, 1102, 0));
+    player.playMessage(pcmMessage(0x3A, 1102, 50));
+    auto* output = static_cast<VoiceProcessingStreamOutput*>(player.output());
+    ASSERT_EQ(output->pendingCount(), 2);
+    std::vector<uint8_t> out(4096, 0x55);
+    output->pause();
+    EXPECT_EQ(output->render(out.data(), 512), 512);
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 1024, [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(output->pendingCount(), 2);
+    output->resume();
+    EXPECT_EQ(output->render(out.data(), 2000), 1102);
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 2204, [](uint8_t b) { return b == 0x11; }));
+    EXPECT_EQ(output->pendingCount(), 1);
+    output->stop();
+    EXPECT_EQ(player.queuedMs(), 0);
+    EXPECT_EQ(output->render(out.data(), 100), 100);
 }
 
 } // namespace
