@@ -5,6 +5,7 @@
 #include "media/sound/SilentSoundMix.h"
 #include "media/sound/StreamAudioPlayer.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/EventSound.h"
 #include "player/movie/ScriptPlayer.h"
@@ -390,7 +391,9 @@ StreamAudioPlayer* ScriptThread::getStreamPlayer(void* source)
     if (!m_streamPlayer || m_streamPlayerSource != source) {
         // The old source's audio stops with its player.
         m_streamPlayer.reset();
-        m_streamPlayer = std::make_unique<StreamAudioPlayer>(m_player, source);
+        const CTGlobals* globals = m_player ? m_player->globals() : nullptr;
+        m_streamPlayer = std::make_unique<StreamAudioPlayer>(
+            m_player, source, globals && globals->config().convert8kAnd16kAudio);
         m_streamPlayerSource = source;
     }
     return m_streamPlayer.get();

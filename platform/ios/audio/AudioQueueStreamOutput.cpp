@@ -80,8 +80,8 @@ void AudioQueueStreamOutput::onBufferDone(void* self, AudioQueue*, AudioQueueBuf
 
 void AudioQueueStreamOutput::fill(AudioQueueBuffer* buffer)
 {
+    CriticalSectionLocker locker(&m_lock);
     {
-        CriticalSectionLocker locker(&m_lock);
         buffer->byteSize = 0;
         if (!m_fillEnabled)
             return;
@@ -119,6 +119,8 @@ void AudioQueueStreamOutput::fill(AudioQueueBuffer* buffer)
                 ++m_pendingCount;
             }
     }
+    // Under the lock, so a stop on the player's thread cannot dispose the
+    // queue in between (the queue's own lock is never held around this call).
     if (m_queue && m_queue->enqueue(buffer, nullptr) != 0)
         m_queue->stop();
 }
