@@ -19,6 +19,8 @@ using soundblock::composeSoundXform;
 
 namespace {
 
+constexpr int32_t kMostTransformPercent = 65536;
+
 bool isG711(uint32_t codecId)
 {
     return codecId == kCodecALaw || codecId == kCodecMuLaw;
@@ -402,6 +404,11 @@ void StreamAudioPlayer::applyTransforms(
         xform = composeSoundXform(xform, hooks.playerTransform(m_player));
     if (xform == SoundXform() || !isSixteenBit(m_sound.format))
         return;
+    // A transform carried in a message is outside input: beyond 655 times
+    // louder the samples only saturate, and the mixing products stay in range.
+    for (int32_t* value :
+        { &xform.volume, &xform.leftToLeft, &xform.rightToLeft, &xform.leftToRight, &xform.rightToRight })
+        *value = std::clamp(*value, -kMostTransformPercent, kMostTransformPercent);
     applySoundXform(reinterpret_cast<int16_t*>(node->data.get()), samples, m_sound.format, xform);
 }
 
