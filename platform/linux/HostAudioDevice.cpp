@@ -38,7 +38,7 @@ bool HostAudioDevice::openDevice()
 
 bool HostAudioDevice::startQueue(AudioQueue& queue)
 {
-    // A stream's own-rate queue is not mixed in here yet.
+    // A stream's own-rate queue is not mixed into the device's stream yet.
     if (!queue.isMixerFormat())
         return false;
     // Asked once: each attempt has the sound system's libraries print their

@@ -2,11 +2,16 @@
 #include "platform/ios/audio/AudioQueueStreamOutput.h"
 #include "media/sound/StreamAudioPlayer.h"
 #include "platform/ios/audio/AudioSession.h"
+#include "platform/ios/audio/ClockedAudioSink.h"
 #include "platform/ios/audio/VoiceProcessingStreamOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -236,6 +241,51 @@ TEST_F(VoiceProcessingStreamOutputTest, RenderGivesPendingNodesOrZeros)
     output->stop();
     EXPECT_EQ(player.queuedMs(), 0);
     EXPECT_EQ(output->render(out.data(), 100), 100);
+}
+
+} // namespace
+
+namespace {
+
+void keepBuffer(void*, AudioQueue*, AudioQueueBuffer*)
+{
+}
+
+// Headless: a stream's own queue is heard in the WAV file at its own rate,
+// mixed into the mixer's frames.
+TEST(ClockedStreamMixingTest, AStreamQueuePlaysIntoTheMixersFramesAtItsOwnRate)
+{
+    const std::string path = "/tmp/stream-mix-" + std::to_string(getpid()) + ".wav";
+    {
+        ClockedAudioSink sink;
+        ASSERT_TRUE(sink.writeWav(path));
+        setAudioOutputSink(&sink);
+        registerStreamAudioOutputs();
+        AudioQueue* mixer = nullptr;
+        ASSERT_EQ(AudioQueue::newOutput(AudioStreamFormat {}, &keepBuffer, nullptr, &mixer), 0);
+        AudioQueueBuffer* silence = nullptr;
+        mixer->allocateBuffer(4410 * 4, &silence);
+        silence->byteSize = silence->capacity;
+        mixer->enqueue(silence, nullptr);
+        ASSERT_EQ(mixer->start(), 0);
+        {
+            StreamAudioPlayer player(nullptr, nullptr);
+            playUntilStarted(player, 0x3A, 1102);
+            sink.advanceTo(0);
+            sink.advanceTo(100);
+        }
+        AudioQueue::dispose(mixer);
+        sink.finish();
+        setStreamOutputFactory(nullptr);
+        setAudioOutputSink(nullptr);
+    }
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> wav { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    std::remove(path.c_str());
+    ASSERT_EQ(wav.size(), 44u + 4410 * 4);
+    const auto* frames = reinterpret_cast<const int16_t*>(wav.data() + 44);
+    for (int i = 0; i < 4410 * 2; ++i)
+        ASSERT_EQ(frames[i], 0x1111) << i;
 }
 
 } // namespace
