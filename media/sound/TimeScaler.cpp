@@ -143,7 +143,9 @@ bool TimeScaler::process(
     uint32_t used = 0;
     int16_t* at = dst;
     if (m_pending > 0) {
-        const uint32_t take = std::min(count, in - m_pending);
+        // After a ratio change shrank the frame, what is pending may already
+        // fill one: it is run as it stands (the samples past the frame go).
+        const uint32_t take = m_pending >= in ? 0 : std::min(count, in - m_pending);
         std::memcpy(m_pendingBuffer.data() + m_pending, src, size_t(take) * 2);
         m_pending += take;
         used = take;

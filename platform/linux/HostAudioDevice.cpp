@@ -38,6 +38,9 @@ bool HostAudioDevice::openDevice()
 
 bool HostAudioDevice::startQueue(AudioQueue& queue)
 {
+    // A stream's own-rate queue is not mixed into the device's stream yet.
+    if (!queue.isMixerFormat())
+        return false;
     // Asked once: each attempt has the sound system's libraries print their
     // own complaints, and a day starts thousands of sounds.
     if (!m_device && !m_noDevice && !openDevice()) {

@@ -8,6 +8,7 @@
 #include "platform/ios/app/CTStandaloneViewController.h"
 #include "platform/ios/app/PlayerLifecycleListener.h"
 #include "platform/ios/audio/AudioQueue.h"
+#include "platform/ios/audio/AudioQueueStreamOutput.h"
 #include "platform/ios/audio/ClockedAudioSink.h"
 #include "platform/ios/audio/SoundMixIOS.h"
 #include "platform/ios/player/CTPlayer.h"
@@ -100,10 +101,11 @@ void installProgramBlocks()
 }
 
 // The process's mixer is the platform's, on whichever sink the session
-// opens.
+// opens; so are the stream audio players' own outputs.
 void installPlatformSoundMix()
 {
     setSoundMixFactory(&SoundMixIOS::create);
+    registerStreamAudioOutputs();
 }
 
 // A headless run's sound plays on the virtual clock: the device's tick

@@ -3,6 +3,7 @@
 
 #include "legacy/objects/LegacyScriptObject.h"
 #include "media/sound/SilentSoundMix.h"
+#include "media/sound/StreamAudioPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
 #include "player/movie/StreamSoundState.h"

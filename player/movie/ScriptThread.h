@@ -46,6 +46,9 @@ class SObject;
 class ScriptPlayer;
 struct CharacterDefinition;
 struct StreamSoundState;
+class StreamAudioPlayer;
+struct StreamAudioMessage;
+struct SoundXform;
 
 // The scenes and frame labels of a timeline (DefineSceneAndFrameLabelData).
 struct SceneData {
@@ -156,6 +159,12 @@ public:
     // Whether the frame driver advances the thread now: a live stream
     // sound holds it until the sound reaches its current frame.
     bool streamSoundAllowsAdvance() const;
+    // The player of the streamed audio that source (a stream, a
+    // microphone's loopback) feeds through this thread, made on first use
+    // and made anew when the source changes (ScriptThreadSound.cpp).
+    StreamAudioPlayer* getStreamPlayer(void* source);
+    // Plays one of source's audio messages; the ms it decoded.
+    int32_t playStreamAudio(void* source, const StreamAudioMessage& message, const SoundXform* transform);
     // The font named name with style (bit 0 bold, bit 1 italic) in the
     // thread's movie, then in the movie it is placed in, other styles
     // allowed.
@@ -303,6 +312,8 @@ private:
     const char* m_currentLabel = nullptr;
     SortedIntMap m_decodedCodeTags { 0 };
     std::unique_ptr<StreamSoundState> m_streamSound;
+    std::unique_ptr<StreamAudioPlayer> m_streamPlayer;
+    void* m_streamPlayerSource = nullptr;
 };
 
 // Holds a thread's counted handle for a scope; thread() is null once the

@@ -3,7 +3,9 @@
 // fed from the timeline's own tags and pacing it, and the frame index of
 // video streams.
 #include "media/sound/SilentSoundMix.h"
+#include "media/sound/StreamAudioPlayer.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/EventSound.h"
 #include "player/movie/ScriptPlayer.h"
@@ -382,4 +384,23 @@ bool ScriptThread::feedStreamSound()
         r.reset();
         r.setPosition(tagEnd);
     }
+}
+
+StreamAudioPlayer* ScriptThread::getStreamPlayer(void* source)
+{
+    if (!m_streamPlayer || m_streamPlayerSource != source) {
+        // The old source's audio stops with its player.
+        m_streamPlayer.reset();
+        const CTGlobals* globals = m_player ? m_player->globals() : nullptr;
+        m_streamPlayer = std::make_unique<StreamAudioPlayer>(
+            m_player, source, globals && globals->config().convert8kAnd16kAudio);
+        m_streamPlayerSource = source;
+    }
+    return m_streamPlayer.get();
+}
+
+int32_t ScriptThread::playStreamAudio(
+    void* source, const StreamAudioMessage& message, const SoundXform* transform)
+{
+    return getStreamPlayer(source)->playMessage(message, this, transform);
 }

@@ -124,3 +124,29 @@ TEST(TimeScalingTest, StereoRecombinationSaturatesAt32767)
 }
 
 } // namespace
+
+namespace {
+
+// The catch-up ratio falls as a stream's queue shortens (16 to 128): the
+// frame shrinks under input already pending for the longer one.
+TEST(TimeScalingTest, ARatioChangeThatShrinksTheFrameUnderPendingInputRunsIt)
+{
+    TimeScaler scaler(8000, 16.0 / 15.0);
+    const int longFrame = scaler.inFrame();
+    std::vector<int16_t> input = wave(longFrame - 1, 1);
+    std::vector<int16_t> out(size_t(4 * longFrame));
+    uint32_t room = uint32_t(out.size());
+    int splice = -1;
+    ASSERT_TRUE(scaler.process(input.data(), uint32_t(input.size()), out.data(), &room, false, &splice));
+    ASSERT_EQ(scaler.pending(), uint32_t(longFrame - 1));
+
+    scaler.setRatio(128.0 / 127.0);
+    ASSERT_LT(scaler.inFrame(), longFrame - 1);
+    const std::vector<int16_t> more = wave(1500, 1);
+    out.resize(8192);
+    room = uint32_t(out.size());
+    ASSERT_TRUE(scaler.process(more.data(), uint32_t(more.size()), out.data(), &room, false, &splice));
+    EXPECT_LT(scaler.pending(), uint32_t(scaler.inFrame()));
+}
+
+} // namespace

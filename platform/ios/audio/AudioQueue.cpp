@@ -38,17 +38,26 @@ int32_t AudioQueue::newOutput(
     *out = nullptr;
     if (!audioOutputSink())
         return kNoDevice;
-    const AudioStreamFormat playable;
-    if (format.sampleRate != playable.sampleRate || format.formatId != playable.formatId
-        || format.bytesPerFrame != playable.bytesPerFrame
-        || format.channelsPerFrame != playable.channelsPerFrame
-        || format.bitsPerChannel != playable.bitsPerChannel || !callback)
+    const bool layoutOk = (format.bitsPerChannel == 8 || format.bitsPerChannel == 16)
+        && (format.channelsPerFrame == 1 || format.channelsPerFrame == 2)
+        && format.bytesPerFrame == format.bitsPerChannel / 8 * format.channelsPerFrame;
+    if (format.formatId != fourCharCode("lpcm") || !layoutOk || !(format.sampleRate >= 1000)
+        || !(format.sampleRate <= 192000) || !callback)
         return kBadFormat;
     auto* queue = new AudioQueue();
+    queue->m_format = format;
     queue->m_callback = callback;
     queue->m_userData = userData;
     *out = queue;
     return 0;
+}
+
+bool AudioQueue::isMixerFormat() const
+{
+    const AudioStreamFormat mixer;
+    return m_format.sampleRate == mixer.sampleRate && m_format.bytesPerFrame == mixer.bytesPerFrame
+        && m_format.channelsPerFrame == mixer.channelsPerFrame
+        && m_format.bitsPerChannel == mixer.bitsPerChannel;
 }
 
 void AudioQueue::dispose(AudioQueue* queue)

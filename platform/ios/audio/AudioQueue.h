@@ -67,7 +67,8 @@ public:
     static constexpr int32_t kBadFormat = fourCharCode("fmt?");
     static constexpr int32_t kCannotStart = fourCharCode("strt");
 
-    // Only 44.1 kHz 16-bit stereo linear PCM plays here.
+    // Linear PCM of 8 or 16 bits, one or two channels: the mixer's 44.1 kHz
+    // 16-bit stereo, or a stream's own rate and layout.
     static int32_t newOutput(
         const AudioStreamFormat& format, AudioQueueOutputCallback callback, void* userData, AudioQueue** out);
     // Stops (immediately) and deletes the queue with its buffers.
@@ -80,6 +81,9 @@ public:
     // Queues buffer behind the others; startMs is when it will sound.
     int32_t enqueue(AudioQueueBuffer* buffer, int32_t* startMs);
     float volume() const { return m_volume; }
+    const AudioStreamFormat& format() const { return m_format; }
+    // The mixer's layout, the one the sinks play so far.
+    bool isMixerFormat() const;
     void setVolume(float volume) { m_volume = volume; }
 
     // --- For the sink -----------------------------------------------------------------
@@ -96,6 +100,7 @@ private:
         AudioQueueBuffer* buffer;
         int32_t consumed;
     };
+    AudioStreamFormat m_format;
     AudioQueueOutputCallback m_callback = nullptr;
     void* m_userData = nullptr;
     std::vector<std::unique_ptr<AudioQueueBuffer>> m_buffers;

@@ -1,6 +1,7 @@
 // platform/ios/audio/ClockedAudioSink.cpp
 #include "platform/ios/audio/ClockedAudioSink.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -70,6 +71,13 @@ void ClockedAudioSink::finish()
 
 bool ClockedAudioSink::startQueue(AudioQueue& queue)
 {
+    // A stream's own-rate queue is mixed into the mixer's frames.
+    if (!queue.isMixerFormat()) {
+        if (std::none_of(
+                m_streams.begin(), m_streams.end(), [&](const Stream& s) { return s.queue == &queue; }))
+            m_streams.push_back({ &queue, 0 });
+        return true;
+    }
     m_queue = &queue;
     return true;
 }
@@ -78,6 +86,47 @@ void ClockedAudioSink::stopQueue(AudioQueue& queue)
 {
     if (m_queue == &queue)
         m_queue = nullptr;
+    std::erase_if(m_streams, [&](const Stream& s) { return s.queue == &queue; });
+}
+
+void ClockedAudioSink::mixStreams(uint8_t* chunk, size_t frames)
+{
+    auto* out = reinterpret_cast<int16_t*>(chunk);
+    for (size_t index = 0; index < m_streams.size(); ++index) {
+        Stream& stream = m_streams[index];
+        AudioQueue* queue = stream.queue;
+        if (!queue->isRunning())
+            continue;
+        const AudioStreamFormat& format = queue->format();
+        const int channels = int(format.channelsPerFrame);
+        const bool sixteen = format.bitsPerChannel == 16;
+        // The stream's frames that fall in these mixer frames, the fraction
+        // carried to the next step.
+        const int64_t wanted = (stream.phase + int64_t(frames) * int64_t(format.sampleRate)) / 44100;
+        stream.phase = (stream.phase + int64_t(frames) * int64_t(format.sampleRate)) % 44100;
+        if (wanted <= 0)
+            continue;
+        std::vector<uint8_t> source(size_t(wanted) * format.bytesPerFrame);
+        std::vector<AudioQueueBuffer*> done;
+        const size_t got = queue->read(source.data(), source.size(), done) / format.bytesPerFrame;
+        for (size_t i = 0; i < frames && got > 0; ++i) {
+            const size_t at = std::min<size_t>(i * size_t(wanted) / frames, size_t(wanted) - 1);
+            if (at >= got)
+                break;
+            for (int c = 0; c < 2; ++c) {
+                const size_t sample = at * size_t(channels) + size_t(std::min(c, channels - 1));
+                const int32_t value = sixteen
+                    ? int32_t(reinterpret_cast<const int16_t*>(source.data())[sample])
+                    : (int32_t(source[sample]) - 128) << 8; // 8-bit PCM is unsigned
+                out[2 * i + size_t(c)]
+                    = int16_t(std::clamp<int32_t>(out[2 * i + size_t(c)] + value, -32768, 32767));
+            }
+        }
+        // Refilling may start or stop queues: the list is read afresh after.
+        for (AudioQueueBuffer* buffer : done)
+            if (index < m_streams.size() && m_streams[index].queue == queue)
+                queue->handBack(buffer);
+    }
 }
 
 void ClockedAudioSink::advanceTo(int32_t ms)
@@ -103,6 +152,7 @@ void ClockedAudioSink::advanceTo(int32_t ms)
         done.clear();
         const size_t read = queue->read(chunk.data(), chunk.size(), done);
         const size_t framesRead = read / 4;
+        mixStreams(chunk.data(), framesRead);
         if (m_wav && framesRead > 0) {
             std::fwrite(chunk.data(), 1, framesRead * 4, m_wav);
             m_framesWritten += int64_t(framesRead);

@@ -4,7 +4,9 @@
 // virtual clock: advanceTo(ms), called between ticks, consumes what the
 // queues have due by then (44.1 samples a millisecond), hands the played
 // buffers back, and, when a WAV file is given, appends every frame played
-// to it (44.1 kHz 16-bit stereo), from the first open on.
+// to it (44.1 kHz 16-bit stereo), from the first open on. Queues of a
+// stream's own rate and layout (stream audio players' outputs) are mixed
+// into the mixer's frames as they play, each at its own rate.
 #pragma once
 
 #include "platform/ios/audio/AudioQueue.h"
@@ -34,7 +36,15 @@ public:
     int32_t nowMs() const override { return int32_t(m_clockFrames * 10 / 441); }
 
 private:
+    struct Stream {
+        AudioQueue* queue;
+        // The stream's rate times mixer frames not yet a whole stream frame.
+        int64_t phase;
+    };
     void patchHeader();
+    void mixStreams(uint8_t* chunk, size_t frames);
+
+    std::vector<Stream> m_streams;
 
     AudioQueue* m_queue = nullptr;
     // Samples of the clock already played (or passed over with nothing

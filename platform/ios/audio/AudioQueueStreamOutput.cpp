@@ -1,0 +1,209 @@
+// platform/ios/audio/AudioQueueStreamOutput.cpp
+#include "platform/ios/audio/AudioQueueStreamOutput.h"
+
+#include "media/sound/SoundFormat.h"
+#include "media/sound/StreamAudioPlayer.h"
+#include "platform/ios/audio/AudioSession.h"
+#include "platform/ios/audio/VoiceProcessingStreamOutput.h"
+#include "player/core/base/CriticalSectionLocker.h"
+
+#include <cstring>
+
+using namespace soundformat;
+
+AudioQueueStreamOutput::AudioQueueStreamOutput(StreamAudioPlayer& player)
+    : m_player(player)
+{
+    AudioSession::initialize();
+}
+
+AudioQueueStreamOutput::~AudioQueueStreamOutput()
+{
+    close();
+}
+
+bool AudioQueueStreamOutput::open()
+{
+    if (!m_listenerRegistered) {
+        AudioSession::addInterruptionListener(&AudioQueueStreamOutput::onInterruption, this);
+        m_listenerRegistered = true;
+    }
+    AudioSession::addRouteChangeListener();
+    if (!m_paused)
+        createQueue();
+    return true;
+}
+
+void AudioQueueStreamOutput::createQueue()
+{
+    CriticalSectionLocker locker(&m_lock);
+    if (m_started)
+        return;
+    const uint32_t format = m_player.format();
+    AudioStreamFormat stream;
+    stream.sampleRate = m_player.outputSampleRate();
+    stream.channelsPerFrame = isStereo(format) ? 2 : 1;
+    stream.bitsPerChannel = isSixteenBit(format) ? 16 : 8;
+    stream.bytesPerFrame = stream.bytesPerPacket = stream.bitsPerChannel * stream.channelsPerFrame / 8;
+    stream.framesPerPacket = 1;
+    const double bytesPerSecond = stream.sampleRate * stream.bitsPerChannel * 0.125 * stream.channelsPerFrame;
+    const uint32_t id = codec(format);
+    // Voice codecs keep the queue short: 40 ms a buffer, else 100 ms.
+    const bool voice = id == kCodecALaw || id == kCodecMuLaw || id == kCodecSpeex;
+    m_bufferBytes = uint32_t(voice ? bytesPerSecond / 100 * 4 : bytesPerSecond / 10);
+    if (AudioQueue::newOutput(stream, &AudioQueueStreamOutput::onBufferDone, this, &m_queue) != 0) {
+        m_queue = nullptr;
+        return;
+    }
+    m_queue->setVolume(1.0f);
+    m_fillEnabled = true;
+    for (int i = 0; i < kBuffers; ++i) {
+        if (m_queue->allocateBuffer(int32_t(m_bufferBytes), &m_buffers[i]) != 0)
+            return;
+        m_buffers[i]->userData = i;
+        fill(m_buffers[i]);
+    }
+    if (m_queue->start() != 0) {
+        AudioQueue::dispose(m_queue);
+        m_queue = nullptr;
+        for (auto& buffer : m_buffers)
+            buffer = nullptr;
+        return;
+    }
+    m_started = true;
+}
+
+void AudioQueueStreamOutput::onBufferDone(void* self, AudioQueue*, AudioQueueBuffer* buffer)
+{
+    static_cast<AudioQueueStreamOutput*>(self)->fill(buffer);
+}
+
+void AudioQueueStreamOutput::fill(AudioQueueBuffer* buffer)
+{
+    CriticalSectionLocker locker(&m_lock);
+    {
+        buffer->byteSize = 0;
+        if (!m_fillEnabled)
+            return;
+        const int32_t capacity = std::min(buffer->capacity, int32_t(m_bufferBytes));
+        if (m_paused) {
+            std::memset(buffer->data.get(), 0, size_t(capacity));
+            buffer->byteSize = capacity;
+        } else {
+            int32_t used = 0;
+            while (!m_pending.empty() && m_pending.front()->bytes <= capacity - used) {
+                AudioBufferNode* node = m_pending.front();
+                m_pending.pop_front();
+                --m_pendingCount;
+                std::memcpy(buffer->data.get() + used, node->data.get(), size_t(node->bytes));
+                used += node->bytes;
+                m_player.bufferPlayed(node);
+            }
+            if (used == 0) {
+                used = capacity / 2;
+                std::memset(buffer->data.get(), 0, size_t(used));
+            }
+            buffer->byteSize = used;
+        }
+        // Voice pulls its frames: keep up to two decoded ahead.
+        if (m_player.usesJitterBuffer())
+            for (int round = 0; round < 2 && m_pendingCount <= 4; ++round) {
+                AudioBufferNode* node = m_player.takeFreeBuffer(int32_t(m_bufferBytes));
+                if (!node)
+                    break;
+                if (m_player.decodeVoiceFrame(node) < 1) {
+                    m_player.bufferPlayed(node);
+                    break;
+                }
+                m_pending.push_back(node);
+                ++m_pendingCount;
+            }
+    }
+    // Under the lock, so a stop on the player's thread cannot dispose the
+    // queue in between (the queue's own lock is never held around this call).
+    if (m_queue && m_queue->enqueue(buffer, nullptr) != 0)
+        m_queue->stop();
+}
+
+void AudioQueueStreamOutput::stop()
+{
+    std::deque<AudioBufferNode*> handBack;
+    {
+        CriticalSectionLocker locker(&m_lock);
+        if (!m_started)
+            return;
+        m_started = false;
+        m_pendingCount = 0;
+        m_fillEnabled = false;
+        AudioQueue::dispose(m_queue);
+        m_queue = nullptr;
+        for (auto& buffer : m_buffers)
+            buffer = nullptr;
+        handBack.swap(m_pending);
+    }
+    for (AudioBufferNode* node : handBack)
+        m_player.bufferPlayed(node);
+}
+
+void AudioQueueStreamOutput::close()
+{
+    if (m_listenerRegistered) {
+        AudioSession::removeInterruptionListener(&AudioQueueStreamOutput::onInterruption, this);
+        m_listenerRegistered = false;
+    }
+    stop();
+}
+
+void AudioQueueStreamOutput::pause()
+{
+    CriticalSectionLocker locker(&m_lock);
+    m_paused = true;
+}
+
+void AudioQueueStreamOutput::resume()
+{
+    CriticalSectionLocker locker(&m_lock);
+    m_paused = false;
+}
+
+bool AudioQueueStreamOutput::isPaused() const
+{
+    CriticalSectionLocker locker(&m_lock);
+    return m_paused;
+}
+
+void AudioQueueStreamOutput::enqueue(AudioBufferNode* node)
+{
+    // Kept while paused too: a held output plays silence and keeps what it
+    // is given for when the player lets it go.
+    CriticalSectionLocker locker(&m_lock);
+    m_pending.push_back(node);
+    ++m_pendingCount;
+}
+
+void AudioQueueStreamOutput::onInterruption(void* self, uint32_t state)
+{
+    auto* output = static_cast<AudioQueueStreamOutput*>(self);
+    if (state != AudioSession::kInterruptionEnded || !output->m_started || !output->m_queue)
+        return;
+    if (output->m_queue->start() != 0)
+        output->close();
+}
+
+namespace {
+
+// The voice-processing device while the echo-cancelling microphone is on.
+std::unique_ptr<StreamAudioOutput> makeStreamOutput(StreamAudioPlayer& player)
+{
+    const auto& microphone = VoiceProcessingStreamOutput::enhancedMicrophone();
+    if (microphone.active && microphone.active())
+        return std::make_unique<VoiceProcessingStreamOutput>(player);
+    return std::make_unique<AudioQueueStreamOutput>(player);
+}
+
+} // namespace
+
+void registerStreamAudioOutputs()
+{
+    setStreamOutputFactory(&makeStreamOutput);
+}

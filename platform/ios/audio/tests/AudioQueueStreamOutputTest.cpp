@@ -1,0 +1,291 @@
+// platform/ios/audio/tests/AudioQueueStreamOutputTest.cpp
+#include "platform/ios/audio/AudioQueueStreamOutput.h"
+#include "media/sound/StreamAudioPlayer.h"
+#include "platform/ios/audio/AudioSession.h"
+#include "platform/ios/audio/ClockedAudioSink.h"
+#include "platform/ios/audio/VoiceProcessingStreamOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A sink that takes any queue and lets the test hand its buffers back.
+class HandSink final : public AudioOutputSink {
+public:
+    bool startQueue(AudioQueue& queue) override
+    {
+        this->queue = &queue;
+        return true;
+    }
+    void stopQueue(AudioQueue& q) override
+    {
+        if (queue == &q)
+            queue = nullptr;
+    }
+    int32_t nowMs() const override { return 0; }
+    // Plays the oldest buffer and hands it back; its bytes and whether silent.
+    std::vector<uint8_t> playOne()
+    {
+        std::vector<AudioQueueBuffer*> done;
+        std::vector<uint8_t> out(1 << 16);
+        size_t got = 0;
+        while (done.empty() && queue && queue->queuedBytes() > 0)
+            got += queue->read(out.data() + got, 1, done);
+        out.resize(got);
+        for (AudioQueueBuffer* buffer : done)
+            queue->handBack(buffer);
+        return out;
+    }
+    AudioQueue* queue = nullptr;
+};
+
+StreamAudioMessage pcmMessage(uint8_t formatByte, int samples, int32_t timestamp)
+{
+    StreamAudioMessage message;
+    message.timestamp = timestamp;
+    message.payload.assign(size_t(1 + samples * 2), 0x11);
+    message.payload[0] = formatByte;
+    return message;
+}
+
+class AudioQueueStreamOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setAudioOutputSink(&sink);
+        registerStreamAudioOutputs();
+    }
+    void TearDown() override
+    {
+        setStreamOutputFactory(nullptr);
+        setAudioOutputSink(nullptr);
+    }
+    HandSink sink;
+};
+
+// A held player pauses its output before the first open, so the queue is
+// made by the first open after the estimate was reached.
+void playUntilStarted(StreamAudioPlayer& player, uint8_t formatByte, int samples)
+{
+    for (int i = 0; i < 8; ++i) {
+        player.playMessage(pcmMessage(formatByte, samples, i * 100));
+        if (auto* output = dynamic_cast<AudioQueueStreamOutput*>(player.output());
+            output && output->started())
+            return;
+    }
+}
+
+bool allAre(const std::vector<uint8_t>& bytes, uint8_t value)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [value](uint8_t b) { return b == value; });
+}
+
+TEST_F(AudioQueueStreamOutputTest, BuffersHoldFortyOrAHundredMilliseconds)
+{
+    struct Case {
+        uint8_t formatByte;
+        int samples;
+        uint32_t bytes;
+    };
+    // 22050 Hz 16-bit raw, mono 4410 bytes and stereo 8820; mu-law (8 kHz,
+    // 16-bit out) 40 ms: 640.
+    for (const Case& c : { Case { 0x3A, 4410, 4410 }, Case { 0x3B, 2205, 8820 }, Case { 0x82, 160, 640 } }) {
+        StreamAudioPlayer player(nullptr, nullptr);
+        playUntilStarted(player, c.formatByte, c.samples);
+        auto* output = dynamic_cast<AudioQueueStreamOutput*>(player.output());
+        ASSERT_NE(output, nullptr);
+        EXPECT_TRUE(output->started()) << int(c.formatByte);
+        EXPECT_EQ(output->bufferBytes(), c.bytes) << int(c.formatByte);
+    }
+}
+
+TEST_F(AudioQueueStreamOutputTest, FillsPlayWholeNodesHalfSilenceOrFullSilenceWhilePaused)
+{
+    StreamAudioPlayer player(nullptr, nullptr);
+    playUntilStarted(player, 0x3A, 1102); // 50 ms messages
+    auto* output = static_cast<AudioQueueStreamOutput*>(player.output());
+    ASSERT_TRUE(output->started());
+    // Priming took the three nodes queued before the queue was made, two to
+    // a buffer; the fourth came after.
+    EXPECT_EQ(output->pendingCount(), 1);
+
+    std::vector<uint8_t> played = sink.playOne();
+    EXPECT_EQ(played.size(), 2u * 2204);
+    EXPECT_TRUE(allAre(played, 0x11));
+    EXPECT_EQ(output->pendingCount(), 0); // its refill took the fourth
+    played = sink.playOne();
+    EXPECT_EQ(played.size(), 2204u);
+    for (int i = 2; i < AudioQueueStreamOutput::kBuffers; ++i) {
+        played = sink.playOne();
+        EXPECT_EQ(played.size(), 4410u / 2) << i;
+        EXPECT_TRUE(allAre(played, 0)) << i;
+    }
+    played = sink.playOne();
+    EXPECT_EQ(played.size(), 2204u);
+    EXPECT_TRUE(allAre(played, 0x11));
+
+    // Paused: every refill is a full silent buffer, and a node given
+    // meanwhile waits.
+    output->pause();
+    player.playMessage(pcmMessage(0x3A, 1102, 1000));
+    EXPECT_EQ(output->pendingCount(), 1);
+    for (int i = 0; i < AudioQueueStreamOutput::kBuffers; ++i)
+        sink.playOne();
+    played = sink.playOne();
+    EXPECT_EQ(played.size(), 4410u);
+    EXPECT_TRUE(allAre(played, 0));
+    EXPECT_EQ(output->pendingCount(), 1);
+    EXPECT_TRUE(sink.queue->isRunning());
+}
+
+TEST_F(AudioQueueStreamOutputTest, StopThenOpenPrimesAllEightBuffersAgain)
+{
+    StreamAudioPlayer player(nullptr, nullptr);
+    playUntilStarted(player, 0x3A, 4410);
+    auto* output = static_cast<AudioQueueStreamOutput*>(player.output());
+    ASSERT_TRUE(output->started());
+    output->stop();
+    EXPECT_FALSE(output->started());
+    EXPECT_EQ(sink.queue, nullptr);
+    EXPECT_EQ(player.queuedMs(), 0);
+    ASSERT_TRUE(output->open());
+    ASSERT_NE(sink.queue, nullptr);
+    EXPECT_EQ(sink.queue->queuedBytes(), size_t(AudioQueueStreamOutput::kBuffers) * 4410 / 2);
+}
+
+TEST_F(AudioQueueStreamOutputTest, VoiceFramesArePulledAheadOfTheQueue)
+{
+    StreamAudioPlayer player(nullptr, nullptr);
+    for (int32_t ts : { 0, 20 }) {
+        StreamAudioMessage message = pcmMessage(0x82, 0, ts);
+        for (int i = 0; i < 160; ++i)
+            message.payload.push_back(uint8_t(0x90 + (i % 7)));
+        player.playMessage(message);
+    }
+    auto* output = static_cast<AudioQueueStreamOutput*>(player.output());
+    ASSERT_TRUE(output->started());
+    size_t audible = 0;
+    for (int i = 0; i < 24; ++i) {
+        const std::vector<uint8_t> played = sink.playOne();
+        audible += size_t(std::count_if(played.begin(), played.end(), [](uint8_t b) { return b != 0; }));
+        // Each refill decodes at most two frames ahead.
+        EXPECT_LE(output->pendingCount(), 6);
+    }
+    EXPECT_GT(audible, 0u);
+    EXPECT_TRUE(output->started());
+}
+
+} // namespace
+
+namespace {
+
+bool g_enhanced = false;
+
+class VoiceProcessingStreamOutputTest : public AudioQueueStreamOutputTest {
+protected:
+    void SetUp() override
+    {
+        AudioQueueStreamOutputTest::SetUp();
+        g_enhanced = true;
+        VoiceProcessingStreamOutput::setEnhancedMicrophone({ nullptr, [] { return g_enhanced; } });
+    }
+    void TearDown() override
+    {
+        VoiceProcessingStreamOutput::setEnhancedMicrophone({});
+        AudioQueueStreamOutputTest::TearDown();
+    }
+};
+
+TEST_F(VoiceProcessingStreamOutputTest, WithoutAManagerOpenAnswersTrueAndNothingPlays)
+{
+    StreamAudioPlayer player(nullptr, nullptr);
+    auto* output = dynamic_cast<VoiceProcessingStreamOutput*>(player.output());
+    ASSERT_NE(output, nullptr);
+    EXPECT_TRUE(output->usesVoiceProcessing());
+    EXPECT_TRUE(output->open());
+    EXPECT_FALSE(output->hasUnit());
+    EXPECT_EQ(sink.queue, nullptr);
+
+    // A route change that took a device away leaves it alone; a new device
+    // has it look for a hands-free input again.
+    const int requests = output->preferredInputRequests();
+    output->onRouteChange(AudioSession::kRouteChangeProperty, 2);
+    EXPECT_EQ(output->preferredInputRequests(), requests);
+    output->onRouteChange(AudioSession::kRouteChangeProperty, 1);
+    EXPECT_EQ(output->preferredInputRequests(), requests + 1);
+}
+
+TEST_F(VoiceProcessingStreamOutputTest, RenderGivesPendingNodesOrZeros)
+{
+    StreamAudioPlayer player(nullptr, nullptr);
+    player.playMessage(pcmMessage(0x3A, 1102, 0));
+    player.playMessage(pcmMessage(0x3A, 1102, 50));
+    auto* output = static_cast<VoiceProcessingStreamOutput*>(player.output());
+    ASSERT_EQ(output->pendingCount(), 2);
+    std::vector<uint8_t> out(4096, 0x55);
+    output->pause();
+    EXPECT_EQ(output->render(out.data(), 512), 512);
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 1024, [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(output->pendingCount(), 2);
+    output->resume();
+    EXPECT_EQ(output->render(out.data(), 2000), 1102);
+    EXPECT_TRUE(std::all_of(out.begin(), out.begin() + 2204, [](uint8_t b) { return b == 0x11; }));
+    EXPECT_EQ(output->pendingCount(), 1);
+    output->stop();
+    EXPECT_EQ(player.queuedMs(), 0);
+    EXPECT_EQ(output->render(out.data(), 100), 100);
+}
+
+} // namespace
+
+namespace {
+
+void keepBuffer(void*, AudioQueue*, AudioQueueBuffer*)
+{
+}
+
+// Headless: a stream's own queue is heard in the WAV file at its own rate,
+// mixed into the mixer's frames.
+TEST(ClockedStreamMixingTest, AStreamQueuePlaysIntoTheMixersFramesAtItsOwnRate)
+{
+    const std::string path = "/tmp/stream-mix-" + std::to_string(getpid()) + ".wav";
+    {
+        ClockedAudioSink sink;
+        ASSERT_TRUE(sink.writeWav(path));
+        setAudioOutputSink(&sink);
+        registerStreamAudioOutputs();
+        AudioQueue* mixer = nullptr;
+        ASSERT_EQ(AudioQueue::newOutput(AudioStreamFormat {}, &keepBuffer, nullptr, &mixer), 0);
+        AudioQueueBuffer* silence = nullptr;
+        mixer->allocateBuffer(4410 * 4, &silence);
+        silence->byteSize = silence->capacity;
+        mixer->enqueue(silence, nullptr);
+        ASSERT_EQ(mixer->start(), 0);
+        {
+            StreamAudioPlayer player(nullptr, nullptr);
+            playUntilStarted(player, 0x3A, 1102);
+            sink.advanceTo(0);
+            sink.advanceTo(100);
+        }
+        AudioQueue::dispose(mixer);
+        sink.finish();
+        setStreamOutputFactory(nullptr);
+        setAudioOutputSink(nullptr);
+    }
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> wav { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    std::remove(path.c_str());
+    ASSERT_EQ(wav.size(), 44u + 4410 * 4);
+    const auto* frames = reinterpret_cast<const int16_t*>(wav.data() + 44);
+    for (int i = 0; i < 4410 * 2; ++i)
+        ASSERT_EQ(frames[i], 0x1111) << i;
+}
+
+} // namespace
