@@ -90,15 +90,15 @@ TEST_F(ClipEventListTest, RecordsOfTheEventAreQueuedNewestPlacementFirst)
     ClipEventList list;
     list.addClipActions(first.bytes.data(), int32_t(first.bytes.size()), 8, 100);
     list.addClipActions(second.bytes.data(), int32_t(second.bytes.size()), 8, 200);
-    EXPECT_EQ(list.allEvents(), 0xCu);
+    EXPECT_EQ(list.allEventFlags(), 0xCu);
 
-    EXPECT_TRUE(list.queueEventActions(player(), &m_clip, 0x4, 0, m_queue));
+    EXPECT_TRUE(list.queueEventActions(player(), &m_clip, 0x4, 0, false, m_queue));
     EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xB1, 0xA1, 0xA3 }));
     // The movie position of a block's first action: the data's offset, the
     // header (6 bytes) and the record's flags and size (8).
     EXPECT_EQ(m_queue->head()->start, 200u + 6 + 8);
     m_queue->clear();
-    EXPECT_FALSE(list.queueEventActions(player(), &m_clip, 0x10, 0, m_queue)) << "no record of that event";
+    EXPECT_FALSE(list.queueEventActions(player(), &m_clip, 0x10, 0, false, m_queue)) << "no record of that event";
     EXPECT_TRUE(m_queue->isEmpty());
     EXPECT_FALSE(player()->abortFlag());
 }
@@ -112,10 +112,10 @@ TEST_F(ClipEventListTest, KeyPressRecordsMatchTheirKey)
                              .end();
     ClipEventList list;
     list.addClipActions(data.bytes.data(), int32_t(data.bytes.size()), 8, 0);
-    EXPECT_TRUE(list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 66, m_queue));
+    EXPECT_TRUE(list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 66, false, m_queue));
     EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xC2 }));
     m_queue->clear();
-    EXPECT_FALSE(list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 67, m_queue));
+    EXPECT_FALSE(list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 67, false, m_queue));
 }
 
 // Broken records: what came before them is queued, nothing is read past
@@ -146,10 +146,10 @@ TEST_F(ClipEventListTest, BrokenRecordsStopTheirBlock)
         list.addClipActions(exact.data(), int32_t(exact.size()), 8, 0);
         player()->setAbortFlag(false);
         m_queue->clear();
-        EXPECT_TRUE(list.queueEventActions(player(), &m_clip, 0x4, 0, m_queue)) << c.what;
+        EXPECT_TRUE(list.queueEventActions(player(), &m_clip, 0x4, 0, false, m_queue)) << c.what;
         EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xD1 })) << c.what;
         m_queue->clear();
-        list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 0, m_queue);
+        list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 0, false, m_queue);
         EXPECT_EQ(player()->abortFlag(), c.aborts) << c.what;
     }
     player()->setAbortFlag(false);

@@ -289,9 +289,9 @@ TEST_F(ClipEventFiringTest, ARemovedClipKeepsOnlyItsLoadAndUnloadActions)
     static const std::vector<uint8_t> onLoad = clipActions({ 0x1, 0x8 });
     loaded->clipEvents().addClipActions(onLoad.data(), int32_t(onLoad.size()), 8, 0);
     normal->clear();
-    ASSERT_TRUE(loaded->clipEvents().queueEventActions(player(), loaded.get(), 0x1, 0, nullptr));
+    ASSERT_TRUE(loaded->clipEvents().queueEventActions(player(), loaded.get(), 0x1, 0, false, nullptr));
     ActionRecord* loadAction = normal->tail();
-    ASSERT_TRUE(loaded->clipEvents().queueEventActions(player(), loaded.get(), 0x8, 0, nullptr));
+    ASSERT_TRUE(loaded->clipEvents().queueEventActions(player(), loaded.get(), 0x8, 0, false, nullptr));
     ActionRecord* mouseAction = normal->tail();
     ASSERT_NE(loadAction, nullptr);
     ASSERT_NE(loadAction, mouseAction);
