@@ -158,6 +158,59 @@ TEST_F(ClipEventFiringTest, HandlersOfTheLegacyObjectAreQueued)
     EXPECT_TRUE(handlersQueuedFor(CorePlayer::kNormalQueue, node->thread()).empty());
 }
 
+// The input events reach every registered clip; a restricted player keeps
+// them from untrusted clips but not the other events; run now runs the
+// queued actions and drops the pending update-after-event request.
+TEST_F(ClipEventFiringTest, InputEventsAreBroadcastToRegisteredClips)
+{
+    ActionList* normal = player()->actionList(CorePlayer::kNormalQueue);
+    normal->clear();
+    player()->setRenderAfterEvent(true);
+    EXPECT_FALSE(player()->broadcastClipEvent(0x10, true)) << "no clip answers";
+    EXPECT_TRUE(player()->renderAfterEvent()) << "nothing ran";
+
+    auto movie = movieWithLabelledClip(8);
+    ScriptThread* clip = clipTimeline(*movie);
+    ASSERT_NE(clip, nullptr);
+    LegacyScriptObject* object = player()->clipObject(clip);
+    for (const char* handler : { "onMouseDown", "onEnterFrame" })
+        object->setMemberByName(handler, ScriptAtom::object(newObject()), 0);
+    SecurityContext* context = object->getSecurityContextPtr();
+    ASSERT_NE(context, nullptr);
+    context->setTrusted(false);
+
+    struct Case {
+        bool restricted;
+        uint32_t event;
+        bool answered;
+    };
+    const Case cases[] = {
+        { false, 0x10, true },
+        { true, 0x10, false }, // an input event withheld from an untrusted clip
+        { true, 0x2, true }, // enter frame is not
+        { false, 0x20, false }, // no handler for mouse up
+    };
+    for (const Case& c : cases) {
+        normal->clear();
+        player()->setRestrictedBroadcast(c.restricted);
+        EXPECT_EQ(player()->broadcastClipEvent(c.event, false), c.answered) << std::hex << c.event;
+        EXPECT_EQ(handlersQueuedFor(CorePlayer::kNormalQueue, clip).size(), c.answered ? 1u : 0u);
+    }
+    // Each enter frame clears the fired mask first: two in one frame both run.
+    EXPECT_TRUE(clip->fireClipEvent(0x2));
+    EXPECT_TRUE(clip->fireClipEvent(0x2));
+    context->setTrusted(true);
+    normal->clear();
+    EXPECT_TRUE(player()->broadcastClipEvent(0x10, false)) << "a trusted clip hears it";
+    normal->clear();
+    player()->setRestrictedBroadcast(false);
+
+    player()->setRenderAfterEvent(true);
+    EXPECT_TRUE(player()->broadcastClipEvent(0x10, true));
+    EXPECT_TRUE(normal->isEmpty()) << "the queued call ran";
+    EXPECT_FALSE(player()->renderAfterEvent());
+}
+
 // A clip with an onUnload handler waits at its unload depth like one with
 // unload actions.
 // A sprite placed with clip actions hears its construct event and then
