@@ -1425,6 +1425,7 @@ public:
     // The device's keyboard and cursor: bit 0 of the keyboard flags an
     // alphanumeric keyboard, bit 1 a keypad.
     virtual bool hasMouseCursor() { return true; }
+    virtual bool isKeyDown(int32_t /*keyCode*/) { return false; }
     virtual bool isKeyToggled(int32_t /*keyCode*/) { return false; }
     virtual uint32_t physicalKeyboardFlags() { return 1; }
     virtual bool hasVirtualKeyboard() { return false; }
@@ -1900,7 +1901,8 @@ public:
     // --- Small operations (platform/CorePlayerSmallOperations.cpp) ----------------------
     // The colour of shown redraw regions (0xAARRGGBB) and whether they show;
     // turning them off redraws every display list.
-    void setRedrawRegionColor(uint32_t argb) { m_redrawRegionColor = argb; }
+    // Stores the colour in the player and in every display list.
+    void setRedrawRegionColor(uint32_t argb);
     uint32_t redrawRegionColor() const { return m_redrawRegionColor; }
     void setRedrawRegionsShown(bool on);
     // Stores value in every display list there is now (a list added later
