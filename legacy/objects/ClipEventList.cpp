@@ -79,8 +79,8 @@ void ClipEventList::addClipActions(const uint8_t* data, int32_t length, int32_t 
     m_blocks.insert(m_blocks.begin(), block);
 }
 
-bool ClipEventList::queueEventActions(CorePlayer* player, ScriptThread* thread, uint32_t event, int32_t keyCode,
-    bool late, ActionList* queue) const
+bool ClipEventList::queueEventActions(CorePlayer* player, ScriptThread* thread, uint32_t event,
+    int32_t keyCode, bool late, ActionList* queue) const
 {
     bool matched = false;
     for (const Block& block : m_blocks) {
@@ -105,8 +105,8 @@ bool ClipEventList::queueEventActions(CorePlayer* player, ScriptThread* thread, 
                 ActionList* target = queue;
                 if (!target && player)
                     target = player->actionList(event == kInitializeEvent ? CorePlayer::kInitQueue
-                            : late                                    ? CorePlayer::kLateQueue
-                                                                      : CorePlayer::kNormalQueue);
+                            : late                                        ? CorePlayer::kLateQueue
+                                                                          : CorePlayer::kNormalQueue);
                 if (target)
                     target->queueAction(player, block.records + r.position,
                         uint32_t(int64_t(block.position) + r.position), thread, -1, nullptr, nullptr,

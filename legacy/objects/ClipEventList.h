@@ -35,8 +35,8 @@ public:
     // (one bit), on queue when given, else on the player's queue for the
     // event: initialization for initialize, else late when late is set, else
     // normal. Whether any record matched, queued or not.
-    bool queueEventActions(CorePlayer* player, ScriptThread* thread, uint32_t event, int32_t keyCode, bool late,
-        ActionList* queue) const;
+    bool queueEventActions(CorePlayer* player, ScriptThread* thread, uint32_t event, int32_t keyCode,
+        bool late, ActionList* queue) const;
     // Whether a queued record runs this clip's load or unload actions: a
     // handler call of the load (0) or unload (2) index, or code that
     // starts right after the size field of a load or unload record. A
@@ -67,7 +67,10 @@ public:
         uint32_t read(int bytes);
     };
     // One event-flags field: 2 bytes before version 6, else 4.
-    static uint32_t readEventFlags(Reader& reader, int32_t version) { return reader.read(version < 6 ? 2 : 4); }
+    static uint32_t readEventFlags(Reader& reader, int32_t version)
+    {
+        return reader.read(version < 6 ? 2 : 4);
+    }
 
 private:
     struct Block {

@@ -50,7 +50,9 @@ void keyNative(LegacyNativeCall& call)
     }
     switch (call.methodId) {
     case 0:
-        call.result = ScriptAtom::integer(!allowed ? 0 : key.isSpecial ? specialKeyAscii(key.code) : key.code);
+        call.result = ScriptAtom::integer(!allowed ? 0
+                : key.isSpecial                    ? specialKeyAscii(key.code)
+                                                   : key.code);
         break;
     case 1:
         call.result = ScriptAtom::integer(allowed ? key.keyCode() : 0);

@@ -83,7 +83,16 @@ bool maySetStage(CorePlayer* player)
 bool isStageSetter(uint64_t id)
 {
     switch (id) {
-    case 2: case 4: case 6: case 8: case 10: case 12: case 101: case 103: case 105: case 107:
+    case 2:
+    case 4:
+    case 6:
+    case 8:
+    case 10:
+    case 12:
+    case 101:
+    case 103:
+    case 105:
+    case 107:
         return true;
     default:
         return false;
@@ -117,7 +126,10 @@ void readRect(CorePlayer* player, ScriptAtom value, int32_t bounds[4])
         bounds[3] = truncateToInt32(v[1] + v[3]);
 }
 
-void setNumber(LegacyNativeCall& call, double value) { call.result.setNumber(call.player, value); }
+void setNumber(LegacyNativeCall& call, double value)
+{
+    call.result.setNumber(call.player, value);
+}
 
 } // namespace
 
@@ -239,7 +251,9 @@ void stageNative(LegacyNativeCall& call)
             player->setStageSizeOverride(SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty);
             break;
         }
-        const auto twips = [](int32_t pixels) { return int32_t(std::clamp<int64_t>(int64_t(pixels) * 20, INT32_MIN + 1, INT32_MAX)); };
+        const auto twips = [](int32_t pixels) {
+            return int32_t(std::clamp<int64_t>(int64_t(pixels) * 20, INT32_MIN + 1, INT32_MAX));
+        };
         player->setStageSizeOverride(twips(b[0]), twips(b[1]), twips(b[2]), twips(b[3]));
         break;
     }
@@ -285,7 +299,8 @@ void imeNative(LegacyNativeCall& call)
         call.result = ScriptAtom::boolean(client && client->isTextInputEnabled());
         break;
     case 1: {
-        const ScriptAtom flag = call.argumentCount >= 1 ? call.arguments[0].resolved() : ScriptAtom::undefined();
+        const ScriptAtom flag
+            = call.argumentCount >= 1 ? call.arguments[0].resolved() : ScriptAtom::undefined();
         const bool isBoolean = flag.word == kAtomTrue || flag.word == kAtomFalse;
         if (list && isBoolean)
             list->view().setTextInputEnabled(flag.word == kAtomTrue);
@@ -295,7 +310,8 @@ void imeNative(LegacyNativeCall& call)
         break;
     }
     case 2:
-        call.result.setString(player, client ? client->imeConversionMode() : "UNKNOWN", player->currentQMVVersion());
+        call.result.setString(
+            player, client ? client->imeConversionMode() : "UNKNOWN", player->currentQMVVersion());
         break;
     case 3:
         call.result = ScriptAtom::boolean(
@@ -320,8 +336,9 @@ void redrawRegionsNative(LegacyNativeCall& call)
     if (call.methodId != 1 || call.argumentCount < 1 || !globals || !globals->isDebuggingPlayer())
         return;
     player->setRedrawRegionsShown(player->valueToBoolean(call.arguments[0]));
-    const uint32_t color = call.argumentCount >= 2 ? uint32_t(player->valueToInteger(call.arguments[1])) | 0xFF000000u
-                                                   : 0xFFFF0000u;
+    const uint32_t color = call.argumentCount >= 2
+        ? uint32_t(player->valueToInteger(call.arguments[1])) | 0xFF000000u
+        : 0xFFFF0000u;
     player->setRedrawRegionColor(color);
 }
 

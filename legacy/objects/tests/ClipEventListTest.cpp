@@ -104,7 +104,8 @@ TEST_F(ClipEventListTest, RecordsOfTheEventAreQueuedNewestPlacementFirst)
     // header (6 bytes) and the record's flags and size (8).
     EXPECT_EQ(m_queue->head()->start, 200u + 6 + 8);
     m_queue->clear();
-    EXPECT_FALSE(list.queueEventActions(player(), &m_clip, 0x10, 0, false, m_queue)) << "no record of that event";
+    EXPECT_FALSE(list.queueEventActions(player(), &m_clip, 0x10, 0, false, m_queue))
+        << "no record of that event";
     EXPECT_TRUE(m_queue->isEmpty());
     EXPECT_FALSE(player()->abortFlag());
 }
@@ -121,7 +122,8 @@ TEST_F(ClipEventListTest, KeyPressRecordsMatchTheirKey)
     EXPECT_TRUE(list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 66, false, m_queue));
     EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xC2 }));
     m_queue->clear();
-    EXPECT_FALSE(list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 67, false, m_queue));
+    EXPECT_FALSE(
+        list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 67, false, m_queue));
 }
 
 // Before version 6 flags are 16 bits and no record carries a key code; a
@@ -171,7 +173,8 @@ TEST_F(ClipEventListTest, TheEventChoosesThePlayersQueue)
             player()->actionList(q)->clear();
         EXPECT_TRUE(list.queueEventActions(player(), &m_clip, c.event, 0, c.late, nullptr));
         for (int q : { CorePlayer::kInitQueue, CorePlayer::kNormalQueue, CorePlayer::kLateQueue })
-            EXPECT_EQ(player()->actionList(q)->count(), q == c.queue ? 1u : 0u) << std::hex << c.event << c.late;
+            EXPECT_EQ(player()->actionList(q)->count(), q == c.queue ? 1u : 0u)
+                << std::hex << c.event << c.late;
     }
     for (int q : { CorePlayer::kInitQueue, CorePlayer::kNormalQueue, CorePlayer::kLateQueue })
         player()->actionList(q)->clear();

@@ -170,7 +170,8 @@ TEST_F(LegacyScriptObjectTest, SpecialNamesSetFlagsAndClipEventBits)
     const struct {
         const char* member;
         uint32_t bits;
-    } handlers[] = { { "onMouseDown", 0x10 }, { "onConstruct", 0x40000 }, { "onLoadInit", 0 }, { "onChanged", 0 } };
+    } handlers[]
+        = { { "onMouseDown", 0x10 }, { "onConstruct", 0x40000 }, { "onLoadInit", 0 }, { "onChanged", 0 } };
     for (const auto& h : handlers) {
         object->setMember(name(h.member), number(1), 0);
         EXPECT_EQ(object->clipEventBits(), h.bits) << h.member;

@@ -185,8 +185,7 @@ TEST_F(ClipEventFiringTest, InputEventsAreBroadcastToRegisteredClips)
         bool answered;
     };
     const Case cases[] = {
-        { false, 0x10, true },
-        { true, 0x10, false }, // an input event withheld from an untrusted clip
+        { false, 0x10, true }, { true, 0x10, false }, // an input event withheld from an untrusted clip
         { true, 0x2, true }, // enter frame is not
         { false, 0x20, false }, // no handler for mouse up
     };
