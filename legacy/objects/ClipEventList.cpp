@@ -4,6 +4,7 @@
 
 #include "legacy/objects/ActionList.h"
 #include "player/core/CorePlayer.h"
+#include "player/movie/ScriptThread.h"
 
 uint32_t ClipEventList::Reader::read(int bytes)
 {
@@ -21,27 +22,6 @@ uint32_t ClipEventList::Reader::read(int bytes)
 namespace {
 
 using RecordReader = ClipEventList::Reader;
-
-// The position just after the first tag header of code 0 (the reserved
-// word of well-formed data, so 2): every other header's body is skipped.
-int64_t endOfTagRun(const uint8_t* data, int64_t length)
-{
-    RecordReader r { data, length };
-    while (true) {
-        const uint32_t header = r.read(2);
-        if (r.failed)
-            return -1;
-        const uint32_t code = header >> 6;
-        int64_t size = header & 0x3F;
-        if (size == 0x3F)
-            size = r.read(4);
-        if (r.failed)
-            return -1;
-        if (code == 0)
-            return r.position;
-        r.position += size;
-    }
-}
 
 // Reads a record's event flags and size, leaving r after the size field.
 // False at the end of the block (flags 0, or cut short) and for a size
@@ -63,12 +43,12 @@ bool nextRecord(RecordReader& r, int32_t version, CorePlayer* player, uint32_t& 
 
 } // namespace
 
-void ClipEventList::addClipActions(const uint8_t* data, int32_t length, int32_t version, int32_t position)
+void ClipEventList::addClipActions(
+    const uint8_t* data, int32_t length, int32_t version, int32_t position, CorePlayer* player)
 {
-    if (!data || length <= 0)
-        return;
-    const int64_t start = endOfTagRun(data, length);
-    if (start < 0)
+    // A position after a header is never 0.
+    const int64_t start = ScriptThread::endOfTagRun(player, data, length);
+    if (start <= 0)
         return;
     RecordReader r { data, length, start };
     const uint32_t all = readEventFlags(r, version);

@@ -30,7 +30,11 @@ public:
 
     // Adds the records of one placement in front of those already held.
     // position is the data's offset in its movie.
-    void addClipActions(const uint8_t* data, int32_t length, int32_t version, int32_t position);
+    // A run of tags before the reserved word is skipped; data that holds no
+    // end of that run gives no block (and a negative tag length aborts the
+    // player's script work).
+    void addClipActions(
+        const uint8_t* data, int32_t length, int32_t version, int32_t position, CorePlayer* player = nullptr);
     // Queues the actions of every record whose flags share a bit with event
     // (one bit), on queue when given, else on the player's queue for the
     // event: initialization for initialize, else late when late is set, else

@@ -224,6 +224,40 @@ TEST_F(ClipEventListTest, BrokenRecordsStopTheirBlock)
     EXPECT_TRUE(list.isEmpty());
 }
 
+// A run of tags before the reserved word is stepped over; a negative tag
+// length or a run with no end gives no block.
+TEST_F(ClipEventListTest, TagsBeforeTheReservedWordAreSkipped)
+{
+    const Actions body = Actions(0x4).record(0x4, { 0xD1 }).end();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> prefix;
+        bool block, aborts;
+    };
+    const Case cases[] = {
+        { "none", {}, true, false },
+        { "a short tag", { 0x42, 0x00, 0xAA, 0xBB }, true, false },
+        { "a long tag", { 0x7F, 0x00, 0x01, 0, 0, 0, 0xAA }, true, false },
+        { "a negative long length", { 0x7F, 0x00, 0xFF, 0xFF, 0xFF, 0xFF }, false, true },
+        { "a length past the data", { 0x7F, 0x00, 0x00, 0x10, 0, 0 }, false, false },
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data(c.prefix);
+        data.insert(data.end(), body.bytes.begin(), body.bytes.end());
+        player()->setAbortFlag(false);
+        m_queue->clear();
+        ClipEventList list;
+        list.addClipActions(data.data(), int32_t(data.size()), 8, 0, player());
+        EXPECT_EQ(!list.isEmpty(), c.block) << c.what;
+        EXPECT_EQ(player()->abortFlag(), c.aborts) << c.what;
+        if (c.block) {
+            EXPECT_TRUE(list.queueEventActions(player(), &m_clip, 0x4, 0, false, m_queue)) << c.what;
+            EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xD1 })) << c.what;
+        }
+    }
+    player()->setAbortFlag(false);
+}
+
 // A removed clip keeps what runs its load and unload actions: handler
 // calls of those two events, and code that starts a load or unload record
 // of its own data; every other entry goes.
