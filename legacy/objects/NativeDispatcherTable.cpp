@@ -117,7 +117,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kCapabilitiesNativeClass, capabilitiesNative }, { 500, inertNative }, // Sound
     { 300, inertNative }, // XML tokenizer
     { 301, inertNative }, // LoadVars and XML transfer
-    { kNativeClassXMLSocket, hookedNative<kNativeClassXMLSocket> }, { 600, inertNative }, // Selection
+    { kNativeClassXMLSocket, hookedNative<kNativeClassXMLSocket> }, { 600, selectionNative }, // Selection
     { 112, inertNative }, // MovieClipLoader
     { kNativeClassExternalInterface, hookedNative<kNativeClassExternalInterface> },
     { 15, inertNative }, // policy resolver

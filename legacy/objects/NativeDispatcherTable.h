@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <span>
 
+class SObject;
+
 struct NativeDispatcherEntry {
     uint64_t classNumber;
     LegacyNativeDispatcher dispatcher;
@@ -75,6 +77,12 @@ void netConnectionNative(LegacyNativeCall& call);
 // down (2) or toggled (3), and the access test (4); content that may not
 // reach the movie the key went to reads zeros and false.
 void keyNative(LegacyNativeCall& call);
+// Selection (600): the focused field's selection begin (0), end (1) and
+// caret (2), -1 without one; set focus (4) and set selection (5). Getting
+// the focus (3) answers null.
+void selectionNative(LegacyNativeCall& call);
+// The node itself when it is a button, else its first button depth-first.
+SObject* findLegacyButtonNode(SObject* node);
 // Mouse (5): show (0) and hide (1), answering 1 when the pointer showed.
 void mouseNative(LegacyNativeCall& call);
 // Any id of 9 asks for a drawing after the event; any id of 2 answers

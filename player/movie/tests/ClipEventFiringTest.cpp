@@ -8,6 +8,7 @@
 #include "player/movie/tests/TimelineSupport.h"
 
 #include "legacy/objects/ActionList.h"
+#include "legacy/objects/NativeDispatcherTable.h"
 #include "net/access/SecurityContext.h"
 
 #include <algorithm>
@@ -208,6 +209,48 @@ TEST_F(ClipEventFiringTest, InputEventsAreBroadcastToRegisteredClips)
     EXPECT_TRUE(player()->broadcastClipEvent(0x10, true));
     EXPECT_TRUE(normal->isEmpty()) << "the queued call ran";
     EXPECT_FALSE(player()->renderAfterEvent());
+}
+
+// Selection's set focus: one argument only; null clears; from version 6 a
+// clip takes the focus when its "focusEnabled" is true, before that a
+// clip hands it to its first button (none here).
+TEST_F(ClipEventFiringTest, SetFocusNamesItsNodeByTargetPath)
+{
+    for (const uint32_t version : { 8u, 5u }) {
+        TagStream clip;
+        clip.showFrame();
+        TagStream tags;
+        qmvwriter::appendDefineSprite(tags, 2, clip);
+        qmvwriter::Placement p;
+        p.version = 2;
+        p.characterId = 2;
+        p.depth = 1;
+        p.name = std::string("ball");
+        qmvwriter::appendPlaceObject(tags, p);
+        tags.showFrame();
+        auto movie = playMovie(player(), tags, 1, version);
+        ScriptThread* ball = clipTimeline(*movie);
+        ASSERT_NE(ball, nullptr);
+        player()->clipObject(ball)->setMemberByName("focusEnabled", ScriptAtom::boolean(true), 0);
+        DisplayList* list = movie->displayList();
+        ASSERT_NE(list, nullptr);
+        const auto setFocus = [&](std::vector<ScriptAtom> arguments) {
+            LegacyNativeCall call;
+            call.player = player();
+            call.clip = movie.get();
+            call.argumentCount = int32_t(arguments.size());
+            call.arguments = arguments.data();
+            call.methodId = 4;
+            findNativeDispatcher(600)(call);
+            return call.result.word;
+        };
+        const ScriptAtom path = name("ball");
+        EXPECT_EQ(setFocus({ path, path }), kAtomFalse) << version;
+        EXPECT_EQ(setFocus({ path }), version >= 6 ? kAtomTrue : kAtomFalse) << version;
+        EXPECT_EQ(list->focusNode(), version >= 6 ? ball->rootObject() : nullptr) << version;
+        EXPECT_EQ(setFocus({ ScriptAtom::null() }), kAtomTrue) << version;
+        EXPECT_EQ(list->focusNode(), nullptr) << version;
+    }
 }
 
 // A clip with an onUnload handler waits at its unload depth like one with
