@@ -253,6 +253,45 @@ TEST_F(ClipEventFiringTest, SetFocusNamesItsNodeByTargetPath)
     }
 }
 
+// Before version 6 a clip hands the focus to the first button inside it.
+TEST_F(ClipEventFiringTest, OlderContentFocusesAClipsFirstButton)
+{
+    TagStream clip;
+    place(clip, 3, 1);
+    clip.showFrame();
+    TagStream tags;
+    defineShape(tags, 1);
+    qmvwriter::ButtonRecord record;
+    record.states = 0x0F;
+    record.characterId = 1;
+    qmvwriter::appendDefineButton(tags, 3, { record }, std::span<const uint8_t>());
+    qmvwriter::appendDefineSprite(tags, 2, clip);
+    qmvwriter::Placement p;
+    p.version = 2;
+    p.characterId = 2;
+    p.depth = 1;
+    p.name = std::string("ball");
+    qmvwriter::appendPlaceObject(tags, p);
+    tags.showFrame();
+    auto movie = playMovie(player(), tags, 1, 5);
+    ScriptThread* ball = clipTimeline(*movie);
+    ASSERT_NE(ball, nullptr);
+    SObject* button = findLegacyButtonNode(ball->rootObject());
+    ASSERT_NE(button, nullptr);
+    EXPECT_NE(button, ball->rootObject());
+    ScriptAtom path = name("ball");
+    LegacyNativeCall call;
+    call.player = player();
+    call.clip = movie.get();
+    call.argumentCount = 1;
+    call.arguments = &path;
+    call.methodId = 4;
+    findNativeDispatcher(600)(call);
+    EXPECT_EQ(call.result.word, kAtomTrue);
+    EXPECT_EQ(movie->displayList()->focusNode(), button);
+    movie->displayList()->setFocus(nullptr, false);
+}
+
 // A clip with an onUnload handler waits at its unload depth like one with
 // unload actions.
 // A sprite placed with clip actions hears its construct event and then
