@@ -4,51 +4,24 @@
 
 #include "legacy/objects/ActionList.h"
 #include "player/core/CorePlayer.h"
+#include "player/movie/ScriptThread.h"
+
+uint32_t ClipEventList::Reader::read(int bytes)
+{
+    if (failed || position < 0 || position + bytes > length) {
+        failed = true;
+        return 0;
+    }
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= uint32_t(data[position + i]) << (8 * i);
+    position += bytes;
+    return value;
+}
 
 namespace {
 
-// A bounded little-endian reader over one block; a read past the end sets
-// failed and yields 0.
-struct RecordReader {
-    const uint8_t* data;
-    int64_t length;
-    int64_t position = 0;
-    bool failed = false;
-
-    uint32_t read(int bytes)
-    {
-        if (failed || position < 0 || position + bytes > length) {
-            failed = true;
-            return 0;
-        }
-        uint32_t value = 0;
-        for (int i = 0; i < bytes; ++i)
-            value |= uint32_t(data[position + i]) << (8 * i);
-        position += bytes;
-        return value;
-    }
-};
-
-// The position just after the first tag header of code 0 (the reserved
-// word of well-formed data, so 2): every other header's body is skipped.
-int64_t endOfTagRun(const uint8_t* data, int64_t length)
-{
-    RecordReader r { data, length };
-    while (true) {
-        const uint32_t header = r.read(2);
-        if (r.failed)
-            return -1;
-        const uint32_t code = header >> 6;
-        int64_t size = header & 0x3F;
-        if (size == 0x3F)
-            size = r.read(4);
-        if (r.failed)
-            return -1;
-        if (code == 0)
-            return r.position;
-        r.position += size;
-    }
-}
+using RecordReader = ClipEventList::Reader;
 
 // Reads a record's event flags and size, leaving r after the size field.
 // False at the end of the block (flags 0, or cut short) and for a size
@@ -56,7 +29,7 @@ int64_t endOfTagRun(const uint8_t* data, int64_t length)
 // actions.
 bool nextRecord(RecordReader& r, int32_t version, CorePlayer* player, uint32_t& flags, int64_t& size)
 {
-    flags = r.read(version < 6 ? 2 : 4);
+    flags = ClipEventList::readEventFlags(r, version);
     if (r.failed || flags == 0)
         return false;
     size = int32_t(r.read(4));
@@ -70,15 +43,15 @@ bool nextRecord(RecordReader& r, int32_t version, CorePlayer* player, uint32_t& 
 
 } // namespace
 
-void ClipEventList::addClipActions(const uint8_t* data, int32_t length, int32_t version, int32_t position)
+void ClipEventList::addClipActions(
+    const uint8_t* data, int32_t length, int32_t version, int32_t position, CorePlayer* player)
 {
-    if (!data || length <= 0)
-        return;
-    const int64_t start = endOfTagRun(data, length);
-    if (start < 0)
+    // A position after a header is never 0.
+    const int64_t start = ScriptThread::endOfTagRun(player, data, length);
+    if (start <= 0)
         return;
     RecordReader r { data, length, start };
-    const uint32_t all = r.read(version < 6 ? 2 : 4);
+    const uint32_t all = readEventFlags(r, version);
     if (r.failed)
         return;
     const Block block { data + r.position, int32_t(length - r.position), all,
@@ -86,8 +59,8 @@ void ClipEventList::addClipActions(const uint8_t* data, int32_t length, int32_t 
     m_blocks.insert(m_blocks.begin(), block);
 }
 
-bool ClipEventList::queueEventActions(
-    CorePlayer* player, ScriptThread* thread, uint32_t event, int32_t keyCode, ActionList* queue) const
+bool ClipEventList::queueEventActions(CorePlayer* player, ScriptThread* thread, uint32_t event,
+    int32_t keyCode, bool late, ActionList* queue) const
 {
     bool matched = false;
     for (const Block& block : m_blocks) {
@@ -111,8 +84,9 @@ bool ClipEventList::queueEventActions(
             if (flags & event) {
                 ActionList* target = queue;
                 if (!target && player)
-                    target = player->actionList(
-                        event == kInitializeEvent ? CorePlayer::kInitQueue : CorePlayer::kNormalQueue);
+                    target = player->actionList(event == kInitializeEvent ? CorePlayer::kInitQueue
+                            : late                                        ? CorePlayer::kLateQueue
+                                                                          : CorePlayer::kNormalQueue);
                 if (target)
                     target->queueAction(player, block.records + r.position,
                         uint32_t(int64_t(block.position) + r.position), thread, -1, nullptr, nullptr,
@@ -159,7 +133,7 @@ int32_t ClipEventList::eventIndex(uint32_t event)
     return index;
 }
 
-uint32_t ClipEventList::allEvents() const
+uint32_t ClipEventList::allEventFlags() const
 {
     uint32_t all = 0;
     for (const Block& block : m_blocks)

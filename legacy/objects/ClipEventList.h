@@ -30,19 +30,24 @@ public:
 
     // Adds the records of one placement in front of those already held.
     // position is the data's offset in its movie.
-    void addClipActions(const uint8_t* data, int32_t length, int32_t version, int32_t position);
+    // A run of tags before the reserved word is skipped; data that holds no
+    // end of that run gives no block (and a negative tag length aborts the
+    // player's script work).
+    void addClipActions(
+        const uint8_t* data, int32_t length, int32_t version, int32_t position, CorePlayer* player = nullptr);
     // Queues the actions of every record whose flags share a bit with event
     // (one bit), on queue when given, else on the player's queue for the
-    // event. Whether any record matched, queued or not.
-    bool queueEventActions(
-        CorePlayer* player, ScriptThread* thread, uint32_t event, int32_t keyCode, ActionList* queue) const;
+    // event: initialization for initialize, else late when late is set, else
+    // normal. Whether any record matched, queued or not.
+    bool queueEventActions(CorePlayer* player, ScriptThread* thread, uint32_t event, int32_t keyCode,
+        bool late, ActionList* queue) const;
     // Whether a queued record runs this clip's load or unload actions: a
     // handler call of the load (0) or unload (2) index, or code that
     // starts right after the size field of a load or unload record. A
     // removed clip keeps such records queued and drops the others.
     bool isLoadOrUnloadAction(CorePlayer* player, const uint8_t* code, int32_t handler) const;
-    // The union of every block's events.
-    uint32_t allEvents() const;
+    // The union of every block's events; 0 for an empty list.
+    uint32_t allEventFlags() const;
     bool isEmpty() const { return m_blocks.empty(); }
     void clear() { m_blocks.clear(); }
 
@@ -53,6 +58,23 @@ public:
     // The handler-name index of a one-bit event (its bit number, 0 to 21);
     // -1 for no bit, several bits or a bit past the table.
     static int32_t eventIndex(uint32_t event);
+
+    // A bounded little-endian reader over clip-action bytes: a read at a
+    // negative position or past the end sets failed, which sticks, and
+    // yields 0.
+    struct Reader {
+        const uint8_t* data;
+        int64_t length;
+        int64_t position = 0;
+        bool failed = false;
+
+        uint32_t read(int bytes);
+    };
+    // One event-flags field: 2 bytes before version 6, else 4.
+    static uint32_t readEventFlags(Reader& reader, int32_t version)
+    {
+        return reader.read(version < 6 ? 2 : 4);
+    }
 
 private:
     struct Block {

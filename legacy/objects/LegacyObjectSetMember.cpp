@@ -59,9 +59,8 @@ bool LegacyScriptObject::isClipEventName(ScriptAtom name, int* event)
     const StringRep16* string = name.stringValue();
     if (string->length() < 3 || string->getChars()[0] != u'o' || string->getChars()[1] != u'n')
         return false;
-    const int index = player()->clipEventIndex(name);
-    // Indexes 0 to 16 and 18 name clip events; 17 and 19 on are other handlers.
-    if (index < 0 || index == 17 || index > 18)
+    const int index = player()->clipHandlerIndex(name);
+    if (index < 0)
         return false;
     *event = index;
     return true;

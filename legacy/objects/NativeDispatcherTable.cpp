@@ -70,7 +70,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kNativeClassIntervalTimers, intervalTimerNative }, { 251, inertNative }, // String
     { 252, inertNative }, // Array
     { 253, inertNative }, // XMLNode and XML
-    { 1999, inertNative }, // clip view check
+    { 1999, clipViewCheckNative }, // clip view check
     { kNativeClassNetConnection, netConnectionNative },
     { kNativeClassNetStream, hookedNative<kNativeClassNetStream> },
     { kNativeClassNetGroup, hookedNative<kNativeClassNetGroup> },
@@ -82,8 +82,8 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kNativeClassLocalConnection, hookedNative<kNativeClassLocalConnection> },
     { kNativeClassFileReference, hookedNative<kNativeClassFileReference> },
     { kNativeClassFileReferenceList, hookedNative<kNativeClassFileReferenceList> },
-    { 13, inertNative }, // input method editor
-    { kNativeClassSecurity, hookedNative<kNativeClassSecurity> }, { 666, inertNative }, // Stage
+    { 13, imeNative }, // input method editor
+    { kNativeClassSecurity, hookedNative<kNativeClassSecurity> }, { 666, stageNative }, // Stage
     { 901, inertNative }, // movie-clip drawing
     { 1100, inertNative }, // BitmapData
     { 1101, inertNative }, // DropShadowFilter
@@ -100,24 +100,24 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { 2401, inertNative }, // privileged player operation
     { 2198, inertNative }, // privileged player operation
     { 100, inertNative }, // URL escaping, number parsing, trace
-    { 1021, inertNative }, // redraw regions
+    { 1021, redrawRegionsNative }, // redraw regions
     { 1066, inertNative }, // privileged player operation
     { 1067, inertNative }, // TextSnapshot
     { kNativeClassDate, dateNative }, { 200, inertNative }, // Math
     { 102, inertNative }, // string case conversion
-    { 2, inertNative }, // constructor-call test
+    { 2, constructorCallNative }, // constructor-call test
     { 3, inertNative }, // conversion functions
     { 1, inertNative }, // member-attribute setter
     { 4, inertNative }, // native method installer
-    { 9, inertNative }, // update after event
+    { 9, updateAfterEventNative }, // update after event
     { 700, inertNative }, // Color
-    { 800, inertNative }, // Key
+    { 800, keyNative }, // Key
     { 900, inertNative }, // MovieClip
-    { 5, inertNative }, // Mouse
+    { 5, mouseNative }, // Mouse
     { kCapabilitiesNativeClass, capabilitiesNative }, { 500, inertNative }, // Sound
     { 300, inertNative }, // XML tokenizer
     { 301, inertNative }, // LoadVars and XML transfer
-    { kNativeClassXMLSocket, hookedNative<kNativeClassXMLSocket> }, { 600, inertNative }, // Selection
+    { kNativeClassXMLSocket, hookedNative<kNativeClassXMLSocket> }, { 600, selectionNative }, // Selection
     { 112, inertNative }, // MovieClipLoader
     { kNativeClassExternalInterface, hookedNative<kNativeClassExternalInterface> },
     { 15, inertNative }, // policy resolver

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <span>
 
+class SObject;
+
 struct NativeDispatcherEntry {
     uint64_t classNumber;
     LegacyNativeDispatcher dispatcher;
@@ -71,6 +73,28 @@ bool legacyDateTime(const LegacyScriptObject* date, double& time);
 // media-server client attaches as native data; without one the result stays
 // undefined.
 void netConnectionNative(LegacyNativeCall& call);
+// Key (800): the last key's character (0) and code (1), whether a key is
+// down (2) or toggled (3), and the access test (4); content that may not
+// reach the movie the key went to reads zeros and false.
+void keyNative(LegacyNativeCall& call);
+// Selection (600): the focused field's selection begin (0), end (1) and
+// caret (2), -1 without one; set focus (4) and set selection (5). Getting
+// the focus (3) answers null.
+void selectionNative(LegacyNativeCall& call);
+// The node itself when it is a button, else its first button depth-first.
+SObject* findLegacyButtonNode(SObject* node);
+// Mouse (5): show (0) and hide (1), answering 1 when the pointer showed.
+void mouseNative(LegacyNativeCall& call);
+// Any id of 9 asks for a drawing after the event; any id of 2 answers
+// whether the running function was entered as a constructor.
+void updateAfterEventNative(LegacyNativeCall& call);
+void constructorCallNative(LegacyNativeCall& call);
+// Stage (666), the input method editor (13), redraw regions (1021) and the
+// clip view check (1999): player-wide settings that need no native object.
+void stageNative(LegacyNativeCall& call);
+void imeNative(LegacyNativeCall& call);
+void redrawRegionsNative(LegacyNativeCall& call);
+void clipViewCheckNative(LegacyNativeCall& call);
 // A hooked row's dispatcher (2150 also serves 2151); false for a class
 // number that is no hooked row. Until its folder registers one, each
 // method of such a row answers undefined.

@@ -311,13 +311,20 @@ void CorePlayer::initNames()
         m_conversionNames[i] = internString(kConversionNames[i]);
 }
 
-int CorePlayer::clipEventIndex(ScriptAtom name) const
+int CorePlayer::findEventHandlerName(ScriptAtom name) const
 {
     const ScriptAtom value = name.resolved();
+    // Slot 17 holds a name no handler uses.
     for (size_t i = 0; i < m_eventHandlerNames.size(); ++i)
         if (i != 17 && m_eventHandlerNames[i] == value)
             return int(i);
     return -1;
+}
+
+int CorePlayer::clipHandlerIndex(ScriptAtom name) const
+{
+    const int index = findEventHandlerName(name);
+    return isClipEventHandlerIndex(index) ? index : -1;
 }
 
 bool CorePlayer::namesEqual(ScriptAtom a, ScriptAtom b, bool caseSensitive) const

@@ -311,8 +311,12 @@ public:
     // "instance" and number (above 0), the made-up name of an instance.
     ScriptAtom internInstanceName(int32_t number);
     ScriptAtom indexName(int32_t index);
-    // 0..25 in the table of clip-event handler names, -1 when none.
-    int clipEventIndex(ScriptAtom name) const;
+    // 0..25 in the table of event-handler names, -1 when none.
+    int findEventHandlerName(ScriptAtom name) const;
+    // The index of a name that a clip event calls (isClipEventHandlerIndex),
+    // -1 for any other name, the load notifications' names included.
+    int clipHandlerIndex(ScriptAtom name) const;
+    static bool isClipEventHandlerIndex(int index) { return (index >= 0 && index <= 16) || index == 18; }
     // The clip property name of index 0..21, else null.
     static const char* propertyNameByIndex(int32_t index);
     // The level of a "_vexa" or "_level" name (prefix case-blind unless the
@@ -1237,6 +1241,15 @@ public:
     // Every thread of that list stops its stream sound.
     void stopStreamSounds();
     int32_t threadCount() const { return m_threadCount; }
+    // Fires a global mouse or key clip event on every registered clip, the
+    // last registered first. With the restricted-broadcast setting on, the
+    // five input events reach only clips whose object's security context is
+    // trusted. With runNow and a clip that answered, the queued actions run,
+    // the player takes one update and the pending update-after-event
+    // request is dropped. Whether some clip answered.
+    bool broadcastClipEvent(uint32_t event, bool runNow);
+    bool restrictedBroadcast() const { return m_restrictedBroadcast; }
+    void setRestrictedBroadcast(bool flag) { m_restrictedBroadcast = flag; }
     // One past the last slot (slot 0 included).
     uint32_t threadSlots() const;
     ScriptThread* threadAt(uint32_t slot) const;
@@ -1415,6 +1428,7 @@ public:
     // The device's keyboard and cursor: bit 0 of the keyboard flags an
     // alphanumeric keyboard, bit 1 a keypad.
     virtual bool hasMouseCursor() { return true; }
+    virtual bool isKeyDown(int32_t /*keyCode*/) { return false; }
     virtual bool isKeyToggled(int32_t /*keyCode*/) { return false; }
     virtual uint32_t physicalKeyboardFlags() { return 1; }
     virtual bool hasVirtualKeyboard() { return false; }
@@ -1890,7 +1904,8 @@ public:
     // --- Small operations (platform/CorePlayerSmallOperations.cpp) ----------------------
     // The colour of shown redraw regions (0xAARRGGBB) and whether they show;
     // turning them off redraws every display list.
-    void setRedrawRegionColor(uint32_t argb) { m_redrawRegionColor = argb; }
+    // Stores the colour in the player and in every display list.
+    void setRedrawRegionColor(uint32_t argb);
     uint32_t redrawRegionColor() const { return m_redrawRegionColor; }
     void setRedrawRegionsShown(bool on);
     // Stores value in every display list there is now (a list added later
@@ -2071,6 +2086,7 @@ private:
     bool m_depthAndStencilSet = false;
     bool m_timersOn60HzGrid = true;
     bool m_renderAfterEvent = false;
+    bool m_restrictedBroadcast = false;
     bool m_servicingTimers = false;
     bool m_closing = false;
     bool m_cleanedUp = false;

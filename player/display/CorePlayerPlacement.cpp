@@ -389,7 +389,7 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
         }
         if (info.clipActions) {
             thread->clipEvents().addClipActions(
-                info.clipActions, info.clipActionsLength, info.version, info.fileOffset);
+                info.clipActions, info.clipActionsLength, info.version, info.fileOffset, this);
             // The clip hears it is constructed, then loaded; a sprite of
             // tags, or of content up to version 5, has had its load.
             ThreadHandleRef held(thread);

@@ -131,6 +131,10 @@ public:
     // first field it attaches.
     RichEdit* editText = nullptr;
     static inline void (*deleteEditText)(RichEdit* field) = nullptr;
+    // The field's selection as its anchor and caret, and its setter; the
+    // text fields install both with the deleter.
+    static inline void (*editTextSelection)(const RichEdit* field, int32_t* anchor, int32_t* caret) = nullptr;
+    static inline void (*setEditTextSelection)(RichEdit* field, int32_t begin, int32_t end) = nullptr;
     // The anti-alias settings of a text node (owned), made by the glyph
     // renderer above the display list, which installs the deleter with the
     // first record it attaches.

@@ -100,7 +100,7 @@ bool SObject::actsAsButton(CorePlayer* player) const
         return false;
     // The clip actions its placements gave and the handlers of its legacy
     // object.
-    uint32_t events = m_thread->clipEvents().allEvents();
+    uint32_t events = m_thread->clipEvents().allEventFlags();
     if (LegacyScriptObject* legacy = player ? player->clipScriptObject(m_thread) : nullptr)
         events |= legacy->computeClipEventBits();
     return (events & kPointerClipEvents) != 0;

@@ -138,6 +138,9 @@ public:
     int32_t getRenderMode() const;
     void setRenderMode(int32_t mode) { m_renderMode = mode; }
     bool isFullScreen() const;
+    // How the stage's full-screen sides follow the device: 0 as the view
+    // reports them, 1 portrait (the shorter side across), 2 landscape.
+    int32_t orientationMode = 0;
     // The view's size in device pixels: the screen the client fills in
     // full screen (its fit rectangle).
     void viewPixelSize(int32_t out[2]) const;

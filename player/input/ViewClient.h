@@ -58,6 +58,12 @@ public:
     // switch.
     virtual bool isTextInputEnabled() { return true; }
     virtual void setTextInputEnabled(bool /*on*/) { }
+    // The input method's conversion mode and composition; this platform's
+    // text input has no input method the player drives, so nothing changes.
+    virtual const char* imeConversionMode() { return "ALPHANUMERIC_HALF"; }
+    virtual bool setImeConversionMode(const char* /*mode*/) { return false; }
+    virtual bool setImeCompositionString(const char* /*text*/) { return false; }
+    virtual bool imeDoConversion() { return false; }
     virtual bool softKeyboardAvailable() { return false; }
     virtual bool softKeyboardShown() { return false; }
     virtual void hideSoftKeyboard() { }

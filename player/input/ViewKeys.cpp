@@ -13,7 +13,6 @@
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
 #include "player/display/buttons/ButtonRecords.h"
-#include "player/input/ClipEvents.h"
 #include "player/input/InputScriptHooks.h"
 #include "player/input/InputSpan.h"
 #include "player/input/MouseState.h"
@@ -174,7 +173,7 @@ bool View::onKeyDown(const VexaKey& key, bool* prevented)
             player->setKeyTarget(target);
         }
         // 6. and 7.
-        handled = fireClipEvents(player, kClipKeyDown) || handled;
+        handled = player->broadcastClipEvent(kClipKeyDown, true) || handled;
         handled = player->broadcastToGlobal("Key", "onKeyDown", nullptr, 0, false, false, nullptr) || handled;
     });
     // 8. Report whether the keyDown was prevented.
@@ -209,7 +208,7 @@ bool View::onKeyUp(const VexaKey& key)
             handled = player->inputScriptHooks()->dispatchKeyboardEvent(target, "keyUp", true, false,
                 current.charCode(), uint32_t(current.keyCode()), uint32_t(m_keyLocation), nullptr);
         // 5. Then the clips' key up events and the Key.onKeyUp broadcast.
-        handled = fireClipEvents(player, kClipKeyUp) || handled;
+        handled = player->broadcastClipEvent(kClipKeyUp, true) || handled;
         handled = player->broadcastToGlobal("Key", "onKeyUp", nullptr, 0, false, false, nullptr) || handled;
         player->mouse().userAction = false;
     });

@@ -10,7 +10,6 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
-#include "player/input/ClipEvents.h"
 #include "player/input/InputSpan.h"
 #include "player/input/MouseState.h"
 #include "player/input/View.h"
@@ -134,7 +133,7 @@ bool View::onMouseMove(int32_t x, int32_t y, bool force, bool relative)
     bool handled = false;
     // 4. The clips' mouse move events, outside the view only while a button is down in newer content.
     if (m_player->currentQMVVersion() < kMoveOutsideVersion || m.mouseButtonState < 1 ? inside : true)
-        handled = fireClipEvents(m_player, kClipMouseMove) || handled;
+        handled = m_player->broadcastClipEvent(kClipMouseMove, true) || handled;
     // 5. The Mouse.onMouseMove broadcast.
     handled
         = m_player->broadcastToGlobal("Mouse", "onMouseMove", nullptr, 0, false, false, nullptr) || handled;
@@ -211,7 +210,7 @@ bool View::onMouseDown(int32_t x, int32_t y, int32_t clickCount)
             // A locked mouse stays where it was.
             if (!isMouseLocked())
                 placePointer(point);
-            handled = fireClipEvents(player, kClipMouseDown) || handled;
+            handled = player->broadcastClipEvent(kClipMouseDown, true) || handled;
             handled = player->broadcastToGlobal("Mouse", "onMouseDown", nullptr, 0, false, false, nullptr)
                 || handled;
             m_list->notifyTextFieldsOfPointer(point);
@@ -256,7 +255,7 @@ bool View::onMouseUp(int32_t x, int32_t y, int32_t clickCount)
             if (player->movieReady()) {
                 if (!isMouseLocked())
                     placePointer(point);
-                handled = fireClipEvents(player, kClipMouseUp) || handled;
+                handled = player->broadcastClipEvent(kClipMouseUp, true) || handled;
                 handled = player->broadcastToGlobal("Mouse", "onMouseUp", nullptr, 0, false, false, nullptr)
                     || handled;
                 m_list->notifyTextFieldsOfPointer(point);

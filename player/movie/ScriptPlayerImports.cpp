@@ -22,6 +22,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/ScriptThreadTags.h"
+#include "player/movie/TagCodes.h"
 #include "runtime/gc/GCRoot.h"
 
 #include <memory>
@@ -108,6 +109,42 @@ void ScriptPlayer::checkImportSource(ScriptPlayer* source)
     owner->checkRequestPolicy(std::move(check));
 }
 
+namespace {
+
+// Queues the actions of every DoInitAction tag the exporter has received
+// on the initialization queue, for the importer. Legacy code is never
+// interpreted: the action run discards the entries or hands them to a
+// debugger session.
+void queueExporterInitActions(CorePlayer* player, ScriptPlayer* importer, ScriptPlayer* exporter)
+{
+    ActionList* queue = player->actionList(CorePlayer::kInitQueue);
+    if (!queue || !exporter->reader().buffer())
+        return;
+    BitReader scan;
+    scan.attach(exporter->reader().buffer(), exporter->startPosition(), exporter->reader().end());
+    for (;;) {
+        const int32_t code = scan.readTagHeader(exporter->limit());
+        if (code == StreamReader::kTagCorrupt) {
+            player->abortExecution();
+            return;
+        }
+        if (code <= 0)
+            return;
+        const int32_t end = scan.end();
+        // A DoInitAction tag: the sprite's id, then its actions.
+        if (code == kTagDoInitAction && end - scan.position() > 2
+            && scan.buffer()->covers(scan.position(), end)) {
+            const int32_t start = scan.position() + 2;
+            queue->queueAction(player, scan.buffer()->data() + start,
+                uint32_t(int64_t(start) + exporter->fileOffset()), importer, -1, exporter->securityContext(),
+                nullptr, end - start, nullptr);
+        }
+        scan.setPosition(end);
+    }
+}
+
+} // namespace
+
 void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool allowed)
 {
     // Content of one script generation takes no characters from the other;
@@ -145,8 +182,12 @@ void ScriptPlayer::resolveImports(ScriptPlayer* exporter, bool allowed)
         bool known = exporter == this;
         for (ScriptPlayer* source : importSources())
             known = known || source == exporter;
-        if (!known)
+        if (!known) {
             m_importSources.push_back(std::make_unique<ScriptPlayerHandle>(exporter));
+            // Once per exporter, from version 6 on.
+            if (CorePlayer* owner = player(); owner && version() > 5)
+                queueExporterInitActions(owner, this, exporter);
+        }
     }
     if (m_import.source != -1)
         if (CorePlayer* owner = player())

@@ -200,6 +200,12 @@ public:
     // or before the first tag that runs past the block. A corrupt header
     // aborts the player and measures 0.
     int32_t measureTagBlock(const uint8_t* bytes, int32_t length) const;
+    // The position just after the first tag header of code 0 in length
+    // bytes of tag-structured data, skipping the body of every other tag
+    // (2 for clip actions whose reserved word is 0). 0 when the data holds
+    // no such header inside its length, a negative length included; a
+    // negative 32-bit tag length also aborts the player's script work.
+    static int32_t endOfTagRun(CorePlayer* player, const uint8_t* data, int32_t length);
     // The clip actions its placements gave.
     ClipEventList& clipEvents() { return m_clipEvents; }
     const ClipEventList& clipEvents() const { return m_clipEvents; }

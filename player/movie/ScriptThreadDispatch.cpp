@@ -211,6 +211,41 @@ int32_t ScriptThread::measureTagBlock(const uint8_t* bytes, int32_t length) cons
     }
 }
 
+int32_t ScriptThread::endOfTagRun(CorePlayer* player, const uint8_t* data, int32_t length)
+{
+    if (!data || length <= 0)
+        return 0;
+    const auto read = [&](int64_t at, int bytes, uint32_t& value) {
+        if (at + bytes > length)
+            return false;
+        value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= uint32_t(data[at + i]) << (8 * i);
+        return true;
+    };
+    int64_t position = 0;
+    for (;;) {
+        uint32_t header = 0;
+        if (!read(position, 2, header))
+            return 0;
+        position += 2;
+        uint32_t size = header & 0x3F;
+        if (size == 0x3F) {
+            if (!read(position, 4, size))
+                return 0;
+            position += 4;
+            if (int32_t(size) < 0) {
+                if (player)
+                    player->abortExecution();
+                return 0;
+            }
+        }
+        if ((header >> 6) == 0)
+            return int32_t(position);
+        position += size;
+    }
+}
+
 void ThreadTagHandlers::end(ScriptThread& thread, uint16_t)
 {
     thread.notifyVideoPlayState(false);

@@ -308,7 +308,7 @@ bool ScriptThread::fireClipEvent(uint32_t kind, int32_t keyCode, bool menuForm)
     if (ClipEventList::isOnceEventFired(m_firedClipEvents, kind))
         return false;
     ClipEventList::markClipEventFired(m_firedClipEvents, kind);
-    bool queued = m_clipEvents.queueEventActions(m_player, this, kind, keyCode, nullptr);
+    bool queued = m_clipEvents.queueEventActions(m_player, this, kind, keyCode, false, nullptr);
     // Clips of version 6 on also answer through their legacy object: a
     // button-like event seeks the clip to its label, and a handler the
     // object has for the event is called.

@@ -19,6 +19,7 @@ enum TagCode : uint16_t {
     kTagPlaceObject2 = 26,
     kTagDefineButton2 = 34,
     kTagFrameLabel = 43,
+    kTagDoInitAction = 59,
     kTagFileAttributes = 69,
     kTagPlaceObject3 = 70,
     kTagBytecodeBlock = 72,

@@ -298,6 +298,12 @@ void installFieldDrawing()
 {
     if (!SObjectAuxiliaryData::deleteEditText)
         SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
+    SObjectAuxiliaryData::editTextSelection = [](const RichEdit* field, int32_t* anchor, int32_t* caret) {
+        *anchor = int32_t(field->selectionBegin);
+        *caret = int32_t(field->selectionEnd);
+    };
+    SObjectAuxiliaryData::setEditTextSelection
+        = [](RichEdit* field, int32_t begin, int32_t end) { field->setSelection(begin, end, true); };
     // Placed fields are made, and bind their variables, before the first
     // field is drawn.
     installFieldNodeHooks();

@@ -13,18 +13,20 @@
 namespace {
 
 // Clip-action data as a placement holds it: the reserved word, the
-// all-events mask, then records of 4-byte flags, a 32-bit size, a key byte
-// for key presses, and the action bytes; flags 0 end the data.
+// all-events mask, then records of flags (2 bytes before version 6, else
+// 4), a 32-bit size, a key byte for key presses, and the action bytes;
+// flags 0 end the data.
 class Actions {
 public:
-    explicit Actions(uint32_t all)
+    explicit Actions(uint32_t all, int version = 8)
+        : m_wide(version >= 6)
     {
         u16(0);
-        u32(all);
+        flags(all);
     }
-    Actions& record(uint32_t flags, std::vector<uint8_t> code, int key = -1)
+    Actions& record(uint32_t events, std::vector<uint8_t> code, int key = -1)
     {
-        u32(flags);
+        flags(events);
         u32(uint32_t(code.size() + (key >= 0 ? 1 : 0)));
         if (key >= 0)
             bytes.push_back(uint8_t(key));
@@ -33,9 +35,10 @@ public:
     }
     Actions& end()
     {
-        u32(0);
+        flags(0);
         return *this;
     }
+    void flags(uint32_t v) { m_wide ? u32(v) : u16(v); }
     void u16(uint32_t v)
     {
         bytes.push_back(uint8_t(v));
@@ -47,6 +50,9 @@ public:
         u16(v >> 16);
     }
     std::vector<uint8_t> bytes;
+
+private:
+    bool m_wide;
 };
 
 class ClipEventListTest : public LegacyFixture {
@@ -90,15 +96,16 @@ TEST_F(ClipEventListTest, RecordsOfTheEventAreQueuedNewestPlacementFirst)
     ClipEventList list;
     list.addClipActions(first.bytes.data(), int32_t(first.bytes.size()), 8, 100);
     list.addClipActions(second.bytes.data(), int32_t(second.bytes.size()), 8, 200);
-    EXPECT_EQ(list.allEvents(), 0xCu);
+    EXPECT_EQ(list.allEventFlags(), 0xCu);
 
-    EXPECT_TRUE(list.queueEventActions(player(), &m_clip, 0x4, 0, m_queue));
+    EXPECT_TRUE(list.queueEventActions(player(), &m_clip, 0x4, 0, false, m_queue));
     EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xB1, 0xA1, 0xA3 }));
     // The movie position of a block's first action: the data's offset, the
     // header (6 bytes) and the record's flags and size (8).
     EXPECT_EQ(m_queue->head()->start, 200u + 6 + 8);
     m_queue->clear();
-    EXPECT_FALSE(list.queueEventActions(player(), &m_clip, 0x10, 0, m_queue)) << "no record of that event";
+    EXPECT_FALSE(list.queueEventActions(player(), &m_clip, 0x10, 0, false, m_queue))
+        << "no record of that event";
     EXPECT_TRUE(m_queue->isEmpty());
     EXPECT_FALSE(player()->abortFlag());
 }
@@ -112,10 +119,65 @@ TEST_F(ClipEventListTest, KeyPressRecordsMatchTheirKey)
                              .end();
     ClipEventList list;
     list.addClipActions(data.bytes.data(), int32_t(data.bytes.size()), 8, 0);
-    EXPECT_TRUE(list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 66, m_queue));
+    EXPECT_TRUE(list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 66, false, m_queue));
     EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xC2 }));
     m_queue->clear();
-    EXPECT_FALSE(list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 67, m_queue));
+    EXPECT_FALSE(
+        list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 67, false, m_queue));
+}
+
+// Before version 6 flags are 16 bits and no record carries a key code; a
+// key-press record for another key still answers its other events.
+TEST_F(ClipEventListTest, FlagWidthAndKeyCodesFollowTheVersion)
+{
+    const Actions old = Actions(0x10 | 0x4, 5).record(0x10, { 0xA1 }).record(0x4 | 0x10, { 0xA2 }).end();
+    ClipEventList list;
+    list.addClipActions(old.bytes.data(), int32_t(old.bytes.size()), 5, 0);
+    EXPECT_EQ(list.allEventFlags(), 0x14u);
+    EXPECT_TRUE(list.queueEventActions(player(), &m_clip, 0x10, 0, false, m_queue));
+    EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xA1, 0xA2 }));
+    EXPECT_EQ(m_queue->head()->start, 2u + 2 + 2 + 4) << "16-bit mask and flags";
+    m_queue->clear();
+
+    const uint32_t press = ClipEventList::kKeyPressEvent;
+    const Actions keyed = Actions(press | 0x10).record(press | 0x10, { 0xB1 }, 65).end();
+    ClipEventList keys;
+    keys.addClipActions(keyed.bytes.data(), int32_t(keyed.bytes.size()), 8, 0);
+    EXPECT_FALSE(keys.queueEventActions(player(), &m_clip, press, 66, false, m_queue)) << "another key";
+    EXPECT_TRUE(keys.queueEventActions(player(), &m_clip, 0x10, 66, false, m_queue)) << "mouse down";
+    EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xB1 })) << "the key byte is not code";
+    EXPECT_FALSE(player()->abortFlag());
+    EXPECT_EQ(ClipEventList().allEventFlags(), 0u);
+}
+
+// Without a given queue: initialize goes on the initialization queue, a
+// late event on the late queue, any other on the normal queue.
+TEST_F(ClipEventListTest, TheEventChoosesThePlayersQueue)
+{
+    const Actions data = Actions(0x200 | 0x8).record(0x200 | 0x8, { 0xC1 }).end();
+    ClipEventList list;
+    list.addClipActions(data.bytes.data(), int32_t(data.bytes.size()), 8, 0);
+    struct Case {
+        uint32_t event;
+        bool late;
+        int queue;
+    };
+    const Case cases[] = {
+        { 0x200, false, CorePlayer::kInitQueue },
+        { 0x200, true, CorePlayer::kInitQueue },
+        { 0x8, true, CorePlayer::kLateQueue },
+        { 0x8, false, CorePlayer::kNormalQueue },
+    };
+    for (const Case& c : cases) {
+        for (int q : { CorePlayer::kInitQueue, CorePlayer::kNormalQueue, CorePlayer::kLateQueue })
+            player()->actionList(q)->clear();
+        EXPECT_TRUE(list.queueEventActions(player(), &m_clip, c.event, 0, c.late, nullptr));
+        for (int q : { CorePlayer::kInitQueue, CorePlayer::kNormalQueue, CorePlayer::kLateQueue })
+            EXPECT_EQ(player()->actionList(q)->count(), q == c.queue ? 1u : 0u)
+                << std::hex << c.event << c.late;
+    }
+    for (int q : { CorePlayer::kInitQueue, CorePlayer::kNormalQueue, CorePlayer::kLateQueue })
+        player()->actionList(q)->clear();
 }
 
 // Broken records: what came before them is queued, nothing is read past
@@ -133,6 +195,8 @@ TEST_F(ClipEventListTest, BrokenRecordsStopTheirBlock)
         { "size past the block", { 0x04, 0, 0, 0, 0x10, 0, 0, 0, 0xD2 }, true },
         { "negative size", { 0x04, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF }, true },
         { "key press without its key", { 0x00, 0x00, 0x02, 0x00, 0, 0, 0, 0 }, true },
+        { "key press of size 0", { 0x00, 0x00, 0x02, 0x00, 0, 0, 0, 0, 0x41, 0xD3 }, true },
+        { "size near 2^31", { 0x04, 0, 0, 0, 0xF8, 0xFF, 0xFF, 0x7F, 0xD2 }, true },
         { "no end", {}, false },
     };
     for (const Case& c : cases) {
@@ -146,10 +210,10 @@ TEST_F(ClipEventListTest, BrokenRecordsStopTheirBlock)
         list.addClipActions(exact.data(), int32_t(exact.size()), 8, 0);
         player()->setAbortFlag(false);
         m_queue->clear();
-        EXPECT_TRUE(list.queueEventActions(player(), &m_clip, 0x4, 0, m_queue)) << c.what;
+        EXPECT_TRUE(list.queueEventActions(player(), &m_clip, 0x4, 0, false, m_queue)) << c.what;
         EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xD1 })) << c.what;
         m_queue->clear();
-        list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 0, m_queue);
+        list.queueEventActions(player(), &m_clip, ClipEventList::kKeyPressEvent, 0, false, m_queue);
         EXPECT_EQ(player()->abortFlag(), c.aborts) << c.what;
     }
     player()->setAbortFlag(false);
@@ -158,6 +222,40 @@ TEST_F(ClipEventListTest, BrokenRecordsStopTheirBlock)
     ClipEventList list;
     list.addClipActions(cut, int32_t(sizeof cut), 8, 0);
     EXPECT_TRUE(list.isEmpty());
+}
+
+// A run of tags before the reserved word is stepped over; a negative tag
+// length or a run with no end gives no block.
+TEST_F(ClipEventListTest, TagsBeforeTheReservedWordAreSkipped)
+{
+    const Actions body = Actions(0x4).record(0x4, { 0xD1 }).end();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> prefix;
+        bool block, aborts;
+    };
+    const Case cases[] = {
+        { "none", {}, true, false },
+        { "a short tag", { 0x42, 0x00, 0xAA, 0xBB }, true, false },
+        { "a long tag", { 0x7F, 0x00, 0x01, 0, 0, 0, 0xAA }, true, false },
+        { "a negative long length", { 0x7F, 0x00, 0xFF, 0xFF, 0xFF, 0xFF }, false, true },
+        { "a length past the data", { 0x7F, 0x00, 0x00, 0x10, 0, 0 }, false, false },
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data(c.prefix);
+        data.insert(data.end(), body.bytes.begin(), body.bytes.end());
+        player()->setAbortFlag(false);
+        m_queue->clear();
+        ClipEventList list;
+        list.addClipActions(data.data(), int32_t(data.size()), 8, 0, player());
+        EXPECT_EQ(!list.isEmpty(), c.block) << c.what;
+        EXPECT_EQ(player()->abortFlag(), c.aborts) << c.what;
+        if (c.block) {
+            EXPECT_TRUE(list.queueEventActions(player(), &m_clip, 0x4, 0, false, m_queue)) << c.what;
+            EXPECT_EQ(queuedCode(), (std::vector<uint8_t> { 0xD1 })) << c.what;
+        }
+    }
+    player()->setAbortFlag(false);
 }
 
 // A removed clip keeps what runs its load and unload actions: handler
@@ -239,6 +337,8 @@ TEST_F(ClipEventListTest, OnceEventsFireOnceAFrameOthersAlways)
         { 0x8, 0x8, false }, // mouse move repeats
         { 0, 0, true }, // no event
         { 0, 0x80000000, true }, // outside the table
+        { 0, 0x400000, true }, // no bit of 0x3FFFFF
+        { 0x1, 0x1, true }, // a second load in one frame
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClipEventList::isOnceEventFired(c.fired, c.event), c.skipped) << std::hex << c.event;

@@ -167,6 +167,17 @@ TEST_F(LegacyScriptObjectTest, SpecialNamesSetFlagsAndClipEventBits)
     EXPECT_TRUE(player()->clipEventsChanged());
     EXPECT_TRUE(object->deleteMember(name("onEnterFrame")));
     EXPECT_EQ(object->clipEventBits(), 0u);
+    const struct {
+        const char* member;
+        uint32_t bits;
+    } handlers[]
+        = { { "onMouseDown", 0x10 }, { "onConstruct", 0x40000 }, { "onLoadInit", 0 }, { "onChanged", 0 } };
+    for (const auto& h : handlers) {
+        object->setMember(name(h.member), number(1), 0);
+        EXPECT_EQ(object->clipEventBits(), h.bits) << h.member;
+        EXPECT_TRUE(object->deleteMember(name(h.member)));
+        EXPECT_EQ(object->clipEventBits(), 0u) << h.member;
+    }
     // Bits are inherited through the prototype chain.
     LegacyScriptObject* proto = newObject();
     proto->setMember(name("onLoad"), number(1), 0);

@@ -19,6 +19,14 @@
 #include <algorithm>
 #include <cstdint>
 
+void CorePlayer::setRedrawRegionColor(uint32_t argb)
+{
+    m_redrawRegionColor = argb;
+    if (m_displayLists)
+        for (DisplayListIterator lists(*m_displayLists); DisplayList* list = lists.next();)
+            list->redrawRegionColor = argb;
+}
+
 void CorePlayer::setRedrawRegionsShown(bool on)
 {
     m_redrawRegionsShown = on;

@@ -174,9 +174,14 @@ TEST_F(LegacyStringsTest, InternedNames)
     StringRep16* twelve = name("12").stringValue();
     EXPECT_TRUE(twelve->hasIndex());
     EXPECT_EQ(twelve->indexValue(), 12);
-    EXPECT_EQ(player()->clipEventIndex(name("onLoadInit")), 25);
-    EXPECT_EQ(player()->clipEventIndex(name("onKeyDown")), 6);
-    EXPECT_EQ(player()->clipEventIndex(name("onNothing")), -1);
+    EXPECT_EQ(player()->findEventHandlerName(name("onLoadInit")), 25);
+    EXPECT_EQ(player()->findEventHandlerName(name("onKeyDown")), 6);
+    EXPECT_EQ(player()->findEventHandlerName(name("onNothing")), -1);
+    // Only the names clip events call are clip handlers.
+    EXPECT_EQ(player()->clipHandlerIndex(name("onLoadInit")), -1);
+    EXPECT_EQ(player()->clipHandlerIndex(name("onChanged")), -1);
+    EXPECT_EQ(player()->clipHandlerIndex(name("onConstruct")), 18);
+    EXPECT_EQ(player()->clipHandlerIndex(name("onDragOut")), 16);
     EXPECT_STREQ(CorePlayer::propertyNameByIndex(21), "_ymouse");
     EXPECT_EQ(CorePlayer::propertyNameByIndex(22), nullptr);
 }

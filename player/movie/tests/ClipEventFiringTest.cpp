@@ -8,6 +8,7 @@
 #include "player/movie/tests/TimelineSupport.h"
 
 #include "legacy/objects/ActionList.h"
+#include "legacy/objects/NativeDispatcherTable.h"
 #include "net/access/SecurityContext.h"
 
 #include <algorithm>
@@ -158,6 +159,139 @@ TEST_F(ClipEventFiringTest, HandlersOfTheLegacyObjectAreQueued)
     EXPECT_TRUE(handlersQueuedFor(CorePlayer::kNormalQueue, node->thread()).empty());
 }
 
+// The input events reach every registered clip; a restricted player keeps
+// them from untrusted clips but not the other events; run now runs the
+// queued actions and drops the pending update-after-event request.
+TEST_F(ClipEventFiringTest, InputEventsAreBroadcastToRegisteredClips)
+{
+    ActionList* normal = player()->actionList(CorePlayer::kNormalQueue);
+    normal->clear();
+    player()->setRenderAfterEvent(true);
+    EXPECT_FALSE(player()->broadcastClipEvent(0x10, true)) << "no clip answers";
+    EXPECT_TRUE(player()->renderAfterEvent()) << "nothing ran";
+
+    auto movie = movieWithLabelledClip(8);
+    ScriptThread* clip = clipTimeline(*movie);
+    ASSERT_NE(clip, nullptr);
+    LegacyScriptObject* object = player()->clipObject(clip);
+    for (const char* handler : { "onMouseDown", "onEnterFrame" })
+        object->setMemberByName(handler, ScriptAtom::object(newObject()), 0);
+    SecurityContext* context = object->getSecurityContextPtr();
+    ASSERT_NE(context, nullptr);
+    context->setTrusted(false);
+
+    struct Case {
+        bool restricted;
+        uint32_t event;
+        bool answered;
+    };
+    const Case cases[] = {
+        { false, 0x10, true }, { true, 0x10, false }, // an input event withheld from an untrusted clip
+        { true, 0x2, true }, // enter frame is not
+        { false, 0x20, false }, // no handler for mouse up
+    };
+    for (const Case& c : cases) {
+        normal->clear();
+        player()->setRestrictedBroadcast(c.restricted);
+        EXPECT_EQ(player()->broadcastClipEvent(c.event, false), c.answered) << std::hex << c.event;
+        EXPECT_EQ(handlersQueuedFor(CorePlayer::kNormalQueue, clip).size(), c.answered ? 1u : 0u);
+    }
+    // Each enter frame clears the fired mask first: two in one frame both run.
+    EXPECT_TRUE(clip->fireClipEvent(0x2));
+    EXPECT_TRUE(clip->fireClipEvent(0x2));
+    context->setTrusted(true);
+    normal->clear();
+    EXPECT_TRUE(player()->broadcastClipEvent(0x10, false)) << "a trusted clip hears it";
+    normal->clear();
+    player()->setRestrictedBroadcast(false);
+
+    player()->setRenderAfterEvent(true);
+    EXPECT_TRUE(player()->broadcastClipEvent(0x10, true));
+    EXPECT_TRUE(normal->isEmpty()) << "the queued call ran";
+    EXPECT_FALSE(player()->renderAfterEvent());
+}
+
+// Selection's set focus: one argument only; null clears; from version 6 a
+// clip takes the focus when its "focusEnabled" is true, before that a
+// clip hands it to its first button (none here).
+TEST_F(ClipEventFiringTest, SetFocusNamesItsNodeByTargetPath)
+{
+    for (const uint32_t version : { 8u, 5u }) {
+        TagStream clip;
+        clip.showFrame();
+        TagStream tags;
+        qmvwriter::appendDefineSprite(tags, 2, clip);
+        qmvwriter::Placement p;
+        p.version = 2;
+        p.characterId = 2;
+        p.depth = 1;
+        p.name = std::string("ball");
+        qmvwriter::appendPlaceObject(tags, p);
+        tags.showFrame();
+        auto movie = playMovie(player(), tags, 1, version);
+        ScriptThread* ball = clipTimeline(*movie);
+        ASSERT_NE(ball, nullptr);
+        player()->clipObject(ball)->setMemberByName("focusEnabled", ScriptAtom::boolean(true), 0);
+        DisplayList* list = movie->displayList();
+        ASSERT_NE(list, nullptr);
+        const auto setFocus = [&](std::vector<ScriptAtom> arguments) {
+            LegacyNativeCall call;
+            call.player = player();
+            call.clip = movie.get();
+            call.argumentCount = int32_t(arguments.size());
+            call.arguments = arguments.data();
+            call.methodId = 4;
+            findNativeDispatcher(600)(call);
+            return call.result.word;
+        };
+        const ScriptAtom path = name("ball");
+        EXPECT_EQ(setFocus({ path, path }), kAtomFalse) << version;
+        EXPECT_EQ(setFocus({ path }), version >= 6 ? kAtomTrue : kAtomFalse) << version;
+        EXPECT_EQ(list->focusNode(), version >= 6 ? ball->rootObject() : nullptr) << version;
+        EXPECT_EQ(setFocus({ ScriptAtom::null() }), kAtomTrue) << version;
+        EXPECT_EQ(list->focusNode(), nullptr) << version;
+    }
+}
+
+// Before version 6 a clip hands the focus to the first button inside it.
+TEST_F(ClipEventFiringTest, OlderContentFocusesAClipsFirstButton)
+{
+    TagStream clip;
+    place(clip, 3, 1);
+    clip.showFrame();
+    TagStream tags;
+    defineShape(tags, 1);
+    qmvwriter::ButtonRecord record;
+    record.states = 0x0F;
+    record.characterId = 1;
+    qmvwriter::appendDefineButton(tags, 3, { record }, std::span<const uint8_t>());
+    qmvwriter::appendDefineSprite(tags, 2, clip);
+    qmvwriter::Placement p;
+    p.version = 2;
+    p.characterId = 2;
+    p.depth = 1;
+    p.name = std::string("ball");
+    qmvwriter::appendPlaceObject(tags, p);
+    tags.showFrame();
+    auto movie = playMovie(player(), tags, 1, 5);
+    ScriptThread* ball = clipTimeline(*movie);
+    ASSERT_NE(ball, nullptr);
+    SObject* button = findLegacyButtonNode(ball->rootObject());
+    ASSERT_NE(button, nullptr);
+    EXPECT_NE(button, ball->rootObject());
+    ScriptAtom path = name("ball");
+    LegacyNativeCall call;
+    call.player = player();
+    call.clip = movie.get();
+    call.argumentCount = 1;
+    call.arguments = &path;
+    call.methodId = 4;
+    findNativeDispatcher(600)(call);
+    EXPECT_EQ(call.result.word, kAtomTrue);
+    EXPECT_EQ(movie->displayList()->focusNode(), button);
+    movie->displayList()->setFocus(nullptr, false);
+}
+
 // A clip with an onUnload handler waits at its unload depth like one with
 // unload actions.
 // A sprite placed with clip actions hears its construct event and then
@@ -289,9 +423,9 @@ TEST_F(ClipEventFiringTest, ARemovedClipKeepsOnlyItsLoadAndUnloadActions)
     static const std::vector<uint8_t> onLoad = clipActions({ 0x1, 0x8 });
     loaded->clipEvents().addClipActions(onLoad.data(), int32_t(onLoad.size()), 8, 0);
     normal->clear();
-    ASSERT_TRUE(loaded->clipEvents().queueEventActions(player(), loaded.get(), 0x1, 0, nullptr));
+    ASSERT_TRUE(loaded->clipEvents().queueEventActions(player(), loaded.get(), 0x1, 0, false, nullptr));
     ActionRecord* loadAction = normal->tail();
-    ASSERT_TRUE(loaded->clipEvents().queueEventActions(player(), loaded.get(), 0x8, 0, nullptr));
+    ASSERT_TRUE(loaded->clipEvents().queueEventActions(player(), loaded.get(), 0x8, 0, false, nullptr));
     ActionRecord* mouseAction = normal->tail();
     ASSERT_NE(loadAction, nullptr);
     ASSERT_NE(loadAction, mouseAction);

@@ -125,6 +125,46 @@ TEST_F(ImportsTest, HeldActionsRunOnceTheImportResolves)
     EXPECT_FALSE(player()->abortFlag());
 }
 
+// From version 6 the exporter's sprite initialisation code is queued for
+// the importer on the initialization queue, once per exporter; the action
+// run discards it (legacy code is never interpreted).
+TEST_F(ImportsTest, TheExportersInitActionsAreQueuedForTheImporter)
+{
+    TagStream sprite;
+    sprite.showFrame();
+    TagStream library;
+    qmvwriter::appendDefineSprite(library, 2, sprite);
+    const uint8_t init[] = { 0x02, 0x00, 0x07, 0x00 }; // sprite 2: stop
+    library.appendRaw(59, init);
+    qmvwriter::appendExportAssets(library, { { 2, "Clip" } });
+    library.showFrame();
+    const Bytes libraryBytes = movieBytes(library, 7);
+    ScriptPlayer* source = player()->getOrCreateLevel(1, true);
+    deliverAll(source, kLibraryUrl, libraryBytes);
+    source->advanceFrame();
+
+    ActionList* queue = player()->actionList(CorePlayer::kInitQueue);
+    queue->clear();
+    TagStream tags;
+    qmvwriter::appendImportAssets(tags, 1, kLibraryUrl, { { 5, "Clip" }, { 6, "Clip" } });
+    tags.showFrame();
+    auto movie = std::make_unique<ScriptPlayer>(player());
+    movie->setDisplayList(player()->mainDisplayList());
+    deliverAll(movie.get(), kRootUrl, movieBytes(tags, 7));
+    movie->advanceFrame();
+    ASSERT_EQ(movie->pendingImport(), -1);
+    std::vector<ActionRecord*> mine;
+    for (ActionRecord* r = queue->head(); r; r = r->next)
+        if (r->thread == movie.get())
+            mine.push_back(r);
+    ASSERT_EQ(mine.size(), 1u) << "two names, one exporter";
+    ASSERT_NE(mine[0]->code, nullptr);
+    EXPECT_EQ(mine[0]->code[0], 0x07);
+    player()->doActions(0);
+    EXPECT_TRUE(queue->isEmpty());
+    EXPECT_FALSE(player()->abortFlag());
+}
+
 // A movie of one script generation imports nothing from a movie of the
 // other: its LoaderInfo hears security error 2125 naming both movies.
 TEST_F(ImportsTest, NoImportsAcrossScriptGenerations)

@@ -184,6 +184,12 @@ bool focusedFieldKey(SObject* node, const VexaKey& key)
 void installFieldHooks()
 {
     SObjectAuxiliaryData::deleteEditText = [](RichEdit* field) { delete field; };
+    SObjectAuxiliaryData::editTextSelection = [](const RichEdit* field, int32_t* anchor, int32_t* caret) {
+        *anchor = int32_t(field->selectionBegin);
+        *caret = int32_t(field->selectionEnd);
+    };
+    SObjectAuxiliaryData::setEditTextSelection
+        = [](RichEdit* field, int32_t begin, int32_t end) { field->setSelection(begin, end, true); };
     const TextFieldHooks& installed = textFieldHooks();
     if (installed.scriptObjectListens == &scriptObjectListens)
         return;

@@ -1,7 +1,9 @@
 // text/classic/tests/FocusRestoreTest.cpp: a field the timeline makes again
 // while a seek runs its tags (the focused field at the same depth, bound to
 // the same variable) gets back the selection and scroll the display list
-// remembered, and the focus; any other field keeps its own.
+// remembered, and the focus; any other field keeps its own. And the
+// focused field's range as older content's Selection reads and sets it.
+#include "legacy/objects/NativeDispatcherTable.h"
 #include "player/display/DisplayList.h"
 #include "player/display/tests/records/FrameFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
@@ -100,6 +102,36 @@ TEST_F(FocusRestoreTest, AFieldMadeAgainAtTheFocusedDepthGetsItsSelectionAndScro
     player()->forgetFocusedText(list);
     RichEdit* later = placeField(kDepth);
     EXPECT_EQ(later->scrollV, 0) << "once the seek is over nothing is restored";
+}
+
+// Older content reads the focused field's selection through Selection:
+// begin and end come ordered even when the caret precedes the anchor, and
+// set selection writes it back.
+TEST_F(FocusRestoreTest, SelectionReadsTheFocusedFieldsRange)
+{
+    installFieldDrawing();
+    RichEdit* field = placeField(kDepth);
+    ASSERT_NE(field, nullptr);
+    DisplayList* list = player()->mainDisplayList();
+    const auto selection = [&](uint32_t id, std::vector<ScriptAtom> arguments = {}) {
+        LegacyNativeCall call;
+        call.player = player();
+        call.argumentCount = int32_t(arguments.size());
+        call.arguments = arguments.data();
+        call.methodId = id;
+        findNativeDispatcher(600)(call);
+        return player()->valueToNumber(call.result, false);
+    };
+    EXPECT_EQ(selection(0), -1) << "no focused field";
+    list->setTextFocus(m_nodes.back());
+    field->setSelection(5, 2, true, false, true, true); // the caret before the anchor
+    EXPECT_EQ(selection(0), 2);
+    EXPECT_EQ(selection(1), 5);
+    EXPECT_EQ(selection(2), 2);
+    selection(5, { player()->numberAtom(1), player()->numberAtom(3) });
+    EXPECT_EQ(field->selectionBegin, 1);
+    EXPECT_EQ(field->selectionEnd, 3);
+    list->setTextFocus(nullptr);
 }
 
 } // namespace
