@@ -80,7 +80,7 @@ public:
     void complete() override;
     void abandon() override;
     // Invariant 2; a job cancelled or completed already does nothing.
-    void cancel();
+    void cancel() override;
     bool cancelled() const { return m_cancelled.load() == 1; }
     SBitmapCore* core() const { return m_core; }
 

@@ -5,6 +5,7 @@
 #include "render/3d/core/TextureFormats.h"
 #include "render/3d/core/TexturePixelConversion.h"
 #include "render/3d/gl/GLContext3D.h"
+#include "render/3d/gl/GLContextOwnership.h"
 #include "render/3d/gl/GLContextScope.h"
 #include "render/3d/gl/GLErrors.h"
 
