@@ -1626,6 +1626,22 @@ void HostWorker_onState(MovieClipObject* self, EventObject* p_e, MethodEnv*)
             callByDispatchId(self->toplevel(), fields.worker(), platformlib::WorkerDispatch::state_get) });
 }
 
+namespace {
+
+// A worker's state once it has terminated, read every 2 ms for at most
+// some 20 s of a loaded machine (then whatever it is).
+String* stateOnceTerminated(WorkerObject* worker)
+{
+    String* state = worker->getState();
+    for (int i = 0; i < 10000 && !state->equalsLatin1("terminated"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        state = worker->getState();
+    }
+    return state;
+}
+
+} // namespace
+
 // public function HostTicker()
 void HostTicker_construct(MovieClipObject* self, MethodEnv* env)
 {
@@ -1687,11 +1703,7 @@ void HostTicker_secondFrame(MovieClipObject* self, MethodEnv*)
         trace(self, { text(self, "HostTicker heard"), said });
     }
     fields.worker()->terminate();
-    String* state = fields.worker()->getState();
-    for (int i = 0; i < 10000 && !state->equalsLatin1("terminated"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        state = fields.worker()->getState();
-    }
+    String* state = stateOnceTerminated(fields.worker());
     trace(self, { text(self, "HostTicker worker"), state->toAtom() });
 }
 
@@ -1871,14 +1883,9 @@ void HostSave_secondFrame(MovieClipObject* self, MethodEnv*)
     while (answer == kUndefinedAtom)
         answer = fields.toMain()->receive(true);
     trace(self, { text(self, "HostSave answer"), answer });
-    // Told so, the worker ends itself; its state is read until it has
-    // (for at most some 20 s of a loaded machine).
+    // Told so, the worker ends itself.
     fields.toWorker()->send(text(self, "done"), -1);
-    String* state = fields.worker()->getState();
-    for (int i = 0; i < 10000 && !state->equalsLatin1("terminated"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        state = fields.worker()->getState();
-    }
+    String* state = stateOnceTerminated(fields.worker());
     trace(self, { text(self, "HostSave worker"), state->toAtom() });
 }
 
