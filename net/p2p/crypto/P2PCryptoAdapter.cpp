@@ -453,30 +453,32 @@ int P2PCryptoAdapter::finishInitiatorKeying(
     return keys->deriveKeys(farPublic, farLength);
 }
 
-uint32_t P2PCryptoAdapter::nearNonceDigest(
-    uint8_t* destination, uint32_t capacity, const P2PSessionCrypto* keys)
+namespace {
+
+// A session's nonce digest copied into at most capacity bytes; its size
+// where there is no destination, nothing without a session.
+uint32_t copyNonceDigest(uint8_t* destination, uint32_t capacity, const uint8_t* digest)
 {
-    if (!keys)
-        return 0;
     if (!destination)
         return P2PSessionCrypto::kDigestBytes;
     const uint32_t count
         = capacity < P2PSessionCrypto::kDigestBytes ? capacity : P2PSessionCrypto::kDigestBytes;
-    std::memcpy(destination, keys->m_nearDigest, count);
+    std::memcpy(destination, digest, count);
     return count;
+}
+
+} // namespace
+
+uint32_t P2PCryptoAdapter::nearNonceDigest(
+    uint8_t* destination, uint32_t capacity, const P2PSessionCrypto* keys)
+{
+    return keys ? copyNonceDigest(destination, capacity, keys->nearDigest()) : 0;
 }
 
 uint32_t P2PCryptoAdapter::farNonceDigest(
     uint8_t* destination, uint32_t capacity, const P2PSessionCrypto* keys)
 {
-    if (!keys)
-        return 0;
-    if (!destination)
-        return P2PSessionCrypto::kDigestBytes;
-    const uint32_t count
-        = capacity < P2PSessionCrypto::kDigestBytes ? capacity : P2PSessionCrypto::kDigestBytes;
-    std::memcpy(destination, keys->m_farDigest, count);
-    return count;
+    return keys ? copyNonceDigest(destination, capacity, keys->farDigest()) : 0;
 }
 
 // Certificates.
