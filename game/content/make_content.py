@@ -194,10 +194,10 @@ def parse_row(fields, folder="."):
     moves = {}
     if children != "-":
         for item in children.split(";"):
-            m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)=(text|wraptext|clip|holder|use:[A-Za-z_][A-Za-z0-9_]*)@(.+)",
+            m = re.fullmatch(r"([A-Za-z_][A-Za-z0-9_]*)=(text|wraptext|clip|paint|holder|use:[A-Za-z_][A-Za-z0-9_]*)@(.+)",
                              item)
             if not m:
-                raise TableError(f"child {item!r} needs name=text|wraptext|clip|holder|use:CLASS@x,y,w,h")
+                raise TableError(f"child {item!r} needs name=text|wraptext|clip|paint|holder|use:CLASS@x,y,w,h")
             # "x,y,w,h/x,y/..." places the child anew on each further frame.
             first, *later = m.group(3).split("/")
             kids.append((m.group(1), m.group(2), parse_rect(first, f"child {m.group(1)}")))
@@ -602,7 +602,7 @@ def movie_description(rows, bitmaps):
         # painted again every frame or every page it changes.
         for n, kind, rect in [] if row.get("bare") or row.get("parts") else row["children"]:
             cx, cy = rect[0] * TWIPS, rect[1] * TWIPS
-            if kind == "clip" and is_control(n):
+            if kind == "clip":
                 fitted = fitted_caption([readable_name(n)], rect[2], rect[3])
                 if fitted:
                     child_caption_of[n] = (fitted, (0, 0, rect[2], rect[3]))
@@ -710,9 +710,13 @@ def movie_description(rows, bitmaps):
                 child_ids.append((next_id, child_name, cx, cy))
                 next_id += 1
             else:
-                # A clip code fills or listens on: a grey box, a control's
-                # captioned with its name.
-                rectangle_shape(out, next_id, (0, 0, rect[2], rect[3]), "#C0C0C0", False)
+                # A clip code fills or listens on, captioned with its name: a
+                # control is a grey box; any other an outline over a clear
+                # fill (which keeps its bounds and hit area), so what it lies
+                # over shows through. A paint child is a grey box the game
+                # tints, with no caption to tint with it.
+                painted = kind == "paint" or is_control(child_name)
+                rectangle_shape(out, next_id, (0, 0, rect[2], rect[3]), "#C0C0C0" if painted else "#C0C0C000", False)
                 caption = []
                 if child_name in child_caption_of:
                     (c_height, c_margin, (c_text,)), _ = child_caption_of[child_name]

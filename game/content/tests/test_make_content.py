@@ -133,18 +133,23 @@ class ExtraTables(unittest.TestCase):
         # made from its own ("label_help" reads "Help"); a box leaves its
         # own name out where a child's caption lies over where it would be
         # (the parent's, along its bottom left, under the Ok button's),
-        # while a child's caption elsewhere leaves it be; a clip that is no
-        # control stays a plain grey box.
+        # while a child's caption elsewhere leaves it be. A clip that is no
+        # control is a captioned outline over a clear fill, so what lies
+        # under it shows; a paint child a grey box with no caption.
         status, (movie, _, _) = self.run_tool([self.table("s.tsv", [
             "plain_art\t1\t-\t-\t0,0,80,40\t#D0D0F0\t-",
             "panelMC\t1\t-\tlabel_help=clip@10,4,60,28;start_btn=clip@100,200,60,30;"
             "ticket_left_btn=clip@200,4,120,32;art=use:plain_art@0,100,80,40;ok_btn=clip@0,280,100,40;"
-            "zoomholder=clip@0,40,480,120\t0,0,480,320\t#F0F0F0\t-",
+            "zoomholder=clip@0,40,480,120;trim=paint@0,160,480,8\t0,0,480,320\t#F0F0F0\t-",
             "holderMC\t1\t-\tart=use:plain_art@300,0,80,40\t0,0,480,320\t#F0F0F0\t-"])])
         self.assertEqual(status, 0)
         lines = movie.splitlines()
         captions = [line.split('"')[1] for line in lines if line.startswith("  run ")]
-        self.assertEqual(sorted(captions), ["Help", "Ok", "Start", "Ticket left", "holderMC", "plain_art"])
+        self.assertEqual(sorted(captions), ["Help", "Ok", "Start", "Ticket left", "Zoomholder", "holderMC",
+                                            "plain_art"])
+        fills = [line.split()[-1] for line in lines if line.startswith("  fill solid")]
+        self.assertEqual(fills.count("#C0C0C000"), 1)  # the zoom holder's
+        self.assertEqual(fills.count("#C0C0C0"), 5)  # four controls and the trim
 
     def test_controls_sharing_bare_art_each_show_their_own_name(self):
         # Two controls drawn with one bare symbol (art drawn left of its
