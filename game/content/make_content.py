@@ -552,11 +552,13 @@ def page_character(out, text_id, title, body, w):
 
 
 def movie_description(rows, bitmaps):
+    # The stage's own colour shows where the stand-in art (480 x 320) leaves
+    # the screen bare: beside it on wide screens, below it on 4:3 ones.
     out = [
         "# Written by game/content/make_content.py from symbols.tsv; edit the table, not this file.",
         f"movie version=16 size={STAGE[0]}px,{STAGE[1]}px rate={FRAME_RATE}",
         "attributes tx3",
-        "background #000000",
+        "background #D8C8B0",
         f"font {FONT_ID} \"Parlour Sans\" face=DejaVuSans chars={quoted(FONT_CHARS)}",
     ]
     symbols = []

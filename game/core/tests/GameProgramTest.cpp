@@ -60,10 +60,12 @@ TEST_F(GameProgramTest, TheGameLogAndEveryKthFrame)
 }
 
 // From the title screen at 1136 x 640 (scale 2, x 88) through a resize to
-// 1334 x 750 (scale 2.34375, x 105), which the game hears and broadcasts.
+// 1334 x 750 (scale 2.34375, x 105), which the game hears and broadcasts,
+// then to 4:3 (1024 x 768: scale 2.133, the 320 rows of art over 683
+// pixels), where the stage's own colour, not black, fills the rows below.
 TEST_F(GameProgramTest, TheTitleScreenFollowsAResizeOfTheScreen)
 {
-    std::ofstream(m_dir + "/title.txt") << "45 resize 1334 750\n";
+    std::ofstream(m_dir + "/title.txt") << "45 resize 1334 750\n47 resize 1024 768\n";
     const ProgramRun run = runParlour("--frames 50 --data " + m_dir + "/data --game-log --input " + m_dir
         + "/title.txt --out " + m_dir + "/frames");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -75,17 +77,21 @@ TEST_F(GameProgramTest, TheTitleScreenFollowsAResizeOfTheScreen)
         ASSERT_NE(found, std::string::npos) << "in order: " << line << run.output;
         at = found;
     }
+    constexpr uint32_t kTitle = 0xF4B8C8, kStage = 0xD8C8B0;
     const struct {
         const char* frame;
-        int32_t width, inside, outside;
-    } cases[] = { { "/frames/frame-0044.png", 1136, 96, 80 }, { "/frames/frame-0046.png", 1334, 114, 97 } };
+        int32_t width;
+        int32_t insideX, insideY, outsideX, outsideY;
+    } cases[] = { { "/frames/frame-0044.png", 1136, 96, 300, 80, 300 },
+        { "/frames/frame-0046.png", 1334, 114, 300, 97, 300 },
+        { "/frames/frame-0049.png", 1024, 8, 300, 8, 740 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frame);
         PngImage image;
         ASSERT_TRUE(readPng(m_dir + c.frame, image));
         ASSERT_EQ(image.width, c.width);
-        EXPECT_EQ(rgbAt(image, c.inside, 300), 0xF4B8C8u);
-        EXPECT_EQ(rgbAt(image, c.outside, 300), 0x000000u);
+        EXPECT_EQ(rgbAt(image, c.insideX, c.insideY), kTitle);
+        EXPECT_EQ(rgbAt(image, c.outsideX, c.outsideY), kStage);
     }
 }
 

@@ -145,8 +145,9 @@ TEST_F(GameStartTest, StartUpFitsTheDesignAreaAndShowsTheTitleArt)
     // Scale 2 and x 88: the title art fills 88..1048 of the stage.
     EXPECT_EQ(pixel(session, 100, 300), 0xF4B8C8u);
     EXPECT_EQ(pixel(session, 1040, 300), 0xF4B8C8u);
-    EXPECT_EQ(pixel(session, 60, 300), 0x000000u);
-    EXPECT_EQ(pixel(session, 1080, 300), 0x000000u);
+    // Beside it the stage's own colour.
+    EXPECT_EQ(pixel(session, 60, 300), 0xD8C8B0u);
+    EXPECT_EQ(pixel(session, 1080, 300), 0xD8C8B0u);
 }
 
 using namespace tvmplus;
