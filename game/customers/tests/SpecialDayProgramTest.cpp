@@ -2,7 +2,9 @@
 // Neapolitan, from the main program. The game writes slot 1 at day 2 owning
 // Neapolitan as today's special, every topping unlocked and revealed; then
 // `parlour --seed 1 --game-log --input special-day.txt` (game/content/play)
-// taps Play, continues the slot and starts the day. The lineup matches the special's customers by
+// taps Play, continues the slot and starts the day; at the counter the
+// special button, shown on a day with a special, brings down the special's
+// recipe on a tray, which a press sends away. The lineup matches the special's customers by
 // its dominant ingredients and has the second customer, Zuza, order it; her
 // order is the special's, and her bubble in the order scene and her ticket,
 // hung at the counter once her bubble is tapped, show the special's logo. Frames equal those of the same
@@ -38,6 +40,12 @@ constexpr int kAlbertosBubble = 700, kZuzasBubble = 1200, kTicketHung = 1220;
 constexpr int kLogoX = 1000, kLogoY = 240;
 constexpr int kBubbleLogoX = 800, kBubbleLogoY = 80, kBubbleGone = 1240;
 constexpr uint32_t kLogo = 0xF8D8A8;
+// The special button (the control's grey), pressed on 560; the tray over
+// the counter from that frame until the press on 640 sends it away (gone
+// by 650).
+constexpr int kSpecialButtonX = 916, kSpecialButtonY = 36, kTrayX = 800, kTrayY = 80;
+constexpr int kSpecialPressed = 560, kTrayGone = 650;
+constexpr uint32_t kButton = 0xC0C0C0, kTray = 0xFFF8E8;
 // The day's counter: the first frame compared and written (no check reads
 // one before it).
 constexpr int kFirstCompared = 400;
@@ -80,13 +88,20 @@ TEST_F(SpecialDayProgramTest, ZuzaOrdersNeapolitanAndHerTicketShowsItsLogo)
         { "]   --- Lineup Before Specials: ", "]    -- Neapolitan: Alberto, Zuza, Ivy, Big Pauly, Edna\n",
             "]    ---- SPECIAL ---- FIRST TIME ---- MAKE SECOND CUSTOMER ORDER IT\n",
             "]   (Alberto, Zuza, Ivy, Vadezi)\n", "]   Customers Ordering Special: 9\n", "START OF DAY 2",
+            "]   CLICK SPECIAL\n", "]   REMOVE SPECIAL POPUP\n",
             "]   Trigger Transition: order --> takeOrder\n", "]   Get a SPECIAL order for customer 9\n",
             "]   Trigger Transition: order --> takeOrder\n",
             "]   Get a SPECIAL order data for customer 9\n" }));
 
+    const std::string frames = dir + "/run-frames";
+    EXPECT_EQ(rgbAt(frames, kSpecialPressed - 10, kSpecialButtonX, kSpecialButtonY), kButton);
+    EXPECT_NE(rgbAt(frames, kSpecialPressed - 10, kTrayX, kTrayY), kTray);
+    for (int frame = kSpecialPressed; frame < kTrayGone; frame += kPngEvery)
+        EXPECT_EQ(rgbAt(frames, frame, kTrayX, kTrayY), kTray) << frame;
+    EXPECT_NE(rgbAt(frames, kTrayGone, kTrayX, kTrayY), kTray);
+
     // Zuza's bubble in the order scene and her ticket show the special's
     // logo; neither was there before her bubble was tapped.
-    const std::string frames = dir + "/run-frames";
     EXPECT_NE(rgbAt(frames, kZuzasBubble, kBubbleLogoX, kBubbleLogoY), kLogo);
     for (int frame = kTicketHung; frame <= kBubbleGone; frame += kPngEvery)
         EXPECT_EQ(rgbAt(frames, frame, kBubbleLogoX, kBubbleLogoY), kLogo) << frame;
