@@ -12,7 +12,8 @@
 // the shots go where the finger taps; the maze is won by swipes, the mess
 // by tapping its objects, the mannequin by the outfit remembered, the pipes
 // by turning three tiles. The host is also reached as a player reaches
-// it, by ending a played day (day 7 into day 8). The slot holds
+// it, by ending a played day: each of the seven games on its own day, the
+// day after the one played (days 7 to 13). The slot holds
 // 1 ticket, the play's prize count, the prize (or the tips) and the
 // minigame badges' progress; the frames equal those of the same run painted
 // whole.
@@ -684,6 +685,112 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensThePipesOnTheNextDay)
     expectSeen(seen);
     expectSlotHolds({ 0, 0, 0, 0, 1, 0, 0 }, "furni_easter_table_small");
     expectSlotOnDay(11);
+    for (int frame : m_written)
+        expectPaintedAsWhole(frame);
+}
+
+// Day 9 played to its end opens the host on day 10's game, Ravura Rivuze's
+// first maze, won as from the menu: five swipes slide the ball to the goal.
+TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheMazeOnTheNextDay)
+{
+    PlayedInput in = playedDay(9);
+    const auto game = dayGame;
+    in.tap(afterDay(102), 1010, 540); // Play
+    const struct {
+        int dx, dy;
+    } ways[] = { { 0, 60 }, { 60, 0 }, { 0, -60 }, { 60, 0 }, { 0, 60 } };
+    int frame = game(10);
+    for (const auto& way : ways) {
+        in.drag(frame, 1, 568, 320, 568 + way.dx, 320 + way.dy); // a swipe
+        frame += 30;
+    }
+    const std::vector<Seen> seen = {
+        { game(130), 845, 113, 0xF0F0F0u, "the ball come to rest right of the maze's top" },
+        { game(170), 845, 413, 0xF0F0F0u, "the ball on the goal" },
+        { game(230), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(230), 180, 565, 0xC07830u, "one bronze star" },
+    };
+    playDayWriting(in, game(230), seen);
+    ASSERT_NO_FATAL_FAILURE(expectRan());
+    expectDayLogged(9);
+    expectLogged({ "]   Scoring order for Vadezi:\n", "]   Saved.\n", "]   Get starting level: 0\n",
+        "]   Play Boing\n", "]   Regular Prize\n", "]   Saved.\n",
+        "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    expectSeen(seen);
+    expectSlotHolds({ 0, 0, 0, 1, 0, 0, 0 }, "tint_tshirt_splatter");
+    expectSlotOnDay(10);
+    for (int frame : m_written)
+        expectPaintedAsWhole(frame);
+}
+
+// Day 11 played to its end opens the host on day 12's game, Dazuz's Mess,
+// won as from the menu by a tap on each of its three objects.
+TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheMessOnTheNextDay)
+{
+    PlayedInput in = playedDay(11);
+    const auto game = dayGame;
+    in.tap(afterDay(102), 1010, 540); // Play
+    for (const Tap& tap :
+        { Tap { game(60), 433, 273 }, Tap { game(80), 433, 453 }, Tap { game(100), 583, 273 } })
+        in.tap(tap.frame, tap.x, tap.y);
+    const std::vector<Seen> seen = {
+        { game(50), 433, 273, 0x7878A0u, "object 40 in the scene" },
+        { game(50), 433, 453, 0xA848A0u, "object 64 in the scene" },
+        { game(50), 583, 273, 0x7C74A0u, "object 42 in the scene" },
+        { game(170), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(170), 180, 565, 0xC07830u, "one bronze star" },
+    };
+    playDayWriting(in, game(170), seen);
+    ASSERT_NO_FATAL_FAILURE(expectRan());
+    expectDayLogged(11);
+    expectLogged({ "]   Scoring order for DaVava:\n", "]   Saved.\n", "]   Get starting level: 0\n",
+        "]   Regular Prize\n", "]   (furni_bigtop_balloons)\n", "]   Saved.\n",
+        "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    expectSeen(seen);
+    expectSlotHolds({ 0, 0, 0, 0, 0, 1, 0 }, "furni_bigtop_balloons");
+    expectSlotOnDay(12);
+    for (int frame : m_written)
+        expectPaintedAsWhole(frame);
+}
+
+// Day 12 played to its end opens the host on day 13's game, the batting
+// game, won by three pitches past the bat. The dot bounces from where the
+// played day's draws start it, so the taps that find it away from the bat
+// come later than the menu's.
+TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheBattingGameOnTheNextDay)
+{
+    PlayedInput in = playedDay(12);
+    const auto game = dayGame;
+    in.tap(afterDay(102), 1010, 540); // Play
+    for (int pitch : { 150, 320, 500 })
+        in.tap(game(pitch), 568, 400);
+    // The strike lights come on one by one; "out" follows the third.
+    constexpr uint32_t kOff = 0x404040, kOn = 0xF0C000;
+    const struct {
+        int frame;
+        uint32_t lights[3];
+    } strikes[] = { { game(190), { kOn, kOff, kOff } }, { game(360), { kOn, kOn, kOff } },
+        { game(536), { kOn, kOn, kOn } } };
+    std::vector<Seen> seen = {
+        { game(536), 568, 252, 0x60E060u, "out" },
+        { game(590), 568, 320, 0xFFF8E0u, "the prize revealed" },
+        { game(590), 180, 565, 0xC07830u, "one bronze star" },
+    };
+    for (const auto& at : strikes)
+        for (int i = 0; i < 3; ++i)
+            seen.push_back({ at.frame, 136 + 45 * i, 30, at.lights[i], "a strike light" });
+    playDayWriting(in, game(590), seen);
+    ASSERT_NO_FATAL_FAILURE(expectRan());
+    expectDayLogged(12);
+    expectLogged({ "]   Scoring order for Zuvev:\n", "]   Saved.\n", "]   Get starting level: 0\n",
+        "]   Bat Shape: 1\n", "]    - Didn't hit at all.", "]    - Didn't hit at all.",
+        "]    - Didn't hit at all.", "]   Regular Prize\n", "]   Saved.\n",
+        "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    EXPECT_EQ(m_run.output.find("HIT CENTER"), std::string::npos) << m_run.output;
+    EXPECT_EQ(m_run.output.find("HIT EDGE"), std::string::npos) << m_run.output;
+    expectSeen(seen);
+    expectSlotHolds({ 0, 0, 0, 0, 0, 0, 1 }, "tint_polo_4");
+    expectSlotOnDay(13);
     for (int frame : m_written)
         expectPaintedAsWhole(frame);
 }
