@@ -8,12 +8,16 @@
 // dining room, the phone's orders of days 5 to 7. Either way the log holds
 // no error, the slot ends on day 8 with the points the log's gradings add
 // up to, and a sample of the frames written (every 1,000th) equals its
-// whole repaint.
+// whole repaint. Day 4 is also played, over a copy of the slot day 3
+// saved, as doorbell-day.txt: the panel's shop sells the doorbell, and
+// each customer who comes in while the player is at another station rings
+// the chime and lights the counter's marker.
 #include "game/core/tests/PlayedDay.h"
 #include "game/core/tests/PlayedWeek.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
+#include "platform/linux/tests/ProgramSound.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,46 @@ protected:
         EXPECT_EQ(errorLines(log), std::vector<std::string> {});
     }
 
+    // doorbell-day.txt over data: the doorbell bought, then at each
+    // customer's coming in, the counter marker's alert lit (its red, at
+    // the marker's lower right) and the door chime (784 Hz, heard from a
+    // few frames before the alert shows) sounding.
+    void expectTheDoorbellRings(const std::string& data)
+    {
+        constexpr int kAlerts[] = { 1239, 3039, 4839, 6639 };
+        constexpr int kAlertX = 350, kAlertY = 620;
+        constexpr uint32_t kAlert = 0xE03030;
+        constexpr double kChimeHz = 784;
+        const std::string out = m_dir + "/doorbell", wav = m_dir + "/doorbell.wav";
+        // Each alert's frame and the one before it.
+        const std::initializer_list<FrameSpan> written
+            = { { 1238, 1239, 1 }, { 3038, 3039, 1 }, { 4838, 4839, 1 }, { 6638, 6639, 1 } };
+        const ProgramRun run = runProgramAt(VH_PARLOUR,
+            "--frames " + std::to_string(framesOf("doorbell-day.txt")) + pngFrames(written)
+                + " --seed 1 --data " + data + " --game-log --input " + playFile("doorbell-day.txt")
+                + " --out " + out + " --wav " + wav + wholeBeside(out + "-whole", written));
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_TRUE(linesInOrder(run.output,
+            { "]   Load from Existing Slot 1\n", "]   Centered Index: 0.  SKU: doorbell\n", "]   Saved.\n",
+                "START OF DAY 4\n", "]   No more customers! Time to end it!\n", "]   Saved.\n" }));
+        EXPECT_EQ(errorLines(run.output), std::vector<std::string> {});
+        const std::vector<int16_t> left = wavLeftChannel(wav);
+        for (int frame : kAlerts) {
+            SCOPED_TRACE(frame);
+            EXPECT_NE(rgbAt(out, frame - 1, kAlertX, kAlertY), kAlert);
+            EXPECT_EQ(rgbAt(out, frame, kAlertX, kAlertY), kAlert);
+            const double ms = frame * 1000.0 / 30;
+            EXPECT_LT(toneLevel(left, kChimeHz, ms - 1500, ms - 500), 0.05);
+            EXPECT_GT(toneLevel(left, kChimeHz, ms - 400, ms + 100), 0.15);
+            for (int each : { frame - 1, frame }) {
+                PngImage a, b;
+                ASSERT_TRUE(readPng(framePath(out, each), a));
+                ASSERT_TRUE(readPng(framePath(out + "-whole", each), b));
+                EXPECT_EQ(differingPixels(a, b), 0u) << each;
+            }
+        }
+    }
+
     std::string m_dir;
 };
 
@@ -131,9 +175,12 @@ TEST_F(PlayedWeekProgramTest, SevenRunsOfOneSlotPlayDayOneToSevenAndSaveDayEight
         fs::remove_all(out);
         fs::remove_all(out + "-whole");
         log += run.output;
+        if (day == 3)
+            fs::copy(data, m_dir + "/doorbell-data", fs::copy_options::recursive);
     }
     expectTheWeekLogged(log);
     expectSlotAfterTheWeek(data, log);
+    expectTheDoorbellRings(m_dir + "/doorbell-data");
 }
 
 TEST_F(PlayedWeekProgramTest, OneRunPlaysTheWeekFromTheTitleAndSavesDayEight)
