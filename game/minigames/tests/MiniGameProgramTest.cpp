@@ -221,7 +221,24 @@ protected:
         std::sort(extra.begin(), extra.end());
         extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
         m_written = extra;
+        m_seen = seen;
         playWriting(in.script, frames, m_written);
+    }
+    // A played day's run that ended well, the day in the log, then the
+    // game's own lines; what it was to show; the slot holding the play's
+    // prize counts and what it won, saved on the next day; every frame
+    // written equal to its whole repaint.
+    void expectPlayedDayWon(int day, std::initializer_list<const char*> logged,
+        std::initializer_list<char> counts, const std::string& won)
+    {
+        ASSERT_NO_FATAL_FAILURE(expectRan());
+        expectDayLogged(day);
+        expectLogged(logged);
+        expectSeen(m_seen);
+        expectSlotHolds(counts, won);
+        expectSlotOnDay(day + 1);
+        for (int frame : m_written)
+            expectPaintedAsWhole(frame);
     }
     // The lines in this order in the run's log.
     void expectLogged(std::initializer_list<const char*> lines)
@@ -290,6 +307,7 @@ protected:
     std::string m_frames, m_wholeFrames;
     int m_last = 0;
     std::vector<int> m_written;
+    std::vector<Seen> m_seen;
 };
 
 TEST_F(MiniGameProgramTest, TheMenusSkeeballIsWonItsPrizeRevealedAndSkipLeadsToTheNextDay)
@@ -675,18 +693,13 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensThePipesOnTheNextDay)
         { game(210), 180, 565, 0xC07830u, "one bronze star" },
     };
     playDayWriting(in, game(210), seen);
-    ASSERT_NO_FATAL_FAILURE(expectRan());
-    expectDayLogged(10);
-    expectLogged({ "]   Scoring order for Zoduvor:\n", "]   Saved.\n", "]   Get starting level: 0\n",
-        "]   CHECK PIPES\n",
-        "--> 4,3 --> 4,2 --> 4,1 --> 3,1 --> 3,2 --> 3,3 --> 2,3 --> 1,3 --> 1,2 OK, 0, 2 -- straight",
-        "]   Regular Prize\n", "]   Success?: true.  Did reach end?: true\n", "]   Finish filling bowl!\n",
-        "]   Saved.\n", "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
-    expectSeen(seen);
-    expectSlotHolds({ 0, 0, 0, 0, 1, 0, 0 }, "furni_easter_table_small");
-    expectSlotOnDay(11);
-    for (int frame : m_written)
-        expectPaintedAsWhole(frame);
+    expectPlayedDayWon(10,
+        { "]   Scoring order for Zoduvor:\n", "]   Saved.\n", "]   Get starting level: 0\n",
+            "]   CHECK PIPES\n",
+            "--> 4,3 --> 4,2 --> 4,1 --> 3,1 --> 3,2 --> 3,3 --> 2,3 --> 1,3 --> 1,2 OK, 0, 2 -- straight",
+            "]   Regular Prize\n", "]   Success?: true.  Did reach end?: true\n",
+            "]   Finish filling bowl!\n", "]   Saved.\n", "]   Earned 1 prizes.  Show 1 bronze Stars.\n" },
+        { 0, 0, 0, 0, 1, 0, 0 }, "furni_easter_table_small");
 }
 
 // Day 9 played to its end opens the host on day 10's game, Ravura Rivuze's
@@ -711,16 +724,11 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheMazeOnTheNextDay)
         { game(230), 180, 565, 0xC07830u, "one bronze star" },
     };
     playDayWriting(in, game(230), seen);
-    ASSERT_NO_FATAL_FAILURE(expectRan());
-    expectDayLogged(9);
-    expectLogged({ "]   Scoring order for Vadezi:\n", "]   Saved.\n", "]   Get starting level: 0\n",
-        "]   Play Boing\n", "]   Regular Prize\n", "]   Saved.\n",
-        "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
-    expectSeen(seen);
-    expectSlotHolds({ 0, 0, 0, 1, 0, 0, 0 }, "tint_tshirt_splatter");
-    expectSlotOnDay(10);
-    for (int frame : m_written)
-        expectPaintedAsWhole(frame);
+    expectPlayedDayWon(9,
+        { "]   Scoring order for Vadezi:\n", "]   Saved.\n", "]   Get starting level: 0\n",
+            "]   Play Boing\n", "]   Regular Prize\n", "]   Saved.\n",
+            "]   Earned 1 prizes.  Show 1 bronze Stars.\n" },
+        { 0, 0, 0, 1, 0, 0, 0 }, "tint_tshirt_splatter");
 }
 
 // Day 11 played to its end opens the host on day 12's game, Dazuz's Mess,
@@ -741,16 +749,11 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheMessOnTheNextDay)
         { game(170), 180, 565, 0xC07830u, "one bronze star" },
     };
     playDayWriting(in, game(170), seen);
-    ASSERT_NO_FATAL_FAILURE(expectRan());
-    expectDayLogged(11);
-    expectLogged({ "]   Scoring order for DaVava:\n", "]   Saved.\n", "]   Get starting level: 0\n",
-        "]   Regular Prize\n", "]   (furni_bigtop_balloons)\n", "]   Saved.\n",
-        "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
-    expectSeen(seen);
-    expectSlotHolds({ 0, 0, 0, 0, 0, 1, 0 }, "furni_bigtop_balloons");
-    expectSlotOnDay(12);
-    for (int frame : m_written)
-        expectPaintedAsWhole(frame);
+    expectPlayedDayWon(11,
+        { "]   Scoring order for DaVava:\n", "]   Saved.\n", "]   Get starting level: 0\n",
+            "]   Regular Prize\n", "]   (furni_bigtop_balloons)\n", "]   Saved.\n",
+            "]   Earned 1 prizes.  Show 1 bronze Stars.\n" },
+        { 0, 0, 0, 0, 0, 1, 0 }, "furni_bigtop_balloons");
 }
 
 // Day 12 played to its end opens the host on day 13's game, the batting
@@ -780,19 +783,14 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheBattingGameOnTheNextDay)
         for (int i = 0; i < 3; ++i)
             seen.push_back({ at.frame, 136 + 45 * i, 30, at.lights[i], "a strike light" });
     playDayWriting(in, game(590), seen);
-    ASSERT_NO_FATAL_FAILURE(expectRan());
-    expectDayLogged(12);
-    expectLogged({ "]   Scoring order for Zuvev:\n", "]   Saved.\n", "]   Get starting level: 0\n",
-        "]   Bat Shape: 1\n", "]    - Didn't hit at all.", "]    - Didn't hit at all.",
-        "]    - Didn't hit at all.", "]   Regular Prize\n", "]   Saved.\n",
-        "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
+    expectPlayedDayWon(12,
+        { "]   Scoring order for Zuvev:\n", "]   Saved.\n", "]   Get starting level: 0\n",
+            "]   Bat Shape: 1\n", "]    - Didn't hit at all.", "]    - Didn't hit at all.",
+            "]    - Didn't hit at all.", "]   Regular Prize\n", "]   Saved.\n",
+            "]   Earned 1 prizes.  Show 1 bronze Stars.\n" },
+        { 0, 0, 0, 0, 0, 0, 1 }, "tint_polo_4");
     EXPECT_EQ(m_run.output.find("HIT CENTER"), std::string::npos) << m_run.output;
     EXPECT_EQ(m_run.output.find("HIT EDGE"), std::string::npos) << m_run.output;
-    expectSeen(seen);
-    expectSlotHolds({ 0, 0, 0, 0, 0, 0, 1 }, "tint_polo_4");
-    expectSlotOnDay(13);
-    for (int frame : m_written)
-        expectPaintedAsWhole(frame);
 }
 
 // Day 8 played to its end, the food critic closing on a fudge cookie, opens
@@ -826,19 +824,14 @@ TEST_F(MiniGameProgramTest, APlayedDaysEndOpensTheDressUpGameOnTheNextDay)
         { game(470), 180, 565, 0xC07830u, "one bronze star" },
     };
     playDayWriting(in, game(470), seen);
-    ASSERT_NO_FATAL_FAILURE(expectRan());
-    expectDayLogged(8);
-    expectLogged({ "]   Food Critic Order: cookie_fudge,", "]   CLICK DOUGH: cookie_fudge\n",
-        "]   Scoring order for Vuro:\n", "]   Saved.\n", "]   Get starting level: 0\n",
-        "]   (Not using jacket/acc: Difficulty = 1, Thumbs = 9)\n", "]   Clicked Thumb: 2\n",
-        "]   Clicked Thumb: 4\n", "]   Clicked Thumb: 8\n", "]   CLICKED DONE\n",
-        "]   Num Correct: 3/3 (0 Wrong)\n", "]   Regular Prize\n", "]   Saved.\n",
-        "]   Earned 1 prizes.  Show 1 bronze Stars.\n" });
-    expectSeen(seen);
-    expectSlotHolds({ 0, 0, 1, 0, 0, 0, 0 }, "furni_bigtop_gumball_caramelapple");
-    expectSlotOnDay(9);
-    for (int frame : m_written)
-        expectPaintedAsWhole(frame);
+    expectPlayedDayWon(8,
+        { "]   Food Critic Order: cookie_fudge,", "]   CLICK DOUGH: cookie_fudge\n",
+            "]   Scoring order for Vuro:\n", "]   Saved.\n", "]   Get starting level: 0\n",
+            "]   (Not using jacket/acc: Difficulty = 1, Thumbs = 9)\n", "]   Clicked Thumb: 2\n",
+            "]   Clicked Thumb: 4\n", "]   Clicked Thumb: 8\n", "]   CLICKED DONE\n",
+            "]   Num Correct: 3/3 (0 Wrong)\n", "]   Regular Prize\n", "]   Saved.\n",
+            "]   Earned 1 prizes.  Show 1 bronze Stars.\n" },
+        { 0, 0, 1, 0, 0, 0, 0 }, "furni_bigtop_gumball_caramelapple");
 }
 
 } // namespace tvmplus::gametest::minigameprogram
