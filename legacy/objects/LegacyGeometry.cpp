@@ -230,8 +230,9 @@ int32_t copyNumberArrayArgument(CorePlayer* player, ScriptAtom& slot, int32_t co
     LegacyScriptObject* source = v.objectValue();
     // Held, so that the conversions of its elements cannot take it away.
     source->incrementRef();
-    if (count <= 0)
-        count = std::max(source->getLength(), 0);
+    // Only elements the source has: a shorter source gives a shorter copy.
+    const int32_t length = std::max(source->getLength(), 0);
+    count = count <= 0 ? length : std::min(count, length);
     // A length member can claim far more elements than any reader of these
     // copies takes; the copy stops at the bound rather than run for ever.
     count = std::min(count, kMostCopiedElements);

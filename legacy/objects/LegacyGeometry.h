@@ -78,7 +78,8 @@ void releaseTransformBinding(LegacyScriptObject* object, void* data);
 int32_t truncateToInt32Saturated(double value);
 
 // The slot becomes a new legacy Array of the first count elements of the
-// object it holds (count -1 or 0: all of them), each object element
+// object it holds (count -1 or 0: all of them; never more than it has,
+// nor more than 2^20), each object element
 // converted to its number. Answers the count used; -1, leaving the slot,
 // when it holds no object.
 int32_t copyNumberArrayArgument(CorePlayer* player, ScriptAtom& slot, int32_t count);
