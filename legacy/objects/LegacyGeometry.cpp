@@ -212,6 +212,23 @@ void markNodeTransformChanged(SObject* node)
         node->addFlags(SObject::kScriptTransform);
 }
 
+void setNodeGridRect(SObject* node, LegacyNativeCall& call)
+{
+    call.result.setBoolean(false);
+    if (call.argumentCount != 1 || !call.arguments[0].resolved().isObject())
+        return;
+    SRECT grid;
+    SRECT pixels;
+    if (valueToRect(call.player, call.arguments[0], &pixels) && pixels.xmax >= pixels.xmin
+        && pixels.ymax >= pixels.ymin && !pixels.isEmpty()) {
+        const auto twips = [](int32_t v) { return int32_t(std::clamp<int64_t>(int64_t(v) * 20, INT32_MIN, INT32_MAX)); };
+        grid = SRECT { twips(pixels.xmin), twips(pixels.xmax), twips(pixels.ymin), twips(pixels.ymax) };
+    }
+    node->setScale9Grid(grid);
+    markNodeTransformChanged(node);
+    call.result.setBoolean(true);
+}
+
 void releasePlainNativeData(LegacyScriptObject*, void* data)
 {
     if (data)

@@ -68,6 +68,12 @@ void snapshotMatrixArgument(CorePlayer* player, ScriptAtom& value);
 // redrawn, and content above version 8 has taken over its transform.
 void markNodeTransformChanged(SObject* node);
 
+// A node's scale-9 grid from the call's one argument, a rectangle in
+// pixels (twips on the node); an empty, unreadable or inverted one clears
+// the grid. The result is whether the grid was taken (false without
+// exactly one object argument).
+void setNodeGridRect(SObject* node, LegacyNativeCall& call);
+
 // Release functions: a block of the general allocator; a Transform's
 // binding, which the collector traces and nothing frees.
 void releasePlainNativeData(LegacyScriptObject* object, void* data);

@@ -243,4 +243,34 @@ TEST_F(LegacyGeometryNativesTest, ColorTintsTheClipItsTargetNames)
     EXPECT_TRUE(method(kNativeClassColor, 2, object(byPath)).isUndefined());
 }
 
+TEST_F(LegacyGeometryNativesTest, AGridRectangleInPixelsBecomesTheNodesInTwips)
+{
+    SObject* node = addClip(level0(), "grid");
+    struct Case {
+        const char* what;
+        std::vector<ScriptAtom> arguments;
+        bool result;
+        SRECT grid;
+    };
+    const SRECT empty;
+    const std::vector<Case> cases {
+        { "a rectangle", { object(members({ { "x", 1 }, { "y", 2 }, { "width", 3 }, { "height", 4 } })) }, true,
+            SRECT { 20, 80, 40, 120 } },
+        { "an inverted one", { object(members({ { "x", 5 }, { "y", 5 }, { "width", -1 }, { "height", 4 } })) },
+            true, empty },
+        { "no rectangle", { object(members({ { "x", 5 } })) }, true, empty },
+        { "two arguments", { number(1), number(2) }, false, empty },
+    };
+    for (const Case& c : cases) {
+        node->setScale9Grid(empty);
+        LegacyNativeCall record;
+        record.player = player();
+        record.argumentCount = int32_t(c.arguments.size());
+        record.arguments = const_cast<ScriptAtom*>(c.arguments.data());
+        setNodeGridRect(node, record);
+        EXPECT_EQ(record.result.word, c.result ? kAtomTrue : kAtomFalse) << c.what;
+        EXPECT_EQ(node->scale9Grid(), c.grid) << c.what;
+    }
+}
+
 } // namespace legacygeometrytest
