@@ -155,7 +155,8 @@ void colorNative(LegacyNativeCall& call)
     case kGetTransform: {
         LegacyScriptObject* out = player->newLegacyObject(0);
         for (int channel = 0; channel < 4; ++channel) {
-            out->setNumberByName(kTransformMembers[channel * 2], cx.*kChannels[channel].multiplier * 100.0 / 256);
+            out->setNumberByName(
+                kTransformMembers[channel * 2], cx.*kChannels[channel].multiplier * 100.0 / 256);
             out->setNumberByName(kTransformMembers[channel * 2 + 1], double(cx.*kChannels[channel].offset));
         }
         player->setProtoFromGlobalClassName(out, "Object", false);

@@ -21,7 +21,8 @@ namespace {
 enum ColorField : int { kRedMul, kRedOff, kGreenMul, kGreenOff, kBlueMul, kBlueOff, kAlphaMul, kAlphaOff };
 constexpr double kIdentity[8] = { 1, 0, 1, 0, 1, 0, 1, 0 };
 // Getter id 101 + 2k reads field kGetterFields[k]; the setter is one above.
-constexpr int kGetterFields[8] = { kAlphaMul, kRedMul, kGreenMul, kBlueMul, kAlphaOff, kRedOff, kGreenOff, kBlueOff };
+constexpr int kGetterFields[8]
+    = { kAlphaMul, kRedMul, kGreenMul, kBlueMul, kAlphaOff, kRedOff, kGreenOff, kBlueOff };
 
 LegacyScriptObject* thisObject(LegacyNativeCall& call)
 {
@@ -34,7 +35,8 @@ void colorTransformPreconvert(LegacyNativeCall& call)
     if (call.methodId == 0 && call.argumentCount >= 8) {
         for (int i = 0; i < 8; ++i)
             call.player->coerceObjectToNumberInPlace(call.arguments[i]);
-    } else if (call.methodId >= 102 && call.methodId <= 118 && call.methodId % 2 == 0 && call.argumentCount >= 1) {
+    } else if (call.methodId >= 102 && call.methodId <= 118 && call.methodId % 2 == 0
+        && call.argumentCount >= 1) {
         call.player->coerceObjectToNumberInPlace(call.arguments[0]);
     }
 }

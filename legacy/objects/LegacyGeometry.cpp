@@ -96,8 +96,8 @@ void newLegacyPoint(LegacyNativeCall& call, double x, double y)
 
 void newLegacyMatrix(LegacyNativeCall& call, const MATRIX& matrix)
 {
-    const double values[] = { matrix.getA(), matrix.getB(), matrix.getC(), matrix.getD(), matrix.tx / 20.0,
-        matrix.ty / 20.0 };
+    const double values[]
+        = { matrix.getA(), matrix.getB(), matrix.getC(), matrix.getD(), matrix.tx / 20.0, matrix.ty / 20.0 };
     constructLegacyGeometry(call, kMatrixClass, values, 6);
 }
 
@@ -221,7 +221,8 @@ void setNodeGridRect(SObject* node, LegacyNativeCall& call)
     SRECT pixels;
     if (valueToRect(call.player, call.arguments[0], &pixels) && pixels.xmax >= pixels.xmin
         && pixels.ymax >= pixels.ymin && !pixels.isEmpty()) {
-        const auto twips = [](int32_t v) { return int32_t(std::clamp<int64_t>(int64_t(v) * 20, INT32_MIN, INT32_MAX)); };
+        const auto twips
+            = [](int32_t v) { return int32_t(std::clamp<int64_t>(int64_t(v) * 20, INT32_MIN, INT32_MAX)); };
         grid = SRECT { twips(pixels.xmin), twips(pixels.xmax), twips(pixels.ymin), twips(pixels.ymax) };
     }
     node->setScale9Grid(grid);

@@ -38,7 +38,8 @@ void newLegacyMatrix(LegacyNativeCall& call, const MATRIX& matrix);
 void newLegacyColorTransform(LegacyNativeCall& call, const ColorTransform& transform);
 // Constructs the class at the dotted path under the global object with
 // count numbers into the call's result.
-void constructLegacyGeometry(LegacyNativeCall& call, const char* const* path, const double* values, int count);
+void constructLegacyGeometry(
+    LegacyNativeCall& call, const char* const* path, const double* values, int count);
 void pushLegacyNumber(CorePlayer* player, double number);
 // A new legacy Array of count numbers.
 ScriptAtom newLegacyNumberArray(CorePlayer* player, const float* floats, int32_t count);

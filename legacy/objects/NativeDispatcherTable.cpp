@@ -99,8 +99,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kNativeClassDropShadowFilter, hookedNative<kNativeClassDropShadowFilter> },
     { kNativeClassBlurFilter, hookedNative<kNativeClassBlurFilter> },
     { kNativeClassGlowFilter, hookedNative<kNativeClassGlowFilter> },
-    { kNativeClassColorTransform, colorTransformNative },
-    { kNativeClassTransform, transformNative },
+    { kNativeClassColorTransform, colorTransformNative }, { kNativeClassTransform, transformNative },
     { kNativeClassBevelFilter, hookedNative<kNativeClassBevelFilter> },
     { kNativeClassGradientFilters, hookedNative<kNativeClassGradientFilters> },
     { kNativeClassConvolutionFilter, hookedNative<kNativeClassConvolutionFilter> },
@@ -120,8 +119,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { 1, inertNative }, // member-attribute setter
     { 4, inertNative }, // native method installer
     { 9, updateAfterEventNative }, // update after event
-    { kNativeClassColor, colorNative },
-    { 800, keyNative }, // Key
+    { kNativeClassColor, colorNative }, { 800, keyNative }, // Key
     { 900, inertNative }, // MovieClip
     { 5, mouseNative }, // Mouse
     { kCapabilitiesNativeClass, capabilitiesNative }, { 500, inertNative }, // Sound

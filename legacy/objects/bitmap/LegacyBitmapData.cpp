@@ -475,7 +475,8 @@ int32_t threshold(LegacyNativeCall& call, BitmapDataCore* core)
 int32_t draw(LegacyNativeCall& call, BitmapDataCore* core)
 {
     CorePlayer* player = call.player;
-    DisplayList* list = call.clip && call.clip->displayList() ? call.clip->displayList() : player->mainDisplayList();
+    DisplayList* list
+        = call.clip && call.clip->displayList() ? call.clip->displayList() : player->mainDisplayList();
     const int32_t rasterScale = DisplayList::getRasterScale(list, player);
     BitmapDrawState state;
     state.matrix.setIdentity(player);
@@ -504,8 +505,8 @@ int32_t draw(LegacyNativeCall& call, BitmapDataCore* core)
     if (!node)
         return -2;
     DrawAccessError violation;
-    const int32_t code = drawDisplayObject(core, player->currentSecurityContext(), node, state, clip, &violation,
-        -1, player->bestQuality(), player->linearQuality());
+    const int32_t code = drawDisplayObject(core, player->currentSecurityContext(), node, state, clip,
+        &violation, -1, player->bestQuality(), player->linearQuality());
     return code;
 }
 
@@ -522,7 +523,8 @@ int32_t perlinNoise(LegacyNativeCall& call, BitmapDataCore* core)
     if (call.argumentCount >= 9) {
         LegacyScriptObject* offsets = player->toLegacyObject(call.arguments[8]);
         ScriptAtom x = ScriptAtom::undefined(), y = ScriptAtom::undefined();
-        if (offsets && player->getPropertyByName(offsets, "x", &x) && player->getPropertyByName(offsets, "y", &y)) {
+        if (offsets && player->getPropertyByName(offsets, "x", &x)
+            && player->getPropertyByName(offsets, "y", &y)) {
             std::fill(offsetX.begin(), offsetX.end(), player->toNumber(x, false));
             std::fill(offsetY.begin(), offsetY.end(), player->toNumber(y, false));
         } else if (offsets && offsets->findMemberByName("length")) {
@@ -530,7 +532,8 @@ int32_t perlinNoise(LegacyNativeCall& call, BitmapDataCore* core)
             for (uint32_t k = 0; k < count; ++k) {
                 ScriptAtom element = ScriptAtom::undefined();
                 offsets->getElementAt(int32_t(k), &element);
-                LegacyScriptObject* point = element.resolved().isObject() ? element.resolved().objectValue() : nullptr;
+                LegacyScriptObject* point
+                    = element.resolved().isObject() ? element.resolved().objectValue() : nullptr;
                 ScriptAtom v = ScriptAtom::undefined();
                 if (point && player->getPropertyByName(point, "x", &v))
                     offsetX[k] = player->toNumber(v, false);
@@ -540,8 +543,8 @@ int32_t perlinNoise(LegacyNativeCall& call, BitmapDataCore* core)
         }
     }
     const SRECT whole = wholeOf(core);
-    if (!core->perlinNoise(whole, octaves, seed, stitch, fractal, channels, grey, baseX, baseY, offsetX.data(),
-            offsetY.data()))
+    if (!core->perlinNoise(whole, octaves, seed, stitch, fractal, channels, grey, baseX, baseY,
+            offsetX.data(), offsetY.data()))
         return -1;
     core->markChanged(whole, true);
     return 0;
@@ -590,7 +593,8 @@ int32_t paletteMap(LegacyNativeCall& call, BitmapDataCore* core)
     std::vector<int32_t> storage(4 * 256, 0);
     const int32_t* tables[4] = {};
     for (int i = 0; i < 4; ++i) {
-        const ScriptAtom v = 3 + i < call.argumentCount ? call.arguments[3 + i].resolved() : ScriptAtom::undefined();
+        const ScriptAtom v
+            = 3 + i < call.argumentCount ? call.arguments[3 + i].resolved() : ScriptAtom::undefined();
         if (!v.isObject())
             continue;
         LegacyScriptObject* array = v.objectValue();
@@ -630,7 +634,8 @@ int32_t copyChannel(LegacyNativeCall& call, BitmapDataCore* core)
     SPOINT to;
     if (const int32_t code = readBitmapRectPointArguments(call, &source, &rect, &to))
         return code;
-    ::copyChannel(core, source->surface(), rect, to, uint32_t(intArg(call, 3, 0)), uint32_t(intArg(call, 4, 0)));
+    ::copyChannel(
+        core, source->surface(), rect, to, uint32_t(intArg(call, 3, 0)), uint32_t(intArg(call, 4, 0)));
     core->markChanged(changedArea(rect, to), true);
     return -1;
 }
@@ -735,8 +740,8 @@ void method(LegacyNativeCall& call, LegacyScriptObject* self)
             result(0);
             SurfaceRect changed;
             if (core->pixelsValid()
-                && ::floodFill(core->surface(), toSurface(wholeOf(core)), intArg(call, 0, 0), intArg(call, 1, 0),
-                    writtenColour(uint32_t(intArg(call, 2, 0)), core), &changed)
+                && ::floodFill(core->surface(), toSurface(wholeOf(core)), intArg(call, 0, 0),
+                    intArg(call, 1, 0), writtenColour(uint32_t(intArg(call, 2, 0)), core), &changed)
                 && !changed.isEmpty()) {
                 core->markChanged(SRECT { changed.xmin, changed.xmax, changed.ymin, changed.ymax }, true);
                 result(1);
@@ -751,8 +756,10 @@ void method(LegacyNativeCall& call, LegacyScriptObject* self)
         if (core->transparent())
             colour = scalePixelByAlpha(colour | 0xFF000000u, colour >> 24);
         SurfaceRect found;
-        if (::getColorBoundsRect(core->surface(), toSurface(wholeOf(core)), mask, colour, &found, boolArg(call, 2, true)))
-            newLegacyRectangle(call, found.xmin, found.ymin, found.xmax - found.xmin, found.ymax - found.ymin);
+        if (::getColorBoundsRect(
+                core->surface(), toSurface(wholeOf(core)), mask, colour, &found, boolArg(call, 2, true)))
+            newLegacyRectangle(
+                call, found.xmin, found.ymin, found.xmax - found.xmin, found.ymax - found.ymin);
         break;
     }
     case kPerlinNoise:
@@ -773,8 +780,8 @@ void method(LegacyNativeCall& call, LegacyScriptObject* self)
             break;
         }
         const ColorTransform cx = ColorTransform::fromDoubles(values);
-        const SurfaceRect inside { std::max(r.xmin, 0), std::min(r.xmax, core->getWidth()), std::max(r.ymin, 0),
-            std::min(r.ymax, core->getHeight()) };
+        const SurfaceRect inside { std::max(r.xmin, 0), std::min(r.xmax, core->getWidth()),
+            std::max(r.ymin, 0), std::min(r.ymax, core->getHeight()) };
         if (cx.flags && !r.isEmpty() && !inside.isEmpty() && core->pixelsValid())
             applyColorTransformToSurface(core->surface(), inside, cx, nullptr);
         core->markChanged(r, true);
@@ -798,7 +805,8 @@ void method(LegacyNativeCall& call, LegacyScriptObject* self)
         const uint32_t low = uint32_t(std::clamp(intArg(call, 1, 0), 0, 255));
         const uint32_t high = uint32_t(std::clamp(intArg(call, 2, 255), int32_t(low), 255));
         const SRECT whole = wholeOf(core);
-        core->noise(whole, intArg(call, 0, 0), low, high, uint32_t(intArg(call, 3, 7)), boolArg(call, 4, false));
+        core->noise(
+            whole, intArg(call, 0, 0), low, high, uint32_t(intArg(call, 3, 7)), boolArg(call, 4, false));
         core->markChanged(whole, true);
         result(0);
         break;
@@ -843,7 +851,8 @@ void method(LegacyNativeCall& call, LegacyScriptObject* self)
             clipped = SurfaceRect {};
         SurfaceRect out;
         if (filter->generateRect(bounds, clipped, &out, 1, FilterScale {}))
-            newLegacyRectangle(call, out.xmin, out.ymin, double(out.xmax) - out.xmin, double(out.ymax) - out.ymin);
+            newLegacyRectangle(
+                call, out.xmin, out.ymin, double(out.xmax) - out.xmin, double(out.ymax) - out.ymin);
         break;
     }
     case kCompare: {
@@ -907,7 +916,8 @@ BitmapDataCore* nativeBitmapOfValue(CorePlayer*, ScriptAtom value, bool commit)
     return core;
 }
 
-int32_t readBitmapRectPointArguments(LegacyNativeCall& call, BitmapDataCore** bitmap, SRECT* rect, SPOINT* point)
+int32_t readBitmapRectPointArguments(
+    LegacyNativeCall& call, BitmapDataCore** bitmap, SRECT* rect, SPOINT* point)
 {
     if (call.argumentCount < 1)
         return -2;
@@ -929,7 +939,8 @@ void wrapLegacyBitmapData(LegacyNativeCall& call, BitmapDataCore* bitmap)
     CorePlayer* player = call.player;
     call.result = ScriptAtom::undefined();
     LegacyScriptObject* vexa = objectMember(player, player->getGlobalObject(true), "vexa");
-    LegacyScriptObject* classObject = objectMember(player, objectMember(player, vexa, "display"), "BitmapData");
+    LegacyScriptObject* classObject
+        = objectMember(player, objectMember(player, vexa, "display"), "BitmapData");
     ScriptAtom prototype = ScriptAtom::undefined();
     if (!classObject || !player->getPropertyByName(classObject, "prototype", &prototype))
         return;

@@ -52,4 +52,5 @@ BitmapDataCore* nativeBitmapOfValue(CorePlayer* player, ScriptAtom value, bool c
 // Arguments 0 to 2 as source bitmap, source rectangle and destination
 // point (a missing or bad point reads (0, 0)): 0, or -2 without a bitmap,
 // -3 for one without pixels, -4 when argument 1 is no rectangle.
-int32_t readBitmapRectPointArguments(LegacyNativeCall& call, BitmapDataCore** bitmap, SRECT* rect, SPOINT* point);
+int32_t readBitmapRectPointArguments(
+    LegacyNativeCall& call, BitmapDataCore** bitmap, SRECT* rect, SPOINT* point);

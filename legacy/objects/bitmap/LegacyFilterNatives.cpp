@@ -50,18 +50,18 @@ enum class Field {
 };
 
 // Field of getter id 2k + 1 (and setter 2k + 2) at index k.
-constexpr Field kDropShadowFields[] = { Field::kDistance, Field::kAngle, Field::kColor, Field::kAlpha,
-    Field::kQuality, Field::kInner, Field::kKnockout, Field::kBlurX, Field::kBlurY, Field::kStrength,
-    Field::kHideObject };
+constexpr Field kDropShadowFields[]
+    = { Field::kDistance, Field::kAngle, Field::kColor, Field::kAlpha, Field::kQuality, Field::kInner,
+          Field::kKnockout, Field::kBlurX, Field::kBlurY, Field::kStrength, Field::kHideObject };
 constexpr Field kBlurFields[] = { Field::kBlurX, Field::kBlurY, Field::kQuality };
-constexpr Field kGlowFields[] = { Field::kColor, Field::kAlpha, Field::kQuality, Field::kInner, Field::kKnockout,
-    Field::kBlurX, Field::kBlurY, Field::kStrength };
+constexpr Field kGlowFields[] = { Field::kColor, Field::kAlpha, Field::kQuality, Field::kInner,
+    Field::kKnockout, Field::kBlurX, Field::kBlurY, Field::kStrength };
 constexpr Field kBevelFields[] = { Field::kDistance, Field::kAngle, Field::kColor, Field::kAlpha,
-    Field::kSecondColor, Field::kSecondAlpha, Field::kQuality, Field::kStrength, Field::kKnockout, Field::kBlurX,
-    Field::kBlurY, Field::kType };
-constexpr Field kGradientFields[] = { Field::kDistance, Field::kAngle, Field::kColors, Field::kAlphas,
-    Field::kRatios, Field::kBlurX, Field::kBlurY, Field::kQuality, Field::kStrength, Field::kKnockout,
-    Field::kType };
+    Field::kSecondColor, Field::kSecondAlpha, Field::kQuality, Field::kStrength, Field::kKnockout,
+    Field::kBlurX, Field::kBlurY, Field::kType };
+constexpr Field kGradientFields[]
+    = { Field::kDistance, Field::kAngle, Field::kColors, Field::kAlphas, Field::kRatios, Field::kBlurX,
+          Field::kBlurY, Field::kQuality, Field::kStrength, Field::kKnockout, Field::kType };
 
 template <size_t N> Field fieldOf(const Field (&fields)[N], uint64_t id)
 {
@@ -197,7 +197,8 @@ void construct(LegacyNativeCall& call, LegacyScriptObject* self, int32_t type, u
     if (!call.constructor || !self->isUnboundPlainObject())
         return;
     const FilterArguments list { call.player, call.argumentCount, call.arguments };
-    std::unique_ptr<SBitmapFilter> record = filterFromArguments(type, call.argumentCount > 0 ? &list : nullptr);
+    std::unique_ptr<SBitmapFilter> record
+        = filterFromArguments(type, call.argumentCount > 0 ? &list : nullptr);
     if (!record)
         return;
     self->setKind(kind);
@@ -323,17 +324,20 @@ void shadowField(LegacyNativeCall& call, SDropShadowFilter& f, Field field)
     case Field::kColor:
     case Field::kSecondColor: {
         uint32_t& word = field == Field::kColor ? f.color : f.secondColor;
-        set ? void(word = withColor(word, integer(call, 0))) : call.result.setInt(int32_t(word & 0xFFFFFF), player);
+        set ? void(word = withColor(word, integer(call, 0)))
+            : call.result.setInt(int32_t(word & 0xFFFFFF), player);
         break;
     }
     case Field::kAlpha:
     case Field::kSecondAlpha: {
         uint32_t& word = field == Field::kAlpha ? f.color : f.secondColor;
-        set ? void(word = withAlpha(word, number(call, 0))) : call.result.setNumber(player, (word >> 24) / 255.0);
+        set ? void(word = withAlpha(word, number(call, 0)))
+            : call.result.setNumber(player, (word >> 24) / 255.0);
         break;
     }
     case Field::kInner:
-        set ? void(f.inner = player->valueToBoolean(call.arguments[0])) : call.result.setBoolean(f.inner != 0);
+        set ? void(f.inner = player->valueToBoolean(call.arguments[0]))
+            : call.result.setBoolean(f.inner != 0);
         break;
     case Field::kKnockout:
         set ? void(f.knockout = player->valueToBoolean(call.arguments[0]))
@@ -371,8 +375,8 @@ void shadowField(LegacyNativeCall& call, SDropShadowFilter& f, Field field)
 // The frame of the shadow-family classes: pre-conversion, this, then the
 // constructor or one field.
 template <size_t N>
-void shadowFamily(LegacyNativeCall& call, const Field (&fields)[N], int32_t type, uint8_t kind, int lastNumber,
-    int textArgument)
+void shadowFamily(LegacyNativeCall& call, const Field (&fields)[N], int32_t type, uint8_t kind,
+    int lastNumber, int textArgument)
 {
     const Field field = fieldOf(fields, call.methodId);
     if (call.methodId == 0) {
@@ -672,7 +676,8 @@ void convolutionFilterNative(LegacyNativeCall& call)
             toNumbers(call, i, i);
         if (call.argumentCount > 2)
             copyNumberArrayArgument(call.player, call.arguments[2], -1);
-    } else if (call.argumentCount >= 1 && (id == 2 || id == 4 || id == 8 || id == 10 || id == 16 || id == 18)) {
+    } else if (call.argumentCount >= 1
+        && (id == 2 || id == 4 || id == 8 || id == 10 || id == 16 || id == 18)) {
         toNumbers(call, 0, 0);
     } else if (call.argumentCount >= 1 && id == 6) {
         copyNumberArrayArgument(call.player, call.arguments[0], -1);

@@ -21,8 +21,8 @@ void geometryClass(LegacyNativeCall& call)
     static const char* const kPoint[] = { "x", "y" };
     static const char* const kRect[] = { "x", "y", "width", "height" };
     static const char* const kMatrix[] = { "a", "b", "c", "d", "tx", "ty" };
-    static const char* const kColor[] = { "redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
-        "redOffset", "greenOffset", "blueOffset", "alphaOffset" };
+    static const char* const kColor[] = { "redMultiplier", "greenMultiplier", "blueMultiplier",
+        "alphaMultiplier", "redOffset", "greenOffset", "blueOffset", "alphaOffset" };
     const char* const* names = call.argumentCount == 2 ? kPoint
         : call.argumentCount == 4                      ? kRect
         : call.argumentCount == 6                      ? kMatrix
@@ -67,7 +67,8 @@ protected:
         findNativeDispatcher(classNumber)(record);
         return { record.result, record.thisValue };
     }
-    ScriptAtom method(uint32_t classNumber, uint64_t id, ScriptAtom self, std::vector<ScriptAtom> arguments = {})
+    ScriptAtom method(
+        uint32_t classNumber, uint64_t id, ScriptAtom self, std::vector<ScriptAtom> arguments = {})
     {
         return call(classNumber, id, std::move(arguments), self).result;
     }
@@ -139,7 +140,8 @@ TEST_F(LegacyGeometryNativesTest, ColorTransformConstructsReadsWritesAndConcaten
 
     // Offset + multiplier x other offset, then the multipliers multiply.
     LegacyScriptObject* first = colorTransform({ 0.5, 1, 1, 1, 10, 0, 0, 0 });
-    method(kNativeClassColorTransform, 1, object(first), { object(colorTransform({ 2, 1, 1, 1, 4, 0, 0, 0 })) });
+    method(
+        kNativeClassColorTransform, 1, object(first), { object(colorTransform({ 2, 1, 1, 1, 4, 0, 0, 0 })) });
     EXPECT_EQ(numberOf(method(kNativeClassColorTransform, 111, object(first))), 12);
     EXPECT_EQ(numberOf(method(kNativeClassColorTransform, 103, object(first))), 1);
     // Anything but a ColorTransform changes nothing.
@@ -161,7 +163,8 @@ TEST_F(LegacyGeometryNativesTest, TransformReadsAndWritesItsClipsTransforms)
     ASSERT_EQ(transform->kind(), kKindTransform);
 
     // A colour transform set through it reads back: 1.5 is 384 / 256.
-    method(kNativeClassTransform, 106, object(transform), { object(colorTransform({ 1.5, 1, 1, 1, 0, 0, 0, 0 })) });
+    method(kNativeClassTransform, 106, object(transform),
+        { object(colorTransform({ 1.5, 1, 1, 1, 0, 0, 0, 0 })) });
     EXPECT_EQ(node->colorTransform().redMultiplier, 384);
     EXPECT_EQ(member(method(kNativeClassTransform, 105, object(transform)), "redMultiplier"), 1.5);
     // The concatenated one takes the parent's in.
@@ -174,7 +177,8 @@ TEST_F(LegacyGeometryNativesTest, TransformReadsAndWritesItsClipsTransforms)
     EXPECT_EQ(member(both, "greenMultiplier"), 0.5);
 
     // A matrix in pixels becomes the node's in twips, and reads back.
-    LegacyScriptObject* m = members({ { "a", 2 }, { "b", 0 }, { "c", 0 }, { "d", 0.5 }, { "tx", 10 }, { "ty", -4 } });
+    LegacyScriptObject* m
+        = members({ { "a", 2 }, { "b", 0 }, { "c", 0 }, { "d", 0.5 }, { "tx", 10 }, { "ty", -4 } });
     method(kNativeClassTransform, 102, object(transform), { object(m) });
     EXPECT_EQ(node->matrix.tx, 200);
     EXPECT_EQ(node->matrix.ty, -80);
@@ -254,10 +258,10 @@ TEST_F(LegacyGeometryNativesTest, AGridRectangleInPixelsBecomesTheNodesInTwips)
     };
     const SRECT empty;
     const std::vector<Case> cases {
-        { "a rectangle", { object(members({ { "x", 1 }, { "y", 2 }, { "width", 3 }, { "height", 4 } })) }, true,
-            SRECT { 20, 80, 40, 120 } },
-        { "an inverted one", { object(members({ { "x", 5 }, { "y", 5 }, { "width", -1 }, { "height", 4 } })) },
-            true, empty },
+        { "a rectangle", { object(members({ { "x", 1 }, { "y", 2 }, { "width", 3 }, { "height", 4 } })) },
+            true, SRECT { 20, 80, 40, 120 } },
+        { "an inverted one",
+            { object(members({ { "x", 5 }, { "y", 5 }, { "width", -1 }, { "height", 4 } })) }, true, empty },
         { "no rectangle", { object(members({ { "x", 5 } })) }, true, empty },
         { "two arguments", { number(1), number(2) }, false, empty },
     };

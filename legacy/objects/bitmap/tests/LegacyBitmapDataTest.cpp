@@ -56,7 +56,8 @@ protected:
         LegacyScriptObject* b = bitmapData(w, h, true, 0);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
-                bitmapMethod(b, kSetPixel32, { number(x), number(y), number(double(int32_t(0xFF000000u | y * 40 << 8 | x * 30))) });
+                bitmapMethod(b, kSetPixel32,
+                    { number(x), number(y), number(double(int32_t(0xFF000000u | y * 40 << 8 | x * 30))) });
         return b;
     }
     void defineBitmapDataClass()
@@ -88,7 +89,8 @@ TEST_F(LegacyBitmapDataTest, ConstructionAndSinglePixels)
     // A fill without alpha is opaque on an opaque bitmap.
     LegacyScriptObject* opaque = bitmapData(2, 2, false, 0xFF000000);
     EXPECT_EQ(numberOf(bitmapMethod(opaque, kFillRect, { rect(0, 0, 2, 2), number(0x00FF0000) })), 0);
-    EXPECT_EQ(numberOf(bitmapMethod(opaque, kGetPixel32, { number(1), number(0) })), double(int32_t(0xFFFF0000)));
+    EXPECT_EQ(
+        numberOf(bitmapMethod(opaque, kGetPixel32, { number(1), number(0) })), double(int32_t(0xFFFF0000)));
 
     // Half-transparent white reads back as a negative word.
     LegacyScriptObject* glass = bitmapData(2, 2, true, 0x80FFFFFF);
@@ -115,8 +117,9 @@ TEST_F(LegacyBitmapDataTest, ArgumentsAreLimitedAsOlderContentExpects)
     auto thresholdWith = [&](const char* operation) {
         LegacyScriptObject* b = bitmapData(6, 5, true, 0);
         const double count = numberOf(bitmapMethod(b, kThreshold,
-            { object(source), rect(0, 0, 6, 5), point(0, 0), text(operation), number(double(int32_t(0xFF0050A0))),
-                number(double(int32_t(0xFF00FF00))), number(double(int32_t(0xFFFFFFFF))), ScriptAtom::boolean(true) }));
+            { object(source), rect(0, 0, 6, 5), point(0, 0), text(operation),
+                number(double(int32_t(0xFF0050A0))), number(double(int32_t(0xFF00FF00))),
+                number(double(int32_t(0xFFFFFFFF))), ScriptAtom::boolean(true) }));
         return std::pair { count, pixels(b) };
     };
     EXPECT_EQ(thresholdWith("=<"), thresholdWith("<"));
@@ -150,8 +153,9 @@ TEST_F(LegacyBitmapDataTest, ArgumentsAreLimitedAsOlderContentExpects)
         EXPECT_EQ(results[0], results[1]) << c.what;
     }
     // No octaves still generates.
-    EXPECT_EQ(numberOf(bitmapMethod(numbered(2, 2), kPerlinNoise, { number(4), number(4), number(0), number(1),
-                  ScriptAtom::boolean(false), ScriptAtom::boolean(false) })),
+    EXPECT_EQ(numberOf(bitmapMethod(numbered(2, 2), kPerlinNoise,
+                  { number(4), number(4), number(0), number(1), ScriptAtom::boolean(false),
+                      ScriptAtom::boolean(false) })),
         0);
 }
 
@@ -188,10 +192,13 @@ TEST_F(LegacyBitmapDataTest, FailuresAreIntegerResults)
         { "colour transform of none", kColorTransform, { rect(0, 0, 1, 1), none }, -3 },
         { "hit test of no point", kHitTest, { none, number(0), point(0, 0) }, -2 },
         { "hit test of nothing", kHitTest, { point(0, 0), number(0), number(3) }, -3 },
-        { "hit test, a second bitmap without its point", kHitTest, { point(0, 0), number(0), object(b), none }, -4 },
+        { "hit test, a second bitmap without its point", kHitTest,
+            { point(0, 0), number(0), object(b), none }, -4 },
         { "palette map", kPaletteMap, { object(b), rect(0, 0, 4, 4), point(0, 0), array({ 1, 2 }) }, -1 },
-        { "merge", kMerge, { object(b), rect(0, 0, 4, 4), point(0, 0), number(1), number(1), number(1) }, -1 },
-        { "copy channel", kCopyChannel, { object(b), rect(0, 0, 4, 4), point(0, 0), number(1), number(4) }, -1 },
+        { "merge", kMerge, { object(b), rect(0, 0, 4, 4), point(0, 0), number(1), number(1), number(1) },
+            -1 },
+        { "copy channel", kCopyChannel, { object(b), rect(0, 0, 4, 4), point(0, 0), number(1), number(4) },
+            -1 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(numberOf(bitmapMethod(b, c.id, c.arguments)), c.result) << c.what;
@@ -212,7 +219,8 @@ TEST_F(LegacyBitmapDataTest, AFilterAppliedMatchesTheNewerClasssWork)
     LegacyScriptObject* source = numbered(8, 8);
     LegacyScriptObject* blur = construct(kNativeClassBlurFilter, { number(3), number(3), number(2) });
     LegacyScriptObject* b = bitmapData(12, 12, true, 0);
-    ASSERT_EQ(numberOf(bitmapMethod(b, kApplyFilter, { object(source), rect(0, 0, 8, 8), point(2, 2), object(blur) })),
+    ASSERT_EQ(numberOf(bitmapMethod(
+                  b, kApplyFilter, { object(source), rect(0, 0, 8, 8), point(2, 2), object(blur) })),
         0);
     // The same filter through the newer BitmapData and BlurFilter.
     using namespace tvmplus;
@@ -221,9 +229,10 @@ TEST_F(LegacyBitmapDataTest, AFilterAppliedMatchesTheNewerClasssWork)
         for (int32_t x = 0; x < 8; ++x)
             newerSource->setPixel32(x, y, coreOf(source)->getPixel32(x, y));
     BitmapDataObject* newer = bitmap(12, 12, true, 0);
-    auto* newerBlur = static_cast<BitmapFilterObject*>(
-        make(platformlib::classes::BlurFilter, { core()->doubleToAtom(3), core()->doubleToAtom(3), intToAtom(2) }));
-    newer->applyFilter(newerSource, BitmapDataFixture::rect(0, 0, 8, 8), BitmapDataFixture::point(2, 2), newerBlur);
+    auto* newerBlur = static_cast<BitmapFilterObject*>(make(platformlib::classes::BlurFilter,
+        { core()->doubleToAtom(3), core()->doubleToAtom(3), intToAtom(2) }));
+    newer->applyFilter(
+        newerSource, BitmapDataFixture::rect(0, 0, 8, 8), BitmapDataFixture::point(2, 2), newerBlur);
     for (int32_t y = 0; y < 12; ++y)
         for (int32_t x = 0; x < 12; ++x)
             ASSERT_EQ(*coreOf(b)->pixelAt(x, y), stored(newer, x, y)) << x << ", " << y;

@@ -113,12 +113,14 @@ protected:
         findNativeDispatcher(classNumber)(record);
         return { record.result, record.thisValue };
     }
-    ScriptAtom method(uint32_t classNumber, uint64_t id, ScriptAtom self, std::vector<ScriptAtom> arguments = {})
+    ScriptAtom method(
+        uint32_t classNumber, uint64_t id, ScriptAtom self, std::vector<ScriptAtom> arguments = {})
     {
         return call(classNumber, id, std::move(arguments), self).result;
     }
     // new Class(arguments...) of a class number (method 0, or constructorId).
-    LegacyScriptObject* construct(uint32_t classNumber, std::vector<ScriptAtom> arguments, uint64_t constructorId = 0)
+    LegacyScriptObject* construct(
+        uint32_t classNumber, std::vector<ScriptAtom> arguments, uint64_t constructorId = 0)
     {
         LegacyScriptObject* made = newObject();
         const Outcome out = call(classNumber, constructorId, std::move(arguments), object(made), true);
@@ -133,7 +135,10 @@ protected:
     {
         return method(kNativeClassBitmapData, id, object(self), std::move(arguments));
     }
-    BitmapDataCore* coreOf(LegacyScriptObject* self) { return static_cast<BitmapDataCore*>(self->nativeData()); }
+    BitmapDataCore* coreOf(LegacyScriptObject* self)
+    {
+        return static_cast<BitmapDataCore*>(self->nativeData());
+    }
 
 private:
     LegacyScriptObject* m_heldObjects[64] = {};

@@ -48,7 +48,8 @@ TEST_F(LegacyFilterNativesTest, OneColourFiltersConvertAndClampTheirFields)
     };
     for (const Case& c : cases) {
         set(kNativeClassDropShadowFilter, shadow, c.setter, number(c.given));
-        EXPECT_NEAR(numberOf(get(kNativeClassDropShadowFilter, shadow, c.setter - 1)), c.readBack, 1e-9) << c.what;
+        EXPECT_NEAR(numberOf(get(kNativeClassDropShadowFilter, shadow, c.setter - 1)), c.readBack, 1e-9)
+            << c.what;
     }
     auto* record = static_cast<SDropShadowFilter*>(legacyFilterRecord(object(shadow)));
     set(kNativeClassDropShadowFilter, shadow, 20, number(1000));
@@ -70,8 +71,8 @@ TEST_F(LegacyFilterNativesTest, OneColourFiltersConvertAndClampTheirFields)
 
     LegacyScriptObject* bevel = construct(kNativeClassBevelFilter, {});
     EXPECT_EQ(textOf(get(kNativeClassBevelFilter, bevel, 23)), "inner");
-    for (auto [given, readBack] : { std::pair { "outer", "outer" }, { "full", "full" }, { "sideways", "full" },
-             { "inner", "inner" } }) {
+    for (auto [given, readBack] : { std::pair { "outer", "outer" }, { "full", "full" },
+             { "sideways", "full" }, { "inner", "inner" } }) {
         set(kNativeClassBevelFilter, bevel, 24, text(given));
         EXPECT_EQ(textOf(get(kNativeClassBevelFilter, bevel, 23)), readBack) << given;
     }
@@ -97,7 +98,8 @@ TEST_F(LegacyFilterNativesTest, GradientAndMatrixFiltersKeepTheirArrays)
     set(kNativeClassGradientFilters, glow, 6, array({ 0xFF0000, 0x00FF00 }));
     set(kNativeClassGradientFilters, glow, 8, array({ 0.5 }));
     EXPECT_EQ(numbersOf(get(kNativeClassGradientFilters, glow, 7)), (std::vector<double> { 128 / 255.0, 1 }));
-    EXPECT_EQ(numbersOf(get(kNativeClassGradientFilters, glow, 5)), (std::vector<double> { 0xFF0000, 0x00FF00 }));
+    EXPECT_EQ(
+        numbersOf(get(kNativeClassGradientFilters, glow, 5)), (std::vector<double> { 0xFF0000, 0x00FF00 }));
     // Ratios shorter than the colours shrink the entries.
     set(kNativeClassGradientFilters, glow, 6, array({ 1, 2, 3 }));
     set(kNativeClassGradientFilters, glow, 10, array({ 0, 300 }));
@@ -106,9 +108,8 @@ TEST_F(LegacyFilterNativesTest, GradientAndMatrixFiltersKeepTheirArrays)
     set(kNativeClassGradientFilters, glow, 6, array(std::vector<double>(17, 5)));
     EXPECT_EQ(numbersOf(get(kNativeClassGradientFilters, glow, 5)).size(), 16u);
     // Method 1000 makes the bevel kind; a non-array leaves the entries.
-    LegacyScriptObject* bevel = construct(
-        kNativeClassGradientFilters, { number(4), number(45), array({ 0xFF, 0xFF00 }), array({ 1, 1 }), array({ 0, 255 }) },
-        1000);
+    LegacyScriptObject* bevel = construct(kNativeClassGradientFilters,
+        { number(4), number(45), array({ 0xFF, 0xFF00 }), array({ 1, 1 }), array({ 0, 255 }) }, 1000);
     ASSERT_EQ(bevel->kind(), 33);
     set(kNativeClassGradientFilters, bevel, 6, number(7));
     EXPECT_EQ(numbersOf(get(kNativeClassGradientFilters, bevel, 5)), (std::vector<double> { 0xFF, 0xFF00 }));
@@ -124,7 +125,8 @@ TEST_F(LegacyFilterNativesTest, GradientAndMatrixFiltersKeepTheirArrays)
     set(kNativeClassConvolutionFilter, convolution, 6, array({ 9 }));
     EXPECT_EQ(numbersOf(get(kNativeClassConvolutionFilter, convolution, 5)).size(), 45u);
     // No arguments keep divisor 1.
-    EXPECT_EQ(numberOf(get(kNativeClassConvolutionFilter, construct(kNativeClassConvolutionFilter, {}), 7)), 1);
+    EXPECT_EQ(
+        numberOf(get(kNativeClassConvolutionFilter, construct(kNativeClassConvolutionFilter, {}), 7)), 1);
 
     LegacyScriptObject* matrix = construct(kNativeClassColorMatrixFilter, {});
     const std::vector<double> identity { 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0 };
