@@ -507,6 +507,10 @@ int32_t draw(LegacyNativeCall& call, BitmapDataCore* core)
     DrawAccessError violation;
     const int32_t code = drawDisplayObject(core, player->currentSecurityContext(), node, state, clip,
         &violation, -1, player->bestQuality(), player->linearQuality());
+    // A refusal tells an attached debugger whose content was refused.
+    if (code == kDrawSandboxViolation)
+        player->traceSecurityMessage(
+            violation.url ? violation.url : "", violation.requester ? violation.requester->getUrl() : "", 0);
     return code;
 }
 
@@ -708,10 +712,7 @@ void method(LegacyNativeCall& call, LegacyScriptObject* self)
     case kDraw:
         if (n >= 1) {
             result(0);
-            const int32_t code = draw(call, core);
-            if (code == kDrawSandboxViolation)
-                player->traceNotice("BitmapData.draw: the sandbox refused access to the source's content");
-            result(code);
+            result(draw(call, core));
         }
         break;
     case kPixelDissolve: {

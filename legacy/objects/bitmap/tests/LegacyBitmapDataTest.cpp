@@ -214,6 +214,32 @@ TEST_F(LegacyBitmapDataTest, FailuresAreIntegerResults)
     EXPECT_EQ(bitmapMethod(b, kHitTest, { point(0, 0), number(0), point(1, 1) }).word, kAtomTrue);
 }
 
+TEST_F(LegacyBitmapDataTest, DrawPlacesABitmapUnderItsMatrixAndColourTransform)
+{
+    LegacyScriptObject* source = numbered(4, 4);
+    LegacyScriptObject* target = bitmapData(8, 8, true, 0);
+    LegacyScriptObject* matrix
+        = members({ { "a", 1 }, { "b", 0 }, { "c", 0 }, { "d", 1 }, { "tx", 3 }, { "ty", 2 } });
+    ASSERT_EQ(numberOf(bitmapMethod(target, kDraw, { object(source), object(matrix) })), 0);
+    EXPECT_EQ(coreOf(target)->getPixel32(3, 2), coreOf(source)->getPixel32(0, 0));
+    EXPECT_EQ(coreOf(target)->getPixel32(6, 5), coreOf(source)->getPixel32(3, 3));
+    EXPECT_EQ(coreOf(target)->getPixel32(2, 2), 0u);
+    // A legacy ColorTransform with the colours' multipliers 0 and a blue
+    // offset draws blue.
+    LegacyScriptObject* blue = newObject();
+    call(kNativeClassColorTransform, 0,
+        { number(0), number(0), number(0), number(1), number(0), number(0), number(255), number(0) },
+        object(blue), true);
+    LegacyScriptObject* tinted = bitmapData(4, 4, true, 0);
+    ASSERT_EQ(
+        numberOf(bitmapMethod(tinted, kDraw,
+            { object(source),
+                object(members({ { "a", 1 }, { "b", 0 }, { "c", 0 }, { "d", 1 }, { "tx", 0 }, { "ty", 0 } })),
+                object(blue) })),
+        0);
+    EXPECT_EQ(coreOf(tinted)->getPixel32(1, 1), 0xFF0000FFu);
+}
+
 TEST_F(LegacyBitmapDataTest, AFilterAppliedMatchesTheNewerClasssWork)
 {
     LegacyScriptObject* source = numbered(8, 8);
