@@ -3,6 +3,9 @@
 // argument limits and the integer results of its failures.
 #include "legacy/objects/bitmap/tests/LegacyBitmapFixture.h"
 
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+
 #include "gen/platform/BlurFilter.h"
 #include "render/bitmap/filters/natives/BitmapFilterObject.h"
 
@@ -238,6 +241,42 @@ TEST_F(LegacyBitmapDataTest, DrawPlacesABitmapUnderItsMatrixAndColourTransform)
                 object(blue) })),
         0);
     EXPECT_EQ(coreOf(tinted)->getPixel32(1, 1), 0xFF0000FFu);
+}
+
+TEST_F(LegacyBitmapDataTest, LoadBitmapShowsAnExportedBitmapOfTheCallersMovie)
+{
+    // A library bitmap exported as "swatch": a core of its own here.
+    CharacterDefinition swatch;
+    swatch.kind = CharacterDefinition::kBitmap;
+    auto* pixels = new BitmapDataCore(player(), 3, 2, false, 0xFF00FF00, false);
+    swatch.bitmapCore = std::shared_ptr<SBitmapCore>(
+        pixels, [](SBitmapCore* core) { static_cast<BitmapDataCore*>(core)->removeUser(nullptr); });
+    ScriptPlayer* movie = player()->rootMovie();
+    movie->exportCharacter("swatch", &swatch);
+    LegacyScriptObject* classObject = newObject();
+    LegacyScriptObject* prototype = newObject();
+    classObject->setMemberByName("prototype", object(prototype), 0);
+    auto load = [&](const char* name, ScriptThread* clip) {
+        LegacyNativeCall record;
+        ScriptAtom arguments[] = { text(name) };
+        record.player = player();
+        record.clip = clip;
+        record.argumentCount = 1;
+        record.arguments = arguments;
+        record.methodId = 40;
+        record.thisValue = object(classObject);
+        bitmapDataNative(record);
+        return record.result;
+    };
+    const ScriptAtom loaded = load("swatch", movie);
+    ASSERT_TRUE(loaded.isObject());
+    keepLegacy(loaded.objectValue());
+    EXPECT_EQ(loaded.objectValue()->prototype(), prototype);
+    EXPECT_EQ(numberOf(bitmapMethod(loaded.objectValue(), kWidth)), 3);
+    EXPECT_EQ(numberOf(bitmapMethod(loaded.objectValue(), kGetPixel, { number(2), number(1) })), 0x00FF00);
+    EXPECT_TRUE(load("missing", movie).isUndefined());
+    EXPECT_TRUE(load("swatch", nullptr).isUndefined()) << "no calling clip";
+    movie->exportCharacter("swatch", nullptr);
 }
 
 TEST_F(LegacyBitmapDataTest, AFilterAppliedMatchesTheNewerClasssWork)
