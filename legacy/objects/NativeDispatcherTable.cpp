@@ -71,8 +71,7 @@ void intervalTimerNative(LegacyNativeCall& call)
 }
 
 constexpr std::array<NativeDispatcherEntry, 68> kRows { {
-    { kNativeClassObject, objectNative }, { 105, inertNative }, // Button
-    { 667, inertNative }, // Video
+    { kNativeClassObject, objectNative }, { kNativeClassButton, buttonNative }, { 667, inertNative }, // Video
     { 104, inertNative }, // TextField
     { 113, inertNative }, // StyleSheet
     { 110, inertNative }, // TextFormat

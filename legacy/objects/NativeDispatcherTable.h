@@ -45,6 +45,7 @@ enum : uint32_t {
     kNativeClassLocalConnection = 2200,
     kNativeClassFileReference = 2204,
     kNativeClassFileReferenceList = 2205,
+    kNativeClassButton = 105,
     kNativeClassColor = 700,
     // The bitmap data and filter classes, whose records lie above the
     // player (render/bitmap), and the geometry classes.
@@ -110,6 +111,9 @@ void stageNative(LegacyNativeCall& call);
 void imeNative(LegacyNativeCall& call);
 void redrawRegionsNative(LegacyNativeCall& call);
 void clipViewCheckNative(LegacyNativeCall& call);
+// Button (105): the tab index, depth, scale-9 grid, filters, cached
+// surface and blend mode of a placed button's node.
+void buttonNative(LegacyNativeCall& call);
 // Color (700): set RGB (0), set transform (1), get RGB (2) and get
 // transform (3) of the clip its "target" names.
 void colorNative(LegacyNativeCall& call);

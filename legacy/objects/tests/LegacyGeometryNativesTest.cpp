@@ -277,4 +277,47 @@ TEST_F(LegacyGeometryNativesTest, AGridRectangleInPixelsBecomesTheNodesInTwips)
     }
 }
 
+TEST_F(LegacyGeometryNativesTest, AButtonReadsAndWritesItsNode)
+{
+    player()->rootMovie()->setVersion(8);
+    SObject* node = addClip(level0(), "button", CharacterDefinition::kButton);
+    node->depth = 16385;
+    LegacyScriptObject* button = clip(node);
+    LegacyScriptObject* prototype = newObject();
+    button->setProto(object(prototype), 0);
+    // Before its constructor a button's object is no Button.
+    EXPECT_TRUE(method(kNativeClassButton, 3, object(button)).isUndefined());
+    call(kNativeClassButton, 0, {}, object(button), true);
+    ASSERT_EQ(button->kind(), 3);
+    EXPECT_NE(prototype->findMemberByName("tabIndex"), nullptr);
+    EXPECT_EQ(numberOf(method(kNativeClassButton, 3, object(button))), 1);
+
+    // The tab index: none reads undefined, a number is truncated.
+    method(kNativeClassButton, 2, object(button), { ScriptAtom::null() });
+    EXPECT_TRUE(method(kNativeClassButton, 1, object(button)).isUndefined());
+    method(kNativeClassButton, 2, object(button), { number(3.9) });
+    EXPECT_EQ(numberOf(method(kNativeClassButton, 1, object(button))), 3);
+
+    // The grid in pixels, each division toward zero; none before version 8.
+    node->setScale9Grid(SRECT { -15, 45, 10, 70 });
+    const ScriptAtom grid = method(kNativeClassButton, 4, object(button));
+    ASSERT_TRUE(grid.isObject());
+    EXPECT_EQ(member(grid, "x"), 0);
+    EXPECT_EQ(member(grid, "y"), 0);
+    EXPECT_EQ(member(grid, "width"), 3);
+    EXPECT_EQ(member(grid, "height"), 3);
+    method(kNativeClassButton, 5, object(button),
+        { object(members({ { "x", 1 }, { "y", 1 }, { "width", 2 }, { "height", 2 } })) });
+    EXPECT_EQ(node->scale9Grid(), (SRECT { 20, 60, 20, 60 }));
+    player()->rootMovie()->setVersion(7);
+    EXPECT_TRUE(method(kNativeClassButton, 4, object(button)).isUndefined());
+    method(kNativeClassButton, 5, object(button), { object(members({ { "x", 0 } })) });
+    EXPECT_EQ(node->scale9Grid(), (SRECT { 20, 60, 20, 60 })) << "version 7 sets none";
+
+    // Blend modes by name through the node's own accessors.
+    method(kNativeClassButton, 11, object(button), { string("multiply") });
+    EXPECT_EQ(text(method(kNativeClassButton, 10, object(button))), "multiply");
+    EXPECT_EQ(method(kNativeClassButton, 8, object(button)).word, kAtomFalse);
+}
+
 } // namespace legacygeometrytest
