@@ -15,7 +15,7 @@ namespace {
 // The classes whose dispatcher lives in a folder above this one: that
 // folder registers it at start-up, and until then each method answers
 // undefined. 2151 shares 2150's dispatcher.
-constexpr std::array<uint32_t, 22> kHookedClasses {
+constexpr std::array<uint32_t, 23> kHookedClasses {
     kNativeClassNetStream,
     kNativeClassNetGroup,
     kNativeClassCamera,
@@ -38,6 +38,7 @@ constexpr std::array<uint32_t, 22> kHookedClasses {
     kNativeClassColorMatrixFilter,
     kNativeClassDisplacementMapFilter,
     kNativeClassFilterClone,
+    kNativeClassDrawing,
 };
 
 std::array<std::atomic<LegacyNativeDispatcher>, kHookedClasses.size()> g_hooks {};
@@ -93,7 +94,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kNativeClassFileReferenceList, hookedNative<kNativeClassFileReferenceList> },
     { 13, imeNative }, // input method editor
     { kNativeClassSecurity, hookedNative<kNativeClassSecurity> }, { 666, stageNative }, // Stage
-    { 901, inertNative }, // movie-clip drawing
+    { kNativeClassDrawing, hookedNative<kNativeClassDrawing> },
     { kNativeClassBitmapData, hookedNative<kNativeClassBitmapData> },
     { kNativeClassDropShadowFilter, hookedNative<kNativeClassDropShadowFilter> },
     { kNativeClassBlurFilter, hookedNative<kNativeClassBlurFilter> },

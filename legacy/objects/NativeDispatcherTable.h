@@ -47,6 +47,8 @@ enum : uint32_t {
     kNativeClassFileReferenceList = 2205,
     kNativeClassButton = 105,
     kNativeClassColor = 700,
+    // Movie-clip drawing, whose bitmap fills take legacy BitmapData.
+    kNativeClassDrawing = 901,
     // The bitmap data and filter classes, whose records lie above the
     // player (render/bitmap), and the geometry classes.
     kNativeClassBitmapData = 1100,

@@ -34,6 +34,7 @@ void installLegacyBitmapNatives()
         { kNativeClassColorMatrixFilter, colorMatrixFilterNative },
         { kNativeClassDisplacementMapFilter, displacementMapFilterNative },
         { kNativeClassFilterClone, filterCloneNative },
+        { kNativeClassDrawing, drawingNative },
     };
     for (const auto& row : kRows)
         registerNativeDispatcher(row.classNumber, row.dispatcher);

@@ -2,7 +2,8 @@
 //
 // The legacy native classes built on the bitmap filters' records and the
 // bitmap data cores, which lie above the player: the filter classes
-// (1101 to 1103, 1107 to 1112) and BitmapData (1100). Their rows of the
+// (1101 to 1103, 1107 to 1112), BitmapData (1100) and the movie-clip
+// drawing natives (901), whose bitmap fills take legacy BitmapData. Their rows of the
 // native dispatcher table are hooked; installLegacyBitmapNatives registers
 // them, with the displacement map's reader of legacy BitmapData objects,
 // at start-up.
@@ -36,6 +37,9 @@ void displacementMapFilterNative(LegacyNativeCall& call);
 // Method 1: a copy of any legacy filter object.
 void filterCloneNative(LegacyNativeCall& call);
 void bitmapDataNative(LegacyNativeCall& call);
+// Movie-clip drawing (901): fills, gradients, bitmap fills, line styles,
+// segments and the scale-9 grid of the clip this designates.
+void drawingNative(LegacyNativeCall& call);
 
 // The record of a legacy filter object, or null.
 SBitmapFilter* legacyFilterRecord(ScriptAtom value);
