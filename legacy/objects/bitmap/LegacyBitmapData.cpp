@@ -311,6 +311,14 @@ SurfaceRect toSurface(const SRECT& r)
     return SurfaceRect { r.xmin, r.xmax, r.ymin, r.ymax };
 }
 
+// A core made for a legacy object: marked as its own, and its pixels
+// told to the collector.
+void claimForScript(BitmapDataCore* core)
+{
+    core->setScriptOwned(true);
+    core->updateMemoryAccounting();
+}
+
 // The legacy BitmapData an object becomes around core (kind 27).
 void bind(LegacyScriptObject* object, BitmapDataCore* core)
 {
@@ -349,7 +357,7 @@ void construct(LegacyNativeCall& call, LegacyScriptObject* self)
         call.thisValue = ScriptAtom::undefined();
         return;
     }
-    core->setScriptOwned(true);
+    claimForScript(core);
     bind(self, core);
 }
 
@@ -822,7 +830,7 @@ void method(LegacyNativeCall& call, LegacyScriptObject* self)
             copy->removeUser(nullptr);
             break;
         }
-        copy->setScriptOwned(true);
+        claimForScript(copy);
         LegacyScriptObject* object = player->newLegacyObject(0);
         if (LegacyScriptObject* prototype = self->prototype())
             object->setProto(ScriptAtom::object(prototype), 0);
