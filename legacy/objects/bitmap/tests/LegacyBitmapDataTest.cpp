@@ -187,6 +187,8 @@ TEST_F(LegacyBitmapDataTest, FailuresAreIntegerResults)
         { "copy", kCopyPixels, { object(b), rect(0, 0, 2, 2), point(1, 1) }, 0 },
         { "a filter that is none", kApplyFilter, { object(b), rect(0, 0, 4, 4), point(0, 0), none }, -5 },
         { "a blur", kApplyFilter, { object(b), rect(0, 0, 4, 4), point(0, 0), object(blur) }, 0 },
+        { "a blur whose output leaves 32 bits", kApplyFilter,
+            { object(b), rect(0, 0, 4, 4), point(2147483640, 0), object(blur) }, -6 },
         { "a filter rectangle of no filter", kGenerateFilterRect, { rect(0, 0, 4, 4), none }, -2 },
         { "draw of nothing", kDraw, { none }, -2 },
         { "draw of a disposed bitmap", kDraw, { object(disposed) }, -3 },
