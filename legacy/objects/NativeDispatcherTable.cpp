@@ -15,7 +15,7 @@ namespace {
 // The classes whose dispatcher lives in a folder above this one: that
 // folder registers it at start-up, and until then each method answers
 // undefined. 2151 shares 2150's dispatcher.
-constexpr std::array<uint32_t, 12> kHookedClasses {
+constexpr std::array<uint32_t, 23> kHookedClasses {
     kNativeClassNetStream,
     kNativeClassNetGroup,
     kNativeClassCamera,
@@ -28,6 +28,17 @@ constexpr std::array<uint32_t, 12> kHookedClasses {
     kNativeClassSecurity,
     kNativeClassXMLSocket,
     kNativeClassExternalInterface,
+    kNativeClassBitmapData,
+    kNativeClassDropShadowFilter,
+    kNativeClassBlurFilter,
+    kNativeClassGlowFilter,
+    kNativeClassBevelFilter,
+    kNativeClassGradientFilters,
+    kNativeClassConvolutionFilter,
+    kNativeClassColorMatrixFilter,
+    kNativeClassDisplacementMapFilter,
+    kNativeClassFilterClone,
+    kNativeClassDrawing,
 };
 
 std::array<std::atomic<LegacyNativeDispatcher>, kHookedClasses.size()> g_hooks {};
@@ -61,8 +72,7 @@ void intervalTimerNative(LegacyNativeCall& call)
 }
 
 constexpr std::array<NativeDispatcherEntry, 68> kRows { {
-    { kNativeClassObject, objectNative }, { 105, inertNative }, // Button
-    { 667, inertNative }, // Video
+    { kNativeClassObject, objectNative }, { kNativeClassButton, buttonNative }, { 667, inertNative }, // Video
     { 104, inertNative }, // TextField
     { 113, inertNative }, // StyleSheet
     { 110, inertNative }, // TextFormat
@@ -84,19 +94,18 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kNativeClassFileReferenceList, hookedNative<kNativeClassFileReferenceList> },
     { 13, imeNative }, // input method editor
     { kNativeClassSecurity, hookedNative<kNativeClassSecurity> }, { 666, stageNative }, // Stage
-    { 901, inertNative }, // movie-clip drawing
-    { 1100, inertNative }, // BitmapData
-    { 1101, inertNative }, // DropShadowFilter
-    { 1102, inertNative }, // BlurFilter
-    { 1103, inertNative }, // GlowFilter
-    { 1105, inertNative }, // ColorTransform
-    { 1106, inertNative }, // Transform
-    { 1107, inertNative }, // BevelFilter
-    { 1108, inertNative }, // the gradient filters
-    { 1109, inertNative }, // ConvolutionFilter
-    { 1110, inertNative }, // ColorMatrixFilter
-    { 1111, inertNative }, // DisplacementMapFilter
-    { 1112, inertNative }, // filter clone
+    { kNativeClassDrawing, hookedNative<kNativeClassDrawing> },
+    { kNativeClassBitmapData, hookedNative<kNativeClassBitmapData> },
+    { kNativeClassDropShadowFilter, hookedNative<kNativeClassDropShadowFilter> },
+    { kNativeClassBlurFilter, hookedNative<kNativeClassBlurFilter> },
+    { kNativeClassGlowFilter, hookedNative<kNativeClassGlowFilter> },
+    { kNativeClassColorTransform, colorTransformNative }, { kNativeClassTransform, transformNative },
+    { kNativeClassBevelFilter, hookedNative<kNativeClassBevelFilter> },
+    { kNativeClassGradientFilters, hookedNative<kNativeClassGradientFilters> },
+    { kNativeClassConvolutionFilter, hookedNative<kNativeClassConvolutionFilter> },
+    { kNativeClassColorMatrixFilter, hookedNative<kNativeClassColorMatrixFilter> },
+    { kNativeClassDisplacementMapFilter, hookedNative<kNativeClassDisplacementMapFilter> },
+    { kNativeClassFilterClone, hookedNative<kNativeClassFilterClone> },
     { 2401, inertNative }, // privileged player operation
     { 2198, inertNative }, // privileged player operation
     { 100, inertNative }, // URL escaping, number parsing, trace
@@ -110,8 +119,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { 1, inertNative }, // member-attribute setter
     { 4, inertNative }, // native method installer
     { 9, updateAfterEventNative }, // update after event
-    { 700, inertNative }, // Color
-    { 800, keyNative }, // Key
+    { kNativeClassColor, colorNative }, { 800, keyNative }, // Key
     { 900, inertNative }, // MovieClip
     { 5, mouseNative }, // Mouse
     { kCapabilitiesNativeClass, capabilitiesNative }, { 500, inertNative }, // Sound

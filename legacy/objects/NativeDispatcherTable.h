@@ -45,6 +45,24 @@ enum : uint32_t {
     kNativeClassLocalConnection = 2200,
     kNativeClassFileReference = 2204,
     kNativeClassFileReferenceList = 2205,
+    kNativeClassButton = 105,
+    kNativeClassColor = 700,
+    // Movie-clip drawing, whose bitmap fills take legacy BitmapData.
+    kNativeClassDrawing = 901,
+    // The bitmap data and filter classes, whose records lie above the
+    // player (render/bitmap), and the geometry classes.
+    kNativeClassBitmapData = 1100,
+    kNativeClassDropShadowFilter = 1101,
+    kNativeClassBlurFilter = 1102,
+    kNativeClassGlowFilter = 1103,
+    kNativeClassColorTransform = 1105,
+    kNativeClassTransform = 1106,
+    kNativeClassBevelFilter = 1107,
+    kNativeClassGradientFilters = 1108,
+    kNativeClassConvolutionFilter = 1109,
+    kNativeClassColorMatrixFilter = 1110,
+    kNativeClassDisplacementMapFilter = 1111,
+    kNativeClassFilterClone = 1112,
 };
 
 std::span<const NativeDispatcherEntry> nativeDispatcherTable();
@@ -95,6 +113,16 @@ void stageNative(LegacyNativeCall& call);
 void imeNative(LegacyNativeCall& call);
 void redrawRegionsNative(LegacyNativeCall& call);
 void clipViewCheckNative(LegacyNativeCall& call);
+// Button (105): the tab index, depth, scale-9 grid, filters, cached
+// surface and blend mode of a placed button's node.
+void buttonNative(LegacyNativeCall& call);
+// Color (700): set RGB (0), set transform (1), get RGB (2) and get
+// transform (3) of the clip its "target" names.
+void colorNative(LegacyNativeCall& call);
+// ColorTransform (1105, kind 37: eight numbers) and Transform (1106, kind
+// 38: a clip's handle).
+void colorTransformNative(LegacyNativeCall& call);
+void transformNative(LegacyNativeCall& call);
 // A hooked row's dispatcher (2150 also serves 2151); false for a class
 // number that is no hooked row. Until its folder registers one, each
 // method of such a row answers undefined.

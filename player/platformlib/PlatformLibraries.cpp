@@ -3,6 +3,7 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
+#include "legacy/objects/bitmap/LegacyBitmapNatives.h"
 #include "media/video/natives/StageVideoObject.h"
 #include "platform/api/EditCommands.h"
 #include "player/core/vm/NativeOverlays.h"
@@ -48,6 +49,7 @@ void installPlatformLibraries()
     SimpleButtonObject::installHooks();
     TVM1MovieObject::installHooks();
     installBitmapData();
+    installLegacyBitmapNatives();
     installFilterObjects();
     installStageVideoObjects();
     tvmplus::installShaderBlend();

@@ -125,6 +125,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installStageVideoObjects", "installPlatformLibraries" },
     { "installFilterObjects", "installPlatformLibraries" },
     { "installBitmapData", "installPlatformLibraries" },
+    { "installLegacyBitmapNatives", "installPlatformLibraries" },
     { "installShaderFill", "installPlatformLibraries" },
     { "installShaderBlend", "installPlatformLibraries" },
     { "SimpleButtonObject::installHooks", "installPlatformLibraries" },

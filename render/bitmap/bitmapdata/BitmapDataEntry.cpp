@@ -8,6 +8,7 @@
 #include "player/display/natives/BitmapObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataDraw.h"
+#include "render/bitmap/bitmapdata/BitmapDataMap.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/filters/DisplacementMap.h"
 #include "render/bitmap/filters/natives/FilterBitmapHooks.h"
@@ -93,33 +94,6 @@ graphics::BitmapLookup resolveBitmapFill(tvmplus::BitmapDataObject* bitmapData)
         return { graphics::BitmapLookup::kDisposed, nullptr };
     return { graphics::BitmapLookup::kFound, bitmapData->bitmapCore() };
 }
-
-// A displacement filter's map: one use of the core for as long as a
-// record shares the map.
-class BitmapDataMap final : public DisplacementMap {
-public:
-    explicit BitmapDataMap(BitmapDataCore* core)
-        : m_core(core)
-    {
-        core->addUser(nullptr);
-    }
-    BitmapDataMap(const BitmapDataMap&) = delete;
-    BitmapDataMap& operator=(const BitmapDataMap&) = delete;
-    ~BitmapDataMap() override { m_core->removeUser(nullptr); }
-
-    void commitChanges() override { m_core->commitChanges(); }
-    int32_t width() const override { return m_core->getWidth(); }
-    int32_t height() const override { return m_core->getHeight(); }
-    PixelSurface* surface() override { return m_core->surface(); }
-    PixelSurface* scaledSurface(int32_t width, int32_t height, int32_t rasterScale) override
-    {
-        return m_core->getScaledSurface(width, height, rasterScale);
-    }
-    BitmapDataCore* core() const { return m_core; }
-
-private:
-    BitmapDataCore* m_core;
-};
 
 std::shared_ptr<DisplacementMap> mapOf(tvmplus::BitmapDataObject* bitmap)
 {

@@ -12,6 +12,7 @@
 #include "player/display/DisplayList.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/input/View.h"
+#include "render/bitmap/bitmapdata/BitmapDataCopy.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataErrors.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
@@ -347,3 +348,9 @@ bool BitmapDataObject::hitTest(ScriptObject* firstPoint, uint32_t firstAlphaThre
 }
 
 } // namespace tvmplus
+
+SurfaceRect copyBitmapDataPixels(BitmapDataCore* receiver, BitmapDataCore* source, const SRECT& sourceRect,
+    SPOINT to, BitmapDataCore* alpha, SPOINT alphaAt, bool mergeAlpha)
+{
+    return tvmplus::copyPixelsBetween(receiver, source, sourceRect, to, alpha, alphaAt, mergeAlpha);
+}
