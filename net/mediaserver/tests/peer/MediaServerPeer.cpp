@@ -5,7 +5,8 @@
 // with the client), serving one connection on 127.0.0.1.
 //
 //   mediaserver_peer [--version N] [--log FILE] [--script FILE] [--reflect]
-//                    [--quiet] [--raw-echo]
+//                    [--quiet] [--count BYTES] [--raw-echo]
+//                    [--raw-sink BYTES]
 //
 // It prints the port it listens on as the first line of its output, then
 // serves: the handshake (S0 = N, S1, S2 = C1), chunks both ways, protocol
@@ -21,7 +22,9 @@
 // The log has one line per event: "handshake ...", "chunk ...",
 // "message ...", "command ...", "answered ...", "end".
 // --reflect sends every audio, video and data message back as it came;
-// --raw-echo skips the protocol and echoes bytes (a bare copy's peer).
+// --count sends one data message back on stream 1 once that many bytes of
+// video arrived. --raw-echo skips the protocol and echoes bytes, --raw-sink
+// reads that many bytes and sends one back (the peers of a bare copy).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -54,6 +57,10 @@ uint64_t g_received = 0;
 uint64_t g_acknowledged = 0;
 uint32_t g_window = 250000;
 uint64_t g_reflectedBytes = 0;
+// --count: once this many bytes of video arrived, one data message goes
+// back on stream 1.
+uint64_t g_countTarget = 0;
+uint64_t g_videoBytes = 0;
 
 void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logLine(const char* format, ...)
@@ -68,32 +75,64 @@ void logLine(const char* format, ...)
     std::fflush(g_log);
 }
 
+void flushOutput();
+
 [[noreturn]] void finish(int code)
 {
+    flushOutput();
     logLine("end received=%llu reflected=%llu", static_cast<unsigned long long>(g_received),
         static_cast<unsigned long long>(g_reflectedBytes));
     std::exit(code);
 }
 
+// Reads go through a block of its own: a chunk's parts are a few bytes
+// each, and a system call per part would make the peer the slowest party.
+uint8_t g_block[65536];
+size_t g_blockAt = 0;
+size_t g_blockEnd = 0;
+
 void readExact(uint8_t* buffer, size_t length)
 {
     for (size_t done = 0; done < length;) {
-        const ssize_t got = ::recv(g_socket, buffer + done, length - done, 0);
-        if (got <= 0)
-            finish(0);
-        done += size_t(got);
+        if (g_blockAt == g_blockEnd) {
+            flushOutput();
+            const ssize_t got = ::recv(g_socket, g_block, sizeof g_block, 0);
+            if (got <= 0)
+                finish(0);
+            g_blockAt = 0;
+            g_blockEnd = size_t(got);
+        }
+        const size_t part = std::min(length - done, g_blockEnd - g_blockAt);
+        std::memcpy(buffer + done, g_block + g_blockAt, part);
+        g_blockAt += part;
+        done += part;
     }
     g_received += length;
 }
 
-void writeAll(const uint8_t* bytes, size_t length)
+// What the peer sends waits in a block of its own until the peer is about
+// to wait for input (or the block is full), so a burst of answers goes out
+// in one system call.
+std::vector<uint8_t> g_out;
+
+void flushOutput()
 {
-    for (size_t done = 0; done < length;) {
-        const ssize_t sent = ::send(g_socket, bytes + done, length - done, MSG_NOSIGNAL);
-        if (sent <= 0)
+    for (size_t done = 0; done < g_out.size();) {
+        const ssize_t sent = ::send(g_socket, g_out.data() + done, g_out.size() - done, MSG_NOSIGNAL);
+        if (sent <= 0) {
+            g_out.clear();
             finish(0);
+        }
         done += size_t(sent);
     }
+    g_out.clear();
+}
+
+void writeAll(const uint8_t* bytes, size_t length)
+{
+    g_out.insert(g_out.end(), bytes, bytes + length);
+    if (g_out.size() >= sizeof g_block)
+        flushOutput();
 }
 
 uint32_t big(const uint8_t* bytes, int width)
@@ -339,6 +378,10 @@ std::string handle(const Message& message, bool holdAnswer, double* heldTransact
         if (!g_quiet)
             logLine("message csid=%u type=%u stream=%u length=%zu timestamp=%u", message.chunkStream,
                 message.type, message.streamId, p.size(), message.timestamp);
+        if (message.type == 9 && g_countTarget && (g_videoBytes += p.size()) >= g_countTarget) {
+            sendMessage(5, 18, 1, 0, { 2, 0, 4, 'd', 'o', 'n', 'e' });
+            g_countTarget = 0;
+        }
         if (g_reflect && (message.type == 8 || message.type == 9 || message.type == 18)) {
             sendMessage(message.type == 18 ? 5 : 6, message.type, message.streamId, message.timestamp, p);
             g_reflectedBytes += p.size();
@@ -371,6 +414,24 @@ void handshake(uint8_t version)
     logLine("handshake c2=%zu echoes-s1=%s", c2.size(), echoes ? "yes" : "no");
 }
 
+// Reads count bytes, then sends one byte back.
+void rawSink(uint64_t count)
+{
+    std::vector<uint8_t> block(65536);
+    while (g_received < count) {
+        const ssize_t got = ::recv(g_socket, block.data(), block.size(), 0);
+        if (got <= 0)
+            finish(0);
+        g_received += uint64_t(got);
+    }
+    const uint8_t done = 1;
+    writeAll(&done, 1);
+    flushOutput();
+    for (;;)
+        if (::recv(g_socket, block.data(), block.size(), 0) <= 0)
+            finish(0);
+}
+
 void rawEcho()
 {
     std::vector<uint8_t> block(65536);
@@ -380,6 +441,7 @@ void rawEcho()
             finish(0);
         g_received += uint64_t(got);
         writeAll(block.data(), size_t(got));
+        flushOutput();
     }
 }
 
@@ -399,7 +461,9 @@ void runScript(const std::vector<std::string>& lines)
             std::vector<uint8_t> p;
             putBig(p, size, 4);
             sendControl(1, p);
-            g_outChunkSize = size;
+            // A size the client is to refuse is only announced.
+            if (size > 0 && size <= 0x7FFFFFFF)
+                g_outChunkSize = size;
         } else if (verb == "window") {
             uint32_t window = 0;
             words >> window;
@@ -446,8 +510,10 @@ void runScript(const std::vector<std::string>& lines)
         } else if (verb == "sleep") {
             int milliseconds = 0;
             words >> milliseconds;
+            flushOutput();
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         } else if (verb == "close") {
+            flushOutput();
             ::shutdown(g_socket, SHUT_RDWR);
             finish(0);
         } else if (verb == "expect") {
@@ -478,6 +544,7 @@ int main(int argc, char** argv)
     uint8_t version = 3;
     std::vector<std::string> script;
     bool rawEchoMode = false;
+    uint64_t rawSinkCount = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--version" && i + 1 < argc) {
@@ -494,6 +561,10 @@ int main(int argc, char** argv)
             g_quiet = true;
         } else if (option == "--raw-echo") {
             rawEchoMode = true;
+        } else if (option == "--count" && i + 1 < argc) {
+            g_countTarget = std::strtoull(argv[++i], nullptr, 10);
+        } else if (option == "--raw-sink" && i + 1 < argc) {
+            rawSinkCount = std::strtoull(argv[++i], nullptr, 10);
         }
     }
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -514,6 +585,8 @@ int main(int argc, char** argv)
     ::setsockopt(g_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     if (rawEchoMode)
         rawEcho();
+    if (rawSinkCount)
+        rawSink(rawSinkCount);
     handshake(version);
     runScript(script);
     double unused = 0;
