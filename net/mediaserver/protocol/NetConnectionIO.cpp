@@ -147,8 +147,10 @@ void NetConnectionIO::close(int value)
 {
     if (!m_receiveThread.isRunning())
         setClosing(value);
-    // Ends a connect under way and the receive thread's read.
-    m_socket.stop();
+    // Ends the receive thread's read; a close for good also ends a connect
+    // under way, one with 0 only drops the transport before another try.
+    if (value != 0)
+        m_socket.stop();
     m_socket.close();
     if (value != 0)
         m_sendEvent.signal();

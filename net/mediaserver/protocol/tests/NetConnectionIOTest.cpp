@@ -171,6 +171,10 @@ TEST_F(ConnectionFixture, PingIsAnsweredWithItsTimestamp)
     PeerProcess peer("ping 305419896\n");
     connect(peer);
     ASSERT_TRUE(peer.waitForLine("usercontrol 000712345678"));
+    // A network change leaves a connection whose local address is still
+    // the device's (loopback here) as it was.
+    session.io().onNetworkChange(nullptr);
+    EXPECT_FALSE(session.io().isClosing());
 }
 
 TEST_F(ConnectionFixture, UserControlEventsReachTheirStreamOrAreIgnored)
