@@ -1,0 +1,211 @@
+// net/mediaserver/protocol/MediaMessageQueue.cpp
+#include "net/mediaserver/protocol/MediaMessageQueue.h"
+
+#include "net/mediaserver/protocol/ChunkStreamState.h"
+#include "net/mediaserver/protocol/MediaChunkWriter.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/NetConnectionIO.h"
+#include "net/mediaserver/protocol/NetStreamHooks.h"
+
+MediaMessageQueue::MediaMessageQueue(NetConnection* session, NetStreamHooks* owner)
+    : m_record(new ChunkStreamState)
+    , m_session(session)
+    , m_owner(owner)
+{
+    m_record->setSource(nextMessage, this);
+}
+
+MediaMessageQueue::~MediaMessageQueue()
+{
+    if (m_writer)
+        close();
+    else
+        delete m_record;
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    release(m_outgoing);
+    release(m_incoming);
+}
+
+void MediaMessageQueue::registerWith(MediaChunkWriter& writer, uint32_t weight, uint32_t sourceTag)
+{
+    m_writer = &writer;
+    writer.registerChunkStream(m_record, weight, sourceTag);
+}
+
+void MediaMessageQueue::close()
+{
+    if (!m_writer)
+        return;
+    // From here the writer owns the record and never asks this queue again.
+    m_writer->closeChunkStream(m_record);
+    m_writer = nullptr;
+    m_record = nullptr;
+}
+
+MediaMessageBuffer* MediaMessageQueue::nextMessage(
+    void* queue, ChunkStreamState* record, uint32_t* streamId, uint32_t* timestamp)
+{
+    auto* self = static_cast<MediaMessageQueue*>(queue);
+    std::lock_guard<std::recursive_mutex> hold(self->m_mutex);
+    // 1. The connect command first, on whichever chunk stream asks; while
+    // it is out and unanswered nothing else goes.
+    if (self->m_session) {
+        bool taken = false;
+        if (MediaMessageBuffer* command = self->m_session->takeOutbox(&taken)) {
+            *streamId = 0;
+            *timestamp = command->timestamp();
+            return command;
+        }
+        if (taken)
+            return nullptr;
+    }
+    // 3. A stream's messages wait for its stream id.
+    MediaMessageBuffer* previous = nullptr;
+    MediaMessageBuffer* message = self->m_outgoing.head;
+    if (self->m_owner)
+        while (message && message->streamId() == 0) {
+            previous = message;
+            message = message->next;
+        }
+    if (!message) {
+        record->setDrained(true);
+        return nullptr;
+    }
+    unlink(self->m_outgoing, previous, message);
+    // 4.
+    if (self->m_owner && self->m_owner->isBeingDestroyed()) {
+        delete message;
+        return nullptr;
+    }
+    *streamId = message->streamId();
+    *timestamp = message->timestamp();
+    return message;
+}
+
+bool MediaMessageQueue::post(uint8_t type, const uint8_t* payload, uint32_t length, uint32_t timestamp)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    if (length > 0xFFFFFF)
+        return false;
+    auto* message = new MediaMessageBuffer(length);
+    message->setType(type);
+    message->setStreamId(m_owner ? m_owner->streamId() : 0);
+    message->setTimestamp(timestamp);
+    if (!message->append(payload, length)) {
+        delete message;
+        return false;
+    }
+    // Media without a stream has nowhere to play.
+    if (((type == 8 || type == 9) && message->streamId() == 0) || type == 40 || type == 41) {
+        delete message;
+        return false;
+    }
+    if (type > 5 && m_owner)
+        m_owner->accountMessage(type, length);
+    if (m_record)
+        m_record->setDrained(false);
+    appendLimited(m_outgoing, message);
+    return true;
+}
+
+MediaMessageBuffer* MediaMessageQueue::takeIncoming(int type)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    MediaMessageBuffer* previous = nullptr;
+    for (MediaMessageBuffer* message = m_incoming.head; message;
+         previous = message, message = message->next) {
+        const int found = message->type();
+        const bool newerForm = (type == 18 || type == 19 || type == 20) && found == type - 3;
+        if (type == -1 || found == type || newerForm)
+            return unlink(m_incoming, previous, message);
+    }
+    return nullptr;
+}
+
+void MediaMessageQueue::appendIncoming(MediaMessageBuffer* message)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    appendLimited(m_incoming, message);
+}
+
+void MediaMessageQueue::assignStreamId()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    if (!m_owner)
+        return;
+    const uint32_t id = m_owner->streamId();
+    for (MediaMessageBuffer* message = m_outgoing.head; message; message = message->next)
+        message->setStreamId(id);
+    if (NetConnectionIO* io = m_session ? m_session->connectionIO() : nullptr)
+        io->claimHeldMessages(m_owner, *this);
+    wakeSender();
+}
+
+void MediaMessageQueue::clearOutgoing()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    release(m_outgoing);
+}
+
+void MediaMessageQueue::setLengthLimit(int32_t limit, int32_t dropCount)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    m_limit = limit;
+    m_dropCount = dropCount < 1 ? 1 : dropCount;
+}
+
+size_t MediaMessageQueue::outgoingCount()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    return m_outgoing.count;
+}
+
+size_t MediaMessageQueue::incomingCount()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    return m_incoming.count;
+}
+
+void MediaMessageQueue::appendLimited(List& list, MediaMessageBuffer* message)
+{
+    if (m_limit != -1 && list.count >= size_t(m_limit))
+        for (int32_t i = 0; i < m_dropCount && list.head; ++i)
+            delete unlink(list, nullptr, list.head);
+    push(list, message);
+    wakeSender();
+}
+
+void MediaMessageQueue::push(List& list, MediaMessageBuffer* message)
+{
+    message->next = nullptr;
+    if (list.tail)
+        list.tail->next = message;
+    else
+        list.head = message;
+    list.tail = message;
+    ++list.count;
+}
+
+MediaMessageBuffer* MediaMessageQueue::unlink(
+    List& list, MediaMessageBuffer* previous, MediaMessageBuffer* message)
+{
+    (previous ? previous->next : list.head) = message->next;
+    if (list.tail == message)
+        list.tail = previous;
+    message->next = nullptr;
+    --list.count;
+    return message;
+}
+
+void MediaMessageQueue::release(List& list)
+{
+    releaseMessageChain(list.head);
+    list = List();
+}
+
+void MediaMessageQueue::wakeSender()
+{
+    if (m_session)
+        m_session->signalSend();
+}

@@ -1,0 +1,115 @@
+// net/mediaserver/protocol/NetConnection.cpp
+#include "net/mediaserver/protocol/NetConnection.h"
+
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "net/mediaserver/protocol/MediaMessageQueue.h"
+#include "net/mediaserver/protocol/NetConnectionIO.h"
+#include "net/mediaserver/protocol/NetStreamHooks.h"
+
+#include <algorithm>
+
+NetConnection::NetConnection(MediaClockSource clock, void* clockData, NetConnectionIO** retired)
+    : m_ioOwner(std::make_unique<NetConnectionIO>(this, clock, clockData))
+    , m_io(m_ioOwner.get())
+    , m_queue(std::make_unique<MediaMessageQueue>(this, nullptr))
+    , m_retired(retired)
+{
+    m_queue->registerWith(m_io->writer(), kCommandWeight, kCommandSourceTag);
+}
+
+NetConnection::~NetConnection()
+{
+    close();
+    delete m_outbox;
+}
+
+void NetConnection::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    {
+        // No dispatch pass routes while the session lets go of its queue
+        // and streams; the retirement below waits for threads that take
+        // this lock, so it comes after.
+        std::lock_guard<std::recursive_mutex> hold(m_io->readerLock());
+        m_queue->close();
+        m_io->forgetSession();
+        // The queue's lists go now; its record is the writer's from here.
+        m_queue.reset();
+        std::lock_guard<std::recursive_mutex> streams(m_streamListLock);
+        m_streams.clear();
+    }
+    NetConnectionIO* io = m_ioOwner.release();
+    m_io = nullptr;
+    if (m_retired) {
+        io->retire(m_retired);
+        return;
+    }
+    NetConnectionIO* own = nullptr;
+    io->retire(&own);
+    NetConnectionIO::reapRetiredConnections(&own, true);
+}
+
+void NetConnection::postOutbox(MediaMessageBuffer* message)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        delete m_outbox;
+        m_outbox = message;
+        m_outboxState = message ? Outbox::Command : Outbox::None;
+    }
+    signalSend();
+}
+
+void NetConnection::signalSend()
+{
+    if (m_io)
+        m_io->signalSend();
+}
+
+MediaMessageBuffer* NetConnection::takeOutbox(bool* taken)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    MediaMessageBuffer* message = nullptr;
+    if (m_outboxState == Outbox::Command) {
+        message = m_outbox;
+        m_outbox = nullptr;
+        m_outboxState = Outbox::Taken;
+    }
+    *taken = m_outboxState == Outbox::Taken;
+    return message;
+}
+
+void NetConnection::queueStatusCode(const std::string& code)
+{
+    std::lock_guard<std::mutex> hold(m_statusLock);
+    m_statusCodes.push_back(code);
+}
+
+std::vector<std::string> NetConnection::takeStatusCodes()
+{
+    std::lock_guard<std::mutex> hold(m_statusLock);
+    return std::move(m_statusCodes);
+}
+
+void NetConnection::addStream(NetStreamHooks* stream)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_streamListLock);
+    m_streams.push_back(stream);
+}
+
+void NetConnection::removeStream(NetStreamHooks* stream)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_streamListLock);
+    m_streams.erase(std::remove(m_streams.begin(), m_streams.end(), stream), m_streams.end());
+}
+
+NetStreamHooks* NetConnection::findStream(uint32_t id, bool skipClosing)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_streamListLock);
+    for (NetStreamHooks* stream : m_streams)
+        if (stream->streamId() == id && !(skipClosing && stream->isClosing()))
+            return stream;
+    return nullptr;
+}

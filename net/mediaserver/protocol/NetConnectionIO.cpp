@@ -1,0 +1,538 @@
+// net/mediaserver/protocol/NetConnectionIO.cpp
+#include "net/mediaserver/protocol/NetConnectionIO.h"
+
+#include "net/access/NetworkDetector.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "net/mediaserver/protocol/MediaMessageQueue.h"
+#include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/NetStreamHooks.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+uint32_t payloadBig(const MediaMessageBuffer& message, uint32_t offset, uint32_t width)
+{
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < width; ++i) {
+        const uint32_t at = offset + i;
+        value = value << 8 | (at < message.dataSize() ? message.payload()[at] : 0u);
+    }
+    return value;
+}
+
+// How long a final reap lets threads end on their own before it cancels
+// them: a thread cancelled while it holds a lock would keep it for ever.
+constexpr int kFinalReapGraceMs = 1000;
+
+} // namespace
+
+NetConnectionIO::NetConnectionIO(NetConnection* session, MediaClockSource clock, void* clockData)
+    : m_clock(clock)
+    , m_clockData(clockData)
+    , m_session(session)
+    , m_reader(clock, clockData)
+    , m_writer(clock, clockData)
+    , m_sendEvent(this)
+{
+    m_reader.setReadCallback(readInput, this);
+    m_reader.setEventCallback(onControlEvent, this);
+    m_writer.setWriteCallback(writeOutput, this);
+    m_timeBase = now();
+    m_writer.setTimestampBase(m_timeBase);
+}
+
+NetConnectionIO::~NetConnectionIO()
+{
+    // The reaper destroys a connection only once its threads stopped; a
+    // connection destroyed any other way waits for them here.
+    close(1);
+    while (!isIdle()) {
+        m_sendEvent.signal();
+        m_connectThread.waitForStop(20);
+        m_receiveThread.waitForStop(20);
+    }
+    std::lock_guard<std::recursive_mutex> reading(m_readerLock);
+    std::lock_guard<std::recursive_mutex> closing(m_closingLock);
+    releaseMessageChain(m_heldHead);
+    m_heldHead = nullptr;
+    delete m_flaggedConnect;
+    delete m_unflaggedConnect;
+}
+
+bool NetConnectionIO::connect(const std::string& host, uint16_t port)
+{
+    m_host = host;
+    m_port = port;
+    return m_connectThread.start(connectBody, this, kThreadName);
+}
+
+void NetConnectionIO::connectBody(void* self)
+{
+    static_cast<NetConnectionIO*>(self)->runConnect();
+}
+
+void NetConnectionIO::receiveBody(void* self)
+{
+    static_cast<NetConnectionIO*>(self)->receiveLoop();
+}
+
+void NetConnectionIO::runConnect()
+{
+    if (isClosing() || !openTransport()) {
+        setClosing(1);
+        return;
+    }
+    handOverConnectCommand();
+    if (!m_receiveThread.start(receiveBody, this, kThreadName)) {
+        setClosing(1);
+        return;
+    }
+    sendLoop(kChunkMode);
+}
+
+bool NetConnectionIO::openTransport()
+{
+    m_transportMode = kDirect;
+    return m_socket.connect(m_host, m_port, 0);
+}
+
+void NetConnectionIO::handOverConnectCommand()
+{
+    NetConnection* session = m_session.load();
+    if (!session || !m_unflaggedConnect)
+        return;
+    // The prepared command stays for another attempt; the outbox gets a copy.
+    session->postOutbox(m_unflaggedConnect->clone(nullptr));
+}
+
+void NetConnectionIO::setPreparedConnectCommands(MediaMessageBuffer* flagged, MediaMessageBuffer* unflagged)
+{
+    delete m_flaggedConnect;
+    delete m_unflaggedConnect;
+    m_flaggedConnect = flagged;
+    m_unflaggedConnect = unflagged;
+}
+
+int64_t NetConnectionIO::readTransport(uint8_t* buffer, uint32_t size)
+{
+    return m_socket.receive(buffer, size);
+}
+
+int64_t NetConnectionIO::writeTransport(const uint8_t* bytes, uint32_t length)
+{
+    return m_socket.send(bytes, length);
+}
+
+void NetConnectionIO::setClosing(int value)
+{
+    if (value == 0)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_closingLock);
+        int expected = 0;
+        m_closing.compare_exchange_strong(expected, value);
+    }
+    // Whoever finishes the connection wakes the send thread, which may be
+    // waiting without a time limit.
+    m_sendEvent.signal();
+}
+
+void NetConnectionIO::close(int value)
+{
+    if (!m_receiveThread.isRunning())
+        setClosing(value);
+    // Ends the receive thread's read; a close for good also ends a connect
+    // under way, one with 0 only drops the transport before another try.
+    if (value != 0)
+        m_socket.stop();
+    m_socket.close();
+    if (value != 0)
+        m_sendEvent.signal();
+}
+
+bool NetConnectionIO::isIdle() const
+{
+    return !m_connectThread.isRunning() && !m_receiveThread.isRunning();
+}
+
+void NetConnectionIO::retire(NetConnectionIO** list)
+{
+    close(1);
+    NetConnectionIO** link = list;
+    while (*link)
+        link = &(*link)->m_nextRetired;
+    m_nextRetired = nullptr;
+    *link = this;
+}
+
+void NetConnectionIO::reapRetiredConnections(NetConnectionIO** list, bool final)
+{
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        const bool late = final
+            && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kFinalReapGraceMs);
+        for (NetConnectionIO** link = list; *link;) {
+            NetConnectionIO* connection = *link;
+            if (!connection->isIdle()) {
+                connection->close(1);
+                if (late) {
+                    connection->m_connectThread.cancel();
+                    connection->m_receiveThread.cancel();
+                }
+                link = &connection->m_nextRetired;
+                continue;
+            }
+            *link = connection->m_nextRetired;
+            delete connection;
+        }
+        if (final && *list)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (final && *list);
+}
+
+void NetConnectionIO::onNetworkChange(NetworkDetector* detector)
+{
+    if (isClosing() || (m_transportMode != kDirect && m_transportMode != kConnectProxy))
+        return;
+    // A connection whose local address left the device cannot recover.
+    const SocketAddress& local = m_socket.localAddress();
+    if (!local.isValid() || !isLocalAddress(local.address(), detector))
+        setClosing(1);
+}
+
+void NetConnectionIO::forgetSession()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_readerLock);
+    m_session.store(nullptr);
+}
+
+void NetConnectionIO::receiveLoop()
+{
+    for (;;) {
+        // 1.
+        const int64_t got = readTransport(m_input, kInputSize);
+        if (got < 0)
+            break;
+        m_available = uint32_t(got);
+        // 2. A suspended platform: the streams hear of it either side of
+        // the wait.
+        if (m_receiveThread.isSuspendMarked()) {
+            if (NetConnection* session = m_session.load()) {
+                std::lock_guard<std::recursive_mutex> hold(session->streamListLock());
+                for (NetStreamHooks* stream : session->streams())
+                    stream->transportSuspended(false);
+            }
+            m_receiveThread.checkSuspend();
+            if (NetConnection* session = m_session.load()) {
+                std::lock_guard<std::recursive_mutex> hold(session->streamListLock());
+                for (NetStreamHooks* stream : session->streams())
+                    stream->transportSuspended(true);
+            }
+        }
+        // 3.
+        {
+            std::lock_guard<std::recursive_mutex> hold(m_readerLock);
+            if (!m_session.load())
+                break;
+            m_readPosition = 0;
+            dispatch(nullptr, nullptr);
+        }
+        sched_yield();
+        if (!m_session.load() || isClosing() || m_reader.failed())
+            break;
+    }
+    // 4.
+    setClosing(1);
+    std::lock_guard<std::recursive_mutex> hold(m_readerLock);
+    m_reader.reset();
+}
+
+void NetConnectionIO::dispatch(MediaMessageBuffer* given, NetStreamHooks* stream)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_readerLock);
+    if (given) {
+        if (int8_t(given->type()) <= 6)
+            m_reader.handleControlMessage(given);
+        else
+            route(given, stream);
+    } else {
+        while (!m_reader.failed()) {
+            bool moreAvailable = false;
+            if (MediaMessageBuffer* message = m_reader.readMessage(&moreAvailable))
+                route(message, stream);
+            if (!moreAvailable)
+                break;
+        }
+    }
+    m_reader.checkAcknowledgement(1);
+}
+
+void NetConnectionIO::route(MediaMessageBuffer* message, NetStreamHooks* given)
+{
+    NetConnection* session = m_session.load();
+    // 1. Message stream 0 is the session's own.
+    if (message->streamId() == 0 && !given) {
+        if (session)
+            session->queue().appendIncoming(message);
+        else
+            delete message;
+        return;
+    }
+    // 2. A known stream.
+    if (session) {
+        std::lock_guard<std::recursive_mutex> hold(session->streamListLock());
+        NetStreamHooks* stream = given ? given : session->findStream(message->streamId(), false);
+        if (stream) {
+            const uint8_t type = message->type();
+            stream->accountMessage(type, message->dataSize());
+            if (stream->usesSingleIntake()) {
+                switch (type) {
+                case 8:
+                case 40:
+                    // A lone codec byte 15 carries no sound.
+                    if (message->dataSize() >= 1 && message->dataSize() <= 9 && message->payload()[0] == 15) {
+                        delete message;
+                        return;
+                    }
+                    [[fallthrough]];
+                case 9:
+                case 15:
+                case 18:
+                case 41:
+                case 50:
+                    stream->takeSingle(message);
+                    return;
+                default:
+                    break;
+                }
+            } else {
+                switch (type) {
+                case 15:
+                case 18:
+                case 50:
+                    stream->takeData(message);
+                    return;
+                case 8:
+                case 40:
+                    stream->takeAudio(message);
+                    return;
+                case 9:
+                case 41:
+                    stream->takeVideo(message);
+                    return;
+                default:
+                    break;
+                }
+            }
+            stream->takeIncoming(message, message->mediaClass());
+            return;
+        }
+    }
+    // 3. No stream has the id yet: audio is stale by the time one would,
+    // the rest waits for the stream to learn its id.
+    if (message->type() == 8 || message->type() == 40) {
+        delete message;
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> hold(m_closingLock);
+    message->next = nullptr;
+    MediaMessageBuffer** link = &m_heldHead;
+    while (*link)
+        link = &(*link)->next;
+    *link = message;
+}
+
+void NetConnectionIO::claimHeldMessages(NetStreamHooks* stream, MediaMessageQueue& queue)
+{
+    const uint32_t id = stream->streamId();
+    std::lock_guard<std::recursive_mutex> hold(m_closingLock);
+    for (MediaMessageBuffer** link = &m_heldHead; *link;) {
+        MediaMessageBuffer* message = *link;
+        if (message->streamId() != id) {
+            link = &message->next;
+            continue;
+        }
+        *link = message->next;
+        message->next = nullptr;
+        queue.appendIncoming(message);
+    }
+    m_sendEvent.signal();
+}
+
+size_t NetConnectionIO::heldCount()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_closingLock);
+    size_t count = 0;
+    for (MediaMessageBuffer* message = m_heldHead; message; message = message->next)
+        ++count;
+    return count;
+}
+
+uint32_t NetConnectionIO::readInput(void* self, uint8_t* destination, uint32_t length, bool* moreAvailable)
+{
+    auto* io = static_cast<NetConnectionIO*>(self);
+    const uint32_t left = io->m_available - io->m_readPosition;
+    const uint32_t count = std::min(length, left);
+    std::memcpy(destination, io->m_input + io->m_readPosition, count);
+    io->m_readPosition += count;
+    *moreAvailable = io->m_readPosition < io->m_available;
+    return count;
+}
+
+uint32_t NetConnectionIO::writeOutput(void* self, const uint8_t* source, uint32_t length)
+{
+    auto* io = static_cast<NetConnectionIO*>(self);
+    const uint64_t room
+        = io->m_outputFilled < io->m_outputCapacity ? io->m_outputCapacity - io->m_outputFilled : 0;
+    const uint32_t count = uint32_t(std::min<uint64_t>(length, room));
+    std::memcpy(io->m_output + io->m_outputFilled, source, count);
+    io->m_outputFilled += count;
+    return count;
+}
+
+void NetConnectionIO::onControlEvent(void* self, ChunkReaderEvent event, void* argument, uint32_t value)
+{
+    auto* io = static_cast<NetConnectionIO*>(self);
+    if (event != ChunkReaderEvent::UserControl) {
+        if (io->m_writer.handleReaderEvent(event, argument, value))
+            io->m_sendEvent.signal();
+        else
+            io->close(1);
+        return;
+    }
+    io->userControl(*static_cast<MediaMessageBuffer*>(argument));
+}
+
+void NetConnectionIO::userControl(const MediaMessageBuffer& message)
+{
+    const int type = int16_t(uint16_t(payloadBig(message, 0, 2)));
+    if (type < 0 || type > 45)
+        return;
+    if (type == 6) {
+        // A ping request: the same six bytes go back as a ping response.
+        uint8_t response[6] = { 0, 7, 0, 0, 0, 0 };
+        for (uint32_t i = 2; i < 6; ++i)
+            response[i] = i < message.dataSize() ? message.payload()[i] : 0;
+        m_writer.queueUserControl(response, 6);
+        m_sendEvent.signal();
+        return;
+    }
+    switch (type) {
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 31:
+    case 32:
+    case 43:
+    case 44:
+    case 45:
+        break;
+    default:
+        return;
+    }
+    NetConnection* session = m_session.load();
+    if (!session)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(session->streamListLock());
+    NetStreamHooks* stream = session->findStream(payloadBig(message, 2, 4), true);
+    if (!stream)
+        return;
+    const bool hasValue = message.dataSize() >= 10;
+    const uint32_t value = payloadBig(message, 6, 4);
+    switch (type) {
+    case 43:
+        if (hasValue)
+            stream->valueEvent(value, false);
+        stream->clearValueEventMark();
+        break;
+    case 44:
+        if (session->isLocal() || !(session->capabilities() & 0x20))
+            break;
+        if (hasValue)
+            stream->valueEvent(value, true);
+        stream->clearValueEventMark();
+        break;
+    case 45:
+        if (hasValue)
+            stream->valueEvent(value, false);
+        stream->resetPendingPosition();
+        break;
+    default:
+        stream->controlEvent(type);
+        break;
+    }
+}
+
+bool NetConnectionIO::sendLoop(int mode)
+{
+    if (mode == kMessageMode)
+        return false;
+    while (!isClosing()) {
+        // 1. The smoothed interval between writes.
+        const uint32_t t = now();
+        const uint32_t since = t - m_lastWrite;
+        const uint32_t rate = m_writer.sendWindow();
+        if (since > 1 && since < 80 && since + m_writeInterval >= 12)
+            m_writeInterval = (since + m_writeInterval) / 2;
+        // 2. The bytes this pass may write.
+        const uint64_t budget
+            = std::max(uint64_t(rate) * m_writeInterval / 1000, uint64_t(rate) * since / 1000);
+        // 3.
+        if (budget >= 65) {
+            while (m_outputFilled < m_outputCapacity) {
+                bool wrote = false;
+                delete m_writer.writeStep(&wrote);
+                if (!wrote || m_outputFilled > budget)
+                    break;
+            }
+        }
+        // 5.
+        bool flushed = false;
+        if (m_outputFilled > 0) {
+            const bool heldBudget = m_outputFilled >= budget;
+            m_lastWrite = t;
+            flushOutput();
+            flushed = true;
+            if (heldBudget)
+                m_sendEvent.wait(25);
+        } else {
+            m_sendEvent.wait(budget <= 64 ? 25 : -1);
+        }
+        // 6.
+        if (flushed)
+            sched_yield();
+    }
+    m_writer.clearQueues();
+    return false;
+}
+
+void NetConnectionIO::flushOutput()
+{
+    uint64_t done = 0;
+    while (done < m_outputFilled) {
+        const int64_t written = writeTransport(m_output + done, uint32_t(m_outputFilled - done));
+        if (written <= 0) {
+            setClosing(1);
+            break;
+        }
+        done += uint64_t(written);
+    }
+    m_outputFilled = 0;
+}
+
+void NetConnectionIO::requestIdlePoll()
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_objectLock);
+        m_pollWanted = true;
+    }
+    m_sendEvent.signal();
+}

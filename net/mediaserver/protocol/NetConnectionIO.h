@@ -1,0 +1,151 @@
+// net/mediaserver/protocol/NetConnectionIO.h
+//
+// NetConnectionIO: the byte transport of one media-server connection. It
+// holds the chunk reader and writer and two threads, both named
+// "NetConnection": the connect thread opens the transport, hands over the
+// connect command, starts the receive thread and becomes the send thread,
+// which pulls chunks from the writer into the output buffer and writes them
+// under a byte-rate budget; the receive thread reads the transport into
+// the input buffer, lets the reader cut messages and routes each one to
+// the session, to a stream or to the held list.
+//
+// Invariants:
+//  1. The closing flag, once set, is final; every loop ends on it, and
+//     whoever sets it wakes the send thread.
+//  2. The receive thread routes only under the reader lock and only while
+//     the session is known; the session's close takes that lock to forget
+//     it, so nothing is routed to a session that is going away.
+//  3. A retired connection is destroyed only once both threads stopped.
+#pragma once
+
+#include "net/access/sockets/TcpSocket.h"
+#include "net/mediaserver/protocol/ChunkStreamState.h"
+#include "net/mediaserver/protocol/MediaChunkReader.h"
+#include "net/mediaserver/protocol/MediaChunkWriter.h"
+#include "platform/ios/TSafeThread.h"
+#include "platform/ios/ThreadEvent.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class MediaMessageBuffer;
+class MediaMessageQueue;
+class NetConnection;
+class NetStreamHooks;
+class NetworkDetector;
+
+class NetConnectionIO {
+public:
+    static constexpr uint32_t kInputSize = 4096;
+    static constexpr uint32_t kOutputSize = 8192;
+    static constexpr int kThreadTag = 35;
+    static constexpr const char* kThreadName = "NetConnection";
+    // Transport modes: a direct socket, the HTTP tunnel (plain, secure), a
+    // socket through a CONNECT proxy.
+    enum TransportMode : int { kDirect = 0, kTunnel = 1, kSecureTunnel = 2, kConnectProxy = 3 };
+    // sendLoop's modes.
+    enum SendMode : int { kChunkMode = 1, kMessageMode = 7 };
+
+    NetConnectionIO(NetConnection* session, MediaClockSource clock, void* clockData);
+    ~NetConnectionIO();
+    NetConnectionIO(const NetConnectionIO&) = delete;
+    NetConnectionIO& operator=(const NetConnectionIO&) = delete;
+
+    // Starts the connect thread toward host and port; false when it did not
+    // start.
+    bool connect(const std::string& host, uint16_t port);
+    void runConnect();
+    bool openTransport();
+    void handOverConnectCommand();
+    // The connect commands the connect procedure prepared (taken over).
+    void setPreparedConnectCommands(MediaMessageBuffer* flagged, MediaMessageBuffer* unflagged);
+    int64_t readTransport(uint8_t* buffer, uint32_t size);
+    int64_t writeTransport(const uint8_t* bytes, uint32_t length);
+
+    void close(int value);
+    bool isIdle() const;
+    void retire(NetConnectionIO** list);
+    static void reapRetiredConnections(NetConnectionIO** list, bool final);
+    void onNetworkChange(NetworkDetector* detector);
+
+    void receiveLoop();
+    // Routes what the reader cuts from the input buffer, or the given
+    // message (a whole message from a transport that carries them).
+    void dispatch(MediaMessageBuffer* given, NetStreamHooks* stream);
+    // One pass in message mode, the whole loop in chunk mode; answers
+    // whether a message was handed over (message mode).
+    bool sendLoop(int mode);
+    void flushOutput();
+    void requestIdlePoll();
+
+    // The engine's callbacks.
+    static uint32_t readInput(void* self, uint8_t* destination, uint32_t length, bool* moreAvailable);
+    static void onControlEvent(void* self, ChunkReaderEvent event, void* argument, uint32_t value);
+    static uint32_t writeOutput(void* self, const uint8_t* source, uint32_t length);
+
+    void signalSend() { m_sendEvent.signal(); }
+    bool isClosing() const { return m_closing.load(std::memory_order_acquire) != 0; }
+    int closingValue() const { return m_closing.load(std::memory_order_acquire); }
+    // Sets the closing flag (once) under the closing lock and wakes the
+    // send thread.
+    void setClosing(int value);
+    // The session's close: under the reader lock, so no pass is routing.
+    void forgetSession();
+    std::recursive_mutex& readerLock() { return m_readerLock; }
+    std::recursive_mutex& closingLock() { return m_closingLock; }
+    // Under the closing lock: moves every held message of the stream's id
+    // to its queue's incoming list.
+    void claimHeldMessages(NetStreamHooks* stream, MediaMessageQueue& queue);
+    size_t heldCount();
+
+    MediaChunkReader& reader() { return m_reader; }
+    MediaChunkWriter& writer() { return m_writer; }
+    TcpSocket& socket() { return m_socket; }
+    // The writer's timestamp base: the clock when this object was made.
+    uint32_t timeBase() const { return m_timeBase; }
+    int transportMode() const { return m_transportMode; }
+    void setOutputCapacity(uint32_t capacity)
+    {
+        m_outputCapacity = capacity <= kOutputSize ? capacity : kOutputSize;
+    }
+
+private:
+    static void connectBody(void* self);
+    static void receiveBody(void* self);
+    void route(MediaMessageBuffer* message, NetStreamHooks* given);
+    void userControl(const MediaMessageBuffer& message);
+    uint32_t now() const { return m_clock ? m_clock(m_clockData) : 0; }
+
+    std::recursive_mutex m_objectLock;
+    bool m_pollWanted = false;
+    NetConnectionIO* m_nextRetired = nullptr;
+    MediaClockSource m_clock;
+    void* m_clockData;
+    TcpSocket m_socket;
+    std::string m_host;
+    uint16_t m_port = 0;
+    int m_transportMode = kDirect;
+    std::atomic<NetConnection*> m_session;
+    MediaChunkReader m_reader;
+    MediaChunkWriter m_writer;
+    TSafeThread m_receiveThread { kThreadTag };
+    TSafeThread m_connectThread { kThreadTag };
+    ThreadEvent m_sendEvent;
+    std::recursive_mutex m_closingLock;
+    std::atomic<int> m_closing { 0 };
+    MediaMessageBuffer* m_heldHead = nullptr;
+    uint8_t m_input[kInputSize];
+    uint32_t m_readPosition = 0;
+    uint32_t m_available = 0;
+    uint8_t m_output[kOutputSize];
+    uint64_t m_outputFilled = 0;
+    uint32_t m_lastWrite = 0;
+    uint32_t m_writeInterval = 40;
+    uint32_t m_outputCapacity = 4096;
+    MediaMessageBuffer* m_flaggedConnect = nullptr;
+    MediaMessageBuffer* m_unflaggedConnect = nullptr;
+    std::recursive_mutex m_readerLock;
+    uint32_t m_timeBase;
+};

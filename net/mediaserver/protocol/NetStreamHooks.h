@@ -1,0 +1,50 @@
+// net/mediaserver/protocol/NetStreamHooks.h
+//
+// NetStreamHooks: what the connection I/O asks of one stream of its
+// session. The stream layer's native stream object implements it (a test
+// stream does in the tests); the connection only routes, and what a stream
+// does with each intake and control event is the stream's own affair.
+//
+// Every call comes from a transport thread with the session's stream-list
+// lock held, so a stream leaves the list before it goes away.
+#pragma once
+
+#include <cstdint>
+
+class MediaMessageBuffer;
+class MediaMessageQueue;
+
+class NetStreamHooks {
+public:
+    virtual uint32_t streamId() const = 0;
+    virtual bool isClosing() const { return false; }
+    // The queue the stream posts through and collects from.
+    virtual MediaMessageQueue* mainQueue() = 0;
+    // While the stream's object is being destroyed its queue gives nothing.
+    virtual bool isBeingDestroyed() const { return false; }
+
+    // The one intake for data, audio and video when the stream asks for it.
+    virtual bool usesSingleIntake() const { return false; }
+    // Size accounting by message type, for sent and received messages.
+    virtual void accountMessage(uint8_t /*type*/, uint32_t /*size*/) { }
+    // The intakes take the message over; by default each lands in the main
+    // queue's incoming list.
+    virtual void takeData(MediaMessageBuffer* message);
+    virtual void takeAudio(MediaMessageBuffer* message);
+    virtual void takeVideo(MediaMessageBuffer* message);
+    virtual void takeSingle(MediaMessageBuffer* message);
+    // Any other type: the incoming list of the message's media class.
+    virtual void takeIncoming(MediaMessageBuffer* message, int mediaClass);
+
+    // User control events 0, 1, 2, 4, 5, 31 and 32 for this stream.
+    virtual void controlEvent(int /*eventType*/) { }
+    // The value of events 43 to 45 (flag: event 44).
+    virtual void valueEvent(uint32_t /*value*/, bool /*flag*/) { }
+    virtual void clearValueEventMark() { }
+    virtual void resetPendingPosition() { }
+    // False when the transport's thread suspends, true when it resumes.
+    virtual void transportSuspended(bool /*resumed*/) { }
+
+protected:
+    ~NetStreamHooks() = default;
+};

@@ -1,0 +1,279 @@
+// net/mediaserver/protocol/tests/NetConnectionIOTest.cpp
+//
+// The connection's threads against the in-tree media-server peer, a
+// process of its own on 127.0.0.1 (MediaServerPeerProcess.h).
+#include "net/mediaserver/protocol/NetConnectionIO.h"
+
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "net/mediaserver/protocol/MediaMessageQueue.h"
+#include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/NetStreamHooks.h"
+#include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mediaserver_peer::PeerProcess;
+using mediaserver_peer::waitFor;
+
+uint32_t steadyMilliseconds(void*)
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// A command in the legacy serialisation: name, transaction id, then an
+// object with one string member (long enough to take several chunks).
+std::vector<uint8_t> command(const std::string& name, double transaction, size_t padding = 0)
+{
+    std::vector<uint8_t> out { 2, 0, uint8_t(name.size()) };
+    out.insert(out.end(), name.begin(), name.end());
+    out.push_back(0);
+    uint64_t bits;
+    std::memcpy(&bits, &transaction, 8);
+    for (int i = 7; i >= 0; --i)
+        out.push_back(uint8_t(bits >> (8 * i)));
+    out.insert(out.end(), { 3, 0, 3, 'a', 'p', 'p', 2, uint8_t(padding >> 8), uint8_t(padding) });
+    out.insert(out.end(), padding, 'x');
+    out.insert(out.end(), { 0, 0, 9 });
+    return out;
+}
+
+MediaMessageBuffer* commandMessage(const std::string& name, double transaction, size_t padding = 0)
+{
+    const std::vector<uint8_t> bytes = command(name, transaction, padding);
+    auto* message = new MediaMessageBuffer(0);
+    message->append(bytes.data(), uint32_t(bytes.size()));
+    message->setType(20);
+    return message;
+}
+
+// A stream of the session as the stream layer would be, recording what the
+// connection tells it.
+class TestStream final : public NetStreamHooks {
+public:
+    explicit TestStream(NetConnection& session)
+        : m_queue(&session, this)
+    {
+    }
+    uint32_t streamId() const override { return m_id.load(); }
+    MediaMessageQueue* mainQueue() override { return &m_queue; }
+    void controlEvent(int type) override { record("event " + std::to_string(type)); }
+    void valueEvent(uint32_t value, bool flag) override
+    {
+        record("value " + std::to_string(value) + (flag ? " flagged" : ""));
+    }
+    void clearValueEventMark() override { record("mark cleared"); }
+    void takeAudio(MediaMessageBuffer* message) override
+    {
+        record("audio");
+        NetStreamHooks::takeAudio(message);
+    }
+
+    void setId(uint32_t id) { m_id.store(id); }
+    MediaMessageQueue& queue() { return m_queue; }
+    std::vector<std::string> log()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_log;
+    }
+
+private:
+    void record(const std::string& line)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_log.push_back(line);
+    }
+
+    std::atomic<uint32_t> m_id { 0 };
+    MediaMessageQueue m_queue;
+    std::mutex m_lock;
+    std::vector<std::string> m_log;
+};
+
+class ConnectionFixture : public ::testing::Test {
+protected:
+    // Connects to peer with a prepared connect command (which the connect
+    // thread hands to the outbox once the socket is open).
+    void connect(PeerProcess& peer, size_t padding = 0)
+    {
+        ASSERT_NE(peer.port(), 0);
+        session.io().setPreparedConnectCommands(nullptr, commandMessage("connect", 1, padding));
+        ASSERT_TRUE(session.io().connect("127.0.0.1", peer.port()));
+    }
+    // Waits for the peer's answer in the session's own queue and lets the
+    // queues go on, as the session's command processing does.
+    std::unique_ptr<MediaMessageBuffer> awaitAnswer()
+    {
+        std::unique_ptr<MediaMessageBuffer> answer;
+        waitFor([&] {
+            answer.reset(session.queue().takeIncoming(20));
+            return answer != nullptr;
+        });
+        if (answer)
+            session.postOutbox(nullptr);
+        return answer;
+    }
+
+    NetConnection session { steadyMilliseconds, nullptr };
+};
+
+TEST_F(ConnectionFixture, PeerSeesTheHandshakeAndTheChunksOfTheConnectCommand)
+{
+    PeerProcess peer("");
+    connect(peer, 300);
+    ASSERT_TRUE(awaitAnswer());
+    EXPECT_GE(peer.find("handshake c0=3 c1=1536"), 0);
+    EXPECT_GE(peer.find("handshake c2=1536 echoes-s1=yes"), 0);
+    // The command in chunks of 128 on the command chunk stream.
+    const size_t size = command("connect", 1, 300).size();
+    EXPECT_GE(peer.find("chunk csid=3 fmt=0 payload=128"), 0);
+    EXPECT_GE(peer.find("chunk csid=3 fmt=3 payload=128"), 0);
+    const int last = peer.find("chunk csid=3 fmt=3 payload=" + std::to_string(size % 128));
+    EXPECT_GE(last, 0);
+    EXPECT_EQ(peer.find("command connect 1 csid=3"), last + 1);
+}
+
+TEST_F(ConnectionFixture, NoQueueGivesAMessageBetweenTheConnectCommandAndItsAnswer)
+{
+    PeerProcess peer("expect-command connect\nsleep 300\nanswer\n");
+    TestStream stream(session);
+    stream.setId(1);
+    session.addStream(&stream);
+    stream.queue().registerWith(session.io().writer(), 1, 1);
+    connect(peer);
+    ASSERT_TRUE(peer.waitForLine("command connect"));
+    const std::vector<uint8_t> call = command("call", 2);
+    session.queue().post(20, call.data(), uint32_t(call.size()), steadyMilliseconds(nullptr));
+    const std::vector<uint8_t> data = command("onData", 0);
+    stream.queue().post(18, data.data(), uint32_t(data.size()), steadyMilliseconds(nullptr));
+    ASSERT_TRUE(awaitAnswer());
+    ASSERT_TRUE(peer.waitForLine("command call 2"));
+    ASSERT_TRUE(peer.waitForLine("message csid=4 type=18 stream=1"));
+    EXPECT_LT(peer.find("answered connect"), peer.find("command call 2"));
+    EXPECT_LT(peer.find("answered connect"), peer.find("message csid=4 type=18"));
+    EXPECT_EQ(peer.find("unexpected command"), -1);
+    stream.queue().close();
+    session.removeStream(&stream);
+}
+
+TEST_F(ConnectionFixture, PingIsAnsweredWithItsTimestamp)
+{
+    PeerProcess peer("ping 305419896\n");
+    connect(peer);
+    ASSERT_TRUE(peer.waitForLine("usercontrol 000712345678"));
+    // A network change leaves a connection whose local address is still
+    // the device's (loopback here) as it was.
+    session.io().onNetworkChange(nullptr);
+    EXPECT_FALSE(session.io().isClosing());
+}
+
+TEST_F(ConnectionFixture, UserControlEventsReachTheirStreamOrAreIgnored)
+{
+    PeerProcess peer("usercontrol 46 1\nusercontrol 32768 1\nusercontrol 43 1\nusercontrol 45 1 99\n"
+                     "usercontrol 0 2\nusercontrol 0 1\n");
+    TestStream stream(session);
+    stream.setId(1);
+    session.addStream(&stream);
+    connect(peer);
+    // The begin of stream 1 comes last, so everything before it was seen.
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::string> log = stream.log();
+        return !log.empty() && log.back() == "event 0";
+    }));
+    // 46 and 0x8000 are ignored; 43 without a value only clears the mark;
+    // the begin of stream 2 has no stream to go to.
+    EXPECT_EQ(stream.log(), (std::vector<std::string> { "mark cleared", "value 99", "event 0" }));
+    session.removeStream(&stream);
+}
+
+TEST_F(ConnectionFixture, MessagesForAStreamWithoutItsIdAreHeldAudioIsDropped)
+{
+    PeerProcess peer("send 18 1 0201\nsend 8 1 af01\nsend 9 1 1701\n");
+    TestStream stream(session);
+    session.addStream(&stream);
+    connect(peer);
+    ASSERT_TRUE(waitFor([&] { return session.io().heldCount() == 2; }));
+    EXPECT_EQ(stream.queue().incomingCount(), 0u);
+    stream.setId(1);
+    stream.queue().assignStreamId();
+    EXPECT_EQ(session.io().heldCount(), 0u);
+    std::unique_ptr<MediaMessageBuffer> data(stream.queue().takeIncoming(18));
+    std::unique_ptr<MediaMessageBuffer> video(stream.queue().takeIncoming(9));
+    ASSERT_TRUE(data && video);
+    EXPECT_EQ(video->codecId(), 7);
+    EXPECT_EQ(stream.queue().incomingCount(), 0u);
+    // With its id known, audio reaches the stream's audio intake.
+    PeerProcess second("send 8 1 af01\n");
+    NetConnection other(steadyMilliseconds, nullptr);
+    TestStream known(other);
+    known.setId(1);
+    other.addStream(&known);
+    other.io().setPreparedConnectCommands(nullptr, commandMessage("connect", 1));
+    ASSERT_TRUE(other.io().connect("127.0.0.1", second.port()));
+    ASSERT_TRUE(waitFor([&] { return known.queue().incomingCount() == 1; }));
+    EXPECT_EQ(known.log(), std::vector<std::string> { "audio" });
+    other.removeStream(&known);
+    session.removeStream(&stream);
+}
+
+TEST_F(ConnectionFixture, AReadFailureEndsTheLoopsAndAVersionMismatchCloses)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        { "the peer closes", "close\n", {} },
+        { "version 2", "", { "--version", "2" } },
+        { "a chunk size of zero", "chunksize 0\n", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerProcess peer(c.script, c.options);
+        NetConnection closing(steadyMilliseconds, nullptr);
+        closing.io().setPreparedConnectCommands(nullptr, commandMessage("connect", 1));
+        ASSERT_TRUE(closing.io().connect("127.0.0.1", peer.port()));
+        EXPECT_TRUE(waitFor([&] { return closing.io().isClosing(); }));
+        // Both threads end: the receive loop on its failure, the send
+        // thread because it was woken.
+        EXPECT_TRUE(waitFor([&] { return closing.io().isIdle(); }));
+    }
+}
+
+TEST(MediaMessageQueue, AFullQueueDropsItsOldest)
+{
+    NetConnection session(steadyMilliseconds, nullptr);
+    MediaMessageQueue& queue = session.queue();
+    queue.setLengthLimit(2);
+    for (uint8_t i = 1; i <= 3; ++i)
+        EXPECT_TRUE(queue.post(20, &i, 1, 0));
+    EXPECT_EQ(queue.outgoingCount(), 2u);
+    uint32_t streamId = 0, timestamp = 0;
+    std::unique_ptr<MediaMessageBuffer> first(
+        MediaMessageQueue::nextMessage(&queue, queue.record(), &streamId, &timestamp));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->payload()[0], 2);
+    // Media for no stream is never sent.
+    const uint8_t byte = 0;
+    EXPECT_FALSE(queue.post(8, &byte, 1, 0));
+    EXPECT_FALSE(queue.post(41, &byte, 1, 0));
+    // The newer command forms are taken with their older types.
+    auto* newer = new MediaMessageBuffer(0);
+    newer->setType(17);
+    queue.appendIncoming(newer);
+    std::unique_ptr<MediaMessageBuffer> taken(queue.takeIncoming(20));
+    EXPECT_EQ(taken.get(), newer);
+}
+
+} // namespace

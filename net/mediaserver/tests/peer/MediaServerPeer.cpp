@@ -1,0 +1,595 @@
+// net/mediaserver/tests/peer/MediaServerPeer.cpp
+//
+// The media-server peer the client's tests and benchmarks talk to: a small
+// server of its own, written from the wire format alone (it shares no code
+// with the client), serving one connection on 127.0.0.1.
+//
+//   mediaserver_peer [--version N] [--log FILE] [--script FILE] [--reflect]
+//                    [--quiet] [--count BYTES] [--raw-echo]
+//                    [--raw-sink BYTES]
+//
+// It prints the port it listens on as the first line of its output, then
+// serves: the handshake (S0 = N, S1, S2 = C1), chunks both ways, protocol
+// control and user control messages, acknowledgements every half window,
+// and "_result" answers to commands. Each line of the script is an action
+// run once the handshake is done:
+//   chunksize N | window N | bandwidth N TYPE | ping T
+//   usercontrol EVENT STREAM [VALUE] | send TYPE STREAM HEX
+//   sendsize TYPE STREAM LENGTH | raw HEX | sleep MS | close
+//   expect TYPE              read until a message of TYPE arrived
+//   expect-command NAME      read until command NAME arrived, unanswered
+//   answer                   answer the command expect-command held
+// The log has one line per event: "handshake ...", "chunk ...",
+// "message ...", "command ...", "answered ...", "end".
+// --reflect sends every audio, video and data message back as it came;
+// --count sends one data message back on stream 1 once that many bytes of
+// video arrived. --raw-echo skips the protocol and echoes bytes, --raw-sink
+// reads that many bytes and sends one back (the peers of a bare copy).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int g_socket = -1;
+FILE* g_log = nullptr;
+bool g_quiet = false;
+bool g_reflect = false;
+uint32_t g_inChunkSize = 128;
+uint32_t g_outChunkSize = 128;
+uint64_t g_received = 0;
+uint64_t g_acknowledged = 0;
+uint32_t g_window = 250000;
+uint64_t g_reflectedBytes = 0;
+// --count: once this many bytes of video arrived, one data message goes
+// back on stream 1.
+uint64_t g_countTarget = 0;
+uint64_t g_videoBytes = 0;
+
+void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void logLine(const char* format, ...)
+{
+    if (!g_log)
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(g_log, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', g_log);
+    std::fflush(g_log);
+}
+
+void flushOutput();
+
+[[noreturn]] void finish(int code)
+{
+    flushOutput();
+    logLine("end received=%llu reflected=%llu", static_cast<unsigned long long>(g_received),
+        static_cast<unsigned long long>(g_reflectedBytes));
+    std::exit(code);
+}
+
+// Reads go through a block of its own: a chunk's parts are a few bytes
+// each, and a system call per part would make the peer the slowest party.
+uint8_t g_block[65536];
+size_t g_blockAt = 0;
+size_t g_blockEnd = 0;
+
+void readExact(uint8_t* buffer, size_t length)
+{
+    for (size_t done = 0; done < length;) {
+        if (g_blockAt == g_blockEnd) {
+            flushOutput();
+            const ssize_t got = ::recv(g_socket, g_block, sizeof g_block, 0);
+            if (got <= 0)
+                finish(0);
+            g_blockAt = 0;
+            g_blockEnd = size_t(got);
+        }
+        const size_t part = std::min(length - done, g_blockEnd - g_blockAt);
+        std::memcpy(buffer + done, g_block + g_blockAt, part);
+        g_blockAt += part;
+        done += part;
+    }
+    g_received += length;
+}
+
+// What the peer sends waits in a block of its own until the peer is about
+// to wait for input (or the block is full), so a burst of answers goes out
+// in one system call.
+std::vector<uint8_t> g_out;
+
+void flushOutput()
+{
+    for (size_t done = 0; done < g_out.size();) {
+        const ssize_t sent = ::send(g_socket, g_out.data() + done, g_out.size() - done, MSG_NOSIGNAL);
+        if (sent <= 0) {
+            g_out.clear();
+            finish(0);
+        }
+        done += size_t(sent);
+    }
+    g_out.clear();
+}
+
+void writeAll(const uint8_t* bytes, size_t length)
+{
+    g_out.insert(g_out.end(), bytes, bytes + length);
+    if (g_out.size() >= sizeof g_block)
+        flushOutput();
+}
+
+uint32_t big(const uint8_t* bytes, int width)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < width; ++i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+void putBig(std::vector<uint8_t>& out, uint32_t value, int width)
+{
+    for (int i = width - 1; i >= 0; --i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+// One message out: a full header on its first chunk, fmt 3 after.
+void sendMessage(uint32_t chunkStream, uint8_t type, uint32_t streamId, uint32_t timestamp,
+    const std::vector<uint8_t>& payload)
+{
+    std::vector<uint8_t> out;
+    const bool extended = timestamp >= 0xFFFFFF;
+    size_t done = 0;
+    do {
+        const uint8_t fmt = done == 0 ? 0 : 3;
+        out.push_back(uint8_t(fmt << 6 | chunkStream));
+        if (fmt == 0) {
+            putBig(out, extended ? 0xFFFFFF : timestamp, 3);
+            putBig(out, uint32_t(payload.size()), 3);
+            out.push_back(type);
+            for (int i = 0; i < 4; ++i)
+                out.push_back(uint8_t(streamId >> (8 * i)));
+        }
+        if (extended)
+            putBig(out, timestamp, 4);
+        const size_t slice = std::min<size_t>(g_outChunkSize, payload.size() - done);
+        out.insert(out.end(), payload.begin() + long(done), payload.begin() + long(done + slice));
+        done += slice;
+    } while (done < payload.size());
+    writeAll(out.data(), out.size());
+}
+
+void sendControl(uint8_t type, std::vector<uint8_t> payload)
+{
+    sendMessage(2, type, 0, 0, payload);
+}
+
+void acknowledgeIfDue()
+{
+    if (g_received - g_acknowledged <= g_window / 2)
+        return;
+    g_acknowledged = g_received;
+    std::vector<uint8_t> count;
+    putBig(count, uint32_t(g_received), 4);
+    sendControl(3, count);
+}
+
+// The legacy serialisation's strings and numbers, as far as a command's
+// name and transaction id need them.
+bool readCommand(const std::vector<uint8_t>& payload, std::string* name, double* transaction)
+{
+    size_t at = payload.size() > 0 && payload[0] == 0 && payload.size() > 1 && payload[1] == 2 ? 1 : 0;
+    if (payload.size() < at + 3 || payload[at] != 2)
+        return false;
+    const size_t length = big(&payload[at + 1], 2);
+    if (payload.size() < at + 3 + length + 9 || payload[at + 3 + length] != 0)
+        return false;
+    name->assign(reinterpret_cast<const char*>(&payload[at + 3]), length);
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits = bits << 8 | payload[at + 4 + length + size_t(i)];
+    std::memcpy(transaction, &bits, 8);
+    return true;
+}
+
+void putString(std::vector<uint8_t>& out, const std::string& text, bool marker)
+{
+    if (marker)
+        out.push_back(2);
+    putBig(out, uint32_t(text.size()), 2);
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+void answer(const std::string& name, double transaction)
+{
+    std::vector<uint8_t> out;
+    putString(out, "_result", true);
+    out.push_back(0);
+    uint64_t bits;
+    std::memcpy(&bits, &transaction, 8);
+    for (int i = 7; i >= 0; --i)
+        out.push_back(uint8_t(bits >> (8 * i)));
+    out.push_back(5);
+    out.push_back(3);
+    putString(out, "code", false);
+    putString(out, name == "connect" ? "NetConnection.Connect.Success" : "NetConnection.Call.Success", true);
+    putString(out, "level", false);
+    putString(out, "status", true);
+    out.insert(out.end(), { 0, 0, 9 });
+    sendMessage(3, 20, 0, 0, out);
+    logLine("answered %s %g", name.c_str(), transaction);
+}
+
+struct ChunkStream {
+    uint32_t timestamp = 0;
+    uint32_t delta = 0;
+    uint32_t length = 0;
+    uint8_t type = 0;
+    uint32_t streamId = 0;
+    bool extended = false;
+    bool open = false;
+    std::vector<uint8_t> payload;
+};
+
+struct Message {
+    uint32_t chunkStream;
+    uint8_t type;
+    uint32_t streamId;
+    uint32_t timestamp;
+    std::vector<uint8_t> payload;
+};
+
+std::map<uint32_t, ChunkStream> g_streams;
+
+// Reads chunks until one message is whole.
+Message readMessage()
+{
+    for (;;) {
+        uint8_t first;
+        readExact(&first, 1);
+        const uint32_t fmt = first >> 6;
+        uint32_t id = first & 0x3F;
+        if (id == 0) {
+            uint8_t extra;
+            readExact(&extra, 1);
+            id = extra + 64u;
+        } else if (id == 1) {
+            uint8_t extra[2];
+            readExact(extra, 2);
+            id = extra[0] + 256u * extra[1] + 64u;
+        }
+        ChunkStream& stream = g_streams[id];
+        static const uint32_t kHeader[4] = { 11, 7, 3, 0 };
+        uint8_t header[11];
+        readExact(header, kHeader[fmt]);
+        uint32_t field = 0;
+        if (fmt <= 2) {
+            field = big(header, 3);
+            stream.extended = field == 0xFFFFFF;
+        }
+        if (fmt <= 1) {
+            stream.length = big(header + 3, 3);
+            stream.type = header[6];
+        }
+        if (fmt == 0)
+            stream.streamId = uint32_t(header[7]) | uint32_t(header[8]) << 8 | uint32_t(header[9]) << 16;
+        if (stream.extended) {
+            uint8_t wide[4];
+            readExact(wide, 4);
+            field = big(wide, 4);
+        }
+        if (!stream.open) {
+            if (fmt == 0)
+                stream.timestamp = field;
+            else {
+                if (fmt != 3)
+                    stream.delta = field;
+                stream.timestamp += fmt == 3 ? stream.delta : field;
+            }
+            if (fmt == 0)
+                stream.delta = field;
+            stream.open = true;
+            stream.payload.clear();
+            stream.payload.reserve(stream.length);
+        }
+        const size_t slice = std::min<size_t>(g_inChunkSize, stream.length - stream.payload.size());
+        const size_t at = stream.payload.size();
+        stream.payload.resize(at + slice);
+        readExact(stream.payload.data() + at, slice);
+        if (!g_quiet)
+            logLine("chunk csid=%u fmt=%u payload=%zu", id, fmt, slice);
+        acknowledgeIfDue();
+        if (stream.payload.size() < stream.length)
+            continue;
+        stream.open = false;
+        return Message { id, stream.type, stream.streamId, stream.timestamp, std::move(stream.payload) };
+    }
+}
+
+std::string hex(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    char pair[3];
+    for (uint8_t byte : bytes) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        text += pair;
+    }
+    return text;
+}
+
+std::vector<uint8_t> unhex(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(uint8_t(std::strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
+    return bytes;
+}
+
+// Handles one message; answers the command's name when it was one.
+std::string handle(const Message& message, bool holdAnswer, double* heldTransaction)
+{
+    const std::vector<uint8_t>& p = message.payload;
+    switch (message.type) {
+    case 1:
+        g_inChunkSize = p.size() >= 4 ? big(p.data(), 4) : 0;
+        logLine("setchunksize %u", g_inChunkSize);
+        return {};
+    case 3:
+        logLine("ack %u", p.size() >= 4 ? big(p.data(), 4) : 0);
+        return {};
+    case 4:
+        logLine("usercontrol %s", hex(p).c_str());
+        return {};
+    case 5:
+        logLine("window %u", p.size() >= 4 ? big(p.data(), 4) : 0);
+        return {};
+    case 17:
+    case 20: {
+        std::string name;
+        double transaction = 0;
+        if (!readCommand(p, &name, &transaction)) {
+            logLine("command malformed");
+            return {};
+        }
+        logLine("command %s %g csid=%u", name.c_str(), transaction, message.chunkStream);
+        if (holdAnswer)
+            *heldTransaction = transaction;
+        else if (transaction != 0)
+            answer(name, transaction);
+        return name;
+    }
+    default:
+        if (!g_quiet)
+            logLine("message csid=%u type=%u stream=%u length=%zu timestamp=%u", message.chunkStream,
+                message.type, message.streamId, p.size(), message.timestamp);
+        if (message.type == 9 && g_countTarget && (g_videoBytes += p.size()) >= g_countTarget) {
+            sendMessage(5, 18, 1, 0, { 2, 0, 4, 'd', 'o', 'n', 'e' });
+            g_countTarget = 0;
+        }
+        if (g_reflect && (message.type == 8 || message.type == 9 || message.type == 18)) {
+            sendMessage(message.type == 18 ? 5 : 6, message.type, message.streamId, message.timestamp, p);
+            g_reflectedBytes += p.size();
+        }
+        return {};
+    }
+}
+
+void handshake(uint8_t version)
+{
+    uint8_t c0;
+    std::vector<uint8_t> c1(1536);
+    readExact(&c0, 1);
+    readExact(c1.data(), c1.size());
+    std::vector<uint8_t> s1(1536, 0);
+    for (size_t i = 8; i < s1.size(); ++i)
+        s1[i] = uint8_t(i * 7);
+    std::vector<uint8_t> out;
+    out.push_back(version);
+    out.insert(out.end(), s1.begin(), s1.end());
+    out.insert(out.end(), c1.begin(), c1.end());
+    writeAll(out.data(), out.size());
+    logLine("handshake c0=%u c1=%zu", c0, c1.size());
+    if (version != 3)
+        return;
+    std::vector<uint8_t> c2(1536);
+    readExact(c2.data(), c2.size());
+    const bool echoes
+        = std::memcmp(c2.data(), s1.data(), 4) == 0 && std::memcmp(c2.data() + 8, s1.data() + 8, 1528) == 0;
+    logLine("handshake c2=%zu echoes-s1=%s", c2.size(), echoes ? "yes" : "no");
+}
+
+// Reads count bytes, then sends one byte back.
+void rawSink(uint64_t count)
+{
+    std::vector<uint8_t> block(65536);
+    while (g_received < count) {
+        const ssize_t got = ::recv(g_socket, block.data(), block.size(), 0);
+        if (got <= 0)
+            finish(0);
+        g_received += uint64_t(got);
+    }
+    const uint8_t done = 1;
+    writeAll(&done, 1);
+    flushOutput();
+    for (;;)
+        if (::recv(g_socket, block.data(), block.size(), 0) <= 0)
+            finish(0);
+}
+
+void rawEcho()
+{
+    std::vector<uint8_t> block(65536);
+    for (;;) {
+        const ssize_t got = ::recv(g_socket, block.data(), block.size(), 0);
+        if (got <= 0)
+            finish(0);
+        g_received += uint64_t(got);
+        writeAll(block.data(), size_t(got));
+        flushOutput();
+    }
+}
+
+void runScript(const std::vector<std::string>& lines)
+{
+    double held = 0;
+    std::string heldName;
+    for (const std::string& line : lines) {
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        if (verb.empty() || verb[0] == '#')
+            continue;
+        if (verb == "chunksize") {
+            uint32_t size = 0;
+            words >> size;
+            std::vector<uint8_t> p;
+            putBig(p, size, 4);
+            sendControl(1, p);
+            // A size the client is to refuse is only announced.
+            if (size > 0 && size <= 0x7FFFFFFF)
+                g_outChunkSize = size;
+        } else if (verb == "window") {
+            uint32_t window = 0;
+            words >> window;
+            std::vector<uint8_t> p;
+            putBig(p, window, 4);
+            sendControl(5, p);
+        } else if (verb == "bandwidth") {
+            uint32_t bandwidth = 0, type = 0;
+            words >> bandwidth >> type;
+            std::vector<uint8_t> p;
+            putBig(p, bandwidth, 4);
+            p.push_back(uint8_t(type));
+            sendControl(6, p);
+        } else if (verb == "ping") {
+            uint32_t timestamp = 0;
+            words >> timestamp;
+            std::vector<uint8_t> p;
+            putBig(p, 6, 2);
+            putBig(p, timestamp, 4);
+            sendControl(4, p);
+        } else if (verb == "usercontrol") {
+            uint32_t event = 0, stream = 0;
+            std::string value;
+            words >> event >> stream >> value;
+            std::vector<uint8_t> p;
+            putBig(p, event, 2);
+            putBig(p, stream, 4);
+            if (!value.empty())
+                putBig(p, uint32_t(std::strtoul(value.c_str(), nullptr, 10)), 4);
+            sendControl(4, p);
+        } else if (verb == "send" || verb == "sendsize") {
+            uint32_t type = 0, stream = 0;
+            std::string data;
+            words >> type >> stream >> data;
+            std::vector<uint8_t> p = verb == "send"
+                ? unhex(data)
+                : std::vector<uint8_t>(std::strtoul(data.c_str(), nullptr, 10), 0x5A);
+            sendMessage(type == 20 || type == 17 ? 3 : 5, uint8_t(type), stream, 0, p);
+        } else if (verb == "raw") {
+            std::string data;
+            words >> data;
+            const std::vector<uint8_t> bytes = unhex(data);
+            writeAll(bytes.data(), bytes.size());
+        } else if (verb == "sleep") {
+            int milliseconds = 0;
+            words >> milliseconds;
+            flushOutput();
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        } else if (verb == "close") {
+            flushOutput();
+            ::shutdown(g_socket, SHUT_RDWR);
+            finish(0);
+        } else if (verb == "expect") {
+            int type = 0;
+            words >> type;
+            while (readMessage().type != type) { }
+        } else if (verb == "expect-command") {
+            words >> heldName;
+            for (;;) {
+                Message message = readMessage();
+                if (handle(message, true, &held) == heldName)
+                    break;
+                if (message.type == 20 || message.type == 17)
+                    logLine("unexpected command before %s", heldName.c_str());
+            }
+        } else if (verb == "answer") {
+            answer(heldName, held);
+        } else {
+            logLine("script: unknown action %s", verb.c_str());
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    uint8_t version = 3;
+    std::vector<std::string> script;
+    bool rawEchoMode = false;
+    uint64_t rawSinkCount = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--version" && i + 1 < argc) {
+            version = uint8_t(std::atoi(argv[++i]));
+        } else if (option == "--log" && i + 1 < argc) {
+            g_log = std::fopen(argv[++i], "w");
+        } else if (option == "--script" && i + 1 < argc) {
+            std::ifstream file(argv[++i]);
+            for (std::string line; std::getline(file, line);)
+                script.push_back(line);
+        } else if (option == "--reflect") {
+            g_reflect = true;
+        } else if (option == "--quiet") {
+            g_quiet = true;
+        } else if (option == "--raw-echo") {
+            rawEchoMode = true;
+        } else if (option == "--count" && i + 1 < argc) {
+            g_countTarget = std::strtoull(argv[++i], nullptr, 10);
+        } else if (option == "--raw-sink" && i + 1 < argc) {
+            rawSinkCount = std::strtoull(argv[++i], nullptr, 10);
+        }
+    }
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener, 1) != 0)
+        return 2;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::printf("%u\n", ntohs(address.sin_port));
+    std::fflush(stdout);
+    g_socket = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+    if (g_socket < 0)
+        return 2;
+    const int on = 1;
+    ::setsockopt(g_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (rawEchoMode)
+        rawEcho();
+    if (rawSinkCount)
+        rawSink(rawSinkCount);
+    handshake(version);
+    runScript(script);
+    double unused = 0;
+    for (;;)
+        handle(readMessage(), false, &unused);
+}
