@@ -13,12 +13,25 @@ using namespace jxrtest;
 
 namespace {
 
+// The tools' 8-bit forms, or the file's own 16-bit and shared-exponent ones.
+enum class Form { Plain, Bgr565, Rgbe };
+
 struct OracleCase {
     const char* what;
     uint32_t width, height;
     int channels;
     const char* arguments;
+    Form form = Form::Plain;
 };
+
+// Red, green and blue mantissas with exponents around the unit's.
+Raster sharedExponentPattern(uint32_t width, uint32_t height)
+{
+    Raster r = pattern(width, height, 4, 6);
+    for (size_t i = 3; i < r.samples.size(); i += 4)
+        r.samples[i] = 125 + r.samples[i] % 6;
+    return r;
+}
 
 class JxrOracleTest : public JxrHeapFixture { };
 
@@ -39,12 +52,20 @@ TEST_F(JxrOracleTest, DecodesAsTheReferenceToolDoes)
         { "grey DC only, hard tiles", 83, 70, 1, "-q 1 -s 3 -l 2 -f -V 2 2 -H 2" },
         { "grey DC only, frequency mode", 83, 70, 1, "-q 1 -s 3 -l 1" },
         { "colour 4:4:4 DC only, frequency mode in tiles", 83, 70, 3, "-q 5 -s 3 -l 2 -d 3 -U 2 3" },
+        { "16-bit colour DC only", 83, 70, 3, "-q 1 -s 3 -l 1 -f -c 30", Form::Bgr565 },
+        { "16-bit colour DC only, quantised, two-level overlap", 83, 70, 3, "-q 20 -s 3 -l 2 -f -c 30",
+            Form::Bgr565 },
+        { "shared-exponent colour DC only", 83, 70, 4, "-q 1 -s 3 -l 1 -f", Form::Rgbe },
+        { "shared-exponent colour DC only, quantised, frequency mode", 83, 70, 4, "-q 10 -s 3 -l 2",
+            Form::Rgbe },
     };
     for (const OracleCase& c : cases) {
-        Raster source = pattern(c.width, c.height, c.channels, 1);
-        std::vector<uint8_t> file = encodeWithTool(source, c.arguments);
+        std::vector<uint8_t> file = c.form == Form::Rgbe
+            ? encodeRgbeWithTool(sharedExponentPattern(c.width, c.height), c.arguments)
+            : encodeWithTool(pattern(c.width, c.height, c.channels, 1), c.arguments);
         ASSERT_FALSE(file.empty()) << c.what << ": the encoder tool (libjxr-tools) must be installed";
-        Raster expected = decodeWithTool(file, c.channels);
+        Raster expected = c.form == Form::Plain ? decodeWithTool(file, c.channels)
+                                                : decodeWithToolInOwnForm(file, c.form == Form::Rgbe);
         ASSERT_EQ(expected.samples.size(), size_t(c.width) * c.height * size_t(c.channels)) << c.what;
         Decoded ours = decodeWithCodec(file);
         ASSERT_EQ(ours.result, 0) << c.what;

@@ -29,6 +29,14 @@ std::vector<uint8_t> encodeWithTool(const Raster& image, const std::string& argu
 // red, green, blue and alpha, not premultiplied).
 Raster decodeWithTool(const std::vector<uint8_t>& file, int channels);
 
+// Shared-exponent colour: `image` holds red, green and blue mantissas and
+// the exponent, as the encoder tool reads them from a Radiance file.
+std::vector<uint8_t> encodeRgbeWithTool(const Raster& image, const std::string& arguments);
+// The decoder tool's decoding in the file's own 16-bit (5, 6 and 5 bits, in
+// the codestream's component order) or shared-exponent form (mantissas and
+// exponent, four values a pixel); empty for any other file.
+Raster decodeWithToolInOwnForm(const std::vector<uint8_t>& file, bool sharedExponent);
+
 // Our decoding, through the container and the codec as the bitmap path
 // calls them, cropped to the image; result the first error code.
 struct Decoded {
