@@ -104,7 +104,8 @@ Raster readBmp(const fs::path& path)
             for (uint32_t x = 0; x < r.width; ++x) {
                 const uint8_t* p = &b[offset + (r.height - 1 - y) * stride + x * 2];
                 uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8;
-                r.samples.insert(r.samples.end(), { int32_t(v & 31), int32_t(v >> 5 & 63), int32_t(v >> 11) });
+                r.samples.insert(
+                    r.samples.end(), { int32_t(v & 31), int32_t(v >> 5 & 63), int32_t(v >> 11) });
             }
         return r;
     }
