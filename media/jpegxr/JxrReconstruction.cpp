@@ -260,7 +260,7 @@ void rotate(JxrCodecContext* c)
         ring[kJxrR1] = ring[kJxrR2];
         ring[kJxrR2] = ring[kJxrR3];
         ring[kJxrR3] = oldest;
-        std::memset(oldest, 0, sizeof(int32_t) * 256 * columnsOf(c));
+        // Every value a later step reads is loaded over it first.
     }
 }
 

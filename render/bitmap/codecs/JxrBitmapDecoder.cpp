@@ -137,16 +137,17 @@ template <typename Write> void JxrBitmapDecoder::forEachVisible(int32_t column, 
 {
     uint8_t* pixels = m_core->getPixelBuffer();
     int32_t rowBytes = m_core->rowBytes();
+    // The macroblock's columns inside the image, worked out once.
+    int64_t left = int64_t(column) * 16 - m_marginLeft;
+    int x0 = left < 0 ? int(-left < 16 ? -left : 16) : 0;
+    int x1 = left + 16 > int64_t(m_width) ? int(int64_t(m_width) - left > 0 ? int64_t(m_width) - left : 0) : 16;
     for (int y = 0; y < 16; ++y) {
         int64_t iy = int64_t(row) * 16 + y - m_marginTop;
         if (iy < 0 || iy >= int64_t(m_height))
             continue;
-        auto* line = reinterpret_cast<uint32_t*>(pixels + iy * rowBytes);
-        for (int x = 0; x < 16; ++x) {
-            int64_t ix = int64_t(column) * 16 + x - m_marginLeft;
-            if (ix >= 0 && ix < int64_t(m_width))
-                write(line[ix], y * 16 + x);
-        }
+        uint32_t* line = reinterpret_cast<uint32_t*>(pixels + iy * rowBytes);
+        for (int x = x0; x < x1; ++x)
+            write(line[left + x], y * 16 + x);
     }
 }
 
