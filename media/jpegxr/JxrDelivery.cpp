@@ -89,7 +89,8 @@ Plane doubleHorizontally(JxrCodecContext* c, int k, const Plane& p, int32_t* tar
 {
     Plane out = { target, p.width * 2, p.height };
     for (int y = 0; y < p.height; ++y)
-        jxrChromaInterpolateLine(p.values + y * p.width, p.width, out.values + y * out.width, c->chromaCenterX);
+        jxrChromaInterpolateLine(
+            p.values + y * p.width, p.width, out.values + y * out.width, c->chromaCenterX);
     (void)k;
     return out;
 }

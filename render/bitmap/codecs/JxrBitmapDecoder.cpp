@@ -140,7 +140,8 @@ template <typename Write> void JxrBitmapDecoder::forEachVisible(int32_t column, 
     // The macroblock's columns inside the image, worked out once.
     int64_t left = int64_t(column) * 16 - m_marginLeft;
     int x0 = left < 0 ? int(-left < 16 ? -left : 16) : 0;
-    int x1 = left + 16 > int64_t(m_width) ? int(int64_t(m_width) - left > 0 ? int64_t(m_width) - left : 0) : 16;
+    int x1
+        = left + 16 > int64_t(m_width) ? int(int64_t(m_width) - left > 0 ? int64_t(m_width) - left : 0) : 16;
     for (int y = 0; y < 16; ++y) {
         int64_t iy = int64_t(row) * 16 + y - m_marginTop;
         if (iy < 0 || iy >= int64_t(m_height))
