@@ -13,8 +13,9 @@ using namespace jxrtest;
 
 namespace {
 
-// The tools' 8-bit forms, or the file's own 16-bit and shared-exponent ones.
-enum class Form { Plain, Bgr565, Rgbe };
+// The tools' 8-bit forms, 16 bits a sample, or the file's own 5-6-5 and
+// shared-exponent forms.
+enum class Form { Plain, Wide, Bgr565, Rgbe };
 
 struct OracleCase {
     const char* what;
@@ -52,6 +53,8 @@ TEST_F(JxrOracleTest, DecodesAsTheReferenceToolDoes)
         { "grey DC only, hard tiles", 83, 70, 1, "-q 1 -s 3 -l 2 -f -V 2 2 -H 2" },
         { "grey DC only, frequency mode", 83, 70, 1, "-q 1 -s 3 -l 1" },
         { "colour 4:4:4 DC only, frequency mode in tiles", 83, 70, 3, "-q 5 -s 3 -l 2 -d 3 -U 2 3" },
+        { "grey of 16 bits DC only", 83, 70, 1, "-q 1 -s 3 -l 2 -f -c 3", Form::Wide },
+        { "colour of 16 bits DC only, frequency mode", 83, 70, 3, "-q 4 -s 3 -l 1 -c 10", Form::Wide },
         { "16-bit colour DC only", 83, 70, 3, "-q 1 -s 3 -l 1 -f -c 30", Form::Bgr565 },
         { "16-bit colour DC only, quantised, two-level overlap", 83, 70, 3, "-q 20 -s 3 -l 2 -f -c 30",
             Form::Bgr565 },
@@ -60,12 +63,17 @@ TEST_F(JxrOracleTest, DecodesAsTheReferenceToolDoes)
             Form::Rgbe },
     };
     for (const OracleCase& c : cases) {
+        Raster source = pattern(c.width, c.height, c.channels, 1);
+        if (c.form == Form::Wide)
+            for (int32_t& v : source.samples)
+                v = std::min(65535, v * 257 + (v & 7) * 13);
         std::vector<uint8_t> file = c.form == Form::Rgbe
             ? encodeRgbeWithTool(sharedExponentPattern(c.width, c.height), c.arguments)
-            : encodeWithTool(pattern(c.width, c.height, c.channels, 1), c.arguments);
+            : encodeWithTool(source, c.arguments);
         ASSERT_FALSE(file.empty()) << c.what << ": the encoder tool (libjxr-tools) must be installed";
-        Raster expected = c.form == Form::Plain ? decodeWithTool(file, c.channels)
-                                                : decodeWithToolInOwnForm(file, c.form == Form::Rgbe);
+        Raster expected = c.form == Form::Plain || c.form == Form::Wide
+            ? decodeWithTool(file, c.channels)
+            : decodeWithToolInOwnForm(file, c.form == Form::Rgbe);
         ASSERT_EQ(expected.samples.size(), size_t(c.width) * c.height * size_t(c.channels)) << c.what;
         Decoded ours = decodeWithCodec(file);
         ASSERT_EQ(ours.result, 0) << c.what;

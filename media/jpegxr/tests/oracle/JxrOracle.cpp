@@ -128,9 +128,18 @@ Raster readBmp(const fs::path& path)
 void writePnm(const Raster& image, const fs::path& path)
 {
     std::ofstream out(path, std::ios::binary);
-    out << (image.channels == 1 ? "P5\n" : "P6\n") << image.width << " " << image.height << "\n255\n";
+    // Two bytes a sample once any exceeds 255, the low byte first, as the
+    // tools read and write them.
+    bool wide = false;
     for (int32_t v : image.samples)
+        wide = wide || v > 255;
+    out << (image.channels == 1 ? "P5\n" : "P6\n") << image.width << " " << image.height
+        << (wide ? "\n65535\n" : "\n255\n");
+    for (int32_t v : image.samples) {
         out.put(char(uint8_t(v)));
+        if (wide)
+            out.put(char(uint8_t(v >> 8)));
+    }
 }
 
 Raster readPnm(const fs::path& path)
@@ -151,6 +160,11 @@ Raster readPnm(const fs::path& path)
     ++at;
     r.width = fields[0];
     r.height = fields[1];
+    if (fields[2] > 255) {
+        for (size_t i = at; i + 1 < bytes.size(); i += 2)
+            r.samples.push_back(int32_t(bytes[i + 1]) << 8 | bytes[i]);
+        return r;
+    }
     for (size_t i = at; i < bytes.size(); ++i)
         r.samples.push_back(bytes[i]);
     return r;
@@ -231,7 +245,21 @@ Raster decodeWithTool(const std::vector<uint8_t>& file, int channels)
         = "JxrDecApp -i '" + in.string() + "' -o '" + out.string() + "'" + format + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return {};
-    return channels == 4 ? readBmp(out) : readPnm(out);
+    if (channels == 4)
+        return readBmp(out);
+    Raster r = readPnm(out);
+    if (channels == 1 && r.channels == 3) {
+        // 16-bit grey comes back under the colour header, with one sample a
+        // pixel (or, were that mended, three equal ones).
+        r.channels = 1;
+        if (r.samples.size() == size_t(r.width) * r.height)
+            return r;
+        Raster grey { r.width, r.height, 1, {} };
+        for (size_t i = 0; i < r.samples.size(); i += 3)
+            grey.samples.push_back(r.samples[i]);
+        return grey;
+    }
+    return r;
 }
 
 std::vector<uint8_t> encodeRgbeWithTool(const Raster& image, const std::string& arguments)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -42,14 +43,21 @@ TEST_F(JxrBitmapDecoderTest, GreyAndColourFilesMatchTheReferenceTool)
         uint32_t width, height;
         int channels;
         const char* arguments;
+        bool sixteenBits = false; // shown by the high byte
     };
     const Case cases[] = {
         { "grey, 20 wide", 20, 21, 1, "-q 1 -s 3 -l 1 -f" },
         { "colour 4:4:4 with overlap", 40, 30, 3, "-q 1 -s 3 -l 2 -f -d 3" },
         { "colour 4:2:0", 40, 30, 3, "-q 1 -s 3 -l 0 -f -d 1" },
+        { "grey of 16 bits", 20, 21, 1, "-q 1 -s 3 -l 1 -f -c 3", true },
+        { "colour of 16 bits", 40, 30, 3, "-q 1 -s 3 -l 1 -f -c 10", true },
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> file = encodeWithTool(pattern(c.width, c.height, c.channels, 5), c.arguments);
+        Raster source = pattern(c.width, c.height, c.channels, 5);
+        if (c.sixteenBits)
+            for (int32_t& v : source.samples)
+                v = std::min(65535, v * 257 + (v & 7) * 13);
+        std::vector<uint8_t> file = encodeWithTool(source, c.arguments);
         ASSERT_FALSE(file.empty()) << c.what << ": the encoder tool (libjxr-tools) must be installed";
         Raster expected = decodeWithTool(file, c.channels);
         ASSERT_EQ(expected.samples.size(), size_t(c.width) * c.height * size_t(c.channels));
@@ -62,10 +70,12 @@ TEST_F(JxrBitmapDecoderTest, GreyAndColourFilesMatchTheReferenceTool)
         int mismatches = 0;
         for (uint32_t y = 0; y < c.height; ++y)
             for (uint32_t x = 0; x < c.width; ++x) {
-                const int32_t* s = &expected.samples[(y * c.width + x) * uint32_t(c.channels)];
-                uint32_t want = c.channels == 1
-                    ? 0xFF000000u | uint32_t(s[0]) * 0x010101u
-                    : 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | uint32_t(s[2]);
+                const int32_t* e = &expected.samples[(y * c.width + x) * uint32_t(c.channels)];
+                uint32_t s[3];
+                for (int k = 0; k < c.channels; ++k)
+                    s[k] = uint32_t(c.sixteenBits ? e[k] >> 8 : e[k]);
+                uint32_t want = c.channels == 1 ? 0xFF000000u | s[0] * 0x010101u
+                                                : 0xFF000000u | s[0] << 16 | s[1] << 8 | s[2];
                 if (pixel(core, int(x), int(y)) != want && mismatches++ < 3)
                     ADD_FAILURE() << c.what << ": pixel (" << x << ", " << y << ") " << std::hex
                                   << pixel(core, int(x), int(y)) << " want " << want;
