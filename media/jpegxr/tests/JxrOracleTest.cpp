@@ -50,6 +50,15 @@ TEST_F(JxrOracleTest, DecodesAsTheReferenceToolDoes)
         { "colour 4:2:2 DC only", 83, 70, 3, "-q 1 -s 3 -l 0 -f -d 2" },
         { "colour 4:2:0 DC only, one-level overlap", 83, 70, 3, "-q 1 -s 3 -l 1 -f -d 1" },
         { "colour 4:2:2 DC only, one-level overlap", 83, 70, 3, "-q 1 -s 3 -l 1 -f -d 2" },
+        { "colour 4:2:0 DC only, two-level overlap", 83, 70, 3, "-q 1 -s 3 -l 2 -f -d 1" },
+        { "colour 4:2:0 DC only, two-level overlap, every corner seen", 64, 48, 3, "-q 3 -s 3 -l 2 -f -d 1" },
+        { "colour 4:2:2 DC only, two-level overlap, every corner seen", 64, 48, 3, "-q 1 -s 3 -l 2 -f -d 2" },
+        { "colour 4:2:0 DC only, two-level overlap, two macroblocks wide", 17, 40, 3,
+            "-q 1 -s 3 -l 2 -f -d 1" },
+        { "colour 4:2:0 DC only, two-level overlap, hard tiles", 83, 70, 3,
+            "-q 1 -s 3 -l 2 -f -d 1 -V 2 2 -H 2" },
+        { "colour 4:2:2 DC only, two-level overlap, frequency mode in tiles", 83, 70, 3,
+            "-q 2 -s 3 -l 2 -d 2 -U 2 3" },
         { "grey DC only, hard tiles", 83, 70, 1, "-q 1 -s 3 -l 2 -f -V 2 2 -H 2" },
         { "grey DC only, frequency mode", 83, 70, 1, "-q 1 -s 3 -l 1" },
         { "colour 4:4:4 DC only, frequency mode in tiles", 83, 70, 3, "-q 5 -s 3 -l 2 -d 3 -U 2 3" },
@@ -151,9 +160,8 @@ TEST_F(JxrOracleTest, EachTileRowDecodesAsItsRowsOfTheWhole)
 TEST_F(JxrOracleTest, LayersNotDecodedYetAreRefusedWithoutDelivering)
 {
     Raster source = pattern(40, 40, 1, 3);
-    for (const char* arguments : { "-q 1 -l 0 -f", "-q 1 -s 2 -l 0", "-q 1 -s 3 -l 2 -f -d 1 -c 0" }) {
-        std::vector<uint8_t> file = encodeWithTool(
-            arguments[strlen(arguments) - 1] == '0' ? pattern(40, 40, 3, 3) : source, arguments);
+    for (const char* arguments : { "-q 1 -l 0 -f", "-q 1 -s 2 -l 0" }) {
+        std::vector<uint8_t> file = encodeWithTool(source, arguments);
         ASSERT_FALSE(file.empty()) << arguments;
         Decoded ours = decodeWithCodec(file);
         EXPECT_LT(ours.result, 0) << arguments;
