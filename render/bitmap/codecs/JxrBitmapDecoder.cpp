@@ -10,8 +10,6 @@
 #include "render/bitmap/codecs/JxrBitmapPixels.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
-#include <initializer_list>
-
 using namespace jpegxr;
 
 namespace {
