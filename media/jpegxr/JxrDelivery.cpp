@@ -88,22 +88,9 @@ Plane doubleVertically(JxrCodecContext* c, int k, const Plane& p, uint32_t row, 
 Plane doubleHorizontally(JxrCodecContext* c, int k, const Plane& p, int32_t* target)
 {
     Plane out = { target, p.width * 2, p.height };
-    int64_t columns = p.width / 8;
-    for (int y = 0; y < p.height; ++y) {
-        const int32_t* line = p.values + y * p.width;
-        int32_t* doubledLine = out.values + y * out.width;
-        for (int64_t col = 0; col < columns; ++col) {
-            int32_t in[10];
-            for (int i = 0; i < 8; ++i)
-                in[i + 1] = line[col * 8 + i];
-            in[0] = col > 0 ? line[col * 8 - 1] : in[1];
-            in[9] = col + 1 < columns ? line[col * 8 + 8] : in[8];
-            int32_t doubled[16];
-            jxrChromaInterpolate(in, doubled, c->chromaCenterX);
-            for (int i = 0; i < 16; ++i)
-                doubledLine[col * 16 + i] = doubled[i];
-        }
-    }
+    for (int y = 0; y < p.height; ++y)
+        jxrChromaInterpolateLine(
+            p.values + y * p.width, p.width, out.values + y * out.width, c->chromaCenterX);
     (void)k;
     return out;
 }
@@ -174,13 +161,16 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
     for (uint32_t col = 0; col < columns && !c->status; ++col) {
         // One colour pixel of the plain paths: to red, green and blue, then
         // each through its rule.
-        auto putColour = [&](int y, int x, int32_t a, int32_t b, int32_t d) {
+        // The three components share the plain rule here (never YUVK),
+        // held by value so that it stays in registers.
+        const JxrSampleRule rule = plainRule;
+        auto putColour = [&buffer, rule, yuv](int y, int x, int32_t a, int32_t b, int32_t d) {
             if (yuv)
                 jxrYuvToRgb(a, b, d);
             int32_t* px = buffer + (y * 16 + x) * 3;
-            px[0] = rules[0](a);
-            px[1] = rules[1](b);
-            px[2] = rules[2](d);
+            px[0] = rule(a);
+            px[1] = rule(b);
+            px[2] = rule(d);
         };
         const int32_t* luma = colour ? c->rowCoefficients[0][kJxrR0] + 256 * int64_t(col) : nullptr;
         if (direct) {
@@ -197,10 +187,13 @@ void jxrDeliverRow(JxrCodecContext* c, JxrCodecContext* alpha, uint32_t row)
             const int32_t* p1 = planes[1].values + int64_t(col) * 16;
             const int32_t* p2 = planes[2].values + int64_t(col) * 16;
             for (int y = 0; y < 16; ++y) {
-                int64_t line = y * planes[1].width;
-                for (int x = 0; x < 16; ++x)
-                    putColour(y, x, luma[16 * ((y >> 2) * 4 + (x >> 2)) + (y & 3) * 4 + (x & 3)],
-                        p1[line + x], p2[line + x]);
+                const int32_t* c1 = p1 + y * planes[1].width;
+                const int32_t* c2 = p2 + y * planes[2].width;
+                // Row y of the four luma blocks across.
+                const int32_t* l = luma + 16 * ((y >> 2) * 4) + (y & 3) * 4;
+                for (int bx = 0; bx < 4; ++bx)
+                    for (int xx = 0; xx < 4; ++xx)
+                        putColour(y, bx * 4 + xx, l[16 * bx + xx], c1[bx * 4 + xx], c2[bx * 4 + xx]);
             }
         } else if (converted) {
             int stride = components + (alpha ? 1 : 0);

@@ -273,10 +273,6 @@ int32_t jxrDecodeTiles(JxrCodecContext* c, JxrByteStream& in)
     bool separable = c->hardTiling || (c->modeFlags & 3) == 0;
     if (!result && c->tileRowToDecode >= 0 && (!indexed || c->tileRowToDecode >= c->tileRows || !separable))
         result = c->fail(-5);
-    // The lowpass-level filter of subsampled chroma is not built yet.
-    bool subsampled = c->internalFormat == kInternalYuv420 || c->internalFormat == kInternalYuv422;
-    if (!result && subsampled && (c->modeFlags & 3) >= 2)
-        result = c->fail(-5);
     int bands = 1;
     if (!result && frequency) {
         // Frequency mode needs its index table before anything else.

@@ -193,4 +193,19 @@ void jxrChromaInterpolate(const int32_t in[10], int32_t out[16], int centering)
     });
 }
 
+void jxrChromaInterpolateLine(const int32_t* line, int64_t count, int32_t* out, int centering)
+{
+    if (count <= 0)
+        return;
+    withCentering(centering, [&](auto even, auto odd) {
+        // The ends take their own sample as the missing neighbour.
+        out[0] = even(line[0], line[0]);
+        for (int64_t j = 1; j < count; ++j) {
+            out[2 * j - 1] = odd(line[j - 1], line[j]);
+            out[2 * j] = even(line[j - 1], line[j]);
+        }
+        out[2 * count - 1] = odd(line[count - 1], line[count - 1]);
+    });
+}
+
 } // namespace jpegxr

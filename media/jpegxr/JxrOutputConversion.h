@@ -56,6 +56,9 @@ inline void jxrYuvToRgb(int32_t& y, int32_t& u, int32_t& v)
 }
 // Eight samples with a neighbour on each side (in[0] and in[9]) to sixteen.
 void jxrChromaInterpolate(const int32_t in[10], int32_t out[16], int centering);
+// A whole line of `count` samples to twice as many, as eight at a time
+// with their neighbours would give.
+void jxrChromaInterpolateLine(const int32_t* line, int64_t count, int32_t* out, int centering);
 // The same across rows: rows[0] and rows[9] the neighbours of eight rows of
 // eight samples, doubled to sixteen rows (out, `stride` values a row).
 void jxrChromaInterpolateRows(const int32_t rows[10][8], int32_t* out, int64_t stride, int centering);

@@ -150,7 +150,17 @@ struct FilterGrid {
             int32_t* v[4];
             for (int i = 0; i < 2 * h; ++i)
                 v[i] = &at(x - h + i, row);
+            int32_t before[2] = { *v[0], *v[1] };
             line(v, h);
+            if (h == 1) {
+                // A corner of a subsampled grid lies in no window of its
+                // own: it takes the change of its neighbour in the pair
+                // beside it, as the reference encoder's files decode.
+                if (x >= 2 && borderX(x - 2))
+                    at(x - 2, row) += *v[0] - before[0];
+                if (x + 2 <= width() && borderX(x + 2))
+                    at(x + 1, row) += *v[1] - before[1];
+            }
         }
     }
 
@@ -260,7 +270,7 @@ void rotate(JxrCodecContext* c)
         ring[kJxrR1] = ring[kJxrR2];
         ring[kJxrR2] = ring[kJxrR3];
         ring[kJxrR3] = oldest;
-        std::memset(oldest, 0, sizeof(int32_t) * 256 * columnsOf(c));
+        // Every value a later step reads is loaded over it first.
     }
 }
 

@@ -163,22 +163,11 @@ void stepG(int32_t& w, int32_t& x, int32_t& y, int32_t& z)
 
 void jxr4x4PostFilter(int32_t* const a[16])
 {
-    int32_t& a0 = *a[0];
-    int32_t& a1 = *a[1];
-    int32_t& a2 = *a[2];
-    int32_t& a3 = *a[3];
-    int32_t& a4 = *a[4];
-    int32_t& a5 = *a[5];
-    int32_t& a6 = *a[6];
-    int32_t& a7 = *a[7];
-    int32_t& a8 = *a[8];
-    int32_t& a9 = *a[9];
-    int32_t& a10 = *a[10];
-    int32_t& a11 = *a[11];
-    int32_t& a12 = *a[12];
-    int32_t& a13 = *a[13];
-    int32_t& a14 = *a[14];
-    int32_t& a15 = *a[15];
+    // The sixteen places never overlap: worked on as locals, so that each
+    // store need not be assumed to change the others.
+    int32_t a0 = *a[0], a1 = *a[1], a2 = *a[2], a3 = *a[3], a4 = *a[4], a5 = *a[5], a6 = *a[6], a7 = *a[7],
+            a8 = *a[8], a9 = *a[9], a10 = *a[10], a11 = *a[11], a12 = *a[12], a13 = *a[13], a14 = *a[14],
+            a15 = *a[15];
     stepH(a0, a15, a12, a3);
     stepH(a1, a14, a13, a2);
     stepH(a4, a11, a8, a7);
@@ -215,6 +204,9 @@ void jxr4x4PostFilter(int32_t* const a[16])
     stepG(a2, a13, a1, a14);
     stepG(a7, a8, a4, a11);
     stepG(a6, a9, a5, a10);
+    const int32_t out[16] = { a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15 };
+    for (int i = 0; i < 16; ++i)
+        *a[i] = out[i];
 }
 
 void jxrInverseCoreTransform(int32_t dc, const int32_t* ac, int32_t* out)

@@ -13,12 +13,26 @@ using namespace jxrtest;
 
 namespace {
 
+// The tools' 8-bit forms, 16 bits a sample, or the file's own 5-6-5 and
+// shared-exponent forms.
+enum class Form { Plain, Wide, Bgr565, Rgbe };
+
 struct OracleCase {
     const char* what;
     uint32_t width, height;
     int channels;
     const char* arguments;
+    Form form = Form::Plain;
 };
+
+// Red, green and blue mantissas with exponents around the unit's.
+Raster sharedExponentPattern(uint32_t width, uint32_t height)
+{
+    Raster r = pattern(width, height, 4, 6);
+    for (size_t i = 3; i < r.samples.size(); i += 4)
+        r.samples[i] = 125 + r.samples[i] % 6;
+    return r;
+}
 
 class JxrOracleTest : public JxrHeapFixture { };
 
@@ -36,15 +50,39 @@ TEST_F(JxrOracleTest, DecodesAsTheReferenceToolDoes)
         { "colour 4:2:2 DC only", 83, 70, 3, "-q 1 -s 3 -l 0 -f -d 2" },
         { "colour 4:2:0 DC only, one-level overlap", 83, 70, 3, "-q 1 -s 3 -l 1 -f -d 1" },
         { "colour 4:2:2 DC only, one-level overlap", 83, 70, 3, "-q 1 -s 3 -l 1 -f -d 2" },
+        { "colour 4:2:0 DC only, two-level overlap", 83, 70, 3, "-q 1 -s 3 -l 2 -f -d 1" },
+        { "colour 4:2:0 DC only, two-level overlap, every corner seen", 64, 48, 3, "-q 3 -s 3 -l 2 -f -d 1" },
+        { "colour 4:2:2 DC only, two-level overlap, every corner seen", 64, 48, 3, "-q 1 -s 3 -l 2 -f -d 2" },
+        { "colour 4:2:0 DC only, two-level overlap, two macroblocks wide", 17, 40, 3,
+            "-q 1 -s 3 -l 2 -f -d 1" },
+        { "colour 4:2:0 DC only, two-level overlap, hard tiles", 83, 70, 3,
+            "-q 1 -s 3 -l 2 -f -d 1 -V 2 2 -H 2" },
+        { "colour 4:2:2 DC only, two-level overlap, frequency mode in tiles", 83, 70, 3,
+            "-q 2 -s 3 -l 2 -d 2 -U 2 3" },
         { "grey DC only, hard tiles", 83, 70, 1, "-q 1 -s 3 -l 2 -f -V 2 2 -H 2" },
         { "grey DC only, frequency mode", 83, 70, 1, "-q 1 -s 3 -l 1" },
         { "colour 4:4:4 DC only, frequency mode in tiles", 83, 70, 3, "-q 5 -s 3 -l 2 -d 3 -U 2 3" },
+        { "grey of 16 bits DC only", 83, 70, 1, "-q 1 -s 3 -l 2 -f -c 3", Form::Wide },
+        { "colour of 16 bits DC only, frequency mode", 83, 70, 3, "-q 4 -s 3 -l 1 -c 10", Form::Wide },
+        { "16-bit colour DC only", 83, 70, 3, "-q 1 -s 3 -l 1 -f -c 30", Form::Bgr565 },
+        { "16-bit colour DC only, quantised, two-level overlap", 83, 70, 3, "-q 20 -s 3 -l 2 -f -c 30",
+            Form::Bgr565 },
+        { "shared-exponent colour DC only", 83, 70, 4, "-q 1 -s 3 -l 1 -f", Form::Rgbe },
+        { "shared-exponent colour DC only, quantised, frequency mode", 83, 70, 4, "-q 10 -s 3 -l 2",
+            Form::Rgbe },
     };
     for (const OracleCase& c : cases) {
         Raster source = pattern(c.width, c.height, c.channels, 1);
-        std::vector<uint8_t> file = encodeWithTool(source, c.arguments);
+        if (c.form == Form::Wide)
+            for (int32_t& v : source.samples)
+                v = std::min(65535, v * 257 + (v & 7) * 13);
+        std::vector<uint8_t> file = c.form == Form::Rgbe
+            ? encodeRgbeWithTool(sharedExponentPattern(c.width, c.height), c.arguments)
+            : encodeWithTool(source, c.arguments);
         ASSERT_FALSE(file.empty()) << c.what << ": the encoder tool (libjxr-tools) must be installed";
-        Raster expected = decodeWithTool(file, c.channels);
+        Raster expected = c.form == Form::Plain || c.form == Form::Wide
+            ? decodeWithTool(file, c.channels)
+            : decodeWithToolInOwnForm(file, c.form == Form::Rgbe);
         ASSERT_EQ(expected.samples.size(), size_t(c.width) * c.height * size_t(c.channels)) << c.what;
         Decoded ours = decodeWithCodec(file);
         ASSERT_EQ(ours.result, 0) << c.what;
@@ -122,9 +160,8 @@ TEST_F(JxrOracleTest, EachTileRowDecodesAsItsRowsOfTheWhole)
 TEST_F(JxrOracleTest, LayersNotDecodedYetAreRefusedWithoutDelivering)
 {
     Raster source = pattern(40, 40, 1, 3);
-    for (const char* arguments : { "-q 1 -l 0 -f", "-q 1 -s 2 -l 0", "-q 1 -s 3 -l 2 -f -d 1 -c 0" }) {
-        std::vector<uint8_t> file = encodeWithTool(
-            arguments[strlen(arguments) - 1] == '0' ? pattern(40, 40, 3, 3) : source, arguments);
+    for (const char* arguments : { "-q 1 -l 0 -f", "-q 1 -s 2 -l 0" }) {
+        std::vector<uint8_t> file = encodeWithTool(source, arguments);
         ASSERT_FALSE(file.empty()) << arguments;
         Decoded ours = decodeWithCodec(file);
         EXPECT_LT(ours.result, 0) << arguments;

@@ -7,44 +7,12 @@
 #include "media/jpegxr/JxrPixelFormats.h"
 #include "player/core/CorePlayer.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
+#include "render/bitmap/codecs/JxrBitmapPixels.h"
 #include "render/bitmap/core/SBitmapCore.h"
-
-#include <initializer_list>
 
 using namespace jpegxr;
 
 namespace {
-
-// The pixel-format indexes whose colours come premultiplied.
-constexpr int k32bppPBGRA = 17;
-constexpr int k64bppPRGBA = 18;
-
-bool isPremultiplied(int format)
-{
-    return format == k32bppPBGRA || format == k64bppPRGBA;
-}
-
-// A delivered value as an 8-bit channel, by the format's bit depth; -1 for
-// the depths the bitmap path does not take yet (the float kinds).
-int32_t toByte(int32_t v, int bitDepth)
-{
-    switch (bitDepth) {
-    case kBd8:
-        return v < 0 ? 0 : v > 255 ? 255 : v;
-    case kBd16:
-        return (v >> 8) & 0xFF;
-    case kBd1White1:
-        return v ? 255 : 0;
-    case kBd1Black1:
-        return v ? 0 : 255;
-    case kBd5:
-        return ((v << 3) | (v >> 2)) & 0xFF;
-    case kBd10:
-        return (v >> 2) & 0xFF;
-    default:
-        return -1;
-    }
-}
 
 bool readHeaderOf(const uint8_t* data, uint32_t length, SBitmapCore* core)
 {
@@ -167,20 +135,23 @@ template <typename Write> void JxrBitmapDecoder::forEachVisible(int32_t column, 
 {
     uint8_t* pixels = m_core->getPixelBuffer();
     int32_t rowBytes = m_core->rowBytes();
+    // The macroblock's columns inside the image, worked out once.
+    int64_t left = int64_t(column) * 16 - m_marginLeft;
+    int x0 = left < 0 ? int(-left < 16 ? -left : 16) : 0;
+    int x1
+        = left + 16 > int64_t(m_width) ? int(int64_t(m_width) - left > 0 ? int64_t(m_width) - left : 0) : 16;
     for (int y = 0; y < 16; ++y) {
         int64_t iy = int64_t(row) * 16 + y - m_marginTop;
         if (iy < 0 || iy >= int64_t(m_height))
             continue;
-        auto* line = reinterpret_cast<uint32_t*>(pixels + iy * rowBytes);
-        for (int x = 0; x < 16; ++x) {
-            int64_t ix = int64_t(column) * 16 + x - m_marginLeft;
-            if (ix >= 0 && ix < int64_t(m_width))
-                write(line[ix], y * 16 + x);
-        }
+        uint32_t* line = reinterpret_cast<uint32_t*>(pixels + iy * rowBytes);
+        for (int x = x0; x < x1; ++x)
+            write(line[left + x], y * 16 + x);
     }
 }
 
-// The image plane's macroblock: grey, colour or colour with alpha.
+// The image plane's macroblock: grey, colour or colour with alpha, the
+// values of each pixel gathered from the interleaved or planar delivery.
 void JxrBitmapDecoder::onImageMacroblock(
     JxrCodecContext* context, int32_t column, int32_t row, int32_t* samples)
 {
@@ -190,10 +161,14 @@ void JxrBitmapDecoder::onImageMacroblock(
     const JxrPixelFormat& format = jxrPixelFormat(self->m_pixelFormat);
     int channels = context->channelCount();
     bool alpha = context->hasAlphaPlane();
-    int stride = channels + (alpha ? 1 : 0);
-    if (channels == 2)
+    if (channels == 2 || channels < 1 || channels > 8)
         return;
-    if (format.bitDepth == kBd8 && !alpha) {
+    int delivered = context->outputFormat >> 4; // the layout the codec delivers
+    if (delivered == kRgbe)
+        channels = 4; // three mantissas and their exponent
+    int stride = channels + (alpha ? 1 : 0);
+    if (format.bitDepth == kBd8 && format.colorFormat == delivered && !alpha
+        && (delivered == kYOnly || delivered == kRgb)) {
         // Eight-bit samples arrive clamped to 0..255: only the packing.
         self->forEachVisible(column, row, [&](uint32_t& pixel, int at) {
             const int32_t* s = samples + at * stride;
@@ -203,21 +178,30 @@ void JxrBitmapDecoder::onImageMacroblock(
         });
         return;
     }
-    bool premultiplied = isPremultiplied(self->m_pixelFormat);
+    JxrBitmapPixels convert(self->m_pixelFormat);
+    bool planar
+        = delivered == kYuv420 || delivered == kYuv422 || delivered == kYuv444 || delivered == kCmykDirect;
     self->forEachVisible(column, row, [&](uint32_t& pixel, int at) {
-        const int32_t* s = samples + at * stride;
-        int32_t c[3];
-        for (int k = 0; k < (channels == 1 ? 1 : 3); ++k)
-            c[k] = toByte(s[k], format.bitDepth);
-        if (channels == 1)
-            c[1] = c[2] = c[0];
-        uint32_t a = 255;
-        if (alpha) {
-            a = uint32_t(toByte(s[channels], format.bitDepth));
-            for (int32_t& v : c)
-                v = premultiplied ? (uint32_t(v) > a ? int32_t(a) : v) : int32_t((uint32_t(v) * a) / 256);
+        int32_t values[9];
+        if (planar) {
+            // Each component's 256 values in turn, the subsampled chroma
+            // eight a row; the sample covering the pixel.
+            int x = at & 15, y = at >> 4;
+            for (int k = 0; k < channels; ++k) {
+                int place = at;
+                if (k > 0 && delivered == kYuv420)
+                    place = (y >> 1) * 8 + (x >> 1);
+                else if (k > 0 && delivered == kYuv422)
+                    place = y * 8 + (x >> 1);
+                values[k] = samples[256 * k + place];
+            }
+            if (alpha)
+                values[channels] = samples[256 * channels + at];
+        } else {
+            for (int k = 0; k < stride; ++k)
+                values[k] = samples[at * stride + k];
         }
-        pixel = a << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
+        pixel = convert.pixel(values, channels, alpha);
     });
 }
 
@@ -228,21 +212,9 @@ void JxrBitmapDecoder::onAlphaMacroblock(
     auto* self = static_cast<JxrBitmapDecoder*>(context->userData());
     if (!self->m_core || !self->m_locked || !self->m_core->getPixelBuffer())
         return;
-    const JxrPixelFormat& format = jxrPixelFormat(self->m_pixelFormat);
-    bool premultiplied = isPremultiplied(self->m_pixelFormat);
-    self->forEachVisible(column, row, [&](uint32_t& pixel, int at) {
-        uint32_t a = uint32_t(toByte(samples[at], format.bitDepth)) & 0xFF;
-        if (premultiplied) {
-            pixel = (pixel & 0x00FFFFFF) | a << 24;
-            return;
-        }
-        uint32_t out = a << 24;
-        for (int shift : { 16, 8, 0 }) {
-            uint32_t ca = ((pixel >> shift) & 0xFF) * a;
-            out |= ((ca + (ca >> 8) + 1) >> 8) << shift;
-        }
-        pixel = out;
-    });
+    JxrBitmapPixels convert(self->m_pixelFormat);
+    self->forEachVisible(column, row,
+        [&](uint32_t& pixel, int at) { pixel = convert.withAlpha(pixel, convert.alphaByte(samples[at])); });
 }
 
 int32_t JxrBitmapDecoder::decodePlane(uint32_t offset, uint32_t count, bool alphaPlane)
@@ -285,11 +257,7 @@ bool JxrBitmapDecoder::decode()
         unlock();
         return false;
     }
-    const JxrPixelFormat& format = jxrPixelFormat(m_pixelFormat);
-    // Formats delivered plane by plane (YCC, CMYK direct) and the float
-    // kinds are not drawn yet.
-    bool interleaved = format.colorFormat == kYOnly || format.colorFormat == kRgb;
-    if (!interleaved || toByte(0, format.bitDepth) < 0 || !m_core) {
+    if (!m_core) {
         unlock();
         return false;
     }

@@ -93,6 +93,22 @@ Raster readBmp(const fs::path& path)
     uint32_t offset = le(10);
     r.width = le(18);
     r.height = le(22);
+    if ((le(28) & 0xFFFF) == 16) {
+        // Each pixel one 16-bit word of 5, 6 and 5 bits; the codestream's
+        // first component is in the low bits. Rows padded to 4 bytes.
+        r.channels = 3;
+        size_t stride = (size_t(r.width) * 2 + 3) & ~size_t(3);
+        if (b.size() < offset + stride * r.height)
+            return {};
+        for (uint32_t y = 0; y < r.height; ++y)
+            for (uint32_t x = 0; x < r.width; ++x) {
+                const uint8_t* p = &b[offset + (r.height - 1 - y) * stride + x * 2];
+                uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8;
+                r.samples.insert(
+                    r.samples.end(), { int32_t(v & 31), int32_t(v >> 5 & 63), int32_t(v >> 11) });
+            }
+        return r;
+    }
     r.channels = 4;
     if (b.size() < offset + size_t(r.width) * r.height * 4)
         return {};
@@ -112,9 +128,18 @@ Raster readBmp(const fs::path& path)
 void writePnm(const Raster& image, const fs::path& path)
 {
     std::ofstream out(path, std::ios::binary);
-    out << (image.channels == 1 ? "P5\n" : "P6\n") << image.width << " " << image.height << "\n255\n";
+    // Two bytes a sample once any exceeds 255, the low byte first, as the
+    // tools read and write them.
+    bool wide = false;
     for (int32_t v : image.samples)
+        wide = wide || v > 255;
+    out << (image.channels == 1 ? "P5\n" : "P6\n") << image.width << " " << image.height
+        << (wide ? "\n65535\n" : "\n255\n");
+    for (int32_t v : image.samples) {
         out.put(char(uint8_t(v)));
+        if (wide)
+            out.put(char(uint8_t(v >> 8)));
+    }
 }
 
 Raster readPnm(const fs::path& path)
@@ -135,6 +160,11 @@ Raster readPnm(const fs::path& path)
     ++at;
     r.width = fields[0];
     r.height = fields[1];
+    if (fields[2] > 255) {
+        for (size_t i = at; i + 1 < bytes.size(); i += 2)
+            r.samples.push_back(int32_t(bytes[i + 1]) << 8 | bytes[i]);
+        return r;
+    }
     for (size_t i = at; i < bytes.size(); ++i)
         r.samples.push_back(bytes[i]);
     return r;
@@ -215,7 +245,71 @@ Raster decodeWithTool(const std::vector<uint8_t>& file, int channels)
         = "JxrDecApp -i '" + in.string() + "' -o '" + out.string() + "'" + format + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return {};
-    return channels == 4 ? readBmp(out) : readPnm(out);
+    if (channels == 4)
+        return readBmp(out);
+    Raster r = readPnm(out);
+    if (channels == 1 && r.channels == 3) {
+        // 16-bit grey comes back under the colour header, with one sample a
+        // pixel (or, were that mended, three equal ones).
+        r.channels = 1;
+        if (r.samples.size() == size_t(r.width) * r.height)
+            return r;
+        Raster grey { r.width, r.height, 1, {} };
+        for (size_t i = 0; i < r.samples.size(); i += 3)
+            grey.samples.push_back(r.samples[i]);
+        return grey;
+    }
+    return r;
+}
+
+std::vector<uint8_t> encodeRgbeWithTool(const Raster& image, const std::string& arguments)
+{
+    static int serial = 0;
+    std::string name = "h" + std::to_string(serial++);
+    fs::path in = workDirectory() / (name + ".hdr");
+    fs::path out = workDirectory() / (name + ".jxr");
+    {
+        // Flat (not run-length coded) scanlines, top row first.
+        std::ofstream hdr(in, std::ios::binary);
+        hdr << "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " << image.height << " +X " << image.width << "\n";
+        for (int32_t v : image.samples)
+            hdr.put(char(uint8_t(v)));
+    }
+    std::string command = "JxrEncApp -i '" + in.string() + "' -o '" + out.string() + "' " + arguments
+        + " -c 16 >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return readFile(out);
+}
+
+Raster decodeWithToolInOwnForm(const std::vector<uint8_t>& file, bool sharedExponent)
+{
+    static int serial = 0;
+    std::string name = "o" + std::to_string(serial++);
+    fs::path in = workDirectory() / (name + ".jxr");
+    fs::path out = workDirectory() / (name + (sharedExponent ? ".hdr" : ".bmp"));
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::string command = "JxrDecApp -i '" + in.string() + "' -o '" + out.string() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    if (!sharedExponent)
+        return readBmp(out);
+    // The header's lines up to the blank one, then "-Y height +X width".
+    std::vector<uint8_t> b = readFile(out);
+    std::string text(b.begin(), b.end());
+    size_t blank = text.find("\n\n");
+    size_t end = blank == std::string::npos ? blank : text.find('\n', blank + 2);
+    Raster r;
+    if (end == std::string::npos
+        || std::sscanf(text.c_str() + blank + 2, "-Y %u +X %u", &r.height, &r.width) != 2)
+        return {};
+    r.channels = 4;
+    if (b.size() - (end + 1) != size_t(r.width) * r.height * 4)
+        return {}; // run-length coded scanlines are not read here
+    for (size_t i = end + 1; i < b.size(); ++i)
+        r.samples.push_back(b[i]);
+    return r;
 }
 
 Decoded decodeWithCodec(const std::vector<uint8_t>& file, int32_t tileRow)

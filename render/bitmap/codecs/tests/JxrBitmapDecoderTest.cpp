@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace jxrtest;
@@ -41,14 +43,21 @@ TEST_F(JxrBitmapDecoderTest, GreyAndColourFilesMatchTheReferenceTool)
         uint32_t width, height;
         int channels;
         const char* arguments;
+        bool sixteenBits = false; // shown by the high byte
     };
     const Case cases[] = {
         { "grey, 20 wide", 20, 21, 1, "-q 1 -s 3 -l 1 -f" },
         { "colour 4:4:4 with overlap", 40, 30, 3, "-q 1 -s 3 -l 2 -f -d 3" },
         { "colour 4:2:0", 40, 30, 3, "-q 1 -s 3 -l 0 -f -d 1" },
+        { "grey of 16 bits", 20, 21, 1, "-q 1 -s 3 -l 1 -f -c 3", true },
+        { "colour of 16 bits", 40, 30, 3, "-q 1 -s 3 -l 1 -f -c 10", true },
     };
     for (const Case& c : cases) {
-        std::vector<uint8_t> file = encodeWithTool(pattern(c.width, c.height, c.channels, 5), c.arguments);
+        Raster source = pattern(c.width, c.height, c.channels, 5);
+        if (c.sixteenBits)
+            for (int32_t& v : source.samples)
+                v = std::min(65535, v * 257 + (v & 7) * 13);
+        std::vector<uint8_t> file = encodeWithTool(source, c.arguments);
         ASSERT_FALSE(file.empty()) << c.what << ": the encoder tool (libjxr-tools) must be installed";
         Raster expected = decodeWithTool(file, c.channels);
         ASSERT_EQ(expected.samples.size(), size_t(c.width) * c.height * size_t(c.channels));
@@ -61,12 +70,62 @@ TEST_F(JxrBitmapDecoderTest, GreyAndColourFilesMatchTheReferenceTool)
         int mismatches = 0;
         for (uint32_t y = 0; y < c.height; ++y)
             for (uint32_t x = 0; x < c.width; ++x) {
-                const int32_t* s = &expected.samples[(y * c.width + x) * uint32_t(c.channels)];
-                uint32_t want = c.channels == 1
-                    ? 0xFF000000u | uint32_t(s[0]) * 0x010101u
-                    : 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | uint32_t(s[2]);
+                const int32_t* e = &expected.samples[(y * c.width + x) * uint32_t(c.channels)];
+                uint32_t s[3];
+                for (int k = 0; k < c.channels; ++k)
+                    s[k] = uint32_t(c.sixteenBits ? e[k] >> 8 : e[k]);
+                uint32_t want = c.channels == 1 ? 0xFF000000u | s[0] * 0x010101u
+                                                : 0xFF000000u | s[0] << 16 | s[1] << 8 | s[2];
                 if (pixel(core, int(x), int(y)) != want && mismatches++ < 3)
                     ADD_FAILURE() << c.what << ": pixel (" << x << ", " << y << ") " << std::hex
+                                  << pixel(core, int(x), int(y)) << " want " << want;
+            }
+    }
+}
+
+TEST_F(JxrBitmapDecoderTest, SixteenBitAndSharedExponentFilesMatchTheReferenceTool)
+{
+    // 5-6-5 words (the first component in the low bits, shown as blue) and
+    // shared-exponent colour (mantissas times 2^(e - 136), through the sRGB
+    // curve), each beside the decoder tool's decoding in the file's form.
+    auto srgb = [](float v) {
+        v = v <= 0.003130805f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+        return v <= 0 ? 0u : v >= 1 ? 255u : uint32_t(std::lround(v * 255.0f));
+    };
+    for (bool sharedExponent : { false, true }) {
+        SCOPED_TRACE(sharedExponent ? "shared exponent" : "5-6-5");
+        const uint32_t width = 40, height = 30;
+        std::vector<uint8_t> file;
+        if (sharedExponent) {
+            Raster source = pattern(width, height, 4, 7);
+            for (size_t i = 3; i < source.samples.size(); i += 4)
+                source.samples[i] = 126 + source.samples[i] % 5;
+            file = encodeRgbeWithTool(source, "-q 1 -s 3 -l 1 -f");
+        } else {
+            file = encodeWithTool(pattern(width, height, 3, 7), "-q 1 -s 3 -l 1 -f -c 30");
+        }
+        ASSERT_FALSE(file.empty());
+        Raster expected = decodeWithToolInOwnForm(file, sharedExponent);
+        ASSERT_EQ(expected.samples.size(), size_t(width) * height * (sharedExponent ? 4 : 3));
+        SBitmapCore core;
+        ASSERT_EQ(decode(file, core), 2);
+        int mismatches = 0;
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                const int32_t* s = &expected.samples[(y * width + x) * (sharedExponent ? 4 : 3)];
+                uint32_t r, g, b;
+                if (sharedExponent) {
+                    r = srgb(std::ldexp(float(s[0]), s[3] - 136));
+                    g = srgb(std::ldexp(float(s[1]), s[3] - 136));
+                    b = srgb(std::ldexp(float(s[2]), s[3] - 136));
+                } else {
+                    r = uint32_t(s[2] << 3 | s[2] >> 2);
+                    g = uint32_t(s[1] << 2 | s[1] >> 4);
+                    b = uint32_t(s[0] << 3 | s[0] >> 2);
+                }
+                uint32_t want = 0xFF000000u | r << 16 | g << 8 | b;
+                if (pixel(core, int(x), int(y)) != want && mismatches++ < 3)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") " << std::hex
                                   << pixel(core, int(x), int(y)) << " want " << want;
             }
     }
