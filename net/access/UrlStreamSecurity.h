@@ -44,6 +44,16 @@ public:
     std::vector<std::string> headerNames;
     bool redirectCheck = false;
 
+    // What the policy-file manager reads beside the above: no OK messages
+    // for it, new files fetched through the media loader, a TLS connection
+    // asked for, and the address a socket check knows for its host ("";
+    // source 0 none, 1 given, 2 the host's, 3 a connected policy socket's).
+    bool policyQuiet = false;
+    bool viaMediaLoader = false;
+    bool requiresTls = false;
+    std::string socketAddress;
+    int32_t addressSource = 0;
+
     // The URL a refusal report names (the target when empty).
     std::string reportUrl;
     // Ends the check: a refusal is first reported to the requester's
