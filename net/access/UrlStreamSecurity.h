@@ -30,6 +30,8 @@ public:
     SecurityContext* requester() const { return m_requester; }
     const std::string& sourceUrl() const { return m_sourceUrl; }
     const std::string& targetUrl() const { return m_targetUrl; }
+    // The request-policy check stores the target's canonical text back.
+    void setTargetUrl(std::string url) { m_targetUrl = std::move(url); }
     int32_t socketKind = 0;
     // The load carries its load information (the requester asked for it).
     bool loadInfo = false;
