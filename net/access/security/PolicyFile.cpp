@@ -132,7 +132,8 @@ const char* metaPolicyName(int32_t value)
 
 bool isValidPolicyDomainName(const std::string& name)
 {
-    if (name.empty() || name.front() == '.' || name.back() == '.' || name.front() == '[' || name.back() == ']')
+    if (name.empty() || name.front() == '.' || name.back() == '.' || name.front() == '['
+        || name.back() == ']')
         return false;
     bool letter = false;
     for (size_t i = 0; i < name.size(); ++i) {
@@ -293,7 +294,8 @@ bool PolicyFile::covers(const std::string& target) const
     stripDefaultPort(collapsed.c_str(), stripped);
     const std::string text = canonical(stripped + "/");
     const auto begins = [&](const std::string& prefix) {
-        return !prefix.empty() && text.size() >= prefix.size() && policyTextEqualNoCase(text.substr(0, prefix.size()), prefix);
+        return !prefix.empty() && text.size() >= prefix.size()
+            && policyTextEqualNoCase(text.substr(0, prefix.size()), prefix);
     };
     return begins(scope) || begins(altScope);
 }
@@ -396,7 +398,8 @@ bool PolicyFile::parse(const char* text)
             }
             const GrantKind kind = access ? kDataAccess : kHeaderAccess;
             const char* domain = tag.getAttribute("domain");
-            if (!addGrant(kind, domain, tag.getAttribute("secure"), access ? nullptr : tag.getAttribute("headers"),
+            if (!addGrant(kind, domain, tag.getAttribute("secure"),
+                    access ? nullptr : tag.getAttribute("headers"),
                     access ? tag.getAttribute("to-ports") : nullptr))
                 log(2, 86, { name, domain ? domain : "", finalURL });
             if (!tag.empty)
@@ -456,12 +459,14 @@ bool PolicyFile::addGrant(
     if (isSocket && !parsePortList(toPorts, grant))
         return false;
     const std::string text = domain;
-    if (text == "*" || (text.size() > 2 && text.compare(0, 2, "*.") == 0 && isValidPolicyDomainName(text.substr(2)))
+    if (text == "*"
+        || (text.size() > 2 && text.compare(0, 2, "*.") == 0 && isValidPolicyDomainName(text.substr(2)))
         || isValidPolicyDomainName(text)) {
         grant.domain = text;
     } else {
         IPAddress parsed;
-        if (!parsed.parse(domain, IPAddress::kBracketsRequired) && !parsed.parse(domain, IPAddress::kBareOnly))
+        if (!parsed.parse(domain, IPAddress::kBracketsRequired)
+            && !parsed.parse(domain, IPAddress::kBareOnly))
             return false;
         grant.domain = parsed.toText();
     }
@@ -660,7 +665,8 @@ void PolicyFile::applyMetaPolicy()
     }
     const int32_t meta = record.httpMeta;
     const bool keeps = meta == kMetaAll || (meta == kMetaByContentType && policyType)
-        || (meta == kMetaByFtpFilename && endsNoCase(finalURL.substr(finalURL.rfind('/') + 1), "crossdomain.xml")
+        || (meta == kMetaByFtpFilename
+            && endsNoCase(finalURL.substr(finalURL.rfind('/') + 1), "crossdomain.xml")
             && finalURL.rfind('/') != std::string::npos)
         || (meta == kMetaMasterOnly && isMaster);
     if (keeps) {
@@ -691,7 +697,8 @@ bool PolicyFile::grants(GrantKind kind, const std::string& requesterDomain, bool
         if (requestPort >= 0) {
             bool inRange = false;
             for (const PortRange& range : grant.ports)
-                inRange = inRange || range.all || (uint32_t(requestPort) >= range.from && uint32_t(requestPort) <= range.to);
+                inRange = inRange || range.all
+                    || (uint32_t(requestPort) >= range.from && uint32_t(requestPort) <= range.to);
             if (!inRange)
                 continue;
         }
@@ -705,7 +712,8 @@ bool PolicyFile::grants(GrantKind kind, const std::string& requesterDomain, bool
                     else if (!pattern.empty() && pattern.back() == '*')
                         matched = matched
                             || (name.size() >= pattern.size() - 1
-                                && policyTextEqualNoCase(name.substr(0, pattern.size() - 1), pattern.substr(0, pattern.size() - 1)));
+                                && policyTextEqualNoCase(name.substr(0, pattern.size() - 1),
+                                    pattern.substr(0, pattern.size() - 1)));
                     else
                         matched = matched || policyTextEqualNoCase(name, pattern);
                 }

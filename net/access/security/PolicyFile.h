@@ -148,8 +148,8 @@ public:
     std::vector<PolicyFile*> dependents;
 
 private:
-    bool addGrant(GrantKind kind, const char* domain, const char* secure, const char* headers,
-        const char* toPorts);
+    bool addGrant(
+        GrantKind kind, const char* domain, const char* secure, const char* headers, const char* toPorts);
     bool parseHeaderList(const char* text, PolicyGrant& grant) const;
     bool parsePortList(const char* text, PolicyGrant& grant);
     void applySiteControl(const char* value);

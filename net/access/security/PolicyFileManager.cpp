@@ -218,7 +218,8 @@ void PolicyFileManager::decide(std::unique_ptr<UrlStreamSecurity> check, bool fi
     purgeStale();
 
     const bool localWithNetwork = requester && requester->sandboxType() == int32_t(kSandboxLocalWithNetwork);
-    const std::string requesterDomain = localWithNetwork ? "*" : xmlSocketPolicyURL(requesterUrl.c_str(), true);
+    const std::string requesterDomain
+        = localWithNetwork ? "*" : xmlSocketPolicyURL(requesterUrl.c_str(), true);
     const bool secure = urltext::hasPrefix(requesterUrl.c_str(), "https:");
 
     std::string socketHost;
@@ -244,7 +245,8 @@ void PolicyFileManager::decide(std::unique_ptr<UrlStreamSecurity> check, bool fi
             for (PolicyFile* file : dropped)
                 release(file);
         }
-        PolicyFile* master = findOrMakeSocketMaster(record, socketHost, check->socketAddress, check->requiresTls);
+        PolicyFile* master
+            = findOrMakeSocketMaster(record, socketHost, check->socketAddress, check->requiresTls);
         if (!master)
             return refuse(std::move(check));
         if (isPendingState(master->state)) {
@@ -252,7 +254,8 @@ void PolicyFileManager::decide(std::unique_ptr<UrlStreamSecurity> check, bool fi
             return;
         }
         makeRequestedSocketFiles(record, socketHost, check->socketAddress);
-        defaultUrl = (tlsTarget ? "tlssocket://" : "xmlsocket://") + socketHost + ":" + std::to_string(socketPort);
+        defaultUrl
+            = (tlsTarget ? "tlssocket://" : "xmlsocket://") + socketHost + ":" + std::to_string(socketPort);
     } else {
         defaultUrl = PolicyFile::masterPolicyURL(policyURL(target));
     }
@@ -276,12 +279,13 @@ void PolicyFileManager::decide(std::unique_ptr<UrlStreamSecurity> check, bool fi
             continue;
         bool granted;
         if (socket) {
-            granted = file->grants(PolicyFile::kDataAccess, requesterDomain, !secure, nullptr,
-                file->isSocket ? socketPort : -1);
+            granted = file->grants(
+                PolicyFile::kDataAccess, requesterDomain, !secure, nullptr, file->isSocket ? socketPort : -1);
         } else {
             granted = file->grants(PolicyFile::kDataAccess, requesterDomain, !secure, nullptr, -1);
             if (granted && headersAsked)
-                granted = file->grants(PolicyFile::kHeaderAccess, requesterDomain, !secure, &check->headerNames, -1);
+                granted = file->grants(
+                    PolicyFile::kHeaderAccess, requesterDomain, !secure, &check->headerNames, -1);
         }
         if (!granted) {
             consulted = true;
@@ -376,7 +380,8 @@ void PolicyFileManager::makeRequestedSocketFiles(
                     && (file->address.empty() || file->address == address));
         if (exists)
             continue;
-        auto file = std::make_unique<PolicyFile>(this, record, request.key, host, request.port, address, true);
+        auto file
+            = std::make_unique<PolicyFile>(this, record, request.key, host, request.port, address, true);
         if (record->socketMeta != kMetaAll) {
             file->state = PolicyFile::kInvalid;
             log(3, 82, { request.key, metaPolicyName(record->socketMeta) });
@@ -409,7 +414,8 @@ bool PolicyFileManager::grantsByPolicy(const UrlStreamSecurity& check) const
     const bool socket = parseSocketPolicyURL(check.targetUrl(), host, port, tls);
     for (const std::unique_ptr<PolicyFile>& file : m_files)
         if (file->state == PolicyFile::kValid && file->covers(check.targetUrl())
-            && file->grants(PolicyFile::kDataAccess, domain, insecure, nullptr, socket && file->isSocket ? port : -1))
+            && file->grants(
+                PolicyFile::kDataAccess, domain, insecure, nullptr, socket && file->isSocket ? port : -1))
             return true;
     return false;
 }
@@ -451,7 +457,8 @@ void PolicyFileManager::poll()
             continue;
         switch (file->state) {
         case PolicyFile::kLoading:
-            if (file->isSocket && file->useTimeout && !file->timedOut && elapsed(now, file->startTime) >= kSocketTimeoutMs) {
+            if (file->isSocket && file->useTimeout && !file->timedOut
+                && elapsed(now, file->startTime) >= kSocketTimeoutMs) {
                 file->timedOut = true;
                 log(2, 80, { file->requestedURL });
                 if (file->connection)
@@ -492,8 +499,8 @@ void PolicyFileManager::startLoad(PolicyFile& file)
         onSocketPolicyLoaded(file, false);
 }
 
-void PolicyFileManager::onPolicyFileLoaded(const std::string& requested, const std::string& final, bool success,
-    const char* data, const std::string& headers)
+void PolicyFileManager::onPolicyFileLoaded(const std::string& requested, const std::string& final,
+    bool success, const char* data, const std::string& headers)
 {
     if (m_host && m_host->policyShuttingDown())
         return;
@@ -501,7 +508,8 @@ void PolicyFileManager::onPolicyFileLoaded(const std::string& requested, const s
     const std::string finalURL = policyURL(final.empty() ? requested : final);
     PolicyFile* file = nullptr;
     for (const std::unique_ptr<PolicyFile>& held : m_files)
-        if (!held->isSocket && held->state == PolicyFile::kLoading && equalText(held->requestedURL, requestedURL))
+        if (!held->isSocket && held->state == PolicyFile::kLoading
+            && equalText(held->requestedURL, requestedURL))
             file = held.get();
     if (!file)
         return;
@@ -516,8 +524,8 @@ void PolicyFileManager::onPolicyFileLoaded(const std::string& requested, const s
     const bool wasMaster = file->isMaster;
     const std::string oldScope = file->scope;
     file->setFinalURL(finalURL);
-    const bool sameDomain = equalText(xmlSocketPolicyURL(requestedURL.c_str(), true),
-        xmlSocketPolicyURL(finalURL.c_str(), true));
+    const bool sameDomain = equalText(
+        xmlSocketPolicyURL(requestedURL.c_str(), true), xmlSocketPolicyURL(finalURL.c_str(), true));
     const bool scopeChanged = file->scope != oldScope;
     bool collision = false;
     for (const std::unique_ptr<PolicyFile>& other : m_files)
@@ -535,8 +543,8 @@ void PolicyFileManager::onPolicyFileLoaded(const std::string& requested, const s
             while (!type.empty() && type.back() == ' ')
                 type.pop_back();
             file->contentType = type;
-            typeAcceptable = urltext::startsNoCase(type.c_str(), "text/") || equalText(type, "application/xml")
-                || equalText(type, "application/xhtml+xml");
+            typeAcceptable = urltext::startsNoCase(type.c_str(), "text/")
+                || equalText(type, "application/xml") || equalText(type, "application/xhtml+xml");
             std::string meta;
             if (headerValue(headers, "X-Permitted-Cross-Domain-Policies", meta)
                 || headerValue(headers, "Permitted-Cross-Domain-Policies", meta))
@@ -578,8 +586,8 @@ void PolicyFileManager::onPolicyFileLoaded(const std::string& requested, const s
             log(3, 61, { finalURL, file->contentType });
         file->state = PolicyFile::kInvalid;
     }
-    if (file->state == PolicyFile::kValid && !file->isMaster && record && record->httpSource == kMetaSourceNone
-        && !wasMaster) {
+    if (file->state == PolicyFile::kValid && !file->isMaster && record
+        && record->httpSource == kMetaSourceNone && !wasMaster) {
         const std::string masterUrl = PolicyFile::masterPolicyURL(finalURL);
         PolicyFile* master = record->master ? record->master : findHttpFile(masterUrl);
         if (!master) {
@@ -632,8 +640,9 @@ void PolicyFileManager::onSocketConnected(PolicyFile& file, bool ok, const std::
         record->socketSource = kMetaSourceNone;
     }
     for (const std::unique_ptr<PolicyFile>& other : m_files)
-        if (other.get() != &file && other->isSocket && equalText(other->host, file.host) && other->port == file.port
-            && other->address == address && other->state != PolicyFile::kDuplicate)
+        if (other.get() != &file && other->isSocket && equalText(other->host, file.host)
+            && other->port == file.port && other->address == address
+            && other->state != PolicyFile::kDuplicate)
             file.state = PolicyFile::kDuplicate;
 }
 

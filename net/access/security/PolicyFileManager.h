@@ -126,9 +126,10 @@ private:
     void redecide(PolicyFile& file);
     void purgeStale();
     void release(PolicyFile* file);
-    PolicyFile* findOrMakeSocketMaster(PolicyHostRecord* record, const std::string& host,
-        const std::string& address, bool tls);
-    void makeRequestedSocketFiles(PolicyHostRecord* record, const std::string& host, const std::string& address);
+    PolicyFile* findOrMakeSocketMaster(
+        PolicyHostRecord* record, const std::string& host, const std::string& address, bool tls);
+    void makeRequestedSocketFiles(
+        PolicyHostRecord* record, const std::string& host, const std::string& address);
     PolicyFile* findHttpFile(const std::string& url) const;
     void finishHttpFile(PolicyFile& file);
     void onSocketPolicyLoaded(PolicyFile& file, bool success);

@@ -60,8 +60,8 @@ PolicyFileLoader* CorePlayer::newSelfMovie()
 {
     return keep(m_loadingMovies,
         std::make_unique<PolicyFileLoader>(this,
-            [this](const std::string& loadUrl, const std::string& url, bool success, const std::string& headers,
-                const char* text) {
+            [this](const std::string& loadUrl, const std::string& url, bool success,
+                const std::string& headers, const char* text) {
                 if (m_policyFiles)
                     m_policyFiles->onPolicyFileLoaded(loadUrl, url, success, text, headers);
             }));

@@ -29,7 +29,8 @@ public:
     void policyLog(int level, int number, const std::vector<std::string>& args) override
     {
         const auto arg = [&](size_t i) { return i < args.size() ? args[i].c_str() : nullptr; };
-        m_player->logPolicyFileMessage(level, number, m_player->policyFileLogOn(), arg(0), arg(1), arg(2), arg(3));
+        m_player->logPolicyFileMessage(
+            level, number, m_player->policyFileLogOn(), arg(0), arg(1), arg(2), arg(3));
     }
     void startPolicyLoad(const std::string& url, bool /*viaMediaLoader*/) override
     {

@@ -1,5 +1,5 @@
-// player/core/net/CorePlayerStreamPump.cpp: the sending of the streams the player's network pump starts (a Loader's
-// URL load, a script URLStream's load).
+// player/core/net/CorePlayerStreamPump.cpp: the sending of the streams the player's network pump starts (a
+// Loader's URL load, a script URLStream's load).
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
 #include "net/access/UrlStreamSecurity.h"

@@ -97,7 +97,8 @@ const PlayerErrorMessage kPlayerErrorMessages[] = {
     { 2108, "Scene %1 was not found." },
     { 2109, "Frame label %1 not found in scene %2." },
     { 2110,
-        "The value of Security.disableTVM1Loading cannot be set unless the caller can access the stage and is "
+        "The value of Security.disableTVM1Loading cannot be set unless the caller can access the stage and "
+        "is "
         "in an Tessic 3.0 QMV file." },
     { 2111,
         "Security.disableTVM1Loading is true so the current load of the Tessic 1.0/2.0 QMV file has been "

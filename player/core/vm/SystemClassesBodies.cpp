@@ -14,11 +14,11 @@
 #include "net/access/security/SecurityDomainRecord.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
-#include "player/core/vm/PlayerTvmCore.h"
-#include "player/movie/ScriptPlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/SystemClass.h"
 #include "player/core/vm/VSCommandClass.h"
+#include "player/movie/ScriptPlayer.h"
 #include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/vm/core/IntegerConversion.h"
 #include "runtime/vm/core/String.h"
@@ -91,7 +91,8 @@ void allowDomainsFor(const Atom* argv, uint32_t argc, bool insecure, MethodEnv* 
     SecurityContextScope scope(securityPlayer(env), caller);
     TvmCore* core = toplevel->core();
     if (argc < 1)
-        toplevel->throwArgumentError(kSecurityTooFewArguments, core->internInt(int32_t(argc)), core->internInt(1));
+        toplevel->throwArgumentError(
+            kSecurityTooFewArguments, core->internInt(int32_t(argc)), core->internInt(1));
     std::vector<std::string> texts;
     for (uint32_t i = 0; i < argc; ++i) {
         String* text = core->atomToString(argv[i]);
@@ -190,7 +191,9 @@ String* Security_get_pageDomain(ClassClosure*, MethodEnv* env)
     return nullptr;
 }
 
-void Security_showSettings(ClassClosure*, String*, MethodEnv*) { }
+void Security_showSettings(ClassClosure*, String*, MethodEnv*)
+{
+}
 
 void PermissionError_construct(ErrorObject* self, String* p_message, Atom p_id, MethodEnv*)
 {

@@ -33,9 +33,8 @@ public:
     bool logged(int level, int number) const
     {
         const std::string head = std::to_string(level) + " " + std::to_string(number);
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line == head || line.rfind(head + " ", 0) == 0;
-        });
+        return std::any_of(lines.begin(), lines.end(),
+            [&](const std::string& line) { return line == head || line.rfind(head + " ", 0) == 0; });
     }
 
     bool shuttingDown = false;

@@ -125,8 +125,8 @@ TEST_F(PolicyFileManagerTest, ACheckWaitsForTheHostsMasterFileAndIsDecidedWhenIt
 
 TEST_F(PolicyFileManagerTest, AFileCoversItsOwnDirectoryAndWhatLiesBelow)
 {
-    PolicyFile dir(&manager, manager.hostRecord("h.example.test"), "http://h.example.test/dir/crossdomain.xml",
-        false, false);
+    PolicyFile dir(&manager, manager.hostRecord("h.example.test"),
+        "http://h.example.test/dir/crossdomain.xml", false, false);
     EXPECT_EQ(dir.scope, "http://h.example.test/dir/");
     struct Case {
         const char* target;
@@ -154,8 +154,8 @@ TEST_F(PolicyFileManagerTest, RedirectedFilesCountOnlyWithinTheirOwnDomain)
     const std::string master = "http://h.example.test/crossdomain.xml";
     EXPECT_EQ(check("http://h.example.test/moved/x"), 0);
     manager.poll();
-    manager.onPolicyFileLoaded(master, "http://elsewhere.test/crossdomain.xml", true,
-        grantTo("*").c_str(), kPolicyType);
+    manager.onPolicyFileLoaded(
+        master, "http://elsewhere.test/crossdomain.xml", true, grantTo("*").c_str(), kPolicyType);
     EXPECT_TRUE(host.logged(3, 65));
     EXPECT_EQ(verdicts.back(), 4);
     EXPECT_EQ(file(master)->state, PolicyFile::kInvalid);
@@ -164,8 +164,8 @@ TEST_F(PolicyFileManagerTest, RedirectedFilesCountOnlyWithinTheirOwnDomain)
     host.lines.clear();
     EXPECT_EQ(check("http://h.example.test/moved/x"), 0);
     manager.poll();
-    manager.onPolicyFileLoaded(master, "http://h.example.test/moved/crossdomain.xml", true,
-        grantTo("*").c_str(), kPolicyType);
+    manager.onPolicyFileLoaded(
+        master, "http://h.example.test/moved/crossdomain.xml", true, grantTo("*").c_str(), kPolicyType);
     EXPECT_TRUE(host.logged(2, 64));
     EXPECT_EQ(verdicts.back(), 1) << "usable, for the directory it came from";
     EXPECT_EQ(check("http://h.example.test/other/x"), 4);

@@ -22,7 +22,10 @@ protected:
         return PolicyFile(&manager, manager.hostRecord("h.example.test"),
             "xmlsocket://h.example.test:" + std::to_string(port), "h.example.test", port, "127.0.0.1", false);
     }
-    static std::string root(const std::string& body) { return "<cross-domain-policy>" + body + "</cross-domain-policy>"; }
+    static std::string root(const std::string& body)
+    {
+        return "<cross-domain-policy>" + body + "</cross-domain-policy>";
+    }
 
     PolicyTestHost host;
     PolicyFileManager manager { &host };
@@ -39,7 +42,8 @@ TEST_F(PolicyFileTest, DocumentsAreValidOnlyInTheirOneShape)
         { "byte-order mark, declaration and comment before the root",
             "\xEF\xBB\xBF\n<?xml version=\"1.0\"?>\n<!-- policy -->\n" + root(grant), true },
         { "empty root element", "<cross-domain-policy/>", true },
-        { "comment inside the root", "<cross-domain-policy><!-- c -->" + grant + "</cross-domain-policy>", false },
+        { "comment inside the root", "<cross-domain-policy><!-- c -->" + grant + "</cross-domain-policy>",
+            false },
         { "comment after the root", root(grant) + "<!-- c -->", false },
         { "unknown element skipped with its content", root("<x><y a=\"1\"/></x>" + grant), true },
         { "unknown element left open", root("<x>" + grant), false },
@@ -51,10 +55,11 @@ TEST_F(PolicyFileTest, DocumentsAreValidOnlyInTheirOneShape)
         { "end tag of a grant that is not open", root("</allow-access-from>"), false },
         { "grant left open", root("<allow-access-from domain=\"*\">"), false },
         { "grant closed by its end tag", root("<allow-access-from domain=\"*\"></allow-access-from>"), true },
-        { "site-control that is not empty", root("<site-control permitted-cross-domain-policies=\"all\"></site-control>"),
-            false },
-        { "two site-controls", root("<site-control permitted-cross-domain-policies=\"all\"/>"
-                                    "<site-control permitted-cross-domain-policies=\"all\"/>"),
+        { "site-control that is not empty",
+            root("<site-control permitted-cross-domain-policies=\"all\"></site-control>"), false },
+        { "two site-controls",
+            root("<site-control permitted-cross-domain-policies=\"all\"/>"
+                 "<site-control permitted-cross-domain-policies=\"all\"/>"),
             false },
         { "broken markup", "<cross-domain-policy><allow-access-from domain=*/>", false },
         { "empty text", "", false },
@@ -94,10 +99,12 @@ TEST_F(PolicyFileTest, GrantDomainsMatchTheirRequesters)
         { "*", false },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(file.grants(PolicyFile::kDataAccess, c.requester, false, nullptr, -1), c.granted) << c.requester;
+        EXPECT_EQ(file.grants(PolicyFile::kDataAccess, c.requester, false, nullptr, -1), c.granted)
+            << c.requester;
     PolicyFile any = httpFile();
     ASSERT_TRUE(any.parse(root("<allow-access-from domain=\"*\"/>").c_str()));
-    EXPECT_TRUE(any.grants(PolicyFile::kDataAccess, "*", true, nullptr, -1)) << "local content only through *";
+    EXPECT_TRUE(any.grants(PolicyFile::kDataAccess, "*", true, nullptr, -1))
+        << "local content only through *";
 }
 
 TEST_F(PolicyFileTest, SocketPortsBelow1024AreForFilesFromLowPortsOnly)
@@ -118,14 +125,16 @@ TEST_F(PolicyFileTest, SocketPortsBelow1024AreForFilesFromLowPortsOnly)
     PolicyFile low = socketFile(843);
     ASSERT_TRUE(low.parse(root("<allow-access-from domain=\"*\" to-ports=\"80\"/>").c_str()));
     EXPECT_TRUE(low.grants(PolicyFile::kDataAccess, "a.test", true, nullptr, 80));
-    EXPECT_FALSE(httpFile().grants(PolicyFile::kDataAccess, "a.test", true, nullptr, 80)) << "HTTP files grant no port";
+    EXPECT_FALSE(httpFile().grants(PolicyFile::kDataAccess, "a.test", true, nullptr, 80))
+        << "HTTP files grant no port";
 
     struct Refused {
         const char* ports;
     } refused[] = { { "" }, { "80-" }, { "-80" }, { "80,,81" }, { "x" }, { "0" } };
     for (const Refused& r : refused) {
         PolicyFile file = socketFile(843);
-        file.parse(root(std::string("<allow-access-from domain=\"*\" to-ports=\"") + r.ports + "\"/>").c_str());
+        file.parse(
+            root(std::string("<allow-access-from domain=\"*\" to-ports=\"") + r.ports + "\"/>").c_str());
         EXPECT_TRUE(file.dataGrants().empty()) << r.ports;
     }
 }
@@ -147,8 +156,9 @@ TEST_F(PolicyFileTest, HeaderListsAreCommaSeparatedNamesWithOptionalWildcards)
     };
     for (const Case& c : cases) {
         PolicyFile file = httpFile();
-        file.parse(root(std::string("<allow-http-request-headers-from domain=\"*\" headers=\"") + c.headers + "\"/>")
-                       .c_str());
+        file.parse(
+            root(std::string("<allow-http-request-headers-from domain=\"*\" headers=\"") + c.headers + "\"/>")
+                .c_str());
         const std::vector<std::string> names = { c.asked };
         EXPECT_EQ(file.grants(PolicyFile::kHeaderAccess, "a.test", true, &names, -1), c.granted)
             << c.headers << " / " << c.asked;
@@ -164,7 +174,8 @@ TEST_F(PolicyFileTest, TheSecureAttributeCountsOnlyOverHttpsAndSockets)
 
     PolicyFile https = httpFile("https://h.example.test/crossdomain.xml");
     ASSERT_TRUE(https.parse(root("<allow-access-from domain=\"*\"/>").c_str()));
-    EXPECT_FALSE(https.grants(PolicyFile::kDataAccess, "a.test", true, nullptr, -1)) << "https defaults to secure";
+    EXPECT_FALSE(https.grants(PolicyFile::kDataAccess, "a.test", true, nullptr, -1))
+        << "https defaults to secure";
     EXPECT_TRUE(https.grants(PolicyFile::kDataAccess, "a.test", false, nullptr, -1));
 
     PolicyFile odd = httpFile("https://h.example.test/crossdomain.xml");
@@ -180,16 +191,15 @@ TEST_F(PolicyFileTest, TheMetaPolicyHeaderTakesTheStrictestValue)
         bool noneThisResponse;
         int error;
     } cases[] = {
-        { "all, none", kMetaNone, false, 69 },
-        { "master-only,none-this-response", kMetaMasterOnly, true, 0 },
-        { "by-ftp-filename", kMetaUnknown, false, 68 },
-        { "sometimes", kMetaUnknown, false, 67 },
+        { "all, none", kMetaNone, false, 69 }, { "master-only,none-this-response", kMetaMasterOnly, true, 0 },
+        { "by-ftp-filename", kMetaUnknown, false, 68 }, { "sometimes", kMetaUnknown, false, 67 },
         { "all ", kMetaUnknown, false, 67 }, // the trailing space is part of the token
     };
     for (const Case& c : cases) {
         PolicyTestHost caseHost;
         PolicyFileManager caseManager(&caseHost);
-        PolicyFile file(&caseManager, caseManager.hostRecord("h.test"), "http://h.test/crossdomain.xml", false, false);
+        PolicyFile file(
+            &caseManager, caseManager.hostRecord("h.test"), "http://h.test/crossdomain.xml", false, false);
         bool none = false;
         file.applyMetaPolicyHeader(c.header, none);
         EXPECT_EQ(file.hostRecord->httpMeta, c.stored) << c.header;

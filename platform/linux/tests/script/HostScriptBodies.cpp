@@ -26,6 +26,8 @@
 #include "gen/hostscript/HostMovieLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
 #include "gen/hostscript/HostNetwork.h"
+#include "gen/hostscript/HostPolicyChild.h"
+#include "gen/hostscript/HostPolicyLoader.h"
 #include "gen/hostscript/HostPush.h"
 #include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostRewind.h"
@@ -98,6 +100,7 @@
 #include "gen/platform/TextSnapshot.h"
 #include "gen/platform/TouchEvent.h"
 #include "gen/platform/Transform.h"
+#include "gen/platform/URLLoader.h"
 #include "gen/platform/URLRequest.h"
 #include "gen/platform/UncaughtErrorEvent.h"
 #include "gen/platform/VSCommand.h"
@@ -1583,6 +1586,97 @@ void HostUnloader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*
 void HostUnloader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     trace(self, { text(self, "HostUnloader"), typeOf(p_e) });
+}
+
+namespace {
+
+// A URLLoader that loads url, its completion and its errors heard by the
+// methods of self named.
+void loadHeard(ScriptObject* self, const char* url, const char* onComplete, const char* onError)
+{
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new(toplevel, 0, noArgs));
+    listen(loader, "complete", method(self, onComplete));
+    for (const char* type : { "ioError", "securityError" })
+        listen(loader, type, method(self, onError));
+    callByDispatchId(toplevel, loader, platformlib::URLLoaderDispatch::load, requestFor(self, url)->toAtom());
+}
+
+// The text a URLLoader's completion event carries, without its line end.
+std::string loadedText(ScriptObject* self, EventObject* event)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom target = callByDispatchId(toplevel, event, EventDispatch::target_get);
+    const Atom data = toplevel->getPublicProperty(target, self->core()->internStringLatin1("data"));
+    std::string text = atomIsString(data) ? textOf(atomPointer<String>(data)) : std::string();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+void traceLoadError(ScriptObject* self, const char* who, EventObject* event)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { text(self, who), typeOf(event),
+            toplevel->getPublicProperty(event->toAtom(), self->core()->internStringLatin1("errorID")) });
+}
+
+} // namespace
+
+// public function HostPolicyLoader()
+void HostPolicyLoader_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    loadHeard(self, "policy-child.txt", "onChildUrl", "onError");
+}
+
+// public function onChildUrl(e:Event):void
+void HostPolicyLoader_onChildUrl(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    const std::string url = loadedText(self, p_e);
+    ScriptObject* loader = addHeardLoader(self);
+    callByDispatchId(
+        self->toplevel(), loader, platformlib::LoaderDispatch::load, requestFor(self, url.c_str())->toAtom());
+}
+
+// public function onComplete(e:Event):void
+void HostPolicyLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self, { text(self, "HostPolicyLoader"), typeOf(p_e) });
+}
+
+// public function onError(e:Event):void
+void HostPolicyLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    traceLoadError(self, "HostPolicyLoader", p_e);
+}
+
+// public function HostPolicyChild()
+void HostPolicyChild_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    traceSandboxType(self, "HostPolicyChild");
+    loadHeard(self, "target.txt", "onTarget", "onError");
+}
+
+// public function onTarget(e:Event):void
+void HostPolicyChild_onTarget(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    loadHeard(self, loadedText(self, p_e).c_str(), "onData", "onError");
+}
+
+// public function onData(e:Event):void
+void HostPolicyChild_onData(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self, { text(self, "HostPolicyChild data"), text(self, loadedText(self, p_e).c_str()) });
+}
+
+// public function onError(e:Event):void
+void HostPolicyChild_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    traceLoadError(self, "HostPolicyChild", p_e);
 }
 
 // public function HostSandboxChild()

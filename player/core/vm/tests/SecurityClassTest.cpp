@@ -32,8 +32,8 @@ protected:
     };
     // Runs work as code of a movie at url of that version (localKind as the
     // security table takes it), recording what it raised.
-    Raised asMovie(const char* url, int version, const std::function<void(PlayerToplevel*, SecurityContext*)>& work,
-        int localKind = 1)
+    Raised asMovie(const char* url, int version,
+        const std::function<void(PlayerToplevel*, SecurityContext*)>& work, int localKind = 1)
     {
         SecurityContext* context = player()->securityTable().getContextForMovie(
             UrlResolution(url), version, true, localKind, nullptr);
@@ -44,7 +44,8 @@ protected:
         try {
             work(top, context);
         } catch (const ScriptException& e) {
-            return { textOf(atomPointer<ScriptObject>(e.atom())->traits()->name()), errorIdOf(e), messageOf(e) };
+            return { textOf(atomPointer<ScriptObject>(e.atom())->traits()->name()), errorIdOf(e),
+                messageOf(e) };
         }
         return {};
     }
@@ -69,10 +70,12 @@ TEST_F(SecurityClassTest, AllowDomainRefusalsComeInTheirOrder)
         std::string className;
         int32_t error;
     } cases[] = {
-        { "no argument", "http://a.example.test/m.qmv", SecurityDispatch::class_allowDomain, {}, "ArgumentError", 2001 },
-        { "application content first", "app:/m.qmv", SecurityDispatch::class_allowDomain, {}, "SecurityError", 3207 },
-        { "application content, insecure", "app:/m.qmv", SecurityDispatch::class_allowInsecureDomain, { "b.test" },
-            "SecurityError", 3207 },
+        { "no argument", "http://a.example.test/m.qmv", SecurityDispatch::class_allowDomain, {},
+            "ArgumentError", 2001 },
+        { "application content first", "app:/m.qmv", SecurityDispatch::class_allowDomain, {}, "SecurityError",
+            3207 },
+        { "application content, insecure", "app:/m.qmv", SecurityDispatch::class_allowInsecureDomain,
+            { "b.test" }, "SecurityError", 3207 },
     };
     for (const Case& c : cases) {
         const Raised raised = asMovie(c.url, 10, [&](PlayerToplevel* top, SecurityContext*) {
@@ -124,23 +127,25 @@ TEST_F(SecurityClassTest, AllowDomainFillsTheListOfTheCallersVersion)
     } cases[] = { { 6, true }, { 7, false } };
     for (const Case& c : cases) {
         const std::string url = "http://v" + std::to_string(c.version) + ".example.test/m.qmv";
-        EXPECT_EQ(asMovie(url.c_str(), c.version,
-                      [&](PlayerToplevel* top, SecurityContext* caller) {
-                          callByDispatchId(top, security(top), SecurityDispatch::class_allowDomain, text("b.test"));
-                          const AllowedDomainList& list = caller->domainRecord(2)->allowList();
-                          EXPECT_EQ(allowEntries(list, false, c.insecure), 1) << c.version;
-                          EXPECT_EQ(list.head()->urlText.rfind("http://b.test", 0), 0u) << list.head()->urlText;
-                      })
-                      .id,
+        EXPECT_EQ(
+            asMovie(url.c_str(), c.version,
+                [&](PlayerToplevel* top, SecurityContext* caller) {
+                    callByDispatchId(top, security(top), SecurityDispatch::class_allowDomain, text("b.test"));
+                    const AllowedDomainList& list = caller->domainRecord(2)->allowList();
+                    EXPECT_EQ(allowEntries(list, false, c.insecure), 1) << c.version;
+                    EXPECT_EQ(list.head()->urlText.rfind("http://b.test", 0), 0u) << list.head()->urlText;
+                })
+                .id,
             0);
     }
 }
 
 TEST_F(SecurityClassTest, LoadPolicyFileAsksForOneMoreFile)
 {
-    const Raised null = asMovie("http://a.example.test/m.qmv", 10, [&](PlayerToplevel* top, SecurityContext*) {
-        callByDispatchId(top, security(top), SecurityDispatch::class_loadPolicyFile, kNullStringAtom);
-    });
+    const Raised null
+        = asMovie("http://a.example.test/m.qmv", 10, [&](PlayerToplevel* top, SecurityContext*) {
+              callByDispatchId(top, security(top), SecurityDispatch::class_loadPolicyFile, kNullStringAtom);
+          });
     EXPECT_EQ(null.id, 2007);
     EXPECT_NE(null.message.find("url"), std::string::npos) << null.message;
     EXPECT_EQ(asMovie("http://a.example.test/m.qmv", 10,
@@ -160,19 +165,24 @@ TEST_F(SecurityClassTest, LoadPolicyFileAsksForOneMoreFile)
 
 TEST_F(SecurityClassTest, ExactSettingsAndTheLegacyLoadSwitch)
 {
-    const Raised used = asMovie("http://a.example.test/m.qmv", 10, [&](PlayerToplevel* top, SecurityContext* caller) {
-        callByDispatchId(top, security(top), SecurityDispatch::class_exactSettings_set, kFalseAtom);
-        EXPECT_EQ(callByDispatchId(top, security(top), SecurityDispatch::class_exactSettings_get), kFalseAtom);
-        caller->markExactSettingsUsed(); // as a shared object naming its domain does
-        EXPECT_EQ(callByDispatchId(top, security(top), SecurityDispatch::class_exactSettings_get), kFalseAtom);
-        callByDispatchId(top, security(top), SecurityDispatch::class_exactSettings_set, kTrueAtom);
-    });
+    const Raised used
+        = asMovie("http://a.example.test/m.qmv", 10, [&](PlayerToplevel* top, SecurityContext* caller) {
+              callByDispatchId(top, security(top), SecurityDispatch::class_exactSettings_set, kFalseAtom);
+              EXPECT_EQ(callByDispatchId(top, security(top), SecurityDispatch::class_exactSettings_get),
+                  kFalseAtom);
+              caller->markExactSettingsUsed(); // as a shared object naming its domain does
+              EXPECT_EQ(callByDispatchId(top, security(top), SecurityDispatch::class_exactSettings_get),
+                  kFalseAtom);
+              callByDispatchId(top, security(top), SecurityDispatch::class_exactSettings_set, kTrueAtom);
+          });
     EXPECT_EQ(used.id, 2054);
 
-    const Raised refused = asMovie("http://a.example.test/m.qmv", 10, [&](PlayerToplevel* top, SecurityContext*) {
-        EXPECT_EQ(callByDispatchId(top, security(top), SecurityDispatch::class_disableTVM1Loading_get), kFalseAtom);
-        callByDispatchId(top, security(top), SecurityDispatch::class_disableTVM1Loading_set, kTrueAtom);
-    });
+    const Raised refused
+        = asMovie("http://a.example.test/m.qmv", 10, [&](PlayerToplevel* top, SecurityContext*) {
+              EXPECT_EQ(callByDispatchId(top, security(top), SecurityDispatch::class_disableTVM1Loading_get),
+                  kFalseAtom);
+              callByDispatchId(top, security(top), SecurityDispatch::class_disableTVM1Loading_set, kTrueAtom);
+          });
     EXPECT_EQ(refused.id, 2110) << "no stage this caller may reach";
     EXPECT_FALSE(player()->disableTVM1Loading());
 }
