@@ -26,7 +26,6 @@
 #include "gen/hostscript/HostMovieLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
 #include "gen/hostscript/HostNetwork.h"
-#include "gen/hostscript/HostPolicyChild.h"
 #include "gen/hostscript/HostPolicyLoader.h"
 #include "gen/hostscript/HostPush.h"
 #include "gen/hostscript/HostRate.h"
@@ -1590,17 +1589,28 @@ void HostUnloader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 
 namespace {
 
+// A request for a URL text that does not outlive the call (the request's
+// string is a copy).
+ScriptObject* requestForCopy(ScriptObject* self, const std::string& url)
+{
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* request = atomPointer<ScriptObject>(platformlib::URLRequest_new(self->toplevel(), 0, noArgs));
+    platformlib::URLRequestSlotsAccess<>(request).setM_url(self->core()->newStringLatin1(url.c_str()));
+    return request;
+}
+
 // A URLLoader that loads url, its completion and its errors heard by the
 // methods of self named.
-void loadHeard(ScriptObject* self, const char* url, const char* onComplete, const char* onError)
+void loadHeard(ScriptObject* self, const std::string& url, const char* onComplete, const char* onError)
 {
     Toplevel* toplevel = self->toplevel();
     Atom noArgs[1] = { kUndefinedAtom };
-    auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new(toplevel, 0, noArgs));
+    auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new<ClassClosure>(toplevel, 0, noArgs));
     listen(loader, "complete", method(self, onComplete));
     for (const char* type : { "ioError", "securityError" })
         listen(loader, type, method(self, onError));
-    callByDispatchId(toplevel, loader, platformlib::URLLoaderDispatch::load, requestFor(self, url)->toAtom());
+    callByDispatchId(
+        toplevel, loader, platformlib::URLLoaderDispatch::load, requestForCopy(self, url)->toAtom());
 }
 
 // The text a URLLoader's completion event carries, without its line end.
@@ -1609,7 +1619,11 @@ std::string loadedText(ScriptObject* self, EventObject* event)
     Toplevel* toplevel = self->toplevel();
     const Atom target = callByDispatchId(toplevel, event, EventDispatch::target_get);
     const Atom data = toplevel->getPublicProperty(target, self->core()->internStringLatin1("data"));
-    std::string text = atomIsString(data) ? textOf(atomPointer<String>(data)) : std::string();
+    std::string text;
+    if (atomIsString(data)) {
+        StringUtf8Copy copy(atomPointer<String>(data));
+        text.assign(copy.c_str(), size_t(copy.length()));
+    }
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     return text;
@@ -1636,9 +1650,17 @@ void HostPolicyLoader_construct(MovieClipObject* self, MethodEnv* env)
 void HostPolicyLoader_onChildUrl(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     const std::string url = loadedText(self, p_e);
+    Toplevel* toplevel = self->toplevel();
     ScriptObject* loader = addHeardLoader(self);
+    // The remote movie joins the loader's application domain: the only one
+    // there is.
+    ScriptObject* domains = platformlib::ApplicationDomain_class<ClassClosure>(toplevel);
+    Atom contextArgs[3] = { kUndefinedAtom, kFalseAtom,
+        callByDispatchId(
+            toplevel, domains, platformlib::ApplicationDomainDispatch::class_currentDomain_get) };
+    const Atom context = platformlib::LoaderContext_new(toplevel, 2, contextArgs);
     callByDispatchId(
-        self->toplevel(), loader, platformlib::LoaderDispatch::load, requestFor(self, url.c_str())->toAtom());
+        toplevel, loader, platformlib::LoaderDispatch::load, requestForCopy(self, url)->toAtom(), context);
 }
 
 // public function onComplete(e:Event):void
@@ -1651,32 +1673,6 @@ void HostPolicyLoader_onComplete(MovieClipObject* self, EventObject* p_e, Method
 void HostPolicyLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     traceLoadError(self, "HostPolicyLoader", p_e);
-}
-
-// public function HostPolicyChild()
-void HostPolicyChild_construct(MovieClipObject* self, MethodEnv* env)
-{
-    callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    traceSandboxType(self, "HostPolicyChild");
-    loadHeard(self, "target.txt", "onTarget", "onError");
-}
-
-// public function onTarget(e:Event):void
-void HostPolicyChild_onTarget(MovieClipObject* self, EventObject* p_e, MethodEnv*)
-{
-    loadHeard(self, loadedText(self, p_e).c_str(), "onData", "onError");
-}
-
-// public function onData(e:Event):void
-void HostPolicyChild_onData(MovieClipObject* self, EventObject* p_e, MethodEnv*)
-{
-    trace(self, { text(self, "HostPolicyChild data"), text(self, loadedText(self, p_e).c_str()) });
-}
-
-// public function onError(e:Event):void
-void HostPolicyChild_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
-{
-    traceLoadError(self, "HostPolicyChild", p_e);
 }
 
 // public function HostSandboxChild()
