@@ -83,6 +83,53 @@ bool headerValue(const std::string& text, const char* name, std::string& out)
 
 } // namespace
 
+const char* policyMessageIdentifier(int number)
+{
+    static constexpr struct {
+        int number;
+        const char* identifier;
+    } kIdentifiers[] = {
+        { 55, "IDS_CONSOLE_NO_POLICY_FILE" },
+        { 56, "IDS_CONSOLE_BAD_POLICY_FILE" },
+        { 60, "IDS_CONSOLE_GOOD_POLICY_FILE" },
+        { 61, "IDS_CONSOLE_BAD_POLICY_FILE_TYPE" },
+        { 62, "IDS_CONSOLE_NO_POLICY_FILE_TYPE" },
+        { 63, "IDS_CONSOLE_POLICY_FILE_NO_HEADERS" },
+        { 64, "IDS_CONSOLE_POLICY_FILE_REDIRECT" },
+        { 65, "IDS_CONSOLE_POLICY_FILE_CROSS_DOMAIN" },
+        { 67, "IDS_CONSOLE_META_POLICY_HDR_UNKNOWN" },
+        { 68, "IDS_CONSOLE_META_POLICY_HDR_FTP" },
+        { 69, "IDS_CONSOLE_META_POLICY_HDR_CONFLICT" },
+        { 70, "IDS_CONSOLE_META_POLICY_HDR_PREV" },
+        { 71, "IDS_CONSOLE_POLICY_FILE_NONE_THIS_RSP" },
+        { 72, "IDS_CONSOLE_POLICY_FILE_SITE_NONMASTER" },
+        { 73, "IDS_CONSOLE_META_POLICY_BAD_BY_TYPE" },
+        { 74, "IDS_CONSOLE_META_POLICY_BAD_BY_FTP" },
+        { 75, "IDS_CONSOLE_META_POLICY_BAD_THIS_RESPONSE" },
+        { 76, "IDS_CONSOLE_META_POLICY_FILE_UNKNOWN" },
+        { 77, "IDS_CONSOLE_META_POLICY_FILE_PREV" },
+        { 78, "IDS_CONSOLE_META_POLICY_DEFAULT" },
+        { 80, "IDS_CONSOLE_POLICY_FILE_SOCK_TIMEOUT" },
+        { 81, "IDS_CONSOLE_META_POLICY_IMPLICIT" },
+        { 82, "IDS_CONSOLE_META_POLICY_REJECT" },
+        { 83, "IDS_CONSOLE_POLICY_FILE_TOO_BIG" },
+        { 84, "IDS_CONSOLE_MASTER_SELF_INVALIDATED" },
+        { 85, "IDS_CONSOLE_POLICY_FILE_BAD_PORT_SPEC" },
+        { 86, "IDS_CONSOLE_POLICY_FILE_BAD_ALLOW" },
+        { 87, "IDS_CONSOLE_REQUEST_ALLOWED_BY_POLICY" },
+        { 88, "IDS_CONSOLE_REQUEST_DENIED_NO_POLICY" },
+        { 89, "IDS_CONSOLE_SOCKET_UNAVAILABLE" },
+        { 91, "IDS_CONSOLE_POLICY_BAD_SECURE_ATTR" },
+        { 92, "IDS_CONSOLE_POLICY_SOCK_SECURE_ATTR" },
+        { 93, "IDS_CONSOLE_POLICY_REASON_DATA" },
+        { 94, "IDS_CONSOLE_POLICY_REASON_HEADERS" },
+    };
+    for (const auto& entry : kIdentifiers)
+        if (entry.number == number)
+            return entry.identifier;
+    return "IDS_<?>";
+}
+
 void PolicyFileManager::setConnector(PolicyConnector* connector)
 {
     g_connector = connector;

@@ -21,6 +21,10 @@
 class SecurityContext;
 class UrlStreamSecurity;
 
+// The text table's identifier of a policy-log message number, which is the
+// message's text on this platform: "IDS_<?>" for a number without one.
+const char* policyMessageIdentifier(int number);
+
 // The player's side of the manager.
 class PolicyFileHost {
 public:
