@@ -504,7 +504,9 @@ void PolicyFileManager::poll()
             continue;
         switch (file->state) {
         case PolicyFile::kLoading:
-            if (file->isSocket && file->useTimeout && !file->timedOut
+            if (file->isSocket && file->connection)
+                file->connection->poll();
+            if (file->state == PolicyFile::kLoading && file->isSocket && file->useTimeout && !file->timedOut
                 && elapsed(now, file->startTime) >= kSocketTimeoutMs) {
                 file->timedOut = true;
                 log(2, 80, { file->requestedURL });

@@ -47,6 +47,9 @@ public:
 class PolicyConnection {
 public:
     virtual ~PolicyConnection() = default;
+    // The connection's network step, run by the manager's poll while its
+    // file loads.
+    virtual void poll() { }
     // Ends the connection as a failure (time-out); the close event follows.
     virtual void fail() = 0;
 };
