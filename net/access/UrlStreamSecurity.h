@@ -30,6 +30,8 @@ public:
     SecurityContext* requester() const { return m_requester; }
     const std::string& sourceUrl() const { return m_sourceUrl; }
     const std::string& targetUrl() const { return m_targetUrl; }
+    // The request-policy check stores the target's canonical text back.
+    void setTargetUrl(std::string url) { m_targetUrl = std::move(url); }
     int32_t socketKind = 0;
     // The load carries its load information (the requester asked for it).
     bool loadInfo = false;
@@ -43,6 +45,16 @@ public:
     bool customHeaders = false;
     std::vector<std::string> headerNames;
     bool redirectCheck = false;
+
+    // What the policy-file manager reads beside the above: no OK messages
+    // for it, new files fetched through the media loader, a TLS connection
+    // asked for, and the address a socket check knows for its host ("";
+    // source 0 none, 1 given, 2 the host's, 3 a connected policy socket's).
+    bool policyQuiet = false;
+    bool viaMediaLoader = false;
+    bool requiresTls = false;
+    std::string socketAddress;
+    int32_t addressSource = 0;
 
     // The URL a refusal report names (the target when empty).
     std::string reportUrl;

@@ -2,6 +2,7 @@
 #include "platform/linux/HostHooks.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "net/access/security/sockets/PolicySocket.h"
 #include "platform/api/WindowObject.h"
 #include "platform/api/sql/CodecVfs.h"
 #include "platform/ios/CTFileManager.h"
@@ -217,6 +218,8 @@ const HostHook kHooks[] = {
     // The SQL API's databases read and write their pages through the codec.
     { "CodecVfs::install", "platform/api/sql", &installSqlCodec },
     { "registerBackupExclusionQuery", "runtime/builtins/sharedobjects/natives", &installBackupExclusion },
+    // Socket policy files are fetched over the player's TCP client.
+    { "PolicySocketConnector::install", "net/access/security/sockets", &PolicySocketConnector::install },
     // The device's proxy settings, read once, answer the HTTP client.
     { "SystemProxySettings::install", "platform/ios/services", &SystemProxySettings::install },
 };

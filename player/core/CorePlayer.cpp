@@ -1,5 +1,6 @@
 // player/core/CorePlayer.cpp: the player object, its fields and roots.
 #include "player/core/CorePlayer.h"
+#include "net/access/security/PolicyFileManager.h"
 
 #include "legacy/objects/ActionContext.h"
 #include "legacy/objects/ActionList.h"

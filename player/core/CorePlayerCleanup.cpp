@@ -95,12 +95,14 @@ void CorePlayer::cleanupStep(int step)
             manager->reapFinished(this);
         break;
     case 8:
-        // The security table's pending checks go (the table itself stays
-        // with the player); bound text fields forget their variables, so a
+        // The security table's pending checks and the policy files with
+        // the checks waiting on them go (the table itself stays with the
+        // player); bound text fields forget their variables, so a
         // field that goes with its level looks nothing up; every level
         // unloads.
         if (m_securityTable)
             m_securityTable->releasePendingChecks();
+        releasePolicyFiles();
         releaseBoundTextFields();
         releaseMovies();
         break;

@@ -4,6 +4,7 @@
 #include "legacy/objects/ActionList.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/ASyncManager.h"
+#include "net/access/security/PolicyFileManager.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/FrameTime.h"
@@ -329,8 +330,10 @@ void CorePlayer::runFrameStep(FrameStep step)
         }
         break;
     case FrameStep::PolicyFiles:
-        // The policy files are served by their manager's per-frame
-        // operation. Variables script changed reach their text fields.
+        // The policy files start their loads and put parsed socket files
+        // into use. Variables script changed reach their text fields.
+        if (PolicyFileManager* files = m_policyFiles.get())
+            files->poll();
         updateTextFieldVariables();
         break;
     case FrameStep::Buttons:

@@ -5,6 +5,7 @@
 // or named below as run from within another; and each row's hook table is
 // filled once the session is made.
 #include "platform/linux/HostHooks.h"
+#include "net/access/security/sockets/PolicySocket.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "platform/api/sql/CodecVfs.h"
 #include "platform/linux/HostSession.h"
@@ -110,6 +111,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
             return tvmplus::registeredBackupExclusionQuery() && tvmplus::registeredBackupExclusionSetter();
         } },
     { "SystemProxySettings::install", [] { return Zarn_PlayerURLAdapter::proxyLookup() != nullptr; } },
+    { "PolicySocketConnector::install", [] { return PolicyFileManager::connector() != nullptr; } },
 };
 
 // Install functions that run from within another (or from the object that

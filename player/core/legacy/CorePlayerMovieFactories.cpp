@@ -1,6 +1,7 @@
 // player/core/legacy/CorePlayerMovieFactories.cpp: the movies that URL
 // streams receive their content in, and the unloading of every level.
 #include "legacy/objects/LegacyScriptObject.h"
+#include "net/access/security/PolicyFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
 #include "player/movie/MovieConsumers.h"
@@ -57,7 +58,13 @@ ResponseSink* CorePlayer::newFlaggedMovie(uint8_t mode)
 
 PolicyFileLoader* CorePlayer::newSelfMovie()
 {
-    return keep(m_loadingMovies, std::make_unique<PolicyFileLoader>(this, nullptr));
+    return keep(m_loadingMovies,
+        std::make_unique<PolicyFileLoader>(this,
+            [this](const std::string& loadUrl, const std::string& url, bool success,
+                const std::string& headers, const char* text) {
+                if (m_policyFiles)
+                    m_policyFiles->onPolicyFileLoaded(loadUrl, url, success, text, headers);
+            }));
 }
 
 void CorePlayer::releaseMovies()

@@ -1,6 +1,5 @@
-// player/core/net/CorePlayerStreamPump.cpp: the request-policy check and
-// the sending of the streams the player's network pump starts (a Loader's
-// URL load, a script URLStream's load).
+// player/core/net/CorePlayerStreamPump.cpp: the sending of the streams the player's network pump starts (a
+// Loader's URL load, a script URLStream's load).
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
 #include "net/access/UrlStreamSecurity.h"
@@ -13,21 +12,6 @@
 
 #include <string_view>
 #include <strings.h>
-
-namespace {
-
-constexpr int32_t kRefused = 4;
-
-} // namespace
-
-void CorePlayer::checkRequestPolicy(std::unique_ptr<UrlStreamSecurity> check)
-{
-    if (!check)
-        return;
-    SecurityContext* requester = check->requester();
-    const int32_t verdict = requester ? checkRequestNow(requester, check->targetUrl().c_str()) : kRefused;
-    check->complete(verdict);
-}
 
 URLProviderEnvironment CorePlayer::urlProviderEnvironment()
 {

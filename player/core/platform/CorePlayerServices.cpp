@@ -7,6 +7,7 @@
 #include "legacy/objects/TessicStack.h"
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/security/PolicyFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SoundCompletion.h"
 #include "player/core/base/CriticalSectionLocker.h"
@@ -103,8 +104,14 @@ void CorePlayer::logPolicyFileMessage(
     default:
         return;
     }
+    // Without a text of the player's own, a number's text is its
+    // identifier in the text table.
     const char* prefix = localizedText(prefixId);
-    const std::string message = formatLocalizedMessage(messageId, a, b, c, d);
+    if (!prefix || !*prefix)
+        prefix = policyMessageIdentifier(prefixId);
+    std::string message = formatLocalizedMessage(messageId, a, b, c, d);
+    if (message.empty())
+        message = policyMessageIdentifier(messageId);
     if (!prefix || !*prefix || message.empty())
         return;
     const std::string line = std::string(prefix) + message + "\n";

@@ -28,8 +28,14 @@ ScriptPlayer* CorePlayer::targetMovieForStream(URLStream* stream)
     if (stream->consumer)
         return movieOf(stream);
     switch (stream->requestKind) {
-    case URLStream::kPolicyFile:
-        return newSelfMovie();
+    case URLStream::kPolicyFile: {
+        // The manager names the file by the URL it asked for, and reads
+        // the one the response came from.
+        PolicyFileLoader* loader = newSelfMovie();
+        loader->loadUrl = stream->url;
+        loader->setURL(stream->responseUrl.empty() ? stream->url : stream->responseUrl);
+        return loader;
+    }
     case URLStream::kDebugSymbols:
         return newClipBoundMovie(nullptr);
     case URLStream::kResponseSink:
@@ -138,6 +144,8 @@ void CorePlayer::streamFailed(URLStream* stream, int32_t httpStatus)
         ScriptPlayer* movie = movieOf(stream);
         if (movie && !m_abort)
             movie->streamComplete(false, stream->version);
+        else if (!movie && stream->requestKind == URLStream::kPolicyFile)
+            policyLoadEnded(stream, stream->url, false);
         stream->complete(-1);
         dropClosedLoad(stream);
         return;

@@ -51,9 +51,9 @@ const PlayerErrorMessage kPlayerErrorMessages[] = {
     { 2051,
         "Security sandbox violation: %1 cannot evaluate scripting URLs within %2 (allowScriptAccess is %3). "
         "Attempted URL was %4." },
-    { 2052, "The operation could not be completed." },
+    { 2052, "Only String arguments are permitted for allowDomain and allowInsecureDomain." },
     { 2053, "The operation could not be completed." },
-    { 2054, "The operation could not be completed." },
+    { 2054, "The value of Security.exactSettings cannot be changed after it has been used." },
     { 2055, "The print job could not be started." },
     { 2056, "The print job could not be sent to the printer." },
     { 2057, "The page could not be added to the print job." },
@@ -96,7 +96,10 @@ const PlayerErrorMessage kPlayerErrorMessages[] = {
     { 2103, "XML recursion failure: new child would create infinite loop." },
     { 2108, "Scene %1 was not found." },
     { 2109, "Frame label %1 not found in scene %2." },
-    { 2110, "The operation could not be completed." },
+    { 2110,
+        "The value of Security.disableTVM1Loading cannot be set unless the caller can access the stage and "
+        "is "
+        "in an Tessic 3.0 QMV file." },
     { 2111,
         "Security.disableTVM1Loading is true so the current load of the Tessic 1.0/2.0 QMV file has been "
         "blocked." },
@@ -287,7 +290,7 @@ const PlayerErrorMessage kPlayerErrorMessages[] = {
     { 3204, "The application feature is not available." },
     { 3205, "Only application-sandbox content can access this feature." },
     { 3206, "Caller %1 cannot set LoaderInfo property %2." },
-    { 3207, "The application feature is not available." },
+    { 3207, "Application-sandbox content cannot access this feature." },
     { 3208, "The application feature is not available." },
     { 3209, "The application feature is not available." },
     { 3210, "The application feature is not available." },

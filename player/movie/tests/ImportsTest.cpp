@@ -3,6 +3,7 @@
 // loads the tags start, held legacy actions and exports found through the
 // import sources.
 #include "legacy/objects/ActionList.h"
+#include "net/access/security/PolicyFileManager.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
 
@@ -208,6 +209,11 @@ TEST_F(ImportsTest, NoImportsAcrossScriptGenerations)
 // with nothing imported and the timeline goes on.
 TEST_F(ImportsTest, ThePermissionToImportFollowsTheRequestPolicy)
 {
+    // The other site publishes no policy files (a master file's "none"), so
+    // its check is decided at once rather than after a fetch of its file.
+    PolicyHostRecord* other = player()->policyFileManager()->hostRecord("other.example");
+    other->httpMeta = kMetaNone;
+    other->httpSource = kMetaSourceSiteControl;
     constexpr int32_t kRemote = 0;
     constexpr int32_t kLocalTrusted = 3;
     const struct {

@@ -7,9 +7,11 @@
 #include "net/access/ASyncManager.h"
 #include "net/access/ASyncObject.h"
 #include "net/access/NetworkASync.h"
+#include "net/access/security/PolicyFileManager.h"
 #include "platform/ios/player/tests/PlayerFixture.h"
 #include "player/core/PlayerEntry.h"
 #include "player/core/SoundCompletion.h"
+#include "player/core/platform/CTGlobals.h"
 #include "runtime/gc/GCEnterScope.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +83,26 @@ TEST_F(ServicesTest, PolicyFileMessagesGoWhereTheirKindAndFlagsSay)
     std::ifstream in(file);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "Info: policy file http://a.example/crossdomain.xml\n");
+}
+
+TEST_F(ServicesTest, ThePolicyLogWritesEachLevelsPrefixAndTheMessagesIdentifier)
+{
+    player->setLocalizedText(57, "OK: ");
+    player->setLocalizedText(58, "Warning: ");
+    player->setLocalizedText(59, "Error: ");
+    player->globals()->config().policyFileLog = true;
+    PolicyFileManager* files = player->policyFileManager();
+    ASSERT_NE(files, nullptr);
+    files->log(0, 60, { "http://a.example/crossdomain.xml" });
+    files->log(2, 64, { "http://a.example/crossdomain.xml", "http://a.example/b/crossdomain.xml" });
+    files->log(3, 104, { "http://a.example/\xC3\xA9" });
+    player->globals()->config().policyFileLog = false;
+    std::ifstream in(root.logs() + "/policyfiles.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text,
+        "OK: IDS_CONSOLE_GOOD_POLICY_FILE\n"
+        "Warning: IDS_CONSOLE_POLICY_FILE_REDIRECT\n"
+        "Error: IDS_<?>\n");
 }
 
 TEST_F(ServicesTest, TwoHoldsNeedTwoReleases)

@@ -26,6 +26,7 @@
 #include "gen/hostscript/HostMovieLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
 #include "gen/hostscript/HostNetwork.h"
+#include "gen/hostscript/HostPolicyLoader.h"
 #include "gen/hostscript/HostPush.h"
 #include "gen/hostscript/HostRate.h"
 #include "gen/hostscript/HostRewind.h"
@@ -98,6 +99,7 @@
 #include "gen/platform/TextSnapshot.h"
 #include "gen/platform/TouchEvent.h"
 #include "gen/platform/Transform.h"
+#include "gen/platform/URLLoader.h"
 #include "gen/platform/URLRequest.h"
 #include "gen/platform/UncaughtErrorEvent.h"
 #include "gen/platform/VSCommand.h"
@@ -1583,6 +1585,94 @@ void HostUnloader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*
 void HostUnloader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     trace(self, { text(self, "HostUnloader"), typeOf(p_e) });
+}
+
+namespace {
+
+// A request for a URL text that does not outlive the call (the request's
+// string is a copy).
+ScriptObject* requestForCopy(ScriptObject* self, const std::string& url)
+{
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* request = atomPointer<ScriptObject>(platformlib::URLRequest_new(self->toplevel(), 0, noArgs));
+    platformlib::URLRequestSlotsAccess<>(request).setM_url(self->core()->newStringLatin1(url.c_str()));
+    return request;
+}
+
+// A URLLoader that loads url, its completion and its errors heard by the
+// methods of self named.
+void loadHeard(ScriptObject* self, const std::string& url, const char* onComplete, const char* onError)
+{
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new<ClassClosure>(toplevel, 0, noArgs));
+    listen(loader, "complete", method(self, onComplete));
+    for (const char* type : { "ioError", "securityError" })
+        listen(loader, type, method(self, onError));
+    callByDispatchId(
+        toplevel, loader, platformlib::URLLoaderDispatch::load, requestForCopy(self, url)->toAtom());
+}
+
+// The text a URLLoader's completion event carries, without its line end.
+std::string loadedText(ScriptObject* self, EventObject* event)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom target = callByDispatchId(toplevel, event, EventDispatch::target_get);
+    const Atom data = toplevel->getPublicProperty(target, self->core()->internStringLatin1("data"));
+    std::string text;
+    if (atomIsString(data)) {
+        StringUtf8Copy copy(atomPointer<String>(data));
+        text.assign(copy.c_str(), size_t(copy.length()));
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+void traceLoadError(ScriptObject* self, const char* who, EventObject* event)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { text(self, who), typeOf(event),
+            toplevel->getPublicProperty(event->toAtom(), self->core()->internStringLatin1("errorID")) });
+}
+
+} // namespace
+
+// public function HostPolicyLoader()
+void HostPolicyLoader_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    loadHeard(self, "policy-child.txt", "onChildUrl", "onError");
+}
+
+// public function onChildUrl(e:Event):void
+void HostPolicyLoader_onChildUrl(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    const std::string url = loadedText(self, p_e);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* loader = addHeardLoader(self);
+    // The remote movie joins the loader's application domain: the only one
+    // there is.
+    ScriptObject* domains = platformlib::ApplicationDomain_class<ClassClosure>(toplevel);
+    Atom contextArgs[3] = { kUndefinedAtom, kFalseAtom,
+        callByDispatchId(
+            toplevel, domains, platformlib::ApplicationDomainDispatch::class_currentDomain_get) };
+    const Atom context = platformlib::LoaderContext_new(toplevel, 2, contextArgs);
+    callByDispatchId(
+        toplevel, loader, platformlib::LoaderDispatch::load, requestForCopy(self, url)->toAtom(), context);
+}
+
+// public function onComplete(e:Event):void
+void HostPolicyLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self, { text(self, "HostPolicyLoader"), typeOf(p_e) });
+}
+
+// public function onError(e:Event):void
+void HostPolicyLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    traceLoadError(self, "HostPolicyLoader", p_e);
 }
 
 // public function HostSandboxChild()

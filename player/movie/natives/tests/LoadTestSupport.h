@@ -18,6 +18,7 @@
 #include "gen/platform/URLRequestHeader.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
+#include "net/access/security/PolicyFileManager.h"
 #include "net/access/security/SecurityContextTable.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -43,6 +44,15 @@ protected:
             if (!url.isValid() || url.schemeKind() == UrlResolution::kFile || url.host() == "127.0.0.1")
                 p->startURLTransport(stream);
         });
+    }
+    // The host's files say it publishes no policy (a master file's "none"),
+    // so a check of another site is decided at once instead of waiting for
+    // that site's policy file.
+    void hostPublishesNoPolicy(const char* host)
+    {
+        PolicyHostRecord* record = player()->policyFileManager()->hostRecord(host);
+        record->httpMeta = kMetaNone;
+        record->httpSource = kMetaSourceSiteControl;
     }
     ~LoadTestFixture() override
     {

@@ -1005,6 +1005,7 @@ TEST_F(LoaderTest, TheRequestPolicyCheckOfAURLLoadRefusesBy2049Then2048Then2170)
 
 TEST_F(LoaderTest, APolicyFileCheckGivesTheVerdictBeforeTheStreamIsQueued)
 {
+    hostPublishesNoPolicy("b.example");
     const struct {
         const char* target;
         int32_t verdict;

@@ -170,6 +170,7 @@ TEST_F(URLStreamTest, MissingFilesFailAndASecondLoadClosesTheFirst)
 
 TEST_F(URLStreamTest, TheRequestPolicyCheckRefusesAnotherSiteWith2048Or2170)
 {
+    hostPublishesNoPolicy("b.example");
     struct Case {
         const char* name;
         std::vector<std::pair<const char*, const char*>> headers;
@@ -262,6 +263,7 @@ TEST_F(URLStreamTest, CodeHoldingHttpAllIsHeldToItsRequestsFilterNotToTheRefused
 
 TEST_F(URLStreamTest, ASignedLibraryInTheCacheLoadsFromThereUnchecked)
 {
+    hostPublishesNoPolicy("b.example");
     player()->setSignedLibraryCache(std::make_unique<SignedLibraryCache>(player(), "URLStreamTestCache"));
     SignedLibraryCache* cache = player()->signedLibraryCache();
     ASSERT_FALSE(cache->directory().isEmpty());
@@ -374,6 +376,7 @@ TEST_F(URLStreamTest, DataHeldDuringARedirectCheckArrivesAsOneProgress)
 
 TEST_F(URLStreamTest, TheRequestPolicyCheckDecidesARedirectBySite)
 {
+    hostPublishesNoPolicy("b.example");
     const struct {
         const char* target;
         std::string heard;
@@ -400,6 +403,7 @@ TEST_F(URLStreamTest, TheRequestPolicyCheckDecidesARedirectBySite)
 
 TEST_F(URLStreamTest, ARedirectATransportMeetsIsRefusedWith2170OnlyWithCustomHeaders)
 {
+    hostPublishesNoPolicy("b.example");
     struct Case {
         const char* name;
         std::vector<std::pair<const char*, const char*>> headers;
