@@ -102,9 +102,13 @@ TEST(LegacyDateProgramTest, ASavedDateIsWrittenAgainWithTheLocalOffset)
     EXPECT_NE(second.output.find("HostSaveDate runs 1\n"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("HostSaveDate flush flushed\n"), std::string::npos) << second.output;
     // Five and a half hours east: UTC minus local time is -330 minutes.
-    // (The members in the order the store writes them.)
-    EXPECT_EQ(
-        bytesOf(slot), slotBytes(zmf0Member("runs", zmf0Number(2)) + zmf0Member("when", zmf0Date(-330))));
+    // The store writes the members in its table's order, which follows
+    // where their names were allocated: either order is right.
+    const std::string runs = zmf0Member("runs", zmf0Number(2));
+    const std::string when = zmf0Member("when", zmf0Date(-330));
+    const std::string written = bytesOf(slot);
+    EXPECT_TRUE(written == slotBytes(runs + when) || written == slotBytes(when + runs))
+        << testing::PrintToString(written);
     std::filesystem::remove_all(home);
 }
 
