@@ -3,6 +3,7 @@
 
 #include "gen/platform/Video.h"
 #include "media/video/natives/CameraObject.h"
+#include "net/access/SecurityContext.h"
 #include "platform/ios/sensors/PermissionManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlatformNativeClasses.h"
