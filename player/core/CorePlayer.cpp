@@ -31,6 +31,7 @@
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/legacy/StringRep16.h"
+#include "player/core/net/NetMonitor.h"
 #include "player/core/net/PlayerSecurityHost.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/ChunkAllocator.h"
@@ -202,6 +203,7 @@ CorePlayer::CorePlayer(GC* gc)
     m_rootMovie->setDisplayList(mainDisplayList());
     setupDebuggerAgent();
     m_intervals = std::make_unique<IntervalMgr>(this);
+    m_netMonitor = std::make_unique<NetMonitor>(gc);
     setVersionString(m_rootMovie.get());
 }
 

@@ -72,6 +72,7 @@ class CTFileManager;
 class CTGlobals;
 class Saffron;
 class IntervalMgr;
+class NetMonitor;
 class ASyncManager;
 class NetworkASync;
 struct URLProviderEnvironment;
@@ -1108,6 +1109,9 @@ public:
     bool renderAfterEvent() const { return m_renderAfterEvent; }
     void setRenderAfterEvent(bool flag) { m_renderAfterEvent = flag; }
     IntervalMgr* intervals() const { return m_intervals.get(); }
+    // The registry of the player's NetMonitor objects; null once the
+    // player has shut down.
+    NetMonitor* netMonitor() const { return m_netMonitor.get(); }
     int32_t apiLevel() const { return m_apiLevel; }
     // The shell lowers the level when it reads the descriptor; never raised.
     void lowerApiLevel(int32_t level)
@@ -2075,6 +2079,7 @@ private:
     std::unique_ptr<ScriptPlayer> m_rootMovie;
     std::unique_ptr<VexaString> m_serverString;
     std::unique_ptr<IntervalMgr> m_intervals;
+    std::unique_ptr<NetMonitor> m_netMonitor;
     // A manager whose pass was running when cleanup let go of it: its
     // timers are finished, and it is freed with the player.
     std::unique_ptr<IntervalMgr> m_retiredIntervals;

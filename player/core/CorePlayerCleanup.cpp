@@ -11,6 +11,7 @@
 #include "player/core/ShaderJobService.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
+#include "player/core/net/NetMonitor.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/PlayerSettings.h"
@@ -114,9 +115,14 @@ void CorePlayer::cleanupStep(int step)
         clearActionLists();
         break;
     case 10:
-        // Out of the collector; the listener lists end.
+        // Out of the collector; the listener lists end. The NetMonitor
+        // registry is emptied, then goes: a monitor finalised later sees
+        // the player closed (or no registry) and leaves it alone.
         m_eventListeners.clear();
         storeListenerLength();
+        if (m_netMonitor)
+            m_netMonitor->clear();
+        m_netMonitor.reset();
         break;
     case 11:
     case 12:

@@ -76,10 +76,11 @@ DisplayObjectObject::DisplayObjectObject(VTable* vtable, ScriptObject* delegate)
     }
     // The Stage's node is the top of its display list, bound by the stage;
     // a Bitmap's node is made for its bitmap, a Shape's for its movie's
-    // placeholder shape; a button made by script takes its node when its
-    // states are built (SimpleButtonObject::constructButton).
+    // placeholder shape, a Video's for its video character; a button made
+    // by script takes its node when its states are built
+    // (SimpleButtonObject::constructButton).
     for (const int32_t ownNode : { platformlib::classes::Stage, platformlib::classes::Bitmap,
-             platformlib::classes::Shape, platformlib::classes::SimpleButton })
+             platformlib::classes::Shape, platformlib::classes::SimpleButton, platformlib::classes::Video })
         if (playerToplevel()->platformClass(ownNode)->isInstance(toAtom()))
             return;
     // A sprite made by script shows the symbol its class is bound to (art

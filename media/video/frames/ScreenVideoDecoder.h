@@ -1,0 +1,34 @@
+// media/video/frames/ScreenVideoDecoder.h
+//
+// ScreenVideoDecoder: decodes screen video (codec ids 3 and 6) from
+// timeline frames and video messages with the block grid of
+// ScreenVideoCodec, decompressing with zlib, and paints the blocks into a
+// 32-bit bitmap: its pictures never go to a GPU surface or a texture.
+#pragma once
+
+#include "media/video/ScreenVideoCodec.h"
+
+#include <cstdint>
+
+class SBitmapCore;
+
+class ScreenVideoDecoder final : public ScreenVideoCodec {
+public:
+    // 3 for variant 0 (version 1), 6 for variant 1 (version 2), else -1.
+    static int32_t codecId(int32_t variant);
+    static bool isKeyFrame(const uint8_t* data, int32_t length);
+
+    // zlib's uncompress; an empty source succeeds and writes nothing.
+    bool decompress(uint8_t* destination, int32_t* destinationLength, const uint8_t* source,
+        int32_t sourceLength) override;
+
+    // One frame (payload byte 0 is the video byte). With a core, the core
+    // is set up at the image's size (format 5) and, unless decodeOnly,
+    // painted. False for a frame that is refused or damaged: a damaged
+    // frame keeps the blocks it decoded and leaves the core as it was.
+    bool decode(SBitmapCore* core, const uint8_t* payload, int32_t length, bool decodeOnly);
+    int32_t framesDecoded() const { return m_framesDecoded; }
+
+private:
+    int32_t m_framesDecoded = 0;
+};

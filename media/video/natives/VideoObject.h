@@ -1,0 +1,62 @@
+// media/video/natives/VideoObject.h
+//
+// VideoClass: the class object of vexa.media.Video; it has no natives.
+//
+// VideoObject: the native half of a Video, a display object that shows the
+// pictures of a stream, a camera or a timeline's video stream. Its node's
+// character is a video character: bits 1 to 3 of its flags are the
+// deblocking setting the decoders read, bit 0 the smoothing the renderers
+// read. The source given to attachNetStream or attachCamera is kept (and
+// traced) whatever it attaches.
+#pragma once
+
+#include "player/display/natives/DisplayObjectObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+
+namespace tvmplus {
+
+class CameraObject;
+class VideoObject;
+
+class VideoClass final : public ClassClosure {
+public:
+    using InstanceType = VideoObject;
+    using ClassClosure::ClassClosure;
+};
+
+class VideoObject final : public DisplayObjectObject {
+public:
+    // The id of the characters script code makes for its Videos.
+    static constexpr uint16_t kScriptVideoId = 0xFFF7;
+    static constexpr int32_t kDefaultWidth = 320;
+    static constexpr int32_t kDefaultHeight = 240;
+
+    VideoObject(VTable* vtable, ScriptObject* delegate);
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    // --- Natives (declaration order) ----------------------------------------------
+    void ctor(int32_t width, int32_t height);
+    int32_t getDeblocking();
+    void setDeblocking(int32_t value);
+    bool getSmoothing();
+    void setSmoothing(bool value);
+    int32_t getVideoWidth();
+    int32_t getVideoHeight();
+    void clear();
+    void attachNetStream(Atom stream);
+    void attachCamera(CameraObject* camera);
+
+    int32_t requestedWidth() const { return m_width; }
+    int32_t requestedHeight() const { return m_height; }
+    ScriptObject* attachedSource() const { return m_source; }
+
+private:
+    void createNode(int32_t width, int32_t height);
+    void storeSource(ScriptObject* source);
+
+    ScriptObject* m_source = nullptr;
+    int32_t m_width = kDefaultWidth;
+    int32_t m_height = kDefaultHeight;
+};
+
+} // namespace tvmplus
