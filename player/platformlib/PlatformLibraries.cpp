@@ -4,6 +4,7 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
 #include "media/video/natives/StageVideoObject.h"
+#include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
 #include "platform/api/EditCommands.h"
 #include "player/core/vm/NativeOverlays.h"
 #include "player/core/vm/PlatformLibrary.h"
@@ -57,6 +58,7 @@ void installPlatformLibraries()
     registerNativeOverlayRefresh(&refreshStageTextOverlays);
     SharedObject::installLegacyNative();
     installScriptSharedObjects();
+    legacyxmlsocket::install();
 }
 
 } // namespace tvmplus

@@ -34,6 +34,7 @@ constexpr int32_t kApplicationSandboxOnly = 3205;
 constexpr int32_t kLocalWithFile = 1;
 constexpr int32_t kNetworkingNone = 2;
 constexpr int32_t kModeFirst = 0;
+constexpr int kLastSilentSendVersion = 12;
 // The networking restriction's sandbox verdict (SecurityError 2146).
 constexpr int32_t kNetworkingForbidden = 8;
 
@@ -131,8 +132,11 @@ void SocketObject::startConnection(const std::string& host, int32_t port, int32_
     auto* transport = new ScriptSocketTransport(player, connection);
     connection->setEndian(m_endian);
     connection->setObjectEncoding(m_objectEncoding);
-    if (m_callerContext)
+    if (m_callerContext) {
         transport->setContentVersion(m_callerContext->qmvVersion());
+        // Stopping the movie closes its sockets.
+        transport->setOwnerTag(m_callerContext->movie());
+    }
     manager->add(transport);
     m_connection = connection;
     connection->connect(*player, m_callerContext, host, port, mode);
@@ -209,9 +213,12 @@ void SocketObject::onClose()
         connection->close();
 }
 
-void SocketObject::onOutputProgress(uint32_t /*pending*/, uint32_t /*total*/)
+void SocketObject::onOutputProgress(uint32_t pending, uint32_t total)
 {
-    // The "outputProgress" event waits for its event class.
+    // Content before version 13 never hears of its sends.
+    if (!coreAlive() || !m_callerContext || m_callerContext->qmvVersion() <= kLastSilentSendVersion)
+        return;
+    dispatchProgressEvent(core()->internStringLatin1("outputProgress"), false, false, pending, total);
 }
 
 void SocketObject::onIOError()

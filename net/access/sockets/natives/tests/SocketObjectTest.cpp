@@ -57,10 +57,10 @@ protected:
         ASyncManager* manager = player()->networkObjects();
         for (PlatformSocket* socket : manager->socketsOf(player()))
             socket->close();
-        for (int i = 0; i < 2000 && manager->hasObjectOf(player()); ++i) {
+        for (int i = 0; i < 2000 && !manager->socketsOf(player(), true).empty(); ++i) {
             pollPlayerSockets(*manager, player());
             manager->reapFinished(player());
-            if (manager->hasObjectOf(player()))
+            if (!manager->socketsOf(player(), true).empty())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (CTGlobals* globals = player()->globals()) {
