@@ -3,15 +3,24 @@
 // (zero-ended messages over its internal Socket).
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/ByteArray.h"
+#include "gen/platform/DatagramSocket.h"
+#include "gen/platform/DatagramSocketDataEvent.h"
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/SecurityErrorEvent.h"
+#include "gen/platform/ServerSocket.h"
+#include "gen/platform/ServerSocketConnectEvent.h"
 #include "gen/platform/Socket.h"
 #include "gen/platform/Timer.h"
 #include "gen/platform/XMLSocket.h"
+#include "net/access/SecurityContext.h"
+#include "net/access/sockets/natives/DatagramSocketObject.h"
+#include "net/access/sockets/natives/ServerSocketObject.h"
 #include "net/access/sockets/natives/SocketObject.h"
 #include "net/access/sockets/natives/XMLSocketFraming.h"
 #include "player/core/vm/BoundMethod.h"
 #include "player/core/vm/PlatformNativeClasses.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/events/natives/EventBodySupport.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/String.h"
@@ -259,6 +268,117 @@ void XMLSocket_reflectEvent(XMLSocketObject* self, EventObject* p_event, MethodE
     if (!p_event)
         top->throwTypeError(1009);
     callByDispatchId(top, self, platformlib::EventDispatcherDispatch::dispatchEvent, p_event->toAtom());
+}
+
+// --- ServerSocket -------------------------------------------------------------------
+
+using eventbodies::cloneAs;
+using eventbodies::constructEventBase;
+using eventbodies::formatEvent;
+using platformlib::ServerSocketDispatch;
+
+void ServerSocket_construct(ServerSocketObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+}
+
+void ServerSocket_bind(ServerSocketObject* self, int32_t p_localPort, String* p_localAddress, MethodEnv* env)
+{
+    BodyScope s(env);
+    callByDispatchId(s.toplevel(), self, ServerSocketDispatch::internalBind, intToAtom(p_localPort),
+        textAtom(p_localAddress));
+}
+
+void ServerSocket_listen(ServerSocketObject* self, int32_t p_backlog, MethodEnv* env)
+{
+    BodyScope s(env);
+    callByDispatchId(s.toplevel(), self, ServerSocketDispatch::internalListen, intToAtom(p_backlog));
+}
+
+void ServerSocket_close(ServerSocketObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    callByDispatchId(s.toplevel(), self, ServerSocketDispatch::internalClose);
+}
+
+bool ServerSocket_get_bound(ServerSocketObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return callByDispatchId(s.toplevel(), self, ServerSocketDispatch::internalBound) == kTrueAtom;
+}
+
+bool ServerSocket_get_listening(ServerSocketObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return callByDispatchId(s.toplevel(), self, ServerSocketDispatch::internalListening) == kTrueAtom;
+}
+
+// --- ServerSocketConnectEvent -------------------------------------------------------
+
+void ServerSocketConnectEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    SocketObject* p_socket, MethodEnv* env)
+{
+    BodyScope s(env);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    platformlib::ServerSocketConnectEventSlotsAccess<>(self).setM_socket(p_socket);
+}
+
+EventObject* ServerSocketConnectEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(s, platformlib::ServerSocketConnectEvent_class(s.toplevel()), self, { "socket" });
+}
+
+String* ServerSocketConnectEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return formatEvent(s, self, "ServerSocketConnectEvent", { "type", "bubbles", "cancelable", "socket" });
+}
+
+// --- DatagramSocket -----------------------------------------------------------------
+
+void DatagramSocket_construct(DatagramSocketObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    // Application content only.
+    SecurityContext* caller = static_cast<PlayerToplevel*>(s.toplevel())->currentSecurityContext();
+    if (!caller || !caller->isApplicationSandbox())
+        s.toplevel()->raiseBuiltinError(22, 3205);
+}
+
+// --- DatagramSocketDataEvent --------------------------------------------------------
+
+void DatagramSocketDataEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    String* p_srcAddress, int32_t p_srcPort, String* p_dstAddress, int32_t p_dstPort, ByteArrayObject* p_data,
+    MethodEnv* env)
+{
+    BodyScope s(env);
+    platformlib::DatagramSocketDataEventSlotsAccess<> fields(self);
+    String* empty = s.core()->emptyString();
+    fields.setM_srcAddress(empty);
+    fields.setM_dstAddress(empty);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    fields.setM_srcAddress(p_srcAddress);
+    fields.setM_srcPort(p_srcPort);
+    fields.setM_dstAddress(p_dstAddress);
+    fields.setM_dstPort(p_dstPort);
+    fields.setM_data(p_data);
+}
+
+EventObject* DatagramSocketDataEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(s, platformlib::DatagramSocketDataEvent_class(s.toplevel()), self,
+        { "srcAddress", "srcPort", "dstAddress", "dstPort", "data" });
+}
+
+String* DatagramSocketDataEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return formatEvent(s, self, "DatagramSocketDataEvent",
+        { "type", "bubbles", "cancelable", "srcAddress", "srcPort", "dstAddress", "dstPort", "data" });
 }
 
 } // namespace tvmplus

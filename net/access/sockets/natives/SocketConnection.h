@@ -132,6 +132,13 @@ public:
     {
         connection->setTransport(this);
     }
+    // An accepted connection, connected from the start.
+    ScriptSocketTransport(const void* player, SocketConnection* connection, int acceptedDescriptor)
+        : PlatformSocket(player, acceptedDescriptor)
+        , m_connection(connection)
+    {
+        connection->setTransport(this);
+    }
     ~ScriptSocketTransport() override;
 
     SocketConnection* connection() const { return m_connection; }

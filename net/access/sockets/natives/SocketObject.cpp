@@ -19,6 +19,8 @@
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 
+#include <unistd.h>
+
 namespace tvmplus {
 
 namespace {
@@ -116,7 +118,7 @@ void SocketObject::internalConnect(String* host, int32_t port)
     startConnection(target, port, kModeFirst);
 }
 
-void SocketObject::startConnection(const std::string& host, int32_t port, int32_t mode)
+SocketConnection* SocketObject::newConnection(int acceptedDescriptor)
 {
     if (SocketConnection* old = m_connection)
         old->close();
@@ -124,12 +126,17 @@ void SocketObject::startConnection(const std::string& host, int32_t port, int32_
     PlayerTvmCore* vm = playerCore();
     CorePlayer* player = vm ? vm->player() : nullptr;
     ASyncManager* manager = player ? player->networkObjects() : nullptr;
-    if (!manager)
-        return;
+    if (!manager) {
+        if (acceptedDescriptor >= 0)
+            ::close(acceptedDescriptor);
+        return nullptr;
+    }
     auto* connection = new SocketConnection(toplevel(), this);
     // The player's registry owns the transport (and through it the
     // connection) and reaps it once closed.
-    auto* transport = new ScriptSocketTransport(player, connection);
+    auto* transport = acceptedDescriptor >= 0
+        ? new ScriptSocketTransport(player, connection, acceptedDescriptor)
+        : new ScriptSocketTransport(player, connection);
     connection->setEndian(m_endian);
     connection->setObjectEncoding(m_objectEncoding);
     if (m_callerContext) {
@@ -139,7 +146,20 @@ void SocketObject::startConnection(const std::string& host, int32_t port, int32_
     }
     manager->add(transport);
     m_connection = connection;
-    connection->connect(*player, m_callerContext, host, port, mode);
+    return connection;
+}
+
+void SocketObject::startConnection(const std::string& host, int32_t port, int32_t mode)
+{
+    if (SocketConnection* connection = newConnection(-1)) {
+        PlayerTvmCore* vm = playerCore();
+        connection->connect(*vm->player(), m_callerContext, host, port, mode);
+    }
+}
+
+void SocketObject::adoptAcceptedSocket(int descriptor)
+{
+    newConnection(descriptor);
 }
 
 String* SocketObject::internalGetSecurityErrorMessage(String* host, int32_t port)

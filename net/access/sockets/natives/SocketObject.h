@@ -43,6 +43,9 @@ public:
     // Closes the current connection without an event, clears the failure
     // flag and connects anew (mode 0 by host name after the policy check).
     void startConnection(const std::string& host, int32_t port, int32_t mode);
+    // A server socket's accepted connection on descriptor (which this
+    // takes): no security check and no connect follow.
+    void adoptAcceptedSocket(int descriptor);
 
     // --- SocketConnectionOwner ----------------------------------------------------
     void onConnect() override;
@@ -102,6 +105,9 @@ public:
     platformlib::SocketSlots m_slots {};
 
 private:
+    // A new connection of this object on transport, registered with the
+    // player's network objects; false (nothing made) without a player.
+    SocketConnection* newConnection(int acceptedDescriptor);
     // The connection, or IOError 2002 without one.
     SocketConnection& live();
     // The caller's context when the player grants address queries to it:

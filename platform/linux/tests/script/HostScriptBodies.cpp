@@ -49,6 +49,7 @@
 #include "gen/platform/Capabilities.h"
 #include "gen/platform/ColorTransform.h"
 #include "gen/platform/CompositionAttributeRange.h"
+#include "gen/platform/DatagramSocket.h"
 #include "gen/platform/DeviceRotation.h"
 #include "gen/platform/DeviceRotationEvent.h"
 #include "gen/platform/DisplayObject.h"
@@ -109,6 +110,7 @@
 #include "gen/platform/XMLSocket.h"
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
+#include "net/access/sockets/natives/DatagramSocketObject.h"
 #include "net/access/sockets/natives/SocketObject.h"
 #include "platform/api/ApplicationObject.h"
 #include "platform/api/MenuObject.h"
@@ -2615,12 +2617,13 @@ void traceErrorEvent(ScriptObject* self, const char* who, EventObject* event)
     trace(self, { text(self, who), typeOf(event), id });
 }
 
-// The second of the two sockets' closes ends the run.
+// The last of the three sockets' ends (two closes, one datagram back)
+// ends the run.
 void countClose(MovieClipObject* self)
 {
     hostscriptlib::HostSocketsSlotsAccess<> fields(self);
     fields.setCloses(fields.closes() + 1);
-    if (fields.closes() < 2)
+    if (fields.closes() < 3)
         return;
     Toplevel* toplevel = self->toplevel();
     ScriptObject* applicationClass = platformlib::NativeApplication_class<ClassClosure>(toplevel);
@@ -2671,6 +2674,16 @@ void HostSockets_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
     listen(xml, "ioError", method(self, "onError"));
     listen(xml, "securityError", method(self, "onError"));
     callByDispatchId(toplevel, xml, platformlib::XMLSocketDispatch::connect, host, port);
+    auto* udp = atomPointer<DatagramSocketObject>(
+        platformlib::DatagramSocket_new<ClassClosure>(toplevel, 0, noArgs));
+    fields.setDatagramSocket(udp);
+    listen(udp, "data", method(self, "onDatagram"));
+    listen(udp, "ioError", method(self, "onError"));
+    callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::receive);
+    auto* cone = atomPointer<ByteArrayObject>(builtinlib::ByteArray_new(toplevel, 0, noArgs));
+    cone->stream().write("cone", 4);
+    callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::send, cone->toAtom(), intToAtom(0),
+        intToAtom(0), host, port);
     trace(self, { text(self, "HostSockets connecting to port"), port });
 }
 
@@ -2728,6 +2741,19 @@ void HostSockets_onXMLData(MovieClipObject* self, TextEventObject* p_e, MethodEn
 void HostSockets_onXMLClose(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     trace(self, { text(self, "XMLSocket close") });
+    countClose(self);
+}
+
+// public function onDatagram(e:DatagramSocketDataEvent):void
+void HostSockets_onDatagram(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom data = toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("data"));
+    auto* bytes = atomPointer<ScriptObject>(data);
+    callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::position_set, intToAtom(0));
+    const Atom word
+        = callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::readUTFBytes, intToAtom(4));
+    trace(self, { text(self, "DatagramSocket data"), word });
     countClose(self);
 }
 

@@ -5,16 +5,28 @@
 // the getters, the refusals (configuration at once, the policy check at
 // the time-out), a local close while connecting, a success after the
 // time-out, and the XML socket's framing both ways.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/builtin/ByteArray.h"
+#include "gen/platform/DatagramSocket.h"
+#include "gen/platform/ServerSocket.h"
 #include "gen/platform/Socket.h"
 #include "gen/platform/XMLSocket.h"
 #include "net/access/ASyncManager.h"
 #include "net/access/sockets/SocketPump.h"
+#include "net/access/sockets/natives/DatagramSocketObject.h"
+#include "net/access/sockets/natives/ServerSocketObject.h"
 #include "net/access/sockets/natives/SocketObject.h"
 #include "net/access/sockets/tests/SocketPeer.h"
 #include "player/core/CorePlayer.h"
@@ -132,6 +144,14 @@ protected:
             if (!done())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+    // A ByteArray holding bytes, kept for the test.
+    ByteArrayObject* newByteArrayOf(const std::string& bytes)
+    {
+        Atom none[1] = { kNullObjectAtom };
+        auto* made = hold(atomPointer<ByteArrayObject>(builtinlib::ByteArray_new(toplevel, 0, none)));
+        made->stream().write(bytes.data(), uint32_t(bytes.size()));
+        return made;
     }
     std::string securityText;
     bool logHas(const std::string& entry) const { return log.find(entry) != std::string::npos; }
@@ -353,6 +373,218 @@ TEST_F(SocketObjectTest, AnXMLSocketFramesMessagesBothWays)
         EXPECT_EQ(log, "data ab;data cd;data ef;data g;data ;") << "the mark dropped; an empty message";
         call(xml, XMLSocketDispatch::close);
     });
+}
+
+// A process of the test's that connects to port on 127.0.0.1, sends "hi"
+// and exits 0 once "ok" comes back.
+pid_t clientSendingHi(uint16_t port)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    char answer[2] = {};
+    const bool ok = ::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::send(descriptor, "hi", 2, 0) == 2 && ::recv(descriptor, answer, 2, MSG_WAITALL) == 2
+        && answer[0] == 'o' && answer[1] == 'k';
+    ::_exit(ok ? 0 : 1);
+}
+
+TEST_F(SocketObjectTest, AServerSocketsClientArrivesAsOneConnectWithAWorkingSocket)
+{
+    asCallerAt(kAppUrl, kApplication, [&] {
+        EXPECT_EQ(call(platformClass(classes::ServerSocket),
+                      platformlib::ServerSocketDispatch::class_isSupported_get),
+            kTrueAtom);
+        auto* server = static_cast<ServerSocketObject*>(make(classes::ServerSocket));
+        using platformlib::ServerSocketDispatch;
+        EXPECT_EQ(raised([&] {
+            call(server, ServerSocketDispatch::bind, intToAtom(0), str("localhost")->toAtom());
+        }),
+            2004);
+        EXPECT_EQ(raised([&] {
+            call(server, ServerSocketDispatch::bind, intToAtom(65536), str("127.0.0.1")->toAtom());
+        }),
+            2003);
+        call(server, ServerSocketDispatch::bind, intToAtom(0), str("127.0.0.1")->toAtom());
+        EXPECT_EQ(call(server, ServerSocketDispatch::bound_get), kTrueAtom);
+        EXPECT_EQ(raised([&] {
+            call(server, ServerSocketDispatch::bind, intToAtom(0), str("127.0.0.1")->toAtom());
+        }),
+            2002)
+            << "a second bind";
+        call(server, ServerSocketDispatch::listen);
+        EXPECT_EQ(call(server, ServerSocketDispatch::listening_get), kTrueAtom);
+        const int32_t port = core()->atomToInt32(call(server, ServerSocketDispatch::localPort_get));
+
+        SocketObject* accepted = nullptr;
+        auto* heard = hold(listener([&](EventObject* e) {
+            log += textOf(e->getType()) + ";";
+            accepted = atomPointer<SocketObject>(toplevel->getPublicProperty(e->toAtom(), str("socket")));
+        }));
+        server->addEventListener(str("connect"), heard, false, 0, false);
+        const pid_t client = clientSendingHi(uint16_t(port));
+        for (int i = 0; i < 5000 && !accepted; ++i) {
+            player()->processMessageQueue(100);
+            if (!accepted)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_NE(accepted, nullptr) << log;
+        EXPECT_EQ(log, "connect;");
+        EXPECT_EQ(call(accepted, SocketDispatch::connected_get), kTrueAtom) << "connected from the start";
+        pollUntil([&] { return accepted->getBytesAvailable() >= 2; });
+        EXPECT_EQ(
+            textOf(core()->atomToString(call(accepted, SocketDispatch::readUTFBytes, intToAtom(2)))), "hi");
+        call(accepted, SocketDispatch::writeUTFBytes, str("ok")->toAtom());
+        call(accepted, SocketDispatch::flush);
+        int status = -1;
+        for (int i = 0; i < 5000 && ::waitpid(client, &status, WNOHANG) == 0; ++i)
+            pollUntil([] { return false; }, 1);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the client read the answer";
+        call(server, ServerSocketDispatch::close);
+        EXPECT_EQ(log, "connect;") << "the script's close dispatches nothing";
+        EXPECT_EQ(raised([&] { call(server, ServerSocketDispatch::close); }), 2002);
+    });
+}
+
+// A process of the test's with a UDP socket on 127.0.0.1 (its port in
+// *port) that sends the first datagram it gets back to its sender.
+pid_t udpEchoOnce(uint16_t* port)
+{
+    const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length);
+    *port = ntohs(address.sin_port);
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        ::close(descriptor);
+        return pid;
+    }
+    char block[256];
+    sockaddr_in from {};
+    socklen_t fromLength = sizeof from;
+    const ssize_t got
+        = ::recvfrom(descriptor, block, sizeof block, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    ::_exit(got > 0
+                && ::sendto(descriptor, block, size_t(got), 0, reinterpret_cast<sockaddr*>(&from), fromLength)
+                    == got
+            ? 0
+            : 1);
+}
+
+TEST_F(SocketObjectTest, ADatagramSocketExchangesDatagramsAndChecksItsArguments)
+{
+    using platformlib::DatagramSocketDispatch;
+    uint16_t peerPort = 0;
+    const pid_t peer = udpEchoOnce(&peerPort);
+    asCallerAt(kAppUrl, kApplication, [&] {
+        EXPECT_EQ(call(platformClass(classes::DatagramSocket), DatagramSocketDispatch::class_isSupported_get),
+            kTrueAtom);
+        auto* udp = static_cast<DatagramSocketObject*>(make(classes::DatagramSocket));
+        std::string data;
+        auto* heard = hold(listener([&](EventObject* e) {
+            std::string entry = textOf(e->getType());
+            if (entry == "data") {
+                auto* bytes
+                    = atomPointer<ByteArrayObject>(toplevel->getPublicProperty(e->toAtom(), str("data")));
+                data.assign(
+                    reinterpret_cast<const char*>(bytes->store().getBuffer()), bytes->store().getLength());
+                const Atom port = toplevel->getPublicProperty(e->toAtom(), str("srcPort"));
+                entry += " " + std::to_string(core()->atomToInt32(port));
+            } else {
+                entry = eventEntry(e);
+            }
+            log += entry + ";";
+        }));
+        for (const char* type : { "data", "ioError", "close" })
+            udp->addEventListener(str(type), heard, false, 0, false);
+        call(udp, DatagramSocketDispatch::bind, intToAtom(0), str("127.0.0.1")->toAtom());
+        EXPECT_EQ(raised([&] {
+            call(udp, DatagramSocketDispatch::bind, intToAtom(0), str("127.0.0.1")->toAtom());
+        }),
+            2002);
+        call(udp, DatagramSocketDispatch::receive);
+        ByteArrayObject* ping = newByteArrayOf("ping");
+        call(udp, DatagramSocketDispatch::send, ping->toAtom(), intToAtom(0), intToAtom(0),
+            str("127.0.0.1")->toAtom(), intToAtom(peerPort));
+        for (int i = 0; i < 5000 && log.empty(); ++i) {
+            player()->processMessageQueue(100);
+            if (log.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(log, "data " + std::to_string(peerPort) + ";");
+        EXPECT_EQ(data, "ping");
+
+        // Connected: no address of its own; too long comes later.
+        call(udp, DatagramSocketDispatch::connect, str("127.0.0.1")->toAtom(), intToAtom(peerPort));
+        EXPECT_EQ(call(udp, DatagramSocketDispatch::connected_get), kTrueAtom);
+        EXPECT_EQ(raised([&] {
+            call(udp, DatagramSocketDispatch::send, ping->toAtom(), intToAtom(0), intToAtom(0),
+                str("127.0.0.1")->toAtom(), intToAtom(peerPort));
+        }),
+            3225);
+        ByteArrayObject* huge = newByteArrayOf(std::string(70000, 'x'));
+        log.clear();
+        EXPECT_EQ(raised([&] { call(udp, DatagramSocketDispatch::send, huge->toAtom()); }), 0);
+        EXPECT_EQ(log, "") << "reported later";
+        for (int i = 0; i < 1000 && log.empty(); ++i)
+            player()->processMessageQueue(100);
+        EXPECT_EQ(log, "ioError 3224;");
+        log.clear();
+        call(udp, DatagramSocketDispatch::close);
+        EXPECT_EQ(log, "close;");
+        EXPECT_EQ(raised([&] { call(udp, DatagramSocketDispatch::close); }), 2002);
+
+        // The arguments of a fresh socket.
+        auto* fresh = static_cast<DatagramSocketObject*>(make(classes::DatagramSocket));
+        const struct {
+            const char* name;
+            std::function<void()> work;
+            int32_t error;
+        } cases[] = {
+            { "a host name",
+                [&] { call(fresh, DatagramSocketDispatch::bind, intToAtom(0), str("localhost")->toAtom()); },
+                2004 },
+            { "the unspecified address",
+                [&] {
+                    call(fresh, DatagramSocketDispatch::connect, str("0.0.0.0")->toAtom(),
+                        intToAtom(peerPort));
+                },
+                2004 },
+            { "port 0",
+                [&] {
+                    call(fresh, DatagramSocketDispatch::connect, str("127.0.0.1")->toAtom(), intToAtom(0));
+                },
+                2003 },
+            { "offset past a 4-byte array",
+                [&] {
+                    call(fresh, DatagramSocketDispatch::send, newByteArrayOf("abcd")->toAtom(), intToAtom(10),
+                        intToAtom(0), str("127.0.0.1")->toAtom(), intToAtom(peerPort));
+                },
+                0 },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(raised(c.work), c.error) << c.name;
+        EXPECT_EQ(call(fresh, DatagramSocketDispatch::bound_get), kFalseAtom) << "nothing was sent";
+        call(fresh, DatagramSocketDispatch::receive);
+        EXPECT_EQ(call(fresh, DatagramSocketDispatch::bound_get), kTrueAtom);
+        EXPECT_EQ(
+            textOf(core()->atomToString(call(fresh, DatagramSocketDispatch::localAddress_get))), "0.0.0.0");
+        call(fresh, DatagramSocketDispatch::close);
+    });
+    asCallerAt("http://a.example/game.qmv", kRemote,
+        [&] { EXPECT_EQ(raised([&] { make(classes::DatagramSocket); }), 3205); });
+    int status = -1;
+    ::waitpid(peer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace
