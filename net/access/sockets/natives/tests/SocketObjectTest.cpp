@@ -19,6 +19,7 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/builtin/ByteArray.h"
+#include "gen/platform/DNSResolver.h"
 #include "gen/platform/DatagramSocket.h"
 #include "gen/platform/ServerSocket.h"
 #include "gen/platform/Socket.h"
@@ -585,6 +586,31 @@ TEST_F(SocketObjectTest, ADatagramSocketExchangesDatagramsAndChecksItsArguments)
     int status = -1;
     ::waitpid(peer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Name lookups and interfaces are not offered: they answer at once.
+TEST_F(SocketObjectTest, LookupsAndInterfacesAnswerAsUnsupported)
+{
+    asCallerAt(kAppUrl, kApplication, [&] {
+        std::string message;
+        EXPECT_EQ(raised([&] { make(classes::NetworkInfo); }, &message), 2012);
+        EXPECT_NE(message.find("NetworkInfo class cannot be instantiated."), std::string::npos) << message;
+        ClassClosure* info = platformClass(classes::NetworkInfo);
+        EXPECT_EQ(textOf(core()->atomToString(read(info, "permissionStatus"))), "Denied");
+        EXPECT_TRUE(atomIsNull(read(info, "networkInfo")));
+        EXPECT_EQ(read(platformClass(classes::DNSResolver), "isSupported"), kFalseAtom);
+
+        auto* resolver = static_cast<EventDispatcherObject*>(make(classes::DNSResolver));
+        auto* heard = hold(listener([&](EventObject* e) { log += eventEntry(e) + ";"; }));
+        resolver->addEventListener(str("error"), heard, false, 0, false);
+        resolver->addEventListener(str("lookup"), heard, false, 0, false);
+        call(resolver, platformlib::DNSResolverDispatch::lookup, str("example.com")->toAtom(),
+            platformClass(classes::ARecord)->toAtom());
+        EXPECT_EQ(log, "error;") << "during the call";
+        EXPECT_EQ(core()->atomToInt32(read(make(classes::InterfaceAddress), "prefixLength")), -1);
+        EXPECT_EQ(textOf(core()->atomToString(read(make(classes::InterfaceAddress), "ipVersion"))), "IPv4");
+        EXPECT_EQ(core()->atomToInt32(read(make(classes::NetworkInterface), "mtu")), -1);
+    });
 }
 
 } // namespace
