@@ -180,7 +180,9 @@ TEST_F(SocketObjectTest, AnEchoedExchangeSendsEarlyBytesAtTheFirstFlushAndReadsT
             << "buffered while connecting";
         EXPECT_EQ(call(socket, SocketDispatch::connected_get), kFalseAtom);
         pollUntil([&] { return logHas("connect;"); });
-        EXPECT_EQ(log, "connect;");
+        // The poll that takes the connect sends the early bytes too, so
+        // their echo may already be back.
+        EXPECT_EQ(log.substr(0, 8), "connect;");
         EXPECT_EQ(call(socket, SocketDispatch::connected_get), kTrueAtom);
         EXPECT_EQ(call(socket, SocketDispatch::remotePort_get), intToAtom(peer.port()));
         EXPECT_EQ(textOf(core()->atomToString(call(socket, SocketDispatch::remoteAddress_get))), "127.0.0.1");
