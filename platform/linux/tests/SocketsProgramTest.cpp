@@ -160,7 +160,7 @@ private:
     pid_t m_pid = -1;
 };
 
-TEST(SocketsProgramTest, AMoviesSocketAndXMLSocketTalkToAPeerAndHearItClose)
+TEST(SocketsProgramTest, AMoviesStreamXMLAndDatagramSocketsTalkToAPeerAndHearItClose)
 {
     const std::string dir
         = std::filesystem::temp_directory_path().string() + "/vh-sockets-" + std::to_string(getpid());

@@ -7,6 +7,7 @@
 #include "platform/ios/services/IOSUdpSocket.h"
 #include "platform/ios/services/SocketDescriptors.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
