@@ -248,6 +248,8 @@ CorePlayer::~CorePlayer()
         m_networkPost->detach();
     // The network watch ends before anything it posts to goes.
     m_networkDetector.reset();
+    // The records hold weak handles through the collector: they go first.
+    m_socketRecords.reset();
     m_playDepth = 0;
     m_memoryObserver.reset();
     if (!m_cleanedUp)

@@ -1523,6 +1523,16 @@ public:
     // The registry of the player's asynchronous objects: the globals', or
     // the process's own for a player without globals.
     ASyncManager* networkObjects();
+    // The older-generation sockets' connect records with their deadlines,
+    // kept by the sockets' natives (made on a first connect); the network
+    // step expires the due ones.
+    class SocketRecordList {
+    public:
+        virtual ~SocketRecordList() = default;
+        virtual bool empty() const = 0;
+        virtual void expireDue(CorePlayer& player) = 0;
+    };
+    std::unique_ptr<SocketRecordList>& socketRecords() { return m_socketRecords; }
     void dispatchSoundCompletions();
     void startMovieClock();
     bool isReadyToStart();
@@ -2281,6 +2291,7 @@ private:
     std::unique_ptr<PolicyFileHost> m_policyHost;
     std::unique_ptr<PolicyFileManager> m_policyFiles;
     bool m_policyFilesReleased = false;
+    std::unique_ptr<SocketRecordList> m_socketRecords;
     std::function<void(ResolvedURLStream&)> m_urlStreamSender;
     bool m_preloadsDone = false;
     bool m_preloading = false;

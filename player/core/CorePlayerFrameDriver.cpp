@@ -129,6 +129,8 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
 {
     if (quitIfAborted())
         return false;
+    if (m_socketRecords && !m_socketRecords->empty())
+        m_socketRecords->expireDue(*this);
     notifyEventListeners();
     if (m_globals && m_globals->isDebuggingPlayer()) {
         // A host command kept while the debugger held the player goes out

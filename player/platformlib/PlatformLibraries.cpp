@@ -5,6 +5,7 @@
 #include "gen/platform/PlatformBlock.h"
 #include "legacy/objects/bitmap/LegacyBitmapNatives.h"
 #include "media/video/natives/StageVideoObject.h"
+#include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
 #include "platform/api/EditCommands.h"
 #include "player/core/vm/NativeOverlays.h"
 #include "player/core/vm/PlatformLibrary.h"
@@ -59,6 +60,7 @@ void installPlatformLibraries()
     registerNativeOverlayRefresh(&refreshStageTextOverlays);
     SharedObject::installLegacyNative();
     installScriptSharedObjects();
+    legacyxmlsocket::install();
 }
 
 } // namespace tvmplus

@@ -38,6 +38,10 @@ public:
     // the connected peer.
     SendResult udpSend(const uint8_t* data, size_t length, const addrinfo* list);
     bool udpClose();
+    // A closed socket (by its datagram layer or the player's shutdown) has
+    // nothing more to do: the registry's reap deletes it, and the
+    // destruction waits for the receive thread.
+    void onClose() override { setFinished(true); }
 
     std::string udpRemoteAddress() const;
     std::string udpLocalAddress() const;

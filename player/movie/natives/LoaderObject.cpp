@@ -11,6 +11,7 @@
 #include "gen/platform/TVM1Movie.h"
 #include "gen/platform/URLRequest.h"
 #include "media/sound/SilentSoundMix.h"
+#include "net/access/ASyncManager.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
@@ -563,6 +564,11 @@ void LoaderObject::unloadContent(bool stop, bool gc)
     dispatchOfType("unload");
     if (stop && content->node())
         stopSubtree(content->node());
+    // A stopped movie's sockets close with it (they are tagged with it).
+    if (ScriptPlayer* movie = stop ? contentMovie() : nullptr) {
+        if (CorePlayer* player = movie->player(); player && player->networkObjects())
+            player->networkObjects()->cancelByOwner(movie, true);
+    }
     if (stop && gc)
         this->gc()->collect();
     SObject* node = content->node();

@@ -1,6 +1,15 @@
 // net/access/sockets/natives/SocketConnection.cpp
 #include "net/access/sockets/natives/SocketConnection.h"
 
+#include "net/access/ASyncManager.h"
+#include "net/access/IPAddress.h"
+#include "net/access/SecurityContext.h"
+#include "net/access/UrlStreamSecurity.h"
+#include "net/access/sockets/natives/SocketPolicy.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/base/VexaString.h"
+#include "player/core/platform/CTGlobals.h"
+
 namespace tvmplus {
 
 SocketConnection::SocketConnection(Toplevel* toplevel, SocketConnectionOwner* owner)
@@ -36,6 +45,86 @@ bool SocketConnection::connectByHost(const std::string& host, int32_t port)
         return false;
     m_mode = kModeByHostName;
     return m_transport->connect(host, port);
+}
+
+namespace {
+
+// Whether the configuration lets sockets reach host: always, unless
+// sockets are disabled; then only the hosts listed as enabled.
+bool socketsReach(CorePlayer& player, const std::string& host)
+{
+    CTGlobals* globals = player.globals();
+    if (!globals || !globals->config().disableSockets)
+        return true;
+    for (const VexaString& allowed : globals->config().enableSocketsTo) {
+        if (VexaString::stringsEqualNoCase(allowed.c_str(), host.c_str()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void SocketConnection::connect(
+    CorePlayer& player, SecurityContext* caller, const std::string& host, int32_t port, int32_t mode)
+{
+    if (!m_transport || m_transport->isClosed() || !caller)
+        return;
+    m_host = host;
+    m_port = port;
+    const std::string portText = std::to_string(port);
+    const std::string requester = host + ":" + portText;
+    if (!socketsReach(player, host)) {
+        if (SocketConnectionOwner* owner = m_owner)
+            owner->onHostRefused(requester);
+        m_failed = false;
+        close();
+        return;
+    }
+    // An address literal stands in the target in its one normal text.
+    std::string targetHost = host;
+    if (IPAddress literal; literal.parse(host.c_str(), IPAddress::kBareOnly))
+        targetHost = literal.toText();
+    auto check = std::make_unique<UrlStreamSecurity>(
+        caller, caller->getUrl(), "xmlsocket://" + targetHost + ":" + portText);
+    check->requesterUrl = caller->getIdentityUrl();
+    check->reportUrl = requester;
+    check->socketKind = 1;
+    // The verdict finds the transport by id: a connection closed meanwhile
+    // is simply not found.
+    ASyncManager* manager = player.networkObjects();
+    const uint32_t id = m_transport->id();
+    m_mode = mode;
+    check->setCompletion([manager, id](UrlStreamSecurity&, int32_t verdict) {
+        ASyncObject* found = manager ? manager->findById(id) : nullptr;
+        if (PlatformSocket* socket = found ? found->asSocket() : nullptr) {
+            if (auto* transport = dynamic_cast<ScriptSocketTransport*>(socket))
+                transport->connection()->onPolicyResult(verdict == 1);
+        }
+    });
+    requestSocketPolicy(player, std::move(check));
+}
+
+void SocketConnection::onPolicyResult(bool allowed)
+{
+    if (!m_transport || m_transport->isClosed())
+        return;
+    if (!allowed) {
+        m_failed = true;
+        return;
+    }
+    if (!connectByHost(m_host, m_port) && !m_transport->isClosed()) {
+        if (SocketConnectionOwner* owner = m_owner)
+            owner->onIOError();
+    }
+}
+
+void SocketConnection::onTransportClosed()
+{
+    if (SocketConnectionOwner* owner = m_owner) {
+        m_owner = nullptr;
+        owner->connectionClosed(m_failed);
+    }
 }
 
 void SocketConnection::closeLocally()

@@ -24,7 +24,12 @@
 #include "runtime/builtins/bytes/DataOutput.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class CorePlayer;
+class SecurityContext;
+class UrlStreamSecurity;
 
 namespace tvmplus {
 
@@ -42,6 +47,9 @@ public:
     virtual void onIOError() = 0;
     // The connection closed: its failed flag, which the owner keeps.
     virtual void connectionClosed(bool failed) = 0;
+    // The player's configuration does not let sockets reach the host:
+    // "securityError" 2048 naming requester (host, colon, port).
+    virtual void onHostRefused(const std::string& /*requester*/) { }
 
 protected:
     ~SocketConnectionOwner() = default;
@@ -71,6 +79,15 @@ public:
 
     // Nothing once the transport is closed; else connects by host name.
     bool connectByHost(const std::string& host, int32_t port);
+    // The security check of a connect by caller to host and port, then the
+    // connect it allows (onPolicyResult). A host the player's configuration
+    // keeps sockets from is refused at once, closing the connection.
+    void connect(
+        CorePlayer& player, SecurityContext* caller, const std::string& host, int32_t port, int32_t mode);
+    // The check's verdict: refused marks the connection failed (the owner's
+    // time-out reports it); allowed connects by host name, and a transport
+    // that will not start is an "ioError".
+    void onPolicyResult(bool allowed);
     // The owner's local close while connecting counts as a failed connect
     // (its "ioError" comes from inside this call); closing a connected
     // socket reports nothing. Then the connection closes.
@@ -90,6 +107,9 @@ public:
     void onData(bool error, const uint8_t* bytes, int32_t length);
     void onClosed();
     void onOutputProgress(uint32_t pending, uint32_t total);
+    // The transport closed (by this connection, its own failure or the
+    // player's reset): the owner is let go.
+    void onTransportClosed();
 
 private:
     Toplevel* m_toplevel;
@@ -97,6 +117,8 @@ private:
     ScriptSocketTransport* m_transport = nullptr;
     ChunkedByteBuffer m_receiveBuffer;
     int32_t m_mode = 0;
+    std::string m_host;
+    int32_t m_port = 0;
     bool m_timedOut = false;
     bool m_failed = false;
 };
@@ -106,6 +128,13 @@ class ScriptSocketTransport final : public PlatformSocket {
 public:
     ScriptSocketTransport(const void* player, SocketConnection* connection)
         : PlatformSocket(player)
+        , m_connection(connection)
+    {
+        connection->setTransport(this);
+    }
+    // An accepted connection, connected from the start.
+    ScriptSocketTransport(const void* player, SocketConnection* connection, int acceptedDescriptor)
+        : PlatformSocket(player, acceptedDescriptor)
         , m_connection(connection)
     {
         connection->setTransport(this);
@@ -123,6 +152,12 @@ public:
     void onData(bool failed, const uint8_t* bytes, int32_t count) override
     {
         m_connection->onData(failed, bytes, count);
+    }
+    void onClose() override
+    {
+        PlatformSocket::onClose();
+        if (m_connection)
+            m_connection->onTransportClosed();
     }
 
 private:

@@ -34,6 +34,7 @@
 #include "gen/hostscript/HostSave.h"
 #include "gen/hostscript/HostScrollField.h"
 #include "gen/hostscript/HostShell.h"
+#include "gen/hostscript/HostSockets.h"
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostThrowingButton.h"
 #include "gen/hostscript/HostTicker.h"
@@ -49,6 +50,7 @@
 #include "gen/platform/Capabilities.h"
 #include "gen/platform/ColorTransform.h"
 #include "gen/platform/CompositionAttributeRange.h"
+#include "gen/platform/DatagramSocket.h"
 #include "gen/platform/DeviceRotation.h"
 #include "gen/platform/DeviceRotationEvent.h"
 #include "gen/platform/DisplayObject.h"
@@ -85,6 +87,7 @@
 #include "gen/platform/Screen.h"
 #include "gen/platform/Security.h"
 #include "gen/platform/SharedObject.h"
+#include "gen/platform/Socket.h"
 #include "gen/platform/SoftKeyboardEvent.h"
 #include "gen/platform/Sound.h"
 #include "gen/platform/SoundMixer.h"
@@ -105,8 +108,11 @@
 #include "gen/platform/VSCommand.h"
 #include "gen/platform/Worker.h"
 #include "gen/platform/WorkerDomain.h"
+#include "gen/platform/XMLSocket.h"
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
+#include "net/access/sockets/natives/DatagramSocketObject.h"
+#include "net/access/sockets/natives/SocketObject.h"
 #include "platform/api/ApplicationObject.h"
 #include "platform/api/MenuObject.h"
 #include "platform/api/ScreenObject.h"
@@ -122,6 +128,7 @@
 #include "player/display/natives/SpriteObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "player/events/natives/TextEventObject.h"
+#include "player/movie/natives/URLStreamObject.h"
 #include "player/sensors/natives/GameInputObjects.h"
 #include "player/sensors/natives/SensorObjects.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
@@ -2685,6 +2692,164 @@ String* HostComposer_getTextInRange(
         return self->core()->emptyString();
     const std::string range = "[" + std::to_string(p_startIndex) + "," + std::to_string(p_endIndex) + ")";
     return self->core()->newStringLatin1(range.c_str());
+}
+
+// --- HostSockets ----------------------------------------------------------------------
+
+namespace {
+
+// An event's type and errorID, as a line of the trace.
+void traceErrorEvent(ScriptObject* self, const char* who, EventObject* event)
+{
+    Atom id
+        = self->toplevel()->getPublicProperty(event->toAtom(), self->core()->internStringLatin1("errorID"));
+    trace(self, { text(self, who), typeOf(event), id });
+}
+
+// The last of the three sockets' ends (two closes, one datagram back)
+// ends the run.
+void countClose(MovieClipObject* self)
+{
+    hostscriptlib::HostSocketsSlotsAccess<> fields(self);
+    fields.setCloses(fields.closes() + 1);
+    if (fields.closes() < 3)
+        return;
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* applicationClass = platformlib::NativeApplication_class<ClassClosure>(toplevel);
+    auto* application = atomPointer<ScriptObject>(callByDispatchId(
+        toplevel, applicationClass, platformlib::NativeApplicationDispatch::class_nativeApplication_get));
+    callByDispatchId(toplevel, application, platformlib::NativeApplicationDispatch::exit, intToAtom(0));
+}
+
+} // namespace
+
+// public function HostSockets()
+void HostSockets_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[2] = { kUndefinedAtom, kNullObjectAtom };
+    auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new<ClassClosure>(toplevel, 0, noArgs));
+    hostscriptlib::HostSocketsSlotsAccess<>(self).setPortLoader(static_cast<URLLoaderObject*>(loader));
+    listen(loader, "complete", method(self, "onPort"));
+    listen(loader, "ioError", method(self, "onError"));
+    callByDispatchId(toplevel, loader, platformlib::URLLoaderDispatch::load,
+        requestFor(self, "sockets-port.txt")->toAtom());
+}
+
+// public function onPort(e:Event):void
+void HostSockets_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostSocketsSlotsAccess<> fields(self);
+    const Atom data = toplevel->getPublicProperty(
+        fields.portLoader()->toAtom(), self->core()->internStringLatin1("data"));
+    const Atom port = intToAtom(self->core()->atomToInt32(data));
+    const Atom host = text(self, "127.0.0.1");
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* socket = atomPointer<SocketObject>(platformlib::Socket_new<ClassClosure>(toplevel, 0, noArgs));
+    fields.setSocket(socket);
+    listen(socket, "connect", method(self, "onConnect"));
+    listen(socket, "socketData", method(self, "onSocketData"));
+    listen(socket, "close", method(self, "onClose"));
+    listen(socket, "ioError", method(self, "onError"));
+    listen(socket, "securityError", method(self, "onError"));
+    callByDispatchId(toplevel, socket, platformlib::SocketDispatch::connect, host, port);
+    auto* xml = atomPointer<XMLSocketObject>(platformlib::XMLSocket_new<ClassClosure>(toplevel, 0, noArgs));
+    fields.setXmlSocket(xml);
+    listen(xml, "connect", method(self, "onXMLConnect"));
+    listen(xml, "data", method(self, "onXMLData"));
+    listen(xml, "close", method(self, "onXMLClose"));
+    listen(xml, "ioError", method(self, "onError"));
+    listen(xml, "securityError", method(self, "onError"));
+    callByDispatchId(toplevel, xml, platformlib::XMLSocketDispatch::connect, host, port);
+    auto* udp = atomPointer<DatagramSocketObject>(
+        platformlib::DatagramSocket_new<ClassClosure>(toplevel, 0, noArgs));
+    fields.setDatagramSocket(udp);
+    listen(udp, "data", method(self, "onDatagram"));
+    listen(udp, "ioError", method(self, "onError"));
+    callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::receive);
+    auto* cone = atomPointer<ByteArrayObject>(builtinlib::ByteArray_new(toplevel, 0, noArgs));
+    cone->stream().write("cone", 4);
+    callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::send, cone->toAtom(), intToAtom(0),
+        intToAtom(0), host, port);
+    trace(self, { text(self, "HostSockets connecting to port"), port });
+}
+
+// public function onConnect(e:Event):void
+void HostSockets_onConnect(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    SocketObject* socket = hostscriptlib::HostSocketsSlotsAccess<>(self).socket();
+    trace(self, { text(self, "Socket connect") });
+    callByDispatchId(toplevel, socket, platformlib::SocketDispatch::writeUTFBytes, text(self, "hello"));
+    callByDispatchId(toplevel, socket, platformlib::SocketDispatch::writeInt, intToAtom(2027));
+    callByDispatchId(toplevel, socket, platformlib::SocketDispatch::flush);
+}
+
+// public function onSocketData(e:ProgressEvent):void
+void HostSockets_onSocketData(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    SocketObject* socket = hostscriptlib::HostSocketsSlotsAccess<>(self).socket();
+    // The echo may come in parts: read once all nine bytes are there.
+    const Atom available
+        = callByDispatchId(toplevel, socket, platformlib::SocketDispatch::bytesAvailable_get);
+    if (self->core()->atomToInt32(available) < 9)
+        return;
+    const Atom word
+        = callByDispatchId(toplevel, socket, platformlib::SocketDispatch::readUTFBytes, intToAtom(5));
+    const Atom number = callByDispatchId(toplevel, socket, platformlib::SocketDispatch::readInt);
+    trace(self, { text(self, "Socket echo"), word, number });
+}
+
+// public function onClose(e:Event):void
+void HostSockets_onClose(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    trace(self, { text(self, "Socket close") });
+    countClose(self);
+}
+
+// public function onXMLConnect(e:Event):void
+void HostSockets_onXMLConnect(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    trace(self, { text(self, "XMLSocket connect") });
+    callByDispatchId(self->toplevel(), hostscriptlib::HostSocketsSlotsAccess<>(self).xmlSocket(),
+        platformlib::XMLSocketDispatch::send, text(self, "scoop"));
+}
+
+// public function onXMLData(e:DataEvent):void
+void HostSockets_onXMLData(MovieClipObject* self, TextEventObject* p_e, MethodEnv*)
+{
+    const Atom data
+        = self->toplevel()->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("data"));
+    trace(self, { text(self, "XMLSocket data"), data });
+}
+
+// public function onXMLClose(e:Event):void
+void HostSockets_onXMLClose(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    trace(self, { text(self, "XMLSocket close") });
+    countClose(self);
+}
+
+// public function onDatagram(e:DatagramSocketDataEvent):void
+void HostSockets_onDatagram(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom data = toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("data"));
+    auto* bytes = atomPointer<ScriptObject>(data);
+    callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::position_set, intToAtom(0));
+    const Atom word
+        = callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::readUTFBytes, intToAtom(4));
+    trace(self, { text(self, "DatagramSocket data"), word });
+    countClose(self);
+}
+
+// public function onError(e:Event):void
+void HostSockets_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    traceErrorEvent(self, "HostSockets", p_e);
 }
 
 } // namespace tvmplus

@@ -143,7 +143,8 @@ TEST_F(SocketConnectionTest, TransportEventsReachTheOwnerUntilTheConnectionClose
                 t.setState(SocketBase::kConnected, false);
                 t.setState(SocketBase::kClosed, false);
             },
-            "connect;close;" },
+            // The transport's close lets the owner go after its "close".
+            "connect;close;closed;" },
         { "a read error", [](SocketConnection&, ScriptSocketTransport& t) { t.queueReadFailure(), t.poll(); },
             "ioError;closed;" },
     };
