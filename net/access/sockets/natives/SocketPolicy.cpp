@@ -1,14 +1,37 @@
 // net/access/sockets/natives/SocketPolicy.cpp
 #include "net/access/sockets/natives/SocketPolicy.h"
 
+#include "net/access/SecurityContext.h"
 #include "net/access/UrlStreamSecurity.h"
+#include "net/access/security/PolicyFileManager.h"
+#include "net/access/security/SecurityDomainRecord.h"
 #include "player/core/CorePlayer.h"
 
 namespace tvmplus {
 
+namespace {
+
+// The verdict the policy checks give a refused request.
+constexpr int32_t kRefused = 4;
+
+} // namespace
+
 void requestSocketPolicy(CorePlayer& player, std::unique_ptr<UrlStreamSecurity> check)
 {
-    player.checkRequestPolicy(std::move(check));
+    if (!check)
+        return;
+    // Local and application content take the player's own decision, which
+    // answers from the sandbox at once; remote content is granted a socket
+    // only by its host's socket policy file, which the manager fetches.
+    SecurityContext* requester = check->requester();
+    if (!requester || requester->sandboxType() != int32_t(kSandboxRemote)) {
+        player.checkRequestPolicy(std::move(check));
+        return;
+    }
+    if (PolicyFileManager* files = player.policyFileManager())
+        files->checkRequest(std::move(check));
+    else
+        check->complete(kRefused);
 }
 
 } // namespace tvmplus

@@ -1,9 +1,9 @@
 // net/access/sockets/natives/SocketPolicy.h
 //
-// The one road a socket's security check takes to its verdict: the
-// player's request-policy decision, which answers at once for the
-// requester's sandbox and host. Socket policy files for "xmlsocket://"
-// targets are asked here once the player has a policy-file manager.
+// The one road a socket's security check takes to its verdict: for local
+// and application content the player's request-policy decision, which
+// answers at once from the requester's sandbox; for remote content the
+// policy-file manager, which fetches the host's socket policy file.
 #pragma once
 
 #include <memory>
