@@ -228,11 +228,6 @@ void GLContext3D::setReadbackDestination(int32_t, int32_t)
 {
 }
 
-bool GLContext3D::execute()
-{
-    return false;
-}
-
 Texture2DResource* GLContext3D::createTexture(uint32_t width, uint32_t height, uint32_t format,
     bool optimizeForRenderToTexture, int32_t streamingLevels)
 {
