@@ -13,6 +13,7 @@
 #include "player/display/natives/SpriteObject.h"
 #include "player/display/natives/StageObject.h"
 #include "player/movie/natives/TVM1MovieObject.h"
+#include "render/3d/stage3d/Stage3DObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataEntry.h"
 #include "render/bitmap/filters/natives/FilterObjectsEntry.h"
 #include "render/software/drawing/ShaderBlend.h"
@@ -50,6 +51,7 @@ void installPlatformLibraries()
     installBitmapData();
     installFilterObjects();
     installStageVideoObjects();
+    installStage3D();
     tvmplus::installShaderBlend();
     tvmplus::installShaderFill();
     installFieldImageHost();

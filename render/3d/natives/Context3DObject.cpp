@@ -1,0 +1,341 @@
+// render/3d/natives/Context3DObject.cpp
+#include "render/3d/natives/Context3DObject.h"
+
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "render/3d/core/Context3DCore.h"
+#include "render/3d/core/EmptyContext3D.h"
+#include "render/3d/natives/Buffers3DObjects.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/String.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace tvmplus {
+
+namespace {
+
+constexpr int32_t kDisposedError = 3694;
+constexpr int32_t kBadInputSize = 3669;
+constexpr int32_t kInternalError = 3710;
+constexpr int32_t kDepthAndStencilMismatch = 3709;
+constexpr int32_t kWidthOutOfRange = 3780;
+constexpr int32_t kHeightOutOfRange = 3781;
+constexpr int32_t kDrawBudgetUsed = 3690;
+constexpr int32_t kInstancedNeedsProfile = 3787;
+// From this content version on a size out of range has its own errors.
+constexpr int32_t kSizeErrorsVersion = 30;
+
+constexpr const char* kProfileNames[] = { "baselineConstrained", "baseline", "baselineExtended",
+    "standardConstrained", "standard", "standardExtended", "enhanced" };
+constexpr const char* kProfileSuffixes[] = { " (Baseline Constrained)", "", " (Baseline Extended)",
+    " (Standard Constrained)", " (Standard)", " (Standard Extended)", " (Enhanced)" };
+
+[[noreturn]] void raise(
+    ScriptObject* self, ScriptErrorClass cls, int32_t id, std::string a1 = {}, std::string a2 = {})
+{
+    raiseScriptError(self->toplevel(), cls, id, std::move(a1), std::move(a2));
+}
+
+int32_t scaled(float product, int32_t size)
+{
+    return int32_t(std::lrint(double(product) * double(size)));
+}
+
+} // namespace
+
+Context3DObject::Context3DObject(VTable* vtable, ScriptObject* delegate)
+    : EventDispatcherObject(vtable, delegate)
+{
+}
+
+Context3DObject::~Context3DObject()
+{
+    cancelPendingTextureUploads();
+    releaseFieldOfDying(this, &m_stage3D);
+    releaseFieldOfDying(this, &m_driverInfoText);
+}
+
+bool Context3DObject::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_stage3D);
+    gc->traceObjectPointer(m_driverInfoText);
+    return false;
+}
+
+Context3DOwner* Context3DObject::owner() const
+{
+    return dynamic_cast<Context3DOwner*>(m_stage3D);
+}
+
+void Context3DObject::attach(ScriptObject* stage3D, Context3DCore* core, const uint8_t* record)
+{
+    m_core.reset(core);
+    storeCountedField(gc(), this, &m_stage3D, stage3D);
+    m_core->applyCapabilityWord(record);
+}
+
+// --- Driver, profile, memory ----------------------------------------------------------
+
+String* Context3DObject::getDriverInfo()
+{
+    if (!m_disposed && m_core) {
+        if (m_driverInfoState == 1)
+            return m_driverInfoText;
+        m_driverInfoState = 1;
+        std::string text = m_core->driverInfo();
+        if (Context3DOwner* o = owner()) {
+            const int32_t mode = o->renderMode();
+            const int32_t profile = m_core->profile();
+            if (mode == 0 || mode == 1 || mode == 4 || mode == 5)
+                text += " (Embedded)";
+            else if ((mode == 2 || mode == 3) && profile >= 0 && profile <= 6)
+                text += kProfileSuffixes[profile];
+        }
+        storeCountedField(gc(), this, &m_driverInfoText,
+            ScriptObject::core()->newStringUTF8(
+                reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size())));
+        return m_driverInfoText;
+    }
+    if (m_driverInfoState != 2) {
+        m_driverInfoState = 2;
+        storeCountedField(gc(), this, &m_driverInfoText, ScriptObject::core()->newStringLatin1("Disposed"));
+    }
+    return m_driverInfoText;
+}
+
+String* Context3DObject::getProfile()
+{
+    const int32_t profile = m_core ? m_core->profile() : -1;
+    if (profile < 0 || profile > 6)
+        return nullptr;
+    return ScriptObject::core()->internStringLatin1(kProfileNames[profile]);
+}
+
+double Context3DObject::getTotalGPUMemory()
+{
+    return m_core ? m_core->totalGPUMemory() : 0;
+}
+
+// --- Dispose --------------------------------------------------------------------------------
+
+void Context3DObject::dispose(bool recreate)
+{
+    // 1., 2.
+    cancelPendingTextureUploads();
+    if (m_core)
+        m_core->waitForPendingWork();
+    m_disposed = true;
+    m_core.reset();
+    // 3. A placeholder that refuses everything, so the object keeps answering.
+    m_core = std::make_unique<EmptyContext3D>(true, -1);
+    if (!m_core->init())
+        raise(this, ScriptErrorClass::Error, kInternalError);
+    // 4.
+    if (Context3DOwner* o = owner()) {
+        // The Stage3D may drop its reference to this object: keep it alive
+        // through the call by holding the field until after.
+        o->contextDisposed(recreate);
+        storeCountedField(gc(), this, &m_stage3D, static_cast<ScriptObject*>(nullptr));
+    }
+}
+
+// --- Back buffer ----------------------------------------------------------------------------
+
+void Context3DObject::configureBackBuffer(int32_t width, int32_t height, int32_t antiAlias,
+    bool enableDepthAndStencil, bool wantsBestResolution, bool wantsBestResolutionOnBrowserZoom)
+{
+    CorePlayer* player = playerCore() ? playerCore()->player() : nullptr;
+    // 1. The application descriptor's depth-and-stencil choice must agree.
+    if (player && player->depthAndStencilSet() && player->depthAndStencil() != enableDepthAndStencil)
+        raise(this, ScriptErrorClass::Error, kDepthAndStencilMismatch);
+    // 2., 3.
+    if (m_disposed)
+        raise(this, ScriptErrorClass::Error, kDisposedError);
+    antiAlias = std::clamp(antiAlias, 0, 8);
+    if (!m_request)
+        m_request = std::make_unique<BackBufferRequest>();
+    *m_request = { width, height, antiAlias, enableDepthAndStencil, wantsBestResolution,
+        wantsBestResolutionOnBrowserZoom };
+    applyBackBufferRequest();
+    const int32_t version = player ? player->currentQMVVersion() : 0;
+    if (version >= kSizeErrorsVersion) {
+        if (!m_backBufferWidthInRange)
+            raise(this, ScriptErrorClass::Error, kWidthOutOfRange, "32",
+                std::to_string(m_core->maxBackBufferWidth()));
+        if (!m_backBufferHeightInRange)
+            raise(this, ScriptErrorClass::Error, kHeightOutOfRange, "32",
+                std::to_string(m_core->maxBackBufferHeight()));
+    }
+    if (!m_backBufferConfigured)
+        raise(this, ScriptErrorClass::Error, kBadInputSize);
+}
+
+void Context3DObject::applyBackBufferRequest()
+{
+    const BackBufferRequest& r = *m_request;
+    // 1.
+    m_core->waitForPendingWork();
+    m_backBufferScale = {};
+    int32_t w = r.width;
+    int32_t h = r.height;
+    // 2. Scaled to the view only when the plain size fits.
+    const int32_t maxW = int32_t(m_core->maxBackBufferWidth());
+    const int32_t maxH = int32_t(m_core->maxBackBufferHeight());
+    ContentScale view;
+    Context3DOwner* o = owner();
+    if (w <= maxW && h <= maxH && (r.useContentScale || r.useZoomScale) && o && o->viewScale(view)) {
+        ContentScale& s = m_backBufferScale;
+        if (r.useContentScale)
+            s.set(0, view.get(0));
+        if (r.useZoomScale) {
+            const int32_t w1 = scaled(s.get(2), r.width);
+            const int32_t h1 = scaled(s.get(2), r.height);
+            if (w1 > maxW || h1 > maxH) {
+                s.set(1, 1);
+                s.set(0, w1 < h1 ? float(maxH) / float(r.height) : float(maxW) / float(r.width));
+            } else {
+                s.set(1, view.get(1));
+                const int32_t w2 = scaled(s.get(2), r.width);
+                const int32_t h2 = scaled(s.get(2), r.height);
+                if (w2 > maxW || h2 > maxH)
+                    s.set(1, w2 < h2 ? float(maxH) / float(h1) : float(maxW) / float(w1));
+                else if (w2 < 32 || h2 < 32)
+                    s.set(1, w2 <= h2 ? 32.0f / float(w1) : 32.0f / float(h1));
+            }
+        }
+        // 3.
+        w = scaled(s.get(2), r.width);
+        h = scaled(s.get(2), r.height);
+    }
+    // 3.
+    const Context3DScale scale { m_backBufferScale.get(0), m_backBufferScale.get(1),
+        m_backBufferScale.get(2) };
+    m_backBufferConfigured = m_core->configureBackBuffer(
+        uint32_t(w), uint32_t(h), uint32_t(r.antiAlias), r.enableDepthAndStencil, scale);
+    // 5.
+    m_backBufferWidthInRange = m_core->isBackBufferWidthValid(uint32_t(w));
+    m_backBufferHeightInRange = m_core->isBackBufferHeightValid(uint32_t(h));
+    // 6.
+    if (o)
+        o->backBufferChanged();
+}
+
+int32_t Context3DObject::getBackBufferWidth()
+{
+    return m_backBufferConfigured && !m_disposed ? int32_t(m_core->backBufferWidth()) : 0;
+}
+
+int32_t Context3DObject::getBackBufferHeight()
+{
+    return m_backBufferConfigured && !m_disposed ? int32_t(m_core->backBufferHeight()) : 0;
+}
+
+int32_t Context3DObject::getMaxBackBufferWidth()
+{
+    return int32_t(m_core->maxBackBufferWidth());
+}
+
+int32_t Context3DObject::getMaxBackBufferHeight()
+{
+    return int32_t(m_core->maxBackBufferHeight());
+}
+
+void Context3DObject::setMaxBackBufferWidth(int32_t width)
+{
+    width = std::max(width, 0);
+    // A configured back buffer keeps at least its requested width.
+    if (m_backBufferConfigured && !m_disposed && m_request)
+        width = std::max(width, m_request->width);
+    m_core->setMaxBackBufferWidth(uint32_t(width));
+}
+
+void Context3DObject::setMaxBackBufferHeight(int32_t height)
+{
+    height = std::max(height, 0);
+    if (m_backBufferConfigured && !m_disposed && m_request)
+        height = std::max(height, m_request->height);
+    m_core->setMaxBackBufferHeight(uint32_t(height));
+}
+
+// --- Frames -----------------------------------------------------------------------------------
+
+void Context3DObject::raiseDrawStateError()
+{
+    m_core->reportDrawStateError(m_core->state(), toplevel());
+    raise(this, ScriptErrorClass::Error, kInternalError);
+}
+
+void Context3DObject::clear(
+    double red, double green, double blue, double alpha, double depth, uint32_t stencil, uint32_t mask)
+{
+    if (m_disposed) {
+        if (m_enableErrorChecking)
+            raise(this, ScriptErrorClass::Error, kDisposedError);
+        return;
+    }
+    stencil = std::min<uint32_t>(stencil, 255);
+    depth = std::isnan(depth) ? 1 : std::clamp(depth, 0.0, 1.0);
+    const bool done = m_core->clear(uint8_t(stencil), mask, m_enableErrorChecking, float(red), float(green),
+        float(blue), float(alpha), float(depth));
+    if (!done && m_enableErrorChecking)
+        raiseDrawStateError();
+}
+
+void Context3DObject::draw(IndexBuffer3DObject* indexBuffer, int32_t numInstances, int32_t firstIndex,
+    int32_t numTriangles, bool instanced)
+{
+    if (m_disposed) {
+        if (m_enableErrorChecking)
+            raise(this, ScriptErrorClass::Error, kDisposedError);
+        return;
+    }
+    if (!indexBuffer)
+        toplevel()->throwNullParameterError("indexBuffer");
+    if (!m_core->countDrawCall()) {
+        if (m_enableErrorChecking)
+            raise(this, ScriptErrorClass::Error, kDrawBudgetUsed);
+        return;
+    }
+    IndexBuffer3DResource* resource = indexBuffer->resource();
+    const bool done
+        = m_core->draw(resource, numTriangles, firstIndex, m_enableErrorChecking, numInstances, instanced);
+    if (!done && m_enableErrorChecking)
+        raiseDrawStateError();
+}
+
+void Context3DObject::drawTriangles(
+    IndexBuffer3DObject* indexBuffer, int32_t firstIndex, int32_t numTriangles)
+{
+    draw(indexBuffer, 0, firstIndex, numTriangles, false);
+}
+
+void Context3DObject::drawTrianglesInstanced(
+    IndexBuffer3DObject* indexBuffer, int32_t numInstances, int32_t firstIndex, int32_t numTriangles)
+{
+    if (numInstances < 0)
+        raise(this, ScriptErrorClass::RangeError, 2027, "numInstances", std::to_string(numInstances));
+    if (m_core->profile() <= 4)
+        raise(this, ScriptErrorClass::Error, kInstancedNeedsProfile);
+    draw(indexBuffer, numInstances, firstIndex, numTriangles, true);
+}
+
+void Context3DObject::present()
+{
+    if (m_disposed) {
+        if (m_enableErrorChecking)
+            raise(this, ScriptErrorClass::Error, kDisposedError);
+        return;
+    }
+    m_core->writeResourceMetrics();
+    bool firstPresentAfterClear = false;
+    m_core->present(m_enableErrorChecking, toplevel(), firstPresentAfterClear);
+    if (Context3DOwner* o = owner())
+        o->afterPresent(m_core.get(), firstPresentAfterClear);
+}
+
+} // namespace tvmplus
