@@ -12,6 +12,8 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
 
+class Context3DCore;
+
 namespace tvmplus {
 
 // The counted reference every buffer and program object keeps.
@@ -35,10 +37,22 @@ private:
     Resource* m_resource = nullptr;
 };
 
+class ByteArrayObject;
+class DoubleVectorObject;
+class UIntVectorObject;
+
 class IndexBuffer3DObject final : public ScriptObject {
 public:
     using ScriptObject::ScriptObject;
     IndexBuffer3DResource* resource() const { return m_resource.get(); }
+    // ArgumentError 3672 when the core cannot make the buffer.
+    void init(Context3DCore* core, int32_t count, int32_t usage);
+
+    // --- Natives (declaration order) ----------------------------------------------
+    void uploadFromVector(ScriptObject* vector, int32_t startOffset, int32_t count);
+    void uploadFromByteArray(
+        ByteArrayObject* data, int32_t byteArrayOffset, int32_t startOffset, int32_t count);
+    void dispose() { m_resource.reset(nullptr); }
 
 private:
     ResourceHolder<IndexBuffer3DResource> m_resource;
@@ -48,6 +62,14 @@ class VertexBuffer3DObject final : public ScriptObject {
 public:
     using ScriptObject::ScriptObject;
     VertexBuffer3DResource* resource() const { return m_resource.get(); }
+    void init(Context3DCore* core, int32_t numVertices, int32_t data32PerVertex, int32_t usage,
+        int32_t instancesPerElement);
+
+    // --- Natives (declaration order) ----------------------------------------------
+    void uploadFromVector(ScriptObject* vector, int32_t startVertex, int32_t numVertices);
+    void uploadFromByteArray(
+        ByteArrayObject* data, int32_t byteArrayOffset, int32_t startVertex, int32_t numVertices);
+    void dispose() { m_resource.reset(nullptr); }
 
 private:
     ResourceHolder<VertexBuffer3DResource> m_resource;
@@ -57,6 +79,11 @@ class Program3DObject final : public ScriptObject {
 public:
     using ScriptObject::ScriptObject;
     Program3DResource* resource() const { return m_resource.get(); }
+    void init(Context3DCore* core);
+
+    // --- Natives (declaration order) ----------------------------------------------
+    void upload(ByteArrayObject* vertexProgram, ByteArrayObject* fragmentProgram);
+    void dispose() { m_resource.reset(nullptr); }
 
 private:
     ResourceHolder<Program3DResource> m_resource;

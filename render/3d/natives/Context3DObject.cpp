@@ -1,11 +1,17 @@
 // render/3d/natives/Context3DObject.cpp
 #include "render/3d/natives/Context3DObject.h"
 
+#include "gen/platform/IndexBuffer3D.h"
+#include "gen/platform/PlatformBlock.h"
+#include "gen/platform/Program3D.h"
+#include "gen/platform/VertexBuffer3D.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/core/EmptyContext3D.h"
 #include "render/3d/natives/Buffers3DObjects.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
@@ -13,10 +19,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace tvmplus {
 
-namespace {
+namespace context3d {
 
 constexpr int32_t kDisposedError = 3694;
 constexpr int32_t kBadInputSize = 3669;
@@ -45,7 +52,9 @@ int32_t scaled(float product, int32_t size)
     return int32_t(std::lrint(double(product) * double(size)));
 }
 
-} // namespace
+} // namespace context3d
+
+using namespace context3d;
 
 Context3DObject::Context3DObject(VTable* vtable, ScriptObject* delegate)
     : EventDispatcherObject(vtable, delegate)
@@ -336,6 +345,209 @@ void Context3DObject::present()
     m_core->present(m_enableErrorChecking, toplevel(), firstPresentAfterClear);
     if (Context3DOwner* o = owner())
         o->afterPresent(m_core.get(), firstPresentAfterClear);
+}
+
+} // namespace tvmplus
+
+// --- Setters and factories --------------------------------------------------------------------
+
+namespace tvmplus {
+
+namespace context3d {
+
+const EnumNameRow kProgramTypes[] = { { "vertex", 0 }, { "fragment", 1 }, { nullptr, 0 } };
+const EnumNameRow kVertexFormats[] = { { "float1", 16 }, { "float2", 32 }, { "float3", 48 }, { "float4", 64 },
+    { "rgba", 65 }, { "bytes4", 65 }, { nullptr, 0 } };
+const EnumNameRow kFaces[]
+    = { { "none", 0 }, { "front", 1 }, { "back", 2 }, { "frontAndBack", 3 }, { nullptr, 0 } };
+const EnumNameRow kCompareModes[] = { { "always", 0 }, { "never", 1 }, { "less", 2 }, { "lessEqual", 3 },
+    { "equal", 4 }, { "greaterEqual", 5 }, { "greater", 6 }, { "notEqual", 7 }, { nullptr, 0 } };
+const EnumNameRow kBlendFactors[]
+    = { { "zero", 0 }, { "one", 1 }, { "sourceColor", 2 }, { "sourceAlpha", 3 }, { "oneMinusSourceAlpha", 4 },
+          { "oneMinusSourceColor", 5 }, { "destinationColor", 6 }, { "destinationAlpha", 7 },
+          { "oneMinusDestinationAlpha", 8 }, { "oneMinusDestinationColor", 9 }, { nullptr, 0 } };
+const EnumNameRow kBufferUsages[] = { { "staticDraw", 0 }, { "dynamicDraw", 1 }, { nullptr, 0 } };
+
+constexpr int32_t kInvalidParameter = 2004;
+constexpr int32_t kBufferTooBig = 3670;
+constexpr int32_t kBufferZeroSize = 3671;
+constexpr int32_t kResourceLimit = 3691;
+constexpr int32_t kNoInstances = 3784;
+constexpr int32_t kMaxIndices = 0xF0000;
+constexpr int32_t kMaxVertices = 65535;
+constexpr int32_t kMaxData32PerVertex = 64;
+constexpr double kIntegerRectLimit = 1073741823;
+
+int32_t toIntegerEdge(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return int32_t(std::nearbyint(std::clamp(v, -kIntegerRectLimit, kIntegerRectLimit)));
+}
+
+} // namespace context3d
+
+void Context3DObject::requireLive()
+{
+    if (m_disposed)
+        raise(this, ScriptErrorClass::Error, kDisposedError);
+}
+
+int32_t Context3DObject::parse(const void* rows, const char* name, String* value)
+{
+    auto* t = static_cast<PlayerToplevel*>(toplevel());
+    return t->enumArgumentValue(static_cast<const EnumNameRow*>(rows), name, value);
+}
+
+void Context3DObject::setProgram(Program3DObject* program)
+{
+    m_core->setProgram(program ? program->resource() : nullptr);
+}
+
+void Context3DObject::setProgramConstantsFromVector(
+    String* programType, int32_t firstRegister, ScriptObject* vector, int32_t numRegisters)
+{
+    auto* data = dynamic_cast<DoubleVectorObject*>(vector);
+    if (!data)
+        toplevel()->throwNullParameterError("data");
+    const auto available = int32_t(data->getLength() / 4);
+    if (numRegisters >= 0 && available < numRegisters)
+        raise(this, ScriptErrorClass::RangeError, kBadInputSize);
+    const int32_t count = numRegisters >= 0 ? numRegisters : available;
+    const int32_t type = parse(kProgramTypes, "programType", programType);
+    std::vector<double> numbers(static_cast<size_t>(count) * 4);
+    for (size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = ScriptObject::core()->atomToNumber(data->getUintProperty(uint32_t(i)));
+    m_core->setProgramConstantsFromDoubles(uint32_t(type), firstRegister, numbers.data(), count, toplevel());
+}
+
+void Context3DObject::setVertexBufferAt(
+    int32_t index, VertexBuffer3DObject* buffer, int32_t bufferOffset, String* format)
+{
+    VertexBuffer3DResource* resource = buffer ? buffer->resource() : nullptr;
+    if (!resource) {
+        // A null or disposed buffer unbinds the stream.
+        m_core->setVertexBufferAt(uint32_t(index), nullptr, 0, 0, toplevel());
+        return;
+    }
+    const int32_t number = parse(kVertexFormats, "vertexStreamFormat", format);
+    m_core->setVertexBufferAt(uint32_t(index), resource, bufferOffset, uint32_t(number), toplevel());
+}
+
+void Context3DObject::setBlendFactors(String* sourceFactor, String* destinationFactor)
+{
+    const int32_t source = parse(kBlendFactors, "sourceFactor", sourceFactor);
+    const int32_t destination = parse(kBlendFactors, "destinationFactor", destinationFactor);
+    m_core->setBlendFactors(uint32_t(source), uint32_t(destination));
+}
+
+void Context3DObject::setColorMask(bool red, bool green, bool blue, bool alpha)
+{
+    m_core->setColorMask(red, green, blue, alpha);
+}
+
+void Context3DObject::setDepthTest(bool depthMask, String* passCompareMode)
+{
+    m_core->setDepthTest(depthMask, uint32_t(parse(kCompareModes, "passCompareMode", passCompareMode)));
+}
+
+void Context3DObject::setCulling(String* triangleFaceToCull)
+{
+    m_core->setCulling(uint32_t(parse(kFaces, "triangleFaceToCull", triangleFaceToCull)));
+}
+
+void Context3DObject::setScissorRectangle(ScriptObject* rectangle)
+{
+    if (!rectangle) {
+        m_core->setScissorRectangle(0, 0, 0, 0);
+        return;
+    }
+    auto* t = toplevel();
+    auto read = [&](const char* name) {
+        return ScriptObject::core()->atomToNumber(
+            t->getPublicProperty(rectangle->toAtom(), ScriptObject::core()->internStringLatin1(name)));
+    };
+    const double x = read("x"), y = read("y"), width = read("width"), height = read("height");
+    const int32_t xmin = toIntegerEdge(x), xmax = toIntegerEdge(x + width);
+    const int32_t ymin = toIntegerEdge(y), ymax = toIntegerEdge(y + height);
+    m_core->setScissorRectangle(xmin, ymin, int32_t(int64_t(xmax) - xmin), int32_t(int64_t(ymax) - ymin));
+}
+
+IndexBuffer3DObject* Context3DObject::createIndexBuffer(int32_t numIndices, String* bufferUsage)
+{
+    requireLive();
+    if (numIndices < 0)
+        raise(this, ScriptErrorClass::Error, kInvalidParameter);
+    if (numIndices >= kMaxIndices)
+        raise(this, ScriptErrorClass::ArgumentError, kBufferTooBig);
+    if (numIndices == 0)
+        raise(this, ScriptErrorClass::ArgumentError, kBufferZeroSize);
+    m_core->waitForPendingWork();
+    if (!m_core->reserveResource(kResourceIndexBuffer, 2 * uint64_t(numIndices)))
+        raise(this, ScriptErrorClass::Error, kResourceLimit);
+    const int32_t usage = parse(kBufferUsages, "bufferUsage", bufferUsage);
+    auto* type = static_cast<IndexBuffer3DClass*>(platformlib::IndexBuffer3D_class(toplevel()));
+    Atom receiver = kUndefinedAtom;
+    auto* made = static_cast<IndexBuffer3DObject*>(atomPointer<ScriptObject>(
+        type->constructNative(ClassClosure::createNativeInstance<IndexBuffer3DObject>, 0, &receiver)));
+    made->init(m_core.get(), numIndices, usage);
+    return made;
+}
+
+VertexBuffer3DObject* Context3DObject::makeVertexBuffer(
+    int32_t numVertices, int32_t data32PerVertex, int32_t instancesPerElement, String* bufferUsage)
+{
+    if (numVertices > kMaxVertices || data32PerVertex > kMaxData32PerVertex)
+        raise(this, ScriptErrorClass::ArgumentError, kBufferTooBig);
+    if (numVertices == 0 || data32PerVertex == 0)
+        raise(this, ScriptErrorClass::ArgumentError, kBufferZeroSize);
+    m_core->waitForPendingWork();
+    if (!m_core->reserveResource(
+            kResourceVertexBuffer, 4 * uint64_t(numVertices) * uint64_t(data32PerVertex)))
+        raise(this, ScriptErrorClass::Error, kResourceLimit);
+    const int32_t usage = parse(kBufferUsages, "bufferUsage", bufferUsage);
+    auto* type = static_cast<VertexBuffer3DClass*>(platformlib::VertexBuffer3D_class(toplevel()));
+    Atom receiver = kUndefinedAtom;
+    auto* made = static_cast<VertexBuffer3DObject*>(atomPointer<ScriptObject>(
+        type->constructNative(ClassClosure::createNativeInstance<VertexBuffer3DObject>, 0, &receiver)));
+    made->init(m_core.get(), numVertices, data32PerVertex, usage, instancesPerElement);
+    return made;
+}
+
+VertexBuffer3DObject* Context3DObject::createVertexBuffer(
+    int32_t numVertices, int32_t data32PerVertex, String* bufferUsage)
+{
+    requireLive();
+    if (numVertices < 0 || data32PerVertex < 0)
+        raise(this, ScriptErrorClass::Error, kInvalidParameter);
+    return makeVertexBuffer(numVertices, data32PerVertex, 0, bufferUsage);
+}
+
+VertexBuffer3DObject* Context3DObject::createVertexBufferForInstances(
+    int32_t numVertices, int32_t data32PerVertex, int32_t instancesPerElement, String* bufferUsage)
+{
+    if (m_core->profile() <= 4)
+        raise(this, ScriptErrorClass::Error, kInstancedNeedsProfile);
+    requireLive();
+    if (numVertices < 0 || data32PerVertex < 0)
+        raise(this, ScriptErrorClass::Error, kInvalidParameter);
+    if (instancesPerElement <= 0)
+        raise(this, ScriptErrorClass::Error, kNoInstances);
+    return makeVertexBuffer(numVertices, data32PerVertex, instancesPerElement, bufferUsage);
+}
+
+Program3DObject* Context3DObject::createProgram()
+{
+    requireLive();
+    m_core->waitForPendingWork();
+    if (!m_core->reserveResource(kResourceProgram, 1))
+        raise(this, ScriptErrorClass::Error, kResourceLimit);
+    auto* type = static_cast<Program3DClass*>(platformlib::Program3D_class(toplevel()));
+    Atom receiver = kUndefinedAtom;
+    auto* made = static_cast<Program3DObject*>(atomPointer<ScriptObject>(
+        type->constructNative(ClassClosure::createNativeInstance<Program3DObject>, 0, &receiver)));
+    made->init(m_core.get());
+    return made;
 }
 
 } // namespace tvmplus

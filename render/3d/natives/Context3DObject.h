@@ -21,8 +21,11 @@ class Context3DCore;
 
 namespace tvmplus {
 
+class DoubleVectorObject;
 class IndexBuffer3DObject;
+class Program3DObject;
 class String;
+class VertexBuffer3DObject;
 
 // What a Context3D asks of the Stage3D it belongs to.
 class Context3DOwner {
@@ -77,8 +80,27 @@ public:
     void drawTrianglesInstanced(
         IndexBuffer3DObject* indexBuffer, int32_t numInstances, int32_t firstIndex, int32_t numTriangles);
     void present();
+    void setProgram(Program3DObject* program);
+    void setProgramConstantsFromVector(
+        String* programType, int32_t firstRegister, ScriptObject* vector, int32_t numRegisters);
+    void setVertexBufferAt(int32_t index, VertexBuffer3DObject* buffer, int32_t bufferOffset, String* format);
+    void setBlendFactors(String* sourceFactor, String* destinationFactor);
+    void setColorMask(bool red, bool green, bool blue, bool alpha);
+    void setDepthTest(bool depthMask, String* passCompareMode);
+    void setCulling(String* triangleFaceToCull);
+    void setScissorRectangle(ScriptObject* rectangle);
+    IndexBuffer3DObject* createIndexBuffer(int32_t numIndices, String* bufferUsage);
+    VertexBuffer3DObject* createVertexBuffer(
+        int32_t numVertices, int32_t data32PerVertex, String* bufferUsage);
+    VertexBuffer3DObject* createVertexBufferForInstances(
+        int32_t numVertices, int32_t data32PerVertex, int32_t instancesPerElement, String* bufferUsage);
+    Program3DObject* createProgram();
 
 private:
+    void requireLive();
+    int32_t parse(const void* rows, const char* name, String* value);
+    VertexBuffer3DObject* makeVertexBuffer(
+        int32_t numVertices, int32_t data32PerVertex, int32_t instancesPerElement, String* bufferUsage);
     struct BackBufferRequest {
         int32_t width = 0;
         int32_t height = 0;

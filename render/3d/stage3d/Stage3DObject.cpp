@@ -30,7 +30,7 @@
 
 namespace tvmplus {
 
-namespace {
+namespace stage3d {
 
 constexpr int32_t kNoListener = 3688;
 constexpr int32_t kRequestConflict = 3685;
@@ -85,7 +85,7 @@ ScriptObject* makeStage3D(StageObject* stage, int32_t index)
     raiseScriptError(self->toplevel(), cls, id, std::move(a1));
 }
 
-} // namespace
+} // namespace stage3d
 
 Stage3DObject::Stage3DObject(VTable* vtable, ScriptObject* delegate)
     : EventDispatcherObject(vtable, delegate)
@@ -157,14 +157,14 @@ void Stage3DObject::requestContext3D(String* renderMode, String* profile)
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
     // 1.
     if (!hasCreateListener())
-        raise(this, ScriptErrorClass::ArgumentError, kNoListener);
+        stage3d::raise(this, ScriptErrorClass::ArgumentError, stage3d::kNoListener);
     // 2., 3.
-    const int32_t mode = toplevel->enumArgumentValue(kRenderModes, "renderMode", renderMode);
+    const int32_t mode = toplevel->enumArgumentValue(stage3d::kRenderModes, "renderMode", renderMode);
     int32_t id = 1;
     if (profile) {
-        id = toplevel->enumArgumentValue(kProfiles, "profile", profile);
-        if (kProfileApiVersion[id] > playerCore()->getDefaultApiVersion())
-            toplevel->throwArgumentErrorName(kBadEnumValue, "profile");
+        id = toplevel->enumArgumentValue(stage3d::kProfiles, "profile", profile);
+        if (stage3d::kProfileApiVersion[id] > playerCore()->getDefaultApiVersion())
+            toplevel->throwArgumentErrorName(stage3d::kBadEnumValue, "profile");
     }
     // 4. Only slot 0 exists here, so no other slot can conflict.
     // 5.
@@ -182,7 +182,7 @@ void Stage3DObject::requestContext3D(String* renderMode, String* profile)
         const bool sameRecord = hadRecord && before == m_record;
         if (mode != m_renderMode || id != m_profile || !sameRecord) {
             m_record = before;
-            raise(this, ScriptErrorClass::ArgumentError, kRequestConflict);
+            stage3d::raise(this, ScriptErrorClass::ArgumentError, stage3d::kRequestConflict);
         }
     }
     // 6.
@@ -195,24 +195,24 @@ void Stage3DObject::requestContext3DMatchingProfiles(ScriptObject* profiles)
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
     // 2.
     if (m_pending)
-        raise(this, ScriptErrorClass::ArgumentError, kRequestConflict);
+        stage3d::raise(this, ScriptErrorClass::ArgumentError, stage3d::kRequestConflict);
     if (!hasCreateListener())
-        raise(this, ScriptErrorClass::ArgumentError, kNoListener);
+        stage3d::raise(this, ScriptErrorClass::ArgumentError, stage3d::kNoListener);
     if (!profiles)
-        raise(this, ScriptErrorClass::ArgumentError, 1508, "profiles");
+        stage3d::raise(this, ScriptErrorClass::ArgumentError, 1508, "profiles");
     // 3.
     auto* list = dynamic_cast<ObjectVectorObject*>(profiles);
     uint32_t mask = 0;
     const uint32_t length = list ? list->getLength() : 0;
     for (uint32_t i = 0; i < length; ++i) {
         String* name = toplevel->core()->atomToStringOrNull(list->getUintProperty(i));
-        const int32_t id = toplevel->enumArgumentValue(kProfiles, "profiles", name);
-        if (kProfileApiVersion[id] <= playerCore()->getDefaultApiVersion())
+        const int32_t id = toplevel->enumArgumentValue(stage3d::kProfiles, "profiles", name);
+        if (stage3d::kProfileApiVersion[id] <= playerCore()->getDefaultApiVersion())
             mask |= 1u << id;
     }
     // 4.
     if (mask == 0)
-        toplevel->throwArgumentErrorName(kBadEnumValue, "profiles");
+        toplevel->throwArgumentErrorName(stage3d::kBadEnumValue, "profiles");
     // 1., 6.
     m_renderMode = 0;
     m_profile = -1;
@@ -230,8 +230,8 @@ void Stage3DObject::setX(double value)
 {
     if (value == m_x)
         return;
-    if (std::isnan(value) || value > kMaxPosition || value < kMinPosition)
-        raise(this, ScriptErrorClass::ArgumentError, kOutOfRange);
+    if (std::isnan(value) || value > stage3d::kMaxPosition || value < stage3d::kMinPosition)
+        stage3d::raise(this, ScriptErrorClass::ArgumentError, stage3d::kOutOfRange);
     m_x = value;
     updateViewport();
     checkConstrainedBounds();
@@ -241,8 +241,8 @@ void Stage3DObject::setY(double value)
 {
     if (value == m_y)
         return;
-    if (std::isnan(value) || value > kMaxPosition || value < kMinPosition)
-        raise(this, ScriptErrorClass::ArgumentError, kOutOfRange);
+    if (std::isnan(value) || value > stage3d::kMaxPosition || value < stage3d::kMinPosition)
+        stage3d::raise(this, ScriptErrorClass::ArgumentError, stage3d::kOutOfRange);
     m_y = value;
     updateViewport();
     checkConstrainedBounds();
@@ -291,7 +291,7 @@ void Stage3DObject::tick(View& view)
             delete made;
             m_pending = false;
             dispatchErrorEvent(core()->internStringLatin1("error"), false, false,
-                core()->newStringLatin1("Context3D not available."), kNotAvailable);
+                core()->newStringLatin1("Context3D not available."), stage3d::kNotAvailable);
             return;
         }
         if (CorePlayer* p = view.player())
@@ -361,7 +361,8 @@ void Stage3DObject::updateViewport()
                 const std::array<double, 4> cut { std::max(rounded[0], double(s.xmin)),
                     std::max(rounded[1], double(s.ymin)), std::min(rounded[2], double(s.xmax)),
                     std::min(rounded[3], double(s.ymax)) };
-                if (rounded[0] == kEmptyEdge || s.xmin == kEmptyEdge || cut[0] > cut[2] || cut[1] > cut[3])
+                if (rounded[0] == stage3d::kEmptyEdge || s.xmin == stage3d::kEmptyEdge || cut[0] > cut[2]
+                    || cut[1] > cut[3])
                     r = { kEmpty, kEmpty, kEmpty, kEmpty };
                 else
                     r = cut;
@@ -443,7 +444,7 @@ void Stage3DObject::checkConstrainedBounds()
         rounded[i] = std::nearbyint(r[i]);
     const SRECT s = v->client().getClientRect();
     if (!inStageBounds(rounded, s))
-        raise(this, ScriptErrorClass::Error, kOutsideStage);
+        stage3d::raise(this, ScriptErrorClass::Error, stage3d::kOutsideStage);
 }
 
 void Stage3DObject::backBufferChanged()
@@ -526,7 +527,7 @@ void Stage3DObject::afterPresent(Context3DCore* core, bool firstPresentAfterClea
 
 void installStage3D()
 {
-    StageObject::setStage3DMaker(makeStage3D);
+    StageObject::setStage3DMaker(stage3d::makeStage3D);
 }
 
 } // namespace tvmplus

@@ -16,7 +16,9 @@
 #include "player/input/natives/tests/DevicePlayer.h"
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/core/EmptyContext3D.h"
+#include "render/3d/natives/Buffers3DObjects.h"
 #include "render/3d/natives/Context3DObject.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -92,6 +94,35 @@ protected:
         View::tick(*player()->mainDisplayList());
         stage3D->tick(view());
         return stage3D->context();
+    }
+
+    Context3DObject* readyContext()
+    {
+        listen();
+        EXPECT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("baseline")); }), 0);
+        return tick();
+    }
+    template <class Vector> Vector* vectorOf(int32_t builtinClass, const std::vector<double>& values)
+    {
+        ClassClosure* type = toplevel->builtinClass(builtinClass);
+        Atom argv[1] = { type->toAtom() };
+        auto* v = dynamic_cast<Vector*>(atomPointer<ScriptObject>(type->construct(0, argv)));
+        for (double value : values) {
+            const Atom a = core()->doubleToAtom(value);
+            v->push(&a, 1);
+        }
+        return hold(v);
+    }
+    ByteArrayObject* bytesOf(const std::vector<uint8_t>& bytes, bool bigEndian = false)
+    {
+        Atom argv[1] = { kNullObjectAtom };
+        auto* ba = dynamic_cast<ByteArrayObject*>(atomPointer<ScriptObject>(
+            toplevel->builtinClass(builtinlib::classes::ByteArray)->construct(0, argv)));
+        ba->store().write(bytes.data(), uint32_t(bytes.size()));
+        ba->setPosition(0);
+        if (bigEndian)
+            ba->setEndian(str("bigEndian"));
+        return hold(ba);
     }
 
     ObjectVectorObject* stage3Ds = nullptr;
@@ -236,6 +267,67 @@ TEST_F(Stage3DObjectTest, AContextAnswersItsNativesAndEndsWithDispose)
     EXPECT_EQ(raised([&] { context->clear(0, 0, 0, 1, 1, 0, 0xFFFFFFFF); }), 0);
     context->setEnableErrorChecking(true);
     EXPECT_EQ(raised([&] { context->clear(0, 0, 0, 1, 1, 0, 0xFFFFFFFF); }), 3694);
+}
+
+TEST_F(Stage3DObjectTest, BuffersAndProgramsCheckTheirSizesAndSources)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    // Index buffer counts.
+    for (const auto& [count, error] :
+        { std::pair { 983039, 0 }, { 983040, 3670 }, { 0, 3671 }, { -1, 2004 } }) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(raised([&] { context->createIndexBuffer(count, str("staticDraw")); }), error);
+    }
+    for (const auto& [vertices, words] : { std::pair { 65536, 1 }, { 1, 65 } }) {
+        SCOPED_TRACE(vertices);
+        EXPECT_EQ(raised([&] { context->createVertexBuffer(vertices, words, str("staticDraw")); }), 3670);
+    }
+    EXPECT_EQ(raised([&] { context->createVertexBufferForInstances(3, 1, 1, str("staticDraw")); }), 3787);
+
+    IndexBuffer3DObject* indices = nullptr;
+    ASSERT_EQ(raised([&] { indices = hold(context->createIndexBuffer(6, str("staticDraw"))); }), 0);
+    auto* two = vectorOf<UIntVectorObject>(builtinlib::classes::Vector_uint, { 0, 1 });
+    auto* six = vectorOf<UIntVectorObject>(builtinlib::classes::Vector_uint, { 0, 1, 2, 3, 4, 5 });
+    EXPECT_EQ(raised([&] { indices->uploadFromVector(two, 0, 3); }), 3669) << "the vector is too short";
+    EXPECT_EQ(raised([&] { indices->uploadFromVector(six, 4, 3); }), 3669) << "past the buffer";
+    EXPECT_EQ(raised([&] { indices->uploadFromVector(six, 6, 0); }), 0) << "nothing at the end";
+    EXPECT_FALSE(indices->resource()->uploads.complete());
+    // Bytes are little-endian whatever the array says.
+    EXPECT_EQ(raised([&] {
+        indices->uploadFromByteArray(bytesOf({ 1, 0, 2, 0, 1, 0, 2, 0, 1, 0, 2, 0 }, true), 0, 0, 6);
+    }),
+        0);
+    EXPECT_EQ(indices->resource()->minIndex, 1);
+    EXPECT_EQ(indices->resource()->maxIndex, 2);
+    indices->dispose();
+    EXPECT_EQ(raised([&] { indices->uploadFromVector(nullptr, 0, 0); }), 2007)
+        << "null first, disposed or not";
+    EXPECT_EQ(raised([&] { indices->uploadFromVector(six, 0, 6); }), 0)
+        << "a disposed buffer ignores uploads";
+
+    // Programs.
+    Program3DObject* program = nullptr;
+    ASSERT_EQ(raised([&] { program = hold(context->createProgram()); }), 0);
+    ByteArrayObject* code = bytesOf({ 0xA0, 1, 0, 0, 0 });
+    EXPECT_EQ(raised([&] { program->upload(nullptr, code); }), 2007);
+    EXPECT_EQ(raised([&] { program->upload(bytesOf({}), code); }), 3615);
+    EXPECT_EQ(raised([&] { program->upload(bytesOf({ 0xA0, 1, 0, 0, 0 }, true), code); }), 3612);
+
+    // Setters parse their strings.
+    VertexBuffer3DObject* vertices = nullptr;
+    ASSERT_EQ(raised([&] { vertices = hold(context->createVertexBuffer(3, 4, str("staticDraw"))); }), 0);
+    EXPECT_EQ(raised([&] { context->setVertexBufferAt(0, vertices, 0, str("rgba")); }), 0);
+    EXPECT_EQ(context->core()->state().streams[0].format, 65u);
+    EXPECT_EQ(raised([&] { context->setVertexBufferAt(0, vertices, 0, str("RGBA")); }), 2008);
+    EXPECT_EQ(raised([&] { context->setDepthTest(true, str("lessEqual")); }), 0);
+    EXPECT_EQ(context->core()->state().depthCompare, 3u);
+    auto* rect = atomPointer<ScriptObject>(toplevel->newRectangle(0, 0, 10, 10));
+    toplevel->setPublicProperty(rect->toAtom(), core()->internStringLatin1("x"), core()->doubleToAtom(0.5));
+    toplevel->setPublicProperty(rect->toAtom(), core()->internStringLatin1("y"), core()->doubleToAtom(0.5));
+    context->setScissorRectangle(rect);
+    EXPECT_EQ(context->core()->state().scissor, (std::array<int32_t, 4> { 0, 0, 10, 10 }));
 }
 
 } // namespace
