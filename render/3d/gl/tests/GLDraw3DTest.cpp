@@ -12,6 +12,7 @@
 #include "render/3d/gl/Stage3DGLDevice.h"
 #include "render/3d/kgal/KGALTranslator.h"
 #include "render/3d/kgal/KGALValidationResult.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "tools/kgal/KGALAssembler.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +170,34 @@ TEST(GLDraw3DTest, ClearsAndDrawsWithDepthBlendAndScissor)
         << "below the scissor box";
     EXPECT_EQ(drawtest::Scene::at(rows, 50, 10), (drawtest::Pixel { 0, 255, 0, 255 }))
         << "right of the scissor box";
+}
+
+TEST(GLDraw3DTest, ReadBackFillsASurfaceTopRowFirst)
+{
+    drawtest::Scene s;
+    if (!s.gles)
+        GTEST_SKIP() << "no GL ES 2 driver";
+    ASSERT_TRUE(s.ready);
+    GLContext3D& c = *s.context;
+    ASSERT_TRUE(c.clear(0, kClearColor | kClearDepth | kClearStencil, true, 0, 0, 1, 1, 1));
+    ASSERT_TRUE(c.setProgram(s.program));
+    // Red over the top half of clip space (y > 0).
+    std::vector<std::array<double, 7>> top = drawtest::leftHalf(0.5, 1, 0, 0, 1);
+    for (auto& v : top) {
+        v[0] = v[0] * 2 + 1;
+        v[1] = (v[1] + 1) / 2;
+    }
+    ASSERT_TRUE(c.draw(s.triangles(top), -1, 0, true, 0, false));
+    MemoryPixelSurface surface(nullptr, nullptr, drawtest::kSize, drawtest::kSize, 1);
+    ASSERT_TRUE(c.readBack(&surface));
+    ASSERT_TRUE(surface.lock(nullptr));
+    auto at = [&](int32_t x, int32_t y) {
+        const uint8_t* p = surface.getPixels() + y * surface.getRowBytes() + x * 4;
+        return drawtest::Pixel { p[0], p[1], p[2], p[3] };
+    };
+    EXPECT_EQ(at(32, 10), (drawtest::Pixel { 0, 0, 255, 255 })) << "the top is red";
+    EXPECT_EQ(at(32, 50), (drawtest::Pixel { 255, 0, 0, 255 })) << "the bottom keeps the blue clear";
+    surface.unlock();
 }
 
 TEST(GLDraw3DTest, CullingFollowsTheTargetsOrientation)
