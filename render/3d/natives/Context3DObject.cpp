@@ -11,6 +11,9 @@
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/core/EmptyContext3D.h"
 #include "render/3d/natives/Buffers3DObjects.h"
+#include "render/bitmap/bitmapdata/BitmapDataCore.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
@@ -386,6 +389,80 @@ int32_t toIntegerEdge(double v)
 }
 
 } // namespace context3d
+
+void Context3DObject::drawToBitmapData(
+    BitmapDataObject* destination, ScriptObject* srcRect, ScriptObject* destPoint)
+{
+    constexpr int32_t kBadRegion = 3802;
+    constexpr int32_t kInvalidBitmapData = 2015;
+    // 1., 2.
+    requireLive();
+    m_core->waitForPendingWork();
+    // 3.
+    if (!destination)
+        toplevel()->throwNullParameterError("destination");
+    auto* t = toplevel();
+    auto read = [&](ScriptObject* o, const char* name) {
+        return ScriptObject::core()->atomToNumber(
+            t->getPublicProperty(o->toAtom(), ScriptObject::core()->internStringLatin1(name)));
+    };
+    const double bbWidth = getBackBufferWidth();
+    const double bbHeight = getBackBufferHeight();
+    BitmapDataCore* bitmap = destination->bitmapCore();
+    const double destWidth = bitmap ? bitmap->getWidth() : 0;
+    const double destHeight = bitmap ? bitmap->getHeight() : 0;
+    // 4., 5.
+    double sx = 0, sy = 0, sw = bbWidth, sh = bbHeight, dx = 0, dy = 0;
+    if (srcRect) {
+        sx = read(srcRect, "x"), sy = read(srcRect, "y"), sw = read(srcRect, "width"),
+        sh = read(srcRect, "height");
+        if (std::isnan(sw) || std::isnan(sh) || std::isnan(sx) || std::isnan(sy) || sx > bbWidth
+            || sy > bbHeight || sx < 0 || sy < 0)
+            raise(this, ScriptErrorClass::ArgumentError, kBadRegion);
+    }
+    if (destPoint) {
+        dx = read(destPoint, "x"), dy = read(destPoint, "y");
+        if (std::isnan(dx) || std::isnan(dy) || dx > destWidth || dy > destHeight || dx < 0 || dy < 0)
+            raise(this, ScriptErrorClass::ArgumentError, kBadRegion);
+    }
+    // 6. Nothing to copy.
+    if ((srcRect && (sx == bbWidth || sy == bbHeight || sw <= 0 || sh <= 0))
+        || (destPoint && (dx == destWidth || dy == destHeight)) || bbWidth == 0 || bbHeight == 0)
+        return;
+    // 7.
+    if (!bitmap)
+        raise(this, ScriptErrorClass::ArgumentError, kInvalidBitmapData);
+    if (!m_core->prepareReadback(nullptr))
+        return;
+    bitmap->commitChanges();
+    PixelSurface* surface = bitmap->surface();
+    if (!surface)
+        raise(this, ScriptErrorClass::ArgumentError, kInvalidBitmapData);
+    if (!surface->lock(nullptr))
+        return;
+    if (srcRect)
+        m_core->setReadbackSource(
+            int32_t(uint32_t(sx)), int32_t(uint32_t(sy)), int32_t(uint32_t(sw)), int32_t(uint32_t(sh)));
+    if (destPoint)
+        m_core->setReadbackDestination(int32_t(uint32_t(dx)), int32_t(uint32_t(dy)));
+    if (m_core->readBack(surface)) {
+        // Premultiplied pixels: no colour byte may exceed the alpha.
+        const int32_t w = std::min<int32_t>(surface->width(), int32_t(bbWidth));
+        const int32_t h = std::min<int32_t>(surface->height(), int32_t(bbHeight));
+        for (int32_t y = 0; y < h; ++y) {
+            uint8_t* p = surface->getPixels() + int64_t(y) * surface->getRowBytes();
+            for (int32_t x = 0; x < w; ++x, p += 4)
+                p[3] = std::max({ p[3], p[0], p[1], p[2] });
+        }
+        bitmap->markChanged(SRECT { 0, 0, w, h }, true);
+    }
+    if (srcRect)
+        m_core->setReadbackSource(0, 0, 0, 0);
+    if (destPoint)
+        m_core->setReadbackDestination(0, 0);
+    surface->unlock();
+    m_core->resetDrawCallCount();
+}
 
 void Context3DObject::requireLive()
 {

@@ -21,6 +21,7 @@ class Context3DCore;
 
 namespace tvmplus {
 
+class BitmapDataObject;
 class DoubleVectorObject;
 class IndexBuffer3DObject;
 class Program3DObject;
@@ -80,6 +81,7 @@ public:
     void drawTrianglesInstanced(
         IndexBuffer3DObject* indexBuffer, int32_t numInstances, int32_t firstIndex, int32_t numTriangles);
     void present();
+    void drawToBitmapData(BitmapDataObject* destination, ScriptObject* srcRect, ScriptObject* destPoint);
     void setProgram(Program3DObject* program);
     void setProgramConstantsFromVector(
         String* programType, int32_t firstRegister, ScriptObject* vector, int32_t numRegisters);

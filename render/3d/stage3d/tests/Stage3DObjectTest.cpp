@@ -18,6 +18,8 @@
 #include "render/3d/core/EmptyContext3D.h"
 #include "render/3d/natives/Buffers3DObjects.h"
 #include "render/3d/natives/Context3DObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
+#include "render/bitmap/core/PixelSurface.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
@@ -44,6 +46,19 @@ Context3DCore* makeBackEnd(View*, int32_t profile, bool& retry, int32_t)
     return new EmptyContext3D(false, profile >= 0 ? profile : g_backEndProfile);
 }
 
+// A 700 x 500 view whose surfaces live in memory.
+class MemoryClient final : public ViewClient {
+public:
+    MemoryClient()
+        : ViewClient(700, 500)
+    {
+    }
+    PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) override
+    {
+        return new MemoryPixelSurface(this, nullptr, width, height, uint32_t(format), flags);
+    }
+};
+
 class Stage3DObjectTest : public EventsFixture {
 protected:
     Stage3DObjectTest()
@@ -53,7 +68,7 @@ protected:
         CTPlayer::setContext3DFactory(makeBackEnd);
         g_backEndProfile = 2;
         player()->setMovieReady(true);
-        view().setClient(std::make_unique<ViewClient>(700, 500));
+        view().setClient(std::make_unique<MemoryClient>());
         view().setRenderMode(CorePlayer::kRenderGpu);
         auto* stageObject = dynamic_cast<StageObject*>(core()->stage());
         EXPECT_EQ(raised([&] {
@@ -328,6 +343,35 @@ TEST_F(Stage3DObjectTest, BuffersAndProgramsCheckTheirSizesAndSources)
     toplevel->setPublicProperty(rect->toAtom(), core()->internStringLatin1("y"), core()->doubleToAtom(0.5));
     context->setScissorRectangle(rect);
     EXPECT_EQ(context->core()->state().scissor, (std::array<int32_t, 4> { 0, 0, 10, 10 }));
+}
+
+TEST_F(Stage3DObjectTest, DrawToBitmapDataChecksItsRegionFirst)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(raised([&] { context->configureBackBuffer(64, 64, 0, true, false, false); }), 0);
+    ClassClosure* bitmapClass = platformClass(platformlib::classes::BitmapData);
+    Atom argv[3] = { bitmapClass->toAtom(), intToAtom(64), intToAtom(64) };
+    BitmapDataObject* bitmap = nullptr;
+    ASSERT_EQ(raised([&] {
+        bitmap = hold(
+            dynamic_cast<BitmapDataObject*>(atomPointer<ScriptObject>(bitmapClass->construct(2, argv))));
+    }),
+        0);
+    ASSERT_NE(bitmap, nullptr);
+    auto rect = [&](double x) {
+        auto* r = atomPointer<ScriptObject>(toplevel->newRectangle(0, 0, 8, 8));
+        toplevel->setPublicProperty(r->toAtom(), core()->internStringLatin1("x"), core()->doubleToAtom(x));
+        return r;
+    };
+    EXPECT_EQ(raised([&] { context->drawToBitmapData(nullptr, nullptr, nullptr); }), 2007);
+    EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, rect(64), nullptr); }), 0)
+        << "at the edge: nothing";
+    EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, rect(65), nullptr); }), 3802);
+    EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, rect(kNaN), nullptr); }), 3802);
+    context->dispose(false);
+    EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, nullptr, nullptr); }), 3694);
 }
 
 } // namespace
