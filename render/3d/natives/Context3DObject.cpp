@@ -156,6 +156,13 @@ void Context3DObject::dispose(bool recreate)
     }
 }
 
+void Context3DObject::dropBackEnd()
+{
+    cancelPendingTextureUploads();
+    m_disposed = true;
+    m_core = std::make_unique<EmptyContext3D>(true, -1);
+}
+
 // --- Back buffer ----------------------------------------------------------------------------
 
 void Context3DObject::configureBackBuffer(int32_t width, int32_t height, int32_t antiAlias,

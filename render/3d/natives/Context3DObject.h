@@ -53,6 +53,9 @@ public:
     // null for none.
     void attach(ScriptObject* stage3D, Context3DCore* core, const uint8_t* record);
     void pollTextureUploads() { }
+    // The back end goes without a word to script code (its display is
+    // going while nothing may run): a placeholder core in its place.
+    void dropBackEnd();
     void cancelPendingTextureUploads() { }
 
     Context3DCore* core() const { return m_core.get(); }

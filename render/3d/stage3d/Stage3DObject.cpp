@@ -25,6 +25,7 @@
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,19 +51,47 @@ const EnumNameRow kProfiles[] = { { "baselineConstrained", 0 }, { "baseline", 1 
 // The API version each profile needs.
 constexpr int32_t kProfileApiVersion[] = { 0, 0, 30, 42, 38, 44, 62 };
 
+// The stage's first Stage3D once the stage made it; null before.
+Stage3DObject* firstStage3D(View& view)
+{
+    PlayerTvmCore* core = nullptr;
+    if (CorePlayer* player = view.player())
+        if (CorePlayer::VMBinding* binding = player->vmBinding())
+            core = binding->vmCore() ? PlayerTvmCore::of(binding->vmCore()) : nullptr;
+    auto* stage = core ? dynamic_cast<StageObject*>(core->stage()) : nullptr;
+    return stage ? dynamic_cast<Stage3DObject*>(stage->stage3D(0)) : nullptr;
+}
+
 class Stage3DController final : public View::Controller {
 public:
     void tick(View& view) override
     {
-        PlayerTvmCore* core = nullptr;
-        if (CorePlayer* player = view.player())
-            if (CorePlayer::VMBinding* binding = player->vmBinding())
-                core = binding->vmCore() ? PlayerTvmCore::of(binding->vmCore()) : nullptr;
-        auto* stage = core ? dynamic_cast<StageObject*>(core->stage()) : nullptr;
-        if (auto* stage3D = stage ? dynamic_cast<Stage3DObject*>(stage->stage3D(0)) : nullptr)
+        if (Stage3DObject* stage3D = firstStage3D(view))
             stage3D->tick(view);
     }
 };
+
+// Every Stage3D alive, for the display context's release.
+std::vector<Stage3DObject*>& liveStage3Ds()
+{
+    static std::vector<Stage3DObject*> live;
+    return live;
+}
+
+// The context draws through the display context: it goes first, and comes
+// back on a later tick when a listener waits for it. While the player's VM
+// is already gone (the view's own end) only the back end is dropped.
+void releaseFirstContext(View& view)
+{
+    if (Stage3DObject* stage3D = firstStage3D(view)) {
+        if (Context3DObject* context = stage3D->context())
+            context->dispose(true);
+        return;
+    }
+    for (Stage3DObject* stage3D : liveStage3Ds())
+        if (Context3DObject* context = stage3D->context(); context && stage3D->isOn(view))
+            context->dropBackEnd();
+}
 
 Stage3DController g_controller;
 
@@ -91,11 +120,14 @@ Stage3DObject::Stage3DObject(VTable* vtable, ScriptObject* delegate)
     : EventDispatcherObject(vtable, delegate)
 {
     storeCountedField(gc(), this, &m_createEventType, core()->internStringLatin1("context3DCreate"));
+    stage3d::liveStage3Ds().push_back(this);
     updateViewport();
 }
 
 Stage3DObject::~Stage3DObject()
 {
+    auto& live = stage3d::liveStage3Ds();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     releaseFieldOfDying(this, &m_context3D);
     releaseFieldOfDying(this, &m_stage);
     freeSoftwareCopy();
@@ -127,6 +159,12 @@ View* Stage3DObject::view() const
     auto* stage = static_cast<StageObject*>(m_stage);
     DisplayList* list = stage ? stage->displayList() : nullptr;
     return list ? &list->view() : nullptr;
+}
+
+bool Stage3DObject::isOn(View& view) const
+{
+    auto* stage = static_cast<StageObject*>(m_stage);
+    return stage && stage->displayList() == &view.displayList();
 }
 
 bool Stage3DObject::hasCreateListener()
@@ -528,6 +566,7 @@ void Stage3DObject::afterPresent(Context3DCore* core, bool firstPresentAfterClea
 void installStage3D()
 {
     StageObject::setStage3DMaker(stage3d::makeStage3D);
+    View::setDisplayContextReleaseHook(stage3d::releaseFirstContext);
 }
 
 } // namespace tvmplus

@@ -68,6 +68,8 @@ public:
     SRECT deviceRect() const;
     PixelSurface* softwareSurface() const { return m_softwareSurface; }
     Context3DObject* context() const;
+    // The Stage3D's stage is on view's display list.
+    bool isOn(View& view) const;
 
     // Context3DOwner.
     void backBufferChanged() override;
