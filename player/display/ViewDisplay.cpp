@@ -237,10 +237,21 @@ void View::installDisplayContext(DisplayContext* context)
         binding->announceDisplayContext(stageVideo().creatingForStageVideo);
 }
 
+namespace {
+View::DisplayContextReleaseHook g_displayContextReleaseHook = nullptr;
+} // namespace
+
+void View::setDisplayContextReleaseHook(DisplayContextReleaseHook hook)
+{
+    g_displayContextReleaseHook = hook;
+}
+
 void View::releaseDisplayContext(int32_t error)
 {
     if (!m_context)
         return;
+    if (g_displayContextReleaseHook)
+        g_displayContextReleaseHook(*this);
     m_lastError = error;
     // The context's GPU resources are released with its own GL context
     // current.

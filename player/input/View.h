@@ -325,6 +325,11 @@ public:
     VHgc::TelemetrySession* displayTelemetry() const;
     // Detaches and deletes the context; the next frame makes a new one.
     void releaseDisplayContext(int32_t error);
+    // Run first by releaseDisplayContext while the context still exists:
+    // the 3D API disposes the context of the stage's first Stage3D, which
+    // draws through it (registered at start-up; null for none).
+    using DisplayContextReleaseHook = void (*)(View& view);
+    static void setDisplayContextReleaseHook(DisplayContextReleaseHook hook);
     // Marks a GPU context's surface for re-creation at the next frame.
     void resetDisplayContext();
     // One frame: paints the list's dirty rectangles and presents them.

@@ -15,6 +15,7 @@
 #include "player/display/natives/SpriteObject.h"
 #include "player/display/natives/StageObject.h"
 #include "player/movie/natives/TVM1MovieObject.h"
+#include "render/3d/stage3d/Stage3DObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataEntry.h"
 #include "render/bitmap/filters/natives/FilterObjectsEntry.h"
 #include "render/software/drawing/ShaderBlend.h"
@@ -53,6 +54,7 @@ void installPlatformLibraries()
     installLegacyBitmapNatives();
     installFilterObjects();
     installStageVideoObjects();
+    installStage3D();
     tvmplus::installShaderBlend();
     tvmplus::installShaderFill();
     installFieldImageHost();

@@ -107,12 +107,15 @@ def emit_shells_header(lib, defined, source_root=None):
             base = _class_base(rc, root)
             if base.startswith("ShellBaseOf<"):
                 shell_bases.add(base[len("ShellBaseOf<"):-1])
+    # Nor can an instance shell that another instance shell derives from.
+    instance_bases = {_instance_base(rc) for kind, rc, _ in shells if kind == "instance"}
     # Instance shells first: a class shell names its instance class.
     for kind, rc, name in sorted(shells, key=lambda s: s[0] != "instance"):
         out.append("// %s of %s" % ("Instances" if kind == "instance" else "The class object", rc.decl.qualified()))
         if kind == "instance":
             base = _instance_base(rc)
-            out.append("class %s final : public %s {" % (name, base))
+            final = "" if name in instance_bases else " final"
+            out.append("class %s%s : public %s {" % (name, final, base))
             out.append("public:")
             out.append("    using %s::%s;" % (base, base))
             if rc.slots and rc.owned_native_instance() == name:

@@ -118,6 +118,10 @@
     X(void, glDisableVertexAttribArray, (GLuint index), (index))                                             \
     X(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* indices),                  \
         (mode, count, type, indices))                                                                        \
+    X(void, glDrawElementsInstanced,                                                                         \
+        (GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei instances),                   \
+        (mode, count, type, indices, instances))                                                             \
+    X(void, glGenerateMipmap, (GLenum target), (target))                                                     \
     X(void, glEnableVertexAttribArray, (GLuint index), (index))                                              \
     X(void, glGenBuffers, (GLsizei n, GLuint * names), (n, names))                                           \
     X(void, glGetProgramiv, (GLuint program, GLenum name, GLint * values), (program, name, values))          \
@@ -136,6 +140,9 @@
         (shader, count, strings, lengths))                                                                   \
     X(void, glStencilFunc, (GLenum function, GLint reference, GLuint mask), (function, reference, mask))     \
     X(void, glStencilMask, (GLuint mask), (mask))                                                            \
+    X(void, glStencilFuncSeparate, (GLenum face, GLenum func, GLint ref, GLuint mask),                       \
+        (face, func, ref, mask))                                                                             \
+    X(void, glStencilOp, (GLenum fail, GLenum depthFail, GLenum depthPass), (fail, depthFail, depthPass))    \
     X(void, glStencilOpSeparate, (GLenum face, GLenum fail, GLenum depthFail, GLenum depthPass),             \
         (face, fail, depthFail, depthPass))                                                                  \
     X(void, glUniform1f, (GLint location, GLfloat x), (location, x))                                         \
@@ -154,6 +161,9 @@
     X(void, glVertexAttribPointer,                                                                           \
         (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer),  \
         (index, size, type, normalized, stride, pointer))                                                    \
+    X(void, glVertexAttribDivisor, (GLuint index, GLuint divisor), (index, divisor))                         \
+    X(void, glVertexAttrib4f, (GLuint index, GLfloat x, GLfloat y, GLfloat z, GLfloat w),                    \
+        (index, x, y, z, w))                                                                                 \
     X(void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))            \
     X(void, glFlush, (), ())                                                                                 \
     X(void, glFramebufferTexture2D,                                                                          \

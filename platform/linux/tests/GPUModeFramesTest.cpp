@@ -11,6 +11,7 @@
 // static text (of advanced anti-aliasing too, through the glyph atlas) and
 // edit-text fields, and a drawing's bitmap fills, bitmap triangles and
 // scale-9 grid.
+#include "gen/builtin/BuiltinBlock.h"
 #include "media/video/gl/GLSurfaceDescription.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/CTFileManager.h"
@@ -21,6 +22,9 @@
 #include "platform/linux/app/ProgramBlocks.h"
 #include "platform/linux/tests/FrameTestSupport.h"
 #include "player/core/platform/LogFiles.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/BlendMode.h"
 #include "player/display/CachedSurfaceHooks.h"
 #include "player/display/DisplayContextEntry.h"
@@ -28,10 +32,14 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/VectorDrawing.h"
+#include "player/display/natives/StageObject.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/3d/core/Context3DCore.h"
+#include "render/3d/natives/Buffers3DObjects.h"
+#include "render/3d/natives/Context3DObject.h"
+#include "render/3d/stage3d/Stage3DObject.h"
 #include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/filters/BitmapFilter.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
@@ -42,9 +50,14 @@
 #include "render/software/raster/Pixel.h"
 #include "render/software/surfaces/DisplayContext.h"
 #include "render/software/surfaces/cached/CachedSurfaceState.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/builtins/tests/LibraryBootFixture.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
+#include "runtime/vm/exec/MethodFrame.h"
+#include "tools/kgal/KGALAssembler.h"
 
 #include <gtest/gtest.h>
 
@@ -441,6 +454,80 @@ TEST(GPUModeFramesTest, AStage3DGetsAGLBackEndOnTheGPUDisplay)
     // The plane goes with the context, and the display draws on alone.
     context.reset();
     EXPECT_EQ(display->stage3DPlane(), nullptr);
+    session.runFrame();
+}
+
+// A Stage3D's context made on the view's tick in GPU mode on the GPU
+// display takes buffers and a program through the natives, clears, draws
+// and presents; the layer then covers its back buffer's rectangle. Releasing
+// the display (the session's end) takes the context's back end first.
+TEST(GPUModeFramesTest, AStage3DContextDrawsOnTheGPUDisplay)
+{
+    using namespace tvmplus;
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    HostSession session;
+    ASSERT_TRUE(openMovie(session, VH_GPU_BITMAPS_MOVIE, true)) << session.error();
+    session.runFrame();
+    CorePlayer::VMBinding* binding = session.player()->vmBinding();
+    ASSERT_NE(binding, nullptr);
+    PlayerTvmCore* core = PlayerTvmCore::of(binding->vmCore());
+    auto* stage = dynamic_cast<StageObject*>(core->stage());
+    ASSERT_NE(stage, nullptr);
+    auto* toplevel = static_cast<PlayerToplevel*>(stage->toplevel());
+    CodeContextFrameGuard frame(core, toplevel->codeContext());
+    auto str = [&](const char* text) { return core->internStringLatin1(text); };
+    auto bytes = [&](const void* data, size_t length) {
+        Atom argv[1] = { kNullObjectAtom };
+        auto* ba = dynamic_cast<ByteArrayObject*>(atomPointer<ScriptObject>(
+            toplevel->builtinClass(builtinlib::classes::ByteArray)->construct(0, argv)));
+        ba->store().write(static_cast<const uint8_t*>(data), uint32_t(length));
+        ba->setEndian(str("littleEndian"));
+        return ba;
+    };
+    auto program = [&](const char* text) {
+        std::vector<uint8_t> code;
+        std::string error;
+        EXPECT_TRUE(kgal::assembleKGAL(text, code, error)) << error;
+        return bytes(code.data(), code.size());
+    };
+    try {
+        stage->getStage3Ds();
+        auto* stage3D = dynamic_cast<Stage3DObject*>(stage->stage3D(0));
+        ASSERT_NE(stage3D, nullptr);
+        Atom argv[1] = { kNullObjectAtom };
+        auto* listener = dynamic_cast<FunctionObject*>(atomPointer<ScriptObject>(
+            toplevel->builtinClass(builtinlib::classes::Function)->construct(0, argv)));
+        ASSERT_NE(listener, nullptr);
+        stage3D->addEventListener(str("context3DCreate"), listener, false, 0, false);
+        stage3D->requestContext3D(str("auto"), str("baseline"));
+        session.runFrame();
+        Context3DObject* context = stage3D->context();
+        ASSERT_NE(context, nullptr) << "made on the view's tick";
+        EXPECT_EQ(textOf(context->getDriverInfo()), "OpenGL");
+        context->configureBackBuffer(64, 64, 0, true, false, false);
+        // Two triangles over the whole buffer, green.
+        const float vertices[]
+            = { -1, -1, 0, 0, 1, 0, 1, -1, 0, 0, 1, 0, 1, 1, 0, 0, 1, 0, -1, 1, 0, 0, 1, 0 };
+        const uint16_t indices[] = { 0, 1, 2, 0, 2, 3 };
+        VertexBuffer3DObject* vb = context->createVertexBuffer(4, 6, str("staticDraw"));
+        vb->uploadFromByteArray(bytes(vertices, sizeof vertices), 0, 0, 4);
+        IndexBuffer3DObject* ib = context->createIndexBuffer(6, str("staticDraw"));
+        ib->uploadFromByteArray(bytes(indices, sizeof indices), 0, 0, 6);
+        Program3DObject* p = context->createProgram();
+        p->upload(program("vertex 1\nmov o0, a0\nmov v0, a1\n"), program("fragment 1\nmov o0, v0\n"));
+        context->setProgram(p);
+        context->setVertexBufferAt(0, vb, 0, str("float3"));
+        context->setVertexBufferAt(1, vb, 3, str("float3"));
+        context->setEnableErrorChecking(true);
+        context->clear(1, 0, 0, 1, 1, 0, 0xFFFFFFFF);
+        context->drawTriangles(ib, 0, -1);
+        context->present();
+        EXPECT_TRUE(stage3D->isPresenting());
+        EXPECT_EQ(stage3D->viewport(), (std::array<double, 4> { 0, 0, 64, 64 }));
+    } catch (const ScriptException& e) {
+        FAIL() << "script error " << library_boot_test::errorIdOf(e);
+    }
     session.runFrame();
 }
 

@@ -125,6 +125,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installInteractiveTextHooks", "installPlatformLibraries" },
     { "editcommands::install", "installPlatformLibraries" },
     { "installStageVideoObjects", "installPlatformLibraries" },
+    { "installStage3D", "installPlatformLibraries" },
     { "installFilterObjects", "installPlatformLibraries" },
     { "installBitmapData", "installPlatformLibraries" },
     { "installLegacyBitmapNatives", "installPlatformLibraries" },

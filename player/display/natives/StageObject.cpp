@@ -9,6 +9,7 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Rectangle.h"
+#include "gen/platform/Stage3D.h"
 #include "gen/platform/StageVideo.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
@@ -136,6 +137,8 @@ StageObject::~StageObject()
 {
     releaseFieldOfDying(this, &m_softKeyboardRect);
     releaseFieldOfDying(this, &m_stageVideos);
+    releaseFieldOfDying(this, &m_stage3Ds);
+    releaseFieldOfDying(this, &m_stage3D);
 }
 
 bool StageObject::gcTrace(VHgc::GC* gc, size_t cursor)
@@ -143,6 +146,8 @@ bool StageObject::gcTrace(VHgc::GC* gc, size_t cursor)
     ContainerObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_softKeyboardRect);
     gc->traceObjectPointer(m_stageVideos);
+    gc->traceObjectPointer(m_stage3Ds);
+    gc->traceObjectPointer(m_stage3D);
     return false;
 }
 
@@ -642,6 +647,31 @@ ScriptObject* StageObject::getStageVideos()
                 videos->push(&video, 1);
             }
     return videos;
+}
+
+namespace {
+StageObject::Stage3DMaker g_stage3DMaker = nullptr;
+} // namespace
+
+void StageObject::setStage3DMaker(Stage3DMaker maker)
+{
+    g_stage3DMaker = maker;
+}
+
+ScriptObject* StageObject::getStage3Ds()
+{
+    if (!m_stage3Ds) {
+        auto* vectors = static_cast<VectorClass*>(toplevel()->builtinClass(builtinlib::classes::Vector));
+        storeCountedField(
+            gc(), this, &m_stage3Ds, vectors->newTypedVector(platformlib::Stage3D_class(toplevel()), 0));
+        if (g_stage3DMaker)
+            storeCountedField(gc(), this, &m_stage3D, g_stage3DMaker(this, 0));
+        if (m_stage3D) {
+            const Atom element = m_stage3D->toAtom();
+            static_cast<ObjectVectorObject*>(m_stage3Ds)->push(&element, 1);
+        }
+    }
+    return m_stage3Ds;
 }
 
 void StageObject::setSoftKeyboardRect(double x, double y, double width, double height)

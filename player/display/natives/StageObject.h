@@ -98,6 +98,13 @@ public:
     ScriptObject* getSoftKeyboardRect();
     // The view's StageVideos in list order, in the same Vector every time.
     ScriptObject* getStageVideos();
+    // The stage's one Stage3D in a Vector of length 1, both made on first
+    // use by the maker the 3D API registers (without one the list is empty).
+    ScriptObject* getStage3Ds();
+    // The Stage3D of slot index (only 0 exists); null before the list was made.
+    ScriptObject* stage3D(int32_t index) const { return index == 0 ? m_stage3D : nullptr; }
+    using Stage3DMaker = ScriptObject* (*)(StageObject* stage, int32_t index);
+    static void setStage3DMaker(Stage3DMaker maker);
     // The platform's keyboard covers this area (pixels; all 0: none).
     void setSoftKeyboardRect(double x, double y, double width, double height);
     bool getMouseLock();
@@ -192,6 +199,9 @@ private:
     ScriptObject* m_softKeyboardRect = nullptr;
     // Counted: the one Vector of the view's StageVideos the stage hands out.
     ScriptObject* m_stageVideos = nullptr;
+    // Counted: the stage3Ds Vector and its one element.
+    ScriptObject* m_stage3Ds = nullptr;
+    ScriptObject* m_stage3D = nullptr;
     bool m_stageVideoPending = false;
     bool m_vsyncPending = false;
     // Neither available (1) nor unavailable (0) until the first report.

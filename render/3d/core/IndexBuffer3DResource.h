@@ -24,6 +24,16 @@ public:
     // destination, is stored there (the 32-bit source's low 16 bits).
     bool copyIndices(const uint16_t* source, uint16_t* destination, int32_t count);
     bool copyIndicesFrom32(const uint32_t* source, uint16_t* destination, int32_t count);
+    // The back end's uploads of count indices at startIndex; by default only
+    // the smallest and largest index are kept.
+    virtual bool uploadBytes(const uint16_t* source, int32_t startIndex, int32_t count)
+    {
+        return startIndex >= 0 && copyIndices(source, nullptr, count);
+    }
+    virtual bool uploadNumbers(const uint32_t* values, int32_t startIndex, int32_t count)
+    {
+        return startIndex >= 0 && copyIndicesFrom32(values, nullptr, count);
+    }
 
     int32_t numIndices;
     uint16_t minIndex = 0;

@@ -21,6 +21,10 @@ public:
     }
 
     uint32_t kind() const override { return kResourceVertexBuffer; }
+    // The back end's uploads of count vertices at startVertex: bytes with
+    // sourceBytesPerVertex between vertices, or numbers made 32-bit floats.
+    virtual bool uploadBytes(const uint8_t*, int32_t, int32_t, int32_t) { return true; }
+    virtual bool uploadNumbers(const double*, int32_t, int32_t) { return true; }
 
     int32_t data32PerVertex;
     int32_t numVertices;

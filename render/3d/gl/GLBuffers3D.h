@@ -68,8 +68,9 @@ public:
 
     bool isAllocated() const { return m_storage.isAllocated(); }
     bool allocate(int32_t numVertices, int32_t data32PerVertex);
-    bool uploadBytes(const uint8_t* source, int32_t sourceBytesPerVertex, int32_t startVertex, int32_t count);
-    bool uploadNumbers(const double* values, int32_t startVertex, int32_t count);
+    bool uploadBytes(
+        const uint8_t* source, int32_t sourceBytesPerVertex, int32_t startVertex, int32_t count) override;
+    bool uploadNumbers(const double* values, int32_t startVertex, int32_t count) override;
     void flushPending() { m_storage.flushPending(); }
     const GLBufferStorage& storage() const { return m_storage; }
     void orphan() override
@@ -90,8 +91,8 @@ public:
 
     bool isAllocated() const { return m_storage.isAllocated(); }
     bool allocate(int32_t numIndices);
-    bool uploadBytes(const uint16_t* source, int32_t startIndex, int32_t count);
-    bool uploadNumbers(const uint32_t* values, int32_t startIndex, int32_t count);
+    bool uploadBytes(const uint16_t* source, int32_t startIndex, int32_t count) override;
+    bool uploadNumbers(const uint32_t* values, int32_t startIndex, int32_t count) override;
     void flushPending() { m_storage.flushPending(); }
     const GLBufferStorage& storage() const { return m_storage; }
     void orphan() override

@@ -8,6 +8,7 @@
 #include "render/3d/gl/GLProgram3D.h"
 #include "render/3d/gl/GLTextures3D.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
+#include "render/bitmap/core/PixelSurface.h"
 
 #include <algorithm>
 #include <cstring>
@@ -220,17 +221,14 @@ void GLContext3D::present()
     Context3DCore::present();
 }
 
-void GLContext3D::setReadbackSource(int32_t, int32_t, int32_t, int32_t)
+void GLContext3D::setReadbackSource(int32_t x, int32_t y, int32_t width, int32_t height)
 {
+    m_backBuffer->setReadbackSource(x, y, width, height);
 }
 
-void GLContext3D::setReadbackDestination(int32_t, int32_t)
+void GLContext3D::setReadbackDestination(int32_t x, int32_t y)
 {
-}
-
-bool GLContext3D::execute()
-{
-    return false;
+    m_backBuffer->setReadbackDestination(x, y);
 }
 
 Texture2DResource* GLContext3D::createTexture(uint32_t width, uint32_t height, uint32_t format,
@@ -289,9 +287,21 @@ bool GLContext3D::presentsOnScreen(void* displayList)
     return m_device && m_device->present(displayList);
 }
 
-bool GLContext3D::readBack(void*)
+bool GLContext3D::readBack(void* pixelSurface)
 {
-    return false;
+    auto* surface = static_cast<PixelSurface*>(pixelSurface);
+    if (!surface || backBufferWidth() == 0)
+        return false;
+    GLContextScope scope(m_device, GLContextOwnership::kResource, this, GLContextOwnership::kDraw, this);
+    if (scope.beginFailed() || !surface->lock(nullptr))
+        return false;
+    // Rows top first, BGRA, as the surface keeps them.
+    m_backBuffer->readPixels(
+        surface->getPixels(), surface->width(), surface->height(), surface->getRowBytes(), false);
+    surface->unlock();
+    // The read bound the back buffer's framebuffer behind the draw path's back.
+    m_cache.framebuffer = -1;
+    return true;
 }
 
 const char* GLContext3D::driverInfo() const

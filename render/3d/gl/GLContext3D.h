@@ -22,6 +22,7 @@
 #include <memory>
 
 class GLBackBuffer;
+class GLSLProgram;
 class Stage3DGLDevice;
 
 // The GL form of one texture format; internal format 0: none.
@@ -94,6 +95,8 @@ public:
     float maxAnisotropy() const { return m_maxAnisotropy; }
     int32_t majorVersion() const { return m_majorVersion; }
     // What the context last sent to GL; -1 and false: unknown, send again.
+    // Other operations that change GL state behind the draw path's back
+    // mark their entries unknown; a switched scope marks them all.
     struct GLStateCache {
         int64_t framebuffer = -1;
         bool viewportValid = false;
@@ -106,6 +109,47 @@ public:
         {
             (target == 0x8892 ? arrayBuffer : elementBuffer) = name;
         }
+
+        // --- The draw path's ---------------------------------------------------------------
+        int32_t viewportWidth = 0;
+        int32_t viewportHeight = 0;
+        // Resource ids of the textures on each unit.
+        std::array<int64_t, 16> units {};
+        int64_t blendSource = -1;
+        int64_t blendDestination = -1;
+        int64_t culling = -1;
+        bool depthValid = false;
+        uint32_t depthCompare = 0;
+        bool depthTarget = false;
+        bool depthWrite = false;
+        int32_t stencilMode = -1;
+        uint32_t stencilWriteMask = 0;
+        uint32_t stencilReadMask = 0;
+        uint32_t stencilReference = 0;
+        StencilSettings stencilFirst;
+        StencilSettings stencilSecond;
+        int32_t colorMask = -1;
+        int64_t program = -1;
+        struct Attribute {
+            int64_t offset = -1;
+            int64_t buffer = -1;
+            int64_t format = -1;
+            // -1: unknown, so sent either way.
+            int8_t enabled = 0;
+            bool pointerValid = false;
+            uintptr_t pointer = 0;
+            int32_t components = 0;
+            uint32_t type = 0;
+            bool normalized = false;
+            int32_t stride = 0;
+            int64_t pointerBuffer = -1;
+        };
+        std::array<Attribute, 16> attributes {};
+        std::array<int32_t, 4> scissor {};
+        int32_t flipped = -1;
+
+        GLStateCache() { units.fill(-1); }
+        void invalidateDrawState();
     };
     GLStateCache& stateCache() { return m_cache; }
     GLBackBuffer* backBuffer() const { return m_backBuffer.get(); }
@@ -129,6 +173,16 @@ private:
     };
 
     bool chooseProfile(int32_t maxTex, bool standardFeatures);
+    // The draw path's steps (GLDraw3D.cpp).
+    void executeClear(
+        const Context3DState& record, bool toSurface, int32_t targetWidth, int32_t targetHeight);
+    void executeDraw(const Context3DState& record, bool switched, bool toSurface, int32_t targetWidth,
+        int32_t targetHeight);
+    void bindSamplers(const Context3DState& record);
+    void setUpAttributes(const Context3DState& record, bool switched, bool forceRebind);
+    void uploadConstants(const Context3DState& record, GLSLProgram& program);
+    void applyScissor(
+        const Context3DState& record, bool toSurface, int32_t targetWidth, int32_t targetHeight);
 
     std::unique_ptr<GLBackBuffer> m_backBuffer;
     GLStateCache m_cache;

@@ -72,6 +72,8 @@ bool GLProgram3D::upload(const uint8_t* vertexCode, size_t vertexLength, const u
             vendor.c_str(), renderer.c_str(), alphaTextures, context->majorVersion());
     if (translated)
         m_linked = builder.link();
+    // Linking made the new program current behind the draw path's back.
+    context->stateCache().program = -1;
     if (!m_linked) {
         kgal::setNativeCompileError(result, kNativeCompileError, builder.diagnosticText());
         return false;

@@ -1,0 +1,215 @@
+// render/3d/natives/Buffers3DObjects.cpp
+#include "render/3d/natives/Buffers3DObjects.h"
+
+#include "render/3d/core/Context3DCore.h"
+#include "render/3d/kgal/KGALValidationResult.h"
+#include "runtime/builtins/bytes/ByteArrayNativeLock.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tvmplus {
+
+namespace buffers3d {
+
+constexpr int32_t kBadInputSize = 3669;
+constexpr int32_t kCreationFailed = 3672;
+constexpr int32_t kDisposedError = 3694;
+constexpr int32_t kEmptyProgram = 3615;
+constexpr int32_t kBigEndianProgram = 3612;
+
+[[noreturn]] void raise(ScriptObject* self, ScriptErrorClass cls, int32_t id, std::string a1 = {})
+{
+    raiseScriptError(self->toplevel(), cls, id, std::move(a1));
+}
+
+// A resource whose context was disposed refuses uploads.
+void requireContext(ScriptObject* self, const Context3DResource* resource)
+{
+    if (!resource->context())
+        raise(self, ScriptErrorClass::Error, kDisposedError);
+}
+
+// The program checks' errors, raised as script errors of the program's toplevel.
+class ProgramErrors final : public kgal::KGALErrorContext {
+public:
+    explicit ProgramErrors(ScriptObject* self)
+        : m_self(self)
+    {
+    }
+    void raiseError(int32_t id, const std::vector<std::string>& args) override
+    {
+        auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
+        raiseScriptError(m_self->toplevel(), ScriptErrorClass::Error, id, arg(0), arg(1), arg(2));
+    }
+
+private:
+    ScriptObject* m_self;
+};
+
+} // namespace buffers3d
+
+// --- IndexBuffer3D ----------------------------------------------------------------------------
+
+void IndexBuffer3DObject::init(Context3DCore* core, int32_t count, int32_t usage)
+{
+    IndexBuffer3DResource* made = core->createIndexBuffer(count, usage);
+    m_resource.reset(made);
+    if (made)
+        made->release(); // the holder keeps the one reference
+    if (!made || !made->isValid())
+        buffers3d::raise(this, ScriptErrorClass::ArgumentError, buffers3d::kCreationFailed);
+    made->uploads.reset(count);
+}
+
+void IndexBuffer3DObject::uploadFromVector(ScriptObject* vector, int32_t startOffset, int32_t count)
+{
+    auto* data = dynamic_cast<UIntVectorObject*>(vector);
+    if (!data)
+        toplevel()->throwNullParameterError("data");
+    IndexBuffer3DResource* r = m_resource.get();
+    if (!r)
+        return;
+    if (count < 0 || uint32_t(count) > data->getLength())
+        buffers3d::raise(this, ScriptErrorClass::RangeError, buffers3d::kBadInputSize);
+    buffers3d::requireContext(this, r);
+    r->waitUntilUnused();
+    r->stamp();
+    if (!r->uploads.markUploaded(startOffset, count))
+        buffers3d::raise(this, ScriptErrorClass::RangeError, buffers3d::kBadInputSize);
+    if (count == 0)
+        return;
+    std::vector<uint32_t> values(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        values[size_t(i)] = uint32_t(core()->atomToInt32(data->getUintProperty(uint32_t(i))));
+    r->uploadNumbers(values.data(), startOffset, count);
+}
+
+void IndexBuffer3DObject::uploadFromByteArray(
+    ByteArrayObject* data, int32_t byteArrayOffset, int32_t startOffset, int32_t count)
+{
+    if (!data)
+        toplevel()->throwNullParameterError("data");
+    IndexBuffer3DResource* r = m_resource.get();
+    if (!r)
+        return;
+    buffers3d::requireContext(this, r);
+    const int64_t length = data->getLength();
+    if (byteArrayOffset < 0 || startOffset < 0 || count < 0 || byteArrayOffset >= length
+        || length - byteArrayOffset < 2 * int64_t(count) || !r->uploads.markUploaded(startOffset, count))
+        buffers3d::raise(this, ScriptErrorClass::RangeError, buffers3d::kBadInputSize);
+    r->waitUntilUnused();
+    r->stamp();
+    if (count == 0)
+        return;
+    // Copied: the store's bytes need not be aligned for 16-bit reads.
+    std::vector<uint16_t> indices(static_cast<size_t>(count));
+    std::memcpy(indices.data(), data->store().readableBuffer() + byteArrayOffset, size_t(count) * 2);
+    r->uploadBytes(indices.data(), startOffset, count);
+}
+
+// --- VertexBuffer3D ---------------------------------------------------------------------------
+
+void VertexBuffer3DObject::init(Context3DCore* core, int32_t numVertices, int32_t data32PerVertex,
+    int32_t usage, int32_t instancesPerElement)
+{
+    VertexBuffer3DResource* made
+        = core->createVertexBuffer(numVertices, data32PerVertex, usage, instancesPerElement);
+    m_resource.reset(made);
+    if (made)
+        made->release();
+    if (!made || !made->isValid())
+        buffers3d::raise(this, ScriptErrorClass::ArgumentError, buffers3d::kCreationFailed);
+    made->uploads.reset(numVertices);
+}
+
+void VertexBuffer3DObject::uploadFromVector(ScriptObject* vector, int32_t startVertex, int32_t numVertices)
+{
+    auto* data = dynamic_cast<DoubleVectorObject*>(vector);
+    if (!data)
+        toplevel()->throwNullParameterError("data");
+    VertexBuffer3DResource* r = m_resource.get();
+    if (!r)
+        return;
+    buffers3d::requireContext(this, r);
+    const int64_t needed = int64_t(r->data32PerVertex) * numVertices;
+    if (startVertex < 0 || numVertices < 0 || int64_t(data->getLength()) < needed)
+        buffers3d::raise(this, ScriptErrorClass::RangeError, buffers3d::kBadInputSize);
+    r->waitUntilUnused();
+    r->stamp();
+    if (!r->uploads.markUploaded(startVertex, numVertices))
+        buffers3d::raise(this, ScriptErrorClass::RangeError, buffers3d::kBadInputSize);
+    if (numVertices == 0)
+        return;
+    std::vector<double> values(static_cast<size_t>(needed));
+    for (int64_t i = 0; i < needed; ++i)
+        values[size_t(i)] = core()->atomToNumber(data->getUintProperty(uint32_t(i)));
+    r->uploadNumbers(values.data(), startVertex, numVertices);
+}
+
+void VertexBuffer3DObject::uploadFromByteArray(
+    ByteArrayObject* data, int32_t byteArrayOffset, int32_t startVertex, int32_t numVertices)
+{
+    if (!data)
+        toplevel()->throwNullParameterError("data");
+    VertexBuffer3DResource* r = m_resource.get();
+    if (!r)
+        return;
+    buffers3d::requireContext(this, r);
+    const int64_t length = data->getLength();
+    const int64_t vertexBytes = 4 * int64_t(r->data32PerVertex);
+    if (byteArrayOffset < 0 || startVertex < 0 || numVertices < 0 || byteArrayOffset >= length
+        || length - byteArrayOffset < vertexBytes * numVertices
+        || !r->uploads.markUploaded(startVertex, numVertices))
+        buffers3d::raise(this, ScriptErrorClass::RangeError, buffers3d::kBadInputSize);
+    r->waitUntilUnused();
+    r->stamp();
+    if (numVertices == 0)
+        return;
+    r->uploadBytes(
+        data->store().readableBuffer() + byteArrayOffset, int32_t(vertexBytes), startVertex, numVertices);
+}
+
+// --- Program3D ----------------------------------------------------------------------------------
+
+void Program3DObject::init(Context3DCore* core)
+{
+    Program3DResource* made = core->createProgram();
+    m_resource.reset(made);
+    if (made)
+        made->release();
+}
+
+void Program3DObject::upload(ByteArrayObject* vertexProgram, ByteArrayObject* fragmentProgram)
+{
+    // 1.
+    Program3DResource* r = m_resource.get();
+    if (!r)
+        return;
+    buffers3d::requireContext(this, r);
+    // 2.
+    if (!vertexProgram)
+        toplevel()->throwNullParameterError("source_vertex");
+    if (!fragmentProgram)
+        toplevel()->throwNullParameterError("source_fragment");
+    // 3.
+    const ByteArrayNativeLock vertexLock = lockByteArrayForNative(vertexProgram, toplevel());
+    const ByteArrayNativeLock fragmentLock = lockByteArrayForNative(fragmentProgram, toplevel());
+    // 4., 5.
+    if (vertexProgram->getLength() == 0 || fragmentProgram->getLength() == 0)
+        buffers3d::raise(this, ScriptErrorClass::ArgumentError, buffers3d::kEmptyProgram);
+    if (!vertexProgram->stream().isLittleEndian() || !fragmentProgram->stream().isLittleEndian())
+        buffers3d::raise(this, ScriptErrorClass::ArgumentError, buffers3d::kBigEndianProgram);
+    // 7., 8.
+    r->waitUntilUnused();
+    r->stamp();
+    buffers3d::ProgramErrors errors(this);
+    r->uploadChecked(vertexProgram->store().readableBuffer(), vertexProgram->getLength(),
+        fragmentProgram->store().readableBuffer(), fragmentProgram->getLength(), toplevel(), &errors);
+}
+
+} // namespace tvmplus

@@ -1,0 +1,637 @@
+// render/3d/natives/Context3DObject.cpp
+#include "render/3d/natives/Context3DObject.h"
+
+#include "gen/platform/IndexBuffer3D.h"
+#include "gen/platform/PlatformBlock.h"
+#include "gen/platform/Program3D.h"
+#include "gen/platform/VertexBuffer3D.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "render/3d/core/Context3DCore.h"
+#include "render/3d/core/EmptyContext3D.h"
+#include "render/3d/natives/Buffers3DObjects.h"
+#include "render/bitmap/bitmapdata/BitmapDataCore.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
+#include "render/bitmap/core/PixelSurface.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
+#include "runtime/vm/core/CountedRefs.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
+#include "runtime/vm/core/String.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace tvmplus {
+
+namespace context3d {
+
+constexpr int32_t kDisposedError = 3694;
+constexpr int32_t kBadInputSize = 3669;
+constexpr int32_t kInternalError = 3710;
+constexpr int32_t kDepthAndStencilMismatch = 3709;
+constexpr int32_t kWidthOutOfRange = 3780;
+constexpr int32_t kHeightOutOfRange = 3781;
+constexpr int32_t kDrawBudgetUsed = 3690;
+constexpr int32_t kInstancedNeedsProfile = 3787;
+// From this content version on a size out of range has its own errors.
+constexpr int32_t kSizeErrorsVersion = 30;
+
+constexpr const char* kProfileNames[] = { "baselineConstrained", "baseline", "baselineExtended",
+    "standardConstrained", "standard", "standardExtended", "enhanced" };
+constexpr const char* kProfileSuffixes[] = { " (Baseline Constrained)", "", " (Baseline Extended)",
+    " (Standard Constrained)", " (Standard)", " (Standard Extended)", " (Enhanced)" };
+
+[[noreturn]] void raise(
+    ScriptObject* self, ScriptErrorClass cls, int32_t id, std::string a1 = {}, std::string a2 = {})
+{
+    raiseScriptError(self->toplevel(), cls, id, std::move(a1), std::move(a2));
+}
+
+int32_t scaled(float product, int32_t size)
+{
+    return int32_t(std::lrint(double(product) * double(size)));
+}
+
+} // namespace context3d
+
+using namespace context3d;
+
+Context3DObject::Context3DObject(VTable* vtable, ScriptObject* delegate)
+    : EventDispatcherObject(vtable, delegate)
+{
+}
+
+Context3DObject::~Context3DObject()
+{
+    cancelPendingTextureUploads();
+    releaseFieldOfDying(this, &m_stage3D);
+    releaseFieldOfDying(this, &m_driverInfoText);
+}
+
+bool Context3DObject::gcTrace(VHgc::GC* gc, size_t cursor)
+{
+    EventDispatcherObject::gcTrace(gc, cursor);
+    gc->traceObjectPointer(m_stage3D);
+    gc->traceObjectPointer(m_driverInfoText);
+    return false;
+}
+
+Context3DOwner* Context3DObject::owner() const
+{
+    return dynamic_cast<Context3DOwner*>(m_stage3D);
+}
+
+void Context3DObject::attach(ScriptObject* stage3D, Context3DCore* core, const uint8_t* record)
+{
+    m_core.reset(core);
+    storeCountedField(gc(), this, &m_stage3D, stage3D);
+    m_core->applyCapabilityWord(record);
+}
+
+// --- Driver, profile, memory ----------------------------------------------------------
+
+String* Context3DObject::getDriverInfo()
+{
+    if (!m_disposed && m_core) {
+        if (m_driverInfoState == 1)
+            return m_driverInfoText;
+        m_driverInfoState = 1;
+        std::string text = m_core->driverInfo();
+        if (Context3DOwner* o = owner()) {
+            const int32_t mode = o->renderMode();
+            const int32_t profile = m_core->profile();
+            if (mode == 0 || mode == 1 || mode == 4 || mode == 5)
+                text += " (Embedded)";
+            else if ((mode == 2 || mode == 3) && profile >= 0 && profile <= 6)
+                text += kProfileSuffixes[profile];
+        }
+        storeCountedField(gc(), this, &m_driverInfoText,
+            ScriptObject::core()->newStringUTF8(
+                reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size())));
+        return m_driverInfoText;
+    }
+    if (m_driverInfoState != 2) {
+        m_driverInfoState = 2;
+        storeCountedField(gc(), this, &m_driverInfoText, ScriptObject::core()->newStringLatin1("Disposed"));
+    }
+    return m_driverInfoText;
+}
+
+String* Context3DObject::getProfile()
+{
+    const int32_t profile = m_core ? m_core->profile() : -1;
+    if (profile < 0 || profile > 6)
+        return nullptr;
+    return ScriptObject::core()->internStringLatin1(kProfileNames[profile]);
+}
+
+double Context3DObject::getTotalGPUMemory()
+{
+    return m_core ? m_core->totalGPUMemory() : 0;
+}
+
+// --- Dispose --------------------------------------------------------------------------------
+
+void Context3DObject::dispose(bool recreate)
+{
+    // 1., 2.
+    cancelPendingTextureUploads();
+    if (m_core)
+        m_core->waitForPendingWork();
+    m_disposed = true;
+    m_core.reset();
+    // 3. A placeholder that refuses everything, so the object keeps answering.
+    m_core = std::make_unique<EmptyContext3D>(true, -1);
+    if (!m_core->init())
+        raise(this, ScriptErrorClass::Error, kInternalError);
+    // 4.
+    if (Context3DOwner* o = owner()) {
+        // The Stage3D may drop its reference to this object: keep it alive
+        // through the call by holding the field until after.
+        o->contextDisposed(recreate);
+        storeCountedField(gc(), this, &m_stage3D, static_cast<ScriptObject*>(nullptr));
+    }
+}
+
+void Context3DObject::dropBackEnd()
+{
+    cancelPendingTextureUploads();
+    m_disposed = true;
+    m_core = std::make_unique<EmptyContext3D>(true, -1);
+}
+
+// --- Back buffer ----------------------------------------------------------------------------
+
+void Context3DObject::configureBackBuffer(int32_t width, int32_t height, int32_t antiAlias,
+    bool enableDepthAndStencil, bool wantsBestResolution, bool wantsBestResolutionOnBrowserZoom)
+{
+    CorePlayer* player = playerCore() ? playerCore()->player() : nullptr;
+    // 1. The application descriptor's depth-and-stencil choice must agree.
+    if (player && player->depthAndStencilSet() && player->depthAndStencil() != enableDepthAndStencil)
+        raise(this, ScriptErrorClass::Error, kDepthAndStencilMismatch);
+    // 2., 3.
+    if (m_disposed)
+        raise(this, ScriptErrorClass::Error, kDisposedError);
+    antiAlias = std::clamp(antiAlias, 0, 8);
+    if (!m_request)
+        m_request = std::make_unique<BackBufferRequest>();
+    *m_request = { width, height, antiAlias, enableDepthAndStencil, wantsBestResolution,
+        wantsBestResolutionOnBrowserZoom };
+    applyBackBufferRequest();
+    const int32_t version = player ? player->currentQMVVersion() : 0;
+    if (version >= kSizeErrorsVersion) {
+        if (!m_backBufferWidthInRange)
+            raise(this, ScriptErrorClass::Error, kWidthOutOfRange, "32",
+                std::to_string(m_core->maxBackBufferWidth()));
+        if (!m_backBufferHeightInRange)
+            raise(this, ScriptErrorClass::Error, kHeightOutOfRange, "32",
+                std::to_string(m_core->maxBackBufferHeight()));
+    }
+    if (!m_backBufferConfigured)
+        raise(this, ScriptErrorClass::Error, kBadInputSize);
+}
+
+void Context3DObject::applyBackBufferRequest()
+{
+    const BackBufferRequest& r = *m_request;
+    // 1.
+    m_core->waitForPendingWork();
+    m_backBufferScale = {};
+    int32_t w = r.width;
+    int32_t h = r.height;
+    // 2. Scaled to the view only when the plain size fits.
+    const int32_t maxW = int32_t(m_core->maxBackBufferWidth());
+    const int32_t maxH = int32_t(m_core->maxBackBufferHeight());
+    ContentScale view;
+    Context3DOwner* o = owner();
+    if (w <= maxW && h <= maxH && (r.useContentScale || r.useZoomScale) && o && o->viewScale(view)) {
+        ContentScale& s = m_backBufferScale;
+        if (r.useContentScale)
+            s.set(0, view.get(0));
+        if (r.useZoomScale) {
+            const int32_t w1 = scaled(s.get(2), r.width);
+            const int32_t h1 = scaled(s.get(2), r.height);
+            if (w1 > maxW || h1 > maxH) {
+                s.set(1, 1);
+                s.set(0, w1 < h1 ? float(maxH) / float(r.height) : float(maxW) / float(r.width));
+            } else {
+                s.set(1, view.get(1));
+                const int32_t w2 = scaled(s.get(2), r.width);
+                const int32_t h2 = scaled(s.get(2), r.height);
+                if (w2 > maxW || h2 > maxH)
+                    s.set(1, w2 < h2 ? float(maxH) / float(h1) : float(maxW) / float(w1));
+                else if (w2 < 32 || h2 < 32)
+                    s.set(1, w2 <= h2 ? 32.0f / float(w1) : 32.0f / float(h1));
+            }
+        }
+        // 3.
+        w = scaled(s.get(2), r.width);
+        h = scaled(s.get(2), r.height);
+    }
+    // 3.
+    const Context3DScale scale { m_backBufferScale.get(0), m_backBufferScale.get(1),
+        m_backBufferScale.get(2) };
+    m_backBufferConfigured = m_core->configureBackBuffer(
+        uint32_t(w), uint32_t(h), uint32_t(r.antiAlias), r.enableDepthAndStencil, scale);
+    // 5.
+    m_backBufferWidthInRange = m_core->isBackBufferWidthValid(uint32_t(w));
+    m_backBufferHeightInRange = m_core->isBackBufferHeightValid(uint32_t(h));
+    // 6.
+    if (o)
+        o->backBufferChanged();
+}
+
+int32_t Context3DObject::getBackBufferWidth()
+{
+    return m_backBufferConfigured && !m_disposed ? int32_t(m_core->backBufferWidth()) : 0;
+}
+
+int32_t Context3DObject::getBackBufferHeight()
+{
+    return m_backBufferConfigured && !m_disposed ? int32_t(m_core->backBufferHeight()) : 0;
+}
+
+int32_t Context3DObject::getMaxBackBufferWidth()
+{
+    return int32_t(m_core->maxBackBufferWidth());
+}
+
+int32_t Context3DObject::getMaxBackBufferHeight()
+{
+    return int32_t(m_core->maxBackBufferHeight());
+}
+
+void Context3DObject::setMaxBackBufferWidth(int32_t width)
+{
+    width = std::max(width, 0);
+    // A configured back buffer keeps at least its requested width.
+    if (m_backBufferConfigured && !m_disposed && m_request)
+        width = std::max(width, m_request->width);
+    m_core->setMaxBackBufferWidth(uint32_t(width));
+}
+
+void Context3DObject::setMaxBackBufferHeight(int32_t height)
+{
+    height = std::max(height, 0);
+    if (m_backBufferConfigured && !m_disposed && m_request)
+        height = std::max(height, m_request->height);
+    m_core->setMaxBackBufferHeight(uint32_t(height));
+}
+
+// --- Frames -----------------------------------------------------------------------------------
+
+void Context3DObject::raiseDrawStateError()
+{
+    m_core->reportDrawStateError(m_core->state(), toplevel());
+    raise(this, ScriptErrorClass::Error, kInternalError);
+}
+
+void Context3DObject::clear(
+    double red, double green, double blue, double alpha, double depth, uint32_t stencil, uint32_t mask)
+{
+    if (m_disposed) {
+        if (m_enableErrorChecking)
+            raise(this, ScriptErrorClass::Error, kDisposedError);
+        return;
+    }
+    stencil = std::min<uint32_t>(stencil, 255);
+    depth = std::isnan(depth) ? 1 : std::clamp(depth, 0.0, 1.0);
+    const bool done = m_core->clear(uint8_t(stencil), mask, m_enableErrorChecking, float(red), float(green),
+        float(blue), float(alpha), float(depth));
+    if (!done && m_enableErrorChecking)
+        raiseDrawStateError();
+}
+
+void Context3DObject::draw(IndexBuffer3DObject* indexBuffer, int32_t numInstances, int32_t firstIndex,
+    int32_t numTriangles, bool instanced)
+{
+    if (m_disposed) {
+        if (m_enableErrorChecking)
+            raise(this, ScriptErrorClass::Error, kDisposedError);
+        return;
+    }
+    if (!indexBuffer)
+        toplevel()->throwNullParameterError("indexBuffer");
+    if (!m_core->countDrawCall()) {
+        if (m_enableErrorChecking)
+            raise(this, ScriptErrorClass::Error, kDrawBudgetUsed);
+        return;
+    }
+    IndexBuffer3DResource* resource = indexBuffer->resource();
+    const bool done
+        = m_core->draw(resource, numTriangles, firstIndex, m_enableErrorChecking, numInstances, instanced);
+    if (!done && m_enableErrorChecking)
+        raiseDrawStateError();
+}
+
+void Context3DObject::drawTriangles(
+    IndexBuffer3DObject* indexBuffer, int32_t firstIndex, int32_t numTriangles)
+{
+    draw(indexBuffer, 0, firstIndex, numTriangles, false);
+}
+
+void Context3DObject::drawTrianglesInstanced(
+    IndexBuffer3DObject* indexBuffer, int32_t numInstances, int32_t firstIndex, int32_t numTriangles)
+{
+    if (numInstances < 0)
+        raise(this, ScriptErrorClass::RangeError, 2027, "numInstances", std::to_string(numInstances));
+    if (m_core->profile() <= 4)
+        raise(this, ScriptErrorClass::Error, kInstancedNeedsProfile);
+    draw(indexBuffer, numInstances, firstIndex, numTriangles, true);
+}
+
+void Context3DObject::present()
+{
+    if (m_disposed) {
+        if (m_enableErrorChecking)
+            raise(this, ScriptErrorClass::Error, kDisposedError);
+        return;
+    }
+    m_core->writeResourceMetrics();
+    bool firstPresentAfterClear = false;
+    m_core->present(m_enableErrorChecking, toplevel(), firstPresentAfterClear);
+    if (Context3DOwner* o = owner())
+        o->afterPresent(m_core.get(), firstPresentAfterClear);
+}
+
+} // namespace tvmplus
+
+// --- Setters and factories --------------------------------------------------------------------
+
+namespace tvmplus {
+
+namespace context3d {
+
+const EnumNameRow kProgramTypes[] = { { "vertex", 0 }, { "fragment", 1 }, { nullptr, 0 } };
+const EnumNameRow kVertexFormats[] = { { "float1", 16 }, { "float2", 32 }, { "float3", 48 }, { "float4", 64 },
+    { "rgba", 65 }, { "bytes4", 65 }, { nullptr, 0 } };
+const EnumNameRow kFaces[]
+    = { { "none", 0 }, { "front", 1 }, { "back", 2 }, { "frontAndBack", 3 }, { nullptr, 0 } };
+const EnumNameRow kCompareModes[] = { { "always", 0 }, { "never", 1 }, { "less", 2 }, { "lessEqual", 3 },
+    { "equal", 4 }, { "greaterEqual", 5 }, { "greater", 6 }, { "notEqual", 7 }, { nullptr, 0 } };
+const EnumNameRow kBlendFactors[]
+    = { { "zero", 0 }, { "one", 1 }, { "sourceColor", 2 }, { "sourceAlpha", 3 }, { "oneMinusSourceAlpha", 4 },
+          { "oneMinusSourceColor", 5 }, { "destinationColor", 6 }, { "destinationAlpha", 7 },
+          { "oneMinusDestinationAlpha", 8 }, { "oneMinusDestinationColor", 9 }, { nullptr, 0 } };
+const EnumNameRow kBufferUsages[] = { { "staticDraw", 0 }, { "dynamicDraw", 1 }, { nullptr, 0 } };
+
+constexpr int32_t kInvalidParameter = 2004;
+constexpr int32_t kBufferTooBig = 3670;
+constexpr int32_t kBufferZeroSize = 3671;
+constexpr int32_t kResourceLimit = 3691;
+constexpr int32_t kNoInstances = 3784;
+constexpr int32_t kMaxIndices = 0xF0000;
+constexpr int32_t kMaxVertices = 65535;
+constexpr int32_t kMaxData32PerVertex = 64;
+constexpr double kIntegerRectLimit = 1073741823;
+
+int32_t toIntegerEdge(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return int32_t(std::nearbyint(std::clamp(v, -kIntegerRectLimit, kIntegerRectLimit)));
+}
+
+} // namespace context3d
+
+void Context3DObject::drawToBitmapData(
+    BitmapDataObject* destination, ScriptObject* srcRect, ScriptObject* destPoint)
+{
+    constexpr int32_t kBadRegion = 3802;
+    constexpr int32_t kInvalidBitmapData = 2015;
+    // 1., 2.
+    requireLive();
+    m_core->waitForPendingWork();
+    // 3.
+    if (!destination)
+        toplevel()->throwNullParameterError("destination");
+    auto* t = toplevel();
+    auto read = [&](ScriptObject* o, const char* name) {
+        return ScriptObject::core()->atomToNumber(
+            t->getPublicProperty(o->toAtom(), ScriptObject::core()->internStringLatin1(name)));
+    };
+    const double bbWidth = getBackBufferWidth();
+    const double bbHeight = getBackBufferHeight();
+    BitmapDataCore* bitmap = destination->bitmapCore();
+    const double destWidth = bitmap ? bitmap->getWidth() : 0;
+    const double destHeight = bitmap ? bitmap->getHeight() : 0;
+    // 4., 5.
+    double sx = 0, sy = 0, sw = bbWidth, sh = bbHeight, dx = 0, dy = 0;
+    if (srcRect) {
+        sx = read(srcRect, "x"), sy = read(srcRect, "y"), sw = read(srcRect, "width"),
+        sh = read(srcRect, "height");
+        if (std::isnan(sw) || std::isnan(sh) || std::isnan(sx) || std::isnan(sy) || sx > bbWidth
+            || sy > bbHeight || sx < 0 || sy < 0)
+            raise(this, ScriptErrorClass::ArgumentError, kBadRegion);
+    }
+    if (destPoint) {
+        dx = read(destPoint, "x"), dy = read(destPoint, "y");
+        if (std::isnan(dx) || std::isnan(dy) || dx > destWidth || dy > destHeight || dx < 0 || dy < 0)
+            raise(this, ScriptErrorClass::ArgumentError, kBadRegion);
+    }
+    // 6. Nothing to copy.
+    if ((srcRect && (sx == bbWidth || sy == bbHeight || sw <= 0 || sh <= 0))
+        || (destPoint && (dx == destWidth || dy == destHeight)) || bbWidth == 0 || bbHeight == 0)
+        return;
+    // 7.
+    if (!bitmap)
+        raise(this, ScriptErrorClass::ArgumentError, kInvalidBitmapData);
+    if (!m_core->prepareReadback(nullptr))
+        return;
+    bitmap->commitChanges();
+    PixelSurface* surface = bitmap->surface();
+    if (!surface)
+        raise(this, ScriptErrorClass::ArgumentError, kInvalidBitmapData);
+    if (!surface->lock(nullptr))
+        return;
+    if (srcRect)
+        m_core->setReadbackSource(
+            int32_t(uint32_t(sx)), int32_t(uint32_t(sy)), int32_t(uint32_t(sw)), int32_t(uint32_t(sh)));
+    if (destPoint)
+        m_core->setReadbackDestination(int32_t(uint32_t(dx)), int32_t(uint32_t(dy)));
+    if (m_core->readBack(surface)) {
+        // Premultiplied pixels: no colour byte may exceed the alpha.
+        const int32_t w = std::min<int32_t>(surface->width(), int32_t(bbWidth));
+        const int32_t h = std::min<int32_t>(surface->height(), int32_t(bbHeight));
+        for (int32_t y = 0; y < h; ++y) {
+            uint8_t* p = surface->getPixels() + int64_t(y) * surface->getRowBytes();
+            for (int32_t x = 0; x < w; ++x, p += 4)
+                p[3] = std::max({ p[3], p[0], p[1], p[2] });
+        }
+        bitmap->markChanged(SRECT { 0, 0, w, h }, true);
+    }
+    if (srcRect)
+        m_core->setReadbackSource(0, 0, 0, 0);
+    if (destPoint)
+        m_core->setReadbackDestination(0, 0);
+    surface->unlock();
+    m_core->resetDrawCallCount();
+}
+
+void Context3DObject::requireLive()
+{
+    if (m_disposed)
+        raise(this, ScriptErrorClass::Error, kDisposedError);
+}
+
+int32_t Context3DObject::parse(const void* rows, const char* name, String* value)
+{
+    auto* t = static_cast<PlayerToplevel*>(toplevel());
+    return t->enumArgumentValue(static_cast<const EnumNameRow*>(rows), name, value);
+}
+
+void Context3DObject::setProgram(Program3DObject* program)
+{
+    m_core->setProgram(program ? program->resource() : nullptr);
+}
+
+void Context3DObject::setProgramConstantsFromVector(
+    String* programType, int32_t firstRegister, ScriptObject* vector, int32_t numRegisters)
+{
+    auto* data = dynamic_cast<DoubleVectorObject*>(vector);
+    if (!data)
+        toplevel()->throwNullParameterError("data");
+    const auto available = int32_t(data->getLength() / 4);
+    if (numRegisters >= 0 && available < numRegisters)
+        raise(this, ScriptErrorClass::RangeError, kBadInputSize);
+    const int32_t count = numRegisters >= 0 ? numRegisters : available;
+    const int32_t type = parse(kProgramTypes, "programType", programType);
+    std::vector<double> numbers(static_cast<size_t>(count) * 4);
+    for (size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = ScriptObject::core()->atomToNumber(data->getUintProperty(uint32_t(i)));
+    m_core->setProgramConstantsFromDoubles(uint32_t(type), firstRegister, numbers.data(), count, toplevel());
+}
+
+void Context3DObject::setVertexBufferAt(
+    int32_t index, VertexBuffer3DObject* buffer, int32_t bufferOffset, String* format)
+{
+    VertexBuffer3DResource* resource = buffer ? buffer->resource() : nullptr;
+    if (!resource) {
+        // A null or disposed buffer unbinds the stream.
+        m_core->setVertexBufferAt(uint32_t(index), nullptr, 0, 0, toplevel());
+        return;
+    }
+    const int32_t number = parse(kVertexFormats, "vertexStreamFormat", format);
+    m_core->setVertexBufferAt(uint32_t(index), resource, bufferOffset, uint32_t(number), toplevel());
+}
+
+void Context3DObject::setBlendFactors(String* sourceFactor, String* destinationFactor)
+{
+    const int32_t source = parse(kBlendFactors, "sourceFactor", sourceFactor);
+    const int32_t destination = parse(kBlendFactors, "destinationFactor", destinationFactor);
+    m_core->setBlendFactors(uint32_t(source), uint32_t(destination));
+}
+
+void Context3DObject::setColorMask(bool red, bool green, bool blue, bool alpha)
+{
+    m_core->setColorMask(red, green, blue, alpha);
+}
+
+void Context3DObject::setDepthTest(bool depthMask, String* passCompareMode)
+{
+    m_core->setDepthTest(depthMask, uint32_t(parse(kCompareModes, "passCompareMode", passCompareMode)));
+}
+
+void Context3DObject::setCulling(String* triangleFaceToCull)
+{
+    m_core->setCulling(uint32_t(parse(kFaces, "triangleFaceToCull", triangleFaceToCull)));
+}
+
+void Context3DObject::setScissorRectangle(ScriptObject* rectangle)
+{
+    if (!rectangle) {
+        m_core->setScissorRectangle(0, 0, 0, 0);
+        return;
+    }
+    auto* t = toplevel();
+    auto read = [&](const char* name) {
+        return ScriptObject::core()->atomToNumber(
+            t->getPublicProperty(rectangle->toAtom(), ScriptObject::core()->internStringLatin1(name)));
+    };
+    const double x = read("x"), y = read("y"), width = read("width"), height = read("height");
+    const int32_t xmin = toIntegerEdge(x), xmax = toIntegerEdge(x + width);
+    const int32_t ymin = toIntegerEdge(y), ymax = toIntegerEdge(y + height);
+    m_core->setScissorRectangle(xmin, ymin, int32_t(int64_t(xmax) - xmin), int32_t(int64_t(ymax) - ymin));
+}
+
+IndexBuffer3DObject* Context3DObject::createIndexBuffer(int32_t numIndices, String* bufferUsage)
+{
+    requireLive();
+    if (numIndices < 0)
+        raise(this, ScriptErrorClass::Error, kInvalidParameter);
+    if (numIndices >= kMaxIndices)
+        raise(this, ScriptErrorClass::ArgumentError, kBufferTooBig);
+    if (numIndices == 0)
+        raise(this, ScriptErrorClass::ArgumentError, kBufferZeroSize);
+    m_core->waitForPendingWork();
+    if (!m_core->reserveResource(kResourceIndexBuffer, 2 * uint64_t(numIndices)))
+        raise(this, ScriptErrorClass::Error, kResourceLimit);
+    const int32_t usage = parse(kBufferUsages, "bufferUsage", bufferUsage);
+    auto* type = static_cast<IndexBuffer3DClass*>(platformlib::IndexBuffer3D_class(toplevel()));
+    Atom receiver = kUndefinedAtom;
+    auto* made = static_cast<IndexBuffer3DObject*>(atomPointer<ScriptObject>(
+        type->constructNative(ClassClosure::createNativeInstance<IndexBuffer3DObject>, 0, &receiver)));
+    made->init(m_core.get(), numIndices, usage);
+    return made;
+}
+
+VertexBuffer3DObject* Context3DObject::makeVertexBuffer(
+    int32_t numVertices, int32_t data32PerVertex, int32_t instancesPerElement, String* bufferUsage)
+{
+    if (numVertices > kMaxVertices || data32PerVertex > kMaxData32PerVertex)
+        raise(this, ScriptErrorClass::ArgumentError, kBufferTooBig);
+    if (numVertices == 0 || data32PerVertex == 0)
+        raise(this, ScriptErrorClass::ArgumentError, kBufferZeroSize);
+    m_core->waitForPendingWork();
+    if (!m_core->reserveResource(
+            kResourceVertexBuffer, 4 * uint64_t(numVertices) * uint64_t(data32PerVertex)))
+        raise(this, ScriptErrorClass::Error, kResourceLimit);
+    const int32_t usage = parse(kBufferUsages, "bufferUsage", bufferUsage);
+    auto* type = static_cast<VertexBuffer3DClass*>(platformlib::VertexBuffer3D_class(toplevel()));
+    Atom receiver = kUndefinedAtom;
+    auto* made = static_cast<VertexBuffer3DObject*>(atomPointer<ScriptObject>(
+        type->constructNative(ClassClosure::createNativeInstance<VertexBuffer3DObject>, 0, &receiver)));
+    made->init(m_core.get(), numVertices, data32PerVertex, usage, instancesPerElement);
+    return made;
+}
+
+VertexBuffer3DObject* Context3DObject::createVertexBuffer(
+    int32_t numVertices, int32_t data32PerVertex, String* bufferUsage)
+{
+    requireLive();
+    if (numVertices < 0 || data32PerVertex < 0)
+        raise(this, ScriptErrorClass::Error, kInvalidParameter);
+    return makeVertexBuffer(numVertices, data32PerVertex, 0, bufferUsage);
+}
+
+VertexBuffer3DObject* Context3DObject::createVertexBufferForInstances(
+    int32_t numVertices, int32_t data32PerVertex, int32_t instancesPerElement, String* bufferUsage)
+{
+    if (m_core->profile() <= 4)
+        raise(this, ScriptErrorClass::Error, kInstancedNeedsProfile);
+    requireLive();
+    if (numVertices < 0 || data32PerVertex < 0)
+        raise(this, ScriptErrorClass::Error, kInvalidParameter);
+    if (instancesPerElement <= 0)
+        raise(this, ScriptErrorClass::Error, kNoInstances);
+    return makeVertexBuffer(numVertices, data32PerVertex, instancesPerElement, bufferUsage);
+}
+
+Program3DObject* Context3DObject::createProgram()
+{
+    requireLive();
+    m_core->waitForPendingWork();
+    if (!m_core->reserveResource(kResourceProgram, 1))
+        raise(this, ScriptErrorClass::Error, kResourceLimit);
+    auto* type = static_cast<Program3DClass*>(platformlib::Program3D_class(toplevel()));
+    Atom receiver = kUndefinedAtom;
+    auto* made = static_cast<Program3DObject*>(atomPointer<ScriptObject>(
+        type->constructNative(ClassClosure::createNativeInstance<Program3DObject>, 0, &receiver)));
+    made->init(m_core.get());
+    return made;
+}
+
+} // namespace tvmplus

@@ -1,0 +1,149 @@
+// render/3d/natives/Context3DObject.h
+//
+// Context3DObject: the native half of vexa.display3D.Context3D. It binds the
+// script object to its Context3DCore (which owns the draw state, the
+// resources and the back end) and to the Stage3D that shows its frames.
+// The core is never null: dispose puts a placeholder core in its place, so
+// a disposed object keeps answering ("Disposed", no profile, width 0).
+//
+// The Stage3D is reached through Context3DOwner, which the Stage3D's native
+// half implements above this folder.
+#pragma once
+
+#include "player/display/DisplayList.h"
+#include "player/events/natives/EventDispatcherObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+
+#include <cstdint>
+#include <memory>
+
+class Context3DCore;
+
+namespace tvmplus {
+
+class BitmapDataObject;
+class DoubleVectorObject;
+class IndexBuffer3DObject;
+class Program3DObject;
+class String;
+class VertexBuffer3DObject;
+
+// What a Context3D asks of the Stage3D it belongs to.
+class Context3DOwner {
+public:
+    virtual ~Context3DOwner() = default;
+    virtual void backBufferChanged() = 0;
+    virtual void contextDisposed(bool recreate) = 0;
+    virtual void afterPresent(Context3DCore* core, bool firstPresentAfterClear) = 0;
+    // The view's render mode, for the driver text.
+    virtual int32_t renderMode() = 0;
+    // The view's scale factors; false without a stage on a view.
+    virtual bool viewScale(ContentScale& scale) = 0;
+};
+
+class Context3DObject final : public EventDispatcherObject {
+public:
+    Context3DObject(VTable* vtable, ScriptObject* delegate);
+    ~Context3DObject() override;
+    bool gcTrace(VHgc::GC* gc, size_t cursor) override;
+
+    // Binds the object to its Stage3D (a script object that is a
+    // Context3DOwner) and takes the core; record is the requesting code's
+    // compatibility record (the capability word after its first 4 bytes),
+    // null for none.
+    void attach(ScriptObject* stage3D, Context3DCore* core, const uint8_t* record);
+    void pollTextureUploads() { }
+    // The back end goes without a word to script code (its display is
+    // going while nothing may run): a placeholder core in its place.
+    void dropBackEnd();
+    void cancelPendingTextureUploads() { }
+
+    Context3DCore* core() const { return m_core.get(); }
+    bool disposed() const { return m_disposed; }
+    bool backBufferConfigured() const { return m_backBufferConfigured; }
+    const ContentScale& backBufferScale() const { return m_backBufferScale; }
+
+    // --- Natives (declaration order) ----------------------------------------------
+    String* getDriverInfo();
+    String* getProfile();
+    double getTotalGPUMemory();
+    bool getEnableErrorChecking() { return m_enableErrorChecking; }
+    void setEnableErrorChecking(bool toggle) { m_enableErrorChecking = toggle; }
+    void dispose(bool recreate);
+    void configureBackBuffer(int32_t width, int32_t height, int32_t antiAlias, bool enableDepthAndStencil,
+        bool wantsBestResolution, bool wantsBestResolutionOnBrowserZoom);
+    int32_t getBackBufferWidth();
+    int32_t getBackBufferHeight();
+    int32_t getMaxBackBufferWidth();
+    void setMaxBackBufferWidth(int32_t width);
+    int32_t getMaxBackBufferHeight();
+    void setMaxBackBufferHeight(int32_t height);
+    void clear(
+        double red, double green, double blue, double alpha, double depth, uint32_t stencil, uint32_t mask);
+    void drawTriangles(IndexBuffer3DObject* indexBuffer, int32_t firstIndex, int32_t numTriangles);
+    void drawTrianglesInstanced(
+        IndexBuffer3DObject* indexBuffer, int32_t numInstances, int32_t firstIndex, int32_t numTriangles);
+    void present();
+    void drawToBitmapData(BitmapDataObject* destination, ScriptObject* srcRect, ScriptObject* destPoint);
+    void setProgram(Program3DObject* program);
+    void setProgramConstantsFromVector(
+        String* programType, int32_t firstRegister, ScriptObject* vector, int32_t numRegisters);
+    void setVertexBufferAt(int32_t index, VertexBuffer3DObject* buffer, int32_t bufferOffset, String* format);
+    void setBlendFactors(String* sourceFactor, String* destinationFactor);
+    void setColorMask(bool red, bool green, bool blue, bool alpha);
+    void setDepthTest(bool depthMask, String* passCompareMode);
+    void setCulling(String* triangleFaceToCull);
+    void setScissorRectangle(ScriptObject* rectangle);
+    IndexBuffer3DObject* createIndexBuffer(int32_t numIndices, String* bufferUsage);
+    VertexBuffer3DObject* createVertexBuffer(
+        int32_t numVertices, int32_t data32PerVertex, String* bufferUsage);
+    VertexBuffer3DObject* createVertexBufferForInstances(
+        int32_t numVertices, int32_t data32PerVertex, int32_t instancesPerElement, String* bufferUsage);
+    Program3DObject* createProgram();
+
+private:
+    void requireLive();
+    int32_t parse(const void* rows, const char* name, String* value);
+    VertexBuffer3DObject* makeVertexBuffer(
+        int32_t numVertices, int32_t data32PerVertex, int32_t instancesPerElement, String* bufferUsage);
+    struct BackBufferRequest {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t antiAlias = 0;
+        bool enableDepthAndStencil = false;
+        bool useContentScale = false;
+        bool useZoomScale = false;
+    };
+
+    Context3DOwner* owner() const;
+    void applyBackBufferRequest();
+    // A failed clear or draw under error checking: the error the core
+    // finds, else 3710.
+    [[noreturn]] void raiseDrawStateError();
+    void draw(IndexBuffer3DObject* indexBuffer, int32_t numInstances, int32_t firstIndex,
+        int32_t numTriangles, bool instanced);
+
+    bool m_disposed = false;
+    bool m_enableErrorChecking = false;
+    bool m_backBufferConfigured = false;
+    bool m_backBufferWidthInRange = false;
+    bool m_backBufferHeightInRange = false;
+    ScriptObject* m_stage3D = nullptr;
+    std::unique_ptr<Context3DCore> m_core;
+    ContentScale m_backBufferScale;
+    std::unique_ptr<BackBufferRequest> m_request;
+    int32_t m_driverInfoState = 0;
+    String* m_driverInfoText = nullptr;
+};
+
+class Context3DClass final : public ClassClosure {
+public:
+    using InstanceType = Context3DObject;
+    explicit Context3DClass(VTable* cvtable)
+        : ClassClosure(cvtable)
+    {
+    }
+    static bool getSupportsVideoTexture() { return true; }
+};
+
+} // namespace tvmplus

@@ -1,0 +1,378 @@
+// render/3d/stage3d/tests/Stage3DObjectTest.cpp: the stage's one Stage3D,
+// its context requests and their refusals, the creation on the view's tick
+// through the platform (a back end of the test's choosing, or none in a
+// render mode without GPU), the layer's viewport, and the Context3D's own
+// natives on the made context.
+#include "render/3d/stage3d/Stage3DObject.h"
+
+#include "gen/platform/PlatformBlock.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/display/DisplayList.h"
+#include "player/display/natives/StageObject.h"
+#include "player/events/tests/EventsFixture.h"
+#include "player/input/View.h"
+#include "player/input/ViewClient.h"
+#include "player/input/natives/tests/DevicePlayer.h"
+#include "render/3d/core/Context3DCore.h"
+#include "render/3d/core/EmptyContext3D.h"
+#include "render/3d/natives/Buffers3DObjects.h"
+#include "render/3d/natives/Context3DObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataObject.h"
+#include "render/bitmap/core/PixelSurface.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
+#include "runtime/builtins/classes/VectorClass.h"
+#include "runtime/vm/exec/MethodFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The back end the platform makes: an empty context of this profile (-1:
+// none, the device has no 3D).
+int32_t g_backEndProfile = 2;
+Context3DCore* makeBackEnd(View*, int32_t profile, bool& retry, int32_t)
+{
+    retry = false;
+    if (g_backEndProfile < 0)
+        return nullptr;
+    return new EmptyContext3D(false, profile >= 0 ? profile : g_backEndProfile);
+}
+
+// A 700 x 500 view whose surfaces live in memory.
+class MemoryClient final : public ViewClient {
+public:
+    MemoryClient()
+        : ViewClient(700, 500)
+    {
+    }
+    PixelSurface* createPixelSurface(int32_t width, int32_t height, int32_t format, uint32_t flags) override
+    {
+        return new MemoryPixelSurface(this, nullptr, width, height, uint32_t(format), flags);
+    }
+};
+
+class Stage3DObjectTest : public EventsFixture {
+protected:
+    Stage3DObjectTest()
+        : EventsFixture(&makeDevicePlayer)
+    {
+        installStage3D();
+        CTPlayer::setContext3DFactory(makeBackEnd);
+        g_backEndProfile = 2;
+        player()->setMovieReady(true);
+        view().setClient(std::make_unique<MemoryClient>());
+        view().setRenderMode(CorePlayer::kRenderGpu);
+        auto* stageObject = dynamic_cast<StageObject*>(core()->stage());
+        EXPECT_EQ(raised([&] {
+            stage3Ds = stageObject ? static_cast<ObjectVectorObject*>(stageObject->getStage3Ds()) : nullptr;
+        }),
+            0);
+        stage3D = stageObject ? dynamic_cast<Stage3DObject*>(stageObject->stage3D(0)) : nullptr;
+    }
+    ~Stage3DObjectTest() override { CTPlayer::setContext3DFactory(nullptr); }
+
+    View& view() { return player()->mainDisplayList()->view(); }
+    void listen() { stage3D->addEventListener(str("context3DCreate"), logging("create"), false, 0, false); }
+    // The error id work raised, 0 for none.
+    int32_t raised(const std::function<void()>& work)
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        try {
+            work();
+        } catch (const ScriptException& e) {
+            return errorIdOf(e);
+        }
+        return 0;
+    }
+    ObjectVectorObject* profiles(std::initializer_list<const char*> names)
+    {
+        auto* vectors = static_cast<VectorClass*>(toplevel->builtinClass(builtinlib::classes::Vector));
+        auto* v = static_cast<ObjectVectorObject*>(
+            vectors->newTypedVector(toplevel->builtinClass(builtinlib::classes::String), 0));
+        for (const char* name : names) {
+            const Atom a = str(name)->toAtom();
+            v->push(&a, 1);
+        }
+        return hold(v);
+    }
+    // The request made on the next tick; the Context3D or null.
+    Context3DObject* tick()
+    {
+        View::tick(*player()->mainDisplayList());
+        stage3D->tick(view());
+        return stage3D->context();
+    }
+
+    Context3DObject* readyContext()
+    {
+        listen();
+        EXPECT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("baseline")); }), 0);
+        return tick();
+    }
+    template <class Vector> Vector* vectorOf(int32_t builtinClass, const std::vector<double>& values)
+    {
+        ClassClosure* type = toplevel->builtinClass(builtinClass);
+        Atom argv[1] = { type->toAtom() };
+        auto* v = dynamic_cast<Vector*>(atomPointer<ScriptObject>(type->construct(0, argv)));
+        for (double value : values) {
+            const Atom a = core()->doubleToAtom(value);
+            v->push(&a, 1);
+        }
+        return hold(v);
+    }
+    ByteArrayObject* bytesOf(const std::vector<uint8_t>& bytes, bool bigEndian = false)
+    {
+        Atom argv[1] = { kNullObjectAtom };
+        auto* ba = dynamic_cast<ByteArrayObject*>(atomPointer<ScriptObject>(
+            toplevel->builtinClass(builtinlib::classes::ByteArray)->construct(0, argv)));
+        ba->store().write(bytes.data(), uint32_t(bytes.size()));
+        ba->setPosition(0);
+        if (bigEndian)
+            ba->setEndian(str("bigEndian"));
+        return hold(ba);
+    }
+
+    ObjectVectorObject* stage3Ds = nullptr;
+    Stage3DObject* stage3D = nullptr;
+};
+
+TEST_F(Stage3DObjectTest, TheStageHasOneStage3D)
+{
+    ASSERT_NE(stage3Ds, nullptr);
+    ASSERT_NE(stage3D, nullptr);
+    EXPECT_EQ(stage3Ds->getLength(), 1u);
+    auto* stageObject = dynamic_cast<StageObject*>(core()->stage());
+    EXPECT_EQ(stageObject->getStage3Ds(), stage3Ds) << "the same Vector every time";
+    const std::array<double, 4> none { 0, 0, 0, 0 };
+    EXPECT_EQ(stage3D->viewport(), none);
+}
+
+TEST_F(Stage3DObjectTest, RequestsAreCheckedBeforeAnythingStarts)
+{
+    ASSERT_NE(stage3D, nullptr);
+    EXPECT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("baseline")); }), 3688);
+    EXPECT_FALSE(stage3D->pending());
+    listen();
+    EXPECT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("baseline")); }), 0);
+    EXPECT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("baseline")); }), 0)
+        << "the same again";
+    EXPECT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("baselineExtended")); }), 3685);
+    EXPECT_EQ(stage3D->requestedProfile(), 1);
+    EXPECT_EQ(raised([&] { stage3D->requestContext3D(str("windowed"), str("baseline")); }), 2008);
+    EXPECT_EQ(raised([&] { stage3D->requestContext3DMatchingProfiles(profiles({ "baseline" })); }), 3685);
+
+    struct Case {
+        int32_t api;
+        int32_t error;
+    };
+    for (const Case c : { Case { 37, 2008 }, Case { 38, 0 } }) {
+        SCOPED_TRACE(c.api);
+        ASSERT_NE(tick(), nullptr) << "the pending request completes first";
+        core()->setApiVersion(c.api);
+        EXPECT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("standard")); }), c.error);
+        core()->setApiVersion(kPublicUnversioned);
+    }
+    tick();
+    EXPECT_EQ(raised([&] { stage3D->requestContext3DMatchingProfiles(profiles({})); }), 2008);
+
+    for (const auto& [x, error] :
+        { std::pair { 8191.0, 0 }, { 8192.0, 2006 }, { kNaN, 2006 }, { -8192.0, 0 } }) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(raised([&] { stage3D->setX(x); }), error);
+        EXPECT_EQ(raised([&] { stage3D->setY(x); }), error);
+    }
+}
+
+TEST_F(Stage3DObjectTest, TheTickMakesTheContextOrSaysItIsNotAvailable)
+{
+    ASSERT_NE(stage3D, nullptr);
+    listen();
+    stage3D->addEventListener(str("error"), hold(listener([this](EventObject* e) {
+        const Atom id = toplevel->getPublicProperty(e->toAtom(), core()->internStringLatin1("errorID"));
+        log += "error " + std::to_string(core()->atomToInt32(id)) + ";";
+    })),
+        false, 0, false);
+    stage3D->addEventListener(str("error"), tracing("any"), false, 0, false);
+    struct Case {
+        int32_t backEnd;
+        const char* profile;
+    };
+    // Matching ["standard", "baseline"]: the best the back end reaches.
+    for (const Case c : { Case { 2, "baseline" }, Case { 6, "standard" } }) {
+        SCOPED_TRACE(c.backEnd);
+        g_backEndProfile = c.backEnd;
+        ASSERT_EQ(raised([&] {
+            stage3D->requestContext3DMatchingProfiles(profiles({ "standard", "baseline" }));
+        }),
+            0);
+        log.clear();
+        Context3DObject* context = tick();
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(log, "create;");
+        EXPECT_EQ(textOf(context->getProfile()), c.profile);
+        EXPECT_FALSE(stage3D->pending());
+    }
+    // A view that does not draw with the GPU gets no context.
+    view().setRenderMode(CorePlayer::kRenderCpu);
+    ASSERT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("baseline")); }), 0);
+    log.clear();
+    EXPECT_EQ(tick(), nullptr);
+    EXPECT_FALSE(stage3D->pending());
+    EXPECT_EQ(log, "error 3702;any:2;") << console.text;
+}
+
+TEST_F(Stage3DObjectTest, TheViewportFollowsTheBackBufferAndTheStage)
+{
+    ASSERT_NE(stage3D, nullptr);
+    listen();
+    ASSERT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("baseline")); }), 0);
+    Context3DObject* context = tick();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(raised([&] { context->configureBackBuffer(640, 480, 0, true, false, false); }), 0);
+    EXPECT_EQ(stage3D->viewport(), (std::array<double, 4> { 0, 0, 640, 480 }));
+    stage3D->setVisible(false);
+    EXPECT_EQ(stage3D->viewport(), (std::array<double, 4> { 0, 0, 0, 0 }));
+    stage3D->setVisible(true);
+    // A back buffer at scale 1 on a stage of scale (2, 1): twice the size.
+    ContentScale& scale = player()->mainDisplayList()->contentScales[0];
+    scale.set(0, 2);
+    stage3D->updateViewport();
+    EXPECT_EQ(stage3D->viewport(), (std::array<double, 4> { 0, 0, 1280, 960 }));
+    scale.set(0, 1);
+    stage3D->setX(10.5);
+    EXPECT_EQ(stage3D->viewport(), (std::array<double, 4> { 10.5, 0, 650.5, 480 }));
+}
+
+TEST_F(Stage3DObjectTest, AContextAnswersItsNativesAndEndsWithDispose)
+{
+    ASSERT_NE(stage3D, nullptr);
+    listen();
+    ASSERT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("baseline")); }), 0);
+    Context3DObject* context = tick();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(textOf(context->getDriverInfo()), "Empty");
+    // Too small a back buffer: its own error from version 30, 3669 before.
+    for (const auto& [version, error] : { std::pair { 30, 3780 }, { 29, 3669 } }) {
+        SCOPED_TRACE(version);
+        player()->setRootMovieVersion(version);
+        EXPECT_EQ(raised([&] { context->configureBackBuffer(16, 16, 0, true, false, false); }), error);
+    }
+    ASSERT_EQ(raised([&] { context->configureBackBuffer(64, 64, 20, true, false, false); }), 0);
+    EXPECT_EQ(context->core()->state().backBuffer.antiAlias, 8);
+    // The depth and stencil are clamped before the core sees them.
+    context->clear(0, 0, 0, 1, 5, 300, 0xFFFFFFFF);
+    EXPECT_EQ(context->core()->state().clearDepth, 1.0f);
+    EXPECT_EQ(context->core()->state().clearStencil, 255);
+    EXPECT_EQ(raised([&] { context->drawTrianglesInstanced(nullptr, 1, 0, -1); }), 3787) << "baseline";
+    EXPECT_EQ(raised([&] { context->drawTriangles(nullptr, 0, -1); }), 2007);
+
+    context->dispose(false);
+    EXPECT_EQ(textOf(context->getDriverInfo()), "Disposed");
+    EXPECT_EQ(context->getProfile(), nullptr);
+    EXPECT_EQ(context->getBackBufferWidth(), 0);
+    EXPECT_EQ(stage3D->context(), nullptr);
+    EXPECT_EQ(raised([&] { context->clear(0, 0, 0, 1, 1, 0, 0xFFFFFFFF); }), 0);
+    context->setEnableErrorChecking(true);
+    EXPECT_EQ(raised([&] { context->clear(0, 0, 0, 1, 1, 0, 0xFFFFFFFF); }), 3694);
+}
+
+TEST_F(Stage3DObjectTest, BuffersAndProgramsCheckTheirSizesAndSources)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    // Index buffer counts.
+    for (const auto& [count, error] :
+        { std::pair { 983039, 0 }, { 983040, 3670 }, { 0, 3671 }, { -1, 2004 } }) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(raised([&] { context->createIndexBuffer(count, str("staticDraw")); }), error);
+    }
+    for (const auto& [vertices, words] : { std::pair { 65536, 1 }, { 1, 65 } }) {
+        SCOPED_TRACE(vertices);
+        EXPECT_EQ(raised([&] { context->createVertexBuffer(vertices, words, str("staticDraw")); }), 3670);
+    }
+    EXPECT_EQ(raised([&] { context->createVertexBufferForInstances(3, 1, 1, str("staticDraw")); }), 3787);
+
+    IndexBuffer3DObject* indices = nullptr;
+    ASSERT_EQ(raised([&] { indices = hold(context->createIndexBuffer(6, str("staticDraw"))); }), 0);
+    auto* two = vectorOf<UIntVectorObject>(builtinlib::classes::Vector_uint, { 0, 1 });
+    auto* six = vectorOf<UIntVectorObject>(builtinlib::classes::Vector_uint, { 0, 1, 2, 3, 4, 5 });
+    EXPECT_EQ(raised([&] { indices->uploadFromVector(two, 0, 3); }), 3669) << "the vector is too short";
+    EXPECT_EQ(raised([&] { indices->uploadFromVector(six, 4, 3); }), 3669) << "past the buffer";
+    EXPECT_EQ(raised([&] { indices->uploadFromVector(six, 6, 0); }), 0) << "nothing at the end";
+    EXPECT_FALSE(indices->resource()->uploads.complete());
+    // Bytes are little-endian whatever the array says.
+    EXPECT_EQ(raised([&] {
+        indices->uploadFromByteArray(bytesOf({ 1, 0, 2, 0, 1, 0, 2, 0, 1, 0, 2, 0 }, true), 0, 0, 6);
+    }),
+        0);
+    EXPECT_EQ(indices->resource()->minIndex, 1);
+    EXPECT_EQ(indices->resource()->maxIndex, 2);
+    indices->dispose();
+    EXPECT_EQ(raised([&] { indices->uploadFromVector(nullptr, 0, 0); }), 2007)
+        << "null first, disposed or not";
+    EXPECT_EQ(raised([&] { indices->uploadFromVector(six, 0, 6); }), 0)
+        << "a disposed buffer ignores uploads";
+
+    // Programs.
+    Program3DObject* program = nullptr;
+    ASSERT_EQ(raised([&] { program = hold(context->createProgram()); }), 0);
+    ByteArrayObject* code = bytesOf({ 0xA0, 1, 0, 0, 0 });
+    EXPECT_EQ(raised([&] { program->upload(nullptr, code); }), 2007);
+    EXPECT_EQ(raised([&] { program->upload(bytesOf({}), code); }), 3615);
+    EXPECT_EQ(raised([&] { program->upload(bytesOf({ 0xA0, 1, 0, 0, 0 }, true), code); }), 3612);
+
+    // Setters parse their strings.
+    VertexBuffer3DObject* vertices = nullptr;
+    ASSERT_EQ(raised([&] { vertices = hold(context->createVertexBuffer(3, 4, str("staticDraw"))); }), 0);
+    EXPECT_EQ(raised([&] { context->setVertexBufferAt(0, vertices, 0, str("rgba")); }), 0);
+    EXPECT_EQ(context->core()->state().streams[0].format, 65u);
+    EXPECT_EQ(raised([&] { context->setVertexBufferAt(0, vertices, 0, str("RGBA")); }), 2008);
+    EXPECT_EQ(raised([&] { context->setDepthTest(true, str("lessEqual")); }), 0);
+    EXPECT_EQ(context->core()->state().depthCompare, 3u);
+    auto* rect = atomPointer<ScriptObject>(toplevel->newRectangle(0, 0, 10, 10));
+    toplevel->setPublicProperty(rect->toAtom(), core()->internStringLatin1("x"), core()->doubleToAtom(0.5));
+    toplevel->setPublicProperty(rect->toAtom(), core()->internStringLatin1("y"), core()->doubleToAtom(0.5));
+    context->setScissorRectangle(rect);
+    EXPECT_EQ(context->core()->state().scissor, (std::array<int32_t, 4> { 0, 0, 10, 10 }));
+}
+
+TEST_F(Stage3DObjectTest, DrawToBitmapDataChecksItsRegionFirst)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(raised([&] { context->configureBackBuffer(64, 64, 0, true, false, false); }), 0);
+    ClassClosure* bitmapClass = platformClass(platformlib::classes::BitmapData);
+    Atom argv[3] = { bitmapClass->toAtom(), intToAtom(64), intToAtom(64) };
+    BitmapDataObject* bitmap = nullptr;
+    ASSERT_EQ(raised([&] {
+        bitmap = hold(
+            dynamic_cast<BitmapDataObject*>(atomPointer<ScriptObject>(bitmapClass->construct(2, argv))));
+    }),
+        0);
+    ASSERT_NE(bitmap, nullptr);
+    auto rect = [&](double x) {
+        auto* r = atomPointer<ScriptObject>(toplevel->newRectangle(0, 0, 8, 8));
+        toplevel->setPublicProperty(r->toAtom(), core()->internStringLatin1("x"), core()->doubleToAtom(x));
+        return r;
+    };
+    EXPECT_EQ(raised([&] { context->drawToBitmapData(nullptr, nullptr, nullptr); }), 2007);
+    EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, rect(64), nullptr); }), 0)
+        << "at the edge: nothing";
+    EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, rect(65), nullptr); }), 3802);
+    EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, rect(kNaN), nullptr); }), 3802);
+    context->dispose(false);
+    EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, nullptr, nullptr); }), 3694);
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test
