@@ -14,6 +14,7 @@
 #include "runtime/gc/FixedMalloc.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 namespace p2p {

@@ -23,6 +23,7 @@ public:
     P2PInterface(P2PInstance* instance, int32_t kind);
     ~P2PInterface() override;
 
+    P2PInstance* instance() const { return m_instance; }
     int32_t kind() const { return m_kind; }
     // Appends when not yet queued at that priority.
     bool enqueue(P2PPacketEndpoint* sender, int32_t priority);

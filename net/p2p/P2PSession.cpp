@@ -8,6 +8,8 @@
 #include "net/p2p/crypto/P2PCertificate.h"
 #include "net/p2p/crypto/P2PCryptoAdapter.h"
 
+#include <initializer_list>
+
 namespace p2p {
 
 P2PSession::P2PSession(P2PInstance* instance)
