@@ -14,8 +14,8 @@
 #include "runtime/gc/FixedMalloc.h"
 
 #include <cstdlib>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 namespace p2p {
 
