@@ -296,5 +296,71 @@ TEST_F(P2PHandshakeTest, AMalformedChunkStopsThePacketKeepingEarlierOnes)
     EXPECT_EQ(Bytes(answers[0].begin() + 1, answers[0].begin() + 17), Bytes(16, 0x01));
 }
 
+TEST_F(P2PHandshakeTest, HellosForOthersAndRelayedHellosFollowTheSettings)
+{
+    P2PTestHost a(net, 44081);
+    P2PTestHost b(net, 44082);
+    P2PTestHost c(net, 44083);
+    // A direct hello naming another endpoint is reported, not answered.
+    Bytes hello = prefixed(identityOf(c));
+    hello.insert(hello.end(), 16, 0x07);
+    deliver(b, a, packet(a.instance(), nullptr, 0, 3, chunk(P2PChunk::kInitiatorHello, hello)));
+    net.settle();
+    EXPECT_EQ(b.delegate().otherHellos, 1);
+    EXPECT_EQ(b.delegate().lastKind, 1);
+    EXPECT_TRUE(startupChunks(b, P2PChunk::kResponderHello).empty());
+    // A responder hello for a tag nobody sent.
+    Bytes answer = prefixed(Bytes(16, 0x09));
+    answer.push_back(0);
+    deliver(a, b, packet(b.instance(), nullptr, 0, 3, chunk(P2PChunk::kResponderHello, answer)));
+    EXPECT_EQ(a.delegate().unmatchedTags, 1);
+
+    // c's hello relayed by a over its open session to b.
+    P2PSendFlow* flow = openTo(a, b);
+    net.settle();
+    P2PSession* mine = onlySession(a);
+    P2PSession* theirs = onlySession(b);
+    ASSERT_TRUE(mine && theirs && mine->isOpen());
+    uint8_t wire[P2PAddress::kIPv6WireBytes];
+    P2PAddress initiator;
+    const sockaddr_in at = c.address();
+    initiator.setFromSocketAddress(raw(at));
+    const uint32_t wireLength = initiator.writeWireForm(wire);
+    struct Case {
+        int32_t mode;
+        uint8_t reply;
+    };
+    const Case cases[] = { { 0, 0 }, { 1, P2PChunk::kResponderHello }, { 2, P2PChunk::kRedirect } };
+    for (const Case& c2 : cases) {
+        SCOPED_TRACE(c2.mode);
+        b.instance().setForwardedHelloMode(c2.mode);
+        Bytes relayed = prefixed(identityOf(b));
+        relayed.insert(relayed.end(), wire, wire + wireLength);
+        relayed.insert(relayed.end(), 16, uint8_t(0x20 + c2.mode));
+        b.sent.clear();
+        deliver(b, a,
+            packet(a.instance(), mine->keys(), theirs->id(), 1, chunk(P2PChunk::kForwardedHello, relayed)));
+        net.settle();
+        std::vector<Bytes> toC;
+        for (const P2PDatagram& datagram : b.sent) {
+            uint8_t type = 0;
+            Bytes body;
+            if (datagram.to.sin_port == at.sin_port
+                && firstChunk(open(b.crypto(), nullptr, datagram.bytes), &type, &body))
+                toC.push_back({ type });
+        }
+        if (c2.reply) {
+            ASSERT_EQ(toC.size(), 1u);
+            EXPECT_EQ(toC[0][0], c2.reply);
+        } else {
+            EXPECT_TRUE(toC.empty());
+        }
+    }
+    // c knows none of those tags.
+    EXPECT_EQ(c.delegate().unmatchedTags, 2);
+    flow->close();
+    flow->release();
+}
+
 } // namespace
 } // namespace p2p

@@ -38,6 +38,21 @@ struct P2PDatagram {
 
 class P2PTestNet;
 
+// Counts the instance-level notices.
+class P2PRecordingDelegate : public P2PFlowDelegate {
+public:
+    void onHelloForOtherEndpoint(
+        const uint8_t*, uint32_t, const uint8_t*, uint32_t, const sockaddr*, int32_t interfaceKind) override
+    {
+        ++otherHellos;
+        lastKind = interfaceKind;
+    }
+    void onUnmatchedResponderTag(const uint8_t*, uint32_t, const sockaddr*) override { ++unmatchedTags; }
+    int otherHellos = 0;
+    int unmatchedTags = 0;
+    int32_t lastKind = 0;
+};
+
 class P2PTestHost : public P2PHost {
 public:
     // Adopts the adapter when one is given.
@@ -59,6 +74,7 @@ public:
     sockaddr_in address() const { return p2pLoopback(m_port); }
     int32_t interfaceHandle() const { return m_interface; }
     void destroyInstance() { m_instance.reset(); }
+    P2PRecordingDelegate& delegate() { return m_delegate; }
 
     struct Work {
         int32_t kind;
@@ -76,7 +92,7 @@ private:
     uint16_t m_port;
     P2PCryptoAdapter* m_crypto;
     P2PFlowMetadataCodec m_codec;
-    P2PFlowDelegate m_delegate;
+    P2PRecordingDelegate m_delegate;
     std::unique_ptr<P2PInstance> m_instance;
     int32_t m_interface;
 };
