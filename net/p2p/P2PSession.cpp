@@ -3,11 +3,13 @@
 #include "net/p2p/P2PSession.h"
 
 #include "net/p2p/P2PInstance.h"
+#include "net/p2p/P2PStartupEndpoint.h"
 #include "net/p2p/P2PWire.h"
 #include "net/p2p/base/P2PCallbackTimer.h"
 #include "net/p2p/crypto/P2PCertificate.h"
 #include "net/p2p/crypto/P2PCryptoAdapter.h"
 
+#include <cstring>
 #include <initializer_list>
 
 namespace p2p {
@@ -126,6 +128,8 @@ void P2PSession::readSessionChunks(const P2PAddress& source, int32_t interfaceHa
         case P2PChunk::kPingReply:
             m_flags &= ~uint32_t(kKeepaliveOutstanding);
             goOn = isOpen();
+            if (goOn)
+                onPingReply(body, length, source, interfaceHandle);
             break;
         case P2PChunk::kCloseRequest:
             goOn = (m_flags & kKeyed) && fromHere;
@@ -177,6 +181,51 @@ void P2PSession::readSessionChunks(const P2PAddress& source, int32_t interfaceHa
             break;
         }
     }
+    // A clean end from another address or interface than the session's:
+    // probe it, once a second at most.
+    const uint64_t seconds = m_instance->seconds();
+    if (goOn && (type == P2PChunk::kEnd || type == P2PChunk::kPadding) && isOpen()
+        && (m_flags & kAddressRegistered) && !fromHere && m_lastProbe < seconds + 1) {
+        uint8_t probe[kProbeBytes];
+        if (makeProbe(seconds, source, probe)) {
+            m_lastProbe = seconds + 1;
+            m_instance->startup()->queueChunk(
+                P2PChunk::kPing, probe, kProbeBytes, this, m_farId, interfaceHandle, source, false);
+        }
+    }
+}
+
+bool P2PSession::makeProbe(uint64_t counter, const P2PAddress& address, uint8_t out[kProbeBytes]) const
+{
+    uint8_t input[9 + P2PAddress::kIPv6WireBytes + P2PStartupEndpoint::kSecretBytes];
+    out[0] = 0;
+    for (int k = 0; k < 8; ++k)
+        out[1 + k] = uint8_t(counter >> (8 * k));
+    std::memcpy(input, out, 9);
+    const uint32_t addressLength = address.writeWireForm(input + 9);
+    std::memcpy(input + 9 + addressLength, m_instance->startup()->secret(), P2PStartupEndpoint::kSecretBytes);
+    return m_instance->crypto()->digest(input, 9 + addressLength + P2PStartupEndpoint::kSecretBytes, out + 9);
+}
+
+void P2PSession::onPingReply(
+    const uint8_t* body, uint32_t length, const P2PAddress& source, int32_t interfaceHandle)
+{
+    if (length != kProbeBytes || body[0] != 0)
+        return;
+    uint64_t counter = 0;
+    for (int k = 0; k < 8; ++k)
+        counter |= uint64_t(body[1 + k]) << (8 * k);
+    const uint64_t seconds = m_instance->seconds();
+    if (counter > seconds || seconds - counter > kProbeLifetime
+        || (m_probeAccepted && counter <= m_highestProbe))
+        return;
+    uint8_t expected[kProbeBytes];
+    if (!makeProbe(counter, source, expected) || std::memcmp(expected, body, kProbeBytes) != 0)
+        return;
+    m_highestProbe = counter;
+    m_probeAccepted = true;
+    setAddress(source);
+    setInterface(interfaceHandle);
 }
 
 void P2PSession::onUndecryptable(const P2PAddress&, int32_t, const uint8_t* datagram, uint32_t length)

@@ -111,6 +111,13 @@ public:
     // interface, through the startup endpoint's queue.
     void queueChunk(uint8_t type, const uint8_t* body, uint32_t length);
     void sendKeepalivePing();
+    // The address-change probe: 0x00, the seconds counter (8 bytes, least
+    // significant first), and SHA-256 over those 9 bytes, the probed
+    // address's wire form and the startup endpoint's secret.
+    static constexpr uint32_t kProbeBytes = 41;
+    static constexpr uint64_t kProbeLifetime = 132;
+    bool makeProbe(uint64_t counter, const P2PAddress& address, uint8_t out[kProbeBytes]) const;
+    uint64_t highestProbe() const { return m_highestProbe; }
     void setAddress(const P2PAddress& address);
     void setInterface(int32_t handle) { m_interface = handle; }
     void close(int32_t kind);
@@ -149,6 +156,7 @@ private:
     static void closeRepeatFired(P2PTimer* timer, uint32_t now, P2PObject* user);
     static void lingerEnded(P2PTimer* timer, uint32_t now, P2PObject* user);
     void readSessionChunks(const P2PAddress& source, int32_t interfaceHandle);
+    void onPingReply(const uint8_t* body, uint32_t length, const P2PAddress& source, int32_t interfaceHandle);
     void readStartupChunks();
     void tearDown(bool full);
     void cancelTimer(P2PTimer*& timer);
@@ -171,6 +179,10 @@ private:
     uint32_t m_lastReceive;
     uint32_t m_users = 0;
     uint32_t m_closeStart = 0;
+    // Seconds counter + 1 of the last probe sent (0: none yet).
+    uint64_t m_lastProbe = 0;
+    uint64_t m_highestProbe = 0;
+    bool m_probeAccepted = false;
     uint32_t m_smoothedRtt = 200;
     uint32_t m_timeoutEstimate = 3000;
 
