@@ -1,0 +1,178 @@
+// net/p2p/tests/P2PPeerProcessTest.cpp: real processes on 127.0.0.1: the
+// p2p-peer server as the rendezvous, met by a p2p-peer client (also over a
+// lossy link) and by an instance in this process; the logs show the four
+// handshake chunks in order, then the session open.
+#include "net/p2p/P2PSendFlow.h"
+#include "net/p2p/P2PSession.h"
+#include "net/p2p/tests/P2PCoreFixture.h"
+#include "tools/p2p-peer/P2PPeerHost.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace p2p {
+namespace {
+
+class PeerProcess {
+public:
+    explicit PeerProcess(std::vector<std::string> extra)
+    {
+        const std::string base
+            = testing::TempDir() + "p2p-peer-" + std::to_string(getpid()) + "-" + std::to_string(s_serial++);
+        m_portFile = base + ".port";
+        m_log = base + ".log";
+        std::remove(m_portFile.c_str());
+        std::vector<std::string> args = { VH_P2P_PEER, "--port-file", m_portFile, "--log", m_log };
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        for (int i = 0; i < 2000 && m_pid > 0 && m_port == 0; ++i) {
+            std::ifstream in(m_portFile);
+            if (!(in >> m_port))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~PeerProcess() { stop(); }
+
+    int port() const { return m_port; }
+    // Asks it to stop (a server) or waits for it (a client); its status.
+    int stop(bool ask = true)
+    {
+        if (m_pid <= 0)
+            return m_status;
+        if (ask)
+            kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return m_status;
+    }
+    std::vector<std::string> log() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(m_log);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    static inline int s_serial = 0;
+    pid_t m_pid = -1;
+    int m_port = 0;
+    int m_status = -1;
+    std::string m_portFile;
+    std::string m_log;
+};
+
+// Whether the lines hold the wanted ones in that order (others between).
+bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted)
+{
+    size_t next = 0;
+    for (const std::string& line : lines) {
+        if (next < wanted.size() && line.rfind(wanted[next], 0) == 0)
+            ++next;
+    }
+    return next == wanted.size();
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines)
+        all += line + "\n";
+    return all;
+}
+
+class P2PPeerProcessTest : public P2PFixture { };
+
+TEST_F(P2PPeerProcessTest, ClientsMeetTheServerOverCleanAndLossyLinks)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> server;
+        std::vector<std::string> client;
+    };
+    const Case cases[] = {
+        { "clean", {}, {} },
+        { "lossy client", {}, { "--lossy", "7" } },
+        { "lossy both", { "--lossy", "3" }, { "--lossy", "11" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerProcess server(c.server);
+        ASSERT_GT(server.port(), 0);
+        std::vector<std::string> args = { "--connect", std::to_string(server.port()), "--seconds", "30" };
+        args.insert(args.end(), c.client.begin(), c.client.end());
+        PeerProcess client(args);
+        EXPECT_EQ(client.stop(false), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        server.stop();
+        const std::vector<std::string> clientLog = client.log();
+        const std::vector<std::string> serverLog = server.log();
+        EXPECT_TRUE(inOrder(clientLog,
+            { "send initiator hello", "recv responder hello", "send initiator keying",
+                "recv responder keying", "session open initiator" }))
+            << joined(clientLog);
+        EXPECT_TRUE(inOrder(serverLog,
+            { "recv initiator hello", "send responder hello", "recv initiator keying",
+                "send responder keying", "session open responder 127.0.0.1:" }))
+            << joined(serverLog);
+    }
+}
+
+TEST_F(P2PPeerProcessTest, AnInstanceInThisProcessMeetsTheServer)
+{
+    PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    {
+        P2PPeerHost host(0, nullptr);
+        ASSERT_TRUE(host.bind(0));
+        P2PInstance& instance = host.instance();
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(uint16_t(server.port()));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const sockaddr* list[] = { reinterpret_cast<const sockaddr*>(&to) };
+        const std::vector<uint8_t> discriminator = P2PPeerHost::serverDiscriminator();
+        P2PSendFlow* flow = instance.openFlowToEpd(
+            list, 1, 0, discriminator.data(), uint32_t(discriminator.size()), nullptr, 0, 1, nullptr);
+        ASSERT_NE(flow, nullptr);
+        for (int i = 0; i < 1000 && !(flow->session() && flow->session()->isOpen()); ++i)
+            host.turn(int(std::min(instance.setTimerNotifications(false), 20u)));
+        ASSERT_TRUE(flow->session() && flow->session()->isOpen());
+        EXPECT_EQ(host.openSessions(), 1u);
+        // Closing aborts the session; the server hears the acknowledgement.
+        flow->close();
+        instance.close();
+        for (int i = 0; i < 100 && !host.closed(); ++i)
+            host.turn(10);
+        EXPECT_TRUE(host.closed());
+        flow->release();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    server.stop();
+    const std::vector<std::string> serverLog = server.log();
+    EXPECT_TRUE(inOrder(serverLog,
+        { "recv initiator hello", "send responder hello", "recv initiator keying", "send responder keying",
+            "session open responder", "recv close acknowledgement", "sessions open 0" }))
+        << joined(serverLog);
+}
+
+} // namespace
+} // namespace p2p

@@ -1,0 +1,127 @@
+// tools/p2p-peer/P2PPeerMain.cpp
+//
+// p2p-peer: a peer-to-peer node for the tests, on the protocol library,
+// over UDP on 127.0.0.1.
+//   p2p-peer --port-file F --log L [--lossy SEED] [--port P]
+//            [--connect PORT] [--seconds N]
+// Without --connect it is a server: the rendezvous that answers every
+// hello asking for a server, logging each peer as its session opens. With
+// --connect it opens a flow to the server at that port and ends, with
+// status 0, once its session is open (status 1 when N seconds pass first,
+// 10 by default). The bound port is written to F once the socket is bound;
+// a server runs until it is told to stop (SIGTERM), then closes its
+// instance.
+#include "net/p2p/P2PSendFlow.h"
+#include "net/p2p/P2PSession.h"
+#include "runtime/gc/GCHeap.h"
+#include "tools/p2p-peer/P2PPeerHost.h"
+
+#include <arpa/inet.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void onStop(int)
+{
+    g_stop = 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* portFile = nullptr;
+    const char* logPath = nullptr;
+    int connect = 0;
+    int port = 0;
+    long seconds = 10;
+    long lossy = -1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--port-file")
+            portFile = argv[i + 1];
+        else if (option == "--log")
+            logPath = argv[i + 1];
+        else if (option == "--connect")
+            connect = atoi(argv[i + 1]);
+        else if (option == "--port")
+            port = atoi(argv[i + 1]);
+        else if (option == "--seconds")
+            seconds = atol(argv[i + 1]);
+        else if (option == "--lossy")
+            lossy = atol(argv[i + 1]);
+    }
+    std::signal(SIGTERM, onStop);
+    std::signal(SIGINT, onStop);
+    // The library's storage comes from the runtime's allocator.
+    VHgc::GCHeapSettings settings;
+    settings.hardLimit = ~size_t(0);
+    settings.softLimit = 0;
+    VHgc::GCHeap::create(settings);
+
+    FILE* log = logPath ? fopen(logPath, "w") : nullptr;
+    int status = 0;
+    {
+        p2p::P2PPeerHost host(connect ? 0 : 1, log);
+        if (!host.bind(uint16_t(port))) {
+            fprintf(stderr, "p2p-peer: cannot bind 127.0.0.1:%d\n", port);
+            return 2;
+        }
+        if (lossy >= 0)
+            host.setLossy(uint32_t(lossy));
+        p2p::P2PInstance& instance = host.instance();
+        // The glue's settings.
+        instance.setGiveUpTime(45000);
+        instance.setKeepaliveInterval(20000);
+        if (portFile) {
+            std::ofstream out(std::string(portFile) + ".part");
+            out << host.port() << "\n";
+            out.close();
+            std::rename((std::string(portFile) + ".part").c_str(), portFile);
+        }
+        p2p::P2PSendFlow* flow = nullptr;
+        const uint64_t start = host.now();
+        if (connect) {
+            sockaddr_in server {};
+            server.sin_family = AF_INET;
+            server.sin_port = htons(uint16_t(connect));
+            server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const sockaddr* list[] = { reinterpret_cast<const sockaddr*>(&server) };
+            const std::vector<uint8_t> discriminator = p2p::P2PPeerHost::serverDiscriminator();
+            flow = instance.openFlowToEpd(
+                list, 1, 0, discriminator.data(), uint32_t(discriminator.size()), nullptr, 0, 1, nullptr);
+            if (!flow)
+                status = 1;
+        }
+        while (!g_stop && status == 0) {
+            host.turn(int(instance.setTimerNotifications(false)));
+            if (connect) {
+                if (flow->session() && flow->session()->isOpen())
+                    break;
+                if (!flow->isOpen() || host.now() - start > uint64_t(seconds) * 1000)
+                    status = 1;
+            }
+        }
+        // Close, and keep turning until the instance says it is closed.
+        if (flow)
+            flow->close();
+        instance.close();
+        for (int i = 0; i < 200 && !host.closed(); ++i)
+            host.turn(10);
+        if (flow)
+            flow->release();
+        if (log)
+            fprintf(log, status == 0 ? "done\n" : "failed\n");
+    }
+    if (log)
+        fclose(log);
+    return status;
+}
