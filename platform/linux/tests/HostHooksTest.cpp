@@ -129,6 +129,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installFilterObjects", "installPlatformLibraries" },
     { "installBitmapData", "installPlatformLibraries" },
     { "installLegacyBitmapNatives", "installPlatformLibraries" },
+    { "legacyxmlsocket::install", "installPlatformLibraries" },
     { "installShaderFill", "installPlatformLibraries" },
     { "installShaderBlend", "installPlatformLibraries" },
     { "SimpleButtonObject::installHooks", "installPlatformLibraries" },

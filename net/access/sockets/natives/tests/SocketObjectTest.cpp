@@ -50,6 +50,7 @@ using socket_peer::PeerProcess;
 constexpr const char* kAppUrl = "app:/game.qmv";
 constexpr int32_t kApplication = 5;
 constexpr int32_t kRemote = 0;
+constexpr int32_t kLocalTrusted = 3;
 
 CorePlayer* playerWithGlobals(VHgc::GC* gc)
 {
@@ -308,8 +309,9 @@ TEST_F(SocketObjectTest, RefusalsComeAtOnceFromTheConfigurationAndAtTheTimeoutFr
 TEST_F(SocketObjectTest, AConnectAbandonedByCloseOrOvertakenByTheTimeoutEndsOnce)
 {
     PeerProcess peer(Peer::Echo);
-    // Remote content of the peer's own host, past the policy check.
-    asCallerAt("http://127.0.0.1/game.qmv", kRemote, [&] {
+    // Trusted local content, whose check passes at once (a remote movie's
+    // socket waits for its host's socket policy file).
+    asCallerAt("file:///games/game.qmv", kLocalTrusted, [&] {
         SocketObject* socket = newSocket();
         connect(socket, peer.port());
         call(socket, SocketDispatch::close);
