@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -93,106 +94,68 @@ bool isLegacyBitmapData(ScriptAtom value)
     return v.isObject() && v.objectValue()->kind() == kKindBitmapData;
 }
 
+// The arguments a method converts before it runs: from each step's count
+// of arguments on, the arguments from first take the kinds its letters
+// name (N number, S string, C clip, R rectangle, P point, M matrix).
+struct ConversionStep {
+    int atLeast;
+    int first;
+    const char* kinds;
+};
+struct MethodConversion {
+    uint64_t methodId;
+    std::initializer_list<ConversionStep> steps;
+};
+const MethodConversion kConversions[] = {
+    { kConstructor, { { 2, 0, "NN" }, { 4, 3, "N" } } },
+    { kGetPixel, { { 2, 0, "NN" } } },
+    { kScroll, { { 2, 0, "NN" } } },
+    { kGetPixel32, { { 2, 0, "NN" } } },
+    { kGetColorBoundsRect, { { 2, 0, "NN" } } },
+    { kSetPixel, { { 3, 0, "NNN" } } },
+    { kSetPixel32, { { 3, 0, "NNN" } } },
+    { kFloodFill, { { 3, 0, "NNN" } } },
+    { kFillRect, { { 2, 0, "RN" } } },
+    { kCopyPixels, { { 3, 0, "CRP" }, { 5, 3, "CP" } } },
+    { kApplyFilter, { { 4, 0, "CRP" } } },
+    { kPaletteMap, { { 4, 0, "CRP" } } },
+    { kThreshold, { { 5, 0, "CRPSN" }, { 6, 5, "N" }, { 7, 6, "N" } } },
+    { kDraw, { { 1, 0, "C" }, { 2, 1, "M" }, { 5, 4, "R" } } },
+    { kPixelDissolve, { { 5, 0, "CRPNN" }, { 6, 5, "N" } } },
+    { kPerlinNoise, { { 6, 0, "NNNN" }, { 7, 6, "N" } } },
+    { kColorTransform, { { 2, 0, "R" } } },
+    { kMerge, { { 6, 0, "CRPNNN" }, { 7, 6, "N" } } },
+    { kNoise, { { 1, 0, "N" }, { 2, 1, "N" }, { 3, 2, "N" }, { 4, 3, "N" } } },
+    { kCopyChannel, { { 5, 0, "CRPNN" } } },
+    { kCompare, { { 1, 0, "C" } } },
+    { kLoadBitmap, { { 1, 0, "S" } } },
+};
+
+void convert(const Conversion& c, int i, char kind)
+{
+    switch (kind) {
+    case 'N':
+        return c.N(i);
+    case 'S':
+        return c.S(i);
+    case 'C':
+        return c.C(i);
+    case 'R':
+        return c.R(i);
+    case 'P':
+        return c.P(i);
+    default:
+        return c.M(i);
+    }
+}
+
 void preconvert(LegacyNativeCall& call)
 {
     const Conversion c { call.player, call };
     const int n = c.n();
     switch (call.methodId) {
-    case kConstructor:
-        if (n >= 2) {
-            c.N(0);
-            c.N(1);
-        }
-        if (n >= 4)
-            c.N(3);
-        break;
-    case kGetPixel:
-    case kScroll:
-    case kGetPixel32:
-    case kGetColorBoundsRect:
-        if (n >= 2) {
-            c.N(0);
-            c.N(1);
-        }
-        break;
-    case kSetPixel:
-    case kSetPixel32:
-    case kFloodFill:
-        if (n >= 3) {
-            c.N(0);
-            c.N(1);
-            c.N(2);
-        }
-        break;
-    case kFillRect:
-        if (n >= 2) {
-            c.R(0);
-            c.N(1);
-        }
-        break;
-    case kCopyPixels:
-        if (n >= 3) {
-            c.C(0);
-            c.R(1);
-            c.P(2);
-        }
-        if (n >= 5) {
-            c.C(3);
-            c.P(4);
-        }
-        break;
-    case kApplyFilter:
-    case kPaletteMap:
-        if (n >= 4) {
-            c.C(0);
-            c.R(1);
-            c.P(2);
-        }
-        break;
-    case kThreshold:
-        if (n >= 5) {
-            c.C(0);
-            c.R(1);
-            c.P(2);
-            c.S(3);
-            c.N(4);
-        }
-        if (n >= 6)
-            c.N(5);
-        if (n >= 7)
-            c.N(6);
-        break;
-    case kDraw:
-        if (n >= 1)
-            c.C(0);
-        if (n >= 2)
-            c.M(1);
-        if (n >= 5)
-            c.R(4);
-        break;
-    case kPixelDissolve:
-        if (n >= 5) {
-            c.C(0);
-            c.R(1);
-            c.P(2);
-            c.N(3);
-            c.N(4);
-        }
-        if (n >= 6)
-            c.N(5);
-        break;
-    case kPerlinNoise:
-        if (n >= 6)
-            for (int i = 0; i < 4; ++i)
-                c.N(i);
-        if (n >= 7)
-            c.N(6);
-        break;
-    case kColorTransform:
-        if (n >= 2)
-            c.R(0);
-        break;
     case kHitTest:
+        // The second object may be a bitmap or a rectangle.
         if (n >= 3) {
             c.P(0);
             c.N(1);
@@ -203,48 +166,24 @@ void preconvert(LegacyNativeCall& call)
             c.P(3);
         if (n >= 5)
             c.N(4);
-        break;
-    case kMerge:
-        if (n >= 6) {
-            c.C(0);
-            c.R(1);
-            c.P(2);
-            c.N(3);
-            c.N(4);
-            c.N(5);
-        }
-        if (n >= 7)
-            c.N(6);
-        break;
-    case kNoise:
-        for (int i = 0; i < std::min(n, 4); ++i)
-            c.N(i);
-        break;
-    case kCopyChannel:
-        if (n >= 5) {
-            c.C(0);
-            c.R(1);
-            c.P(2);
-            c.N(3);
-            c.N(4);
-        }
-        break;
+        return;
     case kGenerateFilterRect:
         if (n >= 2)
             c.R(0);
         else if (n == 1)
             c.C(0);
-        break;
-    case kCompare:
-        if (n >= 1)
-            c.C(0);
-        break;
-    case kLoadBitmap:
-        if (n >= 1)
-            c.S(0);
-        break;
+        return;
     default:
         break;
+    }
+    for (const MethodConversion& method : kConversions) {
+        if (method.methodId != call.methodId)
+            continue;
+        for (const ConversionStep& step : method.steps)
+            if (n >= step.atLeast)
+                for (int i = 0; step.kinds[i]; ++i)
+                    convert(c, step.first + i, step.kinds[i]);
+        return;
     }
 }
 
