@@ -33,6 +33,7 @@
 #include "gen/hostscript/HostSandboxChild.h"
 #include "gen/hostscript/HostSave.h"
 #include "gen/hostscript/HostScrollField.h"
+#include "gen/hostscript/HostServerSockets.h"
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSockets.h"
 #include "gen/hostscript/HostSound.h"
@@ -86,6 +87,7 @@
 #include "gen/platform/SampleDataEvent.h"
 #include "gen/platform/Screen.h"
 #include "gen/platform/Security.h"
+#include "gen/platform/ServerSocket.h"
 #include "gen/platform/SharedObject.h"
 #include "gen/platform/Socket.h"
 #include "gen/platform/SoftKeyboardEvent.h"
@@ -112,6 +114,7 @@
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "net/access/sockets/natives/DatagramSocketObject.h"
+#include "net/access/sockets/natives/ServerSocketObject.h"
 #include "net/access/sockets/natives/SocketObject.h"
 #include "platform/api/ApplicationObject.h"
 #include "platform/api/MenuObject.h"
@@ -2850,6 +2853,126 @@ void HostSockets_onDatagram(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 void HostSockets_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     traceErrorEvent(self, "HostSockets", p_e);
+}
+
+// --- HostServerSockets ----------------------------------------------------------------
+
+// public function HostServerSockets()
+void HostServerSockets_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[2] = { kUndefinedAtom, kNullObjectAtom };
+    auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new<ClassClosure>(toplevel, 0, noArgs));
+    hostscriptlib::HostServerSocketsSlotsAccess<>(self).setPortLoader(static_cast<URLLoaderObject*>(loader));
+    listen(loader, "complete", method(self, "onPort"));
+    listen(loader, "ioError", method(self, "onError"));
+    callByDispatchId(toplevel, loader, platformlib::URLLoaderDispatch::load,
+        requestFor(self, "server-sockets-port.txt")->toAtom());
+}
+
+// public function onPort(e:Event):void
+void HostServerSockets_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostServerSocketsSlotsAccess<> fields(self);
+    const Atom data = toplevel->getPublicProperty(
+        fields.portLoader()->toAtom(), self->core()->internStringLatin1("data"));
+    const Atom port = intToAtom(self->core()->atomToInt32(data));
+    const Atom host = text(self, "127.0.0.1");
+    Atom noArgs[1] = { kUndefinedAtom };
+    // The datagram socket is bound before the server listens, so that a
+    // client's datagram sent after its connection waits for it.
+    auto* udp = atomPointer<DatagramSocketObject>(
+        platformlib::DatagramSocket_new<ClassClosure>(toplevel, 0, noArgs));
+    fields.setDatagramSocket(udp);
+    listen(udp, "data", method(self, "onDatagram"));
+    listen(udp, "ioError", method(self, "onError"));
+    callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::bind, port, host);
+    callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::receive);
+    auto* server
+        = atomPointer<ServerSocketObject>(platformlib::ServerSocket_new<ClassClosure>(toplevel, 0, noArgs));
+    fields.setServer(server);
+    listen(server, "connect", method(self, "onConnect"));
+    callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::bind, port, host);
+    callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::listen);
+    trace(self,
+        { text(self, "HostServerSockets listening"),
+            callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::listening_get),
+            callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::localAddress_get),
+            callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::localPort_get) });
+}
+
+// public function onConnect(e:ServerSocketConnectEvent):void
+void HostServerSockets_onConnect(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostServerSocketsSlotsAccess<> fields(self);
+    auto* client = atomPointer<SocketObject>(
+        toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("socket")));
+    fields.setClient(client);
+    fields.setReceived(self->core()->emptyString());
+    listen(client, "socketData", method(self, "onClientData"));
+    listen(client, "ioError", method(self, "onError"));
+    trace(self,
+        { text(self, "ServerSocket connect from"),
+            callByDispatchId(toplevel, client, platformlib::SocketDispatch::remoteAddress_get) });
+}
+
+// public function onClientData(e:ProgressEvent):void
+void HostServerSockets_onClientData(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostServerSocketsSlotsAccess<> fields(self);
+    SocketObject* client = fields.client();
+    // The line may come in parts: keep what has come until its newline.
+    const Atom available
+        = callByDispatchId(toplevel, client, platformlib::SocketDispatch::bytesAvailable_get);
+    const Atom part
+        = callByDispatchId(toplevel, client, platformlib::SocketDispatch::readUTFBytes, available);
+    const std::string received = std::string(StringUtf8Copy(fields.received()).c_str())
+        + StringUtf8Copy(atomPointer<String>(part)).c_str();
+    fields.setReceived(self->core()->newStringUTF8OrEmpty(received.c_str()));
+    const size_t end = received.find('\n');
+    if (end == std::string::npos)
+        return;
+    const Atom line = self->core()->newStringUTF8OrEmpty(received.substr(0, end).c_str())->toAtom();
+    trace(self, { text(self, "ServerSocket line"), line });
+    callByDispatchId(toplevel, client, platformlib::SocketDispatch::writeUTFBytes,
+        self->core()->newStringUTF8OrEmpty(received.substr(0, end + 1).c_str())->toAtom());
+    callByDispatchId(toplevel, client, platformlib::SocketDispatch::flush);
+}
+
+// public function onDatagram(e:DatagramSocketDataEvent):void
+void HostServerSockets_onDatagram(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostServerSocketsSlotsAccess<> fields(self);
+    const auto property = [&](const char* name) {
+        return toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1(name));
+    };
+    const Atom data = property("data");
+    const Atom from = property("srcAddress");
+    const Atom fromPort = property("srcPort");
+    auto* bytes = atomPointer<ScriptObject>(data);
+    callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::position_set, intToAtom(0));
+    const Atom length = callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::length_get);
+    const Atom word = callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::readUTFBytes, length);
+    trace(self, { text(self, "DatagramSocket data"), word, text(self, "from"), from, fromPort });
+    DatagramSocketObject* udp = fields.datagramSocket();
+    callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::send, data, intToAtom(0),
+        intToAtom(0), from, fromPort);
+    callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::close);
+    callByDispatchId(toplevel, fields.server(), platformlib::ServerSocketDispatch::close);
+    trace(self,
+        { text(self, "HostServerSockets closed"),
+            callByDispatchId(toplevel, fields.server(), platformlib::ServerSocketDispatch::listening_get) });
+}
+
+// public function onError(e:Event):void
+void HostServerSockets_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    traceErrorEvent(self, "HostServerSockets", p_e);
 }
 
 } // namespace tvmplus
