@@ -14,80 +14,91 @@ namespace {
 
 uint8_t g_clampTable[768];
 
-inline int32_t mul16(int32_t c, int32_t x)
+// Four 32-bit lanes: one pass of the transform runs over four rows (or
+// columns) at once.
+using Lanes = int32_t __attribute__((vector_size(16)));
+using UnsignedLanes = uint32_t __attribute__((vector_size(16)));
+using NarrowLanes = int16_t __attribute__((vector_size(8)));
+
+// The product's low 32 bits, shifted arithmetically: the wrap of a sum of
+// two 16-bit inputs times a constant is part of the result.
+inline Lanes mul16(uint32_t c, Lanes x)
 {
-    return int32_t(uint32_t(int64_t(x) * c)) >> 16;
+    return Lanes(UnsignedLanes(x) * c) >> 16;
 }
 
-// One row or column of the transform, in place at the given step.
-template <typename T> void transform8(const int32_t* x, T* out, int32_t step, bool finalPass)
+// One pass: x[k] holds input k of four transforms, y[i] their output i.
+void transformLanes(const Lanes* x, Lanes* y)
 {
-    constexpr int32_t c1 = 64277, c2 = 60547, c3 = 54491, c4 = 46341, c5 = 36410, c6 = 25080, c7 = 12785;
-    const int32_t a = mul16(c1, x[1]) + mul16(c7, x[7]);
-    const int32_t b = mul16(c7, x[1]) - mul16(c1, x[7]);
-    const int32_t c = mul16(c3, x[3]) + mul16(c5, x[5]);
-    const int32_t d = mul16(c3, x[5]) - mul16(c5, x[3]);
-    const int32_t ad = mul16(c4, a - c);
-    const int32_t bd = mul16(c4, b - d);
-    const int32_t cd = a + c;
-    const int32_t dd = b + d;
-    const int32_t e = mul16(c4, x[0] + x[4]);
-    const int32_t f = mul16(c4, x[0] - x[4]);
-    const int32_t g = mul16(c2, x[2]) + mul16(c6, x[6]);
-    const int32_t h = mul16(c6, x[2]) - mul16(c2, x[6]);
-    const int32_t ed = e - g;
-    const int32_t gd = e + g;
-    const int32_t add = f + ad;
-    const int32_t fd = f - ad;
-    const int32_t bdd = bd + h;
-    const int32_t hd = bd - h;
-    const int32_t y[8] = { gd + cd, add + bdd, add - bdd, ed + dd, ed - dd, fd + hd, fd - hd, gd - cd };
-    for (int32_t i = 0; i < 8; ++i)
-        out[i * step] = finalPass ? T(int16_t((y[i] + 8) >> 4)) : T(int16_t(y[i]));
+    constexpr uint32_t c1 = 64277, c2 = 60547, c3 = 54491, c4 = 46341, c5 = 36410, c6 = 25080, c7 = 12785;
+    const Lanes a = mul16(c1, x[1]) + mul16(c7, x[7]);
+    const Lanes b = mul16(c7, x[1]) - mul16(c1, x[7]);
+    const Lanes c = mul16(c3, x[3]) + mul16(c5, x[5]);
+    const Lanes d = mul16(c3, x[5]) - mul16(c5, x[3]);
+    const Lanes ad = mul16(c4, a - c);
+    const Lanes bd = mul16(c4, b - d);
+    const Lanes cd = a + c;
+    const Lanes dd = b + d;
+    const Lanes e = mul16(c4, x[0] + x[4]);
+    const Lanes f = mul16(c4, x[0] - x[4]);
+    const Lanes g = mul16(c2, x[2]) + mul16(c6, x[6]);
+    const Lanes h = mul16(c6, x[2]) - mul16(c2, x[6]);
+    const Lanes ed = e - g;
+    const Lanes gd = e + g;
+    const Lanes add = f + ad;
+    const Lanes fd = f - ad;
+    const Lanes bdd = bd + h;
+    const Lanes hd = bd - h;
+    y[0] = gd + cd;
+    y[1] = add + bdd;
+    y[2] = add - bdd;
+    y[3] = ed + dd;
+    y[4] = ed - dd;
+    y[5] = fd + hd;
+    y[6] = fd - hd;
+    y[7] = gd - cd;
 }
 
-// A row or column whose inputs past the first are zero gives eight equal
-// outputs: the transform of x0 alone.
-inline int32_t dcOnly(int32_t x0)
+Lanes loadLanes(const int32_t* from)
 {
-    constexpr int32_t c4 = 46341;
-    return mul16(c4, x0);
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
 }
 
-void fullTransform(const int32_t* in, int16_t* residual)
+// The row pass keeps 16 bits of each output, as the column pass reads them.
+inline Lanes keep16(Lanes v)
+{
+    return __builtin_convertvector(__builtin_convertvector(v, NarrowLanes), Lanes);
+}
+
+// transposed holds the coefficients column by column, so the row pass takes
+// its lanes (four rows) straight from it; its outputs, row by row, are then
+// the column pass's lanes. A flat row or column (x0 alone) gives eight equal
+// values through the full pass as well, so no shortcut is taken.
+void fullTransform(const int32_t* transposed, int16_t* residual)
 {
     int32_t rows[64];
-    // Rows after the first that hold anything: without them every column
-    // is its first value alone.
-    bool lowerRows = false;
-    for (int32_t r = 0; r < 8; ++r) {
-        const int32_t* row = in + 8 * r;
-        bool ac = false;
-        for (int32_t i = 1; i < 8; ++i)
-            ac |= row[i] != 0;
-        if (!ac) {
-            const int32_t v = int16_t(dcOnly(row[0]));
-            for (int32_t i = 0; i < 8; ++i)
-                rows[8 * r + i] = v;
-            lowerRows |= r > 0 && v != 0;
-            continue;
+    for (int32_t half = 0; half < 8; half += 4) {
+        Lanes x[8], y[8];
+        for (int32_t k = 0; k < 8; ++k)
+            x[k] = loadLanes(transposed + 8 * k + half);
+        transformLanes(x, y);
+        for (int32_t i = 0; i < 8; ++i) {
+            const Lanes kept = keep16(y[i]);
+            for (int32_t lane = 0; lane < 4; ++lane)
+                rows[8 * (half + lane) + i] = kept[lane];
         }
-        lowerRows |= r > 0;
-        transform8(row, rows + 8 * r, 1, false);
     }
-    if (!lowerRows) {
-        for (int32_t col = 0; col < 8; ++col) {
-            const int16_t v = int16_t((dcOnly(rows[col]) + 8) >> 4);
-            for (int32_t i = 0; i < 8; ++i)
-                residual[8 * i + col] = v;
+    for (int32_t half = 0; half < 8; half += 4) {
+        Lanes x[8], y[8];
+        for (int32_t k = 0; k < 8; ++k)
+            x[k] = loadLanes(rows + 8 * k + half);
+        transformLanes(x, y);
+        for (int32_t i = 0; i < 8; ++i) {
+            const NarrowLanes out = __builtin_convertvector((y[i] + 8) >> 4, NarrowLanes);
+            std::memcpy(residual + 8 * i + half, &out, sizeof out);
         }
-        return;
-    }
-    for (int32_t col = 0; col < 8; ++col) {
-        int32_t column[8];
-        for (int32_t i = 0; i < 8; ++i)
-            column[i] = rows[8 * i + col];
-        transform8(column, residual + col, 8, true);
     }
 }
 
@@ -185,10 +196,12 @@ void vp6InverseTransform(VP6BlockSlot* slot)
         for (int32_t k = count; k < 64 && count < 64; ++k)
             if (coefficients[k])
                 count = 64;
-        int32_t in[64] = {};
-        for (int32_t k = 0; k < count; ++k)
-            in[kZigzag[k]] = int16_t(coefficients[k] * q[k]);
-        fullTransform(in, slot->residual);
+        int32_t transposed[64] = {};
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t at = kZigzag[k];
+            transposed[8 * (at & 7) + (at >> 3)] = int16_t(coefficients[k] * q[k]);
+        }
+        fullTransform(transposed, slot->residual);
     }
     // Every coefficient is cleared, not only those the variant read: a scan
     // whose limit undercounts must not leak a value into the next block.
