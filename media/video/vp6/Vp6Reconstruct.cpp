@@ -8,6 +8,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vp6 {
 
 namespace {
@@ -107,6 +111,41 @@ void fullTransform(const int32_t* transposed, int16_t* residual)
 inline uint8_t clampPixel(int32_t v)
 {
     return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// dst = clamp(prediction + residual) over an 8 x 8 block. A saturating
+// 16-bit sum clamps to the same byte as the exact one.
+void addResidual(const uint8_t* pred, int32_t predStride, const int16_t* res, uint8_t* dst, int32_t stride)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t r = 0; r < 8; ++r) {
+        const __m128i p = _mm_unpacklo_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pred + r * predStride)), zero);
+        const __m128i v = _mm_adds_epi16(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(res + 8 * r)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + r * stride), _mm_packus_epi16(v, v));
+    }
+#else
+    for (int32_t r = 0; r < 8; ++r)
+        for (int32_t c = 0; c < 8; ++c)
+            dst[r * stride + c] = clampPixel(pred[r * predStride + c] + res[8 * r + c]);
+#endif
+}
+
+// The same over a flat prediction of 128, for intra blocks.
+void addResidualTo128(const int16_t* res, uint8_t* dst, int32_t stride)
+{
+#if defined(__SSE2__)
+    const __m128i mid = _mm_set1_epi16(128);
+    for (int32_t r = 0; r < 8; ++r) {
+        const __m128i v = _mm_adds_epi16(mid, _mm_loadu_si128(reinterpret_cast<const __m128i*>(res + 8 * r)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + r * stride), _mm_packus_epi16(v, v));
+    }
+#else
+    for (int32_t r = 0; r < 8; ++r)
+        for (int32_t c = 0; c < 8; ++c)
+            dst[r * stride + c] = clampPixel(res[8 * r + c] + 128);
+#endif
 }
 
 // Prediction-edge filtering of one line of 12 positions; p points at p0
@@ -305,9 +344,7 @@ void vp6DecodeMacroblocks(VP6DecoderState* s)
                 uint8_t* dst = planes[slot->plane] + offset;
                 const int16_t* res = slot->residual;
                 if (mode == 1) {
-                    for (int32_t r = 0; r < 8; ++r)
-                        for (int32_t c = 0; c < 8; ++c)
-                            dst[r * stride + c] = clampPixel(res[8 * r + c] + 128);
+                    addResidualTo128(res, dst, stride);
                     continue;
                 }
                 const uint8_t* const refPlanes[3] = { reference->y, reference->u, reference->v };
@@ -319,9 +356,7 @@ void vp6DecodeMacroblocks(VP6DecoderState* s)
                     pred = slot->prediction;
                     predStride = 8;
                 }
-                for (int32_t r = 0; r < 8; ++r)
-                    for (int32_t c = 0; c < 8; ++c)
-                        dst[r * stride + c] = clampPixel(pred[r * predStride + c] + res[8 * r + c]);
+                addResidual(pred, predStride, res, dst, stride);
             }
             // A luma-only decoder still clears the chroma blocks' coefficients.
             for (int32_t b = blocks; b < 6; ++b)
