@@ -185,25 +185,66 @@ void copyBlock(const uint8_t* src, int32_t stride, uint8_t* out)
         std::memcpy(out + 8 * r, src + r * stride, 8);
 }
 
+#if defined(__SSE2__)
+inline __m128i loadWidened(const uint8_t* p)
+{
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+#endif
+
 // Bilinear along one direction (step 1 across columns, stride across rows).
+// The weights add up to 128, so each sum stays within 16 bits.
 void bilinear(const uint8_t* src, int32_t stride, int32_t step, int32_t f, uint8_t* out, int32_t rows)
 {
     const int32_t t0 = 128 - 16 * f, t1 = 16 * f;
+#if defined(__SSE2__)
+    const __m128i w0 = _mm_set1_epi16(int16_t(t0)), w1 = _mm_set1_epi16(int16_t(t1));
+    const __m128i round = _mm_set1_epi16(64);
+    for (int32_t r = 0; r < rows; ++r) {
+        const uint8_t* p = src + r * stride;
+        const __m128i sum = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(loadWidened(p), w0), _mm_mullo_epi16(loadWidened(p + step), w1)),
+            round);
+        const __m128i v = _mm_srli_epi16(sum, 7);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * r), _mm_packus_epi16(v, v));
+    }
+#else
     for (int32_t r = 0; r < rows; ++r)
         for (int32_t c = 0; c < 8; ++c) {
             const uint8_t* p = src + r * stride + c;
             out[8 * r + c] = uint8_t((p[0] * t0 + p[step] * t1 + 64) >> 7);
         }
+#endif
 }
 
+// The taps' sums in 32 bits (pairs of products at once), clamped to a byte.
 void fourTap(const uint8_t* src, int32_t stride, int32_t step, const int16_t* t, uint8_t* out, int32_t rows)
 {
+#if defined(__SSE2__)
+    const __m128i taps01 = _mm_set1_epi32(int32_t(uint32_t(uint16_t(t[0])) | uint32_t(uint16_t(t[1])) << 16));
+    const __m128i taps23 = _mm_set1_epi32(int32_t(uint32_t(uint16_t(t[2])) | uint32_t(uint16_t(t[3])) << 16));
+    const __m128i round = _mm_set1_epi32(64);
+    for (int32_t r = 0; r < rows; ++r) {
+        const uint8_t* p = src + r * stride;
+        const __m128i a = loadWidened(p - step), b = loadWidened(p);
+        const __m128i c = loadWidened(p + step), d = loadWidened(p + 2 * step);
+        const __m128i low = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), taps01),
+                                              _mm_madd_epi16(_mm_unpacklo_epi16(c, d), taps23)),
+            round);
+        const __m128i high = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), taps01),
+                                               _mm_madd_epi16(_mm_unpackhi_epi16(c, d), taps23)),
+            round);
+        const __m128i v = _mm_packs_epi32(_mm_srai_epi32(low, 7), _mm_srai_epi32(high, 7));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * r), _mm_packus_epi16(v, v));
+    }
+#else
     for (int32_t r = 0; r < rows; ++r)
         for (int32_t c = 0; c < 8; ++c) {
             const uint8_t* p = src + r * stride + c;
             out[8 * r + c]
                 = clampPixel((t[0] * p[-step] + t[1] * p[0] + t[2] * p[step] + t[3] * p[2 * step] + 64) >> 7);
         }
+#endif
 }
 
 } // namespace
