@@ -106,6 +106,109 @@ void fullTransform(const int32_t* transposed, int16_t* residual)
     }
 }
 
+#if defined(__SSE2__)
+// The transform in 16-bit lanes, eight rows or columns at a time. Inputs
+// within +-kNarrowInput keep every sum and product of a pass within 16 bits
+// (the largest output is some 6.4 times the bound), where the 32-bit form
+// cannot wrap either; outside it that form decides.
+constexpr int16_t kNarrowInput = 4096;
+
+// (x * c) >> 16 for c below 65536: the high half of a signed product, with
+// x added back where c does not fit a signed 16-bit factor.
+template <int32_t C> inline __m128i mul16Narrow(__m128i x)
+{
+    if constexpr (C >= 32768)
+        return _mm_add_epi16(_mm_mulhi_epi16(x, _mm_set1_epi16(int16_t(C - 65536))), x);
+    else
+        return _mm_mulhi_epi16(x, _mm_set1_epi16(int16_t(C)));
+}
+
+inline void transformNarrow(const __m128i* x, __m128i* y)
+{
+    const __m128i a = _mm_add_epi16(mul16Narrow<64277>(x[1]), mul16Narrow<12785>(x[7]));
+    const __m128i b = _mm_sub_epi16(mul16Narrow<12785>(x[1]), mul16Narrow<64277>(x[7]));
+    const __m128i c = _mm_add_epi16(mul16Narrow<54491>(x[3]), mul16Narrow<36410>(x[5]));
+    const __m128i d = _mm_sub_epi16(mul16Narrow<54491>(x[5]), mul16Narrow<36410>(x[3]));
+    const __m128i ad = mul16Narrow<46341>(_mm_sub_epi16(a, c));
+    const __m128i bd = mul16Narrow<46341>(_mm_sub_epi16(b, d));
+    const __m128i cd = _mm_add_epi16(a, c);
+    const __m128i dd = _mm_add_epi16(b, d);
+    const __m128i e = mul16Narrow<46341>(_mm_add_epi16(x[0], x[4]));
+    const __m128i f = mul16Narrow<46341>(_mm_sub_epi16(x[0], x[4]));
+    const __m128i g = _mm_add_epi16(mul16Narrow<60547>(x[2]), mul16Narrow<25080>(x[6]));
+    const __m128i h = _mm_sub_epi16(mul16Narrow<25080>(x[2]), mul16Narrow<60547>(x[6]));
+    const __m128i ed = _mm_sub_epi16(e, g);
+    const __m128i gd = _mm_add_epi16(e, g);
+    const __m128i add = _mm_add_epi16(f, ad);
+    const __m128i fd = _mm_sub_epi16(f, ad);
+    const __m128i bdd = _mm_add_epi16(bd, h);
+    const __m128i hd = _mm_sub_epi16(bd, h);
+    y[0] = _mm_add_epi16(gd, cd);
+    y[1] = _mm_add_epi16(add, bdd);
+    y[2] = _mm_sub_epi16(add, bdd);
+    y[3] = _mm_add_epi16(ed, dd);
+    y[4] = _mm_sub_epi16(ed, dd);
+    y[5] = _mm_add_epi16(fd, hd);
+    y[6] = _mm_sub_epi16(fd, hd);
+    y[7] = _mm_sub_epi16(gd, cd);
+}
+
+inline bool withinNarrow(const __m128i* v)
+{
+    __m128i high = v[0], low = v[0];
+    for (int32_t i = 1; i < 8; ++i) {
+        high = _mm_max_epi16(high, v[i]);
+        low = _mm_min_epi16(low, v[i]);
+    }
+    const __m128i outside = _mm_or_si128(_mm_cmpgt_epi16(high, _mm_set1_epi16(kNarrowInput)),
+        _mm_cmplt_epi16(low, _mm_set1_epi16(-kNarrowInput)));
+    return _mm_movemask_epi8(outside) == 0;
+}
+
+// out[j] lane l = in[l] lane j.
+inline void transpose8(const __m128i* in, __m128i* out)
+{
+    const __m128i a0 = _mm_unpacklo_epi16(in[0], in[1]), a1 = _mm_unpackhi_epi16(in[0], in[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(in[2], in[3]), a3 = _mm_unpackhi_epi16(in[2], in[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(in[4], in[5]), a5 = _mm_unpackhi_epi16(in[4], in[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(in[6], in[7]), a7 = _mm_unpackhi_epi16(in[6], in[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    out[0] = _mm_unpacklo_epi64(b0, b4);
+    out[1] = _mm_unpackhi_epi64(b0, b4);
+    out[2] = _mm_unpacklo_epi64(b1, b5);
+    out[3] = _mm_unpackhi_epi64(b1, b5);
+    out[4] = _mm_unpacklo_epi64(b2, b6);
+    out[5] = _mm_unpackhi_epi64(b2, b6);
+    out[6] = _mm_unpacklo_epi64(b3, b7);
+    out[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// False, with nothing written, where an input or a row's output lies
+// outside the narrow range.
+bool narrowTransform(const int32_t* transposed, int16_t* residual)
+{
+    __m128i x[8], y[8];
+    for (int32_t k = 0; k < 8; ++k)
+        x[k] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(transposed + 8 * k)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(transposed + 8 * k + 4)));
+    if (!withinNarrow(x))
+        return false;
+    transformNarrow(x, y);
+    if (!withinNarrow(y))
+        return false;
+    transpose8(y, x);
+    transformNarrow(x, y);
+    const __m128i round = _mm_set1_epi16(8);
+    for (int32_t i = 0; i < 8; ++i)
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(residual + 8 * i), _mm_srai_epi16(_mm_add_epi16(y[i], round), 4));
+    return true;
+}
+#endif
+
 // Arithmetic rather than a table lookup, so that the block loops that use
 // it vectorise; the shared table gives the same values.
 inline uint8_t clampPixel(int32_t v)
@@ -281,7 +384,10 @@ void vp6InverseTransform(VP6BlockSlot* slot)
             const int32_t at = kZigzag[k];
             transposed[8 * (at & 7) + (at >> 3)] = int16_t(coefficients[k] * q[k]);
         }
-        fullTransform(transposed, slot->residual);
+#if defined(__SSE2__)
+        if (!narrowTransform(transposed, slot->residual))
+#endif
+            fullTransform(transposed, slot->residual);
     }
     // Every coefficient is cleared, not only those the variant read: a scan
     // whose limit undercounts must not leak a value into the next block.
