@@ -70,6 +70,13 @@ Lanes loadLanes(const int32_t* from)
     return lanes;
 }
 
+Lanes loadLanes(const int16_t* from)
+{
+    NarrowLanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return __builtin_convertvector(lanes, Lanes);
+}
+
 // The row pass keeps 16 bits of each output, as the column pass reads them.
 inline Lanes keep16(Lanes v)
 {
@@ -80,7 +87,7 @@ inline Lanes keep16(Lanes v)
 // its lanes (four rows) straight from it; its outputs, row by row, are then
 // the column pass's lanes. A flat row or column (x0 alone) gives eight equal
 // values through the full pass as well, so no shortcut is taken.
-void fullTransform(const int32_t* transposed, int16_t* residual)
+void fullTransform(const int16_t* transposed, int16_t* residual)
 {
     int32_t rows[64];
     for (int32_t half = 0; half < 8; half += 4) {
@@ -188,12 +195,11 @@ inline void transpose8(const __m128i* in, __m128i* out)
 
 // False, with nothing written, where an input or a row's output lies
 // outside the narrow range.
-bool narrowTransform(const int32_t* transposed, int16_t* residual)
+bool narrowTransform(const int16_t* transposed, int16_t* residual)
 {
     __m128i x[8], y[8];
     for (int32_t k = 0; k < 8; ++k)
-        x[k] = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(transposed + 8 * k)),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(transposed + 8 * k + 4)));
+        x[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(transposed + 8 * k));
     if (!withinNarrow(x))
         return false;
     transformNarrow(x, y);
@@ -379,7 +385,7 @@ void vp6InverseTransform(VP6BlockSlot* slot)
         for (int32_t k = count; k < 64 && count < 64; ++k)
             if (coefficients[k])
                 count = 64;
-        int32_t transposed[64] = {};
+        int16_t transposed[64] = {};
         for (int32_t k = 0; k < count; ++k) {
             const int32_t at = kZigzag[k];
             transposed[8 * (at & 7) + (at >> 3)] = int16_t(coefficients[k] * q[k]);
