@@ -203,10 +203,9 @@ inline int32_t vp6ReadBool(VP6BoolDecoder* d, int32_t probability)
         d->value -= bigSplit;
         bit = 1;
     }
-    if (d->range >= 128)
-        return bit;
-    // Renormalise in one step: at most 7 doublings, so at most one byte
-    // enters, when the countdown runs out on the way.
+    // Renormalise in one step, without a branch on whether any is needed:
+    // at most 7 doublings, so at most one byte enters, when the countdown
+    // runs out on the way.
     const int32_t shift = __builtin_clz(d->range) - 24;
     d->range <<= shift;
     if (shift < d->countdown) {
