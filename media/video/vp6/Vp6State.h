@@ -29,9 +29,10 @@ struct VP6BoolDecoder {
     size_t length = 0;
 };
 
-// Huffman bit reader over the coefficient partition.
+// Huffman bit reader over the coefficient partition: word holds bitsLeft
+// bits from its top down, the rest zero.
 struct VP6HuffmanReader {
-    uint32_t word = 0;
+    uint64_t word = 0;
     int32_t bitsLeft = 0;
     const uint8_t* next = nullptr;
     const uint8_t* end = nullptr;
@@ -39,8 +40,13 @@ struct VP6HuffmanReader {
 
 // Child pairs of one Huffman tree; pair 0 is the root. An odd entry is a
 // leaf (2 · leaf + 1), an even one the index of a child pair.
+// fast[] answers the next eight bits at once: kHuffmanLeaf | length << 4 |
+// leaf for a code of at most eight bits, else the pair the walk goes on
+// from after those eight.
+constexpr uint16_t kHuffmanLeaf = 0x8000;
 struct VP6HuffmanTree {
     uint16_t pairs[12][2] = {};
+    uint16_t fast[256] = {};
 };
 
 struct VP6BlockContext {
@@ -197,10 +203,9 @@ inline int32_t vp6ReadBool(VP6BoolDecoder* d, int32_t probability)
         d->value -= bigSplit;
         bit = 1;
     }
-    if (d->range >= 128)
-        return bit;
-    // Renormalise in one step: at most 7 doublings, so at most one byte
-    // enters, when the countdown runs out on the way.
+    // Renormalise in one step, without a branch on whether any is needed:
+    // at most 7 doublings, so at most one byte enters, when the countdown
+    // runs out on the way.
     const int32_t shift = __builtin_clz(d->range) - 24;
     d->range <<= shift;
     if (shift < d->countdown) {

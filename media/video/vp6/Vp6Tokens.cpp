@@ -85,40 +85,82 @@ int32_t readBoolRun(VP6BoolDecoder* d, const uint8_t* r)
     return 7 + vp6ReadBool(d, r[7]);
 }
 
-uint32_t readRawBit(VP6HuffmanReader* h)
+// Tops the word up to at least 57 bits; past the partition's end it fills
+// with zeros, as many as are asked for.
+void refill(VP6HuffmanReader* h)
 {
-    if (h->bitsLeft == 0) {
-        uint32_t word = 0;
-        for (int32_t i = 0; i < 4; ++i) {
-            word <<= 8;
-            if (h->next < h->end)
-                word |= *h->next++;
-        }
-        h->word = word;
-        h->bitsLeft = 32;
+    if (h->end - h->next >= 8) {
+        uint64_t v;
+        std::memcpy(&v, h->next, 8);
+        h->word |= __builtin_bswap64(v) >> h->bitsLeft;
+        const int32_t bytes = (63 - h->bitsLeft) >> 3;
+        h->next += bytes;
+        h->bitsLeft += 8 * bytes;
+        return;
     }
-    const uint32_t bit = h->word >> 31;
-    h->word <<= 1;
-    --h->bitsLeft;
-    return bit;
+    while (h->bitsLeft <= 56) {
+        const uint64_t byte = h->next < h->end ? *h->next++ : 0u;
+        h->word |= byte << (56 - h->bitsLeft);
+        h->bitsLeft += 8;
+    }
 }
 
-uint32_t readRawBits(VP6HuffmanReader* h, int32_t n)
+inline uint32_t readRawBits(VP6HuffmanReader* h, int32_t n)
 {
-    uint32_t v = 0;
-    for (int32_t i = 0; i < n; ++i)
-        v = (v << 1) | readRawBit(h);
+    if (n == 0)
+        return 0;
+    if (h->bitsLeft < n)
+        refill(h);
+    const uint32_t v = uint32_t(h->word >> (64 - n));
+    h->word <<= n;
+    h->bitsLeft -= n;
     return v;
+}
+
+inline uint32_t readRawBit(VP6HuffmanReader* h)
+{
+    return readRawBits(h, 1);
 }
 
 int32_t readHuffman(VP6HuffmanReader* h, const VP6HuffmanTree& tree)
 {
-    uint32_t entry = tree.pairs[0][readRawBit(h)];
+    if (h->bitsLeft < 8)
+        refill(h);
+    const uint32_t fast = tree.fast[h->word >> 56];
+    if (fast & kHuffmanLeaf) {
+        const int32_t length = int32_t(fast >> 4) & 15;
+        h->word <<= length;
+        h->bitsLeft -= length;
+        return int32_t(fast & 15);
+    }
+    h->word <<= 8;
+    h->bitsLeft -= 8;
     // A tree has at most 11 pairs, so a walk ends within 11 steps even on a
     // tree that could not come from the builder.
-    for (int32_t steps = 0; !(entry & 1) && steps < 12; ++steps)
+    uint32_t entry = tree.pairs[fast % 12][readRawBit(h)];
+    for (int32_t steps = 8; !(entry & 1) && steps < 12; ++steps)
         entry = tree.pairs[(entry >> 1) % 12][readRawBit(h)];
     return int32_t(entry >> 1);
+}
+
+// Every code of at most eight bits fills the entries its prefix covers; a
+// pair still open at eight bits is where the walk goes on.
+void fillFastTable(VP6HuffmanTree* tree, uint32_t entry, uint32_t code, int32_t depth)
+{
+    if (entry & 1) {
+        const uint32_t first = code << (8 - depth), count = 1u << (8 - depth);
+        const uint16_t value = uint16_t(kHuffmanLeaf | uint32_t(depth) << 4 | ((entry >> 1) & 15));
+        for (uint32_t i = 0; i < count; ++i)
+            tree->fast[first + i] = value;
+        return;
+    }
+    const uint32_t pair = (entry >> 1) % 12;
+    if (depth == 8) {
+        tree->fast[code] = uint16_t(pair);
+        return;
+    }
+    for (uint32_t bit = 0; bit < 2; ++bit)
+        fillFastTable(tree, tree->pairs[pair][bit], (code << 1) | bit, depth + 1);
 }
 
 int32_t readRunLength(VP6HuffmanReader* h)
@@ -198,6 +240,8 @@ void vp6BuildHuffmanFromWeights(const uint32_t* weights, int32_t leaves, VP6Huff
         insert({ first.weight + second.weight, uint16_t(2 * pair) });
         --pair;
     }
+    for (uint32_t bit = 0; bit < 2; ++bit)
+        fillFastTable(tree, tree->pairs[0][bit], bit, 1);
 }
 
 void vp6BuildHuffmanTables(VP6DecoderState* s)

@@ -576,6 +576,69 @@ TEST(Vp6Reconstruct, DcOnlyTransformRoundsAsItShifts)
     }
 }
 
+// The transform written out once more, one row or column at a time in
+// 64-bit products: the lanes and their narrow 16-bit form must give the
+// same residual for small, bound-straddling and extreme coefficients.
+void referenceTransform(const int16_t* zigzagOrder, int16_t* residual)
+{
+    auto mul = [](int32_t c, int32_t x) { return int32_t(uint32_t(int64_t(x) * c)) >> 16; };
+    auto pass = [&](const int32_t* x, int32_t* y) {
+        const int32_t a = mul(64277, x[1]) + mul(12785, x[7]), b = mul(12785, x[1]) - mul(64277, x[7]);
+        const int32_t c = mul(54491, x[3]) + mul(36410, x[5]), d = mul(54491, x[5]) - mul(36410, x[3]);
+        const int32_t ad = mul(46341, a - c), bd = mul(46341, b - d), cd = a + c, dd = b + d;
+        const int32_t e = mul(46341, x[0] + x[4]), f = mul(46341, x[0] - x[4]);
+        const int32_t g = mul(60547, x[2]) + mul(25080, x[6]), h = mul(25080, x[2]) - mul(60547, x[6]);
+        const int32_t ed = e - g, gd = e + g, add = f + ad, fd = f - ad, bdd = bd + h, hd = bd - h;
+        const int32_t out[8] = { gd + cd, add + bdd, add - bdd, ed + dd, ed - dd, fd + hd, fd - hd, gd - cd };
+        std::copy(out, out + 8, y);
+    };
+    int32_t block[64] = {}, rows[64];
+    for (int32_t k = 0; k < 64; ++k)
+        block[kZigzag[k]] = zigzagOrder[k];
+    for (int32_t r = 0; r < 8; ++r) {
+        int32_t y[8];
+        pass(block + 8 * r, y);
+        for (int32_t i = 0; i < 8; ++i)
+            rows[8 * r + i] = int16_t(y[i]);
+    }
+    for (int32_t col = 0; col < 8; ++col) {
+        int32_t x[8], y[8];
+        for (int32_t i = 0; i < 8; ++i)
+            x[i] = rows[8 * i + col];
+        pass(x, y);
+        for (int32_t i = 0; i < 8; ++i)
+            residual[8 * i + col] = int16_t((y[i] + 8) >> 4);
+    }
+}
+
+TEST(Vp6Reconstruct, FullTransformMatchesItsDefinitionAtEveryMagnitude)
+{
+    int16_t ones[64];
+    std::fill(std::begin(ones), std::end(ones), int16_t(1));
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    // Magnitudes below, at and past the narrow form's bound, and the whole
+    // 16-bit range; sparse blocks, dense ones and a lone extreme DC.
+    for (const int32_t magnitude : { 64, 1000, 4096, 4097, 9000, 32767 })
+        for (int32_t round = 0; round < 200; ++round) {
+            VP6BlockSlot slot;
+            slot.dequant = ones;
+            slot.limit = 64;
+            const int32_t filled = round % 3 == 0 ? 64 : 1 + int32_t(next() % 64);
+            for (int32_t k = 0; k < filled; ++k)
+                slot.coefficients[k] = int16_t(int32_t(next() % uint32_t(2 * magnitude + 1)) - magnitude);
+            if (round == 0)
+                slot.coefficients[0] = int16_t(magnitude);
+            int16_t coefficients[64];
+            std::copy(std::begin(slot.coefficients), std::end(slot.coefficients), coefficients);
+            int16_t expected[64];
+            referenceTransform(coefficients, expected);
+            vp6InverseTransform(&slot);
+            for (int32_t i = 0; i < 64; ++i)
+                ASSERT_EQ(slot.residual[i], expected[i]) << magnitude << " round " << round << " at " << i;
+        }
+}
+
 TEST(Vp6Reconstruct, FourTapResultsClampToPixels)
 {
     SizedState st(64, 48);
