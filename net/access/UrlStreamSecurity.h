@@ -58,6 +58,9 @@ public:
 
     // The URL a refusal report names (the target when empty).
     std::string reportUrl;
+    // The verdicts a check ends with.
+    static constexpr int32_t kGranted = 1;
+    static constexpr int32_t kRefused = 4;
     // Ends the check: a refusal is first reported to the requester's
     // table (the report URL and the requester's identity URL) unless
     // the player is shutting down; then the completion hears the verdict

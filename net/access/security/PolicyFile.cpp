@@ -236,7 +236,7 @@ PolicyFile::~PolicyFile()
     // A check still waiting is answered as refused.
     for (std::unique_ptr<UrlStreamSecurity>& check : waiting)
         if (check)
-            check->complete(4);
+            check->complete(UrlStreamSecurity::kRefused);
 }
 
 std::string PolicyFile::masterPolicyURL(const std::string& url)

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int32_t kGranted = 1;
-constexpr int32_t kRefused = 4;
+constexpr int32_t kGranted = UrlStreamSecurity::kGranted;
+constexpr int32_t kRefused = UrlStreamSecurity::kRefused;
 PolicyConnector* g_connector = nullptr;
 
 bool equalText(const std::string& a, const std::string& b)

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int32_t kAllowed = 1;
-constexpr int32_t kRefusedVerdict = 4;
+constexpr int32_t kAllowed = UrlStreamSecurity::kGranted;
+constexpr int32_t kRefusedVerdict = UrlStreamSecurity::kRefused;
 
 class PlayerPolicyHost : public PolicyFileHost {
 public:

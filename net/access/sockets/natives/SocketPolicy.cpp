@@ -9,13 +9,6 @@
 
 namespace tvmplus {
 
-namespace {
-
-// The verdict the policy checks give a refused request.
-constexpr int32_t kRefused = 4;
-
-} // namespace
-
 void requestSocketPolicy(CorePlayer& player, std::unique_ptr<UrlStreamSecurity> check)
 {
     if (!check)
@@ -31,7 +24,7 @@ void requestSocketPolicy(CorePlayer& player, std::unique_ptr<UrlStreamSecurity> 
     if (PolicyFileManager* files = player.policyFileManager())
         files->checkRequest(std::move(check));
     else
-        check->complete(kRefused);
+        check->complete(UrlStreamSecurity::kRefused);
 }
 
 } // namespace tvmplus
