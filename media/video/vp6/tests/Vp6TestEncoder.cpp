@@ -312,63 +312,30 @@ void writeMode(Vp6BoolEncoder& e, const VP6DecoderState& s, int32_t context, int
         return;
     }
     e.put(0, s.sameProb[context][m]);
+    // Each mode's path down the mode tree: its bits and the tree nodes whose
+    // odds code them.
+    struct Path {
+        int length;
+        struct {
+            int8_t bit, node;
+        } steps[4];
+    };
+    static constexpr Path kPaths[10] = {
+        { 3, { { 0, 0 }, { 0, 1 }, { 0, 3 } } }, // mode 0
+        { 3, { { 1, 0 }, { 0, 2 }, { 0, 5 } } }, // 1
+        { 3, { { 0, 0 }, { 0, 1 }, { 1, 3 } } }, // 2
+        { 3, { { 0, 0 }, { 1, 1 }, { 0, 4 } } }, // 3
+        { 3, { { 0, 0 }, { 1, 1 }, { 1, 4 } } }, // 4
+        { 4, { { 1, 0 }, { 1, 2 }, { 0, 6 }, { 0, 7 } } }, // 5
+        { 4, { { 1, 0 }, { 1, 2 }, { 0, 6 }, { 1, 7 } } }, // 6
+        { 3, { { 1, 0 }, { 0, 2 }, { 1, 5 } } }, // 7
+        { 4, { { 1, 0 }, { 1, 2 }, { 1, 6 }, { 0, 8 } } }, // 8
+        { 4, { { 1, 0 }, { 1, 2 }, { 1, 6 }, { 1, 8 } } }, // 9 and any other
+    };
     const uint8_t* t = s.treeProb[context][m];
-    switch (mode) {
-    case 0:
-        e.put(0, t[0]);
-        e.put(0, t[1]);
-        e.put(0, t[3]);
-        break;
-    case 2:
-        e.put(0, t[0]);
-        e.put(0, t[1]);
-        e.put(1, t[3]);
-        break;
-    case 3:
-        e.put(0, t[0]);
-        e.put(1, t[1]);
-        e.put(0, t[4]);
-        break;
-    case 4:
-        e.put(0, t[0]);
-        e.put(1, t[1]);
-        e.put(1, t[4]);
-        break;
-    case 1:
-        e.put(1, t[0]);
-        e.put(0, t[2]);
-        e.put(0, t[5]);
-        break;
-    case 7:
-        e.put(1, t[0]);
-        e.put(0, t[2]);
-        e.put(1, t[5]);
-        break;
-    case 5:
-        e.put(1, t[0]);
-        e.put(1, t[2]);
-        e.put(0, t[6]);
-        e.put(0, t[7]);
-        break;
-    case 6:
-        e.put(1, t[0]);
-        e.put(1, t[2]);
-        e.put(0, t[6]);
-        e.put(1, t[7]);
-        break;
-    case 8:
-        e.put(1, t[0]);
-        e.put(1, t[2]);
-        e.put(1, t[6]);
-        e.put(0, t[8]);
-        break;
-    default:
-        e.put(1, t[0]);
-        e.put(1, t[2]);
-        e.put(1, t[6]);
-        e.put(1, t[8]);
-        break;
-    }
+    const Path& path = kPaths[mode >= 0 && mode < 9 ? mode : 9];
+    for (int i = 0; i < path.length; ++i)
+        e.put(path.steps[i].bit, t[path.steps[i].node]);
 }
 
 void writeComponent(Vp6BoolEncoder& e, const VP6DecoderState& s, int32_t k, int32_t value)
