@@ -2724,20 +2724,36 @@ void countClose(MovieClipObject* self)
     callByDispatchId(toplevel, application, platformlib::NativeApplicationDispatch::exit, intToAtom(0));
 }
 
+// The port a socket test's peer listens on, from the file beside the
+// movie the test writes: a loader whose "complete" calls the movie's
+// onPort and whose "ioError" its onError.
+URLLoaderObject* loadPortFile(MovieClipObject* self, const char* file)
+{
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[2] = { kUndefinedAtom, kNullObjectAtom };
+    auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new<ClassClosure>(toplevel, 0, noArgs));
+    listen(loader, "complete", method(self, "onPort"));
+    listen(loader, "ioError", method(self, "onError"));
+    callByDispatchId(
+        toplevel, loader, platformlib::URLLoaderDispatch::load, requestFor(self, file)->toAtom());
+    return static_cast<URLLoaderObject*>(loader);
+}
+
+// The loaded file's port.
+Atom loadedPort(MovieClipObject* self, URLLoaderObject* loader)
+{
+    const Atom data
+        = self->toplevel()->getPublicProperty(loader->toAtom(), self->core()->internStringLatin1("data"));
+    return intToAtom(self->core()->atomToInt32(data));
+}
+
 } // namespace
 
 // public function HostSockets()
 void HostSockets_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    Toplevel* toplevel = self->toplevel();
-    Atom noArgs[2] = { kUndefinedAtom, kNullObjectAtom };
-    auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new<ClassClosure>(toplevel, 0, noArgs));
-    hostscriptlib::HostSocketsSlotsAccess<>(self).setPortLoader(static_cast<URLLoaderObject*>(loader));
-    listen(loader, "complete", method(self, "onPort"));
-    listen(loader, "ioError", method(self, "onError"));
-    callByDispatchId(toplevel, loader, platformlib::URLLoaderDispatch::load,
-        requestFor(self, "sockets-port.txt")->toAtom());
+    hostscriptlib::HostSocketsSlotsAccess<>(self).setPortLoader(loadPortFile(self, "sockets-port.txt"));
 }
 
 // public function onPort(e:Event):void
@@ -2745,9 +2761,7 @@ void HostSockets_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostSocketsSlotsAccess<> fields(self);
-    const Atom data = toplevel->getPublicProperty(
-        fields.portLoader()->toAtom(), self->core()->internStringLatin1("data"));
-    const Atom port = intToAtom(self->core()->atomToInt32(data));
+    const Atom port = loadedPort(self, fields.portLoader());
     const Atom host = text(self, "127.0.0.1");
     Atom noArgs[1] = { kUndefinedAtom };
     auto* socket = atomPointer<SocketObject>(platformlib::Socket_new<ClassClosure>(toplevel, 0, noArgs));
@@ -2861,14 +2875,8 @@ void HostSockets_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 void HostServerSockets_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    Toplevel* toplevel = self->toplevel();
-    Atom noArgs[2] = { kUndefinedAtom, kNullObjectAtom };
-    auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new<ClassClosure>(toplevel, 0, noArgs));
-    hostscriptlib::HostServerSocketsSlotsAccess<>(self).setPortLoader(static_cast<URLLoaderObject*>(loader));
-    listen(loader, "complete", method(self, "onPort"));
-    listen(loader, "ioError", method(self, "onError"));
-    callByDispatchId(toplevel, loader, platformlib::URLLoaderDispatch::load,
-        requestFor(self, "server-sockets-port.txt")->toAtom());
+    hostscriptlib::HostServerSocketsSlotsAccess<>(self).setPortLoader(
+        loadPortFile(self, "server-sockets-port.txt"));
 }
 
 // public function onPort(e:Event):void
@@ -2876,9 +2884,7 @@ void HostServerSockets_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostServerSocketsSlotsAccess<> fields(self);
-    const Atom data = toplevel->getPublicProperty(
-        fields.portLoader()->toAtom(), self->core()->internStringLatin1("data"));
-    const Atom port = intToAtom(self->core()->atomToInt32(data));
+    const Atom port = loadedPort(self, fields.portLoader());
     const Atom host = text(self, "127.0.0.1");
     Atom noArgs[1] = { kUndefinedAtom };
     // The datagram socket is bound before the server listens, so that a
