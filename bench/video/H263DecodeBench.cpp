@@ -10,6 +10,7 @@
 #include "bench/BenchPeer.h"
 #include "media/video/h263/H263Decoder.h"
 #include "media/video/h263/H263QuantTables.h"
+#include "media/video/tests/VideoTagFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -34,24 +35,11 @@ struct Picture {
 std::vector<Picture> fixturePictures()
 {
     std::vector<Picture> pictures;
-    FILE* file = std::fopen(VH_H263_BENCH_FIXTURE, "rb");
-    if (!file)
-        return pictures;
-    Bytes all;
-    uint8_t chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        all.insert(all.end(), chunk, chunk + n);
-    std::fclose(file);
-    for (size_t at = 13; at + 11 <= all.size();) {
-        const size_t size = size_t(all[at + 1]) << 16 | size_t(all[at + 2]) << 8 | all[at + 3];
-        if (at + 11 + size > all.size())
-            break;
-        if (all[at] == 9 && size > 1) {
-            Bytes picture(all.begin() + long(at + 12), all.begin() + long(at + 11 + size));
-            picture.resize(picture.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-            pictures.push_back({ std::move(picture), int32_t(size - 1) });
-        }
-        at += 11 + size + 4;
+    for (const Bytes& tag : videotest::videoTagPayloads(VH_H263_BENCH_FIXTURE)) {
+        // The picture follows the video byte, padded as the reference reads it.
+        Bytes picture(tag.begin() + 1, tag.end());
+        picture.resize(picture.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        pictures.push_back({ std::move(picture), int32_t(tag.size() - 1) });
     }
     return pictures;
 }

@@ -9,6 +9,7 @@
 
 #include "bench/BenchPeer.h"
 #include "media/video/frames/ScreenVideoDecoder.h"
+#include "media/video/tests/VideoTagFile.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,24 +26,7 @@ using Bytes = std::vector<uint8_t>;
 // The video tags' payloads (the video byte first).
 std::vector<Bytes> fixtureFrames()
 {
-    std::vector<Bytes> frames;
-    FILE* file = std::fopen(VH_SCREEN_VIDEO_BENCH_FIXTURE, "rb");
-    if (!file)
-        return frames;
-    Bytes all;
-    uint8_t chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        all.insert(all.end(), chunk, chunk + n);
-    std::fclose(file);
-    for (size_t at = 13; at + 11 <= all.size();) {
-        const size_t size = size_t(all[at + 1]) << 16 | size_t(all[at + 2]) << 8 | all[at + 3];
-        if (at + 11 + size > all.size())
-            break;
-        if (all[at] == 9 && size > 1)
-            frames.emplace_back(all.begin() + long(at + 11), all.begin() + long(at + 11 + size));
-        at += 11 + size + 4;
-    }
-    return frames;
+    return videotest::videoTagPayloads(VH_SCREEN_VIDEO_BENCH_FIXTURE);
 }
 
 void BM_ScreenVideoDecode1024x768(benchmark::State& state)

@@ -2,6 +2,7 @@
 // colour codes, priming and difference rows on hand-made frames, and every
 // frame of the ffmpeg CLI's fixtures against libavcodec's decode.
 #include "media/video/frames/ScreenVideoDecoder.h"
+#include "media/video/tests/VideoTagFile.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -252,25 +253,7 @@ namespace {
 
 std::vector<Bytes> readFlv(const std::string& name, int codec)
 {
-    std::vector<Bytes> frames;
-    FILE* file = std::fopen((std::string(VH_SCREEN_VIDEO_FIXTURES) + "/" + name).c_str(), "rb");
-    if (!file)
-        return frames;
-    Bytes all;
-    uint8_t chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        all.insert(all.end(), chunk, chunk + n);
-    std::fclose(file);
-    auto u24 = [&](size_t at) { return size_t(all[at]) << 16 | size_t(all[at + 1]) << 8 | all[at + 2]; };
-    for (size_t at = 13; at + 11 <= all.size();) {
-        const size_t size = u24(at + 1);
-        if (at + 11 + size > all.size())
-            break;
-        if (all[at] == 9 && size > 1 && (all[at + 11] & 0x0F) == codec)
-            frames.emplace_back(all.begin() + long(at + 11), all.begin() + long(at + 11 + size));
-        at += 11 + size + 4;
-    }
-    return frames;
+    return videotest::videoTagPayloads(std::string(VH_SCREEN_VIDEO_FIXTURES) + "/" + name, codec);
 }
 
 } // namespace

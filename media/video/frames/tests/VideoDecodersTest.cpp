@@ -1,6 +1,7 @@
 // The Sorenson and VP6 front-ends: payload shapes, adjustments, the alpha
 // layout, the definition's size, a size switch, and their descriptions.
 #include "media/video/frames/VideoDecoders.h"
+#include "media/video/tests/VideoTagFile.h"
 
 #include "media/video/vp6/tests/Vp6TestEncoder.h"
 #include "render/bitmap/core/SBitmapCore.h"
@@ -38,22 +39,8 @@ Bytes alphaLayout(const Bytes& colour, const Bytes& alpha)
 std::vector<Bytes> sorensonPictures(const std::string& name)
 {
     std::vector<Bytes> pictures;
-    FILE* file = std::fopen((std::string(VH_H263_FIXTURES) + "/" + name).c_str(), "rb");
-    if (!file)
-        return pictures;
-    Bytes all;
-    uint8_t chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        all.insert(all.end(), chunk, chunk + n);
-    std::fclose(file);
-    for (size_t at = 13; at + 11 <= all.size();) {
-        const size_t size = size_t(all[at + 1]) << 16 | size_t(all[at + 2]) << 8 | all[at + 3];
-        if (at + 11 + size > all.size())
-            break;
-        if (all[at] == 9 && size > 1 && (all[at + 11] & 0x0F) == 2)
-            pictures.emplace_back(all.begin() + long(at + 12), all.begin() + long(at + 11 + size));
-        at += 11 + size + 4;
-    }
+    for (Bytes& tag : videotest::videoTagPayloads(std::string(VH_H263_FIXTURES) + "/" + name, 2))
+        pictures.emplace_back(tag.begin() + 1, tag.end());
     return pictures;
 }
 

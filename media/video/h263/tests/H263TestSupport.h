@@ -10,6 +10,7 @@
 #include "media/video/h263/H263CodeTables.h"
 #include "media/video/h263/H263Decoder.h"
 #include "media/video/h263/H263QuantTables.h"
+#include "media/video/tests/VideoTagFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,26 +31,10 @@ using Bytes = std::vector<uint8_t>;
 
 inline std::vector<Bytes> readFixture(const std::string& name)
 {
+    // The pictures follow each tag's video byte.
     std::vector<Bytes> pictures;
-    const std::string path = std::string(VH_H263_FIXTURES) + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return pictures;
-    Bytes all;
-    uint8_t chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        all.insert(all.end(), chunk, chunk + n);
-    std::fclose(file);
-    auto u24 = [&](size_t at) { return size_t(all[at]) << 16 | size_t(all[at + 1]) << 8 | all[at + 2]; };
-    // Header (9 bytes) and the first previous-tag size; then tags.
-    for (size_t at = 13; at + 11 <= all.size();) {
-        const size_t size = u24(at + 1);
-        if (at + 11 + size > all.size())
-            break;
-        if (all[at] == 9 && size > 1 && (all[at + 11] & 0x0F) == 2)
-            pictures.emplace_back(all.begin() + long(at + 12), all.begin() + long(at + 11 + size));
-        at += 11 + size + 4;
-    }
+    for (Bytes& tag : videotest::videoTagPayloads(std::string(VH_H263_FIXTURES) + "/" + name, 2))
+        pictures.emplace_back(tag.begin() + 1, tag.end());
     return pictures;
 }
 
