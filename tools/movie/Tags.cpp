@@ -241,13 +241,51 @@ void writeFilterList(BitWriter& out, const std::vector<FilterRecord>& filters)
     }
 }
 
+namespace {
+
+// The clip-action list: a reserved word, every event the records answer,
+// then each record (its events, its size, the key of a key press and the
+// actions with their end byte) and a closing empty event set.
+void writeClipActions(BitWriter& body, const std::vector<ClipAction>& records, uint32_t movieVersion)
+{
+    const auto flags = [&](uint32_t events) {
+        if (movieVersion >= 6)
+            body.u32(events);
+        else if (events > 0xFFFF)
+            throw EncodeError("events past the first sixteen need a movie of version 6 or more");
+        else
+            body.u16(events);
+    };
+    uint32_t all = 0;
+    for (const ClipAction& record : records)
+        all |= record.events;
+    body.u16(0);
+    flags(all);
+    constexpr uint32_t kKeyPress = 0x20000;
+    for (const ClipAction& record : records) {
+        if (record.events == 0)
+            throw EncodeError("a clip-action record answers at least one event");
+        flags(record.events);
+        const bool keyed = record.events & kKeyPress;
+        body.u32(uint32_t(record.actions.size() + 1 + (keyed ? 1 : 0)));
+        if (keyed)
+            body.u8(record.key);
+        body.bytes(record.actions);
+        body.u8(0);
+    }
+    flags(0);
+}
+
+} // namespace
+
 void appendPlaceObject(TagStream& out, const Placement& place)
 {
     checkVersion(place.version, 1, 4, "PlaceObject");
     BitWriter body;
     if (place.version == 1) {
         if (!place.characterId || place.move || place.ratio || place.name || place.clipDepth
-            || place.blendMode || place.filters || place.className || place.metadata)
+            || place.blendMode || place.filters || place.className || place.metadata
+            || !place.clipActions.empty())
             throw EncodeError("PlaceObject places a character with a matrix and a colour transform only");
         body.u16(*place.characterId);
         body.u16(place.depth);
@@ -271,7 +309,10 @@ void appendPlaceObject(TagStream& out, const Placement& place)
         throw EncodeError("metadata needs PlaceObject4");
     if (!place.move && !place.characterId && !place.className)
         throw EncodeError("a placement that does not move needs a character");
-    body.u8((place.clipDepth ? 0x40 : 0) | (place.name ? 0x20 : 0) | (place.ratio ? 0x10 : 0)
+    if (!place.clipActions.empty() && place.movieVersion < 5)
+        throw EncodeError("clip actions need a movie of version 5 or more");
+    const bool actions = !place.clipActions.empty();
+    body.u8((actions ? 0x80 : 0) | (place.clipDepth ? 0x40 : 0) | (place.name ? 0x20 : 0) | (place.ratio ? 0x10 : 0)
         | (place.colorTransform ? 0x08 : 0) | (place.matrix ? 0x04 : 0) | (place.characterId ? 0x02 : 0)
         | (place.move ? 0x01 : 0));
     if (place.version >= 3)
@@ -298,6 +339,8 @@ void appendPlaceObject(TagStream& out, const Placement& place)
         body.u8(*place.blendMode);
     if (place.metadata)
         body.bytes(*place.metadata);
+    if (actions)
+        writeClipActions(body, place.clipActions, place.movieVersion);
     static constexpr TagCode kCodes[]
         = { TagCode::PlaceObject2, TagCode::PlaceObject3, TagCode::PlaceObject4 };
     out.append(kCodes[place.version - 2], body);

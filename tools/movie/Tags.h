@@ -110,6 +110,15 @@ using FilterRecord
 void writeFilterList(BitWriter& out, const std::vector<FilterRecord>& filters);
 
 // PlaceObject (version 1), PlaceObject2, PlaceObject3 and PlaceObject4.
+// One clip-action record: the events it answers (the clip-event flag
+// bits), the key of a key press (0 for none) and its action bytes, ended
+// by the writer.
+struct ClipAction {
+    uint32_t events = 0;
+    uint8_t key = 0;
+    std::vector<uint8_t> actions {};
+};
+
 struct Placement {
     int version = 2;
     uint16_t depth = 0;
@@ -129,6 +138,10 @@ struct Placement {
     bool image = false;
     // Version 4: the rest of the tag, one encoded value (written as given).
     std::optional<std::vector<uint8_t>> metadata {};
+    // Clip actions of a legacy clip: one record an event set, in order.
+    std::vector<ClipAction> clipActions {};
+    // The movie's version: from 6 on event flags take 4 bytes, before 2.
+    uint32_t movieVersion = 6;
 };
 void appendPlaceObject(TagStream& out, const Placement& place);
 void appendRemoveObject2(TagStream& out, uint16_t depth);

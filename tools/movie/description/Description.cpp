@@ -395,6 +395,44 @@ T parseName(const Args& a, const std::string& text, std::initializer_list<std::p
     a.fail(std::string(what) + " is one of " + known + ", not " + quoteForMessage(text));
 }
 
+// events=EVENT[:KEY],...: one clip-action record an event, in order, each
+// of whose actions pushes its place in the list (from 1) and pops it, so
+// that a reader tells the records apart by their code.
+std::vector<ClipAction> parseClipActions(const Args& a, const std::string& text)
+{
+    static constexpr std::pair<const char*, uint32_t> kEvents[] = { { "load", 0x1 }, { "enterframe", 0x2 },
+        { "unload", 0x4 }, { "mousemove", 0x8 }, { "mousedown", 0x10 }, { "mouseup", 0x20 },
+        { "keydown", 0x40 }, { "keyup", 0x80 }, { "data", 0x100 }, { "initialize", 0x200 },
+        { "press", 0x400 }, { "release", 0x800 }, { "releaseoutside", 0x1000 }, { "rollover", 0x2000 },
+        { "rollout", 0x4000 }, { "dragover", 0x8000 }, { "dragout", 0x10000 }, { "keypress", 0x20000 },
+        { "construct", 0x40000 } };
+    std::vector<ClipAction> records;
+    for (const std::string& item : needList(a, text, 1, 32, "events=")) {
+        const size_t colon = item.find(':');
+        const std::string name = item.substr(0, colon);
+        ClipAction record;
+        for (const auto& [known, flag] : kEvents)
+            if (name == known)
+                record.events = flag;
+        if (!record.events)
+            a.fail("an event is load, enterframe, mousedown, keydown, keypress:KEY and the like, not "
+                + quoteForMessage(name));
+        if ((colon != std::string::npos) != (name == "keypress"))
+            a.fail("a key press names one key (keypress:A), and no other event does: " + quoteForMessage(item));
+        if (name == "keypress") {
+            const std::string key = item.substr(colon + 1);
+            if (key.size() != 1 || uint8_t(key[0]) < 0x20 || uint8_t(key[0]) > 0x7E)
+                a.fail("a key press names one printable character, not " + quoteForMessage(key));
+            record.key = uint8_t(key[0]);
+        }
+        const uint32_t mark = uint32_t(records.size() + 1);
+        record.actions = { 0x96, 0x05, 0x00, 0x07, uint8_t(mark), uint8_t(mark >> 8), uint8_t(mark >> 16),
+            uint8_t(mark >> 24), 0x17 };
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
 // --- Styles -------------------------------------------------------------------------------
 
 std::vector<GradientStop> parseStops(const Args& a, const std::string& text)
@@ -773,6 +811,9 @@ bool Compiler::control(const std::string& keyword, Args& a, TagStream& out)
         if (const Word* w = a.option("class"))
             p.className = w->value;
         p.image = a.flag("image");
+        if (const Word* w = a.option("events"))
+            p.clipActions = parseClipActions(a, w->value);
+        p.movieVersion = m_header ? m_header->version : 6;
         p.version = parseVersion(a, p.blendMode || p.className || p.image ? 3 : 2, 3, "PlaceObject");
         a.finish();
         appendPlaceObject(out, p);

@@ -179,6 +179,14 @@ TEST(DescriptionTest, ErrorsNameTheirLine)
             "a state is one of" },
         { "place in a button", "movie version=10 size=1,1\nbutton 1\nplace 1 id=2\nend\n", 3,
             "a button holds record lines" },
+        { "unknown clip event", "movie version=6 size=1,1\nplace 1 id=1 events=mousedown,tap\n", 2,
+            "an event is" },
+        { "key press without its key", "movie version=6 size=1,1\nplace 1 id=1 events=keypress\n", 2,
+            "names one key" },
+        { "key on another event", "movie version=6 size=1,1\nplace 1 id=1 events=keydown:A\n", 2,
+            "names one key" },
+        { "key press in a version-5 movie", "movie version=5 size=1,1\nplace 1 id=1 events=keypress:A\n", 2,
+            "version 6" },
         { "Japanese font without the character",
             "movie version=10 size=1,1\nfont 1 \"F\" face=DejaVuSans chars=\"\xC3\xA5\" shiftjis\n", 2,
             "no code in code page 932" },
@@ -267,6 +275,41 @@ TEST(DescriptionTest, ButtonRecords)
     const std::vector<ReadTag> written = readTags(expected.bytes(), 0);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(tags[0].body, written[0].body);
+}
+
+// A legacy clip's actions: the reserved word, every event the records
+// answer, each record with its size (a key press's key first) and code
+// that pushes the record's place in the list, and the closing empty set;
+// event sets are 4 bytes from version 6 on, 2 before.
+TEST(DescriptionTest, ClipActionsOfAPlacement)
+{
+    const auto placeTag = [](const std::string& movieLine, const std::string& events) {
+        const Bytes movie = compileDescription(movieLine + "\nplace 1 id=1 events=" + events + "\nframe\n", {});
+        const std::vector<ReadTag> tags = movieTags(movie);
+        EXPECT_FALSE(tags.empty());
+        return tags.empty() ? ReadTag {} : tags[0];
+    };
+    const Bytes code1 = { 0x96, 0x05, 0x00, 0x07, 1, 0, 0, 0, 0x17, 0x00 };
+    const Bytes code2 = { 0x96, 0x05, 0x00, 0x07, 2, 0, 0, 0, 0x17, 0x00 };
+    const Bytes code3 = { 0x96, 0x05, 0x00, 0x07, 3, 0, 0, 0, 0x17, 0x00 };
+    Bytes v6 = { 0x82, 1, 0, 1, 0, 0, 0, 0x50, 0x00, 0x02, 0x00 };
+    const auto append = [](Bytes& to, std::initializer_list<uint8_t> head, const Bytes& code) {
+        to.insert(to.end(), head);
+        to.insert(to.end(), code.begin(), code.end());
+    };
+    append(v6, { 0x10, 0, 0, 0, 10, 0, 0, 0 }, code1);
+    append(v6, { 0x40, 0, 0, 0, 10, 0, 0, 0 }, code2);
+    append(v6, { 0x00, 0, 2, 0, 11, 0, 0, 0, 'A' }, code3);
+    v6.insert(v6.end(), { 0, 0, 0, 0 });
+    const ReadTag six = placeTag("movie version=6 size=1,1", "mousedown,keydown,keypress:A");
+    EXPECT_EQ(six.code, 26);
+    EXPECT_EQ(six.body, v6);
+
+    Bytes v5 = { 0x82, 1, 0, 1, 0, 0, 0, 0x11, 0x00 };
+    append(v5, { 0x01, 0x00, 10, 0, 0, 0 }, code1);
+    append(v5, { 0x10, 0x00, 10, 0, 0, 0 }, code2);
+    v5.insert(v5.end(), { 0, 0 });
+    EXPECT_EQ(placeTag("movie version=5 size=1,1", "load,mousedown").body, v5);
 }
 
 TEST(DescriptionTest, SoundsStartSoundsAndToneStreams)
