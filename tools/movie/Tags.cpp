@@ -312,9 +312,9 @@ void appendPlaceObject(TagStream& out, const Placement& place)
     if (!place.clipActions.empty() && place.movieVersion < 5)
         throw EncodeError("clip actions need a movie of version 5 or more");
     const bool actions = !place.clipActions.empty();
-    body.u8((actions ? 0x80 : 0) | (place.clipDepth ? 0x40 : 0) | (place.name ? 0x20 : 0) | (place.ratio ? 0x10 : 0)
-        | (place.colorTransform ? 0x08 : 0) | (place.matrix ? 0x04 : 0) | (place.characterId ? 0x02 : 0)
-        | (place.move ? 0x01 : 0));
+    body.u8((actions ? 0x80 : 0) | (place.clipDepth ? 0x40 : 0) | (place.name ? 0x20 : 0)
+        | (place.ratio ? 0x10 : 0) | (place.colorTransform ? 0x08 : 0) | (place.matrix ? 0x04 : 0)
+        | (place.characterId ? 0x02 : 0) | (place.move ? 0x01 : 0));
     if (place.version >= 3)
         body.u8((place.image ? 0x10 : 0) | (place.className ? 0x08 : 0) | (place.blendMode ? 0x02 : 0)
             | (place.filters ? 0x01 : 0));

@@ -418,7 +418,8 @@ std::vector<ClipAction> parseClipActions(const Args& a, const std::string& text)
             a.fail("an event is load, enterframe, mousedown, keydown, keypress:KEY and the like, not "
                 + quoteForMessage(name));
         if ((colon != std::string::npos) != (name == "keypress"))
-            a.fail("a key press names one key (keypress:A), and no other event does: " + quoteForMessage(item));
+            a.fail(
+                "a key press names one key (keypress:A), and no other event does: " + quoteForMessage(item));
         if (name == "keypress") {
             const std::string key = item.substr(colon + 1);
             if (key.size() != 1 || uint8_t(key[0]) < 0x20 || uint8_t(key[0]) > 0x7E)

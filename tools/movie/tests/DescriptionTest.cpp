@@ -284,7 +284,8 @@ TEST(DescriptionTest, ButtonRecords)
 TEST(DescriptionTest, ClipActionsOfAPlacement)
 {
     const auto placeTag = [](const std::string& movieLine, const std::string& events) {
-        const Bytes movie = compileDescription(movieLine + "\nplace 1 id=1 events=" + events + "\nframe\n", {});
+        const Bytes movie
+            = compileDescription(movieLine + "\nplace 1 id=1 events=" + events + "\nframe\n", {});
         const std::vector<ReadTag> tags = movieTags(movie);
         EXPECT_FALSE(tags.empty());
         return tags.empty() ? ReadTag {} : tags[0];
