@@ -31,6 +31,7 @@
 #include "legacy/objects/ScriptAtom.h"
 #include "net/access/NetworkDetector.h"
 #include "net/access/URLStreamConsumer.h"
+#include "player/core/ExternalInterfaceData.h"
 #include "player/core/PlacedTimelines.h"
 #include "player/core/RunningAverage.h"
 #include "player/display/DisplayGeometry.h"
@@ -1689,6 +1690,29 @@ public:
     ShaderJobService* shaderJobs() const { return m_shaderJobs.get(); }
     void setShaderJobs(std::unique_ptr<ShaderJobService> jobs);
 
+    // --- The external interface (net/CorePlayerURLAccess.cpp) -------------------
+    // The bridge's state, made on first use by the maker the bridge
+    // registers; null without one. Deleted at cleanup.
+    ExternalInterfaceData* externalInterfaceData();
+    using ExternalInterfaceMaker = std::unique_ptr<ExternalInterfaceData> (*)(CorePlayer* player);
+    static void setExternalInterfaceMaker(ExternalInterfaceMaker maker);
+    // Whether the host page may script content of that context (the host
+    // scripting rules of canScriptHost).
+    bool allowScriptAccess(SecurityContext* context) { return canScriptHost(context, 0); }
+    // A page embeds the player as a control of its own (never here).
+    virtual bool isActiveXHost() const { return false; }
+    // The platform's player object; the device player answers itself.
+    virtual CorePlayer* getPlatformPlayer() { return this; }
+    // The host page's answers: an evaluated script's and a call-out's
+    // result into answer (true), or none (false, as on this device, where
+    // no page hosts the player); a registered callback made known to it.
+    virtual bool platformEvaluateScript(const char* /*text*/, std::string& /*answer*/) { return false; }
+    virtual bool platformCallOut(const char* /*request*/, std::string& /*answer*/) { return false; }
+    virtual void platformCallbackAdded(const char* /*name*/) { }
+    // Set while the host evaluates a script for the player.
+    bool inExternalCall() const { return m_inExternalCall; }
+    void setInExternalCall(bool on) { m_inExternalCall = on; }
+
     // Receives forwarded platform events and the tick of the network step.
     class EventListener {
     public:
@@ -2098,6 +2122,8 @@ private:
     std::unique_ptr<PlatformCriticalSection> m_messageQueueLock;
     std::unique_ptr<ThreadList> m_safeThreads;
     std::unique_ptr<ShaderJobService> m_shaderJobs;
+    std::unique_ptr<ExternalInterfaceData> m_externalInterface;
+    bool m_inExternalCall = false;
 
     // Render settings and abort state.
     int32_t m_renderMode = kRenderAuto;

@@ -108,9 +108,11 @@ void CorePlayer::cleanupStep(int step)
         releaseMovies();
         break;
     case 9:
-        // The game-input object keeps script objects: it goes while the
-        // VM core that made them still exists.
+        // The game-input object and the external interface's callbacks
+        // keep script objects: they go while the VM core that made them
+        // still exists.
         m_gameInput.reset();
+        m_externalInterface.reset();
         m_vmBinding.reset();
         clearActionLists();
         break;

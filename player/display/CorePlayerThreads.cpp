@@ -177,6 +177,9 @@ void CorePlayer::dropRemovedClipActions(ScriptThread* thread)
 
 void CorePlayer::forgetThread(ScriptThread* thread)
 {
+    // The external interface's callbacks of the thread's code go with it.
+    if (m_externalInterface)
+        m_externalInterface->removeCallbacksOf(thread);
     clearThreadFromQueues(thread);
     unregisterThread(thread);
     m_frameWorkThreads->remove(thread);

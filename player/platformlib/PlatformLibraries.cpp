@@ -7,6 +7,7 @@
 #include "media/video/natives/StageVideoObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
 #include "platform/api/EditCommands.h"
+#include "platform/api/webview/ExternalInterfaceGlobalData.h"
 #include "player/core/vm/NativeOverlays.h"
 #include "player/core/vm/PlatformLibrary.h"
 #include "player/core/vm/StageHooks.h"
@@ -63,6 +64,7 @@ void installPlatformLibraries()
     SharedObject::installLegacyNative();
     installScriptSharedObjects();
     legacyxmlsocket::install();
+    installExternalInterface();
 }
 
 } // namespace tvmplus

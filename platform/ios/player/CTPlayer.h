@@ -282,6 +282,8 @@ public:
     bool isFullScreenForbidden() const { return false; }
     void applyDisplayState() { }
     void exposeExternalCallback(const char* /*name*/) { }
+    // The bridge's new callback is exposed to the container (none here).
+    void platformCallbackAdded(const char* name) override { exposeExternalCallback(name); }
     // The language of the VM's own messages.
     const char* getUILanguage() const { return "en"; }
 

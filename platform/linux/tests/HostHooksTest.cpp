@@ -130,6 +130,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installBitmapData", "installPlatformLibraries" },
     { "installLegacyBitmapNatives", "installPlatformLibraries" },
     { "legacyxmlsocket::install", "installPlatformLibraries" },
+    { "installExternalInterface", "installPlatformLibraries" },
     { "installShaderFill", "installPlatformLibraries" },
     { "installShaderBlend", "installPlatformLibraries" },
     { "SimpleButtonObject::installHooks", "installPlatformLibraries" },

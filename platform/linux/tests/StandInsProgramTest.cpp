@@ -1,9 +1,11 @@
-// Accessibility and printing asked for end to end: the stand-in classes'
-// movie (HostStandIns, tests/stubscript/HostStubs.decl) played by the main
-// program. Its script finds no accessibility aid and no printer, catches
-// the error a print job's start raises and the one an implementation that
-// names only its role raises for its state; the timeline's rectangle
-// shows, and every frame equals the same run repainted whole.
+// Accessibility, printing and the external interface asked for end to
+// end: the stand-in classes' movie (HostStandIns,
+// tests/stubscript/HostStubs.decl) played by the main program. Its script
+// finds no accessibility aid and no printer, catches the error a print
+// job's start raises and the one an implementation that names only its
+// role raises for its state, finds no page to call and catches the error a
+// call raises; the timeline's rectangle shows, and every frame equals the
+// same run repainted whole.
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -18,7 +20,7 @@ namespace {
 
 constexpr int kFrames = 3;
 
-TEST(StandInsProgramTest, ContentFindsNoAccessibilityAidAndNoPrinter)
+TEST(StandInsProgramTest, ContentFindsNoAccessibilityAidNoPrinterAndNoHostPage)
 {
     const std::string dir
         = std::filesystem::temp_directory_path().string() + "/vh-stand-ins-" + std::to_string(getpid());
@@ -27,12 +29,17 @@ TEST(StandInsProgramTest, ContentFindsNoAccessibilityAidAndNoPrinter)
         "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty "
             + VH_STAND_INS_MOVIE);
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("accessibility false\n"
-                              "printing false\n"
-                              "start vexa.errors::IOError Error #2055: The print job could not be started.\n"
-                              "role 43\n"
-                              "state Error Error #2144: AccessibilityImplementation.get_accState() must be "
-                              "overridden from its default.\n"),
+    EXPECT_NE(
+        run.output.find("accessibility false\n"
+                        "printing false\n"
+                        "start vexa.errors::IOError Error #2055: The print job could not be started.\n"
+                        "role 43\n"
+                        "state Error Error #2144: AccessibilityImplementation.get_accState() must be "
+                        "overridden from its default.\n"
+                        "external false\n"
+                        "call Error Error #2067: The ExternalInterface is not available in this container. "
+                        "ExternalInterface requires Internet Explorer ActiveX, Firefox, Mozilla 1.7.5 and "
+                        "greater, or other browsers that support NPRuntime.\n"),
         std::string::npos)
         << run.output;
     const std::string frames = dir + "/dirty";

@@ -9,6 +9,7 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/movie/ScriptPlayer.h"
 
+#include <atomic>
 #include <string>
 
 namespace {
@@ -157,4 +158,28 @@ bool CorePlayer::isRootURLOnVendorDomain()
     const size_t suffix = sizeof kMakerDomainSuffix - 1;
     return host.size() > suffix
         && VexaString::stringsEqualNoCase(host.c_str() + host.size() - suffix, kMakerDomainSuffix);
+}
+
+// --- The external interface ---------------------------------------------------------
+
+namespace {
+
+// The bridge's maker, registered at start-up.
+std::atomic<CorePlayer::ExternalInterfaceMaker> g_externalInterfaceMaker { nullptr };
+
+} // namespace
+
+void CorePlayer::setExternalInterfaceMaker(ExternalInterfaceMaker maker)
+{
+    g_externalInterfaceMaker.store(maker, std::memory_order_release);
+}
+
+ExternalInterfaceData* CorePlayer::externalInterfaceData()
+{
+    // None once cleanup has begun: the bridge's closures belong to a VM
+    // that is going.
+    if (!m_externalInterface && !m_cleanedUp)
+        if (ExternalInterfaceMaker maker = g_externalInterfaceMaker.load(std::memory_order_acquire))
+            m_externalInterface = maker(this);
+    return m_externalInterface.get();
 }

@@ -61,6 +61,9 @@ public:
     MethodFrame* frame() { return m_guard.frame(); }
     TvmCore* core() { return frame()->core(); }
     Toplevel* toplevel() { return m_env->toplevel(); }
+    // The default XML namespace of the rest of the body, as a compiled
+    // method that works on XML sets it.
+    void setDxns(Namespace* ns) { m_guard.setDxns(ns); }
 
     // The public name of text, or of a generated key.
     Multiname name(const char* text)

@@ -6,6 +6,7 @@
 #include "gen/hoststubs/HoststubsEntries.h"
 #include "gen/platform/Accessibility.h"
 #include "gen/platform/AccessibilityImplementation.h"
+#include "gen/platform/ExternalInterface.h"
 #include "gen/platform/PrintJob.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -80,6 +81,18 @@ void HostStandIns_construct(MovieClipObject* self, MethodEnv* env)
             intToAtom(0));
     });
     trace(self, { s.atom("state"), errorText(s, stateError) });
+
+    // No page hosts the player: the external interface is not available,
+    // and a call to a page function refuses at once.
+    ClassClosure* external = platformlib::ExternalInterface_class<ClassClosure>(toplevel);
+    trace(self,
+        { s.atom("external"),
+            callByDispatchId(
+                toplevel, external, platformlib::ExternalInterfaceDispatch::class_available_get) });
+    const Atom callError = s.tryCatch([&] {
+        callByDispatchId(toplevel, external, platformlib::ExternalInterfaceDispatch::class_call, s.atom("f"));
+    });
+    trace(self, { s.atom("call"), errorText(s, callError) });
 }
 
 // public function HostAccessibility()
