@@ -121,8 +121,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { 4, inertNative }, // native method installer
     { 9, updateAfterEventNative }, // update after event
     { kNativeClassColor, colorNative }, { 800, keyNative }, // Key
-    { kNativeClassMovieClip, hookedNative<kNativeClassMovieClip> },
-    { 5, mouseNative }, // Mouse
+    { kNativeClassMovieClip, hookedNative<kNativeClassMovieClip> }, { 5, mouseNative }, // Mouse
     { kCapabilitiesNativeClass, capabilitiesNative }, { 500, inertNative }, // Sound
     { 300, inertNative }, // XML tokenizer
     { 301, inertNative }, // LoadVars and XML transfer

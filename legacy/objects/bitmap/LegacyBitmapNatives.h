@@ -70,8 +70,9 @@ void releaseLegacyBitmapData(LegacyScriptObject* object, void* data);
 // "vexa"."display"."BitmapData") holding its own reference on bitmap;
 // undefined when the class or its prototype is missing.
 void wrapLegacyBitmapData(LegacyNativeCall& call, BitmapDataCore* bitmap);
-// The core of a legacy BitmapData object, its pending changes committed
-// when commit is set; null for any other value.
+// The core of a legacy BitmapData object, or of the bitmap attached to the
+// node of a referenced clip, its pending changes committed when commit is
+// set; null for any other value.
 BitmapDataCore* nativeBitmapOfValue(CorePlayer* player, ScriptAtom value, bool commit = true);
 // Arguments 0 to 2 as source bitmap, source rectangle and destination
 // point (a missing or bad point reads (0, 0)): 0, or -2 without a bitmap,

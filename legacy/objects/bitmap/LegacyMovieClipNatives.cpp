@@ -265,7 +265,8 @@ SObject* placeClip(LegacyNativeCall& call, bool fromSymbol, ScriptThread* parent
             empty = movie->defineCharacter(CharacterDefinition::kPlaceholderId, CharacterDefinition::kSprite);
         // Each empty clip shows a copy of its own, which goes with it: an
         // empty clip inside another is no sprite nested in itself.
-        character = empty && empty->kind == CharacterDefinition::kSprite ? movie->makePrivateCopy(*empty) : nullptr;
+        character
+            = empty && empty->kind == CharacterDefinition::kSprite ? movie->makePrivateCopy(*empty) : nullptr;
     }
     if (!character || character->kind != CharacterDefinition::kSprite)
         return nullptr;
@@ -480,10 +481,11 @@ void dispatch(LegacyNativeCall& call)
         if (n >= 1) {
             const ScriptAtom v = a[0].resolved();
             if (v.isNumeric()) {
-                swapDepths(player, node, int32_t(std::clamp<int64_t>(
-                                             int64_t(player->valueToInteger(v)) + kDepthOffset, 0, INT32_MAX)));
+                swapDepths(player, node,
+                    int32_t(std::clamp<int64_t>(
+                        int64_t(player->valueToInteger(v)) + kDepthOffset, 0, INT32_MAX)));
             } else if (SObject* other = nativeDisplayNodeOfValue(call, v);
-                other && other != node && other->parent() == node->parent()) {
+                       other && other != node && other->parent() == node->parent()) {
                 swapDepths(player, node, other->depth);
             }
         }
@@ -709,7 +711,8 @@ void dispatch(LegacyNativeCall& call)
         LegacyScriptObject* transform = n >= 1 ? player->toLegacyObject(a[0]) : nullptr;
         if (!transform || transform->kind() != kKindTransform || !transform->nativeData())
             break;
-        LegacyScriptObject* bound = static_cast<ScriptObjectHandle*>(transform->nativeData())->getObject(false);
+        LegacyScriptObject* bound
+            = static_cast<ScriptObjectHandle*>(transform->nativeData())->getObject(false);
         ScriptThread* source = bound ? bound->getScriptThread() : nullptr;
         SObject* from = source ? source->rootObject() : nullptr;
         if (!from)

@@ -80,7 +80,8 @@ protected:
     }
     // clip.method(arguments...) of a class number and method id, the method
     // made by TXnative(class, id) as legacy code makes it.
-    ScriptAtom on(ScriptThread* clip, uint32_t classNumber, uint32_t id, std::vector<ScriptAtom> arguments = {})
+    ScriptAtom on(
+        ScriptThread* clip, uint32_t classNumber, uint32_t id, std::vector<ScriptAtom> arguments = {})
     {
         const ScriptAtom function
             = call(member(global(), "TXnative"), { number(classNumber), number(id) }, nullptr);
@@ -176,7 +177,8 @@ TEST_F(LegacyClipProgramTest, DepthsCreationAndRemoval)
     EXPECT_EQ(found.toScriptThread(), child);
 
     // attachMovie of a symbol the movie does not export places nothing.
-    EXPECT_TRUE(on(root(), kMovieClip, kAttachMovie, { text("missing"), text("m"), number(3) }).isUndefined());
+    EXPECT_TRUE(
+        on(root(), kMovieClip, kAttachMovie, { text("missing"), text("m"), number(3) }).isUndefined());
 
     // The timeline's clip (script depth -16382) stays; a clip at 1048576
     // stays in a version-8 movie and goes in a version-9 one.
@@ -287,7 +289,8 @@ TEST_F(LegacyClipProgramTest, DrawnClipsAndAnAttachedBitmapPaintAsTheirWholeRepa
     // A green bitmap attached to a clip of its own over the red fill.
     ScriptThread* holder = emptyClip(root(), "holder", 11);
     ASSERT_NE(holder, nullptr);
-    const ScriptAtom bitmapClass = call(member(global(), "TXconstructor"), { number(1100), number(0) }, nullptr);
+    const ScriptAtom bitmapClass
+        = call(member(global(), "TXconstructor"), { number(1100), number(0) }, nullptr);
     LegacyScriptObject* bitmap = player()->newLegacyObject(0);
     {
         TessicStack& stack = player()->stack(CorePlayer::kArgumentStack);
