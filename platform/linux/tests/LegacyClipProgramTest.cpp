@@ -5,6 +5,8 @@
 // movie loaded. Clips are made, attached, moved between depths, measured
 // and hit-tested; a drawn clip and an attached bitmap paint as their whole
 // repaint does.
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/platform/PlatformBlock.h"
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/NativeDispatcherTable.h"
@@ -12,9 +14,20 @@
 #include "platform/linux/HostSession.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
+#include "player/core/vm/PlayerCodeContext.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/SObject.h"
 #include "player/display/VectorDrawing.h"
+#include "player/display/natives/ContainerObject.h"
+#include "player/display/natives/GraphicsObject.h"
+#include "player/display/natives/SpriteObject.h"
+#include "player/display/natives/StageObject.h"
 #include "player/movie/ScriptPlayer.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/vm/exec/MethodFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +133,36 @@ protected:
         for (const char* name : { "xMin", "xMax", "yMin", "yMax" })
             out.push_back(numberOf(member(value.objectValue(), name)));
         return out;
+    }
+    // The red square with its outline and the box gradient below it, as
+    // legacy code draws them on an empty clip.
+    void drawLegacy(ScriptThread* drawn)
+    {
+        on(drawn, kDrawing, kLineStyle, { number(2), number(0x000000), number(100) });
+        on(drawn, kDrawing, kBeginFill, { number(0xFF0000), number(50) });
+        on(drawn, kDrawing, kMoveTo, { number(100), number(10) });
+        on(drawn, kDrawing, kLineTo, { number(150), number(10) });
+        on(drawn, kDrawing, kLineTo, { number(150), number(40) });
+        on(drawn, kDrawing, kLineTo, { number(100), number(40) });
+        on(drawn, kDrawing, kLineTo, { number(100), number(10) });
+        on(drawn, kDrawing, kEndFill);
+        auto list = [&](std::initializer_list<double> values) {
+            LegacyScriptObject* made = player()->newArray(uint32_t(values.size()));
+            for (double v : values)
+                made->push(number(v), 0);
+            return ScriptAtom::object(made);
+        };
+        LegacyScriptObject* box = object({ { "matrixType", text("box") }, { "x", number(100) },
+            { "y", number(60) }, { "w", number(50) }, { "h", number(40) }, { "r", number(0) } });
+        on(drawn, kDrawing, kBeginGradientFill,
+            { text("linear"), list({ 0x0000FF, 0x00FF00 }), list({ 100, 100 }), list({ 0, 255 }),
+                ScriptAtom::object(box) });
+        on(drawn, kDrawing, kMoveTo, { number(100), number(60) });
+        on(drawn, kDrawing, kLineTo, { number(150), number(60) });
+        on(drawn, kDrawing, kLineTo, { number(150), number(100) });
+        on(drawn, kDrawing, kLineTo, { number(100), number(100) });
+        on(drawn, kDrawing, kLineTo, { number(100), number(60) });
+        on(drawn, kDrawing, kEndFill);
     }
     // The next frames, each painted as its whole repaint; the last image.
     std::vector<uint32_t> playAndCheckRepaints(int frames)
@@ -255,35 +298,7 @@ TEST_F(LegacyClipProgramTest, DrawnClipsAndAnAttachedBitmapPaintAsTheirWholeRepa
 {
     ScriptThread* drawn = emptyClip(root(), "drawn", 10);
     ASSERT_NE(drawn, nullptr);
-    on(drawn, kDrawing, kLineStyle, { number(2), number(0x000000), number(100) });
-    on(drawn, kDrawing, kBeginFill, { number(0xFF0000), number(50) });
-    on(drawn, kDrawing, kMoveTo, { number(100), number(10) });
-    on(drawn, kDrawing, kLineTo, { number(150), number(10) });
-    on(drawn, kDrawing, kLineTo, { number(150), number(40) });
-    on(drawn, kDrawing, kLineTo, { number(100), number(40) });
-    on(drawn, kDrawing, kLineTo, { number(100), number(10) });
-    on(drawn, kDrawing, kEndFill);
-
-    LegacyScriptObject* colours = player()->newArray(2);
-    colours->push(number(0x0000FF), 0);
-    colours->push(number(0x00FF00), 0);
-    LegacyScriptObject* alphas = player()->newArray(2);
-    alphas->push(number(100), 0);
-    alphas->push(number(100), 0);
-    LegacyScriptObject* ratios = player()->newArray(2);
-    ratios->push(number(0), 0);
-    ratios->push(number(255), 0);
-    LegacyScriptObject* box = object({ { "matrixType", text("box") }, { "x", number(100) },
-        { "y", number(60) }, { "w", number(50) }, { "h", number(40) }, { "r", number(0) } });
-    on(drawn, kDrawing, kBeginGradientFill,
-        { text("linear"), ScriptAtom::object(colours), ScriptAtom::object(alphas), ScriptAtom::object(ratios),
-            ScriptAtom::object(box) });
-    on(drawn, kDrawing, kMoveTo, { number(100), number(60) });
-    on(drawn, kDrawing, kLineTo, { number(150), number(60) });
-    on(drawn, kDrawing, kLineTo, { number(150), number(100) });
-    on(drawn, kDrawing, kLineTo, { number(100), number(100) });
-    on(drawn, kDrawing, kLineTo, { number(100), number(60) });
-    on(drawn, kDrawing, kEndFill);
+    drawLegacy(drawn);
     playAndCheckRepaints(2);
 
     // A green bitmap attached to a clip of its own over the red fill.
@@ -332,6 +347,74 @@ TEST_F(LegacyClipProgramTest, DrawnClipsAndAnAttachedBitmapPaintAsTheirWholeRepa
     EXPECT_NE(over, 0x00FF00u);
     EXPECT_GT((over >> 16) & 0xFF, 0x70u) << "the red fill blends over the green";
     bitmap->decrementRef();
+}
+
+// The same drawing made by newer script through Graphics on a Sprite over
+// the same stage paints the same frame.
+TEST_F(LegacyClipProgramTest, DrawingPaintsAsGraphicsOnASprite)
+{
+    ScriptThread* drawn = emptyClip(root(), "drawn", 10);
+    ASSERT_NE(drawn, nullptr);
+    drawLegacy(drawn);
+    const std::vector<uint32_t> legacyFrame = playAndCheckRepaints(2);
+
+    m_session.reset();
+    m_session = std::make_unique<HostSession>();
+    ASSERT_TRUE(m_session->open(VH_NEWER_TINT_MOVIE, nullptr)) << m_session->error();
+    m_session->runFrame();
+    using namespace tvmplus;
+    ASSERT_NE(player()->vmBinding(), nullptr);
+    PlayerTvmCore* core = PlayerTvmCore::of(player()->vmBinding()->vmCore());
+    auto* stage = dynamic_cast<StageObject*>(core->stage());
+    ASSERT_NE(stage, nullptr);
+    auto* toplevel = static_cast<PlayerToplevel*>(stage->toplevel());
+    CodeContextFrameGuard frame(core, toplevel->codeContext());
+    auto* rootObject = dynamic_cast<ContainerObject*>(root()->rootObject()->scriptObject());
+    ASSERT_NE(rootObject, nullptr);
+    Atom none[1] = { kNullObjectAtom };
+    auto* sprite = dynamic_cast<SpriteObject*>(
+        atomPointer<ScriptObject>(toplevel->platformClass(platformlib::classes::Sprite)->construct(0, none)));
+    ASSERT_NE(sprite, nullptr);
+    auto* arrays = static_cast<ArrayClass*>(toplevel->builtinClass(builtinlib::classes::Array));
+    auto list = [&](std::initializer_list<double> values) {
+        ArrayObject* made = arrays->newArray();
+        for (double v : values) {
+            const Atom atom = core->doubleToAtom(v);
+            made->push(&atom, 1);
+        }
+        return made;
+    };
+    GraphicsObject* graphics = sprite->getGraphics();
+    graphics->lineStyle(2, 0x000000, 1, false, core->internStringLatin1("normal"), nullptr, nullptr, 3);
+    graphics->beginFill(0xFF0000, 0.5);
+    graphics->moveTo(100, 10);
+    graphics->lineTo(150, 10);
+    graphics->lineTo(150, 40);
+    graphics->lineTo(100, 40);
+    graphics->lineTo(100, 10);
+    graphics->endFill();
+    Atom box[] = { toplevel->platformClass(platformlib::classes::Matrix)->toAtom(),
+        core->doubleToAtom(50 / 1638.4), core->doubleToAtom(0), core->doubleToAtom(0),
+        core->doubleToAtom(40 / 1638.4), core->doubleToAtom(125), core->doubleToAtom(80) };
+    ScriptObject* matrix
+        = atomPointer<ScriptObject>(toplevel->platformClass(platformlib::classes::Matrix)->construct(6, box));
+    graphics->beginGradientFill(core->internStringLatin1("linear"), list({ 0x0000FF, 0x00FF00 }),
+        list({ 1, 1 }), list({ 0, 255 }), matrix, core->internStringLatin1("pad"),
+        core->internStringLatin1("rgb"), 0);
+    graphics->moveTo(100, 60);
+    graphics->lineTo(150, 60);
+    graphics->lineTo(150, 100);
+    graphics->lineTo(100, 100);
+    graphics->lineTo(100, 60);
+    graphics->endFill();
+    rootObject->addChild(sprite);
+    const std::vector<uint32_t> newerFrame = playAndCheckRepaints(2);
+    ASSERT_EQ(newerFrame.size(), legacyFrame.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < newerFrame.size(); ++i)
+        differing += newerFrame[i] != legacyFrame[i];
+    EXPECT_EQ(differing, 0u);
+    EXPECT_NE(pixel(newerFrame, 120, 25), 0xFFFFFFu) << "the red square shows";
 }
 
 } // namespace legacyclipprogram
