@@ -38,49 +38,49 @@ constexpr uint8_t kKindTransform = 38;
 constexpr uint16_t kBitmapCharacterId = 0xFFFF;
 
 enum : uint64_t {
-    kAttachMovie = 0,
+    kAttachSymbol = 0,
     kSwapDepths = 1,
     kLocalToGlobal = 2,
     kGlobalToLocal = 3,
     kHitTest = 4,
-    kGetBounds = 5,
-    kGetBytesTotal = 6,
-    kGetBytesLoaded = 7,
+    kBounds = 5,
+    kBytesTotal = 6,
+    kBytesLoaded = 7,
     kAttachAudio = 8,
-    kGetDepth = 10,
+    kDepth = 10,
     kSetMask = 11,
     kPlay = 12,
     kStop = 13,
     kNextFrame = 14,
     kPrevFrame = 15,
-    kGotoAndPlay = 16,
-    kGotoAndStop = 17,
-    kDuplicateMovieClip = 18,
-    kRemoveMovieClip = 19,
+    kGoToFrameAndPlay = 16,
+    kGoToFrameAndStop = 17,
+    kDuplicate = 18,
+    kRemove = 19,
     kStartDrag = 20,
     kStopDrag = 21,
-    kGetNextHighestDepth = 22,
-    kGetInstanceAtDepth = 23,
-    kGetSWFVersion = 24,
+    kNextHighestDepth = 22,
+    kInstanceAtDepth = 23,
+    kMovieVersion = 24,
     kAttachBitmap = 25,
-    kGetRect = 26,
+    kBoundsWithoutStrokes = 26,
     kGetTabIndex = 200,
     kSetTabIndex = 201,
     kGetLockRoot = 300,
     kSetLockRoot = 301,
     kGetCacheAsBitmap = 401,
     kSetCacheAsBitmap = 402,
-    kGetOpaqueBackground = 403,
-    kSetOpaqueBackground = 404,
-    kGetScrollRect = 405,
-    kSetScrollRect = 406,
+    kGetBackgroundColour = 403,
+    kSetBackgroundColour = 404,
+    kGetScrollRectangle = 405,
+    kSetScrollRectangle = 406,
     kGetFilters = 417,
     kSetFilters = 418,
     kGetTransform = 419,
     kSetTransform = 420,
     kGetBlendMode = 500,
     kSetBlendMode = 501,
-    kSetForceSmoothing = 503,
+    kSetSmoothBitmapFills = 503,
 };
 
 std::string textOf(CorePlayer* player, ScriptAtom value)
@@ -131,7 +131,7 @@ void preconvert(LegacyNativeCall& call)
             player->toLegacyObjectInPlace(a[i]);
     };
     switch (call.methodId) {
-    case kAttachMovie:
+    case kAttachSymbol:
         if (n >= 3) {
             text(0);
             player->coerceObjectToNameInPlace(a[1]);
@@ -155,14 +155,14 @@ void preconvert(LegacyNativeCall& call)
             text(0);
         }
         break;
-    case kGetBounds:
+    case kBounds:
     case kSetMask:
-    case kGotoAndPlay:
-    case kGotoAndStop:
-    case kGetRect:
+    case kGoToFrameAndPlay:
+    case kGoToFrameAndStop:
+    case kBoundsWithoutStrokes:
         text(0);
         break;
-    case kDuplicateMovieClip:
+    case kDuplicate:
         text(0);
         number(1);
         object(2);
@@ -171,7 +171,7 @@ void preconvert(LegacyNativeCall& call)
         for (int i = 1; i <= 4; ++i)
             number(i);
         break;
-    case kGetInstanceAtDepth:
+    case kInstanceAtDepth:
     case kSetTabIndex:
         number(0);
         break;
@@ -181,7 +181,7 @@ void preconvert(LegacyNativeCall& call)
         number(1);
         text(2);
         break;
-    case kSetScrollRect:
+    case kSetScrollRectangle:
         if (n >= 1)
             snapshotRectArgument(player, a[0]);
         break;
@@ -340,7 +340,7 @@ bool convertPoint(LegacyNativeCall& call, bool toLocal)
 
 // Two children of one parent trade depths; a child alone moves to the
 // free depth. Both internal depths must lie at or above script depths.
-void swapDepths(CorePlayer* player, SObject* node, int32_t target)
+void swapDepths(SObject* node, int32_t target)
 {
     SObject* parent = node->parent();
     if (!parent || node->depth > kDeepestScriptDepth || target > kDeepestScriptDepth || target == node->depth)
@@ -370,7 +370,6 @@ void swapDepths(CorePlayer* player, SObject* node, int32_t target)
         relink(other, from);
     }
     parent->invalidateChildList();
-    (void)player;
 }
 
 bool hitTest(LegacyNativeCall& call, ScriptThread* clip, SObject* node)
@@ -474,19 +473,19 @@ void dispatch(LegacyNativeCall& call)
     const int version = player->currentQMVVersion();
     ScriptAtom* a = call.arguments;
     switch (call.methodId) {
-    case kAttachMovie:
+    case kAttachSymbol:
         placeClip(call, true, clip);
         break;
     case kSwapDepths:
         if (n >= 1) {
             const ScriptAtom v = a[0].resolved();
             if (v.isNumeric()) {
-                swapDepths(player, node,
-                    int32_t(std::clamp<int64_t>(
-                        int64_t(player->valueToInteger(v)) + kDepthOffset, 0, INT32_MAX)));
+                const int64_t target = int64_t(player->valueToInteger(v)) + kDepthOffset;
+                if (target <= kDeepestScriptDepth)
+                    swapDepths(node, int32_t(target));
             } else if (SObject* other = nativeDisplayNodeOfValue(call, v);
                        other && other != node && other->parent() == node->parent()) {
-                swapDepths(player, node, other->depth);
+                swapDepths(node, other->depth);
             }
         }
         break;
@@ -497,23 +496,23 @@ void dispatch(LegacyNativeCall& call)
     case kHitTest:
         call.result.setBoolean(hitTest(call, clip, node));
         break;
-    case kGetBounds:
-    case kGetRect:
-        clipBounds(call, call.methodId == kGetRect ? 1 : 0);
+    case kBounds:
+    case kBoundsWithoutStrokes:
+        clipBounds(call, call.methodId == kBoundsWithoutStrokes ? 1 : 0);
         break;
-    case kGetBytesTotal:
-    case kGetBytesLoaded: {
+    case kBytesTotal:
+    case kBytesLoaded: {
         ScriptPlayer* movie = clip->movie();
         const bool root = movie && static_cast<ScriptThread*>(movie) == clip;
         double bytes = 0;
         if (root)
-            bytes = call.methodId == kGetBytesTotal ? movie->declaredLength() : movie->loadedLength();
+            bytes = call.methodId == kBytesTotal ? movie->declaredLength() : movie->loadedLength();
         else if (node->character())
             bytes = node->character()->tagDataLength;
         call.result.setNumber(player, bytes);
         break;
     }
-    case kGetDepth:
+    case kDepth:
         call.result.setNumber(player, double(int64_t(node->depth) - kDepthOffset));
         break;
     case kSetMask: {
@@ -541,8 +540,8 @@ void dispatch(LegacyNativeCall& call)
     case kPrevFrame:
         clip->seekToFrame(clip->currentFrame() + (call.methodId == kNextFrame ? 1 : -1));
         break;
-    case kGotoAndPlay:
-    case kGotoAndStop: {
+    case kGoToFrameAndPlay:
+    case kGoToFrameAndStop: {
         if (n < 1)
             break;
         const std::string target = textOf(player, a[0]);
@@ -551,11 +550,11 @@ void dispatch(LegacyNativeCall& call)
         if (!timeline || frame < 0)
             break;
         timeline->seekToFrame(frame);
-        if (call.methodId == kGotoAndPlay)
+        if (call.methodId == kGoToFrameAndPlay)
             timeline->play();
         break;
     }
-    case kDuplicateMovieClip: {
+    case kDuplicate: {
         const ScriptAtom name = n >= 1 ? player->valueToName(a[0]) : ScriptAtom::undefined();
         if (!name.isName())
             break;
@@ -568,7 +567,7 @@ void dispatch(LegacyNativeCall& call)
         resultClip(call, made);
         break;
     }
-    case kRemoveMovieClip: {
+    case kRemove: {
         const int32_t ceiling = version < 9 ? 0x104000 : 0x7EFFFFF0;
         if (node->depth > 0x3FFF && node->depth < ceiling)
             if (LegacyScriptObject* object = player->clipObject(clip))
@@ -587,7 +586,7 @@ void dispatch(LegacyNativeCall& call)
     case kStopDrag:
         player->stopDrag();
         break;
-    case kGetNextHighestDepth: {
+    case kNextHighestDepth: {
         int64_t highest = -1;
         for (SObject* child = node->firstChild(); child; child = child->nextSibling())
             if (child->depth < kDeepestScriptDepth + 1)
@@ -595,7 +594,7 @@ void dispatch(LegacyNativeCall& call)
         call.result.setNumber(player, double(std::max<int64_t>(highest + 1, 0)));
         break;
     }
-    case kGetInstanceAtDepth: {
+    case kInstanceAtDepth: {
         if (n < 1)
             break;
         const int64_t depth = int64_t(player->valueToInteger(a[0]));
@@ -611,7 +610,7 @@ void dispatch(LegacyNativeCall& call)
         }
         break;
     }
-    case kGetSWFVersion: {
+    case kMovieVersion: {
         ScriptPlayer* movie = clip->movie();
         const bool root = movie && static_cast<ScriptThread*>(movie) == clip;
         call.result.setNumber(player, root ? movie->version() : -1);
@@ -648,13 +647,13 @@ void dispatch(LegacyNativeCall& call)
         node->setLegacyCacheAsBitmap(player, a, n);
         markChanged(node);
         break;
-    case kGetOpaqueBackground: {
+    case kGetBackgroundColour: {
         const RenderTarget* target = node->ownTarget();
         if (target && (target->requestedReasons & RenderTarget::kOpaqueBackground))
             call.result.setNumber(player, double(target->opaqueColor & 0xFFFFFF));
         break;
     }
-    case kSetOpaqueBackground: {
+    case kSetBackgroundColour: {
         if (n < 1)
             break;
         RenderTarget* target = renderRecord(player, node);
@@ -668,7 +667,7 @@ void dispatch(LegacyNativeCall& call)
         markChanged(node);
         break;
     }
-    case kGetScrollRect: {
+    case kGetScrollRectangle: {
         const RenderTarget* target = node->ownTarget();
         if (target && (target->requestedReasons & RenderTarget::kScrollRect)) {
             const RenderTarget::ScrollRect& r = target->scrollRect;
@@ -676,7 +675,7 @@ void dispatch(LegacyNativeCall& call)
         }
         break;
     }
-    case kSetScrollRect: {
+    case kSetScrollRectangle: {
         if (n < 1)
             break;
         RenderTarget* target = renderRecord(player, node);
@@ -728,7 +727,7 @@ void dispatch(LegacyNativeCall& call)
     case kSetBlendMode:
         node->setLegacyBlendMode(player, a, n);
         break;
-    case kSetForceSmoothing:
+    case kSetSmoothBitmapFills:
         if (n >= 1)
             node->setSmoothBitmapFills(player->valueToBoolean(a[0]));
         break;

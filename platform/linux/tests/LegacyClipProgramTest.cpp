@@ -27,6 +27,7 @@
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <gtest/gtest.h>
@@ -44,12 +45,13 @@ constexpr uint32_t kMovieClip = kNativeClassMovieClip;
 constexpr uint32_t kDrawing = kNativeClassDrawing;
 
 enum : uint32_t {
-    kAttachMovie = 0,
+    kAttachSymbol = 0,
     kSwapDepths = 1,
     kLocalToGlobal = 2,
     kHitTest = 4,
     kGetBounds = 5,
     kGetDepth = 10,
+    kDuplicate = 18,
     kRemove = 19,
     kNextHighestDepth = 22,
     kInstanceAtDepth = 23,
@@ -209,6 +211,12 @@ TEST_F(LegacyClipProgramTest, DepthsCreationAndRemoval)
     EXPECT_EQ(numberOf(on(a, kMovieClip, kGetDepth)), 0);
     EXPECT_EQ(emptyClip(root(), "far", 2130690045), nullptr);
     EXPECT_NE(emptyClip(root(), "deepest", 2130690044), nullptr);
+    // A free depth by number; past the deepest script depth nothing moves.
+    on(a, kMovieClip, kSwapDepths, { number(7) });
+    EXPECT_EQ(numberOf(on(a, kMovieClip, kGetDepth)), 7);
+    on(a, kMovieClip, kSwapDepths, { number(2130690045) });
+    EXPECT_EQ(numberOf(on(a, kMovieClip, kGetDepth)), 7);
+    on(a, kMovieClip, kSwapDepths, { number(0) });
 
     // The next highest depth: 0 without children, one past the deepest.
     EXPECT_EQ(numberOf(on(a, kMovieClip, kNextHighestDepth)), 0);
@@ -219,9 +227,30 @@ TEST_F(LegacyClipProgramTest, DepthsCreationAndRemoval)
     ASSERT_EQ(found.typeCode(), kAtomTypeClip);
     EXPECT_EQ(found.toScriptThread(), child);
 
-    // attachMovie of a symbol the movie does not export places nothing.
+    // attachMovie of a symbol the movie does not export places nothing; an
+    // exported one is placed named, with its init object's members, and
+    // duplicated at another depth. Below -16384 is refused outside version-5
+    // code.
     EXPECT_TRUE(
-        on(root(), kMovieClip, kAttachMovie, { text("missing"), text("m"), number(3) }).isUndefined());
+        on(root(), kMovieClip, kAttachSymbol, { text("missing"), text("m"), number(3) }).isUndefined());
+    root()->exportCharacter("square", root()->character(10));
+    LegacyScriptObject* init = object({ { "label", text("made") } });
+    EXPECT_TRUE(
+        on(root(), kMovieClip, kAttachSymbol, { text("square"), text("low"), number(-16385) }).isUndefined());
+    const ScriptAtom attached = on(root(), kMovieClip, kAttachSymbol,
+        { text("square"), text("sq"), number(3), ScriptAtom::object(init) });
+    ASSERT_EQ(attached.typeCode(), kAtomTypeClip);
+    ScriptThread* sq = attached.toScriptThread();
+    EXPECT_EQ(sq->rootObject()->depth, 16384 + 3);
+    EXPECT_EQ(std::string(sq->rootObject()->name().stringValue()->utf8()), "sq");
+    LegacyScriptObject* sqObject = player()->clipObject(sq);
+    ASSERT_NE(sqObject, nullptr);
+    char* label = player()->valueToNewCString(member(sqObject, "label"));
+    EXPECT_STREQ(label, "made");
+    VHgc::systemFree(label);
+    const ScriptAtom copy = on(sq, kMovieClip, kDuplicate, { text("sq2"), number(4) });
+    ASSERT_EQ(copy.typeCode(), kAtomTypeClip);
+    EXPECT_EQ(copy.toScriptThread()->rootObject()->depth, 16384 + 4);
 
     // The timeline's clip (script depth -16382) stays; a clip at 1048576
     // stays in a version-8 movie and goes in a version-9 one.
