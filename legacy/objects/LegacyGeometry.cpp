@@ -21,6 +21,7 @@ constexpr const char* kRectangleClass[] = { "vexa", "geom", "Rectangle", nullptr
 constexpr const char* kPointClass[] = { "vexa", "geom", "Point", nullptr };
 constexpr const char* kMatrixClass[] = { "vexa", "geom", "Matrix", nullptr };
 constexpr const char* kColorTransformClass[] = { "vexa", "geom", "ColorTransform", nullptr };
+constexpr const char* kTransformClass[] = { "vexa", "geom", "Transform", nullptr };
 
 constexpr const char* kRectMembers[] = { "x", "y", "width", "height", nullptr };
 constexpr const char* kPointMembers[] = { "x", "y", nullptr };
@@ -78,6 +79,20 @@ void constructLegacyGeometry(LegacyNativeCall& call, const char* const* path, co
     for (int i = count - 1; i >= 0; --i)
         pushLegacyNumber(player, values[i]);
     if (player->callFunction(nullptr, call.clip, ScriptAtom::undefined(), count, true, classObject, 0, 0))
+        player->doActions(1);
+    call.result = stack.depth() > base ? stack.pop() : ScriptAtom::undefined();
+}
+
+void newLegacyTransform(LegacyNativeCall& call, ScriptAtom clip)
+{
+    CorePlayer* player = call.player;
+    LegacyScriptObject* classObject = findGeometryClass(player, kTransformClass);
+    if (!classObject)
+        return;
+    TessicStack& stack = player->stack(CorePlayer::kArgumentStack);
+    const uint32_t base = stack.depth();
+    stack.push(clip);
+    if (player->callFunction(nullptr, call.clip, ScriptAtom::undefined(), 1, true, classObject, 0, 0))
         player->doActions(1);
     call.result = stack.depth() > base ? stack.pop() : ScriptAtom::undefined();
 }

@@ -34,6 +34,8 @@ void newLegacyPoint(LegacyNativeCall& call, double x, double y);
 // a to d as reals (float form as is, fixed form / 65536), tx and ty in
 // pixels.
 void newLegacyMatrix(LegacyNativeCall& call, const MATRIX& matrix);
+// A Transform bound to the clip value (its constructor's one argument).
+void newLegacyTransform(LegacyNativeCall& call, ScriptAtom clip);
 // Multipliers divided by 256.
 void newLegacyColorTransform(LegacyNativeCall& call, const ColorTransform& transform);
 // Constructs the class at the dotted path under the global object with

@@ -15,7 +15,7 @@ namespace {
 // The classes whose dispatcher lives in a folder above this one: that
 // folder registers it at start-up, and until then each method answers
 // undefined. 2151 shares 2150's dispatcher.
-constexpr std::array<uint32_t, 23> kHookedClasses {
+constexpr std::array<uint32_t, 24> kHookedClasses {
     kNativeClassNetStream,
     kNativeClassNetGroup,
     kNativeClassCamera,
@@ -39,6 +39,7 @@ constexpr std::array<uint32_t, 23> kHookedClasses {
     kNativeClassDisplacementMapFilter,
     kNativeClassFilterClone,
     kNativeClassDrawing,
+    kNativeClassMovieClip,
 };
 
 std::array<std::atomic<LegacyNativeDispatcher>, kHookedClasses.size()> g_hooks {};
@@ -72,7 +73,7 @@ void intervalTimerNative(LegacyNativeCall& call)
 }
 
 constexpr std::array<NativeDispatcherEntry, 68> kRows { {
-    { kNativeClassObject, objectNative }, { kNativeClassButton, buttonNative }, { 667, inertNative }, // Video
+    { kNativeClassObject, objectNative }, { kNativeClassButton, buttonNative }, { 667, videoNative }, // Video
     { 104, inertNative }, // TextField
     { 113, inertNative }, // StyleSheet
     { 110, inertNative }, // TextFormat
@@ -120,8 +121,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { 4, inertNative }, // native method installer
     { 9, updateAfterEventNative }, // update after event
     { kNativeClassColor, colorNative }, { 800, keyNative }, // Key
-    { 900, inertNative }, // MovieClip
-    { 5, mouseNative }, // Mouse
+    { kNativeClassMovieClip, hookedNative<kNativeClassMovieClip> }, { 5, mouseNative }, // Mouse
     { kCapabilitiesNativeClass, capabilitiesNative }, { 500, inertNative }, // Sound
     { 300, inertNative }, // XML tokenizer
     { 301, inertNative }, // LoadVars and XML transfer

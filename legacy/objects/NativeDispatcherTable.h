@@ -47,7 +47,8 @@ enum : uint32_t {
     kNativeClassFileReferenceList = 2205,
     kNativeClassButton = 105,
     kNativeClassColor = 700,
-    // Movie-clip drawing, whose bitmap fills take legacy BitmapData.
+    // Movie-clip methods and drawing, whose bitmaps are legacy BitmapData.
+    kNativeClassMovieClip = 900,
     kNativeClassDrawing = 901,
     // The bitmap data and filter classes, whose records lie above the
     // player (render/bitmap), and the geometry classes.
@@ -116,6 +117,9 @@ void clipViewCheckNative(LegacyNativeCall& call);
 // Button (105): the tab index, depth, scale-9 grid, filters, cached
 // surface and blend mode of a placed button's node.
 void buttonNative(LegacyNativeCall& call);
+// Video (667): the smoothing and deblocking settings of a video clip's
+// node; sources, clearing and the decoded size wait for the frame sources.
+void videoNative(LegacyNativeCall& call);
 // Color (700): set RGB (0), set transform (1), get RGB (2) and get
 // transform (3) of the clip its "target" names.
 void colorNative(LegacyNativeCall& call);

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+struct BitmapReference;
 struct CharacterDefinition;
 class RichEdit;
 class TextRenderSettings;
@@ -126,6 +127,9 @@ public:
     uint32_t auxFlags = kFocusRectUnset;
     // What script drew into the node (owned; VectorDrawing.cpp).
     VectorDrawing* drawing = nullptr;
+    // The bitmap a legacy clip attached shows on a bitmap node, with its
+    // snapping and smoothing (owned; VectorDrawing.cpp).
+    BitmapReference* bitmapHolder = nullptr;
     // The classic text field an edit-text node shows (owned). Its class
     // lives above the display list, which installs the deleter with the
     // first field it attaches.
@@ -800,6 +804,11 @@ public:
     VectorDrawing* ensureVectorDrawing();
     // Replaces the node's drawing (none removes it) and invalidates the node.
     void installVectorDrawing(std::unique_ptr<VectorDrawing> drawing);
+    // The bitmap holder a bitmap node (character kind 12) shows when no
+    // Bitmap display object stands over it, or none; binding one replaces
+    // (and frees) the previous and invalidates the node.
+    BitmapReference* bitmapHolder() const { return aux().bitmapHolder; }
+    void bindBitmapHolder(std::unique_ptr<BitmapReference> holder);
 
     // --- Auxiliary record -------------------------------------------------------------
     const SObjectAuxiliaryData& aux() const { return *auxPointer(); }

@@ -677,6 +677,7 @@ void VectorDrawing::dropGpuGeometry()
 SObjectAuxiliaryData::~SObjectAuxiliaryData()
 {
     delete drawing;
+    delete bitmapHolder;
     delete textSelection;
     if (editText && deleteEditText)
         deleteEditText(editText);
@@ -705,6 +706,21 @@ void SObject::setTextRenderSettings(TextRenderSettings* settings)
     if (own->textRenderSettings && SObjectAuxiliaryData::deleteTextRenderSettings)
         SObjectAuxiliaryData::deleteTextRenderSettings(own->textRenderSettings);
     own->textRenderSettings = settings;
+}
+
+void SObject::bindBitmapHolder(std::unique_ptr<BitmapReference> holder)
+{
+    if (!holder && !hasPrivateAux())
+        return;
+    SObjectAuxiliaryData* data = ensureAux();
+    BitmapReference* old = data->bitmapHolder;
+    data->bitmapHolder = holder.release();
+    if (data->bitmapHolder)
+        data->bitmapHolder->setNode(this);
+    // The new holder counts the node first, so that freeing the old one
+    // never takes a shared core's last user.
+    delete old;
+    invalidate(kContentChanged);
 }
 
 VectorDrawing* SObject::vectorDrawing() const

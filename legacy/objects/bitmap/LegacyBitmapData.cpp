@@ -18,6 +18,7 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/VectorDrawing.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -856,9 +857,20 @@ void releaseLegacyBitmapData(LegacyScriptObject*, void* data)
 BitmapDataCore* nativeBitmapOfValue(CorePlayer*, ScriptAtom value, bool commit)
 {
     const ScriptAtom v = value.resolved();
-    if (!v.isObject() || v.objectValue()->kind() != kKindBitmapData)
-        return nullptr;
-    auto* core = static_cast<BitmapDataCore*>(v.objectValue()->nativeData());
+    BitmapDataCore* core = nullptr;
+    if (v.isObject()) {
+        if (v.objectValue()->kind() != kKindBitmapData)
+            return nullptr;
+        core = static_cast<BitmapDataCore*>(v.objectValue()->nativeData());
+    } else if (v.typeCode() == kAtomTypeClip) {
+        // A clip whose node shows an attached bitmap.
+        ScriptThread* clip = v.toScriptThread();
+        SObject* node = clip ? clip->rootObject() : nullptr;
+        const BitmapReference* holder = node && node->characterType() == CharacterDefinition::kBitmapShape
+            ? node->bitmapHolder()
+            : nullptr;
+        core = holder ? dynamic_cast<BitmapDataCore*>(holder->core) : nullptr;
+    }
     if (core && commit)
         core->commitChanges();
     return core;

@@ -35,6 +35,7 @@ void installLegacyBitmapNatives()
         { kNativeClassDisplacementMapFilter, displacementMapFilterNative },
         { kNativeClassFilterClone, filterCloneNative },
         { kNativeClassDrawing, drawingNative },
+        { kNativeClassMovieClip, movieClipNative },
     };
     for (const auto& row : kRows)
         registerNativeDispatcher(row.classNumber, row.dispatcher);

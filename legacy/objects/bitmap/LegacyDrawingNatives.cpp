@@ -388,7 +388,7 @@ void drawingNative(LegacyNativeCall& call)
         return;
     }
     case kCreateEmptyMovieClip:
-        // Placing a clip is the MovieClip natives' (not built yet).
+        placeLegacyClip(call, false, node->thread());
         return;
     default:
         break;

@@ -8,6 +8,7 @@
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -318,6 +319,47 @@ TEST_F(LegacyGeometryNativesTest, AButtonReadsAndWritesItsNode)
     method(kNativeClassButton, 11, object(button), { string("multiply") });
     EXPECT_EQ(text(method(kNativeClassButton, 10, object(button))), "multiply");
     EXPECT_EQ(method(kNativeClassButton, 8, object(button)).word, kAtomFalse);
+}
+
+// A Video's settings live in its node's video character: smoothing only
+// turns off, deblocking is clamped to 0..7, the size cannot be set.
+TEST_F(LegacyGeometryNativesTest, AVideoReadsAndWritesItsDisplaySettings)
+{
+    constexpr uint32_t kVideo = 667;
+    SObject* node = addClip(level0(), "video", CharacterDefinition::kVideo);
+    LegacyScriptObject* video = clip(node);
+    LegacyScriptObject* prototype = newObject();
+    video->setProto(object(prototype), 0);
+    EXPECT_TRUE(method(kVideo, 38, object(video)).isUndefined()) << "no Video before its constructor";
+    call(kVideo, 0, {}, object(video), true);
+    ASSERT_EQ(video->kind(), 17);
+    for (const char* name : { "width", "height", "smoothing", "deblocking" })
+        EXPECT_NE(prototype->findMemberByName(name), nullptr) << name;
+
+    const struct {
+        double set;
+        double stored;
+    } levels[] = { { 9, 7 }, { -2, 0 }, { 3.9, 3 }, { NAN, 0 } };
+    for (const auto& level : levels) {
+        method(kVideo, 39, object(video), { number(level.set) });
+        EXPECT_EQ(numberOf(method(kVideo, 38, object(video))), level.stored) << level.set;
+    }
+    EXPECT_EQ(node->character()->videoFlags & 0x0E, 0);
+
+    // Setting smoothing on a clear bit leaves it clear; off clears a set one.
+    method(kVideo, 37, object(video), { ScriptAtom::boolean(true) });
+    EXPECT_EQ(method(kVideo, 36, object(video)).word, kAtomFalse);
+    node->character()->videoFlags |= 1;
+    EXPECT_EQ(method(kVideo, 36, object(video)).word, kAtomTrue);
+    method(kVideo, 37, object(video), { ScriptAtom::boolean(false) });
+    EXPECT_EQ(node->character()->videoFlags & 1, 0);
+
+    // Width and height have no setters; without a stream or camera record
+    // they read undefined.
+    method(kVideo, 33, object(video), { number(640) });
+    method(kVideo, 35, object(video), { number(480) });
+    EXPECT_TRUE(method(kVideo, 32, object(video)).isUndefined());
+    EXPECT_TRUE(method(kVideo, 34, object(video)).isUndefined());
 }
 
 } // namespace legacygeometrytest

@@ -202,9 +202,12 @@ void DisplayList::runButtonAction(SObject* node, int event)
             if (buttonActionList(character, &block))
                 queueBlock(block);
         }
-        // The button's own handlers of version 6 and later content come
-        // with the legacy button objects.
     }
+    // Content of version 6 and later also answers through the button's own
+    // record: the handler its legacy object has for the event and the clip
+    // actions of its clip events are queued there.
+    if (ScriptThread* own = node->thread(); own && movie->version() >= 6)
+        own->fireClipEvent(row.clipEventMask, 0, row.menuForm);
     // 4. Button sounds.
     if (row.soundEntry < 0 || !character->buttonSound || character->buttonSoundLength <= 0)
         return;

@@ -2,6 +2,7 @@
 // shows in each state, the actions and sounds its transitions run, and
 // the bounds of its condition-action walk, on writer movies.
 #include "legacy/objects/ActionList.h"
+#include "legacy/objects/ClipEventList.h"
 #include "media/sound/SilentSoundMix.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
@@ -234,6 +235,41 @@ TEST_F(ButtonStatesTest, ADisabledButtonShowsUpAndRunsNothing)
     list()->trackButton(m_button, false, 0);
     EXPECT_EQ(queuedLengths(), (std::vector<int32_t> { 2 }));
     EXPECT_EQ(stateOf(m_button), 2);
+}
+
+// A button of version 6 and later also answers through its own record: a
+// handler its legacy object has for the press is queued there by event
+// index, after the condition actions, and nothing for an event it has no
+// handler for; version-5 content queues no handler.
+TEST_F(ButtonStatesTest, AVersion6ButtonQueuesItsOwnHandler)
+{
+    for (const uint32_t version : { 7u, 5u }) {
+        SCOPED_TRACE(version);
+        player()->actionList(CorePlayer::kNormalQueue)->clear();
+        auto movie = playButton(
+            [](TagStream& tags) {
+                qmvwriter::appendDefineButton2(tags, kButtonId, false, { { kUp | kOver | kDown, 1, 1 } },
+                    { { 1u << 2, actionsOfLength(2) } });
+            },
+            version);
+        ASSERT_TRUE(m_button);
+        if (version >= 6) {
+            ASSERT_TRUE(m_button->thread());
+            LegacyScriptObject* legacy = player()->clipObject(m_button);
+            ASSERT_TRUE(legacy);
+            // As script of the movie made it.
+            legacy->setSecurityContext(movie->securityContext());
+            legacy->setBooleanByName("onPress", true);
+        }
+        list()->runButtonAction(m_button, 0);
+        list()->runButtonAction(m_button, 2);
+        std::vector<int32_t> handlers;
+        for (ActionRecord* at = player()->actionList(CorePlayer::kNormalQueue)->head(); at; at = at->next)
+            handlers.push_back(at->code ? -1 : at->handler);
+        const int32_t press = ClipEventList::eventIndex(0x400);
+        EXPECT_EQ(
+            handlers, version >= 6 ? (std::vector<int32_t> { -1, press }) : std::vector<int32_t> { -1 });
+    }
 }
 
 // DefineButton runs its one action list on release (event 3) only.
