@@ -11,6 +11,7 @@
 #include "gen/platform/Capabilities.h"
 #include "gen/platform/ExternalInterface.h"
 #include "platform/api/webview/ExternalInterfaceClass.h"
+#include "platform/api/webview/XmlEntities.h"
 #include "player/core/vm/CapabilitiesClass.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -131,32 +132,7 @@ public:
     // The five replacements one after the other, the ampersand first: no
     // entity a later one writes holds a character a later one replaces, so
     // one pass gives the same text.
-    static Text escapeXML(String* s)
-    {
-        Text out;
-        for (const char16_t c : unitsOf(s)) {
-            switch (c) {
-            case u'&':
-                out += u"&amp;";
-                break;
-            case u'<':
-                out += u"&lt;";
-                break;
-            case u'>':
-                out += u"&gt;";
-                break;
-            case u'"':
-                out += u"&quot;";
-                break;
-            case u'\'':
-                out += u"&apos;";
-                break;
-            default:
-                out += c;
-            }
-        }
-        return out;
-    }
+    static Text escapeXML(String* s) { return xmlentities::escape<char16_t>(unitsOf(s)); }
 
     // --- Page-script form out -----------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
+#include "platform/api/webview/XmlEntities.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/movie/ScriptThread.h"
@@ -49,55 +50,6 @@ void answerRequest(LegacyNativeCall& call, const std::optional<std::string>& ans
         answerText(call, *answer);
     else
         call.result.setNull();
-}
-
-// One pass, character by character.
-std::string escapeXML(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "&quot;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-// One left-to-right pass: what an entity turns into is never read again.
-std::string unescapeXML(std::string_view text)
-{
-    static constexpr std::pair<std::string_view, char> kEntities[]
-        = { { "&amp;", '&' }, { "&quot;", '"' }, { "&apos;", '\'' }, { "&lt;", '<' }, { "&gt;", '>' } };
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        bool replaced = false;
-        for (const auto& [entity, c] : kEntities)
-            if (text.substr(i, entity.size()) == entity) {
-                out += c;
-                i += entity.size();
-                replaced = true;
-                break;
-            }
-        if (!replaced)
-            out += text[i++];
-    }
-    return out;
 }
 
 std::string quoteForScript(std::string_view text)
@@ -167,10 +119,10 @@ void legacyExternalInterfaceNative(LegacyNativeCall& call)
         break;
     }
     case kEscapeXML:
-        answerText(call, escapeXML(argumentText(call)));
+        answerText(call, xmlentities::escape<char>(argumentText(call)));
         break;
     case kUnescapeXML:
-        answerText(call, unescapeXML(argumentText(call)));
+        answerText(call, xmlentities::unescape<char>(argumentText(call)));
         break;
     case kQuoteForScript:
         answerText(call, quoteForScript(argumentText(call)));
