@@ -181,7 +181,8 @@ void P2PRecvFlow::dataArrived(
         ackNow = true;
     }
     // 7.
-    if (m_received.isEmpty() && (m_flags & kFinalKnown) && m_cumulative >= m_final && !(m_flags & kComplete)) {
+    if (m_received.isEmpty() && (m_flags & kFinalKnown) && m_cumulative >= m_final
+        && !(m_flags & kComplete)) {
         m_flags |= kComplete;
         m_linger = instance()->createTimer(kCompleteLinger, 0, lingerEnded, this, true);
         session->dropUser();
@@ -337,8 +338,7 @@ uint64_t P2PRecvFlow::bufferUnits() const
 {
     if (m_capacity == 0)
         return 0;
-    const uint64_t capacity
-        = m_capacity > 0xffffffffull - 1024 ? kUnitsCeiling : (m_capacity + 1023) / 1024;
+    const uint64_t capacity = m_capacity > 0xffffffffull - 1024 ? kUnitsCeiling : (m_capacity + 1023) / 1024;
     const uint64_t held = (m_bufferedBytes + 1023) / 1024;
     if (capacity > held)
         return capacity - held;
@@ -349,8 +349,8 @@ bool P2PRecvFlow::writeAcknowledgement()
 {
     P2PInstance* instance = this->instance();
     if (!(m_flags & (kAccepting | kComplete))) {
-        const bool ok = instance->beginChunk(P2PChunk::kFlowException) && instance->appendVarintToChunk(m_peerFlowId)
-            && instance->appendVarintToChunk(m_exceptionCode);
+        const bool ok = instance->beginChunk(P2PChunk::kFlowException)
+            && instance->appendVarintToChunk(m_peerFlowId) && instance->appendVarintToChunk(m_exceptionCode);
         if (!ok)
             instance->dropChunk();
         return ok;

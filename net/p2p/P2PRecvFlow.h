@@ -82,8 +82,8 @@ public:
     // The session's creation step offers it (or closes a refused one).
     void offer(bool refused);
     // One fragment (S) and the forward sequence number (F).
-    void dataArrived(
-        const uint8_t* data, uint32_t length, uint8_t fragmentFlags, uint64_t seq, uint64_t forward, uint32_t now);
+    void dataArrived(const uint8_t* data, uint32_t length, uint8_t fragmentFlags, uint64_t seq,
+        uint64_t forward, uint32_t now);
     // Into the session's open packet: false when nothing fits.
     bool writeAcknowledgement();
     // The session closing: an accepting flow ends, aborted.

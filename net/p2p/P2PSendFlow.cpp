@@ -255,7 +255,8 @@ int P2PSendFlow::writeData(uint32_t now)
     return kNothingToSend;
 }
 
-int P2PSendFlow::writeFragment(P2PSendFragment* fragment, bool* wroteOne, uint64_t* lastSequence, uint32_t now)
+int P2PSendFlow::writeFragment(
+    P2PSendFragment* fragment, bool* wroteOne, uint64_t* lastSequence, uint32_t now)
 {
     P2PInstance* instance = this->instance();
     P2PSession* session = this->session();

@@ -43,8 +43,8 @@ public:
 
 class P2PSendFragment : public P2PObject {
 public:
-    P2PSendFragment(P2PSendFlow* owner, const uint8_t* bytes, uint32_t length, uint64_t seq, uint8_t fragmentFlags,
-        P2PWriteTag* writeTag, uint32_t now);
+    P2PSendFragment(P2PSendFlow* owner, const uint8_t* bytes, uint32_t length, uint64_t seq,
+        uint8_t fragmentFlags, P2PWriteTag* writeTag, uint32_t now);
     ~P2PSendFragment() override;
 
     bool neverSent() const { return serial == 0 && transmissions == 0; }
@@ -139,8 +139,8 @@ public:
     // The session's packet is open: one or more fragments as chunks.
     int writeData(uint32_t now);
     // False when malformed. highestSerial: of the fragments released.
-    bool onAcknowledgement(uint64_t bufferUnits, uint64_t cumulative, const P2PRangeSet* ranges,
-        uint32_t* highestSerial);
+    bool onAcknowledgement(
+        uint64_t bufferUnits, uint64_t cumulative, const P2PRangeSet* ranges, uint32_t* highestSerial);
     void onException(uint32_t code);
     // The session's timeout or a loss returns a fragment for sending again.
     void returnFragment(P2PSendFragment* fragment);

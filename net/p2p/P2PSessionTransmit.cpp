@@ -37,7 +37,8 @@ void P2PSession::detachSendFlow(P2PSendFlow* flow)
 
 P2PSendFlow* P2PSession::sendFlow(uint64_t id) const
 {
-    return id >= 2 && id <= 0x7fffffffu ? static_cast<P2PSendFlow*>(m_sendFlows.itemAt(int32_t(id))) : nullptr;
+    return id >= 2 && id <= 0x7fffffffu ? static_cast<P2PSendFlow*>(m_sendFlows.itemAt(int32_t(id)))
+                                        : nullptr;
 }
 
 P2PRecvFlow* P2PSession::recvFlow(uint64_t id) const

@@ -1,13 +1,28 @@
 // net/p2p/tests/P2PTransferTest.cpp: messages over a session between two
 // instances on the virtual clock: fragments, closing, lifetimes and the
-// peer's buffer on the sending side; round trips, timeouts and the window.
+// peer's buffer on the sending side; round trips, timeouts and the window;
+// on the receiving side, fragments made by hand: duplicates, forward
+// skips, delivery modes, the advertised buffer, long acknowledgements and
+// refused options; and the session's abort and wrong-mode packets.
 #include "net/p2p/P2PRecvFlow.h"
 #include "net/p2p/base/P2PFlowDescriptor.h"
 #include "net/p2p/base/P2PMinStdRandom.h"
+#include "net/p2p/base/P2PRangeSet.h"
 #include "net/p2p/tests/P2PCoreFixture.h"
 
 namespace p2p {
 namespace {
+
+Bytes& operator+=(Bytes& a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    return a += b;
+}
 
 class P2PTransferTest : public P2PCoreFixture {
 protected:
@@ -19,8 +34,8 @@ protected:
         const sockaddr* list[] = { raw(to) };
         const Bytes identity = identityOf(peer);
         P2PFlowDescriptor* metadata = P2PFlowDescriptor::connection(1, 7);
-        P2PSendFlow* flow = host.instance().openFlowToEpd(list, 1, 0, identity.data(), uint32_t(identity.size()),
-            metadata, 1 << 20, priority, nullptr);
+        P2PSendFlow* flow = host.instance().openFlowToEpd(
+            list, 1, 0, identity.data(), uint32_t(identity.size()), metadata, 1 << 20, priority, nullptr);
         metadata->release();
         net.settle();
         EXPECT_TRUE(flow && flow->isAttached());
@@ -50,6 +65,54 @@ protected:
         while (reader.nextChunk(&type, &body, &length))
             types.push_back(type);
         return types;
+    }
+    static Bytes varint(uint64_t value)
+    {
+        uint8_t bytes[kP2PVarintMaxBytes];
+        return Bytes(bytes, bytes + p2pVarintEncode(value, bytes));
+    }
+    static Bytes option(uint64_t type, const Bytes& value)
+    {
+        Bytes inner = varint(type);
+        inner.insert(inner.end(), value.begin(), value.end());
+        Bytes out = varint(inner.size());
+        out.insert(out.end(), inner.begin(), inner.end());
+        return out;
+    }
+    static Bytes signature()
+    {
+        P2PFlowMetadataCodec codec;
+        P2PFlowDescriptor* metadata = P2PFlowDescriptor::connection(1, 7);
+        uint8_t* bytes = nullptr;
+        uint32_t length = 0;
+        codec.encode(metadata, &bytes, &length);
+        metadata->release();
+        Bytes out(bytes, bytes + length);
+        VHgc::libraryFreeHook(bytes);
+        return option(0, out);
+    }
+    // A user data chunk; options (ended here by the terminator) when given.
+    static Bytes userData(uint8_t flags, uint64_t flow, uint64_t seq, uint64_t forward, const Bytes& data,
+        const Bytes* options = nullptr)
+    {
+        Bytes body { uint8_t(flags | (options ? 0x80 : 0)) };
+        for (uint64_t v : { flow, seq, seq - forward }) {
+            const Bytes b = varint(v);
+            body.insert(body.end(), b.begin(), b.end());
+        }
+        if (options) {
+            body.insert(body.end(), options->begin(), options->end());
+            body.push_back(0);
+        }
+        body.insert(body.end(), data.begin(), data.end());
+        return chunk(P2PChunk::kUserData, body);
+    }
+    // Chunks from a's session to b's, as a's session would send them.
+    void sendAsSession(P2PTestHost& a, P2PTestHost& b, const Bytes& chunks, uint8_t mode = 1)
+    {
+        P2PSession* session = onlySession(a);
+        deliver(b, a, packet(a.instance(), session->keys(), session->farId(), mode, chunks));
+        b.turn();
     }
     // Datagrams host sent since index from that carry a chunk of type.
     static int countChunks(P2PTestHost& host, P2PSessionCrypto* keys, size_t from, uint8_t type)
@@ -259,6 +322,232 @@ TEST_F(P2PTransferTest, TheFirstRoundTripSetsTheTimeoutAndTimeoutsGrowIt)
     // No progress for the give-up time closes the session.
     net.advance(45000, 1000);
     EXPECT_NE(session->state(), P2PSession::kOpen);
+    flow->release();
+}
+
+TEST_F(P2PTransferTest, ALossHalvesTheBytesInFlightOrTakesSevenEighthsWhenTimeCritical)
+{
+    for (int32_t priority : { 1, 5 }) {
+        net.deliver = nullptr;
+        P2PTestHost a(net, uint16_t(46050 + 2 * priority));
+        P2PTestHost b(net, uint16_t(46051 + 2 * priority));
+        P2PSendFlow* flow = attached(a, b, priority);
+        ASSERT_TRUE(flow);
+        P2PSession* session = onlySession(a);
+        const Bytes bytes = message(1000, 1);
+        for (int i = 0; i < 200; ++i) {
+            flow->write(bytes.data(), 1000);
+            net.settle();
+        }
+        // One data packet lost; later acknowledgements pass it three times.
+        bool dropped = false;
+        uint32_t previousB = 0;
+        uint32_t threshold = session->slowStartThreshold();
+        std::vector<std::pair<uint32_t, uint32_t>> losses;
+        net.deliver = [&](const P2PDatagram& d) {
+            if (d.to.sin_port == a.address().sin_port) {
+                if (session->slowStartThreshold() != threshold) {
+                    threshold = session->slowStartThreshold();
+                    losses.emplace_back(previousB, session->congestionWindow());
+                }
+                previousB = session->bytesInFlight();
+                return true;
+            }
+            if (!dropped && d.bytes.size() > 500) {
+                dropped = true;
+                return false;
+            }
+            return true;
+        };
+        for (int i = 0; i < 20; ++i)
+            flow->write(bytes.data(), 1000);
+        net.settle();
+        net.advance(1000, 10);
+        ASSERT_TRUE(dropped);
+        ASSERT_EQ(losses.size(), 1u) << priority;
+        const uint32_t before = losses[0].first;
+        uint32_t expected = priority > 3 || before >= 67201 ? uint32_t(uint64_t(before) * 7 / 8) : before / 2;
+        expected = expected < 3072 ? 3072 : expected;
+        EXPECT_EQ(losses[0].second, expected) << priority;
+        EXPECT_EQ(b.delegate().messages.size(), 220u);
+        flow->release();
+        net.deliver = nullptr;
+    }
+}
+
+TEST_F(P2PTransferTest, DuplicatesAreStoredOnceAndTheForwardSequenceNumberSkipsGaps)
+{
+    P2PTestHost a(net, 46061);
+    P2PTestHost b(net, 46062);
+    P2PSendFlow* flow = attached(a, b);
+    ASSERT_TRUE(flow);
+    const Bytes options = signature();
+    const Bytes m[] = { message(3, 1), message(3, 2), message(3, 3), message(3, 4) };
+    sendAsSession(a, b, userData(0, 9, 1, 0, m[0], &options));
+    net.inFlight.clear();
+    P2PRecvFlow* in = b.delegate().lastFlow;
+    ASSERT_TRUE(in && in->isOpen());
+    // A duplicate is acknowledged at once; a packet in order waits.
+    const struct {
+        uint64_t seq;
+        bool acknowledgedAtOnce;
+    } cases[] = { { 1, true }, { 2, false } };
+    for (const auto& c : cases) {
+        const size_t from = b.sent.size();
+        sendAsSession(a, b, userData(0, 9, c.seq, 0, m[c.seq - 1]));
+        EXPECT_EQ(b.sent.size() > from, c.acknowledgedAtOnce) << c.seq;
+        net.inFlight.clear();
+    }
+    EXPECT_EQ(b.delegate().messages.size(), 2u);
+    // 4 after a gap at 3 waits in order; 5 says 3 was given up.
+    sendAsSession(a, b, userData(0, 9, 4, 0, m[2]));
+    EXPECT_EQ(b.delegate().messages.size(), 2u);
+    EXPECT_EQ(in->heldFragments(), 1u);
+    sendAsSession(a, b, userData(0, 9, 5, 3, m[3]));
+    EXPECT_EQ(b.delegate().messages, (std::vector<Bytes> { m[0], m[1], m[2], m[3] }));
+    EXPECT_EQ(in->cumulative(), 5u);
+    EXPECT_LT(in->deliveryRatioAt(net.time), 1.0);
+    net.inFlight.clear();
+    flow->release();
+}
+
+TEST_F(P2PTransferTest, DeliveryModesAndTheAdvertisedBuffer)
+{
+    P2PTestHost a(net, 46071);
+    P2PTestHost b(net, 46072);
+    P2PSendFlow* flow = attached(a, b);
+    ASSERT_TRUE(flow);
+    const Bytes options = signature();
+    const Bytes whole = message(1100, 1);
+    // Two whole messages of 1100 bytes after a gap at 1.
+    const struct {
+        uint64_t capacity;
+        int32_t mode;
+        size_t delivered;
+        uint64_t advertised;
+    } cases[] = {
+        { 1 << 20, 0, 0, 1024 - 3 },
+        { 1 << 20, 1, 2, 1024 },
+        { 2048, 0, 0, 1 },
+        { 2048, 2, 0, 0 },
+        { 0, 0, 0, 0 },
+    };
+    uint64_t id = 20;
+    for (const auto& c : cases) {
+        b.delegate().capacity = c.capacity;
+        b.delegate().mode = c.mode;
+        b.delegate().messages.clear();
+        sendAsSession(a, b, userData(0, id, 2, 0, whole, &options) + userData(0, id, 3, 0, whole));
+        P2PRecvFlow* in = b.delegate().lastFlow;
+        ASSERT_TRUE(in && in->peerFlowId() == id);
+        EXPECT_EQ(b.delegate().messages.size(), c.delivered) << c.mode << " " << c.capacity;
+        EXPECT_EQ(in->lastAdvertised(), c.advertised) << c.mode << " " << c.capacity;
+        net.inFlight.clear();
+        // Held messages go once the mode allows them.
+        if (c.mode == 2) {
+            sendAsSession(a, b, userData(0, id, 1, 0, whole));
+            EXPECT_EQ(b.delegate().messages.size(), 0u);
+            in->setDeliveryMode(0);
+            b.turn();
+            EXPECT_EQ(b.delegate().messages.size(), 3u);
+            net.inFlight.clear();
+        }
+        ++id;
+    }
+    flow->release();
+}
+
+TEST_F(P2PTransferTest, AnAcknowledgementOfThreeHundredRangesCarriesWhatFits)
+{
+    P2PTestHost a(net, 46081);
+    P2PTestHost b(net, 46082);
+    P2PSendFlow* flow = attached(a, b);
+    ASSERT_TRUE(flow);
+    const Bytes options = signature();
+    Bytes chunks;
+    for (uint64_t k = 0; k < 300; ++k)
+        chunks += userData(0, 30, 2 + k * 20000, 0, Bytes { 1 }, k ? nullptr : &options);
+    const size_t from = b.sent.size();
+    sendAsSession(a, b, chunks);
+    ASSERT_GT(b.sent.size(), from);
+    const Bytes plain = open(a.crypto(), onlySession(a)->keys(), b.sent[from].bytes);
+    uint8_t type = 0;
+    Bytes body;
+    ASSERT_TRUE(firstChunk(plain, &type, &body));
+    ASSERT_EQ(type, P2PChunk::kRangeAcknowledgement);
+    P2PAcknowledgement ack;
+    P2PRangeSet ranges;
+    ASSERT_TRUE(p2pReadAcknowledgement(type, body.data(), uint32_t(body.size()), &ack, &ranges));
+    EXPECT_EQ(ack.cumulative, 0u);
+    EXPECT_LT(ranges.rangeCount(), 300u);
+    EXPECT_GT(ranges.rangeCount(), 280u);
+    EXPECT_LE(plain.size(), 1u + 4u + 1195u);
+    EXPECT_EQ(ranges.lowestValue(), 2u);
+    EXPECT_EQ(ranges.highestValue(), 2 + uint64_t(ranges.rangeCount() - 1) * 20000);
+    net.inFlight.clear();
+    flow->release();
+}
+
+TEST_F(P2PTransferTest, UnknownMandatoryOptionsRefuseTheFlowWithExceptions)
+{
+    P2PTestHost a(net, 46091);
+    P2PTestHost b(net, 46092);
+    P2PSendFlow* flow = attached(a, b);
+    ASSERT_TRUE(flow);
+    const struct {
+        uint64_t type;
+        Bytes value;
+        bool refused;
+    } cases[] = {
+        { 0x01, { 1 }, true },
+        { 0x0b, {}, true },
+        { 0x1fff, { 2, 3 }, true },
+        { 0x0a, { 99 }, true },
+        { 0x2000, { 4 }, false },
+    };
+    uint64_t id = 40;
+    for (const auto& c : cases) {
+        const Bytes options = signature() + option(c.type, c.value);
+        const int offered = b.delegate().incomingFlows;
+        const size_t from = b.sent.size();
+        sendAsSession(a, b, userData(0, id, 1, 0, message(4, 1), &options));
+        EXPECT_EQ(b.delegate().incomingFlows - offered, c.refused ? 0 : 1) << c.type;
+        EXPECT_EQ(countChunks(b, onlySession(a)->keys(), from, P2PChunk::kFlowException), c.refused ? 1 : 0)
+            << c.type;
+        net.inFlight.clear();
+        ++id;
+    }
+    flow->release();
+}
+
+TEST_F(P2PTransferTest, AnAbortQueuesOneCloseAcknowledgementAndWrongModePacketsDoNothing)
+{
+    P2PTestHost a(net, 46101);
+    P2PTestHost b(net, 46102);
+    P2PSendFlow* flow = attached(a, b);
+    ASSERT_TRUE(flow);
+    P2PSession* near = onlySession(a);
+    P2PSession* far = onlySession(b);
+    near->retain();
+    far->retain();
+    // A packet marked with the receiver's own mode is never read.
+    net.time += 1000;
+    const uint32_t heard = far->lastReceive();
+    const size_t quiet = b.sent.size();
+    sendAsSession(a, b, chunk(P2PChunk::kPing, {}), 2);
+    EXPECT_EQ(far->lastReceive(), heard);
+    EXPECT_EQ(b.sent.size(), quiet);
+    const size_t from = a.sent.size();
+    near->close(P2PSession::kCloseAbort);
+    EXPECT_EQ(near->state(), P2PSession::kClosed);
+    EXPECT_EQ(flow->write(Bytes { 1 }.data(), 1), 0);
+    EXPECT_EQ(a.delegate().closedCodes, std::vector<uint32_t> { 0 });
+    net.settle();
+    EXPECT_EQ(countChunks(a, far->keys(), from, P2PChunk::kCloseAcknowledgement), 1);
+    EXPECT_EQ(far->state(), P2PSession::kClosed);
+    EXPECT_EQ(b.instance().sessionCount(), 0u);
+    near->release();
+    far->release();
     flow->release();
 }
 
