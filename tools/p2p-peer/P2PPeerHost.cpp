@@ -302,6 +302,12 @@ void P2PPeerHost::turn(int waitMs)
         m_wantsSend = false;
         while (m_instance->sendOpportunity(m_interface)) { }
     }
+    // A datagram held back goes at the end of the turn at the latest: it
+    // is reordered, not lost, when nothing else follows it.
+    if (!m_heldBack.empty()) {
+        transmit(m_heldBack.data(), uint32_t(m_heldBack.size()), m_heldTo);
+        m_heldBack.clear();
+    }
     logSessions();
     if (m_log)
         fflush(m_log);
