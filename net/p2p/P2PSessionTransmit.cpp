@@ -292,7 +292,8 @@ void P2PSession::noteTimeCriticalSend()
     m_lastTcSend = m_instance->now();
     if (!m_tcSendTimer) {
         m_instance->countTimeCriticalSender(1);
-        m_tcSendTimer = m_instance->createTimer(kTimeCriticalSpan, 0, tcSendFired, this, true);
+        // Not holding the session: a session that goes cancels it.
+        m_tcSendTimer = m_instance->createTimer(kTimeCriticalSpan, 0, tcSendFired, this, false);
     }
 }
 
@@ -336,7 +337,7 @@ void P2PSession::notePacketTimes()
         m_lastTcReceive = now;
         if (!m_tcReceiveTimer) {
             m_instance->countTimeCriticalReceiver(1);
-            m_tcReceiveTimer = m_instance->createTimer(kTimeCriticalSpan, 0, tcReceiveFired, this, true);
+            m_tcReceiveTimer = m_instance->createTimer(kTimeCriticalSpan, 0, tcReceiveFired, this, false);
         }
     }
     if (flags & P2PPacketFlags::kTimeCriticalReverse)

@@ -59,6 +59,12 @@ public:
     }
     void onRecvFlowEnded(P2PRecvFlow*, void*, bool aborted) override { ended.push_back(aborted); }
     void onSendFlowClosed(P2PSendFlow*, void*, uint32_t code) override { closedCodes.push_back(code); }
+    bool onFlowWritable(P2PSendFlow*, void*) override
+    {
+        ++writableNotices;
+        return false;
+    }
+    int writableNotices = 0;
     bool acceptFlows = true;
     uint64_t capacity = 1 << 20;
     int32_t mode = 0;

@@ -179,6 +179,12 @@ TEST_F(P2PTransferTest, FragmentsCloseAndRefusedWrites)
     EXPECT_EQ(flow->fragmentAt(2)->flags, 0x21);
     EXPECT_EQ(flow->write(hello.data(), 5), 0);
     EXPECT_FALSE(flow->canSend());
+    // Writable notices come while the flow can send, until declined.
+    quiet->wantWritableNotices(true);
+    net.settle();
+    quiet->wantWritableNotices(true);
+    net.settle();
+    EXPECT_EQ(a.delegate().writableNotices, 2);
     net.settle();
     ASSERT_EQ(b.delegate().messages.size(), 3u);
     EXPECT_EQ(b.delegate().messages[2], over);
@@ -215,6 +221,33 @@ TEST_F(P2PTransferTest, FragmentsCloseAndRefusedWrites)
     EXPECT_EQ(waiting->write(hello.data(), 5), 0);
     waiting->close();
     waiting->release();
+}
+
+TEST_F(P2PTransferTest, AnAcknowledgementUpToTheNextSequenceNumberStopsThePacket)
+{
+    P2PTestHost a(net, 46111);
+    P2PTestHost b(net, 46112);
+    P2PSendFlow* flow = attached(a, b);
+    ASSERT_TRUE(flow);
+    const Bytes bytes = message(10, 1);
+    flow->write(bytes.data(), 10);
+    net.settle();
+    P2PSessionCrypto* keys = onlySession(b)->keys();
+    // The chunk after the acknowledgement, a ping, is answered only when
+    // the acknowledgement is sound.
+    const struct {
+        uint64_t cumulative;
+        int replies;
+    } cases[] = { { flow->nextSequence(), 0 }, { flow->nextSequence() - 1, 1 } };
+    for (const auto& c : cases) {
+        const Bytes ack = chunk(
+            P2PChunk::kRangeAcknowledgement, varint(flow->flowId()) + varint(64) + varint(c.cumulative));
+        const size_t from = a.sent.size();
+        sendAsSession(b, a, ack + chunk(P2PChunk::kPing, { 7 }), 2);
+        EXPECT_EQ(countChunks(a, keys, from, P2PChunk::kPingReply), c.replies) << c.cumulative;
+        net.inFlight.clear();
+    }
+    flow->release();
 }
 
 TEST_F(P2PTransferTest, AnUnsentMessagePastItsLifetimeIsPassedByTheForwardSequenceNumber)
