@@ -58,6 +58,8 @@ public:
     virtual void close() { }
     virtual double instantDeliveryRatio() const { return 1.0; }
     virtual void onAddressChanged() = 0;
+    // Whether the owner may write now (only sending flows ever may).
+    virtual bool canSend() const { return false; }
 
     void setRateWindow(uint32_t ms) { m_meter.setWindow(ms); }
     bool farAddress(void* buffer, uint32_t* length) const;

@@ -5,6 +5,7 @@
 #include "net/p2p/P2PHandshake.h"
 #include "net/p2p/P2PHost.h"
 #include "net/p2p/P2PInterface.h"
+#include "net/p2p/P2PRecvFlow.h"
 #include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/P2PSession.h"
 #include "net/p2p/base/P2PCallbackTimer.h"
@@ -416,7 +417,18 @@ void P2PInstance::completeWork(int32_t kind, P2PObject* item)
         item->retain();
         static_cast<P2PWorkItem*>(item)->run(this, kind);
         item->release();
+        return;
     }
+    // The flows' and sessions' own items run once and are let go.
+    item->retain();
+    m_pendingWork.remove(handle);
+    if (kind == kWorkFlowWritable)
+        static_cast<P2PSendFlow*>(item)->runWritableNotice();
+    else if (kind == kWorkRecvFlowStep)
+        static_cast<P2PRecvFlow*>(item)->runModeChange();
+    else if (kind == kWorkAddressChanged)
+        static_cast<P2PSession*>(item)->tellFlowsAddressChanged();
+    item->release();
 }
 
 // Sessions.

@@ -154,6 +154,12 @@ public:
     bool appendVarintToChunk(uint64_t value);
     uint32_t chunkBodyLength() const;
     void dropChunk();
+    // The open packet abandoned unsent.
+    void dropPacket()
+    {
+        m_outOpen = false;
+        m_outChunkStart = -1;
+    }
     // The datagram (4 + ciphertext) for the host; false, and nothing to
     // send, when no packet is open or the cipher fails.
     bool finishPacket(P2PSessionCrypto* keys, uint32_t farSessionId);
@@ -219,6 +225,14 @@ public:
     uint32_t requestedWakeTime() const { return m_wakeTime; }
     uint32_t pendingWorkCount() const { return m_pendingWork.count(); }
 
+    // Sessions that sent or received time-critical data within 800 ms.
+    uint32_t timeCriticalSenders() const { return m_tcSenders; }
+    uint32_t timeCriticalReceivers() const { return m_tcReceivers; }
+    void countTimeCriticalSender(int delta) { m_tcSenders += uint32_t(delta); }
+    void countTimeCriticalReceiver(int delta) { m_tcReceivers += uint32_t(delta); }
+    // Where receive flows put a message of several fragments together.
+    P2PBuffer& reassemblyBuffer() { return m_reassembly; }
+
 private:
     friend class P2PInstanceTimer;
     void onSecond(uint32_t now);
@@ -275,6 +289,9 @@ private:
     bool m_acceptRedirects = true;
     bool m_notifications = false;
     uint32_t m_wakeTime = 0;
+    uint32_t m_tcSenders = 0;
+    uint32_t m_tcReceivers = 0;
+    P2PBuffer m_reassembly;
     bool m_closing = false;
     bool m_closedNotified = false;
     bool m_destroying = false;

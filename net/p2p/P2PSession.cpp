@@ -3,6 +3,8 @@
 #include "net/p2p/P2PSession.h"
 
 #include "net/p2p/P2PInstance.h"
+#include "net/p2p/P2PRecvFlow.h"
+#include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/P2PStartupEndpoint.h"
 #include "net/p2p/P2PWire.h"
 #include "net/p2p/base/P2PCallbackTimer.h"
@@ -22,14 +24,25 @@ P2PSession::P2PSession(P2PInstance* instance)
     , m_keepaliveInterval(instance->keepaliveInterval())
     , m_lastSend(instance->now() - 1)
     , m_lastReceive(instance->now())
+    , m_sendFlows(p2pRetainItem, p2pReleaseItem)
+    , m_recvFlows(p2pRetainItem, p2pReleaseItem)
+    , m_needAck(p2pRetainItem, p2pReleaseItem)
+    , m_inFlight(p2pRetainItem, p2pReleaseItem)
     , m_destinations(p2pRetainItem, p2pReleaseItem)
 {
 }
 
 P2PSession::~P2PSession()
 {
-    for (P2PTimer** timer : { &m_deadline, &m_idle, &m_keepalive, &m_closeTimer })
+    for (P2PTimer** timer : { &m_deadline, &m_idle, &m_keepalive, &m_closeTimer, &m_ackTimer, &m_retransmit })
         cancelTimer(*timer);
+    // The time-critical counts end with the session.
+    if (m_tcSendTimer)
+        m_instance->countTimeCriticalSender(-1);
+    if (m_tcReceiveTimer)
+        m_instance->countTimeCriticalReceiver(-1);
+    cancelTimer(m_tcSendTimer);
+    cancelTimer(m_tcReceiveTimer);
     p2pRelease(m_tag);
     p2pRelease(m_discriminator);
     p2pRelease(m_keyingBody);
@@ -61,25 +74,9 @@ bool P2PSession::hasDestination(const P2PAddress& address) const
 
 // Endpoint.
 
-int P2PSession::transmit(int32_t, int32_t, int32_t)
-{
-    // A session's own packets are built by its transmission step; until
-    // then everything it sends goes through the startup endpoint's queue.
-    return kNothingSent;
-}
-
 P2PSessionCrypto* P2PSession::keyContext(uint32_t, int32_t)
 {
     return (m_flags & kKeyed) ? m_keys : nullptr;
-}
-
-bool P2PSession::beforeSend(bool recordTime)
-{
-    m_instance->setPacketMode(
-        isInitiator() ? P2PPacketFlags::kModeInitiator : P2PPacketFlags::kModeResponder);
-    if (recordTime)
-        m_lastSend = m_instance->now();
-    return true;
 }
 
 void P2PSession::onPacket(const P2PAddress& source, uint32_t, int32_t interfaceHandle)
@@ -90,6 +87,8 @@ void P2PSession::onPacket(const P2PAddress& source, uint32_t, int32_t interfaceH
         return;
     retain();
     m_lastReceive = m_instance->now();
+    notePacketTimes();
+    m_bytesBeforePacket = m_bytesInFlight;
     if (mode == P2PPacketFlags::kModeStartup)
         readStartupChunks();
     else
@@ -114,6 +113,10 @@ void P2PSession::readStartupChunks()
 void P2PSession::readSessionChunks(const P2PAddress& source, int32_t interfaceHandle)
 {
     const bool fromHere = source.equals(&m_address) && interfaceHandle == m_interface;
+    m_dataSeenInPacket = false;
+    m_dataHandled = false;
+    m_acksHandled = false;
+    m_highestAcked = 0;
     uint8_t type = 0;
     const uint8_t* body = nullptr;
     uint32_t length = 0;
@@ -126,7 +129,7 @@ void P2PSession::readSessionChunks(const P2PAddress& source, int32_t interfaceHa
                 queueChunk(P2PChunk::kPingReply, body, length);
             break;
         case P2PChunk::kPingReply:
-            m_flags &= ~uint32_t(kKeepaliveOutstanding);
+            m_flags &= ~uint32_t(kKeepaliveOutstanding | kFirstUnackedNoted);
             goOn = isOpen();
             if (goOn)
                 onPingReply(body, length, source, interfaceHandle);
@@ -169,17 +172,52 @@ void P2PSession::readSessionChunks(const P2PAddress& source, int32_t interfaceHa
         }
         case P2PChunk::kUserData:
         case P2PChunk::kNextUserData:
-        case P2PChunk::kBufferProbe:
+            goOn = isOpen() && onUserData(type == P2PChunk::kNextUserData, body, length);
+            break;
+        case P2PChunk::kBufferProbe: {
+            goOn = isOpen();
+            P2PChunkReader reader(body, length);
+            uint64_t id = 0;
+            if (goOn && reader.readVarint(&id)) {
+                if (P2PRecvFlow* flow = recvFlow(id))
+                    acknowledgeNow(flow);
+            }
+            break;
+        }
         case P2PChunk::kBitmapAcknowledgement:
         case P2PChunk::kRangeAcknowledgement:
-        case P2PChunk::kFlowException:
-            // Read by the flows; on a session that is not open they stop
-            // the packet.
-            goOn = isOpen();
+            goOn = isOpen() && onAcknowledgementChunk(type, body, length);
             break;
+        case P2PChunk::kFlowException: {
+            goOn = isOpen();
+            P2PChunkReader reader(body, length);
+            uint64_t id = 0;
+            uint64_t code = 0;
+            if (goOn && reader.readVarint(&id) && reader.readVarint(&code)) {
+                if (P2PSendFlow* flow = sendFlow(id)) {
+                    flow->retain();
+                    flow->onException(uint32_t(code));
+                    flow->release();
+                }
+            }
+            break;
+        }
         default:
             break;
         }
+    }
+    // Acknowledgement bookkeeping: every second packet with data is
+    // acknowledged at once; acknowledgements received move the window.
+    if (m_dataHandled) {
+        if ((m_flags & (kDataUnacknowledged | kAcknowledgeNow)) == kDataUnacknowledged && m_needAck.count())
+            acknowledgeNow(nullptr);
+        m_flags |= kDataUnacknowledged;
+    }
+    if (m_acksHandled && isOpen()) {
+        m_packetsSinceAck = 0;
+        m_flags &= ~uint32_t(kKeepaliveOutstanding);
+        afterAcknowledgements(m_highestAcked, m_bytesBeforePacket);
+        m_flags &= ~uint32_t(kFirstUnackedNoted);
     }
     // A clean end from another address or interface than the session's:
     // probe it, once a second at most.
@@ -226,6 +264,7 @@ void P2PSession::onPingReply(
     m_probeAccepted = true;
     setAddress(source);
     setInterface(interfaceHandle);
+    m_instance->postWork(P2PInstance::kWorkAddressChanged, this, true, this);
 }
 
 void P2PSession::onUndecryptable(const P2PAddress&, int32_t, const uint8_t* datagram, uint32_t length)
@@ -271,6 +310,8 @@ void P2PSession::sendKeepalivePing()
 {
     queueChunk(P2PChunk::kPing, nullptr, 0);
     m_flags |= kKeepaliveOutstanding;
+    if (isOpen())
+        restartRetransmission();
 }
 
 void P2PSession::setKeepaliveInterval(uint32_t ms)
@@ -385,7 +426,8 @@ void P2PSession::close(int32_t kind)
         }
         break;
     }
-    // 4. Flows waiting for this session forget it.
+    // 4. Flows waiting for this session forget it; its own flows end.
+    closeFlows();
     m_instance->sessionGoneForWaitingFlows(this);
     // 5.
     cancelTimer(m_closeTimer);
@@ -432,6 +474,8 @@ void P2PSession::tearDown(bool full)
         cancelTimer(m_idle);
         cancelTimer(m_keepalive);
         cancelTimer(m_deadline);
+        cancelTimer(m_ackTimer);
+        cancelTimer(m_retransmit);
         m_instance->unregisterTag(m_tag, this);
         if (m_flags & kAddressRegistered) {
             m_instance->unregisterAddress(&m_address, this);

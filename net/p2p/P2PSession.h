@@ -11,8 +11,13 @@
 // by peer, 7 closed. A responder goes from new to open at once.
 //
 // Session chunks handled here: ping and ping reply, close request and
-// acknowledgement, forwarded hellos; data and acknowledgement chunks are
-// skipped by their length until the flows read them.
+// acknowledgement, forwarded hellos; user data, buffer probes,
+// acknowledgements and flow exceptions go to the flows they name.
+//
+// Transmission (P2PSessionTransmit.cpp): one flow's data per packet, the
+// acknowledgements riding along, within a congestion window that grows on
+// clean acknowledgements and falls on loss or timeout; round trips from the
+// packets' timestamp echoes set the retransmission timeout.
 #pragma once
 
 #include "net/p2p/P2PPacketEndpoint.h"
@@ -26,6 +31,10 @@ namespace p2p {
 
 class P2PCertificate;
 class P2PInstance;
+class P2PRangeSet;
+class P2PRecvFlow;
+class P2PSendFlow;
+class P2PSendFragment;
 class P2PSessionCrypto;
 class P2PTimer;
 
@@ -49,6 +58,10 @@ public:
         kTornDown = 0x10,
         kAddressRegistered = 0x20,
         kKeepaliveOutstanding = 0x40,
+        kFirstUnackedNoted = 0x80,
+        kAcknowledgeNow = 0x100,
+        kDataUnacknowledged = 0x200,
+        kBeyondWindow = 0x400,
         kNoResponderKeyingYet = 0x800,
         kMatchedByCheck = 0x1000,
     };
@@ -65,6 +78,20 @@ public:
     static constexpr uint32_t kKeepaliveCheck = 5000;
     static constexpr uint32_t kPeerCloseLinger = 19000;
     static constexpr uint32_t kCloseRepeat = 5000;
+    // Transmission and congestion control.
+    static constexpr uint32_t kChunkRoom = 1195;
+    static constexpr uint32_t kInitialWindow = 3072;
+    static constexpr uint32_t kMinimumWindow = 3072;
+    static constexpr uint32_t kTimeoutWindow = 1024;
+    static constexpr uint32_t kInitialTimeout = 3000;
+    static constexpr uint32_t kMinimumTimeout = 250;
+    static constexpr uint32_t kTimeoutCeiling = 10000;
+    static constexpr uint32_t kDelayedAck = 200;
+    static constexpr uint32_t kTimeCriticalSpan = 800;
+    static constexpr uint32_t kPacketsPerAck = 6;
+    static constexpr uint32_t kMissesForLoss = 3;
+    static constexpr uint32_t kAckPriority = 3;
+    static constexpr uint32_t kFragmentOverhead = 32;
 
     explicit P2PSession(P2PInstance* instance);
     ~P2PSession() override;
@@ -87,6 +114,14 @@ public:
     // Until round trips are measured: the starting estimates.
     uint32_t smoothedRtt() const { return m_smoothedRtt; }
     uint32_t timeoutEstimate() const { return m_timeoutEstimate; }
+    uint32_t timeoutInUse() const { return m_timeoutInUse; }
+    uint32_t rttVariance() const { return m_rttVariance; }
+    uint32_t congestionWindow() const { return m_window; }
+    uint32_t slowStartThreshold() const { return m_threshold; }
+    uint32_t bytesInFlight() const { return m_bytesInFlight; }
+    uint32_t fragmentsInFlight() const { return m_inFlight.count(); }
+    uint32_t transmissionSerial() const { return m_serial; }
+    uint32_t packetsSinceAcknowledgement() const { return m_packetsSinceAck; }
     uint32_t lastSend() const { return m_lastSend; }
     uint32_t giveUpTime() const { return m_giveUpTime; }
     void setGiveUpTime(uint32_t ms) { m_giveUpTime = ms; }
@@ -119,7 +154,9 @@ public:
     bool makeProbe(uint64_t counter, const P2PAddress& address, uint8_t out[kProbeBytes]) const;
     uint64_t highestProbe() const { return m_highestProbe; }
     void setAddress(const P2PAddress& address);
-    void setInterface(int32_t handle) { m_interface = handle; }
+    // A change restarts the round-trip measurement and, when open, asks
+    // for turns on the new interface at every priority.
+    void setInterface(int32_t handle);
     void close(int32_t kind);
     // Uses by flows and the handshake; a release to 0 starts the idle timer
     // of an open session and aborts one in the hello state.
@@ -128,6 +165,31 @@ public:
     uint32_t userCount() const { return m_users; }
     void startIdleAndKeepalive();
 
+    // Flows (P2PSessionTransmit.cpp).
+    // The flow's identifier in the send-flow table (from 2), 0 on failure.
+    uint32_t attachSendFlow(P2PSendFlow* flow);
+    void detachSendFlow(P2PSendFlow* flow);
+    P2PSendFlow* sendFlow(uint64_t id) const;
+    P2PRecvFlow* recvFlow(uint64_t id) const;
+    uint32_t recvFlowCount() const { return m_recvFlows.count(); }
+    void removeRecvFlow(P2PRecvFlow* flow);
+    // Work kind 14: a probe moved the session.
+    void tellFlowsAddressChanged();
+    // A flow with data joins its priority's queue; the session asks the
+    // instance for a turn while the window has room.
+    void scheduleFlow(P2PSendFlow* flow, int32_t priority);
+    void askToTransmit();
+    // A receive flow joins the set that acknowledges: after the delayed-
+    // acknowledgement wait, or in the next packet.
+    void needsAcknowledgement(P2PRecvFlow* flow);
+    void acknowledgeNow(P2PRecvFlow* flow);
+    bool addInFlight(P2PSendFragment* fragment);
+    void removeInFlight(P2PSendFragment* fragment);
+    void restartRetransmission();
+    bool sendsTimeCritical() const { return m_tcSendTimer != nullptr; }
+    bool uncontended() const;
+    // A flow of priority above 3 wrote into the packet being built.
+    void noteTimeCriticalSend();
     // Initiator handshake (P2PHandshake.cpp).
     bool startHandshake(const uint8_t* discriminator, uint32_t length);
     bool addDestination(const P2PAddress& address, uint32_t delay);
@@ -156,6 +218,21 @@ private:
     static void closeRepeatFired(P2PTimer* timer, uint32_t now, P2PObject* user);
     static void lingerEnded(P2PTimer* timer, uint32_t now, P2PObject* user);
     void readSessionChunks(const P2PAddress& source, int32_t interfaceHandle);
+    // Timestamps, echoes and the time-critical marks of a packet read.
+    void notePacketTimes();
+    bool onUserData(bool next, const uint8_t* body, uint32_t length);
+    bool onAcknowledgementChunk(uint8_t type, const uint8_t* body, uint32_t length);
+    P2PRecvFlow* makeRecvFlow(uint64_t id, const uint8_t* options, uint32_t optionsLength);
+    void afterAcknowledgements(uint32_t highestSerial, uint32_t bytesBefore);
+    void lossUpdate(uint32_t before);
+    void growthUpdate(uint32_t before);
+    bool writeAcknowledgements();
+    int writeData(int32_t priority);
+    void closeFlows();
+    static void ackTimerFired(P2PTimer* timer, uint32_t now, P2PObject* user);
+    static void retransmitFired(P2PTimer* timer, uint32_t now, P2PObject* user);
+    static void tcSendFired(P2PTimer* timer, uint32_t now, P2PObject* user);
+    static void tcReceiveFired(P2PTimer* timer, uint32_t now, P2PObject* user);
     void onPingReply(const uint8_t* body, uint32_t length, const P2PAddress& source, int32_t interfaceHandle);
     void readStartupChunks();
     void tearDown(bool full);
@@ -184,7 +261,44 @@ private:
     uint64_t m_highestProbe = 0;
     bool m_probeAccepted = false;
     uint32_t m_smoothedRtt = 200;
-    uint32_t m_timeoutEstimate = 3000;
+    uint32_t m_timeoutEstimate = kInitialTimeout;
+    uint32_t m_timeoutInUse = kInitialTimeout;
+    uint32_t m_rttVariance = 0;
+    uint32_t m_window = kInitialWindow;
+    uint32_t m_threshold = (1u << 30) - 1;
+    uint32_t m_accumulator = 0;
+    uint32_t m_packetsSinceAck = 0;
+    uint32_t m_chunkRoom = kChunkRoom;
+    uint32_t m_serial = 1;
+    uint32_t m_bytesInFlight = 0;
+    int32_t m_lastTickSent = -1;
+    uint16_t m_lastEchoSent = 0;
+    bool m_echoSent = false;
+    int32_t m_lastEchoReceived = -1;
+    uint16_t m_peerTimestamp = 0;
+    uint32_t m_peerTimestampArrival = 0;
+    bool m_hasPeerTimestamp = false;
+    uint32_t m_ackReference = 0;
+    uint32_t m_retransmitDeadline = 0;
+    uint32_t m_firstUnacked = 0;
+    uint32_t m_lastTcSend = 0;
+    uint32_t m_lastTcReceive = 0;
+    uint32_t m_lastTcReverse = 0;
+    // Of the packet being read, and the one being built.
+    uint32_t m_bytesBeforePacket = 0;
+    uint32_t m_highestAcked = 0;
+    bool m_dataSeenInPacket = false;
+    bool m_dataHandled = false;
+    bool m_acksHandled = false;
+    uint64_t m_lastDataFlow = 0;
+    uint64_t m_lastDataSequence = 0;
+    uint64_t m_lastDataForward = 0;
+    bool m_packetHasChunks = false;
+    P2PList m_sendFlows;
+    P2PList m_recvFlows;
+    P2PList m_needAck;
+    P2PList m_inFlight;
+    P2PList m_sendQueues[8];
 
     // Handshake state.
     P2PBuffer* m_tag = nullptr;
@@ -205,6 +319,10 @@ private:
     P2PTimer* m_idle = nullptr;
     P2PTimer* m_keepalive = nullptr;
     P2PTimer* m_closeTimer = nullptr;
+    P2PTimer* m_ackTimer = nullptr;
+    P2PTimer* m_retransmit = nullptr;
+    P2PTimer* m_tcSendTimer = nullptr;
+    P2PTimer* m_tcReceiveTimer = nullptr;
 };
 
 } // namespace p2p

@@ -1,6 +1,7 @@
 // tools/p2p-peer/P2PPeerHost.cpp
 #include "tools/p2p-peer/P2PPeerHost.h"
 
+#include "net/p2p/P2PRecvFlow.h"
 #include "net/p2p/P2PSession.h"
 #include "net/p2p/P2PWire.h"
 #include "net/p2p/base/P2PVarint.h"
@@ -70,9 +71,40 @@ std::string text(const sockaddr_in& address)
 
 } // namespace
 
+void P2PPeerDelegate::onIncomingFlow(P2PRecvFlow* flow)
+{
+    flow->accept(kCapacity, nullptr, P2PRecvFlow::kInOrder);
+    if (m_log)
+        fprintf(m_log, "flow %llu\n", static_cast<unsigned long long>(flow->peerFlowId()));
+}
+
+void P2PPeerDelegate::onFlowMessage(
+    P2PRecvFlow*, void*, const uint8_t* bytes, uint32_t length, uint64_t firstSequence, uint32_t)
+{
+    ++m_messages;
+    if (m_log)
+        fprintf(m_log, "message %llu %u %08x\n", static_cast<unsigned long long>(firstSequence), length,
+            hash(bytes, length));
+}
+
+void P2PPeerDelegate::onRecvFlowEnded(P2PRecvFlow*, void*, bool aborted)
+{
+    if (m_log)
+        fprintf(m_log, "flow ended%s\n", aborted ? " aborted" : "");
+}
+
+uint32_t P2PPeerDelegate::hash(const uint8_t* bytes, uint32_t length)
+{
+    uint32_t h = 2166136261u;
+    for (uint32_t i = 0; i < length; ++i)
+        h = (h ^ bytes[i]) * 16777619u;
+    return h;
+}
+
 P2PPeerHost::P2PPeerHost(int adapterMode, FILE* log)
     : m_log(log)
     , m_crypto(new P2PCryptoAdapter(adapterMode, "p2p-peer", nullptr))
+    , m_delegate(log)
 {
     m_random.setSeed(1);
     m_instance = std::make_unique<P2PInstance>(this, &m_delegate, m_crypto, &m_codec);
@@ -119,9 +151,10 @@ uint16_t P2PPeerHost::port() const
     return ntohs(address.sin_port);
 }
 
-void P2PPeerHost::setLossy(uint32_t seed)
+void P2PPeerHost::setLossy(uint32_t seed, uint32_t dropPercent)
 {
     m_lossy = true;
+    m_dropPercent = dropPercent < 80 ? dropPercent : 80;
     m_random.setSeed(seed ? seed : 1);
 }
 
@@ -159,13 +192,13 @@ void P2PPeerHost::sendDatagram(
         transmit(bytes, length, to);
         return;
     }
-    const uint32_t draw = m_random.next() % 10;
-    if (draw < 2) {
+    const uint32_t draw = m_random.next() % 100;
+    if (draw < m_dropPercent) {
         if (m_log)
             fprintf(m_log, "drop %s\n", text(to).c_str());
         return;
     }
-    const bool hold = draw == 2 && m_heldBack.empty();
+    const bool hold = draw < m_dropPercent + 10 && m_heldBack.empty();
     if (hold) {
         if (m_log)
             fprintf(m_log, "hold %s\n", text(to).c_str());
@@ -174,7 +207,7 @@ void P2PPeerHost::sendDatagram(
         return;
     }
     transmit(bytes, length, to);
-    if (draw == 3) {
+    if (draw >= m_dropPercent + 10 && draw < m_dropPercent + 20) {
         if (m_log)
             fprintf(m_log, "repeat %s\n", text(to).c_str());
         transmit(bytes, length, to);
@@ -268,6 +301,12 @@ void P2PPeerHost::turn(int waitMs)
     while (m_wantsSend) {
         m_wantsSend = false;
         while (m_instance->sendOpportunity(m_interface)) { }
+    }
+    // A datagram held back goes at the end of the turn at the latest: it
+    // is reordered, not lost, when nothing else follows it.
+    if (!m_heldBack.empty()) {
+        transmit(m_heldBack.data(), uint32_t(m_heldBack.size()), m_heldTo);
+        m_heldBack.clear();
     }
     logSessions();
     if (m_log)

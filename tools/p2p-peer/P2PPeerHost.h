@@ -8,8 +8,11 @@
 // goes, and, when lossy, for each datagram it drops, repeats or holds back.
 //
 // Lossy mode: a seeded minimal-standard generator decides per datagram
-// sent: one in five dropped, one in ten sent twice, one in ten held back
-// until after the next.
+// sent: a share dropped (one in five unless told), one in ten sent twice,
+// one in ten held back until after the next.
+//
+// Every flow a peer opens is accepted, in order; each message it delivers
+// is logged as "message SEQ LENGTH HASH" (the 32-bit FNV-1a of its bytes).
 #pragma once
 
 #include "net/p2p/P2PFlowDelegate.h"
@@ -32,6 +35,28 @@ namespace p2p {
 
 class P2PCryptoAdapter;
 
+// The peer's flow owner: accepts every incoming flow and logs its
+// messages.
+class P2PPeerDelegate : public P2PFlowDelegate {
+public:
+    // The receive buffer a group's data flow is given.
+    static constexpr uint64_t kCapacity = 16776192;
+    explicit P2PPeerDelegate(FILE* log)
+        : m_log(log)
+    {
+    }
+    void onIncomingFlow(P2PRecvFlow* flow) override;
+    void onFlowMessage(P2PRecvFlow* flow, void* context, const uint8_t* bytes, uint32_t length,
+        uint64_t firstSequence, uint32_t fragments) override;
+    void onRecvFlowEnded(P2PRecvFlow* flow, void* context, bool aborted) override;
+    uint64_t messages() const { return m_messages; }
+    static uint32_t hash(const uint8_t* bytes, uint32_t length);
+
+private:
+    FILE* m_log;
+    uint64_t m_messages = 0;
+};
+
 class P2PPeerHost : public P2PHost {
 public:
     // Mode 1 certificates accept ancillary data: a server answers any hello
@@ -42,7 +67,7 @@ public:
     // Binds 127.0.0.1 (port 0: any); false when the socket fails.
     bool bind(uint16_t port);
     uint16_t port() const;
-    void setLossy(uint32_t seed);
+    void setLossy(uint32_t seed, uint32_t dropPercent = 20);
 
     uint64_t now() override;
     void postWork(int32_t kind, P2PObject* item, P2PSession* session) override;
@@ -71,7 +96,7 @@ private:
     int m_socket = -1;
     P2PCryptoAdapter* m_crypto;
     P2PFlowMetadataCodec m_codec;
-    P2PFlowDelegate m_delegate;
+    P2PPeerDelegate m_delegate;
     std::unique_ptr<P2PInstance> m_instance;
     int32_t m_interface = 0;
     struct Work {
@@ -82,6 +107,7 @@ private:
     bool m_wantsSend = false;
     bool m_closed = false;
     bool m_lossy = false;
+    uint32_t m_dropPercent = 20;
     P2PMinStdRandom m_random;
     std::vector<uint8_t> m_heldBack;
     sockaddr_in m_heldTo {};

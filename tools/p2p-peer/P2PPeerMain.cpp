@@ -2,15 +2,16 @@
 //
 // p2p-peer: a peer-to-peer node for the tests, on the protocol library,
 // over UDP on 127.0.0.1.
-//   p2p-peer --port-file F --log L [--lossy SEED] [--port P]
-//            [--connect PORT] [--seconds N]
+//   p2p-peer --port-file F --log L [--lossy SEED] [--loss PERCENT]
+//            [--port P] [--connect PORT] [--seconds N]
 // Without --connect it is a server: the rendezvous that answers every
 // hello asking for a server, logging each peer as its session opens. With
 // --connect it opens a flow to the server at that port and ends, with
 // status 0, once its session is open (status 1 when N seconds pass first,
 // 10 by default). The bound port is written to F once the socket is bound;
 // a server runs until it is told to stop (SIGTERM), then closes its
-// instance.
+// instance. Every flow a peer opens is accepted and its messages logged;
+// --loss sets the share of datagrams a lossy link drops (20 unless given).
 #include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/P2PSession.h"
 #include "runtime/gc/GCHeap.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
     int port = 0;
     long seconds = 10;
     long lossy = -1;
+    long loss = 20;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--port-file")
@@ -58,6 +60,8 @@ int main(int argc, char** argv)
             seconds = atol(argv[i + 1]);
         else if (option == "--lossy")
             lossy = atol(argv[i + 1]);
+        else if (option == "--loss")
+            loss = atol(argv[i + 1]);
     }
     std::signal(SIGTERM, onStop);
     std::signal(SIGINT, onStop);
@@ -76,7 +80,7 @@ int main(int argc, char** argv)
             return 2;
         }
         if (lossy >= 0)
-            host.setLossy(uint32_t(lossy));
+            host.setLossy(uint32_t(lossy), uint32_t(loss < 0 ? 0 : loss));
         p2p::P2PInstance& instance = host.instance();
         // The glue's settings.
         instance.setGiveUpTime(45000);

@@ -7,6 +7,7 @@
 #include "net/p2p/P2PFlowDelegate.h"
 #include "net/p2p/P2PHost.h"
 #include "net/p2p/P2PInstance.h"
+#include "net/p2p/P2PRecvFlow.h"
 #include "net/p2p/base/P2PFlowMetadataCodec.h"
 #include "net/p2p/crypto/P2PCryptoAdapter.h"
 
@@ -38,9 +39,43 @@ struct P2PDatagram {
 
 class P2PTestNet;
 
-// Counts the instance-level notices.
+// Counts the instance-level notices; accepts incoming flows (unless told
+// not to) and keeps the messages they deliver.
 class P2PRecordingDelegate : public P2PFlowDelegate {
 public:
+    void onIncomingFlow(P2PRecvFlow* flow) override
+    {
+        lastFlow = flow;
+        ++incomingFlows;
+        if (acceptFlows)
+            flow->accept(capacity, nullptr, mode);
+    }
+    void onFlowMessage(P2PRecvFlow*, void*, const uint8_t* bytes, uint32_t length, uint64_t firstSequence,
+        uint32_t fragments) override
+    {
+        messages.emplace_back(bytes, bytes + length);
+        firstSequences.push_back(firstSequence);
+        fragmentCounts.push_back(fragments);
+    }
+    void onRecvFlowEnded(P2PRecvFlow*, void*, bool aborted) override { ended.push_back(aborted); }
+    void onSendFlowClosed(P2PSendFlow*, void*, uint32_t code) override { closedCodes.push_back(code); }
+    bool onFlowWritable(P2PSendFlow*, void*) override
+    {
+        ++writableNotices;
+        return false;
+    }
+    int writableNotices = 0;
+    bool acceptFlows = true;
+    uint64_t capacity = 1 << 20;
+    int32_t mode = 0;
+    P2PRecvFlow* lastFlow = nullptr;
+    int incomingFlows = 0;
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<uint64_t> firstSequences;
+    std::vector<uint32_t> fragmentCounts;
+    std::vector<bool> ended;
+    std::vector<uint32_t> closedCodes;
+
     void onHelloForOtherEndpoint(
         const uint8_t*, uint32_t, const uint8_t*, uint32_t, const sockaddr*, int32_t interfaceKind) override
     {
