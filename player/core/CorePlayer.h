@@ -1871,12 +1871,8 @@ public:
         void (*release)(tvmplus::DragManager* manager) = nullptr;
     };
     static void setDragManagerFactory(const DragManagerFactory& factory);
-    tvmplus::DragManager* getDragManager();
-
-private:
     static DragManagerFactory& dragManagerFactory();
-
-public:
+    tvmplus::DragManager* getDragManager();
     // URL resolution and loading (net/CorePlayerURLLoading.cpp).
     void setRootURL(const char* url);
     const UrlResolution& rootURL() const { return *m_rootURL; }

@@ -3,6 +3,7 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/security/SecurityDomainRecord.h"
 #include "platform/api/clipboard/PlatformEClipboard.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -44,9 +45,11 @@ SecurityContext* callerContext(ScriptObject* object)
     return static_cast<PlayerToplevel*>(object->toplevel())->currentSecurityContext();
 }
 
+// The domain record the movie-version rule picks is the application's.
 bool isApplicationContent(SecurityContext* context)
 {
-    return context && context->sandboxType() == kSandboxApplication;
+    const SecurityDomainRecord* record = context ? context->effectiveRecord() : nullptr;
+    return record && record->sandboxType() == kSandboxApplication;
 }
 
 } // namespace

@@ -146,9 +146,8 @@ TEST_F(KeyInputTest, ThePasteCommandOpensTheClipboardReadWindowForItsDispatch)
     draw();
     list->setFocus(a, false);
     std::vector<int64_t> windows;
-    hooks.onEvent = [&](const char*) {
-        windows.push_back(int64_t(player()->pasteReadDeadline()) - player()->clock());
-    };
+    hooks.onEvent
+        = [&](const char*) { windows.push_back(int64_t(player()->pasteReadDeadline()) - player()->clock()); };
     EXPECT_EQ(player()->pasteReadDeadline(), -1);
     view().onKeyPress(VexaKey::special(VexaKey::kPaste), false, nullptr);
     EXPECT_EQ(player()->pasteReadDeadline(), -1);

@@ -10,6 +10,7 @@
 #include "gen/platform/NativeDragManager.h"
 #include "gen/platform/NativeDragOptions.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/security/SecurityDomainRecord.h"
 #include "platform/api/clipboard/ClipboardObject.h"
 #include "platform/ios/PlatformClipboard.h"
 #include "player/core/CorePlayer.h"
@@ -63,12 +64,18 @@ protected:
     }
     ~ClipboardTest() override { PlatformClipboard::setText(""); }
 
-    // The code context of content of version and sandbox, kept for the test.
+    // The code context of content of version whose domain record is of
+    // sandbox, kept for the test.
     PlayerCodeContext* content(int32_t version, int32_t sandbox)
     {
         SecurityContext* security = SecurityContext::create(core()->gc(), this, version);
-        security->setSandboxType(sandbox);
         keep(security);
+        UrlResolution url;
+        url.set(sandbox == kApplicationSandbox ? "app:/content.qmv" : "http://example.test/content.qmv");
+        SecurityDomainRecord* record = SecurityDomainRecord::create(
+            core()->gc(), nullptr, nullptr, uint32_t(sandbox), url, true, false);
+        keep(record);
+        security->setRecords(record, record);
         PlayerCodeContext* base = toplevel->codeContext();
         PlayerCodeContext* made
             = PlayerCodeContext::create(core()->gc(), base->domainEnv(), base->playerFlags(), security);

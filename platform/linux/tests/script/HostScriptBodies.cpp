@@ -7,6 +7,7 @@
 #include "gen/builtin/XML.h"
 #include "gen/hostscript/HostApplication.h"
 #include "gen/hostscript/HostBitmaps.h"
+#include "gen/hostscript/HostClipboard.h"
 #include "gen/hostscript/HostComposer.h"
 #include "gen/hostscript/HostConnect.h"
 #include "gen/hostscript/HostDatabase.h"
@@ -49,6 +50,7 @@
 #include "gen/platform/Bitmap.h"
 #include "gen/platform/BitmapData.h"
 #include "gen/platform/Capabilities.h"
+#include "gen/platform/Clipboard.h"
 #include "gen/platform/ColorTransform.h"
 #include "gen/platform/CompositionAttributeRange.h"
 #include "gen/platform/DatagramSocket.h"
@@ -146,6 +148,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "runtime/workers/player/MessageChannelObject.h"
 #include "runtime/workers/player/WorkerClass.h"
@@ -2217,6 +2220,104 @@ void HostFieldEntry_onEntry(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     hostentry::traceEntryEvent(self, p_e, hostscriptlib::HostFieldEntrySlotsAccess<>(self).field(),
         platformlib::TextFieldDispatch::text_get);
+}
+
+// --- The clipboard movie -------------------------------------------------------------------
+
+namespace hostclipboard {
+
+constexpr char kCopied[] = "P\xC3\xA2te";
+
+ScriptObject* generalClipboard(ScriptObject* self)
+{
+    Toplevel* toplevel = self->toplevel();
+    return atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, platformlib::Clipboard_class<ClassClosure>(toplevel),
+            platformlib::ClipboardDispatch::class_generalClipboard_get));
+}
+
+Atom readText(ScriptObject* self)
+{
+    return callByDispatchId(self->toplevel(), generalClipboard(self), platformlib::ClipboardDispatch::getData,
+        text(self, "zarn:text"), text(self, "originalPreferred"));
+}
+
+} // namespace hostclipboard
+
+// public function HostClipboard()
+void HostClipboard_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    using platformlib::TextFieldDispatch;
+    Atom noArgs[1] = { kUndefinedAtom };
+    hostscriptlib::HostClipboardSlotsAccess<> fields(self);
+    fields.setField(made<TextFieldObject>(platformlib::TextField_new(toplevel, 0, noArgs)));
+    TextFieldObject* field = fields.field();
+    Atom formatArgs[4] = { kUndefinedAtom, text(self, "_sans"), intToAtom(20), intToAtom(0) };
+    callByDispatchId(toplevel, field, TextFieldDispatch::defaultTextFormat_set,
+        platformlib::TextFormat_new(toplevel, 3, formatArgs));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::x_set, intToAtom(20));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::y_set, intToAtom(40));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::width_set, intToAtom(160));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::height_set, intToAtom(30));
+    callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::addChild, field->toAtom());
+    listen(self, "paste", method(self, "onPaste"));
+    listen(self, "enterFrame", method(self, "onFrame"));
+    // A tap anywhere reaches the stage; the edit commands reach the
+    // focused object.
+    auto* stage
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
+    listen(stage, "mouseDown", method(self, "onTap"));
+    callByDispatchId(toplevel, stage, platformlib::StageDispatch::focus_set, self->toAtom());
+}
+
+// public function onTap(e:MouseEvent):void
+void HostClipboard_onTap(MovieClipObject* self, MouseEventObject*, MethodEnv*)
+{
+    const Atom copied = self->core()
+                            ->newStringUTF8(reinterpret_cast<const uint8_t*>(hostclipboard::kCopied),
+                                int32_t(sizeof hostclipboard::kCopied - 1))
+                            ->toAtom();
+    const Atom stored = callByDispatchId(self->toplevel(), hostclipboard::generalClipboard(self),
+        platformlib::ClipboardDispatch::setData, text(self, "zarn:text"), copied, kTrueAtom);
+    trace(self, { text(self, "copied"), copied, stored });
+}
+
+// public function onPaste(e:Event):void
+void HostClipboard_onPaste(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostClipboardSlotsAccess<> fields(self);
+    const Atom pasted = hostclipboard::readText(self);
+    callByDispatchId(self->toplevel(), fields.field(), platformlib::TextFieldDispatch::text_set, pasted);
+    fields.setFramesSincePaste(1);
+    trace(self, { text(self, "pasted"), pasted });
+}
+
+// public function onFrame(e:Event):void
+void HostClipboard_onFrame(MovieClipObject* self, EventObject*, MethodEnv* env)
+{
+    hostscriptlib::HostClipboardSlotsAccess<> fields(self);
+    const int32_t since = fields.framesSincePaste();
+    // The clip keeps the focus a tap on the stage took from it, so that
+    // the paste key's command reaches it.
+    if (since == 0) {
+        Toplevel* toplevel = self->toplevel();
+        if (auto* stage
+            = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get)))
+            callByDispatchId(toplevel, stage, platformlib::StageDispatch::focus_set, self->toAtom());
+        return;
+    }
+    fields.setFramesSincePaste(since + 1);
+    if (since != 2)
+        return;
+    BodyScope s(env);
+    Atom later = kUndefinedAtom;
+    const Atom caught = s.tryCatch([&] { later = hostclipboard::readText(self); });
+    if (caught == kUndefinedAtom)
+        trace(self, { text(self, "later read"), later });
+    else
+        trace(self, { text(self, "later read caught"), s.get(caught, "errorID") });
 }
 
 // public function HostTone()
