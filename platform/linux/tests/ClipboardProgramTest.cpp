@@ -5,7 +5,8 @@
 // is application content, which the read rule lets read the general
 // clipboard at any time, so a read two frames later gets the text too
 // (other content meets SecurityError 2179 there: ClipboardTest). Every
-// frame is also its whole repaint.
+// frame is also its whole repaint. On its first frame the movie also
+// checks file promise lists and a promise's wrapper.
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -31,6 +32,19 @@ TEST(ClipboardProgramTest, ATapCopiesAndThePasteKeyPastesIntoTheField)
         "--frames " + std::to_string(frames) + wholeBeside(dir + "/whole") + " --input " + dir
             + "/input.txt --out " + dir + "/frames " + VH_CLIPBOARD_MOVIE);
     ASSERT_EQ(run.status, 0) << run.output;
+    // The first frame's file-promise checks: the first bad element stops
+    // the list; a path climbs nowhere, not even through a name's two dots;
+    // only an asynchronous promise's source must dispatch events.
+    EXPECT_NE(
+        run.output.find("path null Invalid relativePath\n"
+                        "path ../up Invalid relativePath\n"
+                        "path a..b Invalid relativePath\n"
+                        "path a/b passes\n"
+                        "a text first Data for file promise list format must be an array of IFilePromises\n"
+                        "open sync passes\n"
+                        "open async Error #1034: "),
+        std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("copied P\xC3\xA2te true\n"
                               "pasted P\xC3\xA2te\n"
                               "later read P\xC3\xA2te\n"),

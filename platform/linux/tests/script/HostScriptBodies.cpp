@@ -17,6 +17,7 @@
 #include "gen/hostscript/HostField.h"
 #include "gen/hostscript/HostFieldEntry.h"
 #include "gen/hostscript/HostFileLoader.h"
+#include "gen/hostscript/HostFilePromise.h"
 #include "gen/hostscript/HostFiles.h"
 #include "gen/hostscript/HostGestures.h"
 #include "gen/hostscript/HostHeldField.h"
@@ -61,6 +62,7 @@
 #include "gen/platform/Event.h"
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/File.h"
+#include "gen/platform/FilePromiseWrapper.h"
 #include "gen/platform/GameInput.h"
 #include "gen/platform/GameInputControl.h"
 #include "gen/platform/GameInputDevice.h"
@@ -139,6 +141,7 @@
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DictionaryObject.h"
@@ -2270,6 +2273,66 @@ void HostClipboard_construct(MovieClipObject* self, MethodEnv* env)
         = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
     listen(stage, "mouseDown", method(self, "onTap"));
     callByDispatchId(toplevel, stage, platformlib::StageDispatch::focus_set, self->toAtom());
+    callByDispatchId(
+        toplevel, self, MovieClipDispatch::addFrameScript, intToAtom(0), method(self, "checkFilePromises"));
+}
+
+// public function checkFilePromises():void
+void HostClipboard_checkFilePromises(MovieClipObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* toplevel = s.toplevel();
+    // By name, as script's new HostFilePromise() finds it in the movie's
+    // domain.
+    auto* promiseClass
+        = atomPointer<ClassClosure>(static_cast<PlayerToplevel*>(toplevel)->getDefinitionByName(
+            nullptr, self->core()->internStringLatin1("HostFilePromise")));
+    auto promise = [&](Atom path, bool async) {
+        Atom argv[3] = { promiseClass->toAtom(), path, async ? kTrueAtom : kFalseAtom };
+        return promiseClass->construct(2, argv);
+    };
+    auto outcome = [&](const char* what, auto&& work) {
+        const Atom caught = s.tryCatch(work);
+        if (caught == kUndefinedAtom)
+            trace(self, { text(self, what), text(self, "passes") });
+        else
+            trace(self, { text(self, what), s.get(caught, "message") });
+    };
+    // The list's check: each element a promise whose path climbs nowhere.
+    Atom none[1] = { kNullObjectAtom };
+    const Atom own = platformlib::Clipboard_new<ClassClosure>(toplevel, 0, none);
+    const struct {
+        const char* what;
+        Atom path;
+    } paths[] = {
+        { "path null", kNullObjectAtom },
+        { "path ../up", text(self, "../up") },
+        { "path a..b", text(self, "a..b") },
+        { "path a/b", text(self, "a/b") },
+    };
+    for (const auto& c : paths)
+        outcome(c.what, [&] {
+            ArrayObject* list = arrayClassOf(toplevel)->newArray();
+            list->push(promise(c.path, false));
+            callByDispatchId(toplevel, atomPointer<ScriptObject>(own),
+                platformlib::ClipboardDispatch::putFilePromiseList, list->toAtom());
+        });
+    outcome("a text first", [&] {
+        ArrayObject* list = arrayClassOf(toplevel)->newArray();
+        list->push(text(self, "a/b"));
+        list->push(promise(kNullObjectAtom, false));
+        callByDispatchId(toplevel, atomPointer<ScriptObject>(own),
+            platformlib::ClipboardDispatch::putFilePromiseList, list->toAtom());
+    });
+    // A synchronous promise's source is taken as it is; an asynchronous
+    // one's must dispatch events, which a ByteArray does not.
+    for (const bool async : { false, true })
+        outcome(async ? "open async" : "open sync", [&] {
+            Atom argv[2] = { kNullObjectAtom, promise(text(self, "a/b"), async) };
+            auto* wrapper = atomPointer<ScriptObject>(
+                platformlib::FilePromiseWrapper_new<ClassClosure>(toplevel, 1, argv));
+            callByDispatchId(toplevel, wrapper, platformlib::FilePromiseWrapperDispatch::open);
+        });
 }
 
 // public function onTap(e:MouseEvent):void
@@ -2318,6 +2381,32 @@ void HostClipboard_onFrame(MovieClipObject* self, EventObject*, MethodEnv* env)
         trace(self, { text(self, "later read"), later });
     else
         trace(self, { text(self, "later read caught"), s.get(caught, "errorID") });
+}
+
+// public function HostFilePromise(path:String = null, async:Boolean = false)
+void HostFilePromise_construct(ScriptObject* self, String* p_path, bool p_async, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostFilePromiseSlotsAccess<> fields(self);
+    fields.setPath(p_path);
+    fields.setAsync(p_async);
+}
+
+// public function open():IDataInput
+ScriptObject* HostFilePromise_open(ScriptObject* self, MethodEnv*)
+{
+    Atom noArgs[1] = { kNullObjectAtom };
+    return atomPointer<ScriptObject>(builtinlib::ByteArray_new(self->toplevel(), 0, noArgs));
+}
+
+// public function close():void
+void HostFilePromise_close(ScriptObject*, MethodEnv*)
+{
+}
+
+// public function reportError(e:ErrorEvent):void
+void HostFilePromise_reportError(ScriptObject*, TextEventObject*, MethodEnv*)
+{
 }
 
 // public function HostTone()
