@@ -4,6 +4,7 @@
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/security/sockets/PolicySocket.h"
 #include "platform/api/WindowObject.h"
+#include "platform/api/clipboard/DragManager.h"
 #include "platform/api/sql/CodecVfs.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/app/CTStandaloneViewController.h"
@@ -167,6 +168,13 @@ void markBackupExclusion(tvmplus::SharedObjectFolder, bool excluded)
     files.setExcludedFromBackup(sharedObjectsFolder(files), excluded);
 }
 
+// Each player's drag manager is the device's, on which no drag starts.
+void installDragManagerFactory()
+{
+    CorePlayer::setDragManagerFactory(
+        { &tvmplus::DragManager::createForPlayer, &tvmplus::DragManager::releaseForPlayer });
+}
+
 // SharedObject.preventBackup reads and sets the folders' backup mark.
 void installBackupExclusion()
 {
@@ -211,6 +219,7 @@ const HostHook kHooks[] = {
     { "installWorkerPlayer", "runtime/workers/player", &tvmplus::installWorkerPlayer },
     { "PlayerWorkerIsolate::setPlayerPreparation", "player/core/vm", &installWorkerPlayerPreparation },
     { "WindowInitOptionsObject::setOptionNamer", "platform/api", &installWindowOptionNames },
+    { "CorePlayer::setDragManagerFactory", "platform/api/clipboard", &installDragManagerFactory },
     { "CTPlayerTimerGlue::setSoundClockStep", "platform/ios/audio", &installSoundClockStep },
     { "CTPlayer::setMainThreadPoster", "platform/ios/sensors", &installMainThreadPoster },
     // Each player hears the application's lifecycle through the listener.

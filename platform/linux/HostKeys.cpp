@@ -35,6 +35,10 @@ constexpr struct {
     { SDLK_PAGEDOWN, "pagedown", VexaKey::kPageDown },
     { SDLK_TAB, "tab", VexaKey::kTab },
     { SDLK_ESCAPE, "escape", VexaKey::kEscape },
+    // The edit commands' keys.
+    { SDLK_CUT, "cut", VexaKey::kCut },
+    { SDLK_COPY, "copy", VexaKey::kCopy },
+    { SDLK_PASTE, "paste", VexaKey::kPaste },
     { SDLK_PAUSE, "pause", VexaKey::kPause },
     { SDLK_CAPSLOCK, "capslock", VexaKey::kCapsLock },
     { SDLK_NUMLOCKCLEAR, "numlock", VexaKey::kNumLock },
@@ -83,6 +87,9 @@ bool sendsPress(int32_t internal)
     case VexaKey::kPageUp:
     case VexaKey::kPageDown:
     case VexaKey::kEscape:
+    case VexaKey::kCut:
+    case VexaKey::kCopy:
+    case VexaKey::kPaste:
         return true;
     default:
         return false;

@@ -54,6 +54,7 @@ class TelemetrySession;
 } // namespace VHgc
 
 namespace tvmplus {
+class DragManager;
 class ScriptObject;
 class TvmCore;
 } // namespace tvmplus
@@ -1879,6 +1880,23 @@ public:
     bool hostCallActive() const { return m_hostCall; }
     void setHostCallActive(bool flag) { m_hostCall = flag; }
 
+    // The general clipboard may be read while this lies ahead of clock():
+    // the edit-command dispatch sets it to clock() + kPasteAllowanceMillis
+    // just before "paste" and back to -1 after every edit event.
+    static constexpr int32_t kPasteAllowanceMillis = 15000;
+    int32_t pasteReadDeadline() const { return m_pasteReadDeadline; }
+    void setPasteReadDeadline(int32_t deadline) { m_pasteReadDeadline = deadline; }
+
+    // The player's drag manager: made on first use by the factory the
+    // clipboard layer registers (none while the player closes, or without
+    // a factory), released by cleanup step 2.
+    struct DragManagerFactory {
+        tvmplus::DragManager* (*create)(CorePlayer* player) = nullptr;
+        void (*release)(tvmplus::DragManager* manager) = nullptr;
+    };
+    static void setDragManagerFactory(const DragManagerFactory& factory);
+    static DragManagerFactory& dragManagerFactory();
+    tvmplus::DragManager* getDragManager();
     // URL resolution and loading (net/CorePlayerURLLoading.cpp).
     void setRootURL(const char* url);
     const UrlResolution& rootURL() const { return *m_rootURL; }
@@ -2295,6 +2313,8 @@ private:
     int32_t m_hostCallDepth = 0;
     int32_t m_newLevelCounter = 0;
     bool m_userEvent = false;
+    int32_t m_pasteReadDeadline = -1;
+    tvmplus::DragManager* m_dragManager = nullptr;
     bool m_hostCall = false;
     std::unique_ptr<UrlResolution> m_rootURL;
     std::string m_baseURLOverride;

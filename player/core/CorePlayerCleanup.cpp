@@ -44,8 +44,16 @@ void CorePlayer::cleanupStep(int step)
             m_globals->registry()->unregisterPlayer(this);
         break;
     case 2:
-        // The drag manager, component factory and the platform's pause
-        // handler are the platform player's.
+        // The drag manager goes before the collector is entered: it is a
+        // root, and its references are released with it. The component
+        // factory and the platform's pause handler are the platform
+        // player's.
+        if (m_dragManager) {
+            tvmplus::DragManager* manager = m_dragManager;
+            m_dragManager = nullptr;
+            if (dragManagerFactory().release)
+                dragManagerFactory().release(manager);
+        }
         releaseSystemDisplay();
         break;
     case 3:

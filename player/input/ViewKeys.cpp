@@ -253,8 +253,15 @@ bool View::onKeyPress(const VexaKey& key, bool allowAfterPrevented, bool* handle
         if (const char* command = editCommandOf(current); command && version >= kTextEventVersion) {
             editCommand = true;
             bool stopped = false;
-            if (focus && hooks)
+            if (focus && hooks) {
+                // A "paste" handler may read the general clipboard for a
+                // while; the window closes with every edit event.
+                if (isSpecial(current, VexaKey::kPaste))
+                    player->setPasteReadDeadline(
+                        int32_t(uint32_t(player->clock()) + uint32_t(CorePlayer::kPasteAllowanceMillis)));
                 hooks->dispatchEventOfType(focus, command, true, true, &stopped);
+                player->setPasteReadDeadline(-1);
+            }
             if (stopped) {
                 result = true;
                 return;

@@ -106,6 +106,8 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "CTPlayer::setContext3DFactory", [] { return CTPlayer::context3DFactory() != nullptr; } },
     { "PlayerLifecycleListener::install", [] { return CTPlayer::lifecycleListener() != nullptr; } },
     { "CodecVfs::install", [] { return sqlengine::CodecVfs::installed(); } },
+    { "CorePlayer::setDragManagerFactory",
+        [] { return CorePlayer::dragManagerFactory().create != nullptr; } },
     { "registerBackupExclusionQuery",
         [] {
             return tvmplus::registeredBackupExclusionQuery() && tvmplus::registeredBackupExclusionSetter();

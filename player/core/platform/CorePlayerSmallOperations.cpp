@@ -155,3 +155,25 @@ bool CorePlayer::atomsIdentical(ScriptAtom a, ScriptAtom b, bool strict)
     // string object.
     return !strict && a.isText() && b.isText() && a.stringValue() == b.stringValue();
 }
+
+// --- Drag manager --------------------------------------------------------------------------
+
+CorePlayer::DragManagerFactory& CorePlayer::dragManagerFactory()
+{
+    static DragManagerFactory factory;
+    return factory;
+}
+
+void CorePlayer::setDragManagerFactory(const DragManagerFactory& factory)
+{
+    dragManagerFactory() = factory;
+}
+
+tvmplus::DragManager* CorePlayer::getDragManager()
+{
+    // A closing player makes none: cleanup step 2 has already let its own
+    // go, or is about to.
+    if (!m_dragManager && !m_closing && !m_cleanedUp && dragManagerFactory().create)
+        m_dragManager = dragManagerFactory().create(this);
+    return m_dragManager;
+}

@@ -137,6 +137,29 @@ TEST_F(KeyInputTest, EditCommandsReachTheFocusedObjectAndAPreventedOneIsHandled)
     EXPECT_EQ(events(), "paste@a");
 }
 
+// The general clipboard may be read while "paste" is answered, for the
+// player's paste allowance from the dispatch on; every edit event closes
+// the window again.
+TEST_F(KeyInputTest, ThePasteCommandOpensTheClipboardReadWindowForItsDispatch)
+{
+    SObject* a = sprite("a", 0, 0, 20);
+    draw();
+    list->setFocus(a, false);
+    std::vector<int64_t> windows;
+    hooks.onEvent
+        = [&](const char*) { windows.push_back(int64_t(player()->pasteReadDeadline()) - player()->clock()); };
+    EXPECT_EQ(player()->pasteReadDeadline(), -1);
+    view().onKeyPress(VexaKey::special(VexaKey::kPaste), false, nullptr);
+    EXPECT_EQ(player()->pasteReadDeadline(), -1);
+    player()->setPasteReadDeadline(player()->clock() + 100);
+    view().onKeyPress(VexaKey::special(VexaKey::kCopy), false, nullptr);
+    EXPECT_EQ(player()->pasteReadDeadline(), -1) << "any edit event ends the window";
+    hooks.onEvent = nullptr;
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_GT(windows[0], CorePlayer::kPasteAllowanceMillis - 1000);
+    EXPECT_LE(windows[0], CorePlayer::kPasteAllowanceMillis);
+}
+
 TEST_F(KeyInputTest, TabAndShiftTabMoveTheFocus)
 {
     SObject* second = sprite("second", 60, 10, 20);

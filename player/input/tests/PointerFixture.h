@@ -91,6 +91,8 @@ public:
     }
     bool dispatchEventOfType(SObject* node, const char* type, bool, bool, bool* prevented) override
     {
+        if (onEvent)
+            onEvent(type);
         return logged(node, type, nullptr, prevented);
     }
     bool dispatchTextInput(SObject* node, uint32_t code, bool* prevented) override

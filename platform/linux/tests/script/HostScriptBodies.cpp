@@ -7,6 +7,7 @@
 #include "gen/builtin/XML.h"
 #include "gen/hostscript/HostApplication.h"
 #include "gen/hostscript/HostBitmaps.h"
+#include "gen/hostscript/HostClipboard.h"
 #include "gen/hostscript/HostComposer.h"
 #include "gen/hostscript/HostConnect.h"
 #include "gen/hostscript/HostDatabase.h"
@@ -16,6 +17,7 @@
 #include "gen/hostscript/HostField.h"
 #include "gen/hostscript/HostFieldEntry.h"
 #include "gen/hostscript/HostFileLoader.h"
+#include "gen/hostscript/HostFilePromise.h"
 #include "gen/hostscript/HostFiles.h"
 #include "gen/hostscript/HostGestures.h"
 #include "gen/hostscript/HostHeldField.h"
@@ -49,6 +51,7 @@
 #include "gen/platform/Bitmap.h"
 #include "gen/platform/BitmapData.h"
 #include "gen/platform/Capabilities.h"
+#include "gen/platform/Clipboard.h"
 #include "gen/platform/ColorTransform.h"
 #include "gen/platform/CompositionAttributeRange.h"
 #include "gen/platform/DatagramSocket.h"
@@ -59,6 +62,7 @@
 #include "gen/platform/Event.h"
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/File.h"
+#include "gen/platform/FilePromiseWrapper.h"
 #include "gen/platform/GameInput.h"
 #include "gen/platform/GameInputControl.h"
 #include "gen/platform/GameInputDevice.h"
@@ -137,6 +141,7 @@
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DictionaryObject.h"
@@ -146,6 +151,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "runtime/workers/player/MessageChannelObject.h"
 #include "runtime/workers/player/WorkerClass.h"
@@ -2217,6 +2223,190 @@ void HostFieldEntry_onEntry(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     hostentry::traceEntryEvent(self, p_e, hostscriptlib::HostFieldEntrySlotsAccess<>(self).field(),
         platformlib::TextFieldDispatch::text_get);
+}
+
+// --- The clipboard movie -------------------------------------------------------------------
+
+namespace hostclipboard {
+
+constexpr char kCopied[] = "P\xC3\xA2te";
+
+ScriptObject* generalClipboard(ScriptObject* self)
+{
+    Toplevel* toplevel = self->toplevel();
+    return atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, platformlib::Clipboard_class<ClassClosure>(toplevel),
+            platformlib::ClipboardDispatch::class_generalClipboard_get));
+}
+
+Atom readText(ScriptObject* self)
+{
+    return callByDispatchId(self->toplevel(), generalClipboard(self), platformlib::ClipboardDispatch::getData,
+        text(self, "zarn:text"), text(self, "originalPreferred"));
+}
+
+} // namespace hostclipboard
+
+// public function HostClipboard()
+void HostClipboard_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    using platformlib::TextFieldDispatch;
+    Atom noArgs[1] = { kUndefinedAtom };
+    hostscriptlib::HostClipboardSlotsAccess<> fields(self);
+    fields.setField(made<TextFieldObject>(platformlib::TextField_new(toplevel, 0, noArgs)));
+    TextFieldObject* field = fields.field();
+    Atom formatArgs[4] = { kUndefinedAtom, text(self, "_sans"), intToAtom(20), intToAtom(0) };
+    callByDispatchId(toplevel, field, TextFieldDispatch::defaultTextFormat_set,
+        platformlib::TextFormat_new(toplevel, 3, formatArgs));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::x_set, intToAtom(20));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::y_set, intToAtom(40));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::width_set, intToAtom(160));
+    callByDispatchId(toplevel, field, DisplayObjectDispatch::height_set, intToAtom(30));
+    callByDispatchId(toplevel, self, DisplayObjectContainerDispatch::addChild, field->toAtom());
+    listen(self, "paste", method(self, "onPaste"));
+    listen(self, "enterFrame", method(self, "onFrame"));
+    // A tap anywhere reaches the stage; the edit commands reach the
+    // focused object.
+    auto* stage
+        = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get));
+    listen(stage, "mouseDown", method(self, "onTap"));
+    callByDispatchId(toplevel, stage, platformlib::StageDispatch::focus_set, self->toAtom());
+    callByDispatchId(
+        toplevel, self, MovieClipDispatch::addFrameScript, intToAtom(0), method(self, "checkFilePromises"));
+}
+
+// public function checkFilePromises():void
+void HostClipboard_checkFilePromises(MovieClipObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    Toplevel* toplevel = s.toplevel();
+    // By name, as script's new HostFilePromise() finds it in the movie's
+    // domain.
+    auto* promiseClass
+        = atomPointer<ClassClosure>(static_cast<PlayerToplevel*>(toplevel)->getDefinitionByName(
+            nullptr, self->core()->internStringLatin1("HostFilePromise")));
+    auto promise = [&](Atom path, bool async) {
+        Atom argv[3] = { promiseClass->toAtom(), path, async ? kTrueAtom : kFalseAtom };
+        return promiseClass->construct(2, argv);
+    };
+    auto outcome = [&](const char* what, auto&& work) {
+        const Atom caught = s.tryCatch(work);
+        if (caught == kUndefinedAtom)
+            trace(self, { text(self, what), text(self, "passes") });
+        else
+            trace(self, { text(self, what), s.get(caught, "message") });
+    };
+    // The list's check: each element a promise whose path climbs nowhere.
+    Atom none[1] = { kNullObjectAtom };
+    const Atom own = platformlib::Clipboard_new<ClassClosure>(toplevel, 0, none);
+    const struct {
+        const char* what;
+        Atom path;
+    } paths[] = {
+        { "path null", kNullObjectAtom },
+        { "path ../up", text(self, "../up") },
+        { "path a..b", text(self, "a..b") },
+        { "path a/b", text(self, "a/b") },
+    };
+    for (const auto& c : paths)
+        outcome(c.what, [&] {
+            ArrayObject* list = arrayClassOf(toplevel)->newArray();
+            list->push(promise(c.path, false));
+            callByDispatchId(toplevel, atomPointer<ScriptObject>(own),
+                platformlib::ClipboardDispatch::putFilePromiseList, list->toAtom());
+        });
+    outcome("a text first", [&] {
+        ArrayObject* list = arrayClassOf(toplevel)->newArray();
+        list->push(text(self, "a/b"));
+        list->push(promise(kNullObjectAtom, false));
+        callByDispatchId(toplevel, atomPointer<ScriptObject>(own),
+            platformlib::ClipboardDispatch::putFilePromiseList, list->toAtom());
+    });
+    // A synchronous promise's source is taken as it is; an asynchronous
+    // one's must dispatch events, which a ByteArray does not.
+    for (const bool async : { false, true })
+        outcome(async ? "open async" : "open sync", [&] {
+            Atom argv[2] = { kNullObjectAtom, promise(text(self, "a/b"), async) };
+            auto* wrapper = atomPointer<ScriptObject>(
+                platformlib::FilePromiseWrapper_new<ClassClosure>(toplevel, 1, argv));
+            callByDispatchId(toplevel, wrapper, platformlib::FilePromiseWrapperDispatch::open);
+        });
+}
+
+// public function onTap(e:MouseEvent):void
+void HostClipboard_onTap(MovieClipObject* self, MouseEventObject*, MethodEnv*)
+{
+    const Atom copied = self->core()
+                            ->newStringUTF8(reinterpret_cast<const uint8_t*>(hostclipboard::kCopied),
+                                int32_t(sizeof hostclipboard::kCopied - 1))
+                            ->toAtom();
+    const Atom stored = callByDispatchId(self->toplevel(), hostclipboard::generalClipboard(self),
+        platformlib::ClipboardDispatch::setData, text(self, "zarn:text"), copied, kTrueAtom);
+    trace(self, { text(self, "copied"), copied, stored });
+}
+
+// public function onPaste(e:Event):void
+void HostClipboard_onPaste(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostClipboardSlotsAccess<> fields(self);
+    const Atom pasted = hostclipboard::readText(self);
+    callByDispatchId(self->toplevel(), fields.field(), platformlib::TextFieldDispatch::text_set, pasted);
+    fields.setFramesSincePaste(1);
+    trace(self, { text(self, "pasted"), pasted });
+}
+
+// public function onFrame(e:Event):void
+void HostClipboard_onFrame(MovieClipObject* self, EventObject*, MethodEnv* env)
+{
+    hostscriptlib::HostClipboardSlotsAccess<> fields(self);
+    const int32_t since = fields.framesSincePaste();
+    // The clip keeps the focus a tap on the stage took from it, so that
+    // the paste key's command reaches it.
+    if (since == 0) {
+        Toplevel* toplevel = self->toplevel();
+        if (auto* stage
+            = atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get)))
+            callByDispatchId(toplevel, stage, platformlib::StageDispatch::focus_set, self->toAtom());
+        return;
+    }
+    fields.setFramesSincePaste(since + 1);
+    if (since != 2)
+        return;
+    BodyScope s(env);
+    Atom later = kUndefinedAtom;
+    const Atom caught = s.tryCatch([&] { later = hostclipboard::readText(self); });
+    if (caught == kUndefinedAtom)
+        trace(self, { text(self, "later read"), later });
+    else
+        trace(self, { text(self, "later read caught"), s.get(caught, "errorID") });
+}
+
+// public function HostFilePromise(path:String = null, async:Boolean = false)
+void HostFilePromise_construct(ScriptObject* self, String* p_path, bool p_async, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostFilePromiseSlotsAccess<> fields(self);
+    fields.setPath(p_path);
+    fields.setAsync(p_async);
+}
+
+// public function open():IDataInput
+ScriptObject* HostFilePromise_open(ScriptObject* self, MethodEnv*)
+{
+    Atom noArgs[1] = { kNullObjectAtom };
+    return atomPointer<ScriptObject>(builtinlib::ByteArray_new(self->toplevel(), 0, noArgs));
+}
+
+// public function close():void
+void HostFilePromise_close(ScriptObject*, MethodEnv*)
+{
+}
+
+// public function reportError(e:ErrorEvent):void
+void HostFilePromise_reportError(ScriptObject*, TextEventObject*, MethodEnv*)
+{
 }
 
 // public function HostTone()
