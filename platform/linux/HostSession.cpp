@@ -288,7 +288,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // The application runtime makes the platform application and its
     // player; the session's end tears it down.
     ZarnRuntime& runtime = ZarnRuntime::getInstance();
-    if (runtime.launch(CTFileManager::hostRoot(), absolute.parent_path().string(), false))
+    if (runtime.launch(CTFileManager::hostRoot(), absolute.parent_path().string(), m_remoteDebugging))
         m_player = runtime.player();
     runtime.setExitHandler([this](int32_t) { m_ended = true; });
     if (!m_player) {
