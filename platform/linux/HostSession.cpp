@@ -40,6 +40,7 @@
 #include "platform/linux/ScreenCompositor.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
+#include "tools/debug/PlayerDebugger.h"
 #include "player/core/vm/NativeOverlays.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayContextEntry.h"
@@ -58,6 +59,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -438,6 +440,18 @@ View& HostSession::view() const
     return m_player->mainDisplayList()->view();
 }
 
+void HostSession::awaitDebuggerHost()
+{
+    PlayerDebugger& debugger = m_player->debugger();
+    if (!debugger.isFrameEndPending())
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kDebuggerHostBudget;
+    enterPlayer(m_player, [&] {
+        while (debugger.poll() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+}
+
 void HostSession::runFrame()
 {
     // Whole milliseconds on the clock, rounded up from the exact time of
@@ -467,6 +481,9 @@ void HostSession::runFrame()
         // So have the URL transfers asked for so far (within their budget:
         // a peer that never answers is met by the content's own timeout).
         urltransfers::settle(kTransferBudget);
+        // And a debugger host's answer to the last frame's end (within a
+        // budget: a host that never answers is left behind).
+        awaitDebuggerHost();
     }
     enterPlayer(m_player, [&] { m_tasks->runCompletions(); });
     // The touches of this frame happen at its time.

@@ -31,6 +31,7 @@
 #include "platform/linux/ScriptedInput.h"
 #include "player/display/DisplayGeometry.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -261,6 +262,11 @@ private:
     bool m_ended = false;
     bool m_headless = true;
     bool m_remoteDebugging = false;
+    // Headless, on the virtual clock, a frame waits for the debugger host
+    // to have seen the last one end, so that the frames come out as
+    // without a debugger.
+    static constexpr std::chrono::milliseconds kDebuggerHostBudget { 10000 };
+    void awaitDebuggerHost();
     HostTouches m_touches;
     // The hover point is over the view, where it was last.
     bool m_hovering = false;
