@@ -40,7 +40,6 @@
 #include "platform/linux/ScreenCompositor.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
-#include "tools/debug/PlayerDebugger.h"
 #include "player/core/vm/NativeOverlays.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayContextEntry.h"
@@ -56,16 +55,17 @@
 #include "render/software/surfaces/DisplayContext.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {

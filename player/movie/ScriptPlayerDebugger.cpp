@@ -186,7 +186,8 @@ bool ScriptPlayer::checkStop(int32_t offset, int32_t depth)
     t.stepDepth = depth;
     if (owner && owner->debugger().isSessionActive()) {
         const int32_t key = lineForOffset(offset, true);
-        owner->debugger().reportHalt({ { uint32_t(fileOfKey(key)), uint32_t(lineOfKey(key)), 0, std::string() } });
+        owner->debugger().reportHalt(
+            { { uint32_t(fileOfKey(key)), uint32_t(lineOfKey(key)), 0, std::string() } });
     }
     return true;
 }

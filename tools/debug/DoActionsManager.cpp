@@ -50,7 +50,8 @@ bool DoActionsManager::start()
 
 bool DoActionsManager::isActionsThread() const
 {
-    return m_threaded && m_thread.isRunning() && m_threadId.load(std::memory_order_acquire) == actionsThreadId();
+    return m_threaded && m_thread.isRunning()
+        && m_threadId.load(std::memory_order_acquire) == actionsThreadId();
 }
 
 void DoActionsManager::post(int command, int a, int b)

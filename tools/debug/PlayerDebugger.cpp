@@ -362,6 +362,18 @@ void PlayerDebugger::reportHalt(const std::vector<HaltFrame>& frames)
     send(stack);
 }
 
+void PlayerDebugger::sendConsoleError(const char* text)
+{
+    if (!m_consoleErrors || !isSessionActive())
+        return;
+    std::string line = text ? text : "";
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+        line.resize(line.size() - 2);
+    DebuggerMessage message(kMessageConsoleError);
+    message.appendString(line.c_str());
+    send(message);
+}
+
 void PlayerDebugger::sendResumed()
 {
     send(DebuggerMessage(kMessageResumed));
@@ -548,11 +560,14 @@ void PlayerDebugger::writeOption(const std::string& name, const std::string& val
     auto same = [](const std::string& a, const char* b) {
         size_t i = 0;
         for (; i < a.size() && b[i]; ++i)
-            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            if (std::tolower(static_cast<unsigned char>(a[i]))
+                != std::tolower(static_cast<unsigned char>(b[i])))
                 return false;
         return i == a.size() && !b[i];
     };
     const bool on = same(value, "on") || same(value, "1") || same(value, "true");
+    if (same(name, "console_errors"))
+        m_consoleErrors = on;
     if (same(name, "concurrent_debugger"))
         if (std::shared_ptr<PlayerDebuggerAgent> agent = sharedAgent())
             agent->setConcurrent(on);

@@ -64,6 +64,7 @@ public:
         kMessageEvaluation = 54,
         kMessageWatch = 55,
         kMessageException = 36,
+        kMessageConsoleError = 44,
         kMessageIsolateOpening = 58,
     };
     enum CommandCode : uint32_t {
@@ -265,6 +266,9 @@ public:
     };
     void reportHalt(const std::vector<HaltFrame>& frames);
     void sendResumed();
+    // A console error (message 44, only with the option "console_errors"),
+    // without its trailing carriage return and line feed.
+    void sendConsoleError(const char* text);
     // Clears the step state of the halt, and its reason.
     void clearStepState() { m_haltReason = kHaltNone; }
     // Set while the host's evaluations run, so that faults then do not halt.
@@ -300,6 +304,7 @@ private:
     bool m_sentSinceFrameEnd = false;
     bool m_redrawRequested = false;
     bool m_debugInfoCompleteSent = false;
+    bool m_consoleErrors = false;
     uint16_t m_hostPort = kHostPort;
     int m_hostAttempts = 0;
     std::string m_password;

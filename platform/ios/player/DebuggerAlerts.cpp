@@ -19,8 +19,9 @@ DebuggerAlerts::Shower s_shower;
 DebuggerAlerts::Answerer s_answerer;
 
 constexpr const char* kWaitingTitle = "Korvath Zarn: Waiting for Connection";
-constexpr const char* kWaitingMessage = "The Zarn application is waiting for the debugger to make a connection. "
-                                        "This may take upto %d seconds.";
+constexpr const char* kWaitingMessage
+    = "The Zarn application is waiting for the debugger to make a connection. "
+      "This may take upto %d seconds.";
 
 } // namespace
 

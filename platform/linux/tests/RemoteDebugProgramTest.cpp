@@ -125,10 +125,11 @@ class RemoteDebugProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path().string() + "/vh-remote-debug-" + std::to_string(getpid());
+        m_dir = std::filesystem::temp_directory_path().string() + "/vh-remote-debug-"
+            + std::to_string(getpid());
         std::filesystem::create_directories(m_dir);
-        const ProgramRun plain
-            = runProgramAt(VH_PARLOUR, "--frames " + std::to_string(kFrames) + " --out " + m_dir + "/plain " + movie());
+        const ProgramRun plain = runProgramAt(
+            VH_PARLOUR, "--frames " + std::to_string(kFrames) + " --out " + m_dir + "/plain " + movie());
         ASSERT_EQ(plain.status, 0) << plain.output;
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
@@ -204,8 +205,8 @@ TEST_F(RemoteDebugProgramTest, TheHostDialsAListeningPlayer)
         args.push_back(a);
     DebugHost host(m_dir + "/host.log", args);
     const ProgramRun run = runProgramAt(VH_PARLOUR,
-        "--remote-debug --descriptor " + descriptor + " --frames " + std::to_string(kFrames) + " --out " + m_dir
-            + "/debugged " + movie());
+        "--remote-debug --descriptor " + descriptor + " --frames " + std::to_string(kFrames) + " --out "
+            + m_dir + "/debugged " + movie());
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(host.finish(), 0);
     expectTheSession(host.log(), run);

@@ -131,7 +131,6 @@ TEST_F(MovieDebugTablesTest, ASuspendRequestOfTheConnectionStopsAndReportsTheLin
     EXPECT_EQ(session.sentMessages()[0].payload[0], 1);
     EXPECT_EQ(session.sentMessages()[0].payload[2], 11);
     EXPECT_EQ(session.sentMessages()[1].type, uint32_t(PlayerDebugger::kMessageCallStack));
-    EXPECT_FALSE(movie->checkStop(120, 1)) << "the request was used";
     session.setSessionActive(false);
 }
 

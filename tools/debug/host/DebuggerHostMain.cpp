@@ -178,7 +178,8 @@ int listenAndAccept(int port, Clock::time_point deadline)
     address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(server, 1) != 0) {
+    if (::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(server, 1) != 0) {
         std::fprintf(stderr, "debughost: cannot listen on 127.0.0.1:%d: %s\n", port, std::strerror(errno));
         ::close(server);
         return -1;
@@ -230,8 +231,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
-    const int connection = options.connectHost.empty() ? listenAndAccept(options.listenPort, deadline)
-                                                       : dial(options.connectHost, options.connectPort, deadline);
+    const int connection = options.connectHost.empty()
+        ? listenAndAccept(options.listenPort, deadline)
+        : dial(options.connectHost, options.connectPort, deadline);
     if (connection < 0) {
         std::fprintf(stderr, "debughost: no player connected\n");
         return 3;

@@ -53,7 +53,8 @@ protected:
     }
     DebuggingPlayer& debugging() { return static_cast<DebuggingPlayer&>(*player()); }
     PlayerDebugger& session() { return player()->debugger(); }
-    void settings(bool localhost, const std::string& machine, bool dontShow, bool listen = false, int port = 0)
+    void settings(
+        bool localhost, const std::string& machine, bool dontShow, bool listen = false, int port = 0)
     {
         CorePlayer::DebuggerSettings s;
         s.localhost = localhost;

@@ -63,7 +63,8 @@ inline Frame readFrame(int fd, int timeoutMs = 5000)
         return frame;
     frame.type = wordOf(header + 4);
     frame.payload.resize(wordOf(header));
-    frame.read = frame.payload.empty() || readExactly(fd, frame.payload.data(), frame.payload.size(), timeoutMs);
+    frame.read
+        = frame.payload.empty() || readExactly(fd, frame.payload.data(), frame.payload.size(), timeoutMs);
     return frame;
 }
 

@@ -39,7 +39,8 @@ TEST(DebuggerFrames, ChunksBecomeOneEventPerCompleteFrame)
     const Case cases[] = {
         { "two frames in one chunk", both, { both.size() }, { 2 },
             { { 23, 0, 0, 0 }, { 17, 0, 0, 0, 1, 2, 3, 4, 5 } } },
-        { "one frame over three chunks", b, { 3, 9, b.size() }, { 0, 0, 1 }, { { 17, 0, 0, 0, 1, 2, 3, 4, 5 } } },
+        { "one frame over three chunks", b, { 3, 9, b.size() }, { 0, 0, 1 },
+            { { 17, 0, 0, 0, 1, 2, 3, 4, 5 } } },
         { "a length of 0: the type alone", a, { a.size() }, { 1 }, { { 23, 0, 0, 0 } } },
     };
     for (const Case& c : cases) {
@@ -153,8 +154,8 @@ TEST_F(RemoteDebuggerTest, IsolateNumbersAreInsertedAtEachChangeOnly)
         ASSERT_TRUE(f.read) << i;
         seen.emplace_back(f.type, f.type == 62 ? debugtest::wordOf(f.payload.data()) : 0);
     }
-    const std::vector<std::pair<uint32_t, uint32_t>> expected = { { 62, 1 }, { 26, 0 }, { 5, 0 }, { 62, 2 },
-        { 5, 0 }, { 5, 0 }, { 62, 1 }, { 5, 0 }, { 5, 0 } };
+    const std::vector<std::pair<uint32_t, uint32_t>> expected
+        = { { 62, 1 }, { 26, 0 }, { 5, 0 }, { 62, 2 }, { 5, 0 }, { 5, 0 }, { 62, 1 }, { 5, 0 }, { 5, 0 } };
     EXPECT_EQ(seen, expected);
 
     // A new connection keeps the last number sent: the main isolate's

@@ -121,7 +121,8 @@ TEST(DoActionsManagerTest, DestructionStopsAHaltedThreadToo)
         ASSERT_TRUE(manager.isBusy());
         // Destroyed while halted: the halt loop answers "do not go on".
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(DoActionsManager::kStopWaitMs));
+    EXPECT_LT(
+        std::chrono::steady_clock::now() - start, std::chrono::milliseconds(DoActionsManager::kStopWaitMs));
 }
 
 } // namespace

@@ -22,7 +22,8 @@ class DebuggerAlertsTest : public ::testing::Test {
 protected:
     DebuggerAlertsTest()
     {
-        DebuggerAlerts::setShower([this](const DebuggerAlerts::Alert& alert) { shown.push_back(alert.title); });
+        DebuggerAlerts::setShower(
+            [this](const DebuggerAlerts::Alert& alert) { shown.push_back(alert.title); });
     }
     ~DebuggerAlertsTest() override
     {
