@@ -3,6 +3,7 @@
 
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
+#include "runtime/gc/GC.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <pthread.h>

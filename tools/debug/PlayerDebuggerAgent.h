@@ -43,6 +43,8 @@ public:
     void unregisterIsolate(uint32_t isolate);
     // Makes the isolate's session current and points the connection at
     // its queue; false (nothing changed) when no session has the number.
+    // The connection thread calls it (command 54) holding the connection's
+    // monitor; another thread that calls it must not hold that monitor.
     bool selectIsolate(uint32_t isolate);
     PlayerDebugger* currentSession();
     PlayerDebugger* session(uint32_t isolate);

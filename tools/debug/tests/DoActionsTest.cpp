@@ -111,9 +111,17 @@ TEST(DoActionsManagerTest, OnlyAResumeOfTheHaltsKindEndsIt)
     EXPECT_EQ(manager.result.load(), 1);
 }
 
-TEST(DoActionsManagerTest, DestructionStopsAHaltedThreadToo)
+TEST(DoActionsManagerTest, DestructionStopsAnIdleOrAHaltedThread)
 {
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
+    {
+        DoActionsManager idle(nullptr);
+        ASSERT_TRUE(idle.start());
+        EXPECT_TRUE(idle.isRunning());
+    }
+    EXPECT_LT(
+        std::chrono::steady_clock::now() - start, std::chrono::milliseconds(DoActionsManager::kStopWaitMs));
+    start = std::chrono::steady_clock::now();
     {
         HaltingManager manager;
         ASSERT_TRUE(manager.start());
