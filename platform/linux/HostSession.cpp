@@ -55,6 +55,7 @@
 #include "render/software/surfaces/DisplayContext.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCHeap.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
 #include <chrono>
@@ -64,6 +65,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -288,7 +290,7 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // The application runtime makes the platform application and its
     // player; the session's end tears it down.
     ZarnRuntime& runtime = ZarnRuntime::getInstance();
-    if (runtime.launch(CTFileManager::hostRoot(), absolute.parent_path().string(), false))
+    if (runtime.launch(CTFileManager::hostRoot(), absolute.parent_path().string(), m_remoteDebugging))
         m_player = runtime.player();
     runtime.setExitHandler([this](int32_t) { m_ended = true; });
     if (!m_player) {
@@ -438,6 +440,18 @@ View& HostSession::view() const
     return m_player->mainDisplayList()->view();
 }
 
+void HostSession::awaitDebuggerHost()
+{
+    PlayerDebugger& debugger = m_player->debugger();
+    if (!debugger.isFrameEndPending())
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kDebuggerHostBudget;
+    enterPlayer(m_player, [&] {
+        while (debugger.poll() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+}
+
 void HostSession::runFrame()
 {
     // Whole milliseconds on the clock, rounded up from the exact time of
@@ -467,6 +481,9 @@ void HostSession::runFrame()
         // So have the URL transfers asked for so far (within their budget:
         // a peer that never answers is met by the content's own timeout).
         urltransfers::settle(kTransferBudget);
+        // And a debugger host's answer to the last frame's end (within a
+        // budget: a host that never answers is left behind).
+        awaitDebuggerHost();
     }
     enterPlayer(m_player, [&] { m_tasks->runCompletions(); });
     // The touches of this frame happen at its time.

@@ -31,6 +31,7 @@
 #include "platform/linux/ScriptedInput.h"
 #include "player/display/DisplayGeometry.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -103,6 +104,10 @@ public:
     // rectangles that changed. The frames of such a run are what the
     // dirty rectangles of an ordinary run must add up to.
     void setWholeRepaint(bool whole) { m_wholeRepaint = whole; }
+    // The platform debugs remotely: a movie with a debug password connects
+    // to the debugger host (or listens for it, as the descriptor's
+    // incoming debug port says). Set before open.
+    void setRemoteDebugging(bool on) { m_remoteDebugging = on; }
     bool wholeRepaint() const { return m_wholeRepaint; }
     // Headless: the frames run while unread is set do all a frame does
     // (scripts, events, timers, sound, the calc pass) but, in software,
@@ -256,6 +261,12 @@ private:
     std::vector<uint8_t> m_keptPixels;
     bool m_ended = false;
     bool m_headless = true;
+    bool m_remoteDebugging = false;
+    // Headless, on the virtual clock, a frame waits for the debugger host
+    // to have seen the last one end, so that the frames come out as
+    // without a debugger.
+    static constexpr std::chrono::milliseconds kDebuggerHostBudget { 10000 };
+    void awaitDebuggerHost();
     HostTouches m_touches;
     // The hover point is over the view, where it was last.
     bool m_hovering = false;

@@ -53,6 +53,7 @@
 #include "runtime/gc/GCCallback.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/platform/MonotonicClock.h"
+#include "tools/debug/DoActionsManager.h"
 #include "tools/debug/PlayerDebugger.h"
 #include "tools/telemetry/Telemetry.h"
 
@@ -159,6 +160,8 @@ CorePlayer::CorePlayer(GC* gc)
     , m_displayLists(std::make_unique<DisplayListManager>())
     , m_debugger(std::make_unique<PlayerDebugger>())
 {
+    m_debugger->setPlayer(this);
+    m_doActions = std::make_unique<DoActionsManager>(this);
     m_memoryObserver = std::make_unique<PlayerMemoryObserver>(this);
     m_soundLock = std::make_unique<PlatformCriticalSection>();
     installSoundMixHooks();

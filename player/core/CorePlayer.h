@@ -132,6 +132,7 @@ class DisplayListManager;
 class GameInput;
 class GradRampHashTable;
 struct MouseState;
+class DoActionsManager;
 class PlayerDebugger;
 class ScriptThreadList;
 class ShaderJobService;
@@ -464,9 +465,25 @@ public:
     virtual void legacyGlobalObjects(std::vector<std::pair<SecurityContext*, LegacyScriptObject*>>& out);
     int32_t lastBroadcastTime() const { return m_lastBroadcastTime; }
     // Ends the pending script calls' frames, supplying their results, and
-    // empties the four action lists unless an attached debugger session
-    // takes them.
+    // empties the four action lists: on the actions thread while a debugger
+    // session is attached (nothing while the player is halted, the lists
+    // are kept), else on the calling thread.
     void doActions(int argument);
+    DoActionsManager& doActionsManager() { return *m_doActions; }
+    // A debugger halt is wanted at the first opportunity.
+    void setFirstHaltPending() { m_firstHaltPending = true; }
+    bool firstHaltPending() const { return m_firstHaltPending; }
+    // Holds the player for the debugger until the host lets it go; false
+    // when the halted work must not go on.
+    bool debuggerHalt();
+    // Lets a halted player go; answer value is argument xor 1.
+    void debuggerResume(int argument);
+    // The platform's two debugger operations: a host the user types (empty
+    // when cancelled or left empty; a host given is stored as
+    // "debuggerMachine"), and listening for a debugger host (the accepted
+    // descriptor, or -1).
+    virtual std::string askDebuggerHost() { return std::string(); }
+    virtual int listenForDebugger(const std::string& /*host*/, int32_t /*port*/) { return -1; }
     void clearActionLists();
     // Tells the fields whose legacy notifications the four lists hold that
     // those were consumed.
@@ -2532,6 +2549,8 @@ private:
     void installStackPinner();
 
     std::unique_ptr<PlayerDebugger> m_debugger;
+    std::unique_ptr<DoActionsManager> m_doActions;
+    bool m_firstHaltPending = false;
     std::unique_ptr<PlayerSettings> m_settings;
     std::unique_ptr<SignedLibraryCache> m_signedLibraryCache;
 };

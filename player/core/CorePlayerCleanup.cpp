@@ -16,6 +16,7 @@
 #include "player/core/platform/PlayerRegistry.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "runtime/gc/GCEnterScope.h"
+#include "tools/debug/DoActionsManager.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <optional>
@@ -73,6 +74,10 @@ void CorePlayer::cleanupStep(int step)
     case 5:
         // The debugger record and the per-player services; the shader
         // workers end before the jobs they hold go.
+        // The actions thread stops (through its stop request) before the
+        // session it reports to goes.
+        m_doActions.reset();
+        m_debugger->endSession(true);
         m_debugger->reset();
         m_debugger->detach();
         if (m_shaderJobs) {

@@ -143,6 +143,11 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
         }
         if (m_debugger->isHalted())
             return false;
+        // The host's commands; no frame runs while the host has not seen
+        // the last one's end, nor while it holds the player.
+        if (m_debugger->poll())
+            return false;
+        m_debugger->haltBetweenFrames();
     }
     // A click left this long is no first half of a double click any more.
     if (const int32_t now = clock(); m_mouse->lastClicked() && m_mouse->lastClickTime != 0

@@ -6,6 +6,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/core/TvmCore.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <cstring>
 
@@ -164,19 +165,30 @@ bool ScriptPlayer::checkStop(int32_t offset, int32_t depth)
     // 2. Stop at a breakpoint, or where a step in progress reaches the start of a line.
     if (t.breakpointOffsets.count(offset)) {
         t.stopReason = kReasonBreakpoint;
-    } else {
+    } else if (t.stepDepth <= 0) {
         // Without a step in progress only a suspend request of the
-        // connection stops, and the connection is not attached here.
-        if (t.stepDepth <= 0 || depth > t.stepDepth)
+        // connection (the host's stop command) stops.
+        PlayerDebugger* session = owner ? &owner->debugger() : nullptr;
+        if (!session || !session->isHaltPending() || !session->isSessionActive())
+            return false;
+        session->setHaltPending(false);
+    } else {
+        if (depth > t.stepDepth)
             return false;
         const int32_t exact = lineForOffset(offset, false);
         if (exact == -1 || exact != lineForOffset(offset, true))
             return false;
         t.stopReason = kReasonStep;
     }
-    // 3. The stack report to the connection waits for the debugger transport.
+    // 3. The stack report to the connection: the stopped line (legacy
+    // frames carry no source of their own here, so it is the one frame).
     t.previousStepDepth = t.stepDepth;
     t.stepDepth = depth;
+    if (owner && owner->debugger().isSessionActive()) {
+        const int32_t key = lineForOffset(offset, true);
+        owner->debugger().reportHalt(
+            { { uint32_t(fileOfKey(key)), uint32_t(lineOfKey(key)), 0, std::string() } });
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 #include "player/movie/ScriptThreadTags.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <cstring>
 
@@ -139,10 +140,12 @@ void ThreadTagHandlers::enableDebugger(ScriptThread& thread, uint16_t)
         r.skip(2);
     if (CorePlayer::TelemetrySink* telemetry = player->telemetrySink())
         telemetry->metric(".qmv.debug", nullptr);
-    // The password hash; the connection it opens waits for the debugger
-    // transport.
-    if (remaining(r) > 0)
-        r.skipString();
+    // The password hash: a movie that carries one asks the debugger
+    // session to connect (when the platform debugs remotely).
+    const char* password = remaining(r) > 0 ? r.readString() : nullptr;
+    PlayerDebugger& session = player->debugger();
+    session.setTryConfiguredHost(true);
+    session.setPassword(password);
 }
 
 void ThreadTagHandlers::scriptLimits(ScriptThread& thread, uint16_t)

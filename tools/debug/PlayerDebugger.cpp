@@ -2,9 +2,17 @@
 // dispatcher and its halt notices.
 #include "tools/debug/PlayerDebugger.h"
 
+#include "net/access/UrlResolution.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
 #include "tools/debug/DebuggerCommandReader.h"
+#include "tools/debug/DebuggerSocket.h"
 #include "tools/debug/PlayerDebuggerAgent.h"
+#include "tools/debug/RemoteDebugger.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -18,12 +26,33 @@ uint32_t readFrameWord(const uint8_t* bytes)
 constexpr uint32_t kDefaultDumpFlags = 2;
 constexpr uint32_t kDumpMemberFlag = 1;
 
+// One host prompt at a time in the process: a prompt's own run loop may
+// reach another session's connect.
+std::atomic<int> s_prompting { 0 };
+
+void sessionPause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 } // namespace
+
+PlayerDebugger::PlayerDebugger()
+    : m_queue(std::make_unique<DebuggerSocketEventQueue>())
+{
+}
+
+PlayerDebugger::~PlayerDebugger()
+{
+    detach();
+}
 
 void PlayerDebugger::reset()
 {
     VmRequests* vm = m_vm;
-    m_sessionActive = false;
+    m_connected = false;
+    m_frameEndPending = false;
+    m_sentSinceFrameEnd = false;
     m_holdsPlayer = false;
     m_halted = false;
     m_haltPending = false;
@@ -35,7 +64,7 @@ void PlayerDebugger::reset()
     m_lastLimit = 0;
     m_out.clear();
     m_sent.clear();
-    m_events.clear();
+    m_queue->clear();
     m_vm = vm;
 }
 
@@ -52,6 +81,9 @@ void PlayerDebugger::attach(std::shared_ptr<PlayerDebuggerAgent> agent, bool mai
 
 void PlayerDebugger::detach()
 {
+    // The connection may outlive this session: it must not post to its queue.
+    if (std::shared_ptr<RemoteDebugger> connection = remote())
+        connection->forgetQueue(m_queue.get());
     std::shared_ptr<PlayerDebuggerAgent> agent;
     uint32_t isolate;
     {
@@ -69,9 +101,36 @@ std::shared_ptr<PlayerDebuggerAgent> PlayerDebugger::sharedAgent() const
     return m_agent;
 }
 
+std::shared_ptr<RemoteDebugger> PlayerDebugger::remote() const
+{
+    std::shared_ptr<PlayerDebuggerAgent> agent = sharedAgent();
+    return agent ? agent->remote() : nullptr;
+}
+
+bool PlayerDebugger::isMainPlayer() const
+{
+    return !m_player || m_player->primordialPlayer() == m_player;
+}
+
+bool PlayerDebugger::isConcurrent() const
+{
+    std::shared_ptr<PlayerDebuggerAgent> agent = sharedAgent();
+    return agent && agent->isConcurrent();
+}
+
+bool PlayerDebugger::isSessionActive() const
+{
+    if (!m_remoteEnabled)
+        return m_connected;
+    if (!m_connected)
+        return false;
+    std::shared_ptr<RemoteDebugger> connection = remote();
+    return connection && connection->socketState() == DebuggerSocket::kConnected;
+}
+
 void PlayerDebugger::announceGlobalObject()
 {
-    if (!m_sessionActive)
+    if (!isSessionActive())
         return;
     DebuggerMessage message(kMessageReachable);
     message.appendUInt32(uint32_t(-2));
@@ -96,7 +155,15 @@ void PlayerDebugger::send(const DebuggerMessage& message)
 
 void PlayerDebugger::flush()
 {
-    if (m_sessionActive) {
+    if (m_remoteEnabled) {
+        if (isSessionActive() && (isMainPlayer() || isConcurrent())) {
+            std::shared_ptr<RemoteDebugger> connection = remote();
+            connection->send(m_isolate, m_out.data(), size_t(m_out.length()));
+            connection->flushSocket();
+            m_sentSinceFrameEnd = true;
+        }
+    } else if (m_connected) {
+        m_sentSinceFrameEnd = true;
         const uint8_t* bytes = m_out.data();
         const size_t length = size_t(m_out.length());
         for (size_t at = 0; length - at >= 8;) {
@@ -116,16 +183,40 @@ void PlayerDebugger::flush()
 
 void PlayerDebugger::queueCommand(const uint8_t* bytes, size_t length)
 {
-    m_events.emplace_back(bytes, bytes + length);
+    auto event = std::make_unique<DebuggerEvent>(DebuggerEvent::kData);
+    event->data.assign(bytes, bytes + length);
+    m_queue->push(std::move(event));
+}
+
+bool PlayerDebugger::handleEvent(DebuggerEvent& event)
+{
+    switch (event.kind) {
+    case DebuggerEvent::kData:
+        dispatch(event.data.data(), event.data.size());
+        return false;
+    case DebuggerEvent::kClosed:
+        if (std::shared_ptr<PlayerDebuggerAgent> agent = sharedAgent())
+            agent->setConnected(false);
+        disconnect(false, false);
+        return false;
+    case DebuggerEvent::kConnectResult:
+        if (event.status != 0) {
+            disconnect(true, false);
+        } else {
+            if (std::shared_ptr<PlayerDebuggerAgent> agent = sharedAgent())
+                agent->setConnected(true);
+            sendOpeningMessages();
+        }
+        return true;
+    }
+    return false;
 }
 
 bool PlayerDebugger::drainEvents()
 {
     bool handled = false;
-    while (!m_events.empty()) {
-        const std::vector<uint8_t> event = std::move(m_events.front());
-        m_events.pop_front();
-        dispatch(event.data(), event.size());
+    while (std::unique_ptr<DebuggerEvent> event = m_queue->pop()) {
+        handleEvent(*event);
         handled = true;
     }
     return handled;
@@ -134,14 +225,24 @@ bool PlayerDebugger::drainEvents()
 void PlayerDebugger::runCommandLoop()
 {
     m_resumed = false;
+    if (m_remoteEnabled) {
+        // The host answers in its own time; a lost connection ends the halt.
+        while (!m_resumed && isSessionActive()) {
+            if (std::unique_ptr<DebuggerEvent> event = m_queue->pop())
+                handleEvent(*event);
+            else
+                sessionPause(kHaltPollMs);
+        }
+        m_resumed = false;
+        return;
+    }
     while (!m_resumed) {
-        if (m_events.empty() && m_commandSource)
+        if (m_queue->empty() && m_commandSource)
             m_commandSource(*this);
-        if (m_events.empty())
+        std::unique_ptr<DebuggerEvent> event = m_queue->pop();
+        if (!event)
             break;
-        const std::vector<uint8_t> event = std::move(m_events.front());
-        m_events.pop_front();
-        dispatch(event.data(), event.size());
+        handleEvent(*event);
     }
     m_resumed = false;
 }
@@ -151,9 +252,19 @@ void PlayerDebugger::dispatch(const uint8_t* bytes, size_t length)
     DebuggerCommandReader reader(bytes, length);
     const uint32_t code = reader.readUInt32();
     switch (code) {
+    case kCommandEndSession: {
+        const bool terminate = reader.readByte() != 0;
+        disconnect(false, terminate);
+        return;
+    }
+    case kCommandFrameEndSeen:
+        m_frameEndPending = false;
+        return;
     case kCommandContinue:
         m_haltReason = kHaltNone;
         m_resumed = true;
+        if (m_player)
+            m_player->debuggerResume(0);
         return;
     case kCommandStop:
         m_haltReason = kHaltStopRequested;
@@ -251,7 +362,251 @@ void PlayerDebugger::reportHalt(const std::vector<HaltFrame>& frames)
     send(stack);
 }
 
+void PlayerDebugger::sendConsoleError(const char* text)
+{
+    if (!m_consoleErrors || !isSessionActive())
+        return;
+    std::string line = text ? text : "";
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+        line.resize(line.size() - 2);
+    DebuggerMessage message(kMessageConsoleError);
+    message.appendString(line.c_str());
+    send(message);
+}
+
 void PlayerDebugger::sendResumed()
 {
     send(DebuggerMessage(kMessageResumed));
+}
+
+// --- Starting and ending a session -------------------------------------------------
+
+void PlayerDebugger::setPassword(const char* password)
+{
+    const std::string given = password ? password : "";
+    if (given == m_password)
+        return;
+    m_password = given;
+    if (!m_player || !m_player->globals() || !m_player->globals()->isDebuggingPlayer() || m_connected)
+        return;
+    CorePlayer::DebuggerSettings settings;
+    m_player->readDebuggerSettings(settings);
+    connect(!settings.dontShow);
+}
+
+bool PlayerDebugger::connect(bool prompt)
+{
+    if (m_connected || !m_remoteEnabled || (m_connectAttempted && !prompt))
+        return false;
+    m_connectAttempted = true;
+    std::shared_ptr<PlayerDebuggerAgent> agent = sharedAgent();
+    bool connected = false;
+    if (agent && agent->isConnected()) {
+        // Another isolate opened the connection.
+        m_connected = true;
+        connected = true;
+    } else if (isMainPlayer()) {
+        if (m_password.empty())
+            return false;
+        CorePlayer::DebuggerSettings settings;
+        if (m_player)
+            m_player->readDebuggerSettings(settings);
+        if (settings.listenForConnection) {
+            m_tryConfiguredHost = false;
+            listenForHost(settings.port);
+        } else if (m_tryConfiguredHost) {
+            m_tryConfiguredHost = false;
+            if (settings.localhost) {
+                connectToHost("localhost");
+            } else if (!settings.machine.empty()) {
+                connectToHost(settings.machine);
+                for (int retry = 0; retry < kHostRetries && !isSessionActive(); ++retry) {
+                    sessionPause(kHostRetryMs);
+                    connectToHost(settings.machine);
+                }
+            }
+        }
+        const bool prompting = !isSessionActive() && (prompt || !settings.dontShow) && m_player;
+        if (prompting && s_prompting.fetch_add(1) == 0) {
+            for (std::string host = m_player->askDebuggerHost(); !host.empty();) {
+                connectToHost(host);
+                if (isSessionActive() || !m_player->globals() || !m_player->globals()->isDebuggingPlayer())
+                    break;
+                m_redrawRequested = true;
+                host = m_player->askDebuggerHost();
+            }
+        }
+        if (prompting)
+            s_prompting.fetch_sub(1);
+        connected = isSessionActive();
+    }
+    if (connected) {
+        if (!isMainPlayer() && isConcurrent()) {
+            sendOpeningMessages();
+            if (agent)
+                agent->applyOptions(*this);
+        }
+        if (m_player && !m_player->debuggerHalted())
+            m_player->setFirstHaltPending();
+        return true;
+    }
+    m_frameEndPending = false;
+    if (m_player && m_player->debuggerHalted())
+        m_player->debuggerResume(0);
+    if (isMainPlayer())
+        if (std::shared_ptr<RemoteDebugger> connection = remote())
+            connection->stop();
+    m_connected = false;
+    return false;
+}
+
+void PlayerDebugger::connectToHost(const std::string& host)
+{
+    std::shared_ptr<RemoteDebugger> connection = remote();
+    if (!connection || !connection->start(m_queue.get(), -1))
+        return;
+    ++m_hostAttempts;
+    m_connected = true;
+    drainEvents();
+    connection->connect(host, m_hostPort);
+    // The socket layer ends the wait: every attempt posts its result.
+    for (;;) {
+        connection->pump();
+        bool result = false;
+        while (std::unique_ptr<DebuggerEvent> event = m_queue->pop())
+            result = handleEvent(*event) || result;
+        if (result)
+            return;
+        sessionPause(2);
+    }
+}
+
+void PlayerDebugger::listenForHost(int32_t port)
+{
+    m_connected = false;
+    if (!m_player)
+        return;
+    const int descriptor = m_player->listenForDebugger("127.0.0.1", port);
+    if (descriptor < 0)
+        return;
+    std::shared_ptr<RemoteDebugger> connection = remote();
+    if (connection && connection->start(m_queue.get(), descriptor)) {
+        ++m_hostAttempts;
+        m_connected = true;
+        drainEvents();
+    }
+}
+
+void PlayerDebugger::sendOpeningMessages()
+{
+    DebuggerMessage opening(kMessageOpening);
+    opening.appendUInt32(uint32_t(m_player ? m_player->rootMovieVersion() : 0));
+    opening.appendByte(8);
+    send(opening);
+    if (isConcurrent()) {
+        DebuggerMessage isolate(kMessageIsolateOpening);
+        isolate.appendUInt32(m_isolate);
+        send(isolate);
+    }
+    DebuggerMessage movie(kMessageParameter);
+    movie.appendString("movie");
+    const CorePlayer* main = m_player ? m_player->primordialPlayer() : nullptr;
+    movie.appendString(main ? main->rootURL().text().c_str() : "");
+    send(movie);
+    if (!m_password.empty()) {
+        DebuggerMessage password(kMessageParameter);
+        password.appendString("password");
+        password.appendString(m_password.c_str());
+        send(password);
+    }
+    if (m_player && !m_player->vmBinding())
+        announceGlobalObject();
+    send(DebuggerMessage(kMessageMoviesDescribed));
+    if (!m_debugInfoCompleteSent) {
+        m_debugInfoCompleteSent = true;
+        send(DebuggerMessage(kMessageDebugInfoComplete));
+    }
+}
+
+void PlayerDebugger::disconnect(bool /*afterFailedConnect*/, bool /*terminate*/)
+{
+    if (m_remoteEnabled && isMainPlayer())
+        if (std::shared_ptr<RemoteDebugger> connection = remote())
+            connection->stop();
+    m_connected = false;
+    m_frameEndPending = false;
+    m_resumed = true;
+    if (m_player && m_player->debuggerHalted())
+        m_player->debuggerResume(0);
+}
+
+void PlayerDebugger::endSession(bool closeConnection)
+{
+    if (isSessionActive() && isMainPlayer())
+        send(DebuggerMessage(kMessageSessionEnd));
+    flush();
+    if (m_remoteEnabled && isMainPlayer() && closeConnection)
+        if (std::shared_ptr<RemoteDebugger> connection = remote())
+            connection->stop();
+    m_frameEndPending = false;
+    m_resumed = true;
+    if (m_player && m_player->debuggerHalted())
+        m_player->debuggerResume(0);
+    m_connected = false;
+}
+
+void PlayerDebugger::writeOption(const std::string& name, const std::string& value)
+{
+    auto same = [](const std::string& a, const char* b) {
+        size_t i = 0;
+        for (; i < a.size() && b[i]; ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i]))
+                != std::tolower(static_cast<unsigned char>(b[i])))
+                return false;
+        return i == a.size() && !b[i];
+    };
+    const bool on = same(value, "on") || same(value, "1") || same(value, "true");
+    if (same(name, "console_errors"))
+        m_consoleErrors = on;
+    if (same(name, "concurrent_debugger"))
+        if (std::shared_ptr<PlayerDebuggerAgent> agent = sharedAgent())
+            agent->setConcurrent(on);
+}
+
+// --- Frames ----------------------------------------------------------------------------
+
+bool PlayerDebugger::poll()
+{
+    if (m_remoteEnabled) {
+        drainEvents();
+        m_redrawRequested = false;
+    }
+    return m_connected && m_frameEndPending;
+}
+
+void PlayerDebugger::frameEnd()
+{
+    // Flow control is the connection's: a session without one never waits.
+    if (!m_remoteEnabled || !m_connected || m_frameEndPending || !m_sentSinceFrameEnd)
+        return;
+    send(DebuggerMessage(kMessageFrameEnd));
+    m_frameEndPending = true;
+    m_sentSinceFrameEnd = false;
+}
+
+void PlayerDebugger::haltBetweenFrames()
+{
+    if (!m_haltPending || m_halted || !isSessionActive())
+        return;
+    m_haltPending = false;
+    reportHalt({});
+    m_halted = true;
+    if (m_player) {
+        // The halt loop drains the host's commands and sends 17 at its end.
+        m_player->debuggerHalt();
+    } else {
+        runCommandLoop();
+        sendResumed();
+    }
+    m_halted = false;
 }

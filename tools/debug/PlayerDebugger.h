@@ -1,11 +1,20 @@
 // tools/debug/PlayerDebugger.h
 //
-// PlayerDebugger: the player's remote debugger session. There is no
-// transport: a session is active only when set so, and the messages it
-// sends while active are kept in order (sentMessages) where a transport
-// would take them; messages built while inactive are dropped. Commands of
-// the host arrive as data events (queueCommand) and run, in order, when the
-// queue is drained or while the player is halted.
+// PlayerDebugger: the player's remote debugger session. A main player whose
+// movie carries a debug password connects to the debugger host (or listens
+// for it) through the process's one connection, which the agent holds; a
+// worker's player joins that connection. Messages are built in the session's
+// buffer and leave at once while the session is connected; messages built
+// while it is not are dropped. The host's commands arrive on the session's
+// event queue and run, in order, on the thread that drains it: at each
+// frame's poll, and while the player is halted.
+//
+// Flow control: after a frame in which it sent anything the session sends
+// message 25 and runs no frame until the host answers with command 23.
+//
+// Without a transport (setSessionActive, as tests and tools use it) the
+// session is connected by fiat, and the messages it sends are kept in order
+// (sentMessages) where the connection would take them.
 //
 // The script VM's own debugger answers the commands about script values,
 // frames, evaluations, watches and steps through VmRequests, which it
@@ -15,6 +24,7 @@
 #include "legacy/objects/ScriptAtom.h"
 #include "tools/debug/DataRecorder.h"
 #include "tools/debug/DebuggerMessage.h"
+#include "tools/debug/DebuggerSocketEventQueue.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,7 +35,9 @@
 #include <string>
 #include <vector>
 
+class CorePlayer;
 class DebuggerCommandReader;
+class RemoteDebugger;
 class LegacyScriptObject;
 class PlayerDebuggerAgent;
 
@@ -34,25 +46,35 @@ public:
     // Message types and command codes of the wire protocol that this
     // session writes or reads.
     enum MessageType : uint32_t {
+        kMessageSessionEnd = 2,
         kMessageTrace = 5,
+        kMessageParameter = 12,
         kMessageReachable = 13,
         kMessageModule = 14,
         kMessageHalted = 16,
         kMessageResumed = 17,
         kMessageModuleCount = 20,
+        kMessageMoviesDescribed = 15,
+        kMessageDebugInfoComplete = 23,
+        kMessageFrameEnd = 25,
+        kMessageOpening = 26,
         kMessageCallStack = 27,
         kMessageValues = 30,
         kMessageFrame = 31,
         kMessageEvaluation = 54,
         kMessageWatch = 55,
         kMessageException = 36,
+        kMessageConsoleError = 44,
+        kMessageIsolateOpening = 58,
     };
     enum CommandCode : uint32_t {
+        kCommandEndSession = 13,
         kCommandContinue = 15,
         kCommandStop = 16,
         kCommandStepOver = 20,
         kCommandStepInto = 21,
         kCommandStepOut = 22,
+        kCommandFrameEndSeen = 23,
         kCommandDumpValue = 25,
         kCommandDumpFrame = 26,
         kCommandResumeStep = 31,
@@ -84,8 +106,16 @@ public:
         virtual void step(StepMode mode) = 0;
     };
 
-    PlayerDebugger() = default;
-    ~PlayerDebugger() { detach(); }
+    // The port of the debugger host that the player connects to.
+    static constexpr uint16_t kHostPort = 7935;
+    // A configured host that does not answer is tried this many times more,
+    // this far apart.
+    static constexpr int kHostRetries = 3;
+    static constexpr int kHostRetryMs = 10;
+    static constexpr int kHaltPollMs = 1;
+
+    PlayerDebugger();
+    ~PlayerDebugger();
     PlayerDebugger(const PlayerDebugger&) = delete;
     PlayerDebugger& operator=(const PlayerDebugger&) = delete;
     // Back to the state of a new session; the VM's debugger stays
@@ -105,15 +135,60 @@ public:
     // 0 while the session has no agent.
     uint32_t isolate() const { return m_isolate; }
 
-    // Whether a debugger connection is active; the transport sets it.
-    bool isSessionActive() const { return m_sessionActive; }
-    void setSessionActive(bool active) { m_sessionActive = active; }
+    // The owner, whose settings, platform prompts and halts the session uses.
+    void setPlayer(CorePlayer* player) { m_player = player; }
+    CorePlayer* player() const { return m_player; }
+
+    // With the transport: whether the connection is up. Without it: the
+    // connected flag.
+    bool isSessionActive() const;
+    // Leaves the transport: the session is connected while active is true.
+    void setSessionActive(bool active)
+    {
+        m_remoteEnabled = false;
+        m_connected = active;
+    }
+    bool isConnected() const { return m_connected; }
+    bool usesTransport() const { return m_remoteEnabled; }
+
+    // --- Starting a session --------------------------------------------------------
+
+    // The movie's enable-debugger tag: its password (null or empty: none);
+    // a new password connects when the platform debugs remotely.
+    void setTryConfiguredHost(bool flag) { m_tryConfiguredHost = flag; }
+    void setPassword(const char* password);
+    const std::string& password() const { return m_password; }
+    // The connection procedure; true when connected.
+    bool connect(bool prompt);
+    // Attempts at a host since the session was made (for the logs).
+    int hostAttempts() const { return m_hostAttempts; }
+    // The port connect dials (kHostPort unless changed).
+    void setHostPort(uint16_t port) { m_hostPort = port; }
+    // The event queue the connection posts to while this session is current.
+    DebuggerSocketEventQueue& eventQueue() { return *m_queue; }
+    // Ends the attachment; a failed connection terminates nothing.
+    void disconnect(bool afterFailedConnect, bool terminate);
+    // The player goes away.
+    void endSession(bool closeConnection);
+    // Option writes that reach the session (the host's command 28, or the
+    // agent's remembered options when a worker joins).
+    void writeOption(const std::string& name, const std::string& value);
+
+    // --- Frames -----------------------------------------------------------------------
+
+    // The frame step's poll: runs the host's commands; true while the frame
+    // must not run (message 25 not yet answered).
+    bool poll();
+    // After each frame: message 25 when the frame sent anything.
+    void frameEnd();
+    bool isFrameEndPending() const { return m_frameEndPending; }
+    // A stop request of the host halts the player between frames: 16 and
+    // 27, then the host's commands until one resumes it, then 17.
+    void haltBetweenFrames();
     // While the debugger holds the player (stopped at a breakpoint), calls
     // from native code are recorded and replayed at the release.
     bool holdsPlayer() const { return m_holdsPlayer; }
     void setHoldsPlayer(bool holds) { m_holdsPlayer = holds; }
-    // A connected session that accepts queued actions (message 1026).
-    bool acceptsActions() const { return false; }
     // The two debugger words of a new member; false when none is supplied.
     bool memberCreated(LegacyScriptObject*, ScriptAtom, uint16_t&, uint16_t&) { return false; }
     bool tracesVariableChanges() const { return false; }
@@ -139,7 +214,7 @@ public:
     // the player's frames.
     bool isHalted() const { return m_halted; }
     void setHalted(bool halted) { m_halted = halted; }
-    void afterFrame() { }
+    void afterFrame() { frameEnd(); }
 
     // --- Messages ------------------------------------------------------------
 
@@ -162,15 +237,16 @@ public:
     VmRequests* vmRequests() const { return m_vm; }
     // A received command: its code, then its payload.
     void queueCommand(const uint8_t* bytes, size_t length);
-    size_t queuedCommandCount() const { return m_events.size(); }
+    size_t queuedCommandCount() const { return m_queue->size(); }
     // Runs every queued command in order; true when one ran.
     bool drainEvents();
     // Runs one command.
     void dispatch(const uint8_t* bytes, size_t length);
     // The halt's command loop: queued commands run until one resumes the
-    // player. With none left it asks the command source, which stands where
-    // a transport would wait for the host, and resumes when that queues
-    // nothing.
+    // player. With the transport it waits for the host's commands, 1 ms at
+    // a time, while the session stays connected. Without it, with none left
+    // it asks the command source, which stands where the host would answer,
+    // and resumes when that queues nothing.
     void runCommandLoop();
     using CommandSource = std::function<void(PlayerDebugger&)>;
     void setCommandSource(CommandSource source) { m_commandSource = std::move(source); }
@@ -190,6 +266,11 @@ public:
     };
     void reportHalt(const std::vector<HaltFrame>& frames);
     void sendResumed();
+    // A console error (message 44, only with the option "console_errors"),
+    // without its trailing carriage return and line feed.
+    void sendConsoleError(const char* text);
+    // Clears the step state of the halt, and its reason.
+    void clearStepState() { m_haltReason = kHaltNone; }
     // Set while the host's evaluations run, so that faults then do not halt.
     bool isEvaluating() const { return m_evaluating; }
     void setEvaluating(bool evaluating) { m_evaluating = evaluating; }
@@ -204,7 +285,29 @@ public:
     int32_t nextModuleNumber() { return m_nextModule++; }
 
 private:
-    bool m_sessionActive = false;
+    // Runs one event; true for a connect result.
+    bool handleEvent(DebuggerEvent& event);
+    void connectToHost(const std::string& host);
+    void listenForHost(int32_t port);
+    void sendOpeningMessages();
+    bool isMainPlayer() const;
+    bool isConcurrent() const;
+    std::shared_ptr<RemoteDebugger> remote() const;
+
+    CorePlayer* m_player = nullptr;
+    std::unique_ptr<DebuggerSocketEventQueue> m_queue;
+    bool m_remoteEnabled = true;
+    bool m_connected = false;
+    bool m_tryConfiguredHost = false;
+    bool m_connectAttempted = false;
+    bool m_frameEndPending = false;
+    bool m_sentSinceFrameEnd = false;
+    bool m_redrawRequested = false;
+    bool m_debugInfoCompleteSent = false;
+    bool m_consoleErrors = false;
+    uint16_t m_hostPort = kHostPort;
+    int m_hostAttempts = 0;
+    std::string m_password;
     bool m_holdsPlayer = false;
     bool m_halted = false;
     bool m_haltPending = false;
@@ -216,7 +319,6 @@ private:
     int m_lastLimit = 0;
     DataRecorder m_out;
     std::vector<SentMessage> m_sent;
-    std::deque<std::vector<uint8_t>> m_events;
     VmRequests* m_vm = nullptr;
     CommandSource m_commandSource;
     mutable std::mutex m_agentLock;

@@ -2,6 +2,42 @@
 // debugger sessions.
 #include "tools/debug/PlayerDebuggerAgent.h"
 
+#include "tools/debug/PlayerDebugger.h"
+#include "tools/debug/RemoteDebugger.h"
+
+PlayerDebuggerAgent::PlayerDebuggerAgent(CorePlayer* mainPlayer)
+    : m_player(mainPlayer)
+    , m_remote(std::make_shared<RemoteDebugger>())
+{
+    m_remote->setIsolateSelector([this](uint32_t isolate) { selectIsolate(isolate); });
+}
+
+PlayerDebuggerAgent::~PlayerDebuggerAgent()
+{
+    // A session may keep the connection a while longer: it must not call
+    // back into an agent that is gone.
+    m_remote->setIsolateSelector(nullptr);
+    m_remote->stop();
+}
+
+void PlayerDebuggerAgent::rememberOption(const std::string& name, const std::string& value)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_optionLock);
+    m_options[name] = value;
+}
+
+std::vector<std::pair<std::string, std::string>> PlayerDebuggerAgent::rememberedOptions()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_optionLock);
+    return { m_options.begin(), m_options.end() };
+}
+
+void PlayerDebuggerAgent::applyOptions(PlayerDebugger& session)
+{
+    for (const auto& [name, value] : rememberedOptions())
+        session.writeOption(name, value);
+}
+
 uint32_t PlayerDebuggerAgent::registerIsolate(PlayerDebugger* session, bool mainPlayer)
 {
     std::lock_guard<std::recursive_mutex> hold(m_isolateLock);
@@ -39,6 +75,7 @@ bool PlayerDebuggerAgent::selectIsolate(uint32_t isolate)
     if (found == m_isolates.end())
         return false;
     m_currentSession = found->second;
+    m_remote->setQueue(&m_currentSession->eventQueue());
     return true;
 }
 

@@ -7,23 +7,29 @@
 // session is the one that receives the host's commands.
 //
 // Sessions register and unregister from their own players' threads, so the
-// isolate table is guarded by its lock.
+// isolate table is guarded by its lock. The agent holds the process's one
+// connection to the host (RemoteDebugger); the connection thread chooses
+// isolates for command 54 through it. Options the host writes are
+// remembered, so that a worker that joins later gets them too.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 class CorePlayer;
 class PlayerDebugger;
+class RemoteDebugger;
 
 class PlayerDebuggerAgent {
 public:
-    explicit PlayerDebuggerAgent(CorePlayer* mainPlayer)
-        : m_player(mainPlayer)
-    {
-    }
+    explicit PlayerDebuggerAgent(CorePlayer* mainPlayer);
+    ~PlayerDebuggerAgent();
     PlayerDebuggerAgent(const PlayerDebuggerAgent&) = delete;
     PlayerDebuggerAgent& operator=(const PlayerDebuggerAgent&) = delete;
 
@@ -35,8 +41,10 @@ public:
     // Forgets the isolate; a current or main session that goes is no
     // longer current or main.
     void unregisterIsolate(uint32_t isolate);
-    // Makes the isolate's session current; false when no session has the
-    // number.
+    // Makes the isolate's session current and points the connection at
+    // its queue; false (nothing changed) when no session has the number.
+    // The connection thread calls it (command 54) holding the connection's
+    // monitor; another thread that calls it must not hold that monitor.
     bool selectIsolate(uint32_t isolate);
     PlayerDebugger* currentSession();
     PlayerDebugger* session(uint32_t isolate);
@@ -47,6 +55,17 @@ public:
     // opened it).
     bool isConnected() const { return m_connected; }
     void setConnected(bool connected) { m_connected = connected; }
+    // Option "concurrent_debugger": workers' sessions may talk to the host.
+    bool isConcurrent() const { return m_concurrent; }
+    void setConcurrent(bool concurrent) { m_concurrent = concurrent; }
+
+    const std::shared_ptr<RemoteDebugger>& remote() const { return m_remote; }
+
+    // Keeps a copy of an option the host wrote (a name written again keeps
+    // its last value) and writes every kept one into a session.
+    void rememberOption(const std::string& name, const std::string& value);
+    void applyOptions(PlayerDebugger& session);
+    std::vector<std::pair<std::string, std::string>> rememberedOptions();
 
 private:
     CorePlayer* m_player;
@@ -57,4 +76,8 @@ private:
     PlayerDebugger* m_mainSession = nullptr;
     PlayerDebugger* m_currentSession = nullptr;
     std::atomic<bool> m_connected { false };
+    std::atomic<bool> m_concurrent { false };
+    std::recursive_mutex m_optionLock;
+    std::map<std::string, std::string> m_options;
+    std::shared_ptr<RemoteDebugger> m_remote;
 };

@@ -39,6 +39,9 @@ QMVPlayer::QMVPlayer(bool debuggerMode, VHgc::GC* gc)
     , m_debuggerMode(debuggerMode)
 {
     m_globals.prepare();
+    // The platform's remote-debugging flag: the debugger's settings get
+    // their defaults, and a movie's debug password connects.
+    m_globals.setDebuggingPlayer(debuggerMode);
     CTPlayer::installFactory(m_globals);
     m_player = static_cast<CTPlayer*>(createPlayer(&m_globals, gc, nullptr));
 }

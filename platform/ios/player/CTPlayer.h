@@ -274,6 +274,11 @@ public:
     };
     using MessageBoxShower = std::function<void(const MessageBox& box)>;
     static void setMessageBoxShower(MessageBoxShower shower);
+    // The debugger's platform operations, through the debugger alerts
+    // (DebuggerAlerts.h): the host prompt, whose answer becomes the
+    // "debuggerMachine" setting, and listening with a countdown.
+    std::string askDebuggerHost() override;
+    int listenForDebugger(const std::string& host, int32_t port) override;
     // The device's system log: the text and a line end, on standard error.
     void writeLogLine(const char* text);
     // The device's settings never hide the screen from content, so full

@@ -3,8 +3,8 @@
 
 #include <pthread.h>
 
-IOSDebuggerConnection::IOSDebuggerConnection()
-    : m_thread(0)
+IOSDebuggerConnection::IOSDebuggerConnection(int kind)
+    : m_thread(kind)
 {
 }
 

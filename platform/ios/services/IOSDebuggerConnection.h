@@ -14,7 +14,8 @@ class IOSDebuggerConnection {
 public:
     using Body = TSafeThread::Entry;
 
-    IOSDebuggerConnection();
+    // kind: the word the connection's thread is made with.
+    explicit IOSDebuggerConnection(int kind = 0);
 
     static uint64_t currentThreadId();
     // Starts body(argument) on the connection's thread: normal priority,

@@ -72,6 +72,8 @@ struct Options {
     // delegate's own limit).
     double backgroundTaskMs = 0;
     GameOptions game;
+    // The platform debugs remotely (a movie's debug password connects).
+    bool remoteDebug = false;
     // The device options as given, applied over the device once the user
     // defaults (its languages) are read; each checked as it is parsed.
     std::vector<std::pair<bool (*)(DeviceDescription&, const char*, std::string&), std::string>> device;
@@ -290,6 +292,14 @@ const Option kOptions[] = {
     { "--system-version", "V", "the device's system version (default 9.3)",
         [](Options& o, const char* v, std::string& e) {
             return addDeviceOption(o, &setDeviceSystemVersion, v, e);
+        } },
+    { "--remote-debug", nullptr,
+        "debug remotely: a movie with a debug password connects to the\n"
+        "debugger host on port 7935 (or listens on the descriptor's incoming\n"
+        "debug port)",
+        [](Options& o, const char*, std::string&) {
+            o.remoteDebug = true;
+            return true;
         } },
     { "--help", nullptr, "this text",
         [](Options& o, const char*, std::string&) {
@@ -608,6 +618,7 @@ public:
         m_session = std::make_unique<HostSession>(m_options.game.dataDir);
         HostSession& session = *m_session;
         session.setWholeRepaint(m_options.wholeRepaint);
+        session.setRemoteDebugging(m_options.remoteDebug);
         if (CTAppController* delegate = CTAppController::shared(); delegate && m_options.backgroundTaskMs > 0)
             delegate->setBackgroundTaskTime(m_options.backgroundTaskMs);
         // The descriptor given, else the one beside the movie when it exists.

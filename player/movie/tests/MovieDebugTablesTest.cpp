@@ -2,6 +2,7 @@
 // breakpoints, stepping depth and stop decision.
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/movie/tests/TimelineSupport.h"
+#include "tools/debug/PlayerDebugger.h"
 
 namespace {
 
@@ -107,6 +108,30 @@ TEST_F(MovieDebugTablesTest, TheSymbolFileFitsWhenEitherIdIsUnset)
     EXPECT_FALSE(movie->symbolFileMatches());
     movie->setDebugId(a);
     EXPECT_TRUE(movie->symbolFileMatches());
+}
+
+} // namespace
+
+namespace {
+
+// Without a step, only the connection's suspend request (the host's stop
+// command) stops legacy code, and the stop reports the line to the host.
+TEST_F(MovieDebugTablesTest, ASuspendRequestOfTheConnectionStopsAndReportsTheLine)
+{
+    PlayerDebugger& session = player()->debugger();
+    EXPECT_FALSE(movie->checkStop(120, 1)) << "no request";
+    session.setHaltPending(true);
+    EXPECT_FALSE(movie->checkStop(120, 1)) << "no connection";
+    session.setSessionActive(true);
+    EXPECT_TRUE(movie->checkStop(120, 1));
+    EXPECT_FALSE(session.isHaltPending());
+    ASSERT_EQ(session.sentMessages().size(), 2u);
+    EXPECT_EQ(session.sentMessages()[0].type, uint32_t(PlayerDebugger::kMessageHalted));
+    // Narrow location: file 1 in the low half, line 11 in the high.
+    EXPECT_EQ(session.sentMessages()[0].payload[0], 1);
+    EXPECT_EQ(session.sentMessages()[0].payload[2], 11);
+    EXPECT_EQ(session.sentMessages()[1].type, uint32_t(PlayerDebugger::kMessageCallStack));
+    session.setSessionActive(false);
 }
 
 } // namespace

@@ -118,4 +118,19 @@ TEST(DebuggerWire, StopAndContinueWithoutAVmAndShortCommands)
     EXPECT_EQ(session.haltReason(), PlayerDebugger::kHaltStopRequested);
 }
 
+TEST(DebuggerWire, AConsoleErrorDropsItsLineEndAndNeedsItsOption)
+{
+    PlayerDebugger session;
+    session.setSessionActive(true);
+    session.sendConsoleError("lost\r\n");
+    EXPECT_TRUE(session.sentMessages().empty()) << "\"console_errors\" is off";
+    session.writeOption("Console_Errors", "ON");
+    session.sendConsoleError("lost\r\n");
+    session.sendConsoleError("kept\n");
+    ASSERT_EQ(session.sentMessages().size(), 2u);
+    EXPECT_EQ(session.sentMessages()[0].type, uint32_t(PlayerDebugger::kMessageConsoleError));
+    EXPECT_EQ(session.sentMessages()[0].payload, (std::vector<uint8_t> { 'l', 'o', 's', 't', 0 }));
+    EXPECT_EQ(session.sentMessages()[1].payload, (std::vector<uint8_t> { 'k', 'e', 'p', 't', '\n', 0 }));
+}
+
 } // namespace

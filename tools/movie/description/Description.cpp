@@ -1004,7 +1004,11 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
         stream(a);
         return;
     }
-    if (keyword == "background") {
+    if (keyword == "debugger") {
+        const std::string password = a.need("a password hash").value;
+        a.finish();
+        appendEnableDebugger2(m_tags, password);
+    } else if (keyword == "background") {
         const Rgba color = parseColor(a, a.need("a colour").value);
         a.finish();
         if (color.a != 255)
