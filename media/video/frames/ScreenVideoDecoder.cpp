@@ -49,8 +49,11 @@ bool ScreenVideoDecoder::decodeMessage(
 
 bool ScreenVideoDecoder::decodeData(SObject* node, const uint8_t* data, int32_t length)
 {
+    // A timeline frame is the picture without its video byte: key frame
+    // and the codec id are put in front.
     VideoMessage message;
-    message.payload.assign(data, data + (length > 0 ? length : 0));
+    message.payload.push_back(uint8_t(0x10 | kVersion1));
+    message.payload.insert(message.payload.end(), data, data + (length > 0 ? length : 0));
     return decodeMessage(node, message, false, false);
 }
 

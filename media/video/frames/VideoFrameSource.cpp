@@ -11,6 +11,7 @@
 #include "player/core/platform/LogFiles.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/VideoNodeHooks.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/core/SBitmapCore.h"
@@ -48,6 +49,7 @@ VideoFrameSource::~VideoFrameSource()
 {
     releaseVideoSurface();
     releaseVideoTexture();
+    releaseHardwareDecoder();
     // Stopping gives back the active-video count a playing gate holds.
     m_gateSuspended = false;
     gateSetPlaying(false, false);
@@ -87,6 +89,23 @@ void VideoFrameSource::releaseVideoTexture()
     m_videoTexture = nullptr;
     if (!m_videoSurface)
         m_targetsDropped = true;
+}
+
+void VideoFrameSource::fallBackToSoftware(SObject* /*node*/)
+{
+    // Software decoding is all there is; the own plane is never made.
+    releaseHardwareDecoder();
+}
+
+void VideoFrameSource::presentOnPlane(SObject* /*node*/)
+{
+    // Only a StageVideo presenting the node is given planes, and no view
+    // here makes one.
+}
+
+void VideoFrameSource::dropHardwareDecoder(SObject* /*node*/)
+{
+    releaseHardwareDecoder();
 }
 
 VideoFrameSource* VideoFrameSource::createForVideoStream(SObject* node, CorePlayer* player)
@@ -391,4 +410,57 @@ bool VideoFrameSource::describeFrame(void* /*player*/, void* /*node*/, VideoFram
     out->width = picture->width;
     out->height = picture->height;
     return true;
+}
+
+bool VideoFrameSource::showTimelineFrame(SObject* node, int32_t frame)
+{
+    CharacterDefinition* character = node ? node->character() : nullptr;
+    if (!character || character->videoFrameCount == 0 || frame < 0)
+        return false;
+    const int32_t count = int32_t(character->videoFrameData.size());
+    if (count == 0 || character->videoFrameLength.size() != size_t(count))
+        return false;
+    const int32_t target = frame % count;
+    if (target == m_lastTimelineFrame)
+        return true;
+    const int32_t first = target > m_lastTimelineFrame ? m_lastTimelineFrame + 1 : 0;
+    bool shown = false;
+    for (int32_t i = first; i <= target; ++i) {
+        const uint8_t* data = character->videoFrameData[size_t(i)];
+        const int32_t length = int32_t(character->videoFrameLength[size_t(i)]);
+        // A frame whose tag has not arrived yet, or one the gate holds back.
+        if (!data || length <= 0 || !gateAdmit(node, data, length))
+            continue;
+        if (decodeData(node, data, length)) {
+            shown = true;
+            gateFrameShown(true);
+        }
+    }
+    m_lastTimelineFrame = target;
+    return shown;
+}
+
+namespace {
+
+void placedVideoNode(SObject* node, CorePlayer* player)
+{
+    if (!node->frameSource())
+        VideoFrameSource::createForVideoStream(node, player);
+}
+
+void showVideoFrame(SObject* node, CorePlayer* /*player*/, int32_t frame)
+{
+    // Only this subsystem's sources are attached to video nodes.
+    if (auto* source = static_cast<VideoFrameSource*>(node->frameSource()))
+        source->showTimelineFrame(node, frame);
+}
+
+} // namespace
+
+void installVideoNodeHooks()
+{
+    VideoNodeHooks hooks;
+    hooks.placed = &placedVideoNode;
+    hooks.showFrame = &showVideoFrame;
+    setVideoNodeHooks(hooks);
 }

@@ -78,6 +78,16 @@ public:
     int32_t videoWidth() const { return 0; }
     int32_t videoHeight() const { return 0; }
 
+    // Giving up a hardware decoder or a video plane, and presenting on a
+    // stage-video plane. No view here offers either, so with neither a
+    // hardware decoder nor a StageVideo presenting the node each has
+    // nothing to do.
+    void fallBackToSoftware(SObject* node);
+    void presentOnPlane(SObject* node);
+    void dropHardwareDecoder(SObject* node);
+    void releaseHardwareDecoder() { m_hardwareDecoder = nullptr; }
+    bool hardwareActive() const { return m_hardwareDecoder != nullptr; }
+
     // The decoder a node's timeline video stream needs (codec ids 2 to 5),
     // attached to the node, which holds its first reference; null for any
     // other codec or a node that is not a video.
@@ -129,6 +139,11 @@ public:
     uint16_t readPixel16(int32_t x, int32_t y) override;
     bool describeFrame(void* player, void* node, VideoFrameSize* out) override;
 
+    // Shows frame (a placement's ratio) of node's timeline stream: the
+    // frames after the last one shown are decoded in order up to it, each
+    // admitted by the gate; an earlier frame starts again from the first.
+    bool showTimelineFrame(SObject* node, int32_t frame);
+
     int32_t framesDecoded() const { return m_framesDecoded; }
     CorePlayer* player() const { return m_player; }
 
@@ -168,5 +183,11 @@ private:
     bool m_targetsDropped = true;
     VideoColourSettings m_colour;
     bool m_renderStatePending = true;
+    void* m_hardwareDecoder = nullptr;
     bool m_directSampling = false;
+    int32_t m_lastTimelineFrame = -1;
 };
+
+// Registers the display list's video-node hooks: a placed video node gets
+// the decoder its stream needs and shows the frames its ratio names.
+void installVideoNodeHooks();
