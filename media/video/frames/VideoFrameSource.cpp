@@ -14,6 +14,7 @@
 #include "player/display/VideoNodeHooks.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include <cstring>
@@ -455,10 +456,30 @@ void showVideoFrame(SObject* node, CorePlayer* /*player*/, int32_t frame)
         source->showTimelineFrame(node, frame);
 }
 
+// The gate of a video node with a stream follows its timeline's play
+// state.
+void followPlayState(SObject* node, bool playing)
+{
+    if (node->characterType() != CharacterDefinition::kVideo)
+        return;
+    if (auto* source = static_cast<VideoFrameSource*>(node->frameSource()))
+        source->gateSetPlaying(playing, false);
+}
+
+void videoPlayStateChanged(SObject* root, bool playing)
+{
+    if (!root)
+        return;
+    followPlayState(root, playing);
+    for (SObject* child = root->firstChild(); child; child = child->nextSibling())
+        followPlayState(child, playing);
+}
+
 } // namespace
 
 void installVideoNodeHooks()
 {
+    ScriptThread::videoPlayStateHook = &videoPlayStateChanged;
     VideoNodeHooks hooks;
     hooks.placed = &placedVideoNode;
     hooks.showFrame = &showVideoFrame;

@@ -7,7 +7,9 @@
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/VideoNodeHooks.h"
 #include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptThread.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +268,33 @@ TEST_F(VideoFrameSourceTest, ARowCacheHoldsWhatItsKeyAndCountCover)
     for (const auto& step : steps)
         EXPECT_EQ(source.rowCacheStale(3, step.key, step.count), step.stale) << step.key << " " << step.count;
     EXPECT_TRUE(source.rowCacheStale(2, 8, 50)) << "each band has its own entry";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VideoFrameSourceTest, ATimelinesPlayStateReachesTheGatesOfItsVideos)
+{
+    installVideoNodeHooks();
+    ASSERT_NE(ScriptThread::videoPlayStateHook, nullptr);
+    m_characters.push_back(std::make_unique<CharacterDefinition>());
+    m_characters.back()->kind = CharacterDefinition::kSprite;
+    SObject* root = SObject::create(gc(), m_characters.back().get());
+    m_nodes.insert(m_nodes.begin(), root);
+    SObject* video = videoNode();
+    root->appendChild(video);
+    auto* source = new PictureSource(player(), nullptr);
+    video->attachFrameSource(source);
+    const int32_t playing = player()->activeVideos();
+    ScriptThread::videoPlayStateHook(root, false);
+    EXPECT_EQ(source->gateState(), VideoFrameSource::kStopped);
+    EXPECT_EQ(player()->activeVideos(), playing - 1);
+    ScriptThread::videoPlayStateHook(root, true);
+    EXPECT_EQ(source->gateState(), VideoFrameSource::kPlaying);
+    EXPECT_EQ(player()->activeVideos(), playing);
+    ScriptThread::videoPlayStateHook = nullptr;
+    setVideoNodeHooks(VideoNodeHooks());
 }
 
 } // namespace
