@@ -36,7 +36,6 @@
 #include "player/display/DisplayGeometry.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -1563,10 +1562,6 @@ public:
     void suspend() { ++m_suspendCount; }
     void unsuspend() { --m_suspendCount; }
     int32_t suspendCount() const { return m_suspendCount; }
-    // The videos playing now (a frame source's gate holds one count while
-    // it plays); changed by the player's thread, read by any.
-    void changeActiveVideos(int32_t delta) { m_activeVideos.fetch_add(delta, std::memory_order_relaxed); }
-    int32_t activeVideos() const { return m_activeVideos.load(std::memory_order_relaxed); }
 
     // The steps of a frame, in the order doFrame runs them; the steps from
     // Timelines to LoadedMovies repeat once per frame due.
@@ -2193,7 +2188,6 @@ private:
     bool m_pendingResumeWork = false;
     int32_t m_holdCount = 0;
     int32_t m_suspendCount = 0;
-    std::atomic<int32_t> m_activeVideos { 0 };
     uint16_t m_legacyCallDepth = 0;
     int32_t m_apiLevel = 76;
     struct MessageQueue {

@@ -38,7 +38,7 @@ VideoFrameSource::VideoFrameSource(CorePlayer* player)
 {
     // The gate starts playing and counts the player's active video.
     if (m_player)
-        m_player->changeActiveVideos(1);
+        m_player->setStreamActive(true);
     // Without a GPU compositing interface the rasteriser may sample the
     // planes directly.
     DisplayList* list = player ? player->mainDisplayList() : nullptr;
@@ -268,7 +268,7 @@ void VideoFrameSource::setGateState(int32_t state)
     const bool wasPlaying = m_gateState == kWaitingForKey || m_gateState == kPlaying;
     const bool playing = state == kWaitingForKey || state == kPlaying;
     if (m_player && wasPlaying != playing)
-        m_player->changeActiveVideos(playing ? 1 : -1);
+        m_player->setStreamActive(playing);
     m_gateState = state;
 }
 

@@ -205,20 +205,20 @@ TEST_F(VideoFrameSourceTest, PicturesReachTheBitmapOrTheSamplerUnchanged)
 
 TEST_F(VideoFrameSourceTest, TheGateHoldsOneActiveVideoCountWhilePlaying)
 {
-    const int32_t before = player()->activeVideos();
+    const int32_t before = player()->streamActivityCount();
     {
         PictureSource source(player(), nullptr);
-        EXPECT_EQ(player()->activeVideos(), before + 1) << "a new source plays";
+        EXPECT_EQ(player()->streamActivityCount(), before + 1) << "a new source plays";
         source.gateSetPlaying(false, false);
         source.gateSetPlaying(false, false);
-        EXPECT_EQ(player()->activeVideos(), before) << "stopping twice gives back one count";
+        EXPECT_EQ(player()->streamActivityCount(), before) << "stopping twice gives back one count";
         source.gateSuspend();
         source.gateSetPlaying(true, false);
         EXPECT_EQ(source.gateState(), VideoFrameSource::kStopped)
             << "suspended: only the saved state changes";
         source.gateResume();
         EXPECT_EQ(source.gateState(), VideoFrameSource::kWaitingForKey);
-        EXPECT_EQ(player()->activeVideos(), before + 1);
+        EXPECT_EQ(player()->streamActivityCount(), before + 1);
         const uint8_t delta[] = { 2 }, key[] = { 1 };
         EXPECT_FALSE(source.gateAdmit(nullptr, delta, 1));
         EXPECT_TRUE(source.gateAdmit(nullptr, key, 1));
@@ -229,7 +229,7 @@ TEST_F(VideoFrameSourceTest, TheGateHoldsOneActiveVideoCountWhilePlaying)
         EXPECT_FALSE(source.gateAdmit(nullptr, key, 1)) << "stopped with a picture, the player not suspended";
         source.gateSetPlaying(true, false);
     }
-    EXPECT_EQ(player()->activeVideos(), before) << "destruction stops the gate";
+    EXPECT_EQ(player()->streamActivityCount(), before) << "destruction stops the gate";
 }
 
 TEST_F(VideoFrameSourceTest, TheNodesReleaseGivesBackItsReference)
@@ -286,13 +286,13 @@ TEST_F(VideoFrameSourceTest, ATimelinesPlayStateReachesTheGatesOfItsVideos)
     root->appendChild(video);
     auto* source = new PictureSource(player(), nullptr);
     video->attachFrameSource(source);
-    const int32_t playing = player()->activeVideos();
+    const int32_t playing = player()->streamActivityCount();
     ScriptThread::videoPlayStateHook(root, false);
     EXPECT_EQ(source->gateState(), VideoFrameSource::kStopped);
-    EXPECT_EQ(player()->activeVideos(), playing - 1);
+    EXPECT_EQ(player()->streamActivityCount(), playing - 1);
     ScriptThread::videoPlayStateHook(root, true);
     EXPECT_EQ(source->gateState(), VideoFrameSource::kPlaying);
-    EXPECT_EQ(player()->activeVideos(), playing);
+    EXPECT_EQ(player()->streamActivityCount(), playing);
     ScriptThread::videoPlayStateHook = nullptr;
     setVideoNodeHooks(VideoNodeHooks());
 }
