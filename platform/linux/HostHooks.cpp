@@ -2,6 +2,7 @@
 #include "platform/linux/HostHooks.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "media/video/frames/VideoFrameSource.h"
 #include "net/access/security/sockets/PolicySocket.h"
 #include "platform/api/WindowObject.h"
 #include "platform/api/clipboard/DragManager.h"
@@ -194,6 +195,8 @@ const HostHook kHooks[] = {
     { "installCachedSurfaces", "render/software/surfaces/cached", &installCachedSurfaces },
     { "installStageVideoPlanes", "render/gpu/device/display", &installStageVideoPlanes },
     { "registerSoftwareVideoRowConverter", "render/gpu/device/display", &installSoftwareVideoRows },
+    // Placed video characters decode their streams through frame sources.
+    { "installVideoNodeHooks", "media/video/frames", &installVideoNodeHooks },
     { "CTPlayer::setGLDeviceFinder", "render/gpu/device/display", &installGLDeviceFinder },
     { "installFilterListReader", "render/bitmap/filters", &installFilterListReader },
     { "installBitmapDefinitions", "render/bitmap/codecs", &installBitmapDefinitions },

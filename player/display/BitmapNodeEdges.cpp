@@ -9,6 +9,8 @@
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/display/VideoNodeHooks.h"
+#include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include <algorithm>
@@ -46,14 +48,11 @@ bool lowersAlpha(const ColorTransform& cx)
     return cx.flags != 0 && (cx.alphaMultiplier < 256 || cx.alphaOffset < 0);
 }
 
-} // namespace
-
-void buildBitmapNodeEdges(
-    SObject* node, CorePlayer* player, const TransformState& state, bool outlineOnly, bool clip)
+void buildBitmapEdgesOf(SObject* node, CorePlayer* player, const TransformState& state,
+    const BitmapNodeSource& source, bool outlineOnly, bool clip)
 {
     const RasterRecordHooks* hooks = rasterRecordHooks();
     // 1. Nothing shown, nothing drawn.
-    const BitmapNodeSource source = bitmapNodeSource(node);
     SBitmapCore* core = source.bitmap;
     if (!hooks || !core || core->getWidth() <= 0 || core->getHeight() <= 0)
         return;
@@ -104,4 +103,35 @@ void buildBitmapNodeEdges(
         list, player, &node->edges);
     if (snapped)
         snapBitmapQuadEdges(&node->edges, scale);
+}
+
+} // namespace
+
+void buildBitmapNodeEdges(
+    SObject* node, CorePlayer* player, const TransformState& state, bool outlineOnly, bool clip)
+{
+    buildBitmapEdgesOf(node, player, state, bitmapNodeSource(node), outlineOnly, clip);
+}
+
+void buildVideoNodeEdges(
+    SObject* node, CorePlayer* player, const TransformState& state, bool outlineOnly, bool clip)
+{
+    SBitmapCore* core = node->videoCoreIfAny();
+    const CharacterDefinition* character = node->character();
+    if (!core || !character || core->getWidth() <= 0 || core->getHeight() <= 0)
+        return;
+    // The picture is stretched over its character's rectangle, whatever
+    // size the stream's pictures have.
+    const SRECT& bounds = character->bounds;
+    TransformState placed = state;
+    MATRIX fit;
+    fit.a = saturateInt32(int64_t(bounds.xmax - bounds.xmin) * MATRIX::kOne / twipsOf(core->getWidth()));
+    fit.d = saturateInt32(int64_t(bounds.ymax - bounds.ymin) * MATRIX::kOne / twipsOf(core->getHeight()));
+    fit.tx = bounds.xmin;
+    fit.ty = bounds.ymin;
+    MATRIX world = state.matrix;
+    MATRIX::concat(fit, world, &placed.matrix);
+    BitmapNodeSource source;
+    source.bitmap = core;
+    buildBitmapEdgesOf(node, player, placed, source, outlineOnly, clip);
 }

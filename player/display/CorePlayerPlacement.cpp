@@ -18,6 +18,7 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
 #include "player/display/TextFieldNodeHooks.h"
+#include "player/display/VideoNodeHooks.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
@@ -374,6 +375,15 @@ SObject* CorePlayer::placeObject(SObject* parent, const PlaceInfo& info)
             if (!rebuilding())
                 initPlacedNode(node);
         }
+        // A timeline video gets its stream's decoder and shows the frame
+        // its placement names.
+        if (kind == CharacterDefinition::kVideo) {
+            const VideoNodeHooks& video = videoNodeHooks();
+            if (video.placed)
+                video.placed(node, this);
+            if (video.showFrame)
+                video.showFrame(node, this, node->ratio());
+        }
         break;
     case CharacterDefinition::kSprite: {
         // The definition itself may ask for a cached surface.
@@ -498,8 +508,12 @@ SObject* CorePlayer::moveObject(SObject* parent, const PlaceInfo& info)
     }
     if (info.flags & PlaceInfo::kHasColorTransform)
         node->setColorTransform(info.colorTransform);
-    if (info.flags & PlaceInfo::kHasRatio)
+    if (info.flags & PlaceInfo::kHasRatio) {
         node->setRatio(info.ratio);
+        if (node->characterType() == CharacterDefinition::kVideo)
+            if (const auto show = videoNodeHooks().showFrame)
+                show(node, this, info.ratio);
+    }
     if (info.flags & PlaceInfo::kHasBlendMode)
         node->setBlendMode(info.blendMode);
     applySurfaceSettings(this, node, info, node->getContentVersion(), true);

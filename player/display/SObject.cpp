@@ -2,6 +2,9 @@
 // record and cached paths. Changes and bounds: SObjectBounds.cpp.
 #include "player/display/SObject.h"
 
+#include "render/bitmap/core/FrameSource.h"
+#include "render/bitmap/core/SBitmapCore.h"
+
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/SetAtomWithBarrier.h"
 #include "player/core/CorePlayer.h"
@@ -10,6 +13,8 @@
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
+#include "render/bitmap/core/FrameSource.h"
+#include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -144,6 +149,13 @@ void SObject::release()
     RenderTarget::assign(m_ownTarget, nullptr);
     if (DisplayList* list = cacheMatrixList())
         list->removeBitmapCacheObject(this);
+    // The frame source and its core go with the node, on the player's
+    // thread, not in a later sweep.
+    attachFrameSource(nullptr);
+    if (SBitmapCore* core = aux().videoCore) {
+        ensureAux()->videoCore = nullptr;
+        delete core;
+    }
     dropPrivateAux();
     setScriptObject(nullptr);
     // Unlinked from the parent's chain, not only cut off from it: a released
@@ -345,6 +357,25 @@ void SObject::dropPrivateAux()
     // The record is left to the collector: other code may still read it
     // within this call.
     m_aux = sharedAuxiliaryLink();
+}
+
+void SObject::attachFrameSource(FrameSource* source)
+{
+    FrameSource* old = aux().frameSource;
+    if (old == source)
+        return;
+    if (source)
+        source->retain();
+    ensureAux()->frameSource = source;
+    if (old)
+        old->release();
+}
+
+SBitmapCore* SObject::videoCore()
+{
+    if (!aux().videoCore)
+        ensureAux()->videoCore = new SBitmapCore();
+    return aux().videoCore;
 }
 
 void SObject::setAuxData(TextFieldAuxData* data)

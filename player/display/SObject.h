@@ -40,7 +40,9 @@
 
 struct BitmapReference;
 struct CharacterDefinition;
+class FrameSource;
 class RichEdit;
+class SBitmapCore;
 class TextRenderSettings;
 class CorePlayer;
 class DisplayList;
@@ -165,6 +167,11 @@ public:
     TextFieldAuxData* auxData = nullptr;
     // A counted object kept alive for the node (traced), or none.
     VHgc::RCObject* auxObject = nullptr;
+    // A video node's frame source (one reference held) and the bitmap core
+    // its pictures reach the renderers through (owned); the node's release
+    // lets go of both.
+    FrameSource* frameSource = nullptr;
+    SBitmapCore* videoCore = nullptr;
     ~SObjectAuxiliaryData() override;
 };
 
@@ -859,6 +866,13 @@ public:
     uint16_t ratio() const { return aux().ratio; }
     void setRatio(uint16_t ratio);
     void clearTabIndex() { setTabIndex(-1); }
+    // The frame source the node shows (a reference held), the previous one
+    // released; null detaches it.
+    void attachFrameSource(FrameSource* source);
+    FrameSource* frameSource() const { return aux().frameSource; }
+    // The bitmap core a video node's pictures go into, made on first use.
+    SBitmapCore* videoCore();
+    SBitmapCore* videoCoreIfAny() const { return aux().videoCore; }
     RichEdit* editText() const { return aux().editText; }
     // The node shows field from now on (owned), the previous one deleted.
     void setEditText(RichEdit* field);

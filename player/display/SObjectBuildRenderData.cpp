@@ -13,6 +13,7 @@
 #include "player/display/StrokerHook.h"
 #include "player/display/TextLineEdges.h"
 #include "player/display/VectorDrawing.h"
+#include "player/display/VideoNodeHooks.h"
 #include "player/movie/CharacterDefinition.h"
 #include "player/movie/ScriptPlayer.h"
 
@@ -139,6 +140,10 @@ void SObject::buildRenderData(
     }
     if (type == CharacterDefinition::kBitmapShape) {
         buildBitmapNodeEdges(this, player, state, outlineOnly, clip);
+        return;
+    }
+    if (type == CharacterDefinition::kVideo) {
+        buildVideoNodeEdges(this, player, state, outlineOnly, clip);
         return;
     }
     if (type != CharacterDefinition::kShape && type != CharacterDefinition::kMorphShape)

@@ -148,7 +148,15 @@ public:
     // thread leaves its player's list of stream-sound threads
     // (ScriptThreadSound.cpp).
     void stopStreamSound();
-    void notifyVideoPlayState(bool /*playing*/) { }
+    // Tells the video nodes among the root object and its direct children
+    // whether the timeline plays, through the hook the video subsystem
+    // (above this target) registers; without it nothing changes.
+    void notifyVideoPlayState(bool playing)
+    {
+        if (videoPlayStateHook)
+            videoPlayStateHook(m_rootObject, playing);
+    }
+    static inline void (*videoPlayStateHook)(SObject* root, bool playing) = nullptr;
     // The stream-sound state, made with its defaults on first use; the
     // reading form answers null when none was made.
     StreamSoundState& getSoundStreamState();

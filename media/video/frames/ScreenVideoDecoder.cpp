@@ -1,11 +1,19 @@
 // media/video/frames/ScreenVideoDecoder.cpp
 #include "media/video/frames/ScreenVideoDecoder.h"
 
+#include "media/video/frames/SorensonVideoEncoder.h"
+#include "player/display/SObject.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
 #include <zlib.h>
 
-int32_t ScreenVideoDecoder::codecId(int32_t variant)
+ScreenVideoDecoder::ScreenVideoDecoder(CorePlayer* player, SObject* node)
+    : VideoFrameSource(player)
+{
+    chooseDecoder(node, kVersion1);
+}
+
+int32_t ScreenVideoDecoder::codecId(int32_t variant) const
 {
     switch (variant) {
     case 0:
@@ -20,6 +28,33 @@ int32_t ScreenVideoDecoder::codecId(int32_t variant)
 bool ScreenVideoDecoder::isKeyFrame(const uint8_t* data, int32_t length)
 {
     return length > 4 && (data[0] >> 4) == 1;
+}
+
+bool ScreenVideoDecoder::decodeMessage(
+    SObject* node, const VideoMessage& message, bool /*allowDirect*/, bool decodeOnly)
+{
+    SBitmapCore* core = nodeCore(node);
+    if (core && core->frameSource() != this)
+        core->attachFrameSource(this);
+    if (!decode(core, message.payload.data(), int32_t(message.payload.size()), decodeOnly))
+        return false;
+    noteFrameDecoded();
+    if (node) {
+        if (renderStatePending())
+            sendRenderState(node);
+        node->invalidate();
+    }
+    return true;
+}
+
+bool ScreenVideoDecoder::decodeData(SObject* node, const uint8_t* data, int32_t length)
+{
+    // A timeline frame is the picture without its video byte: key frame
+    // and the codec id are put in front.
+    VideoMessage message;
+    message.payload.push_back(uint8_t(0x10 | kVersion1));
+    message.payload.insert(message.payload.end(), data, data + (length > 0 ? length : 0));
+    return decodeMessage(node, message, false, false);
 }
 
 bool ScreenVideoDecoder::decompress(

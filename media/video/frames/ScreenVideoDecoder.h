@@ -7,15 +7,30 @@
 #pragma once
 
 #include "media/video/ScreenVideoCodec.h"
+#include "media/video/frames/VideoFrameSource.h"
 
 #include <cstdint>
 
 class SBitmapCore;
 
-class ScreenVideoDecoder final : public ScreenVideoCodec {
+class ScreenVideoDecoder final : public VideoFrameSource, public ScreenVideoCodec {
 public:
+    // With a node the decoder is that node's frame source.
+    explicit ScreenVideoDecoder(CorePlayer* player = nullptr, SObject* node = nullptr);
+    ~ScreenVideoDecoder() override = default;
+
     // 3 for variant 0 (version 1), 6 for variant 1 (version 2), else -1.
-    static int32_t codecId(int32_t variant);
+    int32_t codecId(int32_t variant) const override;
+    // As node's frame source: the blocks are painted into the node's
+    // 32-bit bitmap; there are no planes to sample.
+    bool decodeMessage(
+        SObject* node, const VideoMessage& message, bool allowDirect, bool decodeOnly) override;
+    bool decodeData(SObject* node, const uint8_t* data, int32_t length) override;
+    bool isKeyFrame(SObject* /*node*/, const uint8_t* data, int32_t length) override
+    {
+        return isKeyFrame(data, length);
+    }
+    VideoCodecContext* codecContext() const override { return nullptr; }
     static bool isKeyFrame(const uint8_t* data, int32_t length);
 
     // zlib's uncompress; an empty source succeeds and writes nothing.

@@ -5,6 +5,8 @@
 #include "media/video/h263/H263Decoder.h"
 #include "media/video/h263/H263Errors.h"
 #include "media/video/vp6/Vp6Decoder.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/gc/GCHeap.h"
 
@@ -18,6 +20,17 @@ bool prepareVideoBitmap(SBitmapCore* core, int32_t width, int32_t height)
     if (core->format() == SBitmapCore::kFormat32 && core->getWidth() == width && core->getHeight() == height)
         return true;
     return core->setup(SBitmapCore::kFormat32, width, height);
+}
+
+VideoDefinition videoDefinitionOf(SObject* node)
+{
+    VideoDefinition definition;
+    if (const CharacterDefinition* character = node ? node->character() : nullptr) {
+        definition.codecId = character->videoCodec;
+        definition.widthTwips = character->bounds.xmax - character->bounds.xmin;
+        definition.heightTwips = character->bounds.ymax - character->bounds.ymin;
+    }
+    return definition;
 }
 
 namespace {
@@ -37,8 +50,10 @@ PixelTarget targetOver(SBitmapCore* core, uint8_t* pixels)
 
 // Sorenson H.263.
 
-SorensonVideoDecoder::SorensonVideoDecoder()
+SorensonVideoDecoder::SorensonVideoDecoder(CorePlayer* player, SObject* node)
+    : VideoFrameSource(player)
 {
+    chooseDecoder(node, 2);
     if (VHgc::GCHeap* heap = VHgc::GCHeap::instance()) {
         heap->addOOMListener(this);
         m_listening = true;
@@ -86,6 +101,34 @@ bool SorensonVideoDecoder::decodeData(
     SBitmapCore* core, const VideoDefinition* definition, const uint8_t* data, int32_t length)
 {
     return decodePicture(core, definition, data, length, false);
+}
+
+bool SorensonVideoDecoder::describe(std::string* text) const
+{
+    *text = describe();
+    return true;
+}
+
+bool SorensonVideoDecoder::decodeMessage(
+    SObject* node, const VideoMessage& message, bool allowDirect, bool decodeOnly)
+{
+    const VideoDefinition definition = videoDefinitionOf(node);
+    if (!decodeMessage(nullptr, &definition, message, true))
+        return false;
+    return decodeOnly ? true : showPicture(node, false, allowDirect);
+}
+
+bool SorensonVideoDecoder::decodeData(SObject* node, const uint8_t* data, int32_t length)
+{
+    const VideoDefinition definition = videoDefinitionOf(node);
+    if (!decodePicture(nullptr, &definition, data, length, true))
+        return false;
+    return showPicture(node, false, true);
+}
+
+bool SorensonVideoDecoder::isKeyFrame(SObject* /*node*/, const uint8_t* data, int32_t length)
+{
+    return isKeyFrame(data, length);
 }
 
 bool SorensonVideoDecoder::isKeyFrame(const uint8_t* data, int32_t length)
@@ -151,6 +194,40 @@ bool SorensonVideoDecoder::decodePicture(SBitmapCore* core, const VideoDefinitio
 }
 
 // VP6.
+
+VP6VideoDecoder::VP6VideoDecoder(CorePlayer* player, SObject* node)
+    : VideoFrameSource(player)
+{
+    chooseDecoder(node, node && node->character() ? node->character()->videoCodec : 4);
+}
+
+bool VP6VideoDecoder::describe(std::string* text) const
+{
+    *text = describe();
+    return true;
+}
+
+bool VP6VideoDecoder::decodeMessage(
+    SObject* node, const VideoMessage& message, bool allowDirect, bool decodeOnly)
+{
+    const VideoDefinition definition = videoDefinitionOf(node);
+    if (!decodeMessage(nullptr, &definition, message, true))
+        return false;
+    return decodeOnly ? true : showPicture(node, m_alpha != nullptr, allowDirect);
+}
+
+bool VP6VideoDecoder::decodeData(SObject* node, const uint8_t* data, int32_t length)
+{
+    const VideoDefinition definition = videoDefinitionOf(node);
+    if (!decodeData(nullptr, &definition, data, length))
+        return false;
+    return showPicture(node, m_alpha != nullptr, true);
+}
+
+bool VP6VideoDecoder::isKeyFrame(SObject* /*node*/, const uint8_t* data, int32_t length)
+{
+    return isKeyFrame(data, length);
+}
 
 VP6VideoDecoder::~VP6VideoDecoder()
 {

@@ -4,11 +4,14 @@
 // (codec ids 4 and 5) decoders for timeline video and video messages. Each
 // unpacks the payload, keeps its codec handle sized to the pictures, passes
 // the Video's deblocking setting to the codec, and decodes each picture
-// into the node's 32-bit bitmap (set up at the picture's size), or into
-// the handle alone when there is no bitmap or only decoding is asked for.
+// into a 32-bit bitmap (set up at the picture's size), or into the handle
+// alone when there is no bitmap or only decoding is asked for. As frame
+// sources of a Video node they decode into the handle and let the frame
+// source's targets decide where the picture goes.
 #pragma once
 
 #include "media/video/frames/SorensonVideoEncoder.h"
+#include "media/video/frames/VideoFrameSource.h"
 #include "runtime/gc/OOMListener.h"
 
 #include <cstdint>
@@ -25,17 +28,21 @@ struct VideoDefinition {
     int32_t heightTwips = 0;
 };
 
-class SorensonVideoDecoder final : public VHgc::OOMListener {
+class SorensonVideoDecoder final : public VideoFrameSource, public VHgc::OOMListener {
 public:
-    static constexpr int32_t kLargestSide = 32766;
-
-    SorensonVideoDecoder();
+    // With a node the decoder is that node's frame source.
+    explicit SorensonVideoDecoder(CorePlayer* player = nullptr, SObject* node = nullptr);
     ~SorensonVideoDecoder() override;
-    SorensonVideoDecoder(const SorensonVideoDecoder&) = delete;
-    SorensonVideoDecoder& operator=(const SorensonVideoDecoder&) = delete;
 
-    static int32_t codecId(int32_t variant) { return variant == 0 ? 2 : -1; }
+    int32_t codecId(int32_t variant) const override { return variant == 0 ? 2 : -1; }
     static const char* describe() { return "Software,Sorenson,Sorenson,,"; }
+    bool describe(std::string* text) const override;
+
+    // As node's frame source.
+    bool decodeMessage(
+        SObject* node, const VideoMessage& message, bool allowDirect, bool decodeOnly) override;
+    bool decodeData(SObject* node, const uint8_t* data, int32_t length) override;
+    bool isKeyFrame(SObject* node, const uint8_t* data, int32_t length) override;
 
     // A video message: the payload after its video byte; a frame type of
     // 0 is refused.
@@ -47,7 +54,7 @@ public:
     bool decodePicture(SBitmapCore* core, const VideoDefinition* definition, const uint8_t* data,
         int32_t length, bool decodeOnly);
     bool isKeyFrame(const uint8_t* data, int32_t length);
-    VideoCodecContext* codecContext() const { return m_handle; }
+    VideoCodecContext* codecContext() const override { return m_handle; }
     int32_t framesDecoded() const { return m_framesDecoded; }
     // Handles made since construction (the first included).
     int32_t handlesMade() const { return m_handlesMade; }
@@ -64,15 +71,21 @@ private:
     bool m_listening = false;
 };
 
-class VP6VideoDecoder final {
+class VP6VideoDecoder final : public VideoFrameSource {
 public:
-    VP6VideoDecoder() = default;
-    ~VP6VideoDecoder();
-    VP6VideoDecoder(const VP6VideoDecoder&) = delete;
-    VP6VideoDecoder& operator=(const VP6VideoDecoder&) = delete;
+    // With a node the decoder is that node's frame source.
+    explicit VP6VideoDecoder(CorePlayer* player = nullptr, SObject* node = nullptr);
+    ~VP6VideoDecoder() override;
 
-    static int32_t codecId(int32_t variant) { return variant == 0 ? 4 : variant == 1 ? 5 : -1; }
+    int32_t codecId(int32_t variant) const override { return variant == 0 ? 4 : variant == 1 ? 5 : -1; }
     static const char* describe() { return "Software,VP6,On2,,"; }
+    bool describe(std::string* text) const override;
+
+    // As node's frame source.
+    bool decodeMessage(
+        SObject* node, const VideoMessage& message, bool allowDirect, bool decodeOnly) override;
+    bool decodeData(SObject* node, const uint8_t* data, int32_t length) override;
+    bool isKeyFrame(SObject* node, const uint8_t* data, int32_t length) override;
 
     // Type 9 (or 41, 9 with bit 5 set); payload byte 1 is the adjustment
     // byte, the frame (or the alpha layout) follows.
@@ -84,7 +97,7 @@ public:
     bool decodeFrame(SBitmapCore* core, const VideoDefinition* definition, const uint8_t* data,
         int32_t length, bool hasAlpha, bool decodeOnly);
     bool isKeyFrame(const uint8_t* data, int32_t length) const;
-    VideoCodecContext* codecContext() const { return m_colour; }
+    VideoCodecContext* codecContext() const override { return m_colour; }
     VideoCodecContext* alphaContext() const { return m_alpha; }
     int32_t pictureWidth() const { return m_pictureWidth; }
     int32_t pictureHeight() const { return m_pictureHeight; }
@@ -103,6 +116,10 @@ private:
     int32_t m_processorMode = 2;
     int32_t m_framesDecoded = 0;
 };
+
+// What node's character gives its decoder (codec id and size; the
+// decoder's own deblocking choice).
+VideoDefinition videoDefinitionOf(SObject* node);
 
 // The node's bitmap set up as 32-bit pixels of width x height (kept when
 // it already is); false when it cannot hold them.

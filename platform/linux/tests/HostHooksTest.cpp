@@ -32,6 +32,7 @@
 #include "player/display/RenderTarget.h"
 #include "player/display/StagePlatformServices.h"
 #include "player/display/TextLineEdges.h"
+#include "player/display/VideoNodeHooks.h"
 #include "player/input/StageVideoHooks.h"
 #include "player/input/TextFieldKeys.h"
 #include "player/movie/BitmapCoreFactory.h"
@@ -72,6 +73,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installSoftwareRaster", [] { return RenderTarget::rasterHooks() && rasterFrameHooks(); } },
     { "installGPUNodeDrawing", [] { return gpuNodeHooks() && gpuShapeDrawEntry(); } },
     { "installGPUFilters", [] { return GPURenderer2D::filterHooks() != nullptr; } },
+    { "installVideoNodeHooks", [] { return videoNodeHooks().placed != nullptr; } },
     { "installKGALTranslation", [] { return GLSLProgramBuilder::kgalTranslation() != nullptr; } },
     { "S3tcCompressor::registerJob",
         [] {

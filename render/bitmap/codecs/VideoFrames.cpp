@@ -5,7 +5,7 @@
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
-#include "render/bitmap/core/VideoFrameSource.h"
+#include "render/bitmap/core/FrameSource.h"
 
 #include <algorithm>
 
@@ -124,7 +124,7 @@ bool convertFrame(SBitmapCore* core, CorePlayer* player, DecodedVideoFrame& fram
     return convertFrame(core, threads, false, frame);
 }
 
-bool bindFrameSource(SBitmapCore* core, CorePlayer* player, VideoFrameSource* source, void* node)
+bool bindFrameSource(SBitmapCore* core, CorePlayer* player, FrameSource* source, void* node)
 {
     VideoFrameSize size;
     if (!core || !source || !source->describeFrame(player, node, &size))

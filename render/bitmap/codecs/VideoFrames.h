@@ -17,7 +17,7 @@
 
 class BackgroundThreadManager;
 class CorePlayer;
-class VideoFrameSource;
+class FrameSource;
 
 // What the row converter needs of a frame: its planes, their strides and
 // the kind of their layout (the video subsystem's numbers).
@@ -74,4 +74,4 @@ bool convertFrame(SBitmapCore* core, CorePlayer* player, DecodedVideoFrame& fram
 
 // Borrows the pixels of source's current frame (format 6), setting the
 // core up again when the frame's size differs; false without a frame.
-bool bindFrameSource(SBitmapCore* core, CorePlayer* player, VideoFrameSource* source, void* node);
+bool bindFrameSource(SBitmapCore* core, CorePlayer* player, FrameSource* source, void* node);

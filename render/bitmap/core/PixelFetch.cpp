@@ -1,6 +1,6 @@
 // render/bitmap/core/PixelFetch.cpp
 #include "render/bitmap/core/PixelFetch.h"
-#include "render/bitmap/core/VideoFrameSource.h"
+#include "render/bitmap/core/FrameSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,12 +80,12 @@ void fetch32(SBitmapCore* core, int32_t x, int32_t y, ExpandedPixel* out)
 // one the pixel is transparent.
 void fetchFrameSource(SBitmapCore* core, int32_t x, int32_t y, ExpandedPixel* out)
 {
-    VideoFrameSource* source = core->frameSource();
+    FrameSource* source = core->frameSource();
     if (!source || core->getWidth() <= 0 || core->getHeight() <= 0) {
         *out = 0;
         return;
     }
-    *out = expandPixelWord(source->readPixel(clampTo(x, core->getWidth()), clampTo(y, core->getHeight())));
+    *out = expandPixelWord(source->readPixel32(clampTo(x, core->getWidth()), clampTo(y, core->getHeight())));
 }
 
 // The 32-bit word of a pixel for the sampler, formats 3, 4 and 5; every

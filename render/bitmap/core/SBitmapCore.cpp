@@ -6,9 +6,9 @@
 #include "render/bitmap/cache/RawLockHold.h"
 #include "render/bitmap/core/BitmapDefinition.h"
 #include "render/bitmap/core/BitmapTextureHooks.h"
+#include "render/bitmap/core/FrameSource.h"
 #include "render/bitmap/core/PixelFetch.h"
 #include "render/bitmap/core/PixelSurface.h"
-#include "render/bitmap/core/VideoFrameSource.h"
 #include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>
@@ -116,7 +116,7 @@ void SBitmapCore::dropFrameSource()
     m_frameSource = nullptr;
 }
 
-void SBitmapCore::attachFrameSource(VideoFrameSource* source)
+void SBitmapCore::attachFrameSource(FrameSource* source)
 {
     if (source == m_frameSource)
         return;

@@ -47,7 +47,7 @@ class BitmapShare;
 class GPURenderer2D;
 class GPUTexture;
 class GPUTextureSource;
-class VideoFrameSource;
+class FrameSource;
 class PixelSurface;
 class SBitmapCore;
 
@@ -270,8 +270,8 @@ public:
 
     // --- Video frames ---------------------------------------------------------------------
     // Retains source (releasing the current one) unless it is the current.
-    void attachFrameSource(VideoFrameSource* source);
-    VideoFrameSource* frameSource() const { return m_frameSource; }
+    void attachFrameSource(FrameSource* source);
+    FrameSource* frameSource() const { return m_frameSource; }
     VideoGeometry& videoGeometry() { return m_videoGeometry; }
     bool dynamicFrame() const { return m_dynamicFrame; }
     void setDynamicFrame(bool dynamic) { m_dynamicFrame = dynamic; }
@@ -355,7 +355,7 @@ private:
     SBitmapCore* m_halfLevel = nullptr;
     BitmapShare* m_holder = nullptr;
     BitmapDefinition* m_definition = nullptr;
-    VideoFrameSource* m_frameSource = nullptr;
+    FrameSource* m_frameSource = nullptr;
     VideoGeometry m_videoGeometry;
     bool m_sharedTablesJpeg = false;
     bool m_dynamicFrame = false;

@@ -2,9 +2,9 @@
 #include "render/software/raster/BitmapFill.h"
 
 #include "render/bitmap/cache/BitmapCache.h"
+#include "render/bitmap/core/FrameSource.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/bitmap/core/SBitmapCore.h"
-#include "render/bitmap/core/VideoFrameSource.h"
 #include "render/software/raster/FillChunks.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/RasterTables.h"
@@ -403,7 +403,7 @@ bool compositeBitmapOnRow(ScanlineRasterizer* raster, RColor* fill, int32_t x0, 
 bool BitmapFillSource::lockForPaint(bool frameSources)
 {
     if (bitmap && bitmap->format() == SBitmapCore::kFormatFrameSource) {
-        VideoFrameSource* source = bitmap->frameSource();
+        FrameSource* source = bitmap->frameSource();
         if (!frameSources || !source || source->frameInUse())
             return false;
         locked = false;

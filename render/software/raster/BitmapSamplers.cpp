@@ -1,7 +1,7 @@
 // render/software/raster/BitmapSamplers.cpp
 #include "render/software/raster/BitmapSamplers.h"
 
-#include "render/bitmap/core/VideoFrameSource.h"
+#include "render/bitmap/core/FrameSource.h"
 #include "render/software/raster/BitmapFill.h"
 #include "render/software/raster/RasterTables.h"
 
@@ -500,7 +500,7 @@ namespace {
 // What a frame-source run reads: its source and frame size, nothing when
 // the core has no source.
 struct FrameRun {
-    VideoFrameSource* source = nullptr;
+    FrameSource* source = nullptr;
     int32_t width = 0;
     int32_t height = 0;
     int32_t du = 0;
@@ -539,13 +539,13 @@ uint32_t* scratchFrameRow(
     const int64_t end = (int64_t(u) + int64_t(n) * run.du + 0xFFFF) >> 16;
     *count = int32_t(std::clamp<int64_t>(end - first, 1, run.width - first));
     *key = uint32_t(first) << 16 | (uint32_t(run.row(v)) & 0xFFFF);
-    auto* row = reinterpret_cast<uint32_t*>(run.source->scratchRow(slot, size_t(*count) * 4));
+    auto* row = reinterpret_cast<uint32_t*>(run.source->rowCache(slot, size_t(*count) * 4));
     if (!row)
         return nullptr;
-    if (run.source->rowChanged(slot, *key, *count)
-        && !run.source->readRow32(first << 16, run.row(v) << 16, *count, row)) {
+    if (run.source->rowCacheStale(slot, *key, *count)
+        && !run.source->readRun32(first << 16, run.row(v) << 16, *count, row)) {
         // Nothing was read: the next run fetches again.
-        run.source->rowChanged(slot, *key, -1);
+        run.source->rowCacheStale(slot, FrameSource::kNoRowKey, 0);
         return nullptr;
     }
     return row;
@@ -589,14 +589,14 @@ void sampleNearestVideo(
     }
     if (run.eachPixel()) {
         for (int32_t i = 0; i < n; ++i, u += run.du, v += run.dv)
-            out[i] = lanesOf(run.source->readPixel(run.column(u), run.row(v)));
+            out[i] = lanesOf(run.source->readPixel32(run.column(u), run.row(v)));
         return;
     }
     if (run.wholeRow(u, n)) {
         uint32_t words[kSpanChunk];
         for (int32_t done = 0; done < n;) {
             const int32_t k = std::min(n - done, kSpanChunk);
-            if (!run.source->readRow32(u + done * 0x10000, v, k, words))
+            if (!run.source->readRun32(u + done * 0x10000, v, k, words))
                 std::fill(words, words + k, 0u);
             for (int32_t i = 0; i < k; ++i)
                 out[done + i] = lanesOf(words[i]);
@@ -629,7 +629,7 @@ void sampleNearestVideoTo555(
         return;
     }
     if (run.wholeRow(u, n)) {
-        run.source->readRow16(u, v, n, dst);
+        run.source->readRun16(u, v, n, dst);
         return;
     }
     int32_t count = 0;
@@ -655,11 +655,11 @@ void sampleVideoTo32(const BitmapFillData& fill, int32_t slot, int32_t* x, int32
         return;
     if (run.eachPixel()) {
         for (int32_t i = 0; i < n; ++i, u += run.du, v += run.dv)
-            dst[i] = run.source->readPixel(run.column(u), run.row(v)) | alpha;
+            dst[i] = run.source->readPixel32(run.column(u), run.row(v)) | alpha;
         return;
     }
     if (run.wholeRow(u, n)) {
-        if (run.source->readRow32(u, v, n, dst))
+        if (run.source->readRun32(u, v, n, dst))
             for (int32_t i = 0; alpha && i < n; ++i)
                 dst[i] |= alpha;
         return;
@@ -685,7 +685,7 @@ void sampleVideoTo32(const BitmapFillData& fill, int32_t slot, int32_t* x, int32
             break;
     }
     if (halved)
-        run.source->rowChanged(slot, key, -1);
+        run.source->rowCacheStale(slot, FrameSource::kNoRowKey, 0);
     if (count == n && halved) {
         for (int32_t i = 0; i < n; ++i)
             dst[i] = row[i] | alpha;

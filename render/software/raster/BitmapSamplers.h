@@ -42,7 +42,7 @@ void sampleNearest555To32(const BitmapFillData& fill, int32_t* x, int32_t* y, in
 void sampleNearest32To32(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, void* out);
 void sampleBilinear32To32(const BitmapFillData& fill, int32_t* x, int32_t* y, int32_t n, void* out);
 
-// Frame sources (format 6), read through the core's VideoFrameSource: a
+// Frame sources (format 6), read through the core's FrameSource: a
 // run that steps down or leftwards pixel by pixel, one that covers
 // consecutive frame pixels in one read, any other from the frame pixels
 // it spans, kept in the scratch row of slot (the painting raster's: 0 the

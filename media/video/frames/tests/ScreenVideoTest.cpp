@@ -112,9 +112,9 @@ TEST(ScreenVideo, GridAndHeader)
     EXPECT_EQ(h.blockHeight, 32);
     EXPECT_EQ(h.imageHeight, 70);
 
-    EXPECT_EQ(ScreenVideoDecoder::codecId(0), 3);
-    EXPECT_EQ(ScreenVideoDecoder::codecId(1), 6);
-    EXPECT_EQ(ScreenVideoDecoder::codecId(2), -1);
+    EXPECT_EQ(ScreenVideoDecoder().codecId(0), 3);
+    EXPECT_EQ(ScreenVideoDecoder().codecId(1), 6);
+    EXPECT_EQ(ScreenVideoDecoder().codecId(2), -1);
 }
 
 TEST(ScreenVideo, VersionOneBlocksKeepTheirPixelsAndNeverPaintedOnesAreBlack)

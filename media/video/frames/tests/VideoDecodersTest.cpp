@@ -50,11 +50,11 @@ TEST(VideoDecoders, Descriptions)
 {
     EXPECT_STREQ(VP6VideoDecoder::describe(), "Software,VP6,On2,,");
     EXPECT_STREQ(SorensonVideoDecoder::describe(), "Software,Sorenson,Sorenson,,");
-    EXPECT_EQ(SorensonVideoDecoder::codecId(0), 2);
-    EXPECT_EQ(SorensonVideoDecoder::codecId(1), -1);
-    EXPECT_EQ(VP6VideoDecoder::codecId(0), 4);
-    EXPECT_EQ(VP6VideoDecoder::codecId(1), 5);
-    EXPECT_EQ(VP6VideoDecoder::codecId(2), -1);
+    EXPECT_EQ(SorensonVideoDecoder().codecId(0), 2);
+    EXPECT_EQ(SorensonVideoDecoder().codecId(1), -1);
+    EXPECT_EQ(VP6VideoDecoder().codecId(0), 4);
+    EXPECT_EQ(VP6VideoDecoder().codecId(1), 5);
+    EXPECT_EQ(VP6VideoDecoder().codecId(2), -1);
 }
 
 TEST(VideoDecoders, SorensonFrameTypeZeroAndASizeSwitch)

@@ -7,8 +7,8 @@
 #include "player/core/BackgroundThreadManager.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/core/platform/tests/TemporaryHostRoot.h"
+#include "render/bitmap/core/FrameSource.h"
 #include "render/bitmap/core/PixelFetch.h"
-#include "render/bitmap/core/VideoFrameSource.h"
 
 #include <gtest/gtest.h>
 
@@ -198,11 +198,14 @@ TEST_F(VideoFrames, ASizeChangeSetsTheCoreUpAgainAndTheSameSizeReusesIt)
     EXPECT_EQ(empty.released, 0);
 }
 
-class CountedSource final : public VideoFrameSource {
+class CountedSource final : public FrameSource {
 public:
     void retain() override { ++retains; }
     void release() override { ++releases; }
-    uint32_t readPixel(int32_t x, int32_t y) override { return 0xFF000000u | uint32_t(x) << 8 | uint32_t(y); }
+    uint32_t readPixel32(int32_t x, int32_t y) override
+    {
+        return 0xFF000000u | uint32_t(x) << 8 | uint32_t(y);
+    }
     bool describeFrame(void*, void*, VideoFrameSize* out) override
     {
         *out = size;

@@ -9,7 +9,7 @@
 #include "player/core/platform/tests/TemporaryHostRoot.h"
 #include "player/display/DisplayList.h"
 #include "player/display/RenderTarget.h"
-#include "render/bitmap/core/VideoFrameSource.h"
+#include "render/bitmap/core/FrameSource.h"
 #include "render/software/raster/BitmapFill.h"
 #include "render/software/raster/RColor.h"
 #include "render/software/raster/RasterEntry.h"
@@ -151,11 +151,11 @@ TEST_F(Bands, TwoHundredThousandTinyEdgesPaintAloneAsInBands)
 // bytes are one thread's.
 TEST_F(Bands, AFrameSourceFillGivesOneThreadsBytes)
 {
-    class Frame final : public VideoFrameSource {
+    class Frame final : public FrameSource {
     public:
         void retain() override { }
         void release() override { }
-        uint32_t readPixel(int32_t x, int32_t y) override
+        uint32_t readPixel32(int32_t x, int32_t y) override
         {
             return 0xFF000000u | uint32_t(x * 7 & 0xFF) << 16 | uint32_t(y * 5 & 0xFF) << 8 | uint32_t(x ^ y);
         }

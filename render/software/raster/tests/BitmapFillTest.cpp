@@ -1,8 +1,8 @@
 // render/software/raster/tests/BitmapFillTest.cpp: the bitmap samplers and
 // bitmap fills, beside pixman's affine filters, and perspective fills.
 #include "render/software/raster/BitmapFill.h"
+#include "render/bitmap/core/FrameSource.h"
 #include "render/bitmap/core/PixelFetch.h"
-#include "render/bitmap/core/VideoFrameSource.h"
 #include "render/software/raster/BitmapSamplers.h"
 #include "render/software/raster/GradientFill.h"
 #include "render/software/raster/RColor.h"
@@ -829,7 +829,7 @@ namespace {
 
 // A 32 x 4 frame whose pixel at (c, r) is opaque with red 8c, green 64r,
 // blue 255 - 8c, counting the reads the samplers make of it.
-class FrameOfColumns final : public VideoFrameSource {
+class FrameOfColumns final : public FrameSource {
 public:
     static uint32_t word(int32_t c, int32_t r)
     {
@@ -837,15 +837,15 @@ public:
     }
     void retain() override { }
     void release() override { }
-    uint32_t readPixel(int32_t x, int32_t y) override
+    uint32_t readPixel32(int32_t x, int32_t y) override
     {
         ++pixelReads;
         return word(x, y);
     }
-    bool readRow32(int32_t x, int32_t y, int32_t count, uint32_t* out) override
+    bool readRun32(int32_t x, int32_t y, int32_t count, uint32_t* out) override
     {
         ++rowReads;
-        return VideoFrameSource::readRow32(x, y, count, out);
+        return FrameSource::readRun32(x, y, count, out);
     }
     bool describeFrame(void*, void*, VideoFrameSize* out) override
     {
@@ -957,7 +957,7 @@ TEST(FrameSourceFill, AFrameInUseOrNoSourceDrawsNothing)
     initRasterTables();
     FrameOfColumns frame;
     frame.inUse = true;
-    for (VideoFrameSource* source : { static_cast<VideoFrameSource*>(&frame), (VideoFrameSource*)nullptr }) {
+    for (FrameSource* source : { static_cast<FrameSource*>(&frame), (FrameSource*)nullptr }) {
         SBitmapCore core;
         ASSERT_TRUE(core.setup(SBitmapCore::kFormatFrameSource, 32, 4));
         core.attachFrameSource(source);

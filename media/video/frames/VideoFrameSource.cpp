@@ -1,0 +1,487 @@
+// media/video/frames/VideoFrameSource.cpp: the frame source's targets,
+// playback gate, render-state notice and software conversion.
+#include "media/video/frames/VideoFrameSource.h"
+
+#include "media/video/VideoCodecContext.h"
+#include "media/video/frames/PictureBands.h"
+#include "media/video/frames/ScreenVideoDecoder.h"
+#include "media/video/frames/VideoDecoders.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
+#include "player/core/platform/LogFiles.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/display/VideoNodeHooks.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
+#include "render/bitmap/core/SBitmapCore.h"
+
+#include <cstring>
+
+namespace {
+
+VideoFrameSource::RenderStateSink g_renderStateSink = nullptr;
+
+// Content of this version or later may read the codec description.
+constexpr int kFirstCodecInfoVersion = 13;
+
+} // namespace
+
+void VideoFrameSource::setRenderStateSink(RenderStateSink sink)
+{
+    g_renderStateSink = sink;
+}
+
+VideoFrameSource::VideoFrameSource(CorePlayer* player)
+    : m_player(player)
+{
+    // The gate starts playing and counts the player's active video.
+    if (m_player)
+        m_player->setStreamActive(true);
+    // Without a GPU compositing interface the rasteriser may sample the
+    // planes directly.
+    DisplayList* list = player ? player->mainDisplayList() : nullptr;
+    m_directSampling = !list || !list->getGPUCompositing();
+    setColourSpace(0, false);
+}
+
+VideoFrameSource::~VideoFrameSource()
+{
+    releaseVideoSurface();
+    releaseVideoTexture();
+    releaseHardwareDecoder();
+    // Stopping gives back the active-video count a playing gate holds.
+    m_gateSuspended = false;
+    gateSetPlaying(false, false);
+}
+
+void VideoFrameSource::release()
+{
+    if (--m_references <= 0)
+        delete this;
+}
+
+void* VideoFrameSource::videoSurfaceFor(SObject* /*node*/)
+{
+    if (m_gpuTargetsUnavailable)
+        return nullptr;
+    m_bitmapRequested = false;
+    return m_videoSurface;
+}
+
+void* VideoFrameSource::videoTextureFor(SObject* /*node*/)
+{
+    if (m_gpuTargetsUnavailable)
+        return nullptr;
+    m_bitmapRequested = false;
+    return m_videoTexture;
+}
+
+void VideoFrameSource::releaseVideoSurface()
+{
+    m_videoSurface = nullptr;
+    if (!m_videoTexture)
+        m_targetsDropped = true;
+}
+
+void VideoFrameSource::releaseVideoTexture()
+{
+    m_videoTexture = nullptr;
+    if (!m_videoSurface)
+        m_targetsDropped = true;
+}
+
+void VideoFrameSource::fallBackToSoftware(SObject* /*node*/)
+{
+    // Software decoding is all there is; the own plane is never made.
+    releaseHardwareDecoder();
+}
+
+void VideoFrameSource::presentOnPlane(SObject* /*node*/)
+{
+    // Only a StageVideo presenting the node is given planes, and no view
+    // here makes one.
+}
+
+void VideoFrameSource::dropHardwareDecoder(SObject* /*node*/)
+{
+    releaseHardwareDecoder();
+}
+
+VideoFrameSource* VideoFrameSource::createForVideoStream(SObject* node, CorePlayer* player)
+{
+    CharacterDefinition* character = node ? node->character() : nullptr;
+    if (!character || character->kind != CharacterDefinition::kVideo)
+        return nullptr;
+    VideoFrameSource* source = nullptr;
+    switch (character->videoCodec) {
+    case 2:
+        source = new SorensonVideoDecoder(player, node);
+        break;
+    case 3:
+        source = new ScreenVideoDecoder(player, node);
+        break;
+    case 4:
+    case 5:
+        source = new VP6VideoDecoder(player, node);
+        break;
+    default:
+        return nullptr;
+    }
+    node->attachFrameSource(source);
+    return source;
+}
+
+void VideoFrameSource::chooseDecoder(SObject* node, int32_t codecId)
+{
+    if (!node)
+        return;
+    // No view of this platform offers a hardware or stage-video decoder:
+    // the choice is always the software one.
+    logPrintf(1, "INFO: SW decoder(%d) has been enabled\r\n", int(codecId));
+}
+
+bool VideoFrameSource::decideDirectSampling(int32_t width, int32_t height, SObject* node)
+{
+    DisplayList* list = node ? node->displayList() : nullptr;
+    if (!list && m_player)
+        list = m_player->mainDisplayList();
+    const int64_t area = list ? int64_t(list->stageWidth) * list->stageHeight : 0;
+    m_directSampling = int64_t(width) * height > area + area / 10;
+    return m_directSampling;
+}
+
+SBitmapCore* VideoFrameSource::nodeCore(SObject* node)
+{
+    return node ? node->videoCore() : nullptr;
+}
+
+bool VideoFrameSource::softwareMode(SObject* node) const
+{
+    DisplayList* list = node ? node->displayList() : nullptr;
+    if (!list && m_player)
+        list = m_player->mainDisplayList();
+    return !list || !list->getGPUCompositing();
+}
+
+bool VideoFrameSource::showPicture(SObject* node, bool hasAlpha, bool allowDirect)
+{
+    VideoCodecContext* picture = codecContext();
+    if (!picture || !picture->planes || !picture->planes->y)
+        return false;
+    noteFrameDecoded();
+    if (!node)
+        return true;
+    const int32_t width = picture->width;
+    const int32_t height = picture->height;
+    const bool direct = allowDirect && softwareMode(node) && decideDirectSampling(width, height, node);
+    prepareTarget(node, width, height, direct, hasAlpha, SBitmapCore::kFormat32);
+    SBitmapCore* core = nodeCore(node);
+    if (!core || core->getWidth() != width || core->getHeight() != height)
+        return false;
+    bool shown = true;
+    if (core->hasBits()) {
+        core->lockBits(true);
+        shown = core->format() == SBitmapCore::kFormat32 ? convertToBitmap32(core)
+            : core->format() == SBitmapCore::kFormat16   ? convertToBitmap16(core)
+                                                         : false;
+        core->unlockBits();
+    }
+    node->invalidate();
+    return shown;
+}
+
+void VideoFrameSource::prepareTarget(
+    SObject* node, int32_t width, int32_t height, bool allowDirect, bool hasAlpha, int32_t pixelFormat)
+{
+    // 1. Pictures past the largest side are not shown.
+    SBitmapCore* core = nodeCore(node);
+    if (!core)
+        return;
+    if (width > kLargestSide || height > kLargestSide) {
+        if (core->hasBits() || core->getWidth() != 0)
+            core->releasePixels(true);
+        return;
+    }
+    // 2., 3. No view here makes GPU surfaces or textures, so whatever a
+    // renderer asked for, the picture goes to the bitmap or is sampled.
+    m_targetsDropped = false;
+    releaseVideoSurface();
+    releaseVideoTexture();
+    // 4. The core shows this source from now on.
+    if (core->frameSource() != this)
+        core->attachFrameSource(this);
+    // 7. A rotated or skewed node, or a picture with alpha, needs real
+    // pixels: the direct samplers read axis-aligned opaque runs.
+    const MATRIX& matrix = node->matrix;
+    const bool turned = matrix.b != 0 || matrix.c != 0;
+    const bool direct = allowDirect && !hasAlpha && !turned;
+    const uint32_t format = direct ? uint32_t(SBitmapCore::kFormatFrameSource) : uint32_t(pixelFormat);
+    const bool reuse = core->getWidth() == width && core->getHeight() == height && core->format() == format
+        && core->isTransparent() == hasAlpha && (direct || core->hasBits());
+    if (!reuse) {
+        // The reference keeps this source alive while the core lets go.
+        addRef();
+        node->freeEdges();
+        core->releasePixels(true);
+        core->attachFrameSource(this);
+        // Format 6 allocates nothing: the rasteriser reads this source.
+        core->setup(format, width, height);
+        core->setDynamicFrame(true);
+        if (!direct) {
+            core->lockBits(true);
+            // Transparent black until the first picture arrives.
+            if (uint8_t* pixels = core->getPixelBuffer())
+                std::memset(pixels, 0, size_t(core->rowBytes()) * size_t(height));
+            core->unlockBits();
+        }
+        node->invalidate();
+        release();
+    }
+    core->setTransparent(hasAlpha);
+    // 9. The notice owed since the first picture.
+    if (!reuse || m_renderStatePending)
+        sendRenderState(node);
+}
+
+void VideoFrameSource::sendRenderState(SObject* node)
+{
+    CharacterDefinition* character = node ? node->character() : nullptr;
+    if (!character || character->kind != CharacterDefinition::kVideo)
+        return;
+    m_renderStatePending = false;
+    // The sink dispatches to the node's script object, when it has one.
+    if (!g_renderStateSink)
+        return;
+    // The codec description only for the vendor's own content from the
+    // version that knows it.
+    std::string text;
+    const int version = character->movie ? character->movie->version() : 0;
+    const bool mayDescribe = m_player && version >= kFirstCodecInfoVersion
+        && m_player->isRootURLOnVendorDomain() && describe(&text);
+    g_renderStateSink(node, "software", mayDescribe ? &text : nullptr);
+}
+
+void VideoFrameSource::setGateState(int32_t state)
+{
+    const bool wasPlaying = m_gateState == kWaitingForKey || m_gateState == kPlaying;
+    const bool playing = state == kWaitingForKey || state == kPlaying;
+    if (m_player && wasPlaying != playing)
+        m_player->setStreamActive(playing);
+    m_gateState = state;
+}
+
+void VideoFrameSource::gateSetPlaying(bool play, bool fromResume)
+{
+    const int32_t state = !play ? kStopped : fromResume ? kWaitingForKey : kPlaying;
+    if (m_gateSuspended) {
+        m_savedGateState = state;
+        return;
+    }
+    const bool stopped = m_gateState == kStopped || m_gateState == kStoppedShown;
+    if (stopped) {
+        if (play)
+            setGateState(state);
+        // A stop of a stopped gate keeps it where it is.
+        return;
+    }
+    if (!play)
+        setGateState(kStopped);
+}
+
+bool VideoFrameSource::gateAdmit(SObject* node, const uint8_t* data, int32_t length)
+{
+    switch (m_gateState) {
+    case kWaitingForKey:
+        if (!isKeyFrame(node, data, length))
+            return false;
+        setGateState(kPlaying);
+        return true;
+    case kStoppedShown:
+        return m_player && m_player->suspendCount() > 0 && isKeyFrame(node, data, length);
+    default:
+        return true;
+    }
+}
+
+void VideoFrameSource::gateFrameShown(bool shown)
+{
+    if (shown && m_gateState == kStopped)
+        setGateState(kStoppedShown);
+}
+
+void VideoFrameSource::gateSuspend()
+{
+    if (m_gateSuspended)
+        return;
+    m_savedGateState = m_gateState;
+    gateSetPlaying(false, false);
+    m_gateSuspended = true;
+}
+
+void VideoFrameSource::gateResume()
+{
+    m_gateSuspended = false;
+    // A playing video resumes waiting for a key frame.
+    gateSetPlaying(m_savedGateState == kWaitingForKey || m_savedGateState == kPlaying, true);
+}
+
+bool VideoFrameSource::convertToBitmap32(SBitmapCore* core)
+{
+    VideoCodecContext* picture = codecContext();
+    if (!core || !picture || !picture->planes || !picture->planes->y)
+        return false;
+    uint8_t* pixels = core->getPixelBuffer();
+    if (!pixels)
+        return false;
+    BackgroundThreadManager* threads
+        = m_player && m_player->globals() ? m_player->globals()->backgroundThreads() : nullptr;
+    const int32_t width = std::min(core->getWidth(), picture->width);
+    const int32_t height = std::min(core->getHeight(), picture->height);
+    if (!convertPictureInBands(picture, pixels, core->rowBytes(), threads))
+        return false;
+    core->updateLevels({ 0, width - 1, 0, height - 1 });
+    return true;
+}
+
+bool VideoFrameSource::convertToBitmap16(SBitmapCore* core)
+{
+    uint8_t* pixels = core ? core->getPixelBuffer() : nullptr;
+    if (!pixels || !codecContext())
+        return false;
+    for (int32_t y = 0; y < core->getHeight(); ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(pixels + int64_t(y) * core->rowBytes());
+        readRun16(0, y << 16, core->getWidth(), row, true);
+    }
+    return true;
+}
+
+void VideoFrameSource::convertRows(uint8_t* pixels, int32_t rowBytes, int32_t width,
+    VideoCodecContext* picture, int32_t firstRow, int32_t endRow)
+{
+    convertPictureBand(pixels, rowBytes, width, picture, firstRow, endRow);
+}
+
+bool VideoFrameSource::readRun16(int32_t x, int32_t y, int32_t count, uint16_t* out, bool rgb565)
+{
+    VideoCodecContext* picture = codecContext();
+    if (!picture || !picture->planes || !picture->planes->y)
+        return false;
+    codecReadRun16(picture, x, y, count, out, rgb565 ? 5 : 4);
+    return true;
+}
+
+bool VideoFrameSource::readRun16(int32_t x, int32_t y, int32_t count, uint16_t* out)
+{
+    // The rasteriser's 16-bit pixels are 5-5-5.
+    return readRun16(x, y, count, out, false);
+}
+
+bool VideoFrameSource::readRun32(int32_t x, int32_t y, int32_t count, uint32_t* out)
+{
+    VideoCodecContext* picture = codecContext();
+    if (!picture || !picture->planes || !picture->planes->y)
+        return false;
+    codecReadRun32(picture, x, y, count, out);
+    return true;
+}
+
+uint32_t VideoFrameSource::readPixel32(int32_t x, int32_t y)
+{
+    uint32_t pixel = 0xFF000000u;
+    if (VideoCodecContext* picture = codecContext())
+        codecReadPixel32(picture, x, y, &pixel);
+    return pixel;
+}
+
+uint16_t VideoFrameSource::readPixel16(int32_t x, int32_t y)
+{
+    uint16_t pixel = 0;
+    if (VideoCodecContext* picture = codecContext())
+        codecReadPixel16(picture, x, y, &pixel, 4);
+    return pixel;
+}
+
+bool VideoFrameSource::describeFrame(void* /*player*/, void* /*node*/, VideoFrameSize* out)
+{
+    VideoCodecContext* picture = codecContext();
+    if (!picture || !picture->planes || !picture->planes->y)
+        return false;
+    out->width = picture->width;
+    out->height = picture->height;
+    return true;
+}
+
+bool VideoFrameSource::showTimelineFrame(SObject* node, int32_t frame)
+{
+    CharacterDefinition* character = node ? node->character() : nullptr;
+    if (!character || character->videoFrameCount == 0 || frame < 0)
+        return false;
+    const int32_t count = int32_t(character->videoFrameData.size());
+    if (count == 0 || character->videoFrameLength.size() != size_t(count))
+        return false;
+    const int32_t target = frame % count;
+    if (target == m_lastTimelineFrame)
+        return true;
+    const int32_t first = target > m_lastTimelineFrame ? m_lastTimelineFrame + 1 : 0;
+    bool shown = false;
+    for (int32_t i = first; i <= target; ++i) {
+        const uint8_t* data = character->videoFrameData[size_t(i)];
+        const int32_t length = int32_t(character->videoFrameLength[size_t(i)]);
+        // A frame whose tag has not arrived yet, or one the gate holds back.
+        if (!data || length <= 0 || !gateAdmit(node, data, length))
+            continue;
+        if (decodeData(node, data, length)) {
+            shown = true;
+            gateFrameShown(true);
+        }
+    }
+    m_lastTimelineFrame = target;
+    return shown;
+}
+
+namespace {
+
+void placedVideoNode(SObject* node, CorePlayer* player)
+{
+    if (!node->frameSource())
+        VideoFrameSource::createForVideoStream(node, player);
+}
+
+void showVideoFrame(SObject* node, CorePlayer* /*player*/, int32_t frame)
+{
+    // Only this subsystem's sources are attached to video nodes.
+    if (auto* source = static_cast<VideoFrameSource*>(node->frameSource()))
+        source->showTimelineFrame(node, frame);
+}
+
+// The gate of a video node with a stream follows its timeline's play
+// state.
+void followPlayState(SObject* node, bool playing)
+{
+    if (node->characterType() != CharacterDefinition::kVideo)
+        return;
+    if (auto* source = static_cast<VideoFrameSource*>(node->frameSource()))
+        source->gateSetPlaying(playing, false);
+}
+
+void videoPlayStateChanged(SObject* root, bool playing)
+{
+    if (!root)
+        return;
+    followPlayState(root, playing);
+    for (SObject* child = root->firstChild(); child; child = child->nextSibling())
+        followPlayState(child, playing);
+}
+
+} // namespace
+
+void installVideoNodeHooks()
+{
+    ScriptThread::videoPlayStateHook = &videoPlayStateChanged;
+    VideoNodeHooks hooks;
+    hooks.placed = &placedVideoNode;
+    hooks.showFrame = &showVideoFrame;
+    setVideoNodeHooks(hooks);
+}

@@ -1,0 +1,193 @@
+// media/video/frames/VideoFrameSource.h
+//
+// VideoFrameSource: the base of everything that produces video pictures for
+// a display node (the software decoders of timeline video and video
+// messages, the camera's picture source). Per picture it decides where the
+// picture goes: into the node's 32-bit bitmap, or into no bitmap at all
+// (direct sampling: the rasteriser reads the decoded planes through the
+// source's reads, converting only the pixels it shows). It keeps the
+// playback gate of timeline video, owes the Video object one "renderState"
+// notice, and owns the colour settings of its pictures.
+//
+// No GPU surface, texture, video plane or hardware decoder is offered on
+// this platform yet, so the source always renders in software; the GPU
+// and plane members are kept so a later view can offer them.
+//
+// Counted: the creator or the first attach takes the first reference, the
+// last release destroys the source. All operations run on the player's
+// thread; a whole-picture conversion may run bands on the job threads and
+// waits for them before it returns.
+#pragma once
+
+#include "media/video/VideoColourSettings.h"
+#include "render/bitmap/core/FrameSource.h"
+
+#include <cstdint>
+#include <string>
+
+class CorePlayer;
+class SBitmapCore;
+class SObject;
+struct PicturePlanes;
+struct VideoCodecContext;
+struct VideoMessage;
+
+class VideoFrameSource : public FrameSource {
+public:
+    // Pictures larger than this in either dimension get no targets.
+    static constexpr int32_t kLargestSide = 32766;
+
+    // The playback gate's states: 0 and 1 hold one count of the player's
+    // active video, 2 and 3 none.
+    enum GateState : int32_t { kWaitingForKey = 0, kPlaying = 1, kStopped = 2, kStoppedShown = 3 };
+
+    explicit VideoFrameSource(CorePlayer* player);
+    VideoFrameSource(const VideoFrameSource&) = delete;
+    VideoFrameSource& operator=(const VideoFrameSource&) = delete;
+
+    // The codec id for variant 0 and of the alpha stream for variant 1; -1
+    // for none.
+    virtual int32_t codecId(int32_t variant) const = 0;
+    // One video message of a stream for node.
+    virtual bool decodeMessage(SObject* node, const VideoMessage& message, bool allowDirect, bool decodeOnly)
+        = 0;
+    // One frame payload of node's timeline video stream.
+    virtual bool decodeData(SObject* node, const uint8_t* data, int32_t length) = 0;
+    virtual bool isKeyFrame(SObject* node, const uint8_t* data, int32_t length) = 0;
+    // The handle holding the current decoded picture, or null.
+    virtual VideoCodecContext* codecContext() const = 0;
+    // Writes the codec description; false (text unchanged) when there is
+    // none.
+    virtual bool describe(std::string* /*text*/) const { return false; }
+
+    void addRef() { ++m_references; }
+    // At zero the source deletes itself.
+    void release() override;
+    void retain() override { addRef(); }
+    int32_t referenceCount() const { return m_references; }
+    VideoFrameSource* frameSource() { return this; }
+
+    // The targets a renderer may ask for. Neither a surface nor a texture
+    // is ever made here, so both answer null.
+    void* videoSurfaceFor(SObject* node);
+    void* videoTextureFor(SObject* node);
+    void requestBitmap(SObject* /*node*/) { m_bitmapRequested = true; }
+    void releaseVideoSurface();
+    void releaseVideoTexture();
+    // The intrinsic size stage video uses when the node has no bitmap size.
+    int32_t videoWidth() const { return 0; }
+    int32_t videoHeight() const { return 0; }
+
+    // Giving up a hardware decoder or a video plane, and presenting on a
+    // stage-video plane. No view here offers either, so with neither a
+    // hardware decoder nor a StageVideo presenting the node each has
+    // nothing to do.
+    void fallBackToSoftware(SObject* node);
+    void presentOnPlane(SObject* node);
+    void dropHardwareDecoder(SObject* node);
+    void releaseHardwareDecoder() { m_hardwareDecoder = nullptr; }
+    bool hardwareActive() const { return m_hardwareDecoder != nullptr; }
+
+    // The decoder a node's timeline video stream needs (codec ids 2 to 5),
+    // attached to the node, which holds its first reference; null for any
+    // other codec or a node that is not a video.
+    static VideoFrameSource* createForVideoStream(SObject* node, CorePlayer* player);
+    // Looks for a hardware decoder for node's codec and logs the choice.
+    void chooseDecoder(SObject* node, int32_t codecId);
+    // Prepares node's targets for a width x height picture; allowDirect:
+    // the picture need not be converted into the bitmap. pixelFormat is
+    // the bitmap's format when one is made (5, 32-bit).
+    void prepareTarget(
+        SObject* node, int32_t width, int32_t height, bool allowDirect, bool hasAlpha, int32_t pixelFormat);
+    // Whether a width x height picture is sampled directly: true when it
+    // covers more than 110 % of the view's pixels. Stored.
+    bool decideDirectSampling(int32_t width, int32_t height, SObject* node);
+    bool directSampling() const { return m_directSampling; }
+    // The "renderState" notice owed to node's Video object.
+    void sendRenderState(SObject* node);
+    bool renderStatePending() const { return m_renderStatePending; }
+
+    // The playback gate.
+    void gateSetPlaying(bool play, bool fromResume);
+    // Whether the timeline frame may be decoded now.
+    bool gateAdmit(SObject* node, const uint8_t* data, int32_t length);
+    void gateFrameShown(bool shown);
+    void gateSuspend();
+    void gateResume();
+    int32_t gateState() const { return m_gateState; }
+
+    // Colour settings (handed to GPU planes and textures).
+    void setColourSpace(int32_t space, bool fullRange) { m_colour.setColourSpace(space, fullRange); }
+    const VideoColourSettings& colourSettings() const { return m_colour; }
+
+    // The current picture into a locked 32-bit core (in bands on the
+    // player's job threads when tall); false without a picture.
+    bool convertToBitmap32(SBitmapCore* core);
+    // The current picture into a locked 16-bit (5-6-5) core.
+    bool convertToBitmap16(SBitmapCore* core);
+    // One band: picture rows [firstRow, endRow) into pixels rowBytes apart
+    // (zero or negative: a bottom-up bitmap).
+    static void convertRows(uint8_t* pixels, int32_t rowBytes, int32_t width, VideoCodecContext* picture,
+        int32_t firstRow, int32_t endRow);
+
+    // The rasteriser's reads of the current picture; false (nothing
+    // written) without one.
+    bool readRun16(int32_t x, int32_t y, int32_t count, uint16_t* out, bool rgb565);
+    bool readRun16(int32_t x, int32_t y, int32_t count, uint16_t* out) override;
+    bool readRun32(int32_t x, int32_t y, int32_t count, uint32_t* out) override;
+    uint32_t readPixel32(int32_t x, int32_t y) override;
+    uint16_t readPixel16(int32_t x, int32_t y) override;
+    bool describeFrame(void* player, void* node, VideoFrameSize* out) override;
+
+    // Shows frame (a placement's ratio) of node's timeline stream: the
+    // frames after the last one shown are decoded in order up to it, each
+    // admitted by the gate; an earlier frame starts again from the first.
+    bool showTimelineFrame(SObject* node, int32_t frame);
+
+    int32_t framesDecoded() const { return m_framesDecoded; }
+    CorePlayer* player() const { return m_player; }
+
+    // Where the "renderState" notice goes: the Video class's native half
+    // registers the dispatch to the node's script object (status
+    // "software" or "accelerated"; codecInfo null when the content may not
+    // see it).
+    using RenderStateSink = void (*)(SObject* node, const char* status, const std::string* codecInfo);
+    static void setRenderStateSink(RenderStateSink sink);
+
+protected:
+    virtual ~VideoFrameSource();
+    // After every successfully decoded picture.
+    void noteFrameDecoded() { ++m_framesDecoded; }
+    // The node's bitmap core, made with the node's first picture.
+    static SBitmapCore* nodeCore(SObject* node);
+    // Whether node's player composites without a GPU interface.
+    bool softwareMode(SObject* node) const;
+    // After a picture was decoded into codecContext(): node's targets set
+    // up for it (sampled directly when allowDirect and the software rule
+    // agree) and, when the bitmap holds pixels, the picture converted in.
+    bool showPicture(SObject* node, bool hasAlpha, bool allowDirect);
+
+private:
+    void setGateState(int32_t state);
+
+    int32_t m_gateState = kPlaying;
+    int32_t m_savedGateState = kPlaying;
+    bool m_gateSuspended = false;
+    void* m_videoSurface = nullptr;
+    void* m_videoTexture = nullptr;
+    int32_t m_references = 0;
+    int32_t m_framesDecoded = 0;
+    CorePlayer* m_player = nullptr;
+    bool m_bitmapRequested = false;
+    bool m_gpuTargetsUnavailable = false;
+    bool m_targetsDropped = true;
+    VideoColourSettings m_colour;
+    bool m_renderStatePending = true;
+    void* m_hardwareDecoder = nullptr;
+    bool m_directSampling = false;
+    int32_t m_lastTimelineFrame = -1;
+};
+
+// Registers the display list's video-node hooks: a placed video node gets
+// the decoder its stream needs and shows the frames its ratio names.
+void installVideoNodeHooks();

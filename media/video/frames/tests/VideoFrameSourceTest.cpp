@@ -1,0 +1,300 @@
+// Video frame sources: the decoders timeline streams make, the targets a
+// picture gets by its size and the view, the render-state notice, the
+// playback gate's active-video count and the node's reference.
+#include "media/video/frames/VideoFrameSource.h"
+#include "media/video/frames/VideoDecoders.h"
+#include "media/video/tests/PictureFixture.h"
+#include "player/core/tests/LegacyPlayerFixture.h"
+#include "player/display/DisplayList.h"
+#include "player/display/SObject.h"
+#include "player/display/VideoNodeHooks.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptThread.h"
+#include "render/bitmap/core/SBitmapCore.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A source fed the planes of a known picture; key frames start with 1.
+class PictureSource final : public VideoFrameSource {
+public:
+    PictureSource(CorePlayer* player, videotest::Picture* picture, bool* destroyed = nullptr)
+        : VideoFrameSource(player)
+        , m_picture(picture)
+        , m_destroyed(destroyed)
+    {
+    }
+    ~PictureSource() override
+    {
+        if (m_destroyed)
+            *m_destroyed = true;
+    }
+    int32_t codecId(int32_t variant) const override { return variant == 0 ? 2 : -1; }
+    bool decodeMessage(SObject* node, const VideoMessage&, bool allowDirect, bool) override
+    {
+        return showPicture(node, false, allowDirect);
+    }
+    bool decodeData(SObject* node, const uint8_t*, int32_t) override
+    {
+        return showPicture(node, false, true);
+    }
+    bool isKeyFrame(SObject*, const uint8_t* data, int32_t length) override
+    {
+        return length > 0 && data[0] == 1;
+    }
+    VideoCodecContext* codecContext() const override { return m_picture ? m_picture->handle() : nullptr; }
+
+private:
+    videotest::Picture* m_picture;
+    bool* m_destroyed;
+};
+
+struct RenderStateNotice {
+    std::string status;
+    bool withCodecInfo = false;
+};
+std::vector<RenderStateNotice> g_notices;
+
+class VideoFrameSourceTest : public LegacyPlayerFixture {
+protected:
+    void SetUp() override
+    {
+        LegacyPlayerFixture::SetUp();
+        DisplayList* list = player()->mainDisplayList();
+        ASSERT_NE(list, nullptr);
+        list->stageWidth = 640;
+        list->stageHeight = 480;
+        g_notices.clear();
+        VideoFrameSource::setRenderStateSink([](SObject*, const char* status, const std::string* codecInfo) {
+            g_notices.push_back({ status, codecInfo != nullptr });
+        });
+    }
+    void TearDown() override
+    {
+        VideoFrameSource::setRenderStateSink(nullptr);
+        for (SObject* node : m_nodes)
+            node->release();
+        LegacyPlayerFixture::TearDown();
+    }
+    SObject* videoNode(int32_t codec = 2)
+    {
+        m_characters.push_back(std::make_unique<CharacterDefinition>());
+        m_characters.back()->kind = CharacterDefinition::kVideo;
+        m_characters.back()->videoCodec = uint8_t(codec);
+        m_nodes.push_back(SObject::create(gc(), m_characters.back().get()));
+        return m_nodes.back();
+    }
+
+    std::vector<std::unique_ptr<CharacterDefinition>> m_characters;
+    std::vector<SObject*> m_nodes;
+};
+
+TEST_F(VideoFrameSourceTest, TimelineStreamsMakeTheDecoderOfTheirCodec)
+{
+    const struct {
+        int32_t codec;
+        bool made;
+    } cases[]
+        = { { 2, true }, { 3, true }, { 4, true }, { 5, true }, { 0, false }, { 6, false }, { 7, false } };
+    for (const auto& c : cases) {
+        SObject* node = videoNode(c.codec);
+        VideoFrameSource* source = VideoFrameSource::createForVideoStream(node, player());
+        EXPECT_EQ(source != nullptr, c.made) << c.codec;
+        EXPECT_EQ(node->frameSource(), static_cast<FrameSource*>(source)) << c.codec;
+        if (source) {
+            EXPECT_EQ(source->referenceCount(), 1) << "the node holds the first reference";
+            EXPECT_EQ(source->codecId(0) == c.codec || source->codecId(1) == c.codec, true) << c.codec;
+        }
+    }
+}
+
+TEST_F(VideoFrameSourceTest, TargetsFollowThePictureSizeAndTheView)
+{
+    const struct {
+        int32_t width, height;
+        bool allowDirect, turned;
+        int32_t format; // -1: no pixels
+        bool pixels;
+    } cases[] = {
+        { 32767, 100, false, false, -1, false },
+        { 32766, 100, true, false, SBitmapCore::kFormatFrameSource, false },
+        { 1024, 768, true, false, SBitmapCore::kFormatFrameSource, false },
+        { 320, 240, false, false, SBitmapCore::kFormat32, true },
+        { 1024, 768, true, true, SBitmapCore::kFormat32, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        SObject* node = videoNode();
+        if (c.turned)
+            node->matrix.b = 0x4000;
+        auto* source = new PictureSource(player(), nullptr);
+        node->attachFrameSource(source);
+        source->prepareTarget(node, c.width, c.height, c.allowDirect, false, SBitmapCore::kFormat32);
+        SBitmapCore* core = node->videoCore();
+        if (c.format < 0) {
+            EXPECT_FALSE(core->hasBits());
+            EXPECT_EQ(core->frameSource(), nullptr) << "nothing is shown";
+            continue;
+        }
+        EXPECT_EQ(core->format(), uint32_t(c.format));
+        EXPECT_EQ(core->getWidth(), c.width);
+        EXPECT_EQ(core->frameSource(), source);
+        EXPECT_EQ(core->hasBits(), c.pixels);
+        if (c.pixels) {
+            core->lockBits(false);
+            const uint8_t* pixels = core->getPixelBuffer();
+            bool zero = true;
+            for (size_t i = 0; i < size_t(core->rowBytes()) * size_t(c.height); ++i)
+                zero = zero && pixels[i] == 0;
+            core->unlockBits();
+            EXPECT_TRUE(zero) << "transparent black until the first picture";
+        }
+    }
+}
+
+TEST_F(VideoFrameSourceTest, DirectSamplingIsForPicturesPastTheViewsArea)
+{
+    PictureSource source(player(), nullptr);
+    // 640 x 480 = 307200 pixels, and a tenth more: 337920.
+    EXPECT_TRUE(source.decideDirectSampling(1024, 768, nullptr));
+    EXPECT_FALSE(source.decideDirectSampling(320, 240, nullptr));
+    EXPECT_FALSE(source.decideDirectSampling(337920, 1, nullptr));
+    EXPECT_TRUE(source.decideDirectSampling(337921, 1, nullptr));
+    EXPECT_TRUE(source.directSampling()) << "the last answer is stored";
+}
+
+TEST_F(VideoFrameSourceTest, PicturesReachTheBitmapOrTheSamplerUnchanged)
+{
+    for (const int32_t width : { 320, 1024 }) {
+        const int32_t height = width * 3 / 4;
+        videotest::Picture picture(width, height, false, false);
+        SObject* node = videoNode();
+        auto* source = new PictureSource(player(), &picture);
+        node->attachFrameSource(source);
+        ASSERT_TRUE(source->decodeData(node, nullptr, 0));
+        ASSERT_TRUE(source->decodeData(node, nullptr, 0));
+        EXPECT_EQ(source->framesDecoded(), 2);
+        SBitmapCore* core = node->videoCore();
+        std::vector<uint32_t> row(static_cast<size_t>(width));
+        for (const int32_t y : { 0, height / 2, height - 1 }) {
+            if (core->hasBits()) {
+                core->lockBits(false);
+                const auto* pixels = reinterpret_cast<const uint32_t*>(
+                    core->getPixelBuffer() + int64_t(y) * core->rowBytes());
+                row.assign(pixels, pixels + width);
+                core->unlockBits();
+            } else {
+                ASSERT_TRUE(source->readRun32(0, y << 16, width, row.data()));
+            }
+            for (int32_t x = 0; x < width; ++x)
+                ASSERT_EQ(row[size_t(x)], picture.expected(x, y)) << width << ": " << x << ", " << y;
+        }
+        EXPECT_EQ(core->hasBits(), width == 320) << "only the picture past the view is sampled";
+    }
+    // One notice each, for the first picture only; no codec description
+    // for content that is not the vendor's.
+    ASSERT_EQ(g_notices.size(), 2u);
+    EXPECT_EQ(g_notices[0].status, "software");
+    EXPECT_FALSE(g_notices[0].withCodecInfo);
+}
+
+TEST_F(VideoFrameSourceTest, TheGateHoldsOneActiveVideoCountWhilePlaying)
+{
+    const int32_t before = player()->streamActivityCount();
+    {
+        PictureSource source(player(), nullptr);
+        EXPECT_EQ(player()->streamActivityCount(), before + 1) << "a new source plays";
+        source.gateSetPlaying(false, false);
+        source.gateSetPlaying(false, false);
+        EXPECT_EQ(player()->streamActivityCount(), before) << "stopping twice gives back one count";
+        source.gateSuspend();
+        source.gateSetPlaying(true, false);
+        EXPECT_EQ(source.gateState(), VideoFrameSource::kStopped)
+            << "suspended: only the saved state changes";
+        source.gateResume();
+        EXPECT_EQ(source.gateState(), VideoFrameSource::kWaitingForKey);
+        EXPECT_EQ(player()->streamActivityCount(), before + 1);
+        const uint8_t delta[] = { 2 }, key[] = { 1 };
+        EXPECT_FALSE(source.gateAdmit(nullptr, delta, 1));
+        EXPECT_TRUE(source.gateAdmit(nullptr, key, 1));
+        EXPECT_TRUE(source.gateAdmit(nullptr, delta, 1)) << "after the key frame every frame passes";
+        source.gateSetPlaying(false, false);
+        source.gateFrameShown(true);
+        EXPECT_EQ(source.gateState(), VideoFrameSource::kStoppedShown);
+        EXPECT_FALSE(source.gateAdmit(nullptr, key, 1)) << "stopped with a picture, the player not suspended";
+        source.gateSetPlaying(true, false);
+    }
+    EXPECT_EQ(player()->streamActivityCount(), before) << "destruction stops the gate";
+}
+
+TEST_F(VideoFrameSourceTest, TheNodesReleaseGivesBackItsReference)
+{
+    bool destroyed = false;
+    videotest::Picture picture(64, 48, false, false);
+    SObject* node = videoNode();
+    auto* source = new PictureSource(player(), &picture, &destroyed);
+    node->attachFrameSource(source);
+    ASSERT_TRUE(source->decodeData(node, nullptr, 0));
+    EXPECT_EQ(source->referenceCount(), 2) << "the node and its core";
+    node->attachFrameSource(source);
+    EXPECT_EQ(source->referenceCount(), 2) << "attaching again takes no second reference";
+    node->release();
+    EXPECT_TRUE(destroyed);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VideoFrameSourceTest, ARowCacheHoldsWhatItsKeyAndCountCover)
+{
+    PictureSource source(player(), nullptr);
+    ASSERT_NE(source.rowCache(3, 400), nullptr);
+    const struct {
+        uint32_t key;
+        int32_t count;
+        bool stale;
+    } steps[] = {
+        { 7, 100, true }, // nothing cached yet
+        { 7, 100, false }, { 7, 60, false }, // a shorter run from the same start
+        { 7, 101, true }, { 8, 50, true }, { FrameSource::kNoRowKey, 0, true },
+        { FrameSource::kNoRowKey, 0, true }, // never cached
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(source.rowCacheStale(3, step.key, step.count), step.stale) << step.key << " " << step.count;
+    EXPECT_TRUE(source.rowCacheStale(2, 8, 50)) << "each band has its own entry";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VideoFrameSourceTest, ATimelinesPlayStateReachesTheGatesOfItsVideos)
+{
+    installVideoNodeHooks();
+    ASSERT_NE(ScriptThread::videoPlayStateHook, nullptr);
+    m_characters.push_back(std::make_unique<CharacterDefinition>());
+    m_characters.back()->kind = CharacterDefinition::kSprite;
+    SObject* root = SObject::create(gc(), m_characters.back().get());
+    m_nodes.insert(m_nodes.begin(), root);
+    SObject* video = videoNode();
+    root->appendChild(video);
+    auto* source = new PictureSource(player(), nullptr);
+    video->attachFrameSource(source);
+    const int32_t playing = player()->streamActivityCount();
+    ScriptThread::videoPlayStateHook(root, false);
+    EXPECT_EQ(source->gateState(), VideoFrameSource::kStopped);
+    EXPECT_EQ(player()->streamActivityCount(), playing - 1);
+    ScriptThread::videoPlayStateHook(root, true);
+    EXPECT_EQ(source->gateState(), VideoFrameSource::kPlaying);
+    EXPECT_EQ(player()->streamActivityCount(), playing);
+    ScriptThread::videoPlayStateHook = nullptr;
+    setVideoNodeHooks(VideoNodeHooks());
+}
+
+} // namespace
