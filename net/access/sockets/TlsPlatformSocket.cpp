@@ -42,8 +42,9 @@ SSL_CTX* sharedContext()
         return nullptr;
     const bool made = SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION) == 1
         && SSL_CTX_set_cipher_list(context, kCipherList) == 1
-        && (g_trustedFile.empty() ? SSL_CTX_set_default_verify_paths(context) == 1
-                                  : SSL_CTX_load_verify_locations(context, g_trustedFile.c_str(), nullptr) == 1);
+        && (g_trustedFile.empty()
+                ? SSL_CTX_set_default_verify_paths(context) == 1
+                : SSL_CTX_load_verify_locations(context, g_trustedFile.c_str(), nullptr) == 1);
     if (!made) {
         SSL_CTX_free(context);
         ERR_clear_error();
@@ -191,7 +192,8 @@ int32_t TlsPlatformSocket::handshake()
     const std::string& host = getHost();
     const bool named = isAddressLiteral(host)
         ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_session), host.c_str()) == 1
-        : SSL_set1_host(m_session, host.c_str()) == 1 && SSL_set_tlsext_host_name(m_session, host.c_str()) == 1;
+        : SSL_set1_host(m_session, host.c_str()) == 1
+            && SSL_set_tlsext_host_name(m_session, host.c_str()) == 1;
     if (!named) {
         releaseSession();
         return kNotAvailable;
