@@ -590,8 +590,13 @@ TEST_F(SocketObjectTest, ADatagramSocketExchangesDatagramsAndChecksItsArguments)
             textOf(core()->atomToString(call(fresh, DatagramSocketDispatch::localAddress_get))), "0.0.0.0");
         call(fresh, DatagramSocketDispatch::close);
     });
-    asCallerAt("http://a.example/game.qmv", kRemote,
-        [&] { EXPECT_EQ(raised([&] { make(classes::DatagramSocket); }), 3205); });
+    // Only application and runtime content may make one: remote,
+    // localWithFile, localWithNetwork and localTrusted content may not.
+    for (int32_t sandbox : { 0, 1, 2, 3, 4 }) {
+        asCallerAt("http://a.example/game.qmv", sandbox, [&] {
+            EXPECT_EQ(raised([&] { make(classes::DatagramSocket); }), sandbox == 4 ? 0 : 3205) << sandbox;
+        });
+    }
     int status = -1;
     ::waitpid(peer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
