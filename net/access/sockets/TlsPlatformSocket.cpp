@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -23,6 +24,9 @@ constexpr int kWaitSliceMs = 50;
 // The suites left out whatever the library offers: no suite without
 // authentication or encryption, none of the export-grade, single-DES or
 // IDEA ones.
+// The most one receive takes from the connection.
+constexpr size_t kReadAhead = PlatformSocket::kReadSize + 4096;
+
 constexpr const char* kCipherList = "DEFAULT:!aNULL:!eNULL:!EXPORT:!DES:!IDEA:!RC4";
 
 std::mutex g_contextLock;
@@ -55,6 +59,10 @@ SSL_CTX* sharedContext()
     // A peer that drops the connection without TLS's own goodbye is heard
     // as a close, as on a plain socket.
     SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    // A read takes whatever has arrived, several records at once, so that
+    // the records of one block cost one receive.
+    SSL_CTX_set_read_ahead(context, 1);
+    SSL_CTX_set_default_read_buffer_len(context, kReadAhead);
     g_context = context;
     return g_context;
 }
@@ -249,8 +257,9 @@ int TlsPlatformSocket::transportReadable()
 {
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
-        // Bytes already decrypted are not seen on the descriptor.
-        if (m_tlsState == kEstablished && SSL_pending(m_session) > 0)
+        // Bytes already decrypted, or an end already read, are not seen on
+        // the descriptor.
+        if (m_tlsState == kEstablished && (m_sessionEnd != 0 || SSL_has_pending(m_session)))
             return 1;
     }
     return PlatformSocket::transportReadable();
@@ -259,23 +268,36 @@ int TlsPlatformSocket::transportReadable()
 int64_t TlsPlatformSocket::transportReceive(uint8_t* buffer, size_t size)
 {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    switch (m_tlsState) {
-    case kTcpConnected:
+    if (m_tlsState == kTcpConnected)
         return PlatformSocket::transportReceive(buffer, size);
-    case kEstablished: {
-        const int got = SSL_read(m_session, buffer, int(size > INT_MAX ? INT_MAX : size));
-        if (got > 0)
-            return got;
+    if (m_tlsState != kEstablished)
+        return -1;
+    // One record at a time is a quarter of a read at most: read on while
+    // records that have arrived are there, so one network step moves a
+    // whole block without asking the connection again.
+    size_t total = 0;
+    while (m_sessionEnd == 0 && total < size && (total == 0 || SSL_has_pending(m_session))) {
+        const int got = SSL_read(m_session, buffer + total, int(std::min<size_t>(size - total, INT_MAX)));
+        if (got > 0) {
+            total += size_t(got);
+            continue;
+        }
         const int error = SSL_get_error(m_session, got);
         ERR_clear_error();
         if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
-            return kNothingYet;
-        if (error == SSL_ERROR_ZERO_RETURN)
-            return 0;
-        return kReceiveFailed;
+            break;
+        // The end is told once the bytes before it are handed on.
+        m_sessionEnd = error == SSL_ERROR_ZERO_RETURN ? kPeerEnded : kSessionBroken;
     }
+    if (total > 0)
+        return int64_t(total);
+    switch (m_sessionEnd) {
+    case kPeerEnded:
+        return 0;
+    case kSessionBroken:
+        return kReceiveFailed;
     default:
-        return -1;
+        return kNothingYet;
     }
 }
 

@@ -78,8 +78,12 @@ private:
     bool waitForTransport(bool forWrite);
     void releaseSession();
 
+    // How the session ended, once a read has seen it end.
+    enum SessionEnd : int32_t { kNotEnded = 0, kPeerEnded = 1, kSessionBroken = 2 };
+
     std::recursive_mutex m_lock;
     ssl_st* m_session = nullptr;
+    int32_t m_sessionEnd = kNotEnded;
     int32_t m_tlsState = kNoTls;
     std::atomic<int32_t> m_connectionResult { kNoConnection };
     std::atomic<bool> m_tlsSupported { true };

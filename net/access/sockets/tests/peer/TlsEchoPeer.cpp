@@ -2,18 +2,21 @@
 // secure socket tests, benchmark and end-to-end run, a process of its own
 // on 127.0.0.1.
 //
-//   tls_echo_peer CERTIFICATE KEY [--log FILE] [--mute]
+//   tls_echo_peer CERTIFICATE KEY [--log FILE] [--mute] [--answer TEXT]
 //
 // It writes the port it listens on as one line to its output, then serves
 // one connection at a time until it is terminated: it echoes every byte it
 // reads and, when the connection ends, appends "tls " and the bytes it
 // read (at most 256, in hexadecimal) as a line to FILE. With --mute it
-// accepts connections but never answers a handshake.
+// accepts connections but never answers a handshake. With --answer it is a
+// socket policy server: it reads a request up to its zero byte, answers
+// TEXT and a zero byte, and closes.
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,21 +62,31 @@ void echo(SSL* ssl, const char* logPath)
     logBytes(logPath, seen);
 }
 
+void answer(SSL* ssl, const std::string& text)
+{
+    char byte = 1;
+    while (byte != 0 && SSL_read(ssl, &byte, 1) == 1) { }
+    SSL_write(ssl, text.c_str(), int(text.size() + 1));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s CERTIFICATE KEY [--log FILE] [--mute]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CERTIFICATE KEY [--log FILE] [--mute] [--answer TEXT]\n", argv[0]);
         return 2;
     }
     const char* logPath = nullptr;
     bool mute = false;
+    const char* answerText = nullptr;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc)
             logPath = argv[++i];
         else if (std::strcmp(argv[i], "--mute") == 0)
             mute = true;
+        else if (std::strcmp(argv[i], "--answer") == 0 && i + 1 < argc)
+            answerText = argv[++i];
     }
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
     if (!context || SSL_CTX_use_certificate_chain_file(context, argv[1]) != 1
@@ -103,10 +116,16 @@ int main(int argc, char** argv)
             held.push_back(connection);
             continue;
         }
+        // Each echo leaves at once, never held back to fill a segment.
+        int on = 1;
+        ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         SSL* ssl = SSL_new(context);
         SSL_set_fd(ssl, connection);
         if (SSL_accept(ssl) == 1) {
-            echo(ssl, logPath);
+            if (answerText)
+                answer(ssl, answerText);
+            else
+                echo(ssl, logPath);
             SSL_shutdown(ssl);
         }
         SSL_free(ssl);
