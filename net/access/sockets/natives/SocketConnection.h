@@ -152,20 +152,22 @@ protected:
     ~ConnectionTransport() = default;
 };
 
-// The transport of a script socket: a PlatformSocket (or the TLS one) whose
-// events go to its connection, which it destroys when it is destroyed.
-template <class Socket> class ScriptTransport final : public Socket, public ConnectionTransport {
+// The transport of a script socket: a PlatformSocket (or the TLS one) that
+// forwards its four events unchanged to its connection, which it destroys
+// when it is destroyed. The connection and its transport are made as a pair
+// by the script socket's newConnection.
+template <class Socket> class ForwardingPlatformSocket final : public Socket, public ConnectionTransport {
 public:
     // The socket's own arguments after the connection (an accepted
     // descriptor: connected from the start).
     template <class... Rest>
-    ScriptTransport(const void* player, SocketConnection* connection, Rest... rest)
+    ForwardingPlatformSocket(const void* player, SocketConnection* connection, Rest... rest)
         : Socket(player, rest...)
         , m_connection(connection)
     {
         connection->setTransport(this);
     }
-    ~ScriptTransport() override
+    ~ForwardingPlatformSocket() override
     {
         SocketConnection* connection = m_connection;
         m_connection = nullptr;
@@ -200,7 +202,7 @@ private:
     SocketConnection* m_connection;
 };
 
-using ScriptSocketTransport = ScriptTransport<PlatformSocket>;
-using SecureSocketTransport = ScriptTransport<TlsPlatformSocket>;
+using ScriptSocketTransport = ForwardingPlatformSocket<PlatformSocket>;
+using SecureSocketTransport = ForwardingPlatformSocket<TlsPlatformSocket>;
 
 } // namespace tvmplus
