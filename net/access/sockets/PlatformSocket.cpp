@@ -3,6 +3,8 @@
 
 #include "net/access/ASyncManager.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -41,6 +43,16 @@ PlatformSocket::~PlatformSocket()
     m_tcp.close();
     // The worker looks at the stop flag every connect slice; one still in
     // a name lookup after the wait is cancelled.
+    if (m_thread.waitForStop(2000) == 0)
+        m_thread.cancel();
+}
+
+void PlatformSocket::stopWorker()
+{
+    m_tcp.stop();
+    // Wakes a worker that waits on the connection.
+    if (const int descriptor = m_tcp.handle(); descriptor >= 0)
+        ::shutdown(descriptor, SHUT_RDWR);
     if (m_thread.waitForStop(2000) == 0)
         m_thread.cancel();
 }
@@ -94,7 +106,7 @@ void PlatformSocket::runWorker(void* argument)
     }
     int result = 0;
     if (connected)
-        result = self->m_tcp.makeNonBlocking() ? kConnected : 0;
+        result = self->m_tcp.makeNonBlocking() && self->secureConnection() ? kConnected : 0;
     self->m_pendingResult.store(result, std::memory_order_release);
     self->m_threadFinished.store(true, std::memory_order_release);
 }
@@ -146,7 +158,7 @@ void PlatformSocket::poll()
     flushSendBuffer();
     if (state() != kConnected)
         return;
-    const int readable = m_tcp.isReadable();
+    const int readable = transportReadable();
     if (readable < 0) {
         onData(true, nullptr, 0);
         return;
@@ -154,7 +166,13 @@ void PlatformSocket::poll()
     if (readable == 0)
         return;
     std::vector<uint8_t> buffer(readSize());
-    const int64_t got = m_tcp.receive(buffer.data(), buffer.size());
+    const int64_t got = transportReceive(buffer.data(), buffer.size());
+    if (got == kNothingYet)
+        return;
+    if (got == kReceiveFailed) {
+        onData(true, nullptr, 0);
+        return;
+    }
     if (got <= 0) {
         m_tcp.close();
         setState(kClosed, false);

@@ -85,6 +85,27 @@ public:
     int remotePort() const { return m_tcp.remotePort(); }
     bool workerRunning() const { return m_thread.isRunning() && !m_threadFinished.load(); }
 
+protected:
+    // What a layer over the byte stream (TLS) puts in place of the plain
+    // descriptor. A receive answers the bytes read, 0 when the peer
+    // closed, kNothingYet when bytes came that carry nothing for the
+    // reader (a layer's own records), kReceiveFailed when the stream
+    // broke; anything else below 0 closes like a peer's close.
+    static constexpr int64_t kNothingYet = -2;
+    static constexpr int64_t kReceiveFailed = -3;
+    // Worker thread, once TCP is connected and non-blocking: false fails
+    // the connect.
+    virtual bool secureConnection() { return true; }
+    // 1 readable, 0 not, -1 error (player thread).
+    virtual int transportReadable() { return m_tcp.isReadable(); }
+    virtual int64_t transportReceive(uint8_t* buffer, size_t size) { return m_tcp.receive(buffer, size); }
+    TcpSocket& tcp() { return m_tcp; }
+    // Asks the worker to end and waits for it, leaving the descriptor open
+    // (its number cannot be taken by another open while the worker still
+    // uses it). A subclass whose hooks the worker calls stops it in its own
+    // destructor, before its part is gone.
+    void stopWorker();
+
 private:
     static void runWorker(void* self);
     bool startWorker(int32_t state);

@@ -72,6 +72,10 @@ bool IOSServerSocket::startAccepting(int backlog)
         return false;
     m_backlog = backlog;
     m_loopEnded.store(false, std::memory_order_release);
+    // Listening before this returns: a client that connects as soon as the
+    // script's listen is done must not be refused because the accept thread
+    // has not started yet.
+    socketListen(m_handle, m_backlog);
     m_listening.store(m_handle, std::memory_order_release);
     return m_acceptThread.start(
         acceptBody, this, TSafeThread::kPriorityTimeCritical, "ServerSocket", 0, nullptr);
@@ -85,7 +89,6 @@ void IOSServerSocket::acceptBody(void* self)
 void IOSServerSocket::acceptLoop()
 {
     const int listening = m_listening.load(std::memory_order_acquire);
-    socketListen(listening, m_backlog);
     while (!isClosed() && !m_acceptThread.isStopRequested()) {
         pollfd wait { listening, POLLIN, 0 };
         if (::poll(&wait, 1, kAcceptWaitMs) <= 0 || isClosed())

@@ -5,7 +5,11 @@
 // (one zero-ended message) and a DatagramSocket (one datagram). The peer,
 // a process of the test's own on 127.0.0.1, logs the bytes it echoes and
 // closes each connection once its message is back, which the movie hears
-// as "close".
+// as "close". A SecureSocket uploads a text to the TLS echo peer, whose
+// certificate authority (made for the test) the program trusts as its
+// whole certificate store, and traces the status and the echo.
+#include "net/access/sockets/tests/TlsPeer.h"
+#include "platform/ios/services/tests/TestCertificates.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +26,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -160,7 +165,7 @@ private:
     pid_t m_pid = -1;
 };
 
-TEST(SocketsProgramTest, AMoviesStreamXMLAndDatagramSocketsTalkToAPeerAndHearItClose)
+TEST(SocketsProgramTest, AMoviesStreamXMLDatagramAndSecureSocketsTalkToPeersAndHearThemClose)
 {
     const std::string dir
         = std::filesystem::temp_directory_path().string() + "/vh-sockets-" + std::to_string(getpid());
@@ -169,13 +174,23 @@ TEST(SocketsProgramTest, AMoviesStreamXMLAndDatagramSocketsTalkToAPeerAndHearItC
     ASSERT_NE(peer.port(), 0);
     std::filesystem::copy_file(VH_SOCKETS_MOVIE, dir + "/sockets.qmv");
     std::ofstream(dir + "/sockets-port.txt") << peer.port();
+    TestCertificates certificates("IP:127.0.0.1");
+    ASSERT_TRUE(certificates.made());
+    TlsPeer tlsPeer(TLS_ECHO_PEER_PATH, certificates.certificate(), certificates.key(),
+        { "--log", dir + "/tls-peer.log" });
+    ASSERT_NE(tlsPeer.port(), 0);
+    std::ofstream(dir + "/sockets-tls-port.txt") << tlsPeer.port();
 
-    // The movie ends the run once both sockets have closed.
-    const ProgramRun run = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/sockets.qmv");
+    // The movie ends the run once every socket has ended; the program's
+    // certificate store is the test's authority alone.
+    const ProgramRun run
+        = runProgramAt(("SSL_CERT_FILE='" + certificates.authority() + "' " VH_PARLOUR).c_str(),
+            "--frames 100000 --png-every 0 " + dir + "/sockets.qmv");
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* line :
         { "Socket connect\n", "Socket echo hello 2027\n", "Socket close\n", "XMLSocket connect\n",
-            "XMLSocket data scoop\n", "XMLSocket close\n", "DatagramSocket data cone\n" })
+            "XMLSocket data scoop\n", "XMLSocket close\n", "DatagramSocket data cone\n",
+            "SecureSocket connect trusted\n", "SecureSocket echo sundae upload\n" })
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
     EXPECT_EQ(run.output.find("HostSockets ioError"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("HostSockets securityError"), std::string::npos) << run.output;
@@ -187,6 +202,16 @@ TEST(SocketsProgramTest, AMoviesStreamXMLAndDatagramSocketsTalkToAPeerAndHearItC
     EXPECT_NE(lines.str().find("68656c6c6f000007eb\n"), std::string::npos) << lines.str();
     EXPECT_NE(lines.str().find("73636f6f7000\n"), std::string::npos) << lines.str();
     EXPECT_NE(lines.str().find("udp 636f6e65\n"), std::string::npos) << lines.str();
+    // "sundae upload", as the TLS peer read it: logged when it hears the
+    // close, which may come just after the program's end.
+    std::string tlsLines;
+    for (int i = 0; i < 300 && tlsLines.empty(); ++i) {
+        std::ifstream tlsLog(dir + "/tls-peer.log");
+        tlsLines.assign(std::istreambuf_iterator<char>(tlsLog), std::istreambuf_iterator<char>());
+        if (tlsLines.empty())
+            ::usleep(10000);
+    }
+    EXPECT_EQ(tlsLines, "tls 73756e6461652075706c6f6164\n");
     std::filesystem::remove_all(dir);
 }
 

@@ -4,6 +4,7 @@
 // connects to the file's host and port (or its known address), sends
 // "<policy-file-request/>" with its NUL, and hands what comes back to the
 // policy-file manager, which collects, sniffs and ends the answer.
+// SecurePolicySocket: the same fetch over TLS, for a "tlssocket://" file.
 // PolicySocketConnector: the manager's PolicyConnector over these sockets,
 // registered once at start-up (install).
 //
@@ -16,16 +17,18 @@
 
 #include "net/access/security/PolicyFileManager.h"
 #include "net/access/sockets/PlatformSocket.h"
+#include "net/access/sockets/TlsPlatformSocket.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class PolicySocket : public PlatformSocket, public PolicyConnection {
+// Socket is PlatformSocket or TlsPlatformSocket.
+template <class Socket> class PolicySocketOver : public Socket, public PolicyConnection {
 public:
     static constexpr char kRequest[] = "<policy-file-request/>";
 
-    PolicySocket(PolicyFileManager& manager, PolicyFile& file);
+    PolicySocketOver(PolicyFileManager& manager, PolicyFile& file);
     // The network step of the fetch (the manager's poll).
     void poll() override;
     void fail() override;
@@ -41,6 +44,9 @@ private:
     PolicyFile& m_file;
     bool m_ended = false;
 };
+
+using PolicySocket = PolicySocketOver<PlatformSocket>;
+using SecurePolicySocket = PolicySocketOver<TlsPlatformSocket>;
 
 class PolicySocketConnector : public PolicyConnector {
 public:

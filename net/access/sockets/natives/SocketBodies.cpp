@@ -342,9 +342,12 @@ void DatagramSocket_construct(DatagramSocketObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    // Application content only.
+    // Application (or runtime) content only; code with no security context
+    // at all is told so rather than taken for other content.
     SecurityContext* caller = static_cast<PlayerToplevel*>(s.toplevel())->currentSecurityContext();
-    if (!caller || !caller->isApplicationSandbox())
+    if (!caller)
+        s.toplevel()->raiseBuiltinError(22, 2000);
+    if (!caller->isApplicationSandbox())
         s.toplevel()->raiseBuiltinError(22, 3205);
 }
 

@@ -20,13 +20,6 @@ SocketConnection::SocketConnection(Toplevel* toplevel, SocketConnectionOwner* ow
 
 SocketConnection::~SocketConnection() = default;
 
-ScriptSocketTransport::~ScriptSocketTransport()
-{
-    SocketConnection* connection = m_connection;
-    m_connection = nullptr;
-    delete connection;
-}
-
 void SocketConnection::read(void* dst, uint32_t count)
 {
     checkAvailable(count);
@@ -86,10 +79,11 @@ void SocketConnection::connect(
     if (IPAddress literal; literal.parse(host.c_str(), IPAddress::kBareOnly))
         targetHost = literal.toText();
     auto check = std::make_unique<UrlStreamSecurity>(
-        caller, caller->getUrl(), "xmlsocket://" + targetHost + ":" + portText);
+        caller, caller->getUrl(), (m_secure ? "tlssocket://" : "xmlsocket://") + targetHost + ":" + portText);
     check->requesterUrl = caller->getIdentityUrl();
     check->reportUrl = requester;
     check->socketKind = 1;
+    check->requiresTls = m_secure;
     // The verdict finds the transport by id: a connection closed meanwhile
     // is simply not found.
     ASyncManager* manager = player.networkObjects();
@@ -98,7 +92,7 @@ void SocketConnection::connect(
     check->setCompletion([manager, id](UrlStreamSecurity&, int32_t verdict) {
         ASyncObject* found = manager ? manager->findById(id) : nullptr;
         if (PlatformSocket* socket = found ? found->asSocket() : nullptr) {
-            if (auto* transport = dynamic_cast<ScriptSocketTransport*>(socket))
+            if (auto* transport = dynamic_cast<ConnectionTransport*>(socket))
                 transport->connection()->onPolicyResult(verdict == 1);
         }
     });
@@ -140,7 +134,7 @@ void SocketConnection::close()
         m_owner = nullptr;
         owner->connectionClosed(m_failed);
     }
-    if (ScriptSocketTransport* transport = m_transport) {
+    if (PlatformSocket* transport = m_transport) {
         if (!transport->isClosed())
             transport->close();
     }
@@ -162,6 +156,12 @@ void SocketConnection::onConnectResult(int failed)
         return;
     }
     owner->onConnect();
+}
+
+void SocketConnection::onConnectionResult(int32_t code)
+{
+    if (SocketConnectionOwner* owner = m_owner)
+        owner->onConnectionResult(code);
 }
 
 void SocketConnection::onData(bool error, const uint8_t* bytes, int32_t length)

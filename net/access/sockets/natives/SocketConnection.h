@@ -6,7 +6,9 @@
 // object encoding; its data-output operations append to the transport's
 // send buffer, which the owner's flush sends. ScriptSocketTransport is the
 // PlatformSocket it drives: its events come back here on the player's
-// thread and go on to the owner.
+// thread and go on to the owner. SecureSocketConnection: the connection of
+// a secure socket, whose check names a TLS target and whose transport's
+// connection-result code reaches the owner before the connect's outcome.
 //
 // Invariants:
 //  1. The transport outlives the connection's close and destroys the
@@ -20,20 +22,20 @@
 
 #include "net/access/sockets/ChunkedByteBuffer.h"
 #include "net/access/sockets/PlatformSocket.h"
+#include "net/access/sockets/TlsPlatformSocket.h"
 #include "runtime/builtins/bytes/DataInput.h"
 #include "runtime/builtins/bytes/DataOutput.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 class CorePlayer;
 class SecurityContext;
 class UrlStreamSecurity;
 
 namespace tvmplus {
-
-class ScriptSocketTransport;
 
 // What a connection tells the script socket object that owns it.
 class SocketConnectionOwner {
@@ -50,26 +52,31 @@ public:
     // The player's configuration does not let sockets reach the host:
     // "securityError" 2048 naming requester (host, colon, port).
     virtual void onHostRefused(const std::string& /*requester*/) { }
+    // A secure connection's result code, just before its connect's outcome.
+    virtual void onConnectionResult(int32_t /*code*/) { }
 
 protected:
     ~SocketConnectionOwner() = default;
 };
 
-class SocketConnection final : public DataInput, public DataOutput {
+class SocketConnection : public DataInput, public DataOutput {
 public:
     // How the transport was connected: by host name, or with the mode a
     // resolved address came with.
     static constexpr int32_t kModeByHostName = 3;
 
     SocketConnection(Toplevel* toplevel, SocketConnectionOwner* owner);
-    ~SocketConnection();
+    virtual ~SocketConnection();
     SocketConnection(const SocketConnection&) = delete;
     SocketConnection& operator=(const SocketConnection&) = delete;
 
     // The transport this connection drives; made with it and owned by
     // whoever reclaims closed transports (the player's registry).
-    ScriptSocketTransport* transport() const { return m_transport; }
-    void setTransport(ScriptSocketTransport* transport) { m_transport = transport; }
+    PlatformSocket* transport() const { return m_transport; }
+    void setTransport(PlatformSocket* transport) { m_transport = transport; }
+    // Whether the transport speaks TLS: the check then names a
+    // "tlssocket://" target and requires a socket file served over TLS.
+    bool secure() const { return m_secure; }
     SocketConnectionOwner* owner() const { return m_owner; }
 
     Toplevel* toplevel() const override { return m_toplevel; }
@@ -104,6 +111,7 @@ public:
 
     // The transport's events (player thread).
     void onConnectResult(int failed);
+    void onConnectionResult(int32_t code);
     void onData(bool error, const uint8_t* bytes, int32_t length);
     void onClosed();
     void onOutputProgress(uint32_t pending, uint32_t total);
@@ -111,10 +119,13 @@ public:
     // player's reset): the owner is let go.
     void onTransportClosed();
 
+protected:
+    bool m_secure = false;
+
 private:
     Toplevel* m_toplevel;
     SocketConnectionOwner* m_owner;
-    ScriptSocketTransport* m_transport = nullptr;
+    PlatformSocket* m_transport = nullptr;
     ChunkedByteBuffer m_receiveBuffer;
     int32_t m_mode = 0;
     std::string m_host;
@@ -123,27 +134,54 @@ private:
     bool m_failed = false;
 };
 
-// The PlatformSocket of a script socket: its events go to its connection.
-class ScriptSocketTransport final : public PlatformSocket {
+class SecureSocketConnection final : public SocketConnection {
 public:
-    ScriptSocketTransport(const void* player, SocketConnection* connection)
-        : PlatformSocket(player)
+    SecureSocketConnection(Toplevel* toplevel, SocketConnectionOwner* owner)
+        : SocketConnection(toplevel, owner)
+    {
+        m_secure = true;
+    }
+};
+
+// What the connection's transport answers, whichever socket it is.
+class ConnectionTransport {
+public:
+    virtual SocketConnection* connection() const = 0;
+
+protected:
+    ~ConnectionTransport() = default;
+};
+
+// The transport of a script socket: a PlatformSocket (or the TLS one) that
+// forwards its four events unchanged to its connection, which it destroys
+// when it is destroyed. The connection and its transport are made as a pair
+// by the script socket's newConnection.
+template <class Socket> class ForwardingPlatformSocket final : public Socket, public ConnectionTransport {
+public:
+    // The socket's own arguments after the connection (an accepted
+    // descriptor: connected from the start).
+    template <class... Rest>
+    ForwardingPlatformSocket(const void* player, SocketConnection* connection, Rest... rest)
+        : Socket(player, rest...)
         , m_connection(connection)
     {
         connection->setTransport(this);
     }
-    // An accepted connection, connected from the start.
-    ScriptSocketTransport(const void* player, SocketConnection* connection, int acceptedDescriptor)
-        : PlatformSocket(player, acceptedDescriptor)
-        , m_connection(connection)
+    ~ForwardingPlatformSocket() override
     {
-        connection->setTransport(this);
+        SocketConnection* connection = m_connection;
+        m_connection = nullptr;
+        delete connection;
     }
-    ~ScriptSocketTransport() override;
 
-    SocketConnection* connection() const { return m_connection; }
+    SocketConnection* connection() const override { return m_connection; }
 
-    void onConnectResult(int failed) override { m_connection->onConnectResult(failed); }
+    void onConnectResult(int failed) override
+    {
+        if constexpr (std::is_base_of_v<TlsPlatformSocket, Socket>)
+            m_connection->onConnectionResult(this->connectionResult());
+        m_connection->onConnectResult(failed);
+    }
     void onPeerClosed() override { m_connection->onClosed(); }
     void onSendProgress(uint32_t pending, uint32_t total) override
     {
@@ -155,7 +193,7 @@ public:
     }
     void onClose() override
     {
-        PlatformSocket::onClose();
+        Socket::onClose();
         if (m_connection)
             m_connection->onTransportClosed();
     }
@@ -163,5 +201,8 @@ public:
 private:
     SocketConnection* m_connection;
 };
+
+using ScriptSocketTransport = ForwardingPlatformSocket<PlatformSocket>;
+using SecureSocketTransport = ForwardingPlatformSocket<TlsPlatformSocket>;
 
 } // namespace tvmplus

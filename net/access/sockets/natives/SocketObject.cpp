@@ -38,6 +38,7 @@ constexpr int32_t kLocalWithFile = 1;
 constexpr int32_t kNetworkingNone = 2;
 constexpr int32_t kModeFirst = 0;
 constexpr int kLastSilentSendVersion = 12;
+constexpr int32_t kLastApiLevelWithoutTls = 50;
 // The networking restriction's sandbox verdict (SecurityError 2146).
 constexpr int32_t kNetworkingForbidden = 8;
 
@@ -119,7 +120,7 @@ void SocketObject::internalConnect(String* host, int32_t port)
     startConnection(target, port, kModeFirst);
 }
 
-SocketConnection* SocketObject::newConnection(int acceptedDescriptor)
+SocketConnection* SocketObject::newConnection(int acceptedDescriptor, bool secure)
 {
     if (SocketConnection* old = m_connection)
         old->close();
@@ -132,12 +133,21 @@ SocketConnection* SocketObject::newConnection(int acceptedDescriptor)
             ::close(acceptedDescriptor);
         return nullptr;
     }
-    auto* connection = new SocketConnection(toplevel(), this);
     // The player's registry owns the transport (and through it the
     // connection) and reaps it once closed.
-    auto* transport = acceptedDescriptor >= 0
-        ? new ScriptSocketTransport(player, connection, acceptedDescriptor)
-        : new ScriptSocketTransport(player, connection);
+    SocketConnection* connection;
+    PlatformSocket* transport;
+    if (secure) {
+        connection = new SecureSocketConnection(toplevel(), this);
+        auto* tls = new SecureSocketTransport(player, connection);
+        tls->setTlsSupported(player->apiLevel() > kLastApiLevelWithoutTls);
+        transport = tls;
+    } else {
+        connection = new SocketConnection(toplevel(), this);
+        transport = acceptedDescriptor >= 0
+            ? new ScriptSocketTransport(player, connection, acceptedDescriptor)
+            : new ScriptSocketTransport(player, connection);
+    }
     connection->setEndian(m_endian);
     connection->setObjectEncoding(m_objectEncoding);
     if (m_callerContext) {
@@ -293,7 +303,7 @@ uint32_t SocketObject::getBytesAvailable()
 
 uint32_t SocketObject::getBytesPending()
 {
-    ScriptSocketTransport* transport = live().transport();
+    PlatformSocket* transport = live().transport();
     return !transport || transport->isClosed() ? 0 : transport->sendBuffer().available();
 }
 
@@ -337,7 +347,7 @@ void SocketObject::checkAddressQuery()
 bool SocketObject::addressOf(bool remote, std::string& text, int32_t& port)
 {
     checkAddressQuery();
-    ScriptSocketTransport* transport = m_connection ? m_connection->transport() : nullptr;
+    PlatformSocket* transport = m_connection ? m_connection->transport() : nullptr;
     if (!transport)
         return false;
     return remote ? transport->getRemoteAddress(text, port) : transport->getLocalAddress(text, port);

@@ -7,7 +7,8 @@
 // owns the connect time-out; a refusal of the policy check is only marked
 // on the connection and reported by that time-out.
 // XMLSocketObject: the native half of vexa.net.XMLSocket (its slots only;
-// all its traffic goes through its internal Socket).
+// all its traffic goes through its internal Socket). SocketClass: the class
+// object of Socket and, through SecureSocketClass, of its secure subclass.
 //
 // Invariants:
 //  1. m_connection is null or a connection whose owner is this object;
@@ -22,6 +23,7 @@
 #include "gen/platform/Socket.h"
 #include "gen/platform/XMLSocket.h"
 #include "net/access/sockets/natives/SocketConnection.h"
+#include "player/events/natives/EventClasses.h"
 #include "player/events/natives/EventDispatcherObject.h"
 
 #include <memory>
@@ -42,7 +44,7 @@ public:
     SocketConnection* connection() const { return m_connection; }
     // Closes the current connection without an event, clears the failure
     // flag and connects anew (mode 0 by host name after the policy check).
-    void startConnection(const std::string& host, int32_t port, int32_t mode);
+    virtual void startConnection(const std::string& host, int32_t port, int32_t mode);
     // A server socket's accepted connection on descriptor (which this
     // takes): no security check and no connect follow.
     void adoptAcceptedSocket(int descriptor);
@@ -57,7 +59,7 @@ public:
     void onHostRefused(const std::string& requester) override;
 
     // --- Natives (declaration order) --------------------------------------------
-    void internalConnect(String* host, int32_t port);
+    virtual void internalConnect(String* host, int32_t port);
     String* internalGetSecurityErrorMessage(String* host, int32_t port);
     bool didFailureOccur();
     bool wasCalledByAppContent(String* version);
@@ -104,10 +106,14 @@ public:
 
     platformlib::SocketSlots m_slots {};
 
+protected:
+    // A new connection of this object on a new transport (the TLS one when
+    // secure), registered with the player's network objects; null (nothing
+    // made) without a player.
+    SocketConnection* newConnection(int acceptedDescriptor, bool secure = false);
+    SecurityContext* callerContext() const { return m_callerContext; }
+
 private:
-    // A new connection of this object on transport, registered with the
-    // player's network objects; false (nothing made) without a player.
-    SocketConnection* newConnection(int acceptedDescriptor);
     // The connection, or IOError 2002 without one.
     SocketConnection& live();
     // The caller's context when the player grants address queries to it:
@@ -125,6 +131,17 @@ private:
     int32_t m_endian = DataIOBase::kBigEndian;
     uint32_t m_objectEncoding = DataIOBase::kDefaultObjectEncoding;
     std::weak_ptr<const void> m_liveness;
+};
+
+class SocketClass : public EventDispatcherClass {
+public:
+    using InstanceType = SocketObject;
+    explicit SocketClass(VTable* cvtable)
+        : EventDispatcherClass(cvtable)
+    {
+    }
+
+    platformlib::SocketClassSlots m_slots {};
 };
 
 class XMLSocketObject final : public EventDispatcherObject {

@@ -13,8 +13,9 @@
 class TestCertificates {
 public:
     // subjectAltName: the names the server certificate holds, as the
-    // openssl command writes them ("IP:127.0.0.1").
-    explicit TestCertificates(const std::string& subjectAltName)
+    // openssl command writes them ("IP:127.0.0.1"); days: how long it is
+    // valid from now (-1: it expired a day ago).
+    explicit TestCertificates(const std::string& subjectAltName, int days = 2)
         : m_dir(std::filesystem::temp_directory_path()
             / ("vh-sock-" + std::to_string(::getpid()) + "-" + std::to_string(s_count++)))
     {
@@ -25,7 +26,8 @@ public:
               "/CN=TestCA"
               " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=server"
               " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem"
-              " -days 2 -extfile ext";
+              " -days "
+            + std::to_string(days) + " -extfile ext";
         m_made = std::system(("(" + script + ") >/dev/null 2>&1").c_str()) == 0;
     }
     ~TestCertificates() { std::filesystem::remove_all(m_dir); }

@@ -90,6 +90,7 @@
 #include "gen/platform/SQLStatement.h"
 #include "gen/platform/SampleDataEvent.h"
 #include "gen/platform/Screen.h"
+#include "gen/platform/SecureSocket.h"
 #include "gen/platform/Security.h"
 #include "gen/platform/ServerSocket.h"
 #include "gen/platform/SharedObject.h"
@@ -118,6 +119,7 @@
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "net/access/sockets/natives/DatagramSocketObject.h"
+#include "net/access/sockets/natives/SecureSocketObject.h"
 #include "net/access/sockets/natives/ServerSocketObject.h"
 #include "net/access/sockets/natives/SocketObject.h"
 #include "platform/api/ApplicationObject.h"
@@ -2899,13 +2901,13 @@ void traceErrorEvent(ScriptObject* self, const char* who, EventObject* event)
     trace(self, { text(self, who), typeOf(event), id });
 }
 
-// The last of the three sockets' ends (two closes, one datagram back)
-// ends the run.
+// The last of the four sockets' ends (two closes, one datagram back, the
+// secure echo) ends the run.
 void countClose(MovieClipObject* self)
 {
     hostscriptlib::HostSocketsSlotsAccess<> fields(self);
     fields.setCloses(fields.closes() + 1);
-    if (fields.closes() < 3)
+    if (fields.closes() < 4)
         return;
     Toplevel* toplevel = self->toplevel();
     ScriptObject* applicationClass = platformlib::NativeApplication_class<ClassClosure>(toplevel);
@@ -2916,13 +2918,13 @@ void countClose(MovieClipObject* self)
 
 // The port a socket test's peer listens on, from the file beside the
 // movie the test writes: a loader whose "complete" calls the movie's
-// onPort and whose "ioError" its onError.
-URLLoaderObject* loadPortFile(MovieClipObject* self, const char* file)
+// onPort (or the method named) and whose "ioError" its onError.
+URLLoaderObject* loadPortFile(MovieClipObject* self, const char* file, const char* onLoaded = "onPort")
 {
     Toplevel* toplevel = self->toplevel();
     Atom noArgs[2] = { kUndefinedAtom, kNullObjectAtom };
     auto* loader = atomPointer<ScriptObject>(platformlib::URLLoader_new<ClassClosure>(toplevel, 0, noArgs));
-    listen(loader, "complete", method(self, "onPort"));
+    listen(loader, "complete", method(self, onLoaded));
     listen(loader, "ioError", method(self, "onError"));
     callByDispatchId(
         toplevel, loader, platformlib::URLLoaderDispatch::load, requestFor(self, file)->toAtom());
@@ -2944,6 +2946,8 @@ void HostSockets_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     hostscriptlib::HostSocketsSlotsAccess<>(self).setPortLoader(loadPortFile(self, "sockets-port.txt"));
+    hostscriptlib::HostSocketsSlotsAccess<>(self).setTlsPortLoader(
+        loadPortFile(self, "sockets-tls-port.txt", "onTlsPort"));
 }
 
 // public function onPort(e:Event):void
@@ -3050,6 +3054,54 @@ void HostSockets_onDatagram(MovieClipObject* self, EventObject* p_e, MethodEnv*)
     const Atom word
         = callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::readUTFBytes, intToAtom(4));
     trace(self, { text(self, "DatagramSocket data"), word });
+    countClose(self);
+}
+
+// public function onTlsPort(e:Event):void
+void HostSockets_onTlsPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostSocketsSlotsAccess<> fields(self);
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* secure
+        = atomPointer<SecureSocketObject>(platformlib::SecureSocket_new<ClassClosure>(toplevel, 0, noArgs));
+    fields.setSecureSocket(secure);
+    listen(secure, "connect", method(self, "onSecureConnect"));
+    listen(secure, "socketData", method(self, "onSecureData"));
+    listen(secure, "ioError", method(self, "onError"));
+    listen(secure, "securityError", method(self, "onError"));
+    callByDispatchId(toplevel, secure, platformlib::SocketDispatch::connect, text(self, "127.0.0.1"),
+        loadedPort(self, fields.tlsPortLoader()));
+}
+
+// public function onSecureConnect(e:Event):void
+void HostSockets_onSecureConnect(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    SecureSocketObject* secure = hostscriptlib::HostSocketsSlotsAccess<>(self).secureSocket();
+    trace(self,
+        { text(self, "SecureSocket connect"),
+            callByDispatchId(
+                toplevel, secure, platformlib::SecureSocketDispatch::serverCertificateStatus_get) });
+    callByDispatchId(
+        toplevel, secure, platformlib::SocketDispatch::writeUTFBytes, text(self, "sundae upload"));
+    callByDispatchId(toplevel, secure, platformlib::SocketDispatch::flush);
+}
+
+// public function onSecureData(e:ProgressEvent):void
+void HostSockets_onSecureData(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    SecureSocketObject* secure = hostscriptlib::HostSocketsSlotsAccess<>(self).secureSocket();
+    // The upload's echo, once all 13 bytes are back; then the socket closes.
+    const Atom available
+        = callByDispatchId(toplevel, secure, platformlib::SocketDispatch::bytesAvailable_get);
+    if (self->core()->atomToInt32(available) < 13)
+        return;
+    const Atom echo
+        = callByDispatchId(toplevel, secure, platformlib::SocketDispatch::readUTFBytes, intToAtom(13));
+    trace(self, { text(self, "SecureSocket echo"), echo });
+    callByDispatchId(toplevel, secure, platformlib::SocketDispatch::close);
     countClose(self);
 }
 

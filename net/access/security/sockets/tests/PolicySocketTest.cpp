@@ -2,11 +2,15 @@
 // process on 127.0.0.1 (PolicyPeer.h), its port standing for the policy
 // port 843: a granting answer lets the check through, a peer that never
 // answers is given up after the manager's 3 seconds, and an answer that is
-// no policy document is refused at its first data.
+// no policy document is refused at its first data. A check that requires
+// TLS is granted by a file fetched over TLS from the TLS peer, whose
+// certificate authority the test made and trusts.
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/access/security/sockets/tests/PolicyPeer.h"
 #include "net/access/security/tests/PolicyFileHarness.h"
 #include "net/access/security/tests/SecurityTableHarness.h"
+#include "net/access/sockets/tests/TlsPeer.h"
+#include "platform/ios/services/tests/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +40,11 @@ protected:
         }
         return done();
     }
-    int32_t check(const char* target)
+    int32_t check(const char* target, bool requiresTls = false)
     {
-        manager.checkRequest(recordedCheck(requester, target, &verdict));
+        auto made = recordedCheck(requester, target, &verdict);
+        made->requiresTls = requiresTls;
+        manager.checkRequest(std::move(made));
         return verdict;
     }
 
@@ -90,6 +96,25 @@ TEST_F(PolicySocketTest, AnAnswerThatIsNoPolicyIsRefusedAtItsFirstData)
     check("xmlsocket://127.0.0.1:5000");
     ASSERT_TRUE(frames([&] { return host.logged(2, 56); }, 1));
     EXPECT_EQ(manager.socketLoadsInFlight(), 0) << "the fetch ended";
+}
+
+TEST_F(PolicySocketTest, ACheckThatRequiresTlsIsGrantedByAFileFetchedOverTls)
+{
+    TestCertificates certificates("IP:127.0.0.1");
+    ASSERT_TRUE(certificates.made());
+    TlsPeer peer(TLS_ECHO_PEER_PATH, certificates.certificate(), certificates.key(),
+        { "--answer",
+            "<?xml version=\"1.0\"?><cross-domain-policy>"
+            "<allow-access-from domain=\"r.example.test\" to-ports=\"5000-5010\"/>"
+            "</cross-domain-policy>" });
+    ASSERT_GT(peer.port(), 0);
+    connector.setPolicyPort(peer.port());
+    TlsPlatformSocket::setTrustedCertificates(certificates.authority());
+    check("tlssocket://127.0.0.1:5005", true);
+    ASSERT_TRUE(frames([&] { return verdict != 0; }, 1));
+    EXPECT_EQ(verdict, 1);
+    EXPECT_EQ(manager.socketLoadsInFlight(), 0);
+    TlsPlatformSocket::setTrustedCertificates(std::string());
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 // first flush after "connect", typed reads, the checks of connect and of
 // the getters, the refusals (configuration at once, the policy check at
 // the time-out), a local close while connecting, a success after the
-// time-out, and the XML socket's framing both ways.
+// time-out, and the XML socket's framing both ways; secure sockets against
+// the TLS echo peer with certificates the openssl command made.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -21,15 +22,19 @@
 #include "gen/builtin/ByteArray.h"
 #include "gen/platform/DNSResolver.h"
 #include "gen/platform/DatagramSocket.h"
+#include "gen/platform/SecureSocket.h"
 #include "gen/platform/ServerSocket.h"
 #include "gen/platform/Socket.h"
 #include "gen/platform/XMLSocket.h"
 #include "net/access/ASyncManager.h"
 #include "net/access/sockets/SocketPump.h"
 #include "net/access/sockets/natives/DatagramSocketObject.h"
+#include "net/access/sockets/natives/SecureSocketObject.h"
 #include "net/access/sockets/natives/ServerSocketObject.h"
 #include "net/access/sockets/natives/SocketObject.h"
 #include "net/access/sockets/tests/SocketPeer.h"
+#include "net/access/sockets/tests/TlsPeer.h"
+#include "platform/ios/services/tests/TestCertificates.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/IntervalMgr.h"
 #include "player/core/platform/CTGlobals.h"
@@ -366,7 +371,7 @@ TEST_F(SocketObjectTest, AnXMLSocketFramesMessagesBothWays)
         // Bytes as the transport hands them on: one batch, then the rest.
         auto* internal
             = platformlib::XMLSocketSlotsAccess<>(static_cast<XMLSocketObject*>(xml)).internalSocket_();
-        ScriptSocketTransport* transport = internal->connection()->transport();
+        PlatformSocket* transport = internal->connection()->transport();
         log.clear();
         const std::vector<uint8_t> first { 'a', 'b', 0, 'c', 'd', 0, 'e' };
         transport->queueReceived(first.data(), first.size());
@@ -585,8 +590,13 @@ TEST_F(SocketObjectTest, ADatagramSocketExchangesDatagramsAndChecksItsArguments)
             textOf(core()->atomToString(call(fresh, DatagramSocketDispatch::localAddress_get))), "0.0.0.0");
         call(fresh, DatagramSocketDispatch::close);
     });
-    asCallerAt("http://a.example/game.qmv", kRemote,
-        [&] { EXPECT_EQ(raised([&] { make(classes::DatagramSocket); }), 3205); });
+    // Only application and runtime content may make one: remote,
+    // localWithFile, localWithNetwork and localTrusted content may not.
+    for (int32_t sandbox : { 0, 1, 2, 3, 4 }) {
+        asCallerAt("http://a.example/game.qmv", sandbox, [&] {
+            EXPECT_EQ(raised([&] { make(classes::DatagramSocket); }), sandbox == 4 ? 0 : 3205) << sandbox;
+        });
+    }
     int status = -1;
     ::waitpid(peer, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -614,6 +624,115 @@ TEST_F(SocketObjectTest, LookupsAndInterfacesAnswerAsUnsupported)
         EXPECT_EQ(core()->atomToInt32(read(make(classes::InterfaceAddress), "prefixLength")), -1);
         EXPECT_EQ(textOf(core()->atomToString(read(make(classes::InterfaceAddress), "ipVersion"))), "IPv4");
         EXPECT_EQ(core()->atomToInt32(read(make(classes::NetworkInterface), "mtu")), -1);
+    });
+}
+
+// A secure socket's connect heard as the Socket's events, with the status
+// of each handshake outcome readable when its event comes.
+TEST_F(SocketObjectTest, ASecureSocketTalksOverTlsAndReadsEachHandshakesCertificateStatus)
+{
+    TestCertificates address("IP:127.0.0.1");
+    TestCertificates otherName("DNS:other.example");
+    TestCertificates expired("IP:127.0.0.1", -1);
+    ASSERT_TRUE(address.made() && otherName.made() && expired.made());
+    using platformlib::SecureSocketDispatch;
+    struct Case {
+        const char* name;
+        TestCertificates* served;
+        TestCertificates* trusted;
+        const char* events;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "trusted", &address, &address, "connect;", "trusted" },
+        { "another name's certificate", &otherName, &otherName, "ioError 2031;", "principalMismatch" },
+        { "an unknown authority", &address, &otherName, "ioError 2031;", "untrustedSigners" },
+        { "expired", &expired, &expired, "ioError 2031;", "expired" },
+        { "nobody listening", nullptr, &address, "ioError 2031;", "invalid" },
+    };
+    asCallerAt(kAppUrl, kApplication, [&] {
+        EXPECT_EQ(call(platformClass(classes::SecureSocket), SecureSocketDispatch::class_isSupported_get),
+            kTrueAtom);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::unique_ptr<TlsPeer> peer;
+            uint16_t port = 0;
+            if (c.served) {
+                peer
+                    = std::make_unique<TlsPeer>(TLS_ECHO_PEER_PATH, c.served->certificate(), c.served->key());
+                port = peer->port();
+            } else {
+                ::close(socket_peer::listenOn(1, &port));
+            }
+            ASSERT_NE(port, 0);
+            TlsPlatformSocket::setTrustedCertificates(c.trusted->authority());
+            auto* socket = static_cast<SecureSocketObject*>(make(classes::SecureSocket));
+            // The status as the listener reads it when the event comes.
+            auto* heard = hold(listener([&](EventObject* e) {
+                log += eventEntry(e) + ";";
+                securityText = textOf(
+                    core()->atomToString(call(socket, SecureSocketDispatch::serverCertificateStatus_get)));
+            }));
+            for (const char* type : { "connect", "ioError", "close" })
+                socket->addEventListener(str(type), heard, false, 0, false);
+            log.clear();
+            EXPECT_EQ(
+                textOf(core()->atomToString(call(socket, SecureSocketDispatch::serverCertificateStatus_get))),
+                "unknown");
+            connect(socket, port);
+            call(socket, SocketDispatch::writeUTFBytes, str("scoop")->toAtom());
+            pollUntil([&] { return !log.empty(); });
+            EXPECT_EQ(log, c.events);
+            EXPECT_EQ(securityText, c.status);
+            EXPECT_TRUE(atomIsNull(call(socket, SecureSocketDispatch::serverCertificate_get)));
+            if (std::string(c.status) != "trusted")
+                continue;
+            call(socket, SocketDispatch::flush);
+            pollUntil([&] { return socket->getBytesAvailable() >= 5; });
+            EXPECT_EQ(textOf(core()->atomToString(call(socket, SocketDispatch::readUTFBytes, intToAtom(5)))),
+                "scoop");
+            // A second connect forgets the first one's result until its own.
+            log.clear();
+            connect(socket, port);
+            EXPECT_EQ(
+                textOf(core()->atomToString(call(socket, SecureSocketDispatch::serverCertificateStatus_get))),
+                "unknown");
+            pollUntil([&] { return !log.empty(); });
+            EXPECT_EQ(log, "connect;");
+            EXPECT_EQ(securityText, "trusted");
+            call(socket, SocketDispatch::close);
+        }
+    });
+    TlsPlatformSocket::setTrustedCertificates(std::string());
+}
+
+TEST_F(SocketObjectTest, ASecureSocketRefusesCertificatesAndIsUnavailableAtLevel50)
+{
+    using platformlib::SecureSocketDispatch;
+    asCallerAt(kAppUrl, kApplication, [&] {
+        auto* socket = static_cast<SecureSocketObject*>(make(classes::SecureSocket));
+        EXPECT_EQ(raised([&] {
+            call(socket, SecureSocketDispatch::addBinaryChainBuildingCertificate, kNullObjectAtom, kTrueAtom);
+        }),
+            2004);
+        for (const char* bytes : { "", "0\x82\x01" }) {
+            EXPECT_EQ(raised([&] {
+                call(socket, SecureSocketDispatch::addBinaryChainBuildingCertificate,
+                    newByteArrayOf(bytes)->toAtom(), kFalseAtom);
+            }),
+                2004)
+                << bytes;
+        }
+        player()->lowerApiLevel(50);
+        EXPECT_EQ(call(platformClass(classes::SecureSocket), SecureSocketDispatch::class_isSupported_get),
+            kFalseAtom);
+        std::string message;
+        EXPECT_EQ(raised([&] { make(classes::SecureSocket); }, &message), 2014);
+        EXPECT_NE(message.find("Feature is not available at this time."), std::string::npos) << message;
+        EXPECT_EQ(call(platformClass(classes::ServerSocket),
+                      platformlib::ServerSocketDispatch::class_isSupported_get),
+            kTrueAtom)
+            << "server sockets need only level 31";
     });
 }
 
