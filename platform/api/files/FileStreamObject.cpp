@@ -94,13 +94,12 @@ void FileStreamAsyncWorker::holdOwner(bool hold)
     }
     FileStreamObject* owner = m_heldOwner;
     m_heldOwner = nullptr;
-    if (!coreAlive()) {
-        // The collector went with the core, and the root with it.
-        (void)m_ownerRoot.release();
-        return;
-    }
+    // The collector outlives the players it serves; the core that counts
+    // references may not.
     m_ownerRoot->destroy();
     m_ownerRoot.reset();
+    if (!coreAlive())
+        return;
     // May free the owner (whose destructor forgets this stream): last.
     releaseCounted(owner);
 }

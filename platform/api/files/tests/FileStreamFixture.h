@@ -11,12 +11,18 @@
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 
 #include <chrono>
+#include <deque>
 #include <thread>
 
 namespace tvmplus::player_vm_test {
 
 class FileStreamTest : public FileTest {
 protected:
+    // The streams' threads end before the test's files go.
+    ~FileStreamTest() override
+    {
+        settleUntil([&] { return !player()->networkObjects()->hasWorkingObjectOf(player()); });
+    }
     FileStreamObject* newStream(bool held = true)
     {
         ClassClosure* type = platformClass(platformlib::classes::FileStream);
@@ -67,6 +73,8 @@ protected:
         }
         return false;
     }
+    // A record of events that lives as long as the test's listeners.
+    std::vector<std::string>& newLog() { return m_logs.emplace_back(); }
     // Records the stream's events in order, with their numbers.
     void listen(FileStreamObject* stream, std::vector<std::string>& heard)
     {
@@ -87,6 +95,8 @@ protected:
             })),
                 false, 0, false);
     }
+
+    std::deque<std::vector<std::string>> m_logs;
 };
 
 } // namespace tvmplus::player_vm_test
