@@ -661,12 +661,15 @@ String* File_get_systemCharset(FileClass* self, MethodEnv* env)
 
 namespace {
 
-// A native path's steps; the empty path has none.
+// A native path's steps; the empty path has none, and the root only its
+// leading empty step (else nothing would lie below the root).
 std::vector<std::string> stepsOf(const std::string& path)
 {
     std::vector<std::string> parts = split(path);
     if (parts.size() == 1 && parts[0].empty())
         parts.clear();
+    if (parts.size() == 2 && parts[0].empty() && parts[1].empty())
+        parts.pop_back();
     return parts;
 }
 
