@@ -51,6 +51,28 @@ TEST_F(AsyncFileStreamTest, AReadTellsProgressToTheWholeFileThenComplete)
     in->close();
 }
 
+TEST_F(AsyncFileStreamTest, ObjectsOfTheLegacyEncodingReadFromTheBuffer)
+{
+    FileStreamObject* out = opened("legacy", "write");
+    out->setObjectEncoding(0);
+    ScriptObject* record = hold(toplevel->builtinClass(builtinlib::classes::Object)->newPlainInstance());
+    toplevel->setPublicProperty(record->toAtom(), str("flavour"), str("lemon")->toAtom());
+    out->writeObject(record->toAtom());
+    out->writeInt(9);
+    out->close();
+    std::vector<std::string>& heard = newLog();
+    FileStreamObject* in = opened("legacy", "read", true);
+    listen(in, heard);
+    ASSERT_TRUE(settleUntil([&] { return !heard.empty() && heard.back() == "complete"; }));
+    in->setObjectEncoding(0);
+    const Atom back = in->readObject();
+    ASSERT_TRUE(atomIsObject(back));
+    EXPECT_EQ(textOf(atomPointer<String>(toplevel->getPublicProperty(back, str("flavour")))), "lemon");
+    EXPECT_EQ(in->getBytesAvailable(), 4u) << "only the object's bytes were taken";
+    EXPECT_EQ(in->readInt(), 9);
+    in->close();
+}
+
 TEST_F(AsyncFileStreamTest, ReadAheadBoundsTheBuffer)
 {
     put("big", std::string(100000, 'r'));
