@@ -36,10 +36,12 @@ AsyncFileStream::AsyncFileStream(CorePlayer* player, FileStreamObject* owner, in
 
 AsyncFileStream::~AsyncFileStream()
 {
+    // Reaped once closed or abandoned: what script queued is still written
+    // (the player's teardown drops it only when its time runs short).
     {
         Lock hold(m_lock);
         m_aborted = true;
-        m_stopNow = true;
+        m_closeRequested = true;
     }
     wake();
     if (m_thread.joinable())
@@ -231,6 +233,12 @@ void AsyncFileStream::closeStream()
 void AsyncFileStream::leaveRegistry()
 {
     m_leaving = true;
+    // No notification reaches anyone now: the thread waits for none.
+    {
+        Lock hold(m_lock);
+        m_aborted = true;
+    }
+    wake();
     detach();
     close();
     setFinished(true);

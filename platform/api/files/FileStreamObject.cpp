@@ -241,7 +241,7 @@ void FileStreamObject::setPosition(double value)
     const uint64_t position = countOf(toplevel(), value);
     if (!stream() || stream()->streamClosed())
         toplevel()->throwIOError(streamerrors::kNoStreamOpened);
-    stream()->setPosition(position == UINT64_MAX ? UINT64_MAX : position);
+    stream()->setPosition(position);
 }
 
 double FileStreamObject::getReadAhead()

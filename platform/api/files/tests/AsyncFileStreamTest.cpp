@@ -22,6 +22,13 @@ TEST_F(AsyncFileStreamTest, WritesQueuedAndClosedInOneStepTellOneOutputProgressT
     ASSERT_TRUE(settleUntil([&] { return !heard.empty() && heard.back() == "close"; }));
     EXPECT_EQ(heard, (std::vector<std::string> { "outputProgress 0 100", "close" }));
     EXPECT_EQ(contents("async/out"), std::string(100, 'w'));
+
+    // Closed with nobody listening, a large write is still written whole.
+    FileStreamObject* quiet = opened("async/quiet", "write", true);
+    const std::string megabyte(1 << 20, 'q');
+    quiet->writeBytes(bytes(megabyte), 0, 0);
+    quiet->close();
+    EXPECT_TRUE(settleUntil([&] { return contents("async/quiet").size() == megabyte.size(); }));
 }
 
 TEST_F(AsyncFileStreamTest, AReadTellsProgressToTheWholeFileThenComplete)
