@@ -33,6 +33,9 @@ constexpr int32_t kNullParameter = 2007;
 constexpr int32_t kNoPath = 2037;
 // Platform directories that cannot be named.
 constexpr int32_t kNotAvailable = 2014;
+constexpr int32_t kFileBadPathName = 3000;
+constexpr int32_t kFileAccessDenied = 3001;
+constexpr int32_t kFileDoesNotExist = 3003;
 
 void walk(std::vector<std::string>& steps, const std::string& step, size_t floor)
 {
@@ -640,6 +643,111 @@ FileObject* File_get_applicationStorageDirectory(FileClass*, MethodEnv* env)
     if (files && application->takeFirstStorageRead())
         files->createDirectory(VexaFileString(file->path()->c_str()));
     return file;
+}
+
+// public static function get lineEnding():String
+String* File_get_lineEnding(FileClass* self, MethodEnv*)
+{
+    return self->core()->internStringLatin1("\n");
+}
+
+// public static function get systemCharset():String
+String* File_get_systemCharset(FileClass* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    self->_checkAccessFor(nullptr);
+    return self->initSystemCharset();
+}
+
+namespace {
+
+// A native path's steps; the empty path has none, and the root only its
+// leading empty step (else nothing would lie below the root).
+std::vector<std::string> stepsOf(const std::string& path)
+{
+    std::vector<std::string> parts = split(path);
+    if (parts.size() == 1 && parts[0].empty())
+        parts.clear();
+    if (parts.size() == 2 && parts[0].empty() && parts[1].empty())
+        parts.pop_back();
+    return parts;
+}
+
+} // namespace
+
+std::optional<std::string> filepaths::relativePath(
+    const std::string& from, int32_t fromFlags, const std::string& to, int32_t toFlags, bool useDotDot)
+{
+    // A storage or application File and any other have no path between.
+    if ((fromFlags ^ toFlags) & (FileObject::kLocalStore | FileObject::kAppResource))
+        return std::nullopt;
+    const std::vector<std::string> a = stepsOf(from);
+    const std::vector<std::string> b = stepsOf(to);
+    if (!useDotDot && b.size() < a.size())
+        return std::nullopt;
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    std::string out;
+    auto add = [&out](const std::string& step) { out += (out.empty() ? "" : "/") + step; };
+    if (useDotDot) {
+        // Different mounted volumes share no path either.
+        if (i == 0 || (i <= 2 && a.size() > 1 && a[0].empty() && (a[1] == "mnt" || a[1] == "Volumes")))
+            return std::nullopt;
+        for (size_t k = i; k < a.size(); ++k)
+            add("..");
+    } else if (i != a.size()) {
+        return std::nullopt;
+    }
+    for (size_t k = i; k < b.size(); ++k)
+        add(b[k]);
+    return out;
+}
+
+// public function getRelativePath(ref:File, useDotDot:Boolean = false):String
+String* File_getRelativePath(FileObject* self, FileObject* p_ref, bool p_useDotDot, MethodEnv* env)
+{
+    BodyScope s(env);
+    if (!p_ref)
+        s.toplevel()->throwArgumentErrorName(kNullParameter, "ref");
+    self->checkReadAccess();
+    p_ref->checkReadAccess();
+    const std::optional<std::string> path
+        = relativePath(*self->path(), self->flags(), *p_ref->path(), p_ref->flags(), p_useDotDot);
+    return path ? s.core()->newStringUTF8OrEmpty(path->c_str()) : nullptr;
+}
+
+// public function openWithDefaultApplication():void
+void File_openWithDefaultApplication(FileObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    // A File inside the application's own directory is refused before any
+    // other check.
+    FileObject* application = FileObject::applicationDirectory(s.toplevel());
+    if (self->path() && application && hasPrefix(*self->path(), *application->path()))
+        s.toplevel()->throwIllegalOperationError(kFileBadPathName);
+    self->checkReadAccess();
+    if (self->_isBlackListed())
+        s.toplevel()->throwIllegalOperationError(kFileAccessDenied);
+    if (!self->getExists())
+        s.toplevel()->throwIOError(kFileDoesNotExist);
+    self->_openWithDefaultApplication();
+}
+
+// public function get downloaded():Boolean
+bool File_get_downloaded(FileObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    self->checkReadAccess();
+    return self->_getDownloadedStatus();
+}
+
+// public function set downloaded(value:Boolean):void
+void File_set_downloaded(FileObject* self, bool p_value, MethodEnv* env)
+{
+    BodyScope s(env);
+    self->checkReadAccess();
+    self->_setDownloadedStatus(p_value);
 }
 
 } // namespace tvmplus

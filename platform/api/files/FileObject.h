@@ -219,6 +219,12 @@ bool isSameOrAncestorPath(CTFileManager* files, const std::string& destination, 
 std::string pathText(String* value);
 // path split at "/" (an empty path: one empty part).
 std::vector<std::string> split(const std::string& text);
+// The steps from from to to joined by "/" ("" for the same path); null
+// across a storage or application directory's boundary, when to is not
+// below from (without useDotDot), or with ".." steps when nothing or only
+// a mounted volume's root is shared.
+std::optional<std::string> relativePath(
+    const std::string& from, int32_t fromFlags, const std::string& to, int32_t toFlags, bool useDotDot);
 // Percent-escapes what a URL component may not hold as it stands (its
 // UTF-8 bytes); decodes such escapes back, none for a broken escape.
 std::string encodeComponent(const std::string& text);

@@ -4,11 +4,15 @@
 #include "gen/platform/FileFilter.h"
 #include "gen/platform/FileListEvent.h"
 #include "gen/platform/FileMode.h"
+#include "gen/platform/OutputProgressEvent.h"
 #include "gen/platform/StorageVolume.h"
 #include "gen/platform/StorageVolumeChangeEvent.h"
 #include "gen/platform/StorageVolumeInfo.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/events/natives/EventBodySupport.h"
+#include "runtime/vm/exec/BodyScope.h"
+
+#include <limits>
 
 namespace tvmplus {
 
@@ -43,6 +47,32 @@ EventObject* FileListEvent_clone(EventObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     return cloneAs(s, platformlib::FileListEvent_class(s.toplevel()), self, { "files" });
+}
+
+void OutputProgressEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    double p_bytesPending, double p_bytesTotal, MethodEnv* env)
+{
+    BodyScope s(env);
+    platformlib::OutputProgressEventSlotsAccess<> fields(self);
+    fields.setM_bytesPending(std::numeric_limits<double>::quiet_NaN());
+    fields.setM_bytesTotal(std::numeric_limits<double>::quiet_NaN());
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    fields.setM_bytesPending(p_bytesPending);
+    fields.setM_bytesTotal(p_bytesTotal);
+}
+
+EventObject* OutputProgressEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(
+        s, platformlib::OutputProgressEvent_class(s.toplevel()), self, { "bytesPending", "bytesTotal" });
+}
+
+String* OutputProgressEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return formatEvent(s, self, "OutputProgressEvent",
+        { "type", "bubbles", "cancelable", "eventPhase", "bytesPending", "bytesTotal" });
 }
 
 void StorageVolume_construct(ScriptObject* self, FileObject* p_rootDirPath, String* p_name, bool p_writable,

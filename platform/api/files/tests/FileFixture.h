@@ -132,6 +132,28 @@ protected:
         EXPECT_NE(file, nullptr) << name << ": " << message;
         return file;
     }
+    // file.resolvePath(path)'s native path.
+    std::string resolved(ScriptObject* file, const char* path)
+    {
+        std::string out;
+        const int32_t id = raised([&] {
+            out = read(atomPointer<ScriptObject>(callByDispatchId(
+                           toplevel, file, platformlib::FileDispatch::resolvePath, str(path)->toAtom())),
+                "nativePath");
+        });
+        return id ? "error " + std::to_string(id) : out;
+    }
+    // from.getRelativePath(to, useDotDot), "null" or the error's id.
+    std::string relative(ScriptObject* from, ScriptObject* to, bool useDotDot)
+    {
+        std::string out;
+        const int32_t id = raised([&] {
+            const Atom path = callByDispatchId(toplevel, from, platformlib::FileDispatch::getRelativePath,
+                to ? to->toAtom() : kNullObjectAtom, useDotDot ? kTrueAtom : kFalseAtom);
+            out = atomIsString(path) ? textOf(atomPointer<String>(path)) : "null";
+        });
+        return id ? "error " + std::to_string(id) : out;
+    }
     std::string storage() { return m_root + "/Library/Application Support/com.example.parlour/Local Store"; }
     // A File of path (under the test's root when relative).
     FileObject* at(const std::string& path)

@@ -94,5 +94,61 @@ TEST_F(FileTest, TheApplicationsDirectoriesNameTheirFilesByTheirOwnUrls)
     EXPECT_EQ(read(directory("applicationStorageDirectory"), "nativePath"), storage());
 }
 
+TEST_F(FileTest, RelativePathsStayBelowTheirDirectoryAndLeadBetweenFiles)
+{
+    // Resolving ".." stops at the storage directory, not at a plain one.
+    ScriptObject* store = directory("applicationStorageDirectory");
+    EXPECT_EQ(resolved(store, "../x"), storage());
+    ScriptObject* documents = directory("documentsDirectory");
+    const std::string documentsPath = read(documents, "nativePath");
+    EXPECT_EQ(resolved(documents, "../x"), documentsPath.substr(0, documentsPath.find_last_of('/')) + "/x");
+    EXPECT_EQ(read(made("/"), "parent"), "null") << "the root has no parent";
+    EXPECT_EQ(
+        read(atomPointer<ScriptObject>(toplevel->getPublicProperty(made("/a")->toAtom(), str("parent"))),
+            "nativePath"),
+        "/");
+    EXPECT_EQ(read(made("/a//b/"), "nativePath"), "/a/b");
+
+    const struct {
+        const char* from;
+        const char* to;
+        bool useDotDot;
+        const char* path;
+    } cases[] = {
+        { "/a/b", "/a/b/c/d", false, "c/d" },
+        { "/a/b/c/d", "/a/b", false, "null" },
+        { "/a/b/c/d", "/a/b", true, "../.." },
+        { "/a/b", "/a/b", false, "" },
+        { "/a/b", "/a/c", true, "../c" },
+        { "/a/b", "/a/c", false, "null" },
+        { "/mnt/x", "/mnt/y", true, "null" },
+        { "/Volumes/x", "/Volumes/y", true, "null" },
+        { "/", "/a", false, "a" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(relative(made(c.from), made(c.to), c.useDotDot), c.path)
+            << c.from << " -> " << c.to << (c.useDotDot ? " with .." : "");
+    EXPECT_EQ(relative(made("app-storage:/x"), made(storage().c_str()), true), "null")
+        << "a storage File and a plain one share no path";
+    EXPECT_EQ(relative(store, made("app-storage:/x/y"), false), "x/y");
+    EXPECT_EQ(relative(made("/a"), nullptr, false), "error 2007");
+}
+
+TEST_F(FileTest, OpeningAFileOfTheApplicationsDirectoryIsRefusedFirst)
+{
+    // Even a missing file there: the path is refused before the look-up.
+    int32_t error = raised([&] {
+        callByDispatchId(
+            toplevel, made("app:/missing"), platformlib::FileDispatch::openWithDefaultApplication);
+    });
+    EXPECT_EQ(error, 3000);
+    error = raised([&] {
+        callByDispatchId(
+            toplevel, made("/no/such/file"), platformlib::FileDispatch::openWithDefaultApplication);
+    });
+    EXPECT_EQ(error, 3003);
+    EXPECT_EQ(read(fileClass(), "lineEnding"), "\n");
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test

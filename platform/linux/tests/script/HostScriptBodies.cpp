@@ -18,6 +18,7 @@
 #include "gen/hostscript/HostFieldEntry.h"
 #include "gen/hostscript/HostFileLoader.h"
 #include "gen/hostscript/HostFilePromise.h"
+#include "gen/hostscript/HostFileStreams.h"
 #include "gen/hostscript/HostFiles.h"
 #include "gen/hostscript/HostGestures.h"
 #include "gen/hostscript/HostHeldField.h"
@@ -63,6 +64,7 @@
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/File.h"
 #include "gen/platform/FilePromiseWrapper.h"
+#include "gen/platform/FileStream.h"
 #include "gen/platform/GameInput.h"
 #include "gen/platform/GameInputControl.h"
 #include "gen/platform/GameInputDevice.h"
@@ -589,6 +591,62 @@ void HostFiles_onListing(MovieClipObject* self, EventObject* e, MethodEnv*)
     std::sort(lines.begin(), lines.end());
     for (const std::string& line : lines)
         trace(self, { self->core()->newStringUTF8OrEmpty(line.c_str())->toAtom() });
+}
+
+// public function HostFileStreams()
+void HostFileStreams_construct(MovieClipObject* self, MethodEnv* env)
+{
+    using builtinlib::ByteArrayDispatch;
+    using platformlib::FileStreamDispatch;
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    const Atom file = resolved(storageDirectory(self), "record.bin")->toAtom();
+    ClassClosure* streamClass = platformlib::FileStream_class<ClassClosure>(toplevel);
+    ClassClosure* bytesClass = toplevel->builtinClass(builtinlib::classes::ByteArray);
+    ScriptObject* record = toplevel->builtinClass(builtinlib::classes::Object)->newPlainInstance();
+    toplevel->setPublicProperty(
+        record->toAtom(), self->core()->internStringLatin1("flavour"), text(self, "mango"));
+    toplevel->setPublicProperty(record->toAtom(), self->core()->internStringLatin1("scoops"), intToAtom(2));
+    Atom none[1] = { streamClass->toAtom() };
+    auto* writer = atomPointer<ScriptObject>(streamClass->construct(0, none));
+    none[0] = bytesClass->toAtom();
+    auto* bytes = atomPointer<ScriptObject>(bytesClass->construct(0, none));
+    callByDispatchId(toplevel, writer, FileStreamDispatch::open, file, text(self, "write"));
+    callByDispatchId(toplevel, writer, FileStreamDispatch::writeInt, intToAtom(7));
+    callByDispatchId(toplevel, writer, FileStreamDispatch::writeUTF, text(self, "pistachio"));
+    callByDispatchId(toplevel, writer, FileStreamDispatch::writeObject, record->toAtom());
+    callByDispatchId(toplevel, writer, FileStreamDispatch::close);
+    callByDispatchId(toplevel, bytes, ByteArrayDispatch::writeInt, intToAtom(7));
+    callByDispatchId(toplevel, bytes, ByteArrayDispatch::writeUTF, text(self, "pistachio"));
+    callByDispatchId(toplevel, bytes, ByteArrayDispatch::writeObject, record->toAtom());
+    const ByteArray& store = static_cast<ByteArrayObject*>(bytes)->store();
+    std::string hex = "bytes ";
+    for (uint32_t i = 0; i < store.getLength(); ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", store.readableBuffer()[i]);
+        hex += pair;
+    }
+    trace(self, { self->core()->newStringUTF8OrEmpty(hex.c_str())->toAtom() });
+    none[0] = streamClass->toAtom();
+    auto* reader = atomPointer<ScriptObject>(streamClass->construct(0, none));
+    listen(reader, "complete", method(self, "onComplete"));
+    callByDispatchId(toplevel, reader, FileStreamDispatch::openAsync, file, text(self, "read"));
+}
+
+// public function onComplete(e:Event):void
+void HostFileStreams_onComplete(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    using platformlib::FileStreamDispatch;
+    Toplevel* toplevel = self->toplevel();
+    auto* reader = atomPointer<ScriptObject>(callByDispatchId(toplevel, e, EventDispatch::target_get));
+    const Atom number = callByDispatchId(toplevel, reader, FileStreamDispatch::readInt);
+    const Atom name = callByDispatchId(toplevel, reader, FileStreamDispatch::readUTF);
+    const Atom record = callByDispatchId(toplevel, reader, FileStreamDispatch::readObject);
+    callByDispatchId(toplevel, reader, FileStreamDispatch::close);
+    trace(self,
+        { text(self, "read"), number, name,
+            toplevel->getPublicProperty(record, self->core()->internStringLatin1("flavour")),
+            toplevel->getPublicProperty(record, self->core()->internStringLatin1("scoops")) });
 }
 
 // public function HostRewind()
