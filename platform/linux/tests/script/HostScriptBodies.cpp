@@ -3128,6 +3128,10 @@ void HostSockets_onTlsPort(MovieClipObject* self, EventObject*, MethodEnv*)
     listen(secure, "socketData", method(self, "onSecureData"));
     listen(secure, "ioError", method(self, "onError"));
     listen(secure, "securityError", method(self, "onError"));
+    // A run without a window moves the player's clock a frame's time each
+    // frame, far faster than a loaded machine's handshake runs: the movie
+    // gives the handshake ten minutes of that clock, not the default 20 s.
+    callByDispatchId(toplevel, secure, platformlib::SocketDispatch::timeout_set, intToAtom(600000));
     callByDispatchId(toplevel, secure, platformlib::SocketDispatch::connect, text(self, "127.0.0.1"),
         loadedPort(self, fields.tlsPortLoader()));
 }
