@@ -6,6 +6,7 @@
 #include "legacy/objects/bitmap/LegacyBitmapNatives.h"
 #include "media/video/natives/StageVideoObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
+#include "net/mediaserver/natives/ScriptAwareSession.h"
 #include "platform/api/EditCommands.h"
 #include "player/core/vm/NativeOverlays.h"
 #include "player/core/vm/PlatformLibrary.h"
@@ -63,6 +64,7 @@ void installPlatformLibraries()
     SharedObject::installLegacyNative();
     installScriptSharedObjects();
     legacyxmlsocket::install();
+    ScriptAwareSession::install();
 }
 
 } // namespace tvmplus

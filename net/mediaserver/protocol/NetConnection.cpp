@@ -1,6 +1,8 @@
 // net/mediaserver/protocol/NetConnection.cpp
 #include "net/mediaserver/protocol/NetConnection.h"
 
+#include "legacy/objects/LegacyScriptObject.h"
+
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
@@ -28,6 +30,13 @@ void NetConnection::close()
     if (m_closed)
         return;
     m_closed = true;
+    // The object no longer names the session it held.
+    if (LegacyScriptObject* object = scriptObject())
+        if (object->nativeData() == this) {
+            object->setNativeReleaseFunction(nullptr);
+            object->setNativeData(nullptr);
+        }
+    releasePendingCalls();
     {
         // No dispatch pass routes while the session lets go of its queue
         // and streams; the retirement below waits for threads that take

@@ -130,6 +130,8 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installBitmapData", "installPlatformLibraries" },
     { "installLegacyBitmapNatives", "installPlatformLibraries" },
     { "legacyxmlsocket::install", "installPlatformLibraries" },
+    { "ScriptAwareSession::install", "installPlatformLibraries" },
+    { "netconnectionnatives::install", "ScriptAwareSession::install" },
     { "installShaderFill", "installPlatformLibraries" },
     { "installShaderBlend", "installPlatformLibraries" },
     { "SimpleButtonObject::installHooks", "installPlatformLibraries" },
