@@ -15,9 +15,9 @@
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ArrayObject.h"
-#include "runtime/builtins/sharedobjects/natives/Utf8Text.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 
 #include <cctype>
@@ -124,7 +124,11 @@ void NetConnectionObject::requireConnected()
 void NetConnectionObject::connect(String* command, const Atom* argv, uint32_t argc)
 {
     PlayerToplevel* toplevel = playerToplevel();
-    const std::string text = utf8Text(command);
+    std::string text;
+    if (command) {
+        StringUtf8Copy copy(command);
+        text.assign(copy.c_str(), size_t(copy.length()));
+    }
     if (command) {
         SecurityContext* context = toplevel->currentSecurityContext();
         if (!context)

@@ -173,6 +173,9 @@ public:
     bool processCommands();
     // The pending status codes, each raised as a "status".
     void raisePendingStatusCodes();
+    // code with level as a new info object, unless a status is being
+    // raised.
+    void raiseCode(const char* code, const char* level);
     // A codec of the session's values: the script connection's when it
     // has a script context.
     std::unique_ptr<tvmplus::Zmf0Writer> newCommandReader(const uint8_t* bytes, int32_t length) const;

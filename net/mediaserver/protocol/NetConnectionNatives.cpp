@@ -211,9 +211,20 @@ public:
 
     void onNetworkChange(CorePlayer&) override
     {
+        std::vector<NetConnection*> sessions;
         for (NetConnection* s = head; s; s = s->nextSession())
-            if (NetConnectionIO* io = s->connectionIO())
-                io->onNetworkChange(nullptr);
+            if (!s->isLocal() && !s->isRemoting() && s->connectionIO())
+                sessions.push_back(s);
+        for (NetConnection* session : sessions) {
+            if (!contains(session))
+                continue;
+            session->raiseCode("NetConnection.Connect.NetworkChange", "status");
+            // One whose local address left the device closes; the next
+            // tick reports it.
+            if (contains(session))
+                if (NetConnectionIO* io = session->connectionIO())
+                    io->onNetworkChange(nullptr);
+        }
     }
 
     void closeSession(NetConnection* session);

@@ -484,11 +484,15 @@ void NetConnection::handleCommand(ScriptAtom* values, int32_t count)
 
 void NetConnection::raisePendingStatusCodes()
 {
-    for (const std::string& code : takeStatusCodes()) {
-        if (m_raisingStatus)
-            continue;
-        m_raisingStatus = true;
-        raiseStatus(code.c_str(), "status", nullptr, nullptr, nullptr, false);
-        m_raisingStatus = false;
-    }
+    for (const std::string& code : takeStatusCodes())
+        raiseCode(code.c_str(), "status");
+}
+
+void NetConnection::raiseCode(const char* code, const char* level)
+{
+    if (m_raisingStatus)
+        return;
+    m_raisingStatus = true;
+    raiseStatus(code, level, nullptr, nullptr, nullptr, false);
+    m_raisingStatus = false;
 }

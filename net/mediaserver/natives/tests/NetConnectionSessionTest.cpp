@@ -188,6 +188,31 @@ TEST_F(NetConnectionSessionTest, CallbacksGoToTheClientAndACloseItLacksToTheConn
     EXPECT_EQ(c->getClient(), c->toAtom()) << "the connection itself clears the client";
 }
 
+TEST_F(NetConnectionSessionTest, AResponderAndPlayOptionsStartAsTheyShould)
+{
+    int results = 0;
+    Atom argv[3]
+        = { platformClass(platformlib::classes::Responder)->toAtom(), function([&](int32_t, Atom*) -> Atom {
+               ++results;
+               return kUndefinedAtom;
+           }),
+              kNullObjectAtom };
+    auto* responder = hold(dynamic_cast<ResponderObject*>(
+        atomPointer<ScriptObject>(platformClass(platformlib::classes::Responder)->construct(2, argv))));
+    ASSERT_NE(responder, nullptr);
+    EXPECT_FALSE(responder->call(responder->statusFunction(), intToAtom(1))) << "no status function";
+    EXPECT_TRUE(responder->call(responder->resultFunction(), intToAtom(1)));
+    EXPECT_EQ(results, 1);
+
+    Atom type[1] = { platformClass(platformlib::classes::NetStreamPlayOptions)->toAtom() };
+    ScriptObject* options = hold(atomPointer<ScriptObject>(
+        platformClass(platformlib::classes::NetStreamPlayOptions)->construct(0, type)));
+    EXPECT_EQ(core()->atomToNumber(get(options, "start")), -2);
+    EXPECT_EQ(core()->atomToNumber(get(options, "len")), -1);
+    EXPECT_EQ(core()->atomToNumber(get(options, "offset")), -1);
+    EXPECT_EQ(get(options, "streamName"), kNullStringAtom);
+}
+
 TEST_F(NetConnectionSessionTest, TheLegacyFormsFailAndAnswer)
 {
     // The legacy peer driven directly, as legacy code calls it.
