@@ -17,6 +17,7 @@
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/SystemAlloc.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/ObjectCreators.h"
 
@@ -73,8 +74,9 @@ NetConnectionObject::NetConnectionObject(VTable* vtable, ScriptObject* delegate)
     m_objectEncoding
         = static_cast<NetConnectionClass*>(toplevel->platformClass(platformlib::classes::NetConnection))
               ->getDefaultObjectEncoding();
-    storeField<ScriptObject*>(
-        gc(), this, &m_unconnectedPeerStreams, ObjectCreators::current()->newArray(toplevel, nullptr, 0));
+    // Counted, like the client: both are released with the connection.
+    storeCountedField(gc(), this, &m_unconnectedPeerStreams,
+        static_cast<ScriptObject*>(ObjectCreators::current()->newArray(toplevel, nullptr, 0)));
 }
 
 NetConnectionObject::~NetConnectionObject()
@@ -86,8 +88,8 @@ NetConnectionObject::~NetConnectionObject()
             if (object->nativeData() && object->auxiliary() && object->auxiliary()->releaseFunction)
                 object->auxiliary()->releaseFunction(object, object->nativeData());
     m_mediaSession = nullptr;
-    m_unconnectedPeerStreams = nullptr;
-    m_client = nullptr;
+    releaseFieldOfDying(this, &m_client);
+    releaseFieldOfDying(this, &m_unconnectedPeerStreams);
     m_session = nullptr;
 }
 
@@ -188,7 +190,7 @@ void NetConnectionObject::setClient(Atom value)
     if (!atomIsObject(value) || atomIsNull(value))
         playerToplevel()->raiseBuiltinError(builtinlib::classes::TypeError, kInvalidParameter);
     ScriptObject* client = atomPointer<ScriptObject>(value);
-    storeField<ScriptObject*>(gc(), this, &m_client, client == this ? nullptr : client);
+    storeCountedField(gc(), this, &m_client, client == this ? nullptr : client);
 }
 
 void NetConnectionObject::setObjectEncoding(uint32_t value)

@@ -14,6 +14,7 @@
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/TelemetrySpan.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/TvmCore.h"
 
 #include <cstring>
@@ -66,10 +67,17 @@ bool ResponderObject::gcTrace(VHgc::GC* gc, size_t cursor)
     return false;
 }
 
+ResponderObject::~ResponderObject()
+{
+    releaseFieldOfDying(this, &m_result);
+    releaseFieldOfDying(this, &m_status);
+}
+
 void ResponderObject::ctor(FunctionObject* result, FunctionObject* status)
 {
-    storeField<FunctionObject*>(gc(), this, &m_result, result);
-    storeField<FunctionObject*>(gc(), this, &m_status, status);
+    // Counted: the functions live as long as the responder does.
+    storeCountedField(gc(), this, &m_result, result);
+    storeCountedField(gc(), this, &m_status, status);
 }
 
 bool ResponderObject::call(FunctionObject* function, Atom value)
@@ -111,6 +119,8 @@ ScriptAwareSession::ScriptAwareSession(CorePlayer* player, NetConnectionObject* 
     : ::NetConnection(player)
     , m_owner(std::make_unique<OwnerRoot>(owner->gc(), owner))
 {
+    // A counted reference, released when the session detaches.
+    owner->incrementRef();
     owner->setMediaSession(this);
 }
 
@@ -197,6 +207,7 @@ void ScriptAwareSession::detach()
         m_savedEncoding = int32_t(connection->getObjectEncoding());
         connection->setMediaSession(nullptr);
         m_owner->object = nullptr;
+        connection->decrementRef();
     }
 }
 

@@ -26,6 +26,7 @@ public:
         : ScriptObject(vtable, delegate)
     {
     }
+    ~ResponderObject() override;
     bool gcTrace(VHgc::GC* gc, size_t cursor) override;
     void ctor(FunctionObject* result, FunctionObject* status);
     FunctionObject* resultFunction() const { return m_result; }
