@@ -224,6 +224,75 @@ bool ScriptAwareSession::belongsToMovie(ScriptPlayer* movie) const
     return connection && movie && connection->owningMovie() == movie;
 }
 
+RemotingBatch* ScriptAwareSession::createRemotingBatch(const std::string& url)
+{
+    return new ScriptAwareRemotingBatch(url, player(), this);
+}
+
+ScriptAwareRemotingBatch::ScriptAwareRemotingBatch(
+    std::string url, CorePlayer* player, ScriptAwareSession* session)
+    : RemotingBatch(std::move(url), player, session)
+    , m_scriptSession(session)
+{
+}
+
+void ScriptAwareRemotingBatch::status(
+    const char* level, const char* code, const char* description, const char* details)
+{
+    NetConnectionObject* owner = m_scriptSession->owner();
+    if (!owner)
+        return;
+    TvmCore* core = owner->core();
+    owner->dispatchNetStatus(textOrNull(core, code), textOrNull(core, level), textOrNull(core, description),
+        textOrNull(core, details), nullptr, nullptr, nullptr, false);
+}
+
+bool ScriptAwareRemotingBatch::dispatch(const char* target, ScriptAtom value, bool, bool mustUnderstand)
+{
+    NetConnectionObject* owner = m_scriptSession->owner();
+    if (!owner || !target)
+        return true;
+    auto* core = static_cast<PlayerTvmCore*>(owner->core());
+    reportingListenerErrors(core, owner, [&] {
+        const Atom converted = owner->fromLegacyValue(value);
+        const char* slash = std::strrchr(target, '/');
+        if (slash) {
+            // The call number between the previous '/' (or the start) and
+            // the last one: decimal digits, not 0.
+            const char* start = slash;
+            while (start > target && start[-1] != '/')
+                --start;
+            uint64_t number = 0;
+            for (const char* p = start; p < slash; ++p) {
+                if (*p < '0' || *p > '9')
+                    return;
+                number = number * 10 + uint64_t(*p - '0');
+                if (number > UINT32_MAX)
+                    return;
+            }
+            if (number == 0)
+                return;
+            answered().push_back(int32_t(number));
+            ResponderObject* responder
+                = responderOf(m_scriptSession->pendingResponder(uint32_t(number), false));
+            if (!responder)
+                return;
+            if (std::strcmp(slash + 1, "onResult") == 0)
+                responder->call(responder->resultFunction(), converted);
+            else if (std::strcmp(slash + 1, "onStatus") == 0)
+                responder->call(responder->statusFunction(), converted);
+            return;
+        }
+        // A method of the owner's client; a must-understand header is
+        // called without asking whether the client has it.
+        ScriptObject* client = atomPointer<ScriptObject>(owner->getClient());
+        if (!mustUnderstand && !client->hasAtomProperty(core->internStringLatin1(target)->toAtom()))
+            return;
+        owner->invokeBridgeCallback(target, &value, 1, owner, nullptr);
+    });
+    return true;
+}
+
 void ScriptAwareSession::install()
 {
     netconnectionnatives::setSessionFactory(&makeScriptAwareSession);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/transport/RemotingBatch.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
 
@@ -66,6 +67,7 @@ public:
     void detach() override;
     int32_t objectEncoding() const override;
     bool belongsToMovie(ScriptPlayer* movie) const override;
+    RemotingBatch* createRemotingBatch(const std::string& url) override;
 
     NetConnectionObject* owner() const;
 
@@ -77,6 +79,21 @@ private:
     class OwnerRoot;
     std::unique_ptr<OwnerRoot> m_owner;
     int32_t m_savedEncoding = -1;
+};
+
+// ScriptAwareRemotingBatch: the batch of a script connection. Status is a
+// "netStatus" event of the session's owner; a reply target "/n/onResult"
+// or "/n/onStatus" runs pending call n's Responder, and a bare name a
+// method of the owner's client. A must-understand header always counts as
+// handled here.
+class ScriptAwareRemotingBatch final : public RemotingBatch {
+public:
+    ScriptAwareRemotingBatch(std::string url, CorePlayer* player, ScriptAwareSession* session);
+    void status(const char* level, const char* code, const char* description, const char* details) override;
+    bool dispatch(const char* target, ScriptAtom value, bool isMessage, bool mustUnderstand) override;
+
+private:
+    ScriptAwareSession* m_scriptSession;
 };
 
 } // namespace tvmplus

@@ -39,6 +39,7 @@ class MediaMessageBuffer;
 class MediaMessageQueue;
 class NetConnectionIO;
 class NetStreamHooks;
+class RemotingBatch;
 class WeakObjectHandle;
 namespace tvmplus {
 class ScriptObject;
@@ -150,6 +151,20 @@ public:
     // keep-alive capability holds on a non-local session).
     virtual void detach();
     virtual int32_t objectEncoding() const { return 0; }
+    // The batch of a connection to an HTTP remoting gateway.
+    virtual RemotingBatch* createRemotingBatch(const std::string& url);
+    // The open batch (the last, not closed), or none.
+    RemotingBatch* openBatch() const;
+    void addRemotingBatch(RemotingBatch* batch);
+    // The open batch's packet, taken once per frame. The player's request
+    // queue does not carry a binary body yet: the packet is dropped as a
+    // refused request's is (its calls go without a status, one request
+    // stays in flight, the batch stays open).
+    void sendRemotingBatch();
+    // Every batch closed (each tells the connection).
+    void closeRemotingBatches();
+    size_t remotingBatchCount() const { return m_batches.size(); }
+
     // Whether the session's script object belongs to movie (a script
     // connection's does; the legacy engine's movies own theirs through
     // their objects).
@@ -215,4 +230,5 @@ private:
     bool m_raisingStatus = false;
     NetConnection* m_nextSession = nullptr;
     std::vector<std::pair<uint32_t, ScriptAtom>> m_pendingCalls;
+    std::vector<std::unique_ptr<RemotingBatch>> m_batches;
 };

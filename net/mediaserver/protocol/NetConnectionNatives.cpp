@@ -11,6 +11,7 @@
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
+#include "net/mediaserver/transport/RemotingBatch.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/base/VexaString.h"
@@ -138,8 +139,15 @@ public:
         for (NetConnection* s = head; s; s = s->nextSession())
             sessions.push_back(s);
         for (NetConnection* session : sessions) {
-            if (!contains(session) || session->isRemoting())
+            if (!contains(session))
                 continue;
+            // A remoting session works through its batches; once its
+            // object let go of it, it goes.
+            if (session->isRemoting()) {
+                if (!session->scriptObject() || sessionOf(session->scriptObject()) != session)
+                    destroy(session);
+                continue;
+            }
             LegacyScriptObject* object = session->scriptObject();
             SecurityContextScope scope(&player, object ? object->getSecurityContextPtr() : nullptr);
             session->processCommands();
@@ -169,8 +177,12 @@ public:
         return false;
     }
 
-    // Remoting batches are not sent by this client yet.
-    void sendRemotingBatches(CorePlayer&) override { }
+    void sendRemotingBatches(CorePlayer&) override
+    {
+        for (NetConnection* s = head; s; s = s->nextSession())
+            if (s->isRemoting())
+                s->sendRemotingBatch();
+    }
 
     void closeAll(CorePlayer& player) override
     {
@@ -253,6 +265,8 @@ void releaseSession(LegacyScriptObject* object, void* data)
 // temporary session bound to it raises it and goes at once.
 void failConnect(CorePlayer& player, void* owner, LegacyScriptObject* object)
 {
+    // The list reaps the temporary session's retired transport.
+    listOf(player, true);
     std::unique_ptr<NetConnection> session(makeSession(&player, owner));
     session->bind(object);
     session->setConnected(false);
@@ -319,6 +333,7 @@ void closeConnection(CorePlayer& player, LegacyScriptObject* object, NetConnecti
     if (session->isRaisingStatus())
         return;
     setUri(player, object, nullptr);
+    session->closeRemotingBatches();
     session->connectionClosed();
     if ((session->capabilities() & NetConnection::kKeepAliveCapability) && !session->isLocal())
         session->detach();
@@ -417,6 +432,49 @@ void connect(LegacyNativeCall& call, LegacyScriptObject* object)
     session->setUrl(url);
     if (local)
         session->setConnected(true);
+    if (remoting) {
+        if (session->openBatch())
+            call.result = ScriptAtom::boolean(false);
+        else
+            session->addRemotingBatch(session->createRemotingBatch(url));
+    }
+}
+
+// The values encoded in the session's format: a strict array of them when
+// asArray, else the one value.
+bool encodeValues(
+    NetConnection& session, const ScriptAtom* values, int32_t count, bool asArray, std::vector<uint8_t>& out)
+{
+    std::unique_ptr<tvmplus::Zmf0Writer> writer = session.newCommandWriter();
+    tvmplus::BigEndianWriter& bytes = writer->buffer();
+    if (asArray) {
+        bytes.writeU8(10);
+        bytes.writeU32(uint32_t(count));
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (!writer->writeValue(values[i], false))
+            return false;
+    if (bytes.error())
+        return false;
+    out.assign(bytes.data(), bytes.data() + bytes.size());
+    return true;
+}
+
+void addHeader(LegacyNativeCall& call, NetConnection* session)
+{
+    RemotingBatch* batch = session ? session->openBatch() : nullptr;
+    if (!batch || call.argumentCount < 1 || !call.arguments[0].resolved().isText())
+        return;
+    const std::string name = textOf(*call.player, call.arguments[0]);
+    const bool mustUnderstand = call.argumentCount > 1 && call.player->valueToBoolean(call.arguments[1]);
+    const ScriptAtom value = call.argumentCount > 2 ? call.arguments[2] : ScriptAtom::undefined();
+    if (value.resolved().isUndefined()) {
+        batch->setHeader(name.c_str(), mustUnderstand, nullptr, 0);
+        return;
+    }
+    std::vector<uint8_t> bytes;
+    if (encodeValues(*session, &value, 1, false, bytes))
+        batch->setHeader(name.c_str(), mustUnderstand, bytes.data(), uint32_t(bytes.size()));
 }
 
 void callMethod(LegacyNativeCall& call, NetConnection* session)
@@ -424,10 +482,23 @@ void callMethod(LegacyNativeCall& call, NetConnection* session)
     CorePlayer& player = *call.player;
     if (!session || call.argumentCount < 1 || session->isLocal())
         return;
-    // Remoting batches are not sent by this client yet: such a call sends
-    // nothing.
-    if (session->isRemoting())
+    if (session->isRemoting()) {
+        RemotingBatch* batch = session->openBatch();
+        if (!batch)
+            return;
+        const ScriptAtom responder
+            = call.argumentCount > 1 ? call.arguments[1].resolved() : ScriptAtom::undefined();
+        std::string response = "/";
+        if (responder.isObject())
+            response += std::to_string(session->addPendingCall(responder));
+        std::vector<uint8_t> body;
+        const int32_t extra = call.argumentCount > 2 ? call.argumentCount - 2 : 0;
+        if (!encodeValues(*session, call.arguments + 2, extra, true, body))
+            return;
+        batch->addCall(
+            textOf(player, call.arguments[0]).c_str(), response.c_str(), body.data(), uint32_t(body.size()));
         return;
+    }
     std::vector<RCScriptAtom> values(size_t(call.argumentCount + 1));
     for (RCScriptAtom& value : values)
         value.word = ScriptAtom::undefined().word;
@@ -625,9 +696,12 @@ void dispatch(LegacyNativeCall& call)
     case kProtocol:
         getter(call, session);
         break;
+    case kAddHeader:
+        addHeader(call, session);
+        break;
     default:
-        // addHeader serves remoting batches, and the peer identities the
-        // peer-to-peer glue: neither is part of this client yet.
+        // The peer identities are the peer-to-peer glue's, which is not
+        // part of this client yet.
         break;
     }
 }

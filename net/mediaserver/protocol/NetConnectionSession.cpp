@@ -69,16 +69,41 @@ LegacyScriptObject* systemObjectFor(CorePlayer* player, LegacyScriptObject* obje
     return system.isObject() ? system.objectValue() : nullptr;
 }
 
+// Whether object (or its prototype chain) has a function member name.
+bool hasFunction(LegacyScriptObject* object, const char* name)
+{
+    for (int depth = 0; object && depth < LegacyScriptObject::kMaxPrototypeDepth; ++depth) {
+        if (LegacyMemberRecord* member = object->findMemberByName(name))
+            return member->value.resolved().isObject();
+        object = object->prototype();
+    }
+    return false;
+}
+
+// object's function name with the arguments, then the queued actions;
+// false (nothing called) when it has none. Its answer goes to result.
+bool callNamed(CorePlayer* player, LegacyScriptObject* object, const char* name, const ScriptAtom* args,
+    int32_t count, ScriptAtom* result)
+{
+    if (!object || !hasFunction(object, name))
+        return false;
+    TessicStack& stack = player->stack(CorePlayer::kArgumentStack);
+    for (int32_t i = count - 1; i >= 0; --i)
+        stack.push(args[i]);
+    if (player->callFunctionByName(object, nullptr, name, count, false, 0, 0))
+        player->doActions(1);
+    const ScriptAtom answer = stack.pop();
+    if (result)
+        *result = answer;
+    return true;
+}
+
 // Calls object's "onStatus" with info; true when it ran, answered sets to
 // whether it answered the boolean true.
 bool callOnStatus(CorePlayer* player, LegacyScriptObject* object, ScriptAtom info, bool* answered)
 {
-    TessicStack& stack = player->stack(CorePlayer::kArgumentStack);
-    stack.push(info);
-    const bool ran = player->callFunctionByName(object, nullptr, "onStatus", 1, false, 0, 0);
-    if (ran)
-        player->doActions(1);
-    const ScriptAtom result = stack.pop();
+    ScriptAtom result = ScriptAtom::undefined();
+    const bool ran = callNamed(player, object, "onStatus", &info, 1, &result);
     if (answered)
         *answered = ran && result.word == kAtomTrue;
     return ran;
@@ -167,14 +192,7 @@ bool NetConnection::callFunction(
 {
     if (!m_player || !target)
         return false;
-    TessicStack& stack = m_player->stack(CorePlayer::kArgumentStack);
-    for (int32_t i = count - 1; i >= 0; --i)
-        stack.push(args[i]);
-    const bool ran = m_player->callFunctionByName(target, nullptr, name, count, false, 0, 0);
-    if (ran)
-        m_player->doActions(1);
-    stack.pop();
-    return ran;
+    return callNamed(m_player, target, name, args, count, nullptr);
 }
 
 bool NetConnection::invokeClientMethod(
@@ -198,16 +216,7 @@ bool NetConnection::invokeClientMethod(
         if (!receiver)
             return false;
     }
-    TessicStack& stack = m_player->stack(CorePlayer::kArgumentStack);
-    for (int32_t i = count - 1; i >= 0; --i)
-        stack.push(args[i]);
-    const bool ran = m_player->callFunctionByName(receiver, nullptr, method.c_str(), count, false, 0, 0);
-    if (ran)
-        m_player->doActions(1);
-    const ScriptAtom answer = stack.pop();
-    if (result && ran)
-        *result = answer;
-    return ran;
+    return callNamed(m_player, receiver, method.c_str(), args, count, result);
 }
 
 bool NetConnection::callResponder(ScriptAtom responder, bool isResult, ScriptAtom value)
