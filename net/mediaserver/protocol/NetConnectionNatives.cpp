@@ -371,6 +371,12 @@ void connect(LegacyNativeCall& call, LegacyScriptObject* object)
     }
     const bool serverless = equalsNoCase(url, "rtmfp:");
     const int32_t kind = protocolKindOf(url.c_str());
+    // Peer-to-peer connections go through a glue this client does not
+    // have yet: refused at once rather than tried as a socket.
+    if (kind == kRtmfp) {
+        failConnect(player, call.owner, object);
+        return;
+    }
     SecurityContext* context = object->getSecurityContextPtr();
     if (!nullConnect) {
         std::string completed = url;
