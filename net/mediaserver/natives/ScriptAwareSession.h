@@ -35,6 +35,7 @@ public:
     // Runs function (null: false) with value as its one argument; a script
     // error is reported as uncaught and answers false.
     bool call(FunctionObject* function, Atom value);
+    using ScriptObject::call;
 
 private:
     FunctionObject* m_result = nullptr;

@@ -1,5 +1,6 @@
 // net/mediaserver/protocol/NetConnection.cpp
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/NetConnectionRoots.h"
 
 #include "legacy/objects/LegacyScriptObject.h"
 

@@ -30,7 +30,6 @@ namespace netconnectionnatives {
 
 namespace {
 
-constexpr uint32_t kHiddenFixed = kMemberDontEnum | kMemberDontDelete;
 constexpr const char* kPlayerVersion = "IOS 32,0,0,100";
 // What the connect command tells the server the client can take.
 constexpr double kCapabilities = 232;

@@ -3,6 +3,7 @@
 // answer, results for responders, and the server's calls of client
 // methods, answered on message stream 0.
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/NetConnectionRoots.h"
 
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
@@ -110,32 +111,6 @@ bool callOnStatus(CorePlayer* player, LegacyScriptObject* object, ScriptAtom inf
 }
 
 } // namespace
-
-// The collector's view of the session: the script object's weak handle and
-// the responders of the pending calls.
-class NetConnection::Roots final : public VHgc::GCRoot {
-public:
-    Roots(VHgc::GC* gc, NetConnection* session)
-        : VHgc::GCRoot(gc, this, 0, kExactlyTraced)
-        , m_session(session)
-    {
-    }
-    bool gcTrace(VHgc::GC* gc, size_t cursor) override
-    {
-        if (cursor != 0)
-            return false;
-        gc->traceObjectPointer(handle);
-        for (const auto& call : m_session->m_pendingCalls)
-            if (call.second.isObject())
-                gc->traceObjectPointer(call.second.objectValue());
-        return false;
-    }
-
-    WeakObjectHandle* handle = nullptr;
-
-private:
-    NetConnection* m_session;
-};
 
 NetConnection::NetConnection(CorePlayer* player)
     : NetConnection(&playerClock, player, player ? &player->retiredMediaConnections() : nullptr)

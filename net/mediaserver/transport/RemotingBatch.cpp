@@ -10,6 +10,7 @@
 #include "player/core/base/VexaString.h"
 #include "runtime/builtins/sharedobjects/BigEndianWriter.h"
 #include "runtime/builtins/sharedobjects/Zmf0Writer.h"
+#include "runtime/gc/SystemAlloc.h"
 
 #include <cctype>
 #include <cstring>
