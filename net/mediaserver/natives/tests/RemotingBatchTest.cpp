@@ -6,6 +6,8 @@
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyNativeCall.h"
 #include "net/access/bridge/tests/BridgeFixture.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 
@@ -41,6 +43,11 @@ void hear(LegacyNativeCall& call, const char* who)
 void connectionStatus(LegacyNativeCall& call)
 {
     hear(call, "connection");
+}
+
+void systemStatus(LegacyNativeCall& call)
+{
+    hear(call, "System");
 }
 
 void responderResult(LegacyNativeCall& call)
@@ -184,6 +191,36 @@ TEST_F(RemotingBatchTest, AReplyNewerThanTheConnectionIsRefused)
     RemotingBatch batch("http://gateway.example/", player(), &session);
     reply(batch, u16(3) + u16(0) + u16(0) + std::string(1, '\0'));
     EXPECT_EQ(g_heard, std::vector<std::string> { "connection:NetConnection.Call.BadVersion/" });
+}
+
+// Not of the batch, but of the same legacy session: a status the object
+// does not hear falls back to System's "onStatus" when it is an error, and
+// a connect answer "_error" clears "isConnected" and is delivered.
+TEST_F(RemotingBatchTest, ALegacySessionsUnheardErrorReachesTheGlobalSystemObject)
+{
+    LegacyScriptObject* system = player()->newLegacyObject(0);
+    system->setMemberByName("onStatus", ScriptAtom::object(native(&systemStatus)), 0);
+    player()->getGlobalObject(true)->setMemberByName("System", ScriptAtom::object(system), 0);
+    LegacyScriptObject* deaf = player()->newLegacyObject(0);
+    keep(deaf);
+    NetConnection other(player());
+    other.bind(deaf);
+    other.raiseCode("NetConnection.Connect.Closed", "status");
+    other.raiseCode("NetConnection.Connect.Failed", "error");
+    EXPECT_EQ(g_heard, std::vector<std::string> { "System:NetConnection.Connect.Failed/" });
+
+    g_heard.clear();
+    connection->setMemberByName("isConnected", ScriptAtom::boolean(true), 0);
+    const std::string answer = zmfString("_error") + std::string(1, '\0') + std::string("\x3f\xf0", 2)
+        + std::string(6, '\0') + "\x05" + "\x03" + text16("code")
+        + zmfString("NetConnection.Connect.Rejected") + std::string("\x00\x00\x09", 3);
+    auto* message = new MediaMessageBuffer(uint32_t(answer.size()));
+    message->setType(20);
+    message->append(reinterpret_cast<const uint8_t*>(answer.data()), uint32_t(answer.size()));
+    session.queue().appendIncoming(message);
+    session.processCommands();
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_EQ(g_heard, std::vector<std::string> { "connection:NetConnection.Connect.Rejected/" });
 }
 
 } // namespace remotingbatchtest
