@@ -5,12 +5,14 @@
 #include "legacy/objects/TessicStack.h"
 #include "net/access/bridge/LegacyValueConversion.h"
 #include "net/mediaserver/natives/NetConnectionObject.h"
+#include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnectionNatives.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/events/natives/ListenerErrors.h"
 #include "runtime/builtins/classes/FunctionObject.h"
+#include "runtime/builtins/sharedobjects/SharedObjectRecord.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/TelemetrySpan.h"
@@ -204,6 +206,14 @@ void ScriptAwareSession::detach()
 {
     ::NetConnection::detach();
     if (NetConnectionObject* connection = owner()) {
+        // Its remote shared objects forget the session.
+        if (NetConnectionRecord* record = connection->mediaServerRecord()) {
+            record->setConnected(false);
+            if (auto* list
+                = dynamic_cast<SharedObjectList*>(player() ? player()->sharedObjectList() : nullptr))
+                list->disconnectAll(*record);
+            connection->attachMediaServerRecord(nullptr);
+        }
         m_savedEncoding = int32_t(connection->getObjectEncoding());
         connection->setMediaSession(nullptr);
         m_owner->object = nullptr;
@@ -222,6 +232,35 @@ bool ScriptAwareSession::belongsToMovie(ScriptPlayer* movie) const
 {
     NetConnectionObject* connection = owner();
     return connection && movie && connection->owningMovie() == movie;
+}
+
+void ScriptAwareSession::connectedToServer()
+{
+    NetConnectionObject* connection = owner();
+    CorePlayer* player = this->player();
+    if (!connection || !player)
+        return;
+    auto* list = dynamic_cast<SharedObjectList*>(player->sharedObjectList());
+    if (!list) {
+        auto made = std::make_unique<SharedObjectList>(player);
+        list = made.get();
+        player->adoptSharedObjectList(std::move(made));
+    }
+    auto wire = [this](int32_t type, const uint8_t* bytes, size_t length) {
+        queue().post(uint8_t(type), bytes, uint32_t(length), uint32_t(this->player()->clock()));
+    };
+    auto report = [this](const std::string& code, const std::string& level) {
+        raiseStatus(code.c_str(), level.c_str(), nullptr, nullptr, nullptr, false);
+    };
+    connection->attachMediaServerRecord(
+        std::make_unique<NetConnectionRecord>(*list, url(), objectEncoding(), wire, report));
+}
+
+void ScriptAwareSession::deliverSharedObjectMessage(int32_t type, const uint8_t* bytes, size_t length)
+{
+    if (NetConnectionObject* connection = owner())
+        if (NetConnectionRecord* record = connection->mediaServerRecord())
+            record->deliver(type, bytes, length);
 }
 
 RemotingBatch* ScriptAwareSession::createRemotingBatch(const std::string& url)

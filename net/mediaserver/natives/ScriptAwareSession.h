@@ -69,6 +69,10 @@ public:
     int32_t objectEncoding() const override;
     bool belongsToMovie(ScriptPlayer* movie) const override;
     RemotingBatch* createRemotingBatch(const std::string& url) override;
+    // The owner's remote shared objects reach the server through the
+    // session from the connect answer on, and forget it when it detaches.
+    void connectedToServer() override;
+    void deliverSharedObjectMessage(int32_t type, const uint8_t* bytes, size_t length) override;
 
     NetConnectionObject* owner() const;
 

@@ -165,6 +165,16 @@ public:
     void closeRemotingBatches();
     size_t remotingBatchCount() const { return m_batches.size(); }
 
+    // The server accepted the connect: a script connection links its
+    // remote shared objects to the session here.
+    virtual void connectedToServer() { }
+    // A shared-object message (types 19 and 16) of the session's queue;
+    // none here.
+    virtual void deliverSharedObjectMessage(int32_t /*type*/, const uint8_t* /*bytes*/, size_t /*length*/) { }
+    // Up to 16 shared-object messages of the session's queue delivered
+    // (empty ones dropped).
+    void processSharedObjectMessages();
+
     // Whether the session's script object belongs to movie (a script
     // connection's does; the legacy engine's movies own theirs through
     // their objects).

@@ -152,6 +152,7 @@ public:
             session->processCommands();
             if (!contains(session))
                 continue;
+            session->processSharedObjectMessages();
             session->raisePendingStatusCodes();
             if (session->isLocal()) {
                 if (!session->scriptObject())

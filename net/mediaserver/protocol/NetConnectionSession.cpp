@@ -31,6 +31,8 @@ namespace {
 constexpr uint32_t kHiddenFixed = kMemberDontEnum | kMemberDontDelete;
 constexpr uint8_t kCommandType = 20;
 constexpr uint8_t kCommandTypeSwitched = 17;
+// Takes its newer form, 16, too.
+constexpr int kSharedObjectType = 19;
 
 uint32_t playerClock(void* player)
 {
@@ -430,6 +432,8 @@ void NetConnection::handleCommand(ScriptAtom* values, int32_t count)
         m_raisingStatus = true;
         raiseStatus(nullptr, nullptr, nullptr, nullptr, &fourth, false);
         m_raisingStatus = false;
+        if (connected)
+            connectedToServer();
         return;
     }
     if (name == "_result" || name == "_error") {
@@ -464,6 +468,19 @@ void NetConnection::handleCommand(ScriptAtom* values, int32_t count)
     if (id != 0)
         answerServerCall(id, ran, result);
     result.release();
+}
+
+void NetConnection::processSharedObjectMessages()
+{
+    if (!m_queue)
+        return;
+    for (int taken = 0; taken < kCommandsPerTick; ++taken) {
+        std::unique_ptr<MediaMessageBuffer> message(m_queue->takeIncoming(kSharedObjectType));
+        if (!message)
+            return;
+        if (message->dataSize() > 0)
+            deliverSharedObjectMessage(message->type(), message->payload(), message->dataSize());
+    }
 }
 
 void NetConnection::raisePendingStatusCodes()

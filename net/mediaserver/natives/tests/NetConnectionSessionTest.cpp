@@ -287,6 +287,8 @@ TEST_F(NetConnectionSessionTest, TheServerCallsClientMethodsAndAnswersResponders
         return c->getConnected();
     }));
     EXPECT_EQ(lastCode(), "NetConnection.Connect.Success");
+    ASSERT_NE(c->mediaServerRecord(), nullptr) << "remote shared objects may connect now";
+    EXPECT_EQ(c->mediaServerRecord()->uri(), "rtmp://127.0.0.1:" + std::to_string(server.port()) + "/app");
     // The echo's answer reaches the responder's result function.
     std::string echoed;
     ScriptObject* responderClass = platformClass(platformlib::classes::Responder);
@@ -314,6 +316,9 @@ TEST_F(NetConnectionSessionTest, TheServerCallsClientMethodsAndAnswersResponders
     const std::vector<std::string> lines = server.logLines();
     const int failed = server.find("command _error 6");
     EXPECT_NE(lines[size_t(failed + 1)].find(hexOf("NetConnection.Call.Failed")), std::string::npos);
+    c->invoke(1, nullptr, 0); // close
+    EXPECT_EQ(lastCode(), "NetConnection.Connect.Closed");
+    EXPECT_EQ(c->mediaServerRecord(), nullptr) << "its shared objects forgot the session";
 }
 
 TEST_F(NetConnectionSessionTest, AConnectAnswerOfAnotherEncodingFails)
