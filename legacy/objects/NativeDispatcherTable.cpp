@@ -15,7 +15,8 @@ namespace {
 // The classes whose dispatcher lives in a folder above this one: that
 // folder registers it at start-up, and until then each method answers
 // undefined. 2151 shares 2150's dispatcher.
-constexpr std::array<uint32_t, 24> kHookedClasses {
+constexpr std::array<uint32_t, 25> kHookedClasses {
+    kNativeClassNetConnection,
     kNativeClassNetStream,
     kNativeClassNetGroup,
     kNativeClassCamera,
@@ -82,7 +83,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { 252, inertNative }, // Array
     { 253, inertNative }, // XMLNode and XML
     { 1999, clipViewCheckNative }, // clip view check
-    { kNativeClassNetConnection, netConnectionNative },
+    { kNativeClassNetConnection, hookedNative<kNativeClassNetConnection> },
     { kNativeClassNetStream, hookedNative<kNativeClassNetStream> },
     { kNativeClassNetGroup, hookedNative<kNativeClassNetGroup> },
     { kNativeClassCamera, hookedNative<kNativeClassCamera> },

@@ -88,10 +88,6 @@ void dateNative(LegacyNativeCall& call);
 // A Date's time value (milliseconds since 1970 UTC); false for an object
 // that is no Date or keeps none.
 bool legacyDateTime(const LegacyScriptObject* date, double& time);
-// NetConnection methods: each needs the connection record that the
-// media-server client attaches as native data; without one the result stays
-// undefined.
-void netConnectionNative(LegacyNativeCall& call);
 // Key (800): the last key's character (0) and code (1), whether a key is
 // down (2) or toggled (3), and the access test (4); content that may not
 // reach the movie the key went to reads zeros and false.

@@ -75,6 +75,7 @@ class CTGlobals;
 class Saffron;
 class IntervalMgr;
 class NetMonitor;
+class NetConnectionIO;
 class ASyncManager;
 class NetworkASync;
 struct URLProviderEnvironment;
@@ -1552,6 +1553,24 @@ public:
         virtual void expireDue(CorePlayer& player) = 0;
     };
     std::unique_ptr<SocketRecordList>& socketRecords() { return m_socketRecords; }
+    // The player's media-server sessions, kept by the media-server client
+    // (made on a first connect): the network step serves them, each frame
+    // sends their remoting batches, teardown and reset close them all, an
+    // unloaded movie closes its own, and a network change reaches each.
+    class MediaSessionList {
+    public:
+        virtual ~MediaSessionList() = default;
+        // Whether a stream still has media pending.
+        virtual bool serviceAll(CorePlayer& player) = 0;
+        virtual void sendRemotingBatches(CorePlayer& player) = 0;
+        virtual void closeAll(CorePlayer& player) = 0;
+        virtual void closeForMovie(CorePlayer& player, ScriptPlayer* movie) = 0;
+        virtual void onNetworkChange(CorePlayer& player) = 0;
+    };
+    std::unique_ptr<MediaSessionList>& mediaSessions() { return m_mediaSessions; }
+    // The sessions' transports that closed and wait for their threads; the
+    // sessions' list reaps them.
+    NetConnectionIO*& retiredMediaConnections() { return m_retiredMediaConnections; }
     void dispatchSoundCompletions();
     void startMovieClock();
     bool isReadyToStart();
@@ -2355,6 +2374,8 @@ private:
     std::unique_ptr<PolicyFileManager> m_policyFiles;
     bool m_policyFilesReleased = false;
     std::unique_ptr<SocketRecordList> m_socketRecords;
+    std::unique_ptr<MediaSessionList> m_mediaSessions;
+    NetConnectionIO* m_retiredMediaConnections = nullptr;
     std::function<void(ResolvedURLStream&)> m_urlStreamSender;
     bool m_preloadsDone = false;
     bool m_preloading = false;

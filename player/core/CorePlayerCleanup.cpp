@@ -99,6 +99,12 @@ void CorePlayer::cleanupStep(int step)
             manager->cancelPlayerIO(this);
             manager->closeAllForPlayer(this);
         }
+        // The media-server sessions close; their transports' threads
+        // end before the list goes.
+        if (m_mediaSessions) {
+            m_mediaSessions->closeAll(*this);
+            m_mediaSessions.reset();
+        }
         // Its watch ended as it closed.
         m_networkDetector.reset();
         // Transfers still running post nothing more.

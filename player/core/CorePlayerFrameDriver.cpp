@@ -131,6 +131,8 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
         return false;
     if (m_socketRecords && !m_socketRecords->empty())
         m_socketRecords->expireDue(*this);
+    if (m_mediaSessions)
+        m_mediaSessions->serviceAll(*this);
     notifyEventListeners();
     if (m_globals && m_globals->isDebuggingPlayer()) {
         // A host command kept while the debugger held the player goes out
@@ -201,6 +203,9 @@ bool CorePlayer::doFrame()
     }
     for (FrameStep step : kAfter)
         runFrameStep(step);
+    // The frame's remoting calls go out, one packet per connection.
+    if (m_mediaSessions)
+        m_mediaSessions->sendRemotingBatches(*this);
     return true;
 }
 

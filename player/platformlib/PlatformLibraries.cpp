@@ -6,6 +6,7 @@
 #include "legacy/objects/bitmap/LegacyBitmapNatives.h"
 #include "media/video/natives/StageVideoObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
+#include "net/mediaserver/natives/ScriptAwareSession.h"
 #include "platform/api/EditCommands.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
 #include "player/core/vm/NativeOverlays.h"
@@ -65,6 +66,7 @@ void installPlatformLibraries()
     installScriptSharedObjects();
     legacyxmlsocket::install();
     installExternalInterface();
+    ScriptAwareSession::install();
 }
 
 } // namespace tvmplus

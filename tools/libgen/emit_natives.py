@@ -306,8 +306,9 @@ def _emit_slots_struct(out, name, slots, area_size, owner, offset_base=None, off
     if owner is not None:
         out.append("    explicit %sAccess(Owner* self) : m_self(self) {}" % name)
     else:
+        # Named apart from any declared field (a field may be "offset").
         out.append("    // The slot area starts where the base's storage ends.")
-        out.append("    static std::size_t offset() { return alignUp8(sizeof(Base)) + %d; }" % offset_extra)
+        out.append("    static std::size_t slotOffset() { return alignUp8(sizeof(Base)) + %d; }" % offset_extra)
         out.append("    explicit %sAccess(ScriptObject* self) : m_self(self) {}" % name)
     for s in ordered:
         ctype = _slot_ctype(s)
@@ -334,7 +335,7 @@ def _emit_slots_struct(out, name, slots, area_size, owner, offset_base=None, off
     else:
         out.append("    %s* slots() const" % name)
         out.append("    {")
-        out.append("        return reinterpret_cast<%s*>(reinterpret_cast<char*>(m_self) + offset());" % name)
+        out.append("        return reinterpret_cast<%s*>(reinterpret_cast<char*>(m_self) + slotOffset());" % name)
         out.append("    }")
         out.append("    ScriptObject* m_self;")
     out.append("};\n")

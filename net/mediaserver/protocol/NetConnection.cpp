@@ -1,10 +1,14 @@
 // net/mediaserver/protocol/NetConnection.cpp
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/NetConnectionRoots.h"
+
+#include "legacy/objects/LegacyScriptObject.h"
 
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "net/mediaserver/protocol/NetStreamHooks.h"
+#include "net/mediaserver/transport/RemotingBatch.h"
 
 #include <algorithm>
 
@@ -28,6 +32,14 @@ void NetConnection::close()
     if (m_closed)
         return;
     m_closed = true;
+    // The object no longer names the session it held.
+    if (LegacyScriptObject* object = scriptObject())
+        if (object->nativeData() == this) {
+            object->setNativeReleaseFunction(nullptr);
+            object->setNativeData(nullptr);
+        }
+    releasePendingCalls();
+    m_batches.clear();
     {
         // No dispatch pass routes while the session lets go of its queue
         // and streams; the retirement below waits for threads that take
@@ -49,6 +61,33 @@ void NetConnection::close()
     NetConnectionIO* own = nullptr;
     io->retire(&own);
     NetConnectionIO::reapRetiredConnections(&own, true);
+}
+
+RemotingBatch* NetConnection::createRemotingBatch(const std::string& url)
+{
+    return new RemotingBatch(url, m_player, this);
+}
+
+RemotingBatch* NetConnection::openBatch() const
+{
+    return !m_batches.empty() && !m_batches.back()->isClosed() ? m_batches.back().get() : nullptr;
+}
+
+void NetConnection::addRemotingBatch(RemotingBatch* batch)
+{
+    m_batches.emplace_back(batch);
+}
+
+void NetConnection::sendRemotingBatch()
+{
+    if (RemotingBatch* batch = openBatch())
+        batch->takePacket();
+}
+
+void NetConnection::closeRemotingBatches()
+{
+    for (const std::unique_ptr<RemotingBatch>& batch : m_batches)
+        batch->close();
 }
 
 void NetConnection::postOutbox(MediaMessageBuffer* message)

@@ -1,10 +1,20 @@
 // net/mediaserver/protocol/NetConnection.h
 //
-// NetConnection: the native session of one media-server connection, so far
-// in the form its connection I/O needs: it owns the NetConnectionIO and its
-// own message queue (the command chunk stream, weight 10, chunk stream 3),
-// the one-slot outbox of the connect command, the streams with their
-// stream-list lock, and the status codes the transport threads queue.
+// NetConnection: the native session of one media-server connection. It
+// owns the NetConnectionIO and its own message queue (the command chunk
+// stream, weight 10, chunk stream 3), the one-slot outbox of the connect
+// command, the streams with their stream-list lock, and the status codes
+// the transport threads queue. Bound to a player and its legacy
+// NetConnection object (held weakly), it answers the server's commands on
+// the main thread in the player's network tick: the connect answer, the
+// results of calls made with a responder, status, and calls of client
+// methods, which it answers on message stream 0.
+//
+// The script-visible operations are virtual: the legacy form calls legacy
+// functions and "onStatus"; the form of a script connection
+// (ScriptAwareSession) routes them to its script object. A status being
+// raised is never re-entered: connect, close and further status requests
+// on the session do nothing meanwhile.
 //
 // Outbox: none, a connect command, or taken. Every message source asks it
 // first: a waiting command goes out on whichever chunk stream asks; while
@@ -12,7 +22,9 @@
 // answer posts none and the queues' own messages go.
 #pragma once
 
+#include "legacy/objects/ScriptAtom.h"
 #include "net/mediaserver/protocol/ChunkStreamState.h"
+#include "runtime/gc/GCRoot.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,20 +32,37 @@
 #include <string>
 #include <vector>
 
+class CorePlayer;
+class ScriptPlayer;
+class LegacyScriptObject;
 class MediaMessageBuffer;
 class MediaMessageQueue;
 class NetConnectionIO;
 class NetStreamHooks;
+class RemotingBatch;
+class WeakObjectHandle;
+namespace tvmplus {
+class ScriptObject;
+class Zmf0Writer;
+} // namespace tvmplus
 
 class NetConnection {
 public:
     static constexpr uint32_t kCommandWeight = 10;
     static constexpr uint32_t kCommandSourceTag = 2;
+    // Commands taken from a queue in one tick, values decoded from one.
+    static constexpr int kCommandsPerTick = 16;
+    static constexpr int kMaxCommandValues = 64;
+    // Keeps a non-local session alive after its transport starts closing.
+    static constexpr uint32_t kKeepAliveCapability = 0x20;
 
     // retired: the player's list of retired connections, which its network
     // step reaps; without one the session waits for its own connection's
     // threads when it goes away.
     NetConnection(MediaClockSource clock, void* clockData, NetConnectionIO** retired = nullptr);
+    // A session of player: the player's clock stamps its messages and its
+    // list of retired connections takes the transport at close.
+    explicit NetConnection(CorePlayer* player);
     virtual ~NetConnection();
     NetConnection(const NetConnection&) = delete;
     NetConnection& operator=(const NetConnection&) = delete;
@@ -70,7 +99,122 @@ public:
     // the connection forgets the session and is retired. Once.
     void close();
 
+    // --- The session as its player and its script object see it ---------------------
+    CorePlayer* player() const { return m_player; }
+    // The legacy NetConnection object, held weakly: null once it is gone.
+    void bind(LegacyScriptObject* object);
+    LegacyScriptObject* scriptObject() const;
+    void setLocal(bool local) { m_local = local; }
+    bool isRemoting() const { return m_remoting; }
+    void setRemoting(bool remoting) { m_remoting = remoting; }
+    bool isRaisingStatus() const { return m_raisingStatus; }
+    bool isClosed() const { return m_closed; }
+    const std::string& url() const { return m_url; }
+    void setUrl(std::string url) { m_url = std::move(url); }
+    uint32_t nextTransactionId() const { return m_nextTransaction; }
+    // A pending call for responder with the next transaction id (which
+    // advances); the id.
+    uint32_t addPendingCall(ScriptAtom responder);
+    // The responder of the pending call id (undefined when none); with
+    // take it leaves the table and its count is the caller's to release.
+    ScriptAtom pendingResponder(uint32_t id, bool take);
+    void releasePendingCalls();
+    size_t pendingCallCount() const { return m_pendingCalls.size(); }
+    void advanceTransactionId() { ++m_nextTransaction; }
+
+    // The session's operations, which the script connection's form
+    // overrides. callFunction: the target's function name with the
+    // arguments, then the queued actions; true when it ran.
+    virtual bool callFunction(
+        LegacyScriptObject* target, const char* name, const ScriptAtom* args, int32_t count);
+    // A method the server names: a name without "/" is target's own, one
+    // with "/" a target path (from the root movie when it starts with
+    // "/") to the function, whose part before the last "/" is the object
+    // it runs on. True when it ran; its answer is left in result.
+    virtual bool invokeClientMethod(LegacyScriptObject* target, const char* name, const ScriptAtom* args,
+        int32_t count, ScriptAtom* result);
+    // The responder's "onResult" (isResult) or "onStatus" with value.
+    virtual bool callResponder(ScriptAtom responder, bool isResult, ScriptAtom value);
+    // The format of commands: 3 sends type 17 with a leading 0 byte.
+    virtual int32_t messageEncoding() const { return 0; }
+    // Status to the object's "onStatus": info when given (its "level"
+    // decides the fallback), else a new object of code, level and the
+    // description and details when given. An unheard "error" goes to the
+    // "onStatus" of the global "System" object. With wantResult, true only
+    // when the handler answered true.
+    virtual bool raiseStatus(const char* code, const char* level, const char* description,
+        const char* details, const ScriptAtom* info, bool wantResult);
+    // The script object of a script connection, none here; with one the
+    // codecs carry its values.
+    virtual tvmplus::ScriptObject* scriptContext() const { return nullptr; }
+    // Forgets the script object (its native data cleared first when the
+    // keep-alive capability holds on a non-local session).
+    virtual void detach();
+    virtual int32_t objectEncoding() const { return 0; }
+    // The batch of a connection to an HTTP remoting gateway.
+    virtual RemotingBatch* createRemotingBatch(const std::string& url);
+    // The open batch (the last, not closed), or none.
+    RemotingBatch* openBatch() const;
+    void addRemotingBatch(RemotingBatch* batch);
+    // The open batch's packet, taken once per frame. The player's request
+    // queue does not carry a binary body yet: the packet is dropped as a
+    // refused request's is (its calls go without a status, one request
+    // stays in flight, the batch stays open).
+    void sendRemotingBatch();
+    // Every batch closed (each tells the connection).
+    void closeRemotingBatches();
+    size_t remotingBatchCount() const { return m_batches.size(); }
+
+    // The server accepted the connect: a script connection links its
+    // remote shared objects to the session here.
+    virtual void connectedToServer() { }
+    // A shared-object message (types 19 and 16) of the session's queue;
+    // none here.
+    virtual void deliverSharedObjectMessage(int32_t /*type*/, const uint8_t* /*bytes*/, size_t /*length*/) { }
+    // Up to 16 shared-object messages of the session's queue delivered
+    // (empty ones dropped).
+    void processSharedObjectMessages();
+
+    // Whether the session's script object belongs to movie (a script
+    // connection's does; the legacy engine's movies own theirs through
+    // their objects).
+    virtual bool belongsToMovie(ScriptPlayer* /*movie*/) const { return false; }
+
+    // Sets "isConnected" while the object lives; then, unless a status is
+    // being raised, "NetConnection.Connect.Success" or ".Failed".
+    void setConnected(bool success);
+    // "isConnected" false, "NetConnection.Connect.Closed", and (unless
+    // kept alive) the object forgets the session.
+    void connectionClosed();
+    // The transport stopped: closed when it was connected, else failed.
+    void transportStopped();
+    // The object's "isConnected", while it lives.
+    bool isConnected() const;
+    // A command message of values (legacy values, or the script
+    // connection's) for message stream 0 in the session's command format.
+    bool postCommand(const ScriptAtom* values, int32_t count);
+    // One tick's command processing: up to 16 commands of the session's
+    // queue; false when a malformed one ended it.
+    bool processCommands();
+    // The pending status codes, each raised as a "status".
+    void raisePendingStatusCodes();
+    // code with level as a new info object, unless a status is being
+    // raised.
+    void raiseCode(const char* code, const char* level);
+    // A codec of the session's values: the script connection's when it
+    // has a script context.
+    std::unique_ptr<tvmplus::Zmf0Writer> newCommandReader(const uint8_t* bytes, int32_t length) const;
+    std::unique_ptr<tvmplus::Zmf0Writer> newCommandWriter() const;
+
+    // The player's sessions, newest first.
+    NetConnection* nextSession() const { return m_nextSession; }
+    void setNextSession(NetConnection* next) { m_nextSession = next; }
+
 private:
+    class Roots;
+    void handleCommand(ScriptAtom* values, int32_t count);
+    void answerServerCall(uint32_t transaction, bool ran, ScriptAtom result);
+
     enum class Outbox { None, Command, Taken };
 
     std::unique_ptr<NetConnectionIO> m_ioOwner;
@@ -87,4 +231,14 @@ private:
     uint32_t m_capabilities = 0;
     bool m_local = false;
     bool m_closed = false;
+
+    CorePlayer* m_player = nullptr;
+    std::unique_ptr<Roots> m_roots; // the weak handle and the responders
+    std::string m_url;
+    uint32_t m_nextTransaction = 1;
+    bool m_remoting = false;
+    bool m_raisingStatus = false;
+    NetConnection* m_nextSession = nullptr;
+    std::vector<std::pair<uint32_t, ScriptAtom>> m_pendingCalls;
+    std::vector<std::unique_ptr<RemotingBatch>> m_batches;
 };

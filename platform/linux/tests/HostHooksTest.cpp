@@ -135,6 +135,8 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installLegacyBitmapNatives", "installPlatformLibraries" },
     { "legacyxmlsocket::install", "installPlatformLibraries" },
     { "installExternalInterface", "installPlatformLibraries" },
+    { "ScriptAwareSession::install", "installPlatformLibraries" },
+    { "netconnectionnatives::install", "ScriptAwareSession::install" },
     { "installShaderFill", "installPlatformLibraries" },
     { "installShaderBlend", "installPlatformLibraries" },
     { "SimpleButtonObject::installHooks", "installPlatformLibraries" },

@@ -127,6 +127,9 @@ void CorePlayer::resetPlayer(bool quit)
     dispatchURLStreams(true);
     if (ASyncManager* objects = networkObjects())
         objects->closeSocketsOf(this);
+    // The media-server connections close with them.
+    if (m_mediaSessions)
+        m_mediaSessions->closeAll(*this);
     // 8. Put the root's rotation and scale back.
     if (live && m_rootMovie && m_rootMovie->rootObject()) {
         SObject* root = m_rootMovie->rootObject();

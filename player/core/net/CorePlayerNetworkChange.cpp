@@ -20,7 +20,8 @@ bool CorePlayer::startNetworkMonitor()
 
 void CorePlayer::networkChanged()
 {
-    // The media-server connections' reaction waits for them (NetConnection).
+    if (m_mediaSessions)
+        m_mediaSessions->onNetworkChange(*this);
     if (const ApplicationHooks* hooks = applicationHooks(); hooks && hooks->networkChanged)
         hooks->networkChanged(this);
 }

@@ -9,6 +9,7 @@
 #include "player/events/tests/EventsFixture.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/vm/exec/ObjectCreators.h"
 
 #include <cmath>
 #include <limits>
@@ -88,6 +89,10 @@ const ClassCase kClasses[] = {
     { "UncaughtErrorEvent", kUncaughtErrorEventClass, "uncaughtError", true, true },
     { "TimerEvent", kTimerEventClass, "timer", false, true },
     { "StageOrientationEvent", kStageOrientationEventClass, "orientationChange", false, false },
+    { "NetDataEvent", int32_t(platformlib::classes::NetDataEvent), "mediaTypeData", false, true },
+    { "NetMonitorEvent", int32_t(platformlib::classes::NetMonitorEvent), "netStreamCreate", false, true },
+    // Its text's label is not its class's name.
+    { "NetTransformEvent", int32_t(platformlib::classes::NetFilterEvent), "filter", false, true },
 };
 
 // Every class: its own constructor's defaults, a clone of its own class
@@ -112,6 +117,27 @@ TEST_F(EventClassesTest, EveryClassConstructsClonesAndPrintsItself)
         EXPECT_EQ(printed.rfind(std::string("[") + c.name + " type=\"" + c.type + "\"", 0), 0u) << printed;
         EXPECT_EQ(printed.find("eventPhase=") != std::string::npos, c.textHasPhase) << printed;
     }
+}
+
+TEST_F(EventClassesTest, ANetDataTextOmitsItsInfoAndAFilterCloneSharesItsBytes)
+{
+    EventObject* data = make(int32_t(platformlib::classes::NetDataEvent),
+        { str("mediaTypeData")->toAtom(), kFalseAtom, kFalseAtom, num(2.5),
+            hold(ObjectCreators::current()->newObject(toplevel))->toAtom() });
+    const std::string printed = textOfEvent(data);
+    EXPECT_NE(printed.find("timestamp=2.5"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("info"), std::string::npos) << printed;
+    EXPECT_TRUE(atomIsObject(prop(cloneOf(data), "info")));
+    EXPECT_EQ(
+        number(make(int32_t(platformlib::classes::NetDataEvent), { str("x")->toAtom() }), "timestamp"), 0);
+
+    ByteArrayObject* header = newByteArray();
+    ByteArrayObject* body = newByteArray();
+    EventObject* filter = make(int32_t(platformlib::classes::NetFilterEvent),
+        { str("filter")->toAtom(), kFalseAtom, kFalseAtom, header->toAtom(), body->toAtom() });
+    EventObject* copy = cloneOf(filter);
+    EXPECT_EQ(prop(copy, "header"), header->toAtom());
+    EXPECT_EQ(prop(copy, "data"), body->toAtom());
 }
 
 TEST_F(EventClassesTest, ConstructorDefaults)

@@ -11,7 +11,8 @@
 // It prints the port it listens on as the first line of its output, then
 // serves: the handshake (S0 = N, S1, S2 = C1), chunks both ways, protocol
 // control and user control messages, acknowledgements every half window,
-// and "_result" answers to commands. Each line of the script is an action
+// and "_result" answers to commands ("echo" answered with its own values,
+// the client's own answers not at all). Each line of the script is an action
 // run once the handshake is done:
 //   chunksize N | window N | bandwidth N TYPE | ping T
 //   usercontrol EVENT STREAM [VALUE] | send TYPE STREAM HEX
@@ -20,7 +21,8 @@
 //   expect-command NAME      read until command NAME arrived, unanswered
 //   answer                   answer the command expect-command held
 // The log has one line per event: "handshake ...", "chunk ...",
-// "message ...", "command ...", "answered ...", "end".
+// "message ...", "command ..." (then "values HEX", what follows the name
+// and id), "answered ...", "end".
 // --reflect sends every audio, video and data message back as it came;
 // --count sends one data message back on stream 1 once that many bytes of
 // video arrived. --raw-echo skips the protocol and echoes bytes, --raw-sink
@@ -236,6 +238,21 @@ void answer(const std::string& name, double transaction)
     logLine("answered %s %g", name.c_str(), transaction);
 }
 
+// "echo" is answered with its own command object and arguments.
+void echo(double transaction, const std::vector<uint8_t>& rest)
+{
+    std::vector<uint8_t> out;
+    putString(out, "_result", true);
+    out.push_back(0);
+    uint64_t bits;
+    std::memcpy(&bits, &transaction, 8);
+    for (int i = 7; i >= 0; --i)
+        out.push_back(uint8_t(bits >> (8 * i)));
+    out.insert(out.end(), rest.begin(), rest.end());
+    sendMessage(3, 20, 0, 0, out);
+    logLine("answered echo %g", transaction);
+}
+
 struct ChunkStream {
     uint32_t timestamp = 0;
     uint32_t delta = 0;
@@ -368,9 +385,15 @@ std::string handle(const Message& message, bool holdAnswer, double* heldTransact
             return {};
         }
         logLine("command %s %g csid=%u", name.c_str(), transaction, message.chunkStream);
+        // What follows the name and the id, as it came.
+        const size_t at = (p.size() > 0 && p[0] == 0 ? 1 : 0) + 3 + name.size() + 9;
+        const std::vector<uint8_t> rest(p.begin() + long(std::min(at, p.size())), p.end());
+        logLine("values %s", hex(rest).c_str());
         if (holdAnswer)
             *heldTransaction = transaction;
-        else if (transaction != 0)
+        else if (name == "echo" && transaction != 0)
+            echo(transaction, rest);
+        else if (transaction != 0 && name != "_result" && name != "_error")
             answer(name, transaction);
         return name;
     }

@@ -28,6 +28,7 @@
 #include "gen/hostscript/HostLoader.h"
 #include "gen/hostscript/HostMovieLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
+#include "gen/hostscript/HostNetConnection.h"
 #include "gen/hostscript/HostNetwork.h"
 #include "gen/hostscript/HostPolicyLoader.h"
 #include "gen/hostscript/HostPush.h"
@@ -86,8 +87,10 @@
 #include "gen/platform/NativeMenuItem.h"
 #include "gen/platform/NativeWindow.h"
 #include "gen/platform/NativeWindowInitOptions.h"
+#include "gen/platform/NetConnection.h"
 #include "gen/platform/PermissionEvent.h"
 #include "gen/platform/Rectangle.h"
+#include "gen/platform/Responder.h"
 #include "gen/platform/SQLConnection.h"
 #include "gen/platform/SQLStatement.h"
 #include "gen/platform/SampleDataEvent.h"
@@ -124,6 +127,7 @@
 #include "net/access/sockets/natives/SecureSocketObject.h"
 #include "net/access/sockets/natives/ServerSocketObject.h"
 #include "net/access/sockets/natives/SocketObject.h"
+#include "net/mediaserver/natives/NetConnectionObject.h"
 #include "platform/api/ApplicationObject.h"
 #include "platform/api/MenuObject.h"
 #include "platform/api/ScreenObject.h"
@@ -3171,6 +3175,90 @@ void HostSockets_onSecureData(MovieClipObject* self, EventObject*, MethodEnv*)
 void HostSockets_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     traceErrorEvent(self, "HostSockets", p_e);
+}
+
+// --- HostNetConnection ----------------------------------------------------------------
+
+namespace {
+
+void exitApplication(ScriptObject* self)
+{
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* applicationClass = platformlib::NativeApplication_class<ClassClosure>(toplevel);
+    auto* application = atomPointer<ScriptObject>(callByDispatchId(
+        toplevel, applicationClass, platformlib::NativeApplicationDispatch::class_nativeApplication_get));
+    callByDispatchId(toplevel, application, platformlib::NativeApplicationDispatch::exit, intToAtom(0));
+}
+
+} // namespace
+
+// public function HostNetConnection()
+void HostNetConnection_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostNetConnectionSlotsAccess<>(self).setPortLoader(
+        loadPortFile(self, "mediaserver-port.txt"));
+}
+
+// public function onPort(e:Event):void
+void HostNetConnection_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* connection
+        = atomPointer<ScriptObject>(platformlib::NetConnection_new<ClassClosure>(toplevel, 0, noArgs));
+    fields.setConnection(static_cast<NetConnectionObject*>(connection));
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    callByDispatchId(
+        toplevel, connection, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::client_set, self->toAtom());
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    callByDispatchId(
+        toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostNetConnection_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
+    const Atom code = atomIsObject(info)
+        ? toplevel->getPublicProperty(info, self->core()->internStringLatin1("code"))
+        : kUndefinedAtom;
+    trace(self, { text(self, "HostNetConnection status"), code });
+    if (!atomIsString(code)
+        || self->core()->internString(self->core()->atomToString(code))
+            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+        return;
+    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
+    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
+    hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
+        text(self, "echo"), responder, text(self, "cone"));
+}
+
+// public function onEcho(value:Object):void
+void HostNetConnection_onEcho(MovieClipObject* self, Atom value, MethodEnv*)
+{
+    trace(self, { text(self, "HostNetConnection echo"), value });
+    exitApplication(self);
+}
+
+// public function total():Number
+double HostNetConnection_total(MovieClipObject* self, MethodEnv*)
+{
+    trace(self, { text(self, "HostNetConnection total") });
+    return 7;
+}
+
+// public function onError(e:Event):void
+void HostNetConnection_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostNetConnection"), typeOf(e) });
+    exitApplication(self);
 }
 
 // --- HostServerSockets ----------------------------------------------------------------

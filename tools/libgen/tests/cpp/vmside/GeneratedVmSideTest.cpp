@@ -233,7 +233,7 @@ TEST_F(GeneratedVmSide, SlotAccessorsStoreReferencesThroughTheBarriers)
 
     // RangeError shares Error's native instance class: its own slot follows
     // that storage.
-    EXPECT_EQ(lib::RangeErrorSlotsAccess<>::offset(), (sizeof(ErrorObject) + 7) & ~size_t(7));
+    EXPECT_EQ(lib::RangeErrorSlotsAccess<>::slotOffset(), (sizeof(ErrorObject) + 7) & ~size_t(7));
 }
 
 TEST_F(GeneratedVmSide, NativeClassRowsCarrySizesAndSlotOffsets)

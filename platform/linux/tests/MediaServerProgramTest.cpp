@@ -1,0 +1,79 @@
+// The media-server client end to end: the main program plays the
+// media-server movie (HostNetConnection, tests/script/HostScript.decl),
+// whose script reads the port of the in-tree media-server peer from a file
+// beside it, connects a NetConnection, answers the server's call of its
+// client method "total" and calls "echo" with a Responder. The peer, a
+// process of its own on 127.0.0.1, logs the connect command's object and
+// the client's "_result".
+#include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace linuxhost::mediaserverprogram {
+namespace {
+
+std::string hexOf(const std::string& bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The server's call "total" with transaction 5, in the legacy format.
+std::string serverCall()
+{
+    std::string bytes = std::string("\x02\x00\x05", 3) + "total" + std::string(1, '\0');
+    const double id = 5;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &id, 8);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        bytes += char((bits >> shift) & 0xFF);
+    return bytes + "\x05";
+}
+
+TEST(MediaServerProgramTest, AMovieConnectsCallsEchoAndAnswersTheServersCall)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-mediaserver-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    mediaserver_peer::PeerProcess peer(
+        "expect-command connect\nanswer\nsend 20 0 " + hexOf(serverCall()) + "\n");
+    ASSERT_NE(peer.port(), 0);
+    std::filesystem::copy_file(VH_MEDIASERVER_MOVIE, dir + "/mediaserver.qmv");
+    std::ofstream(dir + "/mediaserver-port.txt") << peer.port();
+    // The movie ends the run once the echo is back.
+    const ProgramRun run
+        = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/mediaserver.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::string peerLog;
+    for (const std::string& line : peer.logLines())
+        peerLog += line + "\n";
+    for (const char* line : { "HostNetConnection status NetConnection.Connect.Success\n",
+             "HostNetConnection total\n", "HostNetConnection echo cone\n" })
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output << peerLog;
+    ASSERT_TRUE(peer.waitForLine("command _result 5"));
+    const std::vector<std::string> lines = peer.logLines();
+    const int connect = peer.find("command connect 1");
+    ASSERT_GE(connect, 0);
+    // The connect object names the application and the client.
+    for (const char* member : { "app", "parlour", "tcUrl", "vexaVer", "IOS 32,0,0,100" })
+        EXPECT_NE(lines[size_t(connect + 1)].find(hexOf(member)), std::string::npos) << member;
+    // "_result", 5, null and the method's 7.
+    const int answered = peer.find("command _result 5");
+    EXPECT_EQ(lines[size_t(answered + 1)],
+        "values 05" + hexOf(std::string("\x00\x40\x1c", 3) + std::string(6, '\0')));
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace linuxhost::mediaserverprogram
