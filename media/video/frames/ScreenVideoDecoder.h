@@ -33,7 +33,8 @@ public:
     // A frame with its video byte: its frame type is 1.
     static bool isKeyFrame(const uint8_t* data, int32_t length);
     // A timeline frame of version (kVersion1 or kVersion2) whose blocks
-    // all carry data.
+    // all carry new pixels of their own (none empty, primed or in
+    // difference rows).
     static bool isTimelineKeyFrame(const uint8_t* data, int32_t length, int32_t version);
 
     // zlib's uncompress; an empty source succeeds and writes nothing.
