@@ -26,12 +26,16 @@ public:
     bool decodeMessage(
         SObject* node, const VideoMessage& message, bool allowDirect, bool decodeOnly) override;
     bool decodeData(SObject* node, const uint8_t* data, int32_t length) override;
-    bool isKeyFrame(SObject* /*node*/, const uint8_t* data, int32_t length) override
-    {
-        return isKeyFrame(data, length);
-    }
+    // A timeline frame of node's stream (no video byte) is a key frame
+    // when it renews every block.
+    bool isKeyFrame(SObject* node, const uint8_t* data, int32_t length) override;
     VideoCodecContext* codecContext() const override { return nullptr; }
+    // A frame with its video byte: its frame type is 1.
     static bool isKeyFrame(const uint8_t* data, int32_t length);
+    // A timeline frame of version (kVersion1 or kVersion2) whose blocks
+    // all carry new pixels of their own (none empty, primed or in
+    // difference rows).
+    static bool isTimelineKeyFrame(const uint8_t* data, int32_t length, int32_t version);
 
     // zlib's uncompress; an empty source succeeds and writes nothing.
     bool decompress(uint8_t* destination, int32_t* destinationLength, const uint8_t* source,

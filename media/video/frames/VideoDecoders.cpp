@@ -27,6 +27,9 @@ VideoDefinition videoDefinitionOf(SObject* node)
     VideoDefinition definition;
     if (const CharacterDefinition* character = node ? node->character() : nullptr) {
         definition.codecId = character->videoCodec;
+        // The Video's deblocking setting, bits 1 to 3 of the character's
+        // video flags.
+        definition.deblocking = (character->videoFlags >> 1) & 7;
         definition.widthTwips = character->bounds.xmax - character->bounds.xmin;
         definition.heightTwips = character->bounds.ymax - character->bounds.ymin;
     }

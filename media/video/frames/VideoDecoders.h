@@ -117,8 +117,8 @@ private:
     int32_t m_framesDecoded = 0;
 };
 
-// What node's character gives its decoder (codec id and size; the
-// decoder's own deblocking choice).
+// What node's character gives its decoder: codec id, deblocking setting
+// and size.
 VideoDefinition videoDefinitionOf(SObject* node);
 
 // The node's bitmap set up as 32-bit pixels of width x height (kept when

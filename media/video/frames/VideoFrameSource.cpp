@@ -39,6 +39,8 @@ VideoFrameSource::VideoFrameSource(CorePlayer* player)
     // The gate starts playing and counts the player's active video.
     if (m_player)
         m_player->setStreamActive(true);
+    // On the player's video list while it exists.
+    addPlayerVideo(m_player, this);
     // Without a GPU compositing interface the rasteriser may sample the
     // planes directly.
     DisplayList* list = player ? player->mainDisplayList() : nullptr;
@@ -48,6 +50,7 @@ VideoFrameSource::VideoFrameSource(CorePlayer* player)
 
 VideoFrameSource::~VideoFrameSource()
 {
+    removePlayerVideo(m_player, this);
     releaseVideoSurface();
     releaseVideoTexture();
     releaseHardwareDecoder();
@@ -120,6 +123,7 @@ VideoFrameSource* VideoFrameSource::createForVideoStream(SObject* node, CorePlay
         source = new SorensonVideoDecoder(player, node);
         break;
     case 3:
+    case 6:
         source = new ScreenVideoDecoder(player, node);
         break;
     case 4:
@@ -322,9 +326,19 @@ void VideoFrameSource::gateSuspend()
 
 void VideoFrameSource::gateResume()
 {
+    if (!m_gateSuspended)
+        return;
     m_gateSuspended = false;
     // A playing video resumes waiting for a key frame.
     gateSetPlaying(m_savedGateState == kWaitingForKey || m_savedGateState == kPlaying, true);
+}
+
+void VideoFrameSource::setRunning(bool running)
+{
+    if (running)
+        gateResume();
+    else
+        gateSuspend();
 }
 
 bool VideoFrameSource::convertToBitmap32(SBitmapCore* core)

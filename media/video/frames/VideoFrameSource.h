@@ -20,6 +20,7 @@
 #pragma once
 
 #include "media/video/VideoColourSettings.h"
+#include "player/core/PlayerVideoList.h"
 #include "render/bitmap/core/FrameSource.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ struct PicturePlanes;
 struct VideoCodecContext;
 struct VideoMessage;
 
-class VideoFrameSource : public FrameSource {
+class VideoFrameSource : public FrameSource, public PlayerVideo {
 public:
     // Pictures larger than this in either dimension get no targets.
     static constexpr int32_t kLargestSide = 32766;
@@ -88,7 +89,7 @@ public:
     void releaseHardwareDecoder() { m_hardwareDecoder = nullptr; }
     bool hardwareActive() const { return m_hardwareDecoder != nullptr; }
 
-    // The decoder a node's timeline video stream needs (codec ids 2 to 5),
+    // The decoder a node's timeline video stream needs (codec ids 2 to 6),
     // attached to the node, which holds its first reference; null for any
     // other codec or a node that is not a video.
     static VideoFrameSource* createForVideoStream(SObject* node, CorePlayer* player);
@@ -113,7 +114,13 @@ public:
     bool gateAdmit(SObject* node, const uint8_t* data, int32_t length);
     void gateFrameShown(bool shown);
     void gateSuspend();
+    // Only a suspended gate resumes: one the life cycle never stopped
+    // keeps its state (a stopped timeline video stays stopped).
     void gateResume();
+    bool gateSuspended() const { return m_gateSuspended; }
+    // The player's life cycle: stopping suspends the gate, running again
+    // resumes it.
+    void setRunning(bool running) override;
     int32_t gateState() const { return m_gateState; }
 
     // Colour settings (handed to GPU planes and textures).

@@ -2,6 +2,7 @@
 #include "platform/ios/app/PlayerLifecycleListener.h"
 
 #include "platform/ios/player/CTPlayer.h"
+#include "player/core/PlayerVideoList.h"
 #include "player/core/platform/TraceOutput.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
@@ -77,8 +78,10 @@ void PlayerLifecycleListener::handleEvent(int handler, CorePlayer* player)
 void PlayerLifecycleListener::applyPauseRules(CorePlayer& player)
 {
     if (player.isForcedPause() || player.isInBackground()) {
-        if (!player.paused())
+        if (!player.paused()) {
+            setVideosRunning(&player, false);
             player.pause();
+        }
         return;
     }
     if (player.isOffscreen() && !player.keepsRunningWhileInactive() && player.soundActivityCount() <= 0
@@ -90,8 +93,10 @@ void PlayerLifecycleListener::applyResumeRules(CorePlayer& player)
 {
     if (player.isForcedPause() || player.isInBackground())
         return;
-    if (player.paused())
+    if (player.paused()) {
+        setVideosRunning(&player, true);
         player.resume();
+    }
 }
 
 void PlayerLifecycleListener::onBackground(CorePlayer& player)
@@ -126,6 +131,7 @@ void PlayerLifecycleListener::onOffscreen(CorePlayer& player)
     // permitted (the player's background event).
     if (player.soundActivityCount() < 1 || player.inBackgroundEvent())
         player.throttle();
+    setVideosRunning(&player, false);
 }
 
 void PlayerLifecycleListener::onOnscreen(CorePlayer& player)
@@ -136,6 +142,7 @@ void PlayerLifecycleListener::onOnscreen(CorePlayer& player)
     lifecyclelistener::log(player, "Player back onscreen [%s]\r\n");
     player.setOffscreen(false);
     player.unthrottle();
+    setVideosRunning(&player, true);
 }
 
 void PlayerLifecycleListener::onForcePause(CorePlayer& player)
@@ -162,6 +169,7 @@ void PlayerLifecycleListener::onPauseEvent(CorePlayer& player)
     if (player.paused())
         return;
     lifecyclelistener::log(player, "Player kEventPlayerPause event [%s]\r\n");
+    setVideosRunning(&player, false);
     player.pause();
     player.releaseCachedGraphics();
 }

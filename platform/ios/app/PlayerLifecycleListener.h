@@ -6,9 +6,10 @@
 // to four frames a second; back on screen it runs at its rate again. In
 // the background, or forced to pause, it pauses and lets its cached
 // graphics go (made again when it draws); it resumes only once neither
-// holds. Each change writes a line to the player's trace. One
-// listener serves the process; every platform player registers it as it
-// is made (install).
+// holds. Leaving the screen, and a pause of its own, stop the player's
+// videos; coming back runs them again. Each change writes a line to the
+// player's trace. One listener serves the process; every platform player
+// registers it as it is made (install).
 #pragma once
 
 #include "player/core/CorePlayer.h"

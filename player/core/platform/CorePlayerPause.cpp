@@ -10,6 +10,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/FrameTime.h"
 #include "player/core/PlayerEntry.h"
+#include "player/core/PlayerVideoList.h"
 #include "player/core/base/CriticalSectionLocker.h"
 #include "player/core/base/PlatformCriticalSection.h"
 #include "player/core/platform/CTGlobals.h"
@@ -24,6 +25,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -370,5 +373,59 @@ void CorePlayer::onMemoryStatus(int status)
             m_globals->markOutOfMemory();
         setAbortFlag(true);
         requestOutOfMemoryAbort();
+    }
+}
+
+namespace {
+
+// The players' video lists, kept beside the players rather than in them:
+// a player without video has no entry.
+std::unordered_map<const CorePlayer*, std::vector<PlayerVideo*>>& videoLists()
+{
+    static std::unordered_map<const CorePlayer*, std::vector<PlayerVideo*>> all;
+    return all;
+}
+
+} // namespace
+
+void addPlayerVideo(CorePlayer* player, PlayerVideo* video)
+{
+    if (!player || !video)
+        return;
+    std::vector<PlayerVideo*>& list = videoLists()[player];
+    if (std::find(list.begin(), list.end(), video) == list.end())
+        list.push_back(video);
+}
+
+void removePlayerVideo(CorePlayer* player, PlayerVideo* video)
+{
+    auto found = videoLists().find(player);
+    if (found == videoLists().end())
+        return;
+    std::erase(found->second, video);
+    if (found->second.empty())
+        videoLists().erase(found);
+}
+
+int32_t playerVideoCount(const CorePlayer* player)
+{
+    auto found = videoLists().find(player);
+    return found == videoLists().end() ? 0 : int32_t(found->second.size());
+}
+
+void setVideosRunning(CorePlayer* player, bool running)
+{
+    auto found = videoLists().find(player);
+    if (found == videoLists().end())
+        return;
+    // A copy: a video may leave the list while it is told; one that has
+    // left is not told.
+    const std::vector<PlayerVideo*> videos = found->second;
+    for (PlayerVideo* video : videos) {
+        found = videoLists().find(player);
+        if (found == videoLists().end())
+            return;
+        if (std::find(found->second.begin(), found->second.end(), video) != found->second.end())
+            video->setRunning(running);
     }
 }

@@ -3,7 +3,8 @@
 // Fuzz target of screen video: the input is split into frames at a length
 // prefix of two bytes each, and every frame goes to one decoder of each
 // version (its first byte's codec id forced to 3, then 6) and is painted
-// into a bitmap of the frame's image size.
+// into a bitmap of the frame's image size; the same bytes after the first
+// are asked whether they are a timeline key frame of each version.
 #include "media/video/frames/ScreenVideoDecoder.h"
 
 #include <cstddef>
@@ -21,6 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // is caught.
         std::vector<uint8_t> frame(data + at + 2, data + at + 2 + length);
         at += 2 + length;
+        if (!frame.empty()) {
+            const std::vector<uint8_t> timeline(frame.begin() + 1, frame.end());
+            ScreenVideoDecoder::isTimelineKeyFrame(timeline.data(), int32_t(timeline.size()), 3);
+            ScreenVideoDecoder::isTimelineKeyFrame(timeline.data(), int32_t(timeline.size()), 6);
+        }
         for (ScreenVideoDecoder* decoder : { &version1, &version2 }) {
             if (!frame.empty())
                 frame[0] = uint8_t((frame[0] & 0xF0) | (decoder == &version1 ? 3 : 6));

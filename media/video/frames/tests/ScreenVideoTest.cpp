@@ -138,6 +138,50 @@ TEST(ScreenVideo, VersionOneBlocksKeepTheirPixelsAndNeverPaintedOnesAreBlack)
     EXPECT_EQ(decoder.framesDecoded(), 2);
 }
 
+// A timeline frame has no video byte: it is a key frame when it renews
+// every block from nothing (no empty, primed or difference block).
+TEST(ScreenVideo, TimelineKeyFramesRenewEveryBlock)
+{
+    const Bytes pixels = deflated(solid(16, 16, 1, 2, 3));
+    const auto frame = [&](int version, std::vector<int> flags) {
+        Bytes out = { 0x00, uint8_t(16 * flags.size()), 0x00, 16 };
+        if (version == 6)
+            out.push_back(0x00);
+        for (const int f : flags) {
+            if (f < 0)
+                put16(out, 0);
+            else if (version == 6)
+                block2(out, uint8_t(f), pixels, f & 4 ? 0 : -1, f & 4 ? 1 : 0);
+            else {
+                put16(out, pixels.size());
+                out.insert(out.end(), pixels.begin(), pixels.end());
+            }
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        int version;
+        std::vector<int> flags; // per block: -1 empty, else version 2 flags
+        bool key;
+    } cases[] = {
+        { "version 1, every block", 3, { 0, 0 }, true },
+        { "version 1, an empty block", 3, { 0, -1 }, false },
+        { "version 2, every block", 6, { 0, 0, 0 }, true },
+        { "version 2, a primed block", 6, { 0, 1 }, false },
+        { "version 2, difference rows", 6, { 4, 0 }, false },
+    };
+    for (const auto& c : cases) {
+        const Bytes bytes = frame(c.version, c.flags);
+        EXPECT_EQ(
+            ScreenVideoDecoder::isTimelineKeyFrame(bytes.data(), int32_t(bytes.size()), c.version), c.key)
+            << c.name;
+        EXPECT_FALSE(
+            ScreenVideoDecoder::isTimelineKeyFrame(bytes.data(), int32_t(bytes.size()) - 1, c.version))
+            << c.name << ", cut short";
+    }
+}
+
 TEST(ScreenVideo, RefusedAndDamagedFrames)
 {
     ScreenVideoDecoder decoder;
@@ -297,6 +341,11 @@ TEST_P(ScreenVideoOracle, EveryFrameEqualsLibavcodec)
         packet->size = int(frame.size() - 1);
         packet->flags
             = ScreenVideoDecoder::isKeyFrame(frame.data(), int32_t(frame.size())) ? AV_PKT_FLAG_KEY : 0;
+        if (packet->flags & AV_PKT_FLAG_KEY) {
+            EXPECT_TRUE(
+                ScreenVideoDecoder::isTimelineKeyFrame(frame.data() + 1, int32_t(frame.size() - 1), codec))
+                << "the same key frame on a timeline, " << name << " " << index;
+        }
         ASSERT_EQ(avcodec_send_packet(context, packet), 0);
         ASSERT_EQ(avcodec_receive_frame(context, picture), 0);
         ASSERT_EQ(picture->width, decoder.imageWidth());

@@ -4,6 +4,7 @@
 #include "media/video/frames/VideoFrameSource.h"
 #include "media/video/frames/VideoDecoders.h"
 #include "media/video/tests/PictureFixture.h"
+#include "player/core/PlayerVideoList.h"
 #include "player/core/tests/LegacyPlayerFixture.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -100,7 +101,7 @@ TEST_F(VideoFrameSourceTest, TimelineStreamsMakeTheDecoderOfTheirCodec)
         int32_t codec;
         bool made;
     } cases[]
-        = { { 2, true }, { 3, true }, { 4, true }, { 5, true }, { 0, false }, { 6, false }, { 7, false } };
+        = { { 2, true }, { 3, true }, { 4, true }, { 5, true }, { 6, true }, { 0, false }, { 7, false } };
     for (const auto& c : cases) {
         SObject* node = videoNode(c.codec);
         VideoFrameSource* source = VideoFrameSource::createForVideoStream(node, player());
@@ -111,6 +112,23 @@ TEST_F(VideoFrameSourceTest, TimelineStreamsMakeTheDecoderOfTheirCodec)
             EXPECT_EQ(source->codecId(0) == c.codec || source->codecId(1) == c.codec, true) << c.codec;
         }
     }
+}
+
+// The Video's deblocking setting (bits 1 to 3 of the video flags, beside
+// smoothing in bit 0) reaches its decoder with the codec and the size.
+TEST_F(VideoFrameSourceTest, ANodesDefinitionCarriesItsDeblockingSetting)
+{
+    SObject* node = videoNode(4);
+    node->character()->videoFlags = (5 << 1) | 1;
+    SRECT& bounds = node->character()->bounds;
+    bounds.xmin = bounds.ymin = 0;
+    bounds.xmax = 6400;
+    bounds.ymax = 4800;
+    const VideoDefinition definition = videoDefinitionOf(node);
+    EXPECT_EQ(definition.codecId, 4);
+    EXPECT_EQ(definition.deblocking, 5);
+    EXPECT_EQ(definition.widthTwips, 6400);
+    EXPECT_EQ(definition.heightTwips, 4800);
 }
 
 TEST_F(VideoFrameSourceTest, TargetsFollowThePictureSizeAndTheView)
@@ -230,6 +248,33 @@ TEST_F(VideoFrameSourceTest, TheGateHoldsOneActiveVideoCountWhilePlaying)
         source.gateSetPlaying(true, false);
     }
     EXPECT_EQ(player()->streamActivityCount(), before) << "destruction stops the gate";
+}
+
+// The life cycle stops the player's videos and runs them again: a playing
+// one waits for a key frame, a stopped one stays stopped, and one the
+// life cycle never stopped is left as it is.
+TEST_F(VideoFrameSourceTest, ThePlayersVideosStopAndRunAgainTogether)
+{
+    const int32_t before = player()->streamActivityCount();
+    const int32_t listed = playerVideoCount(player());
+    {
+        PictureSource playing(player(), nullptr), stopped(player(), nullptr);
+        EXPECT_EQ(playerVideoCount(player()), listed + 2);
+        stopped.gateSetPlaying(false, false);
+        setVideosRunning(player(), false);
+        EXPECT_EQ(player()->streamActivityCount(), before) << "no video is active while stopped";
+        EXPECT_TRUE(playing.gateSuspended());
+        setVideosRunning(player(), false);
+        setVideosRunning(player(), true);
+        EXPECT_EQ(playing.gateState(), VideoFrameSource::kWaitingForKey);
+        EXPECT_EQ(stopped.gateState(), VideoFrameSource::kStopped);
+        EXPECT_EQ(player()->streamActivityCount(), before + 1);
+        setVideosRunning(player(), true);
+        EXPECT_EQ(stopped.gateState(), VideoFrameSource::kStopped) << "a second run changes nothing";
+        EXPECT_EQ(player()->streamActivityCount(), before + 1);
+    }
+    EXPECT_EQ(playerVideoCount(player()), listed) << "a destroyed source leaves the list";
+    EXPECT_EQ(player()->streamActivityCount(), before);
 }
 
 TEST_F(VideoFrameSourceTest, TheNodesReleaseGivesBackItsReference)
