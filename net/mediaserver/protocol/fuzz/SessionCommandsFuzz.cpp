@@ -1,4 +1,4 @@
-// net/mediaserver/protocol/fuzz/CommandsFuzz.cpp
+// net/mediaserver/protocol/fuzz/SessionCommandsFuzz.cpp
 //
 // libFuzzer target of the session's command processing: the input is cut
 // into command messages (a 2-byte big-endian length, then that many bytes;
@@ -8,7 +8,7 @@
 // posts are dropped. A malformed command is an answer; a crash, a
 // sanitizer report, a hang or a leak is a fault.
 //
-// Fuzz build (scripts/fuzz.sh): target CommandsFuzz.
+// Fuzz build (scripts/fuzz.sh): target SessionCommandsFuzz.
 // Seeds: net/mediaserver/protocol/fuzz/Commands/seeds.
 #include <algorithm>
 #include <cstddef>
