@@ -1534,6 +1534,15 @@ public:
         virtual void expireDue(CorePlayer& player) = 0;
     };
     std::unique_ptr<SocketRecordList>& socketRecords() { return m_socketRecords; }
+    // The player's local connections (their two block managers), made by
+    // the legacy LocalConnection object's first use; the network step
+    // pumps them.
+    class LocalConnectionHost {
+    public:
+        virtual ~LocalConnectionHost() = default;
+        virtual void pump() = 0;
+    };
+    std::unique_ptr<LocalConnectionHost>& localConnections() { return m_localConnections; }
     void dispatchSoundCompletions();
     void startMovieClock();
     bool isReadyToStart();
@@ -2318,6 +2327,7 @@ private:
     std::unique_ptr<PolicyFileManager> m_policyFiles;
     bool m_policyFilesReleased = false;
     std::unique_ptr<SocketRecordList> m_socketRecords;
+    std::unique_ptr<LocalConnectionHost> m_localConnections;
     std::function<void(ResolvedURLStream&)> m_urlStreamSender;
     bool m_preloadsDone = false;
     bool m_preloading = false;

@@ -6,6 +6,7 @@
 #include "legacy/objects/bitmap/LegacyBitmapNatives.h"
 #include "media/video/natives/StageVideoObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
+#include "net/mediaserver/local/LegacyLocalConnection.h"
 #include "platform/api/EditCommands.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
 #include "player/core/vm/NativeOverlays.h"
@@ -64,6 +65,7 @@ void installPlatformLibraries()
     SharedObject::installLegacyNative();
     installScriptSharedObjects();
     legacyxmlsocket::install();
+    localconnection::install();
     installExternalInterface();
 }
 
