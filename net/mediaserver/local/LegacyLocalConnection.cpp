@@ -84,6 +84,13 @@ std::string textOf(CorePlayer& player, ScriptAtom value)
     return out;
 }
 
+// A number another movie wrote, as a whole number: NaN and values past
+// the 32-bit range (which no sandbox type or version is) read as -1.
+int32_t wholeNumber(double value)
+{
+    return value >= -2147483648.0 && value <= 2147483647.0 ? int32_t(value) : -1;
+}
+
 LocalConnectionState* stateOf(LegacyScriptObject* object)
 {
     if (object->kind() != kKindLocalConnection)
@@ -357,12 +364,12 @@ bool parseHeader(CorePlayer& player, const uint8_t* data, int32_t length, LocalC
             header.layout = 8;
             if (!value.isNumeric())
                 return false;
-            header.sandboxType = int32_t(player.valueToNumber(value, false));
+            header.sandboxType = wholeNumber(player.valueToNumber(value, false));
             if (header.domain.compare(0, 4, "app#") == 0)
                 header.sandboxType = 5;
             if (!next() || !value.isNumeric())
                 return false;
-            header.movieVersion = int32_t(player.valueToNumber(value, false));
+            header.movieVersion = wholeNumber(player.valueToNumber(value, false));
             if (header.sandboxType == 1) {
                 if (!next() || !value.isText())
                     return false;

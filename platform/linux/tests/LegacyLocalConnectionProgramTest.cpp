@@ -11,12 +11,12 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "legacy/objects/TessicStack.h"
+#include "net/access/SecurityContext.h"
 #include "net/mediaserver/local/HostLocalConnectionManager.h"
 #include "net/mediaserver/local/LegacyLocalConnection.h"
 #include "platform/linux/HostSession.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
-#include "net/access/SecurityContext.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/SystemAlloc.h"
 
@@ -149,11 +149,12 @@ protected:
 TEST_F(LegacyLocalConnectionProgramTest, TheFramesCarryACallAndItsStatusThroughTheHostBlock)
 {
     LegacyScriptObject* listener = connection({ "allowDomain", "onPlay" });
-    ASSERT_TRUE(player()->valueToBoolean(on(listener, localconnection::kMethodConnect, { text("_parlour") })));
+    ASSERT_TRUE(
+        player()->valueToBoolean(on(listener, localconnection::kMethodConnect, { text("_parlour") })));
     LegacyScriptObject* sender = connection({ "onStatus" });
     on(sender, localconnection::kMethodSetIsPerUser, { ScriptAtom::boolean(true) });
-    ASSERT_TRUE(player()->valueToBoolean(
-        on(sender, localconnection::kMethodSend, { text("_parlour"), text("onPlay"), text("scoop"), number(3) })));
+    ASSERT_TRUE(player()->valueToBoolean(on(sender, localconnection::kMethodSend,
+        { text("_parlour"), text("onPlay"), text("scoop"), number(3) })));
     for (int frame = 0; frame < 4; ++frame)
         m_session->runFrame();
     EXPECT_EQ(m_heard, "onStatus status;allowDomain localhost;onPlay scoop,3;");
