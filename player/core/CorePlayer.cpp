@@ -253,6 +253,7 @@ CorePlayer::~CorePlayer()
     m_networkDetector.reset();
     // The records hold weak handles through the collector: they go first.
     m_socketRecords.reset();
+    m_localConnections.reset();
     m_playDepth = 0;
     m_memoryObserver.reset();
     if (!m_cleanedUp)

@@ -1571,6 +1571,15 @@ public:
     // The sessions' transports that closed and wait for their threads; the
     // sessions' list reaps them.
     NetConnectionIO*& retiredMediaConnections() { return m_retiredMediaConnections; }
+    // The player's local connections (their two block managers), made by
+    // the legacy LocalConnection object's first use; the network step
+    // pumps them.
+    class LocalConnectionHost {
+    public:
+        virtual ~LocalConnectionHost() = default;
+        virtual void pump() = 0;
+    };
+    std::unique_ptr<LocalConnectionHost>& localConnections() { return m_localConnections; }
     void dispatchSoundCompletions();
     void startMovieClock();
     bool isReadyToStart();
@@ -2376,6 +2385,7 @@ private:
     std::unique_ptr<SocketRecordList> m_socketRecords;
     std::unique_ptr<MediaSessionList> m_mediaSessions;
     NetConnectionIO* m_retiredMediaConnections = nullptr;
+    std::unique_ptr<LocalConnectionHost> m_localConnections;
     std::function<void(ResolvedURLStream&)> m_urlStreamSender;
     bool m_preloadsDone = false;
     bool m_preloading = false;

@@ -157,6 +157,9 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
         m_mouse->setLastClicked(nullptr);
         m_mouse->lastClickTime = 0;
     }
+    // Messages between movies move while no debugger holds the player.
+    if (m_localConnections)
+        m_localConnections->pump();
     m_tickStartTime = clock();
     m_framesDue = m_paused ? 0 : 1;
     PumpScope scope(this);

@@ -7,6 +7,7 @@
 #include "media/video/natives/StageVideoObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
+#include "net/mediaserver/local/LegacyLocalConnection.h"
 #include "platform/api/EditCommands.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
 #include "player/core/vm/NativeOverlays.h"
@@ -65,6 +66,7 @@ void installPlatformLibraries()
     SharedObject::installLegacyNative();
     installScriptSharedObjects();
     legacyxmlsocket::install();
+    localconnection::install();
     installExternalInterface();
     ScriptAwareSession::install();
 }
