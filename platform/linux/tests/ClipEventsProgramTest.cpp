@@ -1,8 +1,9 @@
 // platform/linux/tests/ClipEventsProgramTest.cpp: clip actions end to end.
-// A version-6 movie opened as the root places two clips with clip actions
-// (movies/clip-events.qmvd); its scripted input (movies/clip-events.txt)
-// taps one and presses A. At every run point of queued actions the test
-// reads the player's four action lists before they are emptied: the tap's
+// A root of newer content (movies/clip-events-root.qmvd) loads a version-6
+// movie that places two clips with clip actions (movies/clip-events.qmvd);
+// the scripted input (movies/clip-events.txt) taps one and presses A. At
+// every run point of queued actions the test reads the player's four
+// action lists before they are emptied: the tap's
 // mouse down, the key's down and its press queue exactly the clips' blocks
 // that answer them, in the order the broadcast and the lists give, and no
 // block outlives its run point (no legacy bytecode runs). Every frame
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +35,7 @@
 // Named, so that the unity build keeps these helpers apart from others'.
 namespace clipeventsprogram {
 
-constexpr int kFrames = 8;
+constexpr int kFrames = 10;
 
 // One queued block: its list, its clip and the number its code pushes (the
 // record's place in the clip's clip actions).
@@ -92,16 +94,16 @@ void observe(CorePlayer& player, void* context)
         seen->runs.push_back(std::move(run));
 }
 
-// The tap on "first" (frame 3): every registered clip hears the mouse
-// down, the last registered first. The key A (frame 5): its down the same
+// The tap on "first" (frame 5): every registered clip hears the mouse
+// down, the last registered first. The key A (frame 7): its down the same
 // way, each clip's records in file order; its press only the first clip
 // acting as a button whose record names the key ("second"'s names B).
 const std::vector<std::pair<int, std::vector<Queued>>> kExpected = {
-    { 3, { { CorePlayer::kNormalQueue, "second", 1 }, { CorePlayer::kNormalQueue, "first", 2 } } },
-    { 5,
+    { 5, { { CorePlayer::kNormalQueue, "second", 1 }, { CorePlayer::kNormalQueue, "first", 2 } } },
+    { 7,
         { { CorePlayer::kNormalQueue, "second", 2 }, { CorePlayer::kNormalQueue, "first", 1 },
             { CorePlayer::kNormalQueue, "first", 4 } } },
-    { 5, { { CorePlayer::kNormalQueue, "first", 3 } } },
+    { 7, { { CorePlayer::kNormalQueue, "first", 3 } } },
 };
 
 class ClipEventsProgramTest : public ::testing::Test {
@@ -122,7 +124,7 @@ protected:
 
     void open()
     {
-        ASSERT_TRUE(m_session->open(VH_CLIP_EVENTS_MOVIE, nullptr)) << m_session->error();
+        ASSERT_TRUE(m_session->open(VH_CLIP_EVENTS_ROOT_MOVIE, nullptr)) << m_session->error();
         ASSERT_TRUE(m_session->loadInput(
             std::string(VH_SOURCE_ROOT) + "/platform/linux/tests/movies/clip-events.txt"))
             << m_session->error();
@@ -156,7 +158,14 @@ protected:
     // thread or each on another (the actions thread).
     void expectTheBlocks(bool onSessionThread)
     {
-        ASSERT_EQ(m_seen.runs.size(), kExpected.size());
+        std::ostringstream found;
+        for (const RunPoint& run : m_seen.runs) {
+            found << "frame " << run.frame << (run.onSessionThread ? "" : " (another thread)") << ":";
+            for (const Queued& q : run.blocks)
+                found << " " << q;
+            found << "\n";
+        }
+        ASSERT_EQ(m_seen.runs.size(), kExpected.size()) << found.str();
         for (size_t i = 0; i < kExpected.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(m_seen.runs[i].frame, kExpected[i].first);
@@ -200,8 +209,12 @@ TEST_F(ClipEventsProgramTest, AnAttachedDebuggerTakesTheBlocksOnTheActionsThread
            "</content></initialWindow><iPhone><InfoAdditions><![CDATA[<key>"
            "incomingDebugPort</key><integer>"
         << port << "</integer>]]></InfoAdditions></iPhone></application>";
-    linuxhost::DebugHost host(
-        m_dir + "/host.log", { "--connect", "127.0.0.1:" + std::to_string(port), "--timeout", "60" });
+    // The host halts the player at the first frame's end and lets it go:
+    // until that first halt the root's VM would take it itself, on the
+    // session's thread.
+    linuxhost::DebugHost host(m_dir + "/host.log",
+        { "--connect", "127.0.0.1:" + std::to_string(port), "--on", "25:1=16", "--on", "27:1=15", "--timeout",
+            "60" });
     m_session = std::make_unique<HostSession>();
     ASSERT_TRUE(m_session->readDescriptor(descriptor)) << m_session->error();
     m_session->setRemoteDebugging(true);
