@@ -3,7 +3,9 @@
 #include "legacy/objects/ClipEventList.h"
 
 #include "legacy/objects/ActionList.h"
+#include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 
 uint32_t ClipEventList::Reader::read(int bytes)
@@ -39,6 +41,20 @@ bool nextRecord(RecordReader& r, int32_t version, CorePlayer* player, uint32_t& 
         return false;
     }
     return true;
+}
+
+// The context a clip's actions run under: its legacy object's, else, while
+// it has none (a placed clip gets one only when script asks for it), its
+// movie's, which its object would carry. Without either the action list
+// would drop the block although it matched.
+SecurityContext* actionContextOf(CorePlayer* player, ScriptThread* thread)
+{
+    if (!player || !thread)
+        return nullptr;
+    if (LegacyScriptObject* object = player->clipScriptObject(thread))
+        if (SecurityContext* context = object->getSecurityContextPtr())
+            return context;
+    return thread->movie() ? thread->movie()->securityContext() : nullptr;
 }
 
 } // namespace
@@ -89,8 +105,9 @@ bool ClipEventList::queueEventActions(CorePlayer* player, ScriptThread* thread, 
                                                                           : CorePlayer::kNormalQueue);
                 if (target)
                     target->queueAction(player, block.records + r.position,
-                        uint32_t(int64_t(block.position) + r.position), thread, -1, nullptr, nullptr,
-                        int32_t(block.length - r.position), nullptr);
+                        uint32_t(int64_t(block.position) + r.position), thread, -1,
+                        actionContextOf(player, thread), nullptr, int32_t(block.length - r.position),
+                        nullptr);
                 matched = true;
             }
             r.position += size;

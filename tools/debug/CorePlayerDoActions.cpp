@@ -7,10 +7,18 @@
 #include "player/core/CorePlayer.h"
 #include "player/display/TextFieldNodeHooks.h"
 #include "player/movie/ScriptThread.h"
+#include "tools/debug/ActionListsObserver.h"
 #include "tools/debug/DoActionsManager.h"
 #include "tools/debug/PlayerDebugger.h"
 
+#include <atomic>
+
 namespace {
+
+// Set before the player runs: the actions thread reads what the test's
+// thread stored.
+std::atomic<ActionListsObserver> g_observer { nullptr };
+std::atomic<void*> g_observerContext { nullptr };
 
 // Whether queued actions go to the actions thread.
 bool routesToActionsThread(CorePlayer& player, DoActionsManager* manager)
@@ -27,6 +35,18 @@ bool routesToActionsThread(CorePlayer& player, DoActionsManager* manager)
 
 } // namespace
 
+void setActionListsObserver(ActionListsObserver observer, void* context)
+{
+    g_observerContext.store(context, std::memory_order_release);
+    g_observer.store(observer, std::memory_order_release);
+}
+
+void observeActionLists(CorePlayer& player)
+{
+    if (const ActionListsObserver observer = g_observer.load(std::memory_order_acquire))
+        observer(player, g_observerContext.load(std::memory_order_acquire));
+}
+
 void CorePlayer::doActions(int argument)
 {
     endPendingCallFrames();
@@ -39,6 +59,7 @@ void CorePlayer::doActions(int argument)
             return;
         }
     }
+    observeActionLists(*this);
     consumeFieldNotifications();
     clearActionLists();
 }

@@ -4,6 +4,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/PlayerEntry.h"
 #include "runtime/gc/GC.h"
+#include "tools/debug/ActionListsObserver.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <pthread.h>
@@ -151,6 +152,7 @@ void DoActionsManager::runRequest(int /*argument*/)
 {
     if (!m_player)
         return;
+    observeActionLists(*m_player);
     m_player->consumeFieldNotifications();
     m_player->clearActionLists();
     PlayerDebugger& session = m_player->debugger();

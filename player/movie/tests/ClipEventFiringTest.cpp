@@ -211,6 +211,28 @@ TEST_F(ClipEventFiringTest, InputEventsAreBroadcastToRegisteredClips)
     EXPECT_FALSE(player()->renderAfterEvent());
 }
 
+// A placed clip has no legacy object until script asks for one: its
+// matching block is queued all the same, under its movie's context.
+TEST_F(ClipEventFiringTest, AClipWithoutItsLegacyObjectQueuesUnderItsMoviesContext)
+{
+    ActionList* normal = player()->actionList(CorePlayer::kNormalQueue);
+    normal->clear();
+    auto movie = movieWithLabelledClip(8);
+    if (!movie->securityContext())
+        movie->setSecurityContext(SecurityContext::create(gc(), movie.get(), 8));
+    SObject* node = childAtDepth(movie->rootObject(), 1);
+    ScriptThread* clip = node ? node->thread() : nullptr;
+    ASSERT_NE(clip, nullptr);
+    ASSERT_EQ(player()->clipScriptObject(clip), nullptr);
+    static const std::vector<uint8_t> actions = clipActions({ 0x10 });
+    clip->clipEvents().addClipActions(actions.data(), int32_t(actions.size()), 8, 0);
+    EXPECT_TRUE(clip->fireClipEvent(0x10));
+    ASSERT_EQ(normal->count(), 1u);
+    EXPECT_EQ(normal->head()->thread, clip);
+    EXPECT_EQ(normal->head()->context, movie->securityContext());
+    normal->clear();
+}
+
 // Selection's set focus: one argument only; null clears; from version 6 a
 // clip takes the focus when its "focusEnabled" is true, before that a
 // clip hands it to its first button (none here).

@@ -24,6 +24,7 @@
 #include "gen/hostscript/HostHeldField.h"
 #include "gen/hostscript/HostHitAreas.h"
 #include "gen/hostscript/HostJxrLoader.h"
+#include "gen/hostscript/HostLegacyLoader.h"
 #include "gen/hostscript/HostLinkedBitmaps.h"
 #include "gen/hostscript/HostLoader.h"
 #include "gen/hostscript/HostMovieLoader.h"
@@ -1724,6 +1725,33 @@ void HostPolicyLoader_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     loadHeard(self, "policy-child.txt", "onChildUrl", "onError");
+}
+
+// public function HostLegacyLoader()
+void HostLegacyLoader_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* loader = addHeardLoader(self);
+    ScriptObject* domains = platformlib::ApplicationDomain_class<ClassClosure>(toplevel);
+    Atom contextArgs[3] = { kUndefinedAtom, kFalseAtom,
+        callByDispatchId(
+            toplevel, domains, platformlib::ApplicationDomainDispatch::class_currentDomain_get) };
+    const Atom context = platformlib::LoaderContext_new(toplevel, 2, contextArgs);
+    callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::load,
+        requestFor(self, "clip-events.qmv")->toAtom(), context);
+}
+
+// public function onComplete(e:Event):void
+void HostLegacyLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self, { text(self, "HostLegacyLoader"), typeOf(p_e) });
+}
+
+// public function onError(e:Event):void
+void HostLegacyLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    traceLoadError(self, "HostLegacyLoader", p_e);
 }
 
 // public function onChildUrl(e:Event):void
