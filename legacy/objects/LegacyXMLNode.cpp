@@ -353,6 +353,10 @@ LegacyScriptObject* LegacyXMLNode::getScriptObject(bool create)
 
 bool LegacyXMLNode::isSelfOrAncestor(const LegacyXMLNode* node) const
 {
+    // A node without children is no one's ancestor; a fresh node from the
+    // parser or a clone needs no walk up a tree as deep as its text.
+    if (node && node->m_childCount == 0)
+        return node == this;
     for (const LegacyXMLNode* each = this; each; each = each->m_parent)
         if (each == node)
             return true;
@@ -496,7 +500,7 @@ void LegacyXMLNode::removeAllChildren()
     refreshChildNodes();
 }
 
-LegacyXMLNode* LegacyXMLNode::clone(bool deep)
+LegacyXMLNode* LegacyXMLNode::shallowCopy()
 {
     LegacyXMLNode* copy = create(m_player, m_nodeType, 0, 0, nullptr);
     StringRep16* text = m_text;
@@ -505,13 +509,32 @@ LegacyXMLNode* LegacyXMLNode::clone(bool deep)
             m_player, text->getChars(), text->length(), m_player->currentQMVVersion());
     copy->setTextRaw(text, m_textState, m_sliceStart, m_sliceLength);
     copy->setAttributesFrom(m_attributes);
-    if (deep)
-        for (uint32_t i = 0; i < m_childCount; ++i)
-            copy->appendChild(m_children[i]->clone(true));
     return copy;
 }
 
-void LegacyXMLNode::serialize(StringBuilder16& buffer)
+LegacyXMLNode* LegacyXMLNode::clone(bool deep)
+{
+    LegacyXMLNode* root = shallowCopy();
+    if (!deep)
+        return root;
+    // Without recursion, for trees as deep as their text is long. Every
+    // node met stays reachable: the sources from this node, the copies from
+    // the root copy, which each is appended to as it is made; copying runs
+    // no script.
+    std::vector<std::pair<LegacyXMLNode*, LegacyXMLNode*>> pending { { this, root } };
+    while (!pending.empty()) {
+        const auto [source, copy] = pending.back();
+        pending.pop_back();
+        for (uint32_t i = 0; i < source->m_childCount; ++i) {
+            LegacyXMLNode* childCopy = source->m_children[i]->shallowCopy();
+            copy->appendChild(childCopy);
+            pending.emplace_back(source->m_children[i], childCopy);
+        }
+    }
+    return root;
+}
+
+void LegacyXMLNode::openMarkup(StringBuilder16& buffer)
 {
     if (m_nodeType != kElement) {
         StringRep16* value = nullptr;
@@ -540,19 +563,58 @@ void LegacyXMLNode::serialize(StringBuilder16& buffer)
             buffer.appendChar(u'"');
         }
     }
-    if (m_childCount > 0) {
-        if (named)
-            buffer.appendChar(u'>');
-        // The array may grow while a child's text is read; index it afresh.
-        for (uint32_t i = 0; i < m_childCount; ++i)
-            m_children[i]->serialize(buffer);
-        if (named) {
-            buffer.appendChars(u"</", 2);
-            buffer.appendString(name);
-            buffer.appendChar(u'>');
+    if (named)
+        buffer.appendChars(m_childCount > 0 ? u">" : u" />", m_childCount > 0 ? 1 : 3);
+}
+
+void LegacyXMLNode::closeMarkup(StringBuilder16& buffer)
+{
+    StringRep16* name = nullptr;
+    if (m_nodeType != kElement || m_childCount == 0 || !getName(name))
+        return;
+    buffer.appendChars(u"</", 2);
+    buffer.appendString(name);
+    buffer.appendChar(u'>');
+}
+
+void LegacyXMLNode::serialize(StringBuilder16& buffer)
+{
+    // Depth-first without recursion: a parsed tree may nest as deep as its
+    // text is long. The nodes of the path live in a collected array (this
+    // frame's local refers to it), since an attribute's text may run
+    // script that detaches them from the tree.
+    GC* gc = GC::getGC(this);
+    std::vector<uint32_t> next;
+    uint32_t capacity = 16;
+    auto** nodes = static_cast<LegacyXMLNode**>(
+        gc->alloc(capacity * sizeof(LegacyXMLNode*), VHgc::AllocHasPointers | VHgc::AllocZero));
+    openMarkup(buffer);
+    gc->writeBarrier(nodes, &nodes[0], this);
+    next.push_back(0);
+    while (!next.empty()) {
+        const size_t depth = next.size() - 1;
+        LegacyXMLNode* node = nodes[depth];
+        if (node->m_nodeType != kElement || next[depth] >= node->m_childCount) {
+            if (node->m_nodeType == kElement)
+                node->closeMarkup(buffer);
+            gc->writeBarrier(nodes, &nodes[depth], static_cast<LegacyXMLNode*>(nullptr));
+            next.pop_back();
+            continue;
         }
-    } else if (named) {
-        buffer.appendChars(u" />", 3);
+        LegacyXMLNode* child = node->m_children[next[depth]++];
+        child->openMarkup(buffer);
+        if (next.size() == capacity) {
+            if (capacity > (uint32_t(1) << 28))
+                VHgc::abortTooLargeAllocation();
+            auto** grown = static_cast<LegacyXMLNode**>(gc->alloc(
+                size_t(capacity) * 2 * sizeof(LegacyXMLNode*), VHgc::AllocHasPointers | VHgc::AllocZero));
+            for (uint32_t i = 0; i < capacity; ++i)
+                gc->writeBarrier(grown, &grown[i], nodes[i]);
+            nodes = grown;
+            capacity *= 2;
+        }
+        gc->writeBarrier(nodes, &nodes[next.size()], child);
+        next.push_back(0);
     }
 }
 

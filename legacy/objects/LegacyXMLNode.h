@@ -107,6 +107,11 @@ protected:
     void clearLinks();
 
 private:
+    // The node with its text and attributes, without links or children.
+    LegacyXMLNode* shallowCopy();
+    // The node's own markup before and after its children.
+    void openMarkup(StringBuilder16& buffer);
+    void closeMarkup(StringBuilder16& buffer);
     void linkAt(uint32_t index);
     void insertAt(uint32_t index, LegacyXMLNode* child);
     void eraseAt(uint32_t index);

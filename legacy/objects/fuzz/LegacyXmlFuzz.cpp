@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,16 +34,23 @@ struct Host {
     CorePlayer* player;
 };
 
-void readAll(LegacyXMLNode* node)
+// Every node's texts, depth first without recursion (a tree nests as deep
+// as its text is long).
+void readAll(LegacyXMLNode* root)
 {
-    StringRep16* text = nullptr;
-    node->getName(text);
-    node->getValue(text);
-    node->getPrefix(text);
-    node->getLocalName(text);
-    node->getNamespaceURI(text);
-    for (uint32_t i = 0; i < node->childCount(); ++i)
-        readAll(node->childAt(i));
+    std::vector<LegacyXMLNode*> pending { root };
+    while (!pending.empty()) {
+        LegacyXMLNode* node = pending.back();
+        pending.pop_back();
+        StringRep16* text = nullptr;
+        node->getName(text);
+        node->getValue(text);
+        node->getPrefix(text);
+        node->getLocalName(text);
+        node->getNamespaceURI(text);
+        for (uint32_t i = 0; i < node->childCount(); ++i)
+            pending.push_back(node->childAt(i));
+    }
 }
 
 std::u16string markup(LegacyXMLNode* node)

@@ -203,6 +203,22 @@ TEST_F(LegacyXMLTest, ParseStatusesAndTheTreeTheyLeave)
     EXPECT_EQ(player()->valueToNumber(property(xml("<a>"), "status"), false), -9);
 }
 
+// A tree nests as deep as its text is long: printing and cloning it must
+// not recurse.
+TEST_F(LegacyXMLTest, ADeepTreePrintsAndClonesWithoutRecursion)
+{
+    constexpr int kDepth = 200000;
+    std::string source;
+    for (int i = 0; i < kDepth; ++i)
+        source += "<a>";
+    LegacyScriptObject* document = xml(source.c_str());
+    EXPECT_EQ(status(document), -9);
+    const std::string markup = toString(document);
+    EXPECT_EQ(markup.size(), size_t(kDepth - 1) * 7 + 5);
+    LegacyScriptObject* copy = xmlCall(1, child(document), { ScriptAtom::boolean(true) }).objectValue();
+    EXPECT_EQ(toString(copy), markup);
+}
+
 TEST_F(LegacyXMLTest, IgnoreWhiteFromTheDocumentOrItsPrototype)
 {
     const char* source = "<r> <e/> </r>";
