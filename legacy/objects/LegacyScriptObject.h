@@ -49,9 +49,12 @@ enum LegacyObjectKind : uint8_t {
     kKindString = 6,
     kKindArray = 7,
     kKindDate = 8,
+    kKindXML = 10,
+    kKindXMLNode = 11,
     kKindNetConnection = 15,
     kKindSharedObject = 19,
     kKindSharedObjectData = 20,
+    kKindLoadVars = 25,
     kKindBridged = 39,
 };
 

@@ -81,7 +81,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kNativeClassNumber, numberNative }, { kNativeClassBoolean, booleanNative },
     { kNativeClassIntervalTimers, intervalTimerNative }, { 251, inertNative }, // String
     { 252, inertNative }, // Array
-    { 253, inertNative }, // XMLNode and XML
+    { kNativeClassXML, xmlNative }, // XMLNode and XML
     { 1999, clipViewCheckNative }, // clip view check
     { kNativeClassNetConnection, hookedNative<kNativeClassNetConnection> },
     { kNativeClassNetStream, hookedNative<kNativeClassNetStream> },
@@ -124,8 +124,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kNativeClassColor, colorNative }, { 800, keyNative }, // Key
     { kNativeClassMovieClip, hookedNative<kNativeClassMovieClip> }, { 5, mouseNative }, // Mouse
     { kCapabilitiesNativeClass, capabilitiesNative }, { 500, inertNative }, // Sound
-    { 300, inertNative }, // XML tokenizer
-    { 301, inertNative }, // LoadVars and XML transfer
+    { kNativeClassXMLTokens, xmlTokensNative }, { kNativeClassLoadVars, loadVarsNative },
     { kNativeClassXMLSocket, hookedNative<kNativeClassXMLSocket> }, { 600, selectionNative }, // Selection
     { 112, inertNative }, // MovieClipLoader
     { kNativeClassExternalInterface, hookedNative<kNativeClassExternalInterface> },

@@ -34,6 +34,9 @@ enum : uint32_t {
     kNativeClassNumber = 106,
     kNativeClassBoolean = 107,
     kNativeClassIntervalTimers = 250,
+    kNativeClassXML = 253, // XMLNode and XML
+    kNativeClassXMLTokens = 300,
+    kNativeClassLoadVars = 301, // LoadVars and XML transfer
     kNativeClassXMLSocket = 400,
     kNativeClassNetConnection = 2100,
     kNativeClassNetStream = 2101,
@@ -129,6 +132,15 @@ void transformNative(LegacyNativeCall& call);
 bool registerNativeDispatcher(uint32_t classNumber, LegacyNativeDispatcher dispatcher);
 // The SharedObject row (2106): the shared-object store's dispatcher.
 void sharedObjectNative(LegacyNativeCall& call);
+// XMLNode and XML: the constructors, the tree methods, toString, the
+// namespace look-ups, createElement, createTextNode, parseXML and the
+// LoadVars constructor (ids 0 to 13).
+void xmlNative(LegacyNativeCall& call);
+// The flat tokenizer's tokens of a text, one plain object each, into an
+// array: (text, array, ignoreWhite) -> the final status.
+void xmlTokensNative(LegacyNativeCall& call);
+// load (0), send (1), sendAndLoad (2) and decode (3) of LoadVars and XML.
+void loadVarsNative(LegacyNativeCall& call);
 inline void registerSharedObjectNative(LegacyNativeDispatcher dispatcher)
 {
     registerNativeDispatcher(kNativeClassSharedObject, dispatcher);

@@ -8,6 +8,7 @@
 #include "legacy/objects/ActionContext.h"
 #include "legacy/objects/LegacyCounting.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/LegacyXMLDocument.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "legacy/objects/TessicStack.h"
 #include "net/access/SecurityContext.h"
@@ -103,7 +104,7 @@ bool CorePlayer::setUpGlobalObject()
     // 7. The NaN and Infinity constants.
     global->setNumberByName("NaN", std::numeric_limits<double>::quiet_NaN());
     global->setNumberByName("Infinity", std::numeric_limits<double>::infinity());
-    // 8. Date, System, NetConnection and SharedObject.
+    // 8. Date, System, NetConnection, SharedObject, XMLNode and XML.
     initLegacySystemObjects(movie, global);
     // 9. Hide the members from enumeration, name their objects and seal them.
     global->deleteMember(m_names.global);
@@ -159,6 +160,18 @@ void CorePlayer::initLegacySystemObjects(ScriptPlayer* /*movie*/, LegacyScriptOb
     // 4. The SharedObject class.
     newNativeClass(sharedObjectInitialiser, 0, &constructor, &prototype);
     global->setMemberByName("SharedObject", ScriptAtom::object(constructor), 0);
+    // 5. XMLNode and XML, whose documents the shared-object reader rebuilds
+    // from their text. A document is a node: XML's prototype inherits
+    // XMLNode's, which carries the node properties from the start.
+    LegacyScriptObject* nodePrototype = nullptr;
+    newNativeClass(xmlNative, 0, &constructor, &nodePrototype);
+    global->setMemberByName("XMLNode", ScriptAtom::object(constructor), 0);
+    LegacyScriptObject* carrier = newLegacyObject(0);
+    carrier->setProto(ScriptAtom::object(nodePrototype), 0);
+    installXMLNodeProperties(carrier);
+    newNativeClass(xmlNative, 9, &constructor, &prototype);
+    global->setMemberByName("XML", ScriptAtom::object(constructor), 0);
+    prototype->setProto(ScriptAtom::object(nodePrototype), 0);
 }
 
 void CorePlayer::defineNativeFunction(

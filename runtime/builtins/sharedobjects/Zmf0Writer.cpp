@@ -11,6 +11,7 @@
 
 #include "legacy/objects/LegacyDateCalendar.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/LegacyXMLDocument.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
@@ -169,6 +170,19 @@ void Zmf0Writer::writeObject(LegacyScriptObject* object)
         m_buffer.writeDouble(time);
         const double offset = legacydate::legacyTimezoneOffsetMinutes(time);
         m_buffer.writeU16(uint32_t(std::isnan(offset) ? 0 : int32_t(offset)) & 0xFFFF);
+        return;
+    }
+    if (kind == kKindXML) {
+        // The document's markup; the reader builds it anew through the
+        // global XML class and enters it in its table too.
+        StringRep16* markup = legacyXMLText(object);
+        if (!markup || !m_objects.add(object)) {
+            m_buffer.setError();
+            return;
+        }
+        Utf8Copy utf8(ScriptAtom::string(markup));
+        m_buffer.writeU8(kXMLDocument);
+        m_buffer.writeString(utf8.view(), BigEndianWriter::kLongString);
         return;
     }
     const bool plain = kind == kKindPlainObject || kind == kKindSharedObjectData;

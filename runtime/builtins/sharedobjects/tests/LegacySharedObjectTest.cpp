@@ -4,6 +4,7 @@
 // makes for legacy peers: find and create, the encoding-0 body headed by the
 // data version, change tracking of the data object, the refusals, and the
 // argument conversion.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "legacy/objects/LegacyMemberRecord.h"
+#include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "legacy/objects/tests/LegacyFixture.h"
 #include "net/access/SecurityContext.h"
@@ -132,6 +134,50 @@ TEST_F(LegacySharedObjectTest, ALegacySaveIsFoundWhileOpenAndReadBackOnTheNextSt
     data(again)->setNumberByName("level", 2);
     ASSERT_EQ(record(again)->flush(false, 0), 1);
     EXPECT_EQ(fileBytes(path)[size_t(header.bodyStart) + 3], 9);
+}
+
+// A save whose member is a legacy XML document (marker 15) is read back as
+// a document through the global XML class; another member set and flushed,
+// the document is written again as its markup.
+TEST_F(LegacySharedObjectTest, ASavedDocumentIsWrittenAgainAsItsMarkup)
+{
+    ASSERT_NE(player()->getGlobalObject(true), nullptr);
+    LegacyScriptObject* peer = open("doc");
+    ASSERT_NE(peer, nullptr);
+    data(peer)->setNumberByName("runs", 1);
+    ASSERT_EQ(record(peer)->flush(false, 0), 1);
+    const std::string path = record(peer)->paths().secondRootFilePath;
+    Bytes bytes = fileBytes(path);
+    tvmplus::SharedObjectFile::Header header;
+    ASSERT_EQ(tvmplus::SharedObjectFile::parseHeader(bytes.data(), int64_t(bytes.size()), header),
+        tvmplus::SharedObjectFile::Check::Loadable);
+    // The member "d" holding "<a><b/></a>" in place of "runs"; the record
+    // length of the header follows the body.
+    auto member = [](const std::string& markup) {
+        Bytes out { 0, 1, 'd', 15, 0, 0, 0, uint8_t(markup.size()) };
+        out.insert(out.end(), markup.begin(), markup.end());
+        out.push_back(0);
+        return out;
+    };
+    Bytes saved(bytes.begin(), bytes.begin() + header.bodyStart + 4);
+    const Bytes stored = member("<a><b/></a>");
+    saved.insert(saved.end(), stored.begin(), stored.end());
+    const uint32_t length = uint32_t(saved.size() - 6);
+    for (int i = 0; i < 4; ++i)
+        saved[size_t(2 + i)] = uint8_t(length >> (24 - 8 * i));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(saved.data()), std::streamsize(saved.size()));
+    restart();
+    LegacyScriptObject* again = open("doc");
+    ASSERT_NE(again, nullptr);
+    const ScriptAtom document = get(data(again), "d");
+    ASSERT_TRUE(document.isObject());
+    EXPECT_EQ(document.objectValue()->kind(), kKindXML);
+    data(again)->setNumberByName("runs", 2);
+    ASSERT_EQ(record(again)->flush(false, 0), 1);
+    const Bytes written = fileBytes(path);
+    const Bytes markup = member("<a><b /></a>");
+    EXPECT_NE(std::search(written.begin(), written.end(), markup.begin(), markup.end()), written.end());
 }
 
 TEST_F(LegacySharedObjectTest, RefusedRequestsMakeNothing)

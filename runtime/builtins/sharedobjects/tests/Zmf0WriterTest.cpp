@@ -4,10 +4,12 @@
 // arrays, members along the prototype chain, typed objects through the
 // player's class registry, shared-object bodies, the refusals of what the
 // u16 fields cannot hold, and broken input.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "legacy/objects/tests/LegacyFixture.h"
 #include "runtime/builtins/sharedobjects/Zmf0Writer.h"
@@ -267,6 +269,30 @@ TEST_F(Zmf0WriterTest, ADocumentHoldsItsIndexWithoutAClass)
     const ScriptAtom object = get(back.objectValue(), "1");
     ASSERT_TRUE(object.isObject());
     EXPECT_EQ(get(back.objectValue(), "2"), object);
+}
+
+// With the player's global XML class a document is rebuilt from its text
+// and written back as its markup, in the long-string form.
+TEST_F(Zmf0WriterTest, ADocumentComesBackAsItsMarkup)
+{
+    ASSERT_NE(player()->getGlobalObject(true), nullptr);
+    const std::string text = "<a><b/></a>";
+    Bytes stored { 15, 0, 0, 0, uint8_t(text.size()) };
+    stored.insert(stored.end(), text.begin(), text.end());
+    const ScriptAtom back = read(stored);
+    ASSERT_TRUE(back.isObject());
+    EXPECT_EQ(back.objectValue()->kind(), kKindXML);
+    const std::string markup = "<a><b /></a>";
+    Bytes expected { 15, 0, 0, 0, uint8_t(markup.size()) };
+    expected.insert(expected.end(), markup.begin(), markup.end());
+    EXPECT_EQ(write(back), expected);
+    // A second mention is a reference to the first.
+    LegacyScriptObject* pair = array({});
+    pair->setMember(player()->indexName(0), back, 0);
+    pair->setMember(player()->indexName(1), back, 0);
+    const Bytes written = write(ScriptAtom::object(pair));
+    const Bytes reference { 7, 0, 1 };
+    EXPECT_NE(std::search(written.begin(), written.end(), reference.begin(), reference.end()), written.end());
 }
 
 TEST_F(Zmf0WriterTest, WhatTheU16FieldsCannotHoldIsRefused)
