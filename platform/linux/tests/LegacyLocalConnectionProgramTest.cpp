@@ -14,6 +14,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/mediaserver/local/HostLocalConnectionManager.h"
 #include "net/mediaserver/local/LegacyLocalConnection.h"
+#include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "player/core/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"

@@ -5,6 +5,7 @@
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/TessicStack.h"
+#include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
