@@ -135,6 +135,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installLegacyBitmapNatives", "installPlatformLibraries" },
     { "legacyxmlsocket::install", "installPlatformLibraries" },
     { "installExternalInterface", "installPlatformLibraries" },
+    { "localconnection::install", "installPlatformLibraries" },
     { "ScriptAwareSession::install", "installPlatformLibraries" },
     { "netconnectionnatives::install", "ScriptAwareSession::install" },
     { "installShaderFill", "installPlatformLibraries" },
