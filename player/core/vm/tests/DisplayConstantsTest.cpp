@@ -28,8 +28,8 @@ protected:
     template <class Slots, class Access> std::vector<std::string> strings(int32_t number)
     {
         ScriptObject* cls = toplevel->platformClass(number);
-        const auto* slots
-            = reinterpret_cast<const String* const*>(reinterpret_cast<const char*>(cls) + Access::slotOffset());
+        const auto* slots = reinterpret_cast<const String* const*>(
+            reinterpret_cast<const char*>(cls) + Access::slotOffset());
         std::vector<std::string> out;
         for (size_t i = 0; i < sizeof(Slots) / sizeof(String*); ++i)
             out.push_back(slots[i] ? textOf(slots[i]) : std::string("(null)"));
