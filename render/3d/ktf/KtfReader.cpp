@@ -75,8 +75,7 @@ struct PartLayout {
     int count;
 };
 
-constexpr Plane kDxtOpaque[]
-    = { lzma(4, Place::SetBytes, 4), jxr(kBgr565, Place::Endpoints565, 0) };
+constexpr Plane kDxtOpaque[] = { lzma(4, Place::SetBytes, 4), jxr(kBgr565, Place::Endpoints565, 0) };
 constexpr Plane kDxtAlpha[] = { lzma(6, Place::SetBytes, 2), jxr(kGray8, Place::GreyPair, 0),
     lzma(4, Place::SetBytes, 12), jxr(kBgr565, Place::Endpoints565, 8) };
 constexpr Plane kPvrtcPlanes[]
@@ -87,9 +86,9 @@ constexpr Plane kEtc2Code2[]
     = { lzma(1, Place::OrByte, 3), lzma(4, Place::SetBytes, 4), jxr(kBgr24, Place::Etc2Colours, 0) };
 constexpr Plane kEtc2Code12[] = { lzma(1, Place::OrByte, 3), lzma(0, Place::Mode, 7),
     lzma(4, Place::SetBytes, 4, true), jxr(kBgr24, Place::Etc2Colours, 0) };
-constexpr Plane kEtc2Alpha[] = { lzma(1, Place::OrByte, 1), lzma(6, Place::SetBytes, 2),
-    jxr(kGray8, Place::EacBase, 0, false), lzma(1, Place::OrByte, 11), lzma(4, Place::SetBytes, 12),
-    jxr(kBgr24, Place::Etc2Colours, 8) };
+constexpr Plane kEtc2Alpha[]
+    = { lzma(1, Place::OrByte, 1), lzma(6, Place::SetBytes, 2), jxr(kGray8, Place::EacBase, 0, false),
+          lzma(1, Place::OrByte, 11), lzma(4, Place::SetBytes, 12), jxr(kBgr24, Place::Etc2Colours, 8) };
 constexpr Plane kEtc2Code13[] = { lzma(1, Place::OrByte, 1), lzma(6, Place::SetBytes, 2),
     jxr(kGray8, Place::EacBase, 0, false), lzma(1, Place::OrByte, 11), lzma(0, Place::Mode, 15),
     lzma(4, Place::SetBytes, 12, true), jxr(kBgr24, Place::Etc2Colours, 8) };
@@ -232,8 +231,8 @@ struct JxrPlaneSink {
     {
         if (x >= fb.gridWidth || y >= fb.gridHeight)
             return nullptr;
-        const size_t at = twiddled ? pvrtcTwiddleIndex(x, y, fb.gridWidth, fb.gridHeight)
-                                   : size_t(y) * fb.gridWidth + x;
+        const size_t at
+            = twiddled ? pvrtcTwiddleIndex(x, y, fb.gridWidth, fb.gridHeight) : size_t(y) * fb.gridWidth + x;
         return at < fb.count ? blocks + at * fb.blockBytes : nullptr;
     }
 
@@ -535,14 +534,14 @@ struct KtfReader::Cursor {
     }
 };
 
-KtfReader::KtfReader(
-    CorePlayer* player, const uint8_t* bytes, uint32_t byteCount, bool allowAlphaCodes, uint32_t defaultVersion)
+KtfReader::KtfReader(CorePlayer* player, const uint8_t* bytes, uint32_t byteCount, bool allowAlphaCodes,
+    uint32_t defaultVersion)
     : KtfReader(apiVersionOf(player), bytes, byteCount, allowAlphaCodes, defaultVersion)
 {
 }
 
-KtfReader::KtfReader(
-    int32_t apiVersion, const uint8_t* bytes, uint32_t byteCount, bool allowAlphaCodes, uint32_t defaultVersion)
+KtfReader::KtfReader(int32_t apiVersion, const uint8_t* bytes, uint32_t byteCount, bool allowAlphaCodes,
+    uint32_t defaultVersion)
     : m_apiVersion(apiVersion)
     , m_bytes(bytes)
     , m_byteCount(bytes ? byteCount : 0)
@@ -751,7 +750,8 @@ bool KtfReader::read(int32_t target)
 
 bool KtfReader::readLevel(Cursor& in, uint32_t level, uint32_t width, uint32_t height)
 {
-    return isBlockCode(code()) ? readBlockLevel(in, level, width, height) : readPixelLevel(in, level, width, height);
+    return isBlockCode(code()) ? readBlockLevel(in, level, width, height)
+                               : readPixelLevel(in, level, width, height);
 }
 
 bool KtfReader::readPixelLevel(Cursor& in, uint32_t level, uint32_t width, uint32_t height)
@@ -794,7 +794,8 @@ void KtfReader::skipPart(Cursor& in, int family)
         in.at += in.length(wide);
 }
 
-int KtfReader::processPart(Cursor& in, int family, uint32_t width, uint32_t height, uint8_t* out, size_t capacity)
+int KtfReader::processPart(
+    Cursor& in, int family, uint32_t width, uint32_t height, uint8_t* out, size_t capacity)
 {
     const bool wide = m_version != 0;
     const Grid grid(width, height);
@@ -865,8 +866,8 @@ int KtfReader::processPart(Cursor& in, int family, uint32_t width, uint32_t heig
     }
     if (latePlane)
         for (size_t n = 0; n < fb.count; ++n)
-            std::memcpy(out + n * fb.blockBytes + latePlane->offset, late.data() + n * latePlane->bytesPerBlock,
-                latePlane->bytesPerBlock);
+            std::memcpy(out + n * fb.blockBytes + latePlane->offset,
+                late.data() + n * latePlane->bytesPerBlock, latePlane->bytesPerBlock);
     return any ? 1 : 0;
 }
 

@@ -68,7 +68,8 @@ void dxtPalette(const uint8_t* block, bool allowThreeColour, Rgb palette[4])
 
 // Calls pixel(px, py, i) for each pixel of block (bx, by) inside the level,
 // i = 4 y + x the pixel's place in the block.
-template <typename Pixel> void forBlockPixels(uint32_t bx, uint32_t by, uint32_t width, uint32_t height, Pixel pixel)
+template <typename Pixel>
+void forBlockPixels(uint32_t bx, uint32_t by, uint32_t width, uint32_t height, Pixel pixel)
 {
     for (uint32_t y = 0; y < 4; ++y) {
         const uint32_t py = by * 4 + y;
@@ -358,7 +359,9 @@ void decodeEtc2(const uint8_t* blocks, uint8_t* out, uint32_t width, uint32_t he
         for (uint32_t bx = 0; bx < bw; ++bx) {
             const uint8_t* block = blocks + (size_t(by) * bw + bx) * blockBytes;
             decodeEtc2ColourBlock(block + (rgba ? 8 : 0), bx, by, width, height,
-                [&](uint32_t px, uint32_t py, int r, int g, int b) { put(out, width, px, py, r, g, b, 255); });
+                [&](uint32_t px, uint32_t py, int r, int g, int b) {
+                    put(out, width, px, py, r, g, b, 255);
+                });
             if (!rgba)
                 continue;
             const int base = block[0], multiplier = block[1] >> 4, table = block[1] & 15;

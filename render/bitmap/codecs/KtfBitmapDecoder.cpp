@@ -32,7 +32,8 @@ constexpr uint32_t kKtfFaceCell[6][2] = { { 0, 1 }, { 2, 1 }, { 1, 2 }, { 1, 0 }
 
 } // namespace
 
-KtfBitmapDecoder::KtfBitmapDecoder(const uint8_t* bytes, uint32_t count, SBitmapCore* core, CorePlayer* player)
+KtfBitmapDecoder::KtfBitmapDecoder(
+    const uint8_t* bytes, uint32_t count, SBitmapCore* core, CorePlayer* player)
     : m_core(core)
     , m_player(player)
     , m_reader(player, bytes, count, true, 0)
@@ -79,7 +80,8 @@ KtfBitmapDecoder::Origin KtfBitmapDecoder::levelOrigin(
     return origin;
 }
 
-bool KtfBitmapDecoder::copyLevels(const KtfReader& reader, uint32_t columnX, uint8_t* pixels, int32_t rowBytes)
+bool KtfBitmapDecoder::copyLevels(
+    const KtfReader& reader, uint32_t columnX, uint8_t* pixels, int32_t rowBytes)
 {
     const uint32_t w0 = 1u << reader.log2Width(), h0 = 1u << reader.log2Height();
     for (uint32_t face = 0; face < reader.faceCount(); ++face)
@@ -95,7 +97,8 @@ bool KtfBitmapDecoder::copyLevels(const KtfReader& reader, uint32_t columnX, uin
             if (!source || source + size_t(w) * h * 4 > reader.image() + reader.imageSize())
                 return false;
             for (uint32_t row = 0; row < h; ++row)
-                std::memcpy(pixels + size_t(at.y + row) * rowBytes + x * 4, source + size_t(row) * w * 4, size_t(w) * 4);
+                std::memcpy(pixels + size_t(at.y + row) * rowBytes + x * 4, source + size_t(row) * w * 4,
+                    size_t(w) * 4);
         }
     return true;
 }
@@ -140,7 +143,8 @@ bool KtfBitmapDecoder::decode()
         clear();
         const uint32_t column = (1u << m_reader.log2Width()) * (m_reader.isCube() ? 4 : 1);
         for (int32_t i = 0; i < 3 && ok; ++i) {
-            ok = m_reader.read(KtfReader::kTargetDxtPixels + i) && copyLevels(m_reader, uint32_t(i) * column, pixels, rowBytes);
+            ok = m_reader.read(KtfReader::kTargetDxtPixels + i)
+                && copyLevels(m_reader, uint32_t(i) * column, pixels, rowBytes);
         }
     }
     // 4. Other codes draw nothing. 6. Unlocked on every exit.

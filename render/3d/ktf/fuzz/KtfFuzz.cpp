@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file.size() > sizes + 1 && file[sizes] + file[sizes + 1] > 20)
         return 0;
     for (int32_t target = 0; target <= KtfReader::kTargetEtc1Pixels; ++target) {
-        KtfReader reader(
-            int32_t(data[0] & 0x80 ? 45 : 50), file.data(), uint32_t(file.size()), (data[0] & 1) != 0, data[0] >> 1 & 3);
+        KtfReader reader(int32_t(data[0] & 0x80 ? 45 : 50), file.data(), uint32_t(file.size()),
+            (data[0] & 1) != 0, data[0] >> 1 & 3);
         if (!reader.read(target))
             continue;
         check(reader.imageSize() >= KtfReader::kHeaderSize);

@@ -85,13 +85,14 @@ TEST(KtfReader, HeaderAndSectionRules)
         { "DXT section + 1 skipped", [] { return rawDxt(true, 1, 9); }, 50, 2, 0, false, true },
         // Code 5's ETC1 section holds colour and alpha blocks.
         { "code 5 ETC1 twice the blocks",
-            [] { return KtfWriter(true, 1, 5, 2, 2, 1).empty(2).section(bytes(16, 0)).finish(); }, 50, 2, 0, true,
-            true },
+            [] { return KtfWriter(true, 1, 5, 2, 2, 1).empty(2).section(bytes(16, 0)).finish(); }, 50, 2, 0,
+            true, true },
         { "code 5 ETC1 colour blocks only",
-            [] { return KtfWriter(true, 1, 5, 2, 2, 1).empty(2).section(bytes(8, 0)).finish(); }, 50, 2, 0, true,
-            false },
+            [] { return KtfWriter(true, 1, 5, 2, 2, 1).empty(2).section(bytes(8, 0)).finish(); }, 50, 2, 0,
+            true, false },
         { "raw 16-bit of the wrong size",
-            [] { return KtfWriter(true, 1, 9, 1, 1, 1).section(bytes(7, 0)).finish(); }, 50, 4, 0, false, false },
+            [] { return KtfWriter(true, 1, 9, 1, 1, 1).section(bytes(7, 0)).finish(); }, 50, 4, 0, false,
+            false },
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> file = c.file();
@@ -161,7 +162,8 @@ TEST(KtfReader, PixelTargetsDecodeTheFirstPresentFamily)
     EXPECT_EQ(std::vector<uint8_t>(reader.levelData(0, 0), reader.levelData(0, 0) + 64), expected);
     ASSERT_TRUE(reader.read(KtfReader::kTargetDxtPixels));
     EXPECT_TRUE(reader.levelEmpty(0));
-    EXPECT_EQ(std::vector<uint8_t>(reader.levelData(0, 0), reader.levelData(0, 0) + 64), std::vector<uint8_t>(64));
+    EXPECT_EQ(
+        std::vector<uint8_t>(reader.levelData(0, 0), reader.levelData(0, 0) + 64), std::vector<uint8_t>(64));
 
     // Every part empty: zero, but YCoCg codes convert zero to 255, 0, 0, 0.
     for (const uint8_t code : { 3, 11 }) {
@@ -171,7 +173,8 @@ TEST(KtfReader, PixelTargetsDecodeTheFirstPresentFamily)
         EXPECT_TRUE(r.levelEmpty(0));
         const uint8_t* p = r.levelData(0, 0);
         const std::vector<uint8_t> first(p, p + 4);
-        EXPECT_EQ(first, code == 3 ? std::vector<uint8_t>({ 0, 0, 0, 0 }) : std::vector<uint8_t>({ 255, 0, 0, 0 }));
+        EXPECT_EQ(
+            first, code == 3 ? std::vector<uint8_t>({ 0, 0, 0, 0 }) : std::vector<uint8_t>({ 255, 0, 0, 0 }));
     }
 }
 
@@ -192,7 +195,8 @@ TEST(KtfReader, LossyPlanes)
 
     // A stream that ends early, a stream shorter than its properties and a
     // JPEG XR plane that is no container fail the read.
-    const std::vector<uint8_t> shortStream = lzmaPlane(std::vector<uint8_t>(indices.begin(), indices.begin() + 8));
+    const std::vector<uint8_t> shortStream
+        = lzmaPlane(std::vector<uint8_t>(indices.begin(), indices.begin() + 8));
     for (const auto& bad : { KtfWriter(true, 1, 2, 3, 3, 1).section(shortStream).empty(7).finish(),
              KtfWriter(true, 1, 2, 3, 3, 1).section(bytes(4, 0x5D)).empty(7).finish(),
              KtfWriter(true, 1, 2, 3, 3, 1).empty().section(bytes(40, 0x49)).empty(6).finish(),

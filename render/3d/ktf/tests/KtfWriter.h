@@ -15,8 +15,8 @@ class KtfWriter {
 public:
     // The long form carries the version; the short form's sections take
     // the width of the version the reader is given (sectionVersion).
-    KtfWriter(bool longForm, uint8_t version, uint8_t format, uint8_t log2Width, uint8_t log2Height, uint8_t mips,
-        uint8_t sectionVersion = 0)
+    KtfWriter(bool longForm, uint8_t version, uint8_t format, uint8_t log2Width, uint8_t log2Height,
+        uint8_t mips, uint8_t sectionVersion = 0)
         : m_longForm(longForm)
         , m_wide((longForm ? version : sectionVersion) != 0)
     {
@@ -79,8 +79,7 @@ inline std::vector<uint8_t> lzmaPlane(const std::vector<uint8_t>& raw)
     stream.avail_in = raw.size();
     stream.next_out = out.data() + 5;
     stream.avail_out = out.size() - 5;
-    while (lzma_code(&stream, LZMA_FINISH) == LZMA_OK) {
-    }
+    while (lzma_code(&stream, LZMA_FINISH) == LZMA_OK) { }
     out.resize(out.size() - stream.avail_out);
     lzma_end(&stream);
     return out;

@@ -126,8 +126,8 @@ TEST(TextureBlockDecoders, DxtLevelsOfRandomBlocksMatchLibsquish)
             squish::Decompress(rgba, block, five ? squish::kDxt5 : squish::kDxt1);
             for (uint32_t i = 0; i < 16; ++i) {
                 const Pixel ours = at(out, 32, (b % 8) * 4 + i % 4, (b / 8) * 4 + i / 4);
-                worst = std::max({ worst, std::abs(ours[2] - rgba[i * 4]), std::abs(ours[1] - rgba[i * 4 + 1]),
-                    std::abs(ours[0] - rgba[i * 4 + 2]) });
+                worst = std::max({ worst, std::abs(ours[2] - rgba[i * 4]),
+                    std::abs(ours[1] - rgba[i * 4 + 1]), std::abs(ours[0] - rgba[i * 4 + 2]) });
                 if (five)
                     worst = std::max(worst, std::abs(ours[3] - rgba[i * 4 + 3]));
                 else
