@@ -4,6 +4,9 @@
 // against the memory image, and through the bitmap sheet's header and
 // drawing.
 #include "render/3d/ktf/KtfReader.h"
+#include "render/bitmap/codecs/KtfBitmapDecoder.h"
+#include "render/bitmap/core/SBitmapCore.h"
+#include "runtime/gc/GCHeap.h"
 
 #include <cstdlib>
 #include <vector>
@@ -16,10 +19,22 @@ void check(bool condition)
         std::abort();
 }
 
+// The JPEG XR codec allocates from the process heap, as in the player.
+struct Host {
+    Host()
+    {
+        VHgc::GCHeapSettings settings;
+        settings.hardLimit = ~size_t(0);
+        settings.softLimit = 0;
+        VHgc::GCHeap::create(settings);
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static Host host;
     if (size < 1 || size > 0x40000)
         return 0;
     const std::vector<uint8_t> file(data + 1, data + size);
@@ -42,5 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         check(reader.levelData(reader.mipCount(), 0) == nullptr);
     }
+    SBitmapCore core;
+    KtfBitmapDecoder sheet(file.data(), uint32_t(file.size()), &core, nullptr);
+    if (sheet.readHeader() && sheet.decode())
+        check(core.getWidth() == int32_t(sheet.width()) && core.getHeight() == int32_t(sheet.height()));
     return 0;
 }

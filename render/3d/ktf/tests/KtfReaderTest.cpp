@@ -3,6 +3,8 @@
 // lossy planes.
 #include "render/3d/ktf/KtfReader.h"
 
+#include "media/jpegxr/tests/JxrHeapFixture.h"
+#include "media/jpegxr/tests/oracle/JxrOracle.h"
 #include "render/3d/ktf/TextureBlockDecoders.h"
 #include "render/3d/ktf/tests/KtfWriter.h"
 
@@ -208,6 +210,40 @@ TEST(KtfReader, LossyPlanes)
     KtfReader skip(50, file.data(), uint32_t(file.size()), false, 0);
     EXPECT_TRUE(skip.read(KtfReader::kTargetEtc1));
     EXPECT_TRUE(skip.levelEmpty(0));
+}
+
+} // namespace
+
+namespace {
+
+// The codec allocates from the process heap, as in the player.
+class KtfJpegXrPlanes : public JxrHeapFixture { };
+
+// A code-0 level whose plane is a JPEG XR file made by the Debian encoder's
+// tool: the level holds the reference decoder tool's pixels, and a plane
+// of another pixel format is refused.
+TEST_F(KtfJpegXrPlanes, PixelPlaneMatchesTheReferenceTool)
+{
+    const jxrtest::Raster image = jxrtest::pattern(16, 16, 3, 5);
+    const std::vector<uint8_t> plane = jxrtest::encodeWithTool(image, "-q 1 -s 3 -l 1 -f -c 0");
+    if (plane.empty())
+        GTEST_SKIP() << "no encoder tool";
+    const jxrtest::Raster expected = jxrtest::decodeWithTool(plane, 3);
+    const auto file = KtfWriter(true, 1, 0, 4, 4, 1).section(plane).finish();
+    KtfReader reader(50, file.data(), uint32_t(file.size()), false, 0);
+    ASSERT_TRUE(reader.read(KtfReader::kTargetPixels));
+    const uint8_t* level = reader.levelData(0, 0);
+    int differing = 0;
+    for (uint32_t i = 0; i < 16 * 16; ++i) {
+        const int32_t* rgb = expected.samples.data() + i * 3;
+        const uint8_t* p = level + i * 4;
+        differing += p[2] != rgb[0] || p[1] != rgb[1] || p[0] != rgb[2] || p[3] != 255;
+    }
+    EXPECT_EQ(differing, 0);
+    // The same plane where an RGBA one belongs.
+    const auto wrong = KtfWriter(true, 1, 1, 4, 4, 1).section(plane).finish();
+    KtfReader refused(50, wrong.data(), uint32_t(wrong.size()), false, 0);
+    EXPECT_FALSE(refused.read(KtfReader::kTargetPixels));
 }
 
 } // namespace
