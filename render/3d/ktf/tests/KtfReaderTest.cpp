@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -244,6 +245,53 @@ TEST_F(KtfJpegXrPlanes, PixelPlaneMatchesTheReferenceTool)
     const auto wrong = KtfWriter(true, 1, 1, 4, 4, 1).section(plane).finish();
     KtfReader refused(50, wrong.data(), uint32_t(wrong.size()), false, 0);
     EXPECT_FALSE(refused.read(KtfReader::kTargetPixels));
+}
+
+} // namespace
+
+namespace {
+
+// ETC1 base colours from a 16bppBGR555 plane made by the Debian encoder's
+// tool over differential blocks: the first value is the base, the second
+// is stored as its clamped difference from it (6 above stores +3).
+TEST_F(KtfJpegXrPlanes, DifferentialEtc1SecondColourIsClampedAgainstTheBase)
+{
+    jxrtest::Raster image { 16, 32, 3, {} };
+    for (uint32_t i = 0; i < 16 * 32; ++i)
+        image.samples.insert(image.samples.end(), 3, i < 16 * 16 ? 80 : 128);
+    const std::vector<uint8_t> plane = jxrtest::encodeWithTool(image, "-q 1 -c 29");
+    if (plane.empty())
+        GTEST_SKIP() << "no encoder tool";
+    const jxrtest::Raster own = jxrtest::decodeWithToolInOwnForm(plane, false);
+    ASSERT_EQ(own.samples.size(), 16u * 32 * 3);
+    const bool codecDecodes = jxrtest::decodeWithCodec(plane).result == 0;
+    const auto file = KtfWriter(true, 1, 2, 4, 4, 1)
+                          .empty(2)
+                          .empty(3)
+                          .section(lzmaPlane(std::vector<uint8_t>(16, 0x02)))
+                          .section(lzmaPlane(std::vector<uint8_t>(64, 0)))
+                          .section(plane)
+                          .finish();
+    KtfReader reader(50, file.data(), uint32_t(file.size()), false, 0);
+    const bool read = reader.read(KtfReader::kTargetEtc1);
+    if (!codecDecodes) {
+        // Planes the codec cannot decode yet fail the read cleanly.
+        EXPECT_FALSE(read);
+        GTEST_SKIP() << "the JPEG XR codec does not decode this 16bppBGR555 plane yet";
+    }
+    ASSERT_TRUE(read);
+    const uint8_t* block = reader.levelData(0, 0);
+    const size_t below = 16 * 16 * 3; // block 0's second value
+    for (int channel = 0; channel < 3; ++channel) {
+        // Byte 0 holds c2, byte 2 c0.
+        const int base = own.samples[2 - channel], second = own.samples[below + 2 - channel];
+        const int d = std::clamp(second - base, -4, 3);
+        EXPECT_EQ(block[channel], uint8_t(base << 3 | (d & 7))) << channel;
+    }
+    EXPECT_EQ(block[3], 0x02);
+    if (own.samples[below] - own.samples[0] == 6) {
+        EXPECT_EQ(block[0] & 7, 3);
+    }
 }
 
 } // namespace
