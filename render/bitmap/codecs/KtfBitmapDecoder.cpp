@@ -35,7 +35,6 @@ constexpr uint32_t kKtfFaceCell[6][2] = { { 0, 1 }, { 2, 1 }, { 1, 2 }, { 1, 0 }
 KtfBitmapDecoder::KtfBitmapDecoder(
     const uint8_t* bytes, uint32_t count, SBitmapCore* core, CorePlayer* player)
     : m_core(core)
-    , m_player(player)
     , m_reader(player, bytes, count, true, 0)
 {
     m_firstRead = m_reader.read(KtfReader::kTargetPixels);

@@ -45,7 +45,6 @@ private:
     void unlock();
 
     SBitmapCore* m_core;
-    CorePlayer* m_player;
     KtfReader m_reader;
     bool m_firstRead;
     uint32_t m_width = 0, m_height = 0;
