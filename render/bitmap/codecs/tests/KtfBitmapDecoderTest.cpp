@@ -122,3 +122,24 @@ TEST(KtfBitmapDecoder, UndrawnCodesAndRefusedFiles)
 }
 
 } // namespace
+
+namespace {
+
+class KtfBitmapRecords : public recordtest::Records {
+protected:
+    void SetUp() override { installKtfBitmapDecoder(); }
+};
+
+// A movie bitmap of code 90 whose image data is a texture file decodes
+// into its preview sheet through the image decoders' kind 5.
+TEST_F(KtfBitmapRecords, AMovieBitmapOfCode90HoldingATextureFileShowsItsSheet)
+{
+    const auto file = KtfWriter(false, 0, 3, 3, 3, 1).section(dxtBlocks(8, 8)).empty(2).finish();
+    SBitmapCore* core = coreOver(recordtest::jpeg4Tag(file, {}, 0));
+    const std::vector<uint32_t> words = recordtest::wordsOf(*core);
+    ASSERT_EQ(words.size(), 24u * 12u);
+    EXPECT_EQ(words[size_t(2) * 24 + 3], decodedDxtPixel(3, 2));
+    EXPECT_EQ(words[size_t(2) * 24 + 8 + 3], 0xFFFFFFFFu);
+}
+
+} // namespace
