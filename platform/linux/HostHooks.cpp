@@ -33,6 +33,7 @@
 #include "render/3d/kgal/KGALTranslator.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/codecs/JxrBitmapDecoder.h"
+#include "render/bitmap/codecs/KtfBitmapDecoder.h"
 #include "render/bitmap/filters/FilterListEntry.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
 #include "render/gpu/device/display/SoftwareVideoPlane.h"
@@ -202,6 +203,8 @@ const HostHook kHooks[] = {
     { "installBitmapDefinitions", "render/bitmap/codecs", &installBitmapDefinitions },
     // JPEG XR movie bitmaps and loaded files, through the codec.
     { "installJxrBitmapDecoder", "render/bitmap/codecs", &installJxrBitmapDecoder },
+    // Texture container files as preview sheets of their levels and families.
+    { "installKtfBitmapDecoder", "render/bitmap/codecs", &installKtfBitmapDecoder },
     { "Saffron::install", "text/classic", &Saffron::install },
     { "installFieldDrawing", "text/classic", &installFieldDrawing },
     // Text-block lines on the stage draw their glyphs as outlines.

@@ -86,6 +86,8 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installBitmapDefinitions", [] { return bitmapCoreFactory() != nullptr; } },
     { "installJxrBitmapDecoder",
         [] { return registeredExternalImageDecoder(BitmapDecoderKind::JpegXr) != nullptr; } },
+    { "installKtfBitmapDecoder",
+        [] { return registeredExternalImageDecoder(BitmapDecoderKind::TextureContainer) != nullptr; } },
     { "Saffron::install", [] { return CTGlobals::glyphRendererHooks().create != nullptr; } },
     { "installFieldDrawing", [] { return textFieldHooks().nodeAllowsAdvancedText != nullptr; } },
     { "installTextLineDrawing", [] { return textLineEdgeBuilder() != nullptr; } },

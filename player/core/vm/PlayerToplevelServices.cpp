@@ -6,6 +6,7 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/errors/ErrorIds.h"
+#include "render/3d/random/SecureRandomSource.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/gc/GC.h"
@@ -68,7 +69,10 @@ Atom PlayerToplevel::generateRandomBytes(uint32_t count)
     if (count > kMaxRandomBytes)
         throwError(kRandomTooMany);
     uint8_t buffer[kMaxRandomBytes];
-    if (!readRandomBytes(buffer, count))
+    SecureRandomSource* source = createSecureRandomSource();
+    const int32_t filled = source->fill(buffer, count);
+    source->release();
+    if (filled != SecureRandomSource::kFilled)
         throwError(kOperationFailed);
     Atom argv[1] = { kUndefinedAtom };
     const Atom made = builtinClass(builtinlib::classes::ByteArray)->construct(0, argv);

@@ -24,6 +24,7 @@
 #include "gen/hostscript/HostHeldField.h"
 #include "gen/hostscript/HostHitAreas.h"
 #include "gen/hostscript/HostJxrLoader.h"
+#include "gen/hostscript/HostKtfLoader.h"
 #include "gen/hostscript/HostLegacyLoader.h"
 #include "gen/hostscript/HostLinkedBitmaps.h"
 #include "gen/hostscript/HostLoader.h"
@@ -1499,6 +1500,41 @@ void HostJxrLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv
 void HostJxrLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     trace(self, { text(self, "HostJxrLoader"), typeOf(p_e) });
+}
+
+// public function HostKtfLoader()
+void HostKtfLoader_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    const Atom random = static_cast<PlayerToplevel*>(toplevel)->generateRandomBytes(16);
+    trace(self,
+        { text(self, "HostKtfLoader random"),
+            uintToAtom(atomPointer<ByteArrayObject>(random)->getLength()) });
+    ScriptObject* loader = addHeardLoader(self);
+    callByDispatchId(toplevel, loader, DisplayObjectDispatch::x_set, intToAtom(10));
+    callByDispatchId(toplevel, loader, DisplayObjectDispatch::y_set, intToAtom(10));
+    callByDispatchId(toplevel, loader, platformlib::LoaderDispatch::load,
+        requestFor(self, "ktf-loader.ktf")->toAtom(), kNullObjectAtom);
+}
+
+// public function onComplete(e:Event):void
+void HostKtfLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* info = atomPointer<ScriptObject>(callByDispatchId(toplevel, p_e, EventDispatch::target_get));
+    auto* content = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, info, platformlib::LoaderInfoDispatch::content_get));
+    trace(self,
+        { text(self, "HostKtfLoader complete"),
+            callByDispatchId(toplevel, content, DisplayObjectDispatch::width_get),
+            callByDispatchId(toplevel, content, DisplayObjectDispatch::height_get) });
+}
+
+// public function onError(e:Event):void
+void HostKtfLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    trace(self, { text(self, "HostKtfLoader"), typeOf(p_e) });
 }
 
 // public function HostFileLoader()

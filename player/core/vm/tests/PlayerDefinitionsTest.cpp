@@ -10,6 +10,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 #include "player/movie/ScriptPlayer.h"
+#include "render/3d/random/SecureRandomSource.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/vm/core/Namespace.h"
@@ -190,6 +191,10 @@ TEST_F(PlayerDefinitionsTest, RandomBytesUpTo1024)
     EXPECT_EQ(atomPointer<ByteArrayObject>(bytes)->getLength(), 1024u);
     EXPECT_EQ(atomPointer<ByteArrayObject>(bytes)->getPosition(), 0u);
     EXPECT_EQ(raisedId([&] { toplevel->generateRandomBytes(1025); }), 2004);
+    // The kernel failing under the secure source raises the operation's error.
+    const auto previous = SecureRandomSource::setKernelFill([](void*, size_t) { return false; });
+    EXPECT_EQ(raisedId([&] { toplevel->generateRandomBytes(16); }), 3699);
+    SecureRandomSource::setKernelFill(previous);
 }
 
 TEST_F(PlayerDefinitionsTest, KeptObjectsAndTheWeaklyHeldOne)
