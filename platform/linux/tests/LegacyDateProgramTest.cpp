@@ -6,6 +6,7 @@
 // legacy global object.
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/TessicStack.h"
+#include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/tests/ProgramRun.h"
