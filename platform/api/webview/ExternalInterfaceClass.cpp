@@ -2,6 +2,7 @@
 #include "platform/api/webview/ExternalInterfaceClass.h"
 
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
+#include "platform/api/webview/ScriptLiterals.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
@@ -46,24 +47,14 @@ String* stringOf(TvmCore* core, const std::optional<std::string>& text)
     return core->newStringUTF8(reinterpret_cast<const uint8_t*>(text->data()), int32_t(text->size()));
 }
 
-// The older quoting: a quotation mark, the text with line feeds, returns
-// and quotation marks escaped, and a closing quotation mark.
-String* quotePlain(TvmCore* core, String* text)
+// A page-script string literal of text, with the full escaping or the
+// older one.
+String* quoted(TvmCore* core, String* text, bool full)
 {
     const StringUtf16Copy units(text);
-    std::u16string out = u"\"";
-    for (int32_t i = 0; i < units.length(); ++i) {
-        const char16_t unit = units.units()[i];
-        if (unit == u'\n')
-            out += u"\\n";
-        else if (unit == u'\r')
-            out += u"\\r";
-        else if (unit == u'"')
-            out += u"\\\"";
-        else
-            out += unit;
-    }
-    out += u'"';
+    const std::u16string out = u"\""
+        + scriptliterals::escape<char16_t>(std::u16string_view(units.units(), size_t(units.length())), full)
+        + u"\"";
     return core->newStringUTF16(out.data(), int32_t(out.size()));
 }
 
@@ -175,7 +166,7 @@ String* ExternalInterfaceClass::_callOut(String* request)
 String* ExternalInterfaceClass::_quotedStringFromString(String* str)
 {
     static_cast<PlayerToplevel*>(toplevel())->checkNull(str, "string");
-    return usesFullQuoting(this) ? quoteJSONStyle(core(), str) : quotePlain(core(), str);
+    return quoted(core(), str, usesFullQuoting(this));
 }
 
 String* ExternalInterfaceClass::_quotedStringFromError(ErrorObject* error)
@@ -190,48 +181,7 @@ String* ExternalInterfaceClass::_quotedStringFromError(ErrorObject* error)
 
 String* ExternalInterfaceClass::quoteJSONStyle(TvmCore* core, String* text)
 {
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-    const StringUtf16Copy units(text);
-    std::u16string out = u"\"";
-    for (int32_t i = 0; i < units.length(); ++i) {
-        const char16_t unit = units.units()[i];
-        switch (unit) {
-        case u'\b':
-            out += u"\\b";
-            break;
-        case u'\t':
-            out += u"\\t";
-            break;
-        case u'\n':
-            out += u"\\n";
-            break;
-        case u'\f':
-            out += u"\\f";
-            break;
-        case u'\r':
-            out += u"\\r";
-            break;
-        case u'"':
-            out += u"\\\"";
-            break;
-        case u'/':
-            out += u"\\/";
-            break;
-        case u'\\':
-            out += u"\\\\";
-            break;
-        default:
-            if (unit < 0x20) {
-                out += u"\\u00";
-                out += kHex[unit >> 4];
-                out += kHex[unit & 15];
-            } else {
-                out += unit;
-            }
-        }
-    }
-    out += u'"';
-    return core->newStringUTF16(out.data(), int32_t(out.size()));
+    return quoted(core, text, true);
 }
 
 } // namespace tvmplus

@@ -6,6 +6,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
+#include "platform/api/webview/ScriptLiterals.h"
 #include "platform/api/webview/XmlEntities.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
@@ -50,22 +51,6 @@ void answerRequest(LegacyNativeCall& call, const std::optional<std::string>& ans
         answerText(call, *answer);
     else
         call.result.setNull();
-}
-
-std::string quoteForScript(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '"')
-            out += "\\\"";
-        else
-            out += c;
-    }
-    return out;
 }
 
 void addCallback(LegacyNativeCall& call, ExternalInterfaceGlobalData* bridge)
@@ -125,7 +110,7 @@ void legacyExternalInterfaceNative(LegacyNativeCall& call)
         answerText(call, xmlentities::unescape<char>(argumentText(call)));
         break;
     case kQuoteForScript:
-        answerText(call, quoteForScript(argumentText(call)));
+        answerText(call, scriptliterals::escape<char>(argumentText(call), false));
         break;
     case kActiveX:
         call.result.setBoolean(player->isActiveXHost());
