@@ -80,8 +80,15 @@ void NetConnection::addRemotingBatch(RemotingBatch* batch)
 
 void NetConnection::sendRemotingBatch()
 {
-    if (RemotingBatch* batch = openBatch())
-        batch->takePacket();
+    RemotingBatch* current = openBatch();
+    std::erase_if(m_batches, [current](const std::unique_ptr<RemotingBatch>& batch) {
+        return batch.get() != current && batch->hasNoLoaders();
+    });
+    if (!current || !current->flush())
+        return;
+    RemotingBatch* next = createRemotingBatch(current->url());
+    next->copyHeadersFrom(*current);
+    addRemotingBatch(next);
 }
 
 void NetConnection::closeRemotingBatches()

@@ -156,10 +156,11 @@ public:
     // The open batch (the last, not closed), or none.
     RemotingBatch* openBatch() const;
     void addRemotingBatch(RemotingBatch* batch);
-    // The open batch's packet, taken once per frame. The player's request
-    // queue does not carry a binary body yet: the packet is dropped as a
-    // refused request's is (its calls go without a status, one request
-    // stays in flight, the batch stays open).
+    // Once per frame: the batches whose replies can no longer come (not
+    // the open one, no loader left) go; then the open batch's calls are
+    // posted, and when the player's queue takes them a new open batch,
+    // repeating the headers, takes its place while the old one waits for
+    // its reply.
     void sendRemotingBatch();
     // Every batch closed (each tells the connection).
     void closeRemotingBatches();

@@ -8,6 +8,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
 #include "player/core/base/VexaString.h"
+#include "player/core/net/URLRequest.h"
 #include "runtime/builtins/sharedobjects/BigEndianWriter.h"
 #include "runtime/builtins/sharedobjects/Zmf0Writer.h"
 #include "runtime/gc/SystemAlloc.h"
@@ -75,7 +76,13 @@ RemotingBatch::RemotingBatch(std::string url, CorePlayer* player, NetConnection*
 {
 }
 
-RemotingBatch::~RemotingBatch() = default;
+RemotingBatch::~RemotingBatch()
+{
+    for (LegacyScriptObject* loader : m_loaders) {
+        loader->setNativeReleaseFunction(nullptr);
+        loader->setNativeData(nullptr);
+    }
+}
 
 LegacyScriptObject* RemotingBatch::connection() const
 {
@@ -136,6 +143,42 @@ std::vector<uint8_t> RemotingBatch::takePacket()
     m_messageCount = 0;
     ++m_inFlight;
     return packet;
+}
+
+LegacyScriptObject* RemotingBatch::newLoader()
+{
+    LegacyScriptObject* loader = m_player->newLegacyObject(0);
+    loader->setKind(kKindRemotingLoader);
+    loader->setNativeData(static_cast<RemotingReplyReceiver*>(this));
+    loader->setNativeReleaseFunction(&RemotingBatch::releaseLoader);
+    m_loaders.push_back(loader);
+    return loader;
+}
+
+void RemotingBatch::releaseLoader(LegacyScriptObject* loader, void* data)
+{
+    auto* batch = static_cast<RemotingBatch*>(static_cast<RemotingReplyReceiver*>(data));
+    if (!batch)
+        return;
+    // The session reaps a batch without loaders at its next send step,
+    // not here: a loader may go while the session walks its batches.
+    std::erase(batch->m_loaders, loader);
+}
+
+bool RemotingBatch::flush()
+{
+    if (m_messages.empty() || !m_player)
+        return false;
+    LegacyScriptObject* owner = connection();
+    auto* request = new URLRequest(m_player);
+    request->setUrl(m_url.c_str());
+    request->flags = kRequestKind;
+    request->method = 2;
+    request->setTargetObject(newLoader());
+    request->setSecurityContext(owner ? owner->getSecurityContextPtr() : nullptr);
+    const std::vector<uint8_t> packet = takePacket();
+    request->setBody(packet.data(), packet.size());
+    return m_player->queueURLRequest(request);
 }
 
 void RemotingBatch::copyHeadersFrom(const RemotingBatch& other)
@@ -230,6 +273,7 @@ void RemotingBatch::close()
 {
     if (m_closed)
         return;
+    flush();
     status("status", "", "", "");
     m_closed = true;
 }

@@ -14,11 +14,18 @@
 // is decoded from what follows, and the position after it is where the
 // next record starts.
 //
+// A flush posts the packet through the player's URL request queue to the
+// connection URL, with a loader object that carries the batch as the
+// request's target; the player hands the reply back (appendReply,
+// finishReply). A batch that is no longer its connection's open one goes
+// once its last loader has gone.
+//
 // The legacy form calls legacy functions; a script connection's form
 // (ScriptAwareRemotingBatch) overrides status and dispatch.
 #pragma once
 
 #include "legacy/objects/ScriptAtom.h"
+#include "player/core/net/RemotingReply.h"
 
 #include <cstdint>
 #include <string>
@@ -28,13 +35,15 @@ class CorePlayer;
 class LegacyScriptObject;
 class NetConnection;
 
-class RemotingBatch {
+class RemotingBatch : public RemotingReplyReceiver {
 public:
     static constexpr size_t kMinimumReply = 7;
+    // The request kind of a call over HTTP in the player's URL queue.
+    static constexpr int32_t kRequestKind = 642;
 
     // The connection object is the session's script object.
     RemotingBatch(std::string url, CorePlayer* player, NetConnection* session);
-    virtual ~RemotingBatch();
+    ~RemotingBatch() override;
     RemotingBatch(const RemotingBatch&) = delete;
     RemotingBatch& operator=(const RemotingBatch&) = delete;
 
@@ -46,17 +55,26 @@ public:
     // The packet of what is queued (nothing without a message), which
     // empties the message list and counts one more request in flight.
     std::vector<uint8_t> takePacket();
+    // Once per frame: what is queued goes out as one POST to the
+    // connection URL. True when the player's queue took the request (the
+    // session then opens the next batch); false with nothing queued or
+    // when the queue refused it (the calls are dropped without a status
+    // and the batch collects the next ones).
+    bool flush();
+    bool hasCalls() const { return !m_messages.empty(); }
+    // No loader carries the batch any more: no reply can come.
+    bool hasNoLoaders() const { return m_loaders.empty(); }
     // The headers of another batch, in order (the open batch after a
     // flush repeats them).
     void copyHeadersFrom(const RemotingBatch& other);
 
-    void appendReply(const uint8_t* bytes, size_t length);
+    void appendReply(const uint8_t* bytes, size_t length) override;
     // The reply received so far processed; a reply of 6 bytes or fewer is
     // ignored (its request still counts as in flight).
-    void finishReply();
+    void finishReply() override;
 
-    // Flushes nothing here (the caller sends what takePacket gives), then
-    // an empty "status" to the connection; the batch takes no more calls.
+    // Flushes what is queued, then an empty "status" to the connection;
+    // the batch takes no more calls.
     void close();
     bool isClosed() const { return m_closed; }
     // A closed batch whose replies are all in: its owner may destroy it.
@@ -66,7 +84,7 @@ public:
     const std::string& url() const { return m_url; }
     NetConnection* session() const { return m_session; }
     CorePlayer* player() const { return m_player; }
-    LegacyScriptObject* connection() const;
+    LegacyScriptObject* connection() const override;
     // The numbers of the responders the reply being processed answered.
     std::vector<int32_t>& answered() { return m_answered; }
 
@@ -83,6 +101,8 @@ private:
         std::vector<uint8_t> encoded; // must-understand, value length, value
     };
     void processReply(const uint8_t* bytes, size_t length);
+    LegacyScriptObject* newLoader();
+    static void releaseLoader(LegacyScriptObject* loader, void* data);
 
     std::string m_url;
     CorePlayer* m_player;
@@ -95,4 +115,8 @@ private:
     std::vector<uint8_t> m_reply;
     int32_t m_inFlight = 0;
     bool m_closed = false;
+    // The loader objects that still carry this batch (not counted: each
+    // tells the batch when it goes, and the batch clears them when it goes
+    // first).
+    std::vector<LegacyScriptObject*> m_loaders;
 };

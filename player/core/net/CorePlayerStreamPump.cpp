@@ -94,6 +94,7 @@ bool CorePlayer::startOwnURLStream(URLStream* stream, bool synchronous)
     provider->request.synchronous = synchronous;
     provider->request.contentVersion = stream->version;
     provider->request.body = stream->data;
+    provider->request.flags = stream->flags & URLStreamProviderRequest::kZmfBody;
     // The provider takes the body's type as a bare first line.
     constexpr std::string_view kTypeName = "Content-Type:";
     std::string headers = stream->headers;

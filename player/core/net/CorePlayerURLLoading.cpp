@@ -278,7 +278,8 @@ URLStream* CorePlayer::openLoadStream(
         return nullptr;
     auto stream = std::make_unique<URLStream>();
     stream->url = url;
-    stream->data = request->data() ? request->data() : "";
+    if (request->data())
+        stream->data.assign(request->data(), request->dataLength());
     stream->headers = request->headers() ? request->headers() : "";
     stream->method = request->method;
     stream->flags = uint32_t(flags);

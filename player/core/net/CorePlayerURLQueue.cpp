@@ -3,6 +3,7 @@
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/URLStream.h"
 #include "net/access/URLStreamQueue.h"
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
@@ -18,6 +19,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -217,7 +219,7 @@ bool CorePlayer::runQueuedRequest(URLRequest* request, bool release)
     if (!refused && request->data() && !request->privileged) {
         const std::string contentType = contentTypeOf(request->headers());
         if (!contentType.empty()
-            && isUploadLikePost(contentType.c_str(), request->data(), std::strlen(request->data()))) {
+            && isUploadLikePost(contentType.c_str(), request->data(), request->dataLength())) {
             traceSecurityMessage(url, context ? context->getUrl() : "", 0);
             refused = true;
         }
@@ -337,7 +339,11 @@ int32_t CorePlayer::checkRequestNow(SecurityContext* context, const char* url)
 
 void CorePlayer::startRequestLoad(URLRequest* request, bool /*variables*/, SecurityContext* /*context*/)
 {
-    processURLRequest(request, request->flags, true);
+    URLStream* stream = processURLRequest(request, request->flags, true);
+    // A media-server call over HTTP travels at once on the URL stream
+    // provider: its reply goes to the call's batch, not to a movie.
+    if (stream && (request->flags & URLRequest::kRemotingCall))
+        startOwnURLStream(stream, false);
 }
 
 int32_t CorePlayer::checkURLScheme(
@@ -424,6 +430,11 @@ int32_t CorePlayer::checkURLScheme(
 
 void CorePlayer::dispatchURLStreams(bool quiet)
 {
+    // Remoting calls whose reply is in (reported in an earlier step, so no
+    // transport report is running on them) go with their transport.
+    std::erase_if(m_urlStreams, [](const std::unique_ptr<URLStream>& stream) {
+        return (stream->flags & URLRequest::kRemotingCall) && stream->completed();
+    });
     m_streamQueue->dispatch(m_globals ? m_globals->asyncManager() : nullptr, this, quiet);
     // The network pump: queued Loader and script loads are checked and sent.
     m_streamQueue->startQueued(quiet || m_shutDown);

@@ -7,6 +7,8 @@
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/SystemAlloc.h"
 
+#include <cstring>
+
 URLRequest::URLRequest(CorePlayer* player)
     : m_player(player)
     , m_root(std::make_unique<VHgc::GCRoot>(player->gc(), &m_refs, sizeof m_refs))
@@ -43,6 +45,20 @@ void URLRequest::setTarget(const char* text)
 void URLRequest::setData(const char* text)
 {
     replaceText(m_data, text);
+    m_dataLength = m_data ? std::strlen(m_data) : 0;
+}
+
+void URLRequest::setBody(const uint8_t* bytes, size_t length)
+{
+    auto* copy = static_cast<char*>(VHgc::systemAlloc(length + 1));
+    if (copy) {
+        if (length)
+            std::memcpy(copy, bytes, length);
+        copy[length] = '\0';
+    }
+    VHgc::systemFree(m_data);
+    m_data = copy;
+    m_dataLength = copy ? length : 0;
 }
 
 void URLRequest::setHeaders(const char* text)
@@ -63,7 +79,8 @@ URLRequest* URLRequest::copy() const
     auto* made = new URLRequest(m_player);
     made->setUrl(m_url);
     made->setTarget(m_target);
-    made->setData(m_data);
+    if (m_data)
+        made->setBody(reinterpret_cast<const uint8_t*>(m_data), m_dataLength);
     made->setHeaders(m_headers);
     made->setTargetObject(m_refs.targetObject);
     made->m_refs.securityContext = m_refs.securityContext;

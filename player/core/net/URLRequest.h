@@ -10,6 +10,7 @@
 // as long as it lives, since it lives on the C++ heap between frames.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -52,10 +53,14 @@ public:
     void setUrl(const char* text);
     void setTarget(const char* text);
     void setData(const char* text);
+    // A body of bytes that may hold NULs (a remoting packet); data() then
+    // points at them, with a NUL after the last.
+    void setBody(const uint8_t* bytes, size_t length);
     void setHeaders(const char* text);
     const char* url() const { return m_url; }
     const char* target() const { return m_target; }
     const char* data() const { return m_data; }
+    size_t dataLength() const { return m_dataLength; }
     const char* headers() const { return m_headers; }
     // Counted.
     void setTargetObject(LegacyScriptObject* object);
@@ -87,6 +92,7 @@ private:
     char* m_url = nullptr;
     char* m_target = nullptr;
     char* m_data = nullptr;
+    size_t m_dataLength = 0;
     char* m_headers = nullptr;
     struct Refs {
         LegacyScriptObject* targetObject = nullptr; // counted

@@ -6,6 +6,7 @@
 #include "net/access/URLStreamTransport.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/net/LegacyMemberCall.h"
+#include "player/core/net/RemotingReply.h"
 #include "player/core/net/URLRequest.h"
 #include "player/movie/MovieConsumers.h"
 
@@ -21,7 +22,23 @@ ScriptPlayer* movieOf(URLStream* stream)
     return stream ? static_cast<ScriptPlayer*>(stream->consumer) : nullptr;
 }
 
+// A media-server call over HTTP: its reply goes to the batch its loader
+// object carries, never to a movie.
+RemotingReplyReceiver* remotingReceiverOfStream(URLStream* stream)
+{
+    if (!stream || !(stream->flags & URLRequest::kRemotingCall))
+        return nullptr;
+    return remotingReceiverOf(static_cast<LegacyScriptObject*>(stream->targetObject()));
+}
+
 } // namespace
+
+RemotingReplyReceiver* remotingReceiverOf(const LegacyScriptObject* loader)
+{
+    if (!loader || loader->kind() != kKindRemotingLoader)
+        return nullptr;
+    return static_cast<RemotingReplyReceiver*>(loader->nativeData());
+}
 
 ScriptPlayer* CorePlayer::targetMovieForStream(URLStream* stream)
 {
@@ -63,6 +80,8 @@ bool CorePlayer::streamHeadersReceived(URLStream* stream)
 {
     if (!stream || stream->completed())
         return false;
+    if (stream->flags & URLRequest::kRemotingCall)
+        return remotingReceiverOfStream(stream) != nullptr;
     ScriptPlayer* movie = targetMovieForStream(stream);
     if (!movie) {
         stream->failed = true;
@@ -85,6 +104,11 @@ void CorePlayer::streamPrepareTarget(URLStream* stream)
 
 void CorePlayer::streamDataArrived(URLStream* stream, const uint8_t* bytes, int32_t count)
 {
+    if (RemotingReplyReceiver* receiver = remotingReceiverOfStream(stream)) {
+        if (count > 0 && !m_shutDown)
+            receiver->appendReply(bytes, size_t(count));
+        return;
+    }
     ScriptPlayer* movie = movieOf(stream);
     if (!movie || m_quitSent || m_shutDown)
         return;
@@ -96,6 +120,12 @@ void CorePlayer::streamDataArrived(URLStream* stream, const uint8_t* bytes, int3
 
 void CorePlayer::streamCompleted(URLStream* stream, bool success)
 {
+    if (stream && (stream->flags & URLRequest::kRemotingCall)) {
+        if (RemotingReplyReceiver* receiver = remotingReceiverOfStream(stream); receiver && success)
+            receiver->finishReply();
+        stream->complete(success ? 0 : -1);
+        return;
+    }
     ScriptPlayer* movie = movieOf(stream);
     if (movie) {
         // No check holds local data back: what waited for it goes now.
@@ -151,7 +181,10 @@ void CorePlayer::streamFailed(URLStream* stream, int32_t httpStatus)
         return;
     }
     // A media-server call over HTTP: its connection hears of the failure.
-    auto* connection = static_cast<LegacyScriptObject*>(stream->targetObject());
+    stream->complete(-1);
+    RemotingReplyReceiver* receiver = remotingReceiverOfStream(stream);
+    auto* connection
+        = receiver ? receiver->connection() : static_cast<LegacyScriptObject*>(stream->targetObject());
     if (!connection)
         return;
     const std::string description

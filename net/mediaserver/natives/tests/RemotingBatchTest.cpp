@@ -9,7 +9,9 @@
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "net/access/URLStream.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
+#include "player/core/net/URLRequest.h"
 
 #include <string>
 #include <vector>
@@ -221,6 +223,54 @@ TEST_F(RemotingBatchTest, ALegacySessionsUnheardErrorReachesTheGlobalSystemObjec
     session.processCommands();
     EXPECT_FALSE(session.isConnected());
     EXPECT_EQ(g_heard, std::vector<std::string> { "connection:NetConnection.Connect.Rejected/" });
+}
+
+// The frame's flush posts the packet (NULs and all) to the connection URL
+// through the player's queue, a new open batch repeating the headers takes
+// over, and the reply a stream brings to the loader reaches the responder.
+TEST_F(RemotingBatchTest, AFlushPostsThePacketAndTheReplyComesBackThroughItsLoader)
+{
+    connection->setStringByName("uri", "http://gateway.example/");
+    session.addRemotingBatch(session.createRemotingBatch("http://gateway.example/"));
+    RemotingBatch* first = session.openBatch();
+    const uint8_t value[] = { 0x05 };
+    first->setHeader("Credentials", false, value, 1);
+    addResponder(1);
+    const uint8_t body[] = { 0x0A, 0, 0, 0, 0 };
+    first->addCall("scoops.count", "/1", body, sizeof body);
+    session.sendRemotingBatch();
+    URLRequest* request = player()->firstQueuedURLRequest();
+    ASSERT_NE(request, nullptr);
+    EXPECT_STREQ(request->url(), "http://gateway.example/");
+    EXPECT_EQ(request->flags, RemotingBatch::kRequestKind);
+    EXPECT_EQ(request->method, 2);
+    EXPECT_EQ(request->dataLength(), size_t(2 + 2 + 13 + 1 + 4 + 1 + 2 + 14 + 4 + 4 + 5));
+    EXPECT_EQ(std::string(request->data(), 2), std::string(2, '\0')) << "version 0 leads the body";
+    ASSERT_NE(request->targetObject(), nullptr);
+    EXPECT_EQ(remotingReceiverOf(request->targetObject()), first);
+    ASSERT_NE(session.openBatch(), first);
+    EXPECT_EQ(session.remotingBatchCount(), 2u);
+    session.openBatch()->addCall("scoops.add", "/", body, sizeof body);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(session.openBatch()->takePacket().data()), 4 + 13),
+        u16(0) + u16(1) + text16("Credentials")) << "the next batch repeats the headers";
+
+    URLStream stream;
+    stream.flags = uint32_t(request->flags);
+    stream.setTargetObject(player()->gc(), request->targetObject());
+    EXPECT_TRUE(player()->streamHeadersReceived(&stream));
+    const std::string answer = u16(0) + u16(0) + u16(1) + message("/1/onResult", zmfString("cone"));
+    for (char c : answer)
+        player()->streamDataArrived(&stream, reinterpret_cast<const uint8_t*>(&c), 1);
+    player()->streamCompleted(&stream, true);
+    EXPECT_TRUE(stream.completed());
+    EXPECT_EQ(g_heard, std::vector<std::string> { "result1:cone" });
+
+    // A failed call tells the loader's connection.
+    URLStream failed;
+    failed.flags = stream.flags;
+    failed.setTargetObject(player()->gc(), request->targetObject());
+    player()->streamFailed(&failed, 500);
+    EXPECT_EQ(g_heard.back(), "connection:NetConnection.Call.Failed/HTTP: Status 500");
 }
 
 } // namespace remotingbatchtest
