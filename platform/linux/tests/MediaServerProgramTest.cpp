@@ -4,7 +4,8 @@
 // beside it, connects a NetConnection, answers the server's call of its
 // client method "total" and calls "echo" with a Responder. The peer, a
 // process of its own on 127.0.0.1, logs the connect command's object and
-// the client's "_result".
+// the client's "_result". The remoting movie (HostRemoting) calls the
+// in-tree HTTP gateway: both calls go in one POST, whose log the test reads.
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 #include "platform/linux/tests/ProgramRun.h"
 
@@ -72,6 +73,36 @@ TEST(MediaServerProgramTest, AMovieConnectsCallsEchoAndAnswersTheServersCall)
     const int answered = peer.find("command _result 5");
     EXPECT_EQ(lines[size_t(answered + 1)],
         "values 05" + hexOf(std::string("\x00\x40\x1c", 3) + std::string(6, '\0')));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(MediaServerProgramTest, AMovieCallsTheRemotingGatewayOverHttp)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-remoting-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    mediaserver_peer::PeerProcess gateway("", {}, REMOTING_GATEWAY_PATH);
+    ASSERT_NE(gateway.port(), 0);
+    std::filesystem::copy_file(VH_REMOTING_MOVIE, dir + "/remoting.qmv");
+    std::ofstream(dir + "/remoting-port.txt") << gateway.port();
+    const ProgramRun run = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/remoting.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::string log;
+    for (const std::string& line : gateway.logLines())
+        log += line + "\n";
+    for (const char* line : { "HostRemoting echo cone\n", "HostRemoting add 5\n" })
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output << log;
+    EXPECT_EQ(run.output.find("HostRemoting status"), std::string::npos) << run.output;
+    // One packet of both calls, posted as ZMF; each argument array as encoded.
+    EXPECT_EQ(log,
+        "request /gateway application/x-zmf 68\n"
+        "message echo /1 0a00000001"
+            + hexOf(std::string("\x02\x00\x04", 3) + "cone")
+            + "\n"
+              "message add /2 0a00000002"
+              "004000000000000000"
+              "004008000000000000\n"
+              "answered 2\n");
     std::filesystem::remove_all(dir);
 }
 

@@ -5,11 +5,11 @@
 #include "net/mediaserver/transport/RemotingBatch.h"
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyNativeCall.h"
+#include "net/access/URLStream.h"
 #include "net/access/bridge/tests/BridgeFixture.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
-#include "net/access/URLStream.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "player/core/net/URLRequest.h"
 
@@ -252,7 +252,8 @@ TEST_F(RemotingBatchTest, AFlushPostsThePacketAndTheReplyComesBackThroughItsLoad
     EXPECT_EQ(session.remotingBatchCount(), 2u);
     session.openBatch()->addCall("scoops.add", "/", body, sizeof body);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(session.openBatch()->takePacket().data()), 4 + 13),
-        u16(0) + u16(1) + text16("Credentials")) << "the next batch repeats the headers";
+        u16(0) + u16(1) + text16("Credentials"))
+        << "the next batch repeats the headers";
 
     URLStream stream;
     stream.flags = uint32_t(request->flags);

@@ -1,8 +1,8 @@
 // net/mediaserver/protocol/tests/MediaServerPeerProcess.h
 //
-// The in-tree media-server peer (net/mediaserver/tests/peer) as a process
-// of its own on 127.0.0.1: started with a script and a log in a folder of
-// the test's, stopped (and reaped) when the object goes.
+// The in-tree media-server peer (net/mediaserver/tests/peer), or the
+// remoting gateway beside it, as a process of its own on 127.0.0.1: started with a script and a log in a
+// folder of the test's, stopped (and reaped) when the object goes.
 #pragma once
 
 #include <signal.h>
@@ -39,14 +39,17 @@ inline bool waitFor(const std::function<bool()>& condition)
 
 class PeerProcess {
 public:
-    explicit PeerProcess(const std::string& script, std::vector<std::string> options = {})
+    // program: another in-tree server that takes the same "--log" (the
+    // remoting gateway), which ignores the script.
+    explicit PeerProcess(const std::string& script, std::vector<std::string> options = {},
+        const char* program = MEDIASERVER_PEER_PATH)
     {
         char folder[] = "/tmp/mediaserver-peer-XXXXXX";
         m_folder = ::mkdtemp(folder) ? folder : "/tmp";
         m_log = m_folder + "/peer.log";
         const std::string scriptFile = m_folder + "/peer.script";
         std::ofstream(scriptFile) << script;
-        std::vector<std::string> words { MEDIASERVER_PEER_PATH, "--log", m_log, "--script", scriptFile };
+        std::vector<std::string> words { program, "--log", m_log, "--script", scriptFile };
         words.insert(words.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (std::string& word : words)

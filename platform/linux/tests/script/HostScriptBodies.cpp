@@ -35,6 +35,7 @@
 #include "gen/hostscript/HostPolicyLoader.h"
 #include "gen/hostscript/HostPush.h"
 #include "gen/hostscript/HostRate.h"
+#include "gen/hostscript/HostRemoting.h"
 #include "gen/hostscript/HostRewind.h"
 #include "gen/hostscript/HostSandboxChild.h"
 #include "gen/hostscript/HostSave.h"
@@ -3322,6 +3323,84 @@ double HostNetConnection_total(MovieClipObject* self, MethodEnv*)
 void HostNetConnection_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostNetConnection"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostRemoting ---------------------------------------------------------------------
+
+// public function HostRemoting()
+void HostRemoting_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostRemotingSlotsAccess<>(self).setPortLoader(loadPortFile(self, "remoting-port.txt"));
+}
+
+// public function onPort(e:Event):void
+void HostRemoting_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostRemotingSlotsAccess<> fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* connection
+        = atomPointer<ScriptObject>(platformlib::NetConnection_new<ClassClosure>(toplevel, 0, noArgs));
+    fields.setConnection(static_cast<NetConnectionObject*>(connection));
+    listen(connection, "netStatus", method(self, "onStatus"));
+    callByDispatchId(
+        toplevel, connection, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/gateway";
+    callByDispatchId(
+        toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+    Atom echoArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
+    callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::call, text(self, "echo"),
+        platformlib::Responder_new<ClassClosure>(toplevel, 1, echoArgs), text(self, "cone"));
+    Atom sumArgs[2] = { kUndefinedAtom, method(self, "onSum") };
+    callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::call, text(self, "add"),
+        platformlib::Responder_new<ClassClosure>(toplevel, 1, sumArgs), intToAtom(2), intToAtom(3));
+}
+
+namespace {
+
+void countRemotingResult(MovieClipObject* self)
+{
+    hostscriptlib::HostRemotingSlotsAccess<> fields(self);
+    fields.setResults(fields.results() + 1);
+    if (fields.results() == 2)
+        exitApplication(self);
+}
+
+} // namespace
+
+// public function onEcho(value:Object):void
+void HostRemoting_onEcho(MovieClipObject* self, Atom value, MethodEnv*)
+{
+    trace(self, { text(self, "HostRemoting echo"), value });
+    countRemotingResult(self);
+}
+
+// public function onSum(value:Object):void
+void HostRemoting_onSum(MovieClipObject* self, Atom value, MethodEnv*)
+{
+    trace(self, { text(self, "HostRemoting add"), value });
+    countRemotingResult(self);
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostRemoting_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
+    const Atom code = atomIsObject(info)
+        ? toplevel->getPublicProperty(info, self->core()->internStringLatin1("code"))
+        : kUndefinedAtom;
+    trace(self, { text(self, "HostRemoting status"), code });
+    exitApplication(self);
+}
+
+// public function onError(e:Event):void
+void HostRemoting_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostRemoting"), typeOf(e) });
     exitApplication(self);
 }
 
