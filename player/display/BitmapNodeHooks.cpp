@@ -26,7 +26,9 @@ const BitmapNodeHooks* BitmapNodeHooks::installed()
     return g_bitmapNodeHooks.load();
 }
 
-BitmapNodeSource bitmapNodeSource(SObject* node)
+namespace {
+
+BitmapNodeSource findBitmapNodeSource(SObject* node)
 {
     BitmapNodeSource source;
     if (!node || node->characterType() != CharacterDefinition::kBitmapShape)
@@ -50,6 +52,21 @@ BitmapNodeSource bitmapNodeSource(SObject* node)
     const CharacterDefinition* shape = node->character();
     if (shape && shape->bitmapFill && !node->scriptObject())
         source.bitmap = shape->bitmapFill->bitmapCore.get();
+    return source;
+}
+
+} // namespace
+
+BitmapNodeSource bitmapNodeSource(SObject* node)
+{
+    BitmapNodeSource source = findBitmapNodeSource(node);
+    // A loaded image placed at the size its file gave has neither pixels
+    // nor a size of its own until it is decoded: that happens now, before
+    // a paint or a measure asks for either.
+    SBitmapCore* core = source.bitmap;
+    if (core && core->getWidth() <= 0 && !core->hasBits() && !core->isSurfaceBacked()
+        && core->format() != SBitmapCore::kFormatFrameSource)
+        core->ensureBits();
     return source;
 }
 
