@@ -84,5 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     run(host, data, size);
     // The session's transport was retired as it closed.
     NetConnectionIO::reapRetiredConnections(&host.player->retiredMediaConnections(), true);
+    // A date or other object the values made keeps system memory until it
+    // is collected, and the collector's heap is nothing the leak checker
+    // reads: collect now, so that nothing of this input is left.
+    host.gc->collect(false, true);
     return 0;
 }
