@@ -97,8 +97,8 @@ public:
         if (TextFieldObject* object = scriptFieldOf(field)) {
             SObject* made = nullptr;
             const bool finished = tvmplus::runCatchingErrors(object->core(), [&] {
-                made = object->createImageFromClass(
-                    scriptString(object, image.src), scriptString(object, image.id));
+                made = object->createImageFromClass(scriptString(object, image.src),
+                    scriptString(object, image.id), image.width, image.height);
             });
             if (!finished)
                 image.loadFromUrl = true;

@@ -1,6 +1,7 @@
 // text/classic/natives/TextFieldImages.cpp: the display objects of a
 // script field's img tags: class instances, file loads through a Loader and
 // their masks, all children of the field's node.
+#include <algorithm>
 #include <optional>
 
 #include "gen/platform/ApplicationDomain.h"
@@ -103,7 +104,7 @@ void TextFieldObject::removeImageChild(DisplayObjectObject* child)
     });
 }
 
-SObject* TextFieldObject::createImageFromClass(String* className, String* id)
+SObject* TextFieldObject::createImageFromClass(String* className, String* id, int32_t width, int32_t height)
 {
     PlayerToplevel* top = toplevelOf();
     FieldCode code(top->playerCore(), field());
@@ -111,12 +112,19 @@ SObject* TextFieldObject::createImageFromClass(String* className, String* id)
         return nullptr;
     ClassClosure* type = top->getClassByName(className);
     ClassClosure* displayObject = top->platformClass(classes::DisplayObject);
-    Atom receiver = type->toAtom();
-    const Atom made = type->construct(0, &receiver);
+    // A Video is made at the tag's own size: nothing else tells its size
+    // before a stream or camera is attached. A side the tag leaves out (0)
+    // is the Video's own default.
+    Atom arguments[3] = { type->toAtom(), intToAtom(std::max(width, 0)), intToAtom(std::max(height, 0)) };
+    const bool video = type == top->platformClass(classes::Video);
+    const Atom made = type->construct(video ? 2 : 0, arguments);
     if (!displayObject->isInstance(made))
         top->throwTypeError1(kNotADisplayObject, top->core()->formatTraitsName(type->instanceTraits()));
     auto* object = DisplayObjectObject::of(atomPointer<ScriptObject>(made));
     SObject* madeNode = object->node();
+    // A Video made where no movie runs the code has no node to show.
+    if (!madeNode)
+        return nullptr;
     // An image shows the clip's current frame, not its animation.
     const int32_t kind = madeNode->characterType();
     if ((kind == CharacterDefinition::kSprite || kind == CharacterDefinition::kLoadedMovieRoot)

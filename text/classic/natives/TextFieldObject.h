@@ -162,7 +162,9 @@ public:
     // The node of a new instance of the display object class named
     // className, named id (when not empty); raises what the lookup or the
     // construction raises.
-    SObject* createImageFromClass(String* className, String* id);
+    // width and height: the tag's, in pixels (0: not given); only a
+    // Video is made at a size.
+    SObject* createImageFromClass(String* className, String* id, int32_t width = 0, int32_t height = 0);
     // The node of a white rectangle of width × height twips.
     SObject* createImageMask(int32_t width, int32_t height);
     // The node of a new Loader named id loading url, or null when there is

@@ -11,6 +11,10 @@
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "player/movie/CharacterDefinition.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "text/classic/ImageTag.h"
+#include "text/classic/RichEdit.h"
+#include "text/classic/natives/FieldImageHost.h"
+#include "text/classic/natives/TextFieldObject.h"
 
 #include <string>
 
@@ -137,6 +141,35 @@ TEST_F(VideoObjectTest, ACameraNeedsThePermission)
     // Any object is kept as the stream; only a NetStream attaches.
     object->attachNetStream(camera->toAtom());
     EXPECT_EQ(object->attachedSource(), camera);
+}
+
+// A Video an img tag names is made at the tag's size; a side the tag
+// leaves out is the Video's default.
+TEST_F(VideoObjectTest, AnImageTagsVideoTakesTheTagsSize)
+{
+    installFieldImageHost();
+    const struct {
+        const char* size;
+        int32_t width, height;
+    } cases[]
+        = { { " width=\"40\" height=\"30\"", 40, 30 }, { " height=\"30\"", 320, 30 }, { "", 320, 240 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto* field = make<TextFieldObject>(classes::TextField);
+        const std::string html
+            = std::string("<img src=\"vexa.media.Video\" id=\"screen\"") + c.size + ">words";
+        toplevel->setPublicProperty(field->toAtom(), core()->internStringLatin1("htmlText"),
+            core()->newStringUTF8OrEmpty(html.c_str())->toAtom());
+        const ImageTag* image = field->field().getImageTags();
+        ASSERT_NE(image, nullptr);
+        ASSERT_NE(image->clip, nullptr);
+        EXPECT_FALSE(image->loadFromUrl);
+        auto* made = dynamic_cast<VideoObject*>(image->clip->scriptObject());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->requestedWidth(), c.width);
+        EXPECT_EQ(made->requestedHeight(), c.height);
+    }
+    uninstallFieldImageHost();
 }
 
 } // namespace
