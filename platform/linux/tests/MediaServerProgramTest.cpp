@@ -7,6 +7,7 @@
 // the client's "_result". The remoting movie (HostRemoting) calls the
 // in-tree HTTP gateway: both calls go in one POST, whose log the test reads.
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
+#include "net/mediaserver/tests/WireText.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,7 @@
 namespace linuxhost::mediaserverprogram {
 namespace {
 
-std::string hexOf(const std::string& bytes)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using mediaserver_wire::hexOf;
 
 // The server's call "total" with transaction 5, in the legacy format.
 std::string serverCall()

@@ -11,6 +11,7 @@
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionNatives.h"
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
+#include "net/mediaserver/tests/WireText.h"
 
 #include <cstring>
 
@@ -46,16 +47,7 @@ std::string zmfObject(const std::string& members)
     return "\x03" + members + std::string("\x00\x00\x09", 3);
 }
 
-std::string hexOf(const std::string& bytes)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using mediaserver_wire::hexOf;
 
 class NetConnectionSessionTest : public BridgeFixture {
 protected:

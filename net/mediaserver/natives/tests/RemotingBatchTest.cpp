@@ -11,6 +11,7 @@
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
+#include "net/mediaserver/tests/WireText.h"
 #include "player/core/net/URLRequest.h"
 
 #include <string>
@@ -19,6 +20,10 @@
 namespace tvmplus::player_vm_test {
 // Named, so that the unity build keeps these helpers apart from others'.
 namespace remotingbatchtest {
+
+using mediaserver_wire::text16;
+using mediaserver_wire::u16;
+using mediaserver_wire::u32;
 
 std::vector<std::string> g_heard;
 
@@ -56,21 +61,6 @@ void responderResult(LegacyNativeCall& call)
 {
     LegacyScriptObject* self = call.player->toLegacyObject(call.thisValue);
     hear(call, ("result" + legacyText(call.player, self->findMemberByName("n")->value.resolved())).c_str());
-}
-
-std::string u16(size_t value)
-{
-    return { char((value >> 8) & 0xFF), char(value & 0xFF) };
-}
-
-std::string u32(size_t value)
-{
-    return u16(value >> 16) + u16(value & 0xFFFF);
-}
-
-std::string text16(const std::string& value)
-{
-    return u16(value.size()) + value;
 }
 
 std::string zmfString(const std::string& value)

@@ -14,6 +14,8 @@
 // text "no such method". The log has one line per event: "request PATH
 // TYPE LENGTH", "header NAME", "message TARGET RESPONSE HEX" (the body),
 // "answered N".
+#include "net/mediaserver/tests/WireText.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -28,6 +30,11 @@
 
 namespace {
 
+using mediaserver_wire::hexOf;
+using mediaserver_wire::text16;
+using mediaserver_wire::u16;
+using mediaserver_wire::u32;
+
 FILE* g_log = nullptr;
 
 void logLine(const std::string& line)
@@ -36,17 +43,6 @@ void logLine(const std::string& line)
         return;
     std::fprintf(g_log, "%s\n", line.c_str());
     std::fflush(g_log);
-}
-
-std::string hexOf(const std::string& bytes)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 // A reader over the packet that fails (nullopt) at its end instead of
@@ -118,21 +114,6 @@ private:
     const std::string& m_bytes;
     size_t m_at = 0;
 };
-
-std::string u16(size_t value)
-{
-    return { char((value >> 8) & 0xFF), char(value & 0xFF) };
-}
-
-std::string u32(size_t value)
-{
-    return u16(value >> 16) + u16(value & 0xFFFF);
-}
-
-std::string text16(const std::string& value)
-{
-    return u16(value.size()) + value;
-}
 
 std::string zmfText(const std::string& value)
 {

@@ -3246,6 +3246,15 @@ void HostSockets_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 
 namespace {
 
+// The code of a status event's info object; undefined without one.
+Atom statusCodeOf(ScriptObject* self, EventObject* e)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
+    return atomIsObject(info) ? toplevel->getPublicProperty(info, self->core()->internStringLatin1("code"))
+                              : kUndefinedAtom;
+}
+
 void exitApplication(ScriptObject* self)
 {
     Toplevel* toplevel = self->toplevel();
@@ -3288,16 +3297,13 @@ void HostNetConnection_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
 // public function onStatus(e:NetStatusEvent):void
 void HostNetConnection_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
-    Toplevel* toplevel = self->toplevel();
-    const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
-    const Atom code = atomIsObject(info)
-        ? toplevel->getPublicProperty(info, self->core()->internStringLatin1("code"))
-        : kUndefinedAtom;
+    const Atom code = statusCodeOf(self, e);
     trace(self, { text(self, "HostNetConnection status"), code });
     if (!atomIsString(code)
         || self->core()->internString(self->core()->atomToString(code))
             != self->core()->internStringLatin1("NetConnection.Connect.Success"))
         return;
+    Toplevel* toplevel = self->toplevel();
     Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
     const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
     hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
@@ -3388,11 +3394,7 @@ void HostRemoting_onSum(MovieClipObject* self, Atom value, MethodEnv*)
 // public function onStatus(e:NetStatusEvent):void
 void HostRemoting_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
-    Toplevel* toplevel = self->toplevel();
-    const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
-    const Atom code = atomIsObject(info)
-        ? toplevel->getPublicProperty(info, self->core()->internStringLatin1("code"))
-        : kUndefinedAtom;
+    const Atom code = statusCodeOf(self, e);
     trace(self, { text(self, "HostRemoting status"), code });
     exitApplication(self);
 }
