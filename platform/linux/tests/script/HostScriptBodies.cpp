@@ -3255,6 +3255,20 @@ Atom statusCodeOf(ScriptObject* self, EventObject* e)
                               : kUndefinedAtom;
 }
 
+// A NetConnection of object encoding 0 whose status events reach the
+// document's "onStatus".
+ScriptObject* newHeardConnection(ScriptObject* self)
+{
+    Toplevel* toplevel = self->toplevel();
+    Atom noArgs[1] = { kUndefinedAtom };
+    auto* connection
+        = atomPointer<ScriptObject>(platformlib::NetConnection_new<ClassClosure>(toplevel, 0, noArgs));
+    listen(connection, "netStatus", method(self, "onStatus"));
+    callByDispatchId(
+        toplevel, connection, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    return connection;
+}
+
 void exitApplication(ScriptObject* self)
 {
     Toplevel* toplevel = self->toplevel();
@@ -3280,14 +3294,9 @@ void HostNetConnection_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
     const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
-    Atom noArgs[1] = { kUndefinedAtom };
-    auto* connection
-        = atomPointer<ScriptObject>(platformlib::NetConnection_new<ClassClosure>(toplevel, 0, noArgs));
+    ScriptObject* connection = newHeardConnection(self);
     fields.setConnection(static_cast<NetConnectionObject*>(connection));
-    listen(connection, "netStatus", method(self, "onStatus"));
     listen(connection, "asyncError", method(self, "onError"));
-    callByDispatchId(
-        toplevel, connection, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
     callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::client_set, self->toAtom());
     const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
     callByDispatchId(
@@ -3347,13 +3356,8 @@ void HostRemoting_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostRemotingSlotsAccess<> fields(self);
     const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
-    Atom noArgs[1] = { kUndefinedAtom };
-    auto* connection
-        = atomPointer<ScriptObject>(platformlib::NetConnection_new<ClassClosure>(toplevel, 0, noArgs));
+    ScriptObject* connection = newHeardConnection(self);
     fields.setConnection(static_cast<NetConnectionObject*>(connection));
-    listen(connection, "netStatus", method(self, "onStatus"));
-    callByDispatchId(
-        toplevel, connection, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/gateway";
     callByDispatchId(
         toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
