@@ -36,6 +36,7 @@
 #include <unordered_map>
 #include <vector>
 
+class ActionContext;
 class CorePlayer;
 class DebuggerCommandReader;
 class HeapScriptNameHashTable;
@@ -279,6 +280,29 @@ public:
     // false and nothing appended for an absent value.
     bool appendVariable(DebuggerMessage& message, uint64_t objectId, ScriptAtom name, uint32_t attributes,
         const ScriptAtom* value);
+    // A register set: bit n of word n / 64 for register n, the first four
+    // words held inline.
+    class RegisterSet {
+    public:
+        void add(uint32_t number);
+        bool contains(uint32_t number) const;
+
+    private:
+        static constexpr size_t kInlineWords = 4;
+        uint64_t m_inline[kInlineWords] = {};
+        std::vector<uint64_t> m_more;
+    };
+    struct FrameRegister {
+        uint32_t number;
+        std::string name;
+    };
+    // One variable record (id, the register's name, debug type, attributes
+    // 0, value) per register of the list, read from frame's registers (a
+    // frame without registers counts 4, which this player keeps none of, so
+    // they read undefined): with include, the registers in the set below
+    // the frame's count; without it, those below the count not in the set.
+    void appendFrameRegisters(DebuggerMessage& message, uint64_t objectId, ActionContext* frame,
+        const std::vector<FrameRegister>& registers, const RegisterSet& set, bool include);
     // Remembers the player and makes the debugger's name table.
     void attachPlayer(CorePlayer* player);
     // Empties the name table and the table of reported objects.
@@ -304,7 +328,8 @@ public:
     void announceGlobalObject();
     // Code 1: the recursion limit was reached; code 3: a prototype chain
     // passed 256 levels. The last code is kept for the session.
-    void reportLimit(int code) { m_lastLimit = code; }
+    // Each also goes to the host as its event (sendEvent 1 or 3).
+    void reportLimit(int code);
     int lastLimitReported() const { return m_lastLimit; }
 
     // The frame driver's questions and bookkeeping: a halted session holds

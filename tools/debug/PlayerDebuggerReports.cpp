@@ -37,6 +37,8 @@ constexpr int32_t kButtonKind = 9;
 constexpr int32_t kLoaderKind = 97;
 constexpr int kMaxLevelPath = 256;
 constexpr uint32_t kNameTableSize = 16;
+// A frame without registers of its own reads the player's global ones.
+constexpr uint32_t kGlobalRegisterCount = 4;
 
 uint64_t idOf(const void* pointer)
 {
@@ -518,6 +520,57 @@ bool PlayerDebugger::sendEvent(
     m_haltReason = kHaltFault;
     m_haltPending = true;
     return m_player != nullptr;
+}
+
+void PlayerDebugger::RegisterSet::add(uint32_t number)
+{
+    const size_t word = number / 64;
+    if (word < kInlineWords) {
+        m_inline[word] |= uint64_t(1) << (number % 64);
+        return;
+    }
+    if (m_more.size() <= word - kInlineWords)
+        m_more.resize(word - kInlineWords + 1, 0);
+    m_more[word - kInlineWords] |= uint64_t(1) << (number % 64);
+}
+
+bool PlayerDebugger::RegisterSet::contains(uint32_t number) const
+{
+    const size_t word = number / 64;
+    const uint64_t bit = uint64_t(1) << (number % 64);
+    if (word < kInlineWords)
+        return m_inline[word] & bit;
+    return word - kInlineWords < m_more.size() && (m_more[word - kInlineWords] & bit);
+}
+
+void PlayerDebugger::appendFrameRegisters(DebuggerMessage& message, uint64_t objectId, ActionContext* frame,
+    const std::vector<FrameRegister>& registers, const RegisterSet& set, bool include)
+{
+    const bool own = frame && frame->registerBase >= 0;
+    const uint32_t count = own ? frame->registerCount : kGlobalRegisterCount;
+    for (const FrameRegister& entry : registers) {
+        if (entry.number >= count || set.contains(entry.number) != include)
+            continue;
+        ScriptAtom value = ScriptAtom::undefined();
+        if (own && m_player) {
+            TessicStack& stack = m_player->stack(CorePlayer::kRegisterStack);
+            const uint32_t index = uint32_t(frame->registerBase) + entry.number;
+            if (index < stack.depth())
+                value = stack.at(index);
+        }
+        message.appendUInt64(objectId);
+        message.appendString(entry.name.c_str());
+        message.appendUInt16(debugTypeCode(value.resolved()));
+        message.appendUInt32(0);
+        appendValue(message, value);
+    }
+}
+
+void PlayerDebugger::reportLimit(int code)
+{
+    m_lastLimit = code;
+    if (code == kEventRecursionLimit || code == kEventPrototypeLimit)
+        sendEvent(code, nullptr, nullptr);
 }
 
 // --- Tables --------------------------------------------------------------------------------

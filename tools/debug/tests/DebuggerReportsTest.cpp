@@ -4,15 +4,19 @@
 // the host sets from text.
 #include "player/core/tests/LegacyPlayerFixture.h"
 
+#include "legacy/objects/ActionContext.h"
 #include "legacy/objects/NativeDispatcherTable.h"
+#include "legacy/objects/TessicStack.h"
 #include "net/access/SecurityContext.h"
 #include "player/core/platform/CTGlobals.h"
 #include "tools/debug/PlayerDebugger.h"
+#include "tools/debug/PlayerDebuggerAgent.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -296,6 +300,88 @@ TEST_F(DebuggerReportsTest, ValuesFromTheHostsText)
     const DataRecorder& payload = message.payload();
     EXPECT_EQ(Bytes(payload.data(), payload.data() + payload.length()), expected);
     EXPECT_EQ(text(list->getClassName()), "Array");
+}
+
+TEST_F(DebuggerReportsTest, AFramesRegistersAreChosenByTheSetAndTheCount)
+{
+    ActionContext* frame = ActionContext::create(player(), 3);
+    TessicStack& registers = player()->stack(CorePlayer::kRegisterStack);
+    registers.at(uint32_t(frame->registerBase) + 0) = ScriptAtom::boolean(true);
+    registers.at(uint32_t(frame->registerBase) + 2) = ScriptAtom::null();
+    const std::vector<PlayerDebugger::FrameRegister> list { { 0, "r0" }, { 1, "r1" }, { 2, "r2" },
+        { 300, "far" } };
+    PlayerDebugger::RegisterSet set;
+    set.add(1);
+    set.add(300); // beyond the inline words, and beyond the frame's count
+    EXPECT_TRUE(set.contains(300));
+    EXPECT_FALSE(set.contains(299));
+    auto records = [&](bool include) {
+        DebuggerMessage message(0);
+        debugger().appendFrameRegisters(message, 9, frame, list, set, include);
+        return Bytes(message.payload().data(), message.payload().data() + message.payload().length());
+    };
+    Bytes without;
+    for (const auto& [label, type, value] :
+        { std::tuple<const char*, uint16_t, Bytes> { "r0", 1, Bytes { 1 } }, { "r2", 5, Bytes {} } }) {
+        put(without, 9, 8);
+        put(without, label);
+        put(without, type, 2);
+        put(without, 0, 4);
+        without.insert(without.end(), value.begin(), value.end());
+    }
+    EXPECT_EQ(records(false), without);
+    Bytes with;
+    put(with, 9, 8);
+    put(with, "r1");
+    put(with, 6, 2);
+    put(with, 0, 4);
+    EXPECT_EQ(records(true), with);
+}
+
+TEST_F(DebuggerReportsTest, TheMainSessionEndsWith2AWorkersWith59And61WhenCurrent)
+{
+    debugger().endSession(false);
+    ASSERT_EQ(sent().size(), 1u);
+    EXPECT_EQ(sent()[0].type, 2u);
+    EXPECT_TRUE(sent()[0].payload.empty());
+
+    auto worker = std::make_unique<NoticePlayer>(gc());
+    worker->setPrimordialPlayer(player());
+    PlayerDebugger& session = worker->debugger();
+    PlayerDebuggerAgent* agent = session.agent();
+    ASSERT_NE(agent, nullptr);
+    const uint32_t isolate = session.isolate();
+    for (bool current : { false, true }) {
+        if (current) {
+            ASSERT_TRUE(agent->selectIsolate(isolate));
+        }
+        session.setSessionActive(true);
+        session.clearSentMessages();
+        session.endSession(false);
+        Bytes ended;
+        put(ended, isolate, 4);
+        Bytes selected;
+        put(selected, agent->mainIsolate(), 4);
+        put(selected, 1, 1);
+        ASSERT_EQ(session.sentMessages().size(), current ? 2u : 1u) << current;
+        EXPECT_EQ(session.sentMessages()[0].type, 59u);
+        EXPECT_EQ(session.sentMessages()[0].payload, ended);
+        if (current) {
+            EXPECT_EQ(session.sentMessages()[1].type, 61u);
+            EXPECT_EQ(session.sentMessages()[1].payload, selected);
+            EXPECT_EQ(agent->currentSession(), &debugger()) << "the agent's own isolate again";
+        }
+    }
+}
+
+TEST_F(DebuggerReportsTest, TheLimitsReachTheHostAsTheirEvents)
+{
+    player()->debugger().reportLimit(1);
+    player()->debugger().reportLimit(3);
+    ASSERT_EQ(sent().size(), 2u);
+    EXPECT_EQ(sent()[0].type, 7u);
+    EXPECT_EQ(sent()[1].type, 9u);
+    EXPECT_EQ(debugger().lastLimitReported(), 3);
 }
 
 } // namespace
