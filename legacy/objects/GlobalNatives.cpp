@@ -194,7 +194,6 @@ void globalFunctionNative(LegacyNativeCall& call)
         VexaString decoded;
         URLDecodeOptions options;
         options.version = version;
-        options.keepNul = true;
         decodeURLText(text.get(), decoded, options);
         call.result.setString(player, decoded.c_str(), version);
         return;
