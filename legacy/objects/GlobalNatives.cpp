@@ -14,6 +14,7 @@
 #include "player/core/net/URLDecoding.h"
 #include "player/core/platform/SignedLibraryCache.h"
 #include "player/movie/ScriptThread.h"
+#include "runtime/gc/SystemAlloc.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <cmath>
@@ -38,7 +39,7 @@ struct Bytes {
         : text(player->valueToNewCString(value))
     {
     }
-    ~Bytes() { std::free(text); }
+    ~Bytes() { VHgc::systemFree(text); }
     Bytes(const Bytes&) = delete;
     Bytes& operator=(const Bytes&) = delete;
     const char* get() const { return text ? text : ""; }
@@ -187,15 +188,23 @@ void globalFunctionNative(LegacyNativeCall& call)
     const int version = player->currentQMVVersion();
     Bytes text(player, call.arguments[0]);
     switch (call.methodId) {
-    case 0:
-        setText(call, escapeBytes(text.get()));
+    case 0: {
+        // With the code page in use, the bytes escaped are the host's.
+        char* platform = version >= 6 && player->useCodePage() ? toPlatformEncodingCopy(text.get()) : nullptr;
+        setText(call, escapeBytes(platform ? platform : text.get()));
+        VHgc::systemFree(platform);
         return;
+    }
     case 1: {
         VexaString decoded;
         URLDecodeOptions options;
         options.version = version;
+        options.raw = version >= 6 && player->useCodePage();
         decodeURLText(text.get(), decoded, options);
-        call.result.setString(player, decoded.c_str(), version);
+        // The decoded bytes are then text of the host's code page.
+        char* converted = options.raw ? fromPlatformEncodingCopy(decoded.c_str()) : nullptr;
+        call.result.setString(player, converted ? converted : decoded.c_str(), version);
+        VHgc::systemFree(converted);
         return;
     }
     case 2: {
@@ -359,13 +368,13 @@ void conversionNative(LegacyNativeCall& call)
             const int32_t whole = std::isfinite(x) ? int32_t(int64_t(std::trunc(x))) : 0;
             char* text = integerToNewCString(whole, base);
             setText(call, text ? text : "");
-            std::free(text);
+            VHgc::systemFree(text);
             return;
         }
     }
     char* text = numberToNewCString(x);
     setText(call, text ? text : "");
-    std::free(text);
+    VHgc::systemFree(text);
 }
 
 void memberFlagsNative(LegacyNativeCall& call)

@@ -119,6 +119,9 @@ void construct(LegacyNativeCall& call)
             if (!self->isUnboundPlainObject() && self->kind() != kKindString)
                 return;
             self->setNativeDataTraced(value);
+            // The player's conversions read a wrapper's text as its second
+            // value; the native data keeps that string alive.
+            self->setPrimitiveValue(ScriptAtom::string(value));
             self->setKind(kKindString);
             self->setMember(
                 player->names().length, ScriptAtom::integer(value ? value->length() : 0), kLengthAttributes);

@@ -13,6 +13,7 @@
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/SObject.h"
+#include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GCRoot.h"
 #include "tools/debug/PlayerDebugger.h"
 
@@ -351,6 +352,10 @@ void PlayerDebugger::reportClip(SObject* node)
     if (!node || !m_player || m_player->vmBinding())
         return;
     ScriptThread* thread = node->thread();
+    // A level root without a thread of its own stands for the level movie
+    // of its depth.
+    if (!thread && node->parent() && !node->parent()->parent() && node->displayList())
+        thread = m_player->findLevelMovie(node->depth);
     if (!thread)
         return;
     const std::string path = m_player->getTargetPath(thread, '/');

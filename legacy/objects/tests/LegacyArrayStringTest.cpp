@@ -317,6 +317,7 @@ TEST_F(LegacyArrayStringTest, FromCharCodeAndTheConstructor)
     EXPECT_EQ(wrapper->kind(), kKindString);
     EXPECT_EQ(numberOf(get(wrapper, "length")), 3);
     EXPECT_EQ(text(call(251, 2, ScriptAtom::object(wrapper), {})), "hey");
+    EXPECT_EQ(text(ScriptAtom::object(wrapper)), "hey") << "the player's conversion reads the same text";
     // An Array is no String and stays as it is.
     const ScriptAtom list = array({ number(1) });
     call(251, 0, list, { string("x") }, true);
