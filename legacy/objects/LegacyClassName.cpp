@@ -120,3 +120,11 @@ ScriptAtom CorePlayer::legacyClassName(LegacyScriptObject* object)
     }
     return ScriptAtom::string(StringRep16::fromCString(this, name.c_str(), currentQMVVersion()));
 }
+
+ScriptAtom LegacyScriptObject::getClassName()
+{
+    if (m_className.isUndefined())
+        if (CorePlayer* owner = player())
+            m_className.assignStringRep(owner->legacyClassName(this).stringValue());
+    return m_className;
+}

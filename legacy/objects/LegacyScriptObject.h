@@ -224,6 +224,9 @@ public:
     // The primitive a Number, String or Boolean wrapper stands for.
     ScriptAtom primitiveValue() const { return m_secondValue; }
     void setPrimitiveValue(ScriptAtom value) { m_secondValue = value; }
+    // The class name the debugger's reports show (CorePlayer::legacyClassName),
+    // made on first use and kept.
+    ScriptAtom getClassName();
 
 private:
     friend class ActionContext;

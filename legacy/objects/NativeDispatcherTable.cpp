@@ -79,8 +79,8 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { 113, inertNative }, // StyleSheet
     { 110, inertNative }, // TextFormat
     { kNativeClassNumber, numberNative }, { kNativeClassBoolean, booleanNative },
-    { kNativeClassIntervalTimers, intervalTimerNative }, { 251, inertNative }, // String
-    { 252, inertNative }, // Array
+    { kNativeClassIntervalTimers, intervalTimerNative }, { 251, stringNative }, // String
+    { 252, arrayNative }, // Array
     { kNativeClassXML, xmlNative }, // XMLNode and XML
     { 1999, clipViewCheckNative }, // clip view check
     { kNativeClassNetConnection, hookedNative<kNativeClassNetConnection> },
@@ -108,18 +108,18 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kNativeClassColorMatrixFilter, hookedNative<kNativeClassColorMatrixFilter> },
     { kNativeClassDisplacementMapFilter, hookedNative<kNativeClassDisplacementMapFilter> },
     { kNativeClassFilterClone, hookedNative<kNativeClassFilterClone> },
-    { 2401, inertNative }, // privileged player operation
-    { 2198, inertNative }, // privileged player operation
-    { 100, inertNative }, // URL escaping, number parsing, trace
+    { 2401, libraryCacheNative }, // signed-library cache
+    { 2198, playerUrlCheckNative }, // player URL check
+    { 100, globalFunctionNative }, // URL escaping, number parsing, trace
     { 1021, redrawRegionsNative }, // redraw regions
-    { 1066, inertNative }, // privileged player operation
+    { 1066, privilegedCommandNative }, // privileged text
     { 1067, inertNative }, // TextSnapshot
-    { kNativeClassDate, dateNative }, { 200, inertNative }, // Math
-    { 102, inertNative }, // string case conversion
+    { kNativeClassDate, dateNative }, { 200, mathNative }, // Math
+    { 102, stringCaseNative }, // string case conversion
     { 2, constructorCallNative }, // constructor-call test
-    { 3, inertNative }, // conversion functions
-    { 1, inertNative }, // member-attribute setter
-    { 4, inertNative }, // native method installer
+    { 3, conversionNative }, // conversion functions
+    { 1, memberFlagsNative }, // member-attribute setter
+    { 4, nativeListNative }, // native method installer
     { 9, updateAfterEventNative }, // update after event
     { kNativeClassColor, colorNative }, { 800, keyNative }, // Key
     { kNativeClassMovieClip, hookedNative<kNativeClassMovieClip> }, { 5, mouseNative }, // Mouse

@@ -141,6 +141,31 @@ void xmlNative(LegacyNativeCall& call);
 void xmlTokensNative(LegacyNativeCall& call);
 // load (0), send (1), sendAndLoad (2) and decode (3) of LoadVars and XML.
 void loadVarsNative(LegacyNativeCall& call);
+// Array (252): the constructor (0), push to sortOn (1 to 12); the methods
+// that change a shared-object data array tell its change recording first.
+void arrayNative(LegacyNativeCall& call);
+// String (251): the constructor (0), toString to substr (1 to 13) and
+// fromCharCode (14).
+void stringNative(LegacyNativeCall& call);
+// escape, unescape, parseInt, parseFloat, trace and the XML escape (100).
+void globalFunctionNative(LegacyNativeCall& call);
+// Math (200): abs (0) to isFinite (19).
+void mathNative(LegacyNativeCall& call);
+// Byte-wise case conversion of this: upper (0), lower (any other id).
+void stringCaseNative(LegacyNativeCall& call);
+// String, Number, Boolean and Object conversions (0 to 3), and a number's
+// text in a radix (4).
+void conversionNative(LegacyNativeCall& call);
+// (object, names or null, bits to set, bits to clear) on members' attributes.
+void memberFlagsNative(LegacyNativeCall& call);
+// (object, class number, names, first method id): native functions (0) or
+// accessor pairs (1) bound by name, a version prefix giving their bits.
+void nativeListNative(LegacyNativeCall& call);
+// The privileged player operations: a text (1066), the signed-library
+// cache's size and trim (2401), the player's URL check (2198).
+void privilegedCommandNative(LegacyNativeCall& call);
+void libraryCacheNative(LegacyNativeCall& call);
+void playerUrlCheckNative(LegacyNativeCall& call);
 inline void registerSharedObjectNative(LegacyNativeDispatcher dispatcher)
 {
     registerNativeDispatcher(kNativeClassSharedObject, dispatcher);

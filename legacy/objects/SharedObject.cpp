@@ -29,3 +29,17 @@ void SharedObject::markChanged(LegacyScriptObject* object, ScriptAtom name, bool
     if (ChangeRecorder recorder = legacysharedobject::g_recorder.load(std::memory_order_acquire))
         recorder(object, name, deleting);
 }
+
+void SharedObjectTracking::beginArrayChange(LegacyScriptObject* array)
+{
+    // The array's length stands for the whole array: a save that holds it
+    // is written again.
+    if (CorePlayer* player = array->player(); player && array->recordsChanges())
+        SharedObject::markChanged(array, player->names().length, false);
+}
+
+void SharedObjectTracking::recordMemberChange(LegacyScriptObject* object, ScriptAtom name)
+{
+    if (object->recordsChanges() && object->findMember(name))
+        SharedObject::markChanged(object, name, false);
+}

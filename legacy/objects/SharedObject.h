@@ -18,3 +18,12 @@ public:
     using ChangeRecorder = void (*)(LegacyScriptObject* object, ScriptAtom name, bool deleting);
     static void setChangeRecorder(ChangeRecorder recorder);
 };
+
+// What the Array methods tell the change recording of shared-object data:
+// an array about to change, and each element it changed.
+class SharedObjectTracking {
+public:
+    static void beginArrayChange(LegacyScriptObject* array);
+    // Marks the member changed when it exists.
+    static void recordMemberChange(LegacyScriptObject* object, ScriptAtom name);
+};

@@ -160,7 +160,7 @@ CorePlayer::CorePlayer(GC* gc)
     , m_displayLists(std::make_unique<DisplayListManager>())
     , m_debugger(std::make_unique<PlayerDebugger>())
 {
-    m_debugger->setPlayer(this);
+    m_debugger->attachPlayer(this);
     m_doActions = std::make_unique<DoActionsManager>(this);
     m_memoryObserver = std::make_unique<PlayerMemoryObserver>(this);
     m_soundLock = std::make_unique<PlatformCriticalSection>();

@@ -1,6 +1,7 @@
 // tools/debug/DebuggerMessage.cpp
 #include "tools/debug/DebuggerMessage.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/vm/core/String.h"
@@ -45,6 +46,17 @@ void DebuggerMessage::appendString(const char* text)
     if (text)
         appendBytes(text, std::strlen(text));
     appendByte(0);
+}
+
+void DebuggerMessage::appendValueText(ScriptAtom value)
+{
+    if (!value.isText()) {
+        appendByte(0);
+        return;
+    }
+    char* text = value.copyUTF8Text();
+    appendString(text);
+    std::free(text);
 }
 
 void DebuggerMessage::appendVMString(tvmplus::String* text)

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "legacy/objects/ScriptAtom.h"
 #include "tools/debug/DataRecorder.h"
 
 namespace tvmplus {
@@ -34,6 +35,9 @@ public:
     // Null: the single 0 byte.
     void appendString(const char* text);
     // The text as UTF-8; null or empty: the single 0 byte.
+    // A legacy string or name as its UTF-8 text; any other value a single
+    // 0 byte.
+    void appendValueText(ScriptAtom value);
     void appendVMString(tvmplus::String* text);
 
     uint32_t type() const { return m_type; }

@@ -5,6 +5,7 @@
 #include "net/access/UrlResolution.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
+#include "runtime/gc/GCRoot.h"
 #include "tools/debug/DebuggerCommandReader.h"
 #include "tools/debug/DebuggerSocket.h"
 #include "tools/debug/PlayerDebuggerAgent.h"
@@ -542,8 +543,30 @@ void PlayerDebugger::disconnect(bool /*afterFailedConnect*/, bool /*terminate*/)
 
 void PlayerDebugger::endSession(bool closeConnection)
 {
-    if (isSessionActive() && isMainPlayer())
-        send(DebuggerMessage(kMessageSessionEnd));
+    const bool main = isMainPlayer();
+    if (isSessionActive()) {
+        if (main) {
+            send(DebuggerMessage(kMessageSessionEnd));
+        } else {
+            DebuggerMessage ended(kMessageWorkerEnd);
+            ended.appendUInt32(m_isolate);
+            send(ended);
+        }
+    }
+    if (!main)
+        if (std::shared_ptr<PlayerDebuggerAgent> agent = sharedAgent()) {
+            // The host's commands go back to the agent's own isolate.
+            if (agent->currentSession() == this) {
+                const uint32_t own = agent->mainIsolate();
+                agent->selectIsolate(own);
+                if (isSessionActive()) {
+                    DebuggerMessage selected(kMessageIsolateSelected);
+                    selected.appendUInt32(own);
+                    selected.appendByte(1);
+                    send(selected);
+                }
+            }
+        }
     flush();
     if (m_remoteEnabled && isMainPlayer() && closeConnection)
         if (std::shared_ptr<RemoteDebugger> connection = remote())

@@ -33,10 +33,18 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+class ActionContext;
 class CorePlayer;
 class DebuggerCommandReader;
+class HeapScriptNameHashTable;
+class SObject;
+class VexaString;
+namespace VHgc {
+class GCRoot;
+}
 class RemoteDebugger;
 class LegacyScriptObject;
 class PlayerDebuggerAgent;
@@ -47,7 +55,20 @@ public:
     // session writes or reads.
     enum MessageType : uint32_t {
         kMessageSessionEnd = 2,
+        kMessageNewObject = 3,
+        kMessageDeletedObject = 4,
         kMessageTrace = 5,
+        kMessageTargetNotFound = 6,
+        kMessageRecursionLimit = 7, // 8 and 9 for events 2 and 3
+        kMessageMemberText = 10,
+        kMessageMemberDeleted = 11,
+        kMessageLoadFailed = 24,
+        kMessageMemberValue = 28,
+        kMessageEventSix = 37,
+        kMessageEventSeven = 38,
+        kMessageEventEight = 39,
+        kMessageWorkerEnd = 59,
+        kMessageIsolateSelected = 61,
         kMessageParameter = 12,
         kMessageReachable = 13,
         kMessageModule = 14,
@@ -193,21 +214,122 @@ public:
     bool memberCreated(LegacyScriptObject*, ScriptAtom, uint16_t&, uint16_t&) { return false; }
     bool tracesVariableChanges() const { return false; }
 
-    // Reports of the legacy object model.
-    void reportNewObject(LegacyScriptObject*) { }
-    void reportDeletedObject(const void* /*debuggerId*/) { }
-    void reportMemberSet(
-        LegacyScriptObject*, ScriptAtom /*name*/, ScriptAtom /*value*/, uint32_t /*attributes*/)
-    {
-    }
-    void reportMemberDeleted(LegacyScriptObject*, ScriptAtom /*name*/) { }
-    void reportGetterValues(LegacyScriptObject*) { }
+    // --- Reports of the legacy object world ------------------------------------------
+    // Each sends nothing without an active session; the object reports send
+    // nothing either while reporting is restricted. Those marked (V) also do
+    // nothing for content of the newer script generation (a player with a
+    // newer-VM binding), whose debugger does not know legacy objects.
+
+    // Message 3 (only with the platform's debug setting on); remember
+    // enters the id in the table of reported objects with text.
+    void reportNewObject(LegacyScriptObject* object, const char* text = nullptr, bool remember = false);
+    // (V) Message 4; the id leaves the table of reported objects.
+    void reportDeletedObject(const void* debuggerId);
+    // A member set on object: its record to the host (reportMember).
+    void reportMemberSet(LegacyScriptObject* object, ScriptAtom name, ScriptAtom value, uint32_t attributes);
+    // Message 11.
+    void reportMemberDeleted(LegacyScriptObject* object, ScriptAtom name);
+    // Every member in order, then the values of the members' getters.
+    void reportMembers(LegacyScriptObject* object);
+    void reportMember(uint64_t objectId, ScriptAtom value, ScriptAtom name, uint32_t attributes);
+    // Message 10 for strings and names, 28 for other values; nothing for a
+    // member other than "$version" while reporting is restricted, nor for a
+    // hidden member (attribute 0x1) unless hidden members are shown.
+    void sendMember(uint64_t objectId, const char* name, ScriptAtom value, uint32_t attributes);
+    // The members that have a getter, on the object and its prototype
+    // chain: each getter is called with the object as this, and its result
+    // reported as the member's value.
+    void reportGetterValues(LegacyScriptObject* object);
+    // (V) A clip's node: message 13 (its id and "/"-separated target path),
+    // its members, and its id in the table; never for a trusted clip.
+    void reportClip(SObject* node);
+    // (V) The clips of a subtree in order, each followed by its members.
+    void reportDisplayTree(SObject* node);
+    // (V) A clip-like node (kinds 6, 9, 97, 98) left the display list.
+    void reportNodeRemoved(SObject* node);
+    // Message 5.
+    void sendTrace(const char* text);
+    // The player's localized text of messageId, its %1 and %2 replaced.
+    void sendLocalizedTrace(int messageId, const char* first = nullptr, const char* second = nullptr);
+    // Execution events 0 to 9 (messages 6, 7, 8, 9, 24, 36, 37, 38, 39, 44),
+    // sent only while the session's local active flag is set; a requested
+    // break on events then halts the player. Answers whether a break had a
+    // movie to halt in.
+    enum Event : int {
+        kEventTargetNotFound = 0,
+        kEventRecursionLimit = 1,
+        kEventThirdLimit = 2,
+        kEventPrototypeLimit = 3,
+        kEventLoadFailed = 4,
+        kEventException = 5,
+        kEventSixth = 6,
+        kEventSeventh = 7,
+        kEventEighth = 8,
+        kEventConsoleTrace = 9,
+    };
+    bool sendEvent(
+        int event, SObject* node, const char* text, const uint8_t* extra = nullptr, size_t extraLength = 0);
+    // A value from its text and type name ("string", "number", "boolean",
+    // "null", any case); any other type name gives undefined.
+    ScriptAtom parseValue(const char* text, const char* typeName);
+    // The debug type code of a value (0 number ... 6 undefined).
+    static uint16_t debugTypeCode(ScriptAtom value);
+    // The last element of a variable record.
+    void appendValue(DebuggerMessage& message, ScriptAtom value);
+    // A variable record (id, name text, debug type, attributes, value);
+    // false and nothing appended for an absent value.
+    bool appendVariable(DebuggerMessage& message, uint64_t objectId, ScriptAtom name, uint32_t attributes,
+        const ScriptAtom* value);
+    // A register set: bit n of word n / 64 for register n, the first four
+    // words held inline.
+    class RegisterSet {
+    public:
+        void add(uint32_t number);
+        bool contains(uint32_t number) const;
+
+    private:
+        static constexpr size_t kInlineWords = 4;
+        uint64_t m_inline[kInlineWords] = {};
+        std::vector<uint64_t> m_more;
+    };
+    struct FrameRegister {
+        uint32_t number;
+        std::string name;
+    };
+    // One variable record (id, the register's name, debug type, attributes
+    // 0, value) per register of the list, read from frame's registers (a
+    // frame without registers counts 4, which this player keeps none of, so
+    // they read undefined): with include, the registers in the set below
+    // the frame's count; without it, those below the count not in the set.
+    void appendFrameRegisters(DebuggerMessage& message, uint64_t objectId, ActionContext* frame,
+        const std::vector<FrameRegister>& registers, const RegisterSet& set, bool include);
+    // Remembers the player and makes the debugger's name table.
+    void attachPlayer(CorePlayer* player);
+    // Empties the name table and the table of reported objects.
+    void clearTables();
+    // What the host was told of: object id to the object (a clip) or text.
+    struct ReportedObject {
+        LegacyScriptObject* object = nullptr;
+        std::string text;
+    };
+    const std::unordered_map<uint64_t, ReportedObject>& reportedObjects() const { return m_reported; }
+    HeapScriptNameHashTable* nameTable() const { return m_names; }
+    // Reporting settings: restricted reporting (only "$version" goes),
+    // hidden members shown, console trace (event 9), break on events.
+    void setRestrictedReporting(bool on) { m_restricted = on; }
+    bool restrictedReporting() const { return m_restricted; }
+    void setShowHiddenMembers(bool on) { m_showHidden = on; }
+    void setConsoleTrace(bool on) { m_consoleErrors = on; }
+    void setBreakOnEvent(bool on) { m_breakOnEvent = on; }
+    bool isStopRequested() const { return m_stopRequested; }
+    int32_t stopReason() const { return m_stopReason; }
     // Message 13 for the legacy global object (the identifier -2 as a u32,
     // the path "_global"), while the session is active.
     void announceGlobalObject();
     // Code 1: the recursion limit was reached; code 3: a prototype chain
     // passed 256 levels. The last code is kept for the session.
-    void reportLimit(int code) { m_lastLimit = code; }
+    // Each also goes to the host as its event (sendEvent 1 or 3).
+    void reportLimit(int code);
     int lastLimitReported() const { return m_lastLimit; }
 
     // The frame driver's questions and bookkeeping: a halted session holds
@@ -324,4 +446,16 @@ private:
     mutable std::mutex m_agentLock;
     std::shared_ptr<PlayerDebuggerAgent> m_agent;
     uint32_t m_isolate = 0;
+    bool m_restricted = false;
+    bool m_showHidden = false;
+    bool m_breakOnEvent = false;
+    bool m_stopRequested = false;
+    int32_t m_stopReason = 0;
+    std::unordered_map<uint64_t, ReportedObject> m_reported;
+    HeapScriptNameHashTable* m_names = nullptr;
+    std::unique_ptr<VHgc::GCRoot> m_namesRoot;
 };
+
+// The path of a display node from its level: "_level" and the level's
+// number, then each node's name (or "?") after separator.
+VexaString levelPathText(SObject* node, char separator);

@@ -116,9 +116,13 @@ TEST_F(LegacyGlobalObjectTest, TheSetUpIsASpanOfItsContentAndIsAnnouncedToTheDeb
     player()->setCurrentSecurityContext(nullptr);
 
     EXPECT_EQ(session.spans, std::vector<std::string> { ".qmv.globalobject http://parlour.test/shop.qmv" });
-    const auto& sent = player()->debugger().sentMessages();
+    // Among the reports of the set-up's objects and members, one announces
+    // the global object.
+    std::vector<PlayerDebugger::SentMessage> sent;
+    for (const PlayerDebugger::SentMessage& message : player()->debugger().sentMessages())
+        if (message.type == uint32_t(PlayerDebugger::kMessageReachable))
+            sent.push_back(message);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].type, uint32_t(PlayerDebugger::kMessageReachable));
     EXPECT_EQ(sent[0].payload,
         (std::vector<uint8_t> { 0xFE, 0xFF, 0xFF, 0xFF, '_', 'g', 'l', 'o', 'b', 'a', 'l', 0 }));
 }

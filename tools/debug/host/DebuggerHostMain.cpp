@@ -9,7 +9,8 @@
 //             [--on TYPE:NTH=CODE[/HEX][@DELAY_MS]]...
 //
 // A log line: "message TYPE LENGTH" and, for messages that carry texts
-// (5, 12), each text in double quotes; a command sent: "sent CODE". The
+// (5, 12), each text in double quotes, for the legacy object reports (3, 4,
+// 10, 11, 28) the payload in hexadecimal; a command sent: "sent CODE". The
 // host ends when the player closes the connection (status 0), or when the
 // time is up (status 3).
 #include <arpa/inet.h>
@@ -162,6 +163,14 @@ void logMessage(uint32_t type, const uint8_t* payload, size_t length)
         }
     } else if ((type == 62 || type == 26) && length >= 4) {
         line += " " + std::to_string(word(payload));
+    } else if (type == 3 || type == 4 || type == 10 || type == 11 || type == 28) {
+        // The legacy object reports, byte for byte.
+        static const char kHex[] = "0123456789abcdef";
+        line += " ";
+        for (size_t i = 0; i < length; ++i) {
+            line += kHex[payload[i] >> 4];
+            line += kHex[payload[i] & 15];
+        }
     }
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);

@@ -124,6 +124,7 @@
 #include "gen/platform/Worker.h"
 #include "gen/platform/WorkerDomain.h"
 #include "gen/platform/XMLSocket.h"
+#include "legacy/objects/LegacyScriptObject.h"
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "net/access/sockets/natives/DatagramSocketObject.h"
@@ -139,8 +140,10 @@
 #include "platform/ios/ApplicationIdleTimer.h"
 #include "platform/ios/player/natives/RemoteNotifierObject.h"
 #include "platform/ios/player/natives/RemoteNotifierSubscribeOptionsObject.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/VSCommandClass.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SpriteObject.h"
@@ -2075,6 +2078,42 @@ void HostSaveSlot_construct(MovieClipObject* self, MethodEnv* env)
     toplevel->setPublicProperty(data->toAtom(), name, self->core()->intToAtom(1));
     trace(self,
         { text(self, "HostSaveSlot flush"),
+            callByDispatchId(toplevel, slot, platformlib::SharedObjectDispatch::flush) });
+}
+
+// public function HostSaveReport()
+void HostSaveReport_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    ScriptObject* shared = platformlib::SharedObject_class<ClassClosure>(toplevel);
+    auto* slot = atomPointer<ScriptObject>(callByDispatchId(toplevel, shared,
+        platformlib::SharedObjectDispatch::class_getLocal, text(self, "r1"), text(self, "/")));
+    auto* data = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, slot, platformlib::SharedObjectDispatch::data_get));
+    toplevel->setPublicProperty(
+        data->toAtom(), self->core()->internStringLatin1("a"), self->core()->intToAtom(1));
+    // The same member in a legacy object, as legacy code would keep it (no
+    // legacy code runs, so the script stands in for it): made by the
+    // player, a member set, a text member set and deleted. Its id goes to
+    // the trace as the host logs it (little-endian hexadecimal).
+    CorePlayer* player = static_cast<PlayerTvmCore*>(self->core())->player();
+    LegacyScriptObject* legacy = player->newLegacyObject(0);
+    std::string id;
+    const uint64_t word = uint64_t(reinterpret_cast<uintptr_t>(legacy->debuggerId()));
+    static const char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 8; ++i) {
+        id += kHex[(word >> (8 * i + 4)) & 15];
+        id += kHex[(word >> (8 * i)) & 15];
+    }
+    trace(self, { text(self, "HostSaveReport legacy"), text(self, id.c_str()) });
+    legacy->incrementRef();
+    legacy->setMember(player->internString("a"), ScriptAtom::integer(1), 0);
+    legacy->setStringByName("b", "cone");
+    legacy->deleteMember(player->internString("b"));
+    legacy->decrementRef();
+    trace(self,
+        { text(self, "HostSaveReport flush"),
             callByDispatchId(toplevel, slot, platformlib::SharedObjectDispatch::flush) });
 }
 

@@ -1,0 +1,164 @@
+// The legacy debugger reports end to end: the main program plays the save
+// movie listening for a debugger, the test debugger host (tools/debug/host)
+// dials it over 127.0.0.1, and the host's log holds, byte for byte, the
+// reports of a legacy object the player made: message 3 when it is made,
+// 28 for its member a = 1, 10 for its text member, 11 for that member's
+// deletion, and message 2 when the player ends the session. And, since
+// only legacy bytecode would call them, a session calls the Array, String,
+// global-function and Math natives the way that code would: through
+// TXnative and TXconstructor of the main program's legacy global object.
+#include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/TessicStack.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostSession.h"
+#include "platform/linux/tests/DebugHostProcess.h"
+#include "platform/linux/tests/ProgramRun.h"
+#include "player/core/legacy/StringRep16.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace linuxhost::legacyreportsprogram {
+namespace {
+
+std::string joinedLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+size_t lineIndex(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == line)
+            return i;
+    return lines.size();
+}
+
+TEST(LegacyReportsProgramTest, TheHostHearsOfALegacyObjectsLifeAndTheSessionsEnd)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-legacy-reports-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const int port = freeLoopbackPort();
+    const std::string descriptor = dir + "/application.xml";
+    std::ofstream(descriptor) << "<application><id>test.reports</id><initialWindow><content>save-report.qmv"
+                                 "</content></initialWindow><iPhone><InfoAdditions><![CDATA[<key>"
+                                 "incomingDebugPort</key><integer>"
+                              << port << "</integer>]]></InfoAdditions></iPhone></application>";
+    DebugHost host(
+        dir + "/host.log", { "--connect", "127.0.0.1:" + std::to_string(port), "--timeout", "60" });
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--remote-debug --descriptor " + descriptor + " --frames 3 --png-every 0 "
+            + std::string(VH_SAVE_REPORT_MOVIE),
+        dir + "/home");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(host.finish(), 0);
+    const std::vector<std::string> lines = host.log();
+    const std::string all = joinedLines(lines) + "--- player:\n" + run.output;
+
+    const std::string traced = "HostSaveReport legacy ";
+    const size_t at = run.output.find(traced);
+    ASSERT_NE(at, std::string::npos) << all;
+    const std::string id = run.output.substr(at + traced.size(), 16);
+    EXPECT_NE(run.output.find("HostSaveReport flush flushed\n"), std::string::npos) << all;
+
+    // Made, then its members: a = 1 as a number (debug type 0, attributes
+    // 0, the double 1.0), b = "cone" as text (debug type 2), b deleted.
+    const size_t made = lineIndex(lines, "message 3 8 " + id);
+    ASSERT_LT(made, lines.size()) << all;
+    EXPECT_EQ(lines[made + 1], "message 5 39 \"" + traced + id + "\"") << all;
+    EXPECT_EQ(lines[made + 2], "message 28 24 " + id + "6100" + "0000" + "00000000" + "000000000000f03f")
+        << all;
+    EXPECT_EQ(lines[made + 3], "message 10 21 " + id + "6200" + "0200" + "00000000" + "636f6e6500") << all;
+    EXPECT_EQ(lines[made + 4], "message 11 10 " + id + "6200") << all;
+    // The player runs content of the newer generation, whose debugger is
+    // not told of legacy objects that die.
+    for (const std::string& line : lines)
+        EXPECT_NE(line.rfind("message 4 ", 0), 0u) << all;
+    // The session ends with the player, which then closes the connection.
+    ASSERT_GE(lines.size(), 2u) << all;
+    EXPECT_EQ(lines[lines.size() - 2], "message 2 0") << all;
+    EXPECT_EQ(lines.back(), "closed") << all;
+    std::filesystem::remove_all(dir);
+}
+
+class LegacyNativesSessionTest : public ::testing::Test {
+protected:
+    CorePlayer* player() { return m_session.player(); }
+    LegacyScriptObject* global() { return player()->getGlobalObject(true); }
+    ScriptAtom member(LegacyScriptObject* object, const char* name)
+    {
+        LegacyMemberRecord* record = object->findMemberByName(name);
+        return record ? record->value.resolved() : ScriptAtom::undefined();
+    }
+    ScriptAtom number(double value) { return player()->newNumberAtom(value); }
+    ScriptAtom string(const char* text)
+    {
+        ScriptAtom value;
+        value.setString(player(), text, player()->currentQMVVersion());
+        return value;
+    }
+    // function on receiver (none: null) with arguments; its result.
+    ScriptAtom call(ScriptAtom function, std::vector<ScriptAtom> arguments, ScriptAtom receiver = {},
+        bool construct = false)
+    {
+        EXPECT_TRUE(function.isObject());
+        TessicStack& stack = player()->stack(CorePlayer::kArgumentStack);
+        for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
+            stack.push(*it);
+        LegacyScriptObject* self = receiver.isObject() ? receiver.objectValue() : nullptr;
+        player()->callFunctionAndRun(self, nullptr, ScriptAtom::undefined(), int32_t(arguments.size()),
+            construct, function.objectValue(), 0, 0);
+        return stack.pop();
+    }
+    // What legacy code makes with TXnative (or TXconstructor) of a class.
+    ScriptAtom native(double classNumber, double id, bool constructor = false)
+    {
+        return call(member(global(), constructor ? "TXconstructor" : "TXnative"),
+            { number(classNumber), number(id) });
+    }
+    std::string text(ScriptAtom value) { return std::string(player()->valueToString16(value)->utf8()); }
+    double numberOf(ScriptAtom value) { return player()->valueToNumber(value, false); }
+
+    HostSession m_session;
+};
+
+TEST_F(LegacyNativesSessionTest, ArrayStringAndTheGlobalsThroughTheMainProgramsGlobalObject)
+{
+    ASSERT_TRUE(m_session.open(VH_DEMO_MOVIE, nullptr)) << m_session.error();
+    m_session.runFrame();
+    const ScriptAtom made = call(native(252, 0, true), { string("b"), string("c"), string("a") }, {}, true);
+    ASSERT_TRUE(made.isObject());
+    EXPECT_EQ(made.objectValue()->getLength(), 3);
+    EXPECT_EQ(numberOf(call(native(252, 1), { string("d") }, made)), 4);
+    call(native(252, 10), {}, made);
+    EXPECT_EQ(text(call(native(252, 7), { string("+") }, made)), "a+b+c+d");
+    EXPECT_EQ(text(call(native(252, 7), {}, call(native(252, 6), { number(-2) }, made))), "c,d");
+
+    // String methods on String objects, as new String(...) makes them.
+    const ScriptAtom stringClass = native(251, 0, true);
+    const ScriptAtom listed = call(stringClass, { string("a,b,,c") }, {}, true);
+    ASSERT_TRUE(listed.isObject());
+    EXPECT_EQ(numberOf(member(listed.objectValue(), "length")), 6);
+    const ScriptAtom pieces = call(native(251, 12), { string(",") }, listed);
+    ASSERT_TRUE(pieces.isObject());
+    EXPECT_EQ(pieces.objectValue()->getLength(), 4);
+    const ScriptAtom abc = call(stringClass, { string("abc") }, {}, true);
+    EXPECT_EQ(text(call(native(251, 11), { number(2), number(0) }, abc)), "ab");
+
+    EXPECT_EQ(text(call(native(100, 0), { string("a b") })), "a%20b");
+    EXPECT_EQ(numberOf(call(native(100, 2), { string("0x1F") })), 31);
+    EXPECT_EQ(numberOf(call(native(200, 10), { number(-2.5) })), -2);
+}
+
+} // namespace
+} // namespace linuxhost::legacyreportsprogram
