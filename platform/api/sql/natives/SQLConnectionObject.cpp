@@ -5,6 +5,7 @@
 #include "gen/platform/File.h"
 #include "gen/platform/SQLColumnNameStyle.h"
 #include "gen/platform/SQLEvent.h"
+#include "gen/platform/SQLUpdateEvent.h"
 #include "net/access/SecurityContext.h"
 #include "platform/api/files/FileObject.h"
 #include "platform/api/sql/ConnectionTexts.h"
@@ -340,6 +341,26 @@ void SQLConnectionObject::dispatchSQLEvent(const char* name, ScriptObject* respo
             sqlnatives::callResponder(responder, true, event->toAtom());
         else
             dispatchEventFunction(event);
+    });
+}
+
+void SQLConnectionObject::dispatchUpdateEvent(int code, const std::string& table, double rowID)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    auto* player = static_cast<PlayerTvmCore*>(core());
+    runReportingErrors(player, toplevel, this, [&] {
+        const char* constant = code == SQLITE_DELETE ? "DELETE"
+            : code == SQLITE_INSERT                  ? "INSERT"
+            : code == SQLITE_UPDATE                  ? "UPDATE"
+                                                     : nullptr;
+        ClassClosure* type = platformlib::SQLUpdateEvent_class(toplevel);
+        const Atom kind = constant
+            ? toplevel->getPublicProperty(type->toAtom(), player->internStringLatin1(constant))
+            : player->newStringLatin1("unknown")->toAtom();
+        Atom argv[6] = { kNullObjectAtom, kind, kFalseAtom, kFalseAtom,
+            sqlnatives::utf8String(player, table)->toAtom(), player->doubleToAtom(rowID) };
+        dispatchEventFunction(static_cast<EventObject*>(
+            atomPointer<ScriptObject>(platformlib::SQLUpdateEvent_new(toplevel, 5, argv))));
     });
 }
 

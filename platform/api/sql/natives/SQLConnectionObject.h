@@ -96,6 +96,18 @@ public:
     void adoptDatabase(std::unique_ptr<sqlengine::SqlDatabase> db) { m_db = std::move(db); }
     void closeCompleted() { m_closing = false; }
     void pushSchemaResult(ScriptObject* result);
+    // Row changes are reported while the count is above 0; it never goes
+    // below 0.
+    void registerUpdateNotification() { ++m_updateRegistrations; }
+    void unregisterUpdateNotification()
+    {
+        if (m_updateRegistrations > 0)
+            --m_updateRegistrations;
+    }
+    bool wantsUpdates() const { return m_updateRegistrations > 0; }
+    // An SQLUpdateEvent for the engine's change code (9 delete, 18
+    // insert, 23 update; any other is "unknown"), on this connection.
+    void dispatchUpdateEvent(int code, const std::string& table, double rowID);
 
 private:
     // The File's native path and whether the file is there; ":memory:"
@@ -109,6 +121,7 @@ private:
     // The runner is the player's to delete: found by its id while open.
     uint32_t m_runnerId = 0;
     int32_t m_columnNameStyle = 0;
+    int32_t m_updateRegistrations = 0;
     bool m_synchronous = false;
     bool m_closing = false;
 };

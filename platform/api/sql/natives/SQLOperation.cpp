@@ -252,6 +252,7 @@ public:
         , m_db(connection->database())
         , m_execution(statement->execution())
         , m_request(std::move(request))
+        , m_watchUpdates(m_db && connection->wantsUpdates())
     {
         m_request.rows = [this](const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>&& rows) {
             if (!m_columns)
@@ -262,7 +263,13 @@ public:
     }
     void perform() override
     {
+        // The engine's row changes while this statement steps; their
+        // events come before its result, in the order they happened.
+        if (m_watchUpdates)
+            sqlite3_update_hook(m_db->handle(), &ExecuteOperation::changed, this);
         sqlengine::StatementExecution::Outcome outcome = m_execution->perform(m_db, m_request);
+        if (m_watchUpdates)
+            sqlite3_update_hook(m_db->handle(), nullptr, nullptr);
         m_code = outcome.code;
         m_failure = std::move(outcome.failure);
         m_collectDetails = outcome.collectDetails;
@@ -272,6 +279,8 @@ public:
     void dispatch() override
     {
         SQLStatementObject* target = statement();
+        for (const Change& change : m_changes)
+            connection()->dispatchUpdateEvent(change.code, change.table, change.rowID);
         target->executionEnded();
         if (m_columns && !m_rows.empty())
             target->appendRows(*m_columns, m_rows);
@@ -283,9 +292,22 @@ public:
     }
 
 private:
+    struct Change {
+        int code;
+        std::string table; // a copy: the engine's text lasts for the call only
+        double rowID;
+    };
+    static void changed(void* self, int code, const char*, const char* table, sqlite3_int64 rowID)
+    {
+        static_cast<ExecuteOperation*>(self)->m_changes.push_back(
+            Change { code, table ? table : "", double(rowID) });
+    }
+
     SqlDatabase* m_db;
     std::shared_ptr<sqlengine::StatementExecution> m_execution;
     sqlengine::StatementExecution::Request m_request;
+    bool m_watchUpdates;
+    std::vector<Change> m_changes;
     std::optional<sqlengine::ColumnSet> m_columns;
     std::vector<sqlengine::SQLRow> m_rows;
     double m_rowsAffected = 0;

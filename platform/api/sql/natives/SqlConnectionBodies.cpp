@@ -332,6 +332,41 @@ void SQLConnection_loadSchema(SQLConnectionObject* self, ClassClosure* p_type, S
         held(p_responder));
 }
 
+namespace {
+
+// The update kind type names, or null for any other type.
+const char* updateKind(String* type)
+{
+    for (const char* kind : { "update", "insert", "delete" }) {
+        if (type && type->equalsLatin1(kind))
+            return kind;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// public override function addEventListener(type, listener, useCapture = false, priority = 0,
+// useWeakReference = false)
+void SQLConnection_addEventListener(SQLConnectionObject* self, String* p_type, FunctionObject* p_listener,
+    bool p_useCapture, int32_t p_priority, bool p_useWeakReference, MethodEnv*)
+{
+    self->EventDispatcherObject::addEventListener(
+        p_type, p_listener, p_useCapture, p_priority, p_useWeakReference);
+    // Every add counts, the same listener's again too.
+    if (updateKind(p_type) && self->hasEventListener(p_type))
+        self->registerUpdateNotification();
+}
+
+// public override function removeEventListener(type, listener, useCapture = false)
+void SQLConnection_removeEventListener(
+    SQLConnectionObject* self, String* p_type, FunctionObject* p_listener, bool p_useCapture, MethodEnv*)
+{
+    if (updateKind(p_type) && self->hasEventListener(p_type))
+        self->unregisterUpdateNotification();
+    self->EventDispatcherObject::removeEventListener(p_type, p_listener, p_useCapture);
+}
+
 // public function set cacheSize(value:uint)
 void SQLConnection_set_cacheSize(SQLConnectionObject* self, uint32_t p_value, MethodEnv*)
 {

@@ -346,6 +346,48 @@ TEST_F(SqlConnectionTest, AnAsynchronousCancelRollsBackAfterWhatWasQueued)
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::inTransaction_get), kFalseAtom);
 }
 
+TEST_F(SqlConnectionTest, RowChangesAreReportedWhileUpdateListenersAreRegistered)
+{
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (a INTEGER)");
+    run(db, "INSERT INTO t VALUES (7)");
+    TestListener* changes = hold(listener([&](EventObject* e) {
+        log += text(read(e, "type")) + " " + text(read(e, "table")) + " " + text(read(e, "rowID")) + ";";
+    }));
+    auto add = [&](const char* type) {
+        callByDispatchId(toplevel, db, platformlib::EventDispatcherDispatch::addEventListener,
+            str(type)->toAtom(), changes->toAtom());
+    };
+    auto remove = [&](const char* type) {
+        callByDispatchId(toplevel, db, platformlib::EventDispatcherDispatch::removeEventListener,
+            str(type)->toAtom(), changes->toAtom());
+    };
+    EXPECT_FALSE(db->wantsUpdates());
+    add("insert");
+    add("update");
+    add("delete");
+    run(db, "INSERT INTO t VALUES (8)");
+    run(db, "UPDATE t SET a = a + 1");
+    run(db, "DELETE FROM t WHERE a = 9");
+    EXPECT_EQ(log, "insert t 2;update t 1;update t 2;delete t 2;");
+    // Each add counts, the same listener's again too; a remove counts only
+    // while the type has a listener.
+    remove("insert");
+    remove("insert");
+    remove("update");
+    EXPECT_TRUE(db->wantsUpdates());
+    remove("delete");
+    EXPECT_FALSE(db->wantsUpdates());
+    add("update");
+    add("update");
+    remove("update");
+    EXPECT_TRUE(db->wantsUpdates()) << "registered twice, unregistered once";
+    log.clear();
+    run(db, "INSERT INTO t VALUES (1)");
+    EXPECT_EQ(log, "");
+}
+
 TEST_F(SqlConnectionTest, AResponderHearsTheOutcomeInsteadOfEventsOrThrows)
 {
     SQLConnectionObject* db = connection();
