@@ -339,9 +339,8 @@ void AsyncTaskRunner::onClose()
 void AsyncTaskRunner::waitUntilRun()
 {
     std::unique_lock<std::recursive_mutex> hold(m_mutex);
-    m_ran.wait(hold, [this] {
-        return m_stopping || !m_started || (m_pending.empty() && !m_current && m_idlePassed);
-    });
+    m_ran.wait(hold,
+        [this] { return m_stopping || !m_started || (m_pending.empty() && !m_current && m_idlePassed); });
 }
 
 int AsyncTaskRunner::runCompletions()

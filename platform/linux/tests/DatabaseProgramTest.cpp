@@ -38,8 +38,8 @@ TEST(DatabaseProgramTest, TheMovieTracesTheRowsItStoredAsynchronouslyAndThenInPl
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const ProgramRun run = runProgramAt(VH_PARLOUR,
-        "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --data " + dir + "/data --out "
-            + dir + "/frames " + VH_DATABASE_MOVIE);
+        "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --data " + dir
+            + "/data --out " + dir + "/frames " + VH_DATABASE_MOVIE);
     ASSERT_EQ(run.status, 0) << run.output;
 
     std::ifstream file(std::string(VH_SOURCE_ROOT) + "/platform/linux/tests/movies/database.trace");

@@ -6,6 +6,7 @@
 #include "gen/platform/SQLColumnNameStyle.h"
 #include "gen/platform/SQLEvent.h"
 #include "gen/platform/SQLUpdateEvent.h"
+#include "net/access/ASyncManager.h"
 #include "net/access/SecurityContext.h"
 #include "platform/api/files/FileObject.h"
 #include "platform/api/sql/ConnectionTexts.h"
@@ -14,7 +15,6 @@
 #include "platform/api/sql/natives/SQLStatementObject.h"
 #include "platform/api/sql/natives/SQLTaskRunner.h"
 #include "platform/api/sql/natives/SqlResponder.h"
-#include "net/access/ASyncManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
@@ -168,9 +168,8 @@ std::optional<std::vector<uint8_t>> SQLConnectionObject::keyBytes(ByteArrayObjec
     return sqlnatives::bytesOf(key);
 }
 
-void SQLConnectionObject::internalOpen(
-    Atom reference, String* mode, bool autoCompact, int32_t pageSize, ByteArrayObject* key, bool synchronous,
-    ScriptObject* responder)
+void SQLConnectionObject::internalOpen(Atom reference, String* mode, bool autoCompact, int32_t pageSize,
+    ByteArrayObject* key, bool synchronous, ScriptObject* responder)
 {
     m_synchronous = synchronous;
     // 1. The mode, compared as written.
@@ -207,7 +206,8 @@ void SQLConnectionObject::internalText(
     submit(sqloperations::text(this, verb, sql, collectDetails, responder));
 }
 
-void SQLConnectionObject::internalAttach(String* name, Atom reference, ByteArrayObject* key, ScriptObject* responder)
+void SQLConnectionObject::internalAttach(
+    String* name, Atom reference, ByteArrayObject* key, ScriptObject* responder)
 {
     bool existed = false;
     std::string path = resolveDatabaseReference(reference, existed);

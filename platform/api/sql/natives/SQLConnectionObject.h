@@ -63,7 +63,8 @@ public:
     // An operation that runs sql (UTF-8) under verb.
     void internalText(const char* verb, const std::string& sql, ScriptObject* responder = nullptr,
         bool collectDetails = true);
-    void internalAttach(String* name, Atom reference, ByteArrayObject* key, ScriptObject* responder = nullptr);
+    void internalAttach(
+        String* name, Atom reference, ByteArrayObject* key, ScriptObject* responder = nullptr);
     void internalCancel(ScriptObject* responder = nullptr);
     void internalRekey(ByteArrayObject* key, ScriptObject* responder = nullptr);
     void internalLoadSchema(const std::optional<std::string>& type, const std::optional<std::string>& name,

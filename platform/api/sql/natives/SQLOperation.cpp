@@ -373,7 +373,8 @@ public:
         // with getSchemaResult on the event.
         if (responder()) {
             ScriptObject* last = connection()->getSchemaResult();
-            connection()->dispatchSQLEvent(m_verb.c_str(), responder(), last ? last->toAtom() : kNullObjectAtom);
+            connection()->dispatchSQLEvent(
+                m_verb.c_str(), responder(), last ? last->toAtom() : kNullObjectAtom);
             return;
         }
         dispatchResult();

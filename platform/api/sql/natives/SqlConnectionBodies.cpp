@@ -165,7 +165,8 @@ void SQLConnection_open(SQLConnectionObject* self, Atom p_reference, String* p_o
 
 // public function openAsync(reference = null, openMode = "create", responder = null, ...)
 void SQLConnection_openAsync(SQLConnectionObject* self, Atom p_reference, String* p_openMode,
-    ResponderObject* p_responder, bool p_autoCompact, int32_t p_pageSize, ByteArrayObject* p_encryptionKey, MethodEnv*)
+    ResponderObject* p_responder, bool p_autoCompact, int32_t p_pageSize, ByteArrayObject* p_encryptionKey,
+    MethodEnv*)
 {
     if (self->getConnected())
         self->toplevel()->throwIllegalOperationError(kAlreadyOpen);
@@ -255,8 +256,7 @@ void SQLConnection_attach(SQLConnectionObject* self, String* p_name, Atom p_refe
 }
 
 // public function detach(name, responder = null)
-void SQLConnection_detach(
-    SQLConnectionObject* self, String* p_name, ResponderObject* p_responder, MethodEnv*)
+void SQLConnection_detach(SQLConnectionObject* self, String* p_name, ResponderObject* p_responder, MethodEnv*)
 {
     checkName(self, p_name);
     checkConnected(self);
@@ -297,8 +297,8 @@ void SQLConnection_cancel(SQLConnectionObject* self, ResponderObject* p_responde
 }
 
 // public function reencrypt(newEncryptionKey, responder = null)
-void SQLConnection_reencrypt(SQLConnectionObject* self, ByteArrayObject* p_newEncryptionKey,
-    ResponderObject* p_responder, MethodEnv*)
+void SQLConnection_reencrypt(
+    SQLConnectionObject* self, ByteArrayObject* p_newEncryptionKey, ResponderObject* p_responder, MethodEnv*)
 {
     checkConnected(self);
     checkNotInTransaction(self);
@@ -327,9 +327,8 @@ void SQLConnection_loadSchema(SQLConnectionObject* self, ClassClosure* p_type, S
         type = "view";
     else if (p_type)
         toplevel->throwArgumentError(kBadSchemaType);
-    self->internalLoadSchema(
-        type, optionalText(p_name), p_database ? utf8Of(p_database) : "main", p_includeColumnSchema,
-        held(p_responder));
+    self->internalLoadSchema(type, optionalText(p_name), p_database ? utf8Of(p_database) : "main",
+        p_includeColumnSchema, held(p_responder));
 }
 
 namespace {
@@ -456,14 +455,12 @@ void SQLStatement_execute(
         self->setText(self->core()->concatStrings(self->sql, self->core()->newStringLatin1(";")));
     const bool finalize = self->finalizeNext;
     self->finalizeNext = false;
-    self->internalExecute(
-        self->sql, self->parameters ? self->parameters->toAtom() : kNullObjectAtom, finalize, p_prefetch,
-        held(p_responder));
+    self->internalExecute(self->sql, self->parameters ? self->parameters->toAtom() : kNullObjectAtom,
+        finalize, p_prefetch, held(p_responder));
 }
 
 // public function next(prefetch = -1, responder = null)
-void SQLStatement_next(
-    SQLStatementObject* self, int32_t p_prefetch, ResponderObject* p_responder, MethodEnv*)
+void SQLStatement_next(SQLStatementObject* self, int32_t p_prefetch, ResponderObject* p_responder, MethodEnv*)
 {
     if (!self->getExecuting())
         self->toplevel()->raiseBuiltinError(builtinlib::classes::IllegalOperationError, kNextNotAllowed,

@@ -94,8 +94,8 @@ protected:
                 log += name + "." + kind + (e ? "(event);" : "(value);");
             }));
         };
-        return make(platformlib::classes::Responder,
-            { note("result")->toAtom(), note("status")->toAtom() })->toAtom();
+        return make(platformlib::classes::Responder, { note("result")->toAtom(), note("status")->toAtom() })
+            ->toAtom();
     }
     // Everything the connection's runner was given has run and completed,
     // a cancel's outcome included.
@@ -405,7 +405,8 @@ TEST_F(SqlConnectionTest, AResponderHearsTheOutcomeInsteadOfEventsOrThrows)
         const char* heard;
     };
     const Case cases[] = {
-        { "begin", [&] { callByDispatchId(toplevel, db, Connection::begin, kNullObjectAtom, responder("r")); },
+        { "begin",
+            [&] { callByDispatchId(toplevel, db, Connection::begin, kNullObjectAtom, responder("r")); },
             "r.result(event);" },
         { "commit", [&] { callByDispatchId(toplevel, db, Connection::commit, responder("r")); },
             "r.result(event);" },
