@@ -6,6 +6,7 @@
 #include "platform/api/sql/natives/SQLTaskRunner.h"
 #include "platform/api/sql/natives/SchemaResults.h"
 #include "platform/api/sql/natives/SqlErrorReport.h"
+#include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -184,6 +185,11 @@ public:
         , m_db(std::move(db))
         , m_executions(connection->statements())
     {
+        // Content older than version 10 kept what its last operations left
+        // open; newer content has it undone.
+        auto* toplevel = static_cast<PlayerToplevel*>(connection->toplevel());
+        SecurityContext* context = toplevel->currentSecurityContext();
+        m_keepOpenWork = context && context->qmvVersion() <= 9;
     }
     void perform() override
     {
@@ -195,9 +201,8 @@ public:
         for (const auto& execution : m_executions)
             execution->finalize();
         m_executions.clear();
-        // What the last operations left open is undone, not kept.
         if (inTransaction(*m_db))
-            m_db->exec("rollback;");
+            m_db->exec(m_keepOpenWork ? "commit;" : "rollback;");
         m_db.reset();
     }
     void dispatch() override
@@ -209,6 +214,7 @@ public:
 private:
     std::unique_ptr<SqlDatabase> m_db;
     std::vector<std::shared_ptr<sqlengine::StatementExecution>> m_executions;
+    bool m_keepOpenWork = false;
 };
 
 class AttachOperation final : public SQLOperation {

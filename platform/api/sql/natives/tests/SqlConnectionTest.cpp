@@ -346,6 +346,28 @@ TEST_F(SqlConnectionTest, AnAsynchronousCancelRollsBackAfterWhatWasQueued)
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::inTransaction_get), kFalseAtom);
 }
 
+TEST_F(SqlConnectionTest, ACloseUndoesAnOpenTransactionForNewerContentAndKeepsItForOlder)
+{
+    for (const auto& [version, kept] : { std::pair { 10, 0 }, std::pair { 9, 1 } }) {
+        toplevel->codeContext()->securityContext()->setVersionUnderTrustRule(version);
+        sqlengine::testing::TempDatabaseFile file("close");
+        FileObject* reference = hold(FileObject::make(toplevel, file.path()));
+        SQLConnectionObject* db = connection();
+        listen(db, "close");
+        callByDispatchId(toplevel, db, Connection::open, reference->toAtom());
+        run(db, "CREATE TABLE t (a INTEGER)");
+        callByDispatchId(toplevel, db, Connection::begin);
+        run(db, "INSERT INTO t VALUES (1)");
+        log.clear();
+        callByDispatchId(toplevel, db, Connection::close);
+        EXPECT_EQ(log, "close;") << version;
+        callByDispatchId(toplevel, db, Connection::open, reference->toAtom());
+        ArrayObject* rows = run(db, "SELECT a FROM t");
+        EXPECT_EQ(rows ? int(rows->getLength()) : 0, kept) << "version " << version;
+        callByDispatchId(toplevel, db, Connection::close);
+    }
+}
+
 TEST_F(SqlConnectionTest, RowChangesAreReportedWhileUpdateListenersAreRegistered)
 {
     SQLConnectionObject* db = connection();
