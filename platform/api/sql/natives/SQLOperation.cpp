@@ -1,12 +1,12 @@
 // platform/api/sql/natives/SQLOperation.cpp
 #include "platform/api/sql/natives/SQLOperation.h"
 
+#include "net/access/SecurityContext.h"
 #include "platform/api/sql/natives/SQLConnectionObject.h"
 #include "platform/api/sql/natives/SQLStatementObject.h"
 #include "platform/api/sql/natives/SQLTaskRunner.h"
 #include "platform/api/sql/natives/SchemaResults.h"
 #include "platform/api/sql/natives/SqlErrorReport.h"
-#include "net/access/SecurityContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "runtime/gc/GCRoot.h"
 #include "runtime/vm/core/CountedRefs.h"
