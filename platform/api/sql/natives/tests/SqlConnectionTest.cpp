@@ -289,7 +289,7 @@ TEST_F(SqlConnectionTest, AsynchronousEventsArriveInCallOrder)
     sqlengine::testing::TempDatabaseFile file("async");
     FileObject* reference = hold(FileObject::make(toplevel, file.path()));
     SQLConnectionObject* db = connection();
-    for (const char* type : { "open", "begin", "commit", "close", "error" })
+    for (const char* type : { "open", "begin", "commit", "close", "error", "insert" })
         listen(db, type);
     callByDispatchId(toplevel, db, Connection::openAsync, reference->toAtom());
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kFalseAtom);
@@ -298,15 +298,19 @@ TEST_F(SqlConnectionTest, AsynchronousEventsArriveInCallOrder)
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kTrueAtom);
 
     SQLStatementObject* create = statement(db, "CREATE TABLE t (a)");
+    SQLStatementObject* insert = statement(db, "INSERT INTO t VALUES (1)");
     listen(create, "result");
+    listen(insert, "result");
     callByDispatchId(toplevel, db, Connection::begin);
     callByDispatchId(toplevel, create, Statement::execute);
+    callByDispatchId(toplevel, insert, Statement::execute);
     callByDispatchId(toplevel, db, Connection::commit);
     callByDispatchId(toplevel, db, Connection::close);
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kTrueAtom)
         << "until the close completes";
     settle(db);
-    EXPECT_EQ(log, "open;begin;result;commit;close;");
+    // A row change is told before the result of the statement that made it.
+    EXPECT_EQ(log, "open;begin;result;insert;result;commit;close;");
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kFalseAtom);
 
     // The file is a database of this system's.
@@ -342,7 +346,10 @@ TEST_F(SqlConnectionTest, AnAsynchronousCancelRollsBackAfterWhatWasQueued)
     callByDispatchId(toplevel, db, Connection::cancel, responder("first"));
     callByDispatchId(toplevel, db, Connection::cancel, responder("second"));
     settle(db);
-    EXPECT_EQ(log, "begin.result(event);first.result(event);");
+    // The cancel interrupts the begin when it finds it running.
+    EXPECT_TRUE(log == "begin.result(event);first.result(event);"
+        || log == "begin.status(value);first.result(event);")
+        << log;
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::inTransaction_get), kFalseAtom);
 }
 
