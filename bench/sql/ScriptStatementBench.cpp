@@ -123,7 +123,8 @@ void BM_SQLStatementInsertSelect(benchmark::State& state)
             callByDispatchId(toplevel, made, Statement::text_set, bench.text(sql));
             return made;
         };
-        callByDispatchId(toplevel, statement("CREATE TABLE scoops (flavour TEXT, tag BLOB)"), Statement::execute);
+        callByDispatchId(
+            toplevel, statement("CREATE TABLE scoops (flavour TEXT, tag BLOB)"), Statement::execute);
         state.ResumeTiming();
         callByDispatchId(toplevel, connection, Connection::begin);
         bench.kept.insert = statement("INSERT INTO scoops (flavour, tag) VALUES (:flavour, :tag)");

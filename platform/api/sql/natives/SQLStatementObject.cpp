@@ -368,9 +368,13 @@ void SQLStatementObject::deliverResult(int code, ScriptObject* responder, double
             storeCountedField(gc(), this, &m_results, arrayClassOf(toplevel)->newArray());
         m_results->push(result);
         ClassClosure* eventClass = platformlib::SQLEvent_class(toplevel);
-        Atom eventArgv[4] = { kNullObjectAtom,
-            toplevel->getPublicProperty(eventClass->toAtom(), player->internStringLatin1("RESULT")),
-            kFalseAtom, kFalseAtom };
+        const Atom type
+            = toplevel->getPublicProperty(eventClass->toAtom(), player->internStringLatin1("RESULT"));
+        // The event reaches only this statement's own listeners (it does
+        // not bubble, and a statement has no parent): none, no event.
+        if (!hasEventListener(player->atomToString(type)))
+            return;
+        Atom eventArgv[4] = { kNullObjectAtom, type, kFalseAtom, kFalseAtom };
         dispatchEventFunction(static_cast<EventObject*>(
             atomPointer<ScriptObject>(platformlib::SQLEvent_new(toplevel, 3, eventArgv))));
     });
