@@ -474,10 +474,10 @@ void HostSession::runFrame()
     // ended: the frames come out the same however fast the machine is.
     if (m_headless) {
         m_tasks->waitUntilRun();
-        // And the File operations on the player's shared runner, which
-        // the player's message pass of this frame then delivers.
-        if (AsyncTaskRunner* files = AsyncTaskRunner::sharedOf(m_player))
-            files->waitUntilRun();
+        // And the File operations on the player's shared runner and the
+        // database connections' runners, which the player's message pass
+        // of this frame then delivers.
+        AsyncTaskRunner::waitUntilRunOf(m_player);
         // So have the URL transfers asked for so far (within their budget:
         // a peer that never answers is met by the content's own timeout).
         urltransfers::settle(kTransferBudget);

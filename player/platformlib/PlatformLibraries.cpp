@@ -9,6 +9,7 @@
 #include "net/mediaserver/local/LegacyLocalConnection.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
 #include "platform/api/EditCommands.h"
+#include "platform/api/sql/natives/SqlResponder.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
 #include "player/core/vm/NativeOverlays.h"
 #include "player/core/vm/PlatformLibrary.h"
@@ -35,6 +36,23 @@
 #include "text/engine/input/natives/StageTextObjects.h"
 
 namespace tvmplus {
+
+namespace {
+
+// SQL calls answer their Responder through these: its class sits above
+// the SQL natives.
+ScriptObject* sqlResponderObject(ResponderObject* responder)
+{
+    return responder;
+}
+
+void callSqlResponder(ScriptObject* responder, bool isResult, Atom value)
+{
+    auto* script = static_cast<ResponderObject*>(responder);
+    script->call(isResult ? script->resultFunction() : script->statusFunction(), value);
+}
+
+} // namespace
 
 void installPlatformLibraries()
 {
@@ -69,6 +87,7 @@ void installPlatformLibraries()
     localconnection::install();
     installExternalInterface();
     ScriptAwareSession::install();
+    sqlnatives::registerResponderCalls({ &sqlResponderObject, &callSqlResponder });
 }
 
 } // namespace tvmplus

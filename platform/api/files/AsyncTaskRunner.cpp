@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,13 @@ std::mutex& sharedLock()
 std::unordered_map<CorePlayer*, AsyncTaskRunner*>& sharedRunners()
 {
     static std::unordered_map<CorePlayer*, AsyncTaskRunner*> runners;
+    return runners;
+}
+
+// Every runner made for a player, for the waits of a virtual clock.
+std::unordered_multimap<CorePlayer*, AsyncTaskRunner*>& playerRunners()
+{
+    static std::unordered_multimap<CorePlayer*, AsyncTaskRunner*> runners;
     return runners;
 }
 
@@ -98,6 +106,8 @@ AsyncTaskRunner::AsyncTaskRunner(CorePlayer* player)
     , m_clock(idleClock())
 {
     player->networkObjects()->add(this);
+    std::lock_guard<std::mutex> hold(sharedLock());
+    playerRunners().emplace(player, this);
 }
 
 AsyncTaskRunner::~AsyncTaskRunner()
@@ -106,8 +116,32 @@ AsyncTaskRunner::~AsyncTaskRunner()
     join();
     if (backgroundTaskRunner() == this)
         setBackgroundTaskRunner(nullptr);
-    if (m_player)
-        m_player->networkObjects()->remove(this);
+    if (!m_player)
+        return;
+    m_player->networkObjects()->remove(this);
+    std::lock_guard<std::mutex> hold(sharedLock());
+    auto [first, last] = playerRunners().equal_range(m_player);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == this) {
+            playerRunners().erase(it);
+            break;
+        }
+    }
+}
+
+void AsyncTaskRunner::waitUntilRunOf(CorePlayer* player)
+{
+    // The runners are made and reaped on the player's thread, which is
+    // the one that waits here.
+    std::vector<AsyncTaskRunner*> runners;
+    {
+        std::lock_guard<std::mutex> hold(sharedLock());
+        auto [first, last] = playerRunners().equal_range(player);
+        for (auto it = first; it != last; ++it)
+            runners.push_back(it->second);
+    }
+    for (AsyncTaskRunner* runner : runners)
+        runner->waitUntilRun();
 }
 
 void AsyncTaskRunner::install(AsyncTaskRunner* runner)
@@ -183,9 +217,17 @@ bool AsyncTaskRunner::submit(std::shared_ptr<BackgroundTask> task)
     // done: only an empty queue needs the signal.
     const bool wasEmpty = m_pending.empty();
     m_pending.push_back(std::move(task));
+    m_idlePassed = false;
     if (wasEmpty)
         signal();
     return true;
+}
+
+void AsyncTaskRunner::wake()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_mutex);
+    m_idlePassed = false;
+    signal();
 }
 
 bool AsyncTaskRunner::isQueueEmpty()
@@ -250,6 +292,8 @@ void AsyncTaskRunner::workerLoop()
             return;
         }
         onIdle();
+        m_idlePassed = true;
+        m_ran.notify_all();
         const bool timedOut = waitForWork(hold);
         m_idle = timedOut;
         if (!timedOut || !m_pending.empty() || m_stopping || m_outstanding != 0 || !m_player)
@@ -295,7 +339,8 @@ void AsyncTaskRunner::onClose()
 void AsyncTaskRunner::waitUntilRun()
 {
     std::unique_lock<std::recursive_mutex> hold(m_mutex);
-    m_ran.wait(hold, [this] { return m_stopping || (m_pending.empty() && !m_current); });
+    m_ran.wait(hold,
+        [this] { return m_stopping || !m_started || (m_pending.empty() && !m_current && m_idlePassed); });
 }
 
 int AsyncTaskRunner::runCompletions()

@@ -20,6 +20,8 @@
 //
 // Subclasses (a database connection's own runner) replace stop, onIdle and
 // onWorkerExit; stopping one leaves the player's shared runner alone.
+// Every runner made for a player (shared or not) is one that a run on a
+// virtual clock waits for (waitUntilRunOf).
 #pragma once
 
 #include "net/access/ASyncObject.h"
@@ -81,8 +83,10 @@ public:
     // and been handed back (or the runner stops). A run on a virtual clock
     // calls it before completing, so that the work takes no time of its
     // own there and the frame it completes in does not depend on the
-    // machine.
+    // machine. The worker has also passed its idle step (onIdle) since.
     void waitUntilRun();
+    // waitUntilRun of every started runner made for player.
+    static void waitUntilRunOf(CorePlayer* player);
     // On the main thread: how many tasks have completed since the start.
     int completedCount() const { return m_completed; }
     // Cancels what runs and what waits; does not wait for the thread.
@@ -117,6 +121,11 @@ protected:
     virtual void onIdle() { }
     // Called by the worker when its loop ends.
     virtual void onWorkerExit() { }
+    // From onIdle (the lock held): task completes on the main thread after
+    // everything that ran before it, as a task that ran would.
+    void postCompletion(std::shared_ptr<BackgroundTask> task) { post(std::move(task)); }
+    // Has a waiting worker pass its idle step again.
+    void wake();
     // Closing (the idle close, the player's objects closing): stop, and
     // once the thread has ended the player's registry may reap it.
     void onClose() override;
@@ -138,6 +147,7 @@ private:
     uint64_t m_signals = 0;
     bool m_stopping = false;
     bool m_idle = false;
+    bool m_idlePassed = false;
     bool m_started = false;
     int32_t m_outstanding = 0;
     int m_completed = 0;

@@ -5,12 +5,17 @@
 #include "gen/platform/File.h"
 #include "gen/platform/SQLColumnNameStyle.h"
 #include "gen/platform/SQLEvent.h"
+#include "gen/platform/SQLUpdateEvent.h"
+#include "net/access/ASyncManager.h"
 #include "net/access/SecurityContext.h"
 #include "platform/api/files/FileObject.h"
 #include "platform/api/sql/ConnectionTexts.h"
 #include "platform/api/sql/DatabaseOpening.h"
 #include "platform/api/sql/natives/SQLOperation.h"
 #include "platform/api/sql/natives/SQLStatementObject.h"
+#include "platform/api/sql/natives/SQLTaskRunner.h"
+#include "platform/api/sql/natives/SqlResponder.h"
+#include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/ScriptErrorReport.h"
@@ -163,8 +168,8 @@ std::optional<std::vector<uint8_t>> SQLConnectionObject::keyBytes(ByteArrayObjec
     return sqlnatives::bytesOf(key);
 }
 
-void SQLConnectionObject::internalOpen(
-    Atom reference, String* mode, bool autoCompact, int32_t pageSize, ByteArrayObject* key, bool synchronous)
+void SQLConnectionObject::internalOpen(Atom reference, String* mode, bool autoCompact, int32_t pageSize,
+    ByteArrayObject* key, bool synchronous, ScriptObject* responder)
 {
     m_synchronous = synchronous;
     // 1. The mode, compared as written.
@@ -181,62 +186,69 @@ void SQLConnectionObject::internalOpen(
     request.key = keyBytes(key);
     request.autoCompact = autoCompact;
     request.pageSize = pageSize;
-    submit(sqloperations::open(this, std::move(request)));
+    submit(sqloperations::open(this, std::move(request), responder));
 }
 
-void SQLConnectionObject::internalClose()
+void SQLConnectionObject::internalClose(ScriptObject* responder)
 {
     if (m_schemaResults)
         storeCountedField(gc(), this, &m_schemaResults, arrayClassOf(toplevel())->newArray());
     // The handle goes to the operation; until it completes the connection
     // still counts as connected.
-    std::shared_ptr<SQLOperation> operation = sqloperations::close(this, std::move(m_db));
+    std::shared_ptr<SQLOperation> operation = sqloperations::close(this, std::move(m_db), responder);
     m_closing = true;
     submit(operation);
 }
 
-void SQLConnectionObject::internalText(const char* verb, const std::string& sql, bool collectDetails)
+void SQLConnectionObject::internalText(
+    const char* verb, const std::string& sql, ScriptObject* responder, bool collectDetails)
 {
-    submit(sqloperations::text(this, verb, sql, collectDetails));
+    submit(sqloperations::text(this, verb, sql, collectDetails, responder));
 }
 
-void SQLConnectionObject::internalAttach(String* name, Atom reference, ByteArrayObject* key)
+void SQLConnectionObject::internalAttach(
+    String* name, Atom reference, ByteArrayObject* key, ScriptObject* responder)
 {
     bool existed = false;
     std::string path = resolveDatabaseReference(reference, existed);
-    submit(sqloperations::attach(this, std::move(path), sqlnatives::utf8Of(name), existed, keyBytes(key)));
+    submit(sqloperations::attach(
+        this, std::move(path), sqlnatives::utf8Of(name), existed, keyBytes(key), responder));
 }
 
-void SQLConnectionObject::internalCancel()
+void SQLConnectionObject::internalCancel(ScriptObject* responder)
 {
     // A step under way stops with the interrupt code.
     if (m_db)
         sqlite3_interrupt(m_db->handle());
-    for (const auto& execution : statements()) {
-        if (m_synchronous)
-            execution->finalize();
-        else if (!execution->complete())
-            execution->requestCancel();
-    }
-    if (m_synchronous) {
-        if (m_db && m_db->hasOpenTransaction())
-            internalText("ROLLBACK", "rollback;");
+    if (SQLTaskRunner* runner = obtainRunner(false)) {
+        std::vector<std::shared_ptr<sqlengine::StatementExecution>> executions = statements();
+        for (const auto& execution : executions) {
+            if (!execution->complete())
+                execution->requestCancel();
+        }
+        // The CANCEL outcome follows everything queued before it.
+        runner->requestCancel(this, responder, std::move(executions), m_db.get());
         return;
     }
-    // The CANCEL event follows everything queued before it.
-    submit(sqloperations::cancel(this));
+    // In place (or before any asynchronous work): no CANCEL outcome; an
+    // open transaction's ROLLBACK is the only one.
+    for (const auto& execution : statements())
+        execution->finalize();
+    if (m_db && m_db->hasOpenTransaction())
+        internalText("ROLLBACK", "rollback;", responder);
 }
 
-void SQLConnectionObject::internalRekey(ByteArrayObject* key)
+void SQLConnectionObject::internalRekey(ByteArrayObject* key, ScriptObject* responder)
 {
-    submit(sqloperations::reencrypt(this, sqlnatives::bytesOf(key)));
+    submit(sqloperations::reencrypt(this, sqlnatives::bytesOf(key), responder));
 }
 
 void SQLConnectionObject::internalLoadSchema(const std::optional<std::string>& type,
-    const std::optional<std::string>& name, const std::string& database, bool includeColumns)
+    const std::optional<std::string>& name, const std::string& database, bool includeColumns,
+    ScriptObject* responder)
 {
-    submit(
-        sqloperations::schema(this, sqlengine::schemaQuery(type, name, database), database, includeColumns));
+    submit(sqloperations::schema(
+        this, sqlengine::schemaQuery(type, name, database), database, includeColumns, responder));
 }
 
 void SQLConnectionObject::internalSetCacheSize(uint32_t size)
@@ -272,12 +284,36 @@ double SQLConnectionObject::internalGetLastInsertRowID() const
 
 // --- What statements and operations use ----------------------------------------------
 
+SQLTaskRunner* SQLConnectionObject::obtainRunner(bool create)
+{
+    if (m_synchronous)
+        return nullptr;
+    // Without a player nothing would deliver what a worker posts: the
+    // operations run in place then.
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    CorePlayer* player = core ? core->player() : nullptr;
+    if (!player)
+        return nullptr;
+    // A runner that closed after its time without work is found by no id:
+    // the next submission makes a new one.
+    if (m_runnerId != 0) {
+        if (ASyncObject* found = player->networkObjects()->findById(m_runnerId))
+            return static_cast<SQLTaskRunner*>(found);
+    }
+    if (!create)
+        return nullptr;
+    auto* runner = new SQLTaskRunner(player);
+    m_runnerId = runner->id();
+    return runner;
+}
+
 void SQLConnectionObject::submit(const std::shared_ptr<SQLOperation>& operation)
 {
-    if (!m_synchronous) {
-        BackgroundTaskRunner* runner = backgroundTaskRunner();
-        if (runner && runner->submit(operation))
+    if (SQLTaskRunner* runner = obtainRunner(true)) {
+        operation->setRunner(runner);
+        if (runner->submit(operation))
             return;
+        operation->setRunner(nullptr);
     }
     // In place: a synchronous connection throws its failures from here.
     if (m_synchronous)
@@ -286,8 +322,12 @@ void SQLConnectionObject::submit(const std::shared_ptr<SQLOperation>& operation)
     operation->complete();
 }
 
-void SQLConnectionObject::dispatchSQLEvent(const char* name)
+void SQLConnectionObject::dispatchSQLEvent(const char* name, ScriptObject* responder, Atom value)
 {
+    if (responder && value != kUndefinedAtom) {
+        sqlnatives::callResponder(responder, true, value);
+        return;
+    }
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
     auto* player = static_cast<PlayerTvmCore*>(core());
     runReportingErrors(player, toplevel, this, [&] {
@@ -297,7 +337,30 @@ void SQLConnectionObject::dispatchSQLEvent(const char* name)
             kFalseAtom };
         auto* event = static_cast<EventObject*>(
             atomPointer<ScriptObject>(platformlib::SQLEvent_new(toplevel, 3, argv)));
-        dispatchEventFunction(event);
+        if (responder)
+            sqlnatives::callResponder(responder, true, event->toAtom());
+        else
+            dispatchEventFunction(event);
+    });
+}
+
+void SQLConnectionObject::dispatchUpdateEvent(int code, const std::string& table, double rowID)
+{
+    auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
+    auto* player = static_cast<PlayerTvmCore*>(core());
+    runReportingErrors(player, toplevel, this, [&] {
+        const char* constant = code == SQLITE_DELETE ? "DELETE"
+            : code == SQLITE_INSERT                  ? "INSERT"
+            : code == SQLITE_UPDATE                  ? "UPDATE"
+                                                     : nullptr;
+        ClassClosure* type = platformlib::SQLUpdateEvent_class(toplevel);
+        const Atom kind = constant
+            ? toplevel->getPublicProperty(type->toAtom(), player->internStringLatin1(constant))
+            : player->newStringLatin1("unknown")->toAtom();
+        Atom argv[6] = { kNullObjectAtom, kind, kFalseAtom, kFalseAtom,
+            sqlnatives::utf8String(player, table)->toAtom(), player->doubleToAtom(rowID) };
+        dispatchEventFunction(static_cast<EventObject*>(
+            atomPointer<ScriptObject>(platformlib::SQLUpdateEvent_new(toplevel, 5, argv))));
     });
 }
 

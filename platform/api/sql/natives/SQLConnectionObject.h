@@ -5,8 +5,10 @@
 // to its operation, and the connection counts as connected until that
 // operation completes. Opened with open, every operation runs in place
 // and failures are thrown; opened with openAsync, operations go to the
-// player's task runner, which runs them one at a time in submission
-// order, and outcomes come back as events on the player's thread.
+// connection's own SQLTaskRunner, which runs them one at a time in
+// submission order, and outcomes come back on the player's thread. A call
+// given a Responder hears its outcome there; else it is an event (or, in
+// place, a thrown failure).
 //
 // Invariants:
 //  1. connected is true exactly when the handle is set or a close pends.
@@ -31,6 +33,7 @@ class ArrayObject;
 class ByteArrayObject;
 class SQLOperation;
 class SQLStatementObject;
+class SQLTaskRunner;
 
 class SQLConnectionObject : public EventDispatcherObject {
 public:
@@ -53,16 +56,19 @@ public:
     // --- What the script half calls ---------------------------------------------------
     // ArgumentError 3114 for a bad mode, 3139 for a bad page size, 3735 for
     // a shared key, 3113 for a reference that is not a File.
+    // responder: the script Responder of the call, or null (each below).
     void internalOpen(Atom reference, String* mode, bool autoCompact, int32_t pageSize, ByteArrayObject* key,
-        bool synchronous);
-    void internalClose();
+        bool synchronous, ScriptObject* responder = nullptr);
+    void internalClose(ScriptObject* responder = nullptr);
     // An operation that runs sql (UTF-8) under verb.
-    void internalText(const char* verb, const std::string& sql, bool collectDetails = true);
-    void internalAttach(String* name, Atom reference, ByteArrayObject* key);
-    void internalCancel();
-    void internalRekey(ByteArrayObject* key);
+    void internalText(const char* verb, const std::string& sql, ScriptObject* responder = nullptr,
+        bool collectDetails = true);
+    void internalAttach(
+        String* name, Atom reference, ByteArrayObject* key, ScriptObject* responder = nullptr);
+    void internalCancel(ScriptObject* responder = nullptr);
+    void internalRekey(ByteArrayObject* key, ScriptObject* responder = nullptr);
     void internalLoadSchema(const std::optional<std::string>& type, const std::optional<std::string>& name,
-        const std::string& database, bool includeColumns);
+        const std::string& database, bool includeColumns, ScriptObject* responder = nullptr);
     void internalSetCacheSize(uint32_t size);
     // ArgumentError 2004 when a pragma fails.
     void internalSetColumnNameStyle(String* style);
@@ -77,8 +83,13 @@ public:
     bool synchronous() const { return m_synchronous; }
     sqlengine::SqlDatabase* database() const { return m_db.get(); }
     void submit(const std::shared_ptr<SQLOperation>& operation);
-    // An SQLEvent of the SQLEvent constant named name, on this connection.
-    void dispatchSQLEvent(const char* name);
+    // The runner of an asynchronous connection (made when create and none
+    // is open); null for a synchronous one.
+    SQLTaskRunner* obtainRunner(bool create);
+    // With a responder and a value: the responder's result function hears
+    // the value. Else an SQLEvent of the SQLEvent constant named name goes
+    // to the responder's result function, or is dispatched here.
+    void dispatchSQLEvent(const char* name, ScriptObject* responder = nullptr, Atom value = kUndefinedAtom);
     void listStatement(const std::shared_ptr<sqlengine::StatementExecution>& execution);
     // The engine state of the statements still listed.
     std::vector<std::shared_ptr<sqlengine::StatementExecution>> statements();
@@ -86,6 +97,18 @@ public:
     void adoptDatabase(std::unique_ptr<sqlengine::SqlDatabase> db) { m_db = std::move(db); }
     void closeCompleted() { m_closing = false; }
     void pushSchemaResult(ScriptObject* result);
+    // Row changes are reported while the count is above 0; it never goes
+    // below 0.
+    void registerUpdateNotification() { ++m_updateRegistrations; }
+    void unregisterUpdateNotification()
+    {
+        if (m_updateRegistrations > 0)
+            --m_updateRegistrations;
+    }
+    bool wantsUpdates() const { return m_updateRegistrations > 0; }
+    // An SQLUpdateEvent for the engine's change code (9 delete, 18
+    // insert, 23 update; any other is "unknown"), on this connection.
+    void dispatchUpdateEvent(int code, const std::string& table, double rowID);
 
 private:
     // The File's native path and whether the file is there; ":memory:"
@@ -96,7 +119,10 @@ private:
     std::unique_ptr<sqlengine::SqlDatabase> m_db;
     std::vector<std::weak_ptr<sqlengine::StatementExecution>> m_statements;
     ArrayObject* m_schemaResults = nullptr; // counted
+    // The runner is the player's to delete: found by its id while open.
+    uint32_t m_runnerId = 0;
     int32_t m_columnNameStyle = 0;
+    int32_t m_updateRegistrations = 0;
     bool m_synchronous = false;
     bool m_closing = false;
 };

@@ -1,8 +1,10 @@
 // platform/api/sql/natives/SQLOperation.cpp
 #include "platform/api/sql/natives/SQLOperation.h"
 
+#include "net/access/SecurityContext.h"
 #include "platform/api/sql/natives/SQLConnectionObject.h"
 #include "platform/api/sql/natives/SQLStatementObject.h"
+#include "platform/api/sql/natives/SQLTaskRunner.h"
 #include "platform/api/sql/natives/SchemaResults.h"
 #include "platform/api/sql/natives/SqlErrorReport.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -15,17 +17,22 @@ namespace tvmplus {
 
 using sqlengine::SqlDatabase;
 
-SQLOperation::SQLOperation(SQLConnectionObject* connection, SQLStatementObject* statement, std::string verb)
+SQLOperation::SQLOperation(
+    SQLConnectionObject* connection, SQLStatementObject* statement, std::string verb, ScriptObject* responder)
     : m_verb(std::move(verb))
     , m_connection(connection)
     , m_statement(statement)
+    , m_responder(responder)
 {
     m_held[0] = connection;
     m_held[1] = statement;
+    m_held[2] = responder;
     m_root = std::make_unique<VHgc::GCRoot>(connection->gc(), m_held, sizeof m_held);
     retainCounted(connection);
     if (statement)
         retainCounted(statement);
+    if (responder)
+        retainCounted(responder);
 }
 
 SQLOperation::~SQLOperation()
@@ -39,11 +46,15 @@ void SQLOperation::releaseReferences()
         return;
     SQLConnectionObject* connection = m_connection;
     SQLStatementObject* statement = m_statement;
+    ScriptObject* responder = m_responder;
     m_connection = nullptr;
     m_statement = nullptr;
-    m_held[0] = m_held[1] = nullptr;
+    m_responder = nullptr;
+    m_held[0] = m_held[1] = m_held[2] = nullptr;
     m_root.reset();
-    // May free either: the last thing done here.
+    // May free any of them: the last thing done here.
+    if (responder)
+        releaseCounted(responder);
     if (statement)
         releaseCounted(statement);
     releaseCounted(connection);
@@ -77,7 +88,7 @@ void SQLOperation::dispatch()
 void SQLOperation::dispatchResult()
 {
     if (m_code == SQLITE_OK) {
-        m_connection->dispatchSQLEvent(m_verb.c_str());
+        m_connection->dispatchSQLEvent(m_verb.c_str(), m_responder);
         return;
     }
     sqlnatives::SqlFailure failure;
@@ -91,7 +102,7 @@ void SQLOperation::dispatchResult()
     }
     EventDispatcherObject* owner
         = m_statement ? static_cast<EventDispatcherObject*>(m_statement) : m_connection;
-    sqlnatives::reportSQLError(owner, failure, m_connection->synchronous());
+    sqlnatives::reportSQLError(owner, failure, m_connection->synchronous(), m_responder);
 }
 
 namespace sqloperations {
@@ -113,8 +124,9 @@ bool inTransaction(SqlDatabase& db)
 
 class TextOperation final : public SQLOperation {
 public:
-    TextOperation(SQLConnectionObject* connection, const char* verb, std::string sql, bool collectDetails)
-        : SQLOperation(connection, nullptr, verb)
+    TextOperation(SQLConnectionObject* connection, const char* verb, std::string sql, bool collectDetails,
+        ScriptObject* responder)
+        : SQLOperation(connection, nullptr, verb, responder)
         , m_sql(std::move(sql))
         , m_db(connection->database())
     {
@@ -135,34 +147,10 @@ private:
     SqlDatabase* m_db;
 };
 
-// A cancel of an asynchronous connection: after everything queued before
-// it, the statements start afresh and an open transaction is rolled back.
-class CancelOperation final : public SQLOperation {
-public:
-    explicit CancelOperation(SQLConnectionObject* connection)
-        : SQLOperation(connection, nullptr, "CANCEL")
-        , m_db(connection->database())
-        , m_executions(connection->statements())
-    {
-    }
-    void perform() override
-    {
-        for (const auto& execution : m_executions)
-            execution->finalize();
-        m_executions.clear();
-        if (m_db && inTransaction(*m_db))
-            m_db->exec("rollback;");
-    }
-
-private:
-    SqlDatabase* m_db;
-    std::vector<std::shared_ptr<sqlengine::StatementExecution>> m_executions;
-};
-
 class OpenOperation final : public SQLOperation {
 public:
-    OpenOperation(SQLConnectionObject* connection, sqlengine::OpenRequest request)
-        : SQLOperation(connection, nullptr, "OPEN")
+    OpenOperation(SQLConnectionObject* connection, sqlengine::OpenRequest request, ScriptObject* responder)
+        : SQLOperation(connection, nullptr, "OPEN", responder)
         , m_request(std::move(request))
     {
     }
@@ -192,22 +180,29 @@ private:
 
 class CloseOperation final : public SQLOperation {
 public:
-    CloseOperation(SQLConnectionObject* connection, std::unique_ptr<SqlDatabase> db)
-        : SQLOperation(connection, nullptr, "CLOSE")
+    CloseOperation(SQLConnectionObject* connection, std::unique_ptr<SqlDatabase> db, ScriptObject* responder)
+        : SQLOperation(connection, nullptr, "CLOSE", responder)
         , m_db(std::move(db))
         , m_executions(connection->statements())
     {
+        // Content older than version 10 kept what its last operations left
+        // open; newer content has it undone.
+        auto* toplevel = static_cast<PlayerToplevel*>(connection->toplevel());
+        SecurityContext* context = toplevel->currentSecurityContext();
+        m_keepOpenWork = context && context->qmvVersion() <= 9;
     }
     void perform() override
     {
         if (!m_db)
             return;
+        // A cancel still pending leaves the handle closed here be.
+        if (runner())
+            runner()->forgetDatabase(m_db.get());
         for (const auto& execution : m_executions)
             execution->finalize();
         m_executions.clear();
-        // What the last operations left open is undone, not kept.
         if (inTransaction(*m_db))
-            m_db->exec("rollback;");
+            m_db->exec(m_keepOpenWork ? "commit;" : "rollback;");
         m_db.reset();
     }
     void dispatch() override
@@ -219,13 +214,14 @@ public:
 private:
     std::unique_ptr<SqlDatabase> m_db;
     std::vector<std::shared_ptr<sqlengine::StatementExecution>> m_executions;
+    bool m_keepOpenWork = false;
 };
 
 class AttachOperation final : public SQLOperation {
 public:
     AttachOperation(SQLConnectionObject* connection, std::string path, std::string name, bool existed,
-        std::optional<std::vector<uint8_t>> key)
-        : SQLOperation(connection, nullptr, "ATTACH")
+        std::optional<std::vector<uint8_t>> key, ScriptObject* responder)
+        : SQLOperation(connection, nullptr, "ATTACH", responder)
         , m_db(connection->database())
         , m_path(std::move(path))
         , m_name(std::move(name))
@@ -257,11 +253,12 @@ private:
 class ExecuteOperation final : public SQLOperation {
 public:
     ExecuteOperation(SQLConnectionObject* connection, SQLStatementObject* statement,
-        sqlengine::StatementExecution::Request request)
-        : SQLOperation(connection, statement, "EXECUTE")
+        sqlengine::StatementExecution::Request request, ScriptObject* responder)
+        : SQLOperation(connection, statement, "EXECUTE", responder)
         , m_db(connection->database())
         , m_execution(statement->execution())
         , m_request(std::move(request))
+        , m_watchUpdates(m_db && connection->wantsUpdates())
     {
         m_request.rows = [this](const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>&& rows) {
             if (!m_columns)
@@ -272,7 +269,13 @@ public:
     }
     void perform() override
     {
+        // The engine's row changes while this statement steps; their
+        // events come before its result, in the order they happened.
+        if (m_watchUpdates)
+            sqlite3_update_hook(m_db->handle(), &ExecuteOperation::changed, this);
         sqlengine::StatementExecution::Outcome outcome = m_execution->perform(m_db, m_request);
+        if (m_watchUpdates)
+            sqlite3_update_hook(m_db->handle(), nullptr, nullptr);
         m_code = outcome.code;
         m_failure = std::move(outcome.failure);
         m_collectDetails = outcome.collectDetails;
@@ -282,20 +285,35 @@ public:
     void dispatch() override
     {
         SQLStatementObject* target = statement();
+        for (const Change& change : m_changes)
+            connection()->dispatchUpdateEvent(change.code, change.table, change.rowID);
         target->executionEnded();
         if (m_columns && !m_rows.empty())
             target->appendRows(*m_columns, m_rows);
         if (m_code == SQLITE_OK || m_code == SQLITE_ROW || m_code == SQLITE_DONE) {
-            target->deliverResult(m_code, m_rowsAffected, m_rowID);
+            target->deliverResult(m_code, responder(), m_rowsAffected, m_rowID);
             return;
         }
         dispatchResult();
     }
 
 private:
+    struct Change {
+        int code;
+        std::string table; // a copy: the engine's text lasts for the call only
+        double rowID;
+    };
+    static void changed(void* self, int code, const char*, const char* table, sqlite3_int64 rowID)
+    {
+        static_cast<ExecuteOperation*>(self)->m_changes.push_back(
+            Change { code, table ? table : "", double(rowID) });
+    }
+
     SqlDatabase* m_db;
     std::shared_ptr<sqlengine::StatementExecution> m_execution;
     sqlengine::StatementExecution::Request m_request;
+    bool m_watchUpdates;
+    std::vector<Change> m_changes;
     std::optional<sqlengine::ColumnSet> m_columns;
     std::vector<sqlengine::SQLRow> m_rows;
     double m_rowsAffected = 0;
@@ -305,8 +323,8 @@ private:
 class SchemaOperation final : public SQLOperation {
 public:
     SchemaOperation(SQLConnectionObject* connection, sqlengine::SchemaQuery query, std::string database,
-        bool includeColumns)
-        : SQLOperation(connection, nullptr, "SCHEMA")
+        bool includeColumns, ScriptObject* responder)
+        : SQLOperation(connection, nullptr, "SCHEMA", responder)
         , m_db(connection->database())
         , m_query(std::move(query))
         , m_database(std::move(database))
@@ -357,6 +375,14 @@ public:
         for (sqlnatives::SchemaRow& row : m_rows)
             sqlnatives::addSchemaRow(toplevel, result, row, nullptr);
         connection()->pushSchemaResult(result);
+        // A responder takes the result itself; else the script fetches it
+        // with getSchemaResult on the event.
+        if (responder()) {
+            ScriptObject* last = connection()->getSchemaResult();
+            connection()->dispatchSQLEvent(
+                m_verb.c_str(), responder(), last ? last->toAtom() : kNullObjectAtom);
+            return;
+        }
         dispatchResult();
     }
 
@@ -370,8 +396,8 @@ private:
 
 class ReencryptOperation final : public SQLOperation {
 public:
-    ReencryptOperation(SQLConnectionObject* connection, std::vector<uint8_t> key)
-        : SQLOperation(connection, nullptr, "REENCRYPT")
+    ReencryptOperation(SQLConnectionObject* connection, std::vector<uint8_t> key, ScriptObject* responder)
+        : SQLOperation(connection, nullptr, "REENCRYPT", responder)
         , m_db(connection->database())
         , m_key(std::move(key))
     {
@@ -390,49 +416,45 @@ private:
 
 } // namespace
 
-Operation text(SQLConnectionObject* connection, const char* verb, std::string sql, bool collectDetails)
+Operation text(SQLConnectionObject* connection, const char* verb, std::string sql, bool collectDetails,
+    ScriptObject* responder)
 {
-    return std::make_shared<TextOperation>(connection, verb, std::move(sql), collectDetails);
+    return std::make_shared<TextOperation>(connection, verb, std::move(sql), collectDetails, responder);
 }
 
-Operation cancel(SQLConnectionObject* connection)
+Operation open(SQLConnectionObject* connection, sqlengine::OpenRequest request, ScriptObject* responder)
 {
-    return std::make_shared<CancelOperation>(connection);
+    return std::make_shared<OpenOperation>(connection, std::move(request), responder);
 }
 
-Operation open(SQLConnectionObject* connection, sqlengine::OpenRequest request)
+Operation close(SQLConnectionObject* connection, std::unique_ptr<SqlDatabase> db, ScriptObject* responder)
 {
-    return std::make_shared<OpenOperation>(connection, std::move(request));
-}
-
-Operation close(SQLConnectionObject* connection, std::unique_ptr<SqlDatabase> db)
-{
-    return std::make_shared<CloseOperation>(connection, std::move(db));
+    return std::make_shared<CloseOperation>(connection, std::move(db), responder);
 }
 
 Operation attach(SQLConnectionObject* connection, std::string path, std::string name, bool existed,
-    std::optional<std::vector<uint8_t>> key)
+    std::optional<std::vector<uint8_t>> key, ScriptObject* responder)
 {
     return std::make_shared<AttachOperation>(
-        connection, std::move(path), std::move(name), existed, std::move(key));
+        connection, std::move(path), std::move(name), existed, std::move(key), responder);
 }
 
 Operation execute(SQLConnectionObject* connection, SQLStatementObject* statement,
-    sqlengine::StatementExecution::Request request)
+    sqlengine::StatementExecution::Request request, ScriptObject* responder)
 {
-    return std::make_shared<ExecuteOperation>(connection, statement, std::move(request));
+    return std::make_shared<ExecuteOperation>(connection, statement, std::move(request), responder);
 }
 
-Operation schema(
-    SQLConnectionObject* connection, sqlengine::SchemaQuery query, std::string database, bool includeColumns)
+Operation schema(SQLConnectionObject* connection, sqlengine::SchemaQuery query, std::string database,
+    bool includeColumns, ScriptObject* responder)
 {
     return std::make_shared<SchemaOperation>(
-        connection, std::move(query), std::move(database), includeColumns);
+        connection, std::move(query), std::move(database), includeColumns, responder);
 }
 
-Operation reencrypt(SQLConnectionObject* connection, std::vector<uint8_t> key)
+Operation reencrypt(SQLConnectionObject* connection, std::vector<uint8_t> key, ScriptObject* responder)
 {
-    return std::make_shared<ReencryptOperation>(connection, std::move(key));
+    return std::make_shared<ReencryptOperation>(connection, std::move(key), responder);
 }
 
 } // namespace sqloperations

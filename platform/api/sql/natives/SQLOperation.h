@@ -5,12 +5,13 @@
 // re-key). It copies what it needs when it is made, on the player's
 // thread, performs on the connection's worker (or in place for a
 // connection opened with open) touching only native data, and delivers
-// its outcome on the player's thread: an SQLEvent of its verb, or the
-// failure through reportSQLError (thrown for a synchronous connection).
+// its outcome on the player's thread: an SQLEvent of its verb (to the
+// call's Responder when it had one), or the failure through reportSQLError
+// (thrown for a synchronous connection without a responder).
 //
-// While it lives the operation keeps its connection and statement alive
-// (a root and a count each); completing or abandoning it lets them go, so
-// an abandoned operation stays silent.
+// While it lives the operation keeps its connection, statement and
+// responder alive (a root and a count each); completing or abandoning it
+// lets them go, so an abandoned operation stays silent.
 #pragma once
 
 #include "platform/api/sql/ConnectionTexts.h"
@@ -29,12 +30,15 @@ namespace tvmplus {
 
 class SQLConnectionObject;
 class SQLStatementObject;
+class SQLTaskRunner;
 class ScriptObject;
 
 class SQLOperation : public BackgroundTask {
 public:
     // verb: the SQLEvent and SQLErrorOperation constant's name.
-    SQLOperation(SQLConnectionObject* connection, SQLStatementObject* statement, std::string verb);
+    // responder: the call's script Responder, or null.
+    SQLOperation(SQLConnectionObject* connection, SQLStatementObject* statement, std::string verb,
+        ScriptObject* responder);
     ~SQLOperation() override;
 
     // --- The runner's side -------------------------------------------------------------
@@ -46,6 +50,8 @@ public:
     virtual void perform() = 0;
     bool synchronous() const { return m_synchronous; }
     void setSynchronous() { m_synchronous = true; }
+    // The asynchronous connection's runner the operation was queued on.
+    void setRunner(SQLTaskRunner* runner) { m_runner = runner; }
 
 protected:
     // On the player's thread: the outcome delivered.
@@ -56,6 +62,8 @@ protected:
 
     SQLConnectionObject* connection() const { return m_connection; }
     SQLStatementObject* statement() const { return m_statement; }
+    ScriptObject* responder() const { return m_responder; }
+    SQLTaskRunner* runner() const { return m_runner; }
 
     std::string m_verb;
     int m_code = 0;
@@ -65,29 +73,31 @@ protected:
 private:
     SQLConnectionObject* m_connection;
     SQLStatementObject* m_statement;
-    ScriptObject* m_held[2] = {};
+    ScriptObject* m_responder;
+    SQLTaskRunner* m_runner = nullptr;
+    ScriptObject* m_held[3] = {};
     std::unique_ptr<VHgc::GCRoot> m_root;
     bool m_synchronous = false;
 };
 
 // The kinds of operation, made on the player's thread with everything they
-// need copied.
+// need copied; responder: the call's script Responder, or null.
 namespace sqloperations {
 using Operation = std::shared_ptr<SQLOperation>;
 // sql run under verb on the handle the connection has now (none: fails
 // with detail 1002).
-Operation text(SQLConnectionObject* connection, const char* verb, std::string sql, bool collectDetails);
-// After what is queued: statements reset, an open transaction rolled back.
-Operation cancel(SQLConnectionObject* connection);
-Operation open(SQLConnectionObject* connection, sqlengine::OpenRequest request);
-Operation close(SQLConnectionObject* connection, std::unique_ptr<sqlengine::SqlDatabase> db);
+Operation text(SQLConnectionObject* connection, const char* verb, std::string sql, bool collectDetails,
+    ScriptObject* responder);
+Operation open(SQLConnectionObject* connection, sqlengine::OpenRequest request, ScriptObject* responder);
+Operation close(
+    SQLConnectionObject* connection, std::unique_ptr<sqlengine::SqlDatabase> db, ScriptObject* responder);
 Operation attach(SQLConnectionObject* connection, std::string path, std::string name, bool existed,
-    std::optional<std::vector<uint8_t>> key);
+    std::optional<std::vector<uint8_t>> key, ScriptObject* responder);
 Operation execute(SQLConnectionObject* connection, SQLStatementObject* statement,
-    sqlengine::StatementExecution::Request request);
-Operation schema(
-    SQLConnectionObject* connection, sqlengine::SchemaQuery query, std::string database, bool includeColumns);
-Operation reencrypt(SQLConnectionObject* connection, std::vector<uint8_t> key);
+    sqlengine::StatementExecution::Request request, ScriptObject* responder);
+Operation schema(SQLConnectionObject* connection, sqlengine::SchemaQuery query, std::string database,
+    bool includeColumns, ScriptObject* responder);
+Operation reencrypt(SQLConnectionObject* connection, std::vector<uint8_t> key, ScriptObject* responder);
 } // namespace sqloperations
 
 } // namespace tvmplus

@@ -6,6 +6,7 @@
 #include "gen/platform/SQLResult.h"
 #include "platform/api/sql/natives/SQLConnectionObject.h"
 #include "platform/api/sql/natives/SQLOperation.h"
+#include "platform/api/sql/natives/SqlResponder.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/ScriptErrorReport.h"
@@ -217,7 +218,8 @@ std::vector<SQLParameter> SQLStatementObject::captureParameters(Atom object)
     return records;
 }
 
-void SQLStatementObject::internalExecute(String* text, Atom parameters, bool finalize, int32_t prefetch)
+void SQLStatementObject::internalExecute(
+    String* text, Atom parameters, bool finalize, int32_t prefetch, ScriptObject* responder)
 {
     m_executing = true;
     if (!m_connection)
@@ -227,16 +229,16 @@ void SQLStatementObject::internalExecute(String* text, Atom parameters, bool fin
     request.parameters = captureParameters(parameters);
     request.finalize = finalize;
     request.prefetch = prefetch;
-    m_connection->submit(sqloperations::execute(m_connection, this, std::move(request)));
+    m_connection->submit(sqloperations::execute(m_connection, this, std::move(request), responder));
 }
 
-void SQLStatementObject::internalNext(int32_t prefetch)
+void SQLStatementObject::internalNext(int32_t prefetch, ScriptObject* responder)
 {
     if (!m_connection)
         return;
     sqlengine::StatementExecution::Request request;
     request.prefetch = prefetch;
-    m_connection->submit(sqloperations::execute(m_connection, this, std::move(request)));
+    m_connection->submit(sqloperations::execute(m_connection, this, std::move(request), responder));
 }
 
 void SQLStatementObject::internalCancel()
@@ -344,7 +346,7 @@ void SQLStatementObject::appendRows(const sqlengine::ColumnSet& columns, std::ve
     rows.clear();
 }
 
-void SQLStatementObject::deliverResult(int code, double rowsAffected, double rowID)
+void SQLStatementObject::deliverResult(int code, ScriptObject* responder, double rowsAffected, double rowID)
 {
     auto* toplevel = static_cast<PlayerToplevel*>(this->toplevel());
     auto* player = static_cast<PlayerTvmCore*>(core());
@@ -358,13 +360,21 @@ void SQLStatementObject::deliverResult(int code, double rowsAffected, double row
             = { kNullObjectAtom, rows ? rows->toAtom() : kNullObjectAtom, player->doubleToAtom(rowsAffected),
                   complete ? kTrueAtom : kFalseAtom, player->doubleToAtom(rowID) };
         const Atom result = platformlib::SQLResult_new(toplevel, 4, argv);
+        if (responder) {
+            sqlnatives::callResponder(responder, true, result);
+            return;
+        }
         if (!m_results)
             storeCountedField(gc(), this, &m_results, arrayClassOf(toplevel)->newArray());
         m_results->push(result);
         ClassClosure* eventClass = platformlib::SQLEvent_class(toplevel);
-        Atom eventArgv[4] = { kNullObjectAtom,
-            toplevel->getPublicProperty(eventClass->toAtom(), player->internStringLatin1("RESULT")),
-            kFalseAtom, kFalseAtom };
+        const Atom type
+            = toplevel->getPublicProperty(eventClass->toAtom(), player->internStringLatin1("RESULT"));
+        // The event reaches only this statement's own listeners (it does
+        // not bubble, and a statement has no parent): none, no event.
+        if (!hasEventListener(player->atomToString(type)))
+            return;
+        Atom eventArgv[4] = { kNullObjectAtom, type, kFalseAtom, kFalseAtom };
         dispatchEventFunction(static_cast<EventObject*>(
             atomPointer<ScriptObject>(platformlib::SQLEvent_new(toplevel, 3, eventArgv))));
     });

@@ -5,7 +5,8 @@
 // execution under way so that a collected statement never pulls it from
 // under a worker), starts executions for execute and next, turns rows
 // into objects of the item class by each column's affinity, and delivers
-// SQLResults: to "result" listeners, kept for getResult.
+// SQLResults: to the call's Responder, else to "result" listeners and
+// kept for getResult.
 #pragma once
 
 #include "gen/platform/SQLStatement.h"
@@ -42,8 +43,10 @@ public:
     // --- What the script half calls ---------------------------------------------------
     bool prepared() const { return m_execution->prepared(); }
     bool isSQLComplete(String* text);
-    void internalExecute(String* text, Atom parameters, bool finalize, int32_t prefetch);
-    void internalNext(int32_t prefetch);
+    // responder: the call's script Responder, or null.
+    void internalExecute(
+        String* text, Atom parameters, bool finalize, int32_t prefetch, ScriptObject* responder = nullptr);
+    void internalNext(int32_t prefetch, ScriptObject* responder = nullptr);
     void internalCancel();
 
     // --- The script half's own state --------------------------------------------------
@@ -56,7 +59,7 @@ public:
     // --- What operations use -----------------------------------------------------------
     const std::shared_ptr<sqlengine::StatementExecution>& execution() const { return m_execution; }
     void appendRows(const sqlengine::ColumnSet& columns, std::vector<sqlengine::SQLRow>& rows);
-    void deliverResult(int code, double rowsAffected, double rowID);
+    void deliverResult(int code, ScriptObject* responder, double rowsAffected, double rowID);
     void executionEnded() { m_executing = false; }
 
 private:

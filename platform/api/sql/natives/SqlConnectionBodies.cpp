@@ -5,8 +5,8 @@
 // anything, name savepoints and build the transaction verbs' texts; then
 // each call is one request of the native half.
 //
-// Responders are not part of this platform yet: the responder arguments
-// are accepted and outcomes go to events (or are thrown).
+// A call given a Responder has its outcome go there instead of to an
+// event (or, on a synchronous connection, a thrown error).
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/SQLConnection.h"
 #include "gen/platform/SQLIndexSchema.h"
@@ -17,6 +17,7 @@
 #include "platform/api/sql/ConnectionTexts.h"
 #include "platform/api/sql/natives/SQLConnectionObject.h"
 #include "platform/api/sql/natives/SQLStatementObject.h"
+#include "platform/api/sql/natives/SqlResponder.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/vm/exec/BodyScope.h"
@@ -27,6 +28,11 @@ namespace {
 
 using sqlnatives::utf8Of;
 using sqlnatives::utf8String;
+
+ScriptObject* held(ResponderObject* responder)
+{
+    return sqlnatives::responderObject(responder);
+}
 
 enum : int32_t {
     kNullParameter = 2007,
@@ -158,142 +164,154 @@ void SQLConnection_open(SQLConnectionObject* self, Atom p_reference, String* p_o
 }
 
 // public function openAsync(reference = null, openMode = "create", responder = null, ...)
-void SQLConnection_openAsync(SQLConnectionObject* self, Atom p_reference, String* p_openMode, Atom,
-    bool p_autoCompact, int32_t p_pageSize, ByteArrayObject* p_encryptionKey, MethodEnv*)
+void SQLConnection_openAsync(SQLConnectionObject* self, Atom p_reference, String* p_openMode,
+    ResponderObject* p_responder, bool p_autoCompact, int32_t p_pageSize, ByteArrayObject* p_encryptionKey,
+    MethodEnv*)
 {
     if (self->getConnected())
         self->toplevel()->throwIllegalOperationError(kAlreadyOpen);
     checkKey(self, p_encryptionKey, p_reference);
-    self->internalOpen(p_reference, p_openMode, p_autoCompact, p_pageSize, p_encryptionKey, false);
+    self->internalOpen(
+        p_reference, p_openMode, p_autoCompact, p_pageSize, p_encryptionKey, false, held(p_responder));
 }
 
 // public function close(responder = null)
-void SQLConnection_close(SQLConnectionObject* self, Atom, MethodEnv*)
+void SQLConnection_close(SQLConnectionObject* self, ResponderObject* p_responder, MethodEnv*)
 {
     self->allowCommitRollback = false;
-    self->internalClose();
+    self->internalClose(held(p_responder));
 }
 
 // public function begin(option = null, responder = null)
-void SQLConnection_begin(SQLConnectionObject* self, String* p_option, Atom, MethodEnv*)
+void SQLConnection_begin(
+    SQLConnectionObject* self, String* p_option, ResponderObject* p_responder, MethodEnv*)
 {
     checkConnected(self);
     if (!self->getInTransaction()) {
         const std::string option = p_option ? utf8Of(p_option) : std::string();
         if (p_option && option != "deferred" && option != "exclusive" && option != "immediate")
             self->toplevel()->throwArgumentError(kBadLockType);
-        self->internalText("BEGIN", "begin " + option + ";");
+        self->internalText("BEGIN", "begin " + option + ";", held(p_responder));
     }
     self->allowCommitRollback = true;
 }
 
 // public function commit(responder = null)
-void SQLConnection_commit(SQLConnectionObject* self, Atom, MethodEnv*)
+void SQLConnection_commit(SQLConnectionObject* self, ResponderObject* p_responder, MethodEnv*)
 {
     checkConnected(self);
     checkTransactionActive(self);
     self->allowCommitRollback = false;
-    self->internalText("COMMIT", "commit;");
+    self->internalText("COMMIT", "commit;", held(p_responder));
 }
 
 // public function rollback(responder = null)
-void SQLConnection_rollback(SQLConnectionObject* self, Atom, MethodEnv*)
+void SQLConnection_rollback(SQLConnectionObject* self, ResponderObject* p_responder, MethodEnv*)
 {
     checkConnected(self);
     checkTransactionActive(self);
     self->allowCommitRollback = false;
-    self->internalText("ROLLBACK", "rollback;");
+    self->internalText("ROLLBACK", "rollback;", held(p_responder));
 }
 
 // public function setSavepoint(name = null, responder = null)
-void SQLConnection_setSavepoint(SQLConnectionObject* self, String* p_name, Atom, MethodEnv*)
+void SQLConnection_setSavepoint(
+    SQLConnectionObject* self, String* p_name, ResponderObject* p_responder, MethodEnv*)
 {
     checkConnected(self);
-    self->internalText("SET_SAVEPOINT", "savepoint " + savepointName(self, p_name, true) + ";");
+    self->internalText(
+        "SET_SAVEPOINT", "savepoint " + savepointName(self, p_name, true) + ";", held(p_responder));
     self->allowCommitRollback = true;
 }
 
 // public function releaseSavepoint(name = null, responder = null)
-void SQLConnection_releaseSavepoint(SQLConnectionObject* self, String* p_name, Atom, MethodEnv*)
+void SQLConnection_releaseSavepoint(
+    SQLConnectionObject* self, String* p_name, ResponderObject* p_responder, MethodEnv*)
 {
     checkConnected(self);
     checkTransactionActive(self);
-    self->internalText("RELEASE_SAVEPOINT", "release savepoint " + savepointName(self, p_name, false) + ";");
+    self->internalText("RELEASE_SAVEPOINT", "release savepoint " + savepointName(self, p_name, false) + ";",
+        held(p_responder));
 }
 
 // public function rollbackToSavepoint(name = null, responder = null)
-void SQLConnection_rollbackToSavepoint(SQLConnectionObject* self, String* p_name, Atom, MethodEnv*)
+void SQLConnection_rollbackToSavepoint(
+    SQLConnectionObject* self, String* p_name, ResponderObject* p_responder, MethodEnv*)
 {
     checkConnected(self);
     checkTransactionActive(self);
-    self->internalText("ROLLBACK_TO_SAVEPOINT", "rollback to " + savepointName(self, p_name, false) + ";");
+    self->internalText("ROLLBACK_TO_SAVEPOINT", "rollback to " + savepointName(self, p_name, false) + ";",
+        held(p_responder));
 }
 
 // public function attach(name, reference = null, responder = null, encryptionKey = null)
-void SQLConnection_attach(SQLConnectionObject* self, String* p_name, Atom p_reference, Atom,
-    ByteArrayObject* p_encryptionKey, MethodEnv*)
+void SQLConnection_attach(SQLConnectionObject* self, String* p_name, Atom p_reference,
+    ResponderObject* p_responder, ByteArrayObject* p_encryptionKey, MethodEnv*)
 {
     checkName(self, p_name);
     checkConnected(self);
     checkNotInTransaction(self);
     checkKey(self, p_encryptionKey, p_reference);
-    self->internalAttach(p_name, p_reference, p_encryptionKey);
+    self->internalAttach(p_name, p_reference, p_encryptionKey, held(p_responder));
 }
 
 // public function detach(name, responder = null)
-void SQLConnection_detach(SQLConnectionObject* self, String* p_name, Atom, MethodEnv*)
+void SQLConnection_detach(SQLConnectionObject* self, String* p_name, ResponderObject* p_responder, MethodEnv*)
 {
     checkName(self, p_name);
     checkConnected(self);
     checkNotInTransaction(self);
-    self->internalText("DETACH", sqlengine::detachStatement(utf8Of(p_name)));
+    self->internalText("DETACH", sqlengine::detachStatement(utf8Of(p_name)), held(p_responder));
 }
 
 // public function analyze(resourceName = null, responder = null)
-void SQLConnection_analyze(SQLConnectionObject* self, String* p_resourceName, Atom, MethodEnv*)
+void SQLConnection_analyze(
+    SQLConnectionObject* self, String* p_resourceName, ResponderObject* p_responder, MethodEnv*)
 {
     checkConnected(self);
-    self->internalText("ANALYZE", sqlengine::analyzeStatement(optionalText(p_resourceName)));
+    self->internalText(
+        "ANALYZE", sqlengine::analyzeStatement(optionalText(p_resourceName)), held(p_responder));
 }
 
 // public function deanalyze(responder = null)
-void SQLConnection_deanalyze(SQLConnectionObject* self, Atom, MethodEnv*)
+void SQLConnection_deanalyze(SQLConnectionObject* self, ResponderObject* p_responder, MethodEnv*)
 {
     checkConnected(self);
     checkNotInTransaction(self);
-    self->internalText("DEANALYZE", "delete from sqlite_stat1;");
+    self->internalText("DEANALYZE", "delete from sqlite_stat1;", held(p_responder));
 }
 
 // public function compact(responder = null)
-void SQLConnection_compact(SQLConnectionObject* self, Atom, MethodEnv*)
+void SQLConnection_compact(SQLConnectionObject* self, ResponderObject* p_responder, MethodEnv*)
 {
     checkConnected(self);
     checkNotInTransaction(self);
-    self->internalText("COMPACT", "vacuum;", false);
+    self->internalText("COMPACT", "vacuum;", held(p_responder), false);
 }
 
 // public function cancel(responder = null)
-void SQLConnection_cancel(SQLConnectionObject* self, Atom, MethodEnv*)
+void SQLConnection_cancel(SQLConnectionObject* self, ResponderObject* p_responder, MethodEnv*)
 {
     checkConnected(self);
-    self->internalCancel();
+    self->internalCancel(held(p_responder));
 }
 
 // public function reencrypt(newEncryptionKey, responder = null)
-void SQLConnection_reencrypt(SQLConnectionObject* self, ByteArrayObject* p_newEncryptionKey, Atom, MethodEnv*)
+void SQLConnection_reencrypt(
+    SQLConnectionObject* self, ByteArrayObject* p_newEncryptionKey, ResponderObject* p_responder, MethodEnv*)
 {
     checkConnected(self);
     checkNotInTransaction(self);
     checkKey(self, p_newEncryptionKey, self->toAtom());
     if (!p_newEncryptionKey)
         self->toplevel()->throwArgumentErrorName(kNullParameter, "newEncryptionKey");
-    self->internalRekey(p_newEncryptionKey);
+    self->internalRekey(p_newEncryptionKey, held(p_responder));
 }
 
 // public function loadSchema(type = null, name = null, database = "main", includeColumnSchema = true,
 // responder = null)
 void SQLConnection_loadSchema(SQLConnectionObject* self, ClassClosure* p_type, String* p_name,
-    String* p_database, bool p_includeColumnSchema, Atom, MethodEnv*)
+    String* p_database, bool p_includeColumnSchema, ResponderObject* p_responder, MethodEnv*)
 {
     checkConnected(self);
     Toplevel* toplevel = self->toplevel();
@@ -309,8 +327,43 @@ void SQLConnection_loadSchema(SQLConnectionObject* self, ClassClosure* p_type, S
         type = "view";
     else if (p_type)
         toplevel->throwArgumentError(kBadSchemaType);
-    self->internalLoadSchema(
-        type, optionalText(p_name), p_database ? utf8Of(p_database) : "main", p_includeColumnSchema);
+    self->internalLoadSchema(type, optionalText(p_name), p_database ? utf8Of(p_database) : "main",
+        p_includeColumnSchema, held(p_responder));
+}
+
+namespace {
+
+// The update kind type names, or null for any other type.
+const char* updateKind(String* type)
+{
+    for (const char* kind : { "update", "insert", "delete" }) {
+        if (type && type->equalsLatin1(kind))
+            return kind;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// public override function addEventListener(type, listener, useCapture = false, priority = 0,
+// useWeakReference = false)
+void SQLConnection_addEventListener(SQLConnectionObject* self, String* p_type, FunctionObject* p_listener,
+    bool p_useCapture, int32_t p_priority, bool p_useWeakReference, MethodEnv*)
+{
+    self->EventDispatcherObject::addEventListener(
+        p_type, p_listener, p_useCapture, p_priority, p_useWeakReference);
+    // Every add counts, the same listener's again too.
+    if (updateKind(p_type) && self->hasEventListener(p_type))
+        self->registerUpdateNotification();
+}
+
+// public override function removeEventListener(type, listener, useCapture = false)
+void SQLConnection_removeEventListener(
+    SQLConnectionObject* self, String* p_type, FunctionObject* p_listener, bool p_useCapture, MethodEnv*)
+{
+    if (updateKind(p_type) && self->hasEventListener(p_type))
+        self->unregisterUpdateNotification();
+    self->EventDispatcherObject::removeEventListener(p_type, p_listener, p_useCapture);
 }
 
 // public function set cacheSize(value:uint)
@@ -393,7 +446,8 @@ void SQLStatement_clearParameters(SQLStatementObject* self, MethodEnv*)
 }
 
 // public function execute(prefetch = -1, responder = null)
-void SQLStatement_execute(SQLStatementObject* self, int32_t p_prefetch, Atom, MethodEnv*)
+void SQLStatement_execute(
+    SQLStatementObject* self, int32_t p_prefetch, ResponderObject* p_responder, MethodEnv*)
 {
     checkReady(self);
     // A changed text that the engine finds unfinished gets its semicolon.
@@ -401,17 +455,17 @@ void SQLStatement_execute(SQLStatementObject* self, int32_t p_prefetch, Atom, Me
         self->setText(self->core()->concatStrings(self->sql, self->core()->newStringLatin1(";")));
     const bool finalize = self->finalizeNext;
     self->finalizeNext = false;
-    self->internalExecute(
-        self->sql, self->parameters ? self->parameters->toAtom() : kNullObjectAtom, finalize, p_prefetch);
+    self->internalExecute(self->sql, self->parameters ? self->parameters->toAtom() : kNullObjectAtom,
+        finalize, p_prefetch, held(p_responder));
 }
 
 // public function next(prefetch = -1, responder = null)
-void SQLStatement_next(SQLStatementObject* self, int32_t p_prefetch, Atom, MethodEnv*)
+void SQLStatement_next(SQLStatementObject* self, int32_t p_prefetch, ResponderObject* p_responder, MethodEnv*)
 {
     if (!self->getExecuting())
         self->toplevel()->raiseBuiltinError(builtinlib::classes::IllegalOperationError, kNextNotAllowed,
             self->core()->newStringLatin1("SQLStatement.next"));
-    self->internalNext(p_prefetch);
+    self->internalNext(p_prefetch, held(p_responder));
 }
 
 // public function cancel():void

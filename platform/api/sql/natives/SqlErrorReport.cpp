@@ -4,6 +4,7 @@
 #include "gen/platform/SQLError.h"
 #include "gen/platform/SQLErrorEvent.h"
 #include "gen/platform/SQLErrorOperation.h"
+#include "platform/api/sql/natives/SqlResponder.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/core/vm/ScriptErrorReport.h"
@@ -87,7 +88,7 @@ Atom makeSqlError(EventDispatcherObject* owner, const SqlFailure& failure)
 }
 
 void reportSQLError(
-    EventDispatcherObject* owner, const SqlFailure& failure, bool synchronous, Atom responderStatus)
+    EventDispatcherObject* owner, const SqlFailure& failure, bool synchronous, ScriptObject* responder)
 {
     PlayerTvmCore* player = static_cast<PlayerTvmCore*>(owner->core());
     auto* toplevel = static_cast<PlayerToplevel*>(owner->toplevel());
@@ -95,13 +96,8 @@ void reportSQLError(
     if (atomIsNull(error))
         return;
     // 1. The responder alone hears it, also in synchronous mode.
-    if (responderStatus != kUndefinedAtom && !atomIsNull(responderStatus)) {
-        runReportingErrors(player, toplevel, owner, [&] {
-            if (!atomIsObject(responderStatus))
-                return;
-            Atom argv[2] = { kNullObjectAtom, error };
-            atomPointer<ScriptObject>(responderStatus)->call(1, argv);
-        });
+    if (responder) {
+        sqlnatives::callResponder(responder, false, error);
         return;
     }
     // 2. A synchronous connection throws the error itself.

@@ -21,6 +21,7 @@ namespace tvmplus {
 
 class ArrayObject;
 class EventDispatcherObject;
+class ScriptObject;
 class Toplevel;
 
 namespace sqlnatives {
@@ -46,10 +47,10 @@ ArrayObject* detailArgumentArray(Toplevel* toplevel, const std::vector<std::stri
 // (reported as uncaught for owner).
 Atom makeSqlError(EventDispatcherObject* owner, const SqlFailure& failure);
 
-// On the player thread. responderStatus: the status function of the
-// responder the call was given, or undefined for none.
+// On the player thread. responder: the script Responder the call was
+// given, or null.
 void reportSQLError(EventDispatcherObject* owner, const SqlFailure& failure, bool synchronous,
-    Atom responderStatus = kUndefinedAtom);
+    ScriptObject* responder = nullptr);
 
 } // namespace sqlnatives
 } // namespace tvmplus

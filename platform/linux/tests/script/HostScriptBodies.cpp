@@ -426,9 +426,10 @@ Atom databaseFile(ScriptObject* self)
 }
 
 // A statement of connection with text sql and the parameters given, run;
-// listener (when given) hears its result.
+// listener (when given) hears its result, or the responder (when given).
 ScriptObject* runStatement(ScriptObject* self, Atom connection, const char* sql,
-    std::initializer_list<std::pair<const char*, Atom>> parameters = {}, const char* listener = nullptr)
+    std::initializer_list<std::pair<const char*, Atom>> parameters = {}, const char* listener = nullptr,
+    Atom responder = kNullObjectAtom)
 {
     using platformlib::SQLStatementDispatch;
     Toplevel* toplevel = self->toplevel();
@@ -444,15 +445,14 @@ ScriptObject* runStatement(ScriptObject* self, Atom connection, const char* sql,
     if (listener)
         callByDispatchId(toplevel, statement, EventDispatcherDispatch::addEventListener, text(self, "result"),
             method(self, listener));
-    callByDispatchId(toplevel, statement, SQLStatementDispatch::execute);
+    callByDispatchId(toplevel, statement, SQLStatementDispatch::execute, intToAtom(-1), responder);
     return statement;
 }
 
-// "scoop <flavour> <count>" for every row of statement's latest result.
-void traceScoops(ScriptObject* self, ScriptObject* statement, const char* how)
+// "<how> <flavour> <count>" for every row of an SQLResult.
+void traceScoops(ScriptObject* self, Atom result, const char* how)
 {
     Toplevel* toplevel = self->toplevel();
-    const Atom result = callByDispatchId(toplevel, statement, platformlib::SQLStatementDispatch::getResult);
     const Atom data = toplevel->getPublicProperty(result, self->core()->internStringLatin1("data"));
     auto* rows = static_cast<ArrayObject*>(atomPointer<ScriptObject>(data));
     for (uint32_t i = 0; i < rows->getLength(); ++i) {
@@ -502,7 +502,8 @@ void HostDatabase_onRows(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     Toplevel* toplevel = self->toplevel();
     auto* statement = atomPointer<ScriptObject>(callByDispatchId(toplevel, e, EventDispatch::target_get));
-    traceScoops(self, statement, "async");
+    traceScoops(
+        self, callByDispatchId(toplevel, statement, platformlib::SQLStatementDispatch::getResult), "async");
     const Atom connection
         = callByDispatchId(toplevel, statement, platformlib::SQLStatementDispatch::sqlConnection_get);
     callByDispatchId(
@@ -521,8 +522,17 @@ void HostDatabase_onClose(MovieClipObject* self, EventObject*, MethodEnv*)
     auto* connection
         = atomPointer<ScriptObject>(static_cast<ClassClosure*>(connectionClass)->construct(0, argv));
     callByDispatchId(toplevel, connection, platformlib::SQLConnectionDispatch::open, databaseFile(self));
-    traceScoops(self, runStatement(self, connection->toAtom(), kScoopsSelect), "sync");
+    ScriptObject* responderClass = platformlib::Responder_class<ClassClosure>(toplevel);
+    Atom responderArgv[3] = { responderClass->toAtom(), method(self, "onSelected"), kNullObjectAtom };
+    const Atom responder = static_cast<ClassClosure*>(responderClass)->construct(2, responderArgv);
+    runStatement(self, connection->toAtom(), kScoopsSelect, {}, nullptr, responder);
     callByDispatchId(toplevel, connection, platformlib::SQLConnectionDispatch::close);
+}
+
+// public function onSelected(result:Object):void
+void HostDatabase_onSelected(MovieClipObject* self, Atom result, MethodEnv*)
+{
+    traceScoops(self, result, "sync");
 }
 
 namespace {

@@ -2,16 +2,17 @@
 // SQLStatement as script code uses them: a synchronous connection that
 // runs statements in place and throws its failures, rows turned into
 // items by their columns' affinities, the misuse checks, savepoint names,
-// and an asynchronous connection whose events arrive in call order.
+// an asynchronous connection whose events arrive in call order, and calls
+// whose outcomes go to their Responder instead.
 #include "gen/platform/SQLConnection.h"
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/SQLStatement.h"
 #include "net/access/SecurityContext.h"
-#include "platform/api/files/AsyncTaskRunner.h"
 #include "platform/api/files/FileObject.h"
 #include "platform/api/sql/DatabaseOpening.h"
 #include "platform/api/sql/natives/SQLConnectionObject.h"
 #include "platform/api/sql/natives/SQLStatementObject.h"
+#include "platform/api/sql/natives/SQLTaskRunner.h"
 #include "platform/api/sql/tests/SqlEngineSupport.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/RaisedError.h"
@@ -20,7 +21,9 @@
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -81,6 +84,33 @@ protected:
         for (uint32_t i = 0; i < length; ++i)
             made->writeByte(int32_t(i));
         return made;
+    }
+    // A Responder whose functions log name, with "(event)" for an event
+    // and "(value)" for anything else.
+    Atom responder(const std::string& name)
+    {
+        auto note = [this, name](const char* kind) {
+            return hold(listener([this, name, kind](EventObject* e) {
+                log += name + "." + kind + (e ? "(event);" : "(value);");
+            }));
+        };
+        return make(platformlib::classes::Responder, { note("result")->toAtom(), note("status")->toAtom() })
+            ->toAtom();
+    }
+    // Everything the connection's runner was given has run and completed,
+    // a cancel's outcome included.
+    void settle(SQLConnectionObject* db)
+    {
+        SQLTaskRunner* runner = db->obtainRunner(false);
+        ASSERT_NE(runner, nullptr);
+        for (int round = 0; round < 1000; ++round) {
+            runner->waitUntilRun();
+            player()->processMessageQueue(1000);
+            if (!runner->cancelPending())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        FAIL() << "the cancel was never delivered";
     }
 
     CodeContextFrameGuard frame;
@@ -256,33 +286,31 @@ TEST_F(SqlConnectionTest, SavepointsAreNamedAndQuoted)
 
 TEST_F(SqlConnectionTest, AsynchronousEventsArriveInCallOrder)
 {
-    AsyncTaskRunner runner;
-    AsyncTaskRunner::install(&runner);
     sqlengine::testing::TempDatabaseFile file("async");
     FileObject* reference = hold(FileObject::make(toplevel, file.path()));
     SQLConnectionObject* db = connection();
-    for (const char* type : { "open", "begin", "commit", "close", "error" })
+    for (const char* type : { "open", "begin", "commit", "close", "error", "insert" })
         listen(db, type);
     callByDispatchId(toplevel, db, Connection::openAsync, reference->toAtom());
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kFalseAtom);
-    auto settle = [&] {
-        runner.waitUntilRun();
-        runner.runCompletions();
-    };
-    settle();
+    settle(db);
     EXPECT_EQ(log, "open;");
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kTrueAtom);
 
     SQLStatementObject* create = statement(db, "CREATE TABLE t (a)");
+    SQLStatementObject* insert = statement(db, "INSERT INTO t VALUES (1)");
     listen(create, "result");
+    listen(insert, "result");
     callByDispatchId(toplevel, db, Connection::begin);
     callByDispatchId(toplevel, create, Statement::execute);
+    callByDispatchId(toplevel, insert, Statement::execute);
     callByDispatchId(toplevel, db, Connection::commit);
     callByDispatchId(toplevel, db, Connection::close);
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kTrueAtom)
         << "until the close completes";
-    settle();
-    EXPECT_EQ(log, "open;begin;result;commit;close;");
+    settle(db);
+    // A row change is told before the result of the statement that made it.
+    EXPECT_EQ(log, "open;begin;result;insert;result;commit;close;");
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::connected_get), kFalseAtom);
 
     // The file is a database of this system's.
@@ -293,33 +321,157 @@ TEST_F(SqlConnectionTest, AsynchronousEventsArriveInCallOrder)
     sqlengine::OpenOutcome reopened = sqlengine::openDatabase(request);
     ASSERT_TRUE(reopened.database);
     EXPECT_EQ(reopened.userVersion, sqlengine::kOwnUserVersion);
-    runner.stop();
-    AsyncTaskRunner::install(nullptr);
 }
 
 TEST_F(SqlConnectionTest, AnAsynchronousCancelRollsBackAfterWhatWasQueued)
 {
-    AsyncTaskRunner runner;
-    AsyncTaskRunner::install(&runner);
     SQLConnectionObject* db = connection();
     for (const char* type : { "open", "begin", "cancel", "error" })
         listen(db, type);
-    auto settle = [&] {
-        runner.waitUntilRun();
-        runner.runCompletions();
-    };
     callByDispatchId(toplevel, db, Connection::openAsync);
-    settle();
+    settle(db);
     callByDispatchId(toplevel, db, Connection::begin);
     callByDispatchId(toplevel, db, Connection::setSavepoint);
     // Settled first: a cancel interrupts what is running.
-    settle();
+    settle(db);
     callByDispatchId(toplevel, db, Connection::cancel);
-    settle();
+    settle(db);
     EXPECT_EQ(log, "open;begin;cancel;");
     EXPECT_EQ(callByDispatchId(toplevel, db, Connection::inTransaction_get), kFalseAtom);
-    runner.stop();
-    AsyncTaskRunner::install(nullptr);
+
+    // Two cancels before the worker is idle are one, for the first
+    // responder; the CANCEL follows what was queued before.
+    log.clear();
+    callByDispatchId(toplevel, db, Connection::begin, kNullObjectAtom, responder("begin"));
+    callByDispatchId(toplevel, db, Connection::cancel, responder("first"));
+    callByDispatchId(toplevel, db, Connection::cancel, responder("second"));
+    settle(db);
+    // The cancel interrupts the begin when it finds it running.
+    EXPECT_TRUE(log == "begin.result(event);first.result(event);"
+        || log == "begin.status(value);first.result(event);")
+        << log;
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::inTransaction_get), kFalseAtom);
+}
+
+TEST_F(SqlConnectionTest, ACloseUndoesAnOpenTransactionForNewerContentAndKeepsItForOlder)
+{
+    for (const auto& [version, kept] : { std::pair { 10, 0 }, std::pair { 9, 1 } }) {
+        toplevel->codeContext()->securityContext()->setVersionUnderTrustRule(version);
+        sqlengine::testing::TempDatabaseFile file("close");
+        FileObject* reference = hold(FileObject::make(toplevel, file.path()));
+        SQLConnectionObject* db = connection();
+        listen(db, "close");
+        callByDispatchId(toplevel, db, Connection::open, reference->toAtom());
+        run(db, "CREATE TABLE t (a INTEGER)");
+        callByDispatchId(toplevel, db, Connection::begin);
+        run(db, "INSERT INTO t VALUES (1)");
+        log.clear();
+        callByDispatchId(toplevel, db, Connection::close);
+        EXPECT_EQ(log, "close;") << version;
+        callByDispatchId(toplevel, db, Connection::open, reference->toAtom());
+        ArrayObject* rows = run(db, "SELECT a FROM t");
+        EXPECT_EQ(rows ? int(rows->getLength()) : 0, kept) << "version " << version;
+        callByDispatchId(toplevel, db, Connection::close);
+    }
+}
+
+TEST_F(SqlConnectionTest, RowChangesAreReportedWhileUpdateListenersAreRegistered)
+{
+    SQLConnectionObject* db = connection();
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (a INTEGER)");
+    run(db, "INSERT INTO t VALUES (7)");
+    TestListener* changes = hold(listener([&](EventObject* e) {
+        log += text(read(e, "type")) + " " + text(read(e, "table")) + " " + text(read(e, "rowID")) + ";";
+    }));
+    auto add = [&](const char* type) {
+        callByDispatchId(toplevel, db, platformlib::EventDispatcherDispatch::addEventListener,
+            str(type)->toAtom(), changes->toAtom());
+    };
+    auto remove = [&](const char* type) {
+        callByDispatchId(toplevel, db, platformlib::EventDispatcherDispatch::removeEventListener,
+            str(type)->toAtom(), changes->toAtom());
+    };
+    EXPECT_FALSE(db->wantsUpdates());
+    add("insert");
+    add("update");
+    add("delete");
+    run(db, "INSERT INTO t VALUES (8)");
+    run(db, "UPDATE t SET a = a + 1");
+    run(db, "DELETE FROM t WHERE a = 9");
+    EXPECT_EQ(log, "insert t 2;update t 1;update t 2;delete t 2;");
+    // Each add counts, the same listener's again too; a remove counts only
+    // while the type has a listener.
+    remove("insert");
+    remove("insert");
+    remove("update");
+    EXPECT_TRUE(db->wantsUpdates());
+    remove("delete");
+    EXPECT_FALSE(db->wantsUpdates());
+    add("update");
+    add("update");
+    remove("update");
+    EXPECT_TRUE(db->wantsUpdates()) << "registered twice, unregistered once";
+    log.clear();
+    run(db, "INSERT INTO t VALUES (1)");
+    EXPECT_EQ(log, "");
+}
+
+TEST_F(SqlConnectionTest, AResponderHearsTheOutcomeInsteadOfEventsOrThrows)
+{
+    SQLConnectionObject* db = connection();
+    for (const char* type : { "begin", "commit", "schema", "error" })
+        listen(db, type);
+    callByDispatchId(toplevel, db, Connection::open);
+    run(db, "CREATE TABLE t (a INTEGER)");
+    SQLStatementObject* insert = statement(db, "INSERT INTO t VALUES (1)");
+    listen(insert, "result");
+    listen(insert, "error");
+    SQLStatementObject* missing = statement(db, "SELECT * FROM nowhere");
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+        const char* heard;
+    };
+    const Case cases[] = {
+        { "begin",
+            [&] { callByDispatchId(toplevel, db, Connection::begin, kNullObjectAtom, responder("r")); },
+            "r.result(event);" },
+        { "commit", [&] { callByDispatchId(toplevel, db, Connection::commit, responder("r")); },
+            "r.result(event);" },
+        // The result itself, not an event; nothing kept for getResult.
+        { "execute",
+            [&] { callByDispatchId(toplevel, insert, Statement::execute, intToAtom(-1), responder("r")); },
+            "r.result(value);" },
+        // A failure of a synchronous connection is not thrown then.
+        { "failed execute",
+            [&] { callByDispatchId(toplevel, missing, Statement::execute, intToAtom(-1), responder("r")); },
+            "r.status(value);" },
+        // The schema result itself, taken from those getSchemaResult gives.
+        { "schema",
+            [&] {
+                callByDispatchId(toplevel, db, Connection::loadSchema, kNullObjectAtom, kNullObjectAtom,
+                    str("main")->toAtom(), kTrueAtom, responder("r"));
+            },
+            "r.result(value);" },
+        { "rollback outside a transaction",
+            [&] {
+                callByDispatchId(toplevel, db, Connection::begin);
+                callByDispatchId(toplevel, db, Connection::commit);
+                log.clear();
+                db->internalText("ROLLBACK", "rollback;", atomPointer<ScriptObject>(responder("r")));
+            },
+            "r.status(value);" },
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        EXPECT_EQ(raised(c.work), 0) << c.what;
+        EXPECT_EQ(log, c.heard) << c.what;
+    }
+    EXPECT_EQ(callByDispatchId(toplevel, insert, Statement::getResult), kNullObjectAtom);
+    EXPECT_EQ(callByDispatchId(toplevel, db, Connection::getSchemaResult), kNullObjectAtom);
+    // Anything else is no Responder.
+    EXPECT_EQ(raised([&] { callByDispatchId(toplevel, db, Connection::commit, str("r")->toAtom()); }), 1034);
 }
 
 } // namespace

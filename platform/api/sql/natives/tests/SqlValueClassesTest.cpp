@@ -143,11 +143,11 @@ TEST_F(SqlValueClassesTest, AFailureGoesToTheResponderOrTheListenersOrIsThrown)
     int statusCalls = 0;
     // The status function hears the SQLError, not an event.
     TestListener* status = hold(listener([&](EventObject* e) { statusCalls += e ? 100 : 1; }));
+    TestListener* result = hold(listener([&](EventObject*) { statusCalls += 1000; }));
+    ScriptObject* responder = make(platformlib::classes::Responder, { result->toAtom(), status->toAtom() });
     for (bool synchronous : { false, true })
-        EXPECT_EQ(raised([&] {
-            sqlnatives::reportSQLError(owner, pragmaFailure(), synchronous, status->toAtom());
-        }),
-            0);
+        EXPECT_EQ(
+            raised([&] { sqlnatives::reportSQLError(owner, pragmaFailure(), synchronous, responder); }), 0);
     EXPECT_EQ(statusCalls, 2);
     EXPECT_EQ(log, "");
     // A synchronous connection throws the SQLError itself.
