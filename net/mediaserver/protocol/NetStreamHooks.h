@@ -44,6 +44,9 @@ public:
     virtual void resetPendingPosition() { }
     // False when the transport's thread suspends, true when it resumes.
     virtual void transportSuspended(bool /*resumed*/) { }
+    // Main thread, the list lock held: the session closes and forgets its
+    // streams; the stream lets go of it while its writer still stands.
+    virtual void sessionClosing() { }
 
 protected:
     ~NetStreamHooks() = default;
