@@ -7,6 +7,7 @@
 #include "media/video/natives/StageVideoObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
 #include "net/mediaserver/local/LegacyLocalConnection.h"
+#include "media/stream/netstream/natives/NetStreamObject.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
 #include "platform/api/EditCommands.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
@@ -69,6 +70,7 @@ void installPlatformLibraries()
     localconnection::install();
     installExternalInterface();
     ScriptAwareSession::install();
+    NetStreamObject::install();
 }
 
 } // namespace tvmplus

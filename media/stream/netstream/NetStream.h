@@ -100,6 +100,8 @@ public:
     virtual bool notifyStatus(const char* code, const char* level, const char* description = nullptr,
         const char* details = nullptr, const ScriptAtom* info = nullptr, bool wantResult = false);
     virtual NetStreamOwner* ownerObject() const { return nullptr; }
+    // The owner is going: nothing reaches it from here on.
+    virtual void forgetOwner() { }
     int32_t sourceKind() const { return 2; }
     // The responder's "onResult" (isResult) or "onStatus" with value.
     virtual bool deliverResult(bool isResult, LegacyScriptObject* responder, ScriptAtom value);
@@ -313,6 +315,7 @@ public:
     bool notifyStatus(const char* code, const char* level, const char* description, const char* details,
         const ScriptAtom* info, bool wantResult) override;
     NetStreamOwner* ownerObject() const override { return m_scriptOwner; }
+    void forgetOwner() override { m_scriptOwner = nullptr; }
     bool deliverResult(bool isResult, LegacyScriptObject* responder, ScriptAtom value) override;
 
 private:

@@ -139,30 +139,27 @@ void streamId(LegacyNativeCall& call, NetStream* stream, int32_t first)
 }
 
 // kCall: the stream commands go to the controller; what it leaves goes
-// to the server as a command message.
-void callCommand(LegacyNativeCall& call, NetStream* stream, int32_t first)
+// to the server as a command message. The record holds the stream's peer,
+// the name, the responder, then the command's own arguments.
+void callCommand(LegacyNativeCall& call, NetStream* stream)
 {
     CorePlayer& player = *call.player;
-    if (!stream || call.argumentCount < first + 2 || !call.arguments[first + 1].resolved().isText())
+    if (!stream || call.argumentCount < 2 || !call.arguments[1].resolved().isText())
         return;
-    const std::string name = textOf(player, call.arguments[first + 1]);
-    // The controller reads the record from the stream's peer on.
-    LegacyNativeCall routed = call;
-    routed.arguments = call.arguments + first;
-    routed.argumentCount = call.argumentCount - first;
+    const std::string name = textOf(player, call.arguments[1]);
     if (StreamController* controller = stream->controller()) {
         bool handled = false;
         if (VexaString::stringsEqualNoCase(name.c_str(), "play2")
             || VexaString::stringsEqualNoCase(name.c_str(), "loadMetadata"))
-            handled = controller->play2(routed);
+            handled = controller->play2(call);
         else if (VexaString::stringsEqualNoCase(name.c_str(), "play"))
-            handled = controller->play(routed);
+            handled = controller->play(call);
         else if (VexaString::stringsEqualNoCase(name.c_str(), "seek"))
-            handled = controller->seek(routed);
+            handled = controller->seek(call);
         else if (VexaString::stringsEqualNoCase(name.c_str(), "pause"))
-            handled = controller->pause(routed);
+            handled = controller->pause(call);
         else if (VexaString::stringsEqualNoCase(name.c_str(), "publish"))
-            handled = controller->publish(routed);
+            handled = controller->publish(call);
         if (handled)
             return;
     }
@@ -170,12 +167,12 @@ void callCommand(LegacyNativeCall& call, NetStream* stream, int32_t first)
     if (!connection || stream->onNullConnection())
         return;
     uint32_t transaction = 0;
-    if (routed.argumentCount >= 3 && routed.arguments[2].resolved().isObject())
-        transaction = connection->addPendingCall(routed.arguments[2].resolved());
+    if (call.argumentCount >= 3 && call.arguments[2].resolved().isObject())
+        transaction = connection->addPendingCall(call.arguments[2].resolved());
     if (stream->isDirectPublisher())
         return;
-    const int32_t extra = std::max(0, routed.argumentCount - 3);
-    stream->sendCommand(name.c_str(), transaction, routed.arguments + 3, extra);
+    const int32_t extra = std::max(0, call.argumentCount - 3);
+    stream->sendCommand(name.c_str(), transaction, call.arguments + 3, extra);
 }
 
 void close(NetStream* stream)
@@ -436,7 +433,7 @@ void dispatch(LegacyNativeCall& call)
         streamId(call, stream, first);
         return;
     case kCall:
-        callCommand(call, stream, first);
+        callCommand(call, stream);
         return;
     case kAttach:
         attach(call, stream, first);
