@@ -210,8 +210,10 @@ MediaMessageQueue* NetStream::mainQueue()
     return m_channels[kDataChannel].get();
 }
 
-void NetStream::accountMessage(uint8_t type, uint32_t size)
+void NetStream::accountMessage(uint8_t type, uint32_t size, bool received)
 {
+    if (!received)
+        return;
     std::lock_guard<std::recursive_mutex> hold(m_qosLock);
     if (type == kVideoType) {
         m_meters[kVideoMeter].addBytes(size, type);

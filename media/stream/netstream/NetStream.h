@@ -111,7 +111,8 @@ public:
     bool isClosing() const override { return m_closing; }
     MediaMessageQueue* mainQueue() override;
     bool isBeingDestroyed() const override { return m_destroying; }
-    void accountMessage(uint8_t type, uint32_t size) override;
+    // Received messages feed the receive meters.
+    void accountMessage(uint8_t type, uint32_t size, bool received) override;
     void controlEvent(int eventType) override;
     void sessionClosing() override;
 
