@@ -50,8 +50,8 @@ bool hasFunction(LegacyScriptObject* object, const char* name)
 
 // object's function name with one argument, then the queued actions; the
 // answer in result. False when it has no such function.
-bool callWithOne(CorePlayer* player, LegacyScriptObject* object, const char* name, ScriptAtom value,
-    ScriptAtom* result)
+bool callWithOne(
+    CorePlayer* player, LegacyScriptObject* object, const char* name, ScriptAtom value, ScriptAtom* result)
 {
     if (!player || !object || !hasFunction(object, name))
         return false;
@@ -265,8 +265,8 @@ void NetStream::attachAudioTarget(void* target, uintptr_t options, bool replace)
     std::lock_guard<std::recursive_mutex> hold(m_attachLock);
     if (replace)
         m_audioTargets.clear();
-    const bool present = std::any_of(
-        m_audioTargets.begin(), m_audioTargets.end(), [&](const AudioTarget& t) { return t.target == target; });
+    const bool present = std::any_of(m_audioTargets.begin(), m_audioTargets.end(),
+        [&](const AudioTarget& t) { return t.target == target; });
     if (!present)
         m_audioTargets.push_back({ target, options });
     updateSoundOwner();
@@ -370,8 +370,8 @@ bool NetStream::sendCommand(const char* name, uint32_t transaction, const Script
         uint32_t(m_player->clock()));
 }
 
-bool NetStream::notifyStatus(const char* code, const char* level, const char* description, const char* details,
-    const ScriptAtom* info, bool wantResult)
+bool NetStream::notifyStatus(const char* code, const char* level, const char* description,
+    const char* details, const ScriptAtom* info, bool wantResult)
 {
     if (isPlayFailure(code))
         forgetMetadata();

@@ -75,8 +75,17 @@ public:
     static constexpr uint8_t kKindResponder = 39;
 
     enum Direction : int32_t { kIdle = 0, kPublishing = 1, kPlaying = 2 };
-    enum Meter : int { kVideoMeter, kAudioMeter, kDataMeter, kTotalMeter, kVideoCountMeter, kPlaybackMeter,
-        kEncodedMeter, kDecodeTimingMeter, kMeterCount };
+    enum Meter : int {
+        kVideoMeter,
+        kAudioMeter,
+        kDataMeter,
+        kTotalMeter,
+        kVideoCountMeter,
+        kPlaybackMeter,
+        kEncodedMeter,
+        kDecodeTimingMeter,
+        kMeterCount
+    };
     // The outgoing channels: audio, video, data and control, and a spare.
     enum Channel : int { kAudioChannel, kVideoChannel, kDataChannel, kSpareChannel, kChannelCount };
 
@@ -310,8 +319,8 @@ private:
 // "netStatus" event, results to a script Responder.
 class ScriptOwnedNetStream final : public NetStream {
 public:
-    ScriptOwnedNetStream(CorePlayer* player, NetConnection* connection, SecurityContext* context,
-        NetStreamOwner* owner);
+    ScriptOwnedNetStream(
+        CorePlayer* player, NetConnection* connection, SecurityContext* context, NetStreamOwner* owner);
     ~ScriptOwnedNetStream() override;
     bool notifyStatus(const char* code, const char* level, const char* description, const char* details,
         const ScriptAtom* info, bool wantResult) override;

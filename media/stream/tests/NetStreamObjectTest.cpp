@@ -3,9 +3,9 @@
 // makes: construction checks, the natives' arguments and errors, the
 // dispatcher's routing, buffer times and deferred close, and the stream's
 // set-up and teardown on its connection.
+#include "media/stream/netstream/natives/NetStreamObject.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/NetStreamNatives.h"
-#include "media/stream/netstream/natives/NetStreamObject.h"
 #include "net/access/bridge/tests/BridgeFixture.h"
 #include "net/mediaserver/natives/NetConnectionObject.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
@@ -141,7 +141,8 @@ TEST_F(NetStreamObjectTest, ConstructionChecksTheConnectionAndThePeerID)
 {
     EXPECT_EQ(errorOf([&] { newStream(nullptr, "connectToVMS"); }), 2007);
     EXPECT_NE(m_message.find("connection"), std::string::npos) << m_message;
-    EXPECT_EQ(errorOf([&] { newStream(static_cast<NetConnectionObject*>(newNetConnection()), "connectToVMS"); }),
+    EXPECT_EQ(
+        errorOf([&] { newStream(static_cast<NetConnectionObject*>(newNetConnection()), "connectToVMS"); }),
         2126);
     NetConnectionObject* connection = nullConnection();
     struct Case {
@@ -187,12 +188,13 @@ TEST_F(NetStreamObjectTest, PlayPassesMillisecondsAndAtMostFourArguments)
     EXPECT_EQ(errorOf([&] { stream->play(nullptr, 0); }), 2001);
     EXPECT_NE(m_message.find("got 0, 1 expected"), std::string::npos) << m_message;
     registerNativeDispatcher(kNativeClassNetStream, &spy);
-    const Atom argv[5] = { str("a")->toAtom(), core()->doubleToAtom(1.5), intToAtom(2), kTrueAtom, intToAtom(9) };
+    const Atom argv[5]
+        = { str("a")->toAtom(), core()->doubleToAtom(1.5), intToAtom(2), kTrueAtom, intToAtom(9) };
     stream->play(argv, 5);
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].method, ns::kCall);
-    EXPECT_EQ(g_calls[0].arguments, (std::vector<std::string> { "[type Object]", "play", "null", "a", "1500",
-                                        "2000", "true" }));
+    EXPECT_EQ(g_calls[0].arguments,
+        (std::vector<std::string> { "[type Object]", "play", "null", "a", "1500", "2000", "true" }));
 }
 
 TEST_F(NetStreamObjectTest, ClientInfoAndTheSettingsThatLock)
@@ -253,7 +255,8 @@ TEST_F(NetStreamObjectTest, CallsRouteByNameAndOthersGoToTheServer)
     MediaMessageQueue* data = stream->channel(::NetStream::kDataChannel);
     ASSERT_NE(data, nullptr);
     call(ns::kCall, ScriptAtom::undefined(),
-        { ScriptAtom::object(peer), legacyText("receiveAudio"), ScriptAtom::null(), ScriptAtom::boolean(false) });
+        { ScriptAtom::object(peer), legacyText("receiveAudio"), ScriptAtom::null(),
+            ScriptAtom::boolean(false) });
     EXPECT_EQ(data->outgoingCount(), 1u);
     EXPECT_EQ(session->pendingCallCount(), 0u);
     const uint32_t next = session->nextTransactionId();
@@ -277,8 +280,8 @@ TEST_F(NetStreamObjectTest, BufferTimeIsClampedAndANullConnectionsIsAtLeastItsPr
         LegacyScriptObject* peer;
         double seconds;
         uint32_t stored;
-    } cases[] = { { server, -5, 0 }, { server, 1e12, 4294967295u }, { server, 0.5, 500 }, { local, 0.5, 2000 },
-        { local, 3, 3000 } };
+    } cases[] = { { server, -5, 0 }, { server, 1e12, 4294967295u }, { server, 0.5, 500 },
+        { local, 0.5, 2000 }, { local, 3, 3000 } };
     for (const Case& c : cases) {
         call(ns::kSetBufferTime, ScriptAtom::object(c.peer), { number(c.seconds) });
         EXPECT_EQ(ns::streamOf(c.peer)->bufferTime(), c.stored) << c.seconds;
@@ -292,8 +295,9 @@ TEST_F(NetStreamObjectTest, ThePeerArgumentPicksTheStreamsKind)
         bool p2pOff;
         uint32_t index;
         const char* farPeer;
-    } cases[] = { { "directConnections", false, 1, "" }, { "DirectConnections", false, 1, "DirectConnections" },
-        { "directConnections", true, 0, "" }, { "connectToVMS", false, 0, "" } };
+    } cases[]
+        = { { "directConnections", false, 1, "" }, { "DirectConnections", false, 1, "DirectConnections" },
+              { "directConnections", true, 0, "" }, { "connectToVMS", false, 0, "" } };
     for (const Case& c : cases) {
         player()->globals()->config().rtmfpP2PDisable = c.p2pOff;
         LegacyScriptObject* connection = legacyConnection(false);

@@ -153,9 +153,9 @@ bool NetConnection::sendSetBufferLength(uint32_t streamId, uint32_t bufferMs)
         return false;
     constexpr uint8_t kUserControlType = 4;
     constexpr uint16_t kSetBufferLength = 3;
-    const uint8_t payload[10] = { uint8_t(kSetBufferLength >> 8), uint8_t(kSetBufferLength), uint8_t(streamId >> 24),
-        uint8_t(streamId >> 16), uint8_t(streamId >> 8), uint8_t(streamId), uint8_t(bufferMs >> 24),
-        uint8_t(bufferMs >> 16), uint8_t(bufferMs >> 8), uint8_t(bufferMs) };
+    const uint8_t payload[10] = { uint8_t(kSetBufferLength >> 8), uint8_t(kSetBufferLength),
+        uint8_t(streamId >> 24), uint8_t(streamId >> 16), uint8_t(streamId >> 8), uint8_t(streamId),
+        uint8_t(bufferMs >> 24), uint8_t(bufferMs >> 16), uint8_t(bufferMs >> 8), uint8_t(bufferMs) };
     return m_queue->post(kUserControlType, payload, sizeof payload, m_io ? m_io->now() : 0);
 }
 

@@ -40,7 +40,8 @@ TEST(NetStreamProgramTest, StreamsOnANullConnectionAndOnTheMediaServerPeer)
     std::filesystem::copy_file(VH_NETSTREAM_MOVIE, dir + "/netstream.qmv");
     std::ofstream(dir + "/netstream-port.txt") << peer.port();
     // The movie ends the run once the answer to receiveAudio is back.
-    const ProgramRun run = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/netstream.qmv");
+    const ProgramRun run
+        = runProgramAt(VH_PARLOUR, "--frames 100000 --png-every 0 " + dir + "/netstream.qmv");
     ASSERT_EQ(run.status, 0) << run.output;
     std::ifstream kept(VH_NETSTREAM_TRACE);
     std::stringstream expected;

@@ -36,8 +36,8 @@ Atom text(TvmCore* core, const char* value)
 }
 
 // The stream's command: the stream, the name, the responder, then values.
-void callCommand(NetStreamObject* self, Atom stream, const char* command, Atom responder,
-    std::vector<Atom> values)
+void callCommand(
+    NetStreamObject* self, Atom stream, const char* command, Atom responder, std::vector<Atom> values)
 {
     TvmCore* core = self->core();
     values.insert(values.begin(), { stream, text(core, command), responder });
@@ -67,9 +67,12 @@ void createStream(NetStreamObject* self, NetConnectionObject* connection, BodySc
     if (!connection)
         return;
     VTable* vtable = self->vtable();
-    const Atom result = methodClosureOf(vtable->methodEnv(platformlib::NetStreamDispatch::onResult), self->toAtom());
-    const Atom status = methodClosureOf(vtable->methodEnv(platformlib::NetStreamDispatch::onStatus), self->toAtom());
-    ClassClosure* type = static_cast<PlayerToplevel*>(s.toplevel())->platformClass(platformlib::classes::Responder);
+    const Atom result
+        = methodClosureOf(vtable->methodEnv(platformlib::NetStreamDispatch::onResult), self->toAtom());
+    const Atom status
+        = methodClosureOf(vtable->methodEnv(platformlib::NetStreamDispatch::onStatus), self->toAtom());
+    ClassClosure* type
+        = static_cast<PlayerToplevel*>(s.toplevel())->platformClass(platformlib::classes::Responder);
     Atom argv[3] = { type->toAtom(), result, status };
     const Atom responder = type->construct(2, argv);
     Atom values[2] = { text(self->core(), "createStream"), responder };
@@ -78,7 +81,8 @@ void createStream(NetStreamObject* self, NetConnectionObject* connection, BodySc
 
 } // namespace
 
-void NetStream_construct(NetStreamObject* self, NetConnectionObject* p_connection, String* p_peerID, MethodEnv* env)
+void NetStream_construct(
+    NetStreamObject* self, NetConnectionObject* p_connection, String* p_peerID, MethodEnv* env)
 {
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
@@ -100,12 +104,14 @@ void NetStream_call(NetStreamObject* self, NetStreamObject* p_stream, String* p_
 {
     BodyScope s(env);
     std::vector<Atom> values = { p_stream ? p_stream->toAtom() : kNullObjectAtom,
-        p_command ? p_command->toAtom() : kNullObjectAtom, p_responder ? p_responder->toAtom() : kNullObjectAtom };
+        p_command ? p_command->toAtom() : kNullObjectAtom,
+        p_responder ? p_responder->toAtom() : kNullObjectAtom };
     values.insert(values.end(), argv, argv + argc);
     self->invoke(ns::kCall, values.data(), uint32_t(values.size()));
 }
 
-void NetStream_send(NetStreamObject* self, String* p_handlerName, const Atom* argv, uint32_t argc, MethodEnv* env)
+void NetStream_send(
+    NetStreamObject* self, String* p_handlerName, const Atom* argv, uint32_t argc, MethodEnv* env)
 {
     BodyScope s(env);
     std::vector<Atom> values = { p_handlerName ? p_handlerName->toAtom() : kNullObjectAtom };
@@ -125,7 +131,8 @@ void NetStream_publish(NetStreamObject* self, String* p_name, String* p_type, Me
 void NetStream_seek(NetStreamObject* self, double p_offset, MethodEnv* env)
 {
     BodyScope s(env);
-    callCommand(self, self->toAtom(), "seek", kNullObjectAtom, { self->core()->doubleToAtom(p_offset * 1000) });
+    callCommand(
+        self, self->toAtom(), "seek", kNullObjectAtom, { self->core()->doubleToAtom(p_offset * 1000) });
 }
 
 namespace {
@@ -133,7 +140,8 @@ namespace {
 void pauseWith(NetStreamObject* self, Atom flag)
 {
     const double time = number(self, ns::kGetTime);
-    callCommand(self, self->toAtom(), "pause", kNullObjectAtom, { flag, self->core()->doubleToAtom(time * 1000) });
+    callCommand(
+        self, self->toAtom(), "pause", kNullObjectAtom, { flag, self->core()->doubleToAtom(time * 1000) });
 }
 
 } // namespace
@@ -177,18 +185,21 @@ void NetStream_receiveVideoFPS(NetStreamObject* self, double p_fps, MethodEnv* e
 void NetStream_step(NetStreamObject* self, int32_t p_frames, MethodEnv* env)
 {
     BodyScope s(env);
-    Atom argv[4] = { self->toAtom(), text(self->core(), "step"), kNullObjectAtom, self->core()->intToAtom(p_frames) };
+    Atom argv[4]
+        = { self->toAtom(), text(self->core(), "step"), kNullObjectAtom, self->core()->intToAtom(p_frames) };
     self->invoke(ns::kStep, argv, 4);
 }
 
 void NetStream_attachAudio(NetStreamObject* self, MicrophoneObject* p_microphone, MethodEnv* env)
 {
     BodyScope s(env);
-    Atom argv[1] = { p_microphone ? reinterpret_cast<ScriptObject*>(p_microphone)->toAtom() : kNullObjectAtom };
+    Atom argv[1]
+        = { p_microphone ? reinterpret_cast<ScriptObject*>(p_microphone)->toAtom() : kNullObjectAtom };
     self->invoke(ns::kAttachAudio, argv, 1);
 }
 
-void NetStream_attachCamera(NetStreamObject* self, CameraObject* p_camera, int32_t p_snapshotMilliseconds, MethodEnv* env)
+void NetStream_attachCamera(
+    NetStreamObject* self, CameraObject* p_camera, int32_t p_snapshotMilliseconds, MethodEnv* env)
 {
     BodyScope s(env);
     Atom argv[2] = { p_camera ? reinterpret_cast<ScriptObject*>(p_camera)->toAtom() : kNullObjectAtom,
@@ -328,7 +339,8 @@ void NetStream_set_inBufferSeek(NetStreamObject* self, bool p_value, MethodEnv* 
 void NetStream_onStatus(NetStreamObject* self, Atom p_info, MethodEnv* env)
 {
     BodyScope s(env);
-    ScriptObject* info = atomIsObject(p_info) && !atomIsNull(p_info) ? atomPointer<ScriptObject>(p_info) : nullptr;
+    ScriptObject* info
+        = atomIsObject(p_info) && !atomIsNull(p_info) ? atomPointer<ScriptObject>(p_info) : nullptr;
     self->dispatchNetStatusEvent(self->core()->internStringLatin1("status"), false, false, info);
 }
 
@@ -343,13 +355,21 @@ Atom NetStream_createOnPlayStatusCompleteObject(NetStreamClass* self, MethodEnv*
     BodyScope s(env);
     ScriptObject* object = ObjectCreators::current()->newObject(s.toplevel());
     TvmCore* core = self->core();
-    s.toplevel()->setPublicProperty(object->toAtom(), core->internStringLatin1("level"), text(core, "status"));
+    s.toplevel()->setPublicProperty(
+        object->toAtom(), core->internStringLatin1("level"), text(core, "status"));
     s.toplevel()->setPublicProperty(
         object->toAtom(), core->internStringLatin1("code"), text(core, "NetStream.Play.Complete"));
     return object->toAtom();
 }
 
-void NetStreamInfo_construct(ScriptObject* self, double p_currentBytesPerSecond, double p_byteCount, double p_maxBytesPerSecond, double p_audioBytesPerSecond, double p_audioByteCount, double p_videoBytesPerSecond, double p_videoByteCount, double p_dataBytesPerSecond, double p_dataByteCount, double p_playbackBytesPerSecond, double p_droppedFrames, double p_audioBufferByteLength, double p_videoBufferByteLength, double p_dataBufferByteLength, double p_audioBufferLength, double p_videoBufferLength, double p_dataBufferLength, double p_srtt, double p_audioLossRate, double p_videoLossRate, Atom p_metaData, Atom p_xmpData, String* p_uri, String* p_resourceName, bool p_isLive, MethodEnv* env)
+void NetStreamInfo_construct(ScriptObject* self, double p_currentBytesPerSecond, double p_byteCount,
+    double p_maxBytesPerSecond, double p_audioBytesPerSecond, double p_audioByteCount,
+    double p_videoBytesPerSecond, double p_videoByteCount, double p_dataBytesPerSecond,
+    double p_dataByteCount, double p_playbackBytesPerSecond, double p_droppedFrames,
+    double p_audioBufferByteLength, double p_videoBufferByteLength, double p_dataBufferByteLength,
+    double p_audioBufferLength, double p_videoBufferLength, double p_dataBufferLength, double p_srtt,
+    double p_audioLossRate, double p_videoLossRate, Atom p_metaData, Atom p_xmpData, String* p_uri,
+    String* p_resourceName, bool p_isLive, MethodEnv* env)
 {
     BodyScope s(env);
     platformlib::NetStreamInfoSlotsAccess<> fields(self);

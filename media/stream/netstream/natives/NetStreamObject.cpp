@@ -285,7 +285,8 @@ void NetStreamObject::play2(EventDispatcherObject* param)
     const ScriptAtom transition = legacyMember(options, "transition");
     CorePlayer* player = corePlayer();
     bool suppress = false;
-    if (transition.isText() && VexaString::stringsEqualNoCase(legacyTextOf(player, transition).c_str(), "stop")) {
+    if (transition.isText()
+        && VexaString::stringsEqualNoCase(legacyTextOf(player, transition).c_str(), "stop")) {
         if (name.isUndefined())
             return;
         suppress = true;
@@ -348,7 +349,8 @@ ScriptObject* NetStreamObject::getInfo()
         rate(::NetStream::kDataMeter), count(::NetStream::kDataMeter),
         native->meter(::NetStream::kPlaybackMeter).playbackRate()
             + native->meter(::NetStream::kEncodedMeter).playbackRate(),
-        native->droppedFrames(), 0, 0, 0, 0, 0, 0, 0, native->audioLossFallback(), native->videoLossFallback() };
+        native->droppedFrames(), 0, 0, 0, 0, 0, 0, 0, native->audioLossFallback(),
+        native->videoLossFallback() };
     ClassClosure* type = toplevel->platformClass(platformlib::classes::NetStreamInfo);
     Atom argv[26];
     argv[0] = type->toAtom();
@@ -535,8 +537,8 @@ bool NetStreamObject::deliverStatus(const char* code, const char* level, const c
         return false;
     TvmCore* core = this->core();
     auto textOrNull = [&](const char* text) { return text ? core->newStringUTF8OrEmpty(text) : nullptr; };
-    return dispatchNetStatus(textOrNull(code), textOrNull(level), textOrNull(description), textOrNull(details),
-        info, nullptr, nullptr, wantResult);
+    return dispatchNetStatus(textOrNull(code), textOrNull(level), textOrNull(description),
+        textOrNull(details), info, nullptr, nullptr, wantResult);
 }
 
 bool NetStreamObject::deliverResponderResult(bool isResult, LegacyScriptObject* responder, ScriptAtom value)
@@ -547,7 +549,8 @@ bool NetStreamObject::deliverResponderResult(bool isResult, LegacyScriptObject* 
     auto* script = dynamic_cast<ResponderObject*>(atomPointer<ScriptObject>(wrapped));
     if (!script)
         return false;
-    return script->call(isResult ? script->resultFunction() : script->statusFunction(), fromLegacyValue(value));
+    return script->call(
+        isResult ? script->resultFunction() : script->statusFunction(), fromLegacyValue(value));
 }
 
 } // namespace tvmplus

@@ -406,7 +406,8 @@ std::string handle(const Message& message, bool holdAnswer, double* heldTransact
             logLine("command malformed");
             return {};
         }
-        logLine("command %s %g csid=%u stream=%u", name.c_str(), transaction, message.chunkStream, message.streamId);
+        logLine("command %s %g csid=%u stream=%u", name.c_str(), transaction, message.chunkStream,
+            message.streamId);
         // What follows the name and the id, as it came.
         const size_t at = (p.size() > 0 && p[0] == 0 ? 1 : 0) + 3 + name.size() + 9;
         const std::vector<uint8_t> rest(p.begin() + long(std::min(at, p.size())), p.end());

@@ -127,11 +127,11 @@
 #include "gen/platform/XMLSocket.h"
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
+#include "media/stream/netstream/natives/NetStreamObject.h"
 #include "net/access/sockets/natives/DatagramSocketObject.h"
 #include "net/access/sockets/natives/SecureSocketObject.h"
 #include "net/access/sockets/natives/ServerSocketObject.h"
 #include "net/access/sockets/natives/SocketObject.h"
-#include "media/stream/netstream/natives/NetStreamObject.h"
 #include "net/mediaserver/natives/NetConnectionObject.h"
 #include "platform/api/ApplicationObject.h"
 #include "platform/api/MenuObject.h"
@@ -3352,8 +3352,9 @@ void traceError(MovieClipObject* self, const char* what, MethodEnv* env, const s
 {
     BodyScope s(env);
     const Atom caught = s.tryCatch(work);
-    trace(self, { text(self, "HostNetStream"), text(self, what),
-                    caught == kUndefinedAtom ? text(self, "ok") : s.get(caught, "errorID") });
+    trace(self,
+        { text(self, "HostNetStream"), text(self, what),
+            caught == kUndefinedAtom ? text(self, "ok") : s.get(caught, "errorID") });
 }
 
 // bufferTime after setting -5, objectEncoding and the info's values that
@@ -3363,16 +3364,19 @@ void traceSettings(MovieClipObject* self, const char* who, Atom stream)
     Toplevel* toplevel = self->toplevel();
     auto* object = atomPointer<ScriptObject>(stream);
     callByDispatchId(toplevel, object, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(-5));
-    trace(self, { text(self, "HostNetStream"), text(self, who), text(self, "bufferTime"),
-                    callByDispatchId(toplevel, object, NetStreamDispatch::bufferTime_get) });
-    trace(self, { text(self, "HostNetStream"), text(self, who), text(self, "objectEncoding"),
-                    callByDispatchId(toplevel, object, NetStreamDispatch::objectEncoding_get) });
+    trace(self,
+        { text(self, "HostNetStream"), text(self, who), text(self, "bufferTime"),
+            callByDispatchId(toplevel, object, NetStreamDispatch::bufferTime_get) });
+    trace(self,
+        { text(self, "HostNetStream"), text(self, who), text(self, "objectEncoding"),
+            callByDispatchId(toplevel, object, NetStreamDispatch::objectEncoding_get) });
     const Atom info = callByDispatchId(toplevel, object, NetStreamDispatch::info_get);
     auto member = [&](const char* name) {
         return toplevel->getPublicProperty(info, self->core()->internStringLatin1(name));
     };
-    trace(self, { text(self, "HostNetStream"), text(self, who), text(self, "info"), member("byteCount"),
-                    member("isLive"), member("resourceName"), member("metaData") });
+    trace(self,
+        { text(self, "HostNetStream"), text(self, who), text(self, "info"), member("byteCount"),
+            member("isLive"), member("resourceName"), member("metaData") });
 }
 
 } // namespace
@@ -3386,7 +3390,8 @@ void HostNetStream_construct(MovieClipObject* self, MethodEnv* env)
     auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
     hostscriptlib::HostNetStreamSlotsAccess<>(self).setConnection(static_cast<NetConnectionObject*>(server));
     callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
-    traceError(self, "null connection", env, [&] { newNetStream(toplevel, kNullObjectAtom, kUndefinedAtom); });
+    traceError(
+        self, "null connection", env, [&] { newNetStream(toplevel, kNullObjectAtom, kUndefinedAtom); });
     const Atom local = newNetConnection(toplevel);
     auto* localObject = atomPointer<ScriptObject>(local);
     traceError(self, "unconnected", env, [&] { newNetStream(toplevel, local, kUndefinedAtom); });
@@ -3395,7 +3400,8 @@ void HostNetStream_construct(MovieClipObject* self, MethodEnv* env)
     traceError(self, "group", env, [&] { newNetStream(toplevel, local, text(self, "G:0101")); });
     const Atom stream = newNetStream(toplevel, local, kUndefinedAtom);
     auto* streamObject = atomPointer<ScriptObject>(stream);
-    traceError(self, "play none", env, [&] { callByDispatchId(toplevel, streamObject, NetStreamDispatch::play); });
+    traceError(
+        self, "play none", env, [&] { callByDispatchId(toplevel, streamObject, NetStreamDispatch::play); });
     traceError(self, "client null", env,
         [&] { callByDispatchId(toplevel, streamObject, NetStreamDispatch::client_set, kNullObjectAtom); });
     traceError(self, "play clip", env, [&] {
@@ -3440,8 +3446,8 @@ void HostNetStream_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     // The echo's answer comes after the answer of "createStream".
     Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
     const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
-    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call, text(self, "echo"),
-        responder, text(self, "stream"));
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
+        text(self, "echo"), responder, text(self, "stream"));
 }
 
 // public function onEcho(value:Object):void
