@@ -4,6 +4,7 @@
 // dispatcher's routing, buffer times and deferred close, and the stream's
 // set-up and teardown on its connection.
 #include "media/stream/netstream/natives/NetStreamObject.h"
+#include "media/stream/netstream/natives/NetStreamPlayOptionsObject.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/NetStreamNatives.h"
 #include "net/access/bridge/tests/BridgeFixture.h"
@@ -195,6 +196,26 @@ TEST_F(NetStreamObjectTest, PlayPassesMillisecondsAndAtMostFourArguments)
     EXPECT_EQ(g_calls[0].method, ns::kCall);
     EXPECT_EQ(g_calls[0].arguments,
         (std::vector<std::string> { "[type Object]", "play", "null", "a", "1500", "2000", "true" }));
+}
+
+TEST_F(NetStreamObjectTest, Play2TakesItsOptionsAsDeepCopiesAndAStopNeedsAName)
+{
+    NetStreamObject* stream = newStream(nullConnection(), "connectToVMS");
+    EXPECT_EQ(errorOf([&] { stream->play2(nullptr); }), 2001);
+    ClassClosure* type = platformClass(platformlib::classes::NetStreamPlayOptions);
+    Atom argv[1] = { type->toAtom() };
+    auto* options
+        = hold(dynamic_cast<NetStreamPlayOptionsObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->deepCopies());
+    registerNativeDispatcher(kNativeClassNetStream, &spy);
+    set(options, "transition", str("STOP")->toAtom());
+    stream->play2(options);
+    EXPECT_TRUE(g_calls.empty());
+    set(options, "streamName", str("next.mp4")->toAtom());
+    stream->play2(options);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].arguments[1], "play2");
 }
 
 TEST_F(NetStreamObjectTest, ClientInfoAndTheSettingsThatLock)

@@ -6,9 +6,11 @@
 #include "gen/platform/NetConnection.h"
 #include "gen/platform/NetStream.h"
 #include "gen/platform/NetStreamInfo.h"
+#include "gen/platform/NetStreamPlayOptions.h"
 #include "gen/platform/Responder.h"
 #include "media/stream/netstream/NetStreamNatives.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
+#include "media/stream/netstream/natives/NetStreamPlayOptionsObject.h"
 #include "net/mediaserver/natives/NetConnectionObject.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -609,5 +611,22 @@ String* NetStreamInfo_toString(ScriptObject* self, MethodEnv* env)
     add(" isLive=", f.m_isLive() ? kTrueAtom : kFalseAtom);
     return out;
 }
+
+// --- NetStreamPlayOptions ------------------------------------------------------------
+
+void NetStreamPlayOptions_construct(NetStreamPlayOptionsObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    platformlib::NetStreamPlayOptionsSlotsAccess<> fields(self);
+    const double nan = std::nan("");
+    fields.setStart(nan);
+    fields.setLen(nan);
+    fields.setOffset(nan);
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    fields.setStart(-2);
+    fields.setLen(-1);
+    fields.setOffset(-1);
+}
+
 
 } // namespace tvmplus

@@ -1,5 +1,6 @@
 // media/stream/netstream/natives/NetStreamObject.cpp
 #include "media/stream/netstream/natives/NetStreamObject.h"
+#include "media/stream/netstream/natives/NetStreamPlayOptionsObject.h"
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
@@ -270,7 +271,7 @@ void NetStreamObject::play(const Atom* argv, uint32_t argc)
     invoke(netstreamnatives::kCall, values.data(), uint32_t(values.size()));
 }
 
-void NetStreamObject::play2(EventDispatcherObject* param)
+void NetStreamObject::play2(NetStreamPlayOptionsObject* param)
 {
     PlayerToplevel* toplevel = playerToplevel();
     TvmCore* core = this->core();
@@ -287,7 +288,9 @@ void NetStreamObject::play2(EventDispatcherObject* param)
     bool suppress = false;
     if (transition.isText()
         && VexaString::stringsEqualNoCase(legacyTextOf(player, transition).c_str(), "stop")) {
-        if (name.isUndefined())
+        // A stop names what it stops; an options object without a name
+        // carries it as null.
+        if (name.isUndefined() || name.typeCode() == kAtomTypeNull)
             return;
         suppress = true;
     } else if (!name.isText()) {
@@ -302,7 +305,7 @@ void NetStreamObject::play2(EventDispatcherObject* param)
     invokeWithPreparedLastArgument(netstreamnatives::kCall, values, 4, converted);
 }
 
-void NetStreamObject::preloadEmbeddedData(EventDispatcherObject* param)
+void NetStreamObject::preloadEmbeddedData(NetStreamPlayOptionsObject* param)
 {
     PlayerToplevel* toplevel = playerToplevel();
     TvmCore* core = this->core();

@@ -28,6 +28,7 @@ namespace tvmplus {
 class ArrayObject;
 class ByteArrayObject;
 class NetConnectionObject;
+class NetStreamPlayOptionsObject;
 class SoundTransformObject;
 
 class NetStreamClass final : public ClassClosure {
@@ -52,8 +53,8 @@ public:
     void onResult(int32_t streamId);
     void dispose();
     void play(const Atom* argv, uint32_t argc);
-    void play2(EventDispatcherObject* param);
-    void preloadEmbeddedData(EventDispatcherObject* param);
+    void play2(NetStreamPlayOptionsObject* param);
+    void preloadEmbeddedData(NetStreamPlayOptionsObject* param);
     ScriptObject* getInfo();
     Atom getMulticastInfo();
     SoundTransformObject* getSoundTransform();
