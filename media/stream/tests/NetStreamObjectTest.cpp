@@ -4,9 +4,9 @@
 // dispatcher's routing, buffer times and deferred close, and the stream's
 // set-up and teardown on its connection.
 #include "media/stream/netstream/natives/NetStreamObject.h"
-#include "media/stream/netstream/natives/NetStreamPlayOptionsObject.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/NetStreamNatives.h"
+#include "media/stream/netstream/natives/NetStreamPlayOptionsObject.h"
 #include "net/access/bridge/tests/BridgeFixture.h"
 #include "net/mediaserver/natives/NetConnectionObject.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
@@ -204,8 +204,8 @@ TEST_F(NetStreamObjectTest, Play2TakesItsOptionsAsDeepCopiesAndAStopNeedsAName)
     EXPECT_EQ(errorOf([&] { stream->play2(nullptr); }), 2001);
     ClassClosure* type = platformClass(platformlib::classes::NetStreamPlayOptions);
     Atom argv[1] = { type->toAtom() };
-    auto* options
-        = hold(dynamic_cast<NetStreamPlayOptionsObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
+    auto* options = hold(
+        dynamic_cast<NetStreamPlayOptionsObject*>(atomPointer<ScriptObject>(type->construct(0, argv))));
     ASSERT_NE(options, nullptr);
     EXPECT_TRUE(options->deepCopies());
     registerNativeDispatcher(kNativeClassNetStream, &spy);

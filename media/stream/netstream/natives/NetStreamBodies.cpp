@@ -628,5 +628,4 @@ void NetStreamPlayOptions_construct(NetStreamPlayOptionsObject* self, MethodEnv*
     fields.setOffset(-1);
 }
 
-
 } // namespace tvmplus
