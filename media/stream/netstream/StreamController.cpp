@@ -38,7 +38,6 @@ void completeDeferredClose(NetStream* stream)
 
 RtmpStreamController::RtmpStreamController(NetStream* stream)
     : m_stream(stream)
-    , m_player(stream->player())
 {
 }
 
@@ -46,7 +45,7 @@ bool RtmpStreamController::play(LegacyNativeCall& call)
 {
     completeDeferredClose(m_stream);
     m_stream->setDirection(NetStream::kPlaying);
-    m_stream->setResourceName(nameArgument(m_player, call));
+    m_stream->setResourceName(nameArgument(m_stream->player(), call));
     return false;
 }
 

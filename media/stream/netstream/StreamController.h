@@ -18,7 +18,6 @@
 #include <cstdint>
 
 class NetStream;
-class CorePlayer;
 class RtmpStreamController;
 class ProgressiveStreamController;
 struct LegacyNativeCall;
@@ -49,7 +48,6 @@ public:
 
 private:
     NetStream* m_stream;
-    CorePlayer* m_player;
 };
 
 class ProgressiveStreamController final : public StreamController {
