@@ -4,6 +4,7 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
 #include "legacy/objects/bitmap/LegacyBitmapNatives.h"
+#include "media/stream/netstream/natives/NetStreamObject.h"
 #include "media/video/natives/StageVideoObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
 #include "net/mediaserver/local/LegacyLocalConnection.h"
@@ -88,6 +89,7 @@ void installPlatformLibraries()
     installExternalInterface();
     ScriptAwareSession::install();
     sqlnatives::registerResponderCalls({ &sqlResponderObject, &callSqlResponder });
+    NetStreamObject::install();
 }
 
 } // namespace tvmplus

@@ -126,6 +126,7 @@ ScriptAtom convertTvmAtomToScriptAtom(PlayerToplevel* toplevel, Atom value, Conv
             return ScriptAtom::object(copy);
         }
         if (isInstanceOfPlatformClass(object, platformlib::classes::NetConnection)
+            || isInstanceOfPlatformClass(object, platformlib::classes::NetStream)
             || isInstanceOfPlatformClass(object, platformlib::classes::SharedObject)) {
             auto* bridged = dynamic_cast<NetScriptObject*>(object);
             LegacyScriptObject* peer = bridged ? bridged->peer() : nullptr;

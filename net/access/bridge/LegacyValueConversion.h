@@ -7,8 +7,8 @@
 // Script to legacy: with a visited table objects are deep copies of their
 // dynamic properties (declared slots are not copied); without one they are
 // wrapped in a legacy object of kind 39 that holds the script value, except
-// that a Sprite gives its timeline's clip and a NetConnection or a
-// SharedObject its own legacy peer. convertTvmObjectWithSlots also copies
+// that a Sprite gives its timeline's clip and a NetConnection, a
+// NetStream or a SharedObject its own legacy peer. convertTvmObjectWithSlots also copies
 // the public slots. Legacy to script: a deep copy; arrays stay arrays,
 // dates become Dates, a kind-39 wrapper gives back the object it wraps.
 //

@@ -173,7 +173,13 @@ void NetScriptObject::createPeer(
         if (value.isObject())
             scopeObject = value.objectValue();
     }
-    if (player->callFunctionByName(scopeObject, owningMovie(), constructorName, count, true, 0, 0))
+    // The constructor is looked up on the scope, but constructed with no
+    // receiver: a construction into a given receiver would make the
+    // global object itself the peer, shared by every such object.
+    LegacyMemberRecord* constructor = scopeObject ? scopeObject->findMemberByName(constructorName) : nullptr;
+    const ScriptAtom function = constructor ? constructor->value.resolved() : ScriptAtom::undefined();
+    if (player->callFunction(nullptr, owningMovie(), ScriptAtom::undefined(), count, true,
+            function.isObject() ? function.objectValue() : nullptr, 0, 0))
         player->doActions(1);
     const ScriptAtom made = popResult(player).resolved();
     storeCountedField(gc(), this, &m_peer, made.isObject() ? made.objectValue() : nullptr);

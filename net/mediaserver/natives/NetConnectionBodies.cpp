@@ -1,9 +1,8 @@
 // net/mediaserver/natives/NetConnectionBodies.cpp: the members of
-// NetConnection, Responder and NetStreamPlayOptions written in script
-// code: thin forwards to the legacy peer by its method numbers.
+// NetConnection and Responder written in script code: thin forwards to
+// the legacy peer by its method numbers.
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/NetConnection.h"
-#include "gen/platform/NetStreamPlayOptions.h"
 #include "gen/platform/Responder.h"
 #include "net/mediaserver/natives/NetConnectionObject.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
@@ -13,8 +12,6 @@
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "runtime/vm/exec/ObjectCreators.h"
-
-#include <cmath>
 
 namespace tvmplus {
 
@@ -81,20 +78,6 @@ void Responder_construct(
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     self->ctor(p_result, p_status);
-}
-
-void NetStreamPlayOptions_construct(EventDispatcherObject* self, MethodEnv* env)
-{
-    BodyScope s(env);
-    platformlib::NetStreamPlayOptionsSlotsAccess<> fields(self);
-    const double nan = std::nan("");
-    fields.setStart(nan);
-    fields.setLen(nan);
-    fields.setOffset(nan);
-    callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    fields.setStart(-2);
-    fields.setLen(-1);
-    fields.setOffset(-1);
 }
 
 } // namespace tvmplus

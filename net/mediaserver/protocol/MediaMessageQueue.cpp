@@ -102,7 +102,7 @@ bool MediaMessageQueue::post(uint8_t type, const uint8_t* payload, uint32_t leng
         return false;
     }
     if (type > 5 && m_owner)
-        m_owner->accountMessage(type, length);
+        m_owner->accountMessage(type, length, false);
     if (m_record)
         m_record->setDrained(false);
     appendLimited(m_outgoing, message);

@@ -50,6 +50,9 @@ void NetConnection::close()
         // The queue's lists go now; its record is the writer's from here.
         m_queue.reset();
         std::lock_guard<std::recursive_mutex> streams(m_streamListLock);
+        const std::vector<NetStreamHooks*> closing = m_streams;
+        for (NetStreamHooks* stream : closing)
+            stream->sessionClosing();
         m_streams.clear();
     }
     NetConnectionIO* io = m_ioOwner.release();
@@ -149,6 +152,18 @@ void NetConnection::removeStream(NetStreamHooks* stream)
 {
     std::lock_guard<std::recursive_mutex> hold(m_streamListLock);
     m_streams.erase(std::remove(m_streams.begin(), m_streams.end(), stream), m_streams.end());
+}
+
+bool NetConnection::sendSetBufferLength(uint32_t streamId, uint32_t bufferMs)
+{
+    if (!m_queue)
+        return false;
+    constexpr uint8_t kUserControlType = 4;
+    constexpr uint16_t kSetBufferLength = 3;
+    const uint8_t payload[10] = { uint8_t(kSetBufferLength >> 8), uint8_t(kSetBufferLength),
+        uint8_t(streamId >> 24), uint8_t(streamId >> 16), uint8_t(streamId >> 8), uint8_t(streamId),
+        uint8_t(bufferMs >> 24), uint8_t(bufferMs >> 16), uint8_t(bufferMs >> 8), uint8_t(bufferMs) };
+    return m_queue->post(kUserControlType, payload, sizeof payload, m_io ? m_io->now() : 0);
 }
 
 NetStreamHooks* NetConnection::findStream(uint32_t id, bool skipClosing)

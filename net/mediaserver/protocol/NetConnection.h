@@ -90,6 +90,12 @@ public:
     NetStreamHooks* findStream(uint32_t id, bool skipClosing);
     const std::vector<NetStreamHooks*>& streams() const { return m_streams; }
 
+    // The index a peer stream of this connection takes (1 for the first).
+    uint32_t nextPeerStreamIndex() { return ++m_peerStreamCounter; }
+    // The user control message set-buffer-length (event 3) telling the
+    // server a stream's buffer time; false when it did not go.
+    bool sendSetBufferLength(uint32_t streamId, uint32_t bufferMs);
+
     // Capability bit 0x20 of the connect answer: handle event 44.
     uint32_t capabilities() const { return m_capabilities; }
     void setCapabilities(uint32_t capabilities) { m_capabilities = capabilities; }
@@ -230,6 +236,7 @@ private:
     std::recursive_mutex m_streamListLock;
     std::vector<NetStreamHooks*> m_streams;
     uint32_t m_capabilities = 0;
+    uint32_t m_peerStreamCounter = 0;
     bool m_local = false;
     bool m_closed = false;
 

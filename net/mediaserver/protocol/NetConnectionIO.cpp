@@ -290,7 +290,7 @@ void NetConnectionIO::route(MediaMessageBuffer* message, NetStreamHooks* given)
         NetStreamHooks* stream = given ? given : session->findStream(message->streamId(), false);
         if (stream) {
             const uint8_t type = message->type();
-            stream->accountMessage(type, message->dataSize());
+            stream->accountMessage(type, message->dataSize(), true);
             if (stream->usesSingleIntake()) {
                 switch (type) {
                 case 8:

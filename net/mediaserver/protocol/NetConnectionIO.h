@@ -105,6 +105,8 @@ public:
     TcpSocket& socket() { return m_socket; }
     // The writer's timestamp base: the clock when this object was made.
     uint32_t timeBase() const { return m_timeBase; }
+    // The session's clock (its player's elapsed milliseconds).
+    uint32_t now() const { return m_clock ? m_clock(m_clockData) : 0; }
     int transportMode() const { return m_transportMode; }
     void setOutputCapacity(uint32_t capacity)
     {
@@ -116,7 +118,6 @@ private:
     static void receiveBody(void* self);
     void route(MediaMessageBuffer* message, NetStreamHooks* given);
     void userControl(const MediaMessageBuffer& message);
-    uint32_t now() const { return m_clock ? m_clock(m_clockData) : 0; }
 
     std::recursive_mutex m_objectLock;
     bool m_pollWanted = false;

@@ -26,7 +26,7 @@ public:
     // The one intake for data, audio and video when the stream asks for it.
     virtual bool usesSingleIntake() const { return false; }
     // Size accounting by message type, for sent and received messages.
-    virtual void accountMessage(uint8_t /*type*/, uint32_t /*size*/) { }
+    virtual void accountMessage(uint8_t /*type*/, uint32_t /*size*/, bool /*received*/) { }
     // The intakes take the message over; by default each lands in the main
     // queue's incoming list.
     virtual void takeData(MediaMessageBuffer* message);
@@ -44,6 +44,9 @@ public:
     virtual void resetPendingPosition() { }
     // False when the transport's thread suspends, true when it resumes.
     virtual void transportSuspended(bool /*resumed*/) { }
+    // Main thread, the list lock held: the session closes and forgets its
+    // streams; the stream lets go of it while its writer still stands.
+    virtual void sessionClosing() { }
 
 protected:
     ~NetStreamHooks() = default;

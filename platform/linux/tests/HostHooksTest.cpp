@@ -140,6 +140,8 @@ const std::map<std::string, const char*> kRunWithin = {
     { "localconnection::install", "installPlatformLibraries" },
     { "ScriptAwareSession::install", "installPlatformLibraries" },
     { "netconnectionnatives::install", "ScriptAwareSession::install" },
+    { "NetStreamObject::install", "installPlatformLibraries" },
+    { "netstreamnatives::install", "NetStreamObject::install" },
     { "installShaderFill", "installPlatformLibraries" },
     { "installShaderBlend", "installPlatformLibraries" },
     { "SimpleButtonObject::installHooks", "installPlatformLibraries" },

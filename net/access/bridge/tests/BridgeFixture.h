@@ -68,7 +68,8 @@ private:
 
 class BridgeFixture : public EventsFixture {
 protected:
-    BridgeFixture()
+    explicit BridgeFixture(CorePlayer* (*makePlayer)(VHgc::GC*) = nullptr)
+        : EventsFixture(makePlayer)
     {
         m_code = std::make_unique<CodeContextFrameGuard>(core(), toplevel->codeContext());
         g_calls.clear();

@@ -29,6 +29,20 @@ TEST_F(NetScriptObjectTest, ConstructionWithoutCallingCodeRaises2000)
     }
 }
 
+TEST_F(NetScriptObjectTest, EachObjectsLegacyConstructorMakesAPeerOfItsOwn)
+{
+    // Constructed by name from the global object, the peer is a new
+    // object each time, never the global object itself.
+    NetScriptObject* first = newNetConnection();
+    NetScriptObject* second = newNetConnection();
+    ASSERT_NE(first->peer(), nullptr);
+    ASSERT_NE(second->peer(), nullptr);
+    EXPECT_NE(first->peer(), second->peer());
+    EXPECT_NE(first->peer(), player()->getGlobalObject(true));
+    EXPECT_EQ(first->peer()->kind(), kKindNetConnection);
+    EXPECT_EQ(first->peer()->prototype(), second->peer()->prototype());
+}
+
 TEST_F(NetScriptObjectTest, WithoutAPeerInvokeAnswersUndefinedAndCallsNothing)
 {
     NetScriptObject* object = peerless();

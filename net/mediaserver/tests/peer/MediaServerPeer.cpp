@@ -22,7 +22,8 @@
 //   answer                   answer the command expect-command held
 // The log has one line per event: "handshake ...", "chunk ...",
 // "message ...", "command ..." (then "values HEX", what follows the name
-// and id), "answered ...", "end".
+// and id), "answered ...", "end". "createStream" is answered with a new
+// stream id.
 // --reflect sends every audio, video and data message back as it came;
 // --count sends one data message back on stream 1 once that many bytes of
 // video arrived. --raw-echo skips the protocol and echoes bytes, --raw-sink
@@ -238,6 +239,27 @@ void answer(const std::string& name, double transaction)
     logLine("answered %s %g", name.c_str(), transaction);
 }
 
+// "createStream" is answered with the next stream id, from 1.
+void answerCreateStream(double transaction)
+{
+    static double nextStream = 1;
+    std::vector<uint8_t> out;
+    putString(out, "_result", true);
+    auto putNumber = [&](double value) {
+        out.push_back(0);
+        uint64_t bits;
+        std::memcpy(&bits, &value, 8);
+        for (int i = 7; i >= 0; --i)
+            out.push_back(uint8_t(bits >> (8 * i)));
+    };
+    putNumber(transaction);
+    out.push_back(5);
+    putNumber(nextStream);
+    sendMessage(3, 20, 0, 0, out);
+    logLine("answered createStream %g stream %g", transaction, nextStream);
+    ++nextStream;
+}
+
 // "echo" is answered with its own command object and arguments.
 void echo(double transaction, const std::vector<uint8_t>& rest)
 {
@@ -384,7 +406,8 @@ std::string handle(const Message& message, bool holdAnswer, double* heldTransact
             logLine("command malformed");
             return {};
         }
-        logLine("command %s %g csid=%u", name.c_str(), transaction, message.chunkStream);
+        logLine("command %s %g csid=%u stream=%u", name.c_str(), transaction, message.chunkStream,
+            message.streamId);
         // What follows the name and the id, as it came.
         const size_t at = (p.size() > 0 && p[0] == 0 ? 1 : 0) + 3 + name.size() + 9;
         const std::vector<uint8_t> rest(p.begin() + long(std::min(at, p.size())), p.end());
@@ -393,6 +416,8 @@ std::string handle(const Message& message, bool holdAnswer, double* heldTransact
             *heldTransaction = transaction;
         else if (name == "echo" && transaction != 0)
             echo(transaction, rest);
+        else if (name == "createStream" && transaction != 0)
+            answerCreateStream(transaction);
         else if (transaction != 0 && name != "_result" && name != "_error")
             answer(name, transaction);
         return name;

@@ -31,6 +31,7 @@
 #include "gen/hostscript/HostMovieLoader.h"
 #include "gen/hostscript/HostNameEntry.h"
 #include "gen/hostscript/HostNetConnection.h"
+#include "gen/hostscript/HostNetStream.h"
 #include "gen/hostscript/HostNetwork.h"
 #include "gen/hostscript/HostPolicyLoader.h"
 #include "gen/hostscript/HostPush.h"
@@ -91,6 +92,7 @@
 #include "gen/platform/NativeWindow.h"
 #include "gen/platform/NativeWindowInitOptions.h"
 #include "gen/platform/NetConnection.h"
+#include "gen/platform/NetStream.h"
 #include "gen/platform/PermissionEvent.h"
 #include "gen/platform/Rectangle.h"
 #include "gen/platform/Responder.h"
@@ -127,6 +129,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "media/sound/natives/SoundObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
+#include "media/stream/netstream/natives/NetStreamObject.h"
 #include "net/access/sockets/natives/DatagramSocketObject.h"
 #include "net/access/sockets/natives/SecureSocketObject.h"
 #include "net/access/sockets/natives/ServerSocketObject.h"
@@ -179,6 +182,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -3456,6 +3460,156 @@ void HostRemoting_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
 void HostRemoting_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostRemoting"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostNetStream --------------------------------------------------------------------
+
+namespace {
+
+using platformlib::NetStreamDispatch;
+
+Atom newNetConnection(Toplevel* toplevel)
+{
+    Atom noArgs[1] = { kUndefinedAtom };
+    return platformlib::NetConnection_new<ClassClosure>(toplevel, 0, noArgs);
+}
+
+Atom newNetStream(Toplevel* toplevel, Atom connection, Atom peerID)
+{
+    Atom args[3] = { kUndefinedAtom, connection, peerID };
+    return platformlib::NetStream_new<ClassClosure>(toplevel, peerID == kUndefinedAtom ? 1 : 2, args);
+}
+
+// work, or the errorID of what it threw, as a line of the trace.
+void traceError(MovieClipObject* self, const char* what, MethodEnv* env, const std::function<void()>& work)
+{
+    BodyScope s(env);
+    const Atom caught = s.tryCatch(work);
+    trace(self,
+        { text(self, "HostNetStream"), text(self, what),
+            caught == kUndefinedAtom ? text(self, "ok") : s.get(caught, "errorID") });
+}
+
+// bufferTime after setting -5, objectEncoding and the info's values that
+// do not depend on the port or the clock.
+void traceSettings(MovieClipObject* self, const char* who, Atom stream)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* object = atomPointer<ScriptObject>(stream);
+    callByDispatchId(toplevel, object, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(-5));
+    trace(self,
+        { text(self, "HostNetStream"), text(self, who), text(self, "bufferTime"),
+            callByDispatchId(toplevel, object, NetStreamDispatch::bufferTime_get) });
+    trace(self,
+        { text(self, "HostNetStream"), text(self, who), text(self, "objectEncoding"),
+            callByDispatchId(toplevel, object, NetStreamDispatch::objectEncoding_get) });
+    const Atom info = callByDispatchId(toplevel, object, NetStreamDispatch::info_get);
+    auto member = [&](const char* name) {
+        return toplevel->getPublicProperty(info, self->core()->internStringLatin1(name));
+    };
+    trace(self,
+        { text(self, "HostNetStream"), text(self, who), text(self, "info"), member("byteCount"),
+            member("isLive"), member("resourceName"), member("metaData") });
+}
+
+} // namespace
+
+// public function HostNetStream()
+void HostNetStream_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    // The server's connection, in the legacy encoding the peer answers in.
+    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
+    hostscriptlib::HostNetStreamSlotsAccess<>(self).setConnection(static_cast<NetConnectionObject*>(server));
+    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    traceError(
+        self, "null connection", env, [&] { newNetStream(toplevel, kNullObjectAtom, kUndefinedAtom); });
+    const Atom local = newNetConnection(toplevel);
+    auto* localObject = atomPointer<ScriptObject>(local);
+    traceError(self, "unconnected", env, [&] { newNetStream(toplevel, local, kUndefinedAtom); });
+    callByDispatchId(toplevel, localObject, platformlib::NetConnectionDispatch::connect, kNullObjectAtom);
+    traceError(self, "peer case", env, [&] { newNetStream(toplevel, local, text(self, "CONNECTTOVMS")); });
+    traceError(self, "group", env, [&] { newNetStream(toplevel, local, text(self, "G:0101")); });
+    const Atom stream = newNetStream(toplevel, local, kUndefinedAtom);
+    auto* streamObject = atomPointer<ScriptObject>(stream);
+    traceError(
+        self, "play none", env, [&] { callByDispatchId(toplevel, streamObject, NetStreamDispatch::play); });
+    traceError(self, "client null", env,
+        [&] { callByDispatchId(toplevel, streamObject, NetStreamDispatch::client_set, kNullObjectAtom); });
+    traceError(self, "play clip", env, [&] {
+        callByDispatchId(toplevel, streamObject, NetStreamDispatch::play, text(self, "clip.mp4"),
+            self->core()->doubleToAtom(1.5), intToAtom(2));
+    });
+    traceSettings(self, "null", stream);
+    hostscriptlib::HostNetStreamSlotsAccess<>(self).setPortLoader(loadPortFile(self, "netstream-port.txt"));
+}
+
+// public function onPort(e:Event):void
+void HostNetStream_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostNetStreamSlotsAccess<> fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    ScriptObject* connection = fields.connection();
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    callByDispatchId(
+        toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostNetStream_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostNetStream status"), code });
+    if (!atomIsString(code)
+        || self->core()->internString(self->core()->atomToString(code))
+            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+        return;
+    hostscriptlib::HostNetStreamSlotsAccess<> fields(self);
+    const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
+    fields.setStream(static_cast<NetStreamObject*>(atomPointer<ScriptObject>(stream)));
+    traceSettings(self, "server", stream);
+    // The echo's answer comes after the answer of "createStream".
+    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
+    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
+        text(self, "echo"), responder, text(self, "stream"));
+}
+
+// public function onEcho(value:Object):void
+void HostNetStream_onEcho(MovieClipObject* self, Atom value, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self, { text(self, "HostNetStream echo"), value });
+    hostscriptlib::HostNetStreamSlotsAccess<> fields(self);
+    ScriptObject* stream = fields.stream();
+    callByDispatchId(toplevel, stream, NetStreamDispatch::receiveAudio, kFalseAtom);
+    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onAudio") };
+    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
+    callByDispatchId(toplevel, stream, NetStreamDispatch::call, stream->toAtom(), text(self, "receiveAudio"),
+        responder, kTrueAtom);
+}
+
+// public function onAudio(value:Object):void
+void HostNetStream_onAudio(MovieClipObject* self, Atom value, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom code = atomIsObject(value)
+        ? toplevel->getPublicProperty(value, self->core()->internStringLatin1("code"))
+        : kUndefinedAtom;
+    trace(self, { text(self, "HostNetStream receiveAudio answered"), code });
+    exitApplication(self);
+}
+
+// public function onError(e:Event):void
+void HostNetStream_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostNetStream"), typeOf(e) });
     exitApplication(self);
 }
 

@@ -1,0 +1,453 @@
+// media/stream/netstream/NetStream.cpp
+#include "media/stream/netstream/NetStream.h"
+
+#include "legacy/objects/AuxiliaryData.h"
+#include "legacy/objects/LegacyMemberRecord.h"
+#include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/RCScriptAtom.h"
+#include "legacy/objects/TessicStack.h"
+#include "media/stream/netstream/StreamController.h"
+#include "net/mediaserver/ScriptBridgedZmf0Writer.h"
+#include "net/mediaserver/protocol/MediaMessageQueue.h"
+#include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/NetConnectionIO.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/SecurityContextScope.h"
+#include "player/core/base/VexaString.h"
+#include "runtime/builtins/sharedobjects/Zmf0Writer.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr uint8_t kCommandType = 20;
+constexpr uint8_t kCommandTypeSwitched = 17;
+constexpr uint8_t kAudioType = 8;
+constexpr uint8_t kVideoType = 9;
+// The user control events the server sends about a stream.
+constexpr int kStreamIsRecorded = 4;
+constexpr int kStreamIsLive = 5;
+
+// Weights of the four channels with the chunk writer, and the source tags
+// the writer reports them by.
+constexpr uint32_t kChannelWeights[NetStream::kChannelCount] = { 100, 1, 10, 10 };
+
+bool equalsNoCase(const char* a, const char* b)
+{
+    return a && b && VexaString::stringsEqualNoCase(a, b);
+}
+
+bool hasFunction(LegacyScriptObject* object, const char* name)
+{
+    for (int depth = 0; object && depth < LegacyScriptObject::kMaxPrototypeDepth; ++depth) {
+        if (LegacyMemberRecord* member = object->findMemberByName(name))
+            return member->value.resolved().isObject();
+        object = object->prototype();
+    }
+    return false;
+}
+
+// object's function name with one argument, then the queued actions; the
+// answer in result. False when it has no such function.
+bool callWithOne(
+    CorePlayer* player, LegacyScriptObject* object, const char* name, ScriptAtom value, ScriptAtom* result)
+{
+    if (!player || !object || !hasFunction(object, name))
+        return false;
+    TessicStack& stack = player->stack(CorePlayer::kArgumentStack);
+    stack.push(value);
+    if (player->callFunctionByName(object, nullptr, name, 1, false, 0, 0))
+        player->doActions(1);
+    const ScriptAtom answer = stack.pop();
+    if (result)
+        *result = answer;
+    return true;
+}
+
+bool isPlayFailure(const char* code)
+{
+    static const char* const kFailures[] = { "NetStream.Play.NoSupportedTrackFound",
+        "NetStream.Play.FileStructureInvalid", "NetStream.Play.Failed", "NetStream.Play.StreamNotFound" };
+    for (const char* failure : kFailures)
+        if (equalsNoCase(code, failure))
+            return true;
+    return false;
+}
+
+} // namespace
+
+NetStream* NetStream::create(
+    CorePlayer* player, NetConnection* connection, NetStreamOwner* owner, SecurityContext* context)
+{
+    if (owner)
+        return new ScriptOwnedNetStream(player, connection, context, owner);
+    return new NetStream(player, connection, context);
+}
+
+NetStream::NetStream(CorePlayer* player, NetConnection* connection, SecurityContext* context)
+    : m_connection(connection)
+    , m_securityContext(context)
+    , m_player(player)
+{
+    for (BandwidthMeter& meter : m_meters)
+        meter.setConnection(connection);
+    registerChannels();
+    if (connection && !equalsNoCase(connection->url().c_str(), "null"))
+        m_uri = connection->url();
+}
+
+NetStream::~NetStream()
+{
+    m_destroying = true;
+    detachFromConnection();
+}
+
+void NetStream::setConnection(NetConnection* connection)
+{
+    m_connection = connection;
+    for (BandwidthMeter& meter : m_meters)
+        meter.setConnection(connection);
+}
+
+bool NetStream::onNullConnection() const
+{
+    return m_connection && m_connection->isLocal();
+}
+
+bool NetStream::farPeerIsGroup() const
+{
+    return m_farPeerId.size() >= 2 && std::toupper(static_cast<unsigned char>(m_farPeerId[0])) == 'G'
+        && m_farPeerId[1] == ':';
+}
+
+void NetStream::registerChannels()
+{
+    NetConnectionIO* io = m_connection ? m_connection->connectionIO() : nullptr;
+    if (!io)
+        return;
+    for (int k = 0; k < kChannelCount; ++k) {
+        auto queue = std::make_unique<MediaMessageQueue>(m_connection, this);
+        queue->registerWith(io->writer(), kChannelWeights[k], uint32_t(k));
+        m_channels[size_t(k)] = std::move(queue);
+    }
+}
+
+void NetStream::unregisterChannels()
+{
+    for (auto& queue : m_channels)
+        if (queue) {
+            queue->close();
+            queue.reset();
+        }
+}
+
+void NetStream::linkIntoConnection()
+{
+    if (m_connection)
+        m_connection->addStream(this);
+}
+
+void NetStream::sessionClosing()
+{
+    // The session is going: its writer still stands while the channels
+    // close, and nothing reaches it from here on.
+    unregisterChannels();
+    setConnection(nullptr);
+    m_controller.reset();
+}
+
+void NetStream::detachFromConnection()
+{
+    if (m_detached)
+        return;
+    m_detached = true;
+    m_closing = true;
+    if (m_connection) {
+        unregisterChannels();
+        close();
+        m_connection->removeStream(this);
+        setConnection(nullptr);
+    }
+    if (m_legacyPeer && m_legacyPeer->nativeData() == this)
+        m_legacyPeer->setNativeData(nullptr);
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_attachLock);
+        m_audioTargets.clear();
+        m_soundOwner = nullptr;
+    }
+    forgetMetadata();
+}
+
+void NetStream::reattach()
+{
+    if (!m_connection || !m_connection->isConnected())
+        return;
+    m_streamIndex = 0;
+    unregisterChannels();
+    registerChannels();
+}
+
+void NetStream::releasePeer(LegacyScriptObject* peer, void* data)
+{
+    auto* stream = static_cast<NetStream*>(data);
+    if (stream) {
+        // Out of the list first, under its lock: a thread walking the
+        // connection's streams never meets this one being destroyed.
+        if (NetConnection* connection = stream->connection())
+            connection->removeStream(stream);
+        delete stream;
+    }
+    if (peer) {
+        peer->setKind(kKindPlainObject);
+        peer->setNativeReleaseFunction(nullptr);
+        peer->setNativeData(nullptr);
+    }
+}
+
+MediaMessageQueue* NetStream::mainQueue()
+{
+    return m_channels[kDataChannel].get();
+}
+
+void NetStream::accountMessage(uint8_t type, uint32_t size, bool received)
+{
+    if (!received)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(m_qosLock);
+    if (type == kVideoType) {
+        m_meters[kVideoMeter].addBytes(size, type);
+        m_meters[kVideoCountMeter].addBytes(100, type);
+    } else if (type == kAudioType) {
+        m_meters[kAudioMeter].addBytes(size, type);
+    } else {
+        m_meters[kDataMeter].addBytes(size, type);
+    }
+    m_meters[kTotalMeter].addBytes(size, type);
+}
+
+void NetStream::controlEvent(int eventType)
+{
+    if (eventType == BandwidthMeter::kBufferEmpty || eventType == BandwidthMeter::kBufferReady) {
+        std::lock_guard<std::recursive_mutex> hold(m_qosLock);
+        m_meters[kTotalMeter].addEvent(uint16_t(eventType));
+    } else if (eventType == kStreamIsRecorded) {
+        m_recorded = true;
+    } else if (eventType == kStreamIsLive) {
+        m_recorded = false;
+    }
+}
+
+void NetStream::setController(std::unique_ptr<StreamController> controller)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    m_controller = std::move(controller);
+}
+
+void NetStream::ensureController()
+{
+    if (!m_connection)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    const bool progressive = onNullConnection();
+    if (m_controller && (progressive ? !m_controller->asProgressive() : !m_controller->asRtmp()))
+        m_controller.reset();
+    if (!m_controller) {
+        if (progressive)
+            m_controller = std::make_unique<ProgressiveStreamController>(this);
+        else
+            m_controller = std::make_unique<RtmpStreamController>(this);
+    }
+}
+
+void NetStream::attachAudioTarget(void* target, uintptr_t options, bool replace)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_attachLock);
+    if (replace)
+        m_audioTargets.clear();
+    const bool present = std::any_of(m_audioTargets.begin(), m_audioTargets.end(),
+        [&](const AudioTarget& t) { return t.target == target; });
+    if (!present)
+        m_audioTargets.push_back({ target, options });
+    updateSoundOwner();
+}
+
+void NetStream::detachAudioTarget(void* target)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_attachLock);
+    m_audioTargets.erase(std::remove_if(m_audioTargets.begin(), m_audioTargets.end(),
+                             [&](const AudioTarget& t) { return t.target == target; }),
+        m_audioTargets.end());
+    updateSoundOwner();
+}
+
+void NetStream::updateSoundOwner()
+{
+    // No target left: the root movie owns the stream's sound.
+    m_soundOwner = m_audioTargets.empty() ? nullptr : m_audioTargets.front().target;
+}
+
+void NetStream::forgetMetadata()
+{
+    m_metaDataCopy.clear();
+    m_xmpDataCopy.clear();
+    if (NetStreamOwner* owner = ownerObject())
+        owner->forgetStreamMetadata();
+}
+
+void NetStream::close()
+{
+    m_direction = kIdle;
+    m_paused = false;
+    m_closeDeferred = false;
+    m_resourceName.clear();
+}
+
+void NetStream::setBufferTime(uint32_t ms)
+{
+    m_bufferTime = ms;
+}
+
+bool NetStream::reliable(int which) const
+{
+    switch (which) {
+    case 0:
+        return m_audioReliable != 0;
+    case 1:
+        return m_videoReliable;
+    default:
+        return m_dataReliable;
+    }
+}
+
+void NetStream::setReliable(int which, bool on)
+{
+    switch (which) {
+    case 0:
+        m_audioReliable = on ? 1 : 0;
+        break;
+    case 1:
+        m_videoReliable = on;
+        break;
+    default:
+        m_dataReliable = on;
+        break;
+    }
+    m_reliableSet[size_t(std::clamp(which, 0, 2))] = true;
+}
+
+bool NetStream::sendCommand(const char* name, uint32_t transaction, const ScriptAtom* values, int32_t count)
+{
+    MediaMessageQueue* queue = m_channels[kDataChannel].get();
+    if (!queue || !m_player || !m_connection)
+        return false;
+    NetStreamOwner* owner = ownerObject();
+    std::unique_ptr<tvmplus::Zmf0Writer> writer;
+    if (tvmplus::ScriptObject* context = owner ? owner->scriptContext() : nullptr)
+        writer = std::make_unique<tvmplus::ScriptBridgedZmf0Writer>(context, m_player, false);
+    else
+        writer = std::make_unique<tvmplus::Zmf0Writer>(m_player, false);
+    const bool switched = owner && owner->ownerObjectEncoding() >= 3;
+    if (switched)
+        writer->buffer().writeU8(0);
+    RCScriptAtom head[3];
+    for (RCScriptAtom& value : head)
+        value.word = ScriptAtom::undefined().word;
+    head[0].setString(m_player, name, 0);
+    head[1].setNumber(m_player, double(transaction));
+    head[2].setNull();
+    bool ok = true;
+    for (const RCScriptAtom& value : head)
+        ok = ok && writer->writeValue(value, false);
+    for (int32_t i = 0; ok && i < count; ++i)
+        ok = writer->writeValue(values[i], false);
+    for (RCScriptAtom& value : head)
+        value.release();
+    tvmplus::BigEndianWriter& out = writer->buffer();
+    if (!ok || out.error())
+        return false;
+    return queue->post(switched ? kCommandTypeSwitched : kCommandType, out.data(), uint32_t(out.size()),
+        uint32_t(m_player->clock()));
+}
+
+bool NetStream::notifyStatus(const char* code, const char* level, const char* description,
+    const char* details, const ScriptAtom* info, bool wantResult)
+{
+    if (isPlayFailure(code))
+        forgetMetadata();
+    return notifyLegacyPeer(code, level, description, details, info, wantResult);
+}
+
+bool NetStream::notifyLegacyPeer(const char* code, const char* level, const char* description,
+    const char* details, const ScriptAtom* info, bool wantResult)
+{
+    if (!m_player || !m_legacyPeer)
+        return false;
+    RCScriptAtom built;
+    built.word = ScriptAtom::undefined().word;
+    ScriptAtom delivered;
+    if (info) {
+        delivered = *info;
+    } else {
+        built.setNewObject(m_player);
+        LegacyScriptObject* status = built.objectValue();
+        status->setStringByName("code", code ? code : "");
+        status->setStringByName("level", level ? level : "");
+        if (description)
+            status->setStringByName("description", description);
+        if (details)
+            status->setStringByName("details", details);
+        delivered = built;
+    }
+    SecurityContextScope scope(m_player, m_securityContext);
+    m_inStatus = true;
+    ScriptAtom answer = ScriptAtom::undefined();
+    const bool ran = callWithOne(m_player, m_legacyPeer, "onStatus", delivered, &answer);
+    m_inStatus = false;
+    // An error nobody heard goes to the connection's own handler.
+    if (!ran && level && std::string(level) == "error" && m_connection)
+        m_connection->raiseStatus(code, level, description, details, &delivered, false);
+    built.release();
+    return wantResult ? ran && answer.word == kAtomTrue : ran;
+}
+
+bool NetStream::deliverResult(bool isResult, LegacyScriptObject* responder, ScriptAtom value)
+{
+    return callWithOne(m_player, responder, isResult ? "onResult" : "onStatus", value, nullptr);
+}
+
+ScriptOwnedNetStream::ScriptOwnedNetStream(
+    CorePlayer* player, NetConnection* connection, SecurityContext* context, NetStreamOwner* owner)
+    : NetStream(player, connection, context)
+    , m_scriptOwner(owner)
+{
+}
+
+ScriptOwnedNetStream::~ScriptOwnedNetStream()
+{
+    m_destroying = true;
+    detachFromConnection();
+    if (m_scriptOwner)
+        m_scriptOwner->streamGone();
+    m_scriptOwner = nullptr;
+}
+
+bool ScriptOwnedNetStream::notifyStatus(const char* code, const char* level, const char* description,
+    const char* details, const ScriptAtom* info, bool wantResult)
+{
+    if (isPlayFailure(code))
+        forgetMetadata();
+    if (!m_scriptOwner)
+        return false;
+    setInStatus(true);
+    const bool answer = m_scriptOwner->deliverStatus(code, level, description, details, info, wantResult);
+    setInStatus(false);
+    return answer;
+}
+
+bool ScriptOwnedNetStream::deliverResult(bool isResult, LegacyScriptObject* responder, ScriptAtom value)
+{
+    if (!responder || responder->kind() != kKindResponder || !m_scriptOwner)
+        return false;
+    return m_scriptOwner->deliverResponderResult(isResult, responder, value);
+}

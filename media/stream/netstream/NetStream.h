@@ -1,0 +1,333 @@
+// media/stream/netstream/NetStream.h
+//
+// NetStream: the native stream behind one script or legacy NetStream. It
+// belongs to a connection's session (NetConnection, which routes messages
+// to it through NetStreamHooks) and holds what a stream plays or
+// publishes with: its command controller, its four outgoing channels (one
+// message queue each, registered with the connection's chunk writer),
+// eight bandwidth meters, its buffer and reliability settings, and the
+// texts it reports. It is also what reports back to its owner: status and
+// call results go to the legacy peer's "onStatus" and "onResult";
+// ScriptOwnedNetStream sends them to its script object instead.
+//
+// Ownership: the legacy peer (kind 16) holds the stream as its native
+// data; the peer's release function unlinks the stream from its
+// connection's list under the connection's stream-list lock first and
+// then deletes it, so a thread walking the list never meets a stream
+// being destroyed. A stream outlives its connection: when the session
+// closes it tells each stream, which forgets it and lets go of its
+// channels while the writer still stands.
+//
+// Lock order: the connection's stream-list lock, then attachLock or
+// decoderLock of the stream.
+#pragma once
+
+#include "legacy/objects/ScriptAtom.h"
+#include "media/stream/netstream/BandwidthMeter.h"
+#include "net/mediaserver/protocol/NetStreamHooks.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CorePlayer;
+class LegacyScriptObject;
+class MediaMessageQueue;
+class NetConnection;
+class SecurityContext;
+class StreamController;
+struct LegacyNativeCall;
+namespace tvmplus {
+class ScriptObject;
+}
+
+// What the script object that owns a stream does for it.
+class NetStreamOwner {
+public:
+    // The cached metaData and xmpData of "info" become undefined.
+    virtual void forgetStreamMetadata() = 0;
+    // A status as a "netStatus" event of the owner; the listener's answer.
+    virtual bool deliverStatus(const char* code, const char* level, const char* description,
+        const char* details, const ScriptAtom* info, bool wantResult)
+        = 0;
+    // The stream lets go of the owner's legacy peer.
+    virtual void streamGone() = 0;
+    // The owner's object encoding (3 writes commands in the newer form).
+    virtual uint32_t ownerObjectEncoding() = 0;
+    // The script object whose values the stream's codecs carry.
+    virtual tvmplus::ScriptObject* scriptContext() = 0;
+    // A responder (a wrapped script Responder, kind 39) gets value as its
+    // result (isResult) or status; false when it is no Responder.
+    virtual bool deliverResponderResult(bool isResult, LegacyScriptObject* responder, ScriptAtom value) = 0;
+
+protected:
+    ~NetStreamOwner() = default;
+};
+
+class NetStream : public NetStreamHooks {
+public:
+    // The peer kinds the stream's code tests.
+    static constexpr uint8_t kKindStream = 16;
+    static constexpr uint8_t kKindConnection = 15;
+    static constexpr uint8_t kKindResponder = 39;
+
+    enum Direction : int32_t { kIdle = 0, kPublishing = 1, kPlaying = 2 };
+    enum Meter : int {
+        kVideoMeter,
+        kAudioMeter,
+        kDataMeter,
+        kTotalMeter,
+        kVideoCountMeter,
+        kPlaybackMeter,
+        kEncodedMeter,
+        kDecodeTimingMeter,
+        kMeterCount
+    };
+    // The outgoing channels: audio, video, data and control, and a spare.
+    enum Channel : int { kAudioChannel, kVideoChannel, kDataChannel, kSpareChannel, kChannelCount };
+
+    static constexpr uint32_t kDefaultProgressiveBufferTime = 2000;
+    static constexpr uint32_t kDefaultMaxPauseBufferTime = 600000;
+    static constexpr uint32_t kDefaultBackBufferTime = 3000;
+
+    // A ScriptOwnedNetStream for owner, else a plain stream.
+    static NetStream* create(
+        CorePlayer* player, NetConnection* connection, NetStreamOwner* owner, SecurityContext* context);
+    NetStream(CorePlayer* player, NetConnection* connection, SecurityContext* context);
+    virtual ~NetStream();
+    NetStream(const NetStream&) = delete;
+    NetStream& operator=(const NetStream&) = delete;
+
+    // --- The stream-client interface -------------------------------------------------
+    void attachAudioTarget(void* target, uintptr_t options, bool replace);
+    void detachAudioTarget(void* target);
+    // A status to the owner; the four play failures drop the metadata
+    // first. info, when given, is the legacy info object as it stands.
+    virtual bool notifyStatus(const char* code, const char* level, const char* description = nullptr,
+        const char* details = nullptr, const ScriptAtom* info = nullptr, bool wantResult = false);
+    virtual NetStreamOwner* ownerObject() const { return nullptr; }
+    // The owner is going: nothing reaches it from here on.
+    virtual void forgetOwner() { }
+    int32_t sourceKind() const { return 2; }
+    // The responder's "onResult" (isResult) or "onStatus" with value.
+    virtual bool deliverResult(bool isResult, LegacyScriptObject* responder, ScriptAtom value);
+
+    // --- NetStreamHooks --------------------------------------------------------------
+    uint32_t streamId() const override { return m_streamIndex; }
+    bool isClosing() const override { return m_closing; }
+    MediaMessageQueue* mainQueue() override;
+    bool isBeingDestroyed() const override { return m_destroying; }
+    // Received messages feed the receive meters.
+    void accountMessage(uint8_t type, uint32_t size, bool received) override;
+    void controlEvent(int eventType) override;
+    void sessionClosing() override;
+
+    // --- Set-up and teardown ---------------------------------------------------------
+    // The four channels with the connection's writer (weights 100, 1, 10
+    // and 10).
+    void registerChannels();
+    void unregisterChannels();
+    // Close and cut every tie to the connection; a second call does
+    // nothing.
+    void detachFromConnection();
+    // The stream moved to connection (already linked into its list).
+    void reattach();
+    // The stored metadata goes and the owner's cached values with it.
+    void forgetMetadata();
+    // The release function of the legacy peer: unlinks under the
+    // connection's lock, deletes the stream, and the peer stands for none.
+    static void releasePeer(LegacyScriptObject* peer, void* stream);
+    // Links the stream into its connection's list, under its lock.
+    void linkIntoConnection();
+
+    // --- Operations the dispatcher and controllers use -------------------------------
+    // Stops what the stream plays or publishes; direction becomes idle.
+    void close();
+    void setBufferTime(uint32_t ms);
+    // Sends a command message on the data channel: name, transaction,
+    // null, then the values. False when it did not go.
+    bool sendCommand(const char* name, uint32_t transaction, const ScriptAtom* values, int32_t count);
+    // The message queue of channel (none once the connection is gone).
+    MediaMessageQueue* channel(int index) const { return m_channels[size_t(index)].get(); }
+    StreamController* controller() const { return m_controller.get(); }
+    void setController(std::unique_ptr<StreamController> controller);
+    // Keeps the controller of the connection's kind (progressive on a
+    // null connection, else media-server).
+    void ensureController();
+    // The sound's owner: the first audio target's clip, or none for the
+    // root movie.
+    void* soundOwner() const { return m_soundOwner; }
+    size_t audioTargetCount() const { return m_audioTargets.size(); }
+    // Stream is live: its direct queue is active (no buffer time) or the
+    // server has not said it is recorded.
+    bool isLive() const { return m_bufferTime == 0 || !m_recorded; }
+
+    // --- Fields ----------------------------------------------------------------------
+    CorePlayer* player() const { return m_player; }
+    NetConnection* connection() const { return m_connection; }
+    void setConnection(NetConnection* connection);
+    // A null connection: files and appended bytes, no server.
+    bool onNullConnection() const;
+    LegacyScriptObject* legacyPeer() const { return m_legacyPeer; }
+    void setLegacyPeer(LegacyScriptObject* peer) { m_legacyPeer = peer; }
+    SecurityContext* securityContext() const { return m_securityContext; }
+    void setStreamIndex(uint32_t index) { m_streamIndex = index; }
+    int32_t direction() const { return m_direction; }
+    void setDirection(int32_t direction) { m_direction = direction; }
+    bool appendMode() const { return m_appendMode; }
+    uint32_t progressiveBufferTime() const { return m_progressiveBufferTime; }
+    uint32_t bufferTime() const { return m_bufferTime; }
+    uint32_t maxPauseBufferTime() const { return m_maxPauseBufferTime; }
+    void setMaxPauseBufferTime(uint32_t ms) { m_maxPauseBufferTime = ms; }
+    uint32_t bufferTimeMax() const { return m_bufferTimeMax; }
+    uint32_t backBufferTime() const { return m_backBufferTime; }
+    void setBackBufferTime(uint32_t ms) { m_backBufferTime = ms; }
+    bool inBufferSeek() const { return m_inBufferSeek; }
+    void setInBufferSeek(bool on) { m_inBufferSeek = on; }
+    bool checkPolicyFile() const { return m_checkPolicyFile; }
+    void setCheckPolicyFile(bool on) { m_checkPolicyFile = on; }
+    bool paused() const { return m_paused; }
+    void setPaused(bool paused) { m_paused = paused; }
+    bool preloading() const { return m_preloading; }
+    void setPreloading(bool on) { m_preloading = on; }
+    bool inStatus() const { return m_inStatus; }
+    bool closeDeferred() const { return m_closeDeferred; }
+    void setCloseDeferred(bool deferred) { m_closeDeferred = deferred; }
+    bool isDirectPublisher() const { return m_directPublisher; }
+    void setDirectPublisher(bool on) { m_directPublisher = on; }
+    const std::string& farPeerId() const { return m_farPeerId; }
+    void setFarPeerId(std::string id) { m_farPeerId = std::move(id); }
+    // The far peer ID names a group (it begins "G:", case ignored).
+    bool farPeerIsGroup() const;
+    const std::string& nearNonce() const { return m_nearNonce; }
+    const std::string& farNonce() const { return m_farNonce; }
+    const std::string& publishedName() const { return m_publishedName; }
+    const std::string& resourceName() const { return m_resourceName; }
+    void setResourceName(std::string name) { m_resourceName = std::move(name); }
+    const std::string& uri() const { return m_uri; }
+    void setUri(std::string uri) { m_uri = std::move(uri); }
+    bool useHardwareDecoder() const { return m_useHardwareDecoder; }
+    void setUseHardwareDecoder(bool on) { m_useHardwareDecoder = on; }
+    bool hardwareDecoderSettable() const { return m_hardwareDecoderSettable; }
+    // Decoding started: the choice of decoder is made.
+    void lockHardwareDecoderSetting() { m_hardwareDecoderSettable = false; }
+    uint64_t multicastHandle() const { return m_multicastHandle; }
+    double time() const { return m_time; }
+    double currentFps() const { return m_currentFps; }
+    double droppedFrames() const { return m_droppedFrames; }
+    double audioLossFallback() const { return m_audioLossFallback; }
+    double videoLossFallback() const { return m_videoLossFallback; }
+    uint32_t decodedFrames() const { return m_decodedFrames; }
+    uint32_t videoCodec() const { return m_videoCodec; }
+    uint32_t audioFormat() const { return m_audioFormat; }
+    BandwidthMeter& meter(int index) { return m_meters[size_t(index)]; }
+    const BandwidthMeter& meter(int index) const { return m_meters[size_t(index)]; }
+    std::recursive_mutex& qosLock() { return m_qosLock; }
+    std::recursive_mutex& decoderLock() { return m_decoderLock; }
+    // The last onMetaData and onXMPData messages.
+    const std::vector<uint8_t>& metaDataCopy() const { return m_metaDataCopy; }
+    const std::vector<uint8_t>& xmpDataCopy() const { return m_xmpDataCopy; }
+    void setMetaDataCopy(std::vector<uint8_t> bytes) { m_metaDataCopy = std::move(bytes); }
+    void setXmpDataCopy(std::vector<uint8_t> bytes) { m_xmpDataCopy = std::move(bytes); }
+
+    // The reliability flags: audio's starts at 2 (not set, reads true).
+    bool reliable(int which) const;
+    bool reliableSet(int which) const { return m_reliableSet[size_t(which)]; }
+    // Stores the flag (not pushed to peers: the peer streams keep theirs
+    // until peer-to-peer streaming exists) and marks it set.
+    void setReliable(int which, bool on);
+    bool audioSampleAccess() const { return m_audioSampleAccess; }
+    void setAudioSampleAccess(bool on) { m_audioSampleAccess = on; }
+    bool videoSampleAccess() const { return m_videoSampleAccess; }
+    void setVideoSampleAccess(bool on) { m_videoSampleAccess = on; }
+
+protected:
+    // Builds the info object and calls the legacy peer's "onStatus".
+    bool notifyLegacyPeer(const char* code, const char* level, const char* description, const char* details,
+        const ScriptAtom* info, bool wantResult);
+    void setInStatus(bool on) { m_inStatus = on; }
+    bool m_destroying = false;
+
+private:
+    void updateSoundOwner();
+
+    bool m_appendMode = false;
+    uint32_t m_progressiveBufferTime = kDefaultProgressiveBufferTime;
+    NetConnection* m_connection = nullptr;
+    uint32_t m_streamIndex = 0;
+    int32_t m_direction = kIdle;
+    bool m_checkPolicyFile = false;
+    bool m_paused = false;
+    bool m_preloading = false;
+    std::array<std::unique_ptr<MediaMessageQueue>, kChannelCount> m_channels;
+    SecurityContext* m_securityContext = nullptr;
+    struct AudioTarget {
+        void* target;
+        uintptr_t options;
+    };
+    std::vector<AudioTarget> m_audioTargets;
+    void* m_soundOwner = nullptr;
+    LegacyScriptObject* m_legacyPeer = nullptr;
+    CorePlayer* m_player = nullptr;
+    bool m_inStatus = false;
+    std::recursive_mutex m_attachLock;
+    std::recursive_mutex m_decoderLock;
+    std::recursive_mutex m_qosLock;
+    double m_currentFps = 0;
+    uint32_t m_bufferTime = 0;
+    uint32_t m_maxPauseBufferTime = kDefaultMaxPauseBufferTime;
+    uint32_t m_bufferTimeMax = 0;
+    uint32_t m_backBufferTime = kDefaultBackBufferTime;
+    bool m_inBufferSeek = false;
+    std::array<BandwidthMeter, kMeterCount> m_meters;
+    double m_audioLossFallback = 0;
+    double m_videoLossFallback = 0;
+    double m_droppedFrames = 0;
+    std::string m_farPeerId;
+    std::string m_nearNonce;
+    std::string m_farNonce;
+    int32_t m_audioReliable = 2;
+    std::array<bool, 3> m_reliableSet { false, false, false };
+    bool m_videoReliable = true;
+    bool m_dataReliable = true;
+    bool m_audioSampleAccess = false;
+    bool m_videoSampleAccess = false;
+    uint64_t m_multicastHandle = 0;
+    std::vector<uint8_t> m_metaDataCopy;
+    std::vector<uint8_t> m_xmpDataCopy;
+    std::string m_resourceName;
+    std::string m_uri;
+    bool m_useHardwareDecoder = true;
+    bool m_hardwareDecoderSettable = true;
+    std::unique_ptr<StreamController> m_controller;
+    bool m_closeDeferred = false;
+    bool m_directPublisher = false;
+    std::string m_publishedName;
+    bool m_recorded = false;
+    bool m_closing = false;
+    bool m_detached = false;
+    uint32_t m_decodedFrames = 0;
+    uint32_t m_videoCodec = 2048;
+    uint32_t m_audioFormat = 2048;
+    double m_time = 0;
+};
+
+// A stream owned by a script object: status goes to the owner as a
+// "netStatus" event, results to a script Responder.
+class ScriptOwnedNetStream final : public NetStream {
+public:
+    ScriptOwnedNetStream(
+        CorePlayer* player, NetConnection* connection, SecurityContext* context, NetStreamOwner* owner);
+    ~ScriptOwnedNetStream() override;
+    bool notifyStatus(const char* code, const char* level, const char* description, const char* details,
+        const ScriptAtom* info, bool wantResult) override;
+    NetStreamOwner* ownerObject() const override { return m_scriptOwner; }
+    void forgetOwner() override { m_scriptOwner = nullptr; }
+    bool deliverResult(bool isResult, LegacyScriptObject* responder, ScriptAtom value) override;
+
+private:
+    NetStreamOwner* m_scriptOwner;
+};
