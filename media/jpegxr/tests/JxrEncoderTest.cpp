@@ -401,22 +401,33 @@ TEST_F(JxrEncoderTest, DcOnlyFilesDecodeInTheReferenceToolAsInOurDecoder)
     }
 }
 
-// Constant macroblocks lose nothing without their lowpass and highpass:
-// the chain from the source through colour, transforms, quantiser and
-// prediction to the file is exact.
+// Constant macroblocks lose nothing without their highpass: the chain from
+// the source through colour, transforms, quantiser and prediction to the
+// file is exact. Their lowpass is all zero, so files with the lowpass band
+// carry its block patterns (plain and predicted) and refinement bits alone.
 TEST_F(JxrEncoderTest, ConstantMacroblocksRoundTripExactly)
 {
     if (!haveTools())
         GTEST_SKIP() << "JxrDecApp and JxrEncApp (libjxr-tools) are not installed";
-    for (int channels : { 3, 4 }) {
-        Raster image { 48, 32, channels, {} };
-        for (uint32_t y = 0; y < 32; ++y)
-            for (uint32_t x = 0; x < 48; ++x)
-                for (int k = 0; k < channels; ++k)
-                    image.samples.push_back(int32_t((x / 16 * 70 + y / 16 * 90 + k * 50) % 256));
+    struct Case {
+        int channels, colourFormat, bands;
+    } cases[] = { { 3, 3, 3 }, { 4, 3, 3 }, { 3, 3, 2 }, { 4, 3, 2 }, { 3, 1, 2 }, { 3, 2, 2 } };
+    for (const Case& c : cases) {
+        // Subsampled chroma is halved across the macroblocks' edges: only
+        // grey (chroma 0 everywhere) keeps its lowpass at zero.
+        bool grey = c.colourFormat != 3;
+        SCOPED_TRACE("channels " + std::to_string(c.channels) + " format " + std::to_string(c.colourFormat)
+            + " bands " + std::to_string(c.bands));
+        Raster image { 80, 48, c.channels, {} };
+        for (uint32_t y = 0; y < 48; ++y)
+            for (uint32_t x = 0; x < 80; ++x)
+                for (int k = 0; k < c.channels; ++k)
+                    image.samples.push_back(int32_t((x / 16 * 70 + y / 16 * 90 + (grey ? 0 : k * 50)) % 256));
         std::vector<uint8_t> file;
-        ASSERT_EQ(encodeFile(image, { .quantization = 0, .bands = 3 }, &file), 0);
-        EXPECT_EQ(decodeWithTool(file, channels, true).samples, image.samples) << channels;
+        ASSERT_EQ(
+            encodeFile(image, { .colourFormat = c.colourFormat, .quantization = 0, .bands = c.bands }, &file),
+            0);
+        EXPECT_EQ(decodeWithTool(file, c.channels, true).samples, image.samples);
     }
 }
 
