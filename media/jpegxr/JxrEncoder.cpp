@@ -438,18 +438,11 @@ void macroblockEncode(JxrCodecContext* c, JxrByteStream& out, const JxrMbPositio
     jxrMbHpEncode(c, out, p, nullptr);
 }
 
-void tileSpatialEncode(JxrCodecContext* c, JxrByteStream& out, int tileRow, int tileColumn)
+// Every band of an encoding context is plane-uniform (its quantiser
+// setters make it so); anything else has no tile quantisers to write.
+bool planesUniform(JxrCodecContext* c)
 {
-    JxrCodecContext* alpha = c->alphaContext;
-    out.putByte(0);
-    out.putByte(0);
-    out.putByte(1);
-    out.putByte(0);
-    if (c->formatFlags & JxrCodecContext::kTrimFlexbitsFlag)
-        out.putBits4(c->trimFlexbits);
-    // Every band of an encoding context is plane-uniform (its quantiser
-    // setters make it so); anything else has no tile quantisers to write.
-    for (JxrCodecContext* plane : { c, alpha }) {
+    for (JxrCodecContext* plane : { c, c->alphaContext }) {
         if (!plane)
             continue;
         uint8_t uniform = JxrCodecContext::kDcUniform;
@@ -459,9 +452,23 @@ void tileSpatialEncode(JxrCodecContext* c, JxrByteStream& out, int tileRow, int 
             uniform |= JxrCodecContext::kHpUniform;
         if ((plane->planeFlags & uniform) != uniform) {
             c->fail(-5);
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+void tileSpatialEncode(JxrCodecContext* c, JxrByteStream& out, int tileRow, int tileColumn)
+{
+    JxrCodecContext* alpha = c->alphaContext;
+    out.putByte(0);
+    out.putByte(0);
+    out.putByte(1);
+    out.putByte(0);
+    if (c->formatFlags & JxrCodecContext::kTrimFlexbitsFlag)
+        out.putBits4(c->trimFlexbits);
+    if (!planesUniform(c))
+        return;
     uint32_t width = c->tileWidths[tileColumn], height = c->tileHeights[tileRow];
     uint32_t left = encoderTileStart(c->tileWidths, c->tileColumns, tileColumn);
     uint32_t top = encoderTileStart(c->tileHeights, c->tileRows, tileRow);
@@ -479,6 +486,71 @@ void tileSpatialEncode(JxrCodecContext* c, JxrByteStream& out, int tileRow, int 
     }
     out.padByte();
     out.flushBits();
+}
+
+void tileStartCode(JxrByteStream& out)
+{
+    out.putByte(0);
+    out.putByte(0);
+    out.putByte(1);
+    out.putByte(0);
+}
+
+// One band of a frequency-mode tile: every macroblock row, image plane
+// then alpha plane; the DC band prepares (and predicts) the rows that the
+// later bands code from the store. End positions go to `ends`.
+void tileBandsEncode(JxrCodecContext* c, JxrByteStream& out, int tileRow, int tileColumn, uint64_t* ends)
+{
+    JxrCodecContext* alpha = c->alphaContext;
+    uint32_t width = c->tileWidths[tileColumn], height = c->tileHeights[tileRow];
+    uint32_t left = encoderTileStart(c->tileWidths, c->tileColumns, tileColumn);
+    uint32_t top = encoderTileStart(c->tileHeights, c->tileRows, tileRow);
+    int bands = 4 - c->bandsKept;
+    if (!planesUniform(c))
+        return;
+    JxrOutputStream flexbits;
+    for (int band = 0; band < bands && !c->status; ++band) {
+        bool flex = band == 3;
+        if (flex) {
+            // The flexbits were gathered beside the highpass band.
+            flexbits.padByte();
+            flexbits.flushBits();
+            if (out.write(flexbits.bytes(), flexbits.size()) != flexbits.size())
+                c->fail(-6);
+            ends[band] = uint64_t(out.size());
+            break;
+        }
+        tileStartCode(out);
+        if (band == 2 && bands == 4) {
+            tileStartCode(flexbits);
+            if (c->formatFlags & JxrCodecContext::kTrimFlexbitsFlag)
+                flexbits.putBits4(c->trimFlexbits);
+        }
+        for (uint32_t y = 0; y < height && !c->status; ++y) {
+            jxrEncodeRowStep(c, tileColumn, tileRow, y, band == 0 ? 1 : 0);
+            for (uint32_t x = 0; x < width && !c->status; ++x) {
+                JxrMbPosition p = { tileColumn, x, y, left + x, top + y };
+                for (JxrCodecContext* plane : { c, alpha }) {
+                    if (!plane)
+                        continue;
+                    if (band == 0) {
+                        jxrMbPredict(plane, p);
+                        jxrMbDcEncode(plane, out, p);
+                    } else if (band == 1) {
+                        jxrMbLpEncode(plane, out, p);
+                    } else {
+                        jxrMbCbpHpEncode(plane, out, p);
+                        jxrMbHpEncode(plane, out, p, bands == 4 ? &flexbits : nullptr);
+                    }
+                    if (plane->status)
+                        c->fail(plane->status);
+                }
+            }
+        }
+        out.padByte();
+        out.flushBits();
+        ends[band] = uint64_t(out.size());
+    }
 }
 
 } // namespace
@@ -652,9 +724,13 @@ int32_t jxrEncodeSetUp(JxrCodecContext* c)
         if (c->outputColorFormat != c->internalFormat)
             c->planeFlags |= JxrCodecContext::kScaledArithmetic;
     }
-    // The overlap pre-filters and the band-by-band (frequency) layout are
-    // not part of this encoder: such settings are refused, not ignored.
-    if ((c->modeFlags & kOverlapMask) != 0 || (c->modeFlags & JxrCodecContext::kFrequencyModeFlag))
+    // The overlap pre-filters are not part of this encoder: overlapping
+    // settings are refused, not ignored. So is the reserved band setting 4
+    // in frequency mode, whose bands the index table could not place.
+    bool frequency = c->modeFlags & JxrCodecContext::kFrequencyModeFlag;
+    if ((c->modeFlags & kOverlapMask) != 0 || c->bandsPresent > 3)
+        return c->fail(-5);
+    if (frequency && !(c->modeFlags & JxrCodecContext::kIndexTableFlag))
         return c->fail(-5);
     // 6. Tile layout.
     if (tileLayout(c))
@@ -677,9 +753,11 @@ int32_t jxrEncodeSetUp(JxrCodecContext* c)
     if (c->status)
         return c->status;
     c->currentRow = -5;
-    // 9. The index table: one entry a tile.
+    // 9. The index table: one entry a tile, or a band of a tile.
     bool indexed = c->modeFlags & JxrCodecContext::kIndexTableFlag;
     uint64_t tiles = uint64_t(c->tileColumns) * uint64_t(c->tileRows);
+    if (frequency)
+        tiles *= uint64_t(4 - c->bandsKept);
     if (indexed) {
         if (c->indexTable)
             return c->fail(-5);
@@ -732,11 +810,18 @@ int32_t jxrEncodeImage(JxrCodecContext* c, JxrContainer* container)
                 tileSpatialEncode(c, header, row, column);
     } else {
         JxrOutputStream tilesOut;
+        bool frequency = c->modeFlags & JxrCodecContext::kFrequencyModeFlag;
+        int perTile = frequency ? 4 - c->bandsKept : 1;
         int entry = 0;
         for (int row = 0; row < c->tileRows && !c->status; ++row)
             for (int column = 0; column < c->tileColumns && !c->status; ++column) {
-                tileSpatialEncode(c, tilesOut, row, column);
-                c->indexTable[entry++] = uint64_t(tilesOut.size());
+                if (frequency) {
+                    tileBandsEncode(c, tilesOut, row, column, c->indexTable + entry);
+                } else {
+                    tileSpatialEncode(c, tilesOut, row, column);
+                    c->indexTable[entry] = uint64_t(tilesOut.size());
+                }
+                entry += perTile;
             }
         // Each tile starts where the one before it ended.
         for (int i = c->indexEntryCount - 1; i > 0; --i)

@@ -28,6 +28,7 @@ struct Settings {
     int bands = 0;
     int tileColumns = 1;
     int sourceFormat = 7; // RGB, or 0 for grey sources
+    int frequency = 0;
 };
 
 uint8_t qualityOf(int q)
@@ -84,7 +85,7 @@ void configure(Encoding& e, const Raster& image, const Settings& s)
     c->setTrimFlexbits(alpha ? 0 : s.trim);
     c->setOverlapMode(0);
     c->setHardTiling(1);
-    c->setFrequencyMode(0);
+    c->setFrequencyMode(s.frequency);
     c->setProfile(111);
     c->setLevel(255);
     c->setLongWordFlag(1);
@@ -380,6 +381,7 @@ TEST_F(JxrEncoderTest, DcOnlyFilesDecodeInTheReferenceToolAsInOurDecoder)
         { 83, 70, 3, { .colourFormat = 2, .quantization = 60, .bands = 3 } },
         { 83, 70, 3, { .quantization = 100, .bands = 3, .tileColumns = 2 } },
         { 2049, 17, 3, { .quantization = 30, .bands = 3 } },
+        { 83, 70, 4, { .quantization = 10, .bands = 3, .tileColumns = 2, .frequency = 1 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " channels "
@@ -410,14 +412,15 @@ TEST_F(JxrEncoderTest, ConstantMacroblocksRoundTripExactly)
     if (!haveTools())
         GTEST_SKIP() << "JxrDecApp and JxrEncApp (libjxr-tools) are not installed";
     struct Case {
-        int channels, colourFormat, bands;
-    } cases[] = { { 3, 3, 3 }, { 4, 3, 3 }, { 3, 3, 2 }, { 4, 3, 2 }, { 3, 1, 2 }, { 3, 2, 2 } };
+        int channels, colourFormat, bands, frequency;
+    } cases[] = { { 3, 3, 3, 0 }, { 4, 3, 3, 0 }, { 3, 3, 2, 0 }, { 4, 3, 2, 0 }, { 3, 1, 2, 0 },
+        { 3, 2, 2, 0 }, { 4, 3, 2, 1 }, { 3, 1, 2, 1 } };
     for (const Case& c : cases) {
         // Subsampled chroma is halved across the macroblocks' edges: only
         // grey (chroma 0 everywhere) keeps its lowpass at zero.
         bool grey = c.colourFormat != 3;
         SCOPED_TRACE("channels " + std::to_string(c.channels) + " format " + std::to_string(c.colourFormat)
-            + " bands " + std::to_string(c.bands));
+            + " bands " + std::to_string(c.bands) + " frequency " + std::to_string(c.frequency));
         Raster image { 80, 48, c.channels, {} };
         for (uint32_t y = 0; y < 48; ++y)
             for (uint32_t x = 0; x < 80; ++x)
