@@ -403,6 +403,34 @@ TEST_F(JxrEncoderTest, DcOnlyFilesDecodeInTheReferenceToolAsInOurDecoder)
     }
 }
 
+// The encoder tool at the same settings writes a codestream that decodes to
+// the same samples as ours: colour conversion, both chroma halvings with
+// their mirrored edges, transforms and quantisers agree with the peer's.
+TEST_F(JxrEncoderTest, DcOnlyEncodingsAgreeWithTheEncoderTools)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "JxrDecApp and JxrEncApp (libjxr-tools) are not installed";
+    struct Case {
+        uint32_t width, height;
+        int colourFormat, quantization;
+    } cases[]
+        = { { 64, 16, 1, 5 }, { 83, 70, 1, 5 }, { 83, 70, 2, 20 }, { 83, 70, 3, 10 }, { 40, 33, 3, 60 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " format "
+            + std::to_string(c.colourFormat) + " q " + std::to_string(c.quantization));
+        Raster image = pattern(c.width, c.height, 3, 8);
+        std::vector<uint8_t> ours;
+        ASSERT_EQ(encodeFile(image,
+                      { .colourFormat = c.colourFormat, .quantization = c.quantization, .bands = 3 }, &ours),
+            0);
+        int qp = qualityOf(c.quantization);
+        std::vector<uint8_t> theirs = encodeWithTool(
+            image, "-q " + std::to_string(qp) + " -s 3 -l 0 -f -d " + std::to_string(c.colourFormat));
+        ASSERT_FALSE(theirs.empty());
+        EXPECT_EQ(decodeWithTool(ours, 3).samples, decodeWithTool(theirs, 3).samples);
+    }
+}
+
 // Constant macroblocks lose nothing without their highpass: the chain from
 // the source through colour, transforms, quantiser and prediction to the
 // file is exact. Their lowpass is all zero, so files with the lowpass band
