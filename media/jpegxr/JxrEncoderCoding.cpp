@@ -262,23 +262,18 @@ void hpPredict(JxrCodecContext* c, const JxrMbPosition& p, int mode)
     }
 }
 
-// One run-level block; start is the position of the first value.
-void blockRunLevelEncode(JxrCodecContext* c, JxrByteStream& out, int band, int chroma,
-    const JxrRunLevel* pairs, int count, int start)
+// One run-level block, start the position of its first value. Its first
+// symbol comes from the band's adaptive first-index table, which the codec
+// does not carry yet.
+void blockRunLevelEncode(JxrCodecContext* c, const JxrRunLevel* /*pairs*/, int count)
 {
     if (c->status || count < 1)
         return;
-    (void)band;
-    (void)chroma;
-    (void)out;
-    (void)pairs;
-    (void)start;
-    // The first symbol comes from the band's adaptive first-index table.
     missingCodeTable(c);
 }
 
-int runLevelUnit(JxrCodecContext* c, JxrByteStream& out, int band, int chroma, const int32_t* sequence,
-    int count, int start)
+// The pairs of one unit's sequence, written; their number.
+int runLevelUnit(JxrCodecContext* c, const int32_t* sequence, int count)
 {
     JxrRunLevel pairs[16];
     int n = jxrRunLevelPairs(sequence, count, pairs);
@@ -286,7 +281,7 @@ int runLevelUnit(JxrCodecContext* c, JxrByteStream& out, int band, int chroma, c
         c->fail(-5);
         return 0;
     }
-    blockRunLevelEncode(c, out, band, chroma, pairs, n, start);
+    blockRunLevelEncode(c, pairs, n);
     return n;
 }
 
@@ -571,10 +566,10 @@ void jxrMbLpEncode(JxrCodecContext* c, JxrByteStream& out, const JxrMbPosition& 
                 sequence[2 * i] = coarseValues[1][order[i]];
                 sequence[2 * i + 1] = coarseValues[2][order[i]];
             }
-            sums[1] += runLevelUnit(c, out, kCodingLowpass, 1, sequence, 2 * n, is420 ? 10 : 2);
+            sums[1] += runLevelUnit(c, sequence, 2 * n);
         } else {
             scanValues(coarseValues[u], c->lpScan, c->lpTotals, sequence);
-            sums[u > 0] += runLevelUnit(c, out, kCodingLowpass, u > 0 ? 1 : 0, sequence, 15, 1);
+            sums[u > 0] += runLevelUnit(c, sequence, 15);
         }
     }
     // Refinement of every unit with model bits, coded or not.
@@ -633,7 +628,6 @@ void jxrMbCbpHpEncode(JxrCodecContext* c, JxrByteStream& out, const JxrMbPositio
         mb->hpBlockPattern = pattern;
     }
     c->updateModel(sums, c->hpModel, kCodingHighpass);
-    (void)out;
     // The values to code come from the block-pattern prediction, whose
     // rules the codec does not carry yet.
     missingCodeTable(c);
@@ -665,7 +659,7 @@ void jxrMbHpEncode(JxrCodecContext* c, JxrByteStream& out, const JxrMbPosition& 
                 for (int j = 0; j < 15; ++j)
                     values[j + 1] = coarse(hp[j], bits);
                 scanValues(values, c->hpScan[scan], c->hpTotals[scan], sequence);
-                runLevelUnit(c, out, kCodingHighpass, k > 0 ? 1 : 0, sequence, 15, 1);
+                runLevelUnit(c, sequence, 15);
             }
             if (withFlexbits)
                 jxrBlockFlexbitsEncode(flexOut, hp, bits, c->trimFlexbits);
