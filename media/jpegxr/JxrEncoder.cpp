@@ -7,6 +7,7 @@
 #include "media/jpegxr/JxrContainer.h"
 #include "media/jpegxr/JxrEncoderCoding.h"
 #include "media/jpegxr/JxrMemory.h"
+#include "media/jpegxr/JxrOverlap.h"
 #include "media/jpegxr/JxrTransforms.h"
 
 #include <cstring>
@@ -199,19 +200,47 @@ void secondStage(JxrCodecContext* c)
     }
 }
 
+// The pre-filters of one level over a ring row and the row below it.
+void preFilter(JxrCodecContext* c, bool lowpass, int upperSlot, int64_t row)
+{
+    uint32_t rows = macroblockRows(c);
+    for (int k = 0; k < c->componentCount; ++k) {
+        EncoderShape s = encoderShapeOf(c, k);
+        int32_t* upper = c->rowCoefficients[k][upperSlot];
+        int32_t* lower = rowExists(c, row + 1) ? c->rowCoefficients[k][upperSlot - 1] : nullptr;
+        if (lowpass) {
+            JxrFilterGrid<true> grid
+                = { c, k, true, s.blocksAcross, s.blocksDown, upper, lower, uint32_t(row), 0, rows };
+            bool full = s.blocksAcross == 4;
+            grid.pass(full ? 2 : 1, full ? 4 : 2);
+        } else {
+            JxrFilterGrid<true> grid
+                = { c, k, false, s.width, s.height, upper, lower, uint32_t(row), 0, rows };
+            grid.pass(2, 4);
+        }
+    }
+}
+
 void transformRow(JxrCodecContext* c, int64_t n)
 {
     if (c->status)
         return;
+    int overlap = c->modeFlags & kOverlapMask;
     if (rowExists(c, n + 3)) {
         if (c->internalFormat == kInternalYuv420 && c->outputColorFormat == 7)
             downsample420Vertical(c, n + 3);
         toBlockOrder(c);
     }
-    if (rowExists(c, n + 2))
+    if (rowExists(c, n + 2)) {
+        if (overlap >= 1)
+            preFilter(c, false, 2, n + 2);
         firstStage(c);
-    if (rowExists(c, n + 1))
+    }
+    if (rowExists(c, n + 1)) {
+        if (overlap == 2)
+            preFilter(c, true, 3, n + 1);
         secondStage(c);
+    }
 }
 
 // Slot 4 into the macroblock store at `row`, with the quantisers in force.
@@ -724,11 +753,11 @@ int32_t jxrEncodeSetUp(JxrCodecContext* c)
         if (c->outputColorFormat != c->internalFormat)
             c->planeFlags |= JxrCodecContext::kScaledArithmetic;
     }
-    // The overlap pre-filters are not part of this encoder: overlapping
-    // settings are refused, not ignored. So is the reserved band setting 4
-    // in frequency mode, whose bands the index table could not place.
+    // The reserved overlap mode 3 would be reconstructed with a filter its
+    // encoding never ran, and the reserved band setting 4 has bands the
+    // index table could not place: both are refused, not written.
     bool frequency = c->modeFlags & JxrCodecContext::kFrequencyModeFlag;
-    if ((c->modeFlags & kOverlapMask) != 0 || c->bandsPresent > 3)
+    if ((c->modeFlags & kOverlapMask) == 3 || c->bandsPresent > 3)
         return c->fail(-5);
     if (frequency && !(c->modeFlags & JxrCodecContext::kIndexTableFlag))
         return c->fail(-5);

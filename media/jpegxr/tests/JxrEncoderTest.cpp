@@ -29,6 +29,7 @@ struct Settings {
     int tileColumns = 1;
     int sourceFormat = 7; // RGB, or 0 for grey sources
     int frequency = 0;
+    int overlap = 0;
 };
 
 uint8_t qualityOf(int q)
@@ -83,7 +84,7 @@ void configure(Encoding& e, const Raster& image, const Settings& s)
     c->setOutputBitDepth(1);
     c->setBandsPresent(s.bands);
     c->setTrimFlexbits(alpha ? 0 : s.trim);
-    c->setOverlapMode(0);
+    c->setOverlapMode(s.overlap);
     c->setHardTiling(1);
     c->setFrequencyMode(s.frequency);
     c->setProfile(111);
@@ -382,6 +383,7 @@ TEST_F(JxrEncoderTest, DcOnlyFilesDecodeInTheReferenceToolAsInOurDecoder)
         { 83, 70, 3, { .quantization = 100, .bands = 3, .tileColumns = 2 } },
         { 2049, 17, 3, { .quantization = 30, .bands = 3 } },
         { 83, 70, 4, { .quantization = 10, .bands = 3, .tileColumns = 2, .frequency = 1 } },
+        { 83, 70, 3, { .colourFormat = 1, .quantization = 10, .bands = 3, .tileColumns = 2, .overlap = 2 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " channels "
@@ -405,29 +407,39 @@ TEST_F(JxrEncoderTest, DcOnlyFilesDecodeInTheReferenceToolAsInOurDecoder)
 
 // The encoder tool at the same settings writes a codestream that decodes to
 // the same samples as ours: colour conversion, both chroma halvings with
-// their mirrored edges, transforms and quantisers agree with the peer's.
+// their mirrored edges, both overlap pre-filters, transforms and
+// quantisers agree with the peer's.
 TEST_F(JxrEncoderTest, DcOnlyEncodingsAgreeWithTheEncoderTools)
 {
     if (!haveTools())
         GTEST_SKIP() << "JxrDecApp and JxrEncApp (libjxr-tools) are not installed";
     struct Case {
         uint32_t width, height;
-        int colourFormat, quantization;
-    } cases[]
-        = { { 64, 16, 1, 5 }, { 83, 70, 1, 5 }, { 83, 70, 2, 20 }, { 83, 70, 3, 10 }, { 40, 33, 3, 60 } };
+        int colourFormat, quantization, overlap;
+    } cases[] = { { 64, 16, 1, 5, 0 }, { 83, 70, 1, 5, 0 }, { 83, 70, 2, 20, 0 }, { 83, 70, 3, 10, 0 },
+        { 40, 33, 3, 60, 0 }, { 83, 70, 3, 10, 1 }, { 83, 70, 3, 10, 2 }, { 83, 70, 1, 5, 1 },
+        { 83, 70, 2, 5, 1 }, { 83, 70, 1, 5, 2 }, { 83, 70, 2, 5, 2 }, { 64, 48, 1, 3, 2 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " format "
-            + std::to_string(c.colourFormat) + " q " + std::to_string(c.quantization));
+            + std::to_string(c.colourFormat) + " q " + std::to_string(c.quantization) + " overlap "
+            + std::to_string(c.overlap));
         Raster image = pattern(c.width, c.height, 3, 8);
         std::vector<uint8_t> ours;
         ASSERT_EQ(encodeFile(image,
-                      { .colourFormat = c.colourFormat, .quantization = c.quantization, .bands = 3 }, &ours),
+                      { .colourFormat = c.colourFormat,
+                          .quantization = c.quantization,
+                          .bands = 3,
+                          .overlap = c.overlap },
+                      &ours),
             0);
         int qp = qualityOf(c.quantization);
-        std::vector<uint8_t> theirs = encodeWithTool(
-            image, "-q " + std::to_string(qp) + " -s 3 -l 0 -f -d " + std::to_string(c.colourFormat));
+        std::vector<uint8_t> theirs = encodeWithTool(image,
+            "-q " + std::to_string(qp) + " -s 3 -l " + std::to_string(c.overlap) + " -f -d "
+                + std::to_string(c.colourFormat));
         ASSERT_FALSE(theirs.empty());
-        EXPECT_EQ(decodeWithTool(ours, 3).samples, decodeWithTool(theirs, 3).samples);
+        Raster decoded = decodeWithTool(ours, 3);
+        ASSERT_EQ(decoded.samples.size(), size_t(c.width) * c.height * 3);
+        EXPECT_EQ(decoded.samples, decodeWithTool(theirs, 3).samples);
     }
 }
 
@@ -458,7 +470,9 @@ TEST_F(JxrEncoderTest, ConstantMacroblocksRoundTripExactly)
         ASSERT_EQ(
             encodeFile(image, { .colourFormat = c.colourFormat, .quantization = 0, .bands = c.bands }, &file),
             0);
-        EXPECT_EQ(decodeWithTool(file, c.channels, true).samples, image.samples);
+        Raster decoded = decodeWithTool(file, c.channels, true);
+        ASSERT_EQ(decoded.samples.size(), image.samples.size());
+        EXPECT_EQ(decoded.samples, image.samples);
     }
 }
 
