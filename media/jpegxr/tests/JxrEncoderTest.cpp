@@ -30,6 +30,7 @@ struct Settings {
     int sourceFormat = 7; // RGB, or 0 for grey sources
     int frequency = 0;
     int overlap = 0;
+    int hardTiling = 1;
 };
 
 uint8_t qualityOf(int q)
@@ -85,7 +86,7 @@ void configure(Encoding& e, const Raster& image, const Settings& s)
     c->setBandsPresent(s.bands);
     c->setTrimFlexbits(alpha ? 0 : s.trim);
     c->setOverlapMode(s.overlap);
-    c->setHardTiling(1);
+    c->setHardTiling(s.hardTiling);
     c->setFrequencyMode(s.frequency);
     c->setProfile(111);
     c->setLevel(255);
@@ -383,7 +384,13 @@ TEST_F(JxrEncoderTest, DcOnlyFilesDecodeInTheReferenceToolAsInOurDecoder)
         { 83, 70, 3, { .quantization = 100, .bands = 3, .tileColumns = 2 } },
         { 2049, 17, 3, { .quantization = 30, .bands = 3 } },
         { 83, 70, 4, { .quantization = 10, .bands = 3, .tileColumns = 2, .frequency = 1 } },
-        { 83, 70, 3, { .colourFormat = 1, .quantization = 10, .bands = 3, .tileColumns = 2, .overlap = 2 } },
+        { 83, 70, 3,
+            { .colourFormat = 1,
+                .quantization = 10,
+                .bands = 3,
+                .tileColumns = 2,
+                .overlap = 2,
+                .hardTiling = 0 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " channels "
@@ -415,10 +422,12 @@ TEST_F(JxrEncoderTest, DcOnlyEncodingsAgreeWithTheEncoderTools)
         GTEST_SKIP() << "JxrDecApp and JxrEncApp (libjxr-tools) are not installed";
     struct Case {
         uint32_t width, height;
-        int colourFormat, quantization, overlap;
+        int colourFormat, quantization, overlap, tileColumns = 1;
     } cases[] = { { 64, 16, 1, 5, 0 }, { 83, 70, 1, 5, 0 }, { 83, 70, 2, 20, 0 }, { 83, 70, 3, 10, 0 },
         { 40, 33, 3, 60, 0 }, { 83, 70, 3, 10, 1 }, { 83, 70, 3, 10, 2 }, { 83, 70, 1, 5, 1 },
-        { 83, 70, 2, 5, 1 }, { 83, 70, 1, 5, 2 }, { 83, 70, 2, 5, 2 }, { 64, 48, 1, 3, 2 } };
+        { 83, 70, 2, 5, 1 }, { 83, 70, 1, 5, 2 }, { 83, 70, 2, 5, 2 }, { 64, 48, 1, 3, 2 },
+        // Soft tiles: the tool writes no others.
+        { 83, 70, 1, 10, 2, 2 }, { 83, 70, 3, 10, 1, 2 } };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " format "
             + std::to_string(c.colourFormat) + " q " + std::to_string(c.quantization) + " overlap "
@@ -429,13 +438,15 @@ TEST_F(JxrEncoderTest, DcOnlyEncodingsAgreeWithTheEncoderTools)
                       { .colourFormat = c.colourFormat,
                           .quantization = c.quantization,
                           .bands = 3,
-                          .overlap = c.overlap },
+                          .tileColumns = c.tileColumns,
+                          .overlap = c.overlap,
+                          .hardTiling = 0 },
                       &ours),
             0);
         int qp = qualityOf(c.quantization);
         std::vector<uint8_t> theirs = encodeWithTool(image,
             "-q " + std::to_string(qp) + " -s 3 -l " + std::to_string(c.overlap) + " -f -d "
-                + std::to_string(c.colourFormat));
+                + std::to_string(c.colourFormat) + (c.tileColumns > 1 ? " -V 3" : ""));
         ASSERT_FALSE(theirs.empty());
         Raster decoded = decodeWithTool(ours, 3);
         ASSERT_EQ(decoded.samples.size(), size_t(c.width) * c.height * 3);
