@@ -9,6 +9,7 @@
 #include "media/jpegxr/JxrVlc.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace jpegxr {
 
