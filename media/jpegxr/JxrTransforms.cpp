@@ -209,6 +209,89 @@ void jxr4x4PostFilter(int32_t* const a[16])
         *a[i] = out[i];
 }
 
+namespace {
+
+// The post-filter's auxiliary steps undone.
+void unstepH(int32_t& w, int32_t& x, int32_t& y, int32_t& z)
+{
+    // The post-filter kept w + x and the differences y - x and z - y.
+    int32_t sum = w + x;
+    int32_t t = (sum - z + y) >> 1;
+    int32_t oldX = t - y;
+    int32_t oldY = t - x;
+    int32_t oldZ = z - y + oldY;
+    w = sum - oldX;
+    x = oldX;
+    y = oldY;
+    z = oldZ;
+}
+
+void unstepR(int32_t& u, int32_t& v)
+{
+    v = v - ((u + 1) >> 1);
+    u = u + ((v + 1) >> 1);
+}
+
+void unstepG(int32_t& w, int32_t& x, int32_t& y, int32_t& z)
+{
+    int32_t u = x, v = z;
+    int32_t w1 = w - u;
+    int32_t y1 = y + v;
+    z = u + (w1 >> 1);
+    x = ((y1 - w1) >> 1) - v;
+    y = y1 - ((3 * z + 4) >> 3);
+    w = w1 + x;
+}
+
+} // namespace
+
+void jxr4x4PreFilter(int32_t* const a[16])
+{
+    int32_t a0 = *a[0], a1 = *a[1], a2 = *a[2], a3 = *a[3], a4 = *a[4], a5 = *a[5], a6 = *a[6], a7 = *a[7],
+            a8 = *a[8], a9 = *a[9], a10 = *a[10], a11 = *a[11], a12 = *a[12], a13 = *a[13], a14 = *a[14],
+            a15 = *a[15];
+    // The post-filter's five steps undone, last first.
+    unstepG(a3, a12, a0, a15);
+    unstepG(a2, a13, a1, a14);
+    unstepG(a7, a8, a4, a11);
+    unstepG(a6, a9, a5, a10);
+    jxrScaleStepForward(a0, a15);
+    jxrScaleStepForward(a1, a14);
+    jxrScaleStepForward(a4, a11);
+    jxrScaleStepForward(a5, a10);
+    {
+        int32_t& l = a15;
+        int32_t& d = a10;
+        int32_t& e = a11;
+        int32_t& h = a14;
+        l = l + d;
+        h = h - e;
+        int32_t m = l;
+        int32_t k = h >> 1;
+        d = d - (m >> 1);
+        e = e + k;
+        d = d + ((3 * e + 4) >> 3);
+        e = e - ((3 * d + 2) >> 2);
+        int32_t e0 = e - k;
+        d = d + ((3 * k + 3 * e0 + 6) >> 3);
+        e = e0;
+        d = d + (m >> 1);
+        h = h + e;
+        l = l - d;
+    }
+    unstepR(a13, a12);
+    unstepR(a9, a8);
+    unstepR(a7, a3);
+    unstepR(a6, a2);
+    unstepH(a0, a15, a12, a3);
+    unstepH(a1, a14, a13, a2);
+    unstepH(a4, a11, a8, a7);
+    unstepH(a5, a10, a9, a6);
+    const int32_t out[16] = { a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15 };
+    for (int i = 0; i < 16; ++i)
+        *a[i] = out[i];
+}
+
 void jxrInverseCoreTransform(int32_t dc, const int32_t* ac, int32_t* out)
 {
     const int32_t c0 = dc, c1 = ac[0], c2 = ac[1], c3 = ac[2], c4 = ac[3], c5 = ac[4], c6 = ac[5], c7 = ac[6],

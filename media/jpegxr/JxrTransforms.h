@@ -27,6 +27,7 @@ void jxrFourPointPreFilter(int32_t& p, int32_t& q, int32_t& r, int32_t& s);
 
 // The 4 x 4 window that straddles the corner of four blocks, a[0..15].
 void jxr4x4PostFilter(int32_t* const a[16]);
+void jxr4x4PreFilter(int32_t* const a[16]);
 
 // c[0] the DC; the sixteen samples replace the coefficients.
 void jxrInverseCoreTransform(int32_t* c);

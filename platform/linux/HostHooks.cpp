@@ -31,6 +31,7 @@
 #include "render/3d/core/S3tcCompressor.h"
 #include "render/3d/gl/Context3DForView.h"
 #include "render/3d/kgal/KGALTranslator.h"
+#include "render/bitmap/bitmapdata/JxrBitmapEncoder.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/bitmap/codecs/JxrBitmapDecoder.h"
 #include "render/bitmap/codecs/KtfBitmapDecoder.h"
@@ -203,6 +204,8 @@ const HostHook kHooks[] = {
     { "installBitmapDefinitions", "render/bitmap/codecs", &installBitmapDefinitions },
     // JPEG XR movie bitmaps and loaded files, through the codec.
     { "installJxrBitmapDecoder", "render/bitmap/codecs", &installJxrBitmapDecoder },
+    // BitmapData.encode's JPEG XR output, through the codec.
+    { "installJxrBitmapEncoder", "render/bitmap/bitmapdata", &installJxrBitmapEncoder },
     // Texture container files as preview sheets of their levels and families.
     { "installKtfBitmapDecoder", "render/bitmap/codecs", &installKtfBitmapDecoder },
     { "Saffron::install", "text/classic", &Saffron::install },

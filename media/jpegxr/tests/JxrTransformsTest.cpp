@@ -44,6 +44,17 @@ TEST(JxrTransformsTest, PostFiltersUndoPreFilters)
             jxrHadamard2x2(v);
             ASSERT_EQ(std::vector<int32_t>(v, v + 4), std::vector<int32_t>(in, in + 4)) << "Hadamard";
         }
+        for (int trial = 0; trial < 2000; ++trial) {
+            int32_t in[16], w[16];
+            int32_t* at[16];
+            for (int i = 0; i < 16; ++i) {
+                in[i] = w[i] = value(rng, magnitude);
+                at[i] = &w[i];
+            }
+            jxr4x4PreFilter(at);
+            jxr4x4PostFilter(at);
+            ASSERT_EQ(std::vector<int32_t>(w, w + 16), std::vector<int32_t>(in, in + 16)) << "4x4";
+        }
     }
 }
 

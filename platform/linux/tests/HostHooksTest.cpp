@@ -38,6 +38,7 @@
 #include "player/movie/BitmapCoreFactory.h"
 #include "render/3d/core/S3tcCompressor.h"
 #include "render/3d/glsl/GLSLProgramBuilder.h"
+#include "render/bitmap/bitmapdata/BitmapEncoders.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
 #include "render/gpu/device/display/SoftwareVideoPlane.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
@@ -86,6 +87,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installBitmapDefinitions", [] { return bitmapCoreFactory() != nullptr; } },
     { "installJxrBitmapDecoder",
         [] { return registeredExternalImageDecoder(BitmapDecoderKind::JpegXr) != nullptr; } },
+    { "installJxrBitmapEncoder", [] { return registeredJpegXrEncoder() != nullptr; } },
     { "installKtfBitmapDecoder",
         [] { return registeredExternalImageDecoder(BitmapDecoderKind::TextureContainer) != nullptr; } },
     { "Saffron::install", [] { return CTGlobals::glyphRendererHooks().create != nullptr; } },

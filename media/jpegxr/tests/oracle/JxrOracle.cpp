@@ -232,7 +232,7 @@ std::vector<uint8_t> encodeWithTool(const Raster& image, const std::string& argu
     return readFile(out);
 }
 
-Raster decodeWithTool(const std::vector<uint8_t>& file, int channels)
+Raster decodeWithTool(const std::vector<uint8_t>& file, int channels, bool asStored)
 {
     static int serial = 0;
     std::string name = "d" + std::to_string(serial++);
@@ -240,7 +240,7 @@ Raster decodeWithTool(const std::vector<uint8_t>& file, int channels)
     fs::path out = workDirectory() / (name + (channels == 1 ? ".pgm" : channels == 3 ? ".pnm" : ".bmp"));
     std::ofstream(in, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    std::string format = channels == 4 ? " -c 22" : "";
+    std::string format = channels == 4 && !asStored ? " -c 22" : "";
     std::string command
         = "JxrDecApp -i '" + in.string() + "' -o '" + out.string() + "'" + format + " >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)

@@ -27,7 +27,9 @@ Raster pattern(uint32_t width, uint32_t height, int channels, int seed);
 std::vector<uint8_t> encodeWithTool(const Raster& image, const std::string& arguments);
 // The decoder tool's decoding of `file` (8 bits a channel, 16 for 16-bit
 // files; four channels as red, green, blue and alpha, not premultiplied).
-Raster decodeWithTool(const std::vector<uint8_t>& file, int channels);
+// With asStored, four channels come in the file's own pixel format (the
+// tool cannot turn premultiplied files into straight ones).
+Raster decodeWithTool(const std::vector<uint8_t>& file, int channels, bool asStored = false);
 
 // Shared-exponent colour: `image` holds red, green and blue mantissas and
 // the exponent, as the encoder tool reads them from a Radiance file.

@@ -1,6 +1,7 @@
 // render/bitmap/bitmapdata/tests/EncodeTest.cpp: encode into byte arrays
 // as PNG, JPEG and JPEG XR, read back by libpng and libjpeg.
 #include "render/bitmap/bitmapdata/BitmapEncoders.h"
+#include "render/bitmap/bitmapdata/JxrBitmapEncoder.h"
 #include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
 #include "render/bitmap/codecs/tests/oracle/JpegOracle.h"
 #include "render/bitmap/codecs/tests/oracle/PngOracle.h"
@@ -197,6 +198,21 @@ TEST_F(EncodeTest, AJpegWriteThatFailsEndsTheEncodeAsFailed)
     } kept;
     EXPECT_TRUE(encodeJpeg(&kept, b->bitmapCore()->surface(), whole, 90));
     EXPECT_TRUE(readJpegWithOracle(kept.data, 1).ok);
+}
+
+TEST_F(EncodeTest, TheJpegXrCodecRefusesWhatItsSettersRefuse)
+{
+    // The script's own checks come first; a trim of 16 to 255 passes them
+    // and then fails the codec's setter on an opaque bitmap.
+    registerJpegXrEncoder(encodeBitmapJpegXr);
+    BitmapDataObject* opaque = bitmap(20, 20, false);
+    EXPECT_EQ(raised([&] { opaque->encode(rect(0, 0, 20, 20), jpegXR(101, "4:4:4", 0), nullptr); }), 2006);
+    EXPECT_EQ(raised([&] { opaque->encode(rect(0, 0, 20, 20), jpegXR(20, "4:4:4", 256), nullptr); }), 2006);
+    EXPECT_EQ(raised([&] { opaque->encode(rect(0, 0, 20, 20), jpegXR(20, "4:4:0", 0), nullptr); }), 2004);
+    std::string message;
+    EXPECT_EQ(raised([&] { opaque->encode(rect(0, 0, 20, 20), jpegXR(20, "4:4:4", 16), nullptr); }, &message),
+        3699);
+    EXPECT_EQ(message, "Error #3699: Requested Operation failed to complete");
 }
 
 TEST_F(EncodeTest, JpegXrParameters)
