@@ -83,7 +83,10 @@ public:
     uintptr_t get(const void* key) const { return find(uintptr_t(key), hashAddress, same); }
     // Values may be 0, so presence is read from the key.
     bool contains(const void* key) const { return has(uintptr_t(key), hashAddress, same); }
-    void put(const void* key, uintptr_t value) { AddressTable::put(uintptr_t(key), value, hashAddress, same); }
+    void put(const void* key, uintptr_t value)
+    {
+        AddressTable::put(uintptr_t(key), value, hashAddress, same);
+    }
     // The old value (0 when absent).
     uintptr_t remove(const void* key, bool shrink = false)
     {
@@ -101,8 +104,14 @@ public:
         : AddressTable(capacity)
     {
     }
-    uint32_t get(const uint32_t* stack) const { return uint32_t(find(uintptr_t(stack), hashStack, sameStack)); }
-    void put(const uint32_t* stack, uint32_t id) { AddressTable::put(uintptr_t(stack), id, hashStack, sameStack); }
+    uint32_t get(const uint32_t* stack) const
+    {
+        return uint32_t(find(uintptr_t(stack), hashStack, sameStack));
+    }
+    void put(const uint32_t* stack, uint32_t id)
+    {
+        AddressTable::put(uintptr_t(stack), id, hashStack, sameStack);
+    }
 
     static uint32_t hashStack(uintptr_t key);
 

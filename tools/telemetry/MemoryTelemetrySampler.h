@@ -112,7 +112,10 @@ public:
 private:
     // The collector's reports.
     void reportAllocation(const void* item, size_t size) override { recordAllocation(item, uint32_t(size)); }
-    void reportDeallocation(const void* item, size_t size) override { recordDeallocation(item, uint32_t(size)); }
+    void reportDeallocation(const void* item, size_t size) override
+    {
+        recordDeallocation(item, uint32_t(size));
+    }
     void reportObjectType(const void* object, uintptr_t type) override { recordNewObject(object, type); }
     void reportBufferChanged(const void* store) override { recordResize(store); }
     void reportTableResized(const void* table) override { recordResize(table); }
@@ -120,7 +123,8 @@ private:
     class CollectionHook;
 
     bool gated() const;
-    void recordMemoryEvent(uint32_t kind, const void* object, uint32_t size, uintptr_t typeCode, const char* name);
+    void recordMemoryEvent(
+        uint32_t kind, const void* object, uint32_t size, uintptr_t typeCode, const char* name);
     // 0 without script frames, -1 when the stack could not be stored.
     int64_t captureStackId();
     bool addArena();

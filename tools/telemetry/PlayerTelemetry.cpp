@@ -47,7 +47,8 @@ enum Slot : uint32_t {
 
 } // namespace
 
-PlayerTelemetry::PlayerTelemetry(PlayerTelemetryHost& host, Telemetry& stream, const PlayerTelemetryConfig& config)
+PlayerTelemetry::PlayerTelemetry(
+    PlayerTelemetryHost& host, Telemetry& stream, const PlayerTelemetryConfig& config)
     : m_host(host)
     , m_stream(stream)
     , m_config(config)
@@ -139,34 +140,46 @@ void PlayerTelemetry::requestDetailedMetrics(const uint8_t* digest)
         const char* name;
         bool configured;
         bool& active;
-    } categories[] = { { "sampler", m_config.sampler, m_samplerActive }, { "3D", m_config.stage3D, m_stage3DActive },
-        { "displayobjects", m_config.displayObjects, m_displayObjectsActive },
-        { "alloctraces", m_config.objectTraces, m_traceActive },
-        { "allalloctraces", m_config.allTraces, m_allTraceActive } };
+    } categories[]
+        = { { "sampler", m_config.sampler, m_samplerActive }, { "3D", m_config.stage3D, m_stage3DActive },
+              { "displayobjects", m_config.displayObjects, m_displayObjectsActive },
+              { "alloctraces", m_config.objectTraces, m_traceActive },
+              { "allalloctraces", m_config.allTraces, m_allTraceActive } };
     for (const auto& c : categories) {
         if (!c.configured)
             continue;
         c.active = true;
         m_stream.startCategory(c.name);
     }
-    if (TelemetrySampler* sampler = m_host.vmSampler()) {
-        if (m_samplerActive)
-            sampler->start(&m_stream);
-        if (MemoryTelemetrySampler* memory = m_host.vmMemorySampler()) {
-            if (m_traceActive)
-                memory->startObjectTraces(&m_stream);
-            if (m_allTraceActive)
-                memory->startAllTraces(&m_stream, uint32_t(m_config.allocationTraceThreshold));
-        }
-    }
+    startSamplers();
     if (enabled())
         m_stream.writeValue(".tlm.detailedMetrics.start", true);
+}
+
+void PlayerTelemetry::startSamplers()
+{
+    TelemetrySampler* sampler = m_host.vmSampler();
+    if (!sampler)
+        return;
+    m_samplersStarted = true;
+    if (m_samplerActive)
+        sampler->start(&m_stream);
+    if (MemoryTelemetrySampler* memory = m_host.vmMemorySampler()) {
+        if (m_traceActive)
+            memory->startObjectTraces(&m_stream);
+        if (m_allTraceActive)
+            memory->startAllTraces(&m_stream, uint32_t(m_config.allocationTraceThreshold));
+    }
 }
 
 void PlayerTelemetry::updateFrame()
 {
     if (!enabled())
         return;
+    // A movie's tag may come before its first script, and so before the
+    // VM binding that makes the samplers: they start once they exist.
+    if (m_detailed && !m_samplersStarted)
+        startSamplers();
     if (TelemetrySampler* sampler = m_host.vmSampler()) {
         sampler->flush();
         if (m_config.objectTraces)
@@ -285,6 +298,7 @@ void PlayerTelemetry::stopCapture()
     TelemetrySampler* sampler = m_host.vmSampler();
     if (!sampler)
         return;
+    m_samplersStarted = true;
     if (m_samplerActive)
         sampler->stop();
     if (m_config.objectTraces || m_config.allTraces)

@@ -94,6 +94,7 @@ public:
     // --- The host's commands ----------------------------------------------
     bool handle(TlmCommand& command) override;
     void setScriptCommandRunner(ScriptCommandRunner* runner) { m_scriptCommands = runner; }
+    ScriptCommandRunner* scriptCommandRunner() const { return m_scriptCommands; }
 
     // --- The root movie's request -----------------------------------------
     // digest: the tag's 32 bytes, or null when it carries none.
@@ -122,6 +123,7 @@ public:
     TelemetrySampler* sampler() const { return m_host.vmSampler(); }
 
 private:
+    void startSamplers();
     void writeMemoryMetrics();
     void writeCpu();
     bool enabled() const;
@@ -137,6 +139,7 @@ private:
     bool m_traceActive = false;
     bool m_allTraceActive = false;
     bool m_wrongPassword = false;
+    bool m_samplersStarted = false;
     std::array<uint8_t, 32> m_passwordDigest {};
     uint64_t m_lastSent[kSlots] = {};
     uint64_t m_lastCpuTime = 0;

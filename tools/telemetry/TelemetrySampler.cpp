@@ -207,7 +207,7 @@ void TelemetrySampler::flush()
         } else {
             uint64_t sum = 0;
             for (uint64_t b = std::min<uint64_t>(m_ticker.minInterval, SamplerTicker::kBuckets - 1);
-                b < SamplerTicker::kBuckets; ++b) {
+                 b < SamplerTicker::kBuckets; ++b) {
                 sum += m_ticker.histogram[b];
                 median = b;
                 if (sum >= total / 2)

@@ -70,9 +70,9 @@ TEST(PlayerTelemetry, IdentifiesThePlayerThenMemoryThenItsCategories)
     EXPECT_EQ(lines[9].rfind(".value .mem.total ", 0), 0u) << lines[9];
     const std::vector<std::string> tail(lines.end() - 7, lines.end());
     const std::vector<std::string> categories = { ".value .tlm.category.unavailable sampler",
-        ".value .tlm.category.start cpu", ".value .tlm.category.disable 3D", ".value .tlm.category.disable sampler",
-        ".value .tlm.category.disable displayobjects", ".value .tlm.category.enable alloctraces",
-        ".value .tlm.category.disable allalloctraces" };
+        ".value .tlm.category.start cpu", ".value .tlm.category.disable 3D",
+        ".value .tlm.category.disable sampler", ".value .tlm.category.disable displayobjects",
+        ".value .tlm.category.enable alloctraces", ".value .tlm.category.disable allalloctraces" };
     EXPECT_EQ(tail, categories);
     EXPECT_TRUE(withPrefix(lines, ".value .player.cpu").empty()); // from the second sample on
 
@@ -86,7 +86,8 @@ TEST(PlayerTelemetry, IdentifiesThePlayerThenMemoryThenItsCategories)
     s.telemetry.micros += 200000;
     player.cpuSeconds = 0.05;
     metrics.updateFrame();
-    EXPECT_EQ(withPrefix(s.sent(), ".value .player.cpu"), std::vector<std::string> { ".value .player.cpu 1" });
+    EXPECT_EQ(
+        withPrefix(s.sent(), ".value .player.cpu"), std::vector<std::string> { ".value .player.cpu 1" });
 }
 
 TEST(PlayerTelemetry, BitmapFiguresAreZeroWithoutBitmapsEvenWithScriptBytes)
@@ -164,9 +165,9 @@ TEST(PlayerTelemetry, DetailedMetricsNeedTheConfiguredPasswordsDigest)
     PlayerTelemetry other(player, s2.telemetry, config);
     s2.sent();
     other.requestDetailedMetrics(right);
-    const std::vector<std::string> expected = { ".value .tlm.category.start customMetrics",
-        ".value .tlm.category.start 3D", ".value .tlm.category.start alloctraces",
-        ".value .tlm.detailedMetrics.start true" };
+    const std::vector<std::string> expected
+        = { ".value .tlm.category.start customMetrics", ".value .tlm.category.start 3D",
+              ".value .tlm.category.start alloctraces", ".value .tlm.detailedMetrics.start true" };
     EXPECT_EQ(s2.sent(), expected);
     EXPECT_TRUE(other.detailed());
     EXPECT_TRUE(other.allocationTracesActive());
