@@ -100,6 +100,8 @@ PlayerTelemetry::PlayerTelemetry(
 
 PlayerTelemetry::~PlayerTelemetry()
 {
+    if (m_scriptCommands)
+        m_scriptCommands->metricsEnded();
     for (const char* name : { ".snapshot.get", ".displayList.get", ".player.gc" })
         m_stream.removeCommandHandler(name);
 }

@@ -78,6 +78,8 @@ public:
 class ScriptCommandRunner {
 public:
     virtual bool runScriptCommand(TlmCommand& command) = 0;
+    // The metrics end (with their stream) before the runner may.
+    virtual void metricsEnded() = 0;
 
 protected:
     ~ScriptCommandRunner() = default;

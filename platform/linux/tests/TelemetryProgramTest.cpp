@@ -85,6 +85,7 @@ TEST(TelemetryProgramTest, AMovieOptedInByItsTagIsSampledAndTraced)
     std::filesystem::copy_file(VH_TELEMETRY_CLIPS_MOVIE, dir + "/bundle/clips.qmv",
         std::filesystem::copy_options::overwrite_existing);
     TelemetryHostProcess host("on connect send .bufferLength.set i:256 -\n"
+                              "on parlour.frame*3 send parlour.double i:21 4\n"
                               "on .tlm.doplay*40 quit\n");
     ASSERT_GT(host.port(), 0);
     std::ofstream(dir + "/bundle/telemetry.cfg") << "TelemetryAddress=127.0.0.1:" << host.port() << "\n"
@@ -107,6 +108,9 @@ TEST(TelemetryProgramTest, AMovieOptedInByItsTagIsSampledAndTraced)
     EXPECT_TRUE(has(".value .tlm.category.enable sampler"));
     EXPECT_TRUE(has(".value .tlm.detailedMetrics.start true"));
     EXPECT_FALSE(has(".value .tlm.detailedMetrics.error Wrong password"));
+    // The script's own metric, and its command's answer: params [21], id 4.
+    EXPECT_TRUE(has(".value parlour.frame 2"));
+    EXPECT_TRUE(has(".response 42 null 4"));
     EXPECT_GT(count(".value .sampler.sample {Sampler_sample "), 0);
     EXPECT_GT(count(".value .memory.newObject {.memory.objectAllocation "), 0);
     const auto names = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {

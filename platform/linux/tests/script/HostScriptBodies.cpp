@@ -43,6 +43,7 @@
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSockets.h"
 #include "gen/hostscript/HostSound.h"
+#include "gen/hostscript/HostTelemetryClips.h"
 #include "gen/hostscript/HostThrowingButton.h"
 #include "gen/hostscript/HostTicker.h"
 #include "gen/hostscript/HostUnloader.h"
@@ -111,6 +112,7 @@
 #include "gen/platform/StageOrientationEvent.h"
 #include "gen/platform/StageText.h"
 #include "gen/platform/System.h"
+#include "gen/platform/Telemetry.h"
 #include "gen/platform/TextField.h"
 #include "gen/platform/TextFormat.h"
 #include "gen/platform/TextSnapshot.h"
@@ -2890,6 +2892,38 @@ void HostDroppedClips_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 // public function onTick(e:Event):void
 void HostDroppedClips_onTick(MovieClipObject*, EventObject*, MethodEnv*)
 {
+}
+
+// --- The telemetry-clips movie -----------------------------------------------------------------
+
+// public function HostTelemetryClips()
+void HostTelemetryClips_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    const Atom registered = callByDispatchId(toplevel, platformlib::Telemetry_class<ClassClosure>(toplevel),
+        platformlib::TelemetryDispatch::class_registerCommandHandler, text(self, "parlour.double"),
+        method(self, "answer"));
+    trace(self, { text(self, "registered"), registered });
+    listen(self, "enterFrame", method(self, "onMetricFrame"));
+}
+
+// public function onMetricFrame(e:Event):void
+void HostTelemetryClips_onMetricFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostDroppedClipsSlotsAccess<> fields(self);
+    callByDispatchId(toplevel, platformlib::Telemetry_class<ClassClosure>(toplevel),
+        platformlib::TelemetryDispatch::class_sendMetric, text(self, "parlour.frame"),
+        intToAtom(fields.frames()));
+}
+
+// public function answer(params:Array):*
+Atom HostTelemetryClips_answer(MovieClipObject* self, ArrayObject* params, MethodEnv*)
+{
+    TvmCore* core = self->core();
+    const int32_t n = params && params->getLength() > 0 ? core->atomToInt32(params->getUintProperty(0)) : 0;
+    return intToAtom(2 * n);
 }
 
 // --- The composition movie -------------------------------------------------------------------
