@@ -86,6 +86,8 @@ TEST(TelemetryProgramTest, AMovieOptedInByItsTagIsSampledAndTraced)
         std::filesystem::copy_options::overwrite_existing);
     TelemetryHostProcess host("on connect send .bufferLength.set i:256 -\n"
                               "on parlour.frame*3 send parlour.double i:21 4\n"
+                              "on parlour.frame*4 send parlour.double error 5\n"
+                              "on parlour.frame*5 send parlour.double text 6\n"
                               "on .tlm.doplay*40 quit\n");
     ASSERT_GT(host.port(), 0);
     std::ofstream(dir + "/bundle/telemetry.cfg") << "TelemetryAddress=127.0.0.1:" << host.port() << "\n"
@@ -111,6 +113,14 @@ TEST(TelemetryProgramTest, AMovieOptedInByItsTagIsSampledAndTraced)
     // The script's own metric, and its command's answer: params [21], id 4.
     EXPECT_TRUE(has(".value parlour.frame 2"));
     EXPECT_TRUE(has(".response 42 null 4"));
+    // A thrown Error answers with its number and message, anything else
+    // with the unknown error.
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                  [](const std::string& l) {
+                      return startsWith(l, ".response null {.error 1009 ") && l.ends_with("null} 5");
+                  }),
+        lines.end());
+    EXPECT_TRUE(has(".response null {.error -1 Unknown error null} 6"));
     EXPECT_GT(count(".value .sampler.sample {Sampler_sample "), 0);
     EXPECT_GT(count(".value .memory.newObject {.memory.objectAllocation "), 0);
     const auto names = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {

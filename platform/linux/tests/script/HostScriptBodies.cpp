@@ -2919,11 +2919,19 @@ void HostTelemetryClips_onMetricFrame(MovieClipObject* self, EventObject*, Metho
 }
 
 // public function answer(params:Array):*
+// Twice the number sent; "error" throws TypeError 1009, "text" a string.
 Atom HostTelemetryClips_answer(MovieClipObject* self, ArrayObject* params, MethodEnv*)
 {
     TvmCore* core = self->core();
-    const int32_t n = params && params->getLength() > 0 ? core->atomToInt32(params->getUintProperty(0)) : 0;
-    return intToAtom(2 * n);
+    const Atom first = params && params->getLength() > 0 ? params->getUintProperty(0) : kUndefinedAtom;
+    const auto is = [](Atom value, const char* wanted) {
+        return atomIsString(value) && atomPointer<String>(value)->equalsLatin1(wanted);
+    };
+    if (is(first, "error"))
+        self->toplevel()->throwTypeError(1009);
+    if (is(first, "text"))
+        core->throwAtom(text(self, "not an error"));
+    return intToAtom(2 * core->atomToInt32(first));
 }
 
 // --- The composition movie -------------------------------------------------------------------
