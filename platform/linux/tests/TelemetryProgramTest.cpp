@@ -113,6 +113,9 @@ TEST(TelemetryProgramTest, AMovieOptedInByItsTagIsSampledAndTraced)
     // The script's own metric, and its command's answer: params [21], id 4.
     EXPECT_TRUE(has(".value parlour.frame 2"));
     EXPECT_TRUE(has(".response 42 null 4"));
+    EXPECT_TRUE(has(".value .trace registered true false"));
+    EXPECT_TRUE(has(".value .trace reserved 2004"));
+    EXPECT_NE(run.output.find("telemetry false 0"), std::string::npos) << run.output;
     // A thrown Error answers with its number and message, anything else
     // with the unknown error.
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),

@@ -158,12 +158,15 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DictionaryObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
+#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "runtime/workers/player/MessageChannelObject.h"
 #include "runtime/workers/player/WorkerClass.h"
@@ -2901,10 +2904,13 @@ void HostTelemetryClips_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* toplevel = self->toplevel();
-    const Atom registered = callByDispatchId(toplevel, platformlib::Telemetry_class<ClassClosure>(toplevel),
-        platformlib::TelemetryDispatch::class_registerCommandHandler, text(self, "parlour.double"),
-        method(self, "answer"));
-    trace(self, { text(self, "registered"), registered });
+    // The second registration of a name is refused; the first stays.
+    Atom registered[2];
+    for (Atom& result : registered)
+        result = callByDispatchId(toplevel, platformlib::Telemetry_class<ClassClosure>(toplevel),
+            platformlib::TelemetryDispatch::class_registerCommandHandler, text(self, "parlour.double"),
+            method(self, "answer"));
+    trace(self, { text(self, "registered"), registered[0], registered[1] });
     listen(self, "enterFrame", method(self, "onMetricFrame"));
 }
 
@@ -2913,9 +2919,31 @@ void HostTelemetryClips_onMetricFrame(MovieClipObject* self, EventObject*, Metho
 {
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostDroppedClipsSlotsAccess<> fields(self);
-    callByDispatchId(toplevel, platformlib::Telemetry_class<ClassClosure>(toplevel),
-        platformlib::TelemetryDispatch::class_sendMetric, text(self, "parlour.frame"),
-        intToAtom(fields.frames()));
+    ClassClosure* telemetry = platformlib::Telemetry_class<ClassClosure>(toplevel);
+    callByDispatchId(toplevel, telemetry, platformlib::TelemetryDispatch::class_sendMetric,
+        text(self, "parlour.frame"), intToAtom(fields.frames()));
+    // A name of the runtime's own is refused.
+    if (fields.frames() == 1) {
+        ExceptionFrame frame;
+        frame.beginTry(self->core(), ExceptionFrame::kCatchEverything);
+        try {
+            callByDispatchId(toplevel, telemetry, platformlib::TelemetryDispatch::class_sendMetric,
+                text(self, ".x"), intToAtom(1));
+            frame.endTry();
+            trace(self, { text(self, "reserved accepted") });
+        } catch (const ScriptException& e) {
+            frame.beginCatch();
+            auto* error = dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(e.atom()));
+            trace(self, { text(self, "reserved"), intToAtom(error ? error->errorID() : 0) });
+        }
+    }
+    // Late in the run, after the host went: no connection, no clock.
+    if (fields.frames() == 58)
+        trace(self,
+            { text(self, "telemetry"),
+                callByDispatchId(toplevel, telemetry, platformlib::TelemetryDispatch::class_connected_get),
+                callByDispatchId(
+                    toplevel, telemetry, platformlib::TelemetryDispatch::class_spanMarker_get) });
 }
 
 // public function answer(params:Array):*
