@@ -64,6 +64,13 @@ struct FontFileAccessor;
 struct FontInstance;
 } // namespace fontengine
 
+namespace telemetry {
+class MemoryTelemetrySampler;
+class PlayerTelemetry;
+class PlayerTelemetryHost;
+class TelemetrySampler;
+} // namespace telemetry
+
 class ActionContext;
 class ArrayList;
 class BoundVariableLink;
@@ -156,12 +163,6 @@ struct RebuildRecord {
 
 class SocketTransport;
 class Telemetry;
-namespace telemetry {
-class MemoryTelemetrySampler;
-class PlayerTelemetry;
-class PlayerTelemetryHost;
-class TelemetrySampler;
-} // namespace telemetry
 class CorePlayer : public URLStreamHooks, public NetworkChangeListener {
 public:
     // The player of gc; its constructor needs the collector entered.
