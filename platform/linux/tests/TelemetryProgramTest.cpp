@@ -137,5 +137,40 @@ TEST(TelemetryProgramTest, AMovieOptedInByItsTagIsSampledAndTraced)
     std::filesystem::remove_all(dir);
 }
 
+TEST(TelemetryProgramTest, AWrongPasswordLeavesDetailedMetricsOff)
+{
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-telemetry-refused-"
+        + std::to_string(getpid());
+    std::filesystem::create_directories(dir + "/bundle");
+    std::filesystem::copy_file(VH_TELEMETRY_CLIPS_MOVIE, dir + "/bundle/clips.qmv",
+        std::filesystem::copy_options::overwrite_existing);
+    TelemetryHostProcess host("on connect send .bufferLength.set i:256 -\n"
+                              "on .tlm.doplay*5 send parlour.double i:21 4\n"
+                              "on .tlm.doplay*20 quit\n");
+    ASSERT_GT(host.port(), 0);
+    std::ofstream(dir + "/bundle/telemetry.cfg") << "TelemetryAddress=127.0.0.1:" << host.port() << "\n"
+                                                 << "TelemetryPassword=another\n"
+                                                 << "SamplerEnabled=1\n"
+                                                 << "ScriptObjectAllocationTraces=1\n";
+    const ProgramRun run
+        = runProgramAt(VH_PARLOUR, "--frames 30 --out " + dir + "/frames " + dir + "/bundle/clips.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = host.finish();
+    auto count = [&](const char* prefix) {
+        return std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, prefix); });
+    };
+    EXPECT_EQ(count(".value .tlm.detailedMetrics.error Wrong password"), 1);
+    EXPECT_EQ(count(".value .tlm.detailedMetrics.start"), 0);
+    EXPECT_EQ(count(".value .sampler.sample "), 0);
+    EXPECT_EQ(count(".value .memory."), 0);
+    // Script metrics and commands wait for detailed metrics: a reserved
+    // name passes unchecked, nothing is sent, the command is refused.
+    EXPECT_EQ(count(".value parlour.frame"), 0);
+    EXPECT_EQ(count(".value .trace reserved accepted"), 1);
+    EXPECT_EQ(count(".response null {.error -2 Invalid method null} 4"), 1);
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace linuxhost::telemetryprogram
