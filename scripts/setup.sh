@@ -21,7 +21,7 @@ PACKAGES=(
     openssl                                   # the certificate authorities of the URL and stream-socket tests, the URL tests' TLS server
     libmsgpack-dev                            # the serialiser bench/builtins measures object encoding 3 beside
     libsigc++-2.0-dev libuv1-dev              # signals and timers bench/player and bench/events measure dispatch and timers beside
-    libgoogle-perftools-dev                   # the CPU profiler bench/vm measures the sampler beside
+    libgoogle-perftools-dev                   # the CPU profiler bench/vm and bench/telemetry measure the samplers beside
     liburiparser-dev                          # the URL parser bench/player decodes URL-encoded variables beside
     fonts-dejavu-core fonts-liberation2       # whole fonts the font engine's tests and bench/fonts read, the movie tool's glyphs
     libfontconfig-dev                         # the host's installed fonts, which the font engine's platform fonts read

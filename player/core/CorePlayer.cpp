@@ -55,6 +55,7 @@
 #include "runtime/gc/platform/MonotonicClock.h"
 #include "tools/debug/DoActionsManager.h"
 #include "tools/debug/PlayerDebugger.h"
+#include "tools/telemetry/PlayerTelemetry.h"
 #include "tools/telemetry/Telemetry.h"
 
 #include <array>

@@ -64,6 +64,13 @@ struct FontFileAccessor;
 struct FontInstance;
 } // namespace fontengine
 
+namespace telemetry {
+class MemoryTelemetrySampler;
+class PlayerTelemetry;
+class PlayerTelemetryHost;
+class TelemetrySampler;
+} // namespace telemetry
+
 class ActionContext;
 class ArrayList;
 class BoundVariableLink;
@@ -957,6 +964,10 @@ public:
         // The player's VM core, whose running code an entry's guard
         // restores after an out-of-memory abort; null without one.
         virtual tvmplus::TvmCore* vmCore() const { return nullptr; }
+        // The telemetry samplers the binding made for the configuration
+        // (null: none).
+        virtual telemetry::TelemetrySampler* telemetrySampler() const { return nullptr; }
+        virtual telemetry::MemoryTelemetrySampler* telemetryMemorySampler() const { return nullptr; }
         // state is "pause", "throttle" or "resume".
         virtual void dispatchThrottleEvent(const char* state, double rate) = 0;
         virtual void dispatchEnterFrame() = 0;
@@ -1171,6 +1182,8 @@ public:
     // The stream to the configured host, null without an address (or once
     // the player has shut it down).
     Telemetry* telemetryStream() const { return m_telemetry.get(); }
+    // The player's metrics on that stream (null without one).
+    telemetry::PlayerTelemetry* playerTelemetry() const { return m_playerTelemetry.get(); }
     // Which kind of movie the debugger serves: 2 until the first
     // EnableDebugger2 tag decides, then 1 for TX3 content and 0 for legacy.
     int32_t debuggerMode() const { return m_debuggerMode; }
@@ -2336,6 +2349,8 @@ private:
     std::unique_ptr<SocketTransport> m_telemetryTransport;
     std::unique_ptr<Telemetry> m_telemetry;
     std::unique_ptr<TelemetrySink> m_streamSink;
+    std::unique_ptr<telemetry::PlayerTelemetryHost> m_telemetryHost;
+    std::unique_ptr<telemetry::PlayerTelemetry> m_playerTelemetry;
     int32_t m_debuggerMode = 2;
     std::unique_ptr<PlayerMemoryObserver> m_memoryObserver;
 

@@ -177,9 +177,16 @@ void ThreadTagHandlers::enableTelemetry(ScriptThread& thread, uint16_t)
     BitReader& r = thread.reader();
     if (remaining(r) >= 2)
         r.skip(2);
+    // No digest asks without a password; a digest is exactly 32 bytes. Any
+    // other remainder is a broken tag, which must not pass as one without
+    // a password.
     uint8_t hash[32];
-    const bool withHash
-        = remaining(r) == int32_t(sizeof hash) && r.readBytes(hash, sizeof hash) == sizeof hash;
+    const int32_t rest = remaining(r);
+    if (rest != 0 && rest != int32_t(sizeof hash))
+        return;
+    const bool withHash = rest == int32_t(sizeof hash) && r.readBytes(hash, sizeof hash) == sizeof hash;
+    if (rest != 0 && !withHash)
+        return;
     if (telemetry)
         telemetry->enableDetailedMetrics(withHash ? hash : nullptr);
 }

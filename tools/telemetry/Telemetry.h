@@ -49,6 +49,7 @@ public:
     void open() { reset(true); }
     void close() { reset(false); }
     bool isEnabled() const { return m_enabled; }
+    SocketTransport& transport() const { return m_transport; }
 
     // Microseconds since the stream opened, and wall-clock milliseconds.
     virtual uint64_t now();

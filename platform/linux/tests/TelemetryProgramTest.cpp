@@ -4,7 +4,10 @@
 // decodes the opening records, the frame driver's and the collector's
 // spans; its ".metric.disable" ".gc" is answered and no collector record
 // follows; when it quits, play goes on, and every frame equals the same
-// frame of a run without telemetry, each repainted whole.
+// frame of a run without telemetry, each repainted whole. A movie that asks
+// for detailed metrics with the configured password's digest is sampled:
+// the host hears the player's identification, call-stack samples naming
+// the movie's methods and the objects its script makes.
 #include "platform/linux/tests/ProgramFrames.h"
 #include "platform/linux/tests/ProgramRun.h"
 #include "tools/telemetry/tests/TelemetryHostProcess.h"
@@ -71,6 +74,101 @@ TEST(TelemetryProgramTest, TheHostHearsTheStreamAndPlayOutlivesIt)
     ASSERT_EQ(plain.status, 0) << plain.output;
     EXPECT_EQ(framesDifferingFromWhole(dir + "/streamed", dir + "/whole", kFrames), "");
     EXPECT_EQ(framesDifferingFromWhole(dir + "/streamed", dir + "/plain", kFrames), "");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TelemetryProgramTest, AMovieOptedInByItsTagIsSampledAndTraced)
+{
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-telemetry-sampled-"
+        + std::to_string(getpid());
+    std::filesystem::create_directories(dir + "/bundle");
+    std::filesystem::copy_file(VH_TELEMETRY_CLIPS_MOVIE, dir + "/bundle/clips.qmv",
+        std::filesystem::copy_options::overwrite_existing);
+    TelemetryHostProcess host("on connect send .bufferLength.set i:256 -\n"
+                              "on parlour.frame*3 send parlour.double i:21 4\n"
+                              "on parlour.frame*4 send parlour.double error 5\n"
+                              "on parlour.frame*5 send parlour.double text 6\n"
+                              "on .tlm.doplay*40 quit\n");
+    ASSERT_GT(host.port(), 0);
+    std::ofstream(dir + "/bundle/telemetry.cfg") << "TelemetryAddress=127.0.0.1:" << host.port() << "\n"
+                                                 << "TelemetryPassword=parlour-telemetry\n"
+                                                 << "SamplerEnabled=1\n"
+                                                 << "ScriptObjectAllocationTraces=1\n";
+    const ProgramRun run
+        = runProgramAt(VH_PARLOUR, "--frames 60 --out " + dir + "/frames " + dir + "/bundle/clips.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = host.finish();
+    auto has
+        = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    auto count = [&](const char* prefix) {
+        return std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, prefix); });
+    };
+    EXPECT_TRUE(has(".value .player.version 32,0,0,100"));
+    EXPECT_TRUE(has(".value .player.type Zarn"));
+    EXPECT_TRUE(has(".value .tlm.category.unavailable sampler"));
+    EXPECT_TRUE(has(".value .tlm.category.enable sampler"));
+    EXPECT_TRUE(has(".value .tlm.detailedMetrics.start true"));
+    EXPECT_FALSE(has(".value .tlm.detailedMetrics.error Wrong password"));
+    // The script's own metric, and its command's answer: params [21], id 4.
+    EXPECT_TRUE(has(".value parlour.frame 2"));
+    EXPECT_TRUE(has(".response 42 null 4"));
+    EXPECT_TRUE(has(".value .trace registered true false"));
+    EXPECT_TRUE(has(".value .trace reserved 2004"));
+    EXPECT_NE(run.output.find("telemetry false 0"), std::string::npos) << run.output;
+    // A thrown Error answers with its number and message, anything else
+    // with the unknown error.
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                  [](const std::string& l) {
+                      return startsWith(l, ".response null {.error 1009 ") && l.ends_with("null} 5");
+                  }),
+        lines.end());
+    EXPECT_TRUE(has(".response null {.error -1 Unknown error null} 6"));
+    EXPECT_GT(count(".value .sampler.sample {Sampler_sample "), 0);
+    EXPECT_GT(count(".value .memory.newObject {.memory.objectAllocation "), 0);
+    const auto names = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return startsWith(l, ".value .sampler.methodNameMap ")
+            && l.find("HostDroppedClips") != std::string::npos;
+    });
+    EXPECT_NE(names, lines.end());
+    // The password is a setting: it never travels.
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("parlour-telemetry"), std::string::npos) << line;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(TelemetryProgramTest, AWrongPasswordLeavesDetailedMetricsOff)
+{
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-telemetry-refused-"
+        + std::to_string(getpid());
+    std::filesystem::create_directories(dir + "/bundle");
+    std::filesystem::copy_file(VH_TELEMETRY_CLIPS_MOVIE, dir + "/bundle/clips.qmv",
+        std::filesystem::copy_options::overwrite_existing);
+    TelemetryHostProcess host("on connect send .bufferLength.set i:256 -\n"
+                              "on .tlm.doplay*5 send parlour.double i:21 4\n"
+                              "on .tlm.doplay*20 quit\n");
+    ASSERT_GT(host.port(), 0);
+    std::ofstream(dir + "/bundle/telemetry.cfg") << "TelemetryAddress=127.0.0.1:" << host.port() << "\n"
+                                                 << "TelemetryPassword=another\n"
+                                                 << "SamplerEnabled=1\n"
+                                                 << "ScriptObjectAllocationTraces=1\n";
+    const ProgramRun run
+        = runProgramAt(VH_PARLOUR, "--frames 30 --out " + dir + "/frames " + dir + "/bundle/clips.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> lines = host.finish();
+    auto count = [&](const char* prefix) {
+        return std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& l) { return startsWith(l, prefix); });
+    };
+    EXPECT_EQ(count(".value .tlm.detailedMetrics.error Wrong password"), 1);
+    EXPECT_EQ(count(".value .tlm.detailedMetrics.start"), 0);
+    EXPECT_EQ(count(".value .sampler.sample "), 0);
+    EXPECT_EQ(count(".value .memory."), 0);
+    // Script metrics and commands wait for detailed metrics: a reserved
+    // name passes unchecked, nothing is sent, the command is refused.
+    EXPECT_EQ(count(".value parlour.frame"), 0);
+    EXPECT_EQ(count(".value .trace reserved accepted"), 1);
+    EXPECT_EQ(count(".response null {.error -2 Invalid method null} 4"), 1);
     std::filesystem::remove_all(dir);
 }
 

@@ -12,24 +12,38 @@
 #include "player/display/SObject.h"
 #include "player/movie/CharacterDefinition.h"
 #include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/gc/MemoryListenerReports.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptException.h"
+#include "runtime/vm/core/StackCapture.h"
 #include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/MethodFrame.h"
+#include "runtime/vm/exec/MethodInfo.h"
 #include "runtime/workers/Aggregate.h"
 #include "runtime/workers/WorkerIsolate.h"
+#include "tools/telemetry/MemoryTelemetrySampler.h"
+#include "tools/telemetry/PlayerTelemetry.h"
 
 #include <cstring>
 
 namespace tvmplus {
 
+PlayerVMBinding::PlayerVMBinding(PlayerTvmCore* core)
+    : m_core(core)
+{
+    createTelemetrySamplers();
+}
+
 PlayerVMBinding::PlayerVMBinding(std::unique_ptr<PlayerTvmCore> core)
     : m_core(core.get())
     , m_owned(std::move(core))
 {
+    createTelemetrySamplers();
 }
 
 PlayerVMBinding::~PlayerVMBinding()
 {
+    m_samplers.reset();
     while (!m_attached.empty())
         m_attached.pop_back();
     m_owned.reset();
@@ -229,6 +243,101 @@ ScriptObject* PlayerVMBinding::decodePlaceObjectMetadata(
 {
     PlayerToplevel* toplevel = movie ? m_core->movieToplevel(movie) : nullptr;
     return toplevel ? m_core->decodePlaceObjectMetadata(toplevel, bytes, length) : nullptr;
+}
+
+// --- Telemetry samplers ----------------------------------------------------------------
+
+// What the telemetry samplers read of the core, and the core's safe point
+// that takes their sample. It owns the sampler: a memory sampler when
+// allocation traces are configured (it samples stacks too), else a plain
+// one for "SamplerEnabled". The memory sampler is the collector's memory
+// listener unless another listener came first.
+class PlayerSamplerCore final : public telemetry::MemorySamplerCore, public TvmCore::TelemetrySampleTarget {
+public:
+    PlayerSamplerCore(PlayerTvmCore* core, const telemetry::PlayerTelemetryConfig& config)
+        : m_core(core)
+    {
+        if (config.objectTraces || config.allTraces) {
+            auto memory = std::make_unique<telemetry::MemoryTelemetrySampler>(*this, core->gc());
+            m_memory = memory.get();
+            m_sampler = std::move(memory);
+            if (!core->gc()->memoryListener()) {
+                core->gc()->setMemoryListener(m_memory);
+                VHgc::noteMemoryListener(true);
+                m_listening = true;
+            }
+        } else {
+            m_sampler = std::make_unique<telemetry::TelemetrySampler>(*this);
+        }
+        core->setTelemetrySampler(this);
+    }
+    ~PlayerSamplerCore() override
+    {
+        m_sampler->stop();
+        if (m_core->telemetrySampler() == this)
+            m_core->setTelemetrySampler(nullptr);
+        if (m_listening && m_core->gc()->memoryListener() == m_memory) {
+            m_core->gc()->setMemoryListener(nullptr);
+            VHgc::noteMemoryListener(false);
+        }
+    }
+
+    telemetry::TelemetrySampler* sampler() const { return m_sampler.get(); }
+    telemetry::MemoryTelemetrySampler* memory() const { return m_memory; }
+
+    void takeTelemetrySample() override { m_sampler->sample(); }
+
+    void requestSample() override { m_core->requestSample(); }
+    void clearSampleRequest() override { m_core->clearSampleRequest(); }
+    bool hasNoScriptFrames() override { return tvmplus::hasNoScriptFrames(m_core); }
+    int32_t callStackMethods(const void** methods, int32_t max) override
+    {
+        // Method records are only named by their addresses here.
+        return captureFrames(m_core, reinterpret_cast<MethodInfo**>(const_cast<void**>(methods)), max);
+    }
+    std::string methodName(const void* method) override
+    {
+        const String* name = static_cast<const MethodInfo*>(method)->getMethodName();
+        return name ? textOf(name) : std::string();
+    }
+    bool isBackgroundWorker() override { return !m_core->isMainPlayer(); }
+    std::string typeClassName(uintptr_t) override { return std::string(); }
+    uint32_t objectMemorySize(const void* object) override { return blockItemSize(object); }
+    uint32_t blockItemSize(const void* object) override { return uint32_t(VHgc::GC::size(object)); }
+
+private:
+    PlayerTvmCore* m_core;
+    std::unique_ptr<telemetry::TelemetrySampler> m_sampler;
+    telemetry::MemoryTelemetrySampler* m_memory = nullptr;
+    bool m_listening = false;
+};
+
+void PlayerVMBinding::createTelemetrySamplers()
+{
+    CorePlayer* player = m_core ? m_core->player() : nullptr;
+    telemetry::PlayerTelemetry* metrics = player ? player->playerTelemetry() : nullptr;
+    if (!metrics)
+        return;
+    // The binding that replaces the core's first one (PlayerTvmCore::create)
+    // takes over its samplers: the core and its collector keep one each.
+    if (auto* current = dynamic_cast<PlayerVMBinding*>(player->vmBinding());
+        current && current != this && current->m_core == m_core && current->m_samplers) {
+        m_samplers = std::move(current->m_samplers);
+        return;
+    }
+    const telemetry::PlayerTelemetryConfig& config = metrics->config();
+    if (config.sampler || config.objectTraces || config.allTraces)
+        m_samplers = std::make_unique<PlayerSamplerCore>(m_core, config);
+}
+
+telemetry::TelemetrySampler* PlayerVMBinding::telemetrySampler() const
+{
+    return m_samplers ? m_samplers->sampler() : nullptr;
+}
+
+telemetry::MemoryTelemetrySampler* PlayerVMBinding::telemetryMemorySampler() const
+{
+    return m_samplers ? m_samplers->memory() : nullptr;
 }
 
 } // namespace tvmplus

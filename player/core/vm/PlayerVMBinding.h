@@ -21,20 +21,20 @@
 
 namespace tvmplus {
 
+class PlayerSamplerCore;
 class PlayerTvmCore;
 
 class PlayerVMBinding final : public CorePlayer::VMBinding {
 public:
     // A binding to a core someone else owns (and ends before the player).
-    explicit PlayerVMBinding(PlayerTvmCore* core)
-        : m_core(core)
-    {
-    }
+    explicit PlayerVMBinding(PlayerTvmCore* core);
     // A binding that owns its core.
     explicit PlayerVMBinding(std::unique_ptr<PlayerTvmCore> core);
     ~PlayerVMBinding() override;
     PlayerTvmCore* core() const { return m_core; }
     TvmCore* vmCore() const override;
+    telemetry::TelemetrySampler* telemetrySampler() const override;
+    telemetry::MemoryTelemetrySampler* telemetryMemorySampler() const override;
     // A service made for the core by a subsystem above it (event dispatch,
     // input delivery), owned by the binding and ended, last attached
     // first, before the core it serves.
@@ -75,9 +75,14 @@ public:
         ScriptPlayer* movie, const uint8_t* bytes, size_t length) override;
 
 private:
+    // The samplers the player's telemetry configuration asks for, made
+    // with the binding (PlayerVMBindingTelemetry below).
+    void createTelemetrySamplers();
+
     PlayerTvmCore* m_core;
     std::unique_ptr<PlayerTvmCore> m_owned;
     std::vector<std::unique_ptr<void, void (*)(void*)>> m_attached;
+    std::unique_ptr<PlayerSamplerCore> m_samplers;
 };
 
 } // namespace tvmplus

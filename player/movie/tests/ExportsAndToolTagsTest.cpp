@@ -100,8 +100,9 @@ TEST_F(ExportsAndToolTagsTest, ScriptLimitsSetTheRecursionLimitAndTimeout)
 }
 
 // In a child movie EnableTelemetry only reports that it was ignored; in the
-// root movie it asks for detailed metrics, with the hash only when exactly
-// 32 bytes follow.
+// root movie it asks for detailed metrics, without a hash when the tag ends
+// after the reserved field, with it when exactly 32 bytes follow, and not
+// at all with any other remainder (a broken digest never passes as none).
 TEST_F(ExportsAndToolTagsTest, EnableTelemetryServesOnlyTheRootMovie)
 {
     std::array<uint8_t, 32> hash {};
@@ -113,11 +114,12 @@ TEST_F(ExportsAndToolTagsTest, EnableTelemetryServesOnlyTheRootMovie)
     EXPECT_EQ(telemetry.log, ".tlm.detailedMetrics.error=EnableTelemetry tag on child QMV was ignored;");
     child.reset();
 
-    // The root movie: a tag without a hash (33 bytes follow the reserved
-    // field), then one with it.
+    // The root movie: a broken tag (33 bytes follow the reserved field),
+    // one without a hash, then one with it.
     telemetry.log.clear();
     TagStream tags;
     tags.appendRaw(93, std::vector<uint8_t>(35, 7));
+    tags.appendRaw(93, std::vector<uint8_t>(2, 0));
     tags.appendRaw(93, std::vector<uint8_t>(34, 7));
     tags.showFrame();
     ScriptPlayer* root = player()->rootMovie();

@@ -644,10 +644,10 @@ public:
     void setDebugger(Debugger* debugger)
     {
         m_debugger = debugger;
-        m_keepsCallStack = debugger || m_sampler;
+        m_keepsCallStack = debugger || m_sampler || m_telemetrySampler;
     }
     // Whether running script methods push call-stack entries: while a
-    // debugger or a sampler is attached.
+    // debugger, a sampler or a telemetry sampler is attached.
     bool keepsCallStack() const { return m_keepsCallStack; }
     // Nonzero: the debugger hears of every exception, caught or not.
     int32_t passAllExceptionsToDebugger() const { return m_passAllExceptionsToDebugger; }
@@ -680,9 +680,24 @@ public:
     // the samples that are due. One test while no sampler is attached.
     void sampleCheck()
     {
-        if (m_sampler) [[unlikely]]
+        if (m_sampler || m_telemetrySamplePending.load(std::memory_order_relaxed)) [[unlikely]]
             samplerSafePoint();
     }
+    // The host's telemetry sampler: its ticker raises the sample-pending
+    // flag, and the next safe point asks it for its sample. The host keeps
+    // ownership; null detaches it.
+    class TelemetrySampleTarget {
+    public:
+        virtual void takeTelemetrySample() = 0;
+
+    protected:
+        ~TelemetrySampleTarget() = default;
+    };
+    void setTelemetrySampler(TelemetrySampleTarget* sampler);
+    TelemetrySampleTarget* telemetrySampler() const { return m_telemetrySampler; }
+    // From the ticker thread.
+    void requestSample() { m_telemetrySamplePending.store(true, std::memory_order_relaxed); }
+    void clearSampleRequest() { m_telemetrySamplePending.store(false, std::memory_order_relaxed); }
     // The host's telemetry object, or null; the host keeps ownership.
     Telemetry* telemetry() const { return m_telemetry; }
     void setTelemetry(Telemetry* telemetry) { m_telemetry = telemetry; }
@@ -764,6 +779,8 @@ private:
     int32_t m_passAllExceptionsToDebugger = 0;
     std::unique_ptr<ExecutionManager> m_execMgr;
     std::unique_ptr<Sampler> m_sampler;
+    TelemetrySampleTarget* m_telemetrySampler = nullptr;
+    std::atomic<bool> m_telemetrySamplePending { false };
     Telemetry* m_telemetry = nullptr;
     // The verbose-only rules read from the rule text; a null entry is a
     // rule that did not parse.

@@ -23,12 +23,23 @@ Sampler* TvmCore::createSampler()
 void TvmCore::adoptSampler(std::unique_ptr<Sampler> sampler)
 {
     m_sampler = std::move(sampler);
-    m_keepsCallStack = m_debugger || m_sampler;
+    m_keepsCallStack = m_debugger || m_sampler || m_telemetrySampler;
+}
+
+void TvmCore::setTelemetrySampler(TelemetrySampleTarget* sampler)
+{
+    m_telemetrySampler = sampler;
+    m_keepsCallStack = m_debugger || m_sampler || m_telemetrySampler;
+    if (!sampler)
+        clearSampleRequest();
 }
 
 void TvmCore::samplerSafePoint()
 {
-    m_sampler->sample();
+    if (m_sampler)
+        m_sampler->sample();
+    if (m_telemetrySampler && m_telemetrySamplePending.load(std::memory_order_relaxed))
+        m_telemetrySampler->takeTelemetrySample();
 }
 
 bool TvmCore::isSelectedForVerbose(const MethodInfo* method)

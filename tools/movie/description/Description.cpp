@@ -14,7 +14,10 @@
 #include "tools/movie/description/GlyphOutlines.h"
 #include "tools/movie/description/SoundEncoding.h"
 
+#include <openssl/sha.h>
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -1008,6 +1011,16 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
         const std::string password = a.need("a password hash").value;
         a.finish();
         appendEnableDebugger2(m_tags, password);
+    } else if (keyword == "telemetry") {
+        // The player compares the SHA-256 of its configured password with
+        // the tag's; the movie carries only the digest.
+        std::optional<std::array<uint8_t, 32>> digest;
+        if (const Word* w = a.option("password")) {
+            digest.emplace();
+            SHA256(reinterpret_cast<const unsigned char*>(w->value.data()), w->value.size(), digest->data());
+        }
+        a.finish();
+        appendEnableTelemetry(m_tags, digest);
     } else if (keyword == "background") {
         const Rgba color = parseColor(a, a.need("a colour").value);
         a.finish();

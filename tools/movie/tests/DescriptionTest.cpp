@@ -248,6 +248,30 @@ TEST(DescriptionTest, TextSettingsAskForAdvancedAntiAliasing)
     }
 }
 
+// The telemetry tag: two reserved bytes, then the password's SHA-256 when
+// one is given (the digest of "abc" is the standard's first test vector).
+TEST(DescriptionTest, TelemetryTagCarriesThePasswordDigest)
+{
+    const Bytes abc = { 0xba, 0x78, 0x16, 0xbf, 0x8f, 0x01, 0xcf, 0xea, 0x41, 0x41, 0x40, 0xde, 0x5d, 0xae,
+        0x22, 0x23, 0xb0, 0x03, 0x61, 0xa3, 0x96, 0x17, 0x7a, 0x9c, 0xb4, 0x10, 0xff, 0x61, 0xf2, 0x00, 0x15,
+        0xad };
+    Bytes withDigest = { 0, 0 };
+    withDigest.insert(withDigest.end(), abc.begin(), abc.end());
+    const struct {
+        const char* options;
+        Bytes body;
+    } cases[] = { { "", Bytes { 0, 0 } }, { " password=abc", withDigest } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Bytes movie = compileDescription(
+            std::string("movie version=10 size=20,20\ntelemetry") + c.options + "\nframe\n", {});
+        const std::vector<ReadTag> tags = movieTags(movie);
+        ASSERT_GE(tags.size(), 1u);
+        EXPECT_EQ(tags[0].code, 93);
+        EXPECT_EQ(tags[0].body, c.body);
+    }
+}
+
 // A button block is DefineButton2 of its records in order: the states as
 // flag bits (hit 0x08), character, depth, matrix and colour transform,
 // the record end byte, and no condition actions.

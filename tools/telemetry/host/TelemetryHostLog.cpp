@@ -44,6 +44,32 @@ std::string formatObject(TlmObject& object, const char* open, const char* close)
     return line + close;
 }
 
+// A byte array by its length; one of NUL-ended texts (the samplers' name
+// maps) also by its texts, so that a log shows the methods' names.
+std::string bytesText(const TlmMemoryStream& bytes)
+{
+    std::string text = "bytes:" + std::to_string(bytes.length());
+    const uint8_t* data = bytes.data();
+    const uint32_t length = bytes.length();
+    if (length == 0 || data[length - 1] != 0)
+        return text;
+    for (uint32_t i = 0; i < length; ++i)
+        if (data[i] != 0 && (data[i] < 0x20 || data[i] == 0x7F))
+            return text;
+    text += " ";
+    for (uint32_t i = 0; i + 1 < length; ++i)
+        text += data[i] ? char(data[i]) : '|';
+    return text;
+}
+
+template <typename T> std::string vectorText(const TlmNumberVector<T>& vector)
+{
+    std::string text = "<";
+    for (uint32_t i = 0; i < vector.length(); ++i)
+        text += (i ? " " : "") + number(double(vector.elements[i]));
+    return text + ">";
+}
+
 std::string formatList(TlmValueList& list)
 {
     std::string text = "[";
@@ -84,7 +110,13 @@ std::string formatTelemetryValue(const TlmValueBox& box)
     case 10:
         return formatObject(*static_cast<TlmObject*>(box.value()), "{", "}");
     case 12:
-        return "bytes:" + std::to_string(static_cast<TlmMemoryStream*>(box.value())->length());
+        return bytesText(*static_cast<TlmMemoryStream*>(box.value()));
+    case 13:
+        return vectorText(*static_cast<TlmIntVector*>(box.value()));
+    case 14:
+        return vectorText(*static_cast<TlmUintVector*>(box.value()));
+    case 15:
+        return vectorText(*static_cast<TlmDoubleVector*>(box.value()));
     default:
         return "kind:" + std::to_string(box.type());
     }

@@ -48,34 +48,6 @@ struct OpenStream {
     Bytes opening;
 };
 
-TlmStaticClass g_request(".request", { "method", "params", "id" });
-
-class HostRequest final : public TlmObject {
-public:
-    HostRequest(const char* method, TlmValueList* params, const char* id)
-        : m_method(method)
-        , m_params(params)
-        , m_id(id)
-    {
-    }
-    TlmClass* classDescriptor() override { return &g_request; }
-    void writeSealedMembers(TlmOutput& out) override
-    {
-        out.writeString(m_method);
-        out.writeValueList(m_params);
-        if (m_id)
-            out.writeInt(std::atoi(m_id));
-        else
-            out.writeString(nullptr);
-    }
-    bool isTransient() const override { return true; }
-
-private:
-    const char* m_method;
-    TlmValueList* m_params;
-    const char* m_id;
-};
-
 void OpenStream::hostRequest(const char* method, const std::function<void(TlmOutput&)>& param, const char* id)
 {
     TlmValueList* params = nullptr;
@@ -84,10 +56,7 @@ void OpenStream::hostRequest(const char* method, const std::function<void(TlmOut
         params->retain();
         param(params->dense());
     }
-    host.stream.clear();
-    HostRequest request(method, params, id);
-    host.stream.writeObject(&request);
-    hostBytes = bytesOf(host.stream);
+    hostBytes = encodeHostRequest(host, method, params, id);
     if (params)
         params->release();
 }

@@ -8,11 +8,13 @@
 #include "tools/telemetry/TlmMemoryStream.h"
 #include "tools/telemetry/TlmReadRefs.h"
 #include "tools/telemetry/TlmRingInput.h"
+#include "tools/telemetry/TlmValueList.h"
 #include "tools/telemetry/TlmWriteRefs.h"
 #include "tools/telemetry/host/TelemetryHostLog.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,6 +68,46 @@ inline std::vector<std::string> recordLines(const Bytes& bytes)
         lines.push_back(formatTelemetryRecord(*record));
     }
     return lines;
+}
+
+// A ".request" as the host writes it; id null asks for no reply.
+class HostRequest final : public TlmObject {
+public:
+    HostRequest(const char* method, TlmValueList* params, const char* id)
+        : m_method(method)
+        , m_params(params)
+        , m_id(id)
+    {
+    }
+    TlmClass* classDescriptor() override
+    {
+        static TlmStaticClass request(".request", { "method", "params", "id" });
+        return &request;
+    }
+    void writeSealedMembers(TlmOutput& out) override
+    {
+        out.writeString(m_method);
+        out.writeValueList(m_params);
+        if (m_id)
+            out.writeInt(std::atoi(m_id));
+        else
+            out.writeString(nullptr);
+    }
+    bool isTransient() const override { return true; }
+
+private:
+    const char* m_method;
+    TlmValueList* m_params;
+    const char* m_id;
+};
+
+// The bytes of one request over the host's codec (its tables carry on).
+inline Bytes encodeHostRequest(TlmCodec& host, const char* method, TlmValueList* params, const char* id)
+{
+    host.stream.clear();
+    HostRequest request(method, params, id);
+    host.stream.writeObject(&request);
+    return bytesOf(host.stream);
 }
 
 // Keeps what the stream sends; connects to nothing.

@@ -45,6 +45,7 @@
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSockets.h"
 #include "gen/hostscript/HostSound.h"
+#include "gen/hostscript/HostTelemetryClips.h"
 #include "gen/hostscript/HostThrowingButton.h"
 #include "gen/hostscript/HostTicker.h"
 #include "gen/hostscript/HostUnloader.h"
@@ -114,6 +115,7 @@
 #include "gen/platform/StageOrientationEvent.h"
 #include "gen/platform/StageText.h"
 #include "gen/platform/System.h"
+#include "gen/platform/Telemetry.h"
 #include "gen/platform/TextField.h"
 #include "gen/platform/TextFormat.h"
 #include "gen/platform/TextSnapshot.h"
@@ -163,12 +165,15 @@
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DictionaryObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
+#include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "runtime/workers/player/MessageChannelObject.h"
 #include "runtime/workers/player/WorkerClass.h"
@@ -2944,6 +2949,71 @@ void HostDroppedClips_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 // public function onTick(e:Event):void
 void HostDroppedClips_onTick(MovieClipObject*, EventObject*, MethodEnv*)
 {
+}
+
+// --- The telemetry-clips movie -----------------------------------------------------------------
+
+// public function HostTelemetryClips()
+void HostTelemetryClips_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    // The second registration of a name is refused; the first stays.
+    Atom registered[2];
+    for (Atom& result : registered)
+        result = callByDispatchId(toplevel, platformlib::Telemetry_class<ClassClosure>(toplevel),
+            platformlib::TelemetryDispatch::class_registerCommandHandler, text(self, "parlour.double"),
+            method(self, "answer"));
+    trace(self, { text(self, "registered"), registered[0], registered[1] });
+    listen(self, "enterFrame", method(self, "onMetricFrame"));
+}
+
+// public function onMetricFrame(e:Event):void
+void HostTelemetryClips_onMetricFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostDroppedClipsSlotsAccess<> fields(self);
+    ClassClosure* telemetry = platformlib::Telemetry_class<ClassClosure>(toplevel);
+    callByDispatchId(toplevel, telemetry, platformlib::TelemetryDispatch::class_sendMetric,
+        text(self, "parlour.frame"), intToAtom(fields.frames()));
+    // A name of the runtime's own is refused.
+    if (fields.frames() == 1) {
+        ExceptionFrame frame;
+        frame.beginTry(self->core(), ExceptionFrame::kCatchEverything);
+        try {
+            callByDispatchId(toplevel, telemetry, platformlib::TelemetryDispatch::class_sendMetric,
+                text(self, ".x"), intToAtom(1));
+            frame.endTry();
+            trace(self, { text(self, "reserved accepted") });
+        } catch (const ScriptException& e) {
+            frame.beginCatch();
+            auto* error = dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(e.atom()));
+            trace(self, { text(self, "reserved"), intToAtom(error ? error->errorID() : 0) });
+        }
+    }
+    // Late in the run, after the host went: no connection, no clock.
+    if (fields.frames() == 58)
+        trace(self,
+            { text(self, "telemetry"),
+                callByDispatchId(toplevel, telemetry, platformlib::TelemetryDispatch::class_connected_get),
+                callByDispatchId(
+                    toplevel, telemetry, platformlib::TelemetryDispatch::class_spanMarker_get) });
+}
+
+// public function answer(params:Array):*
+// Twice the number sent; "error" throws TypeError 1009, "text" a string.
+Atom HostTelemetryClips_answer(MovieClipObject* self, ArrayObject* params, MethodEnv*)
+{
+    TvmCore* core = self->core();
+    const Atom first = params && params->getLength() > 0 ? params->getUintProperty(0) : kUndefinedAtom;
+    const auto is = [](Atom value, const char* wanted) {
+        return atomIsString(value) && atomPointer<String>(value)->equalsLatin1(wanted);
+    };
+    if (is(first, "error"))
+        self->toplevel()->throwTypeError(1009);
+    if (is(first, "text"))
+        core->throwAtom(text(self, "not an error"));
+    return intToAtom(2 * core->atomToInt32(first));
 }
 
 // --- The composition movie -------------------------------------------------------------------

@@ -56,6 +56,37 @@ TEST_F(CoreServicesTest, CapturedFramesAreTheScriptOnesInnermostFirst)
     }
 }
 
+// The host's telemetry sampler: while attached the core keeps its call
+// stack, and a raised sample request is taken at the next safe point, once.
+TEST_F(CoreServicesTest, ATelemetrySamplerTakesARequestedSampleAtTheNextSafePoint)
+{
+    struct Target final : TvmCore::TelemetrySampleTarget {
+        void takeTelemetrySample() override
+        {
+            ++taken;
+            core->clearSampleRequest();
+        }
+        TvmCore* core = nullptr;
+        int taken = 0;
+    } target;
+    target.core = core();
+    const bool keptBefore = core()->keepsCallStack();
+    core()->setTelemetrySampler(&target);
+    EXPECT_TRUE(core()->keepsCallStack());
+    core()->sampleCheck();
+    EXPECT_EQ(target.taken, 0);
+    core()->requestSample();
+    core()->sampleCheck();
+    core()->sampleCheck();
+    EXPECT_EQ(target.taken, 1);
+    core()->setTelemetrySampler(nullptr);
+    EXPECT_EQ(core()->keepsCallStack(), keptBefore);
+    core()->requestSample();
+    core()->sampleCheck(); // nothing attached: the request is only a flag
+    EXPECT_EQ(target.taken, 1);
+    core()->clearSampleRequest();
+}
+
 TEST_F(CoreServicesTest, TracesWithoutADebuggerNeedTheirCompatibilityBit)
 {
     core()->setDebugger(nullptr);
