@@ -24,6 +24,7 @@
 #include "platform/ios/sensors/StageOrientation.h"
 #include "platform/ios/services/SystemProxySettings.h"
 #include "platform/ios/text/CTDeviceTextContext.h"
+#include "platform/linux/HostCamera.h"
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
@@ -237,6 +238,8 @@ const HostHook kHooks[] = {
     { "PolicySocketConnector::install", "net/access/security/sockets", &PolicySocketConnector::install },
     // The device's proxy settings, read once, answer the HTTP client.
     { "SystemProxySettings::install", "platform/ios/services", &SystemProxySettings::install },
+    // The stand-in cameras serve the camera list and the Camera class.
+    { "PlatformCameraManager::setBackend", "media/capture", &installHostCameras },
 };
 
 } // namespace
