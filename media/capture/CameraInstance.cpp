@@ -32,7 +32,9 @@ CameraInstance::CameraInstance(CorePlayer* player, CoreCamera* device, bool isDe
     , m_refs(1, nullptr)
 {
     permissionType = PermissionManager::Camera;
+    // A new source holds no reference; this one is the instance's.
     m_frameSource = new CameraFrameSource(player);
+    m_frameSource->addRef();
     refsChanged();
 }
 
@@ -147,6 +149,7 @@ void CameraInstance::useDevice()
     m_frameRecord->width = m_device->width();
     m_frameRecord->height = m_device->height();
     m_frameRecord->frameRate = float(m_device->targetFps());
+    m_frameRecord->bottomUp = true;
 }
 
 void CameraInstance::releaseDevice()
@@ -278,6 +281,7 @@ void CameraInstance::applyLoopback()
             m_frameSource = new SorensonVideoDecoder(m_player);
         else
             m_frameSource = new CameraFrameSource(m_player);
+        m_frameSource->addRef();
     }
     // A fresh encoder starts the new picture sequence with a key picture.
     if (m_localEncoder) {

@@ -31,7 +31,7 @@ void PlatformCameraManager::scan()
     const int32_t devices = m_backend->deviceCount();
     for (int32_t device = 0; device < devices; ++device) {
         auto camera = std::make_unique<Camera>();
-        camera->core = std::make_unique<CoreCamera>(std::to_string(m_count).c_str());
+        camera->core = std::make_unique<CoreCamera>(std::to_string(m_count).c_str(), m_backend->clock());
         camera->platform = m_backend->makeCamera(device, camera->core.get(), *this);
         if (!camera->platform)
             continue;

@@ -28,6 +28,8 @@ public:
         = 0;
     // The device model has cameras.
     virtual bool isSupported() = 0;
+    // The clock the devices pace their frames by (null: elapsed time).
+    virtual FrameRateHistory::Clock clock() { return nullptr; }
 };
 
 class PlatformCameraManager {
