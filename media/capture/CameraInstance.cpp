@@ -9,9 +9,9 @@
 #include "media/video/frames/VideoDecoders.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
-#include "player/movie/CharacterDefinition.h"
 #include "player/display/natives/DisplayObjectObject.h"
 #include "player/events/natives/EventDispatcherObject.h"
+#include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
@@ -305,7 +305,8 @@ bool CameraInstance::drawToDisplays(const VideoMessage* loopback, const uint8_t*
             if (!m_frameSource->decodeMessage(node, *loopback, false, false))
                 return drawn;
         } else {
-            m_frameSource->prepareTarget(node, m_device->width(), m_device->height(), false, false, kBitmap32);
+            m_frameSource->prepareTarget(
+                node, m_device->width(), m_device->height(), false, false, kBitmap32);
             SBitmapCore* core = node->videoCoreIfAny();
             if (!core)
                 continue;

@@ -120,8 +120,7 @@ void CoreCamera::setMode(int32_t width, int32_t height, bool favorArea, double f
                 continue;
             const float s = score(mode);
             const int64_t area = int64_t(mode.width) * mode.height;
-            if (!best || s < bestScore
-                || (s == bestScore && area < int64_t(best->width) * best->height)) {
+            if (!best || s < bestScore || (s == bestScore && area < int64_t(best->width) * best->height)) {
                 best = &mode;
                 bestScore = s;
             }

@@ -335,7 +335,8 @@ bool CoreMicrophone::captureBlock()
     const int32_t samples = m_blockSamples;
     // Echo suppression halves the input while sounds play out, so the
     // speaker's sound is not sent back; the reported level is not halved.
-    const float echo = m_echoSuppression && !m_input->isEnhanced() && m_playingOut && m_playingOut() ? 0.5f : 1.0f;
+    const float echo
+        = m_echoSuppression && !m_input->isEnhanced() && m_playingOut && m_playingOut() ? 0.5f : 1.0f;
     const float factor = echo * m_gainFactor;
     int64_t sum = 0;
     for (int32_t i = 0; i < samples; ++i) {
@@ -355,7 +356,8 @@ bool CoreMicrophone::captureBlock()
         m_timeCursor = now;
     const int32_t rateHz = sampleRateOfFormat(m_format);
     if (m_blockStartTime != 0) {
-        const uint32_t due = m_blockStartTime + uint32_t(uint64_t(m_samplesSinceStart) * 1000 / uint32_t(rateHz));
+        const uint32_t due
+            = m_blockStartTime + uint32_t(uint64_t(m_samplesSinceStart) * 1000 / uint32_t(rateHz));
         if (int32_t(due - m_timeCursor) > 0) {
             m_timeCursor = due;
         } else {
@@ -497,8 +499,8 @@ void CoreMicrophone::encodeAndSend(uint32_t time)
             return;
         message.payload.resize(size_t(1 + samples));
         for (int32_t i = 0; i < samples; ++i)
-            message.payload[size_t(1 + i)]
-                = codec == 7 ? G711::linearToALaw(m_block[size_t(i)]) : G711::linearToMuLaw(m_block[size_t(i)]);
+            message.payload[size_t(1 + i)] = codec == 7 ? G711::linearToALaw(m_block[size_t(i)])
+                                                        : G711::linearToMuLaw(m_block[size_t(i)]);
     } else if (codec == 11) {
         std::lock_guard guard(m_formatLock);
         if (m_pendingFormat != -1)
@@ -522,7 +524,8 @@ void CoreMicrophone::encodeAndSend(uint32_t time)
             for (int32_t i = 0; i < m_speexFrame; ++i)
                 square += double(pcm[i]) * pcm[i];
             if (square / m_speexFrame < 3)
-                std::copy_n(m_comfortNoise.begin(), std::min<int32_t>(m_speexFrame, kComfortNoiseSamples), pcm);
+                std::copy_n(
+                    m_comfortNoise.begin(), std::min<int32_t>(m_speexFrame, kComfortNoiseSamples), pcm);
             speex_encode_int(m_speexEncoder, pcm, m_speexBits);
         }
         const int32_t bytes = speex_bits_nbytes(m_speexBits);

@@ -66,8 +66,8 @@ public:
     using Clock = int64_t (*)();
 
     // gain and echo: the player's "gain" and "echosuppression" settings.
-    CoreMicrophone(int32_t index, std::string name, double gain, bool echo, InputMaker inputs,
-        Clock clock = nullptr);
+    CoreMicrophone(
+        int32_t index, std::string name, double gain, bool echo, InputMaker inputs, Clock clock = nullptr);
     ~CoreMicrophone();
     CoreMicrophone(const CoreMicrophone&) = delete;
     CoreMicrophone& operator=(const CoreMicrophone&) = delete;

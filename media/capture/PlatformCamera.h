@@ -55,8 +55,9 @@ public:
     // size (rows in the platform's order, bottom row first).
     virtual void copyFrame(uint8_t* buffer) = 0;
     // A frame buffer into 32-bit pixels, top row first.
-    virtual void drawFrame(const uint8_t* buffer, uint32_t* pixels, int32_t width, int32_t height,
-        int32_t rowBytes) = 0;
+    virtual void drawFrame(
+        const uint8_t* buffer, uint32_t* pixels, int32_t width, int32_t height, int32_t rowBytes)
+        = 0;
     // The pixels of rect as 0xFFRRGGBB words; rows top to bottom.
     virtual bool copyPixels(const uint8_t* buffer, const CaptureRect& rect, uint32_t* destination) = 0;
     // Another camera started (only one captures at a time): the session

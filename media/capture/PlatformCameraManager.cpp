@@ -65,8 +65,7 @@ PlatformCameraManager::CameraList PlatformCameraManager::rescan()
     for (auto& camera : fresh) {
         auto same = old.begin();
         for (; same != old.end(); ++same)
-            if ((*same)->core->name() != "-1"
-                && (*same)->platform->getName() == camera->platform->getName())
+            if ((*same)->core->name() != "-1" && (*same)->platform->getName() == camera->platform->getName())
                 break;
         if (same != old.end()) {
             (*same)->core->setName(camera->core->name().c_str());

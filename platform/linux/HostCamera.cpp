@@ -28,7 +28,47 @@ constexpr PresetSize kPresets[] = {
     { HostCamera::kLow, 194, 144 },
 };
 
+// The virtual clock of a headless run, and the cameras running on it.
+std::atomic<bool> g_virtual { false };
+std::atomic<int64_t> g_virtualNow { 0 };
+std::mutex g_runningLock;
+std::condition_variable g_caughtUp;
+std::vector<HostCamera*> g_running;
+
+int64_t realMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 } // namespace
+
+int64_t HostCamera::clock()
+{
+    return g_virtual ? g_virtualNow.load() : realMs();
+}
+
+void useVirtualCameraClock()
+{
+    g_virtual = true;
+}
+
+void advanceHostCameras(int64_t now)
+{
+    std::unique_lock lock(g_runningLock);
+    g_virtualNow = now;
+    for (HostCamera* camera : g_running) {
+        std::lock_guard stop(camera->m_stopLock);
+        camera->m_stopSignal.notify_all();
+    }
+    g_caughtUp.wait(lock, [now] {
+        for (HostCamera* camera : g_running)
+            if (camera->m_nextDue <= now)
+                return false;
+        return true;
+    });
+}
 
 HostCamera::HostCamera(
     CoreCamera* core, PlatformCameraManager& manager, std::string name, uint32_t presets, bool generate)
@@ -141,8 +181,8 @@ std::vector<uint8_t> HostCamera::testPattern(int32_t width, int32_t height, uint
     // Eight vertical colour bars that move one bar width every 8 frames,
     // with a white square crossing the picture: a loopback shows both
     // colour and motion.
-    static constexpr uint32_t kBars[8] = { 0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000,
-        0x0000FF, 0x202020 };
+    static constexpr uint32_t kBars[8]
+        = { 0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0x0000FF, 0x202020 };
     std::vector<uint8_t> pixels(size_t(width) * height * 4);
     const int32_t barWidth = std::max(width / 8, 1);
     const int32_t shift = int32_t((n / 8) % 8) * barWidth;
@@ -167,11 +207,40 @@ std::vector<uint8_t> HostCamera::testPattern(int32_t width, int32_t height, uint
 void HostCamera::framesLoop(int32_t width, int32_t height, double fps)
 {
     pthread_setname_np(pthread_self(), "CameraFramesQueue");
-    const auto interval = std::chrono::microseconds(int64_t(1e6 / std::max(fps, 1.0)));
+    const double interval = 1000 / std::max(fps, 1.0);
+    if (g_virtual) {
+        // A frame each interval of the virtual clock, from the next one on.
+        double due = double(g_virtualNow.load()) + interval;
+        {
+            std::lock_guard lock(g_runningLock);
+            m_nextDue = int64_t(due);
+            g_running.push_back(this);
+        }
+        for (uint32_t n = 0;; ++n) {
+            {
+                std::unique_lock stop(m_stopLock);
+                m_stopSignal.wait(
+                    stop, [&] { return m_stopRequested || g_virtualNow.load() >= int64_t(due); });
+                if (m_stopRequested)
+                    break;
+            }
+            const std::vector<uint8_t> frame = testPattern(width, height, n);
+            deliverFrame(frame.data(), width, height);
+            due += interval;
+            std::lock_guard lock(g_runningLock);
+            m_nextDue = int64_t(due);
+            g_caughtUp.notify_all();
+        }
+        std::lock_guard lock(g_runningLock);
+        g_running.erase(std::remove(g_running.begin(), g_running.end(), this), g_running.end());
+        g_caughtUp.notify_all();
+        return;
+    }
+    const auto wait = std::chrono::microseconds(int64_t(interval * 1000));
     for (uint32_t n = 0;; ++n) {
         {
             std::unique_lock stop(m_stopLock);
-            if (m_stopSignal.wait_for(stop, interval, [this] { return m_stopRequested; }))
+            if (m_stopSignal.wait_for(stop, wait, [this] { return m_stopRequested; }))
                 return;
         }
         const std::vector<uint8_t> frame = testPattern(width, height, n);
@@ -226,7 +295,8 @@ void HostCamera::copyFrame(uint8_t* buffer)
     }
 }
 
-void HostCamera::drawFrame(const uint8_t* buffer, uint32_t* pixels, int32_t width, int32_t height, int32_t rowBytes)
+void HostCamera::drawFrame(
+    const uint8_t* buffer, uint32_t* pixels, int32_t width, int32_t height, int32_t rowBytes)
 {
     std::lock_guard guard(m_mutex);
     const CoreCamera& device = *core();
@@ -269,7 +339,8 @@ std::unique_ptr<PlatformCamera> HostCameraBackend::makeCamera(
 {
     if (device < 0 || device >= int32_t(m_names.size()))
         return nullptr;
-    return std::make_unique<HostCamera>(core, manager, m_names[size_t(device)], HostCamera::kAllPresets, m_generate);
+    return std::make_unique<HostCamera>(
+        core, manager, m_names[size_t(device)], HostCamera::kAllPresets, m_generate);
 }
 
 namespace {
@@ -283,8 +354,9 @@ public:
 
 void installHostCameras()
 {
-    tvmplus::registerCameraDeviceManager(
-        []() -> std::unique_ptr<tvmplus::CameraDeviceManager> { return std::make_unique<HostCameraDevices>(); });
+    tvmplus::registerCameraDeviceManager([]() -> std::unique_ptr<tvmplus::CameraDeviceManager> {
+        return std::make_unique<HostCameraDevices>();
+    });
     std::vector<std::string> names { "Host Camera" };
     if (const char* list = std::getenv("VH_CAMERAS")) {
         names.clear();

@@ -7,6 +7,11 @@
 // frames a caller hands in), and copies the newest frame into the device's
 // frame buffers centred, bottom row first, as a back camera would.
 //
+// Headless, the cameras run on the session's virtual clock: each frame of
+// the session hands its time to advanceHostCameras, which returns once
+// every running camera has delivered the frames due by then, so the
+// frames come out the same however fast the machine is.
+//
 // HostCameraBackend: the devices, from the host's settings (how many
 // cameras, their names and whether the device model has any).
 #pragma once
@@ -43,8 +48,8 @@ public:
     void stop(int32_t reason) override;
     void listModes(const CaptureMode& request) override;
     void copyFrame(uint8_t* buffer) override;
-    void drawFrame(const uint8_t* buffer, uint32_t* pixels, int32_t width, int32_t height,
-        int32_t rowBytes) override;
+    void drawFrame(
+        const uint8_t* buffer, uint32_t* pixels, int32_t width, int32_t height, int32_t rowBytes) override;
     bool copyPixels(const uint8_t* buffer, const CaptureRect& rect, uint32_t* destination) override;
     int32_t loadPercent() const override { return 1; }
     void yield() override;
@@ -59,7 +64,11 @@ public:
     // The test pattern's frame number n at width x height.
     static std::vector<uint8_t> testPattern(int32_t width, int32_t height, uint32_t n);
 
+    // Milliseconds of the clock the cameras pace their frames by.
+    static int64_t clock();
+
 private:
+    friend void advanceHostCameras(int64_t now);
     void teardown();
     void framesLoop(int32_t width, int32_t height, double fps);
 
@@ -77,6 +86,8 @@ private:
     std::mutex m_stopLock;
     std::condition_variable m_stopSignal;
     bool m_stopRequested = false;
+    // Virtual clock: when the next frame falls due.
+    int64_t m_nextDue = 0;
 };
 
 class HostCameraBackend final : public CameraBackend {
@@ -87,12 +98,19 @@ public:
     std::unique_ptr<PlatformCamera> makeCamera(
         int32_t device, CoreCamera* core, PlatformCameraManager& manager) override;
     bool isSupported() override { return m_model != "iPad1,1"; }
+    FrameRateHistory::Clock clock() override { return &HostCamera::clock; }
 
 private:
     std::vector<std::string> m_names;
     std::string m_model;
     bool m_generate;
 };
+
+// Headless: the cameras from now on run on the virtual clock, which stands
+// at now (milliseconds); returns once each running camera delivered what
+// fell due by then.
+void useVirtualCameraClock();
+void advanceHostCameras(int64_t now);
 
 // From the host settings: VH_CAMERAS (names separated by ';', default one
 // "Host Camera"; empty: none) and VH_DEVICE_MODEL.

@@ -239,7 +239,7 @@ const HostHook kHooks[] = {
     // The device's proxy settings, read once, answer the HTTP client.
     { "SystemProxySettings::install", "platform/ios/services", &SystemProxySettings::install },
     // The stand-in cameras serve the camera list and the Camera class.
-    { "PlatformCameraManager::setBackend", "media/capture", &installHostCameras },
+    { "installHostCameras", "platform/linux", &installHostCameras },
 };
 
 } // namespace

@@ -82,9 +82,11 @@ void CameraObject::permissionCheck()
 {
     CorePlayer* player = playerOf(this);
     const int version = player ? player->currentQMVVersion() : 0;
-    if (PermissionManager::getInstance().status(PermissionManager::Camera, version) != PermissionManager::kGranted)
-        static_cast<PlayerToplevel*>(toplevel())->throwPlatformError(
-            kPermissionErrorClass, kPermissionRequired, core()->newStringUTF8OrEmpty("Camera"));
+    if (PermissionManager::getInstance().status(PermissionManager::Camera, version)
+        != PermissionManager::kGranted)
+        static_cast<PlayerToplevel*>(toplevel())
+            ->throwPlatformError(
+                kPermissionErrorClass, kPermissionRequired, core()->newStringUTF8OrEmpty("Camera"));
 }
 
 void CameraObject::setMode(int32_t width, int32_t height, double fps, bool favorArea)
@@ -218,7 +220,8 @@ String* CameraObject::getPosition()
 {
     permissionCheck();
     CoreCamera* device = findCore();
-    return core()->newStringLatin1(device && device->platform() ? device->platform()->getPosition() : "unknown");
+    return core()->newStringLatin1(
+        device && device->platform() ? device->platform()->getPosition() : "unknown");
 }
 
 int32_t CameraObject::getQuality()
@@ -275,7 +278,8 @@ void CameraObject::copyToByteArray(ScriptObject* rect, ByteArrayObject* destinat
         const bool little = destination->stream().isLittleEndian();
         uint8_t* out = destination->store().getBuffer() + position;
         for (uint32_t word : pixels) {
-            const uint8_t bytes[4] = { uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word) };
+            const uint8_t bytes[4]
+                = { uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word) };
             if (little)
                 std::memcpy(out, &word, 4);
             else
@@ -306,8 +310,8 @@ String* CameraClass::getPermissionStatus()
 {
     CorePlayer* player = playerOf(this);
     const int version = player ? player->currentQMVVersion() : PermissionManager::kLatestContent;
-    return core()->newStringLatin1(
-        PermissionManager::statusText(PermissionManager::getInstance().status(PermissionManager::Camera, version)));
+    return core()->newStringLatin1(PermissionManager::statusText(
+        PermissionManager::getInstance().status(PermissionManager::Camera, version)));
 }
 
 ArrayObject* CameraClass::getNames()

@@ -1,8 +1,8 @@
 // media/capture/tests/CoreCameraTest.cpp: the capture mode chosen for a
 // request, the settings' bounds, the use count and the frame buffers'
 // guards (freeing waits for a reader instead of hanging).
-#include "media/capture/CameraInstance.h"
 #include "media/capture/CoreCamera.h"
+#include "media/capture/CameraInstance.h"
 
 #include <gtest/gtest.h>
 

@@ -59,7 +59,8 @@ public:
 class CoreMicrophoneTest : public ::testing::Test {
 protected:
     CoreMicrophoneTest()
-        : mic(0, "Test Microphone", 50, false, [] { return std::make_unique<TestInput>(); }, micClock)
+        : mic(
+            0, "Test Microphone", 50, false, [] { return std::make_unique<TestInput>(); }, micClock)
     {
         TestInput::amplitude = 1000;
         TestInput::tone = false;

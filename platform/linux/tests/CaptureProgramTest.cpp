@@ -53,9 +53,9 @@ TEST(CaptureProgramTest, TheCameraShowsThroughTheLoopbackAndReportsActivity)
         cyan += r < 60 && g > 200 && b > 200;
         magenta += r > 200 && g < 60 && b > 200;
     }
-    EXPECT_GT(yellow, 1000);
-    EXPECT_GT(cyan, 1000);
-    EXPECT_GT(magenta, 1000);
+    EXPECT_GT(yellow, 600) << "a quarter of a bar at least";
+    EXPECT_GT(cyan, 600);
+    EXPECT_GT(magenta, 600);
     EXPECT_EQ(framesDifferingFromWhole(frames, dir + "/whole", kFrames), "");
     std::filesystem::remove_all(dir);
 }

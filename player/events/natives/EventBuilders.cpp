@@ -546,7 +546,8 @@ bool EventDispatcherObject::dispatchPermissionEvent(
     });
 }
 
-bool EventDispatcherObject::dispatchActivityEvent(String* type, bool bubbles, bool cancelable, bool activating)
+bool EventDispatcherObject::dispatchActivityEvent(
+    String* type, bool bubbles, bool cancelable, bool activating)
 {
     return buildAndDeliver(type, [&](String* t) {
         return newEventOf(this, kActivityEventClass,

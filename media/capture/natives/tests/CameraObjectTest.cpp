@@ -78,7 +78,8 @@ public:
                 std::memcpy(buffer + (size_t(h - 1 - y) * w + x) * 4, &p, 4);
             }
     }
-    void drawFrame(const uint8_t* buffer, uint32_t* pixels, int32_t width, int32_t height, int32_t rowBytes) override
+    void drawFrame(
+        const uint8_t* buffer, uint32_t* pixels, int32_t width, int32_t height, int32_t rowBytes) override
     {
         const int32_t rows = std::min(core()->height(), height);
         const int32_t w = std::min(core()->width(), width);
@@ -112,7 +113,8 @@ public:
     {
     }
     int32_t deviceCount() override { return int32_t(m_names.size()); }
-    std::unique_ptr<PlatformCamera> makeCamera(int32_t device, CoreCamera* core, PlatformCameraManager&) override
+    std::unique_ptr<PlatformCamera> makeCamera(
+        int32_t device, CoreCamera* core, PlatformCameraManager&) override
     {
         return std::make_unique<TestCamera>(core, m_names[size_t(device)]);
     }

@@ -43,7 +43,8 @@ Atom property(ScriptObject* self, Atom object, const char* name)
 void listen(ScriptObject* self, Atom target, const char* type, const char* handler)
 {
     callByDispatchId(self->toplevel(), atomPointer<ScriptObject>(target),
-        platformlib::EventDispatcherDispatch::addEventListener, text(self, type), property(self, self->toAtom(), handler));
+        platformlib::EventDispatcherDispatch::addEventListener, text(self, type),
+        property(self, self->toAtom(), handler));
 }
 
 } // namespace
@@ -56,7 +57,8 @@ void HostCapture_construct(MovieClipObject* self, MethodEnv* env)
     Toplevel* toplevel = s.toplevel();
     ScriptObject* cameraClass = platformlib::Camera_class<ClassClosure>(toplevel);
     const Atom camera = callByDispatchId(toplevel, cameraClass, platformlib::CameraDispatch::class_getCamera);
-    trace(self, { text(self, "camera"), camera == kNullObjectAtom ? text(self, "none") : text(self, "found") });
+    trace(
+        self, { text(self, "camera"), camera == kNullObjectAtom ? text(self, "none") : text(self, "found") });
     if (camera == kNullObjectAtom)
         return;
     toplevel->setPublicProperty(self->toAtom(), self->core()->internStringLatin1("camera"), camera);
@@ -66,7 +68,8 @@ void HostCapture_construct(MovieClipObject* self, MethodEnv* env)
     toplevel->setPublicProperty(self->toAtom(), self->core()->internStringLatin1("video"), video);
     callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video);
     listen(self, camera, "permissionStatus", "onPermission");
-    callByDispatchId(toplevel, atomPointer<ScriptObject>(camera), platformlib::CameraDispatch::requestPermission);
+    callByDispatchId(
+        toplevel, atomPointer<ScriptObject>(camera), platformlib::CameraDispatch::requestPermission);
 }
 
 // public function onPermission(e:Event):void
