@@ -41,9 +41,10 @@ CameraInstance::CameraInstance(CorePlayer* player, CoreCamera* device, bool isDe
 CameraInstance::~CameraInstance()
 {
     PermissionManager::getInstance().cancel(this);
-    m_refs.resize(1);
+    // No displays left: the update lets the device go. The script Camera
+    // hears nothing more: the player is tearing down or resetting.
+    m_refs.assign(1, nullptr);
     refsChanged();
-    // No displays left: the update lets the device go.
     update();
     if (m_frameSource)
         m_frameSource->release();
