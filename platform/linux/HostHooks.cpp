@@ -25,6 +25,7 @@
 #include "platform/ios/services/SystemProxySettings.h"
 #include "platform/ios/text/CTDeviceTextContext.h"
 #include "platform/linux/HostCamera.h"
+#include "platform/linux/HostMicrophone.h"
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
@@ -240,6 +241,8 @@ const HostHook kHooks[] = {
     { "SystemProxySettings::install", "platform/ios/services", &SystemProxySettings::install },
     // The stand-in cameras serve the camera list and the Camera class.
     { "installHostCameras", "platform/linux", &installHostCameras },
+    // The stand-in microphone serves the device list and the Microphone class.
+    { "installHostMicrophones", "platform/linux", &installHostMicrophones },
 };
 
 } // namespace

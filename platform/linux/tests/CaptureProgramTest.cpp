@@ -2,8 +2,9 @@
 // tests/capturescript/HostCapture.decl) played by the main program asks
 // for the camera permission, which the scripted user grants, then shows
 // the default camera in a Video through the Sorenson loopback and hears
-// its activity. The frames show the moving colour bars; each equals the
-// same run repainted whole.
+// its activity, and sets the stand-in microphone's rate and codec. The
+// frames show the moving colour bars; each equals the same run repainted
+// whole.
 //
 // HostCamera's own rules: the preset modes it offers, the centred copy of
 // a larger frame into the capture buffer, and only one camera capturing
@@ -30,14 +31,15 @@ TEST(CaptureProgramTest, TheCameraShowsThroughTheLoopbackAndReportsActivity)
     const std::string dir
         = std::filesystem::temp_directory_path().string() + "/vh-capture-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
-    std::ofstream(dir + "/input.txt") << "3 permission camera granted\n";
+    std::ofstream(dir + "/input.txt") << "3 permission microphone granted\n3 permission camera granted\n";
     const ProgramRun run = runProgramAt(VH_PARLOUR,
         "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --input " + dir
             + "/input.txt --out " + dir + "/dirty " + VH_CAPTURE_MOVIE);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("camera found\n"
                               "permission granted\n"
-                              "capture 160 120 Host Camera\n"),
+                              "capture 160 120 Host Camera\n"
+                              "microphone iOSMicrophone 11 speex 16\n"),
         std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("activity true\n"), std::string::npos) << "the bars move: " << run.output;

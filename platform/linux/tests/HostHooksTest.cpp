@@ -9,6 +9,7 @@
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "platform/api/sql/CodecVfs.h"
 #include "platform/linux/HostCamera.h"
+#include "platform/linux/HostMicrophone.h"
 #include "platform/linux/HostSession.h"
 
 #include "media/sound/SilentSoundMix.h"
@@ -120,6 +121,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "SystemProxySettings::install", [] { return Zarn_PlayerURLAdapter::proxyLookup() != nullptr; } },
     { "PolicySocketConnector::install", [] { return PolicyFileManager::connector() != nullptr; } },
     { "installHostCameras", [] { return PlatformCameraManager::instance().backend() != nullptr; } },
+    { "installHostMicrophones", [] { return MicrophoneDeviceList::instance().backend() != nullptr; } },
 };
 
 // Install functions that run from within another (or from the object that

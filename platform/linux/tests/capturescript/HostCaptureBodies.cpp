@@ -8,8 +8,10 @@
 #include "gen/platform/DisplayObject.h"
 #include "gen/platform/DisplayObjectContainer.h"
 #include "gen/platform/EventDispatcher.h"
+#include "gen/platform/Microphone.h"
 #include "gen/platform/Video.h"
 #include "media/capture/natives/CameraObject.h"
+#include "media/capture/natives/MicrophoneObject.h"
 #include "media/video/natives/VideoObject.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -91,6 +93,19 @@ void HostCapture_onPermission(MovieClipObject* self, EventObject* e, MethodEnv*)
         { text(self, "capture"), callByDispatchId(toplevel, device, platformlib::CameraDispatch::width_get),
             callByDispatchId(toplevel, device, platformlib::CameraDispatch::height_get),
             callByDispatchId(toplevel, device, platformlib::CameraDispatch::name_get) });
+    // The microphone, allowed as well: a rate of 9 kHz is 11 for
+    // Nellymoser, and Speex runs at 16.
+    ScriptObject* microphoneClass = platformlib::Microphone_class<ClassClosure>(toplevel);
+    auto* microphone = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, microphoneClass, platformlib::MicrophoneDispatch::class_getMicrophone));
+    callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::rate_set, intToAtom(9));
+    const Atom nellymoser = callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::rate_get);
+    callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::codec_set, text(self, "SPEEX"));
+    trace(self,
+        { text(self, "microphone"),
+            callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::name_get), nellymoser,
+            callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::codec_get),
+            callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::rate_get) });
 }
 
 // public function onActivity(e:Event):void
