@@ -53,8 +53,8 @@ PACKAGES=(
     libopencv-imgproc-dev                     # cv::transform and cv::remap, beside which bench/bitmap measures the colour matrix and displacement map filters
     libglm-dev                                # the 4x4 matrices bench/display measures the 3D transforms' append, invert and decompose beside
     libharfbuzz-dev                           # the font engine's shaping reference in its tests and bench/fonts' peer, never linked into it
-    libspeex-dev                              # Speex sounds' decoder (media/sound)
-    libspeexdsp-dev                           # the adaptive jitter buffer that paces streamed voice packets (media/sound)
+    libspeex-dev                              # Speex sounds' decoder (media/sound), the microphone's encoder (media/capture)
+    libspeexdsp-dev                           # the jitter buffer pacing streamed voice (media/sound), the microphone's denoiser (media/capture)
     libsndfile1-dev libmp3lame-dev            # the G.711 reference and the MP3 encoder of media/sound's tests
     libmpg123-dev                             # the MP3 decoder bench/sound measures the sound decoders beside
     libsamplerate0-dev libfftw3-dev           # the resampler and the FFT bench/sound measures loadPCM and computeSpectrum beside

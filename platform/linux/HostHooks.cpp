@@ -24,6 +24,8 @@
 #include "platform/ios/sensors/StageOrientation.h"
 #include "platform/ios/services/SystemProxySettings.h"
 #include "platform/ios/text/CTDeviceTextContext.h"
+#include "platform/linux/HostCamera.h"
+#include "platform/linux/HostMicrophone.h"
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
@@ -240,6 +242,10 @@ const HostHook kHooks[] = {
     { "PolicySocketConnector::install", "net/access/security/sockets", &PolicySocketConnector::install },
     // The device's proxy settings, read once, answer the HTTP client.
     { "SystemProxySettings::install", "platform/ios/services", &SystemProxySettings::install },
+    // The stand-in cameras serve the camera list and the Camera class.
+    { "installHostCameras", "platform/linux", &installHostCameras },
+    // The stand-in microphone serves the device list and the Microphone class.
+    { "installHostMicrophones", "platform/linux", &installHostMicrophones },
 };
 
 } // namespace

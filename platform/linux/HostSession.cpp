@@ -1,5 +1,7 @@
 // platform/linux/HostSession.cpp
 #include "platform/linux/HostSession.h"
+
+#include "platform/linux/HostCamera.h"
 #include "platform/linux/HostKeys.h"
 #include "text/engine/input/NativeTextView.h"
 #include "text/engine/input/StageViewPan.h"
@@ -256,6 +258,10 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     if (window)
         EAGLContext::setHostDisplay(window->x11Display());
     m_headless = window == nullptr;
+    // Headless, the stand-in cameras deliver their frames by the virtual
+    // clock too.
+    if (m_headless)
+        useVirtualCameraClock();
     std::error_code failure;
     const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
     if (failure || !std::filesystem::is_regular_file(absolute, failure)) {
@@ -474,6 +480,8 @@ void HostSession::runFrame()
     // ended: the frames come out the same however fast the machine is.
     if (m_headless) {
         m_tasks->waitUntilRun();
+        // And every camera frame due by now has arrived.
+        advanceHostCameras(int64_t(m_clockTime));
         // And the File operations on the player's shared runner and the
         // database connections' runners, which the player's message pass
         // of this frame then delivers.

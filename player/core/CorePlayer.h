@@ -1581,6 +1581,17 @@ public:
         virtual void onNetworkChange(CorePlayer& player) = 0;
     };
     std::unique_ptr<MediaSessionList>& mediaSessions() { return m_mediaSessions; }
+    // The player's camera and microphone instances, kept by the capture
+    // code (made by the first lookup of a device): the network step updates
+    // them; reset and teardown let every device go.
+    class CaptureInstanceList {
+    public:
+        virtual ~CaptureInstanceList() = default;
+        // Whether a frame was drawn.
+        virtual bool updateAll(CorePlayer& player) = 0;
+        virtual void clear(CorePlayer& player) = 0;
+    };
+    std::unique_ptr<CaptureInstanceList>& captureInstances() { return m_captureInstances; }
     // The sessions' transports that closed and wait for their threads; the
     // sessions' list reaps them.
     NetConnectionIO*& retiredMediaConnections() { return m_retiredMediaConnections; }
@@ -2399,6 +2410,7 @@ private:
     bool m_policyFilesReleased = false;
     std::unique_ptr<SocketRecordList> m_socketRecords;
     std::unique_ptr<MediaSessionList> m_mediaSessions;
+    std::unique_ptr<CaptureInstanceList> m_captureInstances;
     NetConnectionIO* m_retiredMediaConnections = nullptr;
     std::unique_ptr<LocalConnectionHost> m_localConnections;
     std::function<void(ResolvedURLStream&)> m_urlStreamSender;

@@ -105,6 +105,12 @@ void CorePlayer::cleanupStep(int step)
             m_mediaSessions->closeAll(*this);
             m_mediaSessions.reset();
         }
+        // The camera instances release their devices while the collector
+        // their roots belong to is still there.
+        if (m_captureInstances) {
+            m_captureInstances->clear(*this);
+            m_captureInstances.reset();
+        }
         // Its watch ended as it closed.
         m_networkDetector.reset();
         // Transfers still running post nothing more.

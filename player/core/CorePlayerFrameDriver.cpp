@@ -133,6 +133,9 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
         m_socketRecords->expireDue(*this);
     if (m_mediaSessions)
         m_mediaSessions->serviceAll(*this);
+    // The cameras' newest frames reach their Videos and scripts.
+    if (m_captureInstances)
+        m_captureInstances->updateAll(*this);
     notifyEventListeners();
     if (m_globals && m_globals->isDebuggingPlayer()) {
         // A host command kept while the debugger held the player goes out

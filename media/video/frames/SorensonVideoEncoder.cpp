@@ -93,6 +93,7 @@ std::unique_ptr<VideoMessage> SorensonVideoEncoder::encodeFrame(
 
     PixelTarget source = m_source;
     source.pixels = const_cast<uint8_t*>(frame.pixels);
+    source.bottomUp = frame.bottomUp;
     uint32_t size = uint32_t(m_output.size());
     uint32_t still = 0;
     int32_t pictureType = -1;

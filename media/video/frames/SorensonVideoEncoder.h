@@ -39,6 +39,8 @@ struct VideoFrameRecord {
     const uint8_t* pixels = nullptr;
     // 3: B, G, R; 4: B, G, R, A.
     int32_t bytesPerPixel = 4;
+    // The picture's top row is the last in memory (a camera's buffers).
+    bool bottomUp = false;
 };
 
 // A video message as its stream sends it: type 9, the capture's elapsed

@@ -2,7 +2,8 @@
 #include "media/video/natives/VideoObject.h"
 
 #include "gen/platform/Video.h"
-#include "media/video/natives/CameraObject.h"
+#include "media/capture/CameraInstance.h"
+#include "media/capture/natives/CameraObject.h"
 #include "net/access/SecurityContext.h"
 #include "platform/ios/sensors/PermissionManager.h"
 #include "player/core/CorePlayer.h"
@@ -48,9 +49,17 @@ bool VideoObject::gcTrace(VHgc::GC* gc, size_t cursor)
     return false;
 }
 
-void VideoObject::storeSource(ScriptObject* source)
+void VideoObject::storeSource(ScriptObject* source, bool camera)
 {
+    // The camera shown until now stops drawing into this Video.
+    if (m_sourceIsCamera && m_source)
+        if (CameraInstance* instance = static_cast<CameraObject*>(m_source)->findInstance())
+            instance->detachDisplay(this);
     gc()->writeBarrier(this, &m_source, source);
+    m_sourceIsCamera = camera && source;
+    if (m_sourceIsCamera)
+        if (CameraInstance* instance = static_cast<CameraObject*>(source)->findInstance())
+            instance->attachDisplay(this);
 }
 
 void VideoObject::createNode(int32_t width, int32_t height)
@@ -186,7 +195,7 @@ void VideoObject::attachCamera(CameraObject* camera)
         != PermissionManager::kGranted)
         playerToplevel()->throwPlatformError(
             kPermissionErrorClass, kPermissionRequired, core()->newStringUTF8OrEmpty("Camera"));
-    storeSource(camera);
+    storeSource(camera, true);
 }
 
 void Video_construct(VideoObject* self, int32_t p_width, int32_t p_height, MethodEnv* env)

@@ -52,9 +52,10 @@ public:
 
 private:
     void createNode(int32_t width, int32_t height);
-    void storeSource(ScriptObject* source);
+    void storeSource(ScriptObject* source, bool camera = false);
 
     ScriptObject* m_source = nullptr;
+    bool m_sourceIsCamera = false;
     int32_t m_width = kDefaultWidth;
     int32_t m_height = kDefaultHeight;
 };

@@ -8,6 +8,8 @@
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "platform/api/sql/CodecVfs.h"
+#include "platform/linux/HostCamera.h"
+#include "platform/linux/HostMicrophone.h"
 #include "platform/linux/HostSession.h"
 
 #include "media/sound/SilentSoundMix.h"
@@ -120,6 +122,8 @@ const std::map<std::string, std::function<bool()>> kFilled = {
         } },
     { "SystemProxySettings::install", [] { return Zarn_PlayerURLAdapter::proxyLookup() != nullptr; } },
     { "PolicySocketConnector::install", [] { return PolicyFileManager::connector() != nullptr; } },
+    { "installHostCameras", [] { return PlatformCameraManager::instance().backend() != nullptr; } },
+    { "installHostMicrophones", [] { return MicrophoneDeviceList::instance().backend() != nullptr; } },
 };
 
 // Install functions that run from within another (or from the object that

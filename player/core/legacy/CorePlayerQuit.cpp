@@ -130,6 +130,9 @@ void CorePlayer::resetPlayer(bool quit)
     // The media-server connections close with them.
     if (m_mediaSessions)
         m_mediaSessions->closeAll(*this);
+    // The cameras and microphones let their devices go.
+    if (m_captureInstances)
+        m_captureInstances->clear(*this);
     // 8. Put the root's rotation and scale back.
     if (live && m_rootMovie && m_rootMovie->rootObject()) {
         SObject* root = m_rootMovie->rootObject();

@@ -546,6 +546,15 @@ bool EventDispatcherObject::dispatchPermissionEvent(
     });
 }
 
+bool EventDispatcherObject::dispatchActivityEvent(
+    String* type, bool bubbles, bool cancelable, bool activating)
+{
+    return buildAndDeliver(type, [&](String* t) {
+        return newEventOf(this, kActivityEventClass,
+            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable), boolAtom(activating) });
+    });
+}
+
 bool EventDispatcherObject::dispatchAccelerometerEvent(
     String* type, bool bubbles, bool cancelable, double x, double y, double z, double timestamp)
 {

@@ -67,6 +67,7 @@ inline constexpr int32_t kUnhandledEventError = 2044;
 inline constexpr int32_t kDispatchRecursionError = 2094;
 inline constexpr int32_t kFrameLabelNotAllowedError = 3722;
 inline constexpr int32_t kPermissionEventClass = 481;
+inline constexpr int32_t kActivityEventClass = 544;
 inline constexpr int32_t kGameInputEventClass = 696;
 inline constexpr int32_t kAccelerometerEventClass = 725;
 inline constexpr int32_t kDeviceRotationEventClass = 726;

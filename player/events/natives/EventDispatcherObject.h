@@ -173,6 +173,8 @@ public:
     // 2044 for "NetStatusEvent", " level=error, code=" and its "code").
     bool dispatchNetStatusEvent(String* type, bool bubbles, bool cancelable, ScriptObject* info);
     bool dispatchPermissionEvent(String* type, bool bubbles, bool cancelable, String* status);
+    // A camera's or a microphone's activity began (activating) or ended.
+    bool dispatchActivityEvent(String* type, bool bubbles, bool cancelable, bool activating);
     // The sensors' readings, in the builders' own argument orders: the
     // event classes' constructors take the timestamp first.
     bool dispatchAccelerometerEvent(

@@ -4,7 +4,7 @@
 #include "media/video/natives/VideoObject.h"
 
 #include "gen/platform/PlatformBlock.h"
-#include "media/video/natives/CameraObject.h"
+#include "media/capture/natives/CameraObject.h"
 #include "platform/ios/sensors/MediaAuthorization.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"

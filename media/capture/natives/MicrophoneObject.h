@@ -1,4 +1,4 @@
-// media/sound/natives/MicrophoneObject.h
+// media/capture/natives/MicrophoneObject.h
 //
 // MicrophoneClass: the class object of vexa.media.Microphone. It owns the
 // device manager of the microphones, made on first use through the
@@ -7,11 +7,15 @@
 // the manager whether the device is supported: IllegalOperationError 2014
 // when it is not, and no instance is made.
 //
-// MicrophoneObject: the native half of an instance; what it records of the
-// device belongs to the sound input, which builds on it.
+// MicrophoneObject: the native half of an instance, standing for one
+// microphone device (MicrophoneDeviceList). Its setters and most getters
+// check the microphone permission (PermissionError 3800); name, muted and
+// setSilenceLevel need none.
 #pragma once
 
 #include <memory>
+
+#include "media/capture/CoreMicrophone.h"
 
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -28,9 +32,40 @@ using MicrophoneDeviceManagerFactory = std::unique_ptr<MicrophoneDeviceManager> 
 // Any thread, before the first Microphone class is made; null withdraws it.
 void registerMicrophoneDeviceManager(MicrophoneDeviceManagerFactory factory);
 
+class ArrayObject;
+
 class MicrophoneObject final : public EventDispatcherObject {
 public:
     using EventDispatcherObject::EventDispatcherObject;
+
+    // --- Natives (declaration order) ----------------------------------------------
+    double getActivityLevel();
+    String* getCodec();
+    void setCodec(String* codec);
+    int32_t getEncodeQuality();
+    void setEncodeQuality(int32_t quality);
+    int32_t getFramesPerPacket();
+    void setFramesPerPacket(int32_t frames);
+    double getGain();
+    void setGain(double gain);
+    int32_t getIndex();
+    bool getMuted() { return false; }
+    String* getName();
+    int32_t getRate();
+    void setRate(int32_t rate);
+    double getSilenceLevel();
+    int32_t getSilenceTimeout();
+    void setSilenceLevel(double level, int32_t timeout);
+    bool getUseEchoSuppression();
+    void setUseEchoSuppression(bool on);
+
+    CoreMicrophone* device() const { return m_device; }
+    void setDevice(CoreMicrophone* device) { m_device = device; }
+
+private:
+    void permissionCheck();
+
+    CoreMicrophone* m_device = nullptr;
 };
 
 class MicrophoneClass final : public ClassClosure {
@@ -46,6 +81,9 @@ public:
     // The manager, made on first use.
     MicrophoneDeviceManager& deviceManager();
     bool getIsSupported() { return deviceManager().isSupported(); }
+    ArrayObject* getNames();
+    // index -1: the default microphone; null outside the device list.
+    MicrophoneObject* getMicrophone(int32_t index);
 
 private:
     // The instance hook: the creation check, then the instance.

@@ -1,7 +1,7 @@
-// media/video/natives/tests/CameraClassTest.cpp: the Camera class asks its
+// media/capture/natives/tests/CameraClassTest.cpp: the Camera class asks its
 // device manager, made once, from the platform's factory or without a camera.
 #include "gen/platform/PlatformBlock.h"
-#include "media/video/natives/CameraObject.h"
+#include "media/capture/natives/CameraObject.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 

@@ -1,14 +1,14 @@
-// media/sound/natives/tests/MicrophoneConstructionTest.cpp: a Microphone is
+// media/capture/natives/tests/MicrophoneConstructionTest.cpp: a Microphone is
 // made only where the device has one.
 #include "gen/platform/PlatformBlock.h"
-#include "media/sound/natives/MicrophoneObject.h"
+#include "media/capture/natives/MicrophoneObject.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/tests/PlayerCoreFixture.h"
 
 namespace tvmplus::player_vm_test {
 namespace {
 
-class Present final : public MicrophoneDeviceManager {
+class MicrophonePresent final : public MicrophoneDeviceManager {
 public:
     bool isSupported() const override { return true; }
 };
@@ -41,7 +41,7 @@ TEST_F(MicrophoneConstructionTest, NoDeviceNoMicrophone)
 TEST_F(MicrophoneConstructionTest, ADeviceWithAMicrophone)
 {
     registerMicrophoneDeviceManager(
-        []() -> std::unique_ptr<MicrophoneDeviceManager> { return std::make_unique<Present>(); });
+        []() -> std::unique_ptr<MicrophoneDeviceManager> { return std::make_unique<MicrophonePresent>(); });
     EXPECT_EQ(constructing(newToplevel()), 0);
 }
 

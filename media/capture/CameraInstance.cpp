@@ -1,0 +1,338 @@
+// media/capture/CameraInstance.cpp
+#include "media/capture/CameraInstance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "media/capture/CameraFrameSource.h"
+#include "media/capture/CoreCamera.h"
+#include "media/video/frames/VideoDecoders.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/SObject.h"
+#include "player/display/natives/DisplayObjectObject.h"
+#include "player/events/natives/EventDispatcherObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "render/bitmap/core/SBitmapCore.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCWeakRef.h"
+
+namespace {
+
+// The pixel format of the 32-bit bitmaps a Video shows the camera in.
+constexpr int32_t kBitmap32 = 5;
+
+} // namespace
+
+CameraInstance::CameraInstance(CorePlayer* player, CoreCamera* device, bool isDefault, const void* domain)
+    : VHgc::GCRoot(player->gc(), nullptr, 0)
+    , m_player(player)
+    , m_device(device)
+    , m_isDefault(isDefault)
+    , m_domain(domain)
+    , m_refs(1, nullptr)
+{
+    permissionType = PermissionManager::Camera;
+    // A new source holds no reference; this one is the instance's.
+    m_frameSource = new CameraFrameSource(player);
+    m_frameSource->addRef();
+    refsChanged();
+}
+
+CameraInstance::~CameraInstance()
+{
+    PermissionManager::getInstance().cancel(this);
+    // No displays left: the update lets the device go. The script Camera
+    // hears nothing more: the player is tearing down or resetting.
+    m_refs.assign(1, nullptr);
+    refsChanged();
+    update();
+    if (m_frameSource)
+        m_frameSource->release();
+    if (m_localEncoder)
+        m_localEncoder->release();
+    m_refs.clear();
+    setMemory(nullptr, 0);
+}
+
+void CameraInstance::refsChanged()
+{
+    setMemory(m_refs.data(), m_refs.size() * sizeof(VHgc::GCWeakRef*));
+}
+
+int32_t CameraInstance::activityFromStillness(int32_t stillness)
+{
+    const int32_t d = 100 - stillness;
+    const int32_t level = std::min(100, d * 100 / 60);
+    return level < 0 ? 0 : level;
+}
+
+void CameraInstance::attachDisplay(tvmplus::DisplayObjectObject* video)
+{
+    for (size_t i = 1; i < m_refs.size(); ++i)
+        if (m_refs[i] && m_refs[i]->peek() == video)
+            return;
+    // Newest first, as the drawing walks them.
+    m_refs.insert(m_refs.begin() + 1, VHgc::GC::getWeakRef(video));
+    refsChanged();
+}
+
+void CameraInstance::detachDisplay(tvmplus::DisplayObjectObject* video)
+{
+    for (size_t i = 1; i < m_refs.size(); ++i)
+        if (m_refs[i] && m_refs[i]->peek() == video) {
+            if (SObject* node = video->node()) {
+                if (SBitmapCore* core = node->videoCoreIfAny())
+                    core->releasePixels(true);
+                node->invalidate();
+            }
+            m_refs.erase(m_refs.begin() + ptrdiff_t(i));
+            refsChanged();
+            break;
+        }
+    update();
+}
+
+int32_t CameraInstance::displayCount() const
+{
+    int32_t count = 0;
+    for (size_t i = 1; i < m_refs.size(); ++i)
+        if (m_refs[i] && m_refs[i]->get())
+            ++count;
+    return count;
+}
+
+void CameraInstance::setScriptCamera(tvmplus::EventDispatcherObject* camera)
+{
+    m_refs[0] = camera ? VHgc::GC::getWeakRef(camera) : nullptr;
+}
+
+tvmplus::EventDispatcherObject* CameraInstance::scriptCamera() const
+{
+    return m_refs[0] ? m_refs[0]->getAs<tvmplus::EventDispatcherObject>() : nullptr;
+}
+
+double CameraInstance::currentFps() const
+{
+    double frames = 0, data = 0;
+    m_delivered.rates(&frames, &data);
+    return std::floor(frames * 10) / 10;
+}
+
+bool CameraInstance::update()
+{
+    bool known = false;
+    bool active = false;
+    const bool drawn = processFrame(&known, &active);
+    if (known)
+        updateActivity(active);
+    return drawn;
+}
+
+bool CameraInstance::activityWanted() const
+{
+    if (m_device->motionLevel() == 100)
+        return false;
+    tvmplus::EventDispatcherObject* camera = scriptCamera();
+    return camera && camera->hasEventListener(camera->core()->newStringLatin1("activity"));
+}
+
+void CameraInstance::useDevice()
+{
+    if (m_usingDevice) {
+        m_device->addUse(0);
+        return;
+    }
+    m_usingDevice = true;
+    m_device->addUse(1);
+    m_delivered.clear();
+    m_frameRecord = std::make_unique<VideoFrameRecord>();
+    m_frameRecord->settings = &m_device->encoderSettings();
+    m_frameRecord->width = m_device->width();
+    m_frameRecord->height = m_device->height();
+    m_frameRecord->frameRate = float(m_device->targetFps());
+    m_frameRecord->bottomUp = true;
+}
+
+void CameraInstance::releaseDevice()
+{
+    if (!m_usingDevice)
+        return;
+    m_usingDevice = false;
+    m_device->addUse(-1);
+    m_frameRecord.reset();
+    m_activityLevel = -1;
+    m_activityChangedAt = 0;
+    // An active state ends with its event.
+    updateActivity(false);
+}
+
+bool CameraInstance::processFrame(bool* activityKnown, bool* active)
+{
+    *activityKnown = false;
+    *active = false;
+    // 1. Wanted while something shows or publishes the picture.
+    const bool wanted = displayCount() > 0;
+    if (PlatformCamera* platform = m_device->platform())
+        platform->yield();
+    std::lock_guard guard(m_device->lock());
+    // 2. A new mode: the device restarts with buffers of the new size.
+    if (m_modeSerialSeen != m_device->modeSerial()) {
+        releaseDevice();
+        m_modeSerialSeen = m_device->modeSerial();
+    }
+    // 3.
+    if (!wanted) {
+        releaseDevice();
+        return false;
+    }
+    // 4.
+    useDevice();
+    PlatformCamera* platform = m_device->platform();
+    if (!platform)
+        return false;
+    // 5. A newer frame into the back buffer, which then becomes the front.
+    const int32_t back = 1 - m_device->front();
+    const CoreCamera::Ticket write = m_device->lockBuffer(true, back);
+    const int64_t newest = m_device->lastFrameTime();
+    if (!write.acquired || newest <= m_lastFrameTaken || !m_device->buffer(back)) {
+        m_device->unlockBuffer(write);
+        return false;
+    }
+    m_lastFrameTaken = newest;
+    platform->copyFrame(m_device->buffer(back));
+    m_device->flipFront();
+    m_device->unlockBuffer(write);
+    // 6. Everything below reads the front buffer under its read guard.
+    const CoreCamera::Ticket read = m_device->lockBuffer(false, m_device->front());
+    if (!read.acquired)
+        return false;
+    const uint8_t* front = m_device->buffer(read.index);
+    // 7-8.
+    const bool video = displayCount() > 0 && m_device->loopback();
+    const bool activity = activityWanted();
+    applyLoopback();
+    std::unique_ptr<VideoMessage> loopbackFrame;
+    bool skipDrawing = false;
+    if (video || activity) {
+        // 10-11. No stream publishes here (streams attach through their
+        // subscriber lists): the local encoder gives the stillness and the
+        // loopback picture.
+        int32_t stillness = -1;
+        m_frameRecord->pixels = front;
+        m_frameRecord->bytesPerPixel = m_device->bytesPerPixel();
+        if (!m_localEncoder)
+            m_localEncoder = new SorensonVideoEncoder();
+        std::unique_ptr<VideoMessage> local = m_localEncoder->encodeFrame(*m_frameRecord, &stillness);
+        m_lastStillness = stillness;
+        if (m_loopbackApplied)
+            loopbackFrame = std::move(local);
+        if (m_loopbackApplied && !loopbackFrame)
+            skipDrawing = true;
+        // 12.
+        m_activityLevel = activityFromStillness(stillness);
+        if (m_device->motionLevel() != 100) {
+            *activityKnown = true;
+            *active = m_activityLevel >= m_device->motionLevel();
+        }
+    }
+    bool drawn = false;
+    if (skipDrawing) {
+        drawn = true;
+    } else {
+        // 14.
+        const uint64_t size = loopbackFrame ? loopbackFrame->payload.size() & 0xFFFFFF : 1;
+        m_delivered.record(size, m_device->targetFps());
+        drawn = drawToDisplays(loopbackFrame.get(), front);
+        if (drawn) {
+            if (tvmplus::EventDispatcherObject* camera = scriptCamera())
+                camera->dispatchEventOfType(camera->core()->newStringLatin1("videoFrame"), false, false);
+        }
+    }
+    // 15.
+    m_device->unlockBuffer(read);
+    return drawn;
+}
+
+void CameraInstance::updateActivity(bool active)
+{
+    const int32_t now = m_player->clock();
+    const bool was = m_active;
+    if (active) {
+        m_active = true;
+        m_activityChangedAt = now;
+    } else if (m_active && now - m_activityChangedAt >= m_device->motionTimeout()) {
+        m_active = false;
+    }
+    if (was == m_active)
+        return;
+    if (tvmplus::EventDispatcherObject* camera = scriptCamera())
+        camera->dispatchActivityEvent(camera->core()->newStringLatin1("activity"), false, false, m_active);
+}
+
+void CameraInstance::applyLoopback()
+{
+    const bool loopback = m_device->loopback();
+    if (loopback == m_loopbackApplied)
+        return;
+    const int32_t wanted = loopback ? m_device->codecId() : m_device->rawSourceKind();
+    if (!m_frameSource || m_frameSource->codecId(0) != wanted) {
+        if (m_frameSource)
+            m_frameSource->release();
+        if (loopback)
+            m_frameSource = new SorensonVideoDecoder(m_player);
+        else
+            m_frameSource = new CameraFrameSource(m_player);
+        m_frameSource->addRef();
+    }
+    // A fresh encoder starts the new picture sequence with a key picture.
+    if (m_localEncoder) {
+        m_localEncoder->release();
+        m_localEncoder = nullptr;
+    }
+    m_loopbackApplied = loopback;
+}
+
+bool CameraInstance::drawToDisplays(const VideoMessage* loopback, const uint8_t* front)
+{
+    PlatformCamera* platform = m_device->platform();
+    bool drawn = false;
+    for (size_t i = 1; i < m_refs.size(); ++i) {
+        auto* video = m_refs[i] ? m_refs[i]->getAs<tvmplus::DisplayObjectObject>() : nullptr;
+        SObject* node = video ? video->node() : nullptr;
+        if (!node || !node->character() || node->character()->kind != CharacterDefinition::kVideo)
+            continue;
+        if (loopback) {
+            // The decoder sets up the node's targets for the picture.
+            if (!m_frameSource->decodeMessage(node, *loopback, false, false))
+                return drawn;
+        } else {
+            m_frameSource->prepareTarget(
+                node, m_device->width(), m_device->height(), false, false, kBitmap32);
+            SBitmapCore* core = node->videoCoreIfAny();
+            if (!core)
+                continue;
+            core->lockBits(true);
+            if (uint8_t* pixels = core->getPixelBuffer())
+                platform->drawFrame(front, reinterpret_cast<uint32_t*>(pixels), core->getWidth(),
+                    core->getHeight(), core->rowBytes());
+            core->unlockBits();
+        }
+        node->invalidate(1);
+        drawn = true;
+    }
+    return drawn;
+}
+
+void CameraInstance::requestPermission()
+{
+    PermissionManager::getInstance().request(PermissionManager::Camera, this, m_player->currentQMVVersion());
+}
+
+void CameraInstance::permissionAnswered(int32_t /*type*/, int32_t status)
+{
+    if (tvmplus::EventDispatcherObject* camera = scriptCamera()) {
+        tvmplus::TvmCore* core = camera->core();
+        camera->dispatchPermissionEvent(core->newStringLatin1("permissionStatus"), false, false,
+            core->newStringLatin1(PermissionManager::statusText(status)));
+    }
+}

@@ -1,0 +1,106 @@
+// media/capture/CameraInstance.h
+//
+// CameraInstance: what a player holds for one camera it uses. It joins a
+// capture device (CoreCamera) to the script Camera and to the Videos that
+// show the picture. Once per network step it takes the device's newest
+// frame, encodes it (for motion detection, and for loopback), draws the
+// picture, raw or encoded and decoded again, into every attached Video,
+// and raises the "activity" and "videoFrame" events. It uses the device
+// only while it has displays or subscribers.
+//
+// A GC root over its weak references (the script Camera, the Videos), so
+// those references live as long as the instance; their targets do not.
+// Everything runs on the main thread under the device's lock, except the
+// frame guards it shares with the capture thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "media/video/FrameRateHistory.h"
+#include "media/video/frames/SorensonVideoEncoder.h"
+#include "platform/ios/sensors/PermissionManager.h"
+#include "runtime/gc/GCRoot.h"
+
+class CoreCamera;
+class CorePlayer;
+class VideoFrameSource;
+
+namespace VHgc {
+class GCWeakRef;
+}
+
+namespace tvmplus {
+class DisplayObjectObject;
+class EventDispatcherObject;
+} // namespace tvmplus
+
+class CameraInstance final : public VHgc::GCRoot, public PermissionRequester {
+public:
+    // domain: the security domain key of the content that asked.
+    CameraInstance(CorePlayer* player, CoreCamera* device, bool isDefault, const void* domain);
+    ~CameraInstance() override;
+
+    // The activity of a frame whose stillness is given (-1: none known).
+    static int32_t activityFromStillness(int32_t stillness);
+
+    // A Video showing this camera from now on (its node takes the frames).
+    void attachDisplay(tvmplus::DisplayObjectObject* video);
+    void detachDisplay(tvmplus::DisplayObjectObject* video);
+    // The newest script Camera made for this instance gets its events.
+    void setScriptCamera(tvmplus::EventDispatcherObject* camera);
+    tvmplus::EventDispatcherObject* scriptCamera() const;
+
+    // Processes the newest frame; true when one was drawn.
+    bool update();
+    void requestPermission();
+
+    CoreCamera* device() const { return m_device; }
+    CorePlayer* player() const { return m_player; }
+    bool isDefault() const { return m_isDefault; }
+    const void* domain() const { return m_domain; }
+    int32_t activityLevel() const { return m_activityLevel; }
+    bool active() const { return m_active; }
+    bool usingDevice() const { return m_usingDevice; }
+    int32_t displayCount() const;
+    // Frames processed a second, to one decimal.
+    double currentFps() const;
+    VideoFrameSource* frameSource() const { return m_frameSource; }
+    // The encoder's last stillness when the script asked for none (tests).
+    int32_t lastStillness() const { return m_lastStillness; }
+
+    // PermissionRequester.
+    void permissionAnswered(int32_t type, int32_t status) override;
+    CorePlayer* corePlayer() const override { return m_player; }
+
+private:
+    bool processFrame(bool* activityKnown, bool* active);
+    void updateActivity(bool active);
+    void useDevice();
+    void releaseDevice();
+    void applyLoopback();
+    bool drawToDisplays(const VideoMessage* loopback, const uint8_t* front);
+    bool activityWanted() const;
+    // The roots' memory follows m_refs.
+    void refsChanged();
+
+    CorePlayer* m_player;
+    CoreCamera* m_device;
+    bool m_isDefault;
+    const void* m_domain;
+    // [0]: the script Camera (or null), then one per attached Video.
+    std::vector<VHgc::GCWeakRef*> m_refs;
+    bool m_usingDevice = false;
+    bool m_active = false;
+    int32_t m_activityChangedAt = 0;
+    int64_t m_lastFrameTaken = 0;
+    int32_t m_activityLevel = -1;
+    int32_t m_lastStillness = -1;
+    FrameRateHistory m_delivered;
+    uint64_t m_modeSerialSeen = 0;
+    std::unique_ptr<VideoFrameRecord> m_frameRecord;
+    VideoFrameSource* m_frameSource = nullptr;
+    VideoEncoder* m_localEncoder = nullptr;
+    bool m_loopbackApplied = false;
+};

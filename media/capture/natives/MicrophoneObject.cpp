@@ -1,0 +1,239 @@
+// media/capture/natives/MicrophoneObject.cpp
+#include "media/capture/natives/MicrophoneObject.h"
+
+#include <atomic>
+
+#include "media/capture/MicrophoneDeviceList.h"
+#include "platform/ios/sensors/PermissionManager.h"
+#include "player/core/CorePlayer.h"
+#include "player/core/legacy/StringRep16.h"
+#include "player/core/platform/PlayerSettings.h"
+#include "player/core/vm/PlayerToplevel.h"
+#include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/classes/ArrayClass.h"
+#include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/core/StringCopies.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/core/TvmCore.h"
+
+namespace tvmplus {
+
+namespace {
+
+constexpr int32_t kFeatureNotAvailable = 2014;
+constexpr int32_t kMicrophonePermissionErrorClass = 158; // vexa.errors.PermissionError
+constexpr int32_t kMicrophonePermissionRequired = 3800;
+
+CorePlayer* playerOfObject(ScriptObject* object)
+{
+    auto* vm = static_cast<PlayerTvmCore*>(object->core());
+    return vm ? vm->player() : nullptr;
+}
+
+std::atomic<MicrophoneDeviceManagerFactory> g_microphoneFactory { nullptr };
+
+// The manager of a device without a microphone.
+class NoMicrophone final : public MicrophoneDeviceManager {
+public:
+    bool isSupported() const override { return false; }
+};
+
+} // namespace
+
+void registerMicrophoneDeviceManager(MicrophoneDeviceManagerFactory factory)
+{
+    g_microphoneFactory.store(factory, std::memory_order_release);
+}
+
+MicrophoneClass::~MicrophoneClass() = default;
+
+ClassClosure* MicrophoneClass::createClassObject(VTable* cvtable)
+{
+    ClassClosure* made = createNative<MicrophoneClass>(cvtable, createCheckedInstance);
+    made->createPrototype();
+    return made;
+}
+
+MicrophoneDeviceManager& MicrophoneClass::deviceManager()
+{
+    if (!m_deviceManager) {
+        MicrophoneDeviceManagerFactory factory = g_microphoneFactory.load(std::memory_order_acquire);
+        m_deviceManager = factory ? factory() : nullptr;
+        if (!m_deviceManager)
+            m_deviceManager = std::make_unique<NoMicrophone>();
+    }
+    return *m_deviceManager;
+}
+
+ScriptObject* MicrophoneClass::createCheckedInstance(ScriptObject* classObject)
+{
+    auto* type = static_cast<MicrophoneClass*>(classObject);
+    if (!type->deviceManager().isSupported())
+        type->toplevel()->throwIllegalOperationError(kFeatureNotAvailable);
+    return createNativeInstance<MicrophoneObject>(classObject);
+}
+
+// --- MicrophoneClass statics -------------------------------------------------------
+
+ArrayObject* MicrophoneClass::getNames()
+{
+    ArrayObject* result = arrayClassOf(toplevel())->newArray();
+    MicrophoneDeviceList& list = MicrophoneDeviceList::instance();
+    for (int32_t i = 0; i < list.count(); ++i)
+        result->setUintProperty(uint32_t(i), core()->newStringUTF8OrEmpty(list.nameOf(i).c_str())->toAtom());
+    return result;
+}
+
+MicrophoneObject* MicrophoneClass::getMicrophone(int32_t index)
+{
+    MicrophoneDeviceList& list = MicrophoneDeviceList::instance();
+    if (index == -1)
+        index = list.defaultIndex();
+    if (index < 0 || index >= list.count())
+        return nullptr;
+    // A new device starts from the player's "gain" and "echosuppression".
+    double gain = 50;
+    bool echo = false;
+    if (CorePlayer* player = playerOfObject(this)) {
+        const ScriptAtom stored = player->settings().getValue("gain");
+        if (stored.isNumeric())
+            gain = player->settings().getInteger("gain");
+        echo = player->settings().getBoolean("echosuppression");
+    }
+    CoreMicrophone* device = list.getOrCreate(index, gain, echo);
+    if (!device)
+        return nullptr;
+    auto* microphone = static_cast<MicrophoneObject*>(newInstanceNoArgs());
+    microphone->setDevice(device);
+    return microphone;
+}
+
+// --- MicrophoneObject ----------------------------------------------------------------
+
+void MicrophoneObject::permissionCheck()
+{
+    CorePlayer* player = playerOfObject(this);
+    const int version = player ? player->currentQMVVersion() : 0;
+    if (PermissionManager::getInstance().status(PermissionManager::Microphone, version)
+        != PermissionManager::kGranted)
+        static_cast<PlayerToplevel*>(toplevel())
+            ->throwPlatformError(kMicrophonePermissionErrorClass, kMicrophonePermissionRequired,
+                core()->newStringUTF8OrEmpty("Microphone"));
+}
+
+double MicrophoneObject::getActivityLevel()
+{
+    permissionCheck();
+    return m_device ? m_device->activityPercent() : 0;
+}
+
+String* MicrophoneObject::getCodec()
+{
+    permissionCheck();
+    return m_device ? core()->newStringLatin1(m_device->codec().c_str()) : nullptr;
+}
+
+void MicrophoneObject::setCodec(String* codec)
+{
+    permissionCheck();
+    static_cast<PlayerToplevel*>(toplevel())->checkNull(codec, "codecString");
+    if (m_device && m_device->setCodec(StringUtf8Copy(codec).c_str()) != 0)
+        dispatchErrorEvent(core()->newStringLatin1("error"), false, false,
+            core()->newStringLatin1("The codec string was unknown."), 0);
+}
+
+int32_t MicrophoneObject::getEncodeQuality()
+{
+    permissionCheck();
+    return m_device ? m_device->encodeQuality() : 0;
+}
+
+void MicrophoneObject::setEncodeQuality(int32_t quality)
+{
+    permissionCheck();
+    if (m_device)
+        m_device->setEncodeQuality(quality);
+}
+
+int32_t MicrophoneObject::getFramesPerPacket()
+{
+    permissionCheck();
+    return m_device ? m_device->framesPerPacket() : 0;
+}
+
+void MicrophoneObject::setFramesPerPacket(int32_t frames)
+{
+    permissionCheck();
+    if (m_device)
+        m_device->setFramesPerPacket(frames);
+}
+
+double MicrophoneObject::getGain()
+{
+    permissionCheck();
+    return m_device ? m_device->gain() : 0;
+}
+
+void MicrophoneObject::setGain(double gain)
+{
+    permissionCheck();
+    if (m_device)
+        m_device->setGain(gain);
+}
+
+int32_t MicrophoneObject::getIndex()
+{
+    permissionCheck();
+    return m_device ? m_device->index() : 0;
+}
+
+String* MicrophoneObject::getName()
+{
+    return m_device ? core()->newStringUTF8OrEmpty(m_device->name().c_str()) : nullptr;
+}
+
+int32_t MicrophoneObject::getRate()
+{
+    permissionCheck();
+    return m_device ? m_device->rate() : 0;
+}
+
+void MicrophoneObject::setRate(int32_t rate)
+{
+    permissionCheck();
+    if (m_device)
+        m_device->setRate(rate);
+}
+
+double MicrophoneObject::getSilenceLevel()
+{
+    permissionCheck();
+    return m_device ? m_device->silenceLevel() : 0;
+}
+
+int32_t MicrophoneObject::getSilenceTimeout()
+{
+    permissionCheck();
+    return m_device ? m_device->silenceTimeout() : 0;
+}
+
+void MicrophoneObject::setSilenceLevel(double level, int32_t timeout)
+{
+    if (m_device)
+        m_device->setSilenceLevel(level, timeout);
+}
+
+bool MicrophoneObject::getUseEchoSuppression()
+{
+    permissionCheck();
+    return m_device && m_device->echoSuppression();
+}
+
+void MicrophoneObject::setUseEchoSuppression(bool on)
+{
+    permissionCheck();
+    if (m_device)
+        m_device->setUseEchoSuppression(on, true);
+}
+
+} // namespace tvmplus

@@ -1,0 +1,117 @@
+// platform/linux/tests/capturescript/HostCaptureBodies.cpp: the bodies of
+// the capture movie's script (HostCapture.decl), written as its compiled
+// code would run: every call to the platform goes through the VM's
+// dispatch.
+#include "gen/hostcapture/HostCapture.h"
+#include "gen/hostcapture/HostcaptureEntries.h"
+#include "gen/platform/Camera.h"
+#include "gen/platform/DisplayObject.h"
+#include "gen/platform/DisplayObjectContainer.h"
+#include "gen/platform/EventDispatcher.h"
+#include "gen/platform/Microphone.h"
+#include "gen/platform/Video.h"
+#include "media/capture/natives/CameraObject.h"
+#include "media/capture/natives/MicrophoneObject.h"
+#include "media/video/natives/VideoObject.h"
+#include "player/core/vm/PackageFunctions.h"
+#include "player/display/natives/MovieClipObject.h"
+#include "player/events/natives/EventObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
+#include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/vm/core/Toplevel.h"
+#include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
+
+namespace tvmplus {
+
+namespace {
+
+// The values stay on the stack, where the collector sees them.
+void trace(ScriptObject* self, std::initializer_list<Atom> values)
+{
+    PackageFunctions::trace(self->toplevel(), values.begin(), uint32_t(values.size()));
+}
+
+Atom text(ScriptObject* self, const char* value)
+{
+    return self->core()->internStringLatin1(value)->toAtom();
+}
+
+Atom property(ScriptObject* self, Atom object, const char* name)
+{
+    return self->toplevel()->getPublicProperty(object, self->core()->internStringLatin1(name));
+}
+
+void listen(ScriptObject* self, Atom target, const char* type, const char* handler)
+{
+    callByDispatchId(self->toplevel(), atomPointer<ScriptObject>(target),
+        platformlib::EventDispatcherDispatch::addEventListener, text(self, type),
+        property(self, self->toAtom(), handler));
+}
+
+} // namespace
+
+// public function HostCapture()
+void HostCapture_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    BodyScope s(env);
+    Toplevel* toplevel = s.toplevel();
+    ScriptObject* cameraClass = platformlib::Camera_class<ClassClosure>(toplevel);
+    const Atom camera = callByDispatchId(toplevel, cameraClass, platformlib::CameraDispatch::class_getCamera);
+    trace(
+        self, { text(self, "camera"), camera == kNullObjectAtom ? text(self, "none") : text(self, "found") });
+    if (camera == kNullObjectAtom)
+        return;
+    toplevel->setPublicProperty(self->toAtom(), self->core()->internStringLatin1("camera"), camera);
+    // new Video(160, 120)
+    Atom args[3] = { kUndefinedAtom, intToAtom(160), intToAtom(120) };
+    const Atom video = platformlib::Video_new(toplevel, 2, args);
+    toplevel->setPublicProperty(self->toAtom(), self->core()->internStringLatin1("video"), video);
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video);
+    listen(self, camera, "permissionStatus", "onPermission");
+    callByDispatchId(
+        toplevel, atomPointer<ScriptObject>(camera), platformlib::CameraDispatch::requestPermission);
+}
+
+// public function onPermission(e:Event):void
+void HostCapture_onPermission(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self, { text(self, "permission"), property(self, e->toAtom(), "status") });
+    const Atom camera = property(self, self->toAtom(), "camera");
+    auto* video = atomPointer<ScriptObject>(property(self, self->toAtom(), "video"));
+    auto* device = atomPointer<ScriptObject>(camera);
+    callByDispatchId(toplevel, device, platformlib::CameraDispatch::setMode, intToAtom(160), intToAtom(120),
+        self->core()->doubleToAtom(15));
+    callByDispatchId(toplevel, device, platformlib::CameraDispatch::setQuality, intToAtom(0), intToAtom(90));
+    callByDispatchId(toplevel, device, platformlib::CameraDispatch::setLoopback, kTrueAtom);
+    callByDispatchId(toplevel, device, platformlib::CameraDispatch::setMotionLevel, intToAtom(10));
+    listen(self, camera, "activity", "onActivity");
+    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachCamera, camera);
+    trace(self,
+        { text(self, "capture"), callByDispatchId(toplevel, device, platformlib::CameraDispatch::width_get),
+            callByDispatchId(toplevel, device, platformlib::CameraDispatch::height_get),
+            callByDispatchId(toplevel, device, platformlib::CameraDispatch::name_get) });
+    // The microphone, allowed as well: a rate of 9 kHz is 11 for
+    // Nellymoser, and Speex runs at 16.
+    ScriptObject* microphoneClass = platformlib::Microphone_class<ClassClosure>(toplevel);
+    auto* microphone = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, microphoneClass, platformlib::MicrophoneDispatch::class_getMicrophone));
+    callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::rate_set, intToAtom(9));
+    const Atom nellymoser = callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::rate_get);
+    callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::codec_set, text(self, "SPEEX"));
+    trace(self,
+        { text(self, "microphone"),
+            callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::name_get), nellymoser,
+            callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::codec_get),
+            callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::rate_get) });
+}
+
+// public function onActivity(e:Event):void
+void HostCapture_onActivity(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "activity"), property(self, e->toAtom(), "activating") });
+}
+
+} // namespace tvmplus
