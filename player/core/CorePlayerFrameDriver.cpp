@@ -7,6 +7,7 @@
 #include "net/access/security/PolicyFileManager.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "player/core/CorePlayer.h"
+#include "net/access/url/FileReferenceManager.h"
 #include "player/core/FrameTime.h"
 #include "player/core/GameInput.h"
 #include "player/core/IntervalMgr.h"
@@ -165,6 +166,8 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
     PumpScope scope(this);
     if (m_shaderJobs)
         m_shaderJobs->poll();
+    if (m_fileReferences)
+        m_fileReferences->poll();
     for (DisplayListIterator lists(*m_displayLists); DisplayList* list = lists.next();)
         View::tick(*list);
     if (m_vmBinding)

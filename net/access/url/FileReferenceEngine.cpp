@@ -3,6 +3,7 @@
 #include "net/access/url/FileReferenceEngine.h"
 
 #include "net/access/SecurityContext.h"
+#include "net/access/UrlStreamSecurity.h"
 #include "net/access/url/FileReferenceManager.h"
 #include "platform/ios/CTFileManager.h"
 
@@ -103,6 +104,25 @@ uint32_t FileReferenceEngine::newRequestId()
 {
     m_requestId = ++g_requestIds;
     return m_requestId;
+}
+
+void FileReferenceEngine::beginUploadCheck(const std::string& identityUrl)
+{
+    holdTargets();
+    const uint32_t id = newRequestId();
+    auto check = std::make_unique<UrlStreamSecurity>(m_caller, identityUrl, requestUrl);
+    check->requesterUrl = identityUrl;
+    FileReferenceManager* manager = &m_manager;
+    check->setCompletion([manager, id](UrlStreamSecurity&, int32_t verdict) {
+        // The engine may be gone by the time the answer comes.
+        if (FileReferenceEngine* engine = manager->findByRequestId(id))
+            engine->onUploadCheckDone(verdict == UrlStreamSecurity::kGranted);
+    });
+    if (m_manager.policyCheck()) {
+        m_manager.policyCheck()(std::move(check));
+        return;
+    }
+    check->answer(UrlStreamSecurity::kGranted);
 }
 
 void FileReferenceEngine::onUploadCheckDone(bool allowed)

@@ -58,6 +58,8 @@ public:
     // "ioError" 2038 of a load or save, without a URL.
     virtual void deliver(FileReferenceEngine& engine, int32_t kind, int32_t code) = 0;
     virtual void deliverProgress(FileReferenceEngine& engine, uint64_t done, uint64_t total) = 0;
+    // The manager (and with it the engine) goes before the object does.
+    virtual void managerGone() { }
 };
 
 // The bytes of a load or save: the ByteArray the natives hand over, read
@@ -166,6 +168,10 @@ public:
     uint32_t requestId() const { return m_requestId; }
     // A fresh id from the process-wide counter.
     uint32_t newRequestId();
+    // Takes the strong references and a fresh id, and hands the policy
+    // check of the upload's URL (for the caller, whose identity URL is
+    // given) to the player; its answer finds the engine by that id.
+    void beginUploadCheck(const std::string& identityUrl);
     // The policy answer of an upload check: refused, "securityError" 2049;
     // allowed, the upload starts and the engine joins the active list.
     void onUploadCheckDone(bool allowed);

@@ -200,8 +200,11 @@ FileReferenceManager::FileReferenceManager(VHgc::GC* gc, std::unique_ptr<FileDia
 FileReferenceManager::~FileReferenceManager()
 {
     m_session.reset();
-    while (m_registry)
-        destroyEngine(m_registry);
+    while (FileReferenceEngine* engine = m_registry) {
+        if (engine->target())
+            engine->target()->managerGone();
+        destroyEngine(engine);
+    }
 }
 
 FileReferenceEngine* FileReferenceManager::createEngine(std::unique_ptr<FileReferenceTarget> target)

@@ -28,6 +28,7 @@
 #include <vector>
 
 class SecurityContext;
+class UrlStreamSecurity;
 
 // Text triples (description, extension, Mac type or empty).
 using FileFilterList = std::vector<std::array<std::string, 3>>;
@@ -172,6 +173,10 @@ public:
     // Once per frame: the session step, then every active engine.
     void poll();
     FileDialogs& dialogs() { return *m_dialogs; }
+    // The player's request-policy check; without one every check passes.
+    using PolicyCheck = std::function<void(std::unique_ptr<UrlStreamSecurity> check)>;
+    void setPolicyCheck(PolicyCheck check) { m_policyCheck = std::move(check); }
+    const PolicyCheck& policyCheck() const { return m_policyCheck; }
     VHgc::GC* gc() const { return m_gc; }
 
 protected:
@@ -186,6 +191,7 @@ private:
     void sessionStep();
 
     VHgc::GC* m_gc;
+    PolicyCheck m_policyCheck;
     std::unique_ptr<FileDialogs> m_dialogs;
     std::unique_ptr<BrowseInfo> m_session;
     FileReferenceEngine* m_registry = nullptr;
