@@ -400,7 +400,7 @@ bool FileReferenceObject::browse(ArrayObject* typeFilter)
 {
     CorePlayer* player = corePlayer();
     auto* pt = static_cast<PlayerToplevel*>(toplevel());
-    if (!player || pt->currentScriptPlayer() != player->rootMovie())
+    if (!player || player->primordialPlayer() != player)
         return false;
     checkConfiguration(toplevel(), Gate::Upload);
     SecurityContext* caller = pt->currentSecurityContext();
@@ -505,7 +505,7 @@ void FileReferenceObject::download(ScriptObject* request, String* defaultFileNam
 {
     CorePlayer* player = corePlayer();
     auto* pt = static_cast<PlayerToplevel*>(toplevel());
-    if (!player || pt->currentScriptPlayer() != player->rootMovie())
+    if (!player || player->primordialPlayer() != player)
         toplevel()->throwIllegalOperationError(3731);
     checkConfiguration(toplevel(), Gate::Download);
     if (!request)
@@ -693,7 +693,7 @@ bool FileReferenceListObject::browse(ArrayObject* typeFilter)
     PlayerTvmCore* core = PlayerTvmCore::of(this->core());
     CorePlayer* player = core ? core->player() : nullptr;
     auto* pt = static_cast<PlayerToplevel*>(toplevel());
-    if (!player || pt->currentScriptPlayer() != player->rootMovie())
+    if (!player || player->primordialPlayer() != player)
         return false;
     FileReferenceObject::checkConfiguration(toplevel(), FileReferenceObject::Gate::Upload);
     SecurityContext* caller = pt->currentSecurityContext();
