@@ -112,10 +112,13 @@ void FileReferenceEngine::beginUploadCheck(const std::string& identityUrl)
     const uint32_t id = newRequestId();
     auto check = std::make_unique<UrlStreamSecurity>(m_caller, identityUrl, requestUrl);
     check->requesterUrl = identityUrl;
-    FileReferenceManager* manager = &m_manager;
+    std::weak_ptr<FileReferenceManager*> manager = m_manager.liveness();
     check->setCompletion([manager, id](UrlStreamSecurity&, int32_t verdict) {
-        // The engine may be gone by the time the answer comes.
-        if (FileReferenceEngine* engine = manager->findByRequestId(id))
+        // The engine, or its whole manager, may be gone by the answer.
+        const std::shared_ptr<FileReferenceManager*> live = manager.lock();
+        if (!live)
+            return;
+        if (FileReferenceEngine* engine = (*live)->findByRequestId(id))
             engine->onUploadCheckDone(verdict == UrlStreamSecurity::kGranted);
     });
     if (m_manager.policyCheck()) {

@@ -193,12 +193,14 @@ void BrowseInfo::finish(int32_t kind)
 
 FileReferenceManager::FileReferenceManager(VHgc::GC* gc, std::unique_ptr<FileDialogs> dialogs)
     : m_gc(gc)
+    , m_self(std::make_shared<FileReferenceManager*>(this))
     , m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<FileDialogs>())
 {
 }
 
 FileReferenceManager::~FileReferenceManager()
 {
+    m_self.reset();
     m_session.reset();
     while (FileReferenceEngine* engine = m_registry) {
         if (engine->target())

@@ -177,6 +177,9 @@ public:
     using PolicyCheck = std::function<void(std::unique_ptr<UrlStreamSecurity> check)>;
     void setPolicyCheck(PolicyCheck check) { m_policyCheck = std::move(check); }
     const PolicyCheck& policyCheck() const { return m_policyCheck; }
+    // Gone with the manager: answers that come later (a policy check that
+    // outlives it) find nobody.
+    std::weak_ptr<FileReferenceManager*> liveness() const { return m_self; }
     VHgc::GC* gc() const { return m_gc; }
 
 protected:
@@ -191,6 +194,7 @@ private:
     void sessionStep();
 
     VHgc::GC* m_gc;
+    std::shared_ptr<FileReferenceManager*> m_self;
     PolicyCheck m_policyCheck;
     std::unique_ptr<FileDialogs> m_dialogs;
     std::unique_ptr<BrowseInfo> m_session;
