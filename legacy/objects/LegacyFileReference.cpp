@@ -19,12 +19,12 @@ namespace legacyfilereference {
 
 namespace {
 
-const char* const kPropertyNames[] = { "name", "type", "size", "modificationDate", "creationDate", "creator",
-    "postData" };
-constexpr uint32_t kPropertyGetters[] = { kName, kType, kSize, kModificationDate, kCreationDate, kCreator,
-    kPostDataGet };
-constexpr uint32_t kPropertySetters[] = { kNoSetter, kNoSetter, kNoSetter, kNoSetter, kNoSetter, kNoSetter,
-    kPostDataSet };
+const char* const kPropertyNames[]
+    = { "name", "type", "size", "modificationDate", "creationDate", "creator", "postData" };
+constexpr uint32_t kPropertyGetters[]
+    = { kName, kType, kSize, kModificationDate, kCreationDate, kCreator, kPostDataGet };
+constexpr uint32_t kPropertySetters[]
+    = { kNoSetter, kNoSetter, kNoSetter, kNoSetter, kNoSetter, kNoSetter, kPostDataSet };
 
 std::string textOf(CorePlayer& player, const ScriptAtom& value)
 {
@@ -51,10 +51,11 @@ public:
         , m_root(player->gc(), &m_pin, sizeof m_pin)
     {
     }
+    ~LegacyTarget() override { unpin(); }
     void clear()
     {
+        unpin();
         m_object = nullptr;
-        m_pin = nullptr;
         m_holds = 0;
     }
     LegacyScriptObject* object() const { return m_object; }
@@ -112,14 +113,16 @@ public:
     }
     void deliverProgress(FileReferenceEngine& engine, uint64_t done, uint64_t total) override
     {
-        ScriptAtom arguments[3] = { ScriptAtom::object(m_object), ScriptAtom::undefined(), ScriptAtom::undefined() };
+        ScriptAtom arguments[3]
+            = { ScriptAtom::object(m_object), ScriptAtom::undefined(), ScriptAtom::undefined() };
         arguments[1].setNumber(m_player, double(done));
         arguments[2].setNumber(m_player, double(total));
         broadcast(engine, "onProgress", arguments, 3);
     }
 
 private:
-    void broadcast(FileReferenceEngine& engine, const char* handler, const ScriptAtom* arguments, int32_t count)
+    void broadcast(
+        FileReferenceEngine& engine, const char* handler, const ScriptAtom* arguments, int32_t count)
     {
         if (!m_object)
             return;
@@ -127,10 +130,24 @@ private:
         m_player->broadcastMessage(m_object, m_player->internString(handler), arguments, count, false);
         m_player->doActions(1);
     }
+    // Pinned for marking (the root) and for the zero-count reaps (the
+    // count).
     void adjust(int delta)
     {
         m_holds = std::max(0, m_holds + delta);
-        m_pin = m_holds > 0 ? m_object : nullptr;
+        if (m_holds > 0 && !m_pin && m_object) {
+            m_pin = m_object;
+            m_pin->incrementRef();
+        } else if (m_holds == 0) {
+            unpin();
+        }
+    }
+    void unpin()
+    {
+        if (LegacyScriptObject* pinned = m_pin) {
+            m_pin = nullptr;
+            pinned->decrementRef();
+        }
     }
     CorePlayer* m_player;
     LegacyScriptObject* m_object;
@@ -151,7 +168,8 @@ void releaseEngine(LegacyScriptObject*, void* nativeData)
 void installProperties(LegacyScriptObject* object)
 {
     for (size_t i = 0; i < std::size(kPropertyNames); ++i)
-        object->addNativePropertyByName(kPropertyNames[i], &nativeMethod, kPropertyGetters[i], kPropertySetters[i], 0);
+        object->addNativePropertyByName(
+            kPropertyNames[i], &nativeMethod, kPropertyGetters[i], kPropertySetters[i], 0);
 }
 
 // A fresh engine as the object's native data.
@@ -321,7 +339,8 @@ void getter(LegacyNativeCall& call, FileReferenceEngine& engine)
         LegacyScriptObject* date = player.newLegacyObject(0);
         date->setKind(kKindDate);
         date->setNativeData(new double(call.methodId == kCreationDate ? created : modified));
-        date->setNativeReleaseFunction([](LegacyScriptObject*, void* data) { delete static_cast<double*>(data); });
+        date->setNativeReleaseFunction(
+            [](LegacyScriptObject*, void* data) { delete static_cast<double*>(data); });
         player.setProtoFromGlobalClassName(date, "Date", false);
         call.result.setObject(date);
         break;
@@ -367,7 +386,9 @@ public:
         , m_list(list)
         , m_root(player->gc(), &m_list, sizeof m_list)
     {
+        m_list->incrementRef();
     }
+    ~LegacyList() override { m_list->decrementRef(); }
     FileReferenceEngine* addFile(const std::string& path) override
     {
         LegacyMemberRecord* member = m_list->findMemberByName("fileList");
@@ -390,8 +411,8 @@ public:
         ScriptAtom argument = ScriptAtom::object(m_list);
         SecurityContextScope scope(m_player, m_list->getSecurityContextPtr());
         m_player->broadcastMessage(m_list,
-            m_player->internString(kind == FileReferenceEngine::kSelect ? "onSelect" : "onCancel"), &argument, 1,
-            false);
+            m_player->internString(kind == FileReferenceEngine::kSelect ? "onSelect" : "onCancel"), &argument,
+            1, false);
         m_player->doActions(1);
     }
     size_t count() const override { return 0; }
@@ -525,8 +546,9 @@ void listMethod(LegacyNativeCall& call)
     ScriptAtom fresh = ScriptAtom::undefined();
     fresh.setObject(player.newArray(0));
     list->setMemberByName("fileList", fresh, 0);
-    call.result.setBoolean(player.getFileReferenceManager()->browseList(
-        std::make_unique<LegacyList>(&player, list), list->getSecurityContextPtr(), filters ? &*filters : nullptr));
+    call.result.setBoolean(
+        player.getFileReferenceManager()->browseList(std::make_unique<LegacyList>(&player, list),
+            list->getSecurityContextPtr(), filters ? &*filters : nullptr));
 }
 
 } // namespace legacyfilereference

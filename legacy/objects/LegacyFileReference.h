@@ -48,7 +48,8 @@ void listMethod(LegacyNativeCall& call);
 // A browse type list as text triples: none without a list; refused (false)
 // for 0 or 1024 and more elements, an element without non-empty
 // "description" and "extension", or a "macType" on some elements only.
-bool parseLegacyTypeList(CorePlayer& player, LegacyScriptObject* list, std::vector<std::array<std::string, 3>>& out);
+bool parseLegacyTypeList(
+    CorePlayer& player, LegacyScriptObject* list, std::vector<std::array<std::string, 3>>& out);
 
 // The engine of a FileReference object (kind 45), or null.
 FileReferenceEngine* engineOf(LegacyScriptObject* object);

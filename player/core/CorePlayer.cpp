@@ -1,7 +1,7 @@
 // player/core/CorePlayer.cpp: the player object, its fields and roots.
 #include "player/core/CorePlayer.h"
-#include "net/access/url/FileReferenceManager.h"
 #include "net/access/security/PolicyFileManager.h"
+#include "net/access/url/FileReferenceManager.h"
 
 #include "legacy/objects/ActionContext.h"
 #include "legacy/objects/ActionList.h"

@@ -23,7 +23,8 @@ public:
     }
     void show() override
     {
-        m_dialogs.showOpenDialog(false, m_caller, hasFilters ? &filters : nullptr, initialPathOrNull(), titleOrNull());
+        m_dialogs.showOpenDialog(
+            false, m_caller, hasFilters ? &filters : nullptr, initialPathOrNull(), titleOrNull());
     }
     void collect() override
     {
@@ -58,7 +59,10 @@ public:
     {
     }
     std::string defaultName;
-    void show() override { m_dialogs.showSaveDialog(m_caller, defaultName, initialPathOrNull(), titleOrNull()); }
+    void show() override
+    {
+        m_dialogs.showSaveDialog(m_caller, defaultName, initialPathOrNull(), titleOrNull());
+    }
     void wait() override
     {
         if (m_dialogs.beginModal)
@@ -100,7 +104,8 @@ public:
     }
     void show() override
     {
-        m_dialogs.showOpenDialog(true, m_caller, hasFilters ? &filters : nullptr, initialPathOrNull(), titleOrNull());
+        m_dialogs.showOpenDialog(
+            true, m_caller, hasFilters ? &filters : nullptr, initialPathOrNull(), titleOrNull());
     }
     void collect() override
     {
@@ -136,7 +141,8 @@ public:
     void show() override { }
     void wait() override
     {
-        m_state = m_dialogs.chooseDirectory(titleOrNull(), initialPath, m_chosen) ? kAnswered : kNothingOpened;
+        m_state
+            = m_dialogs.chooseDirectory(titleOrNull(), initialPath, m_chosen) ? kAnswered : kNothingOpened;
     }
     void collect() override
     {
@@ -341,7 +347,8 @@ bool FileReferenceManager::browseForFile(int32_t kind, FileReferenceEngine* engi
     if (kind == kOpenMultiple) {
         if (!files)
             return false;
-        auto session = std::make_unique<ListBrowseInfo>(*m_dialogs, engine ? engine->caller() : nullptr, std::move(files));
+        auto session = std::make_unique<ListBrowseInfo>(
+            *m_dialogs, engine ? engine->caller() : nullptr, std::move(files));
         takeFilters(*session, filters);
         if (title)
             session->title = *title;
@@ -493,6 +500,24 @@ void FileReferenceManager::sessionStep()
         break;
     default:
         break;
+    }
+}
+
+void FileReferenceManager::cancelForMovie(const void* movie)
+{
+    if (!movie)
+        return;
+    for (FileReferenceEngine* engine = m_registry; engine; engine = engine->nextRegistered) {
+        if (engine->callerMovie() != movie)
+            continue;
+        engine->setCancelled(true);
+        engine->cancelTransfer();
+        engine->stopLoad();
+        engine->stopSave();
+        engine->endOperation();
+        engine->releaseTargets();
+        if (m_session && m_session->targetEngine() == engine)
+            m_session.reset();
     }
 }
 

@@ -36,8 +36,8 @@ using FileFilterList = std::vector<std::array<std::string, 3>>;
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    virtual void showOpenDialog(bool /*multiple*/, SecurityContext* /*caller*/, const FileFilterList* /*filters*/,
-        const std::string* /*initialPath*/, const std::string* /*title*/)
+    virtual void showOpenDialog(bool /*multiple*/, SecurityContext* /*caller*/,
+        const FileFilterList* /*filters*/, const std::string* /*initialPath*/, const std::string* /*title*/)
     {
     }
     virtual bool waitOpenDialog() { return true; }
@@ -51,7 +51,8 @@ public:
     // The chosen file's path, none without a choice.
     virtual std::optional<std::string> chosenSaveFile() { return std::nullopt; }
     // Answered, with the chosen directory in out (empty: none).
-    virtual bool chooseDirectory(const std::string* /*title*/, const std::string& /*initial*/, std::string& out)
+    virtual bool chooseDirectory(
+        const std::string* /*title*/, const std::string& /*initial*/, std::string& out)
     {
         out.clear();
         return true;
@@ -153,15 +154,16 @@ public:
     bool hasSession() const { return m_session != nullptr; }
     BrowseInfo* session() const { return m_session.get(); }
     bool browse(FileReferenceEngine* engine, const FileFilterList* filters);
-    bool browseList(std::unique_ptr<FileListTarget> list, SecurityContext* caller, const FileFilterList* filters);
+    bool browseList(
+        std::unique_ptr<FileListTarget> list, SecurityContext* caller, const FileFilterList* filters);
     // 1, or -1 while a session exists (the engine's save then ends at once).
     int32_t save(FileReferenceEngine* engine, const std::string* defaultName);
     bool browseForFile(int32_t kind, FileReferenceEngine* engine, const std::string* title,
         const FileFilterList* filters, std::unique_ptr<FileListTarget> files = nullptr);
     // The download operation: 1 started, or the negative answers above.
     // identityUrl: the caller's, the base of url.
-    virtual int32_t download(FileReferenceEngine* engine, const std::string& url, const std::string& identityUrl,
-        const std::string* defaultName);
+    virtual int32_t download(FileReferenceEngine* engine, const std::string& url,
+        const std::string& identityUrl, const std::string* defaultName);
     // The file name a download takes from url: after the last '/' or ':',
     // cut at the first '?' (empty: none).
     static std::string downloadFileName(const std::string& url);
@@ -170,6 +172,9 @@ public:
     // The text after the last '/' or ':'.
     static std::string fileNameFromUrl(const std::string& path);
 
+    // A movie stopped by its unloading: the transfers of the engines it
+    // called end without events, and a session of one of them is dropped.
+    void cancelForMovie(const void* movie);
     // Once per frame: the session step, then every active engine.
     void poll();
     FileDialogs& dialogs() { return *m_dialogs; }

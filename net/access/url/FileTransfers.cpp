@@ -2,7 +2,6 @@
 // runs on a thread "FileReference" that moves the bytes through two buffers
 // of at most 512 KiB; the main thread's pollTransfers takes or fills one
 // buffer per frame and dispatches every event.
-#include "net/access/SecurityContext.h"
 #include "net/access/url/FileReferenceEngine.h"
 #include "platform/ios/CTFile.h"
 #include "platform/ios/CTFileManager.h"
@@ -265,7 +264,8 @@ void FileReferenceEngine::saveThreadMain()
         return;
     }
     CTFileManager files;
-    std::unique_ptr<CTFile> file = files.openForWriting(VexaFileString(m_path->c_str()), CTFileManager::kTruncate);
+    std::unique_ptr<CTFile> file
+        = files.openForWriting(VexaFileString(m_path->c_str()), CTFileManager::kTruncate);
     bool failed = !file;
     TransferBuffer a, b;
     TransferBuffer* current = &a;
@@ -361,8 +361,9 @@ void FileReferenceEngine::pollSave()
 
 void FileReferenceEngine::pollTransfers()
 {
-    // Load and save exist for content of version 10 and later only.
-    if (!m_caller || m_caller->qmvVersion() < 10)
+    // Load and save exist for content of version 10 and later only (their
+    // natives refuse older content); a transfer reports to its caller.
+    if (!m_caller)
         return;
     if (!pollLoad())
         return;

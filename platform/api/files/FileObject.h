@@ -20,8 +20,8 @@
 // end of a successful step, so a refused path leaves the File as it was.
 #pragma once
 
-#include "platform/ios/VexaFileString.h"
 #include "net/access/url/natives/FileReferenceObject.h"
+#include "platform/ios/VexaFileString.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // platform/ios/player/CTPlayer.cpp
 #include "platform/ios/player/CTPlayer.h"
-#include "platform/ios/CTUtilities.h"
 #include "net/access/url/FileReferenceManager.h"
+#include "platform/ios/CTUtilities.h"
 
 #include "net/access/sockets/SocketPump.h"
 #include "platform/ios/ApplicationIdleTimer.h"
@@ -146,9 +146,8 @@ int32_t CTPlayer::clock()
 std::unique_ptr<FileReferenceManager> CTPlayer::createFileReferenceManager()
 {
     // The application's error alert, not fatal.
-    return std::make_unique<CTFileReferenceManager>(gc(), [](const char* title, const char* message) {
-        CTUtilities::errorWithTitle(title, message, false);
-    });
+    return std::make_unique<CTFileReferenceManager>(gc(),
+        [](const char* title, const char* message) { CTUtilities::errorWithTitle(title, message, false); });
 }
 
 NetworkDetector* CTPlayer::createNetworkDetector()

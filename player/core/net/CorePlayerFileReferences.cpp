@@ -1,7 +1,7 @@
 // player/core/net/CorePlayerFileReferences.cpp: the player's file reference
 // manager, made on first use by the platform's factory operation.
-#include "net/access/url/FileReferenceManager.h"
 #include "net/access/UrlStreamSecurity.h"
+#include "net/access/url/FileReferenceManager.h"
 #include "player/core/CorePlayer.h"
 
 FileReferenceManager* CorePlayer::getFileReferenceManager()

@@ -19,6 +19,7 @@
 #include "runtime/builtins/classes/DateClass.h"
 #include "runtime/builtins/classes/DateObject.h"
 #include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -78,7 +79,9 @@ public:
         : m_bytes(bytes)
         , m_root(bytes->gc(), &m_bytes, sizeof m_bytes)
     {
+        retainCounted(m_bytes);
     }
+    ~ByteArrayBytes() override { releaseCounted(m_bytes); }
     ByteArrayObject* object() const { return m_bytes; }
     bool prepare(uint32_t total) override
     {
@@ -126,10 +129,11 @@ public:
     {
     }
     FileReferenceObject* object() const { return m_object; }
+    ~FileReferenceTargetCell() override { unpin(); }
     void clear()
     {
+        unpin();
         m_object = nullptr;
-        m_pin = nullptr;
         m_holds = 0;
     }
     bool resolves() const override { return m_object != nullptr; }
@@ -147,14 +151,29 @@ public:
     void deliverProgress(FileReferenceEngine&, uint64_t done, uint64_t total) override
     {
         if (FileReferenceObject* object = m_object)
-            object->dispatchProgressEvent(object->core()->internStringLatin1("progress"), false, false, done, total);
+            object->dispatchProgressEvent(
+                object->core()->internStringLatin1("progress"), false, false, done, total);
     }
 
 private:
+    // Pinned for marking (the root) and for the reaps of zero-count
+    // objects, which look at counts and stacks only (the retain).
     void adjust(int delta)
     {
         m_holds = std::max(0, m_holds + delta);
-        m_pin = m_holds > 0 ? m_object : nullptr;
+        if (m_holds > 0 && !m_pin && m_object) {
+            m_pin = m_object;
+            retainCounted(m_pin);
+        } else if (m_holds == 0) {
+            unpin();
+        }
+    }
+    void unpin()
+    {
+        if (FileReferenceObject* pinned = m_pin) {
+            m_pin = nullptr;
+            releaseCounted(pinned);
+        }
     }
     FileReferenceObject* m_object;
     FileReferenceObject* m_pin = nullptr;
@@ -192,8 +211,8 @@ void FileReferenceTargetCell::deliver(FileReferenceEngine& engine, int32_t kind,
         break;
     case FileReferenceEngine::kError:
         if (code == FileReferenceEngine::kIOErrorCode)
-            object->dispatchIOErrorEvent(
-                name("ioError"), false, false, kFileIOError, core->newStringUTF8OrEmpty(engine.requestUrl.c_str()));
+            object->dispatchIOErrorEvent(name("ioError"), false, false, kFileIOError,
+                core->newStringUTF8OrEmpty(engine.requestUrl.c_str()));
         else if (code == FileReferenceEngine::kSecurityErrorCode)
             securityError(kSecurityLoad);
         break;
@@ -316,10 +335,11 @@ void FileReferenceObject::checkConfiguration(Toplevel* toplevel, Gate gate)
     const std::string host = caller ? caller->url().bareHost() : std::string();
     bool refused = settings.isLocalFileReadDisabledFor(caller);
     if (gate == Gate::Upload)
-        refused = refused || (settings.isFileUploadDisabledFor(caller) && !globals.isUploadDomainEnabled(host.c_str()));
+        refused = refused
+            || (settings.isFileUploadDisabledFor(caller) && !globals.isUploadDomainEnabled(host.c_str()));
     else
-        refused
-            = refused || (settings.isFileDownloadDisabledFor(caller) && !globals.isDownloadDomainEnabled(host.c_str()));
+        refused = refused
+            || (settings.isFileDownloadDisabledFor(caller) && !globals.isDownloadDomainEnabled(host.c_str()));
     if (refused)
         toplevel->throwIllegalOperationError(kConfigurationProhibits);
 }
@@ -438,7 +458,8 @@ void FileReferenceObject::uploadUnencoded(ScriptObject* request)
     startUpload(request, nullptr, false, true);
 }
 
-void FileReferenceObject::startUpload(ScriptObject* request, String* fieldName, bool testUpload, bool unencoded)
+void FileReferenceObject::startUpload(
+    ScriptObject* request, String* fieldName, bool testUpload, bool unencoded)
 {
     checkConfiguration(toplevel(), Gate::Upload);
     if (!request)
@@ -457,8 +478,7 @@ void FileReferenceObject::startUpload(ScriptObject* request, String* fieldName, 
             toplevel()->throwArgumentError(kInvalidParameter);
     }
     const Atom data = slots.m_data();
-    if (atomIsObject(data)
-        && toplevel()->builtinClass(builtinlib::classes::ByteArray)->isInstance(data))
+    if (atomIsObject(data) && toplevel()->builtinClass(builtinlib::classes::ByteArray)->isInstance(data))
         toplevel()->throwArgumentError(kByteArrayPostData);
     FileReferenceEngine* record = engine();
     if (!record)
@@ -515,8 +535,7 @@ void FileReferenceObject::download(ScriptObject* request, String* defaultFileNam
         toplevel()->throwIllegalOperationError(kNotUserInitiated);
     platformlib::URLRequestSlotsAccess<> slots(request);
     const Atom data = slots.m_data();
-    if (atomIsObject(data)
-        && toplevel()->builtinClass(builtinlib::classes::ByteArray)->isInstance(data))
+    if (atomIsObject(data) && toplevel()->builtinClass(builtinlib::classes::ByteArray)->isInstance(data))
         toplevel()->throwArgumentError(kByteArrayPostData);
     FileReferenceEngine* record = engine();
     if (record->manager().hasSession())
@@ -533,7 +552,8 @@ void FileReferenceObject::download(ScriptObject* request, String* defaultFileNam
     const int32_t verdict = player->checkURLScheme(url.c_str(), caller, 1, false);
     if (verdict != 1) {
         record->endOperation();
-        pt->throwSandboxViolation(verdict, "FileReference.download", caller ? caller->getUrl() : "", url.c_str());
+        pt->throwSandboxViolation(
+            verdict, "FileReference.download", caller ? caller->getUrl() : "", url.c_str());
     }
     record->urlVariables.clear();
     if (data != kNullAtom && data != kUndefinedAtom)
@@ -584,7 +604,8 @@ void FileReferenceObject::_load()
         toplevel()->throwIllegalOperationError(kIncorrectSequence);
     if (!record->beginOperation(FileReferenceEngine::kLoad))
         toplevel()->throwIllegalOperationError(kOperationActive);
-    if (!(record->fileFlags() & 1) || !record->path() || record->loadState() == FileReferenceEngine::kRunning) {
+    if (!(record->fileFlags() & 1) || !record->path()
+        || record->loadState() == FileReferenceEngine::kRunning) {
         record->endOperation();
         toplevel()->throwIllegalOperationError(kIncorrectSequence);
     }
@@ -646,7 +667,9 @@ public:
         : m_list(list)
         , m_root(list->gc(), &m_list, sizeof m_list)
     {
+        retainCounted(m_list);
     }
+    ~ScriptFileList() override { releaseCounted(m_list); }
     FileReferenceEngine* addFile(const std::string& path) override
     {
         Toplevel* toplevel = m_list->toplevel();
@@ -663,8 +686,8 @@ public:
     void finish(int32_t kind) override
     {
         m_list->dispatchEventOfType(
-            m_list->core()->internStringLatin1(kind == FileReferenceEngine::kSelect ? "select" : "cancel"), false,
-            false);
+            m_list->core()->internStringLatin1(kind == FileReferenceEngine::kSelect ? "select" : "cancel"),
+            false, false);
     }
     size_t count() const override { return fileList()->getLength(); }
     FileReferenceEngine* item(size_t index) const override
@@ -704,9 +727,9 @@ bool FileReferenceListObject::browse(ArrayObject* typeFilter)
         toplevel()->throwIllegalOperationError(kSessionOpen);
     FileFilterList filters;
     const bool hasFilters = FileReferenceObject::parseFilters(toplevel(), typeFilter, filters);
-    platformlib::FileReferenceListSlotsAccess<>(this).setM_fileList(
-        arrayClassOf(toplevel())->newArray());
-    return manager->browseList(std::make_unique<ScriptFileList>(this), caller, hasFilters ? &filters : nullptr);
+    platformlib::FileReferenceListSlotsAccess<>(this).setM_fileList(arrayClassOf(toplevel())->newArray());
+    return manager->browseList(
+        std::make_unique<ScriptFileList>(this), caller, hasFilters ? &filters : nullptr);
 }
 
 // --- Script halves ------------------------------------------------------------------

@@ -2,8 +2,8 @@
 // engine and manager without script objects: the poll's active list, the
 // one dialog session, download names, load and save through their threads
 // on real files, and the device's download alert.
-#include "net/access/SecurityContext.h"
 #include "net/access/url/FileReferenceEngine.h"
+#include "net/access/SecurityContext.h"
 #include "net/access/url/FileReferenceManager.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +36,8 @@ struct Recorder final : FileReferenceTarget {
     void releaseTransfer() override { --holds; }
     void deliver(FileReferenceEngine& engine, int32_t kind, int32_t code) override
     {
-        static const char* const kNames[] = { "select", "cancel", "select", "open", "error", "complete", "open",
-            "uploadError" };
+        static const char* const kNames[]
+            = { "select", "cancel", "select", "open", "error", "complete", "open", "uploadError" };
         std::string text = kind == FileReferenceEngine::kTransferError ? "ioError" : kNames[kind];
         if (code)
             text += " " + std::to_string(code);
@@ -60,7 +60,10 @@ struct Bytes final : FileTransferBytes {
         data.reserve(total);
         return true;
     }
-    void append(const uint8_t* bytes, size_t count) override { data.insert(data.end(), bytes, bytes + count); }
+    void append(const uint8_t* bytes, size_t count) override
+    {
+        data.insert(data.end(), bytes, bytes + count);
+    }
     void rewind() override { position = 0; }
     uint32_t length() const override { return uint32_t(data.size() - position); }
     size_t read(uint8_t* out, size_t max) override
@@ -88,7 +91,8 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
-    FileReferenceEngine* engine(FileReferenceManager& manager, std::vector<std::string>& log, bool* alive = nullptr)
+    FileReferenceEngine* engine(
+        FileReferenceManager& manager, std::vector<std::string>& log, bool* alive = nullptr)
     {
         FileReferenceEngine* made
             = manager.createEngine(std::make_unique<Recorder>(&log, alive ? alive : &m_alive));
@@ -108,7 +112,9 @@ protected:
     {
         for (int i = 0; i < 2000; ++i) {
             manager.poll();
-            if (!log.empty() && (log.back() == "complete" || log.back().starts_with("ioError") || log.back().starts_with("error")))
+            if (!log.empty()
+                && (log.back() == "complete" || log.back().starts_with("ioError")
+                    || log.back().starts_with("error")))
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -218,7 +224,8 @@ TEST_F(FileReferenceEngineTest, TheDevicesDownloadAlertsOnceAndStartsNothing)
     std::vector<std::string> log;
     FileReferenceEngine* e = engine(manager, log);
     EXPECT_EQ(manager.download(e, "https://h.example/f.zip", "app:/main.qmv", nullptr), 0);
-    EXPECT_EQ(manager.download(e, "ftp://h.example/f.zip", "app:/main.qmv", nullptr), FileReferenceManager::kBadUrl);
+    EXPECT_EQ(manager.download(e, "ftp://h.example/f.zip", "app:/main.qmv", nullptr),
+        FileReferenceManager::kBadUrl);
     EXPECT_EQ(alerts, (std::vector<std::string> { "Download Error/File downloads not supported." }));
     EXPECT_FALSE(manager.hasSession());
     manager.poll();
@@ -281,7 +288,8 @@ TEST_F(FileReferenceEngineTest, AMissingFileFailsTheLoadAndStoppingWaitsBriefly)
     manager.poll();
     const auto before = std::chrono::steady_clock::now();
     e->stopLoad();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(FileReferenceEngine::kStopWaitMs));
+    EXPECT_LT(std::chrono::steady_clock::now() - before,
+        std::chrono::milliseconds(FileReferenceEngine::kStopWaitMs));
     manager.poll();
     log.clear();
     ASSERT_TRUE(e->startLoad(std::make_unique<Bytes>()));
@@ -318,10 +326,34 @@ TEST_F(FileReferenceEngineTest, SaveWritesOnlyAfterTheDialogChoseAFile)
     EXPECT_EQ(manager.save(e, nullptr), 1);
     pollUntilEnd(manager, log);
     EXPECT_EQ(log,
-        (std::vector<std::string> { "select", "open", "progress 524288/600000", "progress 600000/600000",
-            "complete" }));
+        (std::vector<std::string> {
+            "select", "open", "progress 524288/600000", "progress 600000/600000", "complete" }));
     EXPECT_EQ(std::filesystem::file_size(target), 600000u);
     EXPECT_EQ(e->busyOperation(), FileReferenceEngine::kNoOperation);
+}
+
+TEST_F(FileReferenceEngineTest, AStoppedMoviesLoadsEndWithoutEvents)
+{
+    FileReferenceManager manager(nullptr);
+    std::vector<std::string> log, other;
+    int movie = 0, otherMovie = 0;
+    FileReferenceEngine* e = engine(manager, log);
+    e->captureCaller(&m_caller, &movie);
+    FileReferenceEngine* kept = engine(manager, other);
+    kept->captureCaller(&m_caller, &otherMovie);
+    e->setPath(file("stop.bin", 3 * FileReferenceEngine::kChunkSize));
+    kept->setPath(file("keep.bin", 3));
+    ASSERT_TRUE(e->beginOperation(FileReferenceEngine::kLoad));
+    ASSERT_TRUE(e->startLoad(std::make_unique<Bytes>()));
+    ASSERT_TRUE(kept->startLoad(std::make_unique<Bytes>()));
+    manager.activate(e);
+    manager.activate(kept);
+    manager.cancelForMovie(&movie);
+    EXPECT_EQ(e->busyOperation(), FileReferenceEngine::kNoOperation);
+    pollUntilEnd(manager, other);
+    EXPECT_TRUE(log.empty());
+    ASSERT_FALSE(other.empty());
+    EXPECT_EQ(other.back(), "complete");
 }
 
 TEST_F(FileReferenceEngineTest, UploadCheckAnswers)

@@ -3,11 +3,11 @@
 // a player with the device's file system under the test's root: the one
 // dialog session, the synchronous checks, load's events and data, a
 // cancelled save, and the refused upload's security error.
+#include "net/access/url/natives/FileReferenceObject.h"
 #include "gen/platform/FileFilter.h"
 #include "gen/platform/FileReference.h"
 #include "gen/platform/FileReferenceList.h"
 #include "gen/platform/URLRequest.h"
-#include "net/access/url/natives/FileReferenceObject.h"
 #include "platform/api/files/tests/FileFixture.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
@@ -37,14 +37,19 @@ protected:
     // Every event of the types the engine sends, with an error's id.
     void listenAll(EventDispatcherObject* target)
     {
-        for (const char* type : { "select", "cancel", "open", "progress", "complete", "ioError", "securityError" }) {
+        for (const char* type :
+            { "select", "cancel", "open", "progress", "complete", "ioError", "securityError" }) {
             const std::string name = type;
             target->addEventListener(str(type), hold(listener([this, name](EventObject* e) {
                 std::string line = name;
                 if (name == "progress")
-                    line += " " + std::to_string(int64_t(core()->atomToNumber(toplevel->getPublicProperty(e->toAtom(), str("bytesLoaded")))));
+                    line += " "
+                        + std::to_string(int64_t(core()->atomToNumber(
+                            toplevel->getPublicProperty(e->toAtom(), str("bytesLoaded")))));
                 if (name == "ioError" || name == "securityError")
-                    line += " " + std::to_string(int64_t(core()->atomToNumber(toplevel->getPublicProperty(e->toAtom(), str("errorID")))));
+                    line += " "
+                        + std::to_string(int64_t(
+                            core()->atomToNumber(toplevel->getPublicProperty(e->toAtom(), str("errorID")))));
                 events.push_back(line);
             })),
                 false, 0, false);
@@ -65,7 +70,8 @@ protected:
         ArrayObject* list = arrayClassOf(toplevel)->newArray();
         for (const char* macType : macTypes) {
             ScriptObject* filter = make(platformlib::classes::FileFilter,
-                { str("Text")->toAtom(), str("*.txt")->toAtom(), macType ? str(macType)->toAtom() : kNullObjectAtom });
+                { str("Text")->toAtom(), str("*.txt")->toAtom(),
+                    macType ? str(macType)->toAtom() : kNullObjectAtom });
             list->push(filter->toAtom());
         }
         return list;
@@ -179,8 +185,8 @@ TEST_F(FileReferenceObjectTest, LoadDeliversOpenProgressAndCompleteThenData)
     EXPECT_EQ(large->getData(), nullptr);
     pollUntilEnd();
     EXPECT_EQ(events,
-        (std::vector<std::string> {
-            "open", "progress 0", "open", "progress 524288", "progress 1048576", "progress 1048577", "complete" }));
+        (std::vector<std::string> { "open", "progress 0", "open", "progress 524288", "progress 1048576",
+            "progress 1048577", "complete" }));
     ByteArrayObject* data = large->getData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->store().getLength(), 1048577u);

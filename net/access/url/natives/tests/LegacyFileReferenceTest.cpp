@@ -31,7 +31,8 @@ protected:
         atom.setString(player(), value, 10);
         return atom;
     }
-    ScriptAtom call(uint32_t classNumber, uint32_t id, LegacyScriptObject* self, std::vector<ScriptAtom> arguments)
+    ScriptAtom call(
+        uint32_t classNumber, uint32_t id, LegacyScriptObject* self, std::vector<ScriptAtom> arguments)
     {
         LegacyNativeCall record;
         record.player = player();
@@ -79,7 +80,8 @@ TEST_F(LegacyFileReferenceTest, UploadsFieldNameBrowsesTypeListAndPostData)
     engine->setFileFlags(FileReferenceEngine::kFileOpened);
 
     // Only a URL: the field is "Filedata"; "null" as the field is refused.
-    EXPECT_EQ(answer(call(kNativeClassFileReference, kUpload, file, { text("http://h.example/up") })), "true");
+    EXPECT_EQ(
+        answer(call(kNativeClassFileReference, kUpload, file, { text("http://h.example/up") })), "true");
     EXPECT_EQ(engine->uploadDataFieldName, "Filedata");
     engine->uploadDataFieldName.clear();
     EXPECT_EQ(
