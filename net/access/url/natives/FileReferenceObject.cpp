@@ -51,6 +51,8 @@ constexpr int32_t kByteArrayPostData = 2127;
 constexpr int32_t kOperationActive = 2174;
 constexpr int32_t kNotUserInitiated = 2176;
 constexpr uint32_t kMaxFilters = 1048576;
+// The sandbox verdict of content whose networking is switched off (2146).
+constexpr int32_t kNetworkingRefused = 8;
 // Integers beyond this lose their exact value as a Number.
 constexpr int64_t kLargestExactNumber = (int64_t(1) << 53) - 1;
 
@@ -422,8 +424,12 @@ bool FileReferenceObject::browse(ArrayObject* typeFilter)
     auto* pt = static_cast<PlayerToplevel*>(toplevel());
     if (!player || player->primordialPlayer() != player)
         return false;
-    checkConfiguration(toplevel(), Gate::Upload);
     SecurityContext* caller = pt->currentSecurityContext();
+    // Content that may not reach the network opens no dialog either.
+    if (player->getRestrictionMode() == 2)
+        pt->throwSandboxViolation(
+            kNetworkingRefused, "FileReference.browse", caller ? caller->getUrl() : "", "");
+    checkConfiguration(toplevel(), Gate::Upload);
     if (!player->isPrivilegedContext(caller))
         toplevel()->throwIllegalOperationError(kNotUserInitiated);
     FileReferenceEngine* record = engine();
@@ -718,8 +724,11 @@ bool FileReferenceListObject::browse(ArrayObject* typeFilter)
     auto* pt = static_cast<PlayerToplevel*>(toplevel());
     if (!player || player->primordialPlayer() != player)
         return false;
-    FileReferenceObject::checkConfiguration(toplevel(), FileReferenceObject::Gate::Upload);
     SecurityContext* caller = pt->currentSecurityContext();
+    if (player->getRestrictionMode() == 2)
+        pt->throwSandboxViolation(
+            kNetworkingRefused, "FileReferenceList.browse", caller ? caller->getUrl() : "", "");
+    FileReferenceObject::checkConfiguration(toplevel(), FileReferenceObject::Gate::Upload);
     if (!player->isPrivilegedContext(caller))
         toplevel()->throwIllegalOperationError(kNotUserInitiated);
     FileReferenceManager* manager = player->getFileReferenceManager();

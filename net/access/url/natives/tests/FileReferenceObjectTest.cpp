@@ -108,6 +108,10 @@ TEST_F(FileReferenceObjectTest, OneBrowsingSessionForBothClassesEndingInOneCance
 TEST_F(FileReferenceObjectTest, SynchronousChecks)
 {
     FileReferenceObject* file = reference();
+    // Content that may not reach the network browses nothing.
+    player()->setNetworkingMode(2);
+    EXPECT_EQ(raised([&] { file->browse(nullptr); }), 2146);
+    player()->setNetworkingMode(0);
     // Filters mixing macType are refused; the operation stays free.
     EXPECT_EQ(raised([&] { file->browse(filters({ "TEXT", nullptr })); }), 2097);
     EXPECT_EQ(raised([&] { file->browse(filters({ nullptr, "TEXT" })); }), 2097);
