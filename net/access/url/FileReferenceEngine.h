@@ -212,6 +212,9 @@ public:
     // Once per frame for an active engine.
     void pollTransfers();
     bool transfersRunning() const { return m_loadRunning || m_saveRunning; }
+    // Whether neither thread is still working towards its next hand-over
+    // (a headless run on a virtual clock waits for this each frame).
+    bool transfersSettled();
 
     // Registry and active-list links of the manager.
     FileReferenceEngine* nextRegistered = nullptr;

@@ -7,6 +7,7 @@
 #include "net/access/url/PlatformFileDownload.h"
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -518,6 +519,19 @@ void FileReferenceManager::cancelForMovie(const void* movie)
         engine->releaseTargets();
         if (m_session && m_session->targetEngine() == engine)
             m_session.reset();
+    }
+}
+
+void FileReferenceManager::settleTransfers(std::chrono::milliseconds budget)
+{
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    for (;;) {
+        bool settled = true;
+        for (FileReferenceEngine* engine = m_active; engine && settled; engine = engine->nextActive)
+            settled = engine->transfersSettled();
+        if (settled || std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

@@ -20,6 +20,7 @@
 #include "net/access/url/FileReferenceEngine.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -175,6 +176,10 @@ public:
     // A movie stopped by its unloading: the transfers of the engines it
     // called end without events, and a session of one of them is dropped.
     void cancelForMovie(const void* movie);
+    // Waits (at most budget) until every active engine's threads have their
+    // next hand-over ready: a headless run's frames on a virtual clock then
+    // see the same events however fast the machine is.
+    void settleTransfers(std::chrono::milliseconds budget);
     // Once per frame: the session step, then every active engine.
     void poll();
     FileDialogs& dialogs() { return *m_dialogs; }

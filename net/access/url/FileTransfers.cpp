@@ -359,6 +359,20 @@ void FileReferenceEngine::pollSave()
     dispatchProgress(written, total);
 }
 
+bool FileReferenceEngine::transfersSettled()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_loadMutex);
+        if (m_loadRunning && !m_loadPending && m_loadState == kRunning)
+            return false;
+    }
+    std::lock_guard<std::mutex> gate(m_gateMutex);
+    if (m_saveGateClosed)
+        return true;
+    std::lock_guard<std::mutex> lock(m_saveMutex);
+    return !m_saveRunning || m_saveRequest || m_saveState == kDone || m_saveState == kFailed;
+}
+
 void FileReferenceEngine::pollTransfers()
 {
     // Load and save exist for content of version 10 and later only (their

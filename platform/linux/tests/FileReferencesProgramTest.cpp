@@ -30,11 +30,10 @@ TEST(FileReferencesProgramTest, LoadsWhatItWroteAlertsOnDownloadAndBrowsesToCanc
         = std::filesystem::temp_directory_path().string() + "/vh-filerefs-" + std::to_string(getpid());
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
-    // The load's thread runs on the machine's clock, the frames on the
-    // virtual one: enough frames that it has long handed its chunks over.
-    const ProgramRun run = runProgramAt(VH_PARLOUR,
-        std::string("--frames 40 --png-frames 1 --out ") + home + "/frames " + VH_FILE_REFERENCES_MOVIE,
-        home);
+    // Headless, each frame waits for the load's thread to hand its next
+    // chunk over, so four frames see the whole load.
+    const ProgramRun run = runProgramAt(
+        VH_PARLOUR, std::string("--frames 4 --out ") + home + "/frames " + VH_FILE_REFERENCES_MOVIE, home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("ftp error 2039\nbrowse true\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("loaded 5 5041524c21\n"), std::string::npos) << run.output;
