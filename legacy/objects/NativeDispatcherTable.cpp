@@ -2,6 +2,7 @@
 // making of native function objects and the TXnative factory.
 #include "legacy/objects/NativeDispatcherTable.h"
 
+#include "legacy/objects/LegacyFileReference.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/LegacyCapabilities.h"
@@ -15,7 +16,7 @@ namespace {
 // The classes whose dispatcher lives in a folder above this one: that
 // folder registers it at start-up, and until then each method answers
 // undefined. 2151 shares 2150's dispatcher.
-constexpr std::array<uint32_t, 25> kHookedClasses {
+constexpr std::array<uint32_t, 23> kHookedClasses {
     kNativeClassNetConnection,
     kNativeClassNetStream,
     kNativeClassNetGroup,
@@ -24,8 +25,6 @@ constexpr std::array<uint32_t, 25> kHookedClasses {
     kNativeClassSharedObject,
     kNativeClassTextRendering,
     kNativeClassLocalConnection,
-    kNativeClassFileReference,
-    kNativeClassFileReferenceList,
     kNativeClassSecurity,
     kNativeClassXMLSocket,
     kNativeClassExternalInterface,
@@ -92,8 +91,8 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kNativeClassTextRendering, hookedNative<kNativeClassTextRendering> },
     { kNativeClassTextRendering + 1, hookedNative<kNativeClassTextRendering> },
     { kNativeClassLocalConnection, hookedNative<kNativeClassLocalConnection> },
-    { kNativeClassFileReference, hookedNative<kNativeClassFileReference> },
-    { kNativeClassFileReferenceList, hookedNative<kNativeClassFileReferenceList> },
+    { kNativeClassFileReference, legacyfilereference::nativeMethod },
+    { kNativeClassFileReferenceList, legacyfilereference::listMethod },
     { 13, imeNative }, // input method editor
     { kNativeClassSecurity, hookedNative<kNativeClassSecurity> }, { 666, stageNative }, // Stage
     { kNativeClassDrawing, hookedNative<kNativeClassDrawing> },

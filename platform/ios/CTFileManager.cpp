@@ -202,6 +202,8 @@ int64_t CTFileManager::fileSize(const VexaFileString& path)
     struct stat info;
     if (path.isEmpty() || stat(path.getUtf8(), &info) != 0)
         return -1;
+    if (faults().reportedSize >= 0)
+        return faults().reportedSize;
     return int64_t(info.st_size);
 }
 

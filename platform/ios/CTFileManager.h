@@ -39,6 +39,7 @@ struct CTFileFaults {
     bool refuseReading = false;
     bool refuseWriting = false;
     bool failCopy = false; // copy fails half-way (after the first bytes)
+    int64_t reportedSize = -1; // fileSize of an existing file; -1: its own
 };
 
 // The runtime's file error ids (their texts are the player's).

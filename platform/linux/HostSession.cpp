@@ -8,6 +8,7 @@
 
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/url/FileReferenceManager.h"
 #include "net/access/url/TransfersInFlight.h"
 #include "platform/api/extensions/ExtensionState.h"
 #include "platform/api/files/AsyncTaskRunner.h"
@@ -489,6 +490,9 @@ void HostSession::runFrame()
         // So have the URL transfers asked for so far (within their budget:
         // a peer that never answers is met by the content's own timeout).
         urltransfers::settle(kTransferBudget);
+        // And the file references' load and save threads their next chunk.
+        if (FileReferenceManager* files = m_player->fileReferenceManagerIfAny())
+            files->settleTransfers(kTransferBudget);
         // And a debugger host's answer to the last frame's end (within a
         // budget: a host that never answers is left behind).
         awaitDebuggerHost();

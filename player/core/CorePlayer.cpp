@@ -1,6 +1,7 @@
 // player/core/CorePlayer.cpp: the player object, its fields and roots.
 #include "player/core/CorePlayer.h"
 #include "net/access/security/PolicyFileManager.h"
+#include "net/access/url/FileReferenceManager.h"
 
 #include "legacy/objects/ActionContext.h"
 #include "legacy/objects/ActionList.h"
@@ -255,6 +256,8 @@ CorePlayer::~CorePlayer()
     // The records hold weak handles through the collector: they go first.
     m_socketRecords.reset();
     m_localConnections.reset();
+    // Its engines tell their objects it is gone, so their finalizers skip it.
+    m_fileReferences.reset();
     m_playDepth = 0;
     m_memoryObserver.reset();
     if (!m_cleanedUp)

@@ -78,6 +78,7 @@ class StringHashTable;
 class ASyncObject;
 class CTAppDescriptor;
 class CTFileManager;
+class FileReferenceManager;
 class CTGlobals;
 class Saffron;
 class IntervalMgr;
@@ -910,6 +911,11 @@ public:
     bool startNetworkMonitor();
     // The platform's detector for this player; null when it has none.
     virtual NetworkDetector* createNetworkDetector() { return nullptr; }
+    // The file references' manager, made on first use by the platform's
+    // factory operation; polled by the network step once per frame.
+    FileReferenceManager* getFileReferenceManager();
+    FileReferenceManager* fileReferenceManagerIfAny() const { return m_fileReferences.get(); }
+    virtual std::unique_ptr<FileReferenceManager> createFileReferenceManager();
     // Player's thread: the device's network changed.
     void networkChanged() override;
     // The shortest poll interval a sensor object may request, in ms.
@@ -2413,6 +2419,7 @@ private:
     std::unique_ptr<CaptureInstanceList> m_captureInstances;
     NetConnectionIO* m_retiredMediaConnections = nullptr;
     std::unique_ptr<LocalConnectionHost> m_localConnections;
+    std::unique_ptr<FileReferenceManager> m_fileReferences;
     std::function<void(ResolvedURLStream&)> m_urlStreamSender;
     bool m_preloadsDone = false;
     bool m_preloading = false;

@@ -5,6 +5,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/ASyncManager.h"
 #include "net/access/security/PolicyFileManager.h"
+#include "net/access/url/FileReferenceManager.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/FrameTime.h"
@@ -168,6 +169,8 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
     PumpScope scope(this);
     if (m_shaderJobs)
         m_shaderJobs->poll();
+    if (m_fileReferences)
+        m_fileReferences->poll();
     for (DisplayListIterator lists(*m_displayLists); DisplayList* list = lists.next();)
         View::tick(*list);
     if (m_vmBinding)

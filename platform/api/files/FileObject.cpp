@@ -170,6 +170,14 @@ void FileObject::setFileInfo(const std::string& path, int32_t flags, int32_t red
     m_path = path;
     m_flags = flags | 0x0F;
     m_redline = redline;
+    if (engineIfAny())
+        setEngineFile(path, m_flags);
+}
+
+void FileObject::fillEngine(FileReferenceEngine&)
+{
+    if (m_path)
+        setEngineFile(*m_path, m_flags);
 }
 
 FileObject* FileObject::make(Toplevel* toplevel, const std::optional<std::string>& path)

@@ -20,8 +20,8 @@
 // end of a successful step, so a refused path leaves the File as it was.
 #pragma once
 
+#include "net/access/url/natives/FileReferenceObject.h"
 #include "platform/ios/VexaFileString.h"
-#include "player/events/natives/EventDispatcherObject.h"
 
 #include <cstdint>
 #include <optional>
@@ -35,7 +35,7 @@ namespace tvmplus {
 class AsyncFileOperation;
 class ArrayObject;
 
-class FileObject : public EventDispatcherObject {
+class FileObject : public FileReferenceObject {
 public:
     // The record's flags. Every record carries kUpload and kProgrammatic.
     static constexpr int32_t kUpload = 1;
@@ -47,7 +47,7 @@ public:
     static constexpr int32_t kOverwritesContainer = 3014;
 
     FileObject(VTable* vtable, ScriptObject* delegate)
-        : EventDispatcherObject(vtable, delegate)
+        : FileReferenceObject(vtable, delegate)
     {
     }
     ~FileObject() override;
@@ -55,8 +55,10 @@ public:
     const std::optional<std::string>& path() const { return m_path; }
     int32_t flags() const { return m_flags; }
     int32_t redline() const { return m_redline; }
-    // Resets the record for path (flags with 0x0F added).
+    // Resets the record for path (flags with 0x0F added), and the file
+    // reference's record with it.
     void setFileInfo(const std::string& path, int32_t flags, int32_t redline);
+    void fillEngine(FileReferenceEngine& engine) override;
     // A new File of toplevel for path (none: a File without path).
     static FileObject* make(Toplevel* toplevel, const std::optional<std::string>& path);
     // A new File of the application's directory (kAppResource) or its
@@ -146,6 +148,7 @@ public:
     void moveToAsync(FileObject* newLocation, bool overwrite);
     void moveToTrashAsync();
     void getDirectoryListingAsync();
+    // The FileReference cancel first, then the pending operation's.
     void cancel();
 
 private:
@@ -163,10 +166,10 @@ private:
     AsyncFileOperation* m_pending = nullptr;
 };
 
-class FileClass final : public ClassClosure {
+class FileClass final : public FileReferenceClass {
 public:
     explicit FileClass(VTable* cvtable)
-        : ClassClosure(cvtable)
+        : FileReferenceClass(cvtable)
     {
     }
     using InstanceType = FileObject;

@@ -281,6 +281,7 @@ void FileObject::getDirectoryListingAsync()
 
 void FileObject::cancel()
 {
+    FileReferenceObject::cancel();
     if (m_pending)
         m_pending->unlinkFile();
 }

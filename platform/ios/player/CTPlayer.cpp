@@ -1,5 +1,7 @@
 // platform/ios/player/CTPlayer.cpp
 #include "platform/ios/player/CTPlayer.h"
+#include "net/access/url/FileReferenceManager.h"
+#include "platform/ios/CTUtilities.h"
 
 #include "net/access/sockets/SocketPump.h"
 #include "platform/ios/ApplicationIdleTimer.h"
@@ -139,6 +141,13 @@ CorePlayer* CTPlayer::create(CTGlobals* globals, VHgc::GC* gc, void* startArgume
 int32_t CTPlayer::clock()
 {
     return m_testClock ? m_testClock->now() : getElapsedMillis();
+}
+
+std::unique_ptr<FileReferenceManager> CTPlayer::createFileReferenceManager()
+{
+    // The application's error alert, not fatal.
+    return std::make_unique<CTFileReferenceManager>(gc(),
+        [](const char* title, const char* message) { CTUtilities::errorWithTitle(title, message, false); });
 }
 
 NetworkDetector* CTPlayer::createNetworkDetector()

@@ -85,6 +85,8 @@ public:
     void applySystemIdleMode() override;
     // The reachability watch (the host's route netlink).
     NetworkDetector* createNetworkDetector() override;
+    // The device's file references: a download only alerts.
+    std::unique_ptr<FileReferenceManager> createFileReferenceManager() override;
     // The launch's status and invoke events are the shell's: it hands the
     // player what dispatches them, run when the launch completes.
     void dispatchLaunchInvoke() override

@@ -16,7 +16,21 @@
 
 #include <cstdint>
 
+class SecurityContext;
+
 struct PlayerConfiguration {
+    // Whether a switch of "vhs.cfg" applies to a caller: never to one whose
+    // effective domain record is application content or trusted; to
+    // everybody else (a null caller included) when the switch is on.
+    static bool isExempt(const SecurityContext* caller);
+    bool isAVHardwareDisabledFor(const SecurityContext* caller) const;
+    bool isLocalFileReadDisabledFor(const SecurityContext* caller) const;
+    bool isFileUploadDisabledFor(const SecurityContext* caller) const;
+    bool isFileDownloadDisabledFor(const SecurityContext* caller) const;
+    bool isFullScreenDisabledFor(const SecurityContext* caller) const;
+    bool isFullScreenInteractiveDisabledFor(const SecurityContext* caller) const;
+    bool isDeviceFontEnumerationDisabledFor(const SecurityContext* caller) const;
+
     // --- "vh.cfg" ---------------------------------------------------------------
     bool policyFileLog = false;
     bool policyFileLogAppend = false;

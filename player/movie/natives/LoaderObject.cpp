@@ -4,6 +4,8 @@
 // player's message table.
 #include "player/movie/natives/LoaderObject.h"
 
+#include "net/access/url/FileReferenceManager.h"
+
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/DisplayObjectContainer.h"
 #include "gen/platform/HTTPStatusEvent.h"
@@ -568,6 +570,9 @@ void LoaderObject::unloadContent(bool stop, bool gc)
     if (ScriptPlayer* movie = stop ? contentMovie() : nullptr) {
         if (CorePlayer* player = movie->player(); player && player->networkObjects())
             player->networkObjects()->cancelByOwner(movie, true);
+        // Its file references' transfers end with it, without events.
+        if (CorePlayer* player = movie->player(); player && player->fileReferenceManagerIfAny())
+            player->fileReferenceManagerIfAny()->cancelForMovie(movie);
     }
     if (stop && gc)
         this->gc()->collect();

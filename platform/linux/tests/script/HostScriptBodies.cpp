@@ -18,6 +18,7 @@
 #include "gen/hostscript/HostFieldEntry.h"
 #include "gen/hostscript/HostFileLoader.h"
 #include "gen/hostscript/HostFilePromise.h"
+#include "gen/hostscript/HostFileReferences.h"
 #include "gen/hostscript/HostFileStreams.h"
 #include "gen/hostscript/HostFiles.h"
 #include "gen/hostscript/HostGestures.h"
@@ -70,6 +71,7 @@
 #include "gen/platform/EventDispatcher.h"
 #include "gen/platform/File.h"
 #include "gen/platform/FilePromiseWrapper.h"
+#include "gen/platform/FileReference.h"
 #include "gen/platform/FileStream.h"
 #include "gen/platform/GameInput.h"
 #include "gen/platform/GameInputControl.h"
@@ -3793,6 +3795,73 @@ void HostServerSockets_onDatagram(MovieClipObject* self, EventObject* p_e, Metho
 void HostServerSockets_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     traceErrorEvent(self, "HostServerSockets", p_e);
+}
+
+// public function HostFileReferences()
+void HostFileReferences_construct(MovieClipObject* self, MethodEnv* env)
+{
+    using builtinlib::ByteArrayDispatch;
+    using platformlib::FileReferenceDispatch;
+    using platformlib::FileStreamDispatch;
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto make = [&](ClassClosure* type, Atom argument) {
+        Atom argv[2] = { type->toAtom(), argument };
+        return atomPointer<ScriptObject>(type->construct(argument == kUndefinedAtom ? 0 : 1, argv));
+    };
+    // Five bytes written through the File API, then loaded back.
+    ScriptObject* file = resolved(storageDirectory(self), "scoops.bin");
+    ScriptObject* bytes = make(toplevel->builtinClass(builtinlib::classes::ByteArray), kUndefinedAtom);
+    for (const int32_t value : { 0x50, 0x41, 0x52, 0x4C, 0x21 })
+        callByDispatchId(toplevel, bytes, ByteArrayDispatch::writeByte, intToAtom(value));
+    ScriptObject* writer = make(platformlib::FileStream_class<ClassClosure>(toplevel), kUndefinedAtom);
+    callByDispatchId(toplevel, writer, FileStreamDispatch::open, file->toAtom(), text(self, "write"));
+    callByDispatchId(toplevel, writer, FileStreamDispatch::writeBytes, bytes->toAtom());
+    callByDispatchId(toplevel, writer, FileStreamDispatch::close);
+    listen(file, "complete", method(self, "onLoaded"));
+    callByDispatchId(toplevel, file, FileReferenceDispatch::load);
+
+    ClassClosure* requestClass = platformlib::URLRequest_class<ClassClosure>(toplevel);
+    ScriptObject* reference = make(platformlib::FileReference_class<ClassClosure>(toplevel), kUndefinedAtom);
+    callByDispatchId(toplevel, reference, FileReferenceDispatch::download,
+        make(requestClass, text(self, "https://h.example/menu.pdf"))->toAtom());
+    try {
+        callByDispatchId(toplevel, reference, FileReferenceDispatch::download,
+            make(requestClass, text(self, "ftp://h.example/menu.pdf"))->toAtom());
+        trace(self, { text(self, "ftp started") });
+    } catch (const ScriptException& e) {
+        trace(self,
+            { text(self, "ftp error"),
+                toplevel->getPublicProperty(e.atom(), self->core()->internStringLatin1("errorID")) });
+    }
+    listen(reference, "cancel", method(self, "onCancel"));
+    trace(
+        self, { text(self, "browse"), callByDispatchId(toplevel, reference, FileReferenceDispatch::browse) });
+}
+
+// public function onLoaded(e:Event):void
+void HostFileReferences_onLoaded(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* file = atomPointer<ScriptObject>(callByDispatchId(toplevel, e, EventDispatch::target_get));
+    auto* data = atomPointer<ByteArrayObject>(
+        callByDispatchId(toplevel, file, platformlib::FileReferenceDispatch::data_get));
+    const ByteArray& store = data->store();
+    std::string hex;
+    for (uint32_t i = 0; i < store.getLength(); ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", store.readableBuffer()[i]);
+        hex += pair;
+    }
+    trace(self,
+        { text(self, "loaded"), intToAtom(int32_t(store.getLength())),
+            self->core()->newStringUTF8OrEmpty(hex.c_str())->toAtom() });
+}
+
+// public function onCancel(e:Event):void
+void HostFileReferences_onCancel(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "browse"), typeOf(e) });
 }
 
 } // namespace tvmplus
