@@ -112,7 +112,7 @@ bool P2PGroupNeighbour::connect(P2PRecvFlow* incomingControl, const std::vector<
     }
     m_outControl->setKind(P2PGroupFlow::kLinkKind);
     m_overlay->registry()->addNeighbour(this, m_outControl);
-    m_linkLimit = m_overlay->instance()->createTimer(kLinkLimit, 0, linkLimitFired, this, true);
+    m_linkLimit = m_overlay->instance()->createTimer(kLinkLimit, 0, linkLimitFired, this, false);
     m_outControl->wantWritableNotices(true);
     return true;
 }
@@ -453,7 +453,7 @@ void P2PGroupNeighbour::tearDown()
     if (m_awaited.isEmpty())
         closeIncomingReplication();
     else if (m_inReplication)
-        m_drain = m_overlay->instance()->createTimer(kDrainWait, int32_t(kDrainWait), drainFired, this, true);
+        m_drain = m_overlay->instance()->createTimer(kDrainWait, int32_t(kDrainWait), drainFired, this, false);
     else
         releaseAwaited();
     p2pDropFlow(&m_outPostingControl);
@@ -731,8 +731,10 @@ bool P2PGroupNeighbour::replicationWritable()
     m_flags |= kWithHost;
     retain();
     m_overlay->objectRequested(this, index);
+    // An answer given at once leaves the next request to the next notice.
+    const bool more = !(m_flags & (kWithHost | kTornDown)) && !m_pending.empty();
     release();
-    return false;
+    return more;
 }
 
 void P2PGroupNeighbour::writeObject(uint64_t index, const uint8_t* bytes, uint32_t length)
@@ -831,7 +833,7 @@ bool P2PGroupNeighbour::fetchPosting(P2PPostingEntry* entry)
         p2pRelease(entry->fetchTimer);
     }
     entry->fetchTimer = m_overlay->instance()->createTimer(
-        m_outPostingControl->sessionTimeoutEstimate() + 10000, 0, postingFetchFired, entry, true);
+        m_outPostingControl->sessionTimeoutEstimate() + 10000, 0, postingFetchFired, entry, false);
     return true;
 }
 

@@ -141,7 +141,7 @@ void P2PGroupStream::armTimer(P2PTimer** timer, uint32_t delay, void (*fired)(P2
 {
     if (*timer || m_closed)
         return;
-    *timer = m_overlay->instance()->createTimer(delay, 0, fired, this, true);
+    *timer = m_overlay->instance()->createTimer(delay, 0, fired, this, false);
 }
 
 void P2PGroupStream::close()
@@ -680,7 +680,7 @@ void P2PGroupStream::request(P2PStreamFragment* f, uint32_t now)
                 p2pRelease(f->requestTimer);
             }
             f->requestTimer = m_overlay->instance()->createTimer(
-                1000 + 2 * from->controlSend->sessionTimeoutEstimate(), 0, requestFired, f, true);
+                1000 + 2 * from->controlSend->sessionTimeoutEstimate(), 0, requestFired, f, false);
             return;
         }
     }
@@ -852,7 +852,7 @@ bool P2PGroupStreamPublisher::publish(const uint8_t* bytes, uint32_t length)
     m_published = true;
     m_lastPublish = m_overlay->instance()->now();
     if (m_keepaliveInterval && !m_keepalive)
-        m_keepalive = m_overlay->instance()->createTimer(1000, 1000, keepaliveFired, this, true);
+        m_keepalive = m_overlay->instance()->createTimer(1000, 1000, keepaliveFired, this, false);
     return true;
 }
 
@@ -881,7 +881,7 @@ void P2PGroupStreamPublisher::setKeepalive(uint32_t interval, bool marker)
     if (m_keepalive)
         m_keepalive->scheduleIn(0);
     else if (m_published && !m_closed)
-        m_keepalive = m_overlay->instance()->createTimer(1000, 1000, keepaliveFired, this, true);
+        m_keepalive = m_overlay->instance()->createTimer(1000, 1000, keepaliveFired, this, false);
 }
 
 void P2PGroupStreamPublisher::unpublish()
@@ -941,7 +941,7 @@ bool P2PGroupStreamReceiver::open(void* context, int32_t mode)
     m_mode = mode;
     setUserContext(context);
     m_lastFragment = m_overlay->instance()->now();
-    m_idle = m_overlay->instance()->createTimer(m_parameters.idleLimit, 1000, idleFired, this, true);
+    m_idle = m_overlay->instance()->createTimer(m_parameters.idleLimit, 1000, idleFired, this, false);
     return true;
 }
 

@@ -71,8 +71,8 @@ P2POverlay* P2POverlay::create(P2PInstance* instance, const uint8_t* groupId, ui
     }
     overlay->m_lastHeartbeat = instance->now() - 1;
     overlay->recomputeCoverage();
-    overlay->m_heartbeat = instance->createTimer(kHeartbeat, 0, heartbeatFired, overlay, true);
-    overlay->m_prune = instance->createTimer(kPrunePeriod, kPrunePeriod, pruneFired, overlay, true);
+    overlay->m_heartbeat = instance->createTimer(kHeartbeat, 0, heartbeatFired, overlay, false);
+    overlay->m_prune = instance->createTimer(kPrunePeriod, kPrunePeriod, pruneFired, overlay, false);
     if (!overlay->m_heartbeat || !overlay->m_prune || !registry->addOverlay(overlay)) {
         overlay->m_closing = true;
         overlay->cancelTimer(&overlay->m_heartbeat);
@@ -92,6 +92,8 @@ P2POverlay::P2POverlay(P2PInstance* instance, P2POverlayRegistry* registry, P2PO
 
 P2POverlay::~P2POverlay()
 {
+    for (P2PTimer** timer : { &m_heartbeat, &m_prune, &m_fetch, &m_gossip, &m_expiryTimer })
+        cancelTimer(timer);
     for (auto& entry : m_neighbours)
         entry.second->release();
     for (auto& entry : m_known)
@@ -670,7 +672,7 @@ P2PPostingEntry* P2POverlay::findOrCreatePosting(const uint8_t* id, uint32_t len
     m_postings[key] = entry;
     m_arrivals.push_back(entry);
     if (!m_expiryTimer)
-        m_expiryTimer = m_instance->createTimer(kPostingLifetime, 0, expiryFired, this, true);
+        m_expiryTimer = m_instance->createTimer(kPostingLifetime, 0, expiryFired, this, false);
     return entry;
 }
 
@@ -713,7 +715,7 @@ int32_t P2POverlay::receivePosting(const uint8_t* bytes, uint32_t length, P2PGro
     for (P2PGroupNeighbour* neighbour : m_announceNeighbours)
         neighbour->queueAnnouncement(entry);
     if (!m_gossip)
-        m_gossip = m_instance->createTimer(randomInteger() % kGossipBase + kGossipBase / 2, 0, gossipFired, this, true);
+        m_gossip = m_instance->createTimer(randomInteger() % kGossipBase + kGossipBase / 2, 0, gossipFired, this, false);
     return 1;
 }
 
@@ -758,7 +760,7 @@ void P2POverlay::queueFetch(P2PPostingEntry* entry)
     entry->queued = true;
     m_fetchList.push_back(entry);
     if (!m_fetch)
-        m_fetch = m_instance->createTimer(kFetchDelay, 0, fetchFired, this, true);
+        m_fetch = m_instance->createTimer(kFetchDelay, 0, fetchFired, this, false);
 }
 
 void P2POverlay::retryFetch(P2PPostingEntry* entry)

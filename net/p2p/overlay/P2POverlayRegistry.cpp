@@ -37,7 +37,7 @@ P2POverlayRegistry* P2POverlayRegistry::of(P2PInstance* instance)
     uint64_t seed = 0;
     instance->crypto()->randomBytes(&seed, sizeof seed);
     registry->m_random.setSeed(uint32_t(seed % P2PMinStdRandom::maximum()) ?: 1);
-    registry->m_selection = instance->createTimer(kFirstSelection, kSelectionPeriod, selectionFired, registry, true);
+    registry->m_selection = instance->createTimer(kFirstSelection, kSelectionPeriod, selectionFired, registry, false);
     instance->setGroupLayer(registry, registry);
     registry->release();
     return registry;
