@@ -422,9 +422,11 @@ void P2PGroupNeighbour::flowEnded(P2PFlow* flow)
             closeIncomingReplication();
         return;
     }
-    P2PRecvFlow* recv = static_cast<P2PRecvFlow*>(flow);
     for (std::vector<P2PRecvFlow*>* set : { &m_inRouted, &m_inAnnouncements }) {
-        if (p2pEraseValue(*set, recv)) {
+        auto at = std::find_if(set->begin(), set->end(), [flow](P2PRecvFlow* held) { return held == flow; });
+        if (at != set->end()) {
+            P2PRecvFlow* recv = *at;
+            set->erase(at);
             recv->setUserContext(nullptr);
             recv->release();
             return;

@@ -835,7 +835,8 @@ bool P2PGroupStreamPublisher::publish(const uint8_t* bytes, uint32_t length)
 {
     if (!m_active || m_closed || (!bytes && length))
         return false;
-    enumerateNeighbours();
+    // The neighbours are enumerated with the first fragment, so that they
+    // hear of the stream together with it.
     startPushMaskTimer();
     std::vector<uint32_t> sizes;
     p2pCutMessage(length, &sizes);
@@ -973,10 +974,11 @@ void P2PGroupStreamReceiver::idleFired(P2PTimer* timer, uint32_t now, P2PObject*
 void P2PGroupStreamReceiver::onNeighbourAvailability(P2PStreamNeighbour* from)
 {
     if (!m_started && !from->have.isEmpty()) {
-        // A receiver that joins late begins at the newest fragment offered.
+        // A receiver that joins late begins at the newest fragment offered;
+        // one offered the stream from its first fragment misses nothing.
         m_started = true;
         const uint64_t highest = from->have.highestValue();
-        if (highest > 1) {
+        if (highest > 1 && from->have.lowestValue() > 1) {
             m_windowStart = highest - 1;
             m_delivery = std::max(m_delivery, highest);
         }
