@@ -117,7 +117,8 @@ void P2PPeerGroup::poll(uint64_t now)
                 P2PAddress* candidate = new P2PAddress();
                 candidate->setFromSocketAddress(reinterpret_cast<const sockaddr*>(&address));
                 const std::vector<uint8_t> peer = unhex(id);
-                m_overlay->addKnownPeer(peer.data(), uint32_t(peer.size()), { candidate }, P2POverlay::kNeighbourPeer);
+                m_overlay->addKnownPeer(
+                    peer.data(), uint32_t(peer.size()), { candidate }, P2POverlay::kNeighbourPeer);
                 candidate->release();
             }
         }
@@ -127,7 +128,8 @@ void P2PPeerGroup::poll(uint64_t now)
         return;
     if (!m_posted && !m_settings.post.empty()) {
         m_posted = true;
-        m_overlay->post(reinterpret_cast<const uint8_t*>(m_settings.post.data()), uint32_t(m_settings.post.size()), false);
+        m_overlay->post(reinterpret_cast<const uint8_t*>(m_settings.post.data()),
+            uint32_t(m_settings.post.size()), false);
     }
     if (m_settings.streamCount && !m_stream) {
         const uint8_t* name = reinterpret_cast<const uint8_t*>(m_settings.streamName.data());
@@ -170,7 +172,8 @@ bool P2PPeerGroup::onPosting(P2POverlay* overlay, const uint8_t* bytes, uint32_t
 void P2PPeerGroup::onObjectRequest(P2POverlay* overlay, uint64_t index, int32_t request)
 {
     const std::string object = "object-" + std::to_string(index);
-    overlay->writeRequestedObject(request, reinterpret_cast<const uint8_t*>(object.data()), uint32_t(object.size()));
+    overlay->writeRequestedObject(
+        request, reinterpret_cast<const uint8_t*>(object.data()), uint32_t(object.size()));
 }
 
 bool P2PPeerGroup::onObjectReceived(P2POverlay*, uint64_t index, const uint8_t* bytes, uint32_t length)

@@ -42,11 +42,14 @@ public:
     void poll(uint64_t now);
     void close();
 
-    void onNeighborConnected(P2POverlay* overlay, const P2PRingPosition& address, const P2PBytes& peerId) override;
-    void onNeighborDisconnected(P2POverlay* overlay, const P2PRingPosition& address, const P2PBytes& peerId) override;
+    void onNeighborConnected(
+        P2POverlay* overlay, const P2PRingPosition& address, const P2PBytes& peerId) override;
+    void onNeighborDisconnected(
+        P2POverlay* overlay, const P2PRingPosition& address, const P2PBytes& peerId) override;
     bool onPosting(P2POverlay* overlay, const uint8_t* bytes, uint32_t length) override;
     void onObjectRequest(P2POverlay* overlay, uint64_t index, int32_t request) override;
-    bool onObjectReceived(P2POverlay* overlay, uint64_t index, const uint8_t* bytes, uint32_t length) override;
+    bool onObjectReceived(
+        P2POverlay* overlay, uint64_t index, const uint8_t* bytes, uint32_t length) override;
     void onStreamAnnounced(P2POverlay* overlay, P2PGroupStream* stream) override;
     void onStreamData(P2POverlay* overlay, P2PGroupStream* stream, const uint8_t* bytes, uint32_t length,
         uint64_t firstNumber, uint32_t fragments) override;

@@ -71,7 +71,8 @@ bool p2pWriteJoinRequest(const uint8_t* group, uint32_t groupLength, const uint8
 {
     const uint8_t type = P2PLinkMessage::kJoin;
     return out->append(&type, 1) && p2pOptionAppend(0, group, groupLength, out)
-        && (!proof || p2pOptionAppend(1, proof, proofLength, out)) && p2pOptionAppend(3, peer, peerLength, out);
+        && (!proof || p2pOptionAppend(1, proof, proofLength, out))
+        && p2pOptionAppend(3, peer, peerLength, out);
 }
 
 bool p2pReadRangeList(const uint8_t* bytes, uint32_t length, P2PRangeSet* into)
@@ -122,7 +123,8 @@ bool p2pWriteRangeSet(const P2PRangeSet& set, P2PBuffer* out)
             return false;
         const int32_t next = ranges.nextHandle(h);
         if (next > 0) {
-            const P2PRange* after = static_cast<const P2PRange*>(static_cast<P2PObject*>(ranges.itemAt(next)));
+            const P2PRange* after
+                = static_cast<const P2PRange*>(static_cast<P2PObject*>(ranges.itemAt(next)));
             if (!p2pVarintAppend(after->low() - range->high() - 2, out))
                 return false;
         }
@@ -208,7 +210,8 @@ bool p2pReadAvailability(const uint8_t* bytes, uint32_t length, P2PRangeSet* int
     into->add(highest);
     const uint8_t* map = bytes + 1 + used;
     const uint32_t bits = uint32_t(end - map) * 8;
-    const uint32_t limit = bits < P2PStreamMessage::kMaxAvailabilityBits ? bits : P2PStreamMessage::kMaxAvailabilityBits;
+    const uint32_t limit
+        = bits < P2PStreamMessage::kMaxAvailabilityBits ? bits : P2PStreamMessage::kMaxAvailabilityBits;
     for (uint32_t i = 0; i < limit && i < highest; ++i) {
         if (map[i / 8] & (1u << (i % 8)))
             into->add(highest - 1 - i);
@@ -331,10 +334,12 @@ bool p2pReadAnnouncement(const uint8_t* bytes, uint32_t length, P2PAnnouncementR
             p.pushLimit = P2PStreamParameters::kPushLimit;
             break;
         case 3:
-            p.windowDuration = number < P2PStreamParameters::kMinWindow ? P2PStreamParameters::kMinWindow : uint32_t(number);
+            p.windowDuration = number < P2PStreamParameters::kMinWindow ? P2PStreamParameters::kMinWindow
+                                                                        : uint32_t(number);
             break;
         case 4:
-            p.idleLimit = number > P2PStreamParameters::kMaxIdle ? P2PStreamParameters::kMaxIdle : uint32_t(number);
+            p.idleLimit
+                = number > P2PStreamParameters::kMaxIdle ? P2PStreamParameters::kMaxIdle : uint32_t(number);
             break;
         case 5:
             p.availabilityPeriod = uint32_t(number);
@@ -370,9 +375,9 @@ bool p2pWriteAnnouncement(const uint8_t* opaque, uint32_t opaqueLength, const ui
     const uint8_t type = P2PStreamMessage::kAnnouncement;
     const bool ok = out->append(&type, 1) && (!opaque || p2pOptionAppend(0, opaque, opaqueLength, out))
         && p2pOptionAppend(1, name, nameLength, out) && (!p.pushLimit || p2pOptionAppend(2, nullptr, 0, out))
-        && (!p.sendToAll || p2pOptionAppend(6, nullptr, 0, out)) && appendNumberOption(3, p.windowDuration, out)
-        && appendNumberOption(4, p.idleLimit, out) && appendNumberOption(5, p.availabilityPeriod, out)
-        && appendNumberOption(7, p.fetchPeriod, out);
+        && (!p.sendToAll || p2pOptionAppend(6, nullptr, 0, out))
+        && appendNumberOption(3, p.windowDuration, out) && appendNumberOption(4, p.idleLimit, out)
+        && appendNumberOption(5, p.availabilityPeriod, out) && appendNumberOption(7, p.fetchPeriod, out);
     if (!ok)
         out->setLength(before);
     return ok;
@@ -458,39 +463,40 @@ bool p2pReadPeerExchange(const uint8_t* bytes, uint32_t length, const P2PAddress
     }
     const uint8_t* at = bytes + 1;
     const uint8_t* end = bytes + length;
-    const bool options = readOptions(&at, end, [&](uint64_t type, const uint8_t* value, const uint8_t* valueEnd) {
-        switch (type) {
-        case kAnswerWanted:
-            out->answerWanted = true;
-            return true;
-        case kSurplus:
-            out->surplus = true;
-            return true;
-        case kSeenAddress: {
-            P2PAddress* seen = readAddress(&value, valueEnd);
-            if (!seen)
-                return false;
-            seen->setOrigin(2);
-            p2pRelease(out->seenAddress);
-            out->seenAddress = seen;
-            return true;
-        }
-        case kOwnAddresses:
-            out->listedOwn = true;
-            while (value < valueEnd) {
-                P2PAddress* address = readAddress(&value, valueEnd);
-                if (!address)
+    const bool options = readOptions(
+        &at, end, [&](uint64_t type, const uint8_t* value, const uint8_t* valueEnd) {
+            switch (type) {
+            case kAnswerWanted:
+                out->answerWanted = true;
+                return true;
+            case kSurplus:
+                out->surplus = true;
+                return true;
+            case kSeenAddress: {
+                P2PAddress* seen = readAddress(&value, valueEnd);
+                if (!seen)
                     return false;
-                if (out->senderAddresses.size() < kMaxAddresses && !holds(out->senderAddresses, address))
-                    out->senderAddresses.push_back(address);
-                else
-                    address->release();
+                seen->setOrigin(2);
+                p2pRelease(out->seenAddress);
+                out->seenAddress = seen;
+                return true;
             }
-            return true;
-        default:
-            return true;
-        }
-    });
+            case kOwnAddresses:
+                out->listedOwn = true;
+                while (value < valueEnd) {
+                    P2PAddress* address = readAddress(&value, valueEnd);
+                    if (!address)
+                        return false;
+                    if (out->senderAddresses.size() < kMaxAddresses && !holds(out->senderAddresses, address))
+                        out->senderAddresses.push_back(address);
+                    else
+                        address->release();
+                }
+                return true;
+            default:
+                return true;
+            }
+        });
     if (!options)
         return false;
     while (at < end) {
@@ -504,20 +510,21 @@ bool p2pReadPeerExchange(const uint8_t* bytes, uint32_t length, const P2PAddress
         if (!(used = p2pVarintDecode(at, &entry.age, end)))
             return false;
         at += used;
-        const bool ok = readOptions(&at, end, [&](uint64_t type, const uint8_t* value, const uint8_t* valueEnd) {
-            if (type != kOwnAddresses)
-                return true;
-            while (value < valueEnd) {
-                P2PAddress* address = readAddress(&value, valueEnd);
-                if (!address)
-                    return false;
-                if (entry.addresses.size() < kMaxAddresses && !p2pIsLinkLocal(address))
-                    entry.addresses.push_back(address);
-                else
-                    address->release();
-            }
-            return true;
-        });
+        const bool ok
+            = readOptions(&at, end, [&](uint64_t type, const uint8_t* value, const uint8_t* valueEnd) {
+                  if (type != kOwnAddresses)
+                      return true;
+                  while (value < valueEnd) {
+                      P2PAddress* address = readAddress(&value, valueEnd);
+                      if (!address)
+                          return false;
+                      if (entry.addresses.size() < kMaxAddresses && !p2pIsLinkLocal(address))
+                          entry.addresses.push_back(address);
+                      else
+                          address->release();
+                  }
+                  return true;
+              });
         if (ok && entry.age <= maxAge) {
             out->entries.push_back(std::move(entry));
             continue;

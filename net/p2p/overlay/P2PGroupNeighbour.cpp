@@ -73,15 +73,17 @@ void P2PGroupNeighbour::redraw()
 
 uint32_t P2PGroupNeighbour::smoothedRtt() const
 {
-    return m_inControl ? m_inControl->sessionSmoothedRtt() : m_outControl ? m_outControl->sessionSmoothedRtt() : 131072;
+    return m_inControl ? m_inControl->sessionSmoothedRtt()
+        : m_outControl ? m_outControl->sessionSmoothedRtt()
+                       : 131072;
 }
 
 P2PSendFlow* P2PGroupNeighbour::openGroupFlow(uint64_t index, int32_t priority)
 {
     if (!m_inControl || (m_flags & kTornDown))
         return nullptr;
-    P2PSendFlow* flow
-        = m_overlay->registry()->openGroupFlow(index, m_inControl, m_peerId.data(), uint32_t(m_peerId.size()), {}, priority, this);
+    P2PSendFlow* flow = m_overlay->registry()->openGroupFlow(
+        index, m_inControl, m_peerId.data(), uint32_t(m_peerId.size()), {}, priority, this);
     if (!flow)
         return nullptr;
     if (!flow->associateAsReturnFlow(m_inControl)) {
@@ -153,7 +155,8 @@ void P2PGroupNeighbour::controlWritable()
     if (key) {
         uint8_t nonce[32];
         if (m_outControl->farNonce(nonce, sizeof nonce) != sizeof nonce
-            || !m_overlay->instance()->crypto()->hmac(key->data(), uint32_t(key->size()), nonce, sizeof nonce, proof)) {
+            || !m_overlay->instance()->crypto()->hmac(
+                key->data(), uint32_t(key->size()), nonce, sizeof nonce, proof)) {
             tearDown();
             return;
         }
@@ -176,7 +179,8 @@ void P2PGroupNeighbour::sendHello()
     if ((m_flags & kHelloSent) || (m_flags & kTornDown))
         return;
     if (!writeByte(m_outControl, P2PLinkMessage::kHello)
-        || !writeByte(m_outControl, m_overlay->nearestMode() ? P2PLinkMessage::kNearest : P2PLinkMessage::kExact)) {
+        || !writeByte(
+            m_outControl, m_overlay->nearestMode() ? P2PLinkMessage::kNearest : P2PLinkMessage::kExact)) {
         tearDown();
         return;
     }
@@ -229,7 +233,8 @@ void P2PGroupNeighbour::controlMessage(const uint8_t* bytes, uint32_t length)
             break;
         case P2PLinkMessage::kExact:
         case P2PLinkMessage::kNearest:
-            m_flags = uint16_t(bytes[0] == P2PLinkMessage::kNearest ? m_flags | kNearest : m_flags & ~kNearest);
+            m_flags
+                = uint16_t(bytes[0] == P2PLinkMessage::kNearest ? m_flags | kNearest : m_flags & ~kNearest);
             m_overlay->receiveModeChanged();
             break;
         default:
@@ -286,7 +291,8 @@ void P2PGroupNeighbour::sendPeerExchange(bool answerWanted)
         ok = ok && appendAddressOption(P2PLinkMessage::kSeenAddress, { &seen }, &message);
     }
     std::vector<const P2PAddress*> own(m_overlay->ownAddresses().begin(), m_overlay->ownAddresses().end());
-    ok = ok && appendAddressOption(P2PLinkMessage::kOwnAddresses, own, &message) && message.append(&terminator, 1);
+    ok = ok && appendAddressOption(P2PLinkMessage::kOwnAddresses, own, &message)
+        && message.append(&terminator, 1);
     const uint64_t now = m_overlay->instance()->seconds();
     for (const P2PKnownPeer* peer : picked) {
         if (!ok)
@@ -294,7 +300,8 @@ void P2PGroupNeighbour::sendPeerExchange(bool answerWanted)
         if (peer->peerId == m_peerId)
             continue;
         std::vector<const P2PAddress*> addresses(peer->candidates.begin(), peer->candidates.end());
-        ok = p2pVarintAppend(peer->peerId.size(), &message) && message.append(peer->peerId.data(), uint32_t(peer->peerId.size()))
+        ok = p2pVarintAppend(peer->peerId.size(), &message)
+            && message.append(peer->peerId.data(), uint32_t(peer->peerId.size()))
             && p2pVarintAppend(now > peer->lastSeen ? now - peer->lastSeen : 0, &message)
             && (addresses.empty() || appendAddressOption(P2PLinkMessage::kOwnAddresses, addresses, &message))
             && message.append(&terminator, 1);
@@ -309,8 +316,8 @@ void P2PGroupNeighbour::readPeerExchange(const uint8_t* bytes, uint32_t length)
     uint8_t far[19];
     uint32_t farLength = sizeof far;
     P2PAddress session;
-    const bool hasSession
-        = m_inControl && m_inControl->farAddress(far, &farLength) && session.readWireForm(far, far + farLength);
+    const bool hasSession = m_inControl && m_inControl->farAddress(far, &farLength)
+        && session.readWireForm(far, far + farLength);
     const uint64_t maxAge = (uint64_t(m_overlay->knownPeerExpiry()) + 999) / 1000;
     P2PPeerExchangeRead read;
     const bool whole = p2pReadPeerExchange(bytes, length, hasSession ? &session : nullptr, maxAge, &read);
@@ -455,7 +462,8 @@ void P2PGroupNeighbour::tearDown()
     if (m_awaited.isEmpty())
         closeIncomingReplication();
     else if (m_inReplication)
-        m_drain = m_overlay->instance()->createTimer(kDrainWait, int32_t(kDrainWait), drainFired, this, false);
+        m_drain
+            = m_overlay->instance()->createTimer(kDrainWait, int32_t(kDrainWait), drainFired, this, false);
     else
         releaseAwaited();
     p2pDropFlow(&m_outPostingControl);
@@ -593,7 +601,8 @@ void P2PGroupNeighbour::checkInterest()
         openReplication(); // which says the interest
         return;
     }
-    if (sendReplicationType(interested ? P2PReplicationMessage::kInterested : P2PReplicationMessage::kNotInterested))
+    if (sendReplicationType(
+            interested ? P2PReplicationMessage::kInterested : P2PReplicationMessage::kNotInterested))
         m_flags = uint16_t(interested ? m_flags | kInterested : m_flags & ~kInterested);
 }
 
@@ -650,7 +659,8 @@ void P2PGroupNeighbour::issueRequests()
         }
         P2PBuffer message;
         const uint8_t type = P2PReplicationMessage::kRequest;
-        if (!message.append(&type, 1) || !p2pVarintAppend(index, &message) || !write(m_outReplication, message))
+        if (!message.append(&type, 1) || !p2pVarintAppend(index, &message)
+            || !write(m_outReplication, message))
             break;
         m_awaited.add(index);
         m_overlay->fetchingSet().add(index);
@@ -746,7 +756,8 @@ void P2PGroupNeighbour::writeObject(uint64_t index, const uint8_t* bytes, uint32
         return;
     P2PBuffer message;
     const uint8_t type = P2PReplicationMessage::kObject;
-    if (message.append(&type, 1) && p2pVarintAppend(index, &message) && (!length || message.append(bytes, length)))
+    if (message.append(&type, 1) && p2pVarintAppend(index, &message)
+        && (!length || message.append(bytes, length)))
         write(m_outReplication, message);
     if (m_outReplication && !m_pending.empty())
         m_outReplication->wantWritableNotices(true);
@@ -795,7 +806,8 @@ bool P2PGroupNeighbour::sendAnnouncements()
         // Short postings cost less sent whole than announced and fetched.
         if (!m_outPostingData && (m_outPostingData = openGroupFlow(P2PGroupFlow::kPostingData, 1)))
             m_outPostingData->setKind(P2PGroupFlow::kPostingDataKind);
-        if (m_outPostingData && m_outPostingData->write(entry->payload.data(), uint32_t(entry->payload.size())) == 1)
+        if (m_outPostingData
+            && m_outPostingData->write(entry->payload.data(), uint32_t(entry->payload.size())) == 1)
             sent = true;
     }
     if (announce.length() > 1) {
@@ -861,15 +873,19 @@ void P2PGroupNeighbour::postingControlMessage(const uint8_t* bytes, uint32_t len
         }
     } else if (read.type == kFetch) {
         P2PPostingEntry* entry = m_overlay->findPosting(read.ids[0], read.idLength);
-        if (entry && entry->known && !m_outPostingData && (m_outPostingData = openGroupFlow(P2PGroupFlow::kPostingData, 1)))
+        if (entry && entry->known && !m_outPostingData
+            && (m_outPostingData = openGroupFlow(P2PGroupFlow::kPostingData, 1)))
             m_outPostingData->setKind(P2PGroupFlow::kPostingDataKind);
-        const int32_t lifetimes[2] = { int32_t(m_outPostingData ? m_outPostingData->sessionSmoothedRtt() + 5000 : 5000),
-            P2PWriteTag::kNoLifetime };
+        const int32_t lifetimes[2]
+            = { int32_t(m_outPostingData ? m_outPostingData->sessionSmoothedRtt() + 5000 : 5000),
+                  P2PWriteTag::kNoLifetime };
         if (!entry || !entry->known || !m_outPostingData
-            || m_outPostingData->write(entry->payload.data(), uint32_t(entry->payload.size()), lifetimes) != 1) {
+            || m_outPostingData->write(entry->payload.data(), uint32_t(entry->payload.size()), lifetimes)
+                != 1) {
             P2PBuffer message;
             const uint8_t type = kNotHere;
-            if (!m_outPostingControl && (m_outPostingControl = openGroupFlow(P2PGroupFlow::kPostingControl, 1)))
+            if (!m_outPostingControl
+                && (m_outPostingControl = openGroupFlow(P2PGroupFlow::kPostingControl, 1)))
                 m_outPostingControl->setKind(P2PGroupFlow::kPostingControlKind);
             if (message.append(&type, 1) && message.append(read.ids[0], read.idLength))
                 write(m_outPostingControl, message);

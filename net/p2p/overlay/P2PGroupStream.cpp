@@ -83,7 +83,8 @@ void P2PStreamNeighbour::dataMessage(const uint8_t* bytes, uint32_t length)
 {
     P2PFragmentRead read;
     if (!closed && p2pReadFragment(bytes, length, &read))
-        stream->fragmentArrived(this, read.flags, read.number, read.further, read.payload, read.payloadLength);
+        stream->fragmentArrived(
+            this, read.flags, read.number, read.further, read.payload, read.payloadLength);
 }
 
 void P2PStreamNeighbour::close()
@@ -123,8 +124,8 @@ P2PGroupStream::~P2PGroupStream()
         entry.second->release();
     for (auto& entry : m_neighbours)
         entry.second->release();
-    for (P2PTimer** timer :
-        { &m_windowTimer, &m_relayTimer, &m_fetchTimer, &m_availabilityTimer, &m_pushMaskTimer, &m_idleClose })
+    for (P2PTimer** timer : { &m_windowTimer, &m_relayTimer, &m_fetchTimer, &m_availabilityTimer,
+             &m_pushMaskTimer, &m_idleClose })
         cancel(timer);
 }
 
@@ -137,7 +138,8 @@ void P2PGroupStream::cancel(P2PTimer** timer)
     *timer = nullptr;
 }
 
-void P2PGroupStream::armTimer(P2PTimer** timer, uint32_t delay, void (*fired)(P2PTimer*, uint32_t, P2PObject*))
+void P2PGroupStream::armTimer(
+    P2PTimer** timer, uint32_t delay, void (*fired)(P2PTimer*, uint32_t, P2PObject*))
 {
     if (*timer || m_closed)
         return;
@@ -155,8 +157,8 @@ void P2PGroupStream::close()
         entry.second->release();
     m_window.clear();
     m_have.clear();
-    for (P2PTimer** timer :
-        { &m_windowTimer, &m_relayTimer, &m_fetchTimer, &m_availabilityTimer, &m_pushMaskTimer, &m_idleClose })
+    for (P2PTimer** timer : { &m_windowTimer, &m_relayTimer, &m_fetchTimer, &m_availabilityTimer,
+             &m_pushMaskTimer, &m_idleClose })
         cancel(timer);
     m_overlay->removeStream(this);
     release();
@@ -238,8 +240,8 @@ bool P2PGroupStream::buildAnnouncement()
 {
     if (m_announcementBuilt)
         return true;
-    m_announcementBuilt = p2pWriteAnnouncement(
-        m_id.data(), uint32_t(m_id.size()), m_name.data(), uint32_t(m_name.size()), m_parameters, &m_announcement);
+    m_announcementBuilt = p2pWriteAnnouncement(m_id.data(), uint32_t(m_id.size()), m_name.data(),
+        uint32_t(m_name.size()), m_parameters, &m_announcement);
     return m_announcementBuilt;
 }
 
@@ -263,7 +265,8 @@ void P2PGroupStream::enumerateNeighbours()
 
 void P2PGroupStream::addNeighbour(P2PGroupNeighbour* neighbour)
 {
-    if (m_closed || !m_enumerated || !neighbour->isLinked() || m_neighbours.count(neighbour) || !buildAnnouncement())
+    if (m_closed || !m_enumerated || !neighbour->isLinked() || m_neighbours.count(neighbour)
+        || !buildAnnouncement())
         return;
     P2PStreamNeighbour* added = new P2PStreamNeighbour(this, neighbour);
     m_neighbours[neighbour] = added;
@@ -271,7 +274,8 @@ void P2PGroupStream::addNeighbour(P2PGroupNeighbour* neighbour)
     m_availabilityList.push_back(added);
     m_pushMaskList.insert(m_pushMaskList.begin(), added);
     m_requestList.insert(m_requestList.begin(), added);
-    added->controlSend = openStreamFlow(m_overlay, P2PGroupFlow::kStreamControl, neighbour->incomingControl(), added);
+    added->controlSend
+        = openStreamFlow(m_overlay, P2PGroupFlow::kStreamControl, neighbour->incomingControl(), added);
     if (!added->controlSend)
         return;
     added->controlSend->setKind(P2PGroupFlow::kStreamControlKind);
@@ -319,7 +323,8 @@ void P2PGroupStream::neighbourClosed(P2PStreamNeighbour* neighbour)
             asked.push_back(entry.second);
     }
     m_neighbours.erase(found);
-    for (std::vector<P2PStreamNeighbour*>* list : { &m_pushList, &m_pushMaskList, &m_requestList, &m_availabilityList })
+    for (std::vector<P2PStreamNeighbour*>* list :
+        { &m_pushList, &m_pushMaskList, &m_requestList, &m_availabilityList })
         p2pEraseValue(*list, neighbour);
     for (P2PStreamFragment* fragment : asked) {
         if (fragment->requestTimer)
@@ -354,8 +359,8 @@ P2PStreamFragment* P2PGroupStream::record(uint64_t number)
     return created;
 }
 
-int32_t P2PGroupStream::fragmentArrived(P2PStreamNeighbour* from, uint8_t flags, uint64_t number, uint64_t further,
-    const uint8_t* payload, uint32_t length)
+int32_t P2PGroupStream::fragmentArrived(P2PStreamNeighbour* from, uint8_t flags, uint64_t number,
+    uint64_t further, const uint8_t* payload, uint32_t length)
 {
     if ((m_publisher && from) || m_closed)
         return -1;
@@ -441,15 +446,18 @@ void P2PGroupStream::sendFragment(P2PStreamNeighbour* to, P2PStreamFragment* f)
 {
     if (!to->controlRecv || to->closed)
         return;
-    if (!to->dataSend && (to->dataSend = openStreamFlow(m_overlay, P2PGroupFlow::kStreamData, to->controlRecv, to)))
+    if (!to->dataSend
+        && (to->dataSend = openStreamFlow(m_overlay, P2PGroupFlow::kStreamData, to->controlRecv, to)))
         to->dataSend->setKind(P2PGroupFlow::kStreamDataKind);
     if (!to->dataSend)
         return;
     P2PBuffer message;
-    if (!p2pWriteFragment(f->flags, f->number, f->further, f->payload.data(), uint32_t(f->payload.size()), &message))
+    if (!p2pWriteFragment(
+            f->flags, f->number, f->further, f->payload.data(), uint32_t(f->payload.size()), &message))
         return;
     const int32_t lifetimes[2] = { int32_t(1000 + to->dataSend->sessionSmoothedRtt()), -1 };
-    to->dataSend->write(message.data(), message.length(), (f->flags & P2PStreamMessage::kEnd) ? nullptr : lifetimes);
+    to->dataSend->write(
+        message.data(), message.length(), (f->flags & P2PStreamMessage::kEnd) ? nullptr : lifetimes);
 }
 
 void P2PGroupStream::controlMessage(P2PStreamNeighbour* from, const uint8_t* bytes, uint32_t length)
@@ -702,7 +710,8 @@ void P2PGroupStream::requestFired(P2PTimer* timer, uint32_t now, P2PObject* user
         p2pMoveToEnd(stream->m_requestList, f->asked);
         f->asked = nullptr;
     }
-    if (!stream->m_closed && !f->hasPayload && f->number >= stream->m_delivery && stream->fragment(f->number) == f)
+    if (!stream->m_closed && !f->hasPayload && f->number >= stream->m_delivery
+        && stream->fragment(f->number) == f)
         stream->request(f, now);
 }
 
@@ -866,7 +875,8 @@ void P2PGroupStreamPublisher::keepaliveFired(P2PTimer* timer, uint32_t now, P2PO
     }
     if (int32_t(now - stream->m_lastPublish) < int32_t(stream->m_keepaliveInterval))
         return;
-    const uint8_t flags = uint8_t(P2PStreamMessage::kFirst | (stream->m_marker ? P2PStreamMessage::kMarker : 0));
+    const uint8_t flags
+        = uint8_t(P2PStreamMessage::kFirst | (stream->m_marker ? P2PStreamMessage::kMarker : 0));
     stream->addLocal(flags, 0, nullptr, 0);
     stream->m_lastPublish = now;
 }
@@ -1050,7 +1060,8 @@ bool P2PGroupStreamReceiver::assemble(P2PStreamFragment* f, uint64_t* next)
     }
     m_deliveredCount += parts.size();
     retain();
-    if (!(first->flags & P2PStreamMessage::kMarker) && !(first->flags & P2PStreamMessage::kEnd && message.empty()))
+    if (!(first->flags & P2PStreamMessage::kMarker)
+        && !(first->flags & P2PStreamMessage::kEnd && message.empty()))
         m_overlay->listener()->onStreamData(
             m_overlay, this, message.data(), uint32_t(message.size()), first->number, uint32_t(parts.size()));
     if (parts.back()->flags & P2PStreamMessage::kEnd && !m_closed) {

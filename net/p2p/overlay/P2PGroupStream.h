@@ -204,7 +204,8 @@ private:
 
 class P2PGroupStreamPublisher : public P2PGroupStream {
 public:
-    P2PGroupStreamPublisher(P2POverlay* overlay, const std::vector<uint8_t>& id, const uint8_t* name, uint32_t length);
+    P2PGroupStreamPublisher(
+        P2POverlay* overlay, const std::vector<uint8_t>& id, const uint8_t* name, uint32_t length);
     ~P2PGroupStreamPublisher() override;
     bool publish(const uint8_t* bytes, uint32_t length);
     void setKeepalive(uint32_t interval, bool marker);
@@ -229,8 +230,8 @@ private:
 class P2PGroupStreamReceiver : public P2PGroupStream {
 public:
     enum Mode : int32_t { kInOrder = 0, kAsComplete = 1 };
-    P2PGroupStreamReceiver(P2POverlay* overlay, const std::vector<uint8_t>& id, const P2PAnnouncementRead& read,
-        const uint8_t* bytes, uint32_t length);
+    P2PGroupStreamReceiver(P2POverlay* overlay, const std::vector<uint8_t>& id,
+        const P2PAnnouncementRead& read, const uint8_t* bytes, uint32_t length);
     ~P2PGroupStreamReceiver() override;
     // The host plays the stream (once).
     bool open(void* context, int32_t mode);

@@ -226,8 +226,10 @@ bool P2POverlay::addKnownPeer(
     if (!peer->neighbour && peer->candidates.empty())
         peer->setCandidates(addresses);
     if (!(peer->flags & P2PKnownPeer::kSeen))
-        peer->flags = uint8_t(kind == kHintPeer ? peer->flags | P2PKnownPeer::kHint : peer->flags & ~P2PKnownPeer::kHint);
-    peer->flags = uint8_t(kind == kNeighbourPeer ? peer->flags | P2PKnownPeer::kPinned : peer->flags & ~P2PKnownPeer::kPinned);
+        peer->flags = uint8_t(
+            kind == kHintPeer ? peer->flags | P2PKnownPeer::kHint : peer->flags & ~P2PKnownPeer::kHint);
+    peer->flags = uint8_t(
+        kind == kNeighbourPeer ? peer->flags | P2PKnownPeer::kPinned : peer->flags & ~P2PKnownPeer::kPinned);
     if (kind == kNeighbourPeer) {
         if (!neighbour(id) && !P2PRingPosition::equal(peer->address, ownRingPosition()))
             neighbourFor(id, nullptr);
@@ -475,7 +477,8 @@ void P2POverlay::neighbourConnected(P2PGroupNeighbour* neighbour)
         peer->connectedSince = now;
         if (!(peer->flags & P2PKnownPeer::kSeen) || peer->lastSeen < now)
             peer->lastSeen = now;
-        peer->flags = uint8_t((peer->flags & ~P2PKnownPeer::kHint) | P2PKnownPeer::kSeen | P2PKnownPeer::kWasConnected);
+        peer->flags = uint8_t(
+            (peer->flags & ~P2PKnownPeer::kHint) | P2PKnownPeer::kSeen | P2PKnownPeer::kWasConnected);
         if (peer->neighbour != neighbour) {
             neighbour->retain();
             p2pRelease(peer->neighbour);
@@ -561,7 +564,9 @@ void P2POverlay::heartbeatFired(P2PTimer* timer, uint32_t now, P2PObject* user)
         return;
     }
     const uint32_t d = now - overlay->m_lastHeartbeat;
-    const uint32_t wait = int32_t(d) >= int32_t(kHeartbeat) ? 0 : int32_t(d) < 0 ? kHeartbeat : kHeartbeat - d;
+    const uint32_t wait = int32_t(d) >= int32_t(kHeartbeat) ? 0
+        : int32_t(d) < 0                                    ? kHeartbeat
+                                                            : kHeartbeat - d;
     timer->scheduleIn(int32_t(wait + uint32_t(std::floor(overlay->randomFraction() * kHeartbeat))));
     overlay->m_lastHeartbeat = now;
     overlay->heartbeat(now);
@@ -639,7 +644,8 @@ void P2POverlay::prune()
         if (peer->flags & P2PKnownPeer::kPinned)
             continue;
         const bool old = peer->lastSeen + expirySeconds < now;
-        const bool random = removed < c / 8 && randomInteger() < uint32_t(double(P2PMinStdRandom::maximum()) * 0.25);
+        const bool random
+            = removed < c / 8 && randomInteger() < uint32_t(double(P2PMinStdRandom::maximum()) * 0.25);
         if (old || random) {
             m_known.erase(peer->peerId);
             peer->release();
@@ -676,7 +682,8 @@ P2PPostingEntry* P2POverlay::findOrCreatePosting(const uint8_t* id, uint32_t len
     return entry;
 }
 
-int32_t P2POverlay::receivePosting(const uint8_t* bytes, uint32_t length, P2PGroupNeighbour* from, bool storeOnly)
+int32_t P2POverlay::receivePosting(
+    const uint8_t* bytes, uint32_t length, P2PGroupNeighbour* from, bool storeOnly)
 {
     uint8_t digest[32];
     static const uint8_t none = 0;
@@ -715,7 +722,8 @@ int32_t P2POverlay::receivePosting(const uint8_t* bytes, uint32_t length, P2PGro
     for (P2PGroupNeighbour* neighbour : m_announceNeighbours)
         neighbour->queueAnnouncement(entry);
     if (!m_gossip)
-        m_gossip = m_instance->createTimer(randomInteger() % kGossipBase + kGossipBase / 2, 0, gossipFired, this, false);
+        m_gossip = m_instance->createTimer(
+            randomInteger() % kGossipBase + kGossipBase / 2, 0, gossipFired, this, false);
     return 1;
 }
 

@@ -48,7 +48,8 @@ class P2POverlayListener {
 public:
     virtual ~P2POverlayListener() = default;
     virtual void onClosed(P2POverlay* overlay) { (void)overlay; }
-    virtual void onNeighborConnected(P2POverlay* overlay, const P2PRingPosition& address, const P2PBytes& peerId)
+    virtual void onNeighborConnected(
+        P2POverlay* overlay, const P2PRingPosition& address, const P2PBytes& peerId)
     {
         (void)overlay, (void)address, (void)peerId;
     }
@@ -84,8 +85,8 @@ public:
     // The default closes the stream.
     virtual void onStreamAnnounced(P2POverlay* overlay, P2PGroupStream* stream);
     // A whole message of a stream this node receives.
-    virtual void onStreamData(P2POverlay* overlay, P2PGroupStream* stream, const uint8_t* bytes, uint32_t length,
-        uint64_t firstNumber, uint32_t fragments)
+    virtual void onStreamData(P2POverlay* overlay, P2PGroupStream* stream, const uint8_t* bytes,
+        uint32_t length, uint64_t firstNumber, uint32_t fragments)
     {
         (void)overlay, (void)stream, (void)bytes, (void)length, (void)firstNumber, (void)fragments;
     }
@@ -175,7 +176,8 @@ public:
     // Membership.
     void addOwnAddress(const P2PAddress* address);
     const std::vector<P2PAddress*>& ownAddresses() const { return m_ownAddresses; }
-    bool addKnownPeer(const uint8_t* peerId, uint32_t length, const std::vector<P2PAddress*>& addresses, int32_t kind);
+    bool addKnownPeer(
+        const uint8_t* peerId, uint32_t length, const std::vector<P2PAddress*>& addresses, int32_t kind);
     P2PKnownPeer* knownPeer(const P2PBytes& peerId) const;
     P2PKnownPeer* findOrCreateKnownPeer(const P2PBytes& peerId);
     bool touchKnownPeer(P2PKnownPeer* peer, uint64_t seconds);
@@ -244,7 +246,8 @@ public:
 
     // Streams.
     P2PGroupStreamPublisher* createPublisherStream(const uint8_t* name, uint32_t length);
-    P2PGroupStream* streamAnnounced(const uint8_t* bytes, uint32_t length, P2PGroupNeighbour* from, P2PRecvFlow* flow);
+    P2PGroupStream* streamAnnounced(
+        const uint8_t* bytes, uint32_t length, P2PGroupNeighbour* from, P2PRecvFlow* flow);
     P2PGroupStream* findStream(const uint8_t* id, uint32_t length) const;
     void removeStream(P2PGroupStream* stream);
     const std::map<P2PBytes, P2PGroupStream*>& streams() const { return m_streams; }

@@ -37,7 +37,8 @@ P2POverlayRegistry* P2POverlayRegistry::of(P2PInstance* instance)
     uint64_t seed = 0;
     instance->crypto()->randomBytes(&seed, sizeof seed);
     registry->m_random.setSeed(uint32_t(seed % P2PMinStdRandom::maximum()) ?: 1);
-    registry->m_selection = instance->createTimer(kFirstSelection, kSelectionPeriod, selectionFired, registry, false);
+    registry->m_selection
+        = instance->createTimer(kFirstSelection, kSelectionPeriod, selectionFired, registry, false);
     instance->setGroupLayer(registry, registry);
     registry->release();
     return registry;
@@ -114,13 +115,14 @@ P2PSendFlow* P2POverlayRegistry::openGroupFlow(uint64_t index, P2PFlow* existing
         return nullptr;
     P2PSendFlow* flow = nullptr;
     if (existing) {
-        flow = m_instance->openFlowOnSession(existing, metadata, P2PGroupFlow::kSendBufferLimit, priority, context);
+        flow = m_instance->openFlowOnSession(
+            existing, metadata, P2PGroupFlow::kSendBufferLimit, priority, context);
     } else {
         std::vector<const sockaddr*> list;
         for (const void* address : addresses)
             list.push_back(static_cast<const sockaddr*>(address));
-        flow = m_instance->openFlowToEpd(list.empty() ? nullptr : list.data(), uint32_t(list.size()), 0, peerId,
-            peerIdLength, metadata, P2PGroupFlow::kSendBufferLimit, priority, context);
+        flow = m_instance->openFlowToEpd(list.empty() ? nullptr : list.data(), uint32_t(list.size()), 0,
+            peerId, peerIdLength, metadata, P2PGroupFlow::kSendBufferLimit, priority, context);
     }
     metadata->release();
     if (flow)
@@ -155,8 +157,8 @@ void P2POverlayRegistry::onIncomingFlow(P2PRecvFlow* flow)
         found->second->acceptFlow(flow, flowClass.kind);
 }
 
-void P2POverlayRegistry::onFlowMessage(P2PRecvFlow* flow, void* context, const uint8_t* bytes, uint32_t length,
-    uint64_t, uint32_t)
+void P2POverlayRegistry::onFlowMessage(
+    P2PRecvFlow* flow, void* context, const uint8_t* bytes, uint32_t length, uint64_t, uint32_t)
 {
     using namespace P2PGroupFlow;
     P2PGroupNeighbour* neighbour = static_cast<P2PGroupNeighbour*>(context);

@@ -54,8 +54,8 @@ public:
 
     // A group flow with "GR" and the index: on the session of existing, or
     // toward the peer id at the addresses. Its delegate is this registry.
-    P2PSendFlow* openGroupFlow(uint64_t index, P2PFlow* existing, const uint8_t* peerId, uint32_t peerIdLength,
-        const std::vector<const void*>& addresses, int32_t priority, void* context);
+    P2PSendFlow* openGroupFlow(uint64_t index, P2PFlow* existing, const uint8_t* peerId,
+        uint32_t peerIdLength, const std::vector<const void*>& addresses, int32_t priority, void* context);
 
     uint32_t randomInteger() { return m_random.next() - 1; }
     double randomFraction() { return double(randomInteger()) / double(P2PMinStdRandom::maximum()); }

@@ -67,7 +67,8 @@ int32_t p2pRouteChoice(const P2PRingPosition& own, bool nearestMode, const std::
     P2PRingPosition best;
     best.setMaximum();
     bool here = false;
-    if (P2PRingPosition::withinArc(start, end, target) && (nearestMode || P2PRingPosition::equal(target, own))) {
+    if (P2PRingPosition::withinArc(start, end, target)
+        && (nearestMode || P2PRingPosition::equal(target, own))) {
         P2PRingPosition::distance(target, own, best);
         here = true;
     }
@@ -88,8 +89,8 @@ int32_t p2pRouteChoice(const P2PRingPosition& own, bool nearestMode, const std::
     return here ? kP2PRouteHere : kP2PRouteNone;
 }
 
-std::vector<size_t> p2pServingSelection(
-    const std::vector<double>& rates, const std::vector<uint32_t>& draws, uint32_t rateCount, uint32_t randomCount)
+std::vector<size_t> p2pServingSelection(const std::vector<double>& rates, const std::vector<uint32_t>& draws,
+    uint32_t rateCount, uint32_t randomCount)
 {
     std::vector<size_t> order(rates.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -110,7 +111,8 @@ uint64_t p2pRarestFirst(const P2PCountedRangeSet& holders, const P2PRangeSet& ca
     int32_t best = -1;
     uint64_t index = candidates.lowestValue();
     for (int32_t h = counted.nextHandle(0); h > 0; h = counted.nextHandle(h)) {
-        const P2PCountedRange* range = static_cast<const P2PCountedRange*>(static_cast<P2PObject*>(counted.itemAt(h)));
+        const P2PCountedRange* range
+            = static_cast<const P2PCountedRange*>(static_cast<P2PObject*>(counted.itemAt(h)));
         if (best < 0 || range->count() < best) {
             best = range->count();
             index = range->low();

@@ -4,12 +4,12 @@
 // handshake chunks in order, then the session open. Then 10 MB of messages
 // from this process to the server over lossy links both ways, which the
 // server's log shows delivered whole and in order.
+#include "net/p2p/tests/P2PPeerProcess.h"
 #include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/P2PSession.h"
 #include "net/p2p/base/P2PFlowDescriptor.h"
 #include "net/p2p/base/P2PMinStdRandom.h"
 #include "net/p2p/tests/P2PCoreFixture.h"
-#include "net/p2p/tests/P2PPeerProcess.h"
 #include "tools/p2p-peer/P2PPeerHost.h"
 
 #include <algorithm>

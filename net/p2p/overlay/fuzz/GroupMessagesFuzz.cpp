@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (p2pReadRangeList(replication.rest, replication.restLength, &set) && !set.isEmpty()) {
             P2PBuffer written;
             P2PRangeSet again;
-            if (!p2pWriteRangeSet(set, &written) || !p2pReadRangeList(written.data(), written.length(), &again))
+            if (!p2pWriteRangeSet(set, &written)
+                || !p2pReadRangeList(written.data(), written.length(), &again))
                 abort();
             P2PRangeSet difference;
             difference.addAll(&set);

@@ -1,12 +1,12 @@
 // net/p2p/overlay/tests/P2PGroupMessagesTest.cpp: the group protocols'
 // messages and the ring arithmetic, apart from any flow.
+#include "net/p2p/overlay/P2PGroupMessages.h"
 #include "net/p2p/base/P2PAddress.h"
 #include "net/p2p/base/P2PBuffer.h"
 #include "net/p2p/base/P2PCountedRangeSet.h"
 #include "net/p2p/base/P2PRangeSet.h"
 #include "net/p2p/base/P2PVarint.h"
 #include "net/p2p/base/tests/P2PFixture.h"
-#include "net/p2p/overlay/P2PGroupMessages.h"
 #include "net/p2p/overlay/P2POverlayRing.h"
 
 #include <arpa/inet.h>
@@ -99,8 +99,8 @@ TEST_F(P2PGroupMessages, AJoinWithoutAnAuthorisationKeyHasOptionsZeroAndThreeOnl
 
     // Nothing to join by: empty, another first byte, the byte 1 alone, no
     // group id, an option running past the end.
-    const std::vector<std::vector<uint8_t>> refused = { {}, { 2, 3, 0, 'g', 'r' }, { 1 }, { 1, 4, 3, 0x21, 0x0f, 0xaa },
-        { 1, 9, 0, 'g' } };
+    const std::vector<std::vector<uint8_t>> refused
+        = { {}, { 2, 3, 0, 'g', 'r' }, { 1 }, { 1, 4, 3, 0x21, 0x0f, 0xaa }, { 1, 9, 0, 'g' } };
     for (const std::vector<uint8_t>& bytes : refused)
         EXPECT_FALSE(p2pReadJoinRequest(bytes.data(), uint32_t(bytes.size()), &join));
     // A later group id replaces the earlier; unknown keys are passed over.
@@ -233,7 +233,8 @@ TEST_F(P2PGroupMessages, AnnouncementsBoundTheirParameters)
     parameters.pushLimit = 4;
     P2PBuffer written;
     const uint8_t id[] = { 1, 2, 3 };
-    ASSERT_TRUE(p2pWriteAnnouncement(id, 3, reinterpret_cast<const uint8_t*>("live"), 4, parameters, &written));
+    ASSERT_TRUE(
+        p2pWriteAnnouncement(id, 3, reinterpret_cast<const uint8_t*>("live"), 4, parameters, &written));
     P2PAnnouncementRead read;
     ASSERT_TRUE(p2pReadAnnouncement(written.data(), written.length(), &read));
     EXPECT_EQ(read.parameters.windowDuration, 40u);

@@ -36,7 +36,8 @@ public:
     {
         static_cast<P2PGroupStreamReceiver*>(stream)->open(nullptr, P2PGroupStreamReceiver::kInOrder);
     }
-    void onStreamData(P2POverlay*, P2PGroupStream*, const uint8_t* bytes, uint32_t length, uint64_t, uint32_t) override
+    void onStreamData(
+        P2POverlay*, P2PGroupStream*, const uint8_t* bytes, uint32_t length, uint64_t, uint32_t) override
     {
         messages.emplace_back(bytes, bytes + length);
     }
@@ -102,8 +103,8 @@ TEST_F(P2PGroupPeerProcessTest, FourPeersAndAnOverlayHereShareAPostingAStreamAnd
         const std::string stem = base + std::to_string(i);
         std::remove((stem + ".id").c_str());
         std::remove((stem + ".neighbours").c_str());
-        std::vector<std::string> args
-            = { "--group", "parlour-live", "--id-file", stem + ".id", "--neighbours-file", stem + ".neighbours" };
+        std::vector<std::string> args = { "--group", "parlour-live", "--id-file", stem + ".id",
+            "--neighbours-file", stem + ".neighbours" };
         args.insert(args.end(), roles[i].begin(), roles[i].end());
         peers.push_back(std::make_unique<PeerProcess>(args));
         ASSERT_GT(peers.back()->port(), 0);
@@ -138,7 +139,8 @@ TEST_F(P2PGroupPeerProcessTest, FourPeersAndAnOverlayHereShareAPostingAStreamAnd
         P2PAddress* candidate = new P2PAddress();
         candidate->setFromSocketAddress(reinterpret_cast<const sockaddr*>(&address));
         const std::vector<uint8_t> id = bytesOfHex(ids[i]);
-        EXPECT_TRUE(overlay->addKnownPeer(id.data(), uint32_t(id.size()), { candidate }, P2POverlay::kNeighbourPeer));
+        EXPECT_TRUE(
+            overlay->addKnownPeer(id.data(), uint32_t(id.size()), { candidate }, P2POverlay::kNeighbourPeer));
         candidate->release();
     }
 

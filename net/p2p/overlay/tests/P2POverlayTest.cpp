@@ -1,6 +1,7 @@
 // net/p2p/overlay/tests/P2POverlayTest.cpp: overlays of instances in one
 // process on a virtual clock, linked over real sessions and flows: joins,
 // postings, object replication and multicast streams.
+#include "net/p2p/overlay/P2POverlay.h"
 #include "net/p2p/P2PRecvFlow.h"
 #include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/base/P2PFlowDescriptor.h"
@@ -8,7 +9,6 @@
 #include "net/p2p/overlay/P2PGroupMessages.h"
 #include "net/p2p/overlay/P2PGroupNeighbour.h"
 #include "net/p2p/overlay/P2PGroupStream.h"
-#include "net/p2p/overlay/P2POverlay.h"
 #include "net/p2p/overlay/P2POverlayRegistry.h"
 #include "net/p2p/tests/P2PCoreFixture.h"
 
@@ -29,13 +29,17 @@ class Recorder : public P2POverlayListener {
 public:
     void onClosed(P2POverlay*) override { ++closed; }
     void onNeighborConnected(P2POverlay*, const P2PRingPosition&, const P2PBytes&) override { ++connected; }
-    void onNeighborDisconnected(P2POverlay*, const P2PRingPosition&, const P2PBytes&) override { ++disconnected; }
+    void onNeighborDisconnected(P2POverlay*, const P2PRingPosition&, const P2PBytes&) override
+    {
+        ++disconnected;
+    }
     bool onPosting(P2POverlay* overlay, const uint8_t* bytes, uint32_t length) override
     {
         postings.emplace_back(bytes, bytes + length);
         return P2POverlayListener::onPosting(overlay, bytes, length);
     }
-    void onRoutedMessage(P2POverlay*, const P2PRingPosition&, bool local, const uint8_t* bytes, uint32_t length) override
+    void onRoutedMessage(
+        P2POverlay*, const P2PRingPosition&, bool local, const uint8_t* bytes, uint32_t length) override
     {
         routed.emplace_back(bytes, bytes + length);
         routedLocal.push_back(local);
@@ -47,7 +51,8 @@ public:
             return;
         }
         const std::string object = "object-" + std::to_string(index);
-        overlay->writeRequestedObject(request, reinterpret_cast<const uint8_t*>(object.data()), uint32_t(object.size()));
+        overlay->writeRequestedObject(
+            request, reinterpret_cast<const uint8_t*>(object.data()), uint32_t(object.size()));
     }
     bool onObjectReceived(P2POverlay*, uint64_t index, const uint8_t* bytes, uint32_t length) override
     {
@@ -60,7 +65,8 @@ public:
         ++announced;
         static_cast<P2PGroupStreamReceiver*>(stream)->open(nullptr, P2PGroupStreamReceiver::kInOrder);
     }
-    void onStreamData(P2POverlay*, P2PGroupStream*, const uint8_t* bytes, uint32_t length, uint64_t first, uint32_t) override
+    void onStreamData(P2POverlay*, P2PGroupStream*, const uint8_t* bytes, uint32_t length, uint64_t first,
+        uint32_t) override
     {
         streamMessages.emplace_back(bytes, bytes + length);
         firstNumbers.push_back(first);
@@ -105,8 +111,8 @@ protected:
         members.push_back(std::make_unique<Member>());
         Member& member = *members.back();
         member.host = std::make_unique<P2PTestHost>(net, uint16_t(4300 + members.size()));
-        member.overlay = P2POverlay::create(
-            &member.host->instance(), kGroup, sizeof kGroup, authorisation, authorisationLength, &member.listener);
+        member.overlay = P2POverlay::create(&member.host->instance(), kGroup, sizeof kGroup, authorisation,
+            authorisationLength, &member.listener);
         return member;
     }
 
@@ -117,7 +123,8 @@ protected:
         P2PAddress* candidate = new P2PAddress();
         candidate->setFromSocketAddress(raw(address));
         const Bytes id = identityOf(*to.host);
-        EXPECT_TRUE(from.overlay->addKnownPeer(id.data(), uint32_t(id.size()), { candidate }, P2POverlay::kNeighbourPeer));
+        EXPECT_TRUE(from.overlay->addKnownPeer(
+            id.data(), uint32_t(id.size()), { candidate }, P2POverlay::kNeighbourPeer));
         candidate->release();
     }
 
@@ -126,14 +133,12 @@ protected:
         return member.overlay->neighbour(identityOf(*peer.host));
     }
 
-    static std::string text(size_t length, char fill)
-    {
-        return std::string(length, fill);
-    }
+    static std::string text(size_t length, char fill) { return std::string(length, fill); }
 
     bool post(Member& member, const std::string& bytes)
     {
-        return member.overlay->post(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()), false);
+        return member.overlay->post(
+            reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()), false);
     }
 
     P2PTestNet net;
@@ -269,8 +274,8 @@ TEST_F(P2POverlayTest, JoinsForAnotherPeerWithAShortProofOrAnUnrunIndexAreRefuse
         ASSERT_TRUE(a.crypto().hmac(key, sizeof key, nonce, sizeof nonce, digest));
         std::vector<uint8_t> proof(digest, digest + c.proofLength);
         P2PBuffer join;
-        ASSERT_TRUE(p2pWriteJoinRequest(kGroup, sizeof kGroup, proof.data(), uint32_t(proof.size()), target.data(),
-            uint32_t(target.size()), &join));
+        ASSERT_TRUE(p2pWriteJoinRequest(kGroup, sizeof kGroup, proof.data(), uint32_t(proof.size()),
+            target.data(), uint32_t(target.size()), &join));
         ASSERT_EQ(flow->write(join.data(), join.length()), 1);
         net.advance(2000, 100);
         EXPECT_EQ(a.delegate().closedCodes.size(), size_t(++refusals)) << c.index;
@@ -374,7 +379,8 @@ TEST_F(P2POverlayTest, AStreamReachesEveryMemberWholeAndInOrderWithoutItsMarkers
     std::vector<std::string> sent;
     for (int i = 0; i < 200; ++i) {
         sent.push_back(std::to_string(i) + text(size_t(i * 13 % 2600), 'm'));
-        ASSERT_TRUE(stream->publish(reinterpret_cast<const uint8_t*>(sent.back().data()), uint32_t(sent.back().size())));
+        ASSERT_TRUE(stream->publish(
+            reinterpret_cast<const uint8_t*>(sent.back().data()), uint32_t(sent.back().size())));
         net.advance(20, 20);
         if (i % 50 == 49)
             net.advance(3000, 100); // keepalive markers go out meanwhile
@@ -403,7 +409,8 @@ TEST_F(P2POverlayTest, WithPushLimitZeroNothingIsPushedAndALateReceiverStartsAtT
     stream->setPushLimit(0);
     for (int i = 0; i < 30; ++i) {
         const std::string message = "m" + std::to_string(i);
-        ASSERT_TRUE(stream->publish(reinterpret_cast<const uint8_t*>(message.data()), uint32_t(message.size())));
+        ASSERT_TRUE(
+            stream->publish(reinterpret_cast<const uint8_t*>(message.data()), uint32_t(message.size())));
         net.advance(100, 50);
     }
     net.advance(8000, 100);
@@ -418,7 +425,8 @@ TEST_F(P2POverlayTest, WithPushLimitZeroNothingIsPushedAndALateReceiverStartsAtT
     std::vector<std::string> sent;
     for (int i = 30; i < 160; ++i) {
         sent.push_back("m" + std::to_string(i));
-        ASSERT_TRUE(stream->publish(reinterpret_cast<const uint8_t*>(sent.back().data()), uint32_t(sent.back().size())));
+        ASSERT_TRUE(stream->publish(
+            reinterpret_cast<const uint8_t*>(sent.back().data()), uint32_t(sent.back().size())));
         net.advance(100, 50);
         if (i == 100)
             link(c, b);
@@ -432,7 +440,8 @@ TEST_F(P2POverlayTest, WithPushLimitZeroNothingIsPushedAndALateReceiverStartsAtT
     // newest (the stream stood at 101).
     EXPECT_GT(c.listener.firstNumbers.front(), 60u);
     const size_t skipped = sent.size() - c.listener.streamMessages.size();
-    EXPECT_TRUE(std::equal(c.listener.streamMessages.begin(), c.listener.streamMessages.end(), sent.begin() + ptrdiff_t(skipped)))
+    EXPECT_TRUE(std::equal(c.listener.streamMessages.begin(), c.listener.streamMessages.end(),
+        sent.begin() + ptrdiff_t(skipped)))
         << "the rest of the stream, whole and in order";
 }
 
