@@ -61,6 +61,8 @@ void P2PStreamNeighbour::adoptControlFlow(P2PRecvFlow* flow)
     }
     flow->retain();
     controlRecv = flow;
+    announced = true;
+    announcedAt = stream->overlay()->instance()->now();
     flow->setKind(P2PGroupFlow::kStreamControlKind);
     flow->setUserContext(this);
 }
@@ -984,11 +986,16 @@ void P2PGroupStreamReceiver::idleFired(P2PTimer* timer, uint32_t now, P2PObject*
 void P2PGroupStreamReceiver::onNeighbourAvailability(P2PStreamNeighbour* from)
 {
     if (!m_started && !from->have.isEmpty()) {
-        // A receiver that joins late begins at the newest fragment offered;
-        // one offered the stream from its first fragment misses nothing.
+        // A receiver that joins late begins at the newest fragment offered.
+        // Late is an offer sent right behind that neighbour's announcement
+        // that no longer reaches the stream's start: a neighbour that
+        // announced before it held anything (its first offer comes a timer
+        // period later) is filling in from the start itself.
         m_started = true;
         const uint64_t highest = from->have.highestValue();
-        if (highest > 1 && from->have.lowestValue() > 1) {
+        const bool withAnnouncement = from->announced
+            && int32_t(m_overlay->instance()->now() - from->announcedAt) < int32_t(kWithAnnouncement);
+        if (highest > 1 && from->have.lowestValue() > 1 && withAnnouncement) {
             m_windowStart = highest - 1;
             m_delivery = std::max(m_delivery, highest);
         }
@@ -998,12 +1005,9 @@ void P2PGroupStreamReceiver::onNeighbourAvailability(P2PStreamNeighbour* from)
 
 void P2PGroupStreamReceiver::onFragmentReady(P2PStreamFragment* f)
 {
-    if (!m_started && m_have.lowestValue() > 1) {
-        m_started = true;
-        m_windowStart = m_have.lowestValue() - 1;
-        m_delivery = std::max(m_delivery, m_have.lowestValue());
-    }
-    m_started = true;
+    // Fragments pushed before any offer say nothing of where the stream
+    // stands (pushes follow this node's push masks, which go out after the
+    // first offers): the start is decided by the first offer alone.
     if (m_ended || !m_active)
         return;
     if (m_mode == kAsComplete) {

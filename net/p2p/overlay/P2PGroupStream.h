@@ -59,6 +59,9 @@ public:
     uint64_t windowStart = 0;
     P2PRangeSet have;
     uint64_t haveCountSent = 0;
+    // When its announcement arrived.
+    uint32_t announcedAt = 0;
+    bool announced = false;
     bool closed = false;
 };
 
@@ -229,6 +232,9 @@ private:
 
 class P2PGroupStreamReceiver : public P2PGroupStream {
 public:
+    // An offer arriving this soon after its sender's announcement was sent
+    // with it.
+    static constexpr uint32_t kWithAnnouncement = 20;
     enum Mode : int32_t { kInOrder = 0, kAsComplete = 1 };
     P2PGroupStreamReceiver(P2POverlay* overlay, const std::vector<uint8_t>& id,
         const P2PAnnouncementRead& read, const uint8_t* bytes, uint32_t length);

@@ -316,6 +316,40 @@ TEST_F(P2POverlayTest, AuthorisedMembersLinkAndAPruneHintSoonAfterLinkUpDoesNoth
     EXPECT_EQ(b.listener.disconnected, 1);
 }
 
+TEST_F(P2POverlayTest, ThePrunePassRemovesOnlyStaleUnpinnedPeersFromASmallTable)
+{
+    Member& a = add();
+    a.overlay->setKnownPeerExpiry(60000);
+    auto addPeers = [&](int from, int count, int32_t kind) {
+        for (int i = from; i < from + count; ++i) {
+            const uint8_t id[] = { 0x21, 0x0f, uint8_t(i), 0x55 };
+            ASSERT_TRUE(a.overlay->addKnownPeer(id, sizeof id, {}, kind));
+        }
+    };
+    // Ten now (one pinned, whose connection fails), nine 50 s later: 19
+    // unconnected peers are too few for random removals.
+    addPeers(0, 9, P2POverlay::kHintPeer);
+    addPeers(9, 1, P2POverlay::kNeighbourPeer);
+    net.advance(50000, 500);
+    EXPECT_EQ(a.overlay->peerRecordCount(), 10u);
+    addPeers(10, 9, P2POverlay::kHintPeer);
+    net.advance(20000, 500);
+    // Past the expiry: the stale unconnected ones are gone (those the
+    // heartbeat is trying to reach are not candidates), the fresh ones and
+    // the pinned one stay.
+    int removed = 0;
+    for (int i = 0; i < 19; ++i) {
+        const uint8_t id[] = { 0x21, 0x0f, uint8_t(i), 0x55 };
+        const P2PKnownPeer* peer = a.overlay->knownPeer(P2PBytes(id, id + sizeof id));
+        removed += !peer;
+        if (i >= 9)
+            EXPECT_NE(peer, nullptr) << i;
+        else
+            EXPECT_TRUE(!peer || peer->neighbour) << i;
+    }
+    EXPECT_GT(removed, 0);
+}
+
 TEST_F(P2POverlayTest, ObjectsReplicateToTheMemberThatWantsThem)
 {
     Member& a = add();
