@@ -50,6 +50,8 @@ public:
     }
     virtual void onRecvFlowAddressChanged(P2PRecvFlow* flow, void* context) { (void)flow, (void)context; }
     virtual void onSendFlowAddressChanged(P2PSendFlow* flow, void* context) { (void)flow, (void)context; }
+    // The instance is closing (the group layer leaves its groups).
+    virtual void onInstanceClosing() { }
 };
 
 } // namespace p2p

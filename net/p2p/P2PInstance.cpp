@@ -88,6 +88,11 @@ P2PInstance::~P2PInstance()
         session->release();
     }
     m_pendingWork.clear();
+    // The group layer's flows are closed with their sessions; what it
+    // still holds goes while the instance it reaches is whole.
+    m_groupDelegate = nullptr;
+    p2pRelease(m_groupLayer);
+    m_groupLayer = nullptr;
     // Timers hold retries and sessions: let them go while the instance
     // they reach back into is whole.
     while (P2PTimer* timer = m_timers.earliest())
@@ -735,11 +740,21 @@ void P2PInstance::pingOpenSessions()
     }
 }
 
+void P2PInstance::setGroupLayer(P2PObject* layer, P2PFlowDelegate* delegate)
+{
+    p2pRetain(layer);
+    p2pRelease(m_groupLayer);
+    m_groupLayer = layer;
+    m_groupDelegate = layer ? delegate : nullptr;
+}
+
 void P2PInstance::close()
 {
     if (m_closing)
         return;
     m_closing = true;
+    if (m_groupDelegate)
+        m_groupDelegate->onInstanceClosing();
     // Every session aborts; a snapshot, since closing removes them.
     P2PList snapshot(p2pRetainItem, p2pReleaseItem);
     snapshot.appendAll(&m_sessions);

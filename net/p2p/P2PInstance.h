@@ -233,6 +233,14 @@ public:
     // Where receive flows put a message of several fragments together.
     P2PBuffer& reassemblyBuffer() { return m_reassembly; }
 
+    // The group layer, which the overlay library registers with the first
+    // overlay of this instance: it is the delegate of every group flow a
+    // peer opens (none refuses them), hears the instance close, and is
+    // released once the sessions are gone.
+    P2PObject* groupLayer() const { return m_groupLayer; }
+    P2PFlowDelegate* groupDelegate() const { return m_groupDelegate; }
+    void setGroupLayer(P2PObject* layer, P2PFlowDelegate* delegate);
+
 private:
     friend class P2PInstanceTimer;
     void onSecond(uint32_t now);
@@ -292,6 +300,8 @@ private:
     uint32_t m_tcSenders = 0;
     uint32_t m_tcReceivers = 0;
     P2PBuffer m_reassembly;
+    P2PObject* m_groupLayer = nullptr;
+    P2PFlowDelegate* m_groupDelegate = nullptr;
     bool m_closing = false;
     bool m_closedNotified = false;
     bool m_destroying = false;

@@ -648,12 +648,15 @@ P2PRecvFlow* P2PSession::makeRecvFlow(uint64_t id, const uint8_t* options, uint3
         metadata = m_instance->codec()->decode(signature, signatureLength);
     if (!metadata)
         refused = true;
-    if (metadata && metadata->kind() != P2PFlowDescriptor::kConnection) {
-        // Group flows belong to a group manager, which this instance has
-        // not made.
+    // Group flows belong to the group layer; without one (or for the kinds
+    // it does not run) they are refused.
+    const bool groupFlow = metadata && metadata->kind() == P2PFlowDescriptor::kGroupReplication;
+    if (metadata && metadata->kind() != P2PFlowDescriptor::kConnection
+        && !(groupFlow && m_instance->groupDelegate()))
         refused = true;
-    }
     P2PRecvFlow* flow = new P2PRecvFlow(this, id, metadata);
+    if (groupFlow && !refused)
+        flow->setDelegate(m_instance->groupDelegate());
     // 3. - 4.
     if (hasAssociation && !refused) {
         P2PSendFlow* sender = sendFlow(association);

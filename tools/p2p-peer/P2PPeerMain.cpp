@@ -12,9 +12,16 @@
 // a server runs until it is told to stop (SIGTERM), then closes its
 // instance. Every flow a peer opens is accepted and its messages logged;
 // --loss sets the share of datagrams a lossy link drops (20 unless given).
+//
+// Group mode (--group ID, a server otherwise): the node joins the group and
+// writes its peer id to --id-file; once --neighbours-file exists it links
+// with the peers listed there, then posts --post TEXT, publishes --publish
+// NAME:COUNT messages, offers --have FIRST-LAST and fetches --want
+// FIRST-LAST objects, logging every group event (P2PPeerGroup.h).
 #include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/P2PSession.h"
 #include "runtime/gc/GCHeap.h"
+#include "tools/p2p-peer/P2PPeerGroup.h"
 #include "tools/p2p-peer/P2PPeerHost.h"
 
 #include <arpa/inet.h>
@@ -24,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -46,6 +54,13 @@ int main(int argc, char** argv)
     long seconds = 10;
     long lossy = -1;
     long loss = 20;
+    p2p::P2PPeerGroup::Settings group;
+    const char* idFile = nullptr;
+    auto range = [](const char* text, int64_t* first, int64_t* last) {
+        long long a = -1, b = -1;
+        if (sscanf(text, "%lld-%lld", &a, &b) == 2 && a >= 0 && b >= a)
+            *first = a, *last = b;
+    };
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--port-file")
@@ -62,6 +77,24 @@ int main(int argc, char** argv)
             lossy = atol(argv[i + 1]);
         else if (option == "--loss")
             loss = atol(argv[i + 1]);
+        else if (option == "--group")
+            group.group = argv[i + 1];
+        else if (option == "--id-file")
+            idFile = argv[i + 1];
+        else if (option == "--neighbours-file")
+            group.neighboursFile = argv[i + 1];
+        else if (option == "--post")
+            group.post = argv[i + 1];
+        else if (option == "--have")
+            range(argv[i + 1], &group.haveFirst, &group.haveLast);
+        else if (option == "--want")
+            range(argv[i + 1], &group.wantFirst, &group.wantLast);
+        else if (option == "--publish") {
+            const std::string value = argv[i + 1];
+            const size_t colon = value.rfind(':');
+            group.streamName = value.substr(0, colon);
+            group.streamCount = colon == std::string::npos ? 0 : uint32_t(atol(value.c_str() + colon + 1));
+        }
     }
     std::signal(SIGTERM, onStop);
     std::signal(SIGINT, onStop);
@@ -91,6 +124,20 @@ int main(int argc, char** argv)
             out.close();
             std::rename((std::string(portFile) + ".part").c_str(), portFile);
         }
+        std::unique_ptr<p2p::P2PPeerGroup> member;
+        if (!group.group.empty()) {
+            member = std::make_unique<p2p::P2PPeerGroup>(&instance, group, log);
+            if (!member->joined()) {
+                fprintf(stderr, "p2p-peer: cannot join %s\n", group.group.c_str());
+                return 2;
+            }
+            if (idFile) {
+                std::ofstream out(std::string(idFile) + ".part");
+                out << member->peerIdHex() << "\n";
+                out.close();
+                std::rename((std::string(idFile) + ".part").c_str(), idFile);
+            }
+        }
         p2p::P2PSendFlow* flow = nullptr;
         const uint64_t start = host.now();
         if (connect) {
@@ -106,7 +153,10 @@ int main(int argc, char** argv)
                 status = 1;
         }
         while (!g_stop && status == 0) {
-            host.turn(int(instance.setTimerNotifications(false)));
+            const uint32_t wait = instance.setTimerNotifications(false);
+            host.turn(int(member && wait > 10 ? 10 : wait));
+            if (member)
+                member->poll(host.now());
             if (connect) {
                 if (flow->session() && flow->session()->isOpen())
                     break;
@@ -115,6 +165,8 @@ int main(int argc, char** argv)
             }
         }
         // Close, and keep turning until the instance says it is closed.
+        if (member)
+            member->close();
         if (flow)
             flow->close();
         instance.close();
