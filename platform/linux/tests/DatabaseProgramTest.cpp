@@ -23,14 +23,6 @@ namespace {
 
 constexpr int kFrames = 4;
 
-std::vector<std::string> linesOf(std::istream& in)
-{
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(DatabaseProgramTest, TheMovieTracesTheRowsItStoredAsynchronouslyAndThenInPlace)
 {
     const std::string dir

@@ -12,6 +12,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/tests/DebugHostProcess.h"
+#include "platform/linux/tests/LegacySession.h"
 #include "platform/linux/tests/ProgramRun.h"
 #include "player/core/legacy/StringRep16.h"
 
@@ -91,46 +92,7 @@ TEST(LegacyReportsProgramTest, TheHostHearsOfALegacyObjectsLifeAndTheSessionsEnd
     std::filesystem::remove_all(dir);
 }
 
-class LegacyNativesSessionTest : public ::testing::Test {
-protected:
-    CorePlayer* player() { return m_session.player(); }
-    LegacyScriptObject* global() { return player()->getGlobalObject(true); }
-    ScriptAtom member(LegacyScriptObject* object, const char* name)
-    {
-        LegacyMemberRecord* record = object->findMemberByName(name);
-        return record ? record->value.resolved() : ScriptAtom::undefined();
-    }
-    ScriptAtom number(double value) { return player()->newNumberAtom(value); }
-    ScriptAtom string(const char* text)
-    {
-        ScriptAtom value;
-        value.setString(player(), text, player()->currentQMVVersion());
-        return value;
-    }
-    // function on receiver (none: null) with arguments; its result.
-    ScriptAtom call(ScriptAtom function, std::vector<ScriptAtom> arguments, ScriptAtom receiver = {},
-        bool construct = false)
-    {
-        EXPECT_TRUE(function.isObject());
-        TessicStack& stack = player()->stack(CorePlayer::kArgumentStack);
-        for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
-            stack.push(*it);
-        LegacyScriptObject* self = receiver.isObject() ? receiver.objectValue() : nullptr;
-        player()->callFunctionAndRun(self, nullptr, ScriptAtom::undefined(), int32_t(arguments.size()),
-            construct, function.objectValue(), 0, 0);
-        return stack.pop();
-    }
-    // What legacy code makes with TXnative (or TXconstructor) of a class.
-    ScriptAtom native(double classNumber, double id, bool constructor = false)
-    {
-        return call(member(global(), constructor ? "TXconstructor" : "TXnative"),
-            { number(classNumber), number(id) });
-    }
-    std::string text(ScriptAtom value) { return std::string(player()->valueToString16(value)->utf8()); }
-    double numberOf(ScriptAtom value) { return player()->valueToNumber(value, false); }
-
-    HostSession m_session;
-};
+using LegacyNativesSessionTest = linuxhost::legacysession::LegacySessionTest;
 
 TEST_F(LegacyNativesSessionTest, ArrayStringAndTheGlobalsThroughTheMainProgramsGlobalObject)
 {

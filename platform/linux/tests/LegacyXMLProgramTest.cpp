@@ -7,6 +7,7 @@
 #include "legacy/objects/TessicStack.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
+#include "platform/linux/tests/LegacySession.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 
@@ -18,49 +19,23 @@
 // Named, so that the unity build keeps these helpers apart from others'.
 namespace legacyxmlprogram {
 
-class LegacyXMLSessionTest : public ::testing::Test {
+class LegacyXMLSessionTest : public linuxhost::legacysession::LegacySessionTest {
 protected:
-    CorePlayer* player() { return m_session.player(); }
-    LegacyScriptObject* global() { return player()->getGlobalObject(true); }
-    ScriptAtom member(LegacyScriptObject* object, const char* name)
-    {
-        LegacyMemberRecord* record = object->findMemberByName(name);
-        return record ? record->value.resolved() : ScriptAtom::undefined();
-    }
-    ScriptAtom number(double value) { return player()->newNumberAtom(value); }
-    ScriptAtom string(const char* value)
-    {
-        ScriptAtom out;
-        out.setString(player(), value, 8);
-        return out;
-    }
-    ScriptAtom call(ScriptAtom function, std::vector<ScriptAtom> arguments,
-        LegacyScriptObject* receiver = nullptr, bool construct = false)
-    {
-        EXPECT_TRUE(function.isObject());
-        TessicStack& stack = player()->stack(CorePlayer::kArgumentStack);
-        for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
-            stack.push(*it);
-        player()->callFunctionAndRun(receiver, nullptr, ScriptAtom::undefined(), int32_t(arguments.size()),
-            construct, function.objectValue(), 0, 0);
-        return stack.pop();
-    }
+    // Strings of version 8 content, as the XML classes' callers make them.
+    ScriptAtom string(const char* value) { return LegacySessionTest::string(value, 8); }
     ScriptAtom method(
         uint32_t classNumber, double id, LegacyScriptObject* self, std::vector<ScriptAtom> arguments)
     {
-        const ScriptAtom function = call(member(global(), "TXnative"), { number(classNumber), number(id) });
-        return call(function, std::move(arguments), self);
+        return call(
+            native(classNumber, id), std::move(arguments), self ? ScriptAtom::object(self) : ScriptAtom());
     }
-    std::string text(ScriptAtom value) { return std::string(player()->valueToString16(value)->utf8()); }
-
-    HostSession m_session;
 };
 
 TEST_F(LegacyXMLSessionTest, ADocumentParsesEditsAndPrintsThroughTheMainProgramsGlobalObject)
 {
     ASSERT_TRUE(m_session.open(VH_DEMO_MOVIE, nullptr)) << m_session.error();
     m_session.runFrame();
-    const ScriptAtom made = call(member(global(), "XML"), { string("<a><b/></a>") }, nullptr, true);
+    const ScriptAtom made = call(member(global(), "XML"), { string("<a><b/></a>") }, {}, true);
     ASSERT_TRUE(made.isObject());
     LegacyScriptObject* document = made.objectValue();
     EXPECT_EQ(text(method(253, 6, document, {})), "<a><b /></a>");

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <istream>
 #include <string>
 #include <sys/wait.h>
 #include <system_error>
@@ -105,5 +106,14 @@ inline std::vector<std::string> linesStarting(const std::string& text, const std
             lines.push_back(line);
         at = end + 1;
     }
+    return lines;
+}
+
+// Every line of a stream (a run's output, a kept trace), in order.
+inline std::vector<std::string> linesOf(std::istream& in)
+{
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }

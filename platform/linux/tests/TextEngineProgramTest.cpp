@@ -24,14 +24,6 @@ namespace {
 
 constexpr int kFrames = 2;
 
-std::vector<std::string> linesOf(std::istream& in)
-{
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(TextEngineProgramTest, TheScriptTracesWhatFormatsAndJustifiersAnswer)
 {
     const std::string dir
