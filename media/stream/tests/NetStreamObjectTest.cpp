@@ -13,6 +13,7 @@
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
+#include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 #include "player/core/platform/CTGlobals.h"
 
 #include <atomic>
@@ -406,6 +407,46 @@ TEST_F(NetStreamObjectTest, AClosingSessionLeavesItsStreamsWithoutAConnection)
     // Commands now go nowhere, without error.
     call(ns::kCall, ScriptAtom::undefined(),
         { ScriptAtom::object(stream->legacyPeer()), legacyText("receiveAudio"), ScriptAtom::null() });
+}
+
+// A server that refuses "createStream" reaches the stream's private status
+// function: the stream hears "status", never "netStatus".
+TEST_F(NetStreamObjectTest, ARefusedCreateStreamIsTheStreamsStatusNotItsNetStatus)
+{
+    mediaserver_peer::PeerProcess server("expect-command connect\nanswer\n", { "--refuse-streams" });
+    ASSERT_GT(server.port(), 0);
+    auto* connection = static_cast<NetConnectionObject*>(newNetConnection());
+    connection->setObjectEncoding(0);
+    connection->connect(
+        str(("rtmp://127.0.0.1:" + std::to_string(server.port()) + "/app").c_str()), nullptr, 0);
+    auto tick = [&] {
+        if (auto& sessions = player()->mediaSessions())
+            sessions->serviceAll(*player());
+    };
+    ASSERT_TRUE(mediaserver_peer::waitFor([&] {
+        tick();
+        return connection->getConnected();
+    }));
+    ClassClosure* type = platformClass(platformlib::classes::NetStream);
+    Atom argv[2] = { type->toAtom(), connection->toAtom() };
+    auto* stream = hold(static_cast<NetStreamObject*>(atomPointer<ScriptObject>(type->construct(1, argv))));
+    watch(stream, "status");
+    watch(stream, "netStatus");
+    ASSERT_TRUE(mediaserver_peer::waitFor([&] {
+        tick();
+        return !log.empty();
+    })) << "the refusal reaches the stream: "
+        << [&] {
+               std::string all;
+               for (const std::string& line : server.logLines())
+                   all += line + "\n";
+               return all;
+           }();
+    EXPECT_EQ(log, "status;");
+    const Atom info = get(m_lastEvent, "info");
+    ASSERT_TRUE(atomIsObject(info));
+    EXPECT_EQ(text(get(atomPointer<ScriptObject>(info), "code")), "NetStream.Failed");
+    EXPECT_GE(server.find("refused createStream"), 0);
 }
 
 } // namespace

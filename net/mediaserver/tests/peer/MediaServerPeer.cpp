@@ -6,7 +6,7 @@
 //
 //   mediaserver_peer [--version N] [--log FILE] [--script FILE] [--reflect]
 //                    [--quiet] [--count BYTES] [--raw-echo]
-//                    [--raw-sink BYTES]
+//                    [--raw-sink BYTES] [--refuse-streams]
 //
 // It prints the port it listens on as the first line of its output, then
 // serves: the handshake (S0 = N, S1, S2 = C1), chunks both ways, protocol
@@ -23,7 +23,7 @@
 // The log has one line per event: "handshake ...", "chunk ...",
 // "message ...", "command ..." (then "values HEX", what follows the name
 // and id), "answered ...", "end". "createStream" is answered with a new
-// stream id.
+// stream id, or with --refuse-streams an "_error" ("NetStream.Failed").
 // --reflect sends every audio, video and data message back as it came;
 // --count sends one data message back on stream 1 once that many bytes of
 // video arrived. --raw-echo skips the protocol and echoes bytes, --raw-sink
@@ -54,6 +54,7 @@ int g_socket = -1;
 FILE* g_log = nullptr;
 bool g_quiet = false;
 bool g_reflect = false;
+bool g_refuseStreams = false;
 uint32_t g_inChunkSize = 128;
 uint32_t g_outChunkSize = 128;
 uint64_t g_received = 0;
@@ -239,12 +240,12 @@ void answer(const std::string& name, double transaction)
     logLine("answered %s %g", name.c_str(), transaction);
 }
 
-// "createStream" is answered with the next stream id, from 1.
+// "createStream" is answered with the next stream id, from 1 (or refused).
 void answerCreateStream(double transaction)
 {
     static double nextStream = 1;
     std::vector<uint8_t> out;
-    putString(out, "_result", true);
+    putString(out, g_refuseStreams ? "_error" : "_result", true);
     auto putNumber = [&](double value) {
         out.push_back(0);
         uint64_t bits;
@@ -254,6 +255,17 @@ void answerCreateStream(double transaction)
     };
     putNumber(transaction);
     out.push_back(5);
+    if (g_refuseStreams) {
+        out.push_back(3);
+        putString(out, "code", false);
+        putString(out, "NetStream.Failed", true);
+        putString(out, "level", false);
+        putString(out, "error", true);
+        out.insert(out.end(), { 0, 0, 9 });
+        sendMessage(3, 20, 0, 0, out);
+        logLine("refused createStream %g", transaction);
+        return;
+    }
     putNumber(nextStream);
     sendMessage(3, 20, 0, 0, out);
     logLine("answered createStream %g stream %g", transaction, nextStream);
@@ -605,6 +617,8 @@ int main(int argc, char** argv)
                 script.push_back(line);
         } else if (option == "--reflect") {
             g_reflect = true;
+        } else if (option == "--refuse-streams") {
+            g_refuseStreams = true;
         } else if (option == "--quiet") {
             g_quiet = true;
         } else if (option == "--raw-echo") {
