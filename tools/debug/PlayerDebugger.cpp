@@ -502,6 +502,7 @@ void PlayerDebugger::sendOpeningMessages()
     }
     if (m_player && !m_player->vmBinding())
         announceGlobalObject();
+    announceRegisteredMovies();
     send(DebuggerMessage(kMessageMoviesDescribed));
     if (!m_debugInfoCompleteSent) {
         m_debugInfoCompleteSent = true;

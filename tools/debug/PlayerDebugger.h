@@ -22,6 +22,7 @@
 #pragma once
 
 #include "legacy/objects/ScriptAtom.h"
+#include "player/movie/MovieConsumers.h"
 #include "tools/debug/DataRecorder.h"
 #include "tools/debug/DebuggerMessage.h"
 #include "tools/debug/DebuggerSocketEventQueue.h"
@@ -54,7 +55,7 @@ class PlayerDebuggerAgent;
 class ScriptPlayer;
 class ScriptPlayerHandle;
 
-class PlayerDebugger {
+class PlayerDebugger : public DebugSymbolsLoader::Debugger {
 public:
     // Message types and command codes of the wire protocol that this
     // session writes or reads.
@@ -259,7 +260,7 @@ public:
     static constexpr int kHaltPollMs = 1;
 
     PlayerDebugger();
-    ~PlayerDebugger();
+    ~PlayerDebugger() override;
     PlayerDebugger(const PlayerDebugger&) = delete;
     PlayerDebugger& operator=(const PlayerDebugger&) = delete;
     // Back to the state of a new session; the VM's debugger stays
@@ -574,6 +575,9 @@ public:
     void movieUnloaded(ScriptPlayer* movie);
     bool removeFromMovieList(ScriptPlayer* movie);
     void registerKnownMovies();
+    // After a connection: the level movies wait for their debug
+    // information, and every listed movie's modules and breakpoints go.
+    void announceRegisteredMovies();
     void sendModules(ScriptPlayer* movie);
     void sendBreakpoints(ScriptPlayer* movie);
     void sendModuleCount(uint32_t count, ScriptPlayer* movie);
@@ -582,11 +586,22 @@ public:
     void sendMovieBytes(uint16_t index);
     void sendDebugBytes(uint16_t index);
     bool checkDebugInfoComplete();
+    // The receiver of a movie's debug-symbol file.
+    void stopWaitingFor(ScriptPlayer* movie) override { removeWaitingMovie(movie); }
+    void readSymbols(ScriptPlayer* movie, const uint8_t* bytes, int32_t count) override
+    {
+        if (count > 0)
+            loadDebugInfo(bytes, size_t(count), movie);
+    }
     // The registered movie's record; null when it is not registered.
     DebugMovie* debugMovie(ScriptPlayer* movie) const;
     // The movie's position in the list; -1 when it is not in it.
     int32_t movieIndex(ScriptPlayer* movie) const;
-    const std::vector<ScriptPlayer*>& movieList() const { return m_movieList; }
+    // The movie at a list position; null for an empty one, one past the
+    // list, or a movie that went.
+    ScriptPlayer* listedMovie(uint32_t index) const;
+    // Appends a movie to the list: its index.
+    uint32_t appendToMovieList(ScriptPlayer* movie);
     // Command 17's location (narrow word or module and line): the first
     // registered movie that takes it; true when one did.
     bool setBreakpoint(uint32_t module, uint32_t line);
@@ -680,7 +695,10 @@ private:
     // The registry.
     std::map<ScriptPlayer*, std::unique_ptr<DebugMovie>> m_movies;
     std::map<ScriptPlayer*, std::unique_ptr<ScriptPlayerHandle>> m_waiting;
+    // The list's movies by address (null: an empty position), each with a
+    // handle, so that a movie that went is never reached through it.
     std::vector<ScriptPlayer*> m_movieList;
+    std::vector<std::unique_ptr<ScriptPlayerHandle>> m_movieHandles;
     // Watched names (text) of legacy members.
     std::set<std::string> m_watched;
 };

@@ -144,16 +144,30 @@ ScriptPlayer* PlayerDebugger::DebugMovie::movie() const
 
 PlayerDebugger::DebugMovie* PlayerDebugger::debugMovie(ScriptPlayer* movie) const
 {
+    // A record whose movie went speaks for no movie, even one made later
+    // at the same address.
     const auto found = m_movies.find(movie);
-    return found == m_movies.end() ? nullptr : found->second.get();
+    return found == m_movies.end() || !found->second->movie() ? nullptr : found->second.get();
 }
 
 int32_t PlayerDebugger::movieIndex(ScriptPlayer* movie) const
 {
     for (size_t i = 0; i < m_movieList.size(); ++i)
-        if (movie && m_movieList[i] == movie)
+        if (movie && m_movieList[i] == movie && m_movieHandles[i]->movie())
             return int32_t(i);
     return -1;
+}
+
+ScriptPlayer* PlayerDebugger::listedMovie(uint32_t index) const
+{
+    return index < m_movieHandles.size() && m_movieHandles[index] ? m_movieHandles[index]->movie() : nullptr;
+}
+
+uint32_t PlayerDebugger::appendToMovieList(ScriptPlayer* movie)
+{
+    m_movieList.push_back(movie);
+    m_movieHandles.push_back(std::make_unique<ScriptPlayerHandle>(movie));
+    return uint32_t(m_movieList.size() - 1);
 }
 
 void PlayerDebugger::addWaitingMovie(ScriptPlayer* movie)
@@ -182,8 +196,11 @@ bool PlayerDebugger::loadDebugInfo(const uint8_t* bytes, size_t length, ScriptPl
             || bytes[3] <= kOldestRefusedVersion))
         return false;
     DebugMovie* record = debugMovie(movie);
-    if (!record)
-        record = m_movies.emplace(movie, std::make_unique<DebugMovie>(movie)).first->second.get();
+    if (!record) {
+        auto made = std::make_unique<DebugMovie>(movie);
+        record = made.get();
+        m_movies[movie] = std::move(made);
+    }
     record->hasDebugBytes = bytes && length > 0;
     record->debugBytes.assign(bytes, bytes + (record->hasDebugBytes ? length : 0));
     m_debugInfoCompleteSent = false;
@@ -261,7 +278,7 @@ bool PlayerDebugger::loadDebugInfo(const uint8_t* bytes, size_t length, ScriptPl
     }
 
     if (movieIndex(movie) < 0)
-        m_movieList.push_back(movie);
+        appendToMovieList(movie);
     const bool connected = isSessionActive();
     if (connected) {
         if (m_loadMessages && !record->announced) {
@@ -310,9 +327,9 @@ void PlayerDebugger::movieLoaded(ScriptPlayer* movie)
         }
     }
     if (m_player && movie->levelNumber() >= 0 && movieIndex(movie) < 0) {
-        m_movieList.push_back(movie);
+        const uint32_t index = appendToMovieList(movie);
         if (m_loadMessages)
-            sendMovieList(uint16_t(m_movieList.size() - 1));
+            sendMovieList(uint16_t(index));
     }
 }
 
@@ -338,12 +355,23 @@ void PlayerDebugger::movieUnloaded(ScriptPlayer* movie)
     m_movies.erase(movie);
 }
 
+void PlayerDebugger::announceRegisteredMovies()
+{
+    registerKnownMovies();
+    for (uint32_t index = 0; index < m_movieList.size(); ++index)
+        if (ScriptPlayer* movie = listedMovie(index); movie && debugMovie(movie)) {
+            sendModules(movie);
+            sendBreakpoints(movie);
+        }
+}
+
 bool PlayerDebugger::removeFromMovieList(ScriptPlayer* movie)
 {
     const int32_t index = movieIndex(movie);
     if (index < 0)
         return false;
     m_movieList[size_t(index)] = nullptr;
+    m_movieHandles[size_t(index)].reset();
     if (m_loadMessages)
         sendMovieList(uint16_t(index));
     return true;
@@ -420,9 +448,8 @@ bool PlayerDebugger::checkDebugInfoComplete()
 void PlayerDebugger::appendMovieRecord(DebuggerMessage& message, uint32_t index) const
 {
     message.appendUInt32(index);
-    ScriptPlayer* key = index < m_movieList.size() ? m_movieList[index] : nullptr;
-    const DebugMovie* record = key ? debugMovie(key) : nullptr;
-    ScriptPlayer* movie = record ? record->movie() : key;
+    ScriptPlayer* movie = listedMovie(index);
+    const DebugMovie* record = movie ? debugMovie(movie) : nullptr;
     if (!movie) {
         message.appendUInt64(0);
         return;
@@ -463,9 +490,7 @@ void PlayerDebugger::sendMovieList(uint16_t index)
 void PlayerDebugger::sendMovieBytes(uint16_t index)
 {
     DebuggerMessage message(kMessageMovieBytes);
-    ScriptPlayer* key = index < m_movieList.size() ? m_movieList[index] : nullptr;
-    const DebugMovie* record = key ? debugMovie(key) : nullptr;
-    ScriptPlayer* movie = record ? record->movie() : key;
+    ScriptPlayer* movie = listedMovie(index);
     if (movie && movie->receivedData() && movie->loadedLength() > 0)
         message.appendBytes(movie->receivedData(), size_t(movie->loadedLength()));
     send(message);
@@ -474,7 +499,8 @@ void PlayerDebugger::sendMovieBytes(uint16_t index)
 void PlayerDebugger::sendDebugBytes(uint16_t index)
 {
     DebuggerMessage message(kMessageDebugBytes);
-    const DebugMovie* record = index < m_movieList.size() ? debugMovie(m_movieList[index]) : nullptr;
+    ScriptPlayer* movie = listedMovie(index);
+    const DebugMovie* record = movie ? debugMovie(movie) : nullptr;
     if (record && !record->debugBytes.empty())
         message.appendBytes(record->debugBytes.data(), record->debugBytes.size());
     send(message);
@@ -485,9 +511,9 @@ void PlayerDebugger::sendDebugBytes(uint16_t index)
 bool PlayerDebugger::setBreakpoint(uint32_t module, uint32_t line)
 {
     const uint32_t word = debugregistry::narrowWord(module, line);
-    for (ScriptPlayer* key : m_movieList) {
-        DebugMovie* record = key ? debugMovie(key) : nullptr;
-        ScriptPlayer* movie = record ? record->movie() : nullptr;
+    for (uint32_t index = 0; index < m_movieList.size(); ++index) {
+        ScriptPlayer* movie = listedMovie(index);
+        DebugMovie* record = movie ? debugMovie(movie) : nullptr;
         if (!record)
             continue;
         bool taken = record->lines.count(word) != 0;
