@@ -2,6 +2,7 @@
 // user at the player's menu (zoom, quality, play, loop, frames, variables,
 // display properties, the focus object), the state masks of message 0 and
 // the session's option table.
+#include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"

@@ -3,7 +3,10 @@
 // numbered list the host's movie indices name), the debug-information block
 // a movie built for debugging carries, the breakpoints set through it, and
 // the host's inspection of values, frames, constants and watches.
+#include "legacy/objects/LegacyMemberRecord.h"
+#include "legacy/objects/LegacyScriptObject.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/FatalErrors.h"
 #include "runtime/gc/SystemAlloc.h"
@@ -514,13 +517,16 @@ bool PlayerDebugger::setBreakpoint(uint32_t module, uint32_t line)
     for (uint32_t index = 0; index < m_movieList.size(); ++index) {
         ScriptPlayer* movie = listedMovie(index);
         DebugMovie* record = movie ? debugMovie(movie) : nullptr;
-        if (!record)
+        // A movie of VM code hands the location to the VM debugger, which
+        // numbers the modules it announced itself; legacy code needs the
+        // line in the movie's debug information.
+        if (!movie || (!record && !movie->isTX3()))
             continue;
-        bool taken = record->lines.count(word) != 0;
-        if (movie)
-            taken = (movie->setBreakpoint(int32_t(word)) && movie->isTX3()) || taken;
+        bool taken = record && record->lines.count(word) != 0;
+        taken = (movie->setBreakpoint(int32_t(word)) && movie->isTX3()) || taken;
         if (taken) {
-            record->breakpoints.insert(word);
+            if (record)
+                record->breakpoints.insert(word);
             return true;
         }
     }
