@@ -14,6 +14,7 @@
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/gc/TelemetrySpan.h"
 #include "runtime/workers/VMSafepointScope.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
 #include <cctype>
@@ -331,6 +332,9 @@ void ScriptPlayer::streamComplete(bool success, int32_t version)
         if (held.died())
             return;
         m_completeReported = true;
+        // The debugger's movie list and its wait for every registered movie.
+        if (player())
+            player()->debugger().movieLoaded(this);
     }
     if (m_loader && !playerAborting()) {
         if (success) {

@@ -121,6 +121,9 @@ void ThreadTagHandlers::debugID(ScriptThread& thread, uint16_t)
     if (!owner || remaining(r) < int32_t(sizeof id) || r.readBytes(id, sizeof id) != sizeof id)
         return;
     owner->setDebugId(id);
+    // The movie's debug identifier may complete what the debugger knows.
+    if (CorePlayer* player = thread.player())
+        player->debugger().checkDebugInfoComplete();
 }
 
 void ThreadTagHandlers::enableDebugger(ScriptThread& thread, uint16_t)

@@ -287,7 +287,7 @@ void PlayerDebugger::dispatch(const uint8_t* bytes, size_t length)
     default:
         break;
     }
-    if (!m_vm)
+    if (dispatchPlayerCommand(code, reader))
         return;
     switch (code) {
     case kCommandDumpValue:
@@ -298,40 +298,17 @@ void PlayerDebugger::dispatch(const uint8_t* bytes, size_t length)
         uint32_t flags = reader.remaining() >= 4 ? reader.readUInt32() : kDefaultDumpFlags;
         if (code == kCommandDumpMember)
             flags |= kDumpMemberFlag;
-        DebuggerMessage reply(kMessageValues);
-        m_vm->describeValue(reply, parent, name, flags);
-        send(reply);
+        dumpValue(parent, name, flags);
         return;
     }
-    case kCommandDumpFrame: {
-        DebuggerMessage reply(kMessageFrame);
-        m_vm->describeFrame(reply, int32_t(reader.readUInt32()));
-        send(reply);
+    case kCommandDumpFrame:
+        dumpFrame(int32_t(reader.readUInt32()));
         return;
-    }
     case kCommandEvaluate: {
+        if (!m_vm)
+            return;
         DebuggerMessage reply(kMessageEvaluation);
         m_vm->evaluate(reply, reader);
-        send(reply);
-        return;
-    }
-    case kCommandSetWatch:
-    case kCommandClearWatch: {
-        const uint64_t object = reader.readUInt64();
-        std::string name;
-        reader.readString(name);
-        const uint16_t kind = reader.readUInt16();
-        const uint16_t tag = reader.readUInt16();
-        const bool done = code == kCommandSetWatch ? m_vm->setWatch(object, name, kind, tag)
-                                                   : m_vm->clearWatch(object, name);
-        DebuggerMessage reply(kMessageWatch);
-        reply.appendUInt16(done ? 1 : 0);
-        reply.appendUInt16(0);
-        reply.appendUInt16(0);
-        reply.appendUInt16(done && code == kCommandSetWatch ? kind : 0);
-        reply.appendUInt16(done && code == kCommandSetWatch ? tag : 0);
-        reply.appendUInt64(object);
-        reply.appendString(name.c_str());
         send(reply);
         return;
     }
@@ -452,6 +429,7 @@ bool PlayerDebugger::connect(bool prompt)
         return true;
     }
     m_frameEndPending = false;
+    m_sentEnabled = m_sentChecked = 0;
     if (m_player && m_player->debuggerHalted())
         m_player->debuggerResume(0);
     if (isMainPlayer())
@@ -500,6 +478,8 @@ void PlayerDebugger::listenForHost(int32_t port)
 
 void PlayerDebugger::sendOpeningMessages()
 {
+    // A new connection hears the player's state afresh.
+    m_sentEnabled = m_sentChecked = 0;
     DebuggerMessage opening(kMessageOpening);
     opening.appendUInt32(uint32_t(m_player ? m_player->rootMovieVersion() : 0));
     opening.appendByte(8);
@@ -522,11 +502,13 @@ void PlayerDebugger::sendOpeningMessages()
     }
     if (m_player && !m_player->vmBinding())
         announceGlobalObject();
+    announceRegisteredMovies();
     send(DebuggerMessage(kMessageMoviesDescribed));
     if (!m_debugInfoCompleteSent) {
         m_debugInfoCompleteSent = true;
         send(DebuggerMessage(kMessageDebugInfoComplete));
     }
+    sendState();
 }
 
 void PlayerDebugger::disconnect(bool /*afterFailedConnect*/, bool /*terminate*/)
@@ -578,24 +560,6 @@ void PlayerDebugger::endSession(bool closeConnection)
     m_connected = false;
 }
 
-void PlayerDebugger::writeOption(const std::string& name, const std::string& value)
-{
-    auto same = [](const std::string& a, const char* b) {
-        size_t i = 0;
-        for (; i < a.size() && b[i]; ++i)
-            if (std::tolower(static_cast<unsigned char>(a[i]))
-                != std::tolower(static_cast<unsigned char>(b[i])))
-                return false;
-        return i == a.size() && !b[i];
-    };
-    const bool on = same(value, "on") || same(value, "1") || same(value, "true");
-    if (same(name, "console_errors"))
-        m_consoleErrors = on;
-    if (same(name, "concurrent_debugger"))
-        if (std::shared_ptr<PlayerDebuggerAgent> agent = sharedAgent())
-            agent->setConcurrent(on);
-}
-
 // --- Frames ----------------------------------------------------------------------------
 
 bool PlayerDebugger::poll()
@@ -604,6 +568,8 @@ bool PlayerDebugger::poll()
         drainEvents();
         m_redrawRequested = false;
     }
+    sendState();
+    sendFocusProperties();
     return m_connected && m_frameEndPending;
 }
 

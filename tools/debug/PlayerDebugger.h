@@ -22,6 +22,7 @@
 #pragma once
 
 #include "legacy/objects/ScriptAtom.h"
+#include "player/movie/MovieConsumers.h"
 #include "tools/debug/DataRecorder.h"
 #include "tools/debug/DebuggerMessage.h"
 #include "tools/debug/DebuggerSocketEventQueue.h"
@@ -30,8 +31,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,8 +52,10 @@ class GCRoot;
 class RemoteDebugger;
 class LegacyScriptObject;
 class PlayerDebuggerAgent;
+class ScriptPlayer;
+class ScriptPlayerHandle;
 
-class PlayerDebugger {
+class PlayerDebugger : public DebugSymbolsLoader::Debugger {
 public:
     // Message types and command codes of the wire protocol that this
     // session writes or reads.
@@ -87,6 +93,21 @@ public:
         kMessageException = 36,
         kMessageConsoleError = 44,
         kMessageIsolateOpening = 58,
+        kMessageState = 0,
+        kMessageFocusProperty = 1,
+        kMessageBreakpoints = 19,
+        kMessageModuleGone = 21,
+        kMessageBreakpointsGone = 22,
+        kMessageSuppression = 29,
+        kMessageOption = 32,
+        kMessageWatchNarrow = 33,
+        kMessageMovieBytes = 34,
+        kMessageDebugBytes = 35,
+        kMessagePosition = 40,
+        kMessageNoData = 41,
+        kMessageMovieList = 42,
+        kMessageConstantPool = 43,
+        kMessageFunctions = 45,
     };
     enum CommandCode : uint32_t {
         kCommandEndSession = 13,
@@ -100,12 +121,47 @@ public:
         kCommandDumpFrame = 26,
         kCommandResumeStep = 31,
         kCommandDumpMember = 34,
+        kCommandZoomIn = 0,
+        kCommandZoomOut = 1,
+        kCommandZoom100 = 2,
+        kCommandHome = 3,
+        kCommandSetQuality = 4,
+        kCommandTogglePlay = 5,
+        kCommandToggleLoop = 6,
+        kCommandRewind = 7,
+        kCommandForward = 8,
+        kCommandBack = 9,
+        kCommandSetVariable = 11,
+        kCommandSetProperty = 12,
+        kCommandSetFocus = 14,
+        kCommandSetBreakpoint = 17,
+        kCommandClearBreakpoint = 18,
+        kCommandClearAllBreakpoints = 19,
+        kCommandSuppress = 24,
+        kCommandReadOption = 27,
+        kCommandWriteOption = 28,
+        kCommandSetWatchNarrow = 29,
+        kCommandClearWatchNarrow = 30,
+        kCommandMovieBytes = 32,
+        kCommandDebugBytes = 33,
+        kCommandPosition = 35,
+        kCommandNoDataRead = 36,
+        kCommandNoDataWrite = 37,
+        kCommandDescribeMovies = 38,
+        kCommandConstantPool = 39,
+        kCommandDescribeFunctions = 40,
         kCommandEvaluate = 48,
         kCommandSetWatch = 49,
         kCommandClearWatch = 50,
     };
     // Halt reasons of the session.
-    enum HaltReason : int32_t { kHaltNone = 0, kHaltWatch = 2, kHaltFault = 3, kHaltStopRequested = 4 };
+    enum HaltReason : int32_t {
+        kHaltNone = 0,
+        kHaltWatch = 2,
+        kHaltFault = 3,
+        kHaltStopRequested = 4,
+        kHaltBeforeStart = 7
+    };
     // Step modes of the commands that resume the player.
     enum StepMode : int32_t { kStepInto = 0, kStepOut = 1, kStepOver = 2, kStepResume = 4 };
 
@@ -125,6 +181,74 @@ public:
         virtual bool setWatch(uint64_t object, const std::string& name, uint16_t kind, uint16_t tag) = 0;
         virtual bool clearWatch(uint64_t object, const std::string& name) = 0;
         virtual void step(StepMode mode) = 0;
+        // Command 11 with a VM: the value as the host wrote it (type name
+        // and text); true when it was set.
+        virtual bool setVariable(uint64_t /*parent*/, const std::string& /*name*/,
+            const std::string& /*type*/, const std::string& /*text*/)
+        {
+            return false;
+        }
+        // The options the VM keeps ("verbose", "trace", the getter and
+        // setter time limits, "can_terminate").
+        virtual bool verbose() const { return false; }
+        virtual void setVerbose(bool /*on*/) { }
+        virtual int32_t traceLevel() const { return 0; }
+        virtual void setTraceLevel(int32_t /*level*/) { }
+        virtual int32_t getterTimeout() const { return 0; }
+        virtual void setGetterTimeout(int32_t /*ms*/) { }
+        virtual int32_t setterTimeout() const { return 0; }
+        virtual void setSetterTimeout(int32_t /*ms*/) { }
+        virtual bool hasApplicationRoot() const { return false; }
+    };
+
+    // The register names a movie's debug information gives one code
+    // offset: count register numbers and as many names.
+    class RegisterNameTable {
+    public:
+        RegisterNameTable(int32_t offset, int32_t count);
+        int32_t offset() const { return m_offset; }
+        int32_t count() const { return m_count; }
+        void set(int32_t position, uint8_t number, std::string name);
+        // The first position whose name equals text byte for byte; -1 when none.
+        int32_t find(const char* text) const;
+        uint8_t registerAt(int32_t position) const;
+        const std::string& nameAt(int32_t position) const { return m_names[size_t(position)]; }
+
+    private:
+        int32_t m_offset;
+        int32_t m_count;
+        std::vector<uint8_t> m_numbers;
+        std::vector<std::string> m_names;
+    };
+    // A script module a movie's debug information announces.
+    struct DebugModule {
+        int32_t number = 0;
+        uint32_t identifier = 0;
+        std::string name;
+        std::string source;
+        uint32_t flags = 0;
+    };
+    // What the session knows of one registered movie. The handle keeps
+    // the movie reachable while it is registered; movie() is null once it
+    // is gone.
+    struct DebugMovie {
+        explicit DebugMovie(ScriptPlayer* movie);
+        ~DebugMovie();
+        ScriptPlayer* movie() const;
+        ScriptPlayer* key;
+        std::unique_ptr<ScriptPlayerHandle> handle;
+        bool hasDebugBytes = false;
+        std::vector<uint8_t> debugBytes;
+        std::vector<DebugModule> modules;
+        // Module identifier of the debug information to module number.
+        std::map<uint32_t, int32_t> moduleNumbers;
+        // Narrow location words of the lines the line records name.
+        std::set<uint32_t> lines;
+        // Narrow location words of the breakpoints set.
+        std::set<uint32_t> breakpoints;
+        std::vector<RegisterNameTable> registerNames;
+        uint8_t debugId[16] = {};
+        bool announced = false;
     };
 
     // The port of the debugger host that the player connects to.
@@ -136,7 +260,7 @@ public:
     static constexpr int kHaltPollMs = 1;
 
     PlayerDebugger();
-    ~PlayerDebugger();
+    ~PlayerDebugger() override;
     PlayerDebugger(const PlayerDebugger&) = delete;
     PlayerDebugger& operator=(const PlayerDebugger&) = delete;
     // Back to the state of a new session; the VM's debugger stays
@@ -406,7 +530,106 @@ public:
     // The number of the next module that meets the session, from 1.
     int32_t nextModuleNumber() { return m_nextModule++; }
 
+    // --- Player controls and options -----------------------------------------------
+
+    // A control in text form: one XML element (EXIT, ZOOMIN, ZOOM100,
+    // ZOOMOUT, HOME, FORWARD, BACK, REWIND, PRINT, TOGGLE, SETQUALITY,
+    // SETPROPERTY, SETVARIABLE, SETFOCUS). A text that yields no tag, or an
+    // element outside the list, changes nothing.
+    void handleControlCommand(const char* text);
+    // Commands 0 to 9 (quality: the name command 4 carries).
+    void runControl(uint32_t code, const std::string& quality = std::string());
+    // Quality level 2 becomes 0, any other 2; automatic quality goes off.
+    void toggleHighQuality();
+    // The two player-state masks of message 0 (both 0 without a ready main
+    // timeline), and message 0 when either differs from the last sent.
+    void playerState(uint32_t& enabled, uint32_t& checked) const;
+    void sendState();
+    // Message 1 for every display property of the focus object that
+    // differs from the value last sent.
+    void sendFocusProperties();
+    void setFocus(uint64_t object);
+    uint64_t focusObject() const { return m_focus; }
+    void setVariable(
+        uint64_t object, const std::string& name, const std::string& value, const std::string& type);
+    void setProperty(int32_t index, const std::string& value, const std::string& type);
+    // Message 32 with the option's value as text.
+    void readOption(const std::string& name);
+    std::string optionText(const std::string& name) const;
+    // Session options.
+    bool breakOnFault() const { return m_breakOnEvent; }
+    bool loadMessages() const { return m_loadMessages; }
+    bool notifyOnFailure() const { return m_notifyOnFailure; }
+    bool invokeSetters() const { return m_invokeSetters; }
+    bool wideLines() const { return m_wideLines; }
+
+    // --- Movie registry ------------------------------------------------------------
+
+    void addWaitingMovie(ScriptPlayer* movie);
+    bool isWaitingMovie(ScriptPlayer* movie) const;
+    void removeWaitingMovie(ScriptPlayer* movie);
+    void movieLoaded(ScriptPlayer* movie);
+    // A movie's debug-information block; false (nothing changed) unless
+    // it starts with "VMD" and a version above 5.
+    bool loadDebugInfo(const uint8_t* bytes, size_t length, ScriptPlayer* movie);
+    void movieUnloaded(ScriptPlayer* movie);
+    bool removeFromMovieList(ScriptPlayer* movie);
+    void registerKnownMovies();
+    // After a connection: the level movies wait for their debug
+    // information, and every listed movie's modules and breakpoints go.
+    void announceRegisteredMovies();
+    void sendModules(ScriptPlayer* movie);
+    void sendBreakpoints(ScriptPlayer* movie);
+    void sendModuleCount(uint32_t count, ScriptPlayer* movie);
+    void sendModuleRecord(const DebugModule& module, ScriptPlayer* movie);
+    void sendMovieList(uint16_t index);
+    void sendMovieBytes(uint16_t index);
+    void sendDebugBytes(uint16_t index);
+    bool checkDebugInfoComplete();
+    // The receiver of a movie's debug-symbol file.
+    void stopWaitingFor(ScriptPlayer* movie) override { removeWaitingMovie(movie); }
+    void readSymbols(ScriptPlayer* movie, const uint8_t* bytes, int32_t count) override
+    {
+        if (count > 0)
+            loadDebugInfo(bytes, size_t(count), movie);
+    }
+    // The registered movie's record; null when it is not registered.
+    DebugMovie* debugMovie(ScriptPlayer* movie) const;
+    // The movie's position in the list; -1 when it is not in it.
+    int32_t movieIndex(ScriptPlayer* movie) const;
+    // The movie at a list position; null for an empty one, one past the
+    // list, or a movie that went.
+    ScriptPlayer* listedMovie(uint32_t index) const;
+    // Appends a movie to the list: its index.
+    uint32_t appendToMovieList(ScriptPlayer* movie);
+    // Command 17's location (narrow word or module and line): the first
+    // registered movie that takes it; true when one did.
+    bool setBreakpoint(uint32_t module, uint32_t line);
+    void clearBreakpoint(uint32_t module, uint32_t line);
+    void clearAllBreakpoints();
+
+    // --- Variable inspection and watches -------------------------------------------
+
+    void dumpValue(uint64_t object, const std::string& name, uint32_t flags);
+    void dumpFrame(int32_t depth);
+    void dumpConstantPool(uint16_t index);
+    void describeFunctions(uint32_t script, int32_t line);
+    void setWatch(uint64_t object, const std::string& name, uint16_t kind, uint16_t tag, bool narrow);
+    // The watch kind and tag of a watched member; false when its name
+    // carries no watch.
+    bool findWatch(LegacyScriptObject* object, ScriptAtom name, uint16_t& kind, uint16_t& tag);
+    // The value's text as messages 1 and 10 carry it: an object's or a
+    // clip's identifier in decimal, other values as legacy text.
+    std::string valueText(ScriptAtom value);
+
 private:
+    // The commands of controls, options, the registry and inspection;
+    // false for a code this part of the session does not run.
+    bool dispatchPlayerCommand(uint32_t code, DebuggerCommandReader& reader);
+    bool dispatchRegistryCommand(uint32_t code, DebuggerCommandReader& reader);
+    void writeLocation(DebuggerMessage& message, uint32_t word) const;
+    uint32_t readLocation(DebuggerCommandReader& reader) const;
+    void appendMovieRecord(DebuggerMessage& message, uint32_t index) const;
     // Runs one event; true for a connect result.
     bool handleEvent(DebuggerEvent& event);
     void connectToHost(const std::string& host);
@@ -454,6 +677,53 @@ private:
     std::unordered_map<uint64_t, ReportedObject> m_reported;
     HeapScriptNameHashTable* m_names = nullptr;
     std::unique_ptr<VHgc::GCRoot> m_namesRoot;
+    // Controls and options.
+    uint64_t m_focus = 0;
+    // The texts last sent for the focus object's properties (values are
+    // compared by their text, so no script value is held past the frame);
+    // empty while undefined.
+    std::optional<std::string> m_focusTexts[22];
+    uint32_t m_sentEnabled = 0;
+    uint32_t m_sentChecked = 0;
+    bool m_loadMessages = false;
+    bool m_notifyOnFailure = false;
+    bool m_invokeSetters = false;
+    bool m_wideLines = false;
+    // The stuck-script dialog's switch: this player shows no such dialog,
+    // so the switch is only remembered for the host.
+    bool m_stuckDialogDisabled = false;
+    // The registry.
+    std::map<ScriptPlayer*, std::unique_ptr<DebugMovie>> m_movies;
+    std::map<ScriptPlayer*, std::unique_ptr<ScriptPlayerHandle>> m_waiting;
+    // The list's movies by address (null: an empty position), each with a
+    // handle, so that a movie that went is never reached through it.
+    std::vector<ScriptPlayer*> m_movieList;
+    std::vector<std::unique_ptr<ScriptPlayerHandle>> m_movieHandles;
+    // Watched names (text) of legacy members.
+    std::set<std::string> m_watched;
+};
+
+// A growable set of small non-negative integers: bit n in word n / 64.
+// Four words are held in place; more live in an allocated array.
+class BitSet {
+public:
+    BitSet() = default;
+    virtual ~BitSet();
+    BitSet(const BitSet&) = delete;
+    BitSet& operator=(const BitSet&) = delete;
+    void set(int32_t n);
+    bool get(int32_t n) const;
+    // A count above 2^29 - 1 or below 0 is a too-large allocation.
+    void resize(int32_t words);
+    int32_t wordCount() const { return m_count; }
+
+private:
+    static constexpr int32_t kInlineWords = 4;
+    uint64_t* words() { return m_count > kInlineWords ? m_array : m_inline; }
+    const uint64_t* words() const { return m_count > kInlineWords ? m_array : m_inline; }
+    int32_t m_count = kInlineWords;
+    uint64_t m_inline[kInlineWords] = {};
+    uint64_t* m_array = nullptr;
 };
 
 // The path of a display node from its level: "_level" and the level's

@@ -133,5 +133,55 @@ TEST_F(RemoteDebugProgramTest, TheHostDialsAListeningPlayer)
     EXPECT_EQ(framesDifferingFromWhole(m_dir + "/debugged", m_dir + "/plain", kFrames), "");
 }
 
+// The hexadecimal of texts, each with its 0 byte, as the host's rules take them.
+std::string textsHex(const std::vector<std::string>& texts)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const std::string& text : texts)
+        for (const char c : text + std::string(1, '\0')) {
+            out += kHex[uint8_t(c) >> 4];
+            out += kHex[uint8_t(c) & 15];
+        }
+    return out;
+}
+
+TEST_F(RemoteDebugProgramTest, TheHostDrivesThePlayersControlsOptionsAndMovieList)
+{
+    // At the session's first message: an option written and one read, and
+    // the movie list; at the first frame's end the loop toggled off and on
+    // again, so play goes on as without a debugger; the end of the session
+    // at the second frame's end.
+    std::vector<std::string> args
+        = { "--listen", "7935", "--on", "26:1=28/" + textsHex({ "qmv_load_messages", "on" }), "--on",
+              "26:1=27/" + textsHex({ "wide_line_player" }), "--on", "26:1=38/ffff", "--on", "25:1=6", "--on",
+              "25:1=6", "--on", "25:2=13/00", "--timeout", "60" };
+    DebugHost host(m_dir + "/host.log", args);
+    ASSERT_TRUE(host.waitFor("listening 7935")) << joined(host.log());
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--remote-debug --frames " + std::to_string(kFrames) + " --out " + m_dir + "/debugged " + movie());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(host.finish(), 0);
+    const std::vector<std::string> lines = host.log();
+    const std::string all = joined(lines) + "--- player:\n" + run.output;
+    const size_t written = indexOf(lines, "message 32 ");
+    ASSERT_LT(written, lines.size()) << all;
+    EXPECT_EQ(lines[written], "message 32 23 \"qmv_load_messages\" \"true\"") << all;
+    EXPECT_EQ(
+        lines[indexOf(lines, "message 32 ", written + 1)], "message 32 22 \"wide_line_player\" \"true\"")
+        << all;
+    EXPECT_LT(indexOf(lines, "message 42 ", written), lines.size()) << all;
+    // The player's state follows the opening messages; the loop's toggles
+    // reach the player between frames.
+    const size_t state = indexOf(lines, "message 0 8 ");
+    ASSERT_LT(state, lines.size()) << all;
+    EXPECT_LT(indexOf(lines, "message 23 "), state) << all;
+    const size_t toggled = indexOf(lines, "sent 6");
+    ASSERT_LT(toggled, lines.size()) << all;
+    EXPECT_EQ(lines[toggled + 1], "sent 6") << all;
+    EXPECT_EQ(lines.back(), "closed") << all;
+    EXPECT_EQ(framesDifferingFromWhole(m_dir + "/debugged", m_dir + "/plain", kFrames), "");
+}
+
 } // namespace
 } // namespace linuxhost::remotedebugprogram

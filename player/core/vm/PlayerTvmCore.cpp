@@ -122,7 +122,7 @@ PlayerTvmCore::PlayerTvmCore(
     }
     installBuiltinClasses(this);
     if (m_debugger)
-        setDebugger(new PlayerVmDebugger(this, 0));
+        setDebugger(new PlayerVmDebugger(this, 0, player->firstHaltPending()));
     if (!registeredBuiltinLibrary())
         stopWithoutLibrary("builtin");
     initBuiltinPool(0);

@@ -157,6 +157,28 @@ void PlayerVmDebugger::enterDebugger()
         m_enabled = false;
 }
 
+bool PlayerVmDebugger::setVariable(
+    uint64_t parent, const std::string& name, const std::string& type, const std::string& text)
+{
+    return setVariable(parent, name, ValueText { type, text });
+}
+
+namespace {
+constexpr uint32_t kEveryVerboseBit = kVerboseBuiltins | kVerboseParse | kVerboseVerify | kVerboseInterp
+    | kVerboseTraits | kVerboseExecPolicy;
+} // namespace
+
+bool PlayerVmDebugger::verbose() const
+{
+    return (core()->config().verbose & kEveryVerboseBit) != 0;
+}
+
+void PlayerVmDebugger::setVerbose(bool on)
+{
+    uint32_t& bits = core()->config().verbose;
+    bits = on ? bits | kEveryVerboseBit : bits & ~kEveryVerboseBit;
+}
+
 void PlayerVmDebugger::step(PlayerDebugger::StepMode mode)
 {
     switch (mode) {

@@ -122,6 +122,19 @@ public:
     bool setWatch(uint64_t object, const std::string& name, uint16_t flags, uint16_t id) override;
     bool clearWatch(uint64_t object, const std::string& name) override;
     void step(PlayerDebugger::StepMode mode) override;
+    bool setVariable(
+        uint64_t parent, const std::string& name, const std::string& type, const std::string& text) override;
+    // The host's options kept by the VM: its verbose output (every verbose
+    // bit at once), the console trace level and the getter and setter
+    // time limits of evaluations for the host.
+    bool verbose() const override;
+    void setVerbose(bool on) override;
+    int32_t traceLevel() const override { return consoleTraceLevel(); }
+    void setTraceLevel(int32_t level) override { setConsoleTraceLevel(level); }
+    int32_t getterTimeout() const override { return m_getterTimeLimit; }
+    void setGetterTimeout(int32_t ms) override { m_getterTimeLimit = ms; }
+    int32_t setterTimeout() const override { return m_setterTimeLimit; }
+    void setSetterTimeout(int32_t ms) override { m_setterTimeLimit = ms; }
 
     // --- Operations ------------------------------------------------------------
 
@@ -207,6 +220,8 @@ private:
     void refreshWatches();
 
     PlayerDebugger* m_session;
+    int32_t m_getterTimeLimit = int32_t(kGetterTimeLimit);
+    int32_t m_setterTimeLimit = int32_t(kSetterTimeLimit);
     bool m_enabled = true;
     bool m_halting = false;
     bool m_breakOnStart;

@@ -211,7 +211,7 @@ bool PlayerVmDebugger::findMember(ScriptObject* object, const DebuggerQualifiedN
     // A dynamic property; asking may run a proxy's script.
     bool has = false;
     Atom thrown = kUndefinedAtom;
-    EvaluationGuard evaluation(this, kGetterTimeLimit);
+    EvaluationGuard evaluation(this, uint32_t(m_getterTimeLimit));
     if (!evaluation.run(
             object->toplevel(), [&] { has = object->hasAtomProperty(local->toAtom()); }, thrown)
         || !has)
@@ -226,7 +226,7 @@ bool PlayerVmDebugger::readMember(ScriptObject* object, const Member& member, At
         value = object->getSlotAtom(member.slot());
         return true;
     }
-    EvaluationGuard evaluation(this, kGetterTimeLimit);
+    EvaluationGuard evaluation(this, uint32_t(m_getterTimeLimit));
     Toplevel* toplevel = object->toplevel();
     return evaluation.run(
         toplevel,
@@ -264,7 +264,7 @@ void PlayerVmDebugger::appendChildren(DebuggerMessage& reply, Atom value, bool e
             reply, value, object, Member { name, ns, binding, isStatic, kUndefinedAtom }, evaluate);
     }
     // Dynamic properties and elements: enumeration may run a proxy's script.
-    EvaluationGuard evaluation(this, kGetterTimeLimit);
+    EvaluationGuard evaluation(this, uint32_t(m_getterTimeLimit));
     Atom thrown = kUndefinedAtom;
     const bool listed = evaluation.run(
         object->toplevel(),
@@ -297,7 +297,7 @@ void PlayerVmDebugger::describeMember(
         // then the global definitions.
         bool found = false;
         Atom thrown = kUndefinedAtom;
-        EvaluationGuard evaluation(this, kGetterTimeLimit);
+        EvaluationGuard evaluation(this, uint32_t(m_getterTimeLimit));
         if (!evaluation.run(
                 nullptr, [&] { found = lookUpInFrame(name, value); }, thrown)) {
             appendErrorRecord(reply, 0, nameText, thrown);
@@ -441,7 +441,7 @@ bool PlayerVmDebugger::setVariable(uint64_t parent, const std::string& name, con
     if (bindingKind(member.binding) == kBindMethod || bindingKind(member.binding) == kBindConst
         || bindingKind(member.binding) == kBindGet)
         return false;
-    EvaluationGuard evaluation(this, kSetterTimeLimit);
+    EvaluationGuard evaluation(this, uint32_t(m_setterTimeLimit));
     Toplevel* toplevel = object->toplevel();
     Atom thrown = kUndefinedAtom;
     return evaluation.run(

@@ -124,6 +124,8 @@ public:
     void traceLine(int32_t line);
     void traceMethod(MethodInfo* method, uint32_t flags);
     int32_t consoleTraceLevel() const { return m_consoleTraceLevel; }
+    // A debugger host may change the level while the player runs.
+    void setConsoleTraceLevel(int32_t level) { m_consoleTraceLevel = level; }
 
     // The script function that hears traced lines and method entries (null:
     // none), held by a counted reference. It is called with the top entry's

@@ -9,8 +9,8 @@
 //             [--on TYPE:NTH=CODE[/HEX][@DELAY_MS]]...
 //
 // A log line: "message TYPE LENGTH" and, for messages that carry texts
-// (5, 12), each text in double quotes, for the legacy object reports (3, 4,
-// 10, 11, 28) the payload in hexadecimal; a command sent: "sent CODE". The
+// (5, 12, 32), each text in double quotes, for the player's state and the
+// legacy object reports (0, 3, 4, 10, 11, 28) the payload in hexadecimal; a command sent: "sent CODE". The
 // host ends when the player closes the connection (status 0), or when the
 // time is up (status 3).
 #include <arpa/inet.h>
@@ -153,7 +153,7 @@ bool sendCommand(int descriptor, uint32_t code, const std::vector<uint8_t>& payl
 void logMessage(uint32_t type, const uint8_t* payload, size_t length)
 {
     std::string line = "message " + std::to_string(type) + " " + std::to_string(length);
-    if (type == 5 || type == 12) {
+    if (type == 5 || type == 12 || type == 32) {
         size_t at = 0;
         while (at < length) {
             const void* nul = std::memchr(payload + at, 0, length - at);
@@ -163,8 +163,8 @@ void logMessage(uint32_t type, const uint8_t* payload, size_t length)
         }
     } else if ((type == 62 || type == 26) && length >= 4) {
         line += " " + std::to_string(word(payload));
-    } else if (type == 3 || type == 4 || type == 10 || type == 11 || type == 28) {
-        // The legacy object reports, byte for byte.
+    } else if (type == 0 || type == 3 || type == 4 || type == 10 || type == 11 || type == 28) {
+        // The player's state and the legacy object reports, byte for byte.
         static const char kHex[] = "0123456789abcdef";
         line += " ";
         for (size_t i = 0; i < length; ++i) {

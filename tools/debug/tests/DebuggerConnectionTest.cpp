@@ -186,6 +186,7 @@ TEST_F(DebuggerConnectionTest, OpeningMessagesThenFrameEndWaitsForTheHost)
     const std::string password(opening[3].payload.begin(), opening[3].payload.end());
     EXPECT_EQ(password, std::string("password\0hash\0", 14));
     EXPECT_TRUE(player()->firstHaltPending());
+    EXPECT_EQ(readFrame(host).type, uint32_t(PlayerDebugger::kMessageState)) << "the player's state follows";
 
     // A frame that sent something ends with 25; no frame runs until 23.
     session().frameEnd();
@@ -205,7 +206,7 @@ TEST_F(DebuggerConnectionTest, AStopRequestHaltsBetweenFramesUntilTheHostContinu
     debugtest::Listener listener;
     const int host = connectToTestHost(listener);
     ASSERT_GE(host, 0);
-    readUntil(host, PlayerDebugger::kMessageDebugInfoComplete);
+    readUntil(host, PlayerDebugger::kMessageState);
     writeFrame(host, PlayerDebugger::kCommandStop);
     for (int i = 0; i < 5000 && !session().isHaltPending(); ++i) {
         session().poll();

@@ -107,7 +107,11 @@ TEST(DebuggerWire, StopAndContinueWithoutAVmAndShortCommands)
     EXPECT_TRUE(session.drainEvents());
     EXPECT_TRUE(session.isHaltPending());
     EXPECT_EQ(session.haltReason(), PlayerDebugger::kHaltStopRequested);
-    EXPECT_TRUE(session.sentMessages().empty()); // commands for the VM need one
+    // Without a VM the dump takes the legacy route, which finds nothing
+    // in a session without a player.
+    ASSERT_EQ(session.sentMessages().size(), 1u);
+    EXPECT_EQ(session.sentMessages()[0].type, uint32_t(PlayerDebugger::kMessageValues));
+    EXPECT_TRUE(session.sentMessages()[0].payload.empty());
 
     // The halt's loop stops at the command that resumes; the rest waits.
     session.queueCommand(cont, sizeof cont);

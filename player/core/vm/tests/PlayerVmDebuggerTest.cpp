@@ -3,6 +3,7 @@
 // getters under the evaluation limit, qualified names sent back, requests
 // that name identities the debugger never sent, evaluations and watches.
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -249,6 +250,34 @@ TEST_F(PlayerVmDebuggerTest, AHaltStopsTheFrameTimerUntilItEnds)
     EXPECT_EQ(player()->timerCount(), 1);
     EXPECT_EQ(player()->timerInterval(), 50);
     player()->stopTimer();
+}
+
+TEST_F(PlayerVmDebuggerTest, TheHostsOptionsReachTheVm)
+{
+    // Each write is answered with the option read back (message 32).
+    const auto write = [this](const char* name, const char* value) {
+        session().clearSentMessages();
+        Command(PlayerDebugger::kCommandWriteOption).text(name).text(value).queueOn(session());
+        session().drainEvents();
+        EXPECT_EQ(types(), (std::vector<uint32_t> { PlayerDebugger::kMessageOption })) << name;
+        const char* reply = reinterpret_cast<const char*>(last().payload.data());
+        return std::string(reply + std::strlen(reply) + 1);
+    };
+    const uint32_t every = kVerboseBuiltins | kVerboseParse | kVerboseVerify | kVerboseInterp | kVerboseTraits
+        | kVerboseExecPolicy;
+    EXPECT_EQ(write("verbose", "ON"), "true");
+    EXPECT_EQ(core()->config().verbose & every, every);
+    EXPECT_EQ(write("verbose", "yes"), "false");
+    EXPECT_EQ(core()->config().verbose & every, 0u);
+    EXPECT_EQ(write("txtrace", "3"), "undefined");
+    EXPECT_EQ(debugger()->consoleTraceLevel(), 3);
+    EXPECT_EQ(session().optionText("trace"), "3");
+    write("txtrace", "0");
+    EXPECT_EQ(write("getter_timeout", "800"), "800");
+    EXPECT_EQ(write("setter_timeout", "900"), "900");
+    EXPECT_EQ(debugger()->getterTimeout(), 800);
+    EXPECT_EQ(debugger()->setterTimeout(), 900);
+    EXPECT_EQ(session().optionText("can_terminate"), "false");
 }
 
 TEST_F(PlayerVmDebuggerTest, GettersRunUnderTheirLimitRestoredAlsoAfterAThrow)
