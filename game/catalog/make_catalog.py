@@ -879,12 +879,14 @@ def bitmap_rows(tables):
 # The avatar's layers carry their names as tags (tag bounds): inside the art,
 # for they lie over one another and over its body, and a layer is drawn into
 # a bitmap at its bounds, which a caption running past them widened. A layer's colour
-# parts keep theirs: at 4 units, its tinted letters are what shows each slot's
-# colour on the screen.
+# parts show no caption (a figure's parts lie over one another; the figure is named
+# once): each is a strip of the layer's top, a quarter of its width, whose tinted fill
+# shows its slot's colour on the screen, clear of the tag below it.
 HEAD_PIECE = "tag:0,0,48,44"  # a hair or bangs piece: its "hair" part over its "notint" strip
 HEAD_PARTS = "hair=use:worker_hairpart_hair@0,0,48,36;notint=use:worker_hairpart_notint@0,36,48,8"
 ART_GREY = "#808080"  # the mid grey the tints act on
 TINT_PART = "worker_tintpart"  # a garment's "color1"-"color4" part, one a tinted slot
+TINT_W, TINT_H = 8, 4  # its size: four side by side span a layer's top, above its tag
 
 # The layers the drawing asks for, by garment kind: a suffix and the options that call
 # for it (None: always). A GENDER_SWAP item has each in an "_M" and an "_F"
@@ -1202,7 +1204,7 @@ def clothing_header(tables):
 
 
 def clothing_symbol_rows(tables):
-    out = ["\t".join([TINT_PART, "1", "-", "-", "0,0,4,4", ART_GREY, "1"])]
+    out = ["\t".join([TINT_PART, "1", "-", "-", f"0,0,{TINT_W},{TINT_H}", ART_GREY, "1"])]
     # Items sharing art name each symbol once, with the colour parts of all of them.
     symbols = {}
     for row in tables["clothing"]:
@@ -1214,7 +1216,8 @@ def clothing_symbol_rows(tables):
             # Hair and bangs pieces: a "hair" part the hair colour tints over a "notint" one.
             out.append("\t".join([name, str(frames), "-", HEAD_PARTS, HEAD_PIECE, "line:" + ART_GREY, "1"]))
         else:
-            children = ";".join(f"color{k}=use:{TINT_PART}@{4 * (k - 1)},0,4,4" for k in parts) or "-"
+            children = ";".join(f"color{k}=use:{TINT_PART}@{TINT_W * (k - 1)},0,{TINT_W},{TINT_H}"
+                                for k in parts) or "-"
             out.append("\t".join([name, str(frames), "-", children, "tag:0,0,32,20", ART_GREY, "1"]))
     return out
 

@@ -131,31 +131,42 @@ class ExtraTables(unittest.TestCase):
     def test_controls_are_captioned_by_their_names_and_no_caption_lies_over_another(self):
         # A clip child that is a control is captioned with a readable name
         # made from its own ("label_help" reads "Help"); a box leaves its
-        # own name out where a child's caption lies over where it would be
-        # (the parent's, along its bottom left, under the Ok button's),
-        # while a child's caption elsewhere leaves it be. A clip that is no
+        # own name out where a child shows one inside it, wherever there
+        # (the panel's, under its controls', and the holder's, beside its
+        # art's), and keeps it where none does (the plain art, and the hint,
+        # whose arrow's name lies below it). A clip that is no
         # control is a captioned outline over a clear fill, so what lies
-        # under it shows; a paint child a grey box with no caption.
+        # under it shows, its name along its top right; one whose name
+        # would lie over a control's shows none. A paint child is a grey box
+        # with no caption.
         status, (movie, _, _) = self.run_tool([self.table("s.tsv", [
             "plain_art\t1\t-\t-\t0,0,80,40\t#D0D0F0\t-",
             "panelMC\t1\t-\tlabel_help=clip@10,4,60,28;start_btn=clip@100,200,60,30;"
             "ticket_left_btn=clip@200,4,120,32;art=use:plain_art@0,100,80,40;ok_btn=clip@0,280,100,40;"
-            "zoomholder=clip@0,40,480,120;trim=paint@0,160,480,8\t0,0,480,320\t#F0F0F0\t-",
-            "holderMC\t1\t-\tart=use:plain_art@300,0,80,40\t0,0,480,320\t#F0F0F0\t-"])])
+            "zoomholder=clip@0,40,480,120;trim=paint@0,160,480,8;shadow=clip@90,200,80,30\t0,0,480,320\t#F0F0F0\t-",
+            "holderMC\t1\t-\tart=use:plain_art@300,0,80,40\t0,0,480,320\t#F0F0F0\t-",
+            "hintMC\t1\t-\tarrow=use:plain_art@0,40,80,40\t0,0,80,30\t#FFFFE0\t-"])])
         self.assertEqual(status, 0)
         lines = movie.splitlines()
         captions = [line.split('"')[1] for line in lines if line.startswith("  run ")]
-        self.assertEqual(sorted(captions), ["Help", "Ok", "Start", "Ticket left", "Zoomholder", "holderMC",
+        self.assertEqual(sorted(captions), ["Help", "Ok", "Start", "Ticket left", "Zoomholder", "hintMC",
                                             "plain_art"])
+        # The zoom holder's name at its top right, inside it (in twips).
+        zoom = next(i for i, line in enumerate(lines) if line.endswith('"Zoomholder"')) - 1
+        at = next(line for line in lines[zoom:] if line.startswith("  place 2 ")).split("at=")[1]
+        x, y = (int(v) for v in at.split(","))
+        self.assertTrue(240 * make_content.TWIPS < x < 480 * make_content.TWIPS, x)
+        self.assertTrue(0 < y <= 20 * make_content.TWIPS, y)
         fills = [line.split()[-1] for line in lines if line.startswith("  fill solid")]
-        self.assertEqual(fills.count("#C0C0C000"), 1)  # the zoom holder's
+        self.assertEqual(fills.count("#C0C0C000"), 2)  # the zoom holder's and the shadow's
         self.assertEqual(fills.count("#C0C0C0"), 5)  # four controls and the trim
 
     def test_controls_sharing_bare_art_each_show_their_own_name(self):
         # Two controls drawn with one bare symbol (art drawn left of its
         # place, two frames) each get a copy of its timeline captioned with
-        # their own name, inside the art; the shared symbol keeps none, and
-        # a child of it that is no control stays its plain instance.
+        # their own name, inside the art; the shared symbol keeps none, nor
+        # the panel they name, and a child of it that is no control stays
+        # its plain instance.
         status, (movie, _, _) = self.run_tool([self.table("s.tsv", [
             "edge_button\t2\t-\t-\tbare:-88,0,48,32\t#60C060/#408040\t1,2",
             "panelMC\t1\t-\tstart_btn=use:edge_button@519,284,48,32;skip_btn=use:edge_button@519,10,48,32;"
@@ -163,7 +174,7 @@ class ExtraTables(unittest.TestCase):
         self.assertEqual(status, 0)
         lines = movie.splitlines()
         captions = [line.split('"')[1] for line in lines if line.startswith("  run ")]
-        self.assertEqual(sorted(captions), ["Skip", "Start", "panelMC"])
+        self.assertEqual(sorted(captions), ["Skip", "Start"])
         sprites = [int(line.split()[1]) for line in lines if line.startswith("sprite ")]
         self.assertEqual(len(sprites), 4)  # the shared art, its two copies, the panel
         placed = {line.split('name="')[1].split('"')[0]: int(line.split("id=")[1].split()[0])
@@ -179,6 +190,46 @@ class ExtraTables(unittest.TestCase):
         x, y = (int(v) for v in at.split(","))
         self.assertTrue(-88 * make_content.TWIPS <= x < -40 * make_content.TWIPS, x)
         self.assertTrue(0 <= y <= 32 * make_content.TWIPS, y)
+
+    def test_art_whose_name_would_lie_over_anothers_shows_none(self):
+        # The smaller of two pieces of art whose names meet (an icon's frame
+        # number on a tab) gives way everywhere it is used; so does art
+        # where a holder stands, under what the code puts there, and a clip
+        # spanning its whole box, where the code shows the box's content.
+        status, (movie, _, _) = self.run_tool([self.table("s.tsv", [
+            "icon\t3\t-\t-\t0,0,12,12\t#E06060/#D46A60/#C87460\t1,2,3",
+            "tab\t2\t-\t-\t0,0,40,34\t#F0D8B0/#C8B090\t1,2",
+            "tabrow\t1\t-\tback=use:tab@0,0,40,34;mark=use:icon@2,20,12,12\t0,0,40,34\t#FFFFFF\t-",
+            "lone\t1\t-\tmark=use:icon@0,0,12,12\t0,0,40,34\t#FFFFFF\t-",
+            "pagebg\t1\t-\t-\t0,0,100,80\t#FFF8E8\t-",
+            "book\t1\t-\tbg=use:pagebg@10,10,100,80;page=holder@10,10,1,1\t0,0,200,100\tline:#000000\t-",
+            "panel\t1\t-\tinside=clip@0,0,200,100;ok_btn=clip@10,60,60,30\t0,0,200,100\tline:#000000\t-"])])
+        self.assertEqual(status, 0)
+        runs = [line.split('"')[1] for line in movie.splitlines() if line.startswith("  run ")]
+        self.assertEqual(sorted(runs), ["Ok", "book", "lone", "tab 1", "tab 2"])
+
+    def test_a_figures_parts_show_no_caption_and_its_layers_their_tags(self):
+        # The rows of a part table, and the rows they are built from, lie
+        # over one another: none shows its name, one frame or a fill a
+        # frame, but a layer's tag and a posed part (one fill on each of its
+        # frames), which only its caption tells apart. The figure that
+        # holds them is named once; a box that shows a layer is named by
+        # its tag.
+        parts = self.table("parts.tsv", [
+            "fig_tint\t1\t-\t-\t0,0,4,4\t#808080\t1",
+            "fig_foot\t3\t-\t-\t0,0,20,8\t#AB9652\t1",
+            "fig_head\t3\t-\t-\t0,0,28,28\t#D6BB66/#8B7A42/#E8DAAB\t1",
+            "fig_shirt_body\t2\t-\tcolor1=use:fig_tint@0,0,4,4\ttag:0,0,32,20\t#808080\t1"])
+        symbols = self.table("s.tsv", [
+            "figureMC\t1\t-\thead=use:fig_head@0,0,28,28;hand=holder@0,0,1,1\t0,0,60,130\tline:#806040\t-",
+            "coatMC\t1\t-\tshirt=use:fig_shirt_body@0,20,32,20\t0,0,60,60\tline:#806040\t-"])
+        out = os.path.join(self.dir.name, "out")
+        status = make_content.main(["--part-symbols", parts, "--symbols", symbols, "--movie", out + ".qmvd",
+                                    "--decl", out + ".decl", "--bodies", out + ".cpp"])
+        self.assertEqual(status, 0)
+        with open(out + ".qmvd") as m:
+            runs = [line.split('"')[1] for line in m if line.startswith("  run ")]
+        self.assertEqual(runs, ["fig_foot 1", "fig_foot 2", "fig_foot 3", "fig_shirt_", "body", "figu"])
 
     def test_a_bare_row_shows_its_art_without_a_caption(self):
         # No caption on any frame, filled or outlined, where the plain row

@@ -3,11 +3,14 @@
 // shell's letterbox gives, and the pointer reaches it at its centre: what
 // a person sees is what a person can press.
 #include "game/core/tests/ControlsOnStage.h"
+#include "game/core/tests/CaptionsOnStage.h"
 #include "game/core/tests/DayEndFixture.h"
 #include "runtime/vm/core/Random.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -140,6 +143,24 @@ TEST_P(ControlsOnStageTest, EachControlLiesOnTheVisibleStageAndTakesItsCentre)
     EXPECT_EQ(misplaced, "");
 }
 
+// No two captions of a screen overlap, at the screen shape a window opens
+// with: each is read on its own.
+class CaptionsApartTest : public ControlsOnStageTest { };
+
+TEST_P(CaptionsApartTest, NoTwoCaptionsOfAScreenOverlap)
+{
+    const Screen& screen = screens()[size_t(std::get<0>(GetParam()))];
+    runFrames(2);
+    for (const Step& step : screen.steps) {
+        ASSERT_EQ(inMovie([&] { step.first(*this); }), "");
+        runFrames(step.second);
+    }
+    DisplayList* list = m_session.player()->mainDisplayList();
+    EXPECT_EQ(gametest::onstage::CaptionWalk(m_t).overlapping(
+                  list, m_session.stageWidth() * 20, m_session.stageHeight() * 20, 20),
+        "");
+}
+
 // The controls of the heads-up display and of the station on show as day 1
 // plays them from its input file (the file a person plays, at 1136 x 640),
 // with the file's own seed, as `parlour --seed 1` plays it, so that its
@@ -214,6 +235,28 @@ INSTANTIATE_TEST_SUITE_P(Screens, ControlsOnStageTest,
         const auto shape = kScreenShapes[std::get<1>(info.param)];
         return std::string(screens()[size_t(std::get<0>(info.param))].name) + "_"
             + std::to_string(shape.width) + "x" + std::to_string(shape.height);
+    });
+
+// The screens that show a figure, whose posed parts (eyes, mouth, shoes,
+// hands: one fill on every frame) and garment layers keep their names, the
+// only thing that tells a pose or a layer in a frame's pixels; those lie
+// over one another as the parts do.
+std::vector<int> screensWithoutFigures()
+{
+    constexpr std::string_view kFigures[] = { "panelStats", "parade", "panelSettings", "panelChefEditor",
+        "chefEditor", "miniGameHost", "hotshot", "skeeball", "fashion", "slider", "chili", "mess", "pitching",
+        "hiring", "pause", "results" };
+    std::vector<int> kept;
+    for (size_t i = 0; i < screens().size(); ++i)
+        if (std::find(std::begin(kFigures), std::end(kFigures), screens()[i].name) == std::end(kFigures))
+            kept.push_back(int(i));
+    return kept;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CaptionsApartTest,
+    ::testing::Combine(::testing::ValuesIn(screensWithoutFigures()), ::testing::Values(0)),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+        return std::string(screens()[size_t(std::get<0>(info.param))].name);
     });
 
 } // namespace

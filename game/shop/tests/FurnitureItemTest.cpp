@@ -162,15 +162,16 @@ TEST_F(FurnitureItemTest, AtUpscaleThreeTheCacheIsDrawnAtTwoAndCoversTheSymbol)
         EXPECT_EQ(numberOf(data, "height"),
             std::round(2 * numberOf(symbol, "scaleY") * numberOf(bounds, "height")));
         // On screen the cache covers what the symbol would, pixel for pixel
-        // but for the smoothed edge.
+        // but for the smoothed edge: the two pixels along each side, where
+        // the outline's stroke blends and the size rounds up to whole pixels.
         const double w = std::ceil(numberOf(symbol, "width")), h = std::ceil(numberOf(symbol, "height"));
         const Atom cached = drawn(clip, w, h, scaling(lobbyScale()));
         const Atom whole = drawn(symbol, w, h, scaling(numberOf(symbol, "scaleX")));
         int differing = 0;
-        for (double y = 0; y < h; ++y)
-            for (double x = 0; x < w; ++x)
+        for (double y = 2; y < h - 2; ++y)
+            for (double x = 2; x < w - 2; ++x)
                 differing += !near(pixelAt(cached, x, y), pixelAt(whole, x, y), 40);
-        EXPECT_LT(differing, int(2 * (w + h) + 4)) << w << " x " << h;
+        EXPECT_EQ(differing, 0) << w << " x " << h;
         call(item, "destroy");
     }),
         "");

@@ -211,11 +211,10 @@ TEST_F(EditorRowsProgramTest, TheShirtRowDressesBothAvatarsAndTheChoiceIsSaved)
     EXPECT_LT(once, log.find("CLICKED tint_tshirt_solid:R", opened)) << log;
     EXPECT_GT(log.find(unknown, once + 1), log.find("CLICKED: hat", opened)) << log;
     // Both avatars change with the shirt: the chef left of the row, his
-    // mirror image behind him.
+    // mirror image behind him, above and right of him (its shirt's tinted
+    // parts).
     EXPECT_GT(changed(frame("run", 210), frame("run", 230), 0, 100, 120, 280), 0);
-    EXPECT_GT(changed(frame("run", 210), frame("run", 230), 120, 100, 130, 280)
-            + changed(frame("run", 210), frame("run", 230), 40, 40, 120, 100),
-        0);
+    EXPECT_GT(changed(frame("run", 210), frame("run", 230), 64, 96, 120, 168), 0);
     // The hat row's thumbnails replace the shirts'.
     EXPECT_GT(changed(frame("run", 230), frame("run", 260), 128, 65, 400, 206), 0);
     // The saved chef wears the red tee.
