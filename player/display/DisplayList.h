@@ -373,6 +373,10 @@ public:
     // fills, depth first); the next paint of a node builds it again. The
     // raster keeps no colour caches of its own.
     void freeRenderCaches();
+    // Installs raster as the list's rasteriser (its root target's, bound to
+    // the player) and answers the previous one, which the caller swaps
+    // back before the list goes; null without a root target.
+    ScanlineRasterizer* swapRaster(ScanlineRasterizer* raster);
     // --- Covered areas (DisplayListCoveredRects.cpp) ----------------------------------
     // Rebuilt at the end of every calc pass: where the tree draws, in
     // pixels, as few rectangles as touch none of the others; one empty

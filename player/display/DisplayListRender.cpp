@@ -750,6 +750,11 @@ int32_t DisplayList::getPresentRects(SRECT out[4])
     return m_presentCount;
 }
 
+ScanlineRasterizer* DisplayList::swapRaster(ScanlineRasterizer* raster)
+{
+    return m_rootTarget ? m_rootTarget->swapRaster(raster) : nullptr;
+}
+
 void DisplayList::freeRenderCaches()
 {
     if (m_top)

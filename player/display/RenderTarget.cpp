@@ -114,6 +114,15 @@ void RenderTarget::setRasterScale(int32_t scale)
         rasterHooks()->setScale(m_raster, scale);
 }
 
+ScanlineRasterizer* RenderTarget::swapRaster(ScanlineRasterizer* raster)
+{
+    ScanlineRasterizer* previous = m_raster;
+    m_raster = raster;
+    if (const RasterHooks* hooks = rasterHooks(); raster && hooks && hooks->bind)
+        hooks->bind(raster, m_player);
+    return previous;
+}
+
 void RenderTarget::updateBounds()
 {
     const int64_t width = m_surface ? m_surface->width() : kDefaultExtent;

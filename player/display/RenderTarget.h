@@ -73,6 +73,8 @@ public:
         ScanlineRasterizer* (*create)(RenderTarget* target, CorePlayer* player);
         void (*destroy)(ScanlineRasterizer* raster);
         void (*setScale)(ScanlineRasterizer* raster, int32_t scale);
+        // The raster works for player from now on.
+        void (*bind)(ScanlineRasterizer* raster, CorePlayer* player) = nullptr;
     };
     static void setRasterHooks(const RasterHooks* hooks);
     static const RasterHooks* rasterHooks();
@@ -101,6 +103,10 @@ public:
     // The raster's sub-pixel scale (1, 2, 4, 8 or 16).
     int32_t rasterScale() const { return m_rasterScale; }
     void setRasterScale(int32_t scale);
+    // Puts raster (bound to the target's player) in place of the target's
+    // and answers the one it had. The target frees the raster it holds
+    // when it goes, so whoever swaps one in swaps the previous one back.
+    ScanlineRasterizer* swapRaster(ScanlineRasterizer* raster);
 
     PixelSurface* pixelSurface() const { return m_surface; }
     bool borrowedSurface() const { return m_borrowed; }

@@ -350,6 +350,9 @@ public:
     void invalidate(uint32_t bits = kContentChanged, bool* scrollChanged = nullptr);
     // Sets kDescendantChanged on every ancestor up to the first that has it.
     void markAncestorsDirty();
+    // Every edit-text node of the subtree, depth first, has its field look
+    // at its scroll position again (telling its listeners of a change).
+    void refreshTextFields();
     // The subtree leaves (or moves within) the tree: the area each drawn
     // node of it covered goes to that node's render target's dirty
     // rectangles, as the calc pass no longer reaches it to do so.

@@ -92,6 +92,27 @@ void SObject::invalidate(uint32_t bits, bool* scrollChanged)
     m_flags |= bits;
 }
 
+void SObject::refreshTextFields()
+{
+    const auto invalidated = textFieldNodeHooks().invalidated;
+    if (!invalidated)
+        return;
+    // A stack of its own: trees may be deeper than the call stack. Children
+    // go on in reverse so that they come off in order.
+    std::vector<SObject*> pending { this };
+    std::vector<SObject*> children;
+    while (!pending.empty()) {
+        SObject* node = pending.back();
+        pending.pop_back();
+        if (node->m_characterType == CharacterDefinition::kEditText && node->editText())
+            invalidated(node, 0, nullptr);
+        children.clear();
+        for (SObject* child = node->m_firstChild; child; child = child->m_nextSibling)
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+}
+
 void SObject::markAncestorsDirty()
 {
     // A node that already has the bit has marked its ancestors before.

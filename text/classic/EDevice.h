@@ -103,7 +103,7 @@ public:
     virtual void drawBorderAndBackground(
         const SRECT& rect, uint32_t borderColor, uint32_t backgroundColor, bool hasBorder, bool hasBackground)
     {
-        if (IGPUCompositing* face = gpu()) {
+        if (IGPUCompositing* face = gpu(); face && embeddedMode()) {
             drawRect(face, rect.xmin, rect.ymin, rect.xmax, rect.ymax, borderColor, backgroundColor,
                 hasBorder, hasBackground);
             return;
@@ -121,7 +121,8 @@ public:
     // pixel wide through its compositor on the GPU.
     virtual void drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour)
     {
-        if (IGPUCompositing* face = gpu()) {
+        // Device mode's lines are the device's, on the GPU as in software.
+        if (IGPUCompositing* face = gpu(); face && embeddedMode()) {
             drawGpuLine(face, x0, y0, x1, y1, colour);
             return;
         }
@@ -131,6 +132,10 @@ public:
     // --- A field drawn on the GPU -------------------------------------------------------
     // The canvas's compositor, none in software.
     IGPUCompositing* gpu() const { return canvas() ? canvas()->gpu : nullptr; }
+    // True when the device draws its device-font runs, rectangles and lines
+    // through the compositor itself; otherwise a device-font field reaches
+    // the GPU as a texture of its software drawing.
+    virtual bool drawsDeviceTextOnGpu() const { return false; }
     // The field's text batch: renderer files its glyphs into it, not into
     // the node's colours, from its next glyph node on. Begun before that
     // node, finished once per draw.

@@ -48,7 +48,14 @@ bool drawFieldOnGpu(SObject* node, GPURenderer2D* renderer, const TransformState
     EDevice* device = field ? field->device() : nullptr;
     // The compositor that draws through the walk's own renderer.
     IGPUCompositing* face = list ? list->getGPUCompositing() : nullptr;
-    if (!device || !face || face->getState() != renderer || !forceOntoGlyphRenderer(field, renderer))
+    if (!device || !face || face->getState() != renderer)
+        return drawFieldThroughTexture(node, renderer, state);
+    // Device fonts through the device's own GPU text; embedded fonts
+    // through the glyph renderer. Either way, or a texture of the software
+    // drawing.
+    const bool deviceText
+        = !field->embedFonts() && device->drawsDeviceTextOnGpu() && !renderer->isDrawingMask();
+    if (!deviceText && !forceOntoGlyphRenderer(field, renderer))
         return drawFieldThroughTexture(node, renderer, state);
     TextRunCanvas canvas;
     canvas.node = node;

@@ -148,9 +148,11 @@ void RichEdit::drawField(
     // whatever the node's settings ask: the GPU draws no generated edges.
     // The field's GPU drawer sends only fields the renderer takes this way,
     // already forced onto it when their settings do not ask for it.
+    // Device-font fields draw their runs through the device's own text
+    // textures and need no glyph renderer.
     IGPUCompositing* gpu = m_node ? device.gpu() : nullptr;
     bool forced = false;
-    if (gpu) {
+    if (gpu && embedded) {
         const TextRenderSettings* kept = m_node->textRenderSettings();
         if (kept && kept->forceAdvanced) {
             forced = true;

@@ -43,11 +43,11 @@ public:
     // The sandbox name of the calling code ("remote" without a context).
     std::string callerSandbox() const;
     // The binding's application id (empty without one) and publisher id.
-    std::string applicationId() const;
+    std::string applicationId() const override;
     // The application object's version: the descriptor's (empty without
     // an application object or a version).
     std::string applicationVersion() const;
-    std::string publisherId() const;
+    std::string publisherId() const override;
     // The key of both ids: never on this platform (null).
     String* applicationKey();
     // The application's storage directory: the application-support
@@ -58,6 +58,8 @@ public:
     // The runtime's own storage: the application-support directory and
     // "Korvath/Zarn".
     std::string runtimeStorageDirectory() const;
+    std::string runtimeBaseDirectory() const override { return runtimeStorageDirectory(); }
+    std::string applicationSupportDirectory() const override { return m_supportDirectory; }
     // relativeUrl against an "app:" or "app-storage:" base (any letter
     // case): null for another base, none, or a relative URL with a scheme
     // of its own. A leading "/" hangs the path under the base's scheme,

@@ -10,6 +10,7 @@
 #include "player/core/platform/CTGlobals.h"
 #include "player/display/EdgeBuilder.h"
 #include "player/display/SObject.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "render/software/raster/RColor.h"
 #include "text/classic/RichEdit.h"
@@ -121,6 +122,11 @@ CTDeviceTextContext::~CTDeviceTextContext()
 
 GlyphTextureCache* CTDeviceTextContext::glyphTextureCache(GPURenderer2D& renderer)
 {
+    // A cache's textures are its renderer's: another renderer gets its own.
+    if (m_textureCache && m_textureCache->renderer() != &renderer) {
+        delete m_textureCache;
+        m_textureCache = nullptr;
+    }
     if (!m_textureCache)
         m_textureCache = new GlyphTextureCache(*this, renderer);
     return m_textureCache;
@@ -160,6 +166,10 @@ void CTDeviceTextContext::renderRun(PixelSurface& surface, const uint16_t* chars
     const bool locked = surface.lock(nullptr);
     if (!locked)
         return;
+    // The run is coverage in the colour asked for: the field's colour
+    // transform is the cache's to apply when the texture is drawn.
+    const TextRunCanvas* canvas = this->canvas();
+    setCanvas(nullptr);
     if (surface.getPixels() && surface.format() != kSurface16Opaque) {
         CGContext cg(surface.getPixels(), surface.width(), surface.height(), surface.getRowBytes());
         CGContext* previous = m_context;
@@ -173,6 +183,7 @@ void CTDeviceTextContext::renderRun(PixelSurface& surface, const uint16_t* chars
         m_originX = previousX;
         m_originY = previousY;
     }
+    setCanvas(canvas);
     surface.unlock();
 }
 
@@ -496,6 +507,10 @@ void CTDeviceTextContext::deviceDrawRun(
         drawText(chars, argb, count, version, x, y);
         return;
     }
+    if (gpu()) {
+        drawRunOnGpu(chars, count, argb, version, x, y);
+        return;
+    }
     const DrawAt at { x, y, argb };
     layRun(chars, count, version, &at);
 }
@@ -504,6 +519,10 @@ void CTDeviceTextContext::deviceFillRect(int32_t x0, int32_t y0, int32_t x1, int
 {
     if (m_context) {
         fillRectangle(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), argb);
+        return;
+    }
+    if (gpu()) {
+        fillRectOnGpu(x0, y0, x1, y1, argb);
         return;
     }
     // On the node: a quadrilateral of edges under the field's matrix.
@@ -553,6 +572,79 @@ SPOINT CTDeviceTextContext::rasterPoint(double x, double y) const
     auto clampRound
         = [](double v) { return v == v ? int32_t(std::clamp(std::nearbyint(v), -1.0e9, 1.0e9)) : 0; };
     return { clampRound(rx), clampRound(ry) };
+}
+
+SPOINT CTDeviceTextContext::targetPixel(double x, double y) const
+{
+    const TextRunCanvas* canvas = this->canvas();
+    const int64_t scale = canvas ? std::max(canvas->rasterScale, 1) : 1;
+    const SPOINT raster = rasterPoint(x, y);
+    auto nearest = [scale](int32_t v) {
+        return int32_t(v >= 0 ? (int64_t(v) + scale / 2) / scale : -((-int64_t(v) + scale / 2) / scale));
+    };
+    return { nearest(raster.x), nearest(raster.y) };
+}
+
+void CTDeviceTextContext::drawRunOnGpu(
+    TextRunChars chars, int32_t count, uint32_t argb, int version, double x, double y)
+{
+    const TextRunCanvas* canvas = this->canvas();
+    IGPUCompositing* face = gpu();
+    GPURenderer2D* renderer = face ? face->getState() : nullptr;
+    if (!canvas || !renderer || count <= 0 || !m_engineFont)
+        return;
+    // The text clip in target pixels, and the run surface at least as
+    // large as it (the cache clips runs larger than its surface).
+    constexpr int32_t kUnbounded = 1 << 28;
+    SRECT clip { -kUnbounded, kUnbounded, -kUnbounded, kUnbounded };
+    if (const SRECT* text = gpuClip()) {
+        const SPOINT a = targetPixel(text->xmin, text->ymin);
+        const SPOINT b = targetPixel(text->xmax, text->ymax);
+        clip = SRECT { std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y) };
+    }
+    constexpr int32_t kMostSide = 2048;
+    const int32_t wantWidth = std::clamp<int64_t>(int64_t(clip.xmax) - clip.xmin + 64, 256, kMostSide);
+    const int32_t wantHeight = std::clamp<int64_t>(int64_t(clip.ymax) - clip.ymin + 32, 64, kMostSide);
+    if (!m_runSurface || m_runSurface->width() < wantWidth || m_runSurface->height() < wantHeight) {
+        const int32_t width = std::max(wantWidth, m_runSurface ? m_runSurface->width() : 0);
+        const int32_t height = std::max(wantHeight, m_runSurface ? m_runSurface->height() : 0);
+        auto made
+            = std::make_unique<MemoryPixelSurface>(nullptr, nullptr, width, height, kSurface32Premultiplied);
+        if (!made->hasPixels())
+            return;
+        m_runSurface = std::move(made);
+    }
+    GlyphTextureCache* cache = glyphTextureCache(*renderer);
+    std::vector<uint16_t> codes(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        codes[size_t(i)] = chars.at(i);
+    // The cache applies the field's colour transform as it draws, and
+    // scales its pixels to the raster's units.
+    m_colourTransform = canvas->colourTransform ? *canvas->colourTransform : ColorTransform {};
+    m_contentScale = std::max(canvas->rasterScale, 1);
+    const SPOINT pen = targetPixel(x, y);
+    const SRECT everywhere { -kUnbounded, kUnbounded, -kUnbounded, kUnbounded };
+    cache->drawRun(*m_runSurface, pen.x, pen.y, codes.data(), count, argb, version, clip, everywhere);
+    m_contentScale = 1;
+}
+
+void CTDeviceTextContext::fillRectOnGpu(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb)
+{
+    const TextRunCanvas* canvas = this->canvas();
+    IGPUCompositing* face = gpu();
+    const RichEdit* field = owner();
+    if (!canvas || !face || !field)
+        return;
+    // Layout units to the field's twips, then under the canvas's matrix:
+    // the same corners the software edges take.
+    MATRIX back = field->deviceToText;
+    MATRIX placed = canvas->fieldMatrix;
+    MATRIX layoutToRaster;
+    MATRIX::concat(back, placed, &layoutToRaster);
+    const uint32_t colour
+        = canvas->colourTransform ? canvas->colourTransform->apply(argb | 0xFF000000) : argb | 0xFF000000;
+    face->fillRect(SurfaceRect { std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1) },
+        &layoutToRaster, colour);
 }
 
 void CTDeviceTextContext::outlineGlyph(FontInstance* font, uint32_t glyph, double x, double y, uint32_t argb)

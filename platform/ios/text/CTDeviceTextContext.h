@@ -32,9 +32,11 @@
 #include "text/classic/EDevice.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CGContext;
+class PixelSurface;
 class UIFont;
 
 namespace fontengine {
@@ -57,8 +59,12 @@ public:
         int32_t movieVersion, int32_t x, int32_t y) override;
     ColorTransform& colorTransform() override { return m_colourTransform; }
     const GlyphFontSettings* fontSettings() override;
-    int32_t contentScale() override { return 1; }
+    int32_t contentScale() override { return m_contentScale; }
     void glyphTextureCacheGone(GlyphTextureCache* cache) override;
+
+    // Runs, rectangles and lines of a field drawn through a compositor go
+    // to the GPU: runs through the renderer's device-text texture cache.
+    bool drawsDeviceTextOnGpu() const override { return true; }
 
     // Chooses font and size for format (nothing when it equals the current).
     void setFormat(const ECharFormat& format, int version);
@@ -132,6 +138,13 @@ private:
     void outlineGlyph(fontengine::FontInstance* font, uint32_t glyph, double x, double y, uint32_t argb);
     // Raster sub-pixels of a layout point (the canvas's node).
     SPOINT rasterPoint(double x, double y) const;
+    // The same point in whole pixels of the compositor's target.
+    SPOINT targetPixel(double x, double y) const;
+    // A run at pen (x, y) through the texture cache of the compositor's
+    // renderer, rendered in the context's run surface.
+    void drawRunOnGpu(TextRunChars chars, int32_t count, uint32_t argb, int version, double x, double y);
+    // A rectangle of layout units filled through the compositor.
+    void fillRectOnGpu(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t argb);
     // Surface pixels of a layout point (CoreGraphics mode).
     double surfaceX(double x) const;
     double surfaceY(double y) const;
@@ -149,6 +162,11 @@ private:
     ColorTransform m_colourTransform;
     GlyphFontSettings m_fontSettings;
     GlyphTextureCache* m_textureCache = nullptr;
+    // Where the cache renders runs (grown to the largest field drawn; its
+    // size is the cache's texel budget), and the raster scale of the GPU
+    // draw in progress.
+    std::unique_ptr<PixelSurface> m_runSurface;
+    int32_t m_contentScale = 1;
 };
 
 struct CGPoint;

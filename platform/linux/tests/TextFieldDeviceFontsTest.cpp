@@ -3,13 +3,20 @@
 // field the document class makes by new TextField() and an --input "text"
 // step types into, played by the main program in software and GPU mode,
 // and by the host session to compare a repaint with a whole redraw.
+#include "platform/ios/CTAppDescriptor.h"
+#include "platform/ios/gl/EAGLContext.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/PngWriter.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "platform/linux/tests/FrameTestSupport.h"
 #include "platform/linux/tests/ProgramRun.h"
+#include "player/display/DisplayContextEntry.h"
 #include "player/display/DisplayList.h"
+#include "player/input/View.h"
 #include "render/bitmap/core/PixelSurface.h"
+#include "render/gpu/renderer/GPURenderer2D.h"
+#include "render/gpu/shapes/glyphs/GlyphTextureCache.h"
+#include "render/software/surfaces/DisplayContext.h"
 #include "runtime/vm/exec/CompiledBlockRegistry.h"
 
 #include "platform/ios/player/CTPlayer.h"
@@ -175,6 +182,51 @@ TEST(DeviceFontRepaintTest, ARepaintAfterTypingEqualsAWholeRedraw)
         std::filesystem::remove_all(dir);
         EXPECT_TRUE(repainted.pixels == whole.pixels) << "the repaint differs from a whole redraw";
         EXPECT_GT(inkOf(imageOf(repainted), kMade).count, 60) << "the typed text shows";
+    }
+    tvmplus::installCompiledBlockTable(nullptr);
+}
+
+// In GPU mode each device-font field draws its runs as textures of its
+// own device-text cache on the stage's renderer, made once: a redraw of
+// the whole stage renders none anew.
+TEST(DeviceFontGpuTest, EachFieldsRunsAreTexturesOfItsDeviceTextCache)
+{
+    if (!EAGLContext::create(EAGLContext::kAPI2))
+        GTEST_SKIP() << "no headless GL ES 2 context on this host";
+    tvmplus::installCompiledBlockTable(programBlocks());
+    {
+        HostSession session;
+        CTAppDescriptor descriptor;
+        descriptor.makeRoot("application").add("initialWindow").add("renderMode", "gpu");
+        CTAppDescriptor::setActive(&descriptor);
+        const bool opened = session.open(VH_DEVICE_FONTS_MOVIE, nullptr);
+        CTAppDescriptor::setActive(nullptr);
+        ASSERT_TRUE(opened) << session.error();
+        session.runFrame();
+        session.runFrame();
+        DisplayContext* context = session.view().displayContext();
+        GPURenderer2D* renderer = context ? context->getGPURenderer() : nullptr;
+        ASSERT_NE(renderer, nullptr);
+        auto census = [renderer] {
+            std::vector<const GlyphTextureEntry*> entries;
+            int32_t caches = 0;
+            for (GlyphTextureCache* cache = *renderer->getGlyphTextureCache(); cache;
+                 cache = cache->nextCache()) {
+                ++caches;
+                for (const GlyphTextureEntry* e = cache->mostRecent(); e; e = e->next)
+                    entries.push_back(e);
+            }
+            return std::make_pair(caches, entries);
+        };
+        const auto [caches, entries] = census();
+        // The three fields (one may be empty until typed into).
+        EXPECT_GE(caches, 2);
+        EXPECT_GE(entries.size(), size_t(2));
+        for (const GlyphTextureEntry* e : entries)
+            EXPECT_TRUE(e->isValid() && e->textureWidth > 0 && e->textureHeight > 0);
+        View::resize(*session.player()->mainDisplayList(), View::kScheduleRedraw);
+        session.runFrame();
+        EXPECT_EQ(census().second, entries) << "a redraw reuses every run's texture";
     }
     tvmplus::installCompiledBlockTable(nullptr);
 }

@@ -33,6 +33,14 @@ public:
     virtual std::string applicationDigest() { return std::string(); }
     // The publisher id came from the desktop test launcher.
     virtual bool publisherIdFromLauncher() { return false; }
+    // The application's id and publisher id, empty when unknown.
+    virtual std::string applicationId() const { return std::string(); }
+    virtual std::string publisherId() const { return std::string(); }
+    // The folders the application's stores are kept under: the runtime's
+    // own base directory and the platform's application-support
+    // directory; empty when unknown.
+    virtual std::string runtimeBaseDirectory() const { return std::string(); }
+    virtual std::string applicationSupportDirectory() const { return std::string(); }
 };
 
 } // namespace tvmplus

@@ -4,6 +4,7 @@
 #include "player/core/BackgroundJobs.h"
 #include "player/core/BackgroundThreadManager.h"
 #include "player/display/DisplayGeometry.h"
+#include "render/bitmap/core/IGPUCompositing.h"
 #include "render/bitmap/core/SBitmapCore.h"
 #include "render/software/raster/BlitSpans.h"
 #include "render/software/raster/Compositing.h"
@@ -352,7 +353,12 @@ bool blitPixels(BlitSource& src, PixelSurface* dst, const SurfaceRect& srcRect, 
     BackgroundThreadManager* threads)
 {
     installBlitSpanFunctions();
-    // 2. (A GPU backing forcing replace comes with the GPU surfaces.)
+    // 1. Pixels a GPU texture backs are copied as they are: the backing
+    // takes them whole.
+    IGPUCompositing* backing = dst && (dst->flags() & kBlitGpuBacked) ? dst->gpuCompositing() : nullptr;
+    if (backing)
+        replace = true;
+    // 2. Nothing to blit, or nothing left once clipped.
     if (!dst || srcRect.isEmpty())
         return false;
     BlitBand band;
@@ -414,6 +420,9 @@ bool blitPixels(BlitSource& src, PixelSurface* dst, const SurfaceRect& srcRect, 
     dst->unlock();
     if (src.surface)
         src.surface->unlock();
+    // The backing's copy of the rectangle is stale now.
+    if (backing)
+        backing->presentRect(band.dstRect, 0);
     return true;
 }
 

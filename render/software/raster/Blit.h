@@ -64,7 +64,10 @@ inline bool blitWantsWorkers(int64_t width, int64_t height)
 // source rectangle into dst at dstPoint, masked by alpha's alpha at
 // alphaPoint when both are given. False when nothing was blitted (empty
 // or outside rectangles, a failed lock, formats without a span function).
-// threads null runs every band on the calling thread.
+// threads null runs every band on the calling thread. A destination with a
+// compositing face and flag kBlitGpuBacked is always replaced, and its face
+// is told the rectangle changed.
+constexpr uint32_t kBlitGpuBacked = 0x40;
 bool blitPixels(BlitSource& src, PixelSurface* dst, const SurfaceRect& srcRect, SPOINT dstPoint,
     PixelSurface* alpha, const SPOINT* alphaPoint, bool replace, SurfaceRect* dstRectOut,
     BackgroundThreadManager* threads);

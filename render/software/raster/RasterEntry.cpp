@@ -119,7 +119,8 @@ uint16_t newLayer(ScanlineRasterizer* raster)
 
 void installSoftwareRaster()
 {
-    static const RenderTarget::RasterHooks hooks { createForTarget, destroy, setScale };
+    static const RenderTarget::RasterHooks hooks { createForTarget, destroy, setScale,
+        [](ScanlineRasterizer* raster, CorePlayer* player) { raster->bindPlayer(player); } };
     RenderTarget::setRasterHooks(&hooks);
     static const RasterFrameHooks frame { attach, setClipRects, reset, setBackgroundOnly, releaseBackground,
         addShapeUnderClip, paint, clipOf, hitTestEdges, setQualityFlags, setLinearLight, newLayer,

@@ -150,6 +150,8 @@ public:
     // Such a surface takes no shape and files no edge.
     IGPUCompositing* compositingTarget() const;
     CorePlayer* player() const { return m_player; }
+    // A raster handed to another display list works for its player.
+    void bindPlayer(CorePlayer* player) { m_player = player; }
     uint32_t pixelFormat() const { return m_pixelFormat; }
     int32_t rowIndex() const { return m_rowIndex; }
     uint8_t* rowPixels() const { return m_rowPixels; }

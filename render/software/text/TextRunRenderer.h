@@ -92,6 +92,9 @@ public:
     uint32_t mode() const { return m_mode; }
     uint32_t depth() const { return m_depth; }
     int contentVersion() const { return m_contentVersion; }
+    // Embedded fonts: the mode in force, or before the first begin the
+    // owner's choice.
+    bool embeddedMode() const;
 
     void begin(PixelSurface* surface = nullptr);
     // True when the outermost end was reached.
@@ -138,6 +141,8 @@ public:
     void pushClip(IGPUCompositing* gpu, const SRECT& rect);
     // Undoes what the last pushClip did.
     void popClip(IGPUCompositing* gpu);
+    // The device-mode clip pushClip kept (layout units), null without one.
+    const SRECT* gpuClip() const { return m_hasGpuClip ? &m_gpuClip : nullptr; }
     // A line thickness wide from (x0, y0) to (x1, y1) in colour, through
     // the canvas's colour transform as in software. Device mode: pixels,
     // the kept clip as scissor once per begin/end bracket, and an axis
@@ -235,7 +240,6 @@ private:
     void embeddedFontMetrics(int32_t* ascent, int32_t* descent, int32_t* middle);
     void drawEmbeddedRun(
         TextRunChars chars, const uint16_t* next, int32_t count, uint32_t argb, double x, double y);
-    bool embeddedMode() const;
     // The rectangle glyph outlines are clipped to (sub-pixels), false when
     // they are drawn whole.
     bool outlineClip(SRECT* clip) const;

@@ -338,6 +338,49 @@ TEST_F(ScrollNotifyTest, InvalidatingTheNodeNotifiesItsField)
     shown->setEditText(nullptr);
 }
 
+// A refresh of a tree has every field in it, however deep, look at its
+// scroll position: a field nested in a sprite and one beside it are both
+// told, depth first, and nodes without fields ask nothing.
+TEST_F(ScrollNotifyTest, RefreshingATreeNotifiesEveryFieldInItDepthFirst)
+{
+    CharacterDefinition definition;
+    definition.kind = CharacterDefinition::kEditText;
+    EditTextDeleterScope owned(nullptr);
+    SObject* root = SObject::create(host.gc(), nullptr);
+    SObject* sprite = SObject::create(host.gc(), nullptr);
+    SObject* nested = SObject::create(host.gc(), &definition);
+    SObject* beside = SObject::create(host.gc(), &definition);
+    root->appendChild(sprite);
+    sprite->appendChild(nested);
+    root->appendChild(beside);
+    Field inner(10, kScrollFields, SRECT { 0, 2000, 0, 700 }, {}, nested);
+    Field outer(10, kScrollFields, SRECT { 0, 2000, 0, 700 }, {}, beside);
+    inner.set(u"1\r2\r3\r4\r5\r6\r7\r8");
+    outer.set(u"1\r2\r3\r4\r5\r6\r7\r8\r9");
+    nested->setEditText(inner.edit.get());
+    beside->setEditText(outer.edit.get());
+    std::vector<RichEdit*> told;
+    static std::vector<RichEdit*>* s_told;
+    s_told = &told;
+    TextFieldHooks hooks = NotifyLog::hooks();
+    hooks.dispatchScriptEvent = [](RichEdit* field, const char*, const char*) { s_told->push_back(field); };
+    setTextFieldHooks(hooks);
+
+    root->refreshTextFields();
+    EXPECT_EQ(told, (std::vector<RichEdit*> { inner.edit.get(), outer.edit.get() }));
+    EXPECT_EQ(inner->notifiedMaxScrollV, inner->getMaxScrollV());
+    EXPECT_EQ(outer->notifiedMaxScrollV, outer->getMaxScrollV());
+    // Nothing moved since: nobody is told again; a scroll is.
+    root->refreshTextFields();
+    outer->setScrollV(2);
+    sprite->refreshTextFields();
+    EXPECT_EQ(told.size(), 2u) << "the sprite's subtree holds only the unmoved field";
+    beside->refreshTextFields();
+    EXPECT_EQ(told.size(), 3u);
+    nested->setEditText(nullptr);
+    beside->setEditText(nullptr);
+}
+
 class AdvancedRendererTest : public ScrollingTest {
 protected:
     void SetUp() override

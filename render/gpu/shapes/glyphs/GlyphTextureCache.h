@@ -118,6 +118,7 @@ public:
     int32_t entryCount() const;
     int64_t totalTexels() const { return m_totalTexels; }
     GlyphTextureCache* nextCache() const { return m_next; }
+    GPURenderer2D* renderer() const { return m_renderer; }
 
     // Each cache of the renderer's list from head (the renderer's hooks).
     static void releaseList(GlyphTextureCache* head);

@@ -237,4 +237,41 @@ TEST_F(Bands, TheMainDisplayListsRasterPaintsOnThePlayersJobThreads)
     RenderTarget::setRasterHooks(nullptr);
 }
 
+// A raster swapped into a display list is the one its root target paints
+// with, working for the list's player, and paints what the list's own
+// did; swapping the own one back hands the borrowed one out again.
+TEST_F(Bands, ARasterSwappedIntoADisplayListPaintsForItsPlayer)
+{
+    installSoftwareRaster();
+    {
+        VHgc::CollectorHost host;
+        CorePlayer player(&globals, host.gc());
+        DisplayList* list = player.mainDisplayList();
+        ScanlineRasterizer* own = list->rootTarget()->raster();
+        ASSERT_NE(own, nullptr);
+        auto paintWith = [](ScanlineRasterizer& raster) {
+            MemoryPixelSurface surface(nullptr, nullptr, 160, 120, kSurface32Premultiplied);
+            surface.lock(nullptr);
+            raster.attach(&surface, nullptr, 2);
+            raster.reset();
+            paintSceneWith(raster, 2);
+            raster.reset();
+            const uint8_t* pixels = surface.getPixels();
+            std::vector<uint8_t> bytes(pixels, pixels + surface.byteSize());
+            surface.unlock();
+            return bytes;
+        };
+        const std::vector<uint8_t> byOwn = paintWith(*own);
+        auto borrowed = std::make_unique<ScanlineRasterizer>(&globals);
+        EXPECT_EQ(borrowed->player(), nullptr);
+        EXPECT_EQ(list->swapRaster(borrowed.get()), own);
+        EXPECT_EQ(list->rootTarget()->raster(), borrowed.get());
+        EXPECT_EQ(borrowed->player(), &player);
+        EXPECT_TRUE(paintWith(*list->rootTarget()->raster()) == byOwn);
+        EXPECT_EQ(list->swapRaster(own), borrowed.get());
+        EXPECT_EQ(list->rootTarget()->raster(), own);
+    }
+    RenderTarget::setRasterHooks(nullptr);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "player/core/platform/tests/TemporaryHostRoot.h"
 #include "player/display/DisplayGeometry.h"
 #include "render/bitmap/core/PixelFetch.h"
+#include "render/bitmap/core/tests/QuietCompositor.h"
 #include "render/software/raster/BlitSpans.h"
 #include "render/software/raster/PixelOps.h"
 #include "render/software/raster/RasterTables.h"
@@ -390,6 +391,71 @@ TEST_F(BlitBands, ColourTransformOfASurfaceKeepsTransparentPixels)
     setProcessorCountForTesting(4);
     BackgroundThreadManager threads(&globals);
     EXPECT_EQ(apply(&threads), alone);
+}
+
+// A face that records the rectangles it is told changed.
+class NoticedFace final : public QuietCompositor {
+public:
+    void presentRect(const SurfaceRect& pixels, uintptr_t) override { changed.push_back(pixels); }
+    std::vector<SurfaceRect> changed;
+};
+
+// Memory pixels with creation flags and, when given, a compositing face.
+class BackedSurface final : public PixelSurface {
+public:
+    BackedSurface(uint32_t flags, IGPUCompositing* withFace)
+        : PixelSurface(nullptr, nullptr, 4, 4, kSurface32Premultiplied, kCpuAccessible | flags)
+        , face(withFace)
+        , memory(16, 0xFF0000FFu)
+    {
+    }
+    bool hasPixels() const override { return true; }
+    IGPUCompositing* gpuCompositing() override { return face; }
+    IGPUCompositing* face;
+    std::vector<uint32_t> memory;
+
+protected:
+    bool mapPixels() override
+    {
+        auto* base = reinterpret_cast<uint8_t*>(memory.data());
+        setMapping(base, 4 * 4, base + memory.size() * 4);
+        return true;
+    }
+};
+
+// Only a destination both backed (flag 0x40) and faced is replaced whatever
+// the caller asks, and only its face hears of the rectangle.
+TEST(BlitRects, AGpuBackedDestinationIsReplacedAndItsFaceToldWhatChanged)
+{
+    MemoryPixelSurface source(nullptr, nullptr, 4, 4, kSurface32Premultiplied);
+    fillSurface(source, std::vector<uint32_t>(16, 0x80008000u)); // half-transparent green
+    const struct {
+        uint32_t flags;
+        bool faced;
+        bool replaced;
+    } cases[] = {
+        { kBlitGpuBacked, true, true },
+        { kBlitGpuBacked, false, false },
+        { 0, true, false },
+    };
+    for (const auto& c : cases) {
+        NoticedFace face;
+        BackedSurface target(c.flags, c.faced ? &face : nullptr);
+        BlitSource from;
+        from.initFromSurface(&source);
+        ASSERT_TRUE(
+            blitPixels(from, &target, { 0, 2, 0, 2 }, { 1, 1 }, nullptr, nullptr, false, nullptr, nullptr));
+        const uint32_t inside = target.memory[1 * 4 + 1];
+        EXPECT_EQ(inside == 0x80008000u, c.replaced) << std::hex << inside << " flags " << c.flags;
+        EXPECT_EQ(target.memory[0], 0xFF0000FFu) << "outside the rectangle";
+        if (c.replaced) {
+            ASSERT_EQ(face.changed.size(), 1u);
+            const SurfaceRect& r = face.changed[0];
+            EXPECT_EQ(std::tie(r.xmin, r.xmax, r.ymin, r.ymax), std::make_tuple(1, 3, 1, 3));
+        } else {
+            EXPECT_TRUE(face.changed.empty());
+        }
+    }
 }
 
 TEST(CompareBitmaps, AlphaOnlyDifferencesAndEqualBitmaps)

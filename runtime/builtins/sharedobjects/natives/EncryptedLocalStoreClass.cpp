@@ -1,6 +1,8 @@
 // runtime/builtins/sharedobjects/natives/EncryptedLocalStoreClass.cpp
 #include "runtime/builtins/sharedobjects/natives/EncryptedLocalStoreClass.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "gen/builtin/BuiltinBlock.h"
@@ -94,7 +96,38 @@ int32_t EncryptedLocalStoreClass::commonChecks(bool setting)
     RuntimeServices* services = PlayerTvmCore::of(core())->runtimeServices();
     if (services && services->publisherIdFromLauncher())
         return kPublisherIdPassedIn;
+    computeDataPath();
     return kSuccess;
+}
+
+void EncryptedLocalStoreClass::computeDataPath()
+{
+    if (m_dataPathComputed)
+        return;
+    RuntimeServices* services = PlayerTvmCore::of(core())->runtimeServices();
+    if (!services)
+        return;
+    m_dataPathComputed = true;
+    std::string id = services->applicationId();
+    if (const std::string publisher = services->publisherId(); !publisher.empty())
+        id += "." + publisher;
+    // Older API versions kept the store under the runtime's own folder.
+    constexpr int32_t kFirstSupportFolderApi = 21;
+    std::filesystem::path directory;
+    if (PlayerTvmCore::of(core())->getDefaultApiVersion() < kFirstSupportFolderApi) {
+        const std::string base = services->runtimeBaseDirectory();
+        if (!base.empty())
+            directory = std::filesystem::path(base) / "ELS" / id;
+    } else {
+        const std::string support = services->applicationSupportDirectory();
+        if (!support.empty())
+            directory = std::filesystem::path(support) / id / "ELS";
+    }
+    if (directory.empty())
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    m_dataPath = (directory / "PrivateEncryptedData").string();
 }
 
 void EncryptedLocalStoreClass::setItem(String* name, ByteArrayObject* data, bool stronglyBound)

@@ -10,6 +10,8 @@
 
 #include "runtime/builtins/classes/ClassClosure.h"
 
+#include <string>
+
 namespace tvmplus {
 
 class ByteArrayObject;
@@ -47,6 +49,18 @@ private:
     void checkPermission();
     // The steps every operation begins with: 0 to go on, else its code.
     int32_t commonChecks(bool setting);
+
+public:
+    // Where an encrypted file of the items would be kept, its directory
+    // made on the first operation (the device's key store keeps the items
+    // and does not use it); empty before then or without a runtime that
+    // knows its folders.
+    const std::string& dataPath() const { return m_dataPath; }
+
+private:
+    void computeDataPath();
+    std::string m_dataPath;
+    bool m_dataPathComputed = false;
 };
 
 } // namespace tvmplus

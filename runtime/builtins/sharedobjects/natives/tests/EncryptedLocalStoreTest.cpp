@@ -7,7 +7,10 @@
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/sharedobjects/natives/EncryptedLocalStoreClass.h"
 #include "runtime/builtins/sharedobjects/natives/tests/SaveRun.h"
+#include "runtime/vm/core/ApiVersions.h"
 #include "runtime/vm/core/ScriptErrorRaise.h"
+
+#include <filesystem>
 
 namespace tvmplus::sharedobjects_test {
 namespace {
@@ -163,6 +166,54 @@ TEST_F(EncryptedLocalStoreTest, EveryOperationAsksForTheAppStorePrivilegeFirst)
     }
     EXPECT_TRUE(keychain->items.empty()) << "a refused set stores nothing";
     r.core()->setRuntimeServices(nullptr);
+}
+
+// The store's directory is made on the first operation under the folder
+// the API version in force names, from the application's ids.
+class FolderServices final : public RuntimeServices {
+public:
+    ScriptObject* checkRequest(Atom, ClassClosure*) override { return nullptr; }
+    String* mapUrl(String*) override { return nullptr; }
+    String* resolveUrl(String*, String*) override { return nullptr; }
+    std::string applicationId() const override { return "com.example.parlour"; }
+    std::string publisherId() const override { return publisher; }
+    std::string runtimeBaseDirectory() const override { return root + "/runtime"; }
+    std::string applicationSupportDirectory() const override { return root + "/support"; }
+    std::string root;
+    std::string publisher;
+};
+
+TEST_F(EncryptedLocalStoreTest, TheDataPathIsMadeOnceUnderTheFolderOfTheApiVersion)
+{
+    const struct {
+        int32_t apiVersion;
+        const char* publisher;
+        const char* directory;
+    } cases[] = {
+        { kPublicUnversioned, "", "/support/com.example.parlour/ELS" },
+        { 20, "", "/runtime/ELS/com.example.parlour" },
+        { 21, "ABC", "/support/com.example.parlour.ABC/ELS" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.apiVersion);
+        SaveRun& r = start();
+        type = platformlib::EncryptedLocalStore_class<EncryptedLocalStoreClass>(r.toplevel());
+        FolderServices services;
+        services.root = root + "/" + std::to_string(c.apiVersion);
+        services.publisher = c.publisher;
+        r.core()->setRuntimeServices(&services);
+        r.core()->setApiVersion(c.apiVersion);
+        EXPECT_EQ(type->dataPath(), "") << "made on first use";
+        EXPECT_EQ(r.raised([&] { type->getItem(r.str("a")); }), 0);
+        const std::string directory = services.root + c.directory;
+        EXPECT_EQ(type->dataPath(), directory + "/PrivateEncryptedData");
+        EXPECT_TRUE(std::filesystem::is_directory(directory));
+        // Computed once: a later change of the ids does not move it.
+        services.publisher = "Other";
+        EXPECT_EQ(r.raised([&] { type->reset(); }), 0);
+        EXPECT_EQ(type->dataPath(), directory + "/PrivateEncryptedData");
+        r.core()->setRuntimeServices(nullptr);
+    }
 }
 
 } // namespace
