@@ -9,6 +9,7 @@ void installLegacyTextNatives()
         LegacyNativeDispatcher dispatcher;
     } kRows[] = {
         { kNativeClassTextFormat, textFormatNative },
+        { kNativeClassTextField, textFieldNative },
     };
     for (const auto& row : kRows)
         registerNativeDispatcher(row.classNumber, row.dispatcher);

@@ -28,7 +28,9 @@
 #include <string>
 #include <vector>
 
-namespace legacytext {
+namespace textformatnative {
+
+using namespace legacytext;
 
 namespace {
 
@@ -514,12 +516,12 @@ void getTextExtent(LegacyNativeCall& call, const Record& r)
 
 } // namespace
 
-} // namespace legacytext
-
-using namespace legacytext;
+} // namespace textformatnative
 
 void setAlignByName(TextFormatRecord& record, const char* name)
 {
+    using namespace legacytext;
+    using namespace textformatnative;
     if (!name)
         return;
     static constexpr struct {
@@ -536,6 +538,8 @@ void setAlignByName(TextFormatRecord& record, const char* name)
 
 void releaseLegacyTextFormat(LegacyScriptObject* object, void* data)
 {
+    using namespace legacytext;
+    using namespace textformatnative;
     delete static_cast<TextFormatRecord*>(data);
     if (object)
         object->setNativeData(nullptr);
@@ -543,6 +547,8 @@ void releaseLegacyTextFormat(LegacyScriptObject* object, void* data)
 
 TextFormatRecord* legacyTextFormatRecord(CorePlayer* player, ScriptAtom value)
 {
+    using namespace legacytext;
+    using namespace textformatnative;
     const ScriptAtom v = value.resolved();
     LegacyScriptObject* object = v.isObject() ? player->toLegacyObject(v) : nullptr;
     if (!object || object->kind() != kKindTextFormat)
@@ -552,6 +558,8 @@ TextFormatRecord* legacyTextFormatRecord(CorePlayer* player, ScriptAtom value)
 
 void setUpTextFormatObject(LegacyScriptObject* object, CorePlayer* player)
 {
+    using namespace legacytext;
+    using namespace textformatnative;
     object->setKind(kKindTextFormat);
     object->addNativeProperties(
         player->currentQMVVersion() >= 8 ? kNewerProperties : kOlderProperties, textFormatNative, 1);
@@ -562,6 +570,8 @@ void setUpTextFormatObject(LegacyScriptObject* object, CorePlayer* player)
 
 LegacyScriptObject* newLegacyTextFormat(CorePlayer* player, TextFormatRecord* record)
 {
+    using namespace legacytext;
+    using namespace textformatnative;
     std::unique_ptr<TextFormatRecord> owned(record);
     LegacyScriptObject* global = player->getGlobalObject(true);
     ScriptAtom classValue = ScriptAtom::undefined();
@@ -584,6 +594,8 @@ LegacyScriptObject* newLegacyTextFormat(CorePlayer* player, TextFormatRecord* re
 
 void textFormatNative(LegacyNativeCall& call)
 {
+    using namespace legacytext;
+    using namespace textformatnative;
     CorePlayer* player = call.player;
     LegacyScriptObject* self = player->toLegacyObject(call.thisValue);
     if (!self)

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-namespace legacytexttest {
+namespace legacytexttest::formattest {
 
 namespace {
 
@@ -185,4 +185,4 @@ TEST_F(LegacyTextFormatTest, TextExtentIsZeroForNothingAndWholeBeforeVersion8)
 
 } // namespace
 
-} // namespace legacytexttest
+} // namespace legacytexttest::formattest
