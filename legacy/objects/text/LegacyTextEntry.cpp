@@ -10,6 +10,7 @@ void installLegacyTextNatives()
     } kRows[] = {
         { kNativeClassTextFormat, textFormatNative },
         { kNativeClassTextField, textFieldNative },
+        { kNativeClassStyleSheet, styleSheetNative },
     };
     for (const auto& row : kRows)
         registerNativeDispatcher(row.classNumber, row.dispatcher);
