@@ -11,6 +11,7 @@ void installLegacyTextNatives()
         { kNativeClassTextFormat, textFormatNative },
         { kNativeClassTextField, textFieldNative },
         { kNativeClassStyleSheet, styleSheetNative },
+        { kNativeClassTextSnapshot, textSnapshotNative },
     };
     for (const auto& row : kRows)
         registerNativeDispatcher(row.classNumber, row.dispatcher);
