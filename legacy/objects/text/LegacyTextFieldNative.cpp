@@ -18,10 +18,12 @@
 #include "text/classic/LegacyStyleSheetRef.h"
 #include "text/classic/RichEdit.h"
 #include "text/classic/TextFormatFieldOps.h"
+#include "text/classic/TextRenderSettings.h"
 #include "text/classic/base/TextFormatRecord.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,6 +45,14 @@ enum : uint64_t {
     kGetDepth = 106,
     kReplaceText = 107,
     kCreateTextField = 200,
+    kGetGridFitType = 300,
+    kSetGridFitType = 301,
+    kGetAntiAliasType = 302,
+    kSetAntiAliasType = 303,
+    kGetThickness = 304,
+    kSetThickness = 305,
+    kGetSharpness = 306,
+    kSetSharpness = 307,
 };
 
 constexpr const char* kProperties[] = { "scroll", "maxscroll", "borderColor", "backgroundColor", "textColor",
@@ -493,6 +503,100 @@ void replaceSelection(LegacyNativeCall& call, RichEdit& field, SObject* node)
     node->invalidate(1);
 }
 
+// --- Text rendering settings ---------------------------------------------------------------------
+
+// The root of the movie whose text the field shows: its override applies.
+ScriptPlayer* rootMovieOf(RichEdit& field)
+{
+    ScriptPlayer* movie = field.movie();
+    while (movie && movie->parentMovie())
+        movie = movie->parentMovie();
+    return movie;
+}
+
+// Grid fit (300, 301), anti-aliasing (302, 303), thickness (304, 305) and
+// sharpness (306, 307) of the node's text settings; names are exact, and
+// the limits hold from field version 9.
+void renderSetting(LegacyNativeCall& call, RichEdit& field, SObject* node)
+{
+    CorePlayer* player = call.player;
+    TextRenderSettings* settings = getTextRenderSettings(node);
+    if (!settings)
+        return;
+    const int version = player->currentQMVVersion();
+    const bool setter = call.methodId % 2 == 1;
+    if (setter && call.argumentCount < 1)
+        return;
+    const std::string name = setter ? textOf(player, call.arguments[0]) : std::string();
+    auto relayout = [&] {
+        node->invalidate(1);
+        field.relayoutFrom(0, 0);
+    };
+    switch (call.methodId) {
+    case kGetGridFitType: {
+        static constexpr const char* kNames[] = { "none", "pixel", "subpixel" };
+        const int32_t fit = settings->effectiveGridFitType(player->getSaffron());
+        if (fit < 0 || fit > 2) {
+            player->abortExecution();
+            return;
+        }
+        call.result.setString(player, kNames[fit], version);
+        break;
+    }
+    case kSetGridFitType: {
+        const int32_t fit = name == "none" ? TextRenderSettings::kGridNone
+            : name == "pixel"              ? TextRenderSettings::kGridPixel
+            : name == "subpixel"           ? TextRenderSettings::kGridSubpixel
+                                           : -1;
+        if (fit >= 0 && fit != settings->gridFitType) {
+            settings->gridFitType = fit;
+            relayout();
+        }
+        break;
+    }
+    case kGetAntiAliasType: {
+        ScriptPlayer* root = rootMovieOf(field);
+        const int32_t override
+            = root ? movieTextSettings(*root).antiAliasOverride : MovieTextSettings::kNoOverride;
+        const int32_t type = settings->effectiveAntiAliasType(override, field.movieVersion());
+        if (type < 0 || type > 1) {
+            player->abortExecution();
+            return;
+        }
+        call.result.setString(player, type == TextRenderSettings::kAdvanced ? "advanced" : "normal", version);
+        break;
+    }
+    case kSetAntiAliasType: {
+        const int32_t type = name == "normal" ? TextRenderSettings::kNormal
+            : name == "advanced"              ? TextRenderSettings::kAdvanced
+                                              : -1;
+        if (type >= 0 && type != settings->antiAliasType) {
+            settings->antiAliasType = type;
+            relayout();
+        }
+        break;
+    }
+    case kGetThickness:
+        call.result.setNumber(player, settings->thickness);
+        break;
+    case kGetSharpness:
+        call.result.setNumber(player, settings->sharpness);
+        break;
+    case kSetThickness:
+    case kSetSharpness: {
+        double value = player->toNumber(call.arguments[0], false);
+        const double limit = call.methodId == kSetThickness ? 200 : 400;
+        if (field.movieVersion() >= 9 && !std::isnan(value))
+            value = std::clamp(value, -limit, limit);
+        (call.methodId == kSetThickness ? settings->thickness : settings->sharpness) = float(value);
+        node->invalidate(1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 // --- Creating a field on a clip ------------------------------------------------------------------
 
 void createTextField(LegacyNativeCall& call, LegacyScriptObject* self)
@@ -692,6 +796,16 @@ void textFieldNative(LegacyNativeCall& call)
         break;
     case kReplaceText:
         replaceText(call, *field, node);
+        break;
+    case kGetGridFitType:
+    case kSetGridFitType:
+    case kGetAntiAliasType:
+    case kSetAntiAliasType:
+    case kGetThickness:
+    case kSetThickness:
+    case kGetSharpness:
+    case kSetSharpness:
+        renderSetting(call, *field, node);
         break;
     default:
         break;

@@ -134,6 +134,31 @@ TEST_F(LegacyTextFieldTest, ColoursModesAndFlagsReadBack)
     EXPECT_TRUE(method(kField, kBorderColor, object(plain)).isUndefined());
 }
 
+TEST_F(LegacyTextFieldTest, RenderSettingsTakeExactNamesAndTheirLimitsFromVersion9)
+{
+    SetUpField(8);
+    method(kField, 301, object(self), { string("subpixel") });
+    EXPECT_EQ(text(method(kField, 300, object(self))), "subpixel");
+    method(kField, 301, object(self), { string("PIXEL") });
+    EXPECT_EQ(text(method(kField, 300, object(self))), "subpixel") << "exact texts only";
+    method(kField, 303, object(self), { string("advanced") });
+    EXPECT_EQ(text(method(kField, 302, object(self))), "advanced");
+    method(kField, 303, object(self), { string("Normal") });
+    EXPECT_EQ(text(method(kField, 302, object(self))), "advanced");
+    method(kField, 305, object(self), { number(300) });
+    EXPECT_EQ(numberOf(method(kField, 304, object(self))), 300) << "a version-8 field keeps it";
+
+    playFieldMovie(9);
+    SObject* newer = child("field");
+    ASSERT_NE(newer, nullptr);
+    LegacyScriptObject* newerSelf = keep(player()->clipObject(newer));
+    call(kField, 0, {}, object(newerSelf), true);
+    method(kField, 305, object(newerSelf), { number(300) });
+    EXPECT_EQ(numberOf(method(kField, 304, object(newerSelf))), 200);
+    method(kField, 307, object(newerSelf), { number(-500) });
+    EXPECT_EQ(numberOf(method(kField, 306, object(newerSelf))), -400);
+}
+
 TEST_F(LegacyTextFieldTest, FormatsOfRangesAndOfTheDefault)
 {
     defineTextFormatClass();
