@@ -6,9 +6,12 @@
 
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/TessicStack.h"
+#include "net/access/SecurityContext.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
 #include "player/core/legacy/StringRep16.h"
+#include "player/core/platform/CTGlobals.h"
 #include "player/display/DisplayGeometry.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
@@ -20,6 +23,7 @@
 #include "text/classic/TextFormatFieldOps.h"
 #include "text/classic/TextRenderSettings.h"
 #include "text/classic/base/TextFormatRecord.h"
+#include "text/classic/natives/FontObject.h"
 #include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
@@ -45,6 +49,7 @@ enum : uint64_t {
     kGetDepth = 106,
     kReplaceText = 107,
     kCreateTextField = 200,
+    kDeviceFonts = 201,
     kGetGridFitType = 300,
     kSetGridFitType = 301,
     kGetAntiAliasType = 302,
@@ -53,6 +58,8 @@ enum : uint64_t {
     kSetThickness = 305,
     kGetSharpness = 306,
     kSetSharpness = 307,
+    kGetFilters = 308,
+    kSetFilters = 309,
 };
 
 constexpr const char* kProperties[] = { "scroll", "maxscroll", "borderColor", "backgroundColor", "textColor",
@@ -636,6 +643,44 @@ void createTextField(LegacyNativeCall& call, LegacyScriptObject* self)
             call.result.setObject(made);
 }
 
+// The device's font families as a new Array sorted by its own sortOn
+// ("fontName", 1), unless the configuration hides them from content that
+// is neither the application's nor local-trusted.
+void deviceFonts(LegacyNativeCall& call)
+{
+    CorePlayer* player = call.player;
+    LegacyScriptObject* list = player->newArray(0);
+    call.result.setObject(list);
+    SecurityContext* context = player->currentSecurityContext();
+    const bool privileged = context && (context->isApplicationSandbox() || context->sandboxType() == 3);
+    const bool hidden
+        = player->globals() && player->globals()->config().disableDeviceFontEnumeration && !privileged;
+    if (!hidden) {
+        const int version = player->currentQMVVersion();
+        for (const std::string& family : tvmplus::FontClass::deviceFontFamilies()) {
+            if (family.empty() || family[0] == '.')
+                continue;
+            ScriptAtom name;
+            name.setString(player, family.c_str(), version);
+            list->push(name, 0);
+        }
+    }
+    TessicStack& stack = player->stack(CorePlayer::kArgumentStack);
+    ScriptAtom field;
+    field.setString(player, "fontName", player->currentQMVVersion());
+    const uint32_t depth = stack.depth();
+    stack.push(player->newNumberAtom(1));
+    stack.push(field);
+    // Without a sortOn the list stays as the device gave it.
+    if (player->callFunctionByName(list, nullptr, "sortOn", 2, false, 0, 0)) {
+        player->doActions(0);
+        if (stack.depth() > depth)
+            call.result = stack.pop();
+    }
+    while (stack.depth() > depth)
+        stack.pop();
+}
+
 void preconvert(LegacyNativeCall& call)
 {
     CorePlayer* player = call.player;
@@ -747,6 +792,10 @@ void textFieldNative(LegacyNativeCall& call)
         createTextField(call, self);
         return;
     }
+    if (call.methodId == kDeviceFonts) {
+        deviceFonts(call);
+        return;
+    }
     ScriptThread* record = self->kind() == kKindTextField ? self->getScriptThread() : nullptr;
     SObject* node = record ? record->rootObject() : nullptr;
     RichEdit* field = legacyFieldOfNode(player, node);
@@ -806,6 +855,12 @@ void textFieldNative(LegacyNativeCall& call)
     case kGetSharpness:
     case kSetSharpness:
         renderSetting(call, *field, node);
+        break;
+    case kGetFilters:
+        node->getLegacyFilters(player, &call.result);
+        break;
+    case kSetFilters:
+        node->setLegacyFilters(player, call.arguments, call.argumentCount);
         break;
     default:
         break;

@@ -4,6 +4,7 @@
 // made on a clip.
 #include "legacy/objects/text/tests/LegacyTextFixture.h"
 
+#include "legacy/objects/TessicStack.h"
 #include "text/classic/ECharFormat.h"
 
 #include <string>
@@ -147,6 +148,9 @@ TEST_F(LegacyTextFieldTest, RenderSettingsTakeExactNamesAndTheirLimitsFromVersio
     EXPECT_EQ(text(method(kField, 302, object(self))), "advanced");
     method(kField, 305, object(self), { number(300) });
     EXPECT_EQ(numberOf(method(kField, 304, object(self))), 300) << "a version-8 field keeps it";
+    const ScriptAtom filters = method(kField, 308, object(self));
+    ASSERT_TRUE(filters.isObject());
+    EXPECT_EQ(filters.objectValue()->getLength(), 0) << "no filters: an empty array";
 
     playFieldMovie(9);
     SObject* newer = child("field");
@@ -236,6 +240,22 @@ TEST_F(LegacyTextFieldTest, ReplacementKeepsItsRangeAndStyledFieldsRefuseEdits)
     write(kField, self, kStyleSheet, number(1));
     EXPECT_FALSE(field->hasStyleSheet());
     EXPECT_TRUE(read(kField, self, kStyleSheet).isUndefined());
+}
+
+TEST_F(LegacyTextFieldTest, TheDeviceFontListLeavesOutHiddenFamilies)
+{
+    SetUpField(8);
+    LegacyScriptObject* clip = keep(player()->clipObject(movieRoot()));
+    const ScriptAtom fonts = method(kField, 201, object(clip));
+    ASSERT_TRUE(fonts.isObject());
+    LegacyScriptObject* list = fonts.objectValue();
+    for (int32_t i = 0; i < list->getLength(); ++i) {
+        ScriptAtom family = ScriptAtom::undefined();
+        list->getElementAt(i, &family);
+        const std::string name = text(family);
+        EXPECT_FALSE(name.empty() || name[0] == '.') << name;
+    }
+    EXPECT_EQ(player()->stack(CorePlayer::kArgumentStack).depth(), 0u) << "the stack is left as it was";
 }
 
 TEST_F(LegacyTextFieldTest, AClipMakesFieldsAnsweringThemFromVersion8)
