@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-class CharacterDefinition;
+struct CharacterDefinition;
 class CorePlayer;
 class RichEdit;
 class SObject;
