@@ -16,7 +16,7 @@ namespace {
 // The classes whose dispatcher lives in a folder above this one: that
 // folder registers it at start-up, and until then each method answers
 // undefined. 2151 shares 2150's dispatcher.
-constexpr std::array<uint32_t, 23> kHookedClasses {
+constexpr std::array<uint32_t, 27> kHookedClasses {
     kNativeClassNetConnection,
     kNativeClassNetStream,
     kNativeClassNetGroup,
@@ -40,6 +40,10 @@ constexpr std::array<uint32_t, 23> kHookedClasses {
     kNativeClassFilterClone,
     kNativeClassDrawing,
     kNativeClassMovieClip,
+    kNativeClassTextField,
+    kNativeClassTextFormat,
+    kNativeClassStyleSheet,
+    kNativeClassTextSnapshot,
 };
 
 std::array<std::atomic<LegacyNativeDispatcher>, kHookedClasses.size()> g_hooks {};
@@ -74,11 +78,11 @@ void intervalTimerNative(LegacyNativeCall& call)
 
 constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kNativeClassObject, objectNative }, { kNativeClassButton, buttonNative }, { 667, videoNative }, // Video
-    { 104, inertNative }, // TextField
-    { 113, inertNative }, // StyleSheet
-    { 110, inertNative }, // TextFormat
-    { kNativeClassNumber, numberNative }, { kNativeClassBoolean, booleanNative },
-    { kNativeClassIntervalTimers, intervalTimerNative }, { 251, stringNative }, // String
+    { kNativeClassTextField, hookedNative<kNativeClassTextField> },
+    { kNativeClassStyleSheet, hookedNative<kNativeClassStyleSheet> },
+    { kNativeClassTextFormat, hookedNative<kNativeClassTextFormat> }, { kNativeClassNumber, numberNative },
+    { kNativeClassBoolean, booleanNative }, { kNativeClassIntervalTimers, intervalTimerNative },
+    { 251, stringNative }, // String
     { 252, arrayNative }, // Array
     { kNativeClassXML, xmlNative }, // XMLNode and XML
     { 1999, clipViewCheckNative }, // clip view check
@@ -112,8 +116,8 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { 100, globalFunctionNative }, // URL escaping, number parsing, trace
     { 1021, redrawRegionsNative }, // redraw regions
     { 1066, privilegedCommandNative }, // privileged text
-    { 1067, inertNative }, // TextSnapshot
-    { kNativeClassDate, dateNative }, { 200, mathNative }, // Math
+    { kNativeClassTextSnapshot, hookedNative<kNativeClassTextSnapshot> }, { kNativeClassDate, dateNative },
+    { 200, mathNative }, // Math
     { 102, stringCaseNative }, // string case conversion
     { 2, constructorCallNative }, // constructor-call test
     { 3, conversionNative }, // conversion functions

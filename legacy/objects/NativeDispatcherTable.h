@@ -50,6 +50,11 @@ enum : uint32_t {
     kNativeClassFileReferenceList = 2205,
     kNativeClassButton = 105,
     kNativeClassColor = 700,
+    // The text classes, whose fields lie above the player (text/classic).
+    kNativeClassTextField = 104,
+    kNativeClassTextFormat = 110,
+    kNativeClassStyleSheet = 113,
+    kNativeClassTextSnapshot = 1067,
     // Movie-clip methods and drawing, whose bitmaps are legacy BitmapData.
     kNativeClassMovieClip = 900,
     kNativeClassDrawing = 901,

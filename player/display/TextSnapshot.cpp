@@ -106,7 +106,7 @@ std::unique_ptr<TextSnapshotRecord> TextSnapshotRecord::create(
 
 TextSnapshotRecord::~TextSnapshotRecord()
 {
-    if (m_player && m_player->isShuttingDown())
+    if (!m_player || m_player->isShuttingDown())
         return;
     if (SObject* container = findContainer())
         for (const Item& item : m_items)

@@ -44,6 +44,9 @@ public:
     static std::unique_ptr<TextSnapshotRecord> create(
         CorePlayer* player, SObject* container, bool byName, SObject* root);
     ~TextSnapshotRecord();
+    // For an owner that goes when the player may be gone already: the
+    // record then leaves the texts' selections as they are when it goes.
+    void forgetPlayer() { m_player = nullptr; }
     TextSnapshotRecord(const TextSnapshotRecord&) = delete;
     TextSnapshotRecord& operator=(const TextSnapshotRecord&) = delete;
 

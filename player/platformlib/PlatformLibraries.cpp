@@ -4,6 +4,7 @@
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
 #include "legacy/objects/bitmap/LegacyBitmapNatives.h"
+#include "legacy/objects/text/LegacyTextNatives.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
 #include "media/video/natives/StageVideoObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
@@ -74,6 +75,7 @@ void installPlatformLibraries()
     TVM1MovieObject::installHooks();
     installBitmapData();
     installLegacyBitmapNatives();
+    installLegacyTextNatives();
     installFilterObjects();
     installStageVideoObjects();
     installStage3D();

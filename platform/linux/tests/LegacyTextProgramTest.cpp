@@ -1,0 +1,183 @@
+// platform/linux/tests/LegacyTextProgramTest.cpp: the legacy TextFormat
+// and TextField natives end to end. Only legacy bytecode would call them,
+// so a session on the main program's set-up calls them the way that code
+// would: through TXnative of the legacy global object, with a version-8
+// movie showing a field. A format made bold, 200 points and centred is
+// applied to the field: it shows at 127 points, centred, and every frame
+// paints as its whole repaint.
+#include "legacy/objects/LegacyMemberRecord.h"
+#include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/NativeDispatcherTable.h"
+#include "legacy/objects/TessicStack.h"
+#include "platform/ios/gl/EAGLLayer.h"
+#include "platform/linux/HostSession.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/SObject.h"
+#include "player/movie/CharacterDefinition.h"
+#include "player/movie/ScriptPlayer.h"
+#include "runtime/gc/SystemAlloc.h"
+#include "text/classic/ECharFormat.h"
+#include "text/classic/EParaFormat.h"
+#include "text/classic/RichEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// Named, so that the unity build keeps these helpers apart from others'.
+namespace legacytextprogram {
+
+constexpr uint32_t kTextField = kNativeClassTextField;
+constexpr uint32_t kTextFormat = kNativeClassTextFormat;
+
+enum : uint32_t {
+    kConstructor = 0,
+    kSetSize = 4,
+    kSetBold = 12,
+    kSetAlign = 18,
+    kGetText = 15,
+    kSetTextFormat = 102,
+};
+
+class LegacyTextProgramTest : public ::testing::Test {
+protected:
+    CorePlayer* player() { return m_session->player(); }
+    LegacyScriptObject* global() { return player()->getGlobalObject(true); }
+    ScriptPlayer* root() { return player()->rootMovie(); }
+    ScriptAtom member(LegacyScriptObject* object, const char* name)
+    {
+        LegacyMemberRecord* record = object->findMemberByName(name);
+        return record ? record->value.resolved() : ScriptAtom::undefined();
+    }
+    ScriptAtom number(double value) { return player()->newNumberAtom(value); }
+    ScriptAtom text(const char* value)
+    {
+        ScriptAtom out;
+        out.setString(player(), value, 8);
+        return out;
+    }
+    // function on receiver, called (or constructed) from the root
+    // timeline's code.
+    ScriptAtom call(ScriptAtom function, std::vector<ScriptAtom> arguments, LegacyScriptObject* receiver,
+        bool construct = false)
+    {
+        EXPECT_TRUE(function.isObject());
+        TessicStack& stack = player()->stack(CorePlayer::kArgumentStack);
+        for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
+            stack.push(*it);
+        player()->callFunctionAndRun(receiver, root(), ScriptAtom::undefined(), int32_t(arguments.size()),
+            construct, function.objectValue(), 0, 0);
+        return stack.pop();
+    }
+    // receiver.method(arguments...), the method made by TXnative(class, id)
+    // as legacy code makes it.
+    ScriptAtom on(LegacyScriptObject* receiver, uint32_t classNumber, uint32_t id,
+        std::vector<ScriptAtom> arguments = {}, bool construct = false)
+    {
+        const ScriptAtom function
+            = call(member(global(), "TXnative"), { number(classNumber), number(id) }, nullptr);
+        return call(function, std::move(arguments), receiver, construct);
+    }
+    SObject* fieldNode()
+    {
+        for (SObject* node = root()->rootObject()->firstChild(); node; node = node->nextSibling())
+            if (node->editText() || node->characterType() == CharacterDefinition::kEditText)
+                return node;
+        return nullptr;
+    }
+    // The next frames, each painted as its whole repaint; the last image.
+    std::vector<uint32_t> playAndCheckRepaints(int frames)
+    {
+        std::vector<uint32_t> painted;
+        for (int frame = 0; frame < frames; ++frame) {
+            SCOPED_TRACE(frame);
+            m_session->runFrame();
+            std::vector<uint32_t> whole;
+            EXPECT_TRUE(m_session->paintWholeBeside(whole)) << m_session->error();
+            painted = m_session->layer().presentedImage();
+            EXPECT_EQ(whole.size(), painted.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < whole.size() && i < painted.size(); ++i)
+                differing += (whole[i] & 0xFFFFFFu) != (painted[i] & 0xFFFFFFu);
+            EXPECT_EQ(differing, 0u);
+        }
+        return painted;
+    }
+    // The box of the pixels darker than mid grey: x0, x1, y0, y1.
+    std::vector<int32_t> inkBox(const std::vector<uint32_t>& image)
+    {
+        const int32_t width = m_session->stageWidth();
+        int32_t x0 = width, x1 = -1, y0 = 1 << 30, y1 = -1;
+        for (size_t i = 0; i < image.size(); ++i) {
+            const uint32_t p = image[i];
+            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) >= 3 * 128)
+                continue;
+            const int32_t x = int32_t(i % size_t(width));
+            const int32_t y = int32_t(i / size_t(width));
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+        return { x0, x1, y0, y1 };
+    }
+
+    void SetUp() override
+    {
+        m_session = std::make_unique<HostSession>();
+        ASSERT_TRUE(m_session->open(VH_LEGACY_TEXT_MOVIE, nullptr)) << m_session->error();
+        m_session->runFrame();
+        ASSERT_EQ(root()->version(), 8);
+    }
+    void TearDown() override { m_session.reset(); }
+
+    std::unique_ptr<HostSession> m_session;
+};
+
+TEST_F(LegacyTextProgramTest, AFormatBoldLargeAndCentredShowsOnTheField)
+{
+    SObject* node = fieldNode();
+    ASSERT_NE(node, nullptr);
+    LegacyScriptObject* field = player()->clipObject(node);
+    ASSERT_NE(field, nullptr);
+    on(field, kTextField, kConstructor, {}, true);
+    ASSERT_EQ(field->kind(), 2);
+    char* shown = player()->valueToNewCString(on(field, kTextField, kGetText));
+    EXPECT_STREQ(shown, "HI");
+    VHgc::systemFree(shown);
+    const std::vector<int32_t> before = inkBox(playAndCheckRepaints(1));
+    ASSERT_GE(before[1], before[0]) << "the text shows";
+
+    // new TextFormat(), then bold, size 200 and align "CENTER", applied to
+    // the whole field.
+    LegacyScriptObject* format = player()->newLegacyObject(0);
+    format->incrementRef();
+    format->setProto(ScriptAtom::object(player()->newLegacyObject(0)), 0);
+    on(format, kTextFormat, kConstructor, {}, true);
+    ASSERT_EQ(format->kind(), 18);
+    on(format, kTextFormat, kSetBold, { ScriptAtom::boolean(true) });
+    on(format, kTextFormat, kSetSize, { number(200) });
+    on(format, kTextFormat, kSetAlign, { text("CENTER") });
+    on(field, kTextField, kSetTextFormat, { ScriptAtom::object(format) });
+
+    RichEdit* edit = node->editText();
+    ASSERT_NE(edit, nullptr);
+    EChar first {};
+    ASSERT_TRUE(edit->getCharAt(0, &first));
+    const ECharFormat* shownFormat = edit->charFormatAt(first.charFormat);
+    EXPECT_EQ(shownFormat->size, -2540) << "127 points";
+    EXPECT_TRUE(shownFormat->flags & ECharFormat::kBold);
+    EXPECT_EQ(edit->paraFormatAt(first.paraFormat)->align, 2) << "centred";
+
+    const std::vector<uint32_t> image = playAndCheckRepaints(2);
+    const std::vector<int32_t> after = inkBox(image);
+    ASSERT_GE(after[1], after[0]);
+    EXPECT_GT(after[3] - after[2], 60) << "glyphs 127 pixels to the em";
+    const int32_t middle = (after[0] + after[1]) / 2;
+    EXPECT_NEAR(middle, 10 + 190, 12) << "centred in the field";
+    format->decrementRef();
+}
+
+} // namespace legacytextprogram
