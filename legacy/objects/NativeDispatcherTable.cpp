@@ -3,6 +3,7 @@
 #include "legacy/objects/NativeDispatcherTable.h"
 
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/LegacySound.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/LegacyCapabilities.h"
 
@@ -123,7 +124,7 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { 9, updateAfterEventNative }, // update after event
     { kNativeClassColor, colorNative }, { 800, keyNative }, // Key
     { kNativeClassMovieClip, hookedNative<kNativeClassMovieClip> }, { 5, mouseNative }, // Mouse
-    { kCapabilitiesNativeClass, capabilitiesNative }, { 500, inertNative }, // Sound
+    { kCapabilitiesNativeClass, capabilitiesNative }, { 500, soundNative }, // Sound
     { kNativeClassXMLTokens, xmlTokensNative }, { kNativeClassLoadVars, loadVarsNative },
     { kNativeClassXMLSocket, hookedNative<kNativeClassXMLSocket> }, { 600, selectionNative }, // Selection
     { 112, inertNative }, // MovieClipLoader
