@@ -2,6 +2,7 @@
 // making of native function objects and the TXnative factory.
 #include "legacy/objects/NativeDispatcherTable.h"
 
+#include "legacy/objects/LegacyClipLoad.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/LegacySound.h"
 #include "player/core/CorePlayer.h"
@@ -127,9 +128,9 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { kCapabilitiesNativeClass, capabilitiesNative }, { 500, soundNative }, // Sound
     { kNativeClassXMLTokens, xmlTokensNative }, { kNativeClassLoadVars, loadVarsNative },
     { kNativeClassXMLSocket, hookedNative<kNativeClassXMLSocket> }, { 600, selectionNative }, // Selection
-    { 112, inertNative }, // MovieClipLoader
+    { 112, movieClipLoaderNative }, // MovieClipLoader
     { kNativeClassExternalInterface, hookedNative<kNativeClassExternalInterface> },
-    { 15, inertNative }, // policy resolver
+    { 15, policyResolverNative }, // policy resolver
 } };
 
 // Truncated toward zero and saturated: NaN and negatives give 0.
