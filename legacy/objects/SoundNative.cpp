@@ -30,6 +30,7 @@
 #include "tools/debug/PlayerDebugger.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,13 @@ constexpr uint8_t kPrototypeMarked = LegacyScriptObject::kNativePropertiesAdded;
 constexpr int32_t kLoadFlags = 0x1100;
 constexpr int32_t kStreamingLoadFlags = 0x1900;
 constexpr int32_t kSoundStreamKind = 3;
+
+// Each URL load of a Sound gets a new id, whichever player runs it.
+int32_t nextLoadId()
+{
+    static std::atomic<int32_t> next { 1 };
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 // The routing members in the order script reads them.
 constexpr const char* kRoutingMembers[] = { "ll", "lr", "rr", "rl" };
@@ -325,7 +333,7 @@ void loadSound(LegacyNativeCall& call, LegacyScriptObject* self, LegacySound& re
     record.id3v1.clear();
     record.id3v2.clear();
     record.id3v2Expected = 0;
-    record.loadId = player->nextLegacySoundLoadId();
+    record.loadId = nextLoadId();
     installSoundProperties(self);
     SecurityContext* context = player->currentSecurityContext();
     if (player->checkURLScheme(url.c_str(), context, 1, true) != 1) {

@@ -778,8 +778,6 @@ public:
     bool autoQuality() const { return m_autoQuality; }
     int32_t soundBufferTime() const { return m_soundBufferTime; }
     void setSoundBufferTime(int32_t seconds) { m_soundBufferTime = seconds; }
-    // The id of a legacy Sound's next URL load (one per load).
-    int32_t nextLegacySoundLoadId() { return m_nextLegacySoundLoadId++; }
     // While set, member reads return stored values without calling getters.
     void setSuppressGetters(bool flag) { m_suppressGetters = flag; }
 
@@ -2296,7 +2294,6 @@ private:
     VHgc::GCWeakRef* m_contextMenuOwner = nullptr;
     std::unique_ptr<SoundXform> m_buttonSoundTransform;
     std::unique_ptr<SoundXform> m_soundMixerTransform;
-    int32_t m_nextLegacySoundLoadId = 1;
     VHgc::GCWeakRef* m_keyTarget = nullptr;
     bool m_movieClockStarted = false;
     bool m_paused = false;

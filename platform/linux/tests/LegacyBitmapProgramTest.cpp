@@ -12,6 +12,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/NativeDispatcherTable.h"
 #include "legacy/objects/TessicStack.h"
+#include "platform/ios/gl/EAGLLayer.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/HostSession.h"
 #include "player/core/legacy/StringRep16.h"
