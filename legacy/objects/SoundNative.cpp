@@ -66,7 +66,6 @@ constexpr uint8_t kKindSound = 9;
 constexpr uint8_t kPrototypeMarked = LegacyScriptObject::kNativePropertiesAdded;
 constexpr int32_t kLoadFlags = 0x1100;
 constexpr int32_t kStreamingLoadFlags = 0x1900;
-constexpr int32_t kSoundStreamKind = 3;
 
 // Each URL load of a Sound gets a new id, whichever player runs it.
 int32_t nextLoadId()
