@@ -3,11 +3,11 @@
 // (its toString) becomes the body or the query string; the request goes to
 // the player's queue, after the request-policy check when the body's type
 // or custom headers need one.
+#include "legacy/objects/LegacyClipLoad.h"
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/NativeDispatcherTable.h"
-#include "legacy/objects/TessicStack.h"
 #include "net/access/RequestHeaderText.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlStreamSecurity.h"
@@ -100,18 +100,6 @@ std::vector<std::pair<std::string, std::string>> customHeaders(CorePlayer* playe
     return pairs;
 }
 
-// A refused check: the target hears onData(undefined) and nothing is sent.
-void refuse(CorePlayer* player, URLRequest& request)
-{
-    LegacyScriptObject* target = request.targetObject();
-    if (!target)
-        return;
-    TessicStack& stack = player->stack(CorePlayer::kArgumentStack);
-    stack.push(ScriptAtom::undefined());
-    player->callFunctionAndRun(target, nullptr, player->internString("onData"), 1, false, nullptr, 0, 0);
-    stack.pop(); // the call's result
-}
-
 bool transfer(LegacyNativeCall& call, uint64_t method)
 {
     CorePlayer* player = call.player;
@@ -199,11 +187,8 @@ bool transfer(LegacyNativeCall& call, uint64_t method)
     // The check owns the request until it is answered; a cancelled check
     // frees it unsent.
     std::shared_ptr<URLRequest> held(request.release());
-    check->setCompletion([player, held](UrlStreamSecurity&, int32_t verdict) {
-        if (verdict == UrlStreamSecurity::kGranted)
-            player->queueURLRequest(held->copy());
-        else
-            refuse(player, *held);
+    check->setCompletion([player, held](UrlStreamSecurity& done, int32_t verdict) {
+        policyCheckDone(player, *held, done, verdict);
     });
     player->checkRequestPolicy(std::move(check));
     return true;

@@ -3,7 +3,9 @@
 #include "legacy/objects/NativeDispatcherTable.h"
 
 #include "legacy/objects/LegacyFileReference.h"
+#include "legacy/objects/LegacyClipLoad.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/LegacySound.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/LegacyCapabilities.h"
 
@@ -126,12 +128,12 @@ constexpr std::array<NativeDispatcherEntry, 68> kRows { {
     { 9, updateAfterEventNative }, // update after event
     { kNativeClassColor, colorNative }, { 800, keyNative }, // Key
     { kNativeClassMovieClip, hookedNative<kNativeClassMovieClip> }, { 5, mouseNative }, // Mouse
-    { kCapabilitiesNativeClass, capabilitiesNative }, { 500, inertNative }, // Sound
+    { kCapabilitiesNativeClass, capabilitiesNative }, { 500, soundNative }, // Sound
     { kNativeClassXMLTokens, xmlTokensNative }, { kNativeClassLoadVars, loadVarsNative },
     { kNativeClassXMLSocket, hookedNative<kNativeClassXMLSocket> }, { 600, selectionNative }, // Selection
-    { 112, inertNative }, // MovieClipLoader
+    { 112, movieClipLoaderNative }, // MovieClipLoader
     { kNativeClassExternalInterface, hookedNative<kNativeClassExternalInterface> },
-    { 15, inertNative }, // policy resolver
+    { 15, policyResolverNative }, // policy resolver
 } };
 
 // Truncated toward zero and saturated: NaN and negatives give 0.

@@ -1,6 +1,7 @@
 // media/sound/CSoundChannel.cpp
 #include "media/sound/CSoundChannel.h"
 
+#include "media/sound/SoundCounter.h"
 #include "media/sound/SoundFormat.h"
 #include "media/sound/SoundMix.h"
 #include "media/sound/SoundMixHooks.h"
@@ -51,6 +52,8 @@ void CSoundChannel::blockPlayed(int index, int32_t time)
         return;
     const int32_t samples = blockSamples[index];
     playedSamples += samples;
+    if (legacyTracker)
+        SoundCounter::add(this, samples);
     lastBlockSamples = samples;
     if (ended && samples == 0)
         starved = 1;

@@ -130,7 +130,8 @@ public:
     int32_t overflowRead = 0;
     int32_t overflowFrames = 0;
     // The script SoundChannel object to notify, and the legacy sound object
-    // to call "onSoundComplete" on with its position tracker.
+    // to call "onSoundComplete" on with its position tracker (a
+    // SoundCounter, read and written only under its lock).
     void* channelObject = nullptr;
     void* legacySound = nullptr;
     void* legacyTracker = nullptr;

@@ -253,6 +253,21 @@ void SoundMix::stopSound(const SoundDefinition* sound)
     purge();
 }
 
+void SoundMix::stopThreadSounds(const void* thread, const SoundDefinition* sound)
+{
+    if (!thread)
+        return;
+    {
+        Locker hold(m_lock.get());
+        for (CSoundChannel* channel = m_channels; channel; channel = channel->next)
+            if (channel->startingThread == thread && (!sound || channel->sound == sound)) {
+                channel->stopRequested = true;
+                m_purgeNeeded = true;
+            }
+    }
+    purge();
+}
+
 bool SoundMix::isSoundPlaying(const SoundDefinition* sound) const
 {
     Locker hold(m_lock.get());

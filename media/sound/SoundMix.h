@@ -55,6 +55,9 @@ public:
     void stopAll();
     void stopSound(const SoundDefinition* sound);
     bool isSoundPlaying(const SoundDefinition* sound) const;
+    // The channels a timeline started (only those playing sound when it is
+    // given), then a purge: a legacy Sound bound to a clip stops its sounds.
+    void stopThreadSounds(const void* thread, const SoundDefinition* sound);
     void stopPlayer(CorePlayer* player);
     // Every channel whose sound belongs to movie, then a purge.
     void stopMovie(const void* movie);

@@ -1,6 +1,8 @@
 // player/core/SoundMixPlayer.cpp
 #include "player/core/SoundMixPlayer.h"
 
+#include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/TessicStack.h"
 #include "media/sound/SilentSoundMix.h"
 #include "media/sound/SoundBlockOps.h"
 #include "media/sound/SoundFormat.h"
@@ -58,13 +60,21 @@ public:
     ChannelCompletion(const ChannelCompletion&) = delete;
     ChannelCompletion& operator=(const ChannelCompletion&) = delete;
 
-    void deliver(CorePlayer*) override
+    void deliver(CorePlayer* player) override
     {
-        // The legacy sound object's "onSoundComplete" comes with that
-        // object; the record is collected and the channel released either way.
         if (m_channel->channelObject)
             if (auto complete = scriptChannelHooks().complete)
                 complete(m_channel);
+        // A legacy Sound that was collected meanwhile has unlinked itself.
+        if (auto* sound = static_cast<LegacyScriptObject*>(m_channel->legacySound); sound && player) {
+            m_channel->legacySound = nullptr;
+            TessicStack& stack = player->stack(CorePlayer::kArgumentStack);
+            const uint32_t base = stack.depth();
+            if (player->callFunctionByName(sound, nullptr, "onSoundComplete", 0, false, 0, 0))
+                player->doActions(1);
+            while (stack.depth() > base)
+                stack.pop();
+        }
     }
 
 private:

@@ -11,6 +11,12 @@ PolicyFileLoader::PolicyFileLoader(CorePlayer* player, Handler handler)
 
 void PolicyFileLoader::streamReceived(const uint8_t* bytes, int32_t count, bool)
 {
+    if (m_state == kStateTruncated || count <= 0)
+        return;
+    if (int64_t(loadedLength()) + count > kMostPolicyBytes) {
+        m_state = kStateTruncated;
+        return;
+    }
     appendToBuffer(bytes, count);
 }
 

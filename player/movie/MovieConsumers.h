@@ -25,7 +25,13 @@ public:
     using Handler = std::function<void(const std::string& loadUrl, const std::string& url, bool success,
         const std::string& headers, const char* text)>;
 
+    // A policy file is a few kilobytes; beyond this the rest of a response
+    // is dropped (state -2) and what came before is handed over.
+    static constexpr int32_t kMostPolicyBytes = 1 << 20;
+    static constexpr int32_t kStateTruncated = -2;
+
     PolicyFileLoader(CorePlayer* player, Handler handler);
+    int32_t state() const { return m_state; }
     void streamReceived(const uint8_t* bytes, int32_t count, bool preload) override;
     void streamSecurityReady() override { }
     bool streamData(const uint8_t*, int32_t) override { return false; }
@@ -34,6 +40,7 @@ public:
 
 private:
     Handler m_handler;
+    int32_t m_state = 0;
 };
 
 class ProgressiveVideoLoader : public ScriptPlayer {

@@ -47,6 +47,8 @@ class ScriptPlayer;
 struct CharacterDefinition;
 struct StreamSoundState;
 class StreamAudioPlayer;
+class CSoundChannel;
+class SoundCounter;
 struct StreamAudioMessage;
 struct SoundXform;
 
@@ -157,6 +159,14 @@ public:
             videoPlayStateHook(m_rootObject, playing);
     }
     static inline void (*videoPlayStateHook)(SObject* root, bool playing) = nullptr;
+    // A legacy Sound's start: the sound character as an event sound of
+    // this timeline (whose display ancestry sets its transform), looping
+    // loops times from offset seconds in; the channel tells soundObject's
+    // "onSoundComplete" and counts its samples into counter (offset first).
+    // Answers a reference to the listed channel, or null (a muted movie,
+    // no sound, a mixer that refuses it).
+    CSoundChannel* startSound(CharacterDefinition* sound, int32_t loops, double offsetSeconds,
+        LegacyScriptObject* soundObject, SoundCounter* counter);
     // The stream-sound state, made with its defaults on first use; the
     // reading form answers null when none was made.
     StreamSoundState& getSoundStreamState();

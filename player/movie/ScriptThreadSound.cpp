@@ -3,6 +3,7 @@
 // fed from the timeline's own tags and pacing it, and the frame index of
 // video streams.
 #include "media/sound/SilentSoundMix.h"
+#include "media/sound/SoundCounter.h"
 #include "media/sound/StreamAudioPlayer.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/platform/CTGlobals.h"
@@ -180,6 +181,36 @@ void ThreadTagHandlers::soundStreamBlock(ScriptThread& thread, uint16_t)
         state.channel.reset();
         std::erase(player->streamSoundThreads(), &thread);
     }
+}
+
+CSoundChannel* ScriptThread::startSound(CharacterDefinition* sound, int32_t loops, double offsetSeconds,
+    LegacyScriptObject* soundObject, SoundCounter* counter)
+{
+    CorePlayer* owner = player();
+    ScriptPlayer* own = movie();
+    if (!owner || !own || !sound || sound->kind != CharacterDefinition::kSound || soundsMuted(*this))
+        return nullptr;
+    const double inPoint = std::clamp(offsetSeconds * 44100, 0.0, 2147483647.0);
+    auto* channel = new CSoundChannel(owner, own->securityContext());
+    channel->sound = &sound->soundDefinition;
+    channel->character = sound;
+    channel->startingThread = this;
+    channel->transformThread = this;
+    channel->captureOwner = own->securityContext();
+    channel->loops = std::max(loops, 0);
+    channel->inPoint = int32_t(inPoint);
+    channel->legacySound = soundObject;
+    if (counter) {
+        counter->set(int64_t(inPoint));
+        SoundCounter::link(channel, counter);
+    }
+    if (!processSoundMix().addChannel(channel, own->version())) {
+        SoundCounter::link(channel, nullptr);
+        channel->legacySound = nullptr;
+        channel->release();
+        return nullptr;
+    }
+    return channel;
 }
 
 void ThreadTagHandlers::defineVideoStream(ScriptThread& thread, uint16_t code)

@@ -9,6 +9,9 @@
 #include "runtime/gc/GCRoot.h"
 #include "runtime/gc/GCWeakRef.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using movietest::deliverInPieces;
@@ -265,6 +268,38 @@ TEST_F(MovieObjectTest, TheLegacyValueTableComesWithTheMovieAndStaysWithIt)
         = { { 0, 2 }, { 1, 2 }, { 2, 2 }, { 3, 4 }, { 17, 32 }, { 1000, 1024 } };
     for (const auto& [asked, made] : capacities)
         EXPECT_EQ(ScriptValueTable::create(gc, asked)->capacity(), made) << asked;
+}
+
+TEST_F(MovieObjectTest, APolicyFileIsCollectedWholeUpToItsCap)
+{
+    std::string handed;
+    bool nothing = false;
+    PolicyFileLoader policy(player(),
+        [&](const std::string&, const std::string&, bool, const std::string&, const char* received) {
+            nothing = received == nullptr;
+            handed = received ? received : "";
+        });
+    const std::string part(1000, 'p');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(part.data());
+    for (int i = 0; i < 3; ++i)
+        policy.streamReceived(bytes, 1000, false);
+    policy.streamComplete(true, 10);
+    EXPECT_FALSE(nothing);
+    EXPECT_EQ(handed, std::string(3000, 'p'));
+    EXPECT_EQ(policy.state(), 0);
+
+    // A response past the cap keeps what came before it and drops the rest.
+    PolicyFileLoader huge(player(),
+        [&](const std::string&, const std::string&, bool, const std::string&, const char* received) {
+            handed = received ? received : "";
+        });
+    const std::vector<uint8_t> block(PolicyFileLoader::kMostPolicyBytes / 2, 'h');
+    huge.streamReceived(block.data(), int32_t(block.size()), false);
+    huge.streamReceived(block.data(), int32_t(block.size()) + 1, false);
+    EXPECT_EQ(huge.state(), PolicyFileLoader::kStateTruncated);
+    huge.streamReceived(bytes, 10, false);
+    huge.streamComplete(true, 10);
+    EXPECT_EQ(handed.size(), block.size());
 }
 
 TEST_F(MovieObjectTest, ConsumerClassesBehaveByTheirTable)

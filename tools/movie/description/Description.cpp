@@ -603,6 +603,8 @@ struct ScenesBlock {
 
 struct SymbolsBlock {
     std::vector<std::pair<uint16_t, std::string>> symbols;
+    // An exports block: the names are export names (ExportAssets).
+    bool exports = false;
 };
 
 struct Block {
@@ -1184,7 +1186,7 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
         }
         a.finish();
         m_block = std::move(b);
-    } else if (keyword == "scenes" || keyword == "symbols") {
+    } else if (keyword == "scenes" || keyword == "symbols" || keyword == "exports") {
         a.finish();
         Block b;
         b.keyword = keyword;
@@ -1193,6 +1195,8 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
             b.scenes = std::make_unique<ScenesBlock>();
         else
             b.symbols = std::make_unique<SymbolsBlock>();
+        if (b.symbols)
+            b.symbols->exports = keyword == "exports";
         m_block = std::move(b);
     } else if (keyword == "end") {
         a.fail("end closes no block");
@@ -1313,6 +1317,13 @@ void Compiler::inBlock(const std::string& keyword, Args& a)
         const std::string name = a.need("a name").value;
         a.finish();
         (keyword == "scene" ? b.scenes->data.scenes : b.scenes->data.labels).emplace_back(frame, name);
+    } else if (b.symbols->exports) {
+        if (keyword != "export")
+            a.fail("exports hold export lines");
+        const uint16_t id = parseId(a, a.need("a character id").value);
+        const std::string name = a.need("an export name").value;
+        a.finish();
+        b.symbols->symbols.emplace_back(id, name);
     } else {
         if (keyword != "symbol")
             a.fail("symbols hold symbol lines");
@@ -1553,6 +1564,8 @@ void Compiler::endBlock(Args& a)
             appendDefineText(m_tags, b.text->def);
         } else if (b.scenes) {
             appendSceneAndFrameLabelData(m_tags, b.scenes->data);
+        } else if (b.symbols->exports) {
+            appendExportAssets(m_tags, b.symbols->symbols);
         } else {
             appendSymbolClass(m_tags, b.symbols->symbols);
         }
