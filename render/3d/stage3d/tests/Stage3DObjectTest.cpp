@@ -16,8 +16,11 @@
 #include "player/input/natives/tests/DevicePlayer.h"
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/core/EmptyContext3D.h"
+#include "render/3d/core/RectangleTextureResource.h"
+#include "render/3d/core/TextureFormats.h"
 #include "render/3d/natives/Buffers3DObjects.h"
 #include "render/3d/natives/Context3DObject.h"
+#include "render/3d/natives/Textures3DObjects.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
@@ -29,11 +32,32 @@
 
 #include <functional>
 #include <limits>
+#include <tuple>
 
 namespace tvmplus::player_vm_test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// An empty back end that also makes rectangle textures.
+class TexturingContext3D final : public EmptyContext3D {
+public:
+    explicit TexturingContext3D(int32_t profile)
+        : EmptyContext3D(false, profile)
+    {
+    }
+    TextureResource* createRectangleTexture(
+        uint32_t width, uint32_t height, uint32_t format, bool optimize) override
+    {
+        auto* t = new RectangleTextureResource(this);
+        t->width = width;
+        t->height = height;
+        t->format = t->requestedFormat = format;
+        t->optimizeForRenderToTexture = optimize;
+        addResource(t);
+        return t;
+    }
+};
 
 // The back end the platform makes: an empty context of this profile (-1:
 // none, the device has no 3D).
@@ -43,7 +67,7 @@ Context3DCore* makeBackEnd(View*, int32_t profile, bool& retry, int32_t)
     retry = false;
     if (g_backEndProfile < 0)
         return nullptr;
-    return new EmptyContext3D(false, profile >= 0 ? profile : g_backEndProfile);
+    return new TexturingContext3D(profile >= 0 ? profile : g_backEndProfile);
 }
 
 // A 700 x 500 view whose surfaces live in memory.
@@ -138,6 +162,14 @@ protected:
         if (bigEndian)
             ba->setEndian(str("bigEndian"));
         return hold(ba);
+    }
+
+    BitmapDataObject* bitmapOf(int32_t width, int32_t height)
+    {
+        ClassClosure* bitmapClass = platformClass(platformlib::classes::BitmapData);
+        Atom argv[3] = { bitmapClass->toAtom(), intToAtom(width), intToAtom(height) };
+        return hold(
+            dynamic_cast<BitmapDataObject*>(atomPointer<ScriptObject>(bitmapClass->construct(2, argv))));
     }
 
     ObjectVectorObject* stage3Ds = nullptr;
@@ -372,6 +404,199 @@ TEST_F(Stage3DObjectTest, DrawToBitmapDataChecksItsRegionFirst)
     EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, rect(kNaN), nullptr); }), 3802);
     context->dispose(false);
     EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, nullptr, nullptr); }), 3694);
+}
+
+// --- Textures -------------------------------------------------------------------------------
+
+TEST_F(Stage3DObjectTest, TextureCreationChecksItsArgumentsInOrder)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    struct Case {
+        int32_t width, height;
+        const char* format;
+        int32_t streaming;
+        int32_t error;
+    };
+    for (const Case c : { Case { 256, 128, "bgra", 0, 0 }, { 100, 128, "bgra", 0, 3682 },
+             { 0, 0, "bgrx", 0, 2008 } /* the format is parsed first */, { 0, 4, "bgra", 0, 3681 },
+             { 4096, 4096, "bgra", 0, 3683 }, { 256, 256, "bgra", 8, 0 }, { 256, 256, "bgra", 9, 3711 },
+             { 256, 128, "bgra", 9, 3711 }, { 2, 2, "compressed", 0, 3745 }, { 64, 64, "bgra", -1, 2004 },
+             { 64, 64, "rgbaHalfFloat", 0, 3759 } }) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.format);
+        EXPECT_EQ(
+            raised([&] { context->createTexture(c.width, c.height, str(c.format), false, c.streaming); }),
+            c.error);
+    }
+    context->core()->switches.strictTextureFormats = false;
+    EXPECT_EQ(raised([&] { context->createTexture(2, 2, str("compressed"), false, 0); }), 0)
+        << "the compressed-size check belongs to compatibility switch 1";
+    context->core()->switches.strictTextureFormats = true;
+
+    // Only a renderable format without streaming levels is made for rendering.
+    for (const auto& [streaming, format, renderTarget] :
+        { std::tuple { 0, "bgra", true }, { 2, "bgra", false }, { 0, "compressed", false } }) {
+        Texture3DObject* t = nullptr;
+        ASSERT_EQ(raised([&] { t = hold(context->createTexture(64, 64, str(format), true, streaming)); }), 0);
+        EXPECT_EQ(t->resource()->optimizeForRenderToTexture, renderTarget) << format << streaming;
+        EXPECT_EQ(t->resource()->memorySize(), textureByteSize(64, 64, t->resource()->format, false));
+    }
+
+    EXPECT_EQ(raised([&] { context->createCubeTexture(2048, str("bgra"), false, 0); }), 3705);
+    EXPECT_EQ(raised([&] { context->createCubeTexture(256, str("bgra"), false, 9); }), 3711);
+    EXPECT_EQ(raised([&] { context->createCubeTexture(256, str("bgra"), false, 8); }), 0);
+    EXPECT_EQ(raised([&] { context->createRectangleTexture(100, 60, str("compressed"), false); }), 3762);
+    EXPECT_EQ(raised([&] { context->createRectangleTexture(100, 60, str("bgra"), false); }), 0) << "any size";
+    EXPECT_EQ(raised([&] { context->createRectangleTexture(4097, 60, str("bgra"), false); }), 3766);
+    context->dispose(false);
+    EXPECT_EQ(raised([&] { context->createTexture(0, 0, str("bgrx"), false, 0); }), 3694);
+}
+
+TEST_F(Stage3DObjectTest, RectangleTexturesNeedMoreThanTheConstrainedProfile)
+{
+    ASSERT_NE(stage3D, nullptr);
+    listen();
+    ASSERT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("baselineConstrained")); }), 0);
+    Context3DObject* context = tick();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(context->core()->profile(), 0);
+    for (const auto& [version, error] : { std::pair { 30, 3782 }, { 29, 3765 } }) {
+        player()->setRootMovieVersion(version);
+        for (const char* format : { "bgra", "compressed", "rgbaFloat" }) {
+            SCOPED_TRACE(std::string(format) + " " + std::to_string(version));
+            EXPECT_EQ(raised([&] { context->createRectangleTexture(64, 64, str(format), false); }), error);
+        }
+    }
+    EXPECT_EQ(raised([&] { context->createRectangleTexture(64, 64, str("bgrx"), false); }), 2008);
+}
+
+TEST_F(Stage3DObjectTest, TextureUploadsCheckLevelsSizesAndFormats)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    Texture3DObject* t = nullptr;
+    ASSERT_EQ(raised([&] { t = hold(context->createTexture(256, 256, str("bgra"), false, 0)); }), 0);
+    ByteArrayObject* one = bytesOf({ 1, 2, 3, 4 });
+    ByteArrayObject* full = bytesOf(std::vector<uint8_t>(256 * 256 * 4));
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(full, 0, 0); }), 0);
+    EXPECT_TRUE(t->resource()->hasBaseLevel());
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(full, 1, 0); }), 3669) << "one byte short";
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(one, 0, 8); }), 0) << "level 8 is 1 x 1";
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(one, 0, 9); }), 3674) << "the last-level flag is set";
+    context->core()->switches.strictUploads = false;
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(one, 0, 9); }), 0) << "one past the chain, as 1 x 1";
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(one, 0, 10); }), 3674);
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(one, 4, 9); }), 3669) << "offset at the end";
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(nullptr, 0, 0); }), 2007);
+    EXPECT_EQ(raised([&] { t->uploadFromBitmapDataAsync(nullptr, 1); }), 3791) << "the level comes first";
+    EXPECT_EQ(raised([&] { t->uploadFromByteArrayAsync(one, 0, 1); }), 3791);
+
+    // Pixel data for a block format only with format conversion.
+    Texture3DObject* compressed = nullptr;
+    ASSERT_EQ(
+        raised([&] { compressed = hold(context->createTexture(4, 4, str("compressed"), false, 0)); }), 0);
+    ByteArrayObject* pixels = bytesOf(std::vector<uint8_t>(4 * 4 * 4));
+    EXPECT_EQ(raised([&] { compressed->uploadFromByteArray(pixels, 1, 0); }), 3669) << "4 bytes a pixel";
+    EXPECT_EQ(raised([&] { compressed->uploadFromByteArray(pixels, 0, 0); }), 0);
+    context->core()->switches.strictTextureFormats = false;
+    EXPECT_EQ(raised([&] { compressed->uploadFromByteArray(pixels, 0, 0); }), 3675);
+
+    t->dispose();
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(one, 0, 0); }), 0) << "nothing left to upload into";
+    Texture3DObject* orphan = nullptr;
+    ASSERT_EQ(raised([&] { orphan = hold(context->createTexture(4, 4, str("bgra"), false, 0)); }), 0);
+    context->dispose(false);
+    EXPECT_EQ(raised([&] { orphan->uploadFromByteArray(pixels, 0, 0); }), 3694);
+}
+
+TEST_F(Stage3DObjectTest, AsynchronousUploadsAreReportedByThePoll)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    auto watch = [&](EventDispatcherObject* texture, const std::string& name) {
+        texture->addEventListener(str("textureReady"), logging(name + " ready"), false, 0, false);
+        texture->addEventListener(str("error"), hold(listener([this, name](EventObject* e) {
+            const Atom id = toplevel->getPublicProperty(e->toAtom(), core()->internStringLatin1("errorID"));
+            log += name + " error " + std::to_string(core()->atomToInt32(id)) + ";";
+        })),
+            false, 0, false);
+    };
+    Texture3DObject* t = nullptr;
+    TextureRectangle3DObject* r = nullptr;
+    ASSERT_EQ(raised([&] { t = hold(context->createTexture(4, 4, str("bgra"), false, 0)); }), 0);
+    ASSERT_EQ(raised([&] { r = hold(context->createRectangleTexture(3, 5, str("bgra"), false)); }), 0);
+    watch(t, "t");
+    watch(r, "r");
+    log.clear();
+    ByteArrayObject* pixels = bytesOf(std::vector<uint8_t>(4 * 4 * 4));
+    ASSERT_EQ(raised([&] { t->uploadFromByteArrayAsync(pixels, 0, 0); }), 0);
+    ASSERT_EQ(raised([&] { r->uploadFromByteArrayAsync(bytesOf(std::vector<uint8_t>(3 * 5 * 4)), 0); }), 0);
+    EXPECT_FALSE(t->resource()->hasBaseLevel()) << "not before the poll";
+    EXPECT_EQ(log, "");
+    context->pollTextureUploads();
+    EXPECT_EQ(log, "t ready;r ready;");
+    EXPECT_TRUE(t->resource()->hasBaseLevel());
+    context->pollTextureUploads();
+    EXPECT_EQ(log, "t ready;r ready;") << "each result is told once";
+
+    // A second call runs the first job before it queues its own.
+    log.clear();
+    ASSERT_EQ(raised([&] { t->uploadFromByteArrayAsync(pixels, 0, 0); }), 0);
+    ASSERT_EQ(raised([&] { t->uploadFromByteArrayAsync(pixels, 0, 0); }), 0);
+    context->pollTextureUploads();
+    EXPECT_EQ(log, "t ready;");
+
+    // Disposed while pending: 3677 on the next poll.
+    log.clear();
+    ASSERT_EQ(raised([&] { t->uploadFromBitmapDataAsync(bitmapOf(4, 4), 0); }), 0);
+    ASSERT_EQ(raised([&] { r->uploadFromBitmapDataAsync(bitmapOf(3, 5)); }), 0);
+    t->dispose();
+    r->dispose();
+    context->pollTextureUploads();
+    EXPECT_EQ(log, "t error 3677;r error 3677;");
+}
+
+TEST_F(Stage3DObjectTest, CubeAndRectangleUploadsCheckTheirOwnRules)
+{
+    ASSERT_NE(stage3D, nullptr);
+    listen();
+    ASSERT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("baselineExtended")); }), 0);
+    Context3DObject* context = tick();
+    ASSERT_NE(context, nullptr);
+    TextureCube3DObject* cube = nullptr;
+    TextureCube3DObject* srgb = nullptr;
+    ASSERT_EQ(raised([&] { cube = hold(context->createCubeTexture(4, str("compressed"), false, 0)); }), 0);
+    ASSERT_EQ(
+        raised([&] { srgb = hold(context->createCubeTexture(4, str("compressedSRGB"), false, 0)); }), 0);
+    ByteArrayObject* face = bytesOf(std::vector<uint8_t>(4 * 4 * 4));
+    EXPECT_EQ(raised([&] { cube->uploadFromByteArray(face, 0, 6, 99); }), 3673) << "the side first";
+    EXPECT_EQ(raised([&] { cube->uploadFromByteArray(face, 0, 5, 4); }), 3674);
+    EXPECT_EQ(raised([&] { cube->uploadFromByteArray(face, 1, 5, 0); }), 3669);
+    EXPECT_EQ(raised([&] { cube->uploadFromByteArray(face, 0, 5, 0); }), 0);
+    EXPECT_FALSE(cube->resource()->hasBaseLevel()) << "five sides still miss level 0";
+    for (uint32_t side = 0; side < 5; ++side)
+        EXPECT_EQ(raised([&] { cube->uploadFromBitmapData(bitmapOf(4, 4), side, 0); }), 0);
+    EXPECT_TRUE(cube->resource()->hasBaseLevel());
+    context->core()->switches.strictTextureFormats = false;
+    EXPECT_EQ(raised([&] { cube->uploadFromBitmapData(bitmapOf(4, 4), 0, 0); }), 3675);
+    EXPECT_EQ(raised([&] { srgb->uploadFromBitmapData(bitmapOf(4, 4), 0, 0); }), 0)
+        << "the sRGB block formats take bitmaps as they are";
+
+    TextureRectangle3DObject* r = nullptr;
+    ASSERT_EQ(raised([&] { r = hold(context->createRectangleTexture(3, 5, str("bgra"), false)); }), 0);
+    EXPECT_EQ(raised([&] { r->uploadFromBitmapData(bitmapOf(3, 5)); }), 0);
+    EXPECT_TRUE(r->resource()->hasBaseLevel());
+    context->dispose(false);
+    EXPECT_EQ(raised([&] {
+        r->uploadFromByteArray(bytesOf({ 1, 2, 3 }), 0);
+    }),
+        3669)
+        << "the size before the context";
+    EXPECT_EQ(raised([&] { r->uploadFromByteArray(bytesOf(std::vector<uint8_t>(3 * 5 * 4)), 0); }), 3694);
+    EXPECT_EQ(raised([&] { cube->uploadFromByteArray(face, 0, 6, 0); }), 3694) << "validity before the side";
 }
 
 } // namespace
