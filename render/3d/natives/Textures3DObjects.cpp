@@ -1,8 +1,11 @@
 // render/3d/natives/Textures3DObjects.cpp
 #include "render/3d/natives/Textures3DObjects.h"
 
+#include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerTvmCore.h"
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/core/TextureFormats.h"
+#include "render/3d/ktf/KtfReader.h"
 #include "render/3d/natives/Context3DObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
@@ -197,7 +200,11 @@ void TextureBase3DObject::addToPending()
 
 // --- Texture --------------------------------------------------------------------------------
 
-Texture3DObject::~Texture3DObject() = default;
+Texture3DObject::~Texture3DObject()
+{
+    if (m_decodeThread.joinable())
+        m_decodeThread.join();
+}
 
 void Texture3DObject::init(Context3DObject* context, Context3DCore* core, int32_t width, int32_t height,
     uint32_t format, bool optimizeForRenderToTexture, int32_t streamingLevels)
@@ -347,6 +354,15 @@ int32_t Texture3DObject::runJob(TextureUploadJob& job)
 
 void Texture3DObject::stopAsyncUploads()
 {
+    if (m_decodeThread.joinable()) {
+        m_decodeThread.join();
+        m_compressedCopy.clear();
+        if (m_asyncState == textures3d::kAsyncRunning)
+            m_asyncState = m_workerState.load();
+        // A decoded image goes in before the work that asked to wait.
+        if (m_asyncState == textures3d::kAsyncDecoded)
+            uploadDecoded();
+    }
     if (m_job) {
         std::unique_ptr<TextureUploadJob> job = std::move(m_job);
         m_asyncState = runJob(*job);
@@ -355,6 +371,8 @@ void Texture3DObject::stopAsyncUploads()
 
 bool Texture3DObject::dispatchAsyncResult()
 {
+    if (m_decodeThread.joinable() && m_workerState.load() == kAsyncFinishedMarker)
+        return false;
     stopAsyncUploads();
     if (m_asyncState == textures3d::kAsyncRunning)
         return false;
@@ -365,14 +383,326 @@ bool Texture3DObject::dispatchAsyncResult()
 void Texture3DObject::dispose()
 {
     // Work that was still waiting is dropped: the poll reports it as 3677.
-    const bool pending = m_job != nullptr || m_asyncState == textures3d::kAsyncRunning;
+    const bool pending = m_job != nullptr || m_asyncState == textures3d::kAsyncRunning
+        || m_asyncState == textures3d::kAsyncDecoded;
     m_job.reset();
+    if (m_decodeThread.joinable())
+        m_decodeThread.join();
+    m_reader.reset();
     if (Texture2DResource* r = m_resource.get()) {
         (void)r;
         m_resource.reset(nullptr);
         if (pending)
             m_asyncState = textures3d::kAsyncDecodeFailed;
     }
+}
+
+// --- Compressed uploads -------------------------------------------------------------------
+
+namespace textures3d {
+namespace {
+
+// The header checks of a container at offset; the bytes it spans (0 after
+// raising). Raises the synchronous errors.
+uint32_t checkKtfHeader(
+    ScriptObject* self, ByteArrayObject* data, uint32_t offset, int32_t playerVersion, uint32_t& version)
+{
+    const uint64_t length = data->getLength();
+    if (offset > 0x7FFFFFFFu || length < uint64_t(offset) + 6)
+        raise(self, ScriptErrorClass::RangeError, kBadInputSize);
+    const uint8_t* b = data->store().readableBuffer() + offset;
+    if (b[0] != 'K' || b[1] != 'T' || b[2] != 'F')
+        raise(self, ScriptErrorClass::ArgumentError, kDecodingFailed);
+    if (length >= uint64_t(offset) + 7 && b[6] == 0xFF) {
+        if (length < uint64_t(offset) + 12)
+            raise(self, ScriptErrorClass::RangeError, kBadInputSize);
+        if (playerVersion < 30 || (playerVersion <= 45 && b[7] >= 3))
+            raise(self, ScriptErrorClass::ArgumentError, kDecodingFailed);
+        version = b[7];
+        const uint32_t body = uint32_t(b[8]) << 24 | uint32_t(b[9]) << 16 | uint32_t(b[10]) << 8 | b[11];
+        if (uint64_t(offset) + 12 + body > 0xFFFFFFFFull)
+            raise(self, ScriptErrorClass::RangeError, kDecodingFailed);
+        if (length < uint64_t(offset) + 12 + body)
+            raise(self, ScriptErrorClass::RangeError, kBadInputSize);
+        return 12 + body;
+    }
+    version = 0;
+    const uint32_t body = uint32_t(b[3]) << 16 | uint32_t(b[4]) << 8 | b[5];
+    if (length < uint64_t(offset) + 6 + body)
+        raise(self, ScriptErrorClass::RangeError, kBadInputSize);
+    return 6 + body;
+}
+
+// Whether a texture of format admits a container of the given code.
+bool admitsCode(uint32_t format, uint32_t code)
+{
+    switch (format) {
+    case 1:
+    case 11:
+        return code <= 1;
+    case 6:
+    case 12:
+        return code == 2 || code == 3 || code == 12;
+    case 8:
+    case 13:
+        return code == 4 || code == 5 || code == 13;
+    default:
+        return false;
+    }
+}
+
+struct FamilyTry {
+    uint32_t bit;
+    int32_t target;
+    bool squareOnly;
+};
+// The order the device families are tried in.
+constexpr FamilyTry kAlphaFamilies[]
+    = { { 128, KtfReader::kTargetEtc2, false }, { 16, KtfReader::kTargetDxt, false },
+          { 32, KtfReader::kTargetEtc1, false }, { 64, KtfReader::kTargetPvrtc, true } };
+constexpr FamilyTry kOpaqueFamilies[]
+    = { { 8, KtfReader::kTargetEtc2, false }, { 1, KtfReader::kTargetDxt, false },
+          { 2, KtfReader::kTargetEtc1, false }, { 4, KtfReader::kTargetPvrtc, true } };
+
+bool anyLevelHolds(const KtfReader& reader)
+{
+    for (uint32_t i = 0; i < reader.mipCount(); ++i)
+        if (!reader.levelEmpty(i))
+            return true;
+    return false;
+}
+
+uint32_t readU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+} // namespace
+} // namespace textures3d
+
+void Texture3DObject::takeDecodeInputs()
+{
+    Texture2DResource* r = m_resource.get();
+    m_decodeInputs.requestedFormat = r->requestedFormat;
+    m_decodeInputs.fixedFamily = r->compressionMode();
+    m_decodeInputs.square = r->width == r->height;
+    m_decodeInputs.conversion = conversionFlag();
+    CorePlayer* player = playerCore() ? playerCore()->player() : nullptr;
+    m_decodeInputs.playerVersion = player ? player->currentQMVVersion() : 0;
+}
+
+void Texture3DObject::uploadCompressedTextureFromByteArray(
+    ByteArrayObject* data, uint32_t byteArrayOffset, bool async)
+{
+    if (!data)
+        toplevel()->throwNullParameterError("data");
+    if (!m_resource.get())
+        return;
+    stopAsyncUploads();
+    if (!isLive(m_resource.get()))
+        raise(this, ScriptErrorClass::Error, textures3d::kDisposedError);
+    takeDecodeInputs();
+    uint32_t version = 0;
+    const uint32_t span
+        = textures3d::checkKtfHeader(this, data, byteArrayOffset, m_decodeInputs.playerVersion, version);
+    m_ktfVersion = version;
+    const uint8_t* bytes = data->store().readableBuffer() + byteArrayOffset;
+    if (async) {
+        // Decoded on a worker from a private copy; the poll uploads it.
+        m_compressedCopy.assign(bytes, bytes + span);
+        m_asyncState = textures3d::kAsyncRunning;
+        m_workerState.store(kAsyncFinishedMarker);
+        m_decodeThread = std::thread(
+            [this] { decodeCompressed(m_compressedCopy.data(), uint32_t(m_compressedCopy.size()), true); });
+        addToPending();
+        return;
+    }
+    m_asyncState = textures3d::kAsyncFinished;
+    decodeCompressed(bytes, uint32_t(data->getLength() - byteArrayOffset), false);
+    switch (m_asyncState) {
+    case textures3d::kAsyncDecodeFailed:
+        raise(this, ScriptErrorClass::ArgumentError, textures3d::kDecodingFailed);
+    case textures3d::kAsyncFormatMismatch:
+        raise(this, ScriptErrorClass::ArgumentError, textures3d::kFormatMismatch);
+    case textures3d::kAsyncSizeMismatch:
+        raise(this, ScriptErrorClass::ArgumentError, textures3d::kSizeMismatch);
+    case textures3d::kAsyncTooManyLevels:
+        raise(this, ScriptErrorClass::ArgumentError, textures3d::kMiplevelTooLarge);
+    default:
+        break;
+    }
+}
+
+void Texture3DObject::decodeCompressed(const uint8_t* bytes, uint32_t count, bool onWorker)
+{
+    const DecodeInputs& in = m_decodeInputs;
+    auto finish = [&](int32_t state) {
+        if (state != textures3d::kAsyncDecoded)
+            m_reader.reset();
+        if (onWorker)
+            m_workerState.store(state);
+        else
+            m_asyncState = state;
+    };
+    auto reader = std::make_unique<KtfReader>(in.playerVersion, bytes, count, in.conversion, m_ktfVersion);
+    // The code sits after the short header, or after the long one.
+    const uint32_t code
+        = (m_ktfVersion == 0 ? (count > 6 ? bytes[6] : 0) : (count > 12 ? bytes[12] : 0)) & 0x7F;
+    if (code > (m_ktfVersion < 3 ? 11u : 13u)) {
+        finish(textures3d::kAsyncDecodeFailed);
+        return;
+    }
+    m_reader = std::move(reader);
+    uint32_t family = 0;
+    bool read = false;
+    if (in.fixedFamily != 0) {
+        int32_t target = KtfReader::kTargetPixels;
+        if (in.fixedFamily == 1 || in.fixedFamily == 16)
+            target = KtfReader::kTargetDxt;
+        else if (in.fixedFamily == 2 || in.fixedFamily == 32)
+            target = KtfReader::kTargetEtc1;
+        else if ((in.fixedFamily == 4 || in.fixedFamily == 64) && in.square)
+            target = KtfReader::kTargetPvrtc;
+        else if (in.fixedFamily == 8 || in.fixedFamily == 128)
+            target = KtfReader::kTargetEtc2;
+        read = m_reader->read(target);
+        family = target == KtfReader::kTargetPixels ? 0 : in.fixedFamily;
+    } else {
+        if (in.conversion && !textures3d::admitsCode(in.requestedFormat, code)) {
+            finish(textures3d::kAsyncFormatMismatch);
+            return;
+        }
+        const uint32_t f = in.requestedFormat;
+        const bool alpha = f == 8 || f == 13 || f == 14 || f == 15;
+        const bool opaque = f == 6 || f == 12;
+        if (alpha || opaque) {
+            for (const textures3d::FamilyTry& t :
+                alpha ? textures3d::kAlphaFamilies : textures3d::kOpaqueFamilies) {
+                if (!(m_deviceFamilies & t.bit) || (t.squareOnly && !in.square))
+                    continue;
+                const bool ok = m_reader->read(t.target);
+                if (ok && textures3d::anyLevelHolds(*m_reader)) {
+                    family = t.bit;
+                    read = true;
+                    break;
+                }
+                // Blocks of the alpha ETC1 family that hold nothing end the
+                // search: the file has none for this device.
+                if (ok && t.bit == 32)
+                    break;
+            }
+        }
+        if (!read)
+            read = m_reader->read(KtfReader::kTargetPixels);
+    }
+    m_decodedFamily = family;
+    if (!read) {
+        finish(textures3d::kAsyncDecodeFailed);
+        return;
+    }
+    if (onWorker) {
+        finish(textures3d::kAsyncDecoded);
+        return;
+    }
+    uploadDecoded();
+}
+
+void Texture3DObject::uploadDecoded()
+{
+    std::unique_ptr<KtfReader> reader = std::move(m_reader);
+    Texture2DResource* r = m_resource.get();
+    if (!reader || !reader->image()) {
+        m_asyncState = textures3d::kAsyncDecodeFailed;
+        return;
+    }
+    if (!r || !isLive(r)) {
+        // The texture went while the image waited: nothing to put it in.
+        m_asyncState = textures3d::kAsyncDecodeFailed;
+        return;
+    }
+    if (r->compressionMode() == 0 && m_decodedFamily != 0)
+        r->setCompressionMode(m_decodedFamily);
+    else if (m_decodedFamily == 0 && textures3d::isDxtFormat(r->requestedFormat))
+        r->setCompressionMode(0);
+    const uint8_t* header = reader->image();
+    const uint32_t height = textures3d::readU32(header + 4);
+    const uint32_t width = textures3d::readU32(header + 8);
+    const uint32_t flags = textures3d::readU32(header + 16);
+    const uint32_t type = flags & 0xFF;
+    if (width != r->width || height != r->height) {
+        m_asyncState = textures3d::kAsyncSizeMismatch;
+        return;
+    }
+    const uint32_t base = textureFormatInfo(r->format).baseFormat;
+    const bool ycocg = (flags & 0x20000) != 0;
+    bool matches = false;
+    bool pixelRows = false;
+    switch (type) {
+    case 16:
+        matches = base == 10;
+        break;
+    case 19:
+        matches = base == 9;
+        break;
+    case 18:
+    case 21:
+        matches = base == 1;
+        pixelRows = true;
+        break;
+    case 25:
+    case 32:
+    case 36:
+    case 54:
+    case 55:
+    case 56:
+        if (ycocg)
+            matches = base == 14 && type != 32;
+        else
+            matches = (base == 6 && type != 36) || (base == 8 && type != 32);
+        break;
+    default:
+        break;
+    }
+    if ((flags & 0x1000) != 0 || !matches) {
+        m_asyncState = textures3d::kAsyncFormatMismatch;
+        return;
+    }
+    const bool wide = type == 36 || type == 56;
+    const bool blocks = type >= 25;
+    const uint32_t n = bitLength(r->width | r->height);
+    uint32_t bytesPerLine = blocks ? std::max(1u, width / 4) * (wide ? 16 : 8) : 4 * width;
+    if (type == 16 || type == 19)
+        bytesPerLine = 2 * width;
+    r->beginFullUpload();
+    int32_t state = textures3d::kAsyncFinished;
+    for (uint32_t i = 0; i < reader->mipCount(); ++i) {
+        if (i > n || (i == n && lastLevelFlag())) {
+            state = textures3d::kAsyncTooManyLevels;
+            break;
+        }
+        const uint32_t w = std::max(1u, width >> i);
+        const uint32_t h = std::max(1u, height >> i);
+        if (!reader->levelEmpty(i)) {
+            r->uploadLevel = int32_t(i);
+            r->upload(
+                reader->levelData(i, 0), int32_t(bytesPerLine), base, int32_t(w), int32_t(h), false, false);
+        }
+        if (blocks)
+            bytesPerLine = std::max(1u, w / 2 / 4) * (wide ? 16 : 8);
+        else if (pixelRows || type == 16 || type == 19)
+            bytesPerLine = std::max(1u, bytesPerLine / 2);
+    }
+    r->endFullUpload();
+    r->stamp();
+    m_asyncState = state;
+}
+
+void Texture3DObject::cancelAsyncWork()
+{
+    m_job.reset();
+    if (m_decodeThread.joinable())
+        m_decodeThread.join();
+    m_reader.reset();
 }
 
 // --- CubeTexture ----------------------------------------------------------------------------

@@ -16,11 +16,14 @@
 #include "render/3d/core/CubeTextureResource.h"
 #include "render/3d/core/Texture2DResource.h"
 #include "render/3d/core/TextureResource.h"
+#include "render/3d/ktf/KtfReader.h"
 #include "render/3d/natives/Buffers3DObjects.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class Context3DCore;
@@ -39,6 +42,7 @@ constexpr int32_t kAsyncDecodeFailed = 2;
 constexpr int32_t kAsyncFormatMismatch = 3;
 constexpr int32_t kAsyncSizeMismatch = 4;
 constexpr int32_t kAsyncTooManyLevels = 5;
+constexpr int32_t kAsyncDecoded = 6;
 constexpr int32_t kAsyncBitmapUnusable = 7;
 constexpr int32_t kAsyncUploadFailed = 8;
 // The error id an async state reports, 0 for none.
@@ -107,12 +111,13 @@ public:
     // --- Natives (declaration order) ----------------------------------------------
     void uploadFromBitmapData(BitmapDataObject* source, uint32_t miplevel);
     void uploadFromByteArray(ByteArrayObject* data, uint32_t byteArrayOffset, uint32_t miplevel);
+    void uploadCompressedTextureFromByteArray(ByteArrayObject* data, uint32_t byteArrayOffset, bool async);
     void uploadFromBitmapDataAsync(BitmapDataObject* source, uint32_t miplevel);
     void uploadFromByteArrayAsync(ByteArrayObject* data, uint32_t byteArrayOffset, uint32_t miplevel);
     void dispose() override;
 
     bool dispatchAsyncResult() override;
-    void cancelAsyncWork() override { m_job.reset(); }
+    void cancelAsyncWork() override;
     // Finishes the waiting job at once (every synchronous upload and
     // dispose first does).
     void stopAsyncUploads();
@@ -123,10 +128,35 @@ private:
     void checkLevel(uint32_t level);
     // Runs the waiting job; its state.
     int32_t runJob(TextureUploadJob& job);
+    // Reads a container file for the texture: picks the block family the
+    // device takes (kept in m_decodedFamily for the main thread) and leaves
+    // the memory image in m_reader. The worker's state is 6 on success; on
+    // the main thread the levels are uploaded at once.
+    void decodeCompressed(const uint8_t* bytes, uint32_t count, bool onWorker);
+    // Uploads the decoded levels (main thread); the resulting state.
+    void uploadDecoded();
 
     ResourceHolder<Texture2DResource> m_resource;
     uint32_t m_deviceFamilies = 0;
     std::unique_ptr<TextureUploadJob> m_job;
+    // The decode worker of an asynchronous compressed upload, its private
+    // copy of the file and the state it writes once, when it is done.
+    std::thread m_decodeThread;
+    std::vector<uint8_t> m_compressedCopy;
+    std::atomic<int32_t> m_workerState { kAsyncFinishedMarker };
+    std::unique_ptr<KtfReader> m_reader;
+    uint32_t m_ktfVersion = 0;
+    uint32_t m_decodedFamily = 0;
+    // What the decode reads of the texture, taken on the main thread.
+    struct DecodeInputs {
+        uint32_t requestedFormat = 0;
+        uint32_t fixedFamily = 0;
+        bool square = false;
+        bool conversion = false;
+        int32_t playerVersion = 0;
+    } m_decodeInputs;
+    void takeDecodeInputs();
+    static constexpr int32_t kAsyncFinishedMarker = -1;
 };
 
 class TextureCube3DObject final : public TextureBase3DObject {

@@ -18,6 +18,7 @@
 #include "render/3d/core/EmptyContext3D.h"
 #include "render/3d/core/RectangleTextureResource.h"
 #include "render/3d/core/TextureFormats.h"
+#include "render/3d/ktf/tests/KtfWriter.h"
 #include "render/3d/natives/Buffers3DObjects.h"
 #include "render/3d/natives/Context3DObject.h"
 #include "render/3d/natives/Textures3DObjects.h"
@@ -32,12 +33,16 @@
 
 #include <functional>
 #include <limits>
+#include <thread>
 #include <tuple>
 
 namespace tvmplus::player_vm_test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The block families the test's device decodes.
+int32_t g_deviceFamilies = 0;
 
 // An empty back end that also makes rectangle textures.
 class TexturingContext3D final : public EmptyContext3D {
@@ -57,6 +62,7 @@ public:
         addResource(t);
         return t;
     }
+    int32_t compressedFormatMask() const override { return g_deviceFamilies; }
 };
 
 // The back end the platform makes: an empty context of this profile (-1:
@@ -91,6 +97,7 @@ protected:
         installStage3D();
         CTPlayer::setContext3DFactory(makeBackEnd);
         g_backEndProfile = 2;
+        g_deviceFamilies = 0;
         player()->setMovieReady(true);
         view().setClient(std::make_unique<MemoryClient>());
         view().setRenderMode(CorePlayer::kRenderGpu);
@@ -597,6 +604,113 @@ TEST_F(Stage3DObjectTest, CubeAndRectangleUploadsCheckTheirOwnRules)
         << "the size before the context";
     EXPECT_EQ(raised([&] { r->uploadFromByteArray(bytesOf(std::vector<uint8_t>(3 * 5 * 4)), 0); }), 3694);
     EXPECT_EQ(raised([&] { cube->uploadFromByteArray(face, 0, 6, 0); }), 3694) << "validity before the side";
+}
+
+TEST_F(Stage3DObjectTest, CompressedUploadsPickTheDeviceFamilyOrFallBackToPixels)
+{
+    using ktftest::KtfWriter;
+    ASSERT_NE(stage3D, nullptr);
+    g_deviceFamilies = 1 | 2; // DXT and ETC1, opaque
+    player()->setRootMovieVersion(50);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    auto compressed = [&](const char* format, int32_t size = 4) {
+        Texture3DObject* t = nullptr;
+        EXPECT_EQ(raised([&] { t = hold(context->createTexture(size, size, str(format), false, 0)); }), 0);
+        return t;
+    };
+    const std::vector<uint8_t> etc1Block = { 0x80, 0x40, 0x20, 0x00, 0x00, 0x00, 0xFF, 0xFF };
+    const auto etc1Only = KtfWriter(true, 1, 3, 2, 2, 1).empty(2).section(etc1Block).finish();
+    const auto noBlocks = KtfWriter(true, 1, 3, 2, 2, 1).finish();
+
+    Texture3DObject* etc1 = compressed("compressed");
+    EXPECT_EQ(raised([&] { etc1->uploadCompressedTextureFromByteArray(bytesOf(etc1Only), 0, false); }), 0);
+    EXPECT_EQ(etc1->resource()->compressionMode(), 2u) << "the ETC1 blocks, as they are";
+    EXPECT_EQ(etc1->resource()->format, 6u);
+    EXPECT_TRUE(etc1->resource()->hasBaseLevel());
+    Texture3DObject* plain = compressed("compressed");
+    EXPECT_EQ(raised([&] { plain->uploadCompressedTextureFromByteArray(bytesOf(noBlocks), 0, false); }), 0);
+    EXPECT_EQ(plain->resource()->compressionMode(), 0u);
+    EXPECT_EQ(plain->resource()->format, 1u) << "decoded to plain pixels";
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        uint32_t offset;
+        int32_t size;
+        int32_t error;
+    };
+    std::vector<uint8_t> wrongTag = noBlocks;
+    wrongTag[2] = 'X';
+    std::vector<uint8_t> cut = noBlocks;
+    cut.pop_back();
+    const Case cases[] = {
+        { "shorter than a header", { 'K', 'T', 'F', 0 }, 0, 4, 3669 },
+        { "offset past the header", noBlocks, uint32_t(noBlocks.size() - 5), 4, 3669 },
+        { "not the tag", wrongTag, 0, 4, 3677 },
+        { "length past the end", cut, 0, 4, 3669 },
+        { "another size", noBlocks, 0, 8, 3679 },
+        { "a cube map", KtfWriter(true, 1, 0x83, 2, 2, 1).finish(), 0, 4, 3675 },
+        { "pixels into a block format",
+            KtfWriter(true, 1, 1, 2, 2, 1).section(std::vector<uint8_t>(64)).finish(), 0, 4, 3675 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Texture3DObject* t = compressed("compressed", c.size);
+        EXPECT_EQ(raised([&] { t->uploadCompressedTextureFromByteArray(bytesOf(c.file), c.offset, false); }),
+            c.error);
+    }
+
+    // The long form of version 3 needs content version 46.
+    const auto version3 = KtfWriter(true, 3, 3, 2, 2, 1).finish();
+    for (const auto& [version, error] : { std::pair { 45, 3677 }, { 46, 0 } }) {
+        SCOPED_TRACE(version);
+        player()->setRootMovieVersion(version);
+        Texture3DObject* t = compressed("compressed");
+        EXPECT_EQ(
+            raised([&] { t->uploadCompressedTextureFromByteArray(bytesOf(version3), 0, false); }), error);
+    }
+}
+
+TEST_F(Stage3DObjectTest, AsynchronousCompressedUploadsAreReadyAfterThePollUploadedThem)
+{
+    using ktftest::KtfWriter;
+    ASSERT_NE(stage3D, nullptr);
+    g_deviceFamilies = 1 | 2;
+    player()->setRootMovieVersion(50);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    Texture3DObject* t = nullptr;
+    ASSERT_EQ(raised([&] { t = hold(context->createTexture(4, 4, str("compressed"), false, 0)); }), 0);
+    t->addEventListener(str("textureReady"), hold(listener([this, t](EventObject*) {
+        log += t->resource()->hasBaseLevel() ? "ready, uploaded;" : "ready, empty;";
+    })),
+        false, 0, false);
+    t->addEventListener(str("error"), logging("error"), false, 0, false);
+    log.clear();
+    const std::vector<uint8_t> etc1Block = { 0x80, 0x40, 0x20, 0x00, 0x00, 0x00, 0xFF, 0xFF };
+    ByteArrayObject* file = bytesOf(KtfWriter(true, 1, 3, 2, 2, 1).empty(2).section(etc1Block).finish());
+    ASSERT_EQ(raised([&] { t->uploadCompressedTextureFromByteArray(file, 0, true); }), 0);
+    file->setLength(0); // the worker has its own copy
+    EXPECT_FALSE(t->resource()->hasBaseLevel());
+    for (int i = 0; i < 2000 && log.empty(); ++i) {
+        context->pollTextureUploads();
+        if (log.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(log, "ready, uploaded;");
+    EXPECT_EQ(t->resource()->compressionMode(), 2u);
+
+    // Disposed before the poll: the error of cancelled work.
+    log.clear();
+    ASSERT_EQ(raised([&] {
+        t->uploadCompressedTextureFromByteArray(
+            bytesOf(KtfWriter(true, 1, 3, 2, 2, 1).empty(2).section(etc1Block).finish()), 0, true);
+    }),
+        0);
+    t->dispose();
+    context->pollTextureUploads();
+    EXPECT_EQ(log, "error;");
 }
 
 } // namespace
