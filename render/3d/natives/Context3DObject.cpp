@@ -798,6 +798,45 @@ void Context3DObject::setRectangleTextureInternal(int32_t sampler, TextureRectan
     m_core->setTextureAt(uint32_t(sampler), texture ? texture->resource() : nullptr, toplevel());
 }
 
+void Context3DObject::setRenderToTextureInternal(TextureBase3DObject* texture, int32_t targetType,
+    bool enableDepthAndStencil, int32_t antiAlias, int32_t surfaceSelector, int32_t colorOutputIndex)
+{
+    TextureResource* resource = nullptr;
+    if (texture) {
+        switch (targetType) {
+        case 1:
+            if (surfaceSelector != 0)
+                raise(this, ScriptErrorClass::ArgumentError, 3771);
+            resource = static_cast<Texture3DObject*>(texture)->resource();
+            break;
+        case 2:
+            if (surfaceSelector < 0 || surfaceSelector > 5)
+                raise(this, ScriptErrorClass::ArgumentError, 3772);
+            resource = static_cast<TextureCube3DObject*>(texture)->resource();
+            break;
+        case 3:
+            if (surfaceSelector != 0)
+                raise(this, ScriptErrorClass::ArgumentError, 3773);
+            resource = static_cast<TextureRectangle3DObject*>(texture)->resource();
+            break;
+        default:
+            return;
+        }
+    }
+    if (colorOutputIndex < 0 || colorOutputIndex > 3)
+        raise(this, ScriptErrorClass::ArgumentError, 3770);
+    CorePlayer* player = playerCore() ? playerCore()->player() : nullptr;
+    if (colorOutputIndex >= 1 && m_core->profile() <= 3) {
+        const int32_t version = player ? player->currentQMVVersion() : 0;
+        raise(this, ScriptErrorClass::ArgumentError, version < kSizeErrorsVersion ? 3724 : 3779);
+    }
+    antiAlias = std::clamp(antiAlias, 0, 8);
+    if (ScriptObject::core()->currentApiVersion() < 36)
+        antiAlias = 0;
+    m_core->setRenderToTexture(
+        resource, enableDepthAndStencil, surfaceSelector, uint32_t(antiAlias), colorOutputIndex);
+}
+
 bool Context3DObject::compatibilitySwitch1() const
 {
     return m_core->switches.strictTextureFormats;

@@ -5,6 +5,7 @@
 // natives on the made context.
 #include "render/3d/stage3d/Stage3DObject.h"
 
+#include "gen/platform/Context3D.h"
 #include "gen/platform/PlatformBlock.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -25,6 +26,7 @@
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -711,6 +713,58 @@ TEST_F(Stage3DObjectTest, AsynchronousCompressedUploadsAreReadyAfterThePollUploa
     t->dispose();
     context->pollTextureUploads();
     EXPECT_EQ(log, "error;");
+}
+
+TEST_F(Stage3DObjectTest, TheScriptHalvesPickTheNativeByTheTexturesClass)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    Texture3DObject* t = nullptr;
+    TextureCube3DObject* cube = nullptr;
+    ASSERT_EQ(raised([&] { t = hold(context->createTexture(4, 4, str("bgra"), true, 0)); }), 0);
+    ASSERT_EQ(raised([&] { cube = hold(context->createCubeTexture(4, str("bgra"), true, 0)); }), 0);
+    TextureBase3DObject* other = nullptr;
+    ASSERT_EQ(raised([&] {
+        Atom argv[1] = { kNullObjectAtom };
+        other = hold(dynamic_cast<TextureBase3DObject*>(
+            atomPointer<ScriptObject>(platformClass(platformlib::classes::TextureBase)->construct(0, argv))));
+    }),
+        0);
+    ASSERT_NE(other, nullptr);
+    auto call = [&](uint32_t method, Atom a, Atom b) {
+        return raised([&] { callByDispatchId(toplevel, context, method, a, b); });
+    };
+    const Context3DState& state = context->core()->state();
+    EXPECT_EQ(call(platformlib::Context3DDispatch::setTextureAt, intToAtom(0), t->toAtom()), 0);
+    EXPECT_EQ(state.textures[0], t->resource());
+    EXPECT_EQ(call(platformlib::Context3DDispatch::setTextureAt, intToAtom(1), cube->toAtom()), 0);
+    EXPECT_EQ(state.textures[1], cube->resource());
+    EXPECT_EQ(call(platformlib::Context3DDispatch::setTextureAt, intToAtom(1), other->toAtom()), 0)
+        << "a class the natives do not know binds nothing";
+    EXPECT_EQ(state.textures[1], cube->resource());
+    EXPECT_EQ(call(platformlib::Context3DDispatch::setTextureAt, intToAtom(0), kNullObjectAtom), 0);
+    EXPECT_EQ(state.textures[0], nullptr);
+
+    EXPECT_EQ(call(platformlib::Context3DDispatch::setRenderToTexture, t->toAtom(), kTrueAtom), 0);
+    EXPECT_EQ(state.renderTargets[0].texture, t->resource());
+    EXPECT_EQ(call(platformlib::Context3DDispatch::setRenderToTexture, kNullObjectAtom, kFalseAtom), 0);
+    EXPECT_EQ(state.renderTargets[0].texture, nullptr) << "null is kind 0";
+    bool refused = false;
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        try {
+            callByDispatchId(
+                toplevel, context, platformlib::Context3DDispatch::setRenderToTexture, other->toAtom());
+        } catch (const ScriptException& e) {
+            refused = toplevel->builtinClass(builtinlib::classes::ArgumentError)->isInstance(e.atom());
+        }
+    }
+    EXPECT_TRUE(refused);
+    // The internal native's own checks.
+    EXPECT_EQ(raised([&] { context->setRenderToTextureInternal(cube, 2, false, 0, 6, 0); }), 3772);
+    EXPECT_EQ(raised([&] { context->setRenderToTextureInternal(t, 1, false, 0, 0, 4); }), 3770);
+    EXPECT_EQ(raised([&] { context->setRenderToTextureInternal(t, 1, false, 0, 1, 0); }), 3771);
 }
 
 } // namespace
