@@ -33,6 +33,7 @@ constexpr int32_t kDisposedError = 3694;
 constexpr int32_t kUploadFailed = 3790;
 constexpr int32_t kAsyncLevelZeroOnly = 3791;
 constexpr int32_t kInvalidBitmapData = 2015;
+constexpr int32_t kSquareNeeded = 3678;
 
 int32_t asyncResultError(int32_t state)
 {
@@ -388,7 +389,7 @@ void Texture3DObject::dispose()
     m_job.reset();
     if (m_decodeThread.joinable())
         m_decodeThread.join();
-    m_reader.reset();
+    m_decode.reader.reset();
     if (Texture2DResource* r = m_resource.get()) {
         (void)r;
         m_resource.reset(nullptr);
@@ -472,6 +473,32 @@ bool anyLevelHolds(const KtfReader& reader)
     return false;
 }
 
+// Whether a memory image's pixel type may go into a texture of format.
+bool pixelTypeSuits(uint32_t type, bool ycocg, uint32_t format)
+{
+    const uint32_t base = textureFormatInfo(format).baseFormat;
+    switch (type) {
+    case 16:
+        return base == 10;
+    case 19:
+        return base == 9;
+    case 18:
+    case 21:
+        return base == 1;
+    case 25:
+    case 32:
+    case 36:
+    case 54:
+    case 55:
+    case 56:
+        if (ycocg)
+            return base == 14 && type != 32;
+        return (base == 6 && type != 36) || (base == 8 && type != 32);
+    default:
+        return false;
+    }
+}
+
 uint32_t readU32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -483,12 +510,12 @@ uint32_t readU32(const uint8_t* p)
 void Texture3DObject::takeDecodeInputs()
 {
     Texture2DResource* r = m_resource.get();
-    m_decodeInputs.requestedFormat = r->requestedFormat;
-    m_decodeInputs.fixedFamily = r->compressionMode();
-    m_decodeInputs.square = r->width == r->height;
-    m_decodeInputs.conversion = conversionFlag();
+    m_decode.inputs.requestedFormat = r->requestedFormat;
+    m_decode.inputs.fixedFamily = r->compressionMode();
+    m_decode.inputs.square = r->width == r->height;
+    m_decode.inputs.conversion = conversionFlag();
     CorePlayer* player = playerCore() ? playerCore()->player() : nullptr;
-    m_decodeInputs.playerVersion = player ? player->currentQMVVersion() : 0;
+    m_decode.inputs.playerVersion = player ? player->currentQMVVersion() : 0;
 }
 
 void Texture3DObject::uploadCompressedTextureFromByteArray(
@@ -504,8 +531,9 @@ void Texture3DObject::uploadCompressedTextureFromByteArray(
     takeDecodeInputs();
     uint32_t version = 0;
     const uint32_t span
-        = textures3d::checkKtfHeader(this, data, byteArrayOffset, m_decodeInputs.playerVersion, version);
-    m_ktfVersion = version;
+        = textures3d::checkKtfHeader(this, data, byteArrayOffset, m_decode.inputs.playerVersion, version);
+    m_decode.version = version;
+    m_decode.deviceFamilies = m_deviceFamilies;
     const uint8_t* bytes = data->store().readableBuffer() + byteArrayOffset;
     if (async) {
         // Decoded on a worker from a private copy; the poll uploads it.
@@ -533,83 +561,79 @@ void Texture3DObject::uploadCompressedTextureFromByteArray(
     }
 }
 
-void Texture3DObject::decodeCompressed(const uint8_t* bytes, uint32_t count, bool onWorker)
+namespace textures3d {
+
+int32_t KtfDecode::run(const uint8_t* bytes, uint32_t count, bool cube)
 {
-    const DecodeInputs& in = m_decodeInputs;
-    auto finish = [&](int32_t state) {
-        if (state != textures3d::kAsyncDecoded)
-            m_reader.reset();
-        if (onWorker)
-            m_workerState.store(state);
-        else
-            m_asyncState = state;
-    };
-    auto reader = std::make_unique<KtfReader>(in.playerVersion, bytes, count, in.conversion, m_ktfVersion);
+    reader.reset();
+    family = 0;
+    auto made = std::make_unique<KtfReader>(inputs.playerVersion, bytes, count, inputs.conversion, version);
     // The code sits after the short header, or after the long one.
-    const uint32_t code
-        = (m_ktfVersion == 0 ? (count > 6 ? bytes[6] : 0) : (count > 12 ? bytes[12] : 0)) & 0x7F;
-    if (code > (m_ktfVersion < 3 ? 11u : 13u)) {
-        finish(textures3d::kAsyncDecodeFailed);
-        return;
-    }
-    m_reader = std::move(reader);
-    uint32_t family = 0;
+    const uint32_t code = (version == 0 ? (count > 6 ? bytes[6] : 0) : (count > 12 ? bytes[12] : 0)) & 0x7F;
+    if (code > (version < 3 ? 11u : 13u))
+        return kAsyncDecodeFailed;
+    // A cube's sides are square: PVRTC needs no test there.
+    const bool square = cube || inputs.square;
     bool read = false;
-    if (in.fixedFamily != 0) {
+    if (inputs.fixedFamily != 0) {
         int32_t target = KtfReader::kTargetPixels;
-        if (in.fixedFamily == 1 || in.fixedFamily == 16)
+        if (inputs.fixedFamily == 1 || inputs.fixedFamily == 16)
             target = KtfReader::kTargetDxt;
-        else if (in.fixedFamily == 2 || in.fixedFamily == 32)
+        else if (inputs.fixedFamily == 2 || inputs.fixedFamily == 32)
             target = KtfReader::kTargetEtc1;
-        else if ((in.fixedFamily == 4 || in.fixedFamily == 64) && in.square)
+        else if ((inputs.fixedFamily == 4 || inputs.fixedFamily == 64) && square)
             target = KtfReader::kTargetPvrtc;
-        else if (in.fixedFamily == 8 || in.fixedFamily == 128)
+        else if (inputs.fixedFamily == 8 || inputs.fixedFamily == 128)
             target = KtfReader::kTargetEtc2;
-        read = m_reader->read(target);
-        family = target == KtfReader::kTargetPixels ? 0 : in.fixedFamily;
+        read = made->read(target);
+        family = target == KtfReader::kTargetPixels ? 0 : inputs.fixedFamily;
     } else {
-        if (in.conversion && !textures3d::admitsCode(in.requestedFormat, code)) {
-            finish(textures3d::kAsyncFormatMismatch);
-            return;
-        }
-        const uint32_t f = in.requestedFormat;
+        if (inputs.conversion && !admitsCode(inputs.requestedFormat, code))
+            return kAsyncFormatMismatch;
+        const uint32_t f = inputs.requestedFormat;
         const bool alpha = f == 8 || f == 13 || f == 14 || f == 15;
         const bool opaque = f == 6 || f == 12;
         if (alpha || opaque) {
-            for (const textures3d::FamilyTry& t :
-                alpha ? textures3d::kAlphaFamilies : textures3d::kOpaqueFamilies) {
-                if (!(m_deviceFamilies & t.bit) || (t.squareOnly && !in.square))
+            for (const FamilyTry& t : alpha ? kAlphaFamilies : kOpaqueFamilies) {
+                if (!(deviceFamilies & t.bit) || (t.squareOnly && !square))
                     continue;
-                const bool ok = m_reader->read(t.target);
-                if (ok && textures3d::anyLevelHolds(*m_reader)) {
+                const bool ok = made->read(t.target);
+                if (ok && anyLevelHolds(*made)) {
                     family = t.bit;
                     read = true;
                     break;
                 }
-                // Blocks of the alpha ETC1 family that hold nothing end the
-                // search: the file has none for this device.
-                if (ok && t.bit == 32)
+                // Blocks of the alpha ETC1 family that hold nothing end a 2D
+                // texture's search: the file has none for this device.
+                if (ok && t.bit == 32 && !cube)
                     break;
             }
         }
         if (!read)
-            read = m_reader->read(KtfReader::kTargetPixels);
+            read = made->read(KtfReader::kTargetPixels);
     }
-    m_decodedFamily = family;
-    if (!read) {
-        finish(textures3d::kAsyncDecodeFailed);
-        return;
-    }
-    if (onWorker) {
-        finish(textures3d::kAsyncDecoded);
-        return;
-    }
-    uploadDecoded();
+    if (!read)
+        return kAsyncDecodeFailed;
+    reader = std::move(made);
+    return kAsyncDecoded;
+}
+
+} // namespace textures3d
+
+void Texture3DObject::decodeCompressed(const uint8_t* bytes, uint32_t count, bool onWorker)
+{
+    const int32_t state = m_decode.run(bytes, count, false);
+    if (onWorker)
+        m_workerState.store(state);
+    else if (state != textures3d::kAsyncDecoded)
+        m_asyncState = state;
+    else
+        uploadDecoded();
 }
 
 void Texture3DObject::uploadDecoded()
 {
-    std::unique_ptr<KtfReader> reader = std::move(m_reader);
+    std::unique_ptr<KtfReader> reader = std::move(m_decode.reader);
     Texture2DResource* r = m_resource.get();
     if (!reader || !reader->image()) {
         m_asyncState = textures3d::kAsyncDecodeFailed;
@@ -620,9 +644,9 @@ void Texture3DObject::uploadDecoded()
         m_asyncState = textures3d::kAsyncDecodeFailed;
         return;
     }
-    if (r->compressionMode() == 0 && m_decodedFamily != 0)
-        r->setCompressionMode(m_decodedFamily);
-    else if (m_decodedFamily == 0 && textures3d::isDxtFormat(r->requestedFormat))
+    if (r->compressionMode() == 0 && m_decode.family != 0)
+        r->setCompressionMode(m_decode.family);
+    else if (m_decode.family == 0 && textures3d::isDxtFormat(r->requestedFormat))
         r->setCompressionMode(0);
     const uint8_t* header = reader->image();
     const uint32_t height = textures3d::readU32(header + 4);
@@ -634,35 +658,8 @@ void Texture3DObject::uploadDecoded()
         return;
     }
     const uint32_t base = textureFormatInfo(r->format).baseFormat;
-    const bool ycocg = (flags & 0x20000) != 0;
-    bool matches = false;
-    bool pixelRows = false;
-    switch (type) {
-    case 16:
-        matches = base == 10;
-        break;
-    case 19:
-        matches = base == 9;
-        break;
-    case 18:
-    case 21:
-        matches = base == 1;
-        pixelRows = true;
-        break;
-    case 25:
-    case 32:
-    case 36:
-    case 54:
-    case 55:
-    case 56:
-        if (ycocg)
-            matches = base == 14 && type != 32;
-        else
-            matches = (base == 6 && type != 36) || (base == 8 && type != 32);
-        break;
-    default:
-        break;
-    }
+    const bool matches = textures3d::pixelTypeSuits(type, (flags & 0x20000) != 0, r->format);
+    const bool pixelRows = type == 18 || type == 21;
     if ((flags & 0x1000) != 0 || !matches) {
         m_asyncState = textures3d::kAsyncFormatMismatch;
         return;
@@ -702,12 +699,147 @@ void Texture3DObject::cancelAsyncWork()
     m_job.reset();
     if (m_decodeThread.joinable())
         m_decodeThread.join();
-    m_reader.reset();
+    m_decode.reader.reset();
 }
 
 // --- CubeTexture ----------------------------------------------------------------------------
 
-TextureCube3DObject::~TextureCube3DObject() = default;
+TextureCube3DObject::~TextureCube3DObject()
+{
+    if (m_decodeThread.joinable())
+        m_decodeThread.join();
+}
+
+void TextureCube3DObject::uploadCompressedTextureFromByteArray(
+    ByteArrayObject* data, uint32_t byteArrayOffset, bool async)
+{
+    if (!data)
+        toplevel()->throwNullParameterError("data");
+    CubeTextureResource* r = m_resource.get();
+    if (!r)
+        return;
+    stopCompressedDecode();
+    if (!isLive(r))
+        raise(this, ScriptErrorClass::Error, textures3d::kDisposedError);
+    textures3d::KtfDecode::Inputs& in = m_decode.inputs;
+    in.requestedFormat = r->requestedFormat;
+    in.fixedFamily = r->compressionMode();
+    in.square = true;
+    in.conversion = conversionFlag();
+    CorePlayer* player = playerCore() ? playerCore()->player() : nullptr;
+    in.playerVersion = player ? player->currentQMVVersion() : 0;
+    m_decode.deviceFamilies = m_deviceFamilies;
+    uint32_t version = 0;
+    const uint32_t span = textures3d::checkKtfHeader(this, data, byteArrayOffset, in.playerVersion, version);
+    m_decode.version = version;
+    const uint8_t* bytes = data->store().readableBuffer() + byteArrayOffset;
+    if (async) {
+        m_compressedCopy.assign(bytes, bytes + span);
+        m_asyncState = textures3d::kAsyncRunning;
+        m_workerState.store(-1);
+        m_decodeThread = std::thread([this] {
+            m_workerState.store(
+                m_decode.run(m_compressedCopy.data(), uint32_t(m_compressedCopy.size()), true));
+        });
+        addToPending();
+        return;
+    }
+    m_asyncState = m_decode.run(bytes, uint32_t(data->getLength() - byteArrayOffset), true);
+    if (m_asyncState == textures3d::kAsyncDecoded)
+        uploadDecoded();
+    if (m_asyncState == textures3d::kAsyncSquareNeeded)
+        raise(this, ScriptErrorClass::ArgumentError, textures3d::kSquareNeeded);
+    if (const int32_t id = textures3d::asyncResultError(m_asyncState))
+        raise(this, ScriptErrorClass::ArgumentError, id);
+}
+
+void TextureCube3DObject::uploadDecoded()
+{
+    std::unique_ptr<KtfReader> reader = std::move(m_decode.reader);
+    CubeTextureResource* r = m_resource.get();
+    if (!reader || !reader->image() || !r || !isLive(r)) {
+        m_asyncState = textures3d::kAsyncDecodeFailed;
+        return;
+    }
+    if (m_decode.family != 0 && r->compressionMode() == 0)
+        r->setCompressionMode(m_decode.family);
+    else if (m_decode.family == 0)
+        r->setCompressionMode(0);
+    const uint8_t* header = reader->image();
+    const uint32_t height = textures3d::readU32(header + 4);
+    const uint32_t width = textures3d::readU32(header + 8);
+    const uint32_t flags = textures3d::readU32(header + 16);
+    const uint32_t type = flags & 0xFF;
+    if (width != height) {
+        m_asyncState = textures3d::kAsyncSquareNeeded;
+        return;
+    }
+    if (width != r->width) {
+        m_asyncState = textures3d::kAsyncSizeMismatch;
+        return;
+    }
+    if ((flags & 0x1000) == 0 || !textures3d::pixelTypeSuits(type, (flags & 0x20000) != 0, r->format)) {
+        m_asyncState = textures3d::kAsyncFormatMismatch;
+        return;
+    }
+    const bool wide = type == 36 || type == 56;
+    const bool blocks = type >= 25;
+    const uint32_t n = bitLength(r->width);
+    const uint32_t firstLine
+        = blocks ? std::max(1u, width / 4) * (wide ? 16 : 8) : (type == 16 || type == 19 ? 2 : 4) * width;
+    const uint32_t base = textureFormatInfo(r->format).baseFormat;
+    r->beginFullUpload();
+    int32_t state = textures3d::kAsyncFinished;
+    for (uint32_t face = 0; face < 6 && state == textures3d::kAsyncFinished; ++face) {
+        uint32_t bytesPerLine = firstLine;
+        for (uint32_t i = 0; i < reader->mipCount(); ++i) {
+            if (i > n || (i == n && lastLevelFlag())) {
+                state = textures3d::kAsyncTooManyLevels;
+                break;
+            }
+            const uint32_t s = std::max(1u, width >> i);
+            if (!reader->levelEmpty(i)) {
+                r->uploadLevel = int32_t(i);
+                // The file's faces come in pairs the other way round.
+                r->uploadFace = int32_t(face ^ 1);
+                r->upload(reader->levelData(i, face), int32_t(bytesPerLine), base, int32_t(s), int32_t(s),
+                    false, false);
+            }
+            bytesPerLine
+                = blocks ? std::max(1u, s / 2 / 4) * (wide ? 16 : 8) : std::max(1u, bytesPerLine / 2);
+        }
+    }
+    r->endFullUpload();
+    r->stamp();
+    m_asyncState = state;
+}
+
+void TextureCube3DObject::stopCompressedDecode()
+{
+    if (!m_decodeThread.joinable())
+        return;
+    m_decodeThread.join();
+    m_compressedCopy.clear();
+    if (m_asyncState == textures3d::kAsyncRunning)
+        m_asyncState = m_workerState.load();
+    if (m_asyncState == textures3d::kAsyncDecoded)
+        uploadDecoded();
+}
+
+bool TextureCube3DObject::dispatchAsyncResult()
+{
+    if (m_decodeThread.joinable() && m_workerState.load() == -1)
+        return false;
+    stopCompressedDecode();
+    if (m_asyncState == textures3d::kAsyncRunning)
+        return false;
+    if (m_asyncState == textures3d::kAsyncSquareNeeded)
+        dispatchErrorEventForId(
+            ScriptObject::core()->internStringLatin1("error"), false, false, textures3d::kSquareNeeded);
+    else
+        dispatchStateEvent(m_asyncState);
+    return true;
+}
 
 void TextureCube3DObject::init(Context3DObject* context, Context3DCore* core, int32_t size, uint32_t format,
     bool optimizeForRenderToTexture, int32_t streamingLevels)
@@ -733,6 +865,7 @@ void TextureCube3DObject::setMemorySize(uint64_t bytes)
 
 void TextureCube3DObject::checkSideAndLevel(uint32_t side, uint32_t level)
 {
+    stopCompressedDecode();
     if (!isLive(m_resource.get()))
         textures3d::raise(this, ScriptErrorClass::Error, textures3d::kDisposedError);
     if (side >= 6)
@@ -806,6 +939,10 @@ void TextureCube3DObject::uploadFromByteArray(
 
 void TextureCube3DObject::dispose()
 {
+    // The state stays: a pending result is still told.
+    if (m_decodeThread.joinable())
+        m_decodeThread.join();
+    m_decode.reader.reset();
     m_resource.reset(nullptr);
 }
 

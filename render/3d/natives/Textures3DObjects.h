@@ -43,6 +43,8 @@ constexpr int32_t kAsyncFormatMismatch = 3;
 constexpr int32_t kAsyncSizeMismatch = 4;
 constexpr int32_t kAsyncTooManyLevels = 5;
 constexpr int32_t kAsyncDecoded = 6;
+// A cube's own: the file's image is not square.
+constexpr int32_t kAsyncSquareNeeded = 9;
 constexpr int32_t kAsyncBitmapUnusable = 7;
 constexpr int32_t kAsyncUploadFailed = 8;
 // The error id an async state reports, 0 for none.
@@ -86,6 +88,28 @@ protected:
 private:
     Context3DObject* m_context = nullptr;
 };
+
+namespace textures3d {
+// The reading of a container file for a texture: the block family the
+// device takes, or plain pixels, and the memory image it leaves. run works
+// only on its own fields, so a worker may run it.
+struct KtfDecode {
+    // What the decode reads of the texture, taken on the main thread.
+    struct Inputs {
+        uint32_t requestedFormat = 0;
+        uint32_t fixedFamily = 0;
+        bool square = false;
+        bool conversion = false;
+        int32_t playerVersion = 0;
+    } inputs;
+    uint32_t deviceFamilies = 0;
+    uint32_t version = 0;
+    std::unique_ptr<KtfReader> reader;
+    uint32_t family = 0;
+    // kAsyncDecoded with reader holding the image, else the failing state.
+    int32_t run(const uint8_t* bytes, uint32_t count, bool cube);
+};
+} // namespace textures3d
 
 // A copied upload source waiting for the poll.
 struct TextureUploadJob {
@@ -144,17 +168,7 @@ private:
     std::thread m_decodeThread;
     std::vector<uint8_t> m_compressedCopy;
     std::atomic<int32_t> m_workerState { kAsyncFinishedMarker };
-    std::unique_ptr<KtfReader> m_reader;
-    uint32_t m_ktfVersion = 0;
-    uint32_t m_decodedFamily = 0;
-    // What the decode reads of the texture, taken on the main thread.
-    struct DecodeInputs {
-        uint32_t requestedFormat = 0;
-        uint32_t fixedFamily = 0;
-        bool square = false;
-        bool conversion = false;
-        int32_t playerVersion = 0;
-    } m_decodeInputs;
+    textures3d::KtfDecode m_decode;
     void takeDecodeInputs();
     static constexpr int32_t kAsyncFinishedMarker = -1;
 };
@@ -172,13 +186,24 @@ public:
     void uploadFromBitmapData(BitmapDataObject* source, uint32_t side, uint32_t miplevel);
     void uploadFromByteArray(
         ByteArrayObject* data, uint32_t byteArrayOffset, uint32_t side, uint32_t miplevel);
+    void uploadCompressedTextureFromByteArray(ByteArrayObject* data, uint32_t byteArrayOffset, bool async);
     void dispose() override;
+
+    bool dispatchAsyncResult() override;
+    void cancelAsyncWork() override { stopCompressedDecode(); }
+    // Waits for the decode worker; a decoded image is then uploaded.
+    void stopCompressedDecode();
 
 private:
     void checkSideAndLevel(uint32_t side, uint32_t level);
+    void uploadDecoded();
 
     ResourceHolder<CubeTextureResource> m_resource;
     uint32_t m_deviceFamilies = 0;
+    std::thread m_decodeThread;
+    std::vector<uint8_t> m_compressedCopy;
+    std::atomic<int32_t> m_workerState { -1 };
+    textures3d::KtfDecode m_decode;
 };
 
 class TextureRectangle3DObject final : public TextureBase3DObject {

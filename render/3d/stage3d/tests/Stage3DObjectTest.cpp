@@ -46,6 +46,21 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The block families the test's device decodes.
 int32_t g_deviceFamilies = 0;
 
+// What the test's cube textures were given: side and the first byte.
+std::vector<std::pair<int32_t, int32_t>> g_cubeUploads;
+
+class RecordingCube final : public CubeTextureResource {
+public:
+    using CubeTextureResource::CubeTextureResource;
+    bool upload(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width, int32_t height,
+        bool inverted, bool fromWorker) override
+    {
+        g_cubeUploads.emplace_back(uploadFace, pixels ? pixels[0] : -1);
+        return CubeTextureResource::upload(
+            pixels, rowBytes, sourceFormat, width, height, inverted, fromWorker);
+    }
+};
+
 // An empty back end that also makes rectangle textures.
 class TexturingContext3D final : public EmptyContext3D {
 public:
@@ -65,6 +80,18 @@ public:
         return t;
     }
     int32_t compressedFormatMask() const override { return g_deviceFamilies; }
+    CubeTextureResource* createCubeTexture(
+        uint32_t size, uint32_t format, bool optimize, int32_t streaming) override
+    {
+        auto* t = new RecordingCube(this);
+        t->width = t->height = size;
+        t->format = t->requestedFormat = format;
+        t->optimizeForRenderToTexture = optimize;
+        t->streamingLevels = streaming;
+        t->initLevels();
+        addResource(t);
+        return t;
+    }
 };
 
 // The back end the platform makes: an empty context of this profile (-1:
@@ -100,6 +127,7 @@ protected:
         CTPlayer::setContext3DFactory(makeBackEnd);
         g_backEndProfile = 2;
         g_deviceFamilies = 0;
+        g_cubeUploads.clear();
         player()->setMovieReady(true);
         view().setClient(std::make_unique<MemoryClient>());
         view().setRenderMode(CorePlayer::kRenderGpu);
@@ -765,6 +793,66 @@ TEST_F(Stage3DObjectTest, TheScriptHalvesPickTheNativeByTheTexturesClass)
     EXPECT_EQ(raised([&] { context->setRenderToTextureInternal(cube, 2, false, 0, 6, 0); }), 3772);
     EXPECT_EQ(raised([&] { context->setRenderToTextureInternal(t, 1, false, 0, 0, 4); }), 3770);
     EXPECT_EQ(raised([&] { context->setRenderToTextureInternal(t, 1, false, 0, 1, 0); }), 3771);
+}
+
+TEST_F(Stage3DObjectTest, CompressedCubeUploadsPutTheFilesFacesOnTheirSides)
+{
+    using ktftest::KtfWriter;
+    ASSERT_NE(stage3D, nullptr);
+    g_deviceFamilies = 1; // DXT, opaque
+    player()->setRootMovieVersion(50);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    auto cubeOf = [&](int32_t size) {
+        TextureCube3DObject* c = nullptr;
+        EXPECT_EQ(
+            raised([&] { c = hold(context->createCubeTexture(size, str("compressed"), false, 0)); }), 0);
+        return c;
+    };
+    KtfWriter faces(true, 1, 0x83, 2, 2, 1);
+    for (uint8_t f = 0; f < 6; ++f)
+        faces.section(std::vector<uint8_t>(8, uint8_t(10 + f))).empty(2);
+    TextureCube3DObject* cube = cubeOf(4);
+    EXPECT_EQ(
+        raised([&] { cube->uploadCompressedTextureFromByteArray(bytesOf(faces.finish()), 0, false); }), 0);
+    const std::vector<std::pair<int32_t, int32_t>> sides
+        = { { 1, 10 }, { 0, 11 }, { 3, 12 }, { 2, 13 }, { 5, 14 }, { 4, 15 } };
+    EXPECT_EQ(g_cubeUploads, sides);
+    EXPECT_EQ(cube->resource()->compressionMode(), 1u);
+    EXPECT_TRUE(cube->resource()->hasBaseLevel());
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int32_t size;
+        int32_t error;
+    };
+    const Case cases[] = {
+        { "not square, before the size", KtfWriter(true, 1, 0x83, 3, 2, 1).finish(), 4, 3678 },
+        { "another size", KtfWriter(true, 1, 0x83, 2, 2, 1).finish(), 8, 3679 },
+        { "a 2D file", KtfWriter(true, 1, 3, 2, 2, 1).finish(), 4, 3675 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextureCube3DObject* t = cubeOf(c.size);
+        EXPECT_EQ(
+            raised([&] { t->uploadCompressedTextureFromByteArray(bytesOf(c.file), 0, false); }), c.error);
+    }
+
+    // Asynchronously: the poll uploads the faces, then tells.
+    TextureCube3DObject* later = cubeOf(4);
+    later->addEventListener(str("textureReady"), logging("ready"), false, 0, false);
+    log.clear();
+    g_cubeUploads.clear();
+    ASSERT_EQ(
+        raised([&] { later->uploadCompressedTextureFromByteArray(bytesOf(faces.finish()), 0, true); }), 0);
+    for (int i = 0; i < 2000 && log.empty(); ++i) {
+        context->pollTextureUploads();
+        if (log.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(log, "ready;");
+    EXPECT_EQ(g_cubeUploads, sides);
 }
 
 } // namespace
