@@ -1,14 +1,18 @@
 // render/3d/natives/Context3DBodies.cpp
 //
-// The Context3D methods written in script terms: setTextureAt picks the
-// native for the texture's class.
+// The 3D API's methods written in script terms: setTextureAt and
+// setRenderToTexture pick the native for the texture's class;
+// VideoTextureEvent's constructor keeps its status and colour space.
 #include "runtime/vm/core/ScriptObject.h"
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
+#include "gen/platform/VideoTextureEvent.h"
+#include "player/events/natives/EventObject.h"
 #include "render/3d/natives/Context3DObject.h"
 #include "render/3d/natives/Textures3DObjects.h"
 #include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/GeneratedCodeSupport.h"
 
 namespace tvmplus {
 
@@ -50,6 +54,18 @@ void Context3D_setRenderToTexture(Context3DObject* self, TextureBase3DObject* p_
     }
     self->setRenderToTextureInternal(
         p_texture, kind, p_enableDepthAndStencil, p_antiAlias, p_surfaceSelector, p_colorOutputIndex);
+}
+
+// codecInfo is never assigned here: it stays null.
+void VideoTextureEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    String* p_status, String* p_colorSpace, MethodEnv* env)
+{
+    BodyScope s(env);
+    Atom argv[4] = { self->toAtom(), s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) };
+    callSuperConstructor(env, self->toAtom(), 3, argv);
+    platformlib::VideoTextureEventSlotsAccess<> fields(self);
+    fields.setM_status(p_status);
+    fields.setM_colorSpace(p_colorSpace);
 }
 
 } // namespace tvmplus

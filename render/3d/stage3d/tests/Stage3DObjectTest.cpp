@@ -855,5 +855,31 @@ TEST_F(Stage3DObjectTest, CompressedCubeUploadsPutTheFilesFacesOnTheirSides)
     EXPECT_EQ(g_cubeUploads, sides);
 }
 
+TEST_F(Stage3DObjectTest, TheConstantClassesAndTheRenderStateEvent)
+{
+    ClassClosure* mask = platformClass(platformlib::classes::Context3DClearMask);
+    EXPECT_EQ(core()->atomToInt32(toplevel->getPublicProperty(mask->toAtom(), str("ALL"))), 7);
+    ClassClosure* eventClass = platformClass(platformlib::classes::VideoTextureEvent);
+    auto field = [&](ScriptObject* e, const char* name) {
+        return toplevel->getPublicProperty(e->toAtom(), str(name));
+    };
+    ScriptObject* plain = nullptr;
+    ScriptObject* full = nullptr;
+    ASSERT_EQ(raised([&] {
+        Atom one[2] = { eventClass->toAtom(), str("renderState")->toAtom() };
+        plain = hold(atomPointer<ScriptObject>(eventClass->construct(1, one)));
+        Atom five[6] = { eventClass->toAtom(), str("renderState")->toAtom(), kFalseAtom, kFalseAtom,
+            str("accelerated")->toAtom(), str("BT.709")->toAtom() };
+        full = hold(atomPointer<ScriptObject>(eventClass->construct(5, five)));
+    }),
+        0);
+    for (const char* name : { "status", "colorSpace", "codecInfo" })
+        EXPECT_TRUE(atomIsNullOrUndefined(field(plain, name)) && field(plain, name) != kUndefinedAtom)
+            << name;
+    EXPECT_EQ(field(plain, "type"), str("renderState")->toAtom());
+    EXPECT_EQ(field(full, "status"), str("accelerated")->toAtom());
+    EXPECT_EQ(field(full, "colorSpace"), str("BT.709")->toAtom());
+}
+
 } // namespace
 } // namespace tvmplus::player_vm_test
