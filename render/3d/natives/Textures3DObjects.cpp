@@ -700,6 +700,8 @@ void Texture3DObject::cancelAsyncWork()
     if (m_decodeThread.joinable())
         m_decodeThread.join();
     m_decode.reader.reset();
+    if (m_asyncState == textures3d::kAsyncRunning || m_asyncState == textures3d::kAsyncDecoded)
+        m_asyncState = textures3d::kAsyncDecodeFailed;
 }
 
 // --- CubeTexture ----------------------------------------------------------------------------
@@ -812,6 +814,15 @@ void TextureCube3DObject::uploadDecoded()
     r->endFullUpload();
     r->stamp();
     m_asyncState = state;
+}
+
+void TextureCube3DObject::cancelAsyncWork()
+{
+    if (m_decodeThread.joinable())
+        m_decodeThread.join();
+    m_decode.reader.reset();
+    if (m_asyncState == textures3d::kAsyncRunning || m_asyncState == textures3d::kAsyncDecoded)
+        m_asyncState = textures3d::kAsyncDecodeFailed;
 }
 
 void TextureCube3DObject::stopCompressedDecode()
@@ -1063,6 +1074,13 @@ void TextureRectangle3DObject::waitForAsyncUpload()
         job->pixels.data(), job->rowBytes, job->sourceFormat, job->width, job->height, false, false);
     r->stamp();
     m_asyncState = ok ? textures3d::kAsyncFinished : textures3d::kAsyncUploadFailed;
+}
+
+void TextureRectangle3DObject::cancelAsyncWork()
+{
+    m_job.reset();
+    if (m_asyncState == textures3d::kAsyncRunning)
+        m_asyncState = textures3d::kAsyncDecodeFailed;
 }
 
 bool TextureRectangle3DObject::dispatchAsyncResult()

@@ -64,7 +64,8 @@ public:
     // a finished state (after running the work that waits for the main
     // thread); false while the texture stays pending.
     virtual bool dispatchAsyncResult() { return true; }
-    // The context goes: work still waiting is dropped.
+    // The context goes: work still waiting is dropped, and reported as
+    // cancelled (3677) if the poll still runs.
     virtual void cancelAsyncWork() { }
     int32_t asyncState() const { return m_asyncState; }
 
@@ -190,7 +191,7 @@ public:
     void dispose() override;
 
     bool dispatchAsyncResult() override;
-    void cancelAsyncWork() override { stopCompressedDecode(); }
+    void cancelAsyncWork() override;
     // Waits for the decode worker; a decoded image is then uploaded.
     void stopCompressedDecode();
 
@@ -223,7 +224,7 @@ public:
     void dispose() override;
 
     bool dispatchAsyncResult() override;
-    void cancelAsyncWork() override { m_job.reset(); }
+    void cancelAsyncWork() override;
     void waitForAsyncUpload();
 
 private:

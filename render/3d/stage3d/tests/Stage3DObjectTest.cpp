@@ -594,6 +594,16 @@ TEST_F(Stage3DObjectTest, AsynchronousUploadsAreReportedByThePoll)
     r->dispose();
     context->pollTextureUploads();
     EXPECT_EQ(log, "t error 3677;r error 3677;");
+
+    // The context goes while work waits: the work is cancelled the same way.
+    log.clear();
+    Texture3DObject* last = nullptr;
+    ASSERT_EQ(raised([&] { last = hold(context->createTexture(4, 4, str("bgra"), false, 0)); }), 0);
+    watch(last, "last");
+    ASSERT_EQ(raised([&] { last->uploadFromByteArrayAsync(pixels, 0, 0); }), 0);
+    context->dispose(false);
+    context->pollTextureUploads();
+    EXPECT_EQ(log, "last error 3677;");
 }
 
 TEST_F(Stage3DObjectTest, CubeAndRectangleUploadsCheckTheirOwnRules)
