@@ -47,3 +47,11 @@ void CubeTextureResource::recompute()
         missingAny |= m;
     updateResidentBaseLevel(missingAny);
 }
+
+bool CubeTextureResource::upload(const uint8_t* pixels, int32_t, uint32_t, int32_t, int32_t, bool, bool)
+{
+    if (!pixels)
+        return false;
+    markLevelUploaded();
+    return true;
+}

@@ -19,6 +19,8 @@ public:
     void markRendered(int32_t surface) override;
     bool hasBaseLevel() const override { return (missingAny & 1) == 0; }
     void noteDetached(int32_t surface) override;
+    bool upload(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width, int32_t height,
+        bool inverted, bool fromWorker) override;
     uint32_t size() const { return width; }
 
     void initLevels();

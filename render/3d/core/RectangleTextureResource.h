@@ -18,6 +18,12 @@ public:
     bool hasBaseLevel() const override { return !notUploaded; }
     void setCompressionMode(uint32_t /*mode*/) override { }
     uint32_t compressionMode() const override { return 0; }
+    bool upload(const uint8_t* pixels, int32_t, uint32_t, int32_t, int32_t, bool, bool) override
+    {
+        if (pixels)
+            notUploaded = false;
+        return pixels != nullptr;
+    }
 
     bool notUploaded = true;
 };

@@ -37,3 +37,11 @@ void Texture2DResource::markLevelUploaded()
         missingLevels &= ~(1u << uploadLevel);
     updateResidentBaseLevel(missingLevels);
 }
+
+bool Texture2DResource::upload(const uint8_t* pixels, int32_t, uint32_t, int32_t, int32_t, bool, bool)
+{
+    if (!pixels)
+        return false;
+    markLevelUploaded();
+    return true;
+}

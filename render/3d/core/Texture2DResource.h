@@ -16,6 +16,8 @@ public:
     void markRendered(int32_t surface) override;
     bool hasBaseLevel() const override { return (missingLevels & 1) == 0; }
     void noteDetached(int32_t /*surface*/) override { rendered = 1; }
+    bool upload(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width, int32_t height,
+        bool inverted, bool fromWorker) override;
 
     // Once the size is known: every level missing.
     void initLevels();

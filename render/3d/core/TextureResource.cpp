@@ -41,3 +41,8 @@ void TextureResource::updateResidentBaseLevel(uint32_t missing)
     else
         residentBaseLevel = int32_t(bitLength(missing));
 }
+
+bool TextureResource::upload(const uint8_t*, int32_t, uint32_t, int32_t, int32_t, bool, bool)
+{
+    return false;
+}

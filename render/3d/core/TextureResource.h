@@ -36,6 +36,17 @@ public:
     virtual bool hasBaseLevel() const = 0;
     // Called when a render-target object detaches the texture from surface.
     virtual void noteDetached(int32_t /*surface*/) { }
+    // Writes the level (and face) the texture's upload fields name from
+    // width x height pixels of sourceFormat (a format id), rowBytes apart;
+    // inverted pixels are stored bottom row first. fromWorker: the caller is
+    // an upload worker holding a GL context of its own. False when the
+    // pixels were not taken. The platform-independent textures keep only
+    // the level bookkeeping.
+    virtual bool upload(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width,
+        int32_t height, bool inverted, bool fromWorker);
+    // Bracket an upload of pixels that the back end compresses.
+    virtual void beginFullUpload() { }
+    virtual void endFullUpload() { }
 
     // The accounting of the texture's bytes; back-end destructors call
     // releaseTextureMemory.

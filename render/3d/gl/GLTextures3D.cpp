@@ -434,3 +434,17 @@ bool GLRectangleTexture3D::uploadPixels(const uint8_t* pixels, int32_t rowBytes,
     m_uploaded = true;
     return true;
 }
+
+// A worker's upload runs inside the worker's own current context, so it
+// takes no scope of the main context.
+bool GLTexture3D::upload(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width,
+    int32_t height, bool inverted, bool fromWorker)
+{
+    return uploadPixels(pixels, rowBytes, sourceFormat, width, height, inverted, fromWorker);
+}
+
+bool GLRectangleTexture3D::upload(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat,
+    int32_t width, int32_t height, bool inverted, bool fromWorker)
+{
+    return uploadPixels(pixels, rowBytes, sourceFormat, width, height, inverted, fromWorker);
+}

@@ -62,6 +62,8 @@ public:
     // Level uploadLevel from pixels of sourceFormat (a texture format number).
     bool uploadPixels(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width,
         int32_t height, bool flipVertically, bool inScope);
+    bool upload(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width, int32_t height,
+        bool inverted, bool fromWorker) override;
     void releaseGL();
     void orphan() override;
 
@@ -90,6 +92,8 @@ public:
         int32_t enable, int32_t inScope, int32_t surface, int32_t antiAlias, int32_t slot) override;
     bool uploadPixels(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width,
         int32_t height, bool flipVertically, bool inScope);
+    bool upload(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width, int32_t height,
+        bool inverted, bool fromWorker) override;
     void releaseGL();
     void orphan() override;
 

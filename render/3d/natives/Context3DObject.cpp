@@ -1,16 +1,21 @@
 // render/3d/natives/Context3DObject.cpp
 #include "render/3d/natives/Context3DObject.h"
 
+#include "gen/platform/CubeTexture.h"
 #include "gen/platform/IndexBuffer3D.h"
 #include "gen/platform/PlatformBlock.h"
 #include "gen/platform/Program3D.h"
+#include "gen/platform/RectangleTexture.h"
+#include "gen/platform/Texture.h"
 #include "gen/platform/VertexBuffer3D.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/core/EmptyContext3D.h"
+#include "render/3d/core/TextureFormats.h"
 #include "render/3d/natives/Buffers3DObjects.h"
+#include "render/3d/natives/Textures3DObjects.h"
 #include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/core/PixelSurface.h"
@@ -66,7 +71,9 @@ Context3DObject::Context3DObject(VTable* vtable, ScriptObject* delegate)
 
 Context3DObject::~Context3DObject()
 {
-    cancelPendingTextureUploads();
+    for (TextureBase3DObject*& t : m_pendingTextures)
+        releaseFieldOfDying(this, &t);
+    m_pendingTextures.clear();
     releaseFieldOfDying(this, &m_stage3D);
     releaseFieldOfDying(this, &m_driverInfoText);
 }
@@ -76,6 +83,8 @@ bool Context3DObject::gcTrace(VHgc::GC* gc, size_t cursor)
     EventDispatcherObject::gcTrace(gc, cursor);
     gc->traceObjectPointer(m_stage3D);
     gc->traceObjectPointer(m_driverInfoText);
+    for (TextureBase3DObject* t : m_pendingTextures)
+        gc->traceObjectPointer(t);
     return false;
 }
 
@@ -632,6 +641,240 @@ Program3DObject* Context3DObject::createProgram()
         type->constructNative(ClassClosure::createNativeInstance<Program3DObject>, 0, &receiver)));
     made->init(m_core.get());
     return made;
+}
+
+// --- Textures -------------------------------------------------------------------------------
+
+namespace {
+
+// In the order the strings are matched.
+const EnumNameRow kTextureFormats[] = { { "bgra", 1 }, { "compressed", 6 }, { "compressedAlpha", 8 },
+    { "bgrPacked565", 9 }, { "bgraPacked4444", 10 }, { "rgbaHalfFloat", 2 }, { "rgFloat", 3 },
+    { "rgbaFloat", 4 }, { "rFloat", 5 }, { "rgHalfFloat", 7 }, { "bgraSRGB", 11 }, { "compressedSRGB", 12 },
+    { "compressedAlphaSRGB", 13 }, { "compressedYCoCgAlpha", 14 }, { "compressedYCoCgAlphaSRGB", 15 },
+    { nullptr, 0 } };
+
+constexpr int32_t kTextureSizeZero = 3681;
+constexpr int32_t kNotPowerOfTwo = 3682;
+constexpr int32_t kTextureTooBig = 3683;
+constexpr int32_t kCubeTooBig = 3705;
+constexpr int32_t kStreamingLevelsTooLarge = 3711;
+constexpr int32_t kCompressedTooSmall = 3745;
+constexpr int32_t kFormatNotInProfile = 3759;
+constexpr int32_t kNotForRectangles = 3762;
+constexpr int32_t kRectangleNeedsBaselineOld = 3765;
+constexpr int32_t kRectangleTooBig = 3766;
+constexpr int32_t kRectangleNeedsBaseline = 3782;
+constexpr int32_t kMaxCubeSize = 1024;
+
+// The formats whose bytes the compressed counters also hold.
+bool inCompressedGroup(uint32_t format)
+{
+    return format == 6 || format == 8 || format == 12 || format == 13;
+}
+
+template <class Object, class Class> Object* constructTexture(Class* type)
+{
+    Atom receiver = kUndefinedAtom;
+    return static_cast<Object*>(atomPointer<ScriptObject>(
+        type->constructNative(ClassClosure::createNativeInstance<Object>, 0, &receiver)));
+}
+
+} // namespace
+
+Texture3DObject* Context3DObject::createTexture(
+    int32_t width, int32_t height, String* format, bool optimizeForRenderToTexture, int32_t streamingLevels)
+{
+    requireLive();
+    const uint32_t f = uint32_t(parse(kTextureFormats, "textureFormat", format));
+    const TextureFormatInfo& info = textureFormatInfo(f);
+    if (width <= 0 || height <= 0)
+        raise(this, ScriptErrorClass::ArgumentError, kTextureSizeZero);
+    if (!isPowerOfTwo(uint32_t(width)) || !isPowerOfTwo(uint32_t(height)))
+        raise(this, ScriptErrorClass::ArgumentError, kNotPowerOfTwo);
+    const int32_t max = m_core->maxTextureSize();
+    if (width > max || height > max)
+        raise(this, ScriptErrorClass::ArgumentError, kTextureTooBig, std::to_string(max));
+    if (compatibilitySwitch1() && (uint32_t(width) < info.blockSize || uint32_t(height) < info.blockSize))
+        raise(this, ScriptErrorClass::ArgumentError, kCompressedTooSmall);
+    if (m_core->profile() < info.minProfile)
+        raise(this, ScriptErrorClass::ArgumentError, kFormatNotInProfile);
+    if (streamingLevels < 0)
+        raise(this, ScriptErrorClass::Error, kInvalidParameter);
+    if (uint32_t(streamingLevels) >= mipLevelCount(uint32_t(width), uint32_t(height), 0))
+        raise(this, ScriptErrorClass::ArgumentError, kStreamingLevelsTooLarge);
+    m_core->waitForPendingWork();
+    const uint64_t bytes = textureByteSize(uint32_t(width), uint32_t(height), f, false);
+    if (!m_core->reserveResource(kResourceTexture, bytes))
+        raise(this, ScriptErrorClass::Error, kResourceLimit);
+    if (inCompressedGroup(f))
+        m_core->addCompressedTextureBytes(0, bytes);
+    const bool renderTarget = streamingLevels == 0 && info.renderable && optimizeForRenderToTexture;
+    auto* made = constructTexture<Texture3DObject>(
+        static_cast<Texture3DClass*>(platformlib::Texture_class(toplevel())));
+    made->init(this, m_core.get(), width, height, f, renderTarget, streamingLevels);
+    made->setMemorySize(bytes);
+    return made;
+}
+
+TextureCube3DObject* Context3DObject::createCubeTexture(
+    int32_t size, String* format, bool optimizeForRenderToTexture, int32_t streamingLevels)
+{
+    requireLive();
+    const uint32_t f = uint32_t(parse(kTextureFormats, "textureFormat", format));
+    const TextureFormatInfo& info = textureFormatInfo(f);
+    if (size <= 0)
+        raise(this, ScriptErrorClass::ArgumentError, kTextureSizeZero);
+    if (!isPowerOfTwo(uint32_t(size)))
+        raise(this, ScriptErrorClass::ArgumentError, kNotPowerOfTwo);
+    if (size > kMaxCubeSize)
+        raise(this, ScriptErrorClass::ArgumentError, kCubeTooBig);
+    if (compatibilitySwitch1() && uint32_t(size) < info.blockSize)
+        raise(this, ScriptErrorClass::ArgumentError, kCompressedTooSmall);
+    if (m_core->profile() < info.minProfile)
+        raise(this, ScriptErrorClass::ArgumentError, kFormatNotInProfile);
+    if (streamingLevels < 0)
+        raise(this, ScriptErrorClass::Error, kInvalidParameter);
+    if (uint32_t(streamingLevels) >= mipLevelCount(uint32_t(size), uint32_t(size), 0))
+        raise(this, ScriptErrorClass::ArgumentError, kStreamingLevelsTooLarge);
+    m_core->waitForPendingWork();
+    const uint64_t bytes = 6 * textureByteSize(uint32_t(size), uint32_t(size), f, false);
+    if (!m_core->reserveResource(kResourceCubeTexture, bytes))
+        raise(this, ScriptErrorClass::Error, kResourceLimit);
+    if (inCompressedGroup(f))
+        m_core->addCompressedTextureBytes(1, bytes);
+    const bool renderTarget = streamingLevels == 0 && info.renderable && optimizeForRenderToTexture;
+    auto* made = constructTexture<TextureCube3DObject>(
+        static_cast<TextureCube3DClass*>(platformlib::CubeTexture_class(toplevel())));
+    made->init(this, m_core.get(), size, f, renderTarget, streamingLevels);
+    made->setMemorySize(bytes);
+    return made;
+}
+
+TextureRectangle3DObject* Context3DObject::createRectangleTexture(
+    int32_t width, int32_t height, String* format, bool optimizeForRenderToTexture)
+{
+    requireLive();
+    const uint32_t f = uint32_t(parse(kTextureFormats, "textureFormat", format));
+    const TextureFormatInfo& info = textureFormatInfo(f);
+    if (width <= 0 || height <= 0)
+        raise(this, ScriptErrorClass::ArgumentError, kTextureSizeZero);
+    if (m_core->profile() == 0) {
+        CorePlayer* player = playerCore() ? playerCore()->player() : nullptr;
+        const int32_t version = player ? player->currentQMVVersion() : 0;
+        raise(this, ScriptErrorClass::Error,
+            version < kSizeErrorsVersion ? kRectangleNeedsBaselineOld : kRectangleNeedsBaseline);
+    }
+    if (m_core->profile() < info.minProfile)
+        raise(this, ScriptErrorClass::ArgumentError, kFormatNotInProfile);
+    if (!info.renderable)
+        raise(this, ScriptErrorClass::ArgumentError, kNotForRectangles);
+    const int32_t max = m_core->maxTextureSize();
+    if (width > max || height > max)
+        raise(this, ScriptErrorClass::ArgumentError, kRectangleTooBig, std::to_string(max));
+    m_core->waitForPendingWork();
+    const uint64_t bytes = textureByteSize(uint32_t(width), uint32_t(height), f, true);
+    if (!m_core->reserveResource(kResourceRectangleTexture, bytes))
+        raise(this, ScriptErrorClass::Error, kResourceLimit);
+    auto* made = constructTexture<TextureRectangle3DObject>(
+        static_cast<TextureRectangle3DClass*>(platformlib::RectangleTexture_class(toplevel())));
+    made->init(this, m_core.get(), width, height, f, optimizeForRenderToTexture);
+    made->setMemorySize(bytes);
+    return made;
+}
+
+void Context3DObject::setTextureInternal(int32_t sampler, Texture3DObject* texture)
+{
+    m_core->setTextureAt(uint32_t(sampler), texture ? texture->resource() : nullptr, toplevel());
+}
+
+void Context3DObject::setCubeTextureInternal(int32_t sampler, TextureCube3DObject* texture)
+{
+    m_core->setTextureAt(uint32_t(sampler), texture ? texture->resource() : nullptr, toplevel());
+}
+
+void Context3DObject::setRectangleTextureInternal(int32_t sampler, TextureRectangle3DObject* texture)
+{
+    m_core->setTextureAt(uint32_t(sampler), texture ? texture->resource() : nullptr, toplevel());
+}
+
+void Context3DObject::setRenderToTextureInternal(TextureBase3DObject* texture, int32_t targetType,
+    bool enableDepthAndStencil, int32_t antiAlias, int32_t surfaceSelector, int32_t colorOutputIndex)
+{
+    TextureResource* resource = nullptr;
+    if (texture) {
+        switch (targetType) {
+        case 1:
+            if (surfaceSelector != 0)
+                raise(this, ScriptErrorClass::ArgumentError, 3771);
+            resource = static_cast<Texture3DObject*>(texture)->resource();
+            break;
+        case 2:
+            if (surfaceSelector < 0 || surfaceSelector > 5)
+                raise(this, ScriptErrorClass::ArgumentError, 3772);
+            resource = static_cast<TextureCube3DObject*>(texture)->resource();
+            break;
+        case 3:
+            if (surfaceSelector != 0)
+                raise(this, ScriptErrorClass::ArgumentError, 3773);
+            resource = static_cast<TextureRectangle3DObject*>(texture)->resource();
+            break;
+        default:
+            return;
+        }
+    }
+    if (colorOutputIndex < 0 || colorOutputIndex > 3)
+        raise(this, ScriptErrorClass::ArgumentError, 3770);
+    CorePlayer* player = playerCore() ? playerCore()->player() : nullptr;
+    if (colorOutputIndex >= 1 && m_core->profile() <= 3) {
+        const int32_t version = player ? player->currentQMVVersion() : 0;
+        raise(this, ScriptErrorClass::ArgumentError, version < kSizeErrorsVersion ? 3724 : 3779);
+    }
+    antiAlias = std::clamp(antiAlias, 0, 8);
+    if (ScriptObject::core()->currentApiVersion() < 36)
+        antiAlias = 0;
+    m_core->setRenderToTexture(
+        resource, enableDepthAndStencil, surfaceSelector, uint32_t(antiAlias), colorOutputIndex);
+}
+
+bool Context3DObject::compatibilitySwitch1() const
+{
+    return m_core->switches.strictTextureFormats;
+}
+
+bool Context3DObject::compatibilitySwitch2() const
+{
+    return m_core->switches.strictUploads;
+}
+
+void Context3DObject::addPendingTexture(TextureBase3DObject* texture)
+{
+    if (std::find(m_pendingTextures.begin(), m_pendingTextures.end(), texture) != m_pendingTextures.end())
+        return;
+    // The marker must see the new reference from this already scanned object.
+    gc()->writeBarrierAnyAddress(this);
+    retainCounted(texture);
+    m_pendingTextures.push_back(texture);
+}
+
+void Context3DObject::pollTextureUploads()
+{
+    // Listeners may start new work (and add to the list): take the list first.
+    std::vector<TextureBase3DObject*> pending;
+    pending.swap(m_pendingTextures);
+    for (TextureBase3DObject* t : pending) {
+        if (!t->dispatchAsyncResult()) {
+            m_pendingTextures.push_back(t);
+            continue;
+        }
+        releaseCounted(t);
+    }
+}
+
+void Context3DObject::cancelPendingTextureUploads()
+{
+    for (TextureBase3DObject* t : m_pendingTextures)
+        t->cancelAsyncWork();
 }
 
 } // namespace tvmplus

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Context3DCore;
 
@@ -26,6 +27,11 @@ class DoubleVectorObject;
 class IndexBuffer3DObject;
 class Program3DObject;
 class String;
+class Texture3DObject;
+class TextureBase3DObject;
+class TextureCube3DObject;
+class TextureRectangle3DObject;
+class TextureVideo3DObject;
 class VertexBuffer3DObject;
 
 // What a Context3D asks of the Stage3D it belongs to.
@@ -52,11 +58,15 @@ public:
     // compatibility record (the capability word after its first 4 bytes),
     // null for none.
     void attach(ScriptObject* stage3D, Context3DCore* core, const uint8_t* record);
-    void pollTextureUploads() { }
+    // The per-frame step: every texture whose asynchronous work finished
+    // tells script code ("textureReady" or "error") and leaves the list.
+    void pollTextureUploads();
+    // Keeps the texture (counted) until its asynchronous work is reported.
+    void addPendingTexture(TextureBase3DObject* texture);
     // The back end goes without a word to script code (its display is
     // going while nothing may run): a placeholder core in its place.
     void dropBackEnd();
-    void cancelPendingTextureUploads() { }
+    void cancelPendingTextureUploads();
 
     Context3DCore* core() const { return m_core.get(); }
     bool disposed() const { return m_disposed; }
@@ -100,6 +110,24 @@ public:
     VertexBuffer3DObject* createVertexBufferForInstances(
         int32_t numVertices, int32_t data32PerVertex, int32_t instancesPerElement, String* bufferUsage);
     Program3DObject* createProgram();
+    Texture3DObject* createTexture(int32_t width, int32_t height, String* format,
+        bool optimizeForRenderToTexture, int32_t streamingLevels);
+    TextureCube3DObject* createCubeTexture(
+        int32_t size, String* format, bool optimizeForRenderToTexture, int32_t streamingLevels);
+    TextureRectangle3DObject* createRectangleTexture(
+        int32_t width, int32_t height, String* format, bool optimizeForRenderToTexture);
+    void setTextureInternal(int32_t sampler, Texture3DObject* texture);
+    void setCubeTextureInternal(int32_t sampler, TextureCube3DObject* texture);
+    void setRectangleTextureInternal(int32_t sampler, TextureRectangle3DObject* texture);
+    void setRenderToTextureInternal(TextureBase3DObject* texture, int32_t targetType,
+        bool enableDepthAndStencil, int32_t antiAlias, int32_t surfaceSelector, int32_t colorOutputIndex);
+
+    // Compatibility switches of the requesting code that the texture
+    // natives read: 1 decides the compressed-size check and the format
+    // conversion of pixel uploads, 2 refuses the 1 x 1 level past the mip
+    // chain.
+    bool compatibilitySwitch1() const;
+    bool compatibilitySwitch2() const;
 
 private:
     void requireLive();
@@ -134,6 +162,8 @@ private:
     std::unique_ptr<BackBufferRequest> m_request;
     int32_t m_driverInfoState = 0;
     String* m_driverInfoText = nullptr;
+    // Counted: a texture stays until its result was reported.
+    std::vector<TextureBase3DObject*> m_pendingTextures;
 };
 
 class Context3DClass final : public ClassClosure {

@@ -5,6 +5,7 @@
 // natives on the made context.
 #include "render/3d/stage3d/Stage3DObject.h"
 
+#include "gen/platform/Context3D.h"
 #include "gen/platform/PlatformBlock.h"
 #include "platform/ios/player/CTPlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -16,11 +17,16 @@
 #include "player/input/natives/tests/DevicePlayer.h"
 #include "render/3d/core/Context3DCore.h"
 #include "render/3d/core/EmptyContext3D.h"
+#include "render/3d/core/RectangleTextureResource.h"
+#include "render/3d/core/TextureFormats.h"
+#include "render/3d/ktf/tests/KtfWriter.h"
 #include "render/3d/natives/Buffers3DObjects.h"
 #include "render/3d/natives/Context3DObject.h"
+#include "render/3d/natives/Textures3DObjects.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
+#include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/TypedVectorObjects.h"
 #include "runtime/builtins/classes/VectorClass.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -29,11 +35,64 @@
 
 #include <functional>
 #include <limits>
+#include <thread>
+#include <tuple>
 
 namespace tvmplus::player_vm_test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The block families the test's device decodes.
+int32_t g_deviceFamilies = 0;
+
+// What the test's cube textures were given: side and the first byte.
+std::vector<std::pair<int32_t, int32_t>> g_cubeUploads;
+
+class RecordingCube final : public CubeTextureResource {
+public:
+    using CubeTextureResource::CubeTextureResource;
+    bool upload(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width, int32_t height,
+        bool inverted, bool fromWorker) override
+    {
+        g_cubeUploads.emplace_back(uploadFace, pixels ? pixels[0] : -1);
+        return CubeTextureResource::upload(
+            pixels, rowBytes, sourceFormat, width, height, inverted, fromWorker);
+    }
+};
+
+// An empty back end that also makes rectangle textures.
+class TexturingContext3D final : public EmptyContext3D {
+public:
+    explicit TexturingContext3D(int32_t profile)
+        : EmptyContext3D(false, profile)
+    {
+    }
+    TextureResource* createRectangleTexture(
+        uint32_t width, uint32_t height, uint32_t format, bool optimize) override
+    {
+        auto* t = new RectangleTextureResource(this);
+        t->width = width;
+        t->height = height;
+        t->format = t->requestedFormat = format;
+        t->optimizeForRenderToTexture = optimize;
+        addResource(t);
+        return t;
+    }
+    int32_t compressedFormatMask() const override { return g_deviceFamilies; }
+    CubeTextureResource* createCubeTexture(
+        uint32_t size, uint32_t format, bool optimize, int32_t streaming) override
+    {
+        auto* t = new RecordingCube(this);
+        t->width = t->height = size;
+        t->format = t->requestedFormat = format;
+        t->optimizeForRenderToTexture = optimize;
+        t->streamingLevels = streaming;
+        t->initLevels();
+        addResource(t);
+        return t;
+    }
+};
 
 // The back end the platform makes: an empty context of this profile (-1:
 // none, the device has no 3D).
@@ -43,7 +102,7 @@ Context3DCore* makeBackEnd(View*, int32_t profile, bool& retry, int32_t)
     retry = false;
     if (g_backEndProfile < 0)
         return nullptr;
-    return new EmptyContext3D(false, profile >= 0 ? profile : g_backEndProfile);
+    return new TexturingContext3D(profile >= 0 ? profile : g_backEndProfile);
 }
 
 // A 700 x 500 view whose surfaces live in memory.
@@ -67,6 +126,8 @@ protected:
         installStage3D();
         CTPlayer::setContext3DFactory(makeBackEnd);
         g_backEndProfile = 2;
+        g_deviceFamilies = 0;
+        g_cubeUploads.clear();
         player()->setMovieReady(true);
         view().setClient(std::make_unique<MemoryClient>());
         view().setRenderMode(CorePlayer::kRenderGpu);
@@ -138,6 +199,14 @@ protected:
         if (bigEndian)
             ba->setEndian(str("bigEndian"));
         return hold(ba);
+    }
+
+    BitmapDataObject* bitmapOf(int32_t width, int32_t height)
+    {
+        ClassClosure* bitmapClass = platformClass(platformlib::classes::BitmapData);
+        Atom argv[3] = { bitmapClass->toAtom(), intToAtom(width), intToAtom(height) };
+        return hold(
+            dynamic_cast<BitmapDataObject*>(atomPointer<ScriptObject>(bitmapClass->construct(2, argv))));
     }
 
     ObjectVectorObject* stage3Ds = nullptr;
@@ -372,6 +441,454 @@ TEST_F(Stage3DObjectTest, DrawToBitmapDataChecksItsRegionFirst)
     EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, rect(kNaN), nullptr); }), 3802);
     context->dispose(false);
     EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, nullptr, nullptr); }), 3694);
+}
+
+// --- Textures -------------------------------------------------------------------------------
+
+TEST_F(Stage3DObjectTest, TextureCreationChecksItsArgumentsInOrder)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    struct Case {
+        int32_t width, height;
+        const char* format;
+        int32_t streaming;
+        int32_t error;
+    };
+    for (const Case c : { Case { 256, 128, "bgra", 0, 0 }, { 100, 128, "bgra", 0, 3682 },
+             { 0, 0, "bgrx", 0, 2008 } /* the format is parsed first */, { 0, 4, "bgra", 0, 3681 },
+             { 4096, 4096, "bgra", 0, 3683 }, { 256, 256, "bgra", 8, 0 }, { 256, 256, "bgra", 9, 3711 },
+             { 256, 128, "bgra", 9, 3711 }, { 2, 2, "compressed", 0, 3745 }, { 64, 64, "bgra", -1, 2004 },
+             { 64, 64, "rgbaHalfFloat", 0, 3759 } }) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + c.format);
+        EXPECT_EQ(
+            raised([&] { context->createTexture(c.width, c.height, str(c.format), false, c.streaming); }),
+            c.error);
+    }
+    context->core()->switches.strictTextureFormats = false;
+    EXPECT_EQ(raised([&] { context->createTexture(2, 2, str("compressed"), false, 0); }), 0)
+        << "the compressed-size check belongs to compatibility switch 1";
+    context->core()->switches.strictTextureFormats = true;
+
+    // Only a renderable format without streaming levels is made for rendering.
+    for (const auto& [streaming, format, renderTarget] :
+        { std::tuple { 0, "bgra", true }, { 2, "bgra", false }, { 0, "compressed", false } }) {
+        Texture3DObject* t = nullptr;
+        ASSERT_EQ(raised([&] { t = hold(context->createTexture(64, 64, str(format), true, streaming)); }), 0);
+        EXPECT_EQ(t->resource()->optimizeForRenderToTexture, renderTarget) << format << streaming;
+        EXPECT_EQ(t->resource()->memorySize(), textureByteSize(64, 64, t->resource()->format, false));
+    }
+
+    EXPECT_EQ(raised([&] { context->createCubeTexture(2048, str("bgra"), false, 0); }), 3705);
+    EXPECT_EQ(raised([&] { context->createCubeTexture(256, str("bgra"), false, 9); }), 3711);
+    EXPECT_EQ(raised([&] { context->createCubeTexture(256, str("bgra"), false, 8); }), 0);
+    EXPECT_EQ(raised([&] { context->createRectangleTexture(100, 60, str("compressed"), false); }), 3762);
+    EXPECT_EQ(raised([&] { context->createRectangleTexture(100, 60, str("bgra"), false); }), 0) << "any size";
+    EXPECT_EQ(raised([&] { context->createRectangleTexture(4097, 60, str("bgra"), false); }), 3766);
+    context->dispose(false);
+    EXPECT_EQ(raised([&] { context->createTexture(0, 0, str("bgrx"), false, 0); }), 3694);
+}
+
+TEST_F(Stage3DObjectTest, RectangleTexturesNeedMoreThanTheConstrainedProfile)
+{
+    ASSERT_NE(stage3D, nullptr);
+    listen();
+    ASSERT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("baselineConstrained")); }), 0);
+    Context3DObject* context = tick();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(context->core()->profile(), 0);
+    for (const auto& [version, error] : { std::pair { 30, 3782 }, { 29, 3765 } }) {
+        player()->setRootMovieVersion(version);
+        for (const char* format : { "bgra", "compressed", "rgbaFloat" }) {
+            SCOPED_TRACE(std::string(format) + " " + std::to_string(version));
+            EXPECT_EQ(raised([&] { context->createRectangleTexture(64, 64, str(format), false); }), error);
+        }
+    }
+    EXPECT_EQ(raised([&] { context->createRectangleTexture(64, 64, str("bgrx"), false); }), 2008);
+}
+
+TEST_F(Stage3DObjectTest, TextureUploadsCheckLevelsSizesAndFormats)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    Texture3DObject* t = nullptr;
+    ASSERT_EQ(raised([&] { t = hold(context->createTexture(256, 256, str("bgra"), false, 0)); }), 0);
+    ByteArrayObject* one = bytesOf({ 1, 2, 3, 4 });
+    ByteArrayObject* full = bytesOf(std::vector<uint8_t>(256 * 256 * 4));
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(full, 0, 0); }), 0);
+    EXPECT_TRUE(t->resource()->hasBaseLevel());
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(full, 1, 0); }), 3669) << "one byte short";
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(one, 0, 8); }), 0) << "level 8 is 1 x 1";
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(one, 0, 9); }), 3674) << "the last-level flag is set";
+    context->core()->switches.strictUploads = false;
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(one, 0, 9); }), 0) << "one past the chain, as 1 x 1";
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(one, 0, 10); }), 3674);
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(one, 4, 9); }), 3669) << "offset at the end";
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(nullptr, 0, 0); }), 2007);
+    EXPECT_EQ(raised([&] { t->uploadFromBitmapDataAsync(nullptr, 1); }), 3791) << "the level comes first";
+    EXPECT_EQ(raised([&] { t->uploadFromByteArrayAsync(one, 0, 1); }), 3791);
+
+    // Pixel data for a block format only with format conversion.
+    Texture3DObject* compressed = nullptr;
+    ASSERT_EQ(
+        raised([&] { compressed = hold(context->createTexture(4, 4, str("compressed"), false, 0)); }), 0);
+    ByteArrayObject* pixels = bytesOf(std::vector<uint8_t>(4 * 4 * 4));
+    EXPECT_EQ(raised([&] { compressed->uploadFromByteArray(pixels, 1, 0); }), 3669) << "4 bytes a pixel";
+    EXPECT_EQ(raised([&] { compressed->uploadFromByteArray(pixels, 0, 0); }), 0);
+    context->core()->switches.strictTextureFormats = false;
+    EXPECT_EQ(raised([&] { compressed->uploadFromByteArray(pixels, 0, 0); }), 3675);
+
+    t->dispose();
+    EXPECT_EQ(raised([&] { t->uploadFromByteArray(one, 0, 0); }), 0) << "nothing left to upload into";
+    Texture3DObject* orphan = nullptr;
+    ASSERT_EQ(raised([&] { orphan = hold(context->createTexture(4, 4, str("bgra"), false, 0)); }), 0);
+    context->dispose(false);
+    EXPECT_EQ(raised([&] { orphan->uploadFromByteArray(pixels, 0, 0); }), 3694);
+}
+
+TEST_F(Stage3DObjectTest, AsynchronousUploadsAreReportedByThePoll)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    auto watch = [&](EventDispatcherObject* texture, const std::string& name) {
+        texture->addEventListener(str("textureReady"), logging(name + " ready"), false, 0, false);
+        texture->addEventListener(str("error"), hold(listener([this, name](EventObject* e) {
+            const Atom id = toplevel->getPublicProperty(e->toAtom(), core()->internStringLatin1("errorID"));
+            log += name + " error " + std::to_string(core()->atomToInt32(id)) + ";";
+        })),
+            false, 0, false);
+    };
+    Texture3DObject* t = nullptr;
+    TextureRectangle3DObject* r = nullptr;
+    ASSERT_EQ(raised([&] { t = hold(context->createTexture(4, 4, str("bgra"), false, 0)); }), 0);
+    ASSERT_EQ(raised([&] { r = hold(context->createRectangleTexture(3, 5, str("bgra"), false)); }), 0);
+    watch(t, "t");
+    watch(r, "r");
+    log.clear();
+    ByteArrayObject* pixels = bytesOf(std::vector<uint8_t>(4 * 4 * 4));
+    ASSERT_EQ(raised([&] { t->uploadFromByteArrayAsync(pixels, 0, 0); }), 0);
+    ASSERT_EQ(raised([&] { r->uploadFromByteArrayAsync(bytesOf(std::vector<uint8_t>(3 * 5 * 4)), 0); }), 0);
+    EXPECT_FALSE(t->resource()->hasBaseLevel()) << "not before the poll";
+    EXPECT_EQ(log, "");
+    context->pollTextureUploads();
+    EXPECT_EQ(log, "t ready;r ready;");
+    EXPECT_TRUE(t->resource()->hasBaseLevel());
+    context->pollTextureUploads();
+    EXPECT_EQ(log, "t ready;r ready;") << "each result is told once";
+
+    // A second call runs the first job before it queues its own.
+    log.clear();
+    ASSERT_EQ(raised([&] { t->uploadFromByteArrayAsync(pixels, 0, 0); }), 0);
+    ASSERT_EQ(raised([&] { t->uploadFromByteArrayAsync(pixels, 0, 0); }), 0);
+    context->pollTextureUploads();
+    EXPECT_EQ(log, "t ready;");
+
+    // Disposed while pending: 3677 on the next poll.
+    log.clear();
+    ASSERT_EQ(raised([&] { t->uploadFromBitmapDataAsync(bitmapOf(4, 4), 0); }), 0);
+    ASSERT_EQ(raised([&] { r->uploadFromBitmapDataAsync(bitmapOf(3, 5)); }), 0);
+    t->dispose();
+    r->dispose();
+    context->pollTextureUploads();
+    EXPECT_EQ(log, "t error 3677;r error 3677;");
+
+    // The context goes while work waits: the work is cancelled the same way.
+    log.clear();
+    Texture3DObject* last = nullptr;
+    ASSERT_EQ(raised([&] { last = hold(context->createTexture(4, 4, str("bgra"), false, 0)); }), 0);
+    watch(last, "last");
+    ASSERT_EQ(raised([&] { last->uploadFromByteArrayAsync(pixels, 0, 0); }), 0);
+    context->dispose(false);
+    context->pollTextureUploads();
+    EXPECT_EQ(log, "last error 3677;");
+}
+
+TEST_F(Stage3DObjectTest, CubeAndRectangleUploadsCheckTheirOwnRules)
+{
+    ASSERT_NE(stage3D, nullptr);
+    listen();
+    ASSERT_EQ(raised([&] { stage3D->requestContext3D(str("auto"), str("baselineExtended")); }), 0);
+    Context3DObject* context = tick();
+    ASSERT_NE(context, nullptr);
+    TextureCube3DObject* cube = nullptr;
+    TextureCube3DObject* srgb = nullptr;
+    ASSERT_EQ(raised([&] { cube = hold(context->createCubeTexture(4, str("compressed"), false, 0)); }), 0);
+    ASSERT_EQ(
+        raised([&] { srgb = hold(context->createCubeTexture(4, str("compressedSRGB"), false, 0)); }), 0);
+    ByteArrayObject* face = bytesOf(std::vector<uint8_t>(4 * 4 * 4));
+    EXPECT_EQ(raised([&] { cube->uploadFromByteArray(face, 0, 6, 99); }), 3673) << "the side first";
+    EXPECT_EQ(raised([&] { cube->uploadFromByteArray(face, 0, 5, 4); }), 3674);
+    EXPECT_EQ(raised([&] { cube->uploadFromByteArray(face, 1, 5, 0); }), 3669);
+    EXPECT_EQ(raised([&] { cube->uploadFromByteArray(face, 0, 5, 0); }), 0);
+    EXPECT_FALSE(cube->resource()->hasBaseLevel()) << "five sides still miss level 0";
+    for (uint32_t side = 0; side < 5; ++side)
+        EXPECT_EQ(raised([&] { cube->uploadFromBitmapData(bitmapOf(4, 4), side, 0); }), 0);
+    EXPECT_TRUE(cube->resource()->hasBaseLevel());
+    context->core()->switches.strictTextureFormats = false;
+    EXPECT_EQ(raised([&] { cube->uploadFromBitmapData(bitmapOf(4, 4), 0, 0); }), 3675);
+    EXPECT_EQ(raised([&] { srgb->uploadFromBitmapData(bitmapOf(4, 4), 0, 0); }), 0)
+        << "the sRGB block formats take bitmaps as they are";
+
+    TextureRectangle3DObject* r = nullptr;
+    ASSERT_EQ(raised([&] { r = hold(context->createRectangleTexture(3, 5, str("bgra"), false)); }), 0);
+    EXPECT_EQ(raised([&] { r->uploadFromBitmapData(bitmapOf(3, 5)); }), 0);
+    EXPECT_TRUE(r->resource()->hasBaseLevel());
+    context->dispose(false);
+    EXPECT_EQ(raised([&] {
+        r->uploadFromByteArray(bytesOf({ 1, 2, 3 }), 0);
+    }),
+        3669)
+        << "the size before the context";
+    EXPECT_EQ(raised([&] { r->uploadFromByteArray(bytesOf(std::vector<uint8_t>(3 * 5 * 4)), 0); }), 3694);
+    EXPECT_EQ(raised([&] { cube->uploadFromByteArray(face, 0, 6, 0); }), 3694) << "validity before the side";
+}
+
+TEST_F(Stage3DObjectTest, CompressedUploadsPickTheDeviceFamilyOrFallBackToPixels)
+{
+    using ktftest::KtfWriter;
+    ASSERT_NE(stage3D, nullptr);
+    g_deviceFamilies = 1 | 2; // DXT and ETC1, opaque
+    player()->setRootMovieVersion(50);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    auto compressed = [&](const char* format, int32_t size = 4) {
+        Texture3DObject* t = nullptr;
+        EXPECT_EQ(raised([&] { t = hold(context->createTexture(size, size, str(format), false, 0)); }), 0);
+        return t;
+    };
+    const std::vector<uint8_t> etc1Block = { 0x80, 0x40, 0x20, 0x00, 0x00, 0x00, 0xFF, 0xFF };
+    const auto etc1Only = KtfWriter(true, 1, 3, 2, 2, 1).empty(2).section(etc1Block).finish();
+    const auto noBlocks = KtfWriter(true, 1, 3, 2, 2, 1).finish();
+
+    Texture3DObject* etc1 = compressed("compressed");
+    EXPECT_EQ(raised([&] { etc1->uploadCompressedTextureFromByteArray(bytesOf(etc1Only), 0, false); }), 0);
+    EXPECT_EQ(etc1->resource()->compressionMode(), 2u) << "the ETC1 blocks, as they are";
+    EXPECT_EQ(etc1->resource()->format, 6u);
+    EXPECT_TRUE(etc1->resource()->hasBaseLevel());
+    Texture3DObject* plain = compressed("compressed");
+    EXPECT_EQ(raised([&] { plain->uploadCompressedTextureFromByteArray(bytesOf(noBlocks), 0, false); }), 0);
+    EXPECT_EQ(plain->resource()->compressionMode(), 0u);
+    EXPECT_EQ(plain->resource()->format, 1u) << "decoded to plain pixels";
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        uint32_t offset;
+        int32_t size;
+        int32_t error;
+    };
+    std::vector<uint8_t> wrongTag = noBlocks;
+    wrongTag[2] = 'X';
+    std::vector<uint8_t> cut = noBlocks;
+    cut.pop_back();
+    const Case cases[] = {
+        { "shorter than a header", { 'K', 'T', 'F', 0 }, 0, 4, 3669 },
+        { "offset past the header", noBlocks, uint32_t(noBlocks.size() - 5), 4, 3669 },
+        { "not the tag", wrongTag, 0, 4, 3677 },
+        { "length past the end", cut, 0, 4, 3669 },
+        { "another size", noBlocks, 0, 8, 3679 },
+        { "a cube map", KtfWriter(true, 1, 0x83, 2, 2, 1).finish(), 0, 4, 3675 },
+        { "pixels into a block format",
+            KtfWriter(true, 1, 1, 2, 2, 1).section(std::vector<uint8_t>(64)).finish(), 0, 4, 3675 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Texture3DObject* t = compressed("compressed", c.size);
+        EXPECT_EQ(raised([&] { t->uploadCompressedTextureFromByteArray(bytesOf(c.file), c.offset, false); }),
+            c.error);
+    }
+
+    // The long form of version 3 needs content version 46.
+    const auto version3 = KtfWriter(true, 3, 3, 2, 2, 1).finish();
+    for (const auto& [version, error] : { std::pair { 45, 3677 }, { 46, 0 } }) {
+        SCOPED_TRACE(version);
+        player()->setRootMovieVersion(version);
+        Texture3DObject* t = compressed("compressed");
+        EXPECT_EQ(
+            raised([&] { t->uploadCompressedTextureFromByteArray(bytesOf(version3), 0, false); }), error);
+    }
+}
+
+TEST_F(Stage3DObjectTest, AsynchronousCompressedUploadsAreReadyAfterThePollUploadedThem)
+{
+    using ktftest::KtfWriter;
+    ASSERT_NE(stage3D, nullptr);
+    g_deviceFamilies = 1 | 2;
+    player()->setRootMovieVersion(50);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    Texture3DObject* t = nullptr;
+    ASSERT_EQ(raised([&] { t = hold(context->createTexture(4, 4, str("compressed"), false, 0)); }), 0);
+    t->addEventListener(str("textureReady"), hold(listener([this, t](EventObject*) {
+        log += t->resource()->hasBaseLevel() ? "ready, uploaded;" : "ready, empty;";
+    })),
+        false, 0, false);
+    t->addEventListener(str("error"), logging("error"), false, 0, false);
+    log.clear();
+    const std::vector<uint8_t> etc1Block = { 0x80, 0x40, 0x20, 0x00, 0x00, 0x00, 0xFF, 0xFF };
+    ByteArrayObject* file = bytesOf(KtfWriter(true, 1, 3, 2, 2, 1).empty(2).section(etc1Block).finish());
+    ASSERT_EQ(raised([&] { t->uploadCompressedTextureFromByteArray(file, 0, true); }), 0);
+    file->setLength(0); // the worker has its own copy
+    EXPECT_FALSE(t->resource()->hasBaseLevel());
+    for (int i = 0; i < 2000 && log.empty(); ++i) {
+        context->pollTextureUploads();
+        if (log.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(log, "ready, uploaded;");
+    EXPECT_EQ(t->resource()->compressionMode(), 2u);
+
+    // Disposed before the poll: the error of cancelled work.
+    log.clear();
+    ASSERT_EQ(raised([&] {
+        t->uploadCompressedTextureFromByteArray(
+            bytesOf(KtfWriter(true, 1, 3, 2, 2, 1).empty(2).section(etc1Block).finish()), 0, true);
+    }),
+        0);
+    t->dispose();
+    context->pollTextureUploads();
+    EXPECT_EQ(log, "error;");
+}
+
+TEST_F(Stage3DObjectTest, TheScriptHalvesPickTheNativeByTheTexturesClass)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    Texture3DObject* t = nullptr;
+    TextureCube3DObject* cube = nullptr;
+    ASSERT_EQ(raised([&] { t = hold(context->createTexture(4, 4, str("bgra"), true, 0)); }), 0);
+    ASSERT_EQ(raised([&] { cube = hold(context->createCubeTexture(4, str("bgra"), true, 0)); }), 0);
+    TextureBase3DObject* other = nullptr;
+    ASSERT_EQ(raised([&] {
+        Atom argv[1] = { kNullObjectAtom };
+        other = hold(dynamic_cast<TextureBase3DObject*>(
+            atomPointer<ScriptObject>(platformClass(platformlib::classes::TextureBase)->construct(0, argv))));
+    }),
+        0);
+    ASSERT_NE(other, nullptr);
+    auto call = [&](uint32_t method, Atom a, Atom b) {
+        return raised([&] { callByDispatchId(toplevel, context, method, a, b); });
+    };
+    const Context3DState& state = context->core()->state();
+    EXPECT_EQ(call(platformlib::Context3DDispatch::setTextureAt, intToAtom(0), t->toAtom()), 0);
+    EXPECT_EQ(state.textures[0], t->resource());
+    EXPECT_EQ(call(platformlib::Context3DDispatch::setTextureAt, intToAtom(1), cube->toAtom()), 0);
+    EXPECT_EQ(state.textures[1], cube->resource());
+    EXPECT_EQ(call(platformlib::Context3DDispatch::setTextureAt, intToAtom(1), other->toAtom()), 0)
+        << "a class the natives do not know binds nothing";
+    EXPECT_EQ(state.textures[1], cube->resource());
+    EXPECT_EQ(call(platformlib::Context3DDispatch::setTextureAt, intToAtom(0), kNullObjectAtom), 0);
+    EXPECT_EQ(state.textures[0], nullptr);
+
+    EXPECT_EQ(call(platformlib::Context3DDispatch::setRenderToTexture, t->toAtom(), kTrueAtom), 0);
+    EXPECT_EQ(state.renderTargets[0].texture, t->resource());
+    EXPECT_EQ(call(platformlib::Context3DDispatch::setRenderToTexture, kNullObjectAtom, kFalseAtom), 0);
+    EXPECT_EQ(state.renderTargets[0].texture, nullptr) << "null is kind 0";
+    bool refused = false;
+    {
+        CodeContextFrameGuard frame(core(), toplevel->codeContext());
+        try {
+            callByDispatchId(
+                toplevel, context, platformlib::Context3DDispatch::setRenderToTexture, other->toAtom());
+        } catch (const ScriptException& e) {
+            refused = toplevel->builtinClass(builtinlib::classes::ArgumentError)->isInstance(e.atom());
+        }
+    }
+    EXPECT_TRUE(refused);
+    // The internal native's own checks.
+    EXPECT_EQ(raised([&] { context->setRenderToTextureInternal(cube, 2, false, 0, 6, 0); }), 3772);
+    EXPECT_EQ(raised([&] { context->setRenderToTextureInternal(t, 1, false, 0, 0, 4); }), 3770);
+    EXPECT_EQ(raised([&] { context->setRenderToTextureInternal(t, 1, false, 0, 1, 0); }), 3771);
+}
+
+TEST_F(Stage3DObjectTest, CompressedCubeUploadsPutTheFilesFacesOnTheirSides)
+{
+    using ktftest::KtfWriter;
+    ASSERT_NE(stage3D, nullptr);
+    g_deviceFamilies = 1; // DXT, opaque
+    player()->setRootMovieVersion(50);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    auto cubeOf = [&](int32_t size) {
+        TextureCube3DObject* c = nullptr;
+        EXPECT_EQ(
+            raised([&] { c = hold(context->createCubeTexture(size, str("compressed"), false, 0)); }), 0);
+        return c;
+    };
+    KtfWriter faces(true, 1, 0x83, 2, 2, 1);
+    for (uint8_t f = 0; f < 6; ++f)
+        faces.section(std::vector<uint8_t>(8, uint8_t(10 + f))).empty(2);
+    TextureCube3DObject* cube = cubeOf(4);
+    EXPECT_EQ(
+        raised([&] { cube->uploadCompressedTextureFromByteArray(bytesOf(faces.finish()), 0, false); }), 0);
+    const std::vector<std::pair<int32_t, int32_t>> sides
+        = { { 1, 10 }, { 0, 11 }, { 3, 12 }, { 2, 13 }, { 5, 14 }, { 4, 15 } };
+    EXPECT_EQ(g_cubeUploads, sides);
+    EXPECT_EQ(cube->resource()->compressionMode(), 1u);
+    EXPECT_TRUE(cube->resource()->hasBaseLevel());
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int32_t size;
+        int32_t error;
+    };
+    const Case cases[] = {
+        { "not square, before the size", KtfWriter(true, 1, 0x83, 3, 2, 1).finish(), 4, 3678 },
+        { "another size", KtfWriter(true, 1, 0x83, 2, 2, 1).finish(), 8, 3679 },
+        { "a 2D file", KtfWriter(true, 1, 3, 2, 2, 1).finish(), 4, 3675 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextureCube3DObject* t = cubeOf(c.size);
+        EXPECT_EQ(
+            raised([&] { t->uploadCompressedTextureFromByteArray(bytesOf(c.file), 0, false); }), c.error);
+    }
+
+    // Asynchronously: the poll uploads the faces, then tells.
+    TextureCube3DObject* later = cubeOf(4);
+    later->addEventListener(str("textureReady"), logging("ready"), false, 0, false);
+    log.clear();
+    g_cubeUploads.clear();
+    ASSERT_EQ(
+        raised([&] { later->uploadCompressedTextureFromByteArray(bytesOf(faces.finish()), 0, true); }), 0);
+    for (int i = 0; i < 2000 && log.empty(); ++i) {
+        context->pollTextureUploads();
+        if (log.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(log, "ready;");
+    EXPECT_EQ(g_cubeUploads, sides);
+}
+
+TEST_F(Stage3DObjectTest, TheConstantClassesAndTheRenderStateEvent)
+{
+    ClassClosure* mask = platformClass(platformlib::classes::Context3DClearMask);
+    EXPECT_EQ(core()->atomToInt32(toplevel->getPublicProperty(mask->toAtom(), str("ALL"))), 7);
+    ClassClosure* eventClass = platformClass(platformlib::classes::VideoTextureEvent);
+    auto field = [&](ScriptObject* e, const char* name) {
+        return toplevel->getPublicProperty(e->toAtom(), str(name));
+    };
+    ScriptObject* plain = nullptr;
+    ScriptObject* full = nullptr;
+    ASSERT_EQ(raised([&] {
+        Atom one[2] = { eventClass->toAtom(), str("renderState")->toAtom() };
+        plain = hold(atomPointer<ScriptObject>(eventClass->construct(1, one)));
+        Atom five[6] = { eventClass->toAtom(), str("renderState")->toAtom(), kFalseAtom, kFalseAtom,
+            str("accelerated")->toAtom(), str("BT.709")->toAtom() };
+        full = hold(atomPointer<ScriptObject>(eventClass->construct(5, five)));
+    }),
+        0);
+    for (const char* name : { "status", "colorSpace", "codecInfo" })
+        EXPECT_TRUE(atomIsNullOrUndefined(field(plain, name)) && field(plain, name) != kUndefinedAtom)
+            << name;
+    EXPECT_EQ(field(plain, "type"), str("renderState")->toAtom());
+    EXPECT_EQ(field(full, "status"), str("accelerated")->toAtom());
+    EXPECT_EQ(field(full, "colorSpace"), str("BT.709")->toAtom());
 }
 
 } // namespace
