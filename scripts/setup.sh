@@ -17,6 +17,7 @@ PACKAGES=(
     libexpat1-dev                             # the XML reader bench/xml measures the flat tokenizers beside
     libssl-dev                                # the network layer's cryptography (SHA-256) and the TLS stream socket (platform/ios/services)
     libcurl4-openssl-dev                      # the URL stream provider's HTTP transfers (net/access/url)
+    libidn-dev                                # the IDNA 2003 reference the host-name conversion's tests compare with (net/access/security)
     libusrsctp-dev                            # the ordered reliable messages bench/net sends over UDP beside a peer-to-peer flow
     openssl                                   # the certificate authorities of the URL and stream-socket tests, the URL tests' TLS server
     libmsgpack-dev                            # the serialiser bench/builtins measures object encoding 3 beside

@@ -1,7 +1,7 @@
 // legacy/objects/LegacyEventLabel.cpp
 #include "legacy/objects/LegacyEventLabel.h"
 
-const char* legacyEventLabel(int kind, bool menuForm)
+const char* buttonStateLabel(int kind, bool flag)
 {
     switch (kind) {
     case 10: // press
@@ -14,8 +14,13 @@ const char* legacyEventLabel(int kind, bool menuForm)
     case 14: // roll out
         return "_up";
     case 16: // drag out: a menu leaves the button up
-        return menuForm ? "_up" : "_over";
+        return flag ? "_up" : "_over";
     default:
         return nullptr;
     }
+}
+
+bool isClipEventKind(int kind)
+{
+    return (kind >= 0 && kind <= 16) || kind == 18;
 }

@@ -98,6 +98,18 @@ public:
         case FileReferenceEngine::kComplete:
             handler = "onComplete";
             break;
+        case FileReferenceEngine::kHttpStatus: {
+            ScriptAtom arguments[2] = { ScriptAtom::object(m_object), ScriptAtom::undefined() };
+            arguments[1].setNumber(m_player, double(code));
+            broadcast(engine, "onHTTPError", arguments, 2);
+            return;
+        }
+        case FileReferenceEngine::kUploadCompleteData: {
+            ScriptAtom arguments[2]
+                = { ScriptAtom::object(m_object), stringAtom(*m_player, engine.uploadResponse) };
+            broadcast(engine, "onUploadCompleteData", arguments, 2);
+            return;
+        }
         case FileReferenceEngine::kTransferError:
             handler = "onIOError";
             break;

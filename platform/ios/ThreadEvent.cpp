@@ -36,7 +36,7 @@ int ThreadEvent::wait(int milliseconds)
     pthread_mutex_lock(&m_mutex);
     if (milliseconds < 0) {
         while (!m_set)
-            VHgc::condWait(&m_condition, &m_mutex);
+            VHgc::waitCondition(&m_condition, &m_mutex, VHgc::kWaitForever);
     } else {
         // Spurious wake-ups wait again for what is left of the time.
         using Clock = std::chrono::steady_clock;
@@ -45,7 +45,7 @@ int ThreadEvent::wait(int milliseconds)
             auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 break;
-            VHgc::condWaitTimed(&m_condition, &m_mutex, unsigned(left));
+            VHgc::waitCondition(&m_condition, &m_mutex, unsigned(left));
         }
     }
     bool signalled = m_set;

@@ -315,7 +315,7 @@ bool ScriptThread::fireClipEvent(uint32_t kind, int32_t keyCode, bool menuForm)
     const int32_t index = ClipEventList::eventIndex(kind);
     if (!m_player || index < 0 || m_player->clipMovieVersion(this) < 6)
         return queued;
-    if (const char* label = legacyEventLabel(index, menuForm)) {
+    if (const char* label = buttonStateLabel(index, menuForm)) {
         const int32_t frame = findLabel(label, 0, false);
         if (frame >= 0)
             seekToFrame(frame);

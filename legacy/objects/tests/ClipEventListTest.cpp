@@ -4,6 +4,7 @@
 // records a removed clip keeps; and the once-per-frame filter.
 #include "legacy/objects/ClipEventList.h"
 #include "legacy/objects/ActionList.h"
+#include "legacy/objects/LegacyEventLabel.h"
 #include "legacy/objects/tests/LegacyFixture.h"
 #include "runtime/gc/GCRoot.h"
 
@@ -342,6 +343,36 @@ TEST_F(ClipEventListTest, OnceEventsFireOnceAFrameOthersAlways)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClipEventList::isOnceEventFired(c.fired, c.event), c.skipped) << std::hex << c.event;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ButtonStateLabels, LabelsOfTheButtonTransitionsAndTheClipEventKinds)
+{
+    struct Case {
+        int kind;
+        bool flag;
+        const char* label;
+    };
+    const Case cases[] = {
+        { 10, false, "_down" },
+        { 15, false, "_down" },
+        { 11, false, "_over" },
+        { 13, false, "_over" },
+        { 12, false, "_up" },
+        { 14, false, "_up" },
+        { 16, false, "_over" },
+        { 16, true, "_up" },
+        { 9, false, nullptr },
+        { 9, true, nullptr },
+        { 17, false, nullptr },
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(buttonStateLabel(c.kind, c.flag), c.label) << c.kind << " " << c.flag;
+    for (int kind = -1; kind <= 19; ++kind)
+        EXPECT_EQ(isClipEventKind(kind), (kind >= 0 && kind <= 16) || kind == 18) << kind;
 }
 
 } // namespace

@@ -227,9 +227,13 @@ void CTFileReference::startUpload()
     uploadStarted = true;
     uploadFinished = false;
     uploadFailed = false;
+    uploadCancelRequested = false;
     uploadDone = 0;
     uploadReported = 0;
     uploadOpened = false;
+    uploadStatus = 0;
+    uploadResponse.clear();
+    uploadResponseHeaders.clear();
     m_uploadThread = std::thread([this] {
         pthread_setname_np(pthread_self(), "FileReference");
         if (g_uploadTransport) {
@@ -246,12 +250,16 @@ void CTFileReference::poll()
 {
     if (!uploadStarted)
         return;
-    const uint32_t done = std::min(uploadDone.load(), uploadTotal.load());
+    if (!uploadOpened) {
+        uploadOpened = true;
+        dispatchEvent(kUploadOpen, 0);
+    }
+    // The send step owns the client until it finishes; its status and
+    // count are atomics.
+    int32_t status = uploadClient ? uploadClient->statusCode() : 0;
+    const uint64_t written = uploadClient ? uploadClient->bytesWritten() : uint64_t(uploadDone.load());
+    const uint32_t done = uint32_t(std::min<uint64_t>(written, uploadTotal.load()));
     if (done != uploadReported) {
-        if (!uploadOpened) {
-            uploadOpened = true;
-            dispatchEvent(kUploadOpen, 0);
-        }
         uploadReported = done;
         dispatchProgress(done, uploadTotal);
     }
@@ -261,20 +269,38 @@ void CTFileReference::poll()
         m_uploadThread.join();
     uploadStarted = false;
     releaseTargets();
-    if (uploadFailed) {
-        uploadFailed = false;
-        if (!cancelled())
-            dispatchEvent(kError, kIOErrorCode);
-        else
-            endOperation();
+    if (uploadClient) {
+        status = uploadClient->statusCode();
+        uploadResponse = uploadClient->replyBody();
+        uploadResponseHeaders = uploadClient->replyHeaders();
+    }
+    uploadStatus = status;
+    const bool succeeded = !uploadFailed && status >= 200 && status < 300;
+    uploadFailed = false;
+    uploadClient.reset();
+    if (succeeded) {
+        dispatchEvent(kHttpResponseStatus, status);
+        dispatchEvent(kComplete, 0);
+        if (!uploadResponse.empty())
+            dispatchEvent(kUploadCompleteData, 0);
         return;
     }
-    dispatchEvent(kComplete, 0);
+    if (cancelled()) {
+        endOperation();
+        return;
+    }
+    if (status > 0) {
+        dispatchEvent(kHttpResponseStatus, status);
+        dispatchEvent(kHttpStatus, status);
+        dispatchEvent(kUploadFailedData, 0);
+    }
+    dispatchEvent(kError, status > 0 ? kUploadHttpErrorCode : kIOErrorCode);
 }
 
 void CTFileReference::cancelTransfer()
 {
-    // The transport sees the cancelled flag; its thread ends on its own.
+    // The send step sees the request and ends its transfer on its own.
+    uploadCancelRequested = true;
     if (m_uploadThread.joinable() && uploadFinished)
         m_uploadThread.join();
 }

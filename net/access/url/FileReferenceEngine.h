@@ -25,6 +25,7 @@
 //     waits at the save gate until the dialog's answer opens it.
 #pragma once
 
+#include "net/access/url/CFHttpClient.h"
 #include "runtime/gc/GCRoot.h"
 
 #include <atomic>
@@ -97,9 +98,20 @@ public:
         kComplete = 5,
         kUploadOpen = 6,
         kUploadError = 7,
+        // An upload's reply (code: its HTTP status): "httpResponseStatus",
+        // "httpStatus" of a failed one, and the reply text as
+        // "uploadCompleteData" (kUploadFailedData: only to a listener of
+        // "httpResponseStatus").
+        kHttpResponseStatus = 8,
+        kHttpStatus = 9,
+        kUploadCompleteData = 10,
+        kUploadFailedData = 11,
     };
     static constexpr int32_t kTransferError = 100;
     static constexpr int32_t kIOErrorCode = -7;
+    // The "ioError" 2038 of an upload whose server answered with an HTTP
+    // status (legacy listeners hear of it as "onHTTPError" only).
+    static constexpr int32_t kUploadHttpErrorCode = -8;
     static constexpr int32_t kSecurityErrorCode = -6;
     // Transfer states of both sides.
     enum TransferState : int32_t { kIdle = 0, kRunning = 1, kDone = 2, kFailed = 3 };
@@ -165,6 +177,11 @@ public:
     std::string userAgent;
     bool testUpload = false;
     bool unencodedUpload = false;
+    bool manageCookies = true;
+    // The caller's content version and code-page setting: the rules the
+    // URL variables of an upload are decoded by.
+    int32_t contentVersion = 10;
+    bool useCodePage = false;
     uint32_t requestId() const { return m_requestId; }
     // A fresh id from the process-wide counter.
     uint32_t newRequestId();
@@ -184,6 +201,10 @@ public:
     std::atomic<bool> uploadFailed { false };
     uint32_t uploadReported = 0;
     bool uploadOpened = false;
+    // The reply of the last upload, kept for its events.
+    int32_t uploadStatus = 0;
+    std::string uploadResponse;
+    std::string uploadResponseHeaders;
 
     // --- Events ----------------------------------------------------------------------
     // Updates the busy state for kind, then hands the event to the target.
@@ -298,6 +319,14 @@ public:
     using UploadTransport = void (*)(CTFileReference& engine);
     static void setUploadTransport(UploadTransport transport);
 
+    // The send step's client (the poll reads its status and count) and the
+    // cancel request it watches.
+    std::unique_ptr<CFHttpClient> uploadClient;
+    std::atomic<bool> uploadCancelRequested { false };
+
 private:
     std::thread m_uploadThread;
 };
+
+// The send step over CFHttpClient and UploadBody (UploadTransport.cpp).
+void sendUpload(CTFileReference& engine);

@@ -157,3 +157,13 @@ bool isPrintCommand(const char* url)
     return VexaString::matchPrefixAfterSpace(url, "Print:")
         || VexaString::matchPrefixAfterSpace(url, "PrintAsBitmap:");
 }
+
+std::string decodeUploadVariable(const std::string& text, int32_t version, bool codePage)
+{
+    VexaString decoded;
+    URLDecodeOptions options;
+    options.version = version;
+    options.codePageRuns = codePage;
+    decodeURLText(text.c_str(), decoded, options);
+    return decoded.c_str() ? std::string(decoded.c_str(), size_t(decoded.length())) : std::string();
+}

@@ -10,6 +10,7 @@
 // text is dropped up to the end.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class VexaString;
@@ -35,6 +36,9 @@ void decodeURLText(const char* text, VexaString& out, const URLDecodeOptions& op
 // escape cut short by the end goes up to the end. convertAll converts the
 // whole result from the code page instead.
 std::string unescapeMultiByteText(const std::string& text, bool convertRuns, bool convertAll);
+// One name or value of an upload's URL variables, by the rules of the
+// caller's content version and code-page setting (the upload body's decoder).
+std::string decodeUploadVariable(const std::string& text, int32_t version, bool codePage);
 // Begins, after leading white space and ignoring case, with "Print:" or
 // "PrintAsBitmap:".
 bool isPrintCommand(const char* url);

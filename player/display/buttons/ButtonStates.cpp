@@ -175,7 +175,7 @@ void DisplayList::runButtonAction(SObject* node, int event)
         if (!(timelineMovie && timelineMovie->isTX3())) {
             thread->fireClipEvent(row.clipEventMask, 0, row.menuForm);
         } else if (actsAsButton(node)) {
-            const char* label = legacyEventLabel(ClipEventList::eventIndex(row.clipEventMask), row.menuForm);
+            const char* label = buttonStateLabel(ClipEventList::eventIndex(row.clipEventMask), row.menuForm);
             const int32_t frame = label ? thread->findLabel(label, 0, false) : -1;
             if (frame >= 0)
                 thread->seek(frame, false);

@@ -133,42 +133,51 @@ void EventDispatcher_dispatchHttpStatusEvent(EventDispatcherObject* self, uint32
     bool p_redirected, String* p_responseURL, String* p_headers, MethodEnv* env)
 {
     BodyScope s(env);
-    Toplevel* toplevel = s.toplevel();
+    ClassClosure* eventClass = platformlib::HTTPStatusEvent_class(s.toplevel());
+    String* type = platformlib::HTTPStatusEventClassSlotsAccess<>(eventClass).HTTP_RESPONSE_STATUS();
+    self->dispatchHTTPStatusEvent(type, int32_t(p_status), p_redirected, p_responseURL, p_headers);
+}
+
+void EventDispatcherObject::dispatchHTTPStatusEvent(
+    String* type, int32_t status, bool redirected, String* responseURL, String* headerText)
+{
+    Toplevel* toplevel = this->toplevel();
+    TvmCore* core = this->core();
+    auto stringAtom = [](String* text) { return text ? text->toAtom() : kNullStringAtom; };
     // What goes wrong here is dropped: the network code that asked has no
     // script to hand an error to.
-    runCatchingErrors(s.core(), [&] {
+    runCatchingErrors(core, [&] {
         ClassClosure* eventClass = platformlib::HTTPStatusEvent_class(toplevel);
-        String* type = platformlib::HTTPStatusEventClassSlotsAccess<>(eventClass).HTTP_RESPONSE_STATUS();
-        Atom argv[6] = { eventClass->toAtom(), s.atom(type), kFalseAtom, kFalseAtom,
-            s.atom(int32_t(p_status)), s.atom(p_redirected) };
+        Atom argv[6] = { eventClass->toAtom(), stringAtom(type), kFalseAtom, kFalseAtom, intToAtom(status),
+            booleanToAtom(redirected) };
         auto* event = static_cast<EventObject*>(atomPointer<ScriptObject>(eventClass->construct(5, argv)));
-        platformlib::HTTPStatusEventSlotsAccess<>(event).setResponseURL(p_responseURL);
+        platformlib::HTTPStatusEventSlotsAccess<>(event).setResponseURL(responseURL);
         ArrayObject* headers = platformlib::HTTPStatusEventSlotsAccess<>(event).responseHeaders();
         ClassClosure* headerClass = platformlib::URLRequestHeader_class(toplevel);
         ClassClosure* dispatcherClass = platformlib::EventDispatcher_class(toplevel);
         // Every CR LF pair ends a piece; a piece without a colon is no header.
-        const int32_t length = p_headers ? p_headers->length() : 0;
-        for (int32_t start = 0; start <= length && headers && p_headers;) {
+        const int32_t length = headerText ? headerText->length() : 0;
+        for (int32_t start = 0; start <= length && headers && headerText;) {
             int32_t end = start;
             while (end < length
-                && !(p_headers->charCodeAt(end) == '\r' && end + 1 < length
-                    && p_headers->charCodeAt(end + 1) == '\n'))
+                && !(headerText->charCodeAt(end) == '\r' && end + 1 < length
+                    && headerText->charCodeAt(end + 1) == '\n'))
                 ++end;
             int32_t colon = start;
-            while (colon < end && p_headers->charCodeAt(colon) != ':')
+            while (colon < end && headerText->charCodeAt(colon) != ':')
                 ++colon;
             if (colon < end) {
                 const Atom value = callByDispatchId(dispatcherClass->vtable(),
                     platformlib::EventDispatcherDispatch::class_trimHeaderValue, dispatcherClass->toAtom(),
-                    s.atom(p_headers->substring(colon + 1, end)));
+                    stringAtom(headerText->substring(colon + 1, end)));
                 Atom headerArgs[3]
-                    = { headerClass->toAtom(), s.atom(p_headers->substring(start, colon)), value };
+                    = { headerClass->toAtom(), stringAtom(headerText->substring(start, colon)), value };
                 headers->push(headerClass->construct(2, headerArgs));
             }
             start = end + 2;
         }
         callByDispatchId(
-            toplevel, self, platformlib::EventDispatcherDispatch::dispatchEvent, event->toAtom());
+            toplevel, this, platformlib::EventDispatcherDispatch::dispatchEvent, event->toAtom());
     });
 }
 

@@ -185,6 +185,11 @@ public:
     bool dispatchDeviceRotationEvent(String* type, bool bubbles, bool cancelable, ScriptObject* quaternion,
         double roll, double pitch, double yaw, double timestamp);
     bool dispatchDataEvent(String* type, bool bubbles, bool cancelable, String* data);
+    // An HTTPStatusEvent of the type ("httpStatus" or "httpResponseStatus")
+    // with the response's URL and its headers ("Name: value" lines, CR LF
+    // each); what goes wrong while it is built is dropped.
+    void dispatchHTTPStatusEvent(
+        String* type, int32_t status, bool redirected, String* responseURL, String* headerText);
     // A script-fed sound asks for samples: data is the Sound's ByteArray.
     bool dispatchSampleDataEvent(
         String* type, bool bubbles, bool cancelable, double position, ScriptObject* data);

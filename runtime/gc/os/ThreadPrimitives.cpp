@@ -76,4 +76,23 @@ int condSignal(pthread_cond_t* condition)
     return pthread_cond_signal(condition);
 }
 
+bool waitCondition(pthread_cond_t* condition, pthread_mutex_t* mutex, unsigned milliseconds)
+{
+    if (milliseconds == kWaitForever) {
+        condWait(condition, mutex);
+        return true;
+    }
+    return !condWaitTimed(condition, mutex, milliseconds);
+}
+
+void signalCondition(pthread_cond_t* condition)
+{
+    condSignal(condition);
+}
+
+void broadcastCondition(pthread_cond_t* condition)
+{
+    condBroadcast(condition);
+}
+
 } // namespace VHgc

@@ -26,6 +26,13 @@ int condWait(pthread_cond_t* condition, pthread_mutex_t* mutex);
 // Waits at most milliseconds; true exactly when the time ran out.
 bool condWaitTimed(pthread_cond_t* condition, pthread_mutex_t* mutex, unsigned milliseconds);
 int condBroadcast(pthread_cond_t* condition);
+// The condition waits of the runtime's callers: 0xFFFFFFFF waits without a
+// time-out and answers true; any other count is a relative timed wait that
+// answers false exactly when the time ran out.
+constexpr unsigned kWaitForever = 0xFFFFFFFFu;
+bool waitCondition(pthread_cond_t* condition, pthread_mutex_t* mutex, unsigned milliseconds);
+void signalCondition(pthread_cond_t* condition);
+void broadcastCondition(pthread_cond_t* condition);
 int condSignal(pthread_cond_t* condition);
 
 } // namespace VHgc

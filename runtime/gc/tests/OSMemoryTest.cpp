@@ -341,6 +341,31 @@ TEST(ThreadPrimitivesTest, TimedWaitTimesOutOrAnswersASignal)
     signaller.join();
 }
 
+TEST(ThreadPrimitivesTest, WaitConditionAnswersFalseOnlyWhenTheTimeRanOut)
+{
+    pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t condition = PTHREAD_COND_INITIALIZER;
+    pthread_mutex_lock(&mutex);
+    EXPECT_FALSE(waitCondition(&condition, &mutex, 0)) << "nobody signals";
+    for (const unsigned wait : { 60000u, kWaitForever }) {
+        std::thread signaller([&] {
+            pthread_mutex_lock(&mutex);
+            signalCondition(&condition);
+            pthread_mutex_unlock(&mutex);
+        });
+        EXPECT_TRUE(waitCondition(&condition, &mutex, wait));
+        signaller.join();
+    }
+    std::thread broadcaster([&] {
+        pthread_mutex_lock(&mutex);
+        broadcastCondition(&condition);
+        pthread_mutex_unlock(&mutex);
+    });
+    EXPECT_TRUE(waitCondition(&condition, &mutex, kWaitForever));
+    pthread_mutex_unlock(&mutex);
+    broadcaster.join();
+}
+
 TEST(ThreadPrimitivesTest, KeysHoldPerThreadValues)
 {
     TlsKey key;

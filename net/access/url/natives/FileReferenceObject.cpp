@@ -211,8 +211,23 @@ void FileReferenceTargetCell::deliver(FileReferenceEngine& engine, int32_t kind,
     case FileReferenceEngine::kUploadOpen:
         object->dispatchEventOfType(name("open"), false, false);
         break;
+    case FileReferenceEngine::kHttpResponseStatus:
+    case FileReferenceEngine::kHttpStatus:
+        object->dispatchHTTPStatusEvent(
+            name(kind == FileReferenceEngine::kHttpStatus ? "httpStatus" : "httpResponseStatus"), code, false,
+            core->newStringUTF8OrEmpty(engine.requestUrl.c_str()),
+            core->newStringUTF8OrEmpty(engine.uploadResponseHeaders.c_str()));
+        break;
+    case FileReferenceEngine::kUploadFailedData:
+        if (!object->hasEventListener(name("httpResponseStatus")))
+            break;
+        [[fallthrough]];
+    case FileReferenceEngine::kUploadCompleteData:
+        object->dispatchDataEvent(name("uploadCompleteData"), false, false,
+            core->newStringUTF8OrEmpty(engine.uploadResponse.c_str()));
+        break;
     case FileReferenceEngine::kError:
-        if (code == FileReferenceEngine::kIOErrorCode)
+        if (code == FileReferenceEngine::kIOErrorCode || code == FileReferenceEngine::kUploadHttpErrorCode)
             object->dispatchIOErrorEvent(name("ioError"), false, false, kFileIOError,
                 core->newStringUTF8OrEmpty(engine.requestUrl.c_str()));
         else if (code == FileReferenceEngine::kSecurityErrorCode)
@@ -523,6 +538,8 @@ void FileReferenceObject::startUpload(
     record->unencodedUpload = unencoded;
     record->method = unencoded ? method : std::string("POST");
     record->userAgent = text(slots.m_userAgent());
+    record->contentVersion = contentVersion();
+    record->useCodePage = player->useCodePage();
     record->requestUrl = resolved.text();
     record->beginUploadCheck(caller ? caller->getIdentityUrl() : "");
 }

@@ -365,12 +365,12 @@ TEST_F(FileReferenceEngineTest, UploadCheckAnswers)
     e->onUploadCheckDone(false);
     EXPECT_EQ(log, (std::vector<std::string> { "uploadError -6" }));
     EXPECT_EQ(e->busyOperation(), FileReferenceEngine::kNoOperation);
-    // Allowed without a transport: the upload fails as a connection that
-    // was never made, with "ioError".
+    // Allowed without a transport: the upload opens and fails as a
+    // connection that was never made, with "ioError".
     log.clear();
     e->onUploadCheckDone(true);
     pollUntilEnd(manager, log);
-    EXPECT_EQ(log, (std::vector<std::string> { "error -7" }));
+    EXPECT_EQ(log, (std::vector<std::string> { "open", "error -7" }));
 }
 
 } // namespace

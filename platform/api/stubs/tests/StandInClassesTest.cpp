@@ -2,7 +2,7 @@
 // answers without a service, as script meets them: accessibility that is
 // never active, printing that is never supported, automation actions that
 // are never delivered, captures that never happen, and the remote
-// notification event's script half.
+// notification event's script half, and XML signatures never validated.
 #include "gen/platform/Accessibility.h"
 #include "gen/platform/AccessibilityImplementation.h"
 #include "gen/platform/ActionGenerator.h"
@@ -11,6 +11,7 @@
 #include "gen/platform/PrintJobOptions.h"
 #include "gen/platform/StageCapture.h"
 #include "gen/platform/StageCaptureEvent.h"
+#include "gen/platform/XMLSignatureValidator.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/RaisedError.h"
@@ -263,6 +264,36 @@ TEST_F(StandInClassesTest, ARemoteNotificationEventOfOnlyATypeCarriesNothing)
     EXPECT_EQ(field(token, "tokenId"), "ab12");
     ClassClosure* styles = platformClass(classes::NotificationStyle);
     EXPECT_EQ(field(styles, "ALERT") + field(styles, "SOUND") + field(styles, "BADGE"), "alertsoundbadge");
+}
+
+TEST_F(StandInClassesTest, AnXmlSignatureValidatorVerifiesNothingAndKeepsItsSettings)
+{
+    using Dispatch = platformlib::XMLSignatureValidatorDispatch;
+    EXPECT_EQ(field(platformClass(classes::XMLSignatureValidator), "isSupported"), "false");
+    EXPECT_EQ(field(platformClass(classes::SignatureStatus), "UNKNOWN"), "unknown");
+    EXPECT_EQ(field(platformClass(classes::RevocationCheckSettings), "REQUIRED_IF_AVAILABLE"),
+        "requiredIfInfoAvailable");
+    ScriptObject* validator = make(classes::XMLSignatureValidator);
+    EXPECT_EQ(field(validator, "revocationCheckSetting"), "null");
+    EXPECT_EQ(field(validator, "useSystemTrustStore"), "false");
+    EXPECT_EQ(field(validator, "uriDereferencer"), "null");
+    for (const char* name : { "signerDN", "signerCN", "signerExtendedKeyUsages", "signerTrustSettings" })
+        EXPECT_EQ(field(validator, name), "null") << name;
+    // Any text reads back as it was set, an enumeration's or not.
+    for (const char* value : { "never", "sometimes" }) {
+        write(validator, "referencesValidationSetting", str(value)->toAtom());
+        EXPECT_EQ(field(validator, "referencesValidationSetting"), value);
+    }
+    write(validator, "useSystemTrustStore", kTrueAtom);
+    EXPECT_EQ(field(validator, "useSystemTrustStore"), "true");
+    // verify does nothing and leaves every status unknown.
+    EXPECT_EQ(thrown([&] { callByDispatchId(toplevel, validator, Dispatch::verify, kNullObjectAtom); }), "");
+    for (const char* name : { "validityStatus", "identityStatus", "digestStatus", "referencesStatus" })
+        EXPECT_EQ(field(validator, name), "unknown") << name;
+    // A stored object that is no dereferencer fails the getter's coercion.
+    callByDispatchId(toplevel, validator, Dispatch::setStubProperty, str("uriDereferencer")->toAtom(),
+        make(classes::Sprite)->toAtom());
+    EXPECT_EQ(thrown([&] { read(validator, "uriDereferencer"); }).substr(0, 14), "TypeError 1034");
 }
 
 } // namespace

@@ -51,6 +51,7 @@
 #include "gen/hostscript/HostTicker.h"
 #include "gen/hostscript/HostUnloader.h"
 #include "gen/hostscript/HostUnwritten.h"
+#include "gen/hostscript/HostUpload.h"
 #include "gen/hostscript/HostWorker.h"
 #include "gen/hostscript/HostscriptEntries.h"
 #include "gen/platform/Accelerometer.h"
@@ -62,6 +63,7 @@
 #include "gen/platform/Clipboard.h"
 #include "gen/platform/ColorTransform.h"
 #include "gen/platform/CompositionAttributeRange.h"
+#include "gen/platform/DataEvent.h"
 #include "gen/platform/DatagramSocket.h"
 #include "gen/platform/DeviceRotation.h"
 #include "gen/platform/DeviceRotationEvent.h"
@@ -3532,6 +3534,68 @@ void HostRemoting_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
 void HostRemoting_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostRemoting"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostUpload ------------------------------------------------------------------------
+
+// public function HostUpload()
+void HostUpload_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostUploadSlotsAccess<>(self).setPortLoader(loadPortFile(self, "upload-port.txt"));
+}
+
+// public function onPort(e:Event):void
+void HostUpload_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    using platformlib::FileStreamDispatch;
+    using platformlib::URLRequestDispatch;
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostUploadSlotsAccess<> fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    // The order written through the File API, then sent.
+    ScriptObject* file = resolved(storageDirectory(self), "order.txt");
+    Atom noArgs[1] = { platformlib::FileStream_class<ClassClosure>(toplevel)->toAtom() };
+    auto* writer = atomPointer<ScriptObject>(
+        platformlib::FileStream_class<ClassClosure>(toplevel)->construct(0, noArgs));
+    callByDispatchId(toplevel, writer, FileStreamDispatch::open, file->toAtom(), text(self, "write"));
+    callByDispatchId(
+        toplevel, writer, FileStreamDispatch::writeUTFBytes, text(self, "two scoops of pistachio"));
+    callByDispatchId(toplevel, writer, FileStreamDispatch::close);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/orders";
+    ScriptObject* request = requestFor(self, url.c_str());
+    callByDispatchId(toplevel, request, URLRequestDispatch::method_set, text(self, "POST"));
+    callByDispatchId(
+        toplevel, request, URLRequestDispatch::data_set, text(self, "flavour=pistachio&scoops=2"));
+    listen(file, "complete", method(self, "onComplete"));
+    listen(file, "uploadCompleteData", method(self, "onReply"));
+    listen(file, "ioError", method(self, "onError"));
+    listen(file, "securityError", method(self, "onError"));
+    fields.setFile(static_cast<FileObject*>(file));
+    callByDispatchId(toplevel, file, platformlib::FileReferenceDispatch::upload, request->toAtom());
+}
+
+// public function onComplete(e:Event):void
+void HostUpload_onComplete(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostUpload"), typeOf(e) });
+}
+
+// public function onReply(e:DataEvent):void
+void HostUpload_onReply(MovieClipObject* self, TextEventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { text(self, "HostUpload reply"),
+            callByDispatchId(toplevel, e, platformlib::DataEventDispatch::data_get) });
+    exitApplication(self);
+}
+
+// public function onError(e:Event):void
+void HostUpload_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostUpload"), typeOf(e) });
     exitApplication(self);
 }
 
