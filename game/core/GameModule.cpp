@@ -7,6 +7,7 @@
 #include "game/core/GameModuleParts.h"
 #include "game/core/ScriptCalls.h"
 #include "gen/game/CoordUtility.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -82,47 +83,49 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     gamelib::GameModuleSlotsAccess<> slots(self);
-    // 1-3: the device is iOS; high quality; the stage unscaled, top left.
+    // The device is iOS; high quality; the stage unscaled, top left.
     slots.setIsIOS(true);
     logDebug(t, text(t, " -- iOS: Use HIGH"));
     const Atom stage = get(t, me, "stage");
     const Atom high = platformConstant(t, "vexa.display.StageQuality", "HIGH");
     set(t, stage, "quality", high);
-    set(t, me, "defaultQuality", high);
+    set(t, me, gamelib::members::GameModule::defaultQuality, high);
     logDebug(t,
         join(t,
             { textAtom(t, "Stage Quality: "), get(t, stage, "quality"), textAtom(t, " (Default = "),
-                get(t, me, "defaultQuality"), textAtom(t, ")") }));
+                get(t, me, gamelib::members::GameModule::defaultQuality), textAtom(t, ")") }));
     set(t, stage, "align", platformConstant(t, "vexa.display.StageAlign", "TOP_LEFT"));
     set(t, stage, "scaleMode", platformConstant(t, "vexa.display.StageScaleMode", "NO_SCALE"));
     // 4-5
     slots.setIsMultiTouch(platformConstant(t, "vexa.ui.Multitouch", "supportsTouchEvents") == kTrueAtom);
     call(t, stage, "setAspectRatio", { platformConstant(t, "vexa.display.StageAspectRatio", "LANDSCAPE") });
-    // 6-7: the container every layer lives in, fitted now and on each resize.
-    set(t, me, "resizerClip", newLayer(t, me));
-    call(t, stage, "addEventListener", { textAtom(t, "resize"), method(t, me, "handleResize") });
-    call(t, me, "handleResize", { kNullAtom, intToAtom(-1), intToAtom(-1) });
-    // 8: activation, held weakly.
+    // The container every layer lives in, fitted now and on each resize.
+    set(t, me, gamelib::members::GameModule::resizerClip, newLayer(t, me));
+    call(t, stage, "addEventListener",
+        { textAtom(t, "resize"), method(t, me, gamelib::members::GameModule::handleResize) });
+    call(t, me, gamelib::members::GameModule::handleResize, { kNullAtom, intToAtom(-1), intToAtom(-1) });
+    // Activation, held weakly.
     const Atom application = platformConstant(t, "vexa.desktop.NativeApplication", "nativeApplication");
     if (!atomIsNullOrUndefined(application)) {
         call(t, application, "addEventListener",
-            { textAtom(t, "activate"), method(t, me, "handleAppActivate"), kFalseAtom, intToAtom(0),
-                kTrueAtom });
+            { textAtom(t, "activate"), method(t, me, gamelib::members::GameModule::handleAppActivate),
+                kFalseAtom, intToAtom(0), kTrueAtom });
         call(t, application, "addEventListener",
-            { textAtom(t, "deactivate"), method(t, me, "handleAppDeactivate"), kFalseAtom, intToAtom(0),
-                kTrueAtom });
+            { textAtom(t, "deactivate"), method(t, me, gamelib::members::GameModule::handleAppDeactivate),
+                kFalseAtom, intToAtom(0), kTrueAtom });
     }
     // 9
-    call(t, me, "setupLogging");
-    call(t, definition(t, "quillane.api.utils.CoordUtility"), "setGameModule", { me });
+    call(t, me, gamelib::members::GameModule::setupLogging);
+    call(t, definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::setGameModule,
+        { me });
     logInfo(t, text(t, "Init Game"));
-    // 10: the layers, bottom to top, under the frame art.
-    const Atom resizer = get(t, me, "resizerClip");
-    set(t, me, "gameStage", newLayer(t, resizer));
-    set(t, me, "gameOverlay", newLayer(t, resizer));
-    set(t, me, "badgeOverlay", newLayer(t, resizer));
+    // The layers, bottom to top, under the frame art.
+    const Atom resizer = get(t, me, gamelib::members::GameModule::resizerClip);
+    set(t, me, gamelib::members::GameModule::gameStage, newLayer(t, resizer));
+    set(t, me, gamelib::members::GameModule::gameOverlay, newLayer(t, resizer));
+    set(t, me, gamelib::members::GameModule::badgeOverlay, newLayer(t, resizer));
     call(t, resizer, "addChild", { construct(t, "border_overlay") });
-    // 11: the data objects and managers; the two avatars take no argument.
+    // The data objects and managers; the two avatars take no argument.
     struct Made {
         const char* field;
         const char* cls;
@@ -142,17 +145,20 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
     for (const Made& m : made)
         set(t, me, m.field, m.withModule ? construct(t, m.cls, { me }) : construct(t, m.cls));
     // 12-13
-    const Atom api = get(t, me, "apiHelper");
+    const Atom api = get(t, me, gamelib::members::GameModule::apiHelper);
     call(t, api, "initAPI");
-    call(t, get(t, me, "gameData"), "setPrizes");
+    call(t, get(t, me, gamelib::members::GameModule::gameData), gamelib::members::GameData::setPrizes);
     call(t, api, "initExtensions");
-    set(t, me, "soundManager", construct(t, "verodIred.managers.SoundManager", { me }));
+    set(t, me, gamelib::members::GameModule::soundManager,
+        construct(t, "verodIred.managers.SoundManager", { me }));
     // 14-16
     if (!atomIsNullOrUndefined(stage))
         set(t, stage, "stageFocusRect", kFalseAtom);
-    if (slots.isIOS() && slots.isMultiTouch() && call(t, me, "isOniPad") == kTrueAtom)
-        call(t, me, "addEventListener", { textAtom(t, "touchRollOut"), method(t, me, "onRollOut") });
-    call(t, me, "showSplashScreen", { kTrueAtom });
+    if (slots.isIOS() && slots.isMultiTouch()
+        && call(t, me, gamelib::members::GameModule::isOniPad) == kTrueAtom)
+        call(t, me, "addEventListener",
+            { textAtom(t, "touchRollOut"), method(t, me, gamelib::members::GameModule::onRollOut) });
+    call(t, me, gamelib::members::GameModule::showSplashScreen, { kTrueAtom });
 }
 
 void GameModule_setupGame(MovieClipObject* self, MethodEnv*)
@@ -160,19 +166,23 @@ void GameModule_setupGame(MovieClipObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     gamelib::GameModuleSlotsAccess<> slots(self);
-    call(t, me, "removeEndOfDayScreen");
-    call(t, me, "removeMiniGameScreen");
-    const double day = self->core()->atomToNumber(get(t, get(t, me, "userData"), "currentDay"));
+    call(t, me, gamelib::members::GameModule::removeEndOfDayScreen);
+    call(t, me, gamelib::members::GameModule::removeMiniGameScreen);
+    const double day = self->core()->atomToNumber(
+        get(t, get(t, me, gamelib::members::GameModule::userData), gamelib::members::UserData::currentDay));
     if (day == 1) {
         slots.setTraining(true);
         slots.setTrainingStep(1);
     } else {
         slots.setTraining(false);
     }
-    set(t, me, "controls", construct(t, "verodIred.events.GameControls", { me }));
-    set(t, me, "customerManager", construct(t, "verodIred.managers.CustomerManager", { me }));
-    set(t, me, "ticketManager", construct(t, "verodIred.managers.TicketManager", { me }));
-    call(t, get(t, me, "gameData"), "setupPlaceableBitmaps", { kNullAtom });
+    set(t, me, gamelib::members::GameModule::controls, construct(t, "verodIred.events.GameControls", { me }));
+    set(t, me, gamelib::members::GameModule::customerManager,
+        construct(t, "verodIred.managers.CustomerManager", { me }));
+    set(t, me, gamelib::members::GameModule::ticketManager,
+        construct(t, "verodIred.managers.TicketManager", { me }));
+    call(t, get(t, me, gamelib::members::GameModule::gameData),
+        gamelib::members::GameData::setupPlaceableBitmaps, { kNullAtom });
     static const char* const day_objects[][2] = {
         { "hud", "verodIred.screens.GameHUD" },
         { "orderScreen", "verodIred.screens.OrderScreen" },
@@ -186,12 +196,14 @@ void GameModule_setupGame(MovieClipObject* self, MethodEnv*)
     };
     for (const auto& object : day_objects)
         set(t, me, object[0], construct(t, object[1], { me }));
-    call(t, get(t, me, "customerData"), "generateCustomerBitmap");
+    call(t, get(t, me, gamelib::members::GameModule::customerData),
+        gamelib::members::CustomerData::generateCustomerBitmap);
     if (day > 1) {
-        call(t, me, "showStartDayPanel", { kFalseAtom });
+        call(t, me, gamelib::members::GameModule::showStartDayPanel, { kFalseAtom });
     } else {
-        call(t, get(t, me, "customerManager"), "setupLineup");
-        call(t, me, "showStartDayScreen");
+        call(t, get(t, me, gamelib::members::GameModule::customerManager),
+            gamelib::members::CustomerManager::setupLineup);
+        call(t, me, gamelib::members::GameModule::showStartDayScreen);
     }
 }
 
@@ -200,12 +212,14 @@ void GameModule_startGame(MovieClipObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     gamelib::GameModuleSlotsAccess<>(self).setDayIsOver(false);
-    call(t, get(t, me, "controls"), "setupGameCycle");
+    call(t, get(t, me, gamelib::members::GameModule::controls),
+        gamelib::members::GameControls::setupGameCycle);
     for (const char* station : { "bakeScreen", "buildScreen", "doughScreen", "orderScreen", "giveOrderScreen",
              "diningGiveOrderScreen", "diningTakeOrderScreen", "takeOrderScreen" })
         call(t, get(t, me, station), "initStationUpgrades");
-    call(t, get(t, me, "hud"), "startHUD");
-    call(t, get(t, me, "customerManager"), "startSpawningCustomers");
+    call(t, get(t, me, gamelib::members::GameModule::hud), gamelib::members::GameHUD::startHUD);
+    call(t, get(t, me, gamelib::members::GameModule::customerManager),
+        gamelib::members::CustomerManager::startSpawningCustomers);
 }
 
 // No day (hud null): nothing changes and nothing is collected.
@@ -213,7 +227,7 @@ void GameModule_removeGame(MovieClipObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    if (!isSet(t, me, "hud"))
+    if (!isSet(t, me, gamelib::members::GameModule::hud))
         return;
     for (const char* object : { "controls", "customerManager", "ticketManager", "hud", "orderScreen",
              "bakeScreen", "buildScreen", "doughScreen", "takeOrderScreen", "giveOrderScreen" })
@@ -225,14 +239,14 @@ void GameModule_removeGame(MovieClipObject* self, MethodEnv*)
              "bakeScreen", "buildScreen", "doughScreen", "takeOrderScreen", "giveOrderScreen",
              "diningGiveOrderScreen", "diningTakeOrderScreen" })
         set(t, me, object, kNullAtom);
-    call(t, me, "runGarbageCollection");
+    call(t, me, gamelib::members::GameModule::runGarbageCollection);
 }
 
 void GameModule_startEndOfDay(MovieClipObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, self->toAtom(), "removeGame");
-    call(t, self->toAtom(), "showEndOfDayScreen");
+    call(t, self->toAtom(), gamelib::members::GameModule::removeGame);
+    call(t, self->toAtom(), gamelib::members::GameModule::showEndOfDayScreen);
 }
 
 void GameModule_quitToTitle(MovieClipObject* self, MethodEnv*)
@@ -240,11 +254,11 @@ void GameModule_quitToTitle(MovieClipObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     logError(t, text(t, "QUIT TO TITLE"));
-    call(t, me, "removeShopScreen");
-    call(t, me, "removeStartDayPanel");
-    call(t, me, "removeMenuScreen", { kFalseAtom });
-    call(t, me, "removeGame");
-    call(t, me, "showSplashScreen", { kTrueAtom });
+    call(t, me, gamelib::members::GameModule::removeShopScreen);
+    call(t, me, gamelib::members::GameModule::removeStartDayPanel);
+    call(t, me, gamelib::members::GameModule::removeMenuScreen, { kFalseAtom });
+    call(t, me, gamelib::members::GameModule::removeGame);
+    call(t, me, gamelib::members::GameModule::showSplashScreen, { kTrueAtom });
 }
 
 // ---- The message bar: one notice at the top left, dismissed by a tap.
@@ -262,29 +276,31 @@ void GameModule_showMessageBar(MovieClipObject* self, String* p_text, MethodEnv*
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    if (isSet(t, me, "messageClip"))
-        call(t, me, "removeMessageBar");
+    if (isSet(t, me, gamelib::members::GameModule::messageClip))
+        call(t, me, gamelib::members::GameModule::removeMessageBar);
     const Atom bar = construct(t, "messageBarMC");
-    set(t, me, "messageClip", bar);
+    set(t, me, gamelib::members::GameModule::messageClip, bar);
     set(t, get(t, bar, "msg_txt"), "text", p_text ? p_text->toAtom() : kNullAtom);
     set(t, bar, "y", intToAtom(0));
     set(t, bar, "x", intToAtom(0));
-    call(t, bar, "addEventListener", { textAtom(t, pressEvent(self)), method(t, me, "removeMessageBar") });
-    call(t, get(t, me, "gameOverlay"), "addChild", { bar });
+    call(t, bar, "addEventListener",
+        { textAtom(t, pressEvent(self)), method(t, me, gamelib::members::GameModule::removeMessageBar) });
+    call(t, get(t, me, gamelib::members::GameModule::gameOverlay), "addChild", { bar });
 }
 
 void GameModule_removeMessageBar(MovieClipObject* self, Atom, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom bar = get(t, me, "messageClip");
+    const Atom bar = get(t, me, gamelib::members::GameModule::messageClip);
     if (atomIsNullOrUndefined(bar))
         return;
-    call(t, bar, "removeEventListener", { textAtom(t, pressEvent(self)), method(t, me, "removeMessageBar") });
+    call(t, bar, "removeEventListener",
+        { textAtom(t, pressEvent(self)), method(t, me, gamelib::members::GameModule::removeMessageBar) });
     const Atom parent = get(t, bar, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { bar });
-    set(t, me, "messageClip", kNullAtom);
+    set(t, me, gamelib::members::GameModule::messageClip, kNullAtom);
 }
 
 // ---- Collection at the day's seams.
