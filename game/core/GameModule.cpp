@@ -17,6 +17,9 @@
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace tvmplus {
 
 using namespace game;
@@ -161,6 +164,52 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
     call(t, me, gamelib::members::GameModule::showSplashScreen, { kTrueAtom });
 }
 
+namespace dayobjects {
+
+using Module = gamelib::members::GameModule;
+
+// The objects a day is made of, each once, in the order the day builds
+// them: the cycle and the managers before the catalogue's bitmaps, the
+// screens after. The station upgrades and the tear-down visit them in
+// orders of their own (0: not visited); the dining screens are torn down
+// only where the day has them.
+struct DayObject {
+    const char* field;
+    const char* cls;
+    bool beforeBitmaps;
+    int upgradeRank;
+    int teardownRank;
+    bool optional;
+};
+constexpr DayObject kDayObjects[] = {
+    { Module::controls, "verodIred.events.GameControls", true, 0, 1, false },
+    { Module::customerManager, "verodIred.managers.CustomerManager", true, 0, 2, false },
+    { Module::ticketManager, "verodIred.managers.TicketManager", true, 0, 3, false },
+    { Module::hud, "verodIred.screens.GameHUD", false, 0, 4, false },
+    { Module::orderScreen, "verodIred.screens.OrderScreen", false, 4, 5, false },
+    { Module::doughScreen, "verodIred.screens.DoughScreen", false, 3, 8, false },
+    { Module::bakeScreen, "verodIred.screens.BakeScreen", false, 1, 6, false },
+    { Module::buildScreen, "verodIred.screens.BuildScreen", false, 2, 7, false },
+    { Module::giveOrderScreen, "verodIred.screens.GiveOrderScreen", false, 5, 10, false },
+    { Module::takeOrderScreen, "verodIred.screens.TakeOrderScreen", false, 8, 9, false },
+    { Module::diningGiveOrderScreen, "verodIred.screens.DiningGiveOrderScreen", false, 6, 11, true },
+    { Module::diningTakeOrderScreen, "verodIred.screens.DiningTakeOrderScreen", false, 7, 12, true },
+};
+
+// The objects with a rank in that order, by rank.
+template <class Rank> std::vector<const DayObject*> inOrder(Rank rank)
+{
+    std::vector<const DayObject*> out;
+    for (const DayObject& object : kDayObjects)
+        if (rank(object) > 0)
+            out.push_back(&object);
+    std::sort(
+        out.begin(), out.end(), [&](const DayObject* a, const DayObject* b) { return rank(*a) < rank(*b); });
+    return out;
+}
+
+} // namespace dayobjects
+
 void GameModule_setupGame(MovieClipObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
@@ -176,26 +225,14 @@ void GameModule_setupGame(MovieClipObject* self, MethodEnv*)
     } else {
         slots.setTraining(false);
     }
-    set(t, me, gamelib::members::GameModule::controls, construct(t, "verodIred.events.GameControls", { me }));
-    set(t, me, gamelib::members::GameModule::customerManager,
-        construct(t, "verodIred.managers.CustomerManager", { me }));
-    set(t, me, gamelib::members::GameModule::ticketManager,
-        construct(t, "verodIred.managers.TicketManager", { me }));
+    for (const dayobjects::DayObject& object : dayobjects::kDayObjects)
+        if (object.beforeBitmaps)
+            set(t, me, object.field, construct(t, object.cls, { me }));
     call(t, get(t, me, gamelib::members::GameModule::gameData),
         gamelib::members::GameData::setupPlaceableBitmaps, { kNullAtom });
-    static const char* const day_objects[][2] = {
-        { "hud", "verodIred.screens.GameHUD" },
-        { "orderScreen", "verodIred.screens.OrderScreen" },
-        { "doughScreen", "verodIred.screens.DoughScreen" },
-        { "bakeScreen", "verodIred.screens.BakeScreen" },
-        { "buildScreen", "verodIred.screens.BuildScreen" },
-        { "giveOrderScreen", "verodIred.screens.GiveOrderScreen" },
-        { "takeOrderScreen", "verodIred.screens.TakeOrderScreen" },
-        { "diningGiveOrderScreen", "verodIred.screens.DiningGiveOrderScreen" },
-        { "diningTakeOrderScreen", "verodIred.screens.DiningTakeOrderScreen" },
-    };
-    for (const auto& object : day_objects)
-        set(t, me, object[0], construct(t, object[1], { me }));
+    for (const dayobjects::DayObject& object : dayobjects::kDayObjects)
+        if (!object.beforeBitmaps)
+            set(t, me, object.field, construct(t, object.cls, { me }));
     call(t, get(t, me, gamelib::members::GameModule::customerData),
         gamelib::members::CustomerData::generateCustomerBitmap);
     if (day > 1) {
@@ -214,9 +251,9 @@ void GameModule_startGame(MovieClipObject* self, MethodEnv*)
     gamelib::GameModuleSlotsAccess<>(self).setDayIsOver(false);
     call(t, get(t, me, gamelib::members::GameModule::controls),
         gamelib::members::GameControls::setupGameCycle);
-    for (const char* station : { "bakeScreen", "buildScreen", "doughScreen", "orderScreen", "giveOrderScreen",
-             "diningGiveOrderScreen", "diningTakeOrderScreen", "takeOrderScreen" })
-        call(t, get(t, me, station), "initStationUpgrades");
+    for (const dayobjects::DayObject* station :
+        dayobjects::inOrder([](const auto& o) { return o.upgradeRank; }))
+        call(t, get(t, me, station->field), "initStationUpgrades");
     call(t, get(t, me, gamelib::members::GameModule::hud), gamelib::members::GameHUD::startHUD);
     call(t, get(t, me, gamelib::members::GameModule::customerManager),
         gamelib::members::CustomerManager::startSpawningCustomers);
@@ -229,16 +266,12 @@ void GameModule_removeGame(MovieClipObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     if (!isSet(t, me, gamelib::members::GameModule::hud))
         return;
-    for (const char* object : { "controls", "customerManager", "ticketManager", "hud", "orderScreen",
-             "bakeScreen", "buildScreen", "doughScreen", "takeOrderScreen", "giveOrderScreen" })
-        call(t, get(t, me, object), "destroy");
-    for (const char* dining : { "diningGiveOrderScreen", "diningTakeOrderScreen" })
-        if (isSet(t, me, dining))
-            call(t, get(t, me, dining), "destroy");
-    for (const char* object : { "controls", "customerManager", "ticketManager", "hud", "orderScreen",
-             "bakeScreen", "buildScreen", "doughScreen", "takeOrderScreen", "giveOrderScreen",
-             "diningGiveOrderScreen", "diningTakeOrderScreen" })
-        set(t, me, object, kNullAtom);
+    const auto teardown = dayobjects::inOrder([](const auto& o) { return o.teardownRank; });
+    for (const dayobjects::DayObject* object : teardown)
+        if (!object->optional || isSet(t, me, object->field))
+            call(t, get(t, me, object->field), "destroy");
+    for (const dayobjects::DayObject* object : teardown)
+        set(t, me, object->field, kNullAtom);
     call(t, me, gamelib::members::GameModule::runGarbageCollection);
 }
 
