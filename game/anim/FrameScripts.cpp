@@ -84,13 +84,13 @@ void stopHere(MovieClipObject* self)
 void constructWithFrameScripts(
     MovieClipObject* self, MethodEnv* env, std::span<const FrameMethod> methods, std::span<Atom> args)
 {
-    // 1. The MovieClip constructor binds the holders the first frame places.
+    // The MovieClip constructor binds the holders the first frame places.
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    // 2. The class's table kept as it is: hundreds of scripts for a body,
+    // The class's table kept as it is: hundreds of scripts for a body,
     // each of which would otherwise be a closure with a weak reference.
     if (self->addOwnFrameScripts(methods))
         return;
-    // 3. Else each frame method read from the instance, bound to it (the
+    // Else each frame method read from the instance, bound to it (the
     // instance's table of bound methods is made for them all), and one
     // addFrameScript call of every pair.
     args[0] = self->toAtom();
@@ -106,22 +106,22 @@ void constructWithFrameScripts(
 void pose(MovieClipObject* self, HolderRead holder, int32_t frame)
 {
     PlayerToplevel* toplevel = static_cast<PlayerToplevel*>(self->toplevel());
-    // 1. The holder's slot.
+    // The holder's slot.
     MovieClipObject* clip = holder(self);
     if (!clip)
         toplevel->throwTypeError(errors::kError1009);
-    // 2. Its first child (RangeError 2006 when it has none).
+    // Its first child (RangeError 2006 when it has none).
     const Atom child = callByDispatchId(
         toplevel, clip, platformlib::DisplayObjectContainerDispatch::getChildAt, intToAtom(0));
-    // 3. MovieClip(child): TypeError 1034 for a shape or a sprite.
+    // MovieClip(child): TypeError 1034 for a shape or a sprite.
     Atom argv[2] = { kNullAtom, child };
     const Atom art = toplevel->platformClass(platformlib::classes::MovieClip)->coerce(1, argv);
-    // 4. A null child has no timeline to move.
+    // A null child has no timeline to move.
     if (atomIsNull(art))
         toplevel->throwTypeError(errors::kError1009);
     if (art == kUndefinedAtom)
         toplevel->throwTypeError(errors::kError1010);
-    // 5. To the pose's frame, stopped.
+    // To the pose's frame, stopped.
     callByDispatchId(toplevel, atomPointer<ScriptObject>(art), platformlib::MovieClipDispatch::gotoAndStop,
         intToAtom(frame), kNullAtom);
 }

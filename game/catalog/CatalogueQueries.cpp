@@ -6,6 +6,7 @@
 #include "game/catalog/CatalogueScan.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/game/GameData.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -93,9 +94,9 @@ void appendFurnitureTags(
     if (month == 0)
         monthTheme = textAtom(t, "g");
     else if (month >= 1 && month <= 12 && month == double(int(month)))
-        monthTheme = elementOf(t, get(t, me, "themeTagsPerMonth"), uint32_t(month));
+        monthTheme = elementOf(t, get(t, me, gamelib::members::GameData::themeTagsPerMonth), uint32_t(month));
     const Atom userData = userDataOf(t, me);
-    const Atom items = get(t, me, "furniItems");
+    const Atom items = get(t, me, gamelib::members::GameData::furniItems);
     for (uint32_t i = 0, n = lengthOf(t, items); i < n; ++i) {
         const Atom item = elementOf(t, items, i);
         const Atom tag = get(t, item, "tag");
@@ -109,10 +110,10 @@ void appendFurnitureTags(
         const Atom scoreType = get(t, item, "scoreType");
         if ((isText(special, "score") || isText(special, "scorebubblegum"))
             && (isText(scoreType, "build") || isText(scoreType, "grill"))
-            && !userAnswers(t, userData, "hasTopping", get(t, item, "toppingType")))
+            && !userAnswers(t, userData, gamelib::members::UserData::hasTopping, get(t, item, "toppingType")))
             continue;
         if (!all || surfaces) {
-            const bool has = userAnswers(t, userData, "alreadyOwnsFurniture", tag);
+            const bool has = userAnswers(t, userData, gamelib::members::UserData::alreadyOwnsFurniture, tag);
             if ((owned && !has) || (notOwned && has) || (surfaces && has))
                 continue;
         }
@@ -123,7 +124,7 @@ void appendFurnitureTags(
 void appendUpgradeTags(Toplevel* t, Atom me, ArrayObject* out)
 {
     const Atom userData = userDataOf(t, me);
-    const Atom upgrades = get(t, me, "shopItems");
+    const Atom upgrades = get(t, me, gamelib::members::GameData::shopItems);
     for (uint32_t i = 0, n = lengthOf(t, upgrades); i < n; ++i) {
         const Atom upgrade = elementOf(t, upgrades, i);
         const Atom tag = get(t, upgrade, "tag");
@@ -132,9 +133,10 @@ void appendUpgradeTags(Toplevel* t, Atom me, ArrayObject* out)
             continue;
         }
         const Atom topping = get(t, upgrade, "toppingType");
-        if (!atomIsNull(topping) && !userAnswers(t, userData, "hasTopping", topping))
+        if (!atomIsNull(topping)
+            && !userAnswers(t, userData, gamelib::members::UserData::hasTopping, topping))
             continue;
-        if (!userAnswers(t, userData, "hasBonus", tag))
+        if (!userAnswers(t, userData, gamelib::members::UserData::hasBonus, tag))
             out->push(tag);
     }
 }
@@ -174,14 +176,15 @@ String* stringOf(Toplevel* t, Atom value)
 ScriptObject* GameData_getFurniFromTag(ScriptObject* self, String* p_tag, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    return objectOrNull(findByTag(t, get(t, self->toAtom(), "furniItems"), p_tag));
+    return objectOrNull(findByTag(t, get(t, self->toAtom(), gamelib::members::GameData::furniItems), p_tag));
 }
 
 ScriptObject* GameData_getUpgradeFromTag(ScriptObject* self, String* p_tag, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     uint32_t position = 0;
-    const Atom upgrade = findByTag(t, get(t, self->toAtom(), "shopItems"), p_tag, &position);
+    const Atom upgrade
+        = findByTag(t, get(t, self->toAtom(), gamelib::members::GameData::shopItems), p_tag, &position);
     if (atomIsNull(upgrade))
         return nullptr;
     set(t, upgrade, "index", number(t, position + 1));
@@ -191,7 +194,7 @@ ScriptObject* GameData_getUpgradeFromTag(ScriptObject* self, String* p_tag, Meth
 ScriptObject* GameData_getUnlockByTag(ScriptObject* self, String* p_tag, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    return objectOrNull(findByTag(t, get(t, self->toAtom(), "unlockArray"), p_tag));
+    return objectOrNull(findByTag(t, get(t, self->toAtom(), gamelib::members::GameData::unlockArray), p_tag));
 }
 
 ArrayObject* GameData_getStoreTags(
@@ -208,11 +211,12 @@ ArrayObject* GameData_getStoreTags(
     } else if (p_section->equalsLatin1("upgrades")) {
         appendUpgradeTags(t, me, out);
     } else if (p_section->equalsLatin1("clothing")) {
-        const Atom gameObj = get(t, me, "gameObj");
+        const Atom gameObj = get(t, me, gamelib::members::GameData::gameObj);
         const Atom kind
             = !p_filter || p_filter->equalsLatin1("all") ? textAtom(t, "any") : p_filter->toAtom();
-        const Atom gender = get(t, get(t, gameObj, "workerData"), "gender");
-        const Atom tags = call(t, get(t, gameObj, "clothingData"), "getAvailableClothingTags",
+        const Atom gender = get(t, get(t, gameObj, gamelib::members::GameModule::workerData), "gender");
+        const Atom tags = call(t, get(t, gameObj, gamelib::members::GameModule::clothingData),
+            gamelib::members::ClothingData::getAvailableClothingTags,
             { kind, gender, kTrueAtom, kFalseAtom, kFalseAtom, number(t, p_month) });
         return atomIsNullOrUndefined(tags) ? out : static_cast<ArrayObject*>(objectOf(tags));
     }
@@ -223,7 +227,7 @@ ArrayObject* GameData_getFurniStoreTags(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     ArrayObject* out = arrayClassOf(t)->newArray();
-    const Atom items = get(t, self->toAtom(), "furniItems");
+    const Atom items = get(t, self->toAtom(), gamelib::members::GameData::furniItems);
     for (uint32_t i = 0, n = lengthOf(t, items); i < n; ++i) {
         const Atom item = elementOf(t, items, i);
         const Atom tag = get(t, item, "tag");
@@ -237,7 +241,7 @@ ScriptObject* GameData_getUnlocksAtRank(ScriptObject* self, double p_rank, bool 
 {
     Toplevel* t = self->toplevel();
     ScriptObject* out = newUnlockVector(t);
-    const Atom unlocks = get(t, self->toAtom(), "unlockArray");
+    const Atom unlocks = get(t, self->toAtom(), gamelib::members::GameData::unlockArray);
     for (uint32_t i = 0, n = lengthOf(t, unlocks); i < n; ++i) {
         const Atom unlock = elementOf(t, unlocks, i);
         const bool filler = isText(get(t, unlock, "type"), "filler");
@@ -253,13 +257,14 @@ ScriptObject* GameData_getFillerToppingsAtRank(
 {
     Toplevel* t = self->toplevel();
     ScriptObject* out = newUnlockVector(t);
-    const Atom unlocks = get(t, self->toAtom(), "unlockArray");
+    const Atom unlocks = get(t, self->toAtom(), gamelib::members::GameData::unlockArray);
     for (uint32_t i = 0, n = lengthOf(t, unlocks); i < n; ++i) {
         const Atom unlock = elementOf(t, unlocks, i);
         if (!isText(get(t, unlock, "type"), "toppingfiller"))
             continue;
         const double rank = numberOf(t, unlock, "rank");
-        if (p_rank <= numberOf(t, unlock, "maxRank") && (rank < p_rank || (!p_afterStart && rank == p_rank)))
+        if (p_rank <= numberOf(t, unlock, gamelib::members::UnlockData::maxRank)
+            && (rank < p_rank || (!p_afterStart && rank == p_rank)))
             call(t, out->toAtom(), "push", { unlock });
     }
     return out;
@@ -275,18 +280,19 @@ ArrayObject* GameData_getIngredients(ScriptObject* self, String* p_sortBy, Metho
     // Holds the new entries where the collector sees them until they are
     // in the result.
     ArrayObject* made = arrayClassOf(t)->newArray();
-    const Atom unlocks = get(t, me, "unlockArray");
+    const Atom unlocks = get(t, me, gamelib::members::GameData::unlockArray);
     for (uint32_t i = 0, n = lengthOf(t, unlocks); i < n; ++i) {
         const Atom unlock = elementOf(t, unlocks, i);
         const Atom type = get(t, unlock, "type");
         if (!isText(type, "topping") && !isText(type, "toppingfiller"))
             continue;
         const Atom tag = get(t, unlock, "tag");
-        double holiday = t->core()->atomToNumber(call(t, food, "getHolidayForItem", { tag }));
+        double holiday
+            = t->core()->atomToNumber(call(t, food, gamelib::members::FoodData::getHolidayForItem, { tag }));
         if (holiday == 0)
             holiday = 13; // after December
-        const Atom label = call(t, food, "getIngredientTypeLabel", { tag });
-        const bool has = userAnswers(t, userData, "hasTopping", tag);
+        const Atom label = call(t, food, gamelib::members::FoodData::getIngredientTypeLabel, { tag });
+        const bool has = userAnswers(t, userData, gamelib::members::UserData::hasTopping, tag);
         const Atom title = has ? get(t, unlock, "title") : textAtom(t, "ZZZZZZ???");
         const Atom rank = get(t, unlock, "rank");
         const Atom entry = construct(t, "Object");
@@ -314,7 +320,9 @@ String* GameData_getHolidayTag(ScriptObject* self, double p_month, MethodEnv*)
     Toplevel* t = self->toplevel();
     if (!(p_month > 0 && p_month < 13))
         return text(t, "none");
-    return stringOf(t, get(t, get(t, self->toAtom(), "themeTagsPerMonth"), std::to_string(int(p_month))));
+    return stringOf(t,
+        get(t, get(t, self->toAtom(), gamelib::members::GameData::themeTagsPerMonth),
+            std::to_string(int(p_month))));
 }
 
 String* GameData_getHolidayName(ScriptObject* self, double p_month, MethodEnv*)
@@ -322,7 +330,9 @@ String* GameData_getHolidayName(ScriptObject* self, double p_month, MethodEnv*)
     Toplevel* t = self->toplevel();
     if (!(p_month > 0 && p_month < 13))
         return text(t, "");
-    return stringOf(t, get(t, get(t, self->toAtom(), "themeTagNames"), std::to_string(int(p_month))));
+    return stringOf(t,
+        get(t, get(t, self->toAtom(), gamelib::members::GameData::themeTagNames),
+            std::to_string(int(p_month))));
 }
 
 double GameData_getSkyStartingFrame(ScriptObject* self, MethodEnv*)

@@ -8,6 +8,7 @@
 #include "game/catalog/ClothingScan.h"
 #include "gen/game/ClothingData.h"
 #include "gen/game/ClothingItem.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -26,8 +27,8 @@ bool isMale(const String* gender)
 
 Atom newClip(Toplevel* t, Atom name)
 {
-    return call(t, definition(t, "quillane.api.utils.ClipUtility"), "getNewMovieClip",
-        { name, kFalseAtom, kFalseAtom });
+    return call(t, definition(t, "quillane.api.utils.ClipUtility"),
+        gamelib::members::ClipUtility::getNewMovieClip, { name, kFalseAtom, kFalseAtom });
 }
 
 } // namespace clothingdecals
@@ -39,7 +40,7 @@ String* ClothingData_formatTag(ScriptObject* self, String* p_tag, String* p_gend
     const Atom item = clothingItemOf(t, self, base);
     if (!objectOf(item))
         return text(t, "");
-    const Atom tintSKU = get(t, item, "tintSKU");
+    const Atom tintSKU = get(t, item, gamelib::members::ClothingItem::tintSKU);
     const Atom name = atomIsString(tintSKU) ? tintSKU : base->toAtom();
     if (!isText(get(t, item, "gender"), "swap"))
         return atomPointer<String>(name);

@@ -13,6 +13,7 @@
 #include "gen/errors/ErrorIds.h"
 #include "gen/game/ClothingData.h"
 #include "gen/game/ClothingItem.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -243,8 +244,10 @@ bool ClothingData_clothingHasHolidayBonus(ScriptObject* self, String* p_sku, dou
     if (!item || gamelib::ClothingItemSlotsAccess<>(item).holidayBonus() != p_month)
         return false;
     // The month a new game starts in counts only once the first year is over.
-    const double starter = numberOf(t, definition(t, "verodIred.data.GameData"), "STARTER_MONTH");
-    return p_month != starter || truthOf(t, call(t, saveDataOf(t, self), "isNewYear"));
+    const double starter
+        = numberOf(t, definition(t, "verodIred.data.GameData"), gamelib::members::GameData::STARTER_MONTH);
+    return p_month != starter
+        || truthOf(t, call(t, saveDataOf(t, self), gamelib::members::UserData::isNewYear));
 }
 
 double ClothingData_getClothingMatchingTheme(
@@ -340,7 +343,7 @@ ArrayObject* ClothingData_getAvailableClothingTags(ScriptObject* self, String* p
         forEach([&](Atom item) {
             const Atom tag = field.read(item, "tag");
             if (!field.flagOf(item, "inStore") || !suits(field.textOf(item, "gender"), p_gender)
-                || truthOf(t, call(t, userData, "alreadyOwnsClothing", { tag })))
+                || truthOf(t, call(t, userData, gamelib::members::UserData::alreadyOwnsClothing, { tag })))
                 return;
             String* type = field.textOf(item, "type");
             if (textIs(type, "hair") || !(anyType || sameTexts(type, p_type)))
@@ -365,7 +368,7 @@ ArrayObject* ClothingData_getAvailableClothingTags(ScriptObject* self, String* p
         return out;
     }
     // What the player owns, as stored: SKUs with their colours.
-    const Atom inventory = get(t, userData, "clothingInventory");
+    const Atom inventory = get(t, userData, gamelib::members::UserData::clothingInventory);
     for (uint32_t i = 0, n = lengthOf(t, inventory); i < n; ++i) {
         String* sku = t->core()->atomToString(elementOf(t, inventory, i));
         const Atom item = clothingItemOf(t, self, baseSKU(t, sku));

@@ -9,6 +9,7 @@
 #include "game/core/GameLog.h"
 #include "gen/game/ClothingData.h"
 #include "gen/game/ClothingItem.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptException.h"
@@ -133,8 +134,8 @@ struct Thumb {
 
     Atom newClip(Atom name) const
     {
-        return call(t, definition(t, "quillane.api.utils.ClipUtility"), "getNewMovieClip",
-            { name, kFalseAtom, kFalseAtom });
+        return call(t, definition(t, "quillane.api.utils.ClipUtility"),
+            gamelib::members::ClipUtility::getNewMovieClip, { name, kFalseAtom, kFalseAtom });
     }
     Atom newForm(const char* symbol)
     {
@@ -444,14 +445,14 @@ MovieClipObject* ClothingData_generateClothingThumb(ScriptObject* self, String* 
     using namespace clothingthumbs;
     Toplevel* t = self->toplevel();
     Thumb th { t, self, env, p_sku, p_gender };
-    const Atom module = get(t, self->toAtom(), "gameObj");
+    const Atom module = get(t, self->toAtom(), gamelib::members::ClothingData::gameObj);
     th.hairColour = p_tintColor == kWorkerHairColour
-        ? catalog::numberOf(t, get(t, module, "workerData"), "hairColor")
+        ? catalog::numberOf(t, get(t, module, gamelib::members::GameModule::workerData), "hairColor")
         : double(p_tintColor);
     if (ScriptObject* item = ClothingData_getItemFromSKU(self, p_sku, env)) {
         th.item = item->toAtom();
         th.tinting = ClothingItem_isTinting(item, env);
-        th.options = uint32_t(catalog::numberOf(t, th.item, "options"));
+        th.options = uint32_t(catalog::numberOf(t, th.item, gamelib::members::ClothingItem::options));
     }
     if (objectOf(th.item))
         th.tag = ClothingData_formatTag(self, t->core()->atomToString(get(t, th.item, "tag")), p_gender, env)
@@ -483,7 +484,8 @@ BitmapObject* ClothingData_generateClothingThumbBitmap(ScriptObject* self, Strin
         p_maxWidth, p_maxHeight, p_tintColor, p_isEyeStyle, p_eyeFrame, p_isFreckles, p_isEyeExpression,
         p_isMouthExpression, env)
                           ->toAtom();
-    const double s = catalog::numberOf(t, get(t, self->toAtom(), "gameObj"), "upscaleAmount");
+    const double s = catalog::numberOf(
+        t, get(t, self->toAtom(), gamelib::members::ClothingData::gameObj), "upscaleAmount");
     const Atom r = call(t, clip, "getBounds", { clip });
     const double sx = s * catalog::numberOf(t, clip, "scaleX"), sy = s * catalog::numberOf(t, clip, "scaleY");
     // An empty picture still makes a bitmap of one pixel, as a furniture

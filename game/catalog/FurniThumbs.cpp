@@ -6,6 +6,7 @@
 #include "game/catalog/CatalogueScan.h"
 #include "game/core/GameLog.h"
 #include "gen/game/GameData.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
@@ -152,7 +153,8 @@ MovieClipObject* GameData_generateFurniThumb(ScriptObject* self, String* p_sku, 
     double p_centerY, double p_maxWidth, double p_maxHeight, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom item = call(t, self->toAtom(), "getFurniFromTag", { p_sku ? p_sku->toAtom() : kNullAtom });
+    const Atom item = call(t, self->toAtom(), gamelib::members::GameData::getFurniFromTag,
+        { p_sku ? p_sku->toAtom() : kNullAtom });
     // A tag the catalogue lacks is shown as a piece without art.
     const Atom type = atomIsNull(item) ? textAtom(t, "furni") : get(t, item, "type");
     const Atom sku = p_sku ? p_sku->toAtom() : textAtom(t, "");
@@ -180,7 +182,7 @@ BitmapObject* GameData_generateFurniThumbBitmap(ScriptObject* self, String* p_sk
     const Atom thumb
         = GameData_generateFurniThumb(self, p_sku, p_centerX, p_centerY, p_maxWidth, p_maxHeight, env)
               ->toAtom();
-    const double u = num(t, get(t, self->toAtom(), "gameObj"), "upscaleAmount");
+    const double u = num(t, get(t, self->toAtom(), gamelib::members::GameData::gameObj), "upscaleAmount");
     double left = 0, top = 0, width = kWallHeight, height = kWallHeight;
     if (!(num(t, thumb, "height") > p_maxHeight + 1)) {
         const Atom bounds = call(t, thumb, "getBounds", { thumb });

@@ -8,6 +8,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "gen/catalog/CatalogueLists.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -50,9 +51,9 @@ void GameData_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEn
     callSuperConstructor(env, me, 0, nullptr);
     slots.setGameObj(p_gameObj);
     // 5
-    call(t, me, "setupTextSheets");
-    call(t, me, "setMusicTags");
-    call(t, me, "checkFurniTags");
+    call(t, me, gamelib::members::GameData::setupTextSheets);
+    call(t, me, gamelib::members::GameData::setMusicTags);
+    call(t, me, gamelib::members::GameData::checkFurniTags);
 }
 
 void GameData_setupTextSheets(ScriptObject* self, MethodEnv*)
@@ -68,7 +69,7 @@ void GameData_setMusicTags(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom items = get(t, me, "furniItems");
+    const Atom items = get(t, me, gamelib::members::GameData::furniItems);
     static const char* const kinds[][2]
         = { { "boombox", "boomboxTag" }, { "phonograph", "phonographTag" }, { "jukebox", "jukeboxTag" } };
     for (uint32_t i = 0, n = lengthOf(t, items); i < n; ++i) {
@@ -94,8 +95,8 @@ void GameData_checkFurniTags(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom themes = get(t, me, "themeTagsPerMonth");
-    const Atom items = get(t, me, "furniItems");
+    const Atom themes = get(t, me, gamelib::members::GameData::themeTagsPerMonth);
+    const Atom items = get(t, me, gamelib::members::GameData::furniItems);
     for (uint32_t m = 0, months = lengthOf(t, themes); m < months; ++m) {
         const Atom tag = elementOf(t, themes, m);
         if (atomIsNullOrUndefined(tag) || (atomIsString(tag) && atomPointer<String>(tag)->length() == 0))

@@ -8,6 +8,7 @@
 #include "game/core/GameLog.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/game/GameData.h"
+#include "gen/game/GameMembers.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/BitmapObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
@@ -73,8 +74,8 @@ Atom drawDrop(Toplevel* t, Atom me, Atom name, double s, Atom* left, Atom* top)
     const Atom bounds = call(t, drop, "getBounds", { drop });
     *left = get(t, bounds, "x");
     *top = get(t, bounds, "y");
-    push(t, get(t, me, "placeableBitmapX"), *left);
-    push(t, get(t, me, "placeableBitmapY"), *top);
+    push(t, get(t, me, gamelib::members::GameData::placeableBitmapX), *left);
+    push(t, get(t, me, gamelib::members::GameData::placeableBitmapY), *top);
     const double x = t->core()->atomToNumber(*left), y = t->core()->atomToNumber(*top);
     const Atom bitmap = construct(t, "vexa.display.BitmapData",
         { number(t, std::ceil(numberOf(t, drop, "width") * s)),
@@ -89,34 +90,35 @@ Atom drawDrop(Toplevel* t, Atom me, Atom name, double s, Atom* left, Atom* top)
 
 void rebuild(Toplevel* t, Atom me, double s)
 {
-    emptyVector(t, get(t, me, "placeableBitmaps"), true);
-    set(t, me, "placeableBitmaps", kNullAtom);
+    emptyVector(t, get(t, me, gamelib::members::GameData::placeableBitmaps), true);
+    set(t, me, gamelib::members::GameData::placeableBitmaps, kNullAtom);
     for (const char* field : kPlaceableVectors) {
         emptyVector(t, get(t, me, field), false);
         set(t, me, field, kNullAtom);
     }
     const int32_t start = PackageFunctions::getTimer(t);
     const Atom names = newVector(t, builtinlib::classes::String);
-    set(t, me, "placeableBitmapNames", names);
-    set(t, me, "placeableBitmapX", newVector(t, builtinlib::classes::Number));
-    set(t, me, "placeableBitmapY", newVector(t, builtinlib::classes::Number));
+    set(t, me, gamelib::members::GameData::placeableBitmapNames, names);
+    set(t, me, gamelib::members::GameData::placeableBitmapX, newVector(t, builtinlib::classes::Number));
+    set(t, me, gamelib::members::GameData::placeableBitmapY, newVector(t, builtinlib::classes::Number));
     const Atom userData = userDataOf(t, me);
-    const Atom drops = call(t, definition(t, "verodIred.data.FoodData"), "getDrops",
-        { call(t, userData, "getMonth"), call(t, userData, "isNewYear") });
+    const Atom drops = call(t, definition(t, "verodIred.data.FoodData"), gamelib::members::FoodData::getDrops,
+        { call(t, userData, gamelib::members::UserData::getMonth),
+            call(t, userData, gamelib::members::UserData::isNewYear) });
     for (uint32_t i = 0, n = lengthOf(t, drops); i < n; ++i)
         push(t, names, elementOf(t, drops, i));
     const Atom bitmaps = newBitmapVector(t);
-    set(t, me, "placeableBitmaps", bitmaps);
+    set(t, me, gamelib::members::GameData::placeableBitmaps, bitmaps);
     for (uint32_t i = 0, n = lengthOf(t, names); i < n; ++i) {
         const Atom name = elementOf(t, names, i);
-        if (userAnswers(t, userData, "hasTopping", name)) {
+        if (userAnswers(t, userData, gamelib::members::UserData::hasTopping, name)) {
             Atom left, top;
             push(t, bitmaps, drawDrop(t, me, name, s, &left, &top));
         } else {
             // A locked topping keeps the positions aligned at the cost of
             // one pixel.
-            push(t, get(t, me, "placeableBitmapX"), number(t, 0));
-            push(t, get(t, me, "placeableBitmapY"), number(t, 0));
+            push(t, get(t, me, gamelib::members::GameData::placeableBitmapX), number(t, 0));
+            push(t, get(t, me, gamelib::members::GameData::placeableBitmapY), number(t, 0));
             push(t, bitmaps,
                 construct(t, "vexa.display.BitmapData",
                     { number(t, 1), number(t, 1), kFalseAtom, number(t, double(0xFFFFFFFFu)) }));
@@ -132,14 +134,14 @@ void rebuild(Toplevel* t, Atom me, double s)
 
 void addOne(Toplevel* t, Atom me, String* name, double s)
 {
-    Atom names = get(t, me, "placeableBitmapNames");
+    Atom names = get(t, me, gamelib::members::GameData::placeableBitmapNames);
     if (atomIsNullOrUndefined(names)) {
         // The first drop before any rebuild starts the lists.
         names = newVector(t, builtinlib::classes::String);
-        set(t, me, "placeableBitmapNames", names);
-        set(t, me, "placeableBitmapX", newVector(t, builtinlib::classes::Number));
-        set(t, me, "placeableBitmapY", newVector(t, builtinlib::classes::Number));
-        set(t, me, "placeableBitmaps", newBitmapVector(t));
+        set(t, me, gamelib::members::GameData::placeableBitmapNames, names);
+        set(t, me, gamelib::members::GameData::placeableBitmapX, newVector(t, builtinlib::classes::Number));
+        set(t, me, gamelib::members::GameData::placeableBitmapY, newVector(t, builtinlib::classes::Number));
+        set(t, me, gamelib::members::GameData::placeableBitmaps, newBitmapVector(t));
     }
     for (uint32_t i = 0, n = lengthOf(t, names); i < n; ++i)
         if (sameText(elementOf(t, names, i), name)) {
@@ -148,7 +150,7 @@ void addOne(Toplevel* t, Atom me, String* name, double s)
         }
     Atom left, top;
     const Atom bitmap = drawDrop(t, me, name->toAtom(), s, &left, &top);
-    push(t, get(t, me, "placeableBitmaps"), bitmap);
+    push(t, get(t, me, gamelib::members::GameData::placeableBitmaps), bitmap);
     push(t, names, name->toAtom());
     logDebug(t,
         join(t,
@@ -162,7 +164,7 @@ void addOne(Toplevel* t, Atom me, String* name, double s)
 Atom placeableEntry(Toplevel* t, ScriptObject* self, String* name, const char* field)
 {
     const Atom me = self->toAtom();
-    const Atom names = get(t, me, "placeableBitmapNames");
+    const Atom names = get(t, me, gamelib::members::GameData::placeableBitmapNames);
     const Atom values = get(t, me, field);
     if (atomIsNullOrUndefined(names) || atomIsNullOrUndefined(values))
         return kUndefinedAtom;
@@ -185,7 +187,8 @@ void GameData_setupPlaceableBitmaps(ScriptObject* self, String* p_addType, Metho
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     try {
-        const double s = numberOf(t, definition(t, "verodIred.data.GameData"), "PLACEABLE_UPSCALE");
+        const double s = numberOf(
+            t, definition(t, "verodIred.data.GameData"), gamelib::members::GameData::PLACEABLE_UPSCALE);
         if (p_addType)
             addOne(t, me, p_addType, s);
         else

@@ -5,6 +5,7 @@
 #include "game/catalog/CatalogueScan.h"
 #include "game/core/GameLog.h"
 #include "gen/game/GameData.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -71,17 +72,17 @@ void removeFromStore(Toplevel* t, Atom gameData, String* sku, const PrizeWords& 
             logError(t, join(t, { textAtom(t, words.again), skuAtom, textAtom(t, words.againTail) }));
         }
     };
-    const Atom furniture = call(t, gameData, "getFurniFromTag", { skuAtom });
+    const Atom furniture = call(t, gameData, gamelib::members::GameData::getFurniFromTag, { skuAtom });
     if (!atomIsNull(furniture)) {
         once(furniture, removed.furniture);
         return;
     }
-    const Atom clothing = get(t, get(t, gameData, "gameObj"), "clothingData");
-    const Atom item = call(t, clothing, "getItemFromSKU", { skuAtom });
+    const Atom clothing = get(t, get(t, gameData, "gameObj"), gamelib::members::GameModule::clothingData);
+    const Atom item = call(t, clothing, gamelib::members::ClothingData::getItemFromSKU, { skuAtom });
     if (atomIsNull(item))
         logError(t, join(t, { textAtom(t, words.unknown), skuAtom }));
-    else if (truthOf(t, call(t, item, "isTinting")))
-        call(t, clothing, "checkValidTinting", { item, skuAtom });
+    else if (truthOf(t, call(t, item, gamelib::members::ClothingItem::isTinting)))
+        call(t, clothing, gamelib::members::ClothingData::checkValidTinting, { item, skuAtom });
     else
         once(item, removed.clothing);
 }
@@ -105,7 +106,7 @@ void GameData_setPrizes(ScriptObject* self, MethodEnv*)
     const auto prize = [&](uint32_t k) { return atomPointer<String>(seen->getUintProperty(k)); };
 
     Removal boards;
-    const Atom sets = get(t, me, "minigamePrizes");
+    const Atom sets = get(t, me, gamelib::members::GameData::minigamePrizes);
     for (uint32_t i = 0, n = lengthOf(t, sets); i < n; ++i) {
         const Atom set = elementOf(t, sets, i);
         const uint32_t size = lengthOf(t, set);
@@ -125,7 +126,7 @@ void GameData_setPrizes(ScriptObject* self, MethodEnv*)
     logInfo(t, text(t, "Remove Special Recipe Prizes:"));
 
     Removal specials;
-    const Atom list = get(t, me, "specials");
+    const Atom list = get(t, me, gamelib::members::GameData::specials);
     for (uint32_t i = 0, n = lengthOf(t, list); i < n; ++i) {
         const Atom special = elementOf(t, list, i);
         const Atom prizeSKU = get(t, special, "prizeSKU");
@@ -142,7 +143,7 @@ void GameData_setPrizes(ScriptObject* self, MethodEnv*)
                         textAtom(t, " Special Prize is already an existing prize!") }));
         else
             seen->push(sku->toAtom());
-        if (truthOf(t, get(t, special, "removePrizeFromStore")))
+        if (truthOf(t, get(t, special, gamelib::members::SpecialItem::removePrizeFromStore)))
             removeFromStore(t, me, sku, kSpecialWords, specials);
     }
     logRemoved(t, "Removed Special Prizes from Store: ", specials);
@@ -163,7 +164,7 @@ void GameData_setPrizes(ScriptObject* self, MethodEnv*)
 bool GameData_isRarePrize(ScriptObject* self, String* p_sku, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom sets = get(t, self->toAtom(), "minigamePrizes");
+    const Atom sets = get(t, self->toAtom(), gamelib::members::GameData::minigamePrizes);
     for (uint32_t i = 0, n = lengthOf(t, sets); i < n; ++i) {
         const Atom set = elementOf(t, sets, i);
         // The first place the prize stands decides for this board.

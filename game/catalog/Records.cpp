@@ -5,6 +5,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "gen/game/FurniData.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/SpecialItem.h"
 #include "gen/game/StickerData.h"
 #include "gen/game/UnlockData.h"
@@ -63,7 +64,8 @@ namespace {
 
 double monthMultiplier(Toplevel* t)
 {
-    return t->core()->atomToNumber(get(t, definition(t, "verodIred.data.FurniData"), "SCORE_MONTH_MULTI"));
+    return t->core()->atomToNumber(
+        get(t, definition(t, "verodIred.data.FurniData"), gamelib::members::FurniData::SCORE_MONTH_MULTI));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "gen/errors/ErrorIds.h"
 #include "gen/game/GameData.h"
+#include "gen/game/GameMembers.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -28,7 +29,7 @@ constexpr double kLogoMinimum = 157;
 
 Atom specialsOf(Toplevel* t, ScriptObject* self)
 {
-    return get(t, self->toAtom(), "specials");
+    return get(t, self->toAtom(), gamelib::members::GameData::specials);
 }
 
 int sign(double a, double b)
@@ -39,8 +40,10 @@ int sign(double a, double b)
 // Unviewed first, then the higher index first.
 int compareNew(Toplevel* t, Atom userData, Atom a, Atom b)
 {
-    const bool viewedA = userAnswers(t, userData, "isSpecialViewed", get(t, a, "index"));
-    const bool viewedB = userAnswers(t, userData, "isSpecialViewed", get(t, b, "index"));
+    const bool viewedA
+        = userAnswers(t, userData, gamelib::members::UserData::isSpecialViewed, get(t, a, "index"));
+    const bool viewedB
+        = userAnswers(t, userData, gamelib::members::UserData::isSpecialViewed, get(t, b, "index"));
     if (viewedA != viewedB)
         return viewedA ? 1 : -1;
     return sign(numberOf(t, a, "index"), numberOf(t, b, "index"));
@@ -51,14 +54,16 @@ int compareNew(Toplevel* t, Atom userData, Atom a, Atom b)
 int compareType(Toplevel* t, Atom types, Atom a, Atom b)
 {
     const auto kind = [&](Atom special) {
-        const Atom bonus = get(t, special, "bonusType");
+        const Atom bonus = get(t, special, gamelib::members::SpecialItem::bonusType);
         for (uint32_t i = 0, n = lengthOf(t, types); i < n; ++i)
             if (atomIsString(bonus) && sameText(elementOf(t, types, i), atomPointer<String>(bonus)))
                 return double(i);
         return -1.0;
     };
     const int byKind = sign(kind(a), kind(b));
-    return byKind ? byKind : sign(numberOf(t, a, "bonusAmount"), numberOf(t, b, "bonusAmount"));
+    return byKind ? byKind
+                  : sign(numberOf(t, a, gamelib::members::SpecialItem::bonusAmount),
+                      numberOf(t, b, gamelib::members::SpecialItem::bonusAmount));
 }
 
 } // namespace
@@ -81,7 +86,8 @@ ArrayObject* GameData_getSpecials(ScriptObject* self, String* p_sortBy, MethodEn
     std::vector<Atom> owned, unowned;
     for (uint32_t i = 0, n = lengthOf(t, specials); i < n; ++i) {
         const Atom special = elementOf(t, specials, i);
-        (userAnswers(t, userData, "hasSpecial", get(t, special, "index")) ? owned : unowned)
+        (userAnswers(t, userData, gamelib::members::UserData::hasSpecial, get(t, special, "index")) ? owned
+                                                                                                    : unowned)
             .push_back(special);
     }
     // Stable sorts: equal keys keep catalogue order.
@@ -95,7 +101,7 @@ ArrayObject* GameData_getSpecials(ScriptObject* self, String* p_sortBy, MethodEn
         std::stable_sort(
             owned.begin(), owned.end(), [&](Atom a, Atom b) { return compareNew(t, userData, a, b) < 0; });
     } else if (p_sortBy && p_sortBy->equalsLatin1("type")) {
-        const Atom types = get(t, self->toAtom(), "specialTypes");
+        const Atom types = get(t, self->toAtom(), gamelib::members::GameData::specialTypes);
         std::stable_sort(
             owned.begin(), owned.end(), [&](Atom a, Atom b) { return compareType(t, types, a, b) < 0; });
     }
@@ -119,7 +125,8 @@ int32_t GameData_specialSortTypeFunction(ScriptObject* self, ScriptObject* p_a, 
     Toplevel* t = self->toplevel();
     if (!p_a || !p_b)
         t->throwTypeError(errors::kError1009);
-    return compareType(t, get(t, self->toAtom(), "specialTypes"), p_a->toAtom(), p_b->toAtom());
+    return compareType(
+        t, get(t, self->toAtom(), gamelib::members::GameData::specialTypes), p_a->toAtom(), p_b->toAtom());
 }
 
 ArrayObject* GameData_getPossibleSpecialsToEarn(ScriptObject* self, MethodEnv*)
@@ -132,8 +139,8 @@ ArrayObject* GameData_getPossibleSpecialsToEarn(ScriptObject* self, MethodEnv*)
     for (uint32_t i = 0, n = lengthOf(t, specials); i < n; ++i) {
         const Atom special = elementOf(t, specials, i);
         const Atom index = get(t, special, "index");
-        if (userAnswers(t, userData, "hasSpecial", index)
-            || !userAnswers(t, userData, "hasAllSpecialToppings", index))
+        if (userAnswers(t, userData, gamelib::members::UserData::hasSpecial, index)
+            || !userAnswers(t, userData, gamelib::members::UserData::hasAllSpecialToppings, index))
             continue;
         out->push(index);
         titles->push(get(t, special, "title"));
@@ -155,9 +162,10 @@ BitmapDataObject* GameData_getSpecialLogo(ScriptObject* self, double p_specialIn
         const Atom name
             = join(t, { textAtom(t, "specials_"), get(t, special->toAtom(), "tag"), textAtom(t, "_logo") })
                   ->toAtom();
-        const Atom clip = call(t, definition(t, "quillane.api.utils.ClipUtility"), "getNewMovieClip",
-            { name, kFalseAtom, kFalseAtom });
-        const double u = numberOf(t, get(t, self->toAtom(), "gameObj"), "upscaleAmount");
+        const Atom clip = call(t, definition(t, "quillane.api.utils.ClipUtility"),
+            gamelib::members::ClipUtility::getNewMovieClip, { name, kFalseAtom, kFalseAtom });
+        const double u
+            = numberOf(t, get(t, self->toAtom(), gamelib::members::GameData::gameObj), "upscaleAmount");
         const auto side = [&](const char* field) {
             return std::ceil(std::max(kLogoMinimum, std::round(numberOf(t, clip, field))) * u);
         };

@@ -12,6 +12,7 @@
 #include "game/core/ScriptValues.h"
 #include "game/core/StreetBackdrop.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -53,7 +54,7 @@ Atom moduleOf(ScriptObject* self)
 
 Atom userDataOf(Toplevel* t, ScriptObject* self)
 {
-    return get(t, moduleOf(self), "userData");
+    return get(t, moduleOf(self), gamelib::members::GameModule::userData);
 }
 
 Atom asText(Toplevel* t, Atom value)
@@ -68,18 +69,20 @@ void setText(Toplevel* t, Atom holder, const char* field, Atom value)
 
 Atom withCommas(Toplevel* t, Atom value)
 {
-    return call(t, definition(t, "quillane.api.utils.StringUtility"), "addCommasToNumber", { value });
+    return call(t, definition(t, "quillane.api.utils.StringUtility"),
+        gamelib::members::StringUtility::addCommasToNumber, { value });
 }
 
 double easeOut(Toplevel* t, double time, double from, double change, double duration)
 {
-    return t->core()->atomToNumber(call(t, definition(t, "quillane.api.utils.QuadraticEase"), "easeOut",
-        { number(t, time), number(t, from), number(t, change), number(t, duration) }));
+    return t->core()->atomToNumber(
+        call(t, definition(t, "quillane.api.utils.QuadraticEase"), gamelib::members::QuadraticEase::easeOut,
+            { number(t, time), number(t, from), number(t, change), number(t, duration) }));
 }
 
 Atom play(Toplevel* t, ScriptObject* self, const char* sound, bool loop = false)
 {
-    return call(t, get(t, moduleOf(self), "soundManager"), "playSound",
+    return call(t, get(t, moduleOf(self), gamelib::members::GameModule::soundManager), "playSound",
         { textAtom(t, sound), loop ? kTrueAtom : kFalseAtom });
 }
 
@@ -119,15 +122,15 @@ Atom newAvatar(Toplevel* t, ScriptObject* self, const char* look, double x, doub
 {
     const Atom module = moduleOf(self);
     return construct(t, "verodIred.models.Worker",
-        { module, get(t, get(t, self->toAtom(), "clip"), "workerholder"), get(t, module, look), number(t, x),
-            number(t, y), number(t, Screen(self).workerScale()), kFalseAtom, kTrueAtom, kFalseAtom,
-            kFalseAtom });
+        { module, get(t, get(t, self->toAtom(), gamelib::members::EndOfDayScreen::clip), "workerholder"),
+            get(t, module, look), number(t, x), number(t, y), number(t, Screen(self).workerScale()),
+            kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
 }
 
 double xFor(Toplevel* t, double narrow, double middle, double wide)
 {
-    return t->core()->atomToNumber(call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
-        { number(t, narrow), number(t, middle), number(t, wide) }));
+    return t->core()->atomToNumber(call(t, definition(t, "quillane.api.utils.CoordUtility"),
+        gamelib::members::CoordUtility::getX, { number(t, narrow), number(t, middle), number(t, wide) }));
 }
 
 // The score panel once it plays, on its frame f.
@@ -136,8 +139,8 @@ void scorePhase(Toplevel* t, ScriptObject* self, double f)
     Screen screen(self);
     const Atom me = self->toAtom();
     const Atom module = moduleOf(self);
-    const Atom sound = get(t, module, "soundManager");
-    const Atom score = get(t, get(t, me, "clip"), "scoreclip");
+    const Atom sound = get(t, module, gamelib::members::GameModule::soundManager);
+    const Atom score = get(t, get(t, me, gamelib::members::EndOfDayScreen::clip), "scoreclip");
     // The cues.
     const double talkFrames[] = { screen.revealTipsTodayFrame(), screen.revealTipsTotalFrame(),
         screen.revealPayFrame(), screen.revealPointsTodayFrame(), screen.revealPointsTotalFrame(),
@@ -145,7 +148,8 @@ void scorePhase(Toplevel* t, ScriptObject* self, double f)
     if (std::find(std::begin(talkFrames), std::end(talkFrames), f) != std::end(talkFrames))
         play(t, self, "talkbubble.wav");
     else if (f == screen.revealNewRankFrame())
-        call(t, sound, "playMusicClip", { textAtom(t, "customer_overjoyed.wav") });
+        call(t, sound, gamelib::members::SoundManager::playMusicClip,
+            { textAtom(t, "customer_overjoyed.wav") });
     else if (f == screen.revealNewPayFrame())
         play(t, self, "getstar.wav");
     // The reaction to the day's average points per customer; both bounds
@@ -153,14 +157,16 @@ void scorePhase(Toplevel* t, ScriptObject* self, double f)
     const double average = screen.scoreToday() / screen.customersToday();
     const char* reaction = average > 80 ? "score_happy" : average > 60 ? "score_ok" : "score_sad";
     if (f == screen.workerReactPointsFrame())
-        call(t, get(t, me, "worker"), "playAnimation", { textAtom(t, reaction) });
+        call(t, get(t, me, gamelib::members::EndOfDayScreen::worker), "playAnimation",
+            { textAtom(t, reaction) });
     if (f == screen.waiterReactPointsFrame() && screen.waiter())
         call(t, screen.waiter()->toAtom(), "playAnimation", { textAtom(t, reaction) });
     // The stop frames.
     const Atom points = get(t, score, "totalpoints");
     if (f == screen.scoreStopFrame()) {
-        if (atomIsNullOrUndefined(get(t, me, "earnPointsSound")))
-            set(t, me, "earnPointsSound", play(t, self, "earnpoints.wav", true));
+        if (atomIsNullOrUndefined(get(t, me, gamelib::members::EndOfDayScreen::earnPointsSound)))
+            set(t, me, gamelib::members::EndOfDayScreen::earnPointsSound,
+                play(t, self, "earnpoints.wav", true));
         screen.setBarTimer(screen.barTimer() + 1);
         const double timer = screen.barTimer(), length = screen.barTimerMax();
         set(t, get(t, points, "bar"), "scaleX",
@@ -176,13 +182,14 @@ void scorePhase(Toplevel* t, ScriptObject* self, double f)
             play(t, self, "pointsbar_finish.wav");
             // The repeating sound is stopped only when it could be played:
             // a sound that failed to start leaves no channel.
-            const Atom channel = get(t, me, "earnPointsSound");
+            const Atom channel = get(t, me, gamelib::members::EndOfDayScreen::earnPointsSound);
             if (!atomIsNullOrUndefined(channel))
                 call(t, channel, "stop");
-            set(t, me, "earnPointsSound", kNullAtom);
+            set(t, me, gamelib::members::EndOfDayScreen::earnPointsSound, kNullAtom);
             if (screen.showRankUpgrade()) {
                 call(t, score, "gotoAndPlay", { textAtom(t, "levelup") });
-                call(t, get(t, me, "worker"), "playAnimation", { textAtom(t, "levelup") });
+                call(t, get(t, me, gamelib::members::EndOfDayScreen::worker), "playAnimation",
+                    { textAtom(t, "levelup") });
                 if (screen.waiter())
                     call(t, screen.waiter()->toAtom(), "playAnimation", { textAtom(t, "levelup") });
             } else {
@@ -190,17 +197,18 @@ void scorePhase(Toplevel* t, ScriptObject* self, double f)
             }
         }
     } else if (f == screen.revealNewRankFrame()) {
-        setText(t, get(t, score, "rank"), "num_txt", call(t, userDataOf(t, self), "getRank"));
+        setText(t, get(t, score, "rank"), "num_txt",
+            call(t, userDataOf(t, self), gamelib::members::UserData::getRank));
     } else if (f == screen.rankTitleStopFrame()) {
         if (screen.showRankUpgrade()) {
             call(t, score, "gotoAndPlay", { textAtom(t, "showpayraise") });
             setText(t, get(t, score, "weeklypay"), "num_txt",
-                call(t, userDataOf(t, self), "getWeeklyWage", { kTrueAtom }));
+                call(t, userDataOf(t, self), gamelib::members::UserData::getWeeklyWage, { kTrueAtom }));
         } else {
             call(t, score, "gotoAndPlay", { textAtom(t, "ending") });
         }
     } else if (f == screen.endingFrame() && !screen.isClosingScreen()) {
-        call(t, me, "startClosingScreen");
+        call(t, me, gamelib::members::EndOfDayScreen::startClosingScreen);
     }
 }
 
@@ -213,7 +221,7 @@ void EndOfDayScreen_construct(
     endofday::Screen screen(self);
     screen.setGameObj(p_gameObj);
     screen.setContainer(p_container);
-    call(self->toplevel(), self->toAtom(), "setupScreen");
+    call(self->toplevel(), self->toAtom(), gamelib::members::EndOfDayScreen::setupScreen);
 }
 
 void EndOfDayScreen_setupScreen(ScriptObject* self, MethodEnv* env)
@@ -225,14 +233,14 @@ void EndOfDayScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     const Atom user = userDataOf(t, self);
     Screen screen(self);
     BodyScope s(env);
-    // 1-2: the screen, and the scale its texts are drawn at.
+    // The screen, and the scale its texts are drawn at.
     const Atom clip = construct(t, "endOfDayMC");
-    set(t, me, "clip", clip);
-    call(t, get(t, me, "container"), "addChild", { clip });
-    const double scale = std::min(2.0, numberAt(t, module, "upscaleAmount"));
+    set(t, me, gamelib::members::EndOfDayScreen::clip, clip);
+    call(t, get(t, me, gamelib::members::EndOfDayScreen::container), "addChild", { clip });
+    const double scale = std::min(2.0, numberAt(t, module, gamelib::members::GameModule::upscaleAmount));
     const Atom matrix = construct(t, "vexa.geom.Matrix",
         { number(t, scale), number(t, 0), number(t, 0), number(t, scale), number(t, 0), number(t, 0) });
-    // 3-4: the day's grades, drawn once.
+    // The day's grades, drawn once.
     const Atom taco = get(t, clip, "taco");
     const auto percent = [&](const char* getter) {
         return game::join(t, { call(t, user, getter), textAtom(t, "%") })->toAtom();
@@ -241,86 +249,100 @@ void EndOfDayScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     set(t, get(t, get(t, taco, "build_render"), "inside_txt"), "text", percent("getTodayBuildAverage"));
     set(t, get(t, get(t, taco, "grill_render"), "inside_txt"), "text", percent("getTodayGrillAverage"));
     set(t, get(t, get(t, taco, "dough_render"), "inside_txt"), "text", percent("getTodayDoughAverage"));
-    setText(t, get(t, taco, "customers_render"), "inside_txt", get(t, user, "todayCustomers"));
+    setText(t, get(t, taco, "customers_render"), "inside_txt",
+        get(t, user, gamelib::members::UserData::todayCustomers));
     set(t, get(t, get(t, taco, "percent_render"), "inside_txt"), "text", percent("getTodayTotalAverage"));
     for (const TallyText& text : kTallyTexts)
         renderTally(t, me, taco, text, scale, matrix);
-    // 5: the badges' tallies of the day.
-    const Atom badges = get(t, module, "challengeManager");
-    call(t, badges, "recordTagged", { textAtom(t, "piggybank"), intToAtom(1) });
-    game::call(t, badges, "recordServiceQuality", { call(t, user, "getTodayTotalAverage") });
-    // 6-11: what the score panel shows, read before the save clears today.
+    // The badges' tallies of the day.
+    const Atom badges = get(t, module, gamelib::members::GameModule::challengeManager);
+    call(t, badges, gamelib::members::ChallengeManager::recordTagged,
+        { textAtom(t, "piggybank"), intToAtom(1) });
+    game::call(t, badges, gamelib::members::ChallengeManager::recordServiceQuality,
+        { call(t, user, gamelib::members::UserData::getTodayTotalAverage) });
+    // What the score panel shows, read before the save clears today.
     const Atom score = get(t, clip, "scoreclip");
-    setText(t, get(t, score, "todaytips"), "num_txt", call(t, user, "getTipsToday", { kTrueAtom }));
-    setText(
-        t, get(t, score, "totaltips"), "num_txt", call(t, user, "getTipsTotal", { kTrueAtom, kTrueAtom }));
-    setText(t, get(t, score, "weeklypay"), "num_txt", call(t, user, "getWeeklyWage", { kTrueAtom }));
+    setText(t, get(t, score, "todaytips"), "num_txt",
+        call(t, user, gamelib::members::UserData::getTipsToday, { kTrueAtom }));
+    setText(t, get(t, score, "totaltips"), "num_txt",
+        call(t, user, gamelib::members::UserData::getTipsTotal, { kTrueAtom, kTrueAtom }));
+    setText(t, get(t, score, "weeklypay"), "num_txt",
+        call(t, user, gamelib::members::UserData::getWeeklyWage, { kTrueAtom }));
     const auto numberOf = [&](const char* getter, std::initializer_list<Atom> args) {
         return t->core()->atomToNumber(call(t, user, getter, args));
     };
     screen.setOldTotalPoints(numberOf("getTotalPoints", { kFalseAtom }));
     screen.setNewTotalPoints(numberOf("getTotalPoints", { kTrueAtom }));
-    setText(t, get(t, score, "todaypoints"), "num_txt", withCommas(t, call(t, user, "getTodayTotalScore")));
+    setText(t, get(t, score, "todaypoints"), "num_txt",
+        withCommas(t, call(t, user, gamelib::members::UserData::getTodayTotalScore)));
     setText(t, get(t, score, "totalpoints"), "num_txt", withCommas(t, number(t, screen.oldTotalPoints())));
     screen.setOldBarPercentage(numberOf("getCurrentPointPercentage", { kFalseAtom }));
     screen.setNewBarPercentage(numberOf("getCurrentPointPercentage", { kTrueAtom }));
     screen.setInitialRank(numberOf("getRank", {}));
-    setText(t, get(t, score, "rank"), "num_txt", call(t, user, "getRank"));
+    setText(t, get(t, score, "rank"), "num_txt", call(t, user, gamelib::members::UserData::getRank));
     screen.setScoreToday(numberOf("getTodayTotalScore", {}));
-    screen.setCustomersToday(numberAt(t, user, "todayCustomers"));
-    // 12: the day is committed; a promotion fills the bar.
-    const double rank = t->core()->atomToNumber(call(t, user, "saveScores"));
+    screen.setCustomersToday(numberAt(t, user, gamelib::members::UserData::todayCustomers));
+    // The day is committed; a promotion fills the bar.
+    const double rank = t->core()->atomToNumber(call(t, user, gamelib::members::UserData::saveScores));
     screen.setShowRankUpgrade(rank > screen.initialRank());
     if (screen.showRankUpgrade())
         screen.setNewBarPercentage(1);
     // 13-16
     const Atom title = get(t, get(t, score, "ranktitle"), "title_txt");
-    set(t, title, "text", asText(t, call(t, user, "getRankTitle")));
-    call(t, definition(t, "quillane.api.utils.StringUtility"), "resizeTextToFit",
-        { title, call(t, user, "getRankTitle"), intToAtom(5), textAtom(t, "center") });
+    set(t, title, "text", asText(t, call(t, user, gamelib::members::UserData::getRankTitle)));
+    call(t, definition(t, "quillane.api.utils.StringUtility"),
+        gamelib::members::StringUtility::resizeTextToFit,
+        { title, call(t, user, gamelib::members::UserData::getRankTitle), intToAtom(5),
+            textAtom(t, "center") });
     set(t, get(t, get(t, score, "totalpoints"), "bar"), "scaleX", number(t, screen.oldBarPercentage()));
-    set(t, user, "playedALevel", kTrueAtom);
-    set(t, user, "playedLevelsToday", number(t, numberAt(t, user, "playedLevelsToday") + 1));
+    set(t, user, gamelib::members::UserData::playedALevel, kTrueAtom);
+    set(t, user, gamelib::members::UserData::playedLevelsToday,
+        number(t, numberAt(t, user, gamelib::members::UserData::playedLevelsToday) + 1));
     call(t, score, "gotoAndStop", { intToAtom(1) });
     // 17-20
-    call(t, me, "updateLayout");
-    call(t, get(t, module, "apiHelper"), "addEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
-    call(t, me, "initBackdrop");
-    call(t, get(t, module, "soundManager"), "switchMusic", { textAtom(t, "other") });
+    call(t, me, gamelib::members::EndOfDayScreen::updateLayout);
+    call(t, get(t, module, gamelib::members::GameModule::apiHelper), "addEventListener",
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::EndOfDayScreen::updateLayout) });
+    call(t, me, gamelib::members::EndOfDayScreen::initBackdrop);
+    call(t, get(t, module, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::switchMusic, { textAtom(t, "other") });
     call(t, taco, "gotoAndPlay", { intToAtom(2) });
-    // 21-22: the waiter, once hired, under the worker.
-    if (get(t, user, "didCreateWaiter") == kTrueAtom) {
-        const Atom waiter = newAvatar(t, self, "waiterData", screen.waiterX(), screen.waiterY());
-        set(t, me, "waiter", waiter);
+    // The waiter, once hired, under the worker.
+    if (get(t, user, gamelib::members::UserData::didCreateWaiter) == kTrueAtom) {
+        const Atom waiter = newAvatar(
+            t, self, gamelib::members::GameModule::waiterData, screen.waiterX(), screen.waiterY());
+        set(t, me, gamelib::members::EndOfDayScreen::waiter, waiter);
         call(t, waiter, "playAnimation", { textAtom(t, "standoffset") });
         set(t, get(t, clip, "servershadow"), "visible", kTrueAtom);
     } else {
         set(t, get(t, clip, "servershadow"), "visible", kFalseAtom);
     }
     const Atom worker = newAvatar(t, self, "workerData", screen.workerX(), screen.workerY());
-    set(t, me, "worker", worker);
+    set(t, me, gamelib::members::EndOfDayScreen::worker, worker);
     call(t, worker, "playAnimation", { textAtom(t, "stand") });
     // 23-25
-    call(t, clip, "addEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
-    call(t, get(t, module, "apiHelper"), "submitStats");
+    call(t, clip, "addEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::EndOfDayScreen::updateScreen) });
+    call(
+        t, get(t, module, gamelib::members::GameModule::apiHelper), gamelib::members::APIHelper::submitStats);
     call(t, get(t, clip, "skip_btn"), "addEventListener",
-        { textAtom(t, "mouseDown"), method(t, me, "clickSkip") });
+        { textAtom(t, "mouseDown"), method(t, me, gamelib::members::EndOfDayScreen::clickSkip) });
 }
 
 void EndOfDayScreen_clickSkip(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     endofday::play(t, self, "buttonclick.wav");
-    set(t, get(t, get(t, self->toAtom(), "clip"), "skip_btn"), "visible", kFalseAtom);
-    call(t, self->toAtom(), "startClosingScreen");
+    set(t, get(t, get(t, self->toAtom(), gamelib::members::EndOfDayScreen::clip), "skip_btn"), "visible",
+        kFalseAtom);
+    call(t, self->toAtom(), gamelib::members::EndOfDayScreen::startClosingScreen);
 }
 
 void EndOfDayScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
 {
     using namespace endofday;
     Toplevel* t = self->toplevel();
-    const Atom clip = get(t, self->toAtom(), "clip");
+    const Atom clip = get(t, self->toAtom(), gamelib::members::EndOfDayScreen::clip);
     Screen screen(self);
     screen.setWorkerX(xFor(t, 76, 50, 37));
     screen.setWaiterX(xFor(t, 115, 121, 117));
@@ -354,7 +376,8 @@ void EndOfDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* en
     game::guarded([&] {
         for (ScriptObject* avatar : { screen.worker(), screen.waiter() })
             if (avatar)
-                game::call(t, avatar->toAtom(), "animateModel", { kNullAtom });
+                game::call(t, avatar->toAtom(), gamelib::members::verodIred_models_Worker::animateModel,
+                    { kNullAtom });
         const Atom clip = screen.clip()->toAtom();
         const Atom taco = get(t, clip, "taco");
         const Atom score = get(t, clip, "scoreclip");
@@ -362,7 +385,7 @@ void EndOfDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* en
         const double scoreFrame = numberAt(t, score, "currentFrame");
         if (tacoFrame == numberAt(t, taco, "totalFrames") && scoreFrame == 1) {
             call(t, score, "gotoAndPlay", { intToAtom(2) });
-            call(t, moduleOf(self), "runGarbageCollection");
+            call(t, moduleOf(self), gamelib::members::GameModule::runGarbageCollection);
         } else if (scoreFrame == 1) {
             if (std::find(std::begin(kDropFrames), std::end(kDropFrames), tacoFrame) != std::end(kDropFrames))
                 play(t, self, "droptopping.wav");
@@ -375,11 +398,11 @@ void EndOfDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* en
         // removes this screen.
         const Atom curtains = get(t, clip, "curtains");
         if (numberAt(t, curtains, "currentFrame") == numberAt(t, curtains, "totalFrames")) {
-            call(
-                t, clip, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
-            call(t, moduleOf(self), "showMiniGameScreen", { textAtom(t, "") });
+            call(t, clip, "removeEventListener",
+                { textAtom(t, "enterFrame"), method(t, me, gamelib::members::EndOfDayScreen::updateScreen) });
+            call(t, moduleOf(self), gamelib::members::GameModule::showMiniGameScreen, { textAtom(t, "") });
             if (screen.gameObj())
-                call(t, moduleOf(self), "removeEndOfDayScreen");
+                call(t, moduleOf(self), gamelib::members::GameModule::removeEndOfDayScreen);
         }
     });
 }
@@ -391,7 +414,7 @@ void EndOfDayScreen_startClosingScreen(ScriptObject* self, MethodEnv*)
     if (screen.isClosingScreen())
         return;
     screen.setIsClosingScreen(true);
-    const Atom clip = get(t, self->toAtom(), "clip");
+    const Atom clip = get(t, self->toAtom(), gamelib::members::EndOfDayScreen::clip);
     call(t, get(t, clip, "curtains"), "gotoAndPlay", { intToAtom(2) });
     set(t, get(t, clip, "skip_btn"), "visible", kFalseAtom);
 }
@@ -401,18 +424,18 @@ void EndOfDayScreen_destroy(ScriptObject* self, MethodEnv*)
     using namespace endofday;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom clip = get(t, me, "clip");
+    const Atom clip = get(t, me, gamelib::members::EndOfDayScreen::clip);
     // 1-2
     call(t, get(t, clip, "skip_btn"), "removeEventListener",
-        { textAtom(t, "mouseDown"), method(t, me, "clickSkip") });
-    call(t, get(t, moduleOf(self), "apiHelper"), "removeEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
-    const Atom channel = get(t, me, "earnPointsSound");
+        { textAtom(t, "mouseDown"), method(t, me, gamelib::members::EndOfDayScreen::clickSkip) });
+    call(t, get(t, moduleOf(self), gamelib::members::GameModule::apiHelper), "removeEventListener",
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::EndOfDayScreen::updateLayout) });
+    const Atom channel = get(t, me, gamelib::members::EndOfDayScreen::earnPointsSound);
     if (!atomIsNullOrUndefined(channel)) {
         call(t, channel, "stop");
-        set(t, me, "earnPointsSound", kNullAtom);
+        set(t, me, gamelib::members::EndOfDayScreen::earnPointsSound, kNullAtom);
     }
-    // 3: each text picture on its own, so that one failing frees the rest.
+    // Each text picture on its own, so that one failing frees the rest.
     for (const TallyText& text :
         { kTallyTexts[5], kTallyTexts[1], kTallyTexts[2], kTallyTexts[3], kTallyTexts[4], kTallyTexts[0] })
         game::guarded([&] {
@@ -424,29 +447,30 @@ void EndOfDayScreen_destroy(ScriptObject* self, MethodEnv*)
             call(t, get(t, bitmap, "parent"), "removeChild", { bitmap });
             set(t, me, text.field, kNullAtom);
         });
-    // 4: the avatars and the backdrop, as one.
+    // The avatars and the backdrop, as one.
     game::guarded([&] {
-        call(t, get(t, me, "worker"), "destroy");
-        set(t, me, "worker", kNullAtom);
-        const Atom waiter = get(t, me, "waiter");
+        call(t, get(t, me, gamelib::members::EndOfDayScreen::worker), "destroy");
+        set(t, me, gamelib::members::EndOfDayScreen::worker, kNullAtom);
+        const Atom waiter = get(t, me, gamelib::members::EndOfDayScreen::waiter);
         if (!atomIsNullOrUndefined(waiter)) {
             call(t, waiter, "destroy");
-            set(t, me, "waiter", kNullAtom);
+            set(t, me, gamelib::members::EndOfDayScreen::waiter, kNullAtom);
         }
-        const Atom backdrop = get(t, me, "backdropBitmap");
+        const Atom backdrop = get(t, me, gamelib::members::EndOfDayScreen::backdropBitmap);
         if (!atomIsNullOrUndefined(backdrop)) {
             call(t, get(t, backdrop, "bitmapData"), "dispose");
             set(t, backdrop, "bitmapData", kNullAtom);
             call(t, get(t, clip, "backdrop_holder"), "removeChild", { backdrop });
         }
     });
-    set(t, me, "backdropBitmap", kNullAtom);
+    set(t, me, gamelib::members::EndOfDayScreen::backdropBitmap, kNullAtom);
     // 5
-    call(t, clip, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
+    call(t, clip, "removeEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::EndOfDayScreen::updateScreen) });
     const Atom parent = get(t, clip, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { clip });
-    set(t, me, "clip", kNullAtom);
+    set(t, me, gamelib::members::EndOfDayScreen::clip, kNullAtom);
     Screen(self).setGameObj(nullptr);
 }
 
@@ -454,18 +478,18 @@ void EndOfDayScreen_initBackdrop(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom holder = get(t, get(t, me, "clip"), "backdrop_holder");
-    const Atom old = get(t, me, "backdropBitmap");
+    const Atom holder = get(t, get(t, me, gamelib::members::EndOfDayScreen::clip), "backdrop_holder");
+    const Atom old = get(t, me, gamelib::members::EndOfDayScreen::backdropBitmap);
     if (!atomIsNullOrUndefined(old)) {
         game::guarded([&] {
             call(t, get(t, old, "bitmapData"), "dispose");
             set(t, old, "bitmapData", kNullAtom);
             call(t, holder, "removeChild", { old });
         });
-        set(t, me, "backdropBitmap", kNullAtom);
+        set(t, me, gamelib::members::EndOfDayScreen::backdropBitmap, kNullAtom);
     }
-    const Atom bitmap = call(t, me, "createLobbyBackdropBitmap");
-    set(t, me, "backdropBitmap", bitmap);
+    const Atom bitmap = call(t, me, gamelib::members::EndOfDayScreen::createLobbyBackdropBitmap);
+    set(t, me, gamelib::members::EndOfDayScreen::backdropBitmap, bitmap);
     call(t, holder, "addChild", { bitmap });
 }
 
@@ -476,14 +500,17 @@ BitmapObject* EndOfDayScreen_createLobbyBackdropBitmap(ScriptObject* self, Metho
     const Atom me = self->toAtom();
     const Atom module = endofday::moduleOf(self);
     // 1
-    const double m
-        = std::min(numberAt(t, me, "backdropDrawMaxUpscale"), numberAt(t, module, "upscaleAmount"));
-    const double lobbyScale = numberAt(t, definition(t, "verodIred.data.GameData"), "LOBBY_SCALE");
-    const double width = std::ceil(numberAt(t, me, "largestBitmapWidth") * m * lobbyScale);
+    const double m = std::min(numberAt(t, me, gamelib::members::EndOfDayScreen::backdropDrawMaxUpscale),
+        numberAt(t, module, gamelib::members::GameModule::upscaleAmount));
+    const double lobbyScale
+        = numberAt(t, definition(t, "verodIred.data.GameData"), gamelib::members::GameData::LOBBY_SCALE);
+    const double width
+        = std::ceil(numberAt(t, me, gamelib::members::EndOfDayScreen::largestBitmapWidth) * m * lobbyScale);
     game::logDebug(t, join(t, { textAtom(t, "Use Bitmap Width: "), number(t, width) }));
-    // 2: the art keeps its wall and floor pieces in its holder.
+    // The art keeps its wall and floor pieces in its holder.
     const Atom backdrop = construct(t, "nowindowBackdropMC");
-    game::dressLobby(t, get(t, backdrop, "holder"), get(t, module, "userData"), 13, 10);
+    game::dressLobby(
+        t, get(t, backdrop, "holder"), get(t, module, gamelib::members::GameModule::userData), 13, 10);
     // 3-4
     const Atom data = construct(t, "vexa.display.BitmapData",
         { number(t, width), number(t, std::trunc(m * 480 * lobbyScale)), kTrueAtom, number(t, 0x00FFFFFF) });

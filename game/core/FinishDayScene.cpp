@@ -3,11 +3,13 @@
 // edge; the worker (and the waiter, once hired) react to the closing music;
 // on the timeline's last frame the street slides out to the left, and the
 // day is over: the module starts the end of the day and removes the scene.
+#include "game/core/DayStreetScene.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
 #include "game/core/StreetBackdrop.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/FinishDayScreen.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -52,17 +54,6 @@ void removeFromParent(Toplevel* t, Atom clip)
         call(t, parent, "removeChild", { clip });
 }
 
-// The street enters from the visible right edge and leaves to one visible
-// width left of the origin.
-void placeEdges(Toplevel* t, ScriptObject* self)
-{
-    const Atom module = moduleOf(self);
-    const double left = numberAt(t, module, "OFFSCREEN_LEFT"), right = numberAt(t, module, "OFFSCREEN_RIGHT");
-    Scene scene(self);
-    scene.setClipStartX(right);
-    scene.setClipEndX(0 - (right - left));
-}
-
 Atom newAvatar(Toplevel* t, Atom module, Atom holder, const char* look)
 {
     return construct(t, "verodIred.models.Worker",
@@ -76,7 +67,7 @@ void FinishDayScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, M
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     finishday::Scene(self).setGameObj(p_gameObj);
-    call(self->toplevel(), self->toAtom(), "setupScreen");
+    call(self->toplevel(), self->toAtom(), gamelib::members::FinishDayScreen::setupScreen);
 }
 
 void FinishDayScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -86,52 +77,44 @@ void FinishDayScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom module = moduleOf(self);
     Scene scene(self);
-    // 1-4: the street off the right edge, in a container of its own, led
-    // in by the blur.
-    placeEdges(t, self);
-    const Atom clip = construct(t, "finishDayMC");
-    set(t, clip, "scaleX", number(t, scene.clipScale()));
-    set(t, clip, "scaleY", number(t, scene.clipScale()));
-    set(t, clip, "x", number(t, scene.clipStartX()));
-    set(t, clip, "y", number(t, scene.clipY()));
-    set(t, me, "clip", clip);
-    const Atom master = construct(t, "vexa.display.MovieClip");
-    set(t, me, "masterClip", master);
-    call(t, get(t, module, "gameOverlay"), "addChild", { master });
-    call(t, master, "addChild", { clip });
-    const Atom blur = construct(t, "blurLeftEdgeMC");
-    set(t, blur, "x", number(t, numberAt(t, clip, "x") + numberAt(t, module, "OFFSCREEN_LEFT")));
-    set(t, me, "blurClip", blur);
-    call(t, master, "addChild", { blur });
-    // 5-8
+    // The street off the right edge, in a container of its own, led in by
+    // the blur.
+    const Atom clip
+        = game::enterStreet<gamelib::members::FinishDayScreen>(t, scene, me, module, "finishDayMC").clip;
+    // It plays, heard for taps, frames and the screen's size, to silence.
     call(t, clip, "play");
-    call(t, clip, "addEventListener", { textAtom(t, "mouseDown"), method(t, me, "clickScreen") });
-    call(t, clip, "addEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
-    call(t, me, "updateLayout", { kNullAtom });
-    call(t, get(t, module, "apiHelper"), "addEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
-    call(t, get(t, module, "soundManager"), "switchMusic", { textAtom(t, "none") });
-    // 9-10: the worker, and the waiter once hired.
+    call(t, clip, "addEventListener",
+        { textAtom(t, "mouseDown"), method(t, me, gamelib::members::FinishDayScreen::clickScreen) });
+    call(t, clip, "addEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::FinishDayScreen::updateScreen) });
+    call(t, me, gamelib::members::FinishDayScreen::updateLayout, { kNullAtom });
+    call(t, get(t, module, gamelib::members::GameModule::apiHelper), "addEventListener",
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::FinishDayScreen::updateLayout) });
+    call(t, get(t, module, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::switchMusic, { textAtom(t, "none") });
+    // The worker, and the waiter once hired.
     const Atom worker = newAvatar(t, module, get(t, clip, "workerholder"), "workerData");
-    set(t, me, "worker", worker);
+    set(t, me, gamelib::members::FinishDayScreen::worker, worker);
     call(t, worker, "playAnimation", { textAtom(t, "finishday") });
     const Atom waiterHolder = get(t, clip, "waiterholder");
-    if (get(t, get(t, module, "userData"), "didCreateWaiter") == kTrueAtom) {
+    if (get(t, get(t, module, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::didCreateWaiter)
+        == kTrueAtom) {
         const Atom waiter = newAvatar(t, module, waiterHolder, "waiterData");
-        set(t, me, "waiter", waiter);
+        set(t, me, gamelib::members::FinishDayScreen::waiter, waiter);
         call(t, waiter, "playAnimation", { textAtom(t, "react2") });
         set(t, waiterHolder, "visible", kTrueAtom);
     } else {
         set(t, waiterHolder, "visible", kFalseAtom);
     }
-    // 11-12
-    call(t, me, "initBackdrop");
+    // The backdrop drawn, and the scene's pace.
+    call(t, me, gamelib::members::FinishDayScreen::initBackdrop);
     set(t, get(t, module, "stage"), "frameRate", intToAtom(30));
 }
 
 void FinishDayScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
 {
-    finishday::placeEdges(self->toplevel(), self);
+    game::placeStreetEdges(self->toplevel(), finishday::Scene(self), finishday::moduleOf(self));
 }
 
 // The closing scene cannot be skipped, in cheat mode or not: its end is the
@@ -145,11 +128,11 @@ void FinishDayScreen_screenFinished(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom module = finishday::moduleOf(self);
-    call(t, get(t, me, "clip"), "removeEventListener",
-        { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
-    set(t, module, "dayIsOver", kTrueAtom);
-    call(t, module, "startEndOfDay");
-    call(t, module, "removeFinishDayScreen");
+    call(t, get(t, me, gamelib::members::FinishDayScreen::clip), "removeEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::FinishDayScreen::updateScreen) });
+    set(t, module, gamelib::members::GameModule::dayIsOver, kTrueAtom);
+    call(t, module, gamelib::members::GameModule::startEndOfDay);
+    call(t, module, gamelib::members::GameModule::removeFinishDayScreen);
 }
 
 void FinishDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* env)
@@ -162,20 +145,22 @@ void FinishDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* e
         return;
     const Atom module = moduleOf(self);
     const Atom clip = scene.clip()->toAtom();
-    // 1: the avatars' layered parts follow their bodies (once they animate).
+    // The avatars' layered parts follow their bodies (once they animate).
     BodyScope s(env);
     for (ScriptObject* avatar : { scene.worker(), scene.waiter() })
         if (avatar)
-            game::call(t, avatar->toAtom(), "animateModel", { kNullAtom });
-    // 2-3: the closing music, then the worker's reaction.
+            game::call(
+                t, avatar->toAtom(), gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
+    // The closing music, then the worker's reaction.
     const double frame = numberAt(t, clip, "currentFrame");
     if (!scene.didPlayMusic() && frame > kMusicAfterFrame) {
-        call(t, get(t, module, "soundManager"), "playMusicClip", { textAtom(t, "endofday.wav") });
+        call(t, get(t, module, gamelib::members::GameModule::soundManager),
+            gamelib::members::SoundManager::playMusicClip, { textAtom(t, "endofday.wav") });
         scene.setDidPlayMusic(true);
     }
     if (frame == kWorkerReactsFrame && scene.worker())
         call(t, scene.worker()->toAtom(), "playAnimation", { textAtom(t, "score_ok") });
-    // 4: the street comes in behind the left blur and, on the last frame,
+    // The street comes in behind the left blur and, on the last frame,
     // leaves behind the right one.
     game::slideStreet(t, self, module, frame == numberAt(t, clip, "totalFrames"));
 }
@@ -185,14 +170,16 @@ void FinishDayScreen_destroy(ScriptObject* self, MethodEnv*)
     using namespace finishday;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom clip = get(t, me, "clip");
-    // 1: the listeners; the frame handler too, so that a scene replaced
+    const Atom clip = get(t, me, gamelib::members::FinishDayScreen::clip);
+    // The listeners; the frame handler too, so that a scene replaced
     // before its end stops.
-    call(t, get(t, moduleOf(self), "apiHelper"), "removeEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
-    call(t, clip, "removeEventListener", { textAtom(t, "mouseDown"), method(t, me, "clickScreen") });
-    call(t, clip, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
-    // 2: the backdrop pictures and their pixels.
+    call(t, get(t, moduleOf(self), gamelib::members::GameModule::apiHelper), "removeEventListener",
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::FinishDayScreen::updateLayout) });
+    call(t, clip, "removeEventListener",
+        { textAtom(t, "mouseDown"), method(t, me, gamelib::members::FinishDayScreen::clickScreen) });
+    call(t, clip, "removeEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::FinishDayScreen::updateScreen) });
+    // The backdrop pictures and their pixels.
     const struct {
         const char* bitmap;
         const char* data;
@@ -210,7 +197,7 @@ void FinishDayScreen_destroy(ScriptObject* self, MethodEnv*)
             set(t, me, picture.data, kNullAtom);
         }
     }
-    // 3: the avatars.
+    // The avatars.
     for (const char* field : { "worker", "waiter" }) {
         const Atom avatar = get(t, me, field);
         if (!atomIsNullOrUndefined(avatar)) {
@@ -218,7 +205,7 @@ void FinishDayScreen_destroy(ScriptObject* self, MethodEnv*)
             set(t, me, field, kNullAtom);
         }
     }
-    // 4: the clips.
+    // The clips.
     for (const char* field : { "clip", "blurClip", "masterClip" }) {
         removeFromParent(t, get(t, me, field));
         set(t, me, field, kNullAtom);

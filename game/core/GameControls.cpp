@@ -4,6 +4,7 @@
 // game is paused or in the background nothing advances.
 #include "gen/game/GameControls.h"
 #include "game/core/ScriptCalls.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -52,11 +53,13 @@ void GameControls_setupGameCycle(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom module = gamecycle::moduleOf(self);
     const Atom me = self->toAtom();
-    call(t, get(t, module, "gameStage"), "addEventListener",
-        { textAtom(t, "enterFrame"), method(t, me, "gameCycle"), kFalseAtom, intToAtom(0), kFalseAtom });
+    call(t, get(t, module, gamelib::members::GameModule::gameStage), "addEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::GameControls::gameCycle), kFalseAtom,
+            intToAtom(0), kFalseAtom });
     const Atom stage = get(t, module, "stage");
     set(t, stage, "focus", stage);
-    call(t, stage, "addEventListener", { textAtom(t, "keyUp"), method(t, me, "keyListener") });
+    call(t, stage, "addEventListener",
+        { textAtom(t, "keyUp"), method(t, me, gamelib::members::GameControls::keyListener) });
 }
 
 void GameControls_removeGameCycle(ScriptObject* self, MethodEnv*)
@@ -64,16 +67,17 @@ void GameControls_removeGameCycle(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom module = gamecycle::moduleOf(self);
     const Atom me = self->toAtom();
-    const Atom gameStage = get(t, module, "gameStage");
+    const Atom gameStage = get(t, module, gamelib::members::GameModule::gameStage);
     if (call(t, gameStage, "hasEventListener", { textAtom(t, "enterFrame") }) == kTrueAtom)
-        call(t, gameStage, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "gameCycle") });
+        call(t, gameStage, "removeEventListener",
+            { textAtom(t, "enterFrame"), method(t, me, gamelib::members::GameControls::gameCycle) });
     call(t, get(t, module, "stage"), "removeEventListener",
-        { textAtom(t, "keyUp"), method(t, me, "keyListener") });
+        { textAtom(t, "keyUp"), method(t, me, gamelib::members::GameControls::keyListener) });
 }
 
 void GameControls_destroy(ScriptObject* self, MethodEnv*)
 {
-    call(self->toplevel(), self->toAtom(), "removeGameCycle");
+    call(self->toplevel(), self->toAtom(), gamelib::members::GameControls::removeGameCycle);
 }
 
 void GameControls_resetKeyFocus(ScriptObject* self, MethodEnv*)

@@ -7,6 +7,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -46,7 +47,8 @@ using game::numberAt;
 Atom pressEvent(Toplevel* t, ScriptObject* self)
 {
     const Atom module = moduleOf(self);
-    return textAtom(t, get(t, module, "isMultiTouch") == kTrueAtom ? "touchBegin" : "mouseDown");
+    return textAtom(t,
+        get(t, module, gamelib::members::GameModule::isMultiTouch) == kTrueAtom ? "touchBegin" : "mouseDown");
 }
 
 void listen(Toplevel* t, ScriptObject* self, Atom target, const char* handler)
@@ -116,8 +118,8 @@ constexpr struct {
 
 double xFor(Toplevel* t, double narrow, double middle, double wide)
 {
-    return t->core()->atomToNumber(call(t, game::definition(t, "quillane.api.utils.CoordUtility"), "getX",
-        { number(t, narrow), number(t, middle), number(t, wide) }));
+    return t->core()->atomToNumber(call(t, game::definition(t, "quillane.api.utils.CoordUtility"),
+        gamelib::members::CoordUtility::getX, { number(t, narrow), number(t, middle), number(t, wide) }));
 }
 
 // One frame of a slide toward target: half the way, then a snap once
@@ -161,7 +163,7 @@ void GameHUD_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     gamehud::Hud(self).setGameObj(p_gameObj);
-    call(self->toplevel(), self->toAtom(), "setupScreen");
+    call(self->toplevel(), self->toAtom(), gamelib::members::GameHUD::setupScreen);
 }
 
 void GameHUD_setupScreen(ScriptObject* self, MethodEnv*)
@@ -171,15 +173,15 @@ void GameHUD_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom module = moduleOf(self);
     Hud hud(self);
-    // 1-3: the clip over every station; the switch buttons start hidden.
+    // The clip over every station; the switch buttons start hidden.
     const Atom clip = construct(t, "hudMC");
-    set(t, me, "clip", clip);
+    set(t, me, gamelib::members::GameHUD::clip, clip);
     set(t, clip, "mouseEnabled", kFalseAtom);
-    call(t, get(t, module, "gameOverlay"), "addChild", { clip });
+    call(t, get(t, module, gamelib::members::GameModule::gameOverlay), "addChild", { clip });
     listen(t, self, child(t, self, "station_left_btn"), "clickStationLeft");
     listen(t, self, child(t, self, "station_right_btn"), "clickStationRight");
-    call(t, me, "updateStationButtons");
-    // 4-6: the markers' alerts, the ticket buttons, pause, special, the top
+    call(t, me, gamelib::members::GameHUD::updateStationButtons);
+    // The markers' alerts, the ticket buttons, pause, special, the top
     // panel and the zoom view.
     for (const char* marker : { "point_order", "point_bake" }) {
         const Atom alert = get(t, child(t, self, marker), "alert");
@@ -193,8 +195,8 @@ void GameHUD_setupScreen(ScriptObject* self, MethodEnv*)
     listen(t, self, child(t, self, "special_btn"), "clickSpecial");
     listen(t, self, child(t, self, "toppanel"), "clickZoomTickets");
     show(t, child(t, self, "zoomholder"), false);
-    set(t, me, "zoomScrollBounds", construct(t, "vexa.geom.Rectangle"));
-    // 7-9: the tip jar, the meter and the phone wait below the screen.
+    set(t, me, gamelib::members::GameHUD::zoomScrollBounds, construct(t, "vexa.geom.Rectangle"));
+    // The tip jar, the meter and the phone wait below the screen.
     const Atom tipjar = child(t, self, "tipjar");
     call(t, tipjar, "gotoAndStop", { intToAtom(1) });
     const Atom tipsInside = get(t, tipjar, "inside");
@@ -216,20 +218,22 @@ void GameHUD_setupScreen(ScriptObject* self, MethodEnv*)
     show(t, phone, false);
     mouseOff(t, phone);
     // 10
-    const Atom userData = get(t, module, "userData");
-    const Atom hireDay = get(t, game::definition(t, "verodIred.data.GameData"), "DAY_TO_HIRE");
-    hud.setCanUsePhone(
-        t->core()->atomToNumber(call(t, userData, "getDay")) >= t->core()->atomToNumber(hireDay));
+    const Atom userData = get(t, module, gamelib::members::GameModule::userData);
+    const Atom hireDay
+        = get(t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::DAY_TO_HIRE);
+    hud.setCanUsePhone(t->core()->atomToNumber(call(t, userData, gamelib::members::UserData::getDay))
+        >= t->core()->atomToNumber(hireDay));
     // 11
-    call(t, me, "updateLayout", { kNullAtom });
-    call(t, get(t, module, "apiHelper"), "addEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
-    // 12: the tutorial's overlay and skip controls on its day only.
+    call(t, me, gamelib::members::GameHUD::updateLayout, { kNullAtom });
+    call(t, get(t, module, gamelib::members::GameModule::apiHelper), "addEventListener",
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::GameHUD::updateLayout) });
+    // The tutorial's overlay and skip controls on its day only.
     const Atom popup = child(t, self, "skiptraining_popup");
     const Atom skip = child(t, self, "skiptraining_btn");
-    if (numberAt(t, userData, "currentDay") == 1 && get(t, module, "training") == kTrueAtom) {
+    if (numberAt(t, userData, gamelib::members::UserData::currentDay) == 1
+        && get(t, module, gamelib::members::GameModule::training) == kTrueAtom) {
         const Atom overlay = construct(t, "trainingMC");
-        set(t, me, "trainingClip", overlay);
+        set(t, me, gamelib::members::GameHUD::trainingClip, overlay);
         call(t, clip, "addChild", { overlay });
         mouseOff(t, overlay);
         call(t, overlay, "gotoAndStop", { intToAtom(1) });
@@ -237,7 +241,7 @@ void GameHUD_setupScreen(ScriptObject* self, MethodEnv*)
         if (!atomIsNullOrUndefined(align))
             set(t, align, "x", get(t, child(t, self, "ticket_right_btn"), "x"));
         call(t, overlay, "addEventListener",
-            { textAtom(t, "enterFrame"), method(t, module, "animateTraining") });
+            { textAtom(t, "enterFrame"), method(t, module, gamelib::members::GameModule::animateTraining) });
         show(t, skip, true);
         show(t, popup, false);
         listen(t, self, skip, "clickSkipTraining");
@@ -265,16 +269,18 @@ void GameHUD_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     set(t, child(t, self, "sidetray"), "x", number(t, hud.sideTrayX()));
     MovieClipObject* module = hud.gameObj();
     if (module && gamelib::GameModuleSlotsAccess<>(module).training() && hud.trainingClip())
-        call(t, module->toAtom(), "alignTrainingElements");
+        call(t, module->toAtom(), gamelib::members::GameModule::alignTrainingElements);
 }
 
 void GameHUD_startHUD(ScriptObject* self, MethodEnv*)
 {
     using namespace gamehud;
     Toplevel* t = self->toplevel();
-    const Atom userData = get(t, moduleOf(self), "userData");
-    show(t, child(t, self, "special_btn"), numberAt(t, userData, "currentSpecial") > -1);
-    call(t, self->toAtom(), "startTransition", { textAtom(t, "order"), intToAtom(-1) });
+    const Atom userData = get(t, moduleOf(self), gamelib::members::GameModule::userData);
+    show(t, child(t, self, "special_btn"),
+        numberAt(t, userData, gamelib::members::UserData::currentSpecial) > -1);
+    call(t, self->toAtom(), gamelib::members::GameHUD::startTransition,
+        { textAtom(t, "order"), intToAtom(-1) });
 }
 
 void GameHUD_updateHUD(ScriptObject* self, MethodEnv*)
@@ -283,15 +289,19 @@ void GameHUD_updateHUD(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Hud hud(self);
     const Atom module = moduleOf(self);
-    // 1: the side tray leaves while serving and comes back elsewhere, unless
+    // The side tray leaves while serving and comes back elsewhere, unless
     // the day has run out of customers and tickets.
     const Atom tray = child(t, self, "sidetray");
     double trayX = numberAt(t, tray, "x");
     if (stationIs(self, "giveOrder") || stationIs(self, "diningGiveOrder")) {
-        if (trayX < numberAt(t, module, "OFFSCREEN_RIGHT") + 150)
+        if (trayX < numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT) + 150)
             set(t, tray, "x", number(t, trayX + 15));
-    } else if (!(call(t, get(t, module, "customerManager"), "outOfCustomers", { kTrueAtom }) == kTrueAtom
-                   && call(t, get(t, module, "ticketManager"), "outOfTickets") == kTrueAtom)) {
+    } else if (!(call(t, get(t, module, gamelib::members::GameModule::customerManager),
+                     gamelib::members::CustomerManager::outOfCustomers, { kTrueAtom })
+                       == kTrueAtom
+                   && call(t, get(t, module, gamelib::members::GameModule::ticketManager),
+                          gamelib::members::TicketManager::outOfTickets)
+                       == kTrueAtom)) {
         if (trayX != hud.sideTrayX()) {
             if (trayX > hud.sideTrayX())
                 trayX -= 15;
@@ -300,7 +310,7 @@ void GameHUD_updateHUD(ScriptObject* self, MethodEnv*)
             set(t, tray, "x", number(t, trayX));
         }
     }
-    // 2: the top panel drops 6 a frame while its inside rises 18.
+    // The top panel drops 6 a frame while its inside rises 18.
     const Atom panel = child(t, self, "toppanel");
     const Atom inside = get(t, panel, "inside");
     const double panelY = numberAt(t, panel, "y");
@@ -329,13 +339,13 @@ void GameHUD_updateHUD(ScriptObject* self, MethodEnv*)
         if (numberAt(t, zoom, "numChildren") == 0 && get(t, zoom, "visible") == kTrueAtom)
             show(t, zoom, false);
     }
-    // 3-4: the tip jar and the meter.
+    // The tip jar and the meter.
     slideInOut(t, child(t, self, "tipjar"), hud.isTipjarActive(), hud.tipjarActiveY(), hud.tipjarOffscreenY(),
         [] {});
     const Atom meter = child(t, self, "ticketmeter");
     slideInOut(
         t, meter, hud.isTicketMeterActive(), hud.ticketmeterActiveY(), hud.ticketmeterOffscreenY(), [] {});
-    // 5: the meter's bar shrinks toward its target and awards at most one
+    // The meter's bar shrinks toward its target and awards at most one
     // game ticket a frame as it passes each third.
     if (hud.isTicketMeterActive() && hud.shouldAnimateTicketMeter()) {
         const Atom bar = get(t, meter, "bar");
@@ -349,8 +359,8 @@ void GameHUD_updateHUD(ScriptObject* self, MethodEnv*)
         } else {
             hud.setShouldAnimateTicketMeter(false);
         }
-        const Atom userData = get(t, module, "userData");
-        const double earned = numberAt(t, userData, "todayNaturalTickets");
+        const Atom userData = get(t, module, gamelib::members::GameModule::userData);
+        const double earned = numberAt(t, userData, gamelib::members::UserData::todayNaturalTickets);
         const char* ticket = nullptr;
         if (scale <= 0.666 && earned < 1)
             ticket = "ticket1";
@@ -359,7 +369,7 @@ void GameHUD_updateHUD(ScriptObject* self, MethodEnv*)
         else if (scale <= 0 && earned < 3)
             ticket = "ticket3";
         if (ticket) {
-            call(t, userData, "earnExtraDailyTicket", { intToAtom(1), kFalseAtom });
+            call(t, userData, gamelib::members::UserData::earnExtraDailyTicket, { intToAtom(1), kFalseAtom });
             const Atom clip = get(t, meter, ticket);
             set(t, clip, "alpha", intToAtom(1));
             const Atom fireworks = get(t, meter, "fireworks");
@@ -367,7 +377,7 @@ void GameHUD_updateHUD(ScriptObject* self, MethodEnv*)
             call(t, fireworks, "gotoAndPlay", { intToAtom(2) });
         }
     }
-    // 6: the phone, on the days it works.
+    // The phone, on the days it works.
     if (hud.canUsePhone()) {
         const Atom phone = child(t, self, "phone");
         slideInOut(t, phone, hud.isPhoneActive(), hud.phoneActiveY(), hud.phoneOffscreenY(),
@@ -383,20 +393,21 @@ void GameHUD_destroy(ScriptObject* self, MethodEnv* env)
     const Atom module = moduleOf(self);
     BodyScope s(env);
     s.tryCatch([&] {
-        call(t, get(t, module, "apiHelper"), "removeEventListener",
-            { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
-        set(t, get(t, module, "gameStage"), "mouseChildren", kTrueAtom);
-        call(t, me, "removeContextTraining", { kNullAtom });
+        call(t, get(t, module, gamelib::members::GameModule::apiHelper), "removeEventListener",
+            { textAtom(t, "screenResized"), method(t, me, gamelib::members::GameHUD::updateLayout) });
+        set(t, get(t, module, gamelib::members::GameModule::gameStage), "mouseChildren", kTrueAtom);
+        call(t, me, gamelib::members::GameHUD::removeContextTraining, { kNullAtom });
         for (const auto& press : kPresses)
             unlisten(t, self, pressTarget(t, self, press.path), press.handler);
     });
     Hud hud(self);
     if (MovieClipObject* overlay = hud.trainingClip()) {
-        call(t, get(t, me, "clip"), "removeChild", { overlay->toAtom() });
-        set(t, me, "trainingClip", kNullAtom);
+        call(t, get(t, me, gamelib::members::GameHUD::clip), "removeChild", { overlay->toAtom() });
+        set(t, me, gamelib::members::GameHUD::trainingClip, kNullAtom);
     }
-    call(t, get(t, module, "gameOverlay"), "removeChild", { get(t, me, "clip") });
-    set(t, me, "clip", kNullAtom);
+    call(t, get(t, module, gamelib::members::GameModule::gameOverlay), "removeChild",
+        { get(t, me, gamelib::members::GameHUD::clip) });
+    set(t, me, gamelib::members::GameHUD::clip, kNullAtom);
     hud.setGameObj(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/core/ScriptValues.h"
 #include "game/core/quillane/api/utils/StudioText.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -97,7 +98,7 @@ void alignAnchors(Toplevel* t, ScriptObject* self, Atom overlay)
             x(clip);
     };
     const auto toX = [&](double x) { return [t, x](Atom clip) { set(t, clip, "x", number(t, x)); }; };
-    const Atom order = get(t, gamehud::moduleOf(self), "orderScreen");
+    const Atom order = get(t, gamehud::moduleOf(self), gamelib::members::GameModule::orderScreen);
     place("align_blueribbon", [&](Atom clip) {
         if (!atomIsNullOrUndefined(order))
             set(t, clip, "x",
@@ -115,7 +116,7 @@ void alignAnchors(Toplevel* t, ScriptObject* self, Atom overlay)
 // exactly three cookies.
 void pointAtFullPlate(Toplevel* t, ScriptObject* self, Atom overlay)
 {
-    const Atom bake = get(t, gamehud::moduleOf(self), "bakeScreen");
+    const Atom bake = get(t, gamehud::moduleOf(self), gamelib::members::GameModule::bakeScreen);
     if (atomIsNullOrUndefined(bake))
         return;
     const Atom plates = get(t, bake, "plates");
@@ -143,7 +144,10 @@ void GameHUD_showContextTraining(ScriptObject* self, String* p_name, MethodEnv*)
             t, join(t, { textAtom(t, "Error - Context Training Doesn't Exist Yet: "), nameAtom(p_name) }));
         const Atom module = gamehud::moduleOf(self);
         game::guarded([&] {
-            call(t, get(t, get(t, module, "apiHelper"), "api"), "showMessageBar",
+            call(t,
+                get(t, get(t, module, gamelib::members::GameModule::apiHelper),
+                    gamelib::members::APIHelper::api),
+                "showMessageBar",
                 { join(t, { textAtom(t, "Training Doesn't Exist Yet: "), nameAtom(p_name) })->toAtom() });
         });
         game::guarded([&] { dropOverlay(t, self); });

@@ -8,6 +8,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/core/ScriptValues.h"
 #include "gen/game/GameHUD.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -74,8 +75,8 @@ void playOutIfShown(Toplevel* t, Atom clip, Atom from)
 void GameHUD_adjustTipJarCoins(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom userData = get(t, gamehud::moduleOf(self), "userData");
-    const double tips = hudnotices::numberOf(t, call(t, userData, "getTipsToday"));
+    const Atom userData = get(t, gamehud::moduleOf(self), gamelib::members::GameModule::userData);
+    const double tips = hudnotices::numberOf(t, call(t, userData, gamelib::members::UserData::getTipsToday));
     call(t, get(t, get(t, gamehud::child(t, self, "tipjar"), "inside"), "coins"), "gotoAndStop",
         { number(t, hudnotices::coinLevel(tips)) });
 }
@@ -83,7 +84,7 @@ void GameHUD_adjustTipJarCoins(ScriptObject* self, MethodEnv*)
 void GameHUD_showTipjarBurst(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, self->toAtom(), "adjustTipJarCoins");
+    call(t, self->toAtom(), gamelib::members::GameHUD::adjustTipJarCoins);
     call(t, gamehud::child(t, self, "tipjar"), "gotoAndPlay", { intToAtom(2) });
 }
 
@@ -156,9 +157,11 @@ void GameHUD_showCustomerAlert(
     const Atom module = gamehud::moduleOf(self);
     bool ring = true;
     game::guarded([&] {
-        const Atom userData = get(t, module, "userData");
-        if (call(t, userData, "hasBonus", { textAtom(t, "doorbell") }) == kTrueAtom) {
-            const Atom line = get(t, get(t, module, "customerManager"), "orderline");
+        const Atom userData = get(t, module, gamelib::members::GameModule::userData);
+        if (call(t, userData, gamelib::members::UserData::hasBonus, { textAtom(t, "doorbell") })
+            == kTrueAtom) {
+            const Atom line = get(t, get(t, module, gamelib::members::GameModule::customerManager),
+                gamelib::members::CustomerManager::orderline);
             if (numberOf(t, get(t, line, "length")) == 0) {
                 ring = false;
                 return;
@@ -175,7 +178,8 @@ void GameHUD_showCustomerAlert(
         return;
     const char* sound = p_isWaiter ? "waiter_bell.wav" : !p_isPhoneOrder ? "doorchime.wav" : nullptr;
     if (sound)
-        call(t, get(t, module, "soundManager"), "playSound", { textAtom(t, sound) });
+        call(t, get(t, module, gamelib::members::GameModule::soundManager),
+            gamelib::members::SoundManager::playSound, { textAtom(t, sound) });
 }
 
 void GameHUD_hideAlertTimers(ScriptObject* self, MethodEnv*)

@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "gen/game/GameHUD.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptException.h"
@@ -73,14 +74,14 @@ void GameHUD_startTransition(ScriptObject* self, String* p_toScreen, double p_di
     if (current)
         call(t, get(t, gamehud::moduleOf(self), current), "deactivateScreen", { number(t, p_direction) });
     else
-        call(t, self->toAtom(), "triggerTransition");
-    call(t, self->toAtom(), "hideStationButtons");
+        call(t, self->toAtom(), gamelib::members::GameHUD::triggerTransition);
+    call(t, self->toAtom(), gamelib::members::GameHUD::hideStationButtons);
     if (!gamehud::is(p_toScreen, "giveOrder") && !gamehud::is(p_toScreen, "diningGiveOrder"))
         hud.setIsTipjarActive(false);
     if (!gamehud::is(p_toScreen, "order"))
         hud.setIsPhoneActive(false);
     if (current && !gamehud::is(hud.whichContextTraining(), "none"))
-        call(t, self->toAtom(), "removeContextTraining", { kNullAtom });
+        call(t, self->toAtom(), gamelib::members::GameHUD::removeContextTraining, { kNullAtom });
 }
 
 namespace gamehud {
@@ -91,24 +92,29 @@ void checkHints(Toplevel* t, ScriptObject* self, String* target)
 {
     const Atom me = self->toAtom();
     const Atom module = moduleOf(self);
-    const Atom userData = get(t, module, "userData");
+    const Atom userData = get(t, module, gamelib::members::GameModule::userData);
     Hud hud(self);
     const auto trained = [&](const char* hint) {
-        return call(t, userData, "hasTrained", { textAtom(t, hint) }) == kTrueAtom;
+        return call(t, userData, gamelib::members::UserData::hasTrained, { textAtom(t, hint) }) == kTrueAtom;
     };
     const auto show = [&](const char* hint, bool mark) {
-        call(t, me, "showContextTraining", { textAtom(t, hint) });
+        call(t, me, gamelib::members::GameHUD::showContextTraining, { textAtom(t, hint) });
         if (mark)
-            call(t, userData, "setTrained", { textAtom(t, hint) });
+            call(t, userData, gamelib::members::UserData::setTrained, { textAtom(t, hint) });
     };
     const auto numberOf = [&](Atom value) { return t->core()->atomToNumber(value); };
-    const bool waitingToEnd = get(t, get(t, module, "orderScreen"), "isWaitingToEnd") == kTrueAtom;
+    const bool waitingToEnd = get(t, get(t, module, gamelib::members::GameModule::orderScreen),
+                                  gamelib::members::OrderScreen::isWaitingToEnd)
+        == kTrueAtom;
     if (is(target, "order")) {
-        const double day = numberOf(call(t, userData, "getDay"));
-        const double rank = numberOf(call(t, userData, "getRank"));
+        const double day = numberOf(call(t, userData, gamelib::members::UserData::getDay));
+        const double rank = numberOf(call(t, userData, gamelib::members::UserData::getRank));
         const bool manyTickets
-            = numberOf(get(t, get(t, get(t, module, "ticketManager"), "tickets"), "length")) > 1;
-        if (call(t, userData, "hasRibbon") == kTrueAtom && !trained("ribbon") && !waitingToEnd)
+            = numberOf(get(t, get(t, get(t, module, gamelib::members::GameModule::ticketManager), "tickets"),
+                  "length"))
+            > 1;
+        if (call(t, userData, gamelib::members::UserData::hasRibbon) == kTrueAtom && !trained("ribbon")
+            && !waitingToEnd)
             return show("ribbon", true);
         if (!trained("ticketbuttons") && day > 1 && manyTickets)
             return show("ticketbuttons", false);
@@ -120,7 +126,9 @@ void checkHints(Toplevel* t, ScriptObject* self, String* target)
             return show("clothingbonus", true);
     }
     if (!waitingToEnd && hud.shouldCheckStickerTraining() && !trained("stickeropenmenu")
-        && call(t, get(t, module, "customerData"), "anyCustomersHaveGiftBox", { kTrueAtom }) == kTrueAtom) {
+        && call(t, get(t, module, gamelib::members::GameModule::customerData),
+               gamelib::members::CustomerData::anyCustomersHaveGiftBox, { kTrueAtom })
+            == kTrueAtom) {
         logDebug(t, text(t, "Show Sticker Open Menu"));
         show("stickeropenmenu", false);
         hud.setShouldCheckStickerTraining(false);
@@ -149,14 +157,16 @@ void GameHUD_triggerTransition(ScriptObject* self, MethodEnv*)
         if (const char* field = gamehud::screenField(target)) {
             call(t, get(t, module, field), "activateScreen", { number(t, hud.transitionDirection()) });
             if (gamehud::is(target, "order"))
-                call(t, module, "finishTrainingStep", { number(t, 9), number(t, 34) });
+                call(t, module, gamelib::members::GameModule::finishTrainingStep,
+                    { number(t, 9), number(t, 34) });
             else if (gamehud::is(target, "build"))
-                call(t, module, "finishTrainingStep", { number(t, 20) });
+                call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 20) });
             else if (gamehud::is(target, "giveOrder"))
-                call(t, module, "finishTrainingStep", { number(t, 33) });
+                call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 33) });
         } else if (gamehud::is(target, "ending")) {
-            call(t, get(t, module, "bakeScreen"), "checkForEndingFoods");
-            call(t, module, "showFinishDayScreen");
+            call(t, get(t, module, gamelib::members::GameModule::bakeScreen),
+                gamelib::members::BakeScreen::checkForEndingFoods);
+            call(t, module, gamelib::members::GameModule::showFinishDayScreen);
         }
         gamehud::checkHints(t, self, target);
     } catch (const ScriptException& e) {
@@ -177,7 +187,7 @@ void GameHUD_triggerTransition(ScriptObject* self, MethodEnv*)
 void GameHUD_finishTransition(ScriptObject* self, MethodEnv*)
 {
     gamehud::Hud(self).setDuringTransition(false);
-    call(self->toplevel(), self->toAtom(), "updateStationButtons");
+    call(self->toplevel(), self->toAtom(), gamelib::members::GameHUD::updateStationButtons);
 }
 
 namespace gamehud {
@@ -223,23 +233,28 @@ void clickStation(
     const Atom me = self->toAtom();
     const Atom module = gamehud::moduleOf(self);
     game::logInfo(t, text(t, traceText));
-    if (get(t, get(t, module, "ticketManager"), "isDraggingTicket") == kTrueAtom)
+    if (get(t, get(t, module, gamelib::members::GameModule::ticketManager),
+            gamelib::members::TicketManager::isDraggingTicket)
+        == kTrueAtom)
         return;
     gamehud::Hud hud(self);
-    if (hud.isZoomMode() || call(t, me, "canClickInTraining", { event }) != kTrueAtom
+    if (hud.isZoomMode() || call(t, me, gamelib::members::GameHUD::canClickInTraining, { event }) != kTrueAtom
         || hud.duringTransition())
         return;
     for (const Switch& move : moves) {
         if (!gamehud::is(hud.currentStation(), move.from))
             continue;
-        call(t, me, "startTransition", { textAtom(t, move.to), number(t, direction) });
+        call(t, me, gamelib::members::GameHUD::startTransition,
+            { textAtom(t, move.to), number(t, direction) });
         if (move.stepCount == 1)
-            call(t, module, "finishTrainingStep", { number(t, move.steps[0]) });
+            call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, move.steps[0]) });
         else
-            call(t, module, "finishTrainingStep", { number(t, move.steps[0]), number(t, move.steps[1]) });
+            call(t, module, gamelib::members::GameModule::finishTrainingStep,
+                { number(t, move.steps[0]), number(t, move.steps[1]) });
         break;
     }
-    call(t, get(t, module, "soundManager"), "playSound", { textAtom(t, "buttonclick.wav") });
+    call(t, get(t, module, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(t, "buttonclick.wav") });
 }
 
 } // namespace gamehud

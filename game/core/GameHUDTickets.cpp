@@ -6,6 +6,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
 #include "gen/game/GameHUD.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptException.h"
@@ -60,8 +61,8 @@ bool multiTouch(ScriptObject* self)
 
 void playSound(ScriptObject* self, std::string_view name)
 {
-    call(self->toplevel(), moduleField(self, "soundManager"), "playSound",
-        { textAtom(self->toplevel(), name) });
+    call(self->toplevel(), moduleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(self->toplevel(), name) });
 }
 
 // The order-taking and serving scenes, where the rail is not the player's.
@@ -88,13 +89,15 @@ void finishHint(ScriptObject* self, const char* hint)
     String* shown = Hud(self).whichContextTraining();
     if (!isText(t, shown ? shown->toAtom() : kNullAtom, hint))
         return;
-    call(t, moduleField(self, "userData"), "setTrained", { textAtom(t, hint) });
-    call(t, self->toAtom(), "removeContextTraining", { kNullAtom });
+    call(t, moduleField(self, gamelib::members::GameModule::userData), gamelib::members::UserData::setTrained,
+        { textAtom(t, hint) });
+    call(t, self->toAtom(), gamelib::members::GameHUD::removeContextTraining, { kNullAtom });
 }
 
 void stepTicket(ScriptObject* self, double direction)
 {
-    call(self->toplevel(), self->toAtom(), "changeActiveTicket", { number(self->toplevel(), direction) });
+    call(self->toplevel(), self->toAtom(), gamelib::members::GameHUD::changeActiveTicket,
+        { number(self->toplevel(), direction) });
     finishHint(self, "ticketbuttons");
 }
 
@@ -123,22 +126,24 @@ void changeActiveTicket(ScriptObject* self, double p_direction, bool p_force)
 {
     Toplevel* t = self->toplevel();
     Hud hud(self);
-    const Atom rail = moduleField(self, "ticketManager");
+    const Atom rail = moduleField(self, gamelib::members::GameModule::ticketManager);
     if (!p_force
-        && (hud.isZoomMode() || isTrue(get(t, rail, "isDraggingTicket"))
-            || isTrue(moduleField(self, "isPaused")) || hud.duringTransition() || inScene(self)))
+        && (hud.isZoomMode() || isTrue(get(t, rail, gamelib::members::TicketManager::isDraggingTicket))
+            || isTrue(moduleField(self, gamelib::members::GameModule::isPaused)) || hud.duringTransition()
+            || inScene(self)))
         return;
-    const Atom hanging = get(t, rail, "hangerTicket");
+    const Atom hanging = get(t, rail, gamelib::members::TicketManager::hangerTicket);
     const double current = atomIsNullOrUndefined(hanging) ? 0 : numberOf(t, hanging, "ticketNumber");
-    const Atom next = call(t, rail, "getNextTicket", { number(t, current), number(t, p_direction) });
+    const Atom next = call(t, rail, gamelib::members::TicketManager::getNextTicket,
+        { number(t, current), number(t, p_direction) });
     if (atomIsNullOrUndefined(next))
         return;
     if (!atomIsNullOrUndefined(hanging)) {
-        call(t, hanging, "moveToLine", { kFalseAtom });
-        set(t, rail, "hangerTicket", kNullAtom);
+        call(t, hanging, gamelib::members::Ticket::moveToLine, { kFalseAtom });
+        set(t, rail, gamelib::members::TicketManager::hangerTicket, kNullAtom);
     }
-    set(t, rail, "hangerTicket", next);
-    call(t, next, "moveToHanger", { kFalseAtom });
+    set(t, rail, gamelib::members::TicketManager::hangerTicket, next);
+    call(t, next, gamelib::members::Ticket::moveToHanger, { kFalseAtom });
     playSound(self, "dropticket.wav");
 }
 
@@ -147,18 +152,20 @@ void clickZoomTickets(ScriptObject* self, Atom p_arg0)
     Toplevel* t = self->toplevel();
     Hud hud(self);
     const Atom module = moduleOf(self);
-    const Atom rail = moduleField(self, "ticketManager");
+    const Atom rail = moduleField(self, gamelib::members::GameModule::ticketManager);
     // 1
-    if (isTrue(get(t, module, "training")) || isTrue(get(t, rail, "isDraggingTicket"))
-        || isTrue(get(t, module, "isPaused")) || hud.duringTransition() || inScene(self))
+    if (isTrue(get(t, module, gamelib::members::GameModule::training))
+        || isTrue(get(t, rail, gamelib::members::TicketManager::isDraggingTicket))
+        || isTrue(get(t, module, gamelib::members::GameModule::isPaused)) || hud.duringTransition()
+        || inScene(self))
         return;
     const Atom tickets = get(t, rail, "tickets");
     if (atomIsNullOrUndefined(tickets) || numberOf(t, tickets, "length") == 0)
         return;
     const Atom holder = child(self, "zoomholder");
-    // 3: a press while the panel is still closing does nothing.
+    // A press while the panel is still closing does nothing.
     if (hud.isZoomMode()) {
-        call(t, self->toAtom(), "closeZoomTickets");
+        call(t, self->toAtom(), gamelib::members::GameHUD::closeZoomTickets);
         return;
     }
     if (numberOf(t, child(self, "toppanel"), "y") > -30)
@@ -166,31 +173,34 @@ void clickZoomTickets(ScriptObject* self, Atom p_arg0)
     // 2
     set(t, holder, "x", number(t, 0));
     set(t, holder, "visible", kTrueAtom);
-    call(t, rail, "zoomTickets");
+    call(t, rail, gamelib::members::TicketManager::zoomTickets);
     hud.setIsZoomMode(true);
     playSound(self, "trayslide.wav");
     call(t, holder, "addEventListener",
         { textAtom(t, multiTouch(self) ? "touchBegin" : "mouseDown"),
-            game::method(t, self->toAtom(), "clickScrollZoomedTickets") });
+            game::method(t, self->toAtom(), gamelib::members::GameHUD::clickScrollZoomedTickets) });
     // The row can be dragged left by what it exceeds the visible width,
     // and never right of where it starts.
-    const double w = t->core()->atomToNumber(call(t, rail, "getZoomWidth"));
-    const double v = numberOf(t, module, "OFFSCREEN_RIGHT") - numberOf(t, module, "OFFSCREEN_LEFT");
+    const double w = t->core()->atomToNumber(call(t, rail, gamelib::members::TicketManager::getZoomWidth));
+    const double v = numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT)
+        - numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT);
     const double holderX = numberOf(t, holder, "x");
     const bool fits = w < v;
     const Atom bounds = game::construct(t, "vexa.geom.Rectangle",
         { number(t, fits ? holderX : holderX - (w - v)), get(t, holder, "y"), number(t, fits ? 0 : w - v),
             number(t, 0) });
-    set(t, self->toAtom(), "zoomScrollBounds", bounds);
-    set(t, get(t, module, "gameStage"), "mouseChildren", kFalseAtom);
-    const Atom user = get(t, module, "userData");
-    if (t->core()->atomToNumber(call(t, user, "getDay")) >= 2) {
+    set(t, self->toAtom(), gamelib::members::GameHUD::zoomScrollBounds, bounds);
+    set(t, get(t, module, gamelib::members::GameModule::gameStage), "mouseChildren", kFalseAtom);
+    const Atom user = get(t, module, gamelib::members::GameModule::userData);
+    if (t->core()->atomToNumber(call(t, user, gamelib::members::UserData::getDay)) >= 2) {
         String* shown = hud.whichContextTraining();
         if (isText(t, shown ? shown->toAtom() : kNullAtom, "tickettray")) {
-            call(t, user, "setTrained", { textAtom(t, "tickettray") });
-            call(t, self->toAtom(), "removeContextTraining", { kNullAtom });
-            if (!isTrue(call(t, user, "hasTrained", { textAtom(t, "tickettrayclose") })))
-                call(t, self->toAtom(), "showContextTraining", { textAtom(t, "tickettrayclose") });
+            call(t, user, gamelib::members::UserData::setTrained, { textAtom(t, "tickettray") });
+            call(t, self->toAtom(), gamelib::members::GameHUD::removeContextTraining, { kNullAtom });
+            if (!isTrue(call(
+                    t, user, gamelib::members::UserData::hasTrained, { textAtom(t, "tickettrayclose") })))
+                call(t, self->toAtom(), gamelib::members::GameHUD::showContextTraining,
+                    { textAtom(t, "tickettrayclose") });
         }
     }
 }
@@ -201,10 +211,11 @@ void closeZoomTickets(ScriptObject* self)
     playSound(self, "trayslide.wav");
     call(t, child(self, "zoomholder"), "removeEventListener",
         { textAtom(t, multiTouch(self) ? "touchBegin" : "mouseDown"),
-            game::method(t, self->toAtom(), "clickScrollZoomedTickets") });
-    call(t, moduleField(self, "ticketManager"), "stopZoomTickets");
+            game::method(t, self->toAtom(), gamelib::members::GameHUD::clickScrollZoomedTickets) });
+    call(t, moduleField(self, gamelib::members::GameModule::ticketManager),
+        gamelib::members::TicketManager::stopZoomTickets);
     Hud(self).setIsZoomMode(false);
-    set(t, moduleField(self, "gameStage"), "mouseChildren", kTrueAtom);
+    set(t, moduleField(self, gamelib::members::GameModule::gameStage), "mouseChildren", kTrueAtom);
     finishHint(self, "tickettrayclose");
 }
 
@@ -218,8 +229,9 @@ void clickScrollZoomedTickets(ScriptObject* self, Atom p_event)
     hud.setZoomClickStartX(numberOf(t, holder, "x"));
     hud.setZoomMovedX(0);
     hud.setIsDraggingZoom(true);
-    const Atom release = game::method(t, self->toAtom(), "releaseScrollZoomedTickets");
-    const Atom bounds = get(t, self->toAtom(), "zoomScrollBounds");
+    const Atom release
+        = game::method(t, self->toAtom(), gamelib::members::GameHUD::releaseScrollZoomedTickets);
+    const Atom bounds = get(t, self->toAtom(), gamelib::members::GameHUD::zoomScrollBounds);
     if (multiTouch(self)) {
         call(t, moduleOf(self), "addEventListener", { textAtom(t, "touchEnd"), release });
         hud.setZoomTouchPointID(numberOf(t, p_event, "touchPointID"));
@@ -237,7 +249,7 @@ void releaseScrollZoomedTickets(ScriptObject* self, Atom p_arg0)
     const bool touch = multiTouch(self);
     call(t, moduleOf(self), "removeEventListener",
         { textAtom(t, touch ? "touchEnd" : "mouseUp"),
-            game::method(t, self->toAtom(), "releaseScrollZoomedTickets") });
+            game::method(t, self->toAtom(), gamelib::members::GameHUD::releaseScrollZoomedTickets) });
     const Atom holder = child(self, "zoomholder");
     if (touch)
         call(t, holder, "stopTouchDrag", { number(t, hud.zoomTouchPointID()) });
@@ -251,7 +263,7 @@ void clickPause(ScriptObject* self, Atom p_arg0)
     eachPausedStation(self, "quietSoundWhenPaused", { kTrueAtom });
     eachPausedStation(self, "handleStartPausing");
     playSound(self, "buttonclick.wav");
-    call(self->toplevel(), moduleOf(self), "showMenuScreen");
+    call(self->toplevel(), moduleOf(self), gamelib::members::GameModule::showMenuScreen);
 }
 
 // The stations' sounds and timers resume, and the music of the station on
@@ -274,7 +286,8 @@ void closedMenu(ScriptObject* self)
         else if (shown("doughScreen"))
             music = "other";
         if (music)
-            call(t, moduleField(self, "soundManager"), "switchMusic", { textAtom(t, music) });
+            call(t, moduleField(self, gamelib::members::GameModule::soundManager),
+                gamelib::members::SoundManager::switchMusic, { textAtom(t, music) });
     } catch (const ScriptException& e) {
         if (e.isUncatchable())
             throw;
@@ -290,11 +303,12 @@ void clickSpecial(ScriptObject* self, Atom p_arg0)
         && !isTrue(get(t, child(self, "station_right_btn"), "visible")))
         return;
     playSound(self, "buttonclick.wav");
-    call(t, moduleOf(self), "showSpecialPopup", { kTrueAtom });
+    call(t, moduleOf(self), gamelib::members::GameModule::showSpecialPopup, { kTrueAtom });
     String* shown = Hud(self).whichContextTraining();
     if (isText(t, shown ? shown->toAtom() : kNullAtom, "cheatsheet")) {
-        call(t, self->toAtom(), "removeContextTraining", { kNullAtom });
-        call(t, moduleField(self, "userData"), "setTrained", { textAtom(t, "cheatsheet") });
+        call(t, self->toAtom(), gamelib::members::GameHUD::removeContextTraining, { kNullAtom });
+        call(t, moduleField(self, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::setTrained, { textAtom(t, "cheatsheet") });
     }
 }
 

@@ -9,6 +9,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/core/ScriptValues.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -27,7 +28,8 @@ namespace hudtraining {
 
 void playSound(Toplevel* t, ScriptObject* self, const char* name)
 {
-    call(t, get(t, gamehud::moduleOf(self), "soundManager"), "playSound", { textAtom(t, name) });
+    call(t, get(t, gamehud::moduleOf(self), gamelib::members::GameModule::soundManager), "playSound",
+        { textAtom(t, name) });
 }
 
 // An arrow, the station it is pressed at and the steps that allow it.
@@ -50,20 +52,24 @@ using game::numberAt;
 // three cookies of which the dough station has made fewer.
 bool heldForCloser(Toplevel* t, ScriptObject* self, Atom module)
 {
-    if (numberAt(t, get(t, module, "userData"), "currentDay") != 2)
+    if (numberAt(
+            t, get(t, module, gamelib::members::GameModule::userData), gamelib::members::UserData::currentDay)
+        != 2)
         return false;
-    const Atom customers = get(t, module, "customerManager");
-    if (numberAt(t, customers, "totalCustomers")
-        != numberAt(t, get(t, customers, "customerLineup"), "length"))
+    const Atom customers = get(t, module, gamelib::members::GameModule::customerManager);
+    if (numberAt(t, customers, gamelib::members::CustomerManager::totalCustomers)
+        != numberAt(t, get(t, customers, gamelib::members::CustomerManager::customerLineup), "length"))
         return false;
     if (!gamehud::is(gamehud::Hud(self).currentStation(), "dough"))
         return false;
-    const Atom hanger = get(t, get(t, module, "ticketManager"), "hangerTicket");
+    const Atom hanger = get(t, get(t, module, gamelib::members::GameModule::ticketManager),
+        gamelib::members::TicketManager::hangerTicket);
     if (atomIsNullOrUndefined(hanger)
         || numberAt(t, get(t, get(t, hanger, "orderData"), "cookies"), "length") != 3)
         return false;
-    const Atom dough = get(t, module, "doughScreen");
-    return atomIsNullOrUndefined(dough) || numberAt(t, dough, "trainingCookiesMade") < 3;
+    const Atom dough = get(t, module, gamelib::members::GameModule::doughScreen);
+    return atomIsNullOrUndefined(dough)
+        || numberAt(t, dough, gamelib::members::DoughScreen::trainingCookiesMade) < 3;
 }
 
 } // namespace hudtraining
@@ -125,7 +131,7 @@ void GameHUD_clickSkipTraining(ScriptObject* self, Atom, MethodEnv*)
         hudtraining::playSound(t, self, "talkbubble.wav");
         const Atom popup = gamehud::child(t, self, "skiptraining_popup");
         set(t, popup, "visible", kTrueAtom);
-        const Atom clip = get(t, self->toAtom(), "clip");
+        const Atom clip = get(t, self->toAtom(), gamelib::members::GameHUD::clip);
         const double count = t->core()->atomToNumber(get(t, clip, "numChildren"));
         call(t, clip, "setChildIndex", { popup, game::number(t, count - 1) });
     });
@@ -139,7 +145,7 @@ void GameHUD_clickSkipTrainingYes(ScriptObject* self, Atom, MethodEnv* env)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     hudtraining::playSound(t, self, "buttonclick.wav");
-    call(t, me, "removeSkipButtons");
+    call(t, me, gamelib::members::GameHUD::removeSkipButtons);
     MovieClipObject* module = gamehud::Hud(self).gameObj();
     gamelib::GameModuleSlotsAccess<> slots(module);
     if (!slots.training())
@@ -147,14 +153,15 @@ void GameHUD_clickSkipTrainingYes(ScriptObject* self, Atom, MethodEnv* env)
     slots.setTrainingStep(slots.totalTrainingSteps() + 1);
     if (MovieClipObject* overlay = gamehud::Hud(self).trainingClip())
         call(t, overlay->toAtom(), "gotoAndStop", { game::number(t, slots.trainingStep()) });
-    const Atom customers = get(t, module->toAtom(), "customerManager");
-    set(t, customers, "didSkipTraining", kTrueAtom);
-    set(t, customers, "lastSpawnTime", get(t, get(t, module->toAtom(), "controls"), "gameplayTimer"));
-    call(t, module->toAtom(), "skipTraining");
-    const Atom build = get(t, module->toAtom(), "buildScreen");
+    const Atom customers = get(t, module->toAtom(), gamelib::members::GameModule::customerManager);
+    set(t, customers, gamelib::members::CustomerManager::didSkipTraining, kTrueAtom);
+    set(t, customers, gamelib::members::CustomerManager::lastSpawnTime,
+        get(t, get(t, module->toAtom(), "controls"), "gameplayTimer"));
+    call(t, module->toAtom(), gamelib::members::GameModule::skipTraining);
+    const Atom build = get(t, module->toAtom(), gamelib::members::GameModule::buildScreen);
     if (!atomIsNullOrUndefined(build)) {
         BodyScope s(env);
-        game::call(t, build, "handleSkippedTraining");
+        game::call(t, build, gamelib::members::BuildScreen::handleSkippedTraining);
     }
 }
 

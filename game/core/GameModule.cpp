@@ -7,6 +7,7 @@
 #include "game/core/GameModuleParts.h"
 #include "game/core/ScriptCalls.h"
 #include "gen/game/CoordUtility.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -15,6 +16,9 @@
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace tvmplus {
 
@@ -82,47 +86,49 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     gamelib::GameModuleSlotsAccess<> slots(self);
-    // 1-3: the device is iOS; high quality; the stage unscaled, top left.
+    // The device is iOS; high quality; the stage unscaled, top left.
     slots.setIsIOS(true);
     logDebug(t, text(t, " -- iOS: Use HIGH"));
     const Atom stage = get(t, me, "stage");
     const Atom high = platformConstant(t, "vexa.display.StageQuality", "HIGH");
     set(t, stage, "quality", high);
-    set(t, me, "defaultQuality", high);
+    set(t, me, gamelib::members::GameModule::defaultQuality, high);
     logDebug(t,
         join(t,
             { textAtom(t, "Stage Quality: "), get(t, stage, "quality"), textAtom(t, " (Default = "),
-                get(t, me, "defaultQuality"), textAtom(t, ")") }));
+                get(t, me, gamelib::members::GameModule::defaultQuality), textAtom(t, ")") }));
     set(t, stage, "align", platformConstant(t, "vexa.display.StageAlign", "TOP_LEFT"));
     set(t, stage, "scaleMode", platformConstant(t, "vexa.display.StageScaleMode", "NO_SCALE"));
     // 4-5
     slots.setIsMultiTouch(platformConstant(t, "vexa.ui.Multitouch", "supportsTouchEvents") == kTrueAtom);
     call(t, stage, "setAspectRatio", { platformConstant(t, "vexa.display.StageAspectRatio", "LANDSCAPE") });
-    // 6-7: the container every layer lives in, fitted now and on each resize.
-    set(t, me, "resizerClip", newLayer(t, me));
-    call(t, stage, "addEventListener", { textAtom(t, "resize"), method(t, me, "handleResize") });
-    call(t, me, "handleResize", { kNullAtom, intToAtom(-1), intToAtom(-1) });
-    // 8: activation, held weakly.
+    // The container every layer lives in, fitted now and on each resize.
+    set(t, me, gamelib::members::GameModule::resizerClip, newLayer(t, me));
+    call(t, stage, "addEventListener",
+        { textAtom(t, "resize"), method(t, me, gamelib::members::GameModule::handleResize) });
+    call(t, me, gamelib::members::GameModule::handleResize, { kNullAtom, intToAtom(-1), intToAtom(-1) });
+    // Activation, held weakly.
     const Atom application = platformConstant(t, "vexa.desktop.NativeApplication", "nativeApplication");
     if (!atomIsNullOrUndefined(application)) {
         call(t, application, "addEventListener",
-            { textAtom(t, "activate"), method(t, me, "handleAppActivate"), kFalseAtom, intToAtom(0),
-                kTrueAtom });
+            { textAtom(t, "activate"), method(t, me, gamelib::members::GameModule::handleAppActivate),
+                kFalseAtom, intToAtom(0), kTrueAtom });
         call(t, application, "addEventListener",
-            { textAtom(t, "deactivate"), method(t, me, "handleAppDeactivate"), kFalseAtom, intToAtom(0),
-                kTrueAtom });
+            { textAtom(t, "deactivate"), method(t, me, gamelib::members::GameModule::handleAppDeactivate),
+                kFalseAtom, intToAtom(0), kTrueAtom });
     }
     // 9
-    call(t, me, "setupLogging");
-    call(t, definition(t, "quillane.api.utils.CoordUtility"), "setGameModule", { me });
+    call(t, me, gamelib::members::GameModule::setupLogging);
+    call(t, definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::setGameModule,
+        { me });
     logInfo(t, text(t, "Init Game"));
-    // 10: the layers, bottom to top, under the frame art.
-    const Atom resizer = get(t, me, "resizerClip");
-    set(t, me, "gameStage", newLayer(t, resizer));
-    set(t, me, "gameOverlay", newLayer(t, resizer));
-    set(t, me, "badgeOverlay", newLayer(t, resizer));
+    // The layers, bottom to top, under the frame art.
+    const Atom resizer = get(t, me, gamelib::members::GameModule::resizerClip);
+    set(t, me, gamelib::members::GameModule::gameStage, newLayer(t, resizer));
+    set(t, me, gamelib::members::GameModule::gameOverlay, newLayer(t, resizer));
+    set(t, me, gamelib::members::GameModule::badgeOverlay, newLayer(t, resizer));
     call(t, resizer, "addChild", { construct(t, "border_overlay") });
-    // 11: the data objects and managers; the two avatars take no argument.
+    // The data objects and managers; the two avatars take no argument.
     struct Made {
         const char* field;
         const char* cls;
@@ -142,56 +148,99 @@ void GameModule_initGame(MovieClipObject* self, MethodEnv*)
     for (const Made& m : made)
         set(t, me, m.field, m.withModule ? construct(t, m.cls, { me }) : construct(t, m.cls));
     // 12-13
-    const Atom api = get(t, me, "apiHelper");
+    const Atom api = get(t, me, gamelib::members::GameModule::apiHelper);
     call(t, api, "initAPI");
-    call(t, get(t, me, "gameData"), "setPrizes");
+    call(t, get(t, me, gamelib::members::GameModule::gameData), gamelib::members::GameData::setPrizes);
     call(t, api, "initExtensions");
-    set(t, me, "soundManager", construct(t, "verodIred.managers.SoundManager", { me }));
+    set(t, me, gamelib::members::GameModule::soundManager,
+        construct(t, "verodIred.managers.SoundManager", { me }));
     // 14-16
     if (!atomIsNullOrUndefined(stage))
         set(t, stage, "stageFocusRect", kFalseAtom);
-    if (slots.isIOS() && slots.isMultiTouch() && call(t, me, "isOniPad") == kTrueAtom)
-        call(t, me, "addEventListener", { textAtom(t, "touchRollOut"), method(t, me, "onRollOut") });
-    call(t, me, "showSplashScreen", { kTrueAtom });
+    if (slots.isIOS() && slots.isMultiTouch()
+        && call(t, me, gamelib::members::GameModule::isOniPad) == kTrueAtom)
+        call(t, me, "addEventListener",
+            { textAtom(t, "touchRollOut"), method(t, me, gamelib::members::GameModule::onRollOut) });
+    call(t, me, gamelib::members::GameModule::showSplashScreen, { kTrueAtom });
 }
+
+namespace dayobjects {
+
+using Module = gamelib::members::GameModule;
+
+// The objects a day is made of, each once, in the order the day builds
+// them: the cycle and the managers before the catalogue's bitmaps, the
+// screens after. The station upgrades and the tear-down visit them in
+// orders of their own (0: not visited); the dining screens are torn down
+// only where the day has them.
+struct DayObject {
+    const char* field;
+    const char* cls;
+    bool beforeBitmaps;
+    int upgradeRank;
+    int teardownRank;
+    bool optional;
+};
+constexpr DayObject kDayObjects[] = {
+    { Module::controls, "verodIred.events.GameControls", true, 0, 1, false },
+    { Module::customerManager, "verodIred.managers.CustomerManager", true, 0, 2, false },
+    { Module::ticketManager, "verodIred.managers.TicketManager", true, 0, 3, false },
+    { Module::hud, "verodIred.screens.GameHUD", false, 0, 4, false },
+    { Module::orderScreen, "verodIred.screens.OrderScreen", false, 4, 5, false },
+    { Module::doughScreen, "verodIred.screens.DoughScreen", false, 3, 8, false },
+    { Module::bakeScreen, "verodIred.screens.BakeScreen", false, 1, 6, false },
+    { Module::buildScreen, "verodIred.screens.BuildScreen", false, 2, 7, false },
+    { Module::giveOrderScreen, "verodIred.screens.GiveOrderScreen", false, 5, 10, false },
+    { Module::takeOrderScreen, "verodIred.screens.TakeOrderScreen", false, 8, 9, false },
+    { Module::diningGiveOrderScreen, "verodIred.screens.DiningGiveOrderScreen", false, 6, 11, true },
+    { Module::diningTakeOrderScreen, "verodIred.screens.DiningTakeOrderScreen", false, 7, 12, true },
+};
+
+// The objects with a rank in that order, by rank.
+template <class Rank> std::vector<const DayObject*> inOrder(Rank rank)
+{
+    std::vector<const DayObject*> out;
+    for (const DayObject& object : kDayObjects)
+        if (rank(object) > 0)
+            out.push_back(&object);
+    std::sort(
+        out.begin(), out.end(), [&](const DayObject* a, const DayObject* b) { return rank(*a) < rank(*b); });
+    return out;
+}
+
+} // namespace dayobjects
 
 void GameModule_setupGame(MovieClipObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     gamelib::GameModuleSlotsAccess<> slots(self);
-    call(t, me, "removeEndOfDayScreen");
-    call(t, me, "removeMiniGameScreen");
-    const double day = self->core()->atomToNumber(get(t, get(t, me, "userData"), "currentDay"));
+    call(t, me, gamelib::members::GameModule::removeEndOfDayScreen);
+    call(t, me, gamelib::members::GameModule::removeMiniGameScreen);
+    const double day = self->core()->atomToNumber(
+        get(t, get(t, me, gamelib::members::GameModule::userData), gamelib::members::UserData::currentDay));
     if (day == 1) {
         slots.setTraining(true);
         slots.setTrainingStep(1);
     } else {
         slots.setTraining(false);
     }
-    set(t, me, "controls", construct(t, "verodIred.events.GameControls", { me }));
-    set(t, me, "customerManager", construct(t, "verodIred.managers.CustomerManager", { me }));
-    set(t, me, "ticketManager", construct(t, "verodIred.managers.TicketManager", { me }));
-    call(t, get(t, me, "gameData"), "setupPlaceableBitmaps", { kNullAtom });
-    static const char* const day_objects[][2] = {
-        { "hud", "verodIred.screens.GameHUD" },
-        { "orderScreen", "verodIred.screens.OrderScreen" },
-        { "doughScreen", "verodIred.screens.DoughScreen" },
-        { "bakeScreen", "verodIred.screens.BakeScreen" },
-        { "buildScreen", "verodIred.screens.BuildScreen" },
-        { "giveOrderScreen", "verodIred.screens.GiveOrderScreen" },
-        { "takeOrderScreen", "verodIred.screens.TakeOrderScreen" },
-        { "diningGiveOrderScreen", "verodIred.screens.DiningGiveOrderScreen" },
-        { "diningTakeOrderScreen", "verodIred.screens.DiningTakeOrderScreen" },
-    };
-    for (const auto& object : day_objects)
-        set(t, me, object[0], construct(t, object[1], { me }));
-    call(t, get(t, me, "customerData"), "generateCustomerBitmap");
+    for (const dayobjects::DayObject& object : dayobjects::kDayObjects)
+        if (object.beforeBitmaps)
+            set(t, me, object.field, construct(t, object.cls, { me }));
+    call(t, get(t, me, gamelib::members::GameModule::gameData),
+        gamelib::members::GameData::setupPlaceableBitmaps, { kNullAtom });
+    for (const dayobjects::DayObject& object : dayobjects::kDayObjects)
+        if (!object.beforeBitmaps)
+            set(t, me, object.field, construct(t, object.cls, { me }));
+    call(t, get(t, me, gamelib::members::GameModule::customerData),
+        gamelib::members::CustomerData::generateCustomerBitmap);
     if (day > 1) {
-        call(t, me, "showStartDayPanel", { kFalseAtom });
+        call(t, me, gamelib::members::GameModule::showStartDayPanel, { kFalseAtom });
     } else {
-        call(t, get(t, me, "customerManager"), "setupLineup");
-        call(t, me, "showStartDayScreen");
+        call(t, get(t, me, gamelib::members::GameModule::customerManager),
+            gamelib::members::CustomerManager::setupLineup);
+        call(t, me, gamelib::members::GameModule::showStartDayScreen);
     }
 }
 
@@ -200,12 +249,14 @@ void GameModule_startGame(MovieClipObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     gamelib::GameModuleSlotsAccess<>(self).setDayIsOver(false);
-    call(t, get(t, me, "controls"), "setupGameCycle");
-    for (const char* station : { "bakeScreen", "buildScreen", "doughScreen", "orderScreen", "giveOrderScreen",
-             "diningGiveOrderScreen", "diningTakeOrderScreen", "takeOrderScreen" })
-        call(t, get(t, me, station), "initStationUpgrades");
-    call(t, get(t, me, "hud"), "startHUD");
-    call(t, get(t, me, "customerManager"), "startSpawningCustomers");
+    call(t, get(t, me, gamelib::members::GameModule::controls),
+        gamelib::members::GameControls::setupGameCycle);
+    for (const dayobjects::DayObject* station :
+        dayobjects::inOrder([](const auto& o) { return o.upgradeRank; }))
+        call(t, get(t, me, station->field), "initStationUpgrades");
+    call(t, get(t, me, gamelib::members::GameModule::hud), gamelib::members::GameHUD::startHUD);
+    call(t, get(t, me, gamelib::members::GameModule::customerManager),
+        gamelib::members::CustomerManager::startSpawningCustomers);
 }
 
 // No day (hud null): nothing changes and nothing is collected.
@@ -213,26 +264,22 @@ void GameModule_removeGame(MovieClipObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    if (!isSet(t, me, "hud"))
+    if (!isSet(t, me, gamelib::members::GameModule::hud))
         return;
-    for (const char* object : { "controls", "customerManager", "ticketManager", "hud", "orderScreen",
-             "bakeScreen", "buildScreen", "doughScreen", "takeOrderScreen", "giveOrderScreen" })
-        call(t, get(t, me, object), "destroy");
-    for (const char* dining : { "diningGiveOrderScreen", "diningTakeOrderScreen" })
-        if (isSet(t, me, dining))
-            call(t, get(t, me, dining), "destroy");
-    for (const char* object : { "controls", "customerManager", "ticketManager", "hud", "orderScreen",
-             "bakeScreen", "buildScreen", "doughScreen", "takeOrderScreen", "giveOrderScreen",
-             "diningGiveOrderScreen", "diningTakeOrderScreen" })
-        set(t, me, object, kNullAtom);
-    call(t, me, "runGarbageCollection");
+    const auto teardown = dayobjects::inOrder([](const auto& o) { return o.teardownRank; });
+    for (const dayobjects::DayObject* object : teardown)
+        if (!object->optional || isSet(t, me, object->field))
+            call(t, get(t, me, object->field), "destroy");
+    for (const dayobjects::DayObject* object : teardown)
+        set(t, me, object->field, kNullAtom);
+    call(t, me, gamelib::members::GameModule::runGarbageCollection);
 }
 
 void GameModule_startEndOfDay(MovieClipObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, self->toAtom(), "removeGame");
-    call(t, self->toAtom(), "showEndOfDayScreen");
+    call(t, self->toAtom(), gamelib::members::GameModule::removeGame);
+    call(t, self->toAtom(), gamelib::members::GameModule::showEndOfDayScreen);
 }
 
 void GameModule_quitToTitle(MovieClipObject* self, MethodEnv*)
@@ -240,11 +287,11 @@ void GameModule_quitToTitle(MovieClipObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     logError(t, text(t, "QUIT TO TITLE"));
-    call(t, me, "removeShopScreen");
-    call(t, me, "removeStartDayPanel");
-    call(t, me, "removeMenuScreen", { kFalseAtom });
-    call(t, me, "removeGame");
-    call(t, me, "showSplashScreen", { kTrueAtom });
+    call(t, me, gamelib::members::GameModule::removeShopScreen);
+    call(t, me, gamelib::members::GameModule::removeStartDayPanel);
+    call(t, me, gamelib::members::GameModule::removeMenuScreen, { kFalseAtom });
+    call(t, me, gamelib::members::GameModule::removeGame);
+    call(t, me, gamelib::members::GameModule::showSplashScreen, { kTrueAtom });
 }
 
 // ---- The message bar: one notice at the top left, dismissed by a tap.
@@ -262,29 +309,31 @@ void GameModule_showMessageBar(MovieClipObject* self, String* p_text, MethodEnv*
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    if (isSet(t, me, "messageClip"))
-        call(t, me, "removeMessageBar");
+    if (isSet(t, me, gamelib::members::GameModule::messageClip))
+        call(t, me, gamelib::members::GameModule::removeMessageBar);
     const Atom bar = construct(t, "messageBarMC");
-    set(t, me, "messageClip", bar);
+    set(t, me, gamelib::members::GameModule::messageClip, bar);
     set(t, get(t, bar, "msg_txt"), "text", p_text ? p_text->toAtom() : kNullAtom);
     set(t, bar, "y", intToAtom(0));
     set(t, bar, "x", intToAtom(0));
-    call(t, bar, "addEventListener", { textAtom(t, pressEvent(self)), method(t, me, "removeMessageBar") });
-    call(t, get(t, me, "gameOverlay"), "addChild", { bar });
+    call(t, bar, "addEventListener",
+        { textAtom(t, pressEvent(self)), method(t, me, gamelib::members::GameModule::removeMessageBar) });
+    call(t, get(t, me, gamelib::members::GameModule::gameOverlay), "addChild", { bar });
 }
 
 void GameModule_removeMessageBar(MovieClipObject* self, Atom, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom bar = get(t, me, "messageClip");
+    const Atom bar = get(t, me, gamelib::members::GameModule::messageClip);
     if (atomIsNullOrUndefined(bar))
         return;
-    call(t, bar, "removeEventListener", { textAtom(t, pressEvent(self)), method(t, me, "removeMessageBar") });
+    call(t, bar, "removeEventListener",
+        { textAtom(t, pressEvent(self)), method(t, me, gamelib::members::GameModule::removeMessageBar) });
     const Atom parent = get(t, bar, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { bar });
-    set(t, me, "messageClip", kNullAtom);
+    set(t, me, gamelib::members::GameModule::messageClip, kNullAtom);
 }
 
 // ---- Collection at the day's seams.

@@ -4,6 +4,7 @@
 // player has muted the game already, so that muting stays the sound
 // manager's).
 #include "game/core/ScriptCalls.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -29,7 +30,8 @@ void runAt(MovieClipObject* self, double frameRate, double volume)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     set(t, get(t, me, "stage"), "frameRate", number(t, frameRate));
-    if (get(t, get(t, me, "soundManager"), "isMute") == kTrueAtom)
+    if (get(t, get(t, me, gamelib::members::GameModule::soundManager), gamelib::members::SoundManager::isMute)
+        == kTrueAtom)
         return;
     set(t, definition(t, "vexa.media.SoundMixer"), "soundTransform",
         construct(t, "vexa.media.SoundTransform", { number(t, volume), number(t, 0) }));
@@ -41,12 +43,12 @@ void GameModule_showMenuScreen(MovieClipObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     modulecycle::Slots slots(self);
-    set(t, get(t, self->toAtom(), "gameStage"), "visible", kFalseAtom);
-    set(t, self->toAtom(), "isShowingMenu", kTrueAtom);
+    set(t, get(t, self->toAtom(), gamelib::members::GameModule::gameStage), "visible", kFalseAtom);
+    set(t, self->toAtom(), gamelib::members::GameModule::isShowingMenu, kTrueAtom);
     slots.setWasPaused(slots.isPaused());
     slots.setIsPaused(true);
     if (!slots.mainMenuScreen())
-        set(t, self->toAtom(), "mainMenuScreen",
+        set(t, self->toAtom(), gamelib::members::GameModule::mainMenuScreen,
             construct(t, "verodIred.screens.MainMenuScreen", { self->toAtom() }));
 }
 
@@ -58,12 +60,12 @@ void GameModule_removeMenuScreen(MovieClipObject* self, bool p_tellHUD, MethodEn
     const Atom me = self->toAtom();
     s.tryCatch([&] {
         modulecycle::Slots slots(self);
-        set(t, get(t, me, "gameStage"), "visible", kTrueAtom);
-        set(t, me, "isShowingMenu", kFalseAtom);
+        set(t, get(t, me, gamelib::members::GameModule::gameStage), "visible", kTrueAtom);
+        set(t, me, gamelib::members::GameModule::isShowingMenu, kFalseAtom);
         slots.setIsPaused(slots.wasPaused());
         if (ScriptObject* menu = slots.mainMenuScreen()) {
             call(t, menu->toAtom(), "destroy");
-            set(t, me, "mainMenuScreen", kNullAtom);
+            set(t, me, gamelib::members::GameModule::mainMenuScreen, kNullAtom);
         }
         if (p_tellHUD && slots.hud())
             call(t, slots.hud()->toAtom(), "closedMenu");

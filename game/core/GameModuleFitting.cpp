@@ -7,6 +7,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
 #include "gen/errors/ErrorIds.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -82,7 +83,7 @@ void GameModule_handleResize(MovieClipObject* self, EventObject*, double p_width
                 slots.setOFFSCREEN_LEFT(std::floor(0 - slots.maxScreenOffset()));
                 slots.setOFFSCREEN_RIGHT(std::ceil(width + slots.maxScreenOffset()));
             }
-            const Atom resizer = get(t, me, "resizerClip");
+            const Atom resizer = get(t, me, gamelib::members::GameModule::resizerClip);
             if (slots.shouldUpscale() && !atomIsNullOrUndefined(resizer)) {
                 set(t, resizer, "scaleX", number(t, upscale));
                 set(t, resizer, "scaleY", number(t, upscale));
@@ -96,9 +97,9 @@ void GameModule_handleResize(MovieClipObject* self, EventObject*, double p_width
             // Without a stage the fallback cannot set it; the size class,
             // the projection centre and the broadcast still follow.
             guarded([&] { set(t, get(t, me, "stage"), "quality", medium); }, [](const ScriptException&) {});
-            set(t, me, "defaultQuality", medium);
-            guarded(
-                [&] { call(t, me, "setDefaultStageQuality", { medium }); }, [](const ScriptException&) {});
+            set(t, me, gamelib::members::GameModule::defaultQuality, medium);
+            guarded([&] { call(t, me, gamelib::members::GameModule::setDefaultStageQuality, { medium }); },
+                [](const ScriptException&) {});
         });
     if (longer <= 1136)
         slots.setIsSmallScreen(true);
@@ -117,8 +118,9 @@ void GameModule_handleResize(MovieClipObject* self, EventObject*, double p_width
             logError(
                 t, join(t, { textAtom(t, "Error setting the projection centre: "), errorMessage(t, e) }));
         });
-    if (isSet(t, me, "apiHelper"))
-        call(t, get(t, me, "apiHelper"), "broadcastEvent", { textAtom(t, "screenResized") });
+    if (isSet(t, me, gamelib::members::GameModule::apiHelper))
+        call(t, get(t, me, gamelib::members::GameModule::apiHelper), "broadcastEvent",
+            { textAtom(t, "screenResized") });
 }
 
 // True means bars around the stage; every phone and pod answers true, as
@@ -195,7 +197,7 @@ void GameModule_setDefaultStageQuality(MovieClipObject* self, String* p_quality,
     const Atom me = self->toAtom();
     const Atom quality = p_quality ? p_quality->toAtom() : kNullAtom;
     logDebug(t, join(t, { textAtom(t, "Set Default Stage Quality: "), quality }));
-    set(t, me, "defaultQuality", quality);
+    set(t, me, gamelib::members::GameModule::defaultQuality, quality);
     set(t, get(t, me, "stage"), "quality", quality);
     guarded(
         [&] {
@@ -213,8 +215,9 @@ void GameModule_setupLogging(MovieClipObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom tracer = definition(t, "quillane.api.utils.Tracer");
-    call(t, tracer, "setLevel", { get(t, tracer, "ALL"), kTrueAtom });
-    call(t, tracer, "setPrefixFunction", { method(t, self->toAtom(), "getLoggingPrefix") });
+    call(t, tracer, gamelib::members::Tracer::setLevel, { get(t, tracer, "ALL"), kTrueAtom });
+    call(t, tracer, gamelib::members::Tracer::setPrefixFunction,
+        { method(t, self->toAtom(), gamelib::members::GameModule::getLoggingPrefix) });
 }
 
 String* GameModule_getLoggingPrefix(MovieClipObject* self, MethodEnv*)

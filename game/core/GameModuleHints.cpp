@@ -8,6 +8,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/StudioText.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptException.h"
@@ -36,7 +37,7 @@ struct Check {
     double orderCookies() const { return cookiesOf(order); }
     bool trained(const char* hint) const
     {
-        return yes(call(t, userData, "hasTrained", { game::textAtom(t, hint) }));
+        return yes(call(t, userData, gamelib::members::UserData::hasTrained, { game::textAtom(t, hint) }));
     }
     bool is(const char* name, const char* value) const
     {
@@ -62,7 +63,10 @@ struct Check {
                 return true;
         return false;
     }
-    Atom buildOrder() const { return get(t, field("buildScreen"), "currentOrder"); }
+    Atom buildOrder() const
+    {
+        return get(t, field("buildScreen"), gamelib::members::BuildScreen::currentOrder);
+    }
     bool buildHoldsThree() const
     {
         const Atom food = buildOrder();
@@ -155,12 +159,13 @@ void check(MovieClipObject* self, bool fromTicketSwap)
         game::join(t,
             { game::textAtom(t, "[[CHECK FOR CONTEXTUAL TRAINING -- from ticket swap = "),
                 fromTicketSwap ? kTrueAtom : kFalseAtom, game::textAtom(t, "]]") }));
-    const Atom userData = get(t, me, "userData");
-    const double day = t->core()->atomToNumber(get(t, userData, "currentDay"));
+    const Atom userData = get(t, me, gamelib::members::GameModule::userData);
+    const double day = t->core()->atomToNumber(get(t, userData, gamelib::members::UserData::currentDay));
     if (gamelib::GameModuleSlotsAccess<>(self).training() || day == 1)
         return;
-    const Atom hud = get(t, me, "hud");
-    const Atom hanging = get(t, get(t, me, "ticketManager"), "hangerTicket");
+    const Atom hud = get(t, me, gamelib::members::GameModule::hud);
+    const Atom hanging = get(t, get(t, me, gamelib::members::GameModule::ticketManager),
+        gamelib::members::TicketManager::hangerTicket);
     if (!atomIsNullOrUndefined(hanging) || fromTicketSwap)
         game::logDebug(t,
             game::join(t,
@@ -169,9 +174,9 @@ void check(MovieClipObject* self, bool fromTicketSwap)
     if (atomIsNullOrUndefined(hanging))
         return;
     const Check c { t, me, hud, userData, hanging, get(t, hanging, "orderData") };
-    const Atom customers = get(t, me, "customerManager");
-    const bool closerCame
-        = c.numberOf(get(t, customers, "totalCustomers")) == c.count(get(t, customers, "customerLineup"));
+    const Atom customers = get(t, me, gamelib::members::GameModule::customerManager);
+    const bool closerCame = c.numberOf(get(t, customers, gamelib::members::CustomerManager::totalCustomers))
+        == c.count(get(t, customers, gamelib::members::CustomerManager::customerLineup));
     if (day == 2 && closerCame)
         return closerHints(c, fromTicketSwap);
     if (day >= 2)

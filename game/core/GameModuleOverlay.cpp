@@ -8,6 +8,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/core/ScriptValues.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -35,7 +36,7 @@ using game::numberOf;
 double xFor(Toplevel* t, double narrow, double middle, double wide)
 {
     return numberOf(t,
-        call(t, game::definition(t, "quillane.api.utils.CoordUtility"), "getX",
+        call(t, game::definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::getX,
             { number(t, narrow), number(t, middle), number(t, wide) }));
 }
 
@@ -70,8 +71,8 @@ void align(Toplevel* t, Atom module, Atom hud, Atom overlay)
     const auto toHud = [&](const char* name, double offset) {
         return [=](Atom clip) { set(t, clip, "x", number(t, hudX(t, hud, name) + offset)); };
     };
-    const Atom order = get(t, module, "orderScreen");
-    const Atom dough = get(t, module, "doughScreen");
+    const Atom order = get(t, module, gamelib::members::GameModule::orderScreen);
+    const Atom dough = get(t, module, gamelib::members::GameModule::doughScreen);
     const Atom food = game::definition(t, "verodIred.data.FoodData");
     place("align_leftbutton", toHud("ticket_left_btn", 0));
     place("align_rightbutton", toHud("ticket_right_btn", 0));
@@ -84,13 +85,16 @@ void align(Toplevel* t, Atom module, Atom hud, Atom overlay)
     place("arrow2", toHud("sidetray", -135));
     place("align_doughbin", [&](Atom clip) {
         if (!atomIsNullOrUndefined(dough))
-            set(t, clip, "x", call(t, dough, "getDoughBinX", { get(t, food, "DOUGH_REGULAR") }));
+            set(t, clip, "x",
+                call(t, dough, gamelib::members::DoughScreen::getDoughBinX,
+                    { get(t, food, gamelib::members::FoodData::DOUGH_REGULAR) }));
     });
     place("align_scoopdough", toX(xFor(t, 10, 38, 38) - 140));
     place("align_choosemixable", [&](Atom clip) {
         if (atomIsNullOrUndefined(dough))
             return;
-        const Atom at = call(t, dough, "getMixableBinCoord", { get(t, food, "MIXABLE_CHOCOLATECHIPS") });
+        const Atom at = call(t, dough, gamelib::members::DoughScreen::getMixableBinCoord,
+            { get(t, food, gamelib::members::FoodData::MIXABLE_CHOCOLATECHIPS) });
         set(t, clip, "x", get(t, at, "x"));
         set(t, clip, "y", get(t, at, "y"));
     });
@@ -120,9 +124,9 @@ Point pointOf(Toplevel* t, Atom module, Atom dragger, const std::string& which)
     const bool dynamic = styleIs("dynamic");
     Point p { numberOf(t, x), dynamic && ys ? xFor(t, ys) : numberOf(t, y) };
     if (styleIs("left"))
-        p.x = numberOf(t, x) + numberOf(t, get(t, module, "OFFSCREEN_LEFT"));
+        p.x = numberOf(t, x) + numberOf(t, get(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT));
     else if (styleIs("right"))
-        p.x = numberOf(t, get(t, module, "OFFSCREEN_RIGHT")) - numberOf(t, x);
+        p.x = numberOf(t, get(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT)) - numberOf(t, x);
     else if (dynamic && xs)
         p.x = xFor(t, xs);
     return p;
@@ -187,7 +191,7 @@ void demonstrate(Toplevel* t, MovieClipObject* self, Atom dragger)
 void GameModule_alignTrainingElements(MovieClipObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom hud = get(t, self->toAtom(), "hud");
+    const Atom hud = get(t, self->toAtom(), gamelib::members::GameModule::hud);
     const Atom overlay = atomIsNullOrUndefined(hud) ? kNullAtom : get(t, hud, "trainingClip");
     if (atomIsNullOrUndefined(overlay))
         return;
@@ -206,7 +210,7 @@ void GameModule_animateTraining(MovieClipObject* self, EventObject*, MethodEnv*)
     Toplevel* t = self->toplevel();
     game::guarded(
         [&] {
-            const Atom hud = get(t, self->toAtom(), "hud");
+            const Atom hud = get(t, self->toAtom(), gamelib::members::GameModule::hud);
             const Atom overlay = atomIsNullOrUndefined(hud) ? kNullAtom : get(t, hud, "trainingClip");
             const Atom dragger = atomIsNullOrUndefined(overlay) ? kNullAtom : get(t, overlay, "dragger");
             if (!atomIsNullOrUndefined(dragger))

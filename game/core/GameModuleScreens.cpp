@@ -4,6 +4,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/GameModuleParts.h"
 #include "game/core/ScriptCalls.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -33,7 +34,7 @@ Atom orNull(String* text)
 }
 Atom overlay(MovieClipObject* self)
 {
-    return get(self->toplevel(), self->toAtom(), "gameOverlay");
+    return get(self->toplevel(), self->toAtom(), gamelib::members::GameModule::gameOverlay);
 }
 
 } // namespace
@@ -167,11 +168,12 @@ void GameModule_removeStartDayScreen(MovieClipObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     removeScreen(self, "startDayScreen");
-    if (isSet(t, me, "controls"))
-        call(t, get(t, me, "controls"), "resetKeyFocus");
+    if (isSet(t, me, gamelib::members::GameModule::controls))
+        call(t, get(t, me, gamelib::members::GameModule::controls),
+            gamelib::members::GameControls::resetKeyFocus);
     else
         logError(t, text(t, "ERROR: NO CONTROLS TO RESET KEY FOCUS"));
-    call(t, me, "runGarbageCollection");
+    call(t, me, gamelib::members::GameModule::runGarbageCollection);
 }
 
 void GameModule_showFinishDayScreen(MovieClipObject* self, MethodEnv*)
@@ -206,10 +208,10 @@ void GameModule_removeSpecialPopup(MovieClipObject* self, MethodEnv*)
 void GameModule_showMiniGameScreen(MovieClipObject* self, String* p_type, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    if (isSet(t, self->toAtom(), "miniGameScreen"))
+    if (isSet(t, self->toAtom(), gamelib::members::GameModule::miniGameScreen))
         return;
-    call(t, self->toAtom(), "removeGame");
-    call(t, self->toAtom(), "removeEndOfDayScreen");
+    call(t, self->toAtom(), gamelib::members::GameModule::removeGame);
+    call(t, self->toAtom(), gamelib::members::GameModule::removeEndOfDayScreen);
     showScreen(self, "miniGameScreen", "verodIred.screens.MiniGameScreen", { orNull(p_type) });
 }
 void GameModule_removeMiniGameScreen(MovieClipObject* self, MethodEnv*)

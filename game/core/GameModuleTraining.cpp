@@ -5,6 +5,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -29,7 +30,7 @@ bool atOneOf(MovieClipObject* self, const Atom* argv, uint32_t argc)
 
 Atom hudOf(MovieClipObject* self)
 {
-    return game::get(self->toplevel(), self->toAtom(), "hud");
+    return game::get(self->toplevel(), self->toAtom(), gamelib::members::GameModule::hud);
 }
 
 } // namespace
@@ -48,7 +49,7 @@ bool GameModule_isTraining(MovieClipObject* self, const Atom* argv, uint32_t arg
 void GameModule_finishTrainingStep(MovieClipObject* self, const Atom* argv, uint32_t argc, MethodEnv*)
 {
     if (atOneOf(self, argv, argc))
-        game::call(self->toplevel(), self->toAtom(), "nextTrainingStep");
+        game::call(self->toplevel(), self->toAtom(), gamelib::members::GameModule::nextTrainingStep);
 }
 
 // Three stages, each guarded on its own so that a missing overlay or HUD
@@ -62,15 +63,17 @@ void GameModule_nextTrainingStep(MovieClipObject* self, MethodEnv*)
         slots.setTrainingStep(slots.trainingStep() + 1);
         game::call(t, game::get(t, hudOf(self), "trainingClip"), "nextFrame");
     });
-    game::guarded(
-        [&] { game::call(t, hudOf(self), "showTrainingWarning", { game::textAtom(t, "hidden") }); });
     game::guarded([&] {
-        game::call(t, self->toAtom(), "alignTrainingElements");
+        game::call(
+            t, hudOf(self), gamelib::members::GameHUD::showTrainingWarning, { game::textAtom(t, "hidden") });
+    });
+    game::guarded([&] {
+        game::call(t, self->toAtom(), gamelib::members::GameModule::alignTrainingElements);
         slots.setTrainingTimer(0);
         if (slots.trainingStep() > slots.totalTrainingSteps()) {
             game::logInfo(t, game::text(t, "Training Complete!"));
             slots.setTraining(false);
-            game::call(t, hudOf(self), "removeSkipButtons");
+            game::call(t, hudOf(self), gamelib::members::GameHUD::removeSkipButtons);
         }
     });
 }

@@ -2,6 +2,7 @@
 // game module and starts it.
 #include "gen/game/Main.h"
 #include "game/core/ScriptCalls.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -21,9 +22,10 @@ void Main_construct(SpriteObject* self, MethodEnv* env)
     set(t, definition(t, "vexa.ui.Multitouch"), "inputMode",
         get(t, definition(t, "vexa.ui.MultitouchInputMode"), "TOUCH_POINT"));
     if (!atomIsNullOrUndefined(get(t, me, "stage")))
-        call(t, me, "startup", { kNullAtom });
+        call(t, me, gamelib::members::Main::startup, { kNullAtom });
     else
-        call(t, me, "addEventListener", { textAtom(t, "addedToStage"), method(t, me, "startup") });
+        call(t, me, "addEventListener",
+            { textAtom(t, "addedToStage"), method(t, me, gamelib::members::Main::startup) });
 }
 
 // Runs once: the listeners that could run it again go first.
@@ -31,13 +33,15 @@ void Main_startup(SpriteObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    call(t, me, "removeEventListener", { textAtom(t, "addedToStage"), method(t, me, "startup") });
+    call(t, me, "removeEventListener",
+        { textAtom(t, "addedToStage"), method(t, me, gamelib::members::Main::startup) });
     if (call(t, me, "hasEventListener", { textAtom(t, "enterFrame") }) == kTrueAtom)
-        call(t, me, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "startup") });
+        call(t, me, "removeEventListener",
+            { textAtom(t, "enterFrame"), method(t, me, gamelib::members::Main::startup) });
     const Atom module = construct(t, "verodIred.core.GameModule");
-    set(t, me, "gameModule", module);
+    set(t, me, gamelib::members::Main::gameModule, module);
     call(t, me, "addChild", { module });
-    call(t, module, "initGame");
+    call(t, module, gamelib::members::GameModule::initGame);
 }
 
 } // namespace tvmplus

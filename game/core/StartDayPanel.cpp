@@ -5,6 +5,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/StartDayPanelParts.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -81,7 +82,8 @@ Atom tab(Toplevel* t, ScriptObject* self, std::string_view section)
 void startSlide(Toplevel* t, ScriptObject* self, double toX)
 {
     const Atom module = moduleOf(self);
-    const double left = numberAt(t, module, "OFFSCREEN_LEFT"), right = numberAt(t, module, "OFFSCREEN_RIGHT");
+    const double left = numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT),
+                 right = numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT);
     const Atom inside = get(t, clipOf(t, self), "inside");
     set(t, inside, "scrollRect",
         construct(t, "vexa.geom.Rectangle",
@@ -102,10 +104,10 @@ bool mayLeave(ScriptObject* self)
 void leave(Toplevel* t, ScriptObject* self, const char* action)
 {
     const Atom me = self->toAtom();
-    call(t, me, "hideButtons");
+    call(t, me, gamelib::members::StartDayPanel::hideButtons);
     Panel(self).setIsAnimatingOut(true);
-    call(t, me, "startClosingScreen");
-    set(t, me, "action", textAtom(t, action));
+    call(t, me, gamelib::members::StartDayPanel::startClosingScreen);
+    set(t, me, gamelib::members::StartDayPanel::action, textAtom(t, action));
     playClick(t, self);
 }
 
@@ -114,29 +116,30 @@ void handOver(Toplevel* t, ScriptObject* self, std::string_view action)
 {
     const Atom module = moduleOf(self);
     if (action == "continue") {
-        const Atom customers = get(t, module, "customerManager");
-        call(t, customers, "setupLineup");
+        const Atom customers = get(t, module, gamelib::members::GameModule::customerManager);
+        call(t, customers, gamelib::members::CustomerManager::setupLineup);
         const Atom gameData = definition(t, "verodIred.data.GameData");
-        const bool outro = get(t, gameData, "doesGameHaveOutro") == kTrueAtom
-            && get(t, customers, "showNewCustomer") == kTrueAtom
-            && numberAt(t, customers, "showNewCustomerNum")
-                == t->core()->atomToNumber(call(t, get(t, module, "customerData"), "getCustomerIndex",
-                    { get(t, gameData, "customerForOutro") }));
+        const bool outro = get(t, gameData, gamelib::members::GameData::doesGameHaveOutro) == kTrueAtom
+            && get(t, customers, gamelib::members::CustomerManager::showNewCustomer) == kTrueAtom
+            && numberAt(t, customers, gamelib::members::CustomerManager::showNewCustomerNum)
+                == t->core()->atomToNumber(call(t, get(t, module, gamelib::members::GameModule::customerData),
+                    "getCustomerIndex", { get(t, gameData, gamelib::members::GameData::customerForOutro) }));
         if (outro) {
             game::logDebug(t, game::text(t, "Show that Outro Screen!"));
-            call(t, module, "showOutroScreen");
+            call(t, module, gamelib::members::GameModule::showOutroScreen);
         } else {
-            call(t, module, "showUnlockScreen");
+            call(t, module, gamelib::members::GameModule::showUnlockScreen);
         }
-        call(t, module, "removeStartDayPanel");
+        call(t, module, gamelib::members::GameModule::removeStartDayPanel);
     } else if (action == "minigame") {
-        call(t, module, "showMiniGameScreen", { get(t, self->toAtom(), "debugMiniGameType") });
-        call(t, module, "removeStartDayPanel");
+        call(t, module, gamelib::members::GameModule::showMiniGameScreen,
+            { get(t, self->toAtom(), gamelib::members::StartDayPanel::debugMiniGameType) });
+        call(t, module, gamelib::members::GameModule::removeStartDayPanel);
     } else if (action == "shop") {
-        call(t, module, "showShopScreen");
-        call(t, module, "removeStartDayPanel");
+        call(t, module, gamelib::members::GameModule::showShopScreen);
+        call(t, module, gamelib::members::GameModule::removeStartDayPanel);
     } else if (action == "quit") {
-        call(t, module, "quitToTitle");
+        call(t, module, gamelib::members::GameModule::quitToTitle);
     }
 }
 
@@ -149,9 +152,9 @@ void StartDayPanel_construct(ScriptObject* self, MovieClipObject* p_gameObj, boo
     std::string_view names[startdaypanel::kSectionCount];
     for (int i = 0; i < startdaypanel::kSectionCount; ++i)
         names[i] = startdaypanel::kSections[i];
-    set(t, self->toAtom(), "sections", game::texts(t, names)->toAtom());
+    set(t, self->toAtom(), gamelib::members::StartDayPanel::sections, game::texts(t, names)->toAtom());
     startdaypanel::Panel(self).setGameObj(p_gameObj);
-    call(t, self->toAtom(), "setupScreen");
+    call(t, self->toAtom(), gamelib::members::StartDayPanel::setupScreen);
 }
 
 void StartDayPanel_setupScreen(ScriptObject* self, MethodEnv*)
@@ -160,21 +163,22 @@ void StartDayPanel_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom module = moduleOf(self);
-    // 1-2: the panel, its inside off the right edge.
+    // The panel, its inside off the right edge.
     const Atom clip = construct(t, "startDayPanelMC");
-    set(t, me, "clip", clip);
-    call(t, get(t, module, "gameOverlay"), "addChild", { clip });
+    set(t, me, gamelib::members::StartDayPanel::clip, clip);
+    call(t, get(t, module, gamelib::members::GameModule::gameOverlay), "addChild", { clip });
     set(t, clip, "x", intToAtom(0));
     const Atom inside = get(t, clip, "inside");
-    set(t, inside, "x", get(t, module, "maxScreenWidth"));
-    startSlide(t, self, numberAt(t, module, "OFFSCREEN_LEFT"));
-    // 3: the buttons and the tabs, whose badges wait until something is new.
+    set(t, inside, "x", get(t, module, gamelib::members::GameModule::maxScreenWidth));
+    startSlide(t, self, numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT));
+    // The buttons and the tabs, whose badges wait until something is new.
     const Atom press = pressEvent(t, module);
     for (const Press& each : kPresses)
         call(t, get(t, clip, each.button), "addEventListener", { press, method(t, me, each.handler) });
     for (std::string_view section : kSections) {
         const Atom label = tab(t, self, section);
-        call(t, label, "addEventListener", { press, method(t, me, "clickSectionButton") });
+        call(t, label, "addEventListener",
+            { press, method(t, me, gamelib::members::StartDayPanel::clickSectionButton) });
         const Atom star = get(t, label, "newstar");
         call(t, star, "stop");
         set(t, star, "visible", kFalseAtom);
@@ -182,16 +186,17 @@ void StartDayPanel_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, star, "mouseChildren", kFalseAtom);
     }
     // 4-5
-    call(t, clip, "addEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
-    const Atom facade = get(t, module, "apiHelper");
+    call(t, clip, "addEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::StartDayPanel::updateScreen) });
+    const Atom facade = get(t, module, gamelib::members::GameModule::apiHelper);
     for (const Heard& each : kFacadeEvents)
         call(t, facade, "addEventListener", { textAtom(t, each.event), method(t, me, each.handler) });
-    call(t, get(t, facade, "api"), "addEventListener",
-        { textAtom(t, "earnedSticker"), method(t, me, "onEarnedSticker") });
+    call(t, get(t, facade, gamelib::members::APIHelper::api), "addEventListener",
+        { textAtom(t, "earnedSticker"), method(t, me, gamelib::members::StartDayPanel::onEarnedSticker) });
     // 6
-    call(t, me, "updateLayout");
-    call(t, me, "checkForAdjustingIcons");
-    call(t, me, "setSection", { textAtom(t, "stats"), intToAtom(0) });
+    call(t, me, gamelib::members::StartDayPanel::updateLayout);
+    call(t, me, gamelib::members::StartDayPanel::checkForAdjustingIcons);
+    call(t, me, gamelib::members::StartDayPanel::setSection, { textAtom(t, "stats"), intToAtom(0) });
 }
 
 void StartDayPanel_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
@@ -202,7 +207,7 @@ void StartDayPanel_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     const Atom coords = definition(t, "quillane.api.utils.CoordUtility");
     for (const Place& place : kPlaces)
         set(t, get(t, clip, place.child), "x",
-            call(t, coords, "getX",
+            call(t, coords, gamelib::members::CoordUtility::getX,
                 { number(t, place.narrow), number(t, place.middle), number(t, place.wide) }));
 }
 
@@ -214,7 +219,7 @@ void StartDayPanel_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
     Panel panel(self);
     if (!panel.gameObj() || !panel.clip())
         return;
-    // 1: the section shown runs.
+    // The section shown runs.
     if (String* section = panel.section()) {
         const std::string name = StringUtf8Copy(section).c_str();
         const Atom screen = get(t, me, name);
@@ -225,7 +230,7 @@ void StartDayPanel_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
                 call(t, screen, "updateScreen");
         }
     }
-    // 2-3: the slide out to the exit, or in to rest; the gap is measured
+    // The slide out to the exit, or in to rest; the gap is measured
     // before this frame's move.
     if (!panel.isAnimatingOut() && !panel.isAnimatingIn())
         return;
@@ -261,7 +266,9 @@ void StartDayPanel_startClosingScreen(ScriptObject* self, MethodEnv*)
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
     const Atom module = moduleOf(self);
-    startSlide(t, self, -numberAt(t, module, "maxScreenWidth") + numberAt(t, module, "OFFSCREEN_LEFT"));
+    startSlide(t, self,
+        -numberAt(t, module, gamelib::members::GameModule::maxScreenWidth)
+            + numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT));
 }
 
 void StartDayPanel_destroy(ScriptObject* self, MethodEnv*)
@@ -271,31 +278,33 @@ void StartDayPanel_destroy(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom module = moduleOf(self);
     const Atom clip = clipOf(t, self);
-    // 1-2: every section screen there is, the help screen too.
-    const Atom parade = get(t, me, "parade");
+    // Every section screen there is, the help screen too.
+    const Atom parade = get(t, me, gamelib::members::StartDayPanel::parade);
     if (!atomIsNullOrUndefined(parade))
-        call(t, parade, "isClosingContainerScreen");
+        call(t, parade, gamelib::members::ParadeScreen::isClosingContainerScreen);
     for (const char* builder : { "setupStats", "setupCharacterEditor", "setupLobby", "setupStickers",
              "setupCookbook", "setupCustomers", "setupParade", "setupHelp", "setupSettings" })
         call(t, me, builder, { kFalseAtom });
-    // 3: the listeners.
+    // The listeners.
     set(t, get(t, clip, "inside"), "scrollRect", kNullAtom);
     const Atom press = pressEvent(t, module);
     for (const Press& each : kPresses)
         call(t, get(t, clip, each.button), "removeEventListener", { press, method(t, me, each.handler) });
     for (std::string_view section : kSections)
-        call(t, tab(t, self, section), "removeEventListener", { press, method(t, me, "clickSectionButton") });
-    call(t, clip, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
-    const Atom facade = get(t, module, "apiHelper");
+        call(t, tab(t, self, section), "removeEventListener",
+            { press, method(t, me, gamelib::members::StartDayPanel::clickSectionButton) });
+    call(t, clip, "removeEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::StartDayPanel::updateScreen) });
+    const Atom facade = get(t, module, gamelib::members::GameModule::apiHelper);
     for (const Heard& each : kFacadeEvents)
         call(t, facade, "removeEventListener", { textAtom(t, each.event), method(t, me, each.handler) });
-    call(t, get(t, facade, "api"), "removeEventListener",
-        { textAtom(t, "earnedSticker"), method(t, me, "onEarnedSticker") });
+    call(t, get(t, facade, gamelib::members::APIHelper::api), "removeEventListener",
+        { textAtom(t, "earnedSticker"), method(t, me, gamelib::members::StartDayPanel::onEarnedSticker) });
     // 4
     const Atom parent = get(t, clip, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { clip });
-    set(t, me, "clip", kNullAtom);
+    set(t, me, gamelib::members::StartDayPanel::clip, kNullAtom);
     Panel(self).setGameObj(nullptr);
 }
 
@@ -303,7 +312,7 @@ void StartDayPanel_clickStart(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
-    if (call(t, self->toAtom(), "canClick") == kTrueAtom && mayLeave(self))
+    if (call(t, self->toAtom(), gamelib::members::StartDayPanel::canClick) == kTrueAtom && mayLeave(self))
         leave(t, self, "continue");
 }
 
@@ -311,17 +320,18 @@ void StartDayPanel_clickShop(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom || !mayLeave(self))
+    if (call(t, self->toAtom(), gamelib::members::StartDayPanel::canClick) != kTrueAtom || !mayLeave(self))
         return;
     leave(t, self, "shop");
-    call(t, get(t, moduleOf(self), "userData"), "setTrained", { textAtom(t, "visitshop") });
+    call(t, get(t, moduleOf(self), gamelib::members::GameModule::userData), "setTrained",
+        { textAtom(t, "visitshop") });
 }
 
 void StartDayPanel_clickQuit(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
-    if (call(t, self->toAtom(), "canClick") == kTrueAtom && mayLeave(self))
+    if (call(t, self->toAtom(), gamelib::members::StartDayPanel::canClick) == kTrueAtom && mayLeave(self))
         leave(t, self, "quit");
 }
 
@@ -333,7 +343,8 @@ void StartDayPanel_onDebugMiniGame(ScriptObject* self, EventObject* p_event, Met
     Toplevel* t = self->toplevel();
     if (!mayLeave(self))
         return;
-    set(t, self->toAtom(), "debugMiniGameType", p_event ? get(t, p_event->toAtom(), "value") : kNullAtom);
+    set(t, self->toAtom(), gamelib::members::StartDayPanel::debugMiniGameType,
+        p_event ? get(t, p_event->toAtom(), "value") : kNullAtom);
     leave(t, self, "minigame");
 }
 

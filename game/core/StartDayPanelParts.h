@@ -4,6 +4,7 @@
 
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/StartDayPanel.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -33,12 +34,12 @@ inline Atom moduleOf(ScriptObject* self)
 
 inline Atom clipOf(Toplevel* t, ScriptObject* self)
 {
-    return game::get(t, self->toAtom(), "clip");
+    return game::get(t, self->toAtom(), gamelib::members::StartDayPanel::clip);
 }
 
 inline void playClick(Toplevel* t, ScriptObject* self)
 {
-    game::call(t, game::get(t, moduleOf(self), "soundManager"), "playSound",
+    game::call(t, game::get(t, moduleOf(self), gamelib::members::GameModule::soundManager), "playSound",
         { game::textAtom(t, "buttonclick.wav") });
 }
 

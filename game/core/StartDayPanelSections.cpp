@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/StartDayPanelParts.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -92,7 +93,8 @@ void showBadge(Toplevel* t, ScriptObject* self, const char* section, int frame)
 
 bool giftsWaiting(Toplevel* t, ScriptObject* self)
 {
-    return call(t, get(t, moduleOf(self), "customerData"), "anyCustomersHaveGiftBox", { kFalseAtom })
+    return call(t, get(t, moduleOf(self), gamelib::members::GameModule::customerData),
+               "anyCustomersHaveGiftBox", { kFalseAtom })
         == kTrueAtom;
 }
 
@@ -108,7 +110,7 @@ void build(Toplevel* t, ScriptObject* self, const Section& section, bool create)
         Atom options = kNullAtom;
         if (std::string_view(section.name) == "parade") {
             options = construct(t, "Object");
-            set(t, options, "fromButton", kTrueAtom);
+            set(t, options, gamelib::members::ParadeScreen::fromButton, kTrueAtom);
         }
         set(t, me, section.name,
             construct(t, section.cls, { moduleOf(self), get(t, clipOf(t, self), "inside"), options }));
@@ -142,7 +144,7 @@ void StartDayPanel_setSection(ScriptObject* self, String* p_name, double p_direc
     // 1
     if (name == sectionOf(self))
         return;
-    // 2: the tab of the section (the statistics' for the character editor)
+    // The tab of the section (the statistics' for the character editor)
     // and the title.
     const Atom clip = clipOf(t, self);
     for (std::string_view section : kSections) {
@@ -160,9 +162,9 @@ void StartDayPanel_setSection(ScriptObject* self, String* p_name, double p_direc
             call(t, label, "gotoAndStop", { intToAtom(1) });
         }
     }
-    // 3-4: the new section's screen comes in; the old one goes.
-    set(t, me, "section", textAtom(t, name));
-    const Atom user = get(t, moduleOf(self), "userData");
+    // The new section's screen comes in; the old one goes.
+    set(t, me, gamelib::members::StartDayPanel::section, textAtom(t, name));
+    const Atom user = get(t, moduleOf(self), gamelib::members::GameModule::userData);
     for (const Section& section : kScreens) {
         const std::string_view screenName = section.name;
         if (screenName == name) {
@@ -173,8 +175,8 @@ void StartDayPanel_setSection(ScriptObject* self, String* p_name, double p_direc
             else
                 call(t, screen, "addToContainer", { number(t, p_direction) });
             if (screenName == "lobby") {
-                call(t, user, "setTrained", { textAtom(t, "decorate") });
-                set(t, user, "hasNewFurni", kFalseAtom);
+                call(t, user, gamelib::members::UserData::setTrained, { textAtom(t, "decorate") });
+                set(t, user, gamelib::members::UserData::hasNewFurni, kFalseAtom);
             }
         } else if (!atomIsNullOrUndefined(get(t, me, section.name))) {
             call(t, get(t, me, section.name), "removeFromContainer");
@@ -184,21 +186,24 @@ void StartDayPanel_setSection(ScriptObject* self, String* p_name, double p_direc
         }
     }
     // 5
-    game::logDebug(t, game::join(t, { textAtom(t, "Switched to section: "), get(t, me, "section") }));
+    game::logDebug(t,
+        game::join(t,
+            { textAtom(t, "Switched to section: "), get(t, me, gamelib::members::StartDayPanel::section) }));
 }
 
 bool StartDayPanel_canClick(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom lobby = get(t, self->toAtom(), "lobby");
-    return atomIsNullOrUndefined(lobby) || get(t, lobby, "isMovingFurni") != kTrueAtom;
+    const Atom lobby = get(t, self->toAtom(), gamelib::members::StartDayPanel::lobby);
+    return atomIsNullOrUndefined(lobby)
+        || get(t, lobby, gamelib::members::LobbyEditorScreen::isMovingFurni) != kTrueAtom;
 }
 
 void StartDayPanel_clickLeftButton(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+    if (call(t, self->toAtom(), gamelib::members::StartDayPanel::canClick) != kTrueAtom)
         return;
     int previous = onClothes(self) ? -1 : indexOf(sectionOf(self)) - 1;
     if (previous < 0)
@@ -211,7 +216,7 @@ void StartDayPanel_clickRightButton(ScriptObject* self, MouseEventObject*, Metho
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+    if (call(t, self->toAtom(), gamelib::members::StartDayPanel::canClick) != kTrueAtom)
         return;
     int next = onClothes(self) ? 1 : indexOf(sectionOf(self)) + 1;
     if (next >= kSectionCount)
@@ -224,7 +229,7 @@ void StartDayPanel_clickSectionButton(ScriptObject* self, MouseEventObject* p_e,
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom || !p_e)
+    if (call(t, self->toAtom(), gamelib::members::StartDayPanel::canClick) != kTrueAtom || !p_e)
         return;
     // The tab pressed: the name after "label_".
     const Atom pressed = get(t, p_e->toAtom(), "currentTarget");
@@ -241,21 +246,21 @@ void StartDayPanel_clickCookbookChange(ScriptObject* self, Atom, MethodEnv*)
 {
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
-    go(t, self, "cookbook", 1);
+    go(t, self, gamelib::members::StartDayPanel::cookbook, 1);
     playClick(t, self);
-    const Atom cookbook = get(t, self->toAtom(), "cookbook");
+    const Atom cookbook = get(t, self->toAtom(), gamelib::members::StartDayPanel::cookbook);
     if (!atomIsNullOrUndefined(cookbook))
-        call(t, cookbook, "clickChangeFromInfoPanel");
+        call(t, cookbook, gamelib::members::CookbookScreen::clickChangeFromInfoPanel);
 }
 
 void StartDayPanel_clickSwitchToClothes(ScriptObject* self, Atom, MethodEnv*)
 {
-    startdaypanel::go(self->toplevel(), self, "charactereditor", -1);
+    startdaypanel::go(self->toplevel(), self, gamelib::members::StartDayPanel::charactereditor, -1);
 }
 
 void StartDayPanel_clickSwitchToStats(ScriptObject* self, Atom, MethodEnv*)
 {
-    startdaypanel::go(self->toplevel(), self, "stats", 1);
+    startdaypanel::go(self->toplevel(), self, gamelib::members::StartDayPanel::stats, 1);
 }
 
 void StartDayPanel_checkForAdjustingIcons(ScriptObject* self, MethodEnv* env)
@@ -263,19 +268,22 @@ void StartDayPanel_checkForAdjustingIcons(ScriptObject* self, MethodEnv* env)
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
     const Atom module = moduleOf(self);
-    const Atom user = get(t, module, "userData");
-    const double floats = t->core()->atomToNumber(game::call(t, self->toAtom(), "getFloatsInParade"));
-    if (floats > numberAt(t, user, "seenFloatsInParade"))
-        showBadge(t, self, "parade", 1);
-    if (get(t, user, "hasNewFurni") == kTrueAtom)
-        showBadge(t, self, "lobby", 5);
+    const Atom user = get(t, module, gamelib::members::GameModule::userData);
+    const double floats = t->core()->atomToNumber(
+        game::call(t, self->toAtom(), gamelib::members::StartDayPanel::getFloatsInParade));
+    if (floats > numberAt(t, user, gamelib::members::UserData::seenFloatsInParade))
+        showBadge(t, self, gamelib::members::StartDayPanel::parade, 1);
+    if (get(t, user, gamelib::members::UserData::hasNewFurni) == kTrueAtom)
+        showBadge(t, self, gamelib::members::StartDayPanel::lobby, 5);
     if (giftsWaiting(t, self))
-        showBadge(t, self, "customers", 4);
-    if (call(t, user, "hasNewSpecials") == kTrueAtom)
-        showBadge(t, self, "cookbook", 3);
+        showBadge(t, self, gamelib::members::StartDayPanel::customers, 4);
+    if (call(t, user, gamelib::members::UserData::hasNewSpecials) == kTrueAtom)
+        showBadge(t, self, gamelib::members::StartDayPanel::cookbook, 3);
     BodyScope s(env);
-    if (call(t, get(t, module, "challengeManager"), "hasNewStickerQuests") == kTrueAtom)
-        showBadge(t, self, "stickers", 2);
+    if (call(t, get(t, module, gamelib::members::GameModule::challengeManager),
+            gamelib::members::ChallengeManager::hasNewStickerQuests)
+        == kTrueAtom)
+        showBadge(t, self, gamelib::members::StartDayPanel::stickers, 2);
 }
 
 double StartDayPanel_getFloatsInParade(ScriptObject* self, MethodEnv*)
@@ -283,13 +291,15 @@ double StartDayPanel_getFloatsInParade(ScriptObject* self, MethodEnv*)
     using namespace startdaypanel;
     Toplevel* t = self->toplevel();
     const Atom module = moduleOf(self);
-    const Atom user = get(t, module, "userData");
-    const Atom customers = get(t, module, "customerData");
+    const Atom user = get(t, module, gamelib::members::GameModule::userData);
+    const Atom customers = get(t, module, gamelib::members::GameModule::customerData);
     double count = 0;
     for (const auto& group : kFloats)
         for (const char* name : group) {
             const Atom id = call(t, customers, "getCustomerIndex", { textAtom(t, name) });
-            if (t->core()->atomToNumber(call(t, user, "getCustomerTotalOrders", { id })) > 0) {
+            if (t->core()->atomToNumber(
+                    call(t, user, gamelib::members::UserData::getCustomerTotalOrders, { id }))
+                > 0) {
                 ++count;
                 break;
             }
@@ -343,7 +353,7 @@ void StartDayPanel_onEarnedSticker(ScriptObject* self, EventObject*, MethodEnv*)
     if (!Panel(self).gameObj() || !Panel(self).clip() || sectionOf(self) == "customers")
         return;
     if (giftsWaiting(t, self))
-        showBadge(t, self, "customers", 4);
+        showBadge(t, self, gamelib::members::StartDayPanel::customers, 4);
 }
 
 } // namespace tvmplus

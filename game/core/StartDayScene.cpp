@@ -4,11 +4,13 @@
 // among them) go about the street to the opening music and a passing
 // train; on the timeline's last frame the street slides out to the left and
 // the shift begins.
+#include "game/core/DayStreetScene.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
 #include "game/core/StreetBackdrop.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/StartDayScreen.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -80,19 +82,10 @@ void removeFromParent(Toplevel* t, Atom clip)
 
 // The street's edges: it enters from the visible right edge and leaves to
 // one visible width left of the origin.
-void placeEdges(Toplevel* t, ScriptObject* self)
-{
-    const Atom module = moduleOf(self);
-    const double left = numberAt(t, module, "OFFSCREEN_LEFT"), right = numberAt(t, module, "OFFSCREEN_RIGHT");
-    Scene scene(self);
-    scene.setClipStartX(right);
-    scene.setClipEndX(0 - (right - left));
-}
-
 double xFor(Toplevel* t, double narrow, double middle, double wide)
 {
-    return t->core()->atomToNumber(call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
-        { number(t, narrow), number(t, middle), number(t, wide) }));
+    return t->core()->atomToNumber(call(t, definition(t, "quillane.api.utils.CoordUtility"),
+        gamelib::members::CoordUtility::getX, { number(t, narrow), number(t, middle), number(t, wide) }));
 }
 
 // One placeholder's animation in each of the six street modes; null: the
@@ -112,7 +105,7 @@ constexpr const char* kSpecials[] = { "Zumpa Bartolo", "Vivuvuro", "Skip", "Vade
 
 void setupModel(Toplevel* t, ScriptObject* self, const char* name, const char* animation)
 {
-    call(t, self->toAtom(), "setupCustomerModel",
+    call(t, self->toAtom(), gamelib::members::StartDayScreen::setupCustomerModel,
         { textAtom(t, name), animation ? kTrueAtom : kFalseAtom,
             textAtom(t, animation ? animation : "stand1_1") });
 }
@@ -131,7 +124,7 @@ void StartDayScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Me
     for (const char* list : { "usedModels", "usedAnimations", "avoidIDs" })
         set(t, self->toAtom(), list, construct(t, "Array"));
     startday::Scene(self).setGameObj(p_gameObj);
-    call(t, self->toAtom(), "setupScreen");
+    call(t, self->toAtom(), gamelib::members::StartDayScreen::setupScreen);
 }
 
 void StartDayScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -141,47 +134,40 @@ void StartDayScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom module = moduleOf(self);
     Scene scene(self);
-    // 1-3: the street clip, off the right edge, in a container of its own.
-    placeEdges(t, self);
-    const Atom clip = construct(t, "startDayMC");
-    set(t, clip, "scaleX", number(t, scene.clipScale()));
-    set(t, clip, "scaleY", number(t, scene.clipScale()));
-    set(t, clip, "x", number(t, scene.clipStartX()));
-    set(t, clip, "y", number(t, scene.clipY()));
-    set(t, me, "clip", clip);
-    const Atom master = construct(t, "vexa.display.MovieClip");
-    set(t, me, "masterClip", master);
-    call(t, get(t, module, "gameOverlay"), "addChild", { master });
-    call(t, master, "addChild", { clip });
-    // 4-5: the blur that leads it in, and the day's ribbon.
-    const Atom blur = construct(t, "blurLeftEdgeMC");
-    set(t, blur, "x", number(t, numberAt(t, clip, "x") + numberAt(t, module, "OFFSCREEN_LEFT")));
-    set(t, me, "blurClip", blur);
-    call(t, master, "addChild", { blur });
+    // The street clip, off the right edge, in a container of its own, led
+    // in by the blur; then the day's ribbon.
+    const auto [clip, master]
+        = game::enterStreet<gamelib::members::StartDayScreen>(t, scene, me, module, "startDayMC");
     const Atom ribbon = construct(t, "outside_dayribbon");
     set(t, ribbon, "x", number(t, scene.bannerStartX()));
     set(t, ribbon, "y", intToAtom(287));
-    set(t, me, "bannerClip", ribbon);
+    set(t, me, gamelib::members::StartDayScreen::bannerClip, ribbon);
     call(t, master, "addChild", { ribbon });
     set(t, get(t, ribbon, "num_txt"), "text",
-        t->core()->atomToString(call(t, get(t, module, "userData"), "getDay"))->toAtom());
-    // 6-9
+        t->core()
+            ->atomToString(call(t, get(t, module, gamelib::members::GameModule::userData),
+                gamelib::members::UserData::getDay))
+            ->toAtom());
+    // It plays, heard for taps, frames and the screen's size, to silence.
     call(t, clip, "play");
-    call(t, clip, "addEventListener", { textAtom(t, "mouseDown"), method(t, me, "clickScreen") });
-    call(t, clip, "addEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
-    call(t, me, "updateLayout", { kNullAtom });
-    call(t, get(t, module, "apiHelper"), "addEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
-    call(t, get(t, module, "soundManager"), "switchMusic", { textAtom(t, "none") });
-    // 10: the player's worker in the street.
+    call(t, clip, "addEventListener",
+        { textAtom(t, "mouseDown"), method(t, me, gamelib::members::StartDayScreen::clickScreen) });
+    call(t, clip, "addEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::StartDayScreen::updateScreen) });
+    call(t, me, gamelib::members::StartDayScreen::updateLayout, { kNullAtom });
+    call(t, get(t, module, gamelib::members::GameModule::apiHelper), "addEventListener",
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::StartDayScreen::updateLayout) });
+    call(t, get(t, module, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::switchMusic, { textAtom(t, "none") });
+    // The player's worker in the street.
     const Atom worker = construct(t, "verodIred.models.Worker",
-        { module, get(t, clip, "workerholder"), get(t, module, "workerData"), intToAtom(0), intToAtom(0),
-            number(t, 0.22), kFalseAtom, kFalseAtom, kFalseAtom, kFalseAtom });
-    set(t, me, "worker", worker);
+        { module, get(t, clip, "workerholder"), get(t, module, gamelib::members::GameModule::workerData),
+            intToAtom(0), intToAtom(0), number(t, 0.22), kFalseAtom, kFalseAtom, kFalseAtom, kFalseAtom });
+    set(t, me, gamelib::members::StartDayScreen::worker, worker);
     call(t, worker, "playAnimation", { textAtom(t, "startday") });
-    // 11-12
-    call(t, me, "initBackdrop");
-    call(t, me, "setupCustomers");
+    // The backdrop and the passers-by, and the scene's pace.
+    call(t, me, gamelib::members::StartDayScreen::initBackdrop);
+    call(t, me, gamelib::members::StartDayScreen::setupCustomers);
     set(t, get(t, module, "stage"), "frameRate", intToAtom(30));
 }
 
@@ -190,7 +176,7 @@ void StartDayScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     using namespace startday;
     Toplevel* t = self->toplevel();
     Scene scene(self);
-    placeEdges(t, self);
+    game::placeStreetEdges(t, scene, moduleOf(self));
     scene.setBannerStartX(xFor(t, 480, 524, 587));
     scene.setBannerTargetX(xFor(t, 332, 376, 438));
     if (MovieClipObject* ribbon = scene.bannerClip())
@@ -202,9 +188,9 @@ void StartDayScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
 void StartDayScreen_clickScreen(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    if (get(t, startday::moduleOf(self), "isCheatMode") != kTrueAtom)
+    if (get(t, startday::moduleOf(self), gamelib::members::GameModule::isCheatMode) != kTrueAtom)
         return;
-    const Atom clip = get(t, self->toAtom(), "clip");
+    const Atom clip = get(t, self->toAtom(), gamelib::members::StartDayScreen::clip);
     call(t, clip, "gotoAndPlay", { number(t, startday::numberAt(t, clip, "totalFrames") - 2) });
 }
 
@@ -213,10 +199,10 @@ void StartDayScreen_screenFinished(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom module = startday::moduleOf(self);
-    call(t, get(t, me, "clip"), "removeEventListener",
-        { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
-    call(t, module, "startGame");
-    call(t, module, "removeStartDayScreen");
+    call(t, get(t, me, gamelib::members::StartDayScreen::clip), "removeEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::StartDayScreen::updateScreen) });
+    call(t, module, gamelib::members::GameModule::startGame);
+    call(t, module, gamelib::members::GameModule::removeStartDayScreen);
 }
 
 void StartDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* env)
@@ -230,23 +216,24 @@ void StartDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* en
         return;
     const Atom module = moduleOf(self);
     const Atom clip = scene.clip()->toAtom();
-    const Atom sound = get(t, module, "soundManager");
-    // 1: the avatar's layered parts follow its body (once it animates).
+    const Atom sound = get(t, module, gamelib::members::GameModule::soundManager);
+    // The avatar's layered parts follow its body (once it animates).
     if (ScriptObject* worker = scene.worker()) {
         BodyScope s(env);
-        game::call(t, worker->toAtom(), "animateModel", { kNullAtom });
+        game::call(
+            t, worker->toAtom(), gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
     }
-    // 2-3: the music, then the train.
+    // The music, then the train.
     const double frame = numberAt(t, clip, "currentFrame");
     const bool last = frame == numberAt(t, clip, "totalFrames");
     if (!scene.didPlayMusic() && frame >= kMusicFrame) {
-        call(t, sound, "playMusicClip", { textAtom(t, "startofday.wav") });
+        call(t, sound, gamelib::members::SoundManager::playMusicClip, { textAtom(t, "startofday.wav") });
         scene.setDidPlayMusic(true);
     }
     if (frame == kTrainFrame)
-        call(t, sound, "playSound", { textAtom(t, "trainpassingby.wav") });
-    // 4: the ribbon comes in, and leaves on the last frame.
-    const Atom ribbon = get(t, me, "bannerClip");
+        call(t, sound, gamelib::members::SoundManager::playSound, { textAtom(t, "trainpassingby.wav") });
+    // The ribbon comes in, and leaves on the last frame.
+    const Atom ribbon = get(t, me, gamelib::members::StartDayScreen::bannerClip);
     const double ribbonTo = last ? scene.bannerStartX() : scene.bannerTargetX();
     double ribbonX = numberAt(t, ribbon, "x");
     if (ribbonX != ribbonTo) {
@@ -255,11 +242,11 @@ void StartDayScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* en
             ribbonX = ribbonTo;
         set(t, ribbon, "x", number(t, ribbonX));
     }
-    // 5: the first customer reaches the door.
+    // The first customer reaches the door.
     if (frame == kFirstStandsFrame || frame == kFirstOverjoyedFrame)
         call(t, get(t, clip, "customerfirst"), "gotoAndPlay",
             { textAtom(t, frame == kFirstStandsFrame ? "stand" : "outsideoverjoyed") });
-    // 6: the street comes in behind the left blur and leaves behind the
+    // The street comes in behind the left blur and leaves behind the
     // right one.
     game::slideStreet(t, self, module, last);
 }
@@ -270,31 +257,33 @@ void StartDayScreen_destroy(ScriptObject* self, MethodEnv* env)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom module = moduleOf(self);
-    const Atom clip = get(t, me, "clip");
+    const Atom clip = get(t, me, gamelib::members::StartDayScreen::clip);
     BodyScope s(env);
-    // 1: the listeners; the frame handler too, so that a scene replaced
+    // The listeners; the frame handler too, so that a scene replaced
     // before its end stops.
-    call(t, get(t, module, "apiHelper"), "removeEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
-    call(t, clip, "removeEventListener", { textAtom(t, "mouseDown"), method(t, me, "clickScreen") });
-    call(t, clip, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
-    // 2
+    call(t, get(t, module, gamelib::members::GameModule::apiHelper), "removeEventListener",
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::StartDayScreen::updateLayout) });
+    call(t, clip, "removeEventListener",
+        { textAtom(t, "mouseDown"), method(t, me, gamelib::members::StartDayScreen::clickScreen) });
+    call(t, clip, "removeEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::StartDayScreen::updateScreen) });
+    // The train stopped, if the street has one.
     s.tryCatch([&] {
         const Atom subway = get(t, clip, "subway");
         if (!atomIsNullOrUndefined(subway))
             call(t, subway, "stop");
     });
-    // 3: the pictures and their pixels.
-    const Atom logoBitmap = get(t, me, "specialLogoBitmap");
+    // The pictures and their pixels.
+    const Atom logoBitmap = get(t, me, gamelib::members::StartDayScreen::specialLogoBitmap);
     if (!atomIsNullOrUndefined(logoBitmap)) {
         removeFromParent(t, logoBitmap);
         set(t, logoBitmap, "bitmapData", kNullAtom);
-        set(t, me, "specialLogoBitmap", kNullAtom);
+        set(t, me, gamelib::members::StartDayScreen::specialLogoBitmap, kNullAtom);
     }
-    const Atom logo = get(t, me, "specialLogo");
+    const Atom logo = get(t, me, gamelib::members::StartDayScreen::specialLogo);
     if (!atomIsNullOrUndefined(logo)) {
         call(t, logo, "dispose");
-        set(t, me, "specialLogo", kNullAtom);
+        set(t, me, gamelib::members::StartDayScreen::specialLogo, kNullAtom);
     }
     const struct {
         const char* bitmap;
@@ -314,21 +303,21 @@ void StartDayScreen_destroy(ScriptObject* self, MethodEnv* env)
             set(t, me, picture.data, kNullAtom);
         }
     }
-    // 4: the worker and the dressed customers.
-    const Atom worker = get(t, me, "worker");
+    // The worker and the dressed customers.
+    const Atom worker = get(t, me, gamelib::members::StartDayScreen::worker);
     if (!atomIsNullOrUndefined(worker)) {
         call(t, worker, "destroy");
-        set(t, me, "worker", kNullAtom);
+        set(t, me, gamelib::members::StartDayScreen::worker, kNullAtom);
     }
-    const Atom used = get(t, me, "usedModels");
+    const Atom used = get(t, me, gamelib::members::StartDayScreen::usedModels);
     for (int32_t i = 0, n = t->core()->atomToInt32(get(t, used, "length")); i < n; ++i)
-        call(t, me, "destroyCustomerModel",
+        call(t, me, gamelib::members::StartDayScreen::destroyCustomerModel,
             { get(
                 t, clip, StringUtf8Copy(t->core()->atomToString(get(t, used, std::to_string(i)))).c_str()) });
-    // 5: the clips.
+    // The clips.
     call(t, clip, "stop");
     removeFromParent(t, clip);
-    set(t, me, "clip", kNullAtom);
+    set(t, me, gamelib::members::StartDayScreen::clip, kNullAtom);
     for (const char* field : { "bannerClip", "blurClip", "masterClip" }) {
         removeFromParent(t, get(t, me, field));
         set(t, me, field, kNullAtom);
@@ -342,10 +331,11 @@ void StartDayScreen_setupCustomers(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom module = moduleOf(self);
-    const Atom customers = get(t, module, "customerData");
-    const Atom avoid = get(t, me, "avoidIDs");
-    // 1-2: locked specials and Santa stay off the street.
-    const Atom unlocked = get(t, get(t, module, "userData"), "customersUnlocked");
+    const Atom customers = get(t, module, gamelib::members::GameModule::customerData);
+    const Atom avoid = get(t, me, gamelib::members::StartDayScreen::avoidIDs);
+    // Locked specials and Santa stay off the street.
+    const Atom unlocked = get(t, get(t, module, gamelib::members::GameModule::userData),
+        gamelib::members::UserData::customersUnlocked);
     const double unlockedCount = numberAt(t, unlocked, "length");
     for (const char* name : kSpecials) {
         const Atom id = call(t, customers, "getCustomerIndex", { textAtom(t, name) });
@@ -356,19 +346,23 @@ void StartDayScreen_setupCustomers(ScriptObject* self, MethodEnv*)
             push(t, avoid, id);
     }
     push(t, avoid, call(t, customers, "getCustomerIndex", { textAtom(t, "Santa") }));
-    // 3: today's first customer walks to the door.
-    const Atom clip = get(t, me, "clip");
-    const Atom first = get(t, get(t, get(t, module, "customerManager"), "customerLineup"), "0");
+    // Today's first customer walks to the door.
+    const Atom clip = get(t, me, gamelib::members::StartDayScreen::clip);
+    const Atom first = get(t,
+        get(t, get(t, module, gamelib::members::GameModule::customerManager),
+            gamelib::members::CustomerManager::customerLineup),
+        "0");
     const Atom firstModel = get(t, clip, "customerfirst");
-    call(t, me, "buildCustomerModel", { firstModel, call(t, customers, "getCustomerClipName", { first }) });
+    call(t, me, gamelib::members::StartDayScreen::buildCustomerModel,
+        { firstModel, call(t, customers, "getCustomerClipName", { first }) });
     push(t, avoid, first);
-    push(t, get(t, me, "usedModels"), textAtom(t, "customerfirst"));
-    push(t, get(t, me, "usedAnimations"), textAtom(t, "walk"));
+    push(t, get(t, me, gamelib::members::StartDayScreen::usedModels), textAtom(t, "customerfirst"));
+    push(t, get(t, me, gamelib::members::StartDayScreen::usedAnimations), textAtom(t, "walk"));
     call(t, firstModel, "gotoAndPlay", { textAtom(t, "walk") });
-    // 4-6: who else is about.
+    // Who else is about.
     const double mode = std::ceil(random(t) * 6);
     const double r = random(t);
-    if (get(t, module, "isSmallScreen") == kTrueAtom) {
+    if (get(t, module, gamelib::members::GameModule::isSmallScreen) == kTrueAtom) {
         const char* entry = r < 0.2 ? "standphone2_1"
             : r < 0.4               ? "chewgum2"
             : r < 0.6               ? "drinkcoffee3"
@@ -389,7 +383,7 @@ void StartDayScreen_setupCustomerModel(
     using namespace startday;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom clip = get(t, me, "clip");
+    const Atom clip = get(t, me, gamelib::members::StartDayScreen::clip);
     const Atom model = get(t, clip, StringUtf8Copy(p_modelname).c_str());
     if (!p_shouldUse) {
         set(t, model, "visible", kFalseAtom);
@@ -397,24 +391,25 @@ void StartDayScreen_setupCustomerModel(
         call(t, clip, "removeChild", { model });
         return;
     }
-    const Atom customers = get(t, moduleOf(self), "customerData");
-    const Atom avoid = get(t, me, "avoidIDs");
-    // 1: ids run from 1; a draw of exactly 0 would give 0, which no
+    const Atom customers = get(t, moduleOf(self), gamelib::members::GameModule::customerData);
+    const Atom avoid = get(t, me, gamelib::members::StartDayScreen::avoidIDs);
+    // Ids run from 1; a draw of exactly 0 would give 0, which no
     // customer has, so it is drawn again as -1 is.
-    const double total = t->core()->atomToNumber(call(t, customers, "getCustomerTotal"));
+    const double total
+        = t->core()->atomToNumber(call(t, customers, gamelib::members::CustomerData::getCustomerTotal));
     double id = -1;
     while (id < 1 || contains(t, avoid, number(t, id)))
         id = std::ceil(random(t) * (total - 1));
-    // 2-4
+    // The customer's clip, a pose a huge customer can hold, and the pose.
     const Atom idAtom = number(t, id);
     const Atom clipName = call(t, customers, "getCustomerClipName", { idAtom });
     std::string animation = p_startingAnimation ? StringUtf8Copy(p_startingAnimation).c_str() : "null";
     if (call(t, customers, "isHuge", { idAtom }) == kTrueAtom
         && (has(animation, "drink") || has(animation, "phone")))
         animation = "stand1_1";
-    call(t, me, "buildCustomerModel", { model, clipName });
+    call(t, me, gamelib::members::StartDayScreen::buildCustomerModel, { model, clipName });
     call(t, model, "gotoAndPlay", { textAtom(t, animation) });
-    // 5: the prop that goes with the pose.
+    // The prop that goes with the pose.
     BodyScope s(env);
     const Atom failed = s.tryCatch([&] {
         if (has(animation, "paper"))
@@ -424,9 +419,9 @@ void StartDayScreen_setupCustomerModel(
     });
     if (failed != kUndefinedAtom)
         game::logError(t, text(t, "Error setting paper/mug for model."));
-    // 6
-    push(t, get(t, me, "usedModels"), p_modelname->toAtom());
-    push(t, get(t, me, "usedAnimations"), textAtom(t, animation));
+    // What is taken, so the next passer-by differs.
+    push(t, get(t, me, gamelib::members::StartDayScreen::usedModels), p_modelname->toAtom());
+    push(t, get(t, me, gamelib::members::StartDayScreen::usedAnimations), textAtom(t, animation));
     push(t, avoid, idAtom);
 }
 
@@ -434,7 +429,7 @@ void StartDayScreen_buildCustomerModel(
     ScriptObject* self, MovieClipObject* p_model, String* p_clipname, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, get(t, startday::moduleOf(self), "customerData"), "buildCustomer",
+    call(t, get(t, startday::moduleOf(self), gamelib::members::GameModule::customerData), "buildCustomer",
         { p_clipname ? p_clipname->toAtom() : kNullAtom, p_model ? p_model->toAtom() : kNullAtom, kFalseAtom,
             kFalseAtom, kNullAtom });
 }

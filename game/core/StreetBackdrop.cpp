@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
@@ -67,11 +68,11 @@ namespace streetbackdrop {
 Geometry geometryOf(Toplevel* t, Atom me, Atom module, Atom gameData)
 {
     Geometry g;
-    g.outsideScale = numberAt(t, gameData, "OUTSIDE_SCALE");
+    g.outsideScale = numberAt(t, gameData, gamelib::members::GameData::OUTSIDE_SCALE);
     g.clipTargetX = numberAt(t, me, "clipTargetX");
     g.clipY = numberAt(t, me, "clipY");
-    const double m
-        = std::min(numberAt(t, me, "backdropDrawMaxUpscale"), numberAt(t, module, "upscaleAmount"));
+    const double m = std::min(numberAt(t, me, "backdropDrawMaxUpscale"),
+        numberAt(t, module, gamelib::members::GameModule::upscaleAmount));
     g.u = m * g.outsideScale;
     g.f = 1 / m / g.outsideScale;
     g.width = std::ceil(g.u * numberAt(t, me, "largestBitmapWidth"));
@@ -84,9 +85,9 @@ Geometry geometryOf(Toplevel* t, Atom me, Atom module, Atom gameData)
 // game's first month before its first new year has a pair of its own.
 void showMonth(Toplevel* t, Atom clip, Atom userData, Atom gameData, bool closing)
 {
-    const double month = t->core()->atomToNumber(call(t, userData, "getMonth"));
-    const bool starter
-        = month == numberAt(t, gameData, "STARTER_MONTH") && call(t, userData, "isNewYear") != kTrueAtom;
+    const double month = t->core()->atomToNumber(call(t, userData, gamelib::members::UserData::getMonth));
+    const bool starter = month == numberAt(t, gameData, gamelib::members::GameData::STARTER_MONTH)
+        && call(t, userData, gamelib::members::UserData::isNewYear) != kTrueAtom;
     const double frame = (starter ? kStarterClosingFrame : 2 * month) - (closing ? 0 : 1);
     for (const char* name : { "fg", "mg", "bg" }) {
         const Atom layer = get(t, clip, name);
@@ -147,28 +148,30 @@ void drawOpeningStreet(Toplevel* t, ScriptObject* scene)
     const Atom clip = get(t, me, "clip");
     const Atom gameData = definition(t, "verodIred.data.GameData");
     const streetbackdrop::Geometry g = streetbackdrop::geometryOf(t, me, module, gameData);
-    const Atom userData = get(t, module, "userData");
+    const Atom userData = get(t, module, gamelib::members::GameModule::userData);
     streetbackdrop::showMonth(t, clip, userData, gameData, false);
     const Atom bg = get(t, clip, "bg"), mg = get(t, clip, "mg"), fg = get(t, clip, "fg");
-    // 5: the special-of-the-day sign stays vector, its logo a bitmap.
-    const double upscale = numberAt(t, module, "upscaleAmount");
+    // The special-of-the-day sign stays vector, its logo a bitmap.
+    const double upscale = numberAt(t, module, gamelib::members::GameModule::upscaleAmount);
     const Atom sign = get(t, clip, "specialsign");
-    const Atom special = get(t, userData, "currentSpecial");
-    if (call(t, userData, "hasBonus", { textAtom(t, "specialsign") }) == kTrueAtom
-        && numberAt(t, userData, "showSpecialSign") == 1 && t->core()->atomToNumber(special) != -1) {
+    const Atom special = get(t, userData, gamelib::members::UserData::currentSpecial);
+    if (call(t, userData, gamelib::members::UserData::hasBonus, { textAtom(t, "specialsign") }) == kTrueAtom
+        && numberAt(t, userData, gamelib::members::UserData::showSpecialSign) == 1
+        && t->core()->atomToNumber(special) != -1) {
         set(t, sign, "visible", kTrueAtom);
-        const Atom logo = call(t, get(t, module, "gameData"), "getSpecialLogo", { special });
-        set(t, me, "specialLogo", logo);
+        const Atom logo = call(t, get(t, module, gamelib::members::GameModule::gameData),
+            gamelib::members::GameData::getSpecialLogo, { special });
+        set(t, me, gamelib::members::StartDayScreen::specialLogo, logo);
         const Atom logoBitmap = construct(t, "vexa.display.Bitmap", { logo, textAtom(t, "auto"), kTrueAtom });
         set(t, logoBitmap, "scaleX", number(t, 1 / upscale));
         set(t, logoBitmap, "scaleY", number(t, 1 / upscale));
-        set(t, me, "specialLogoBitmap", logoBitmap);
+        set(t, me, gamelib::members::StartDayScreen::specialLogoBitmap, logoBitmap);
         call(t, get(t, sign, "holder"), "addChild", { logoBitmap });
     } else {
         set(t, sign, "visible", kFalseAtom);
     }
     streetbackdrop::drawBackground(t, g, me, clip, bg);
-    // 10: the vector layers give way to their bitmaps; the middle and
+    // The vector layers give way to their bitmaps; the middle and
     // foreground are transparent where they have no art.
     streetbackdrop::hideAndRemove(t, clip, bg);
     streetbackdrop::drawOver(t, g, me, clip, mg, "middleBMP", "middleBitmap");
@@ -183,10 +186,11 @@ void drawClosingStreet(Toplevel* t, ScriptObject* scene)
     const Atom clip = get(t, me, "clip");
     const Atom gameData = definition(t, "verodIred.data.GameData");
     const streetbackdrop::Geometry g = streetbackdrop::geometryOf(t, me, module, gameData);
-    streetbackdrop::showMonth(t, clip, get(t, module, "userData"), gameData, true);
+    streetbackdrop::showMonth(
+        t, clip, get(t, module, gamelib::members::GameModule::userData), gameData, true);
     const Atom bg = get(t, clip, "bg"), mg = get(t, clip, "mg"), fg = get(t, clip, "fg");
     const Atom sign = get(t, clip, "opensign");
-    // 6: the middle ground and the sign go into the background, keeping
+    // The middle ground and the sign go into the background, keeping
     // their places on screen, so that one bitmap holds all three.
     for (const Atom part : { mg, sign }) {
         call(t, bg, "addChild", { part });
@@ -194,7 +198,7 @@ void drawClosingStreet(Toplevel* t, ScriptObject* scene)
         set(t, part, "y", number(t, numberAt(t, part, "y") - numberAt(t, bg, "y")));
     }
     streetbackdrop::drawBackground(t, g, me, clip, bg);
-    // 11: the foreground over it; then the vector layers go.
+    // The foreground over it; then the vector layers go.
     streetbackdrop::drawOver(t, g, me, clip, fg, "foregroundBMP", "foregroundBitmap");
     for (const Atom part : { sign, mg }) {
         set(t, part, "visible", kFalseAtom);
@@ -229,7 +233,7 @@ void dressLobby(Toplevel* t, Atom lobby, Atom userData, int wallPieces, int floo
     showDesign("wallparts", "wall", wallPieces, "lobbyWallpaper");
     showDesign("floorparts", "floor", floorPieces, "lobbyFlooring");
     set(t, get(t, get(t, lobby, "trim"), "transform"), "colorTransform",
-        tintTransform(t, t->core()->atomToNumber(get(t, userData, "lobbyTrim"))));
+        tintTransform(t, t->core()->atomToNumber(get(t, userData, gamelib::members::UserData::lobbyTrim))));
     set(t, get(t, lobby, "wallparts"), "mask", get(t, lobby, "wallmask"));
     set(t, get(t, lobby, "floorparts"), "mask", get(t, lobby, "floormask"));
 }
@@ -255,7 +259,7 @@ void slideStreet(Toplevel* t, ScriptObject* scene, Atom module, bool leaving)
             return;
         x += (end - x) * 0.5;
         set(t, clip, "x", number(t, x));
-        const double right = numberAt(t, module, "OFFSCREEN_RIGHT");
+        const double right = numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT);
         if (get(t, me, "isUsingLeavingBlur") != kTrueAtom) {
             removeBlur();
             const Atom blur = construct(t, "blurRightEdgeMC");
@@ -283,7 +287,7 @@ void slideStreet(Toplevel* t, ScriptObject* scene, Atom module, bool leaving)
     }
     const Atom blur = get(t, me, "blurClip");
     if (!atomIsNullOrUndefined(blur))
-        set(t, blur, "x", number(t, x + numberAt(t, module, "OFFSCREEN_LEFT")));
+        set(t, blur, "x", number(t, x + numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)));
 }
 
 } // namespace tvmplus::game

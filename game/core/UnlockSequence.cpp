@@ -9,6 +9,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/core/ScriptValues.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UnlockScreen.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -80,13 +81,14 @@ Atom field(Toplevel* t, ScriptObject* self, const char* name)
 
 void add(Toplevel* t, ScriptObject* self, const char* kind, Atom detail)
 {
-    call(t, get(t, self->toAtom(), "lineupTypes"), "push", { textAtom(t, kind) });
-    call(t, get(t, self->toAtom(), "lineupDetails"), "push", { detail });
+    call(t, get(t, self->toAtom(), gamelib::members::UnlockScreen::lineupTypes), "push",
+        { textAtom(t, kind) });
+    call(t, get(t, self->toAtom(), gamelib::members::UnlockScreen::lineupDetails), "push", { detail });
 }
 
 double itemCount(Toplevel* t, ScriptObject* self)
 {
-    return numberAt(t, get(t, self->toAtom(), "lineupTypes"), "length");
+    return numberAt(t, get(t, self->toAtom(), gamelib::members::UnlockScreen::lineupTypes), "length");
 }
 
 std::string currentKind(Toplevel* t, ScriptObject* self)
@@ -94,27 +96,30 @@ std::string currentKind(Toplevel* t, ScriptObject* self)
     const double index = Screen(self).currentLineupIndex();
     if (index < 0)
         return {};
-    const Atom kind = get(t, get(t, self->toAtom(), "lineupTypes"), std::to_string(int64_t(index)));
+    const Atom kind = get(t, get(t, self->toAtom(), gamelib::members::UnlockScreen::lineupTypes),
+        std::to_string(int64_t(index)));
     return atomIsNullOrUndefined(kind) ? std::string()
                                        : StringUtf8Copy(t->core()->atomToString(kind)).c_str();
 }
 
 void playMusic(Toplevel* t, ScriptObject* self, const char* clip)
 {
-    call(t, field(t, self, "soundManager"), "playMusicClip", { textAtom(t, clip) });
+    call(t, field(t, self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playMusicClip, { textAtom(t, clip) });
 }
 
 Atom badges(Toplevel* t, ScriptObject* self)
 {
-    return field(t, self, "challengeManager");
+    return field(t, self, gamelib::members::GameModule::challengeManager);
 }
 
 Atom newAvatar(Toplevel* t, ScriptObject* self, const char* look, double x, double y, double scale)
 {
     const Atom module = moduleOf(self);
     return construct(t, "verodIred.models.Worker",
-        { module, get(t, get(t, self->toAtom(), "subclip"), "circleMC"), get(t, module, look), number(t, x),
-            number(t, y), number(t, scale), kFalseAtom, kFalseAtom, kFalseAtom, kFalseAtom });
+        { module, get(t, get(t, self->toAtom(), gamelib::members::UnlockScreen::subclip), "circleMC"),
+            get(t, module, look), number(t, x), number(t, y), number(t, scale), kFalseAtom, kFalseAtom,
+            kFalseAtom, kFalseAtom });
 }
 
 } // namespace unlocks
@@ -123,11 +128,12 @@ void UnlockScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, bool
 {
     Toplevel* t = self->toplevel();
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    set(t, self->toAtom(), "lineupTypes", construct(t, "Array"));
-    set(t, self->toAtom(), "lineupDetails", construct(t, "Array"));
+    set(t, self->toAtom(), gamelib::members::UnlockScreen::lineupTypes, construct(t, "Array"));
+    set(t, self->toAtom(), gamelib::members::UnlockScreen::lineupDetails, construct(t, "Array"));
     unlocks::Screen(self).setGameObj(p_gameObj);
-    call(t, self->toAtom(), "decideLineup", { p_hired ? kTrueAtom : kFalseAtom });
-    call(t, self->toAtom(), "setupScreen");
+    call(t, self->toAtom(), gamelib::members::UnlockScreen::decideLineup,
+        { p_hired ? kTrueAtom : kFalseAtom });
+    call(t, self->toAtom(), gamelib::members::UnlockScreen::setupScreen);
 }
 
 void UnlockScreen_decideLineup(ScriptObject* self, bool p_hired, MethodEnv*)
@@ -135,43 +141,45 @@ void UnlockScreen_decideLineup(ScriptObject* self, bool p_hired, MethodEnv*)
     using namespace unlocks;
     Toplevel* t = self->toplevel();
     const Atom user = field(t, self, "userData");
-    // 1: no day past the hiring day without a waiter.
-    const double dayToHire = numberAt(t, definition(t, "verodIred.data.GameData"), "DAY_TO_HIRE");
-    const double day = numberAt(t, user, "currentDay");
-    if (get(t, user, "didCreateWaiter") != kTrueAtom && day >= dayToHire) {
+    // No day past the hiring day without a waiter.
+    const double dayToHire
+        = numberAt(t, definition(t, "verodIred.data.GameData"), gamelib::members::GameData::DAY_TO_HIRE);
+    const double day = numberAt(t, user, gamelib::members::UserData::currentDay);
+    if (get(t, user, gamelib::members::UserData::didCreateWaiter) != kTrueAtom && day >= dayToHire) {
         Screen(self).setShouldShowNewHire(true);
         return;
     }
     // 2-3
     if (p_hired || day == dayToHire)
-        add(t, self, "hire", get(t, user, "waiterName"));
-    if (call(t, user, "isPayday") == kTrueAtom)
+        add(t, self, "hire", get(t, user, gamelib::members::UserData::waiterName));
+    if (call(t, user, gamelib::members::UserData::isPayday) == kTrueAtom)
         add(t, self, "payday", textAtom(t, ""));
-    // 4: a new month of the rank's calendar: its season, if it opens one,
+    // A new month of the rank's calendar: its season, if it opens one,
     // and its holiday; the starting month before the first new year has
     // neither.
-    const Atom month = call(t, user, "getMonth");
+    const Atom month = call(t, user, gamelib::members::UserData::getMonth);
     const double m = t->core()->atomToNumber(month);
-    if (m != numberAt(t, user, "lastMonthSeen")
-        && t->core()->atomToNumber(call(t, user, "getHolidayMonth")) > 0) {
+    if (m != numberAt(t, user, gamelib::members::UserData::lastMonthSeen)
+        && t->core()->atomToNumber(call(t, user, gamelib::members::UserData::getHolidayMonth)) > 0) {
         for (const Season& season : kSeasons)
             if (season.month == m)
                 add(t, self, "season", textAtom(t, season.name));
         add(t, self, "holiday", month);
-        set(t, user, "lastMonthSeen", month);
+        set(t, user, gamelib::members::UserData::lastMonthSeen, month);
     }
     // 5-6
-    const Atom customers = field(t, self, "customerManager");
-    if (get(t, customers, "showNewCustomer") == kTrueAtom)
-        add(t, self, "customer", get(t, customers, "showNewCustomerNum"));
-    const Atom toppings = call(t, user, "getAllToppingsToReveal");
+    const Atom customers = field(t, self, gamelib::members::GameModule::customerManager);
+    if (get(t, customers, gamelib::members::CustomerManager::showNewCustomer) == kTrueAtom)
+        add(t, self, "customer", get(t, customers, gamelib::members::CustomerManager::showNewCustomerNum));
+    const Atom toppings = call(t, user, gamelib::members::UserData::getAllToppingsToReveal);
     for (int32_t i = 0, n = int32_t(numberAt(t, toppings, "length")); i < n; ++i)
         add(t, self, "topping", get(t, toppings, std::to_string(i)));
-    // 7: the fades around a lineup that shows anything.
-    const Atom types = get(t, self->toAtom(), "lineupTypes");
+    // The fades around a lineup that shows anything.
+    const Atom types = get(t, self->toAtom(), gamelib::members::UnlockScreen::lineupTypes);
     if (itemCount(t, self) > 0) {
         call(t, types, "unshift", { textAtom(t, "fadein") });
-        call(t, get(t, self->toAtom(), "lineupDetails"), "unshift", { textAtom(t, "") });
+        call(t, get(t, self->toAtom(), gamelib::members::UnlockScreen::lineupDetails), "unshift",
+            { textAtom(t, "") });
         add(t, self, "fadeout", textAtom(t, ""));
     }
     // 8
@@ -185,28 +193,31 @@ void UnlockScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     Atom clip;
     if (itemCount(t, self) > 0) {
-        call(t, field(t, self, "soundManager"), "switchMusic", { textAtom(t, "none") });
+        call(t, field(t, self, gamelib::members::GameModule::soundManager),
+            gamelib::members::SoundManager::switchMusic, { textAtom(t, "none") });
         clip = construct(t, "vexa.display.MovieClip");
-        set(t, me, "clip", clip);
-        call(t, clip, "addEventListener", { textAtom(t, "mouseDown"), method(t, me, "clickScreen") });
-        call(t, me, "setupNewUnlock");
+        set(t, me, gamelib::members::UnlockScreen::clip, clip);
+        call(t, clip, "addEventListener",
+            { textAtom(t, "mouseDown"), method(t, me, gamelib::members::UnlockScreen::clickScreen) });
+        call(t, me, gamelib::members::UnlockScreen::setupNewUnlock);
         set(t, clip, "scaleX", number(t, 0.661));
         set(t, clip, "scaleY", number(t, 0.661));
         set(t, clip, "x", intToAtom(28));
         set(t, clip, "y", number(t, 11.5));
     } else if (Screen(self).shouldShowNewHire()) {
         clip = construct(t, "screenWithBarsMC");
-        set(t, me, "clip", clip);
+        set(t, me, gamelib::members::UnlockScreen::clip, clip);
     } else {
         // A black frame over the widest stage until the day-start scene.
         clip = construct(t, "vexa.display.MovieClip");
-        set(t, me, "clip", clip);
+        set(t, me, gamelib::members::UnlockScreen::clip, clip);
         const Atom graphics = get(t, clip, "graphics");
         call(t, graphics, "beginFill", { intToAtom(0), intToAtom(1) });
         call(t, graphics, "drawRect", { intToAtom(-200), intToAtom(-100), intToAtom(900), intToAtom(520) });
     }
-    call(t, field(t, self, "gameOverlay"), "addChild", { clip });
-    call(t, clip, "addEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
+    call(t, field(t, self, gamelib::members::GameModule::gameOverlay), "addChild", { clip });
+    call(t, clip, "addEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::UnlockScreen::updateScreen) });
 }
 
 // Cuts the item now playing short to its last six frames.
@@ -214,7 +225,7 @@ void UnlockScreen_clickScreen(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     game::guarded([&] {
-        const Atom subclip = get(t, self->toAtom(), "subclip");
+        const Atom subclip = get(t, self->toAtom(), gamelib::members::UnlockScreen::subclip);
         if (atomIsNullOrUndefined(subclip))
             return;
         const double last = unlocks::numberAt(t, subclip, "totalFrames");
@@ -234,10 +245,10 @@ void UnlockScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* env)
     if (itemCount(t, self) == 0) {
         if (screen.shouldShowNewHire()) {
             game::logDebug(t, game::text(t, "Show the NEW HIRE screen before doing anything!"));
-            call(t, me, "showNewHireScreen");
+            call(t, me, gamelib::members::UnlockScreen::showNewHireScreen);
         } else {
             game::logDebug(t, game::text(t, "No unlocks."));
-            call(t, me, "finishUnlocks");
+            call(t, me, gamelib::members::UnlockScreen::finishUnlocks);
         }
         return;
     }
@@ -245,11 +256,12 @@ void UnlockScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* env)
     BodyScope s(env);
     if ((kind == "payday" || kind == "hire") && screen.worker())
         game::call(t, screen.worker()->toAtom(), "animateModel", { kNullAtom });
-    const Atom subclip = get(t, me, "subclip");
+    const Atom subclip = get(t, me, gamelib::members::UnlockScreen::subclip);
     if (atomIsNullOrUndefined(subclip))
         return;
     if (kind == "payday" && numberAt(t, subclip, "currentFrame") == screen.moneyFrame()) {
-        call(t, field(t, self, "soundManager"), "playSound", { textAtom(t, "multicoin.wav") });
+        call(t, field(t, self, gamelib::members::GameModule::soundManager),
+            gamelib::members::SoundManager::playSound, { textAtom(t, "multicoin.wav") });
         call(t, get(t, subclip, "starburst"), "gotoAndPlay", { intToAtom(2) });
     }
     if (numberAt(t, subclip, "currentFrame") != numberAt(t, subclip, "totalFrames"))
@@ -260,11 +272,11 @@ void UnlockScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv* env)
             join(t,
                 { number(t, next), textAtom(t, " < "), number(t, count),
                     textAtom(t, " -- Do the next unlock.") }));
-        call(t, me, "destroyCurrentUnlock");
-        call(t, me, "setupNewUnlock");
+        call(t, me, gamelib::members::UnlockScreen::destroyCurrentUnlock);
+        call(t, me, gamelib::members::UnlockScreen::setupNewUnlock);
     } else {
         game::logDebug(t, game::text(t, "Finished with the unlock lineup."));
-        call(t, me, "finishUnlocks");
+        call(t, me, gamelib::members::UnlockScreen::finishUnlocks);
     }
 }
 
@@ -277,35 +289,37 @@ void UnlockScreen_setupNewUnlock(ScriptObject* self, MethodEnv* env)
     // 1
     screen.setCurrentLineupIndex(screen.currentLineupIndex() + 1);
     const std::string kind = currentKind(t, self);
-    const Atom detail
-        = get(t, get(t, me, "lineupDetails"), std::to_string(int64_t(screen.currentLineupIndex())));
-    // 2: the item's clip and its set-up.
+    const Atom detail = get(t, get(t, me, gamelib::members::UnlockScreen::lineupDetails),
+        std::to_string(int64_t(screen.currentLineupIndex())));
+    // The item's clip and its set-up.
     const Item* item = nullptr;
     for (const Item& each : kItems)
         if (each.kind == kind)
             item = &each;
     const Atom subclip = construct(t, item ? item->symbol : "vexa.display.MovieClip");
-    set(t, me, "subclip", subclip);
+    set(t, me, gamelib::members::UnlockScreen::subclip, subclip);
     BodyScope s(env);
     if (kind == "payday")
-        call(t, me, "setupPayDay");
+        call(t, me, gamelib::members::UnlockScreen::setupPayDay);
     else if (kind == "hire")
-        call(t, me, "setupNewHire");
+        call(t, me, gamelib::members::UnlockScreen::setupNewHire);
     else if (kind == "topping")
-        call(t, me, "setupTopping");
+        call(t, me, gamelib::members::UnlockScreen::setupTopping);
     else if (kind == "customer")
-        call(t, me, "setupCustomer");
+        call(t, me, gamelib::members::UnlockScreen::setupCustomer);
     else if (kind == "holiday") {
         call(t, get(t, subclip, "labelMC"), "gotoAndStop", { detail });
         playMusic(t, self, "music_newcustomer");
-        game::call(t, badges(t, self), "recordUnlockHoliday", { number(t, t->core()->atomToNumber(detail)) });
+        game::call(t, badges(t, self), gamelib::members::ChallengeManager::recordUnlockHoliday,
+            { number(t, t->core()->atomToNumber(detail)) });
     } else if (kind == "season") {
         call(t, get(t, subclip, "labelMC"), "gotoAndStop", { detail });
         playMusic(t, self, "music_newseason");
-        game::call(t, badges(t, self), "recordUnlockSeason", { t->core()->atomToString(detail)->toAtom() });
+        game::call(t, badges(t, self), gamelib::members::ChallengeManager::recordUnlockSeason,
+            { t->core()->atomToString(detail)->toAtom() });
     }
     // 3
-    call(t, get(t, me, "clip"), "addChildAt", { subclip, intToAtom(0) });
+    call(t, get(t, me, gamelib::members::UnlockScreen::clip), "addChildAt", { subclip, intToAtom(0) });
 }
 
 void UnlockScreen_destroyCurrentUnlock(ScriptObject* self, MethodEnv*)
@@ -315,40 +329,41 @@ void UnlockScreen_destroyCurrentUnlock(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const std::string kind = currentKind(t, self);
     if (kind == "payday" || kind == "hire") {
-        const Atom worker = get(t, me, "worker");
+        const Atom worker = get(t, me, gamelib::members::UnlockScreen::worker);
         if (!atomIsNullOrUndefined(worker)) {
             call(t, worker, "destroy");
-            set(t, me, "worker", kNullAtom);
+            set(t, me, gamelib::members::UnlockScreen::worker, kNullAtom);
         }
     } else if (kind == "customer") {
-        call(t, me, "destroyCustomer");
+        call(t, me, gamelib::members::UnlockScreen::destroyCustomer);
     } else if (kind == "topping") {
-        const Atom topping = get(t, me, "toppingClip");
+        const Atom topping = get(t, me, gamelib::members::UnlockScreen::toppingClip);
         if (!atomIsNullOrUndefined(topping)) {
             const Atom parent = get(t, topping, "parent");
             if (!atomIsNullOrUndefined(parent))
                 call(t, parent, "removeChild", { topping });
-            set(t, me, "toppingClip", kNullAtom);
+            set(t, me, gamelib::members::UnlockScreen::toppingClip, kNullAtom);
         }
     }
-    call(t, get(t, me, "clip"), "removeChild", { get(t, me, "subclip") });
-    set(t, me, "subclip", kNullAtom);
+    call(t, get(t, me, gamelib::members::UnlockScreen::clip), "removeChild",
+        { get(t, me, gamelib::members::UnlockScreen::subclip) });
+    set(t, me, gamelib::members::UnlockScreen::subclip, kNullAtom);
 }
 
 void UnlockScreen_finishUnlocks(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom module = unlocks::moduleOf(self);
-    call(t, module, "showStartDayScreen");
-    call(t, module, "removeUnlockScreen");
+    call(t, module, gamelib::members::GameModule::showStartDayScreen);
+    call(t, module, gamelib::members::GameModule::removeUnlockScreen);
 }
 
 void UnlockScreen_showNewHireScreen(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom module = unlocks::moduleOf(self);
-    call(t, module, "showNewHireScreen");
-    call(t, module, "removeUnlockScreen");
+    call(t, module, gamelib::members::GameModule::showNewHireScreen);
+    call(t, module, gamelib::members::GameModule::removeUnlockScreen);
 }
 
 void UnlockScreen_setupPayDay(ScriptObject* self, MethodEnv* env)
@@ -359,17 +374,23 @@ void UnlockScreen_setupPayDay(ScriptObject* self, MethodEnv* env)
     const Atom user = field(t, self, "userData");
     playMusic(t, self, "endofday.wav");
     const Atom worker = newAvatar(t, self, "workerData", 130, 80, 1);
-    set(t, me, "worker", worker);
+    set(t, me, gamelib::members::UnlockScreen::worker, worker);
     call(t, worker, "playAnimation", { textAtom(t, "payday") });
-    set(t, get(t, get(t, get(t, get(t, me, "subclip"), "starburst"), "burst"), "money"), "text",
-        t->core()->atomToString(call(t, user, "getWeeklyWage", { kTrueAtom }))->toAtom());
+    set(t,
+        get(t, get(t, get(t, get(t, me, gamelib::members::UnlockScreen::subclip), "starburst"), "burst"),
+            "money"),
+        "text",
+        t->core()
+            ->atomToString(call(t, user, gamelib::members::UserData::getWeeklyWage, { kTrueAtom }))
+            ->toAtom());
     // The week's wage is paid into the tips; the next save keeps it.
-    set(t, user, "totalTips",
+    set(t, user, gamelib::members::UserData::totalTips,
         number(t,
-            numberAt(t, user, "totalTips")
-                + t->core()->atomToNumber(call(t, user, "getWeeklyWage", { kFalseAtom }))));
+            numberAt(t, user, gamelib::members::UserData::totalTips)
+                + t->core()->atomToNumber(
+                    call(t, user, gamelib::members::UserData::getWeeklyWage, { kFalseAtom }))));
     BodyScope s(env);
-    game::call(t, badges(t, self), "recordPayDay");
+    game::call(t, badges(t, self), gamelib::members::ChallengeManager::recordPayDay);
 }
 
 void UnlockScreen_setupNewHire(ScriptObject* self, MethodEnv*)
@@ -378,13 +399,13 @@ void UnlockScreen_setupNewHire(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     playMusic(t, self, "customer_overjoyed.wav");
-    const Atom worker = newAvatar(t, self, "waiterData", 138, 75, 0.85);
-    set(t, me, "worker", worker);
+    const Atom worker = newAvatar(t, self, gamelib::members::GameModule::waiterData, 138, 75, 0.85);
+    set(t, me, gamelib::members::UnlockScreen::worker, worker);
     call(t, worker, "playAnimation", { textAtom(t, "levelup") });
-    const Atom detail
-        = get(t, get(t, me, "lineupDetails"), std::to_string(int64_t(Screen(self).currentLineupIndex())));
-    set(t, get(t, get(t, get(t, me, "subclip"), "circleMC"), "customername"), "text",
-        t->core()->atomToString(detail)->toAtom());
+    const Atom detail = get(t, get(t, me, gamelib::members::UnlockScreen::lineupDetails),
+        std::to_string(int64_t(Screen(self).currentLineupIndex())));
+    set(t, get(t, get(t, get(t, me, gamelib::members::UnlockScreen::subclip), "circleMC"), "customername"),
+        "text", t->core()->atomToString(detail)->toAtom());
 }
 
 void UnlockScreen_setupTopping(ScriptObject* self, MethodEnv* env)
@@ -396,23 +417,26 @@ void UnlockScreen_setupTopping(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     game::guarded(
         [&] {
-            const Atom key = t->core()
-                                 ->atomToString(get(t, get(t, me, "lineupDetails"),
-                                     std::to_string(int64_t(Screen(self).currentLineupIndex()))))
-                                 ->toAtom();
-            const Atom index = call(t, get(t, user, "toppingIndexes"), "indexOf", { key });
-            game::call(t, badges(t, self), "recordUnlockTopping", { kFalseAtom });
-            const Atom circle = get(t, get(t, me, "subclip"), "circleMC");
+            const Atom key
+                = t->core()
+                      ->atomToString(get(t, get(t, me, gamelib::members::UnlockScreen::lineupDetails),
+                          std::to_string(int64_t(Screen(self).currentLineupIndex()))))
+                      ->toAtom();
+            const Atom index
+                = call(t, get(t, user, gamelib::members::UserData::toppingIndexes), "indexOf", { key });
+            game::call(
+                t, badges(t, self), gamelib::members::ChallengeManager::recordUnlockTopping, { kFalseAtom });
+            const Atom circle = get(t, get(t, me, gamelib::members::UnlockScreen::subclip), "circleMC");
             set(t, get(t, circle, "customername"), "text",
                 t->core()
-                    ->atomToString(get(t, get(t, user, "toppingNames"),
+                    ->atomToString(get(t, get(t, user, gamelib::members::UserData::toppingNames),
                         std::to_string(int64_t(t->core()->atomToNumber(index)))))
                     ->toAtom());
             const Atom topping = construct(t, "newtopping_topping");
-            set(t, me, "toppingClip", topping);
+            set(t, me, gamelib::members::UnlockScreen::toppingClip, topping);
             call(t, topping, "gotoAndStop", { key });
             call(t, get(t, get(t, circle, "topping"), "inside"), "addChild", { topping });
-            call(t, user, "rememberRevealedTopping", { key });
+            call(t, user, gamelib::members::UserData::rememberRevealedTopping, { key });
         },
         [&](const ScriptException& e) {
             game::logError(
@@ -426,15 +450,16 @@ void UnlockScreen_setupCustomer(ScriptObject* self, MethodEnv* env)
     using namespace unlocks;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom n = get(t, field(t, self, "customerManager"), "showNewCustomerNum");
-    const Atom customers = field(t, self, "customerData");
-    call(t, me, "buildCustomer", { n });
-    const Atom name = call(t, customers, "getCustomerName", { n });
-    set(t, get(t, get(t, get(t, me, "subclip"), "circleMC"), "customername"), "text",
-        t->core()->atomToString(name)->toAtom());
+    const Atom n = get(t, field(t, self, gamelib::members::GameModule::customerManager),
+        gamelib::members::CustomerManager::showNewCustomerNum);
+    const Atom customers = field(t, self, gamelib::members::GameModule::customerData);
+    call(t, me, gamelib::members::UnlockScreen::buildCustomer, { n });
+    const Atom name = call(t, customers, gamelib::members::CustomerData::getCustomerName, { n });
+    set(t, get(t, get(t, get(t, me, gamelib::members::UnlockScreen::subclip), "circleMC"), "customername"),
+        "text", t->core()->atomToString(name)->toAtom());
     playMusic(t, self, "music_newholiday");
     BodyScope s(env);
-    game::call(t, badges(t, self), "recordUnlockCustomer", { name });
+    game::call(t, badges(t, self), gamelib::members::ChallengeManager::recordUnlockCustomer, { name });
 }
 
 void UnlockScreen_buildCustomer(ScriptObject* self, double p_customer, MethodEnv*)
@@ -442,9 +467,9 @@ void UnlockScreen_buildCustomer(ScriptObject* self, double p_customer, MethodEnv
     using namespace unlocks;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom customers = field(t, self, "customerData");
+    const Atom customers = field(t, self, gamelib::members::GameModule::customerData);
     const Atom model = construct(t, "customerMC");
-    set(t, me, "customerClip", model);
+    set(t, me, gamelib::members::UnlockScreen::customerClip, model);
     call(t, customers, "buildCustomer",
         { call(t, customers, "getCustomerClipName", { number(t, p_customer) }), model, kFalseAtom, kFalseAtom,
             kNullAtom });
@@ -453,14 +478,14 @@ void UnlockScreen_buildCustomer(ScriptObject* self, double p_customer, MethodEnv
     set(t, model, "scaleY", number(t, 0.8));
     set(t, model, "x", intToAtom(141));
     set(t, model, "y", intToAtom(75));
-    call(t, get(t, get(t, me, "subclip"), "circleMC"), "addChild", { model });
+    call(t, get(t, get(t, me, gamelib::members::UnlockScreen::subclip), "circleMC"), "addChild", { model });
 }
 
 void UnlockScreen_destroyCustomer(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom model = get(t, me, "customerClip");
+    const Atom model = get(t, me, gamelib::members::UnlockScreen::customerClip);
     if (atomIsNullOrUndefined(model))
         return;
     game::guarded(
@@ -476,29 +501,33 @@ void UnlockScreen_destroyCustomer(ScriptObject* self, MethodEnv*)
         });
     for (const char* part : { "hair", "back_hair" })
         game::guarded([&] { call(t, get(t, model, part), "removeChildAt", { intToAtom(0) }); });
-    call(t, get(t, get(t, me, "subclip"), "circleMC"), "removeChild", { model });
-    set(t, me, "customerClip", kNullAtom);
+    call(
+        t, get(t, get(t, me, gamelib::members::UnlockScreen::subclip), "circleMC"), "removeChild", { model });
+    set(t, me, gamelib::members::UnlockScreen::customerClip, kNullAtom);
 }
 
 void UnlockScreen_destroy(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1: the avatar and the item now playing (none for an empty lineup).
+    // The avatar and the item now playing (none for an empty lineup).
     game::guarded([&] {
-        const Atom worker = get(t, me, "worker");
+        const Atom worker = get(t, me, gamelib::members::UnlockScreen::worker);
         if (!atomIsNullOrUndefined(worker)) {
             call(t, worker, "destroy");
-            set(t, me, "worker", kNullAtom);
+            set(t, me, gamelib::members::UnlockScreen::worker, kNullAtom);
         }
-        call(t, me, "destroyCurrentUnlock");
+        call(t, me, gamelib::members::UnlockScreen::destroyCurrentUnlock);
     });
     // 2-3
-    const Atom clip = get(t, me, "clip");
-    call(t, clip, "removeEventListener", { textAtom(t, "mouseDown"), method(t, me, "clickScreen") });
-    call(t, clip, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
-    call(t, get(t, unlocks::moduleOf(self), "gameOverlay"), "removeChild", { clip });
-    set(t, me, "clip", kNullAtom);
+    const Atom clip = get(t, me, gamelib::members::UnlockScreen::clip);
+    call(t, clip, "removeEventListener",
+        { textAtom(t, "mouseDown"), method(t, me, gamelib::members::UnlockScreen::clickScreen) });
+    call(t, clip, "removeEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::UnlockScreen::updateScreen) });
+    call(t, get(t, unlocks::moduleOf(self), gamelib::members::GameModule::gameOverlay), "removeChild",
+        { clip });
+    set(t, me, gamelib::members::UnlockScreen::clip, kNullAtom);
 }
 
 } // namespace tvmplus

@@ -6,6 +6,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/minigames/HotshotEasing.h"
 #include "game/minigames/MiniGameParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/MiniGame.h"
 #include "gen/game/MiniGameHotshot.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -188,7 +189,7 @@ void HotshotEnemy_updateEnemy(ScriptObject* self, MethodEnv*)
     Enemy e(self);
     if (!e.didHit() && !e.isActive()) {
         if (gamelib::MiniGameHotshotSlotsAccess<>(e.minigame()).gameTimer() >= e.startTime())
-            call(t, self->toAtom(), "initEnemy");
+            call(t, self->toAtom(), gamelib::members::HotshotEnemy::initEnemy);
         return;
     }
     const Atom clip = atomOf(e.clip());

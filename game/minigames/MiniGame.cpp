@@ -6,6 +6,7 @@
 #include "gen/game/MiniGame.h"
 #include "game/core/ScriptCalls.h"
 #include "game/minigames/MiniGameParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -28,7 +29,7 @@ void MiniGame_construct(
     game.setScreen(p_screen);
     game.setContainer(p_container);
     game.setType(p_type);
-    game::call(t, self->toAtom(), "setupScreen");
+    game::call(t, self->toAtom(), gamelib::members::MiniGame::setupScreen);
 }
 
 void MiniGame_setupScreen(ScriptObject*, MethodEnv*)

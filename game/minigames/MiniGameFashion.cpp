@@ -7,6 +7,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/minigames/MiniGameParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/MiniGame.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -40,7 +41,7 @@ constexpr const char* kSlots[]
 
 Atom catalogue(ScriptObject* self)
 {
-    return get(self->toplevel(), gameModuleOf(self), "clothingData");
+    return get(self->toplevel(), gameModuleOf(self), gamelib::members::GameModule::clothingData);
 }
 
 std::string textAt(Toplevel* t, Atom object, std::string_view name)
@@ -69,7 +70,7 @@ Atom randomEntry(Toplevel* t, Atom list)
 void useUp(ScriptObject* self, Atom list, Atom sku)
 {
     Toplevel* t = self->toplevel();
-    const Atom base = call(t, catalogue(self), "getBaseSKU", { sku });
+    const Atom base = call(t, catalogue(self), gamelib::members::ClothingData::getBaseSKU, { sku });
     const double at = numberOf(t, call(t, list, "indexOf", { base }));
     // indexOf's −1 takes the last entry, as splice reads it.
     call(t, list, "splice", { number(t, at), number(t, 1) });
@@ -90,7 +91,8 @@ Atom draw(ScriptObject* self, Atom list, Atom palette, double start)
     const Atom tag = randomEntry(t, list);
     if (isNull(tag))
         return kNullAtom;
-    return call(t, me(self), "addColorsToSKU", { tag, palette, number(t, start) });
+    return call(
+        t, me(self), gamelib::members::MiniGameFashion::addColorsToSKU, { tag, palette, number(t, start) });
 }
 
 // Worn: in the worker's slot, listed and used up.
@@ -191,9 +193,12 @@ void MiniGameFashion_setupScreen(ScriptObject* self, MethodEnv*)
     buildGameClip(t, self, "minigameFashionMC", 0, "Zeravid Urezev");
     call(t, me(self), "decideDifficulty");
     const Atom module = gameModuleOf(self);
-    const bool waiter = get(t, get(t, module, "userData"), "didCreateWaiter") == kTrueAtom;
+    const bool waiter = get(t, get(t, module, gamelib::members::GameModule::userData),
+                            gamelib::members::UserData::didCreateWaiter)
+        == kTrueAtom;
     const Atom own = get(t, module, waiter ? "waiterData" : "workerData");
-    const Atom look = game::construct(t, "verodIred.data.WorkerData", { call(t, own, "getDataToSave") });
+    const Atom look = game::construct(
+        t, "verodIred.data.WorkerData", { call(t, own, gamelib::members::WorkerData::getDataToSave) });
     s.setWorkerData(game::objectOf(look));
     call(t, me(self), "setupClothing", { kTrueAtom });
     const Atom bare = game::construct(t, "verodIred.data.WorkerData");
@@ -207,7 +212,7 @@ void MiniGameFashion_setupScreen(ScriptObject* self, MethodEnv*)
             number(t, s.workerRevealScale()), kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
     s.setWorker(game::objectOf(worker));
     call(t, worker, "playAnimation", { textAtom(t, "run") });
-    call(t, worker, "addShadow");
+    call(t, worker, gamelib::members::verodIred_models_Worker::addShadow);
     const Atom mannequin = game::construct(t, "verodIred.models.Worker",
         { module, child(self, { "frontholder" }), bare, number(t, s.mannequinOffscreenX()),
             number(t, s.mannequinTargetY()), number(t, 1), kFalseAtom, kTrueAtom, kFalseAtom, kTrueAtom });
@@ -217,7 +222,7 @@ void MiniGameFashion_setupScreen(ScriptObject* self, MethodEnv*)
         setFlag(t, child(self, { name }), "visible", false);
     }
     gotoAndStop(t, child(self, { "curtain" }), 21);
-    call(t, me(self), "setupPanels", { kTrueAtom });
+    call(t, me(self), gamelib::members::MiniGameFashion::setupPanels, { kTrueAtom });
 }
 
 void MiniGameFashion_decideDifficulty(ScriptObject* self, MethodEnv*)
@@ -269,14 +274,16 @@ void MiniGameFashion_setupClothing(ScriptObject* self, bool p_build, MethodEnv*)
     const Atom look = atomOf(s.workerData());
     // A month with a palette: 1 to 12 (the ceiling of a draw of 0 is none).
     const double month = std::floor(randomNumber(t) * 12) + 1;
-    const Atom p0 = call(t, data, "getHolidayPalette", { number(t, month) });
-    const Atom p1 = call(t, data, "getHolidayPalette", { number(t, std::fmod(month + 3, 12) + 1) });
-    const Atom p2 = call(t, data, "getHolidayPalette", { number(t, std::fmod(month + 5, 12) + 1) });
+    const Atom p0 = call(t, data, gamelib::members::ClothingData::getHolidayPalette, { number(t, month) });
+    const Atom p1 = call(t, data, gamelib::members::ClothingData::getHolidayPalette,
+        { number(t, std::fmod(month + 3, 12) + 1) });
+    const Atom p2 = call(t, data, gamelib::members::ClothingData::getHolidayPalette,
+        { number(t, std::fmod(month + 5, 12) + 1) });
     const Atom gender = get(t, look, "gender");
     const char* kinds[] = { "shirt", "pants", "shoes", "hat", "jacket", "accd", "accc", "acca" };
     Atom lists[8];
     for (int i = 0; i < 8; ++i)
-        lists[i] = call(t, data, "getAvailableClothingTags",
+        lists[i] = call(t, data, gamelib::members::ClothingData::getAvailableClothingTags,
             { textAtom(t, kinds[i]), gender, kTrueAtom, kFalseAtom, kFalseAtom, number(t, month),
                 kTrueAtom });
     const Atom &shirts = lists[0], &pants = lists[1], &shoes = lists[2], &hats = lists[3],
@@ -301,9 +308,12 @@ void MiniGameFashion_setupClothing(ScriptObject* self, bool p_build, MethodEnv*)
     const double d = s.whichDifficulty();
     bool fullMask = false;
     if (d >= s.difficultyToAddHat() && take(self, hats, hat, "hat")) {
-        const Atom item = call(t, data, "getItemFromSKU", { call(t, data, "getBaseSKU", { hat }) });
-        const Atom mask = get(t, game::definition(t, "verodIred.data.ClothingItem"), "OPTIONS_HAT_FULLMASK");
-        fullMask = !isNull(item) && call(t, item, "hasOption", { mask }) == kTrueAtom;
+        const Atom item = call(t, data, gamelib::members::ClothingData::getItemFromSKU,
+            { call(t, data, gamelib::members::ClothingData::getBaseSKU, { hat }) });
+        const Atom mask = get(t, game::definition(t, "verodIred.data.ClothingItem"),
+            gamelib::members::ClothingItem::OPTIONS_HAT_FULLMASK);
+        fullMask = !isNull(item)
+            && call(t, item, gamelib::members::ClothingItem::hasOption, { mask }) == kTrueAtom;
     }
     if (d >= s.difficultyToAddExtra() && s.numThumbs() > 9) {
         const double r = randomNumber(t);
@@ -359,10 +369,10 @@ void MiniGameFashion_setupClothing(ScriptObject* self, bool p_build, MethodEnv*)
             }
         }
     }
-    call(t, thumbs, "sort", { game::method(t, me(self), "randomSorting") });
+    call(t, thumbs, "sort", { game::method(t, me(self), gamelib::members::MiniGameFashion::randomSorting) });
     for (int i = 0; i < length(t, thumbs); ++i) {
         const Atom entry = get(t, thumbs, indexKey(i));
-        const Atom bitmap = call(t, data, "generateClothingThumbBitmap",
+        const Atom bitmap = call(t, data, gamelib::members::ClothingData::generateClothingThumbBitmap,
             { get(t, entry, "0"), gender, number(t, 35), number(t, 35), number(t, 64), number(t, 64),
                 number(t, 0xFF0000), kFalseAtom, number(t, -1), kFalseAtom, kFalseAtom, kFalseAtom });
         call(t, atomOf(s.thumbClips()), "push", { bitmap });
@@ -393,7 +403,7 @@ void MiniGameFashion_setupPanels(ScriptObject* self, bool p_activate, MethodEnv*
         }
     }
     call(t, panelPart(self, "done_btn"), how,
-        { textAtom(t, "click"), game::method(t, me(self), "clickDone") });
+        { textAtom(t, "click"), game::method(t, me(self), gamelib::members::MiniGameFashion::clickDone) });
     if (p_activate) {
         setNumber(t, child(self, { "panel" }), "x", s.panelOffscreenX());
         call(t, me(self), "formatTime", { number(t, s.chooseTimerMax()) });
@@ -432,7 +442,7 @@ void MiniGameFashion_checkSuccess(ScriptObject* self, MethodEnv*)
                 textAtom(t, " ("), number(t, wrong), textAtom(t, " Wrong)") }));
     const Atom result = child(self, { "resultclip" });
     if (wrong == 0 && correct > 0) {
-        call(t, me(self), "decidePrize");
+        call(t, me(self), gamelib::members::MiniGame::decidePrize);
         s.setUseReaction(game::text(t, "score_happy"));
         playMusicClip(t, self, "customer_happy.wav");
         gotoAndPlay(t, result, "yes");
@@ -474,7 +484,8 @@ void MiniGameFashion_clickThumb(ScriptObject* self, MouseEventObject* p_event, M
         call(t, atomOf(s.mannequin()), "redoClothing", { textAtom(t, type) });
     for (int i = 0; i < s.numThumbs(); ++i) {
         const Atom each = i < length(t, thumbs) ? get(t, get(t, thumbs, indexKey(i)), "0") : kNullAtom;
-        const bool on = !isNull(each) && call(t, me(self), "dataHasSKU", { look, each }) == kTrueAtom;
+        const bool on = !isNull(each)
+            && call(t, me(self), gamelib::members::MiniGameFashion::dataHasSKU, { look, each }) == kTrueAtom;
         gotoAndStop(t, get(t, panelPart(self, "thumb" + std::to_string(i)), "bg"), on ? 2 : 1);
     }
 }
@@ -515,7 +526,7 @@ String* MiniGameFashion_addColorsToSKU(
     for (int i = 0; i < 4; ++i)
         c[i] = element(colors, p_start + i);
     const Atom data = catalogue(self);
-    const Atom item = call(t, data, "getItemFromSKU", { atomOf(p_tag) });
+    const Atom item = call(t, data, gamelib::members::ClothingData::getItemFromSKU, { atomOf(p_tag) });
     const char* limits[] = { "limitColor1", "limitColor2", "limitColor3", "limitDecalColor" };
     for (int i = 0; i < 4 && !isNull(item); ++i) {
         const Atom limit = get(t, item, limits[i]);
@@ -523,15 +534,18 @@ String* MiniGameFashion_addColorsToSKU(
             c[i] = element(limit, i);
     }
     double decal = c[3];
-    const double match = isNull(item) ? -1 : numberAt(t, item, "decalMatchColor");
+    const double match
+        = isNull(item) ? -1 : numberAt(t, item, gamelib::members::ClothingItem::decalMatchColor);
     if (match >= 1 && match <= 3)
         decal = c[int(match) - 1];
     const auto forced = [&](double which) {
-        return !isNull(item) && call(t, item, "isForcingColor", { number(t, which) }) == kTrueAtom;
+        return !isNull(item)
+            && call(t, item, gamelib::members::ClothingItem::isForcingColor, { number(t, which) })
+            == kTrueAtom;
     };
     const auto force = [&](double which) {
         return numberOf(t,
-            call(t, item, "getForceColor",
+            call(t, item, gamelib::members::ClothingItem::getForceColor,
                 { number(t, which), number(t, c[0]), number(t, c[1]), number(t, c[2]) }));
     };
     if (forced(2))
@@ -540,7 +554,7 @@ String* MiniGameFashion_addColorsToSKU(
         c[2] = force(3);
     if (forced(4))
         decal = force(4);
-    const Atom code = call(t, data, "generateTintCode",
+    const Atom code = call(t, data, gamelib::members::ClothingData::generateTintCode,
         { item, number(t, c[0]), number(t, c[1]), number(t, c[2]), number(t, decal) });
     return game::join(t, { atomOf(p_tag), code });
 }
@@ -620,7 +634,7 @@ void MiniGameFashion_destroy(ScriptObject* self, MethodEnv* env)
 {
     Toplevel* t = self->toplevel();
     Fashion s(self);
-    call(t, me(self), "setupPanels", { kFalseAtom });
+    call(t, me(self), gamelib::members::MiniGameFashion::setupPanels, { kFalseAtom });
     call(t, me(self), "setupClothing", { kFalseAtom });
     for (ScriptObject* worker : { s.worker(), s.mannequin() })
         if (worker)

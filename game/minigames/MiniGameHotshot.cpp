@@ -7,6 +7,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/minigames/HotshotEasing.h"
 #include "game/minigames/MiniGameParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/HotshotEnemy.h"
 #include "gen/game/MiniGame.h"
 #include "gen/minigames/HotshotLevels.h"
@@ -169,9 +170,10 @@ void runEnd(ScriptObject* self)
         trace(t,
             utf8(game::join(
                 t, { textAtom(t, "Hit "), number(t, s.chilifeathersHit()), textAtom(t, " Chilifeathers") })));
-        const Atom badges = get(t, gameModuleOf(self), "challengeManager");
+        const Atom badges = get(t, gameModuleOf(self), gamelib::members::GameModule::challengeManager);
         if (!isNull(badges))
-            call(t, badges, "recordTagged", { textAtom(t, "chilifeather"), number(t, s.chilifeathersHit()) });
+            call(t, badges, gamelib::members::ChallengeManager::recordTagged,
+                { textAtom(t, "chilifeather"), number(t, s.chilifeathersHit()) });
     }
     reportToHost(t, self);
 }
@@ -266,7 +268,7 @@ void MiniGameHotshot_reset(ScriptObject* self, MouseEventObject*, MethodEnv*)
     }
     const Atom particles = child(self, { "gun", "particles" });
     gotoAndStop(t, particles, numberAt(t, particles, "totalFrames"));
-    call(t, me(self), "setupEnemies");
+    call(t, me(self), gamelib::members::MiniGameHotshot::setupEnemies);
     s.setIsIntro(true);
     s.setIntroTimer(0);
     s.setGameTimer(0);
@@ -338,7 +340,7 @@ void MiniGameHotshot_checkSuccess(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Hotshot s(self);
     if (s.enemiesHit() >= s.needToHit()) {
-        call(t, me(self), "decidePrize");
+        call(t, me(self), gamelib::members::MiniGame::decidePrize);
         playMusicClip(t, self, "customer_happy.wav");
         return;
     }
@@ -410,7 +412,8 @@ void MiniGameHotshot_clickScreen(ScriptObject* self, MouseEventObject* p_event, 
     const Atom enemies = atomOf(s.enemies());
     for (int i = 0; onTarget && i < count(t, enemies); ++i) {
         const Atom enemy = get(t, enemies, indexKey(i));
-        if (call(t, enemy, "checkHittingEnemy", { stageX, stageY }) != kTrueAtom)
+        if (call(t, enemy, gamelib::members::HotshotEnemy::checkHittingEnemy, { stageX, stageY })
+            != kTrueAtom)
             continue;
         s.setEnemiesHit(s.enemiesHit() + 1);
         if (utf8(gamelib::HotshotEnemySlotsAccess<>(game::objectOf(enemy)).type()) == "chilifeather")
@@ -428,7 +431,8 @@ void MiniGameHotshot_clickScreen(ScriptObject* self, MouseEventObject* p_event, 
     } else if (hit) {
         spray(self);
     } else {
-        call(t, me(self), "addSplat", { get(t, clip, "mouseX"), get(t, clip, "mouseY"), kTrueAtom });
+        call(t, me(self), gamelib::members::MiniGameHotshot::addSplat,
+            { get(t, clip, "mouseX"), get(t, clip, "mouseY"), kTrueAtom });
     }
     // The jet stretches from the shot point back to the muzzle.
     const Atom jet = child(self, { "jet" });
@@ -477,7 +481,7 @@ void MiniGameHotshot_cleanupEnemyData(ScriptObject* self, MethodEnv*)
 void MiniGameHotshot_updateScreen(ScriptObject* self, MethodEnv*)
 {
     Hotshot s(self);
-    call(self->toplevel(), me(self), "updateGun");
+    call(self->toplevel(), me(self), gamelib::members::MiniGameHotshot::updateGun);
     if (s.isIntro())
         runIntro(self);
     else if (s.isDone())
@@ -501,7 +505,7 @@ void MiniGameHotshot_destroy(ScriptObject* self, MethodEnv* env)
     s.setSplatMC(nullptr);
     destroyEnemies(self);
     s.setHitAmounts(nullptr);
-    call(t, me(self), "cleanupEnemyData");
+    call(t, me(self), gamelib::members::MiniGameHotshot::cleanupEnemyData);
     const Atom clip = clipOf(self);
     if (!isNull(clip))
         call(t, clip, "removeEventListener",

@@ -8,6 +8,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/minigames/MiniGameParts.h"
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/MiniGame.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -121,7 +122,8 @@ void miss(ScriptObject* self, Atom pixels)
                 const Atom badges = childAt(t, atomOf(gamelib::MiniGameSlotsAccess<>(self).screen()),
                     { "gameObj", "challengeManager" });
                 if (!isNull(badges))
-                    call(t, badges, "recordTagged", { textAtom(t, "cookieclicker"), number(t, 1) });
+                    call(t, badges, gamelib::members::ChallengeManager::recordTagged,
+                        { textAtom(t, "cookieclicker"), number(t, 1) });
             }
         }
         break;
@@ -209,7 +211,7 @@ void MiniGameMess_reset(ScriptObject* self, MouseEventObject*, MethodEnv*)
     }
     if (s.whichDifficulty() == 1)
         s.setWhichObjects(game::numbers(t, kFirstObjects));
-    call(t, me(self), "clearThumbs");
+    call(t, me(self), gamelib::members::MiniGameMess::clearThumbs);
     for (int i = 1; i <= s.maxObjects(); ++i) {
         const Atom thumb = child(self, { ("thumb" + std::to_string(i)).c_str() });
         const Atom check = child(self, { ("check" + std::to_string(i)).c_str() });
@@ -300,7 +302,7 @@ void MiniGameMess_checkSuccess(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     if (Mess(self).foundAllObjects()) {
-        call(t, me(self), "decidePrize");
+        call(t, me(self), gamelib::members::MiniGame::decidePrize);
         playMusicClip(t, self, "customer_happy.wav");
     } else {
         clearResult(self);
@@ -351,7 +353,7 @@ void MiniGameMess_updateScreen(ScriptObject* self, MethodEnv*)
         s.setIntroTimer(s.introTimer() + 1);
         if (s.introTimer() >= s.introTimerMax()) {
             s.setIsIntro(false);
-            call(t, me(self), "startSearch");
+            call(t, me(self), gamelib::members::MiniGameMess::startSearch);
         }
     }
     if (s.isRunning()) {
@@ -373,7 +375,7 @@ void MiniGameMess_destroy(ScriptObject* self, MethodEnv* env)
 {
     Toplevel* t = self->toplevel();
     Mess s(self);
-    call(t, me(self), "clearThumbs");
+    call(t, me(self), gamelib::members::MiniGameMess::clearThumbs);
     s.setColorthumbs(nullptr);
     s.setThumbs(nullptr);
     s.setThumbBitmaps(nullptr);

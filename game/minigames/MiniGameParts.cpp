@@ -4,6 +4,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/MiniGame.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -145,7 +146,7 @@ Atom playSound(Toplevel* t, ScriptObject* game, std::string_view name, bool loop
     const Atom sound = soundManagerOf(t, game);
     if (isNull(sound))
         return kNullAtom;
-    return call(t, sound, "playSound", { textAtom(t, name), boolAtom(loop) });
+    return call(t, sound, gamelib::members::SoundManager::playSound, { textAtom(t, name), boolAtom(loop) });
 }
 
 Atom playSoundAt(Toplevel* t, ScriptObject* game, std::string_view name, bool loop, double volume)
@@ -153,14 +154,15 @@ Atom playSoundAt(Toplevel* t, ScriptObject* game, std::string_view name, bool lo
     const Atom sound = soundManagerOf(t, game);
     if (isNull(sound))
         return kNullAtom;
-    return call(t, sound, "playSound", { textAtom(t, name), boolAtom(loop), number(t, volume) });
+    return call(t, sound, gamelib::members::SoundManager::playSound,
+        { textAtom(t, name), boolAtom(loop), number(t, volume) });
 }
 
 void playMusicClip(Toplevel* t, ScriptObject* game, std::string_view name)
 {
     const Atom sound = soundManagerOf(t, game);
     if (!isNull(sound))
-        call(t, sound, "playMusicClip", { textAtom(t, name) });
+        call(t, sound, gamelib::members::SoundManager::playMusicClip, { textAtom(t, name) });
 }
 
 void trace(Toplevel* t, std::string_view line)
@@ -179,9 +181,9 @@ Atom buildGameClip(Toplevel* t, ScriptObject* game, std::string_view symbol, dou
     setNumber(t, clip, "x", 0);
     setNumber(t, clip, "y", y);
     const Atom screen = atomOf(g.screen());
-    call(t, screen, "setTitle", { textAtom(t, title) });
-    call(t, game->toAtom(), "setupPrizes", { atomOf(g.type()) });
-    call(t, screen, "updateStars");
+    call(t, screen, gamelib::members::MiniGameScreen::setTitle, { textAtom(t, title) });
+    call(t, game->toAtom(), gamelib::members::MiniGame::setupPrizes, { atomOf(g.type()) });
+    call(t, screen, gamelib::members::MiniGameScreen::updateStars);
     return clip;
 }
 
@@ -214,7 +216,7 @@ void reportToHost(Toplevel* t, ScriptObject* game)
 
 double startingLevel(Toplevel* t, ScriptObject* game)
 {
-    return numberOf(t, call(t, game->toAtom(), "getStartingLevel", { kFalseAtom }));
+    return numberOf(t, call(t, game->toAtom(), gamelib::members::MiniGame::getStartingLevel, { kFalseAtom }));
 }
 
 double maxDifficulty(Toplevel* t, ScriptObject* game)

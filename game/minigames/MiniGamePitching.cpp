@@ -5,6 +5,7 @@
 #include "gen/game/MiniGamePitching.h"
 #include "game/core/ScriptCalls.h"
 #include "game/minigames/MiniGameParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/MiniGame.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -82,7 +83,8 @@ void dress(Toplevel* t, Atom record, const Team& team)
 Atom randomTag(ScriptObject* self, Atom record, const char* kind)
 {
     Toplevel* t = self->toplevel();
-    const Atom tags = call(t, get(t, gameModuleOf(self), "clothingData"), "getAvailableClothingTags",
+    const Atom tags = call(t, get(t, gameModuleOf(self), gamelib::members::GameModule::clothingData),
+        "getAvailableClothingTags",
         { textAtom(t, kind), get(t, record, "gender"), kFalseAtom, kTrueAtom, kFalseAtom, number(t, -1),
             kFalseAtom });
     const double at = std::floor(randomNumber(t) * numberAt(t, tags, "length"));
@@ -132,7 +134,7 @@ void MiniGamePitching_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom pitcher = buildWorker(
         self, "pitcher_holder", get(t, gameModuleOf(self), "workerData"), true, "workerpitchstand");
     s.setPitcher(game::objectOf(pitcher));
-    call(t, me(self), "setupBatter");
+    call(t, me(self), gamelib::members::MiniGamePitching::setupBatter);
 }
 
 void MiniGamePitching_reset(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -147,9 +149,9 @@ void MiniGamePitching_reset(ScriptObject* self, MouseEventObject*, MethodEnv*)
     s.setIsBallThrown(false);
     s.setIsShowingBatterBox(false);
     hideBall(self);
-    call(t, me(self), "cooldown");
+    call(t, me(self), gamelib::members::MiniGamePitching::cooldown);
     s.setStrikes(0);
-    call(t, me(self), "updateStrikes");
+    call(t, me(self), gamelib::members::MiniGamePitching::updateStrikes);
 }
 
 void MiniGamePitching_decideDifficulty(ScriptObject* self, MethodEnv*)
@@ -181,7 +183,7 @@ void MiniGamePitching_checkSuccess(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Pitching s(self);
     if (s.strikes() >= 3 && !s.shouldHitBall()) {
-        call(t, me(self), "decidePrize");
+        call(t, me(self), gamelib::members::MiniGame::decidePrize);
         playMusicClip(t, self, "customer_happy.wav");
         return;
     }
@@ -205,13 +207,14 @@ void MiniGamePitching_setupBatter(ScriptObject* self, MethodEnv*)
         const Team& team = kTeams[size_t(index)];
         const Atom record = game::construct(t, "verodIred.data.WorkerData");
         const Atom gender = get(t, records, randomNumber(t) < 0.5 ? "GENDER_FEMALE" : "GENDER_MALE");
-        call(t, record, "setGender", { gender });
-        call(t, record, "randomizeFace");
+        call(t, record, gamelib::members::WorkerData::setGender, { gender });
+        call(t, record, gamelib::members::WorkerData::randomizeFace);
         dress(t, record, team);
         game::set(t, record, "hair", randomTag(self, record, "hair"));
         const bool male = utf8(t->core()->atomToString(gender)) == "male";
         if (male && randomNumber(t) > 0.5)
-            game::set(t, record, "facialhair", randomTag(self, record, "facialhair"));
+            game::set(
+                t, record, gamelib::members::WorkerData::facialhair, randomTag(self, record, "facialhair"));
         else if (!male && randomNumber(t) > 0.2)
             game::set(t, record, "bangs", randomTag(self, record, "bangs"));
         s.setBatter(game::objectOf(buildWorker(self, "batter_holder", record, false, "otherbatterstand")));
@@ -221,7 +224,7 @@ void MiniGamePitching_setupBatter(ScriptObject* self, MethodEnv*)
     }
     // Any failure leaves a default batter in the first team's colours.
     const Atom record = game::construct(t, "verodIred.data.WorkerData");
-    call(t, record, "setupDefaults");
+    call(t, record, gamelib::members::WorkerData::setupDefaults);
     dress(t, record, kTeams[0]);
     s.setBatter(game::objectOf(buildWorker(self, "batter_holder", record, false, "otherbatterstand")));
 }
@@ -291,20 +294,20 @@ void MiniGamePitching_updateBall(ScriptObject* self, MethodEnv*)
         s.setBallSpeedZ(-20);
         s.setBallSpeedY(-15);
         effect(self, "hitball.wav", 0.5);
-        call(t, me(self), "showMessage", { textAtom(t, "homerun") });
+        call(t, me(self), gamelib::members::MiniGamePitching::showMessage, { textAtom(t, "homerun") });
         gotoAndPlay(t, child(self, { "catcher" }), "look");
     }
     if (s.ballZ() >= s.ballCatcherZ()) {
         s.setStrikes(s.strikes() + 1);
-        call(t, me(self), "updateStrikes");
+        call(t, me(self), gamelib::members::MiniGamePitching::updateStrikes);
         effect(self, "grabticket.wav");
         gotoAndPlay(t, child(self, { "catcher" }), "catch");
         if (s.strikes() == 3) {
-            call(t, me(self), "showMessage", { textAtom(t, "out") });
+            call(t, me(self), gamelib::members::MiniGamePitching::showMessage, { textAtom(t, "out") });
             call(t, me(self), "endGame");
         } else {
-            call(t, me(self), "showMessage", { textAtom(t, "strike") });
-            call(t, me(self), "cooldown");
+            call(t, me(self), gamelib::members::MiniGamePitching::showMessage, { textAtom(t, "strike") });
+            call(t, me(self), gamelib::members::MiniGamePitching::cooldown);
         }
     }
 }
@@ -314,7 +317,7 @@ void MiniGamePitching_windup(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Pitching s(self);
     setFlag(t, child(self, { "batterbox" }), "visible", false);
-    call(t, me(self), "setupBallSpeed");
+    call(t, me(self), gamelib::members::MiniGamePitching::setupBallSpeed);
     hideBall(self);
     s.setBallX(s.ballStartingX());
     s.setBallY(s.ballStartingY());
@@ -392,8 +395,8 @@ void MiniGamePitching_checkHitting(ScriptObject* self, MethodEnv*)
     const Atom dot = get(t, box, "dot");
     const Atom shape = get(t, box, "batshape");
     const Atom module = gameModuleOf(self);
-    const double u = numberAt(t, module, "upscaleAmount");
-    const double left = numberAt(t, module, "OFFSCREEN_LEFT");
+    const double u = numberAt(t, module, gamelib::members::GameModule::upscaleAmount);
+    const double left = numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT);
     const double sx = numberAt(t, clip, "scaleX");
     const double sy = numberAt(t, clip, "scaleY");
     const double cx = numberAt(t, box, "x") + numberAt(t, dot, "x");
@@ -457,8 +460,8 @@ void MiniGamePitching_clickScreen(ScriptObject* self, MouseEventObject*, MethodE
     if (!s.isAiming())
         return;
     s.setIsAiming(false);
-    call(t, me(self), "checkHitting");
-    call(t, me(self), "windup");
+    call(t, me(self), gamelib::members::MiniGamePitching::checkHitting);
+    call(t, me(self), gamelib::members::MiniGamePitching::windup);
 }
 
 void MiniGamePitching_endGame(ScriptObject* self, MethodEnv*)
@@ -481,7 +484,7 @@ void MiniGamePitching_updateScreen(ScriptObject* self, MethodEnv*)
     Pitching s(self);
     for (ScriptObject* worker : { s.pitcher(), s.batter() })
         if (worker)
-            call(t, worker->toAtom(), "animateModel", { kNullAtom });
+            call(t, worker->toAtom(), gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
     if (s.shouldHitBall() && s.batter()) {
         const Atom model = get(t, atomOf(s.batter()), "clip");
         if (!isNull(model) && numberAt(t, model, "currentFrame") >= kSwingHold)
@@ -493,16 +496,16 @@ void MiniGamePitching_updateScreen(ScriptObject* self, MethodEnv*)
         if (numberAt(t, box, "currentFrame") == 19)
             gotoAndPlay(t, box, "bat" + utf8(game::join(t, { number(t, s.whichBatShape()) })));
         if (s.batterTimer() >= s.batterTimerMax())
-            call(t, me(self), "startTarget");
+            call(t, me(self), gamelib::members::MiniGamePitching::startTarget);
     }
     if (s.isAiming())
-        call(t, me(self), "updateDot");
+        call(t, me(self), gamelib::members::MiniGamePitching::updateDot);
     if (s.isWindingUp()) {
         s.setWindupTimer(s.windupTimer() + 1);
         if (s.windupTimer() == 10)
             effect(self, "throwpitch.wav", 0.5);
         if (s.windupTimer() >= s.windupTimerMax())
-            call(t, me(self), "throwBall");
+            call(t, me(self), gamelib::members::MiniGamePitching::throwBall);
     }
     if (s.isCoolingDown()) {
         s.setCooldownTimer(s.cooldownTimer() + 1);
@@ -513,10 +516,10 @@ void MiniGamePitching_updateScreen(ScriptObject* self, MethodEnv*)
             s.setShouldPractice(false);
         }
         if (s.cooldownTimer() >= s.cooldownTimerMax())
-            call(t, me(self), "showBatterBox");
+            call(t, me(self), gamelib::members::MiniGamePitching::showBatterBox);
     }
     if (s.isBallThrown())
-        call(t, me(self), "updateBall");
+        call(t, me(self), gamelib::members::MiniGamePitching::updateBall);
     if (s.isOutro()) {
         s.setOutroTimer(s.outroTimer() + 1);
         if (s.outroTimer() >= s.outroTimerMax()) {

@@ -5,6 +5,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/minigames/MiniGameParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/MiniGame.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -114,11 +115,13 @@ void MiniGame_setupPrizes(ScriptObject* self, String* p_type, MethodEnv*)
     for (double i = 0; i < count; ++i) {
         const Atom sku = game::get(t, set, indexKey(i));
         push(t, g.prizeSKUs(), sku);
-        if (game::call(t, clothing, "clothingExists", { sku, kFalseAtom }) == kTrueAtom) {
+        if (game::call(t, clothing, gamelib::members::ClothingData::clothingExists, { sku, kFalseAtom })
+            == kTrueAtom) {
             push(t, g.prizeIsClothing(), kTrueAtom);
             push(t, g.prizeClothingMode(), game::textAtom(t, ""));
             push(t, g.allowedForRandom(), game::number(t, 0));
-        } else if (game::call(t, clothing, "clothingExists", { sku, kTrueAtom }) == kTrueAtom) {
+        } else if (game::call(t, clothing, gamelib::members::ClothingData::clothingExists, { sku, kTrueAtom })
+            == kTrueAtom) {
             log(t, { game::textAtom(t, "GENDERED CLOTHING STILL EXISTS?????? "), sku });
             push(t, g.prizeIsClothing(), kTrueAtom);
             push(t, g.prizeClothingMode(), game::textAtom(t, "gender"));
@@ -126,7 +129,7 @@ void MiniGame_setupPrizes(ScriptObject* self, String* p_type, MethodEnv*)
         } else {
             push(t, g.prizeIsClothing(), kFalseAtom);
             push(t, g.prizeClothingMode(), game::textAtom(t, ""));
-            const Atom furni = game::call(t, catalogue, "getFurniFromTag", { sku });
+            const Atom furni = game::call(t, catalogue, gamelib::members::GameData::getFurniFromTag, { sku });
             double again = 0;
             if (isNull(furni)) {
                 game::logError(
@@ -134,8 +137,9 @@ void MiniGame_setupPrizes(ScriptObject* self, String* p_type, MethodEnv*)
             } else {
                 const Atom kind = game::get(t, furni, "type");
                 const Atom furniClass = game::definition(t, "verodIred.data.FurniData");
-                const bool surface = same(t, kind, game::get(t, furniClass, "TYPE_FLOORING"))
-                    || same(t, kind, game::get(t, furniClass, "TYPE_WALLPAPER"));
+                const bool surface
+                    = same(t, kind, game::get(t, furniClass, gamelib::members::FurniData::TYPE_FLOORING))
+                    || same(t, kind, game::get(t, furniClass, gamelib::members::FurniData::TYPE_WALLPAPER));
                 again = surface ? 0 : 1;
             }
             push(t, g.allowedForRandom(), game::number(t, again));

@@ -8,6 +8,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptGuards.h"
 #include "game/minigames/MiniGameParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -79,7 +80,9 @@ bool sameText(Toplevel* t, Atom value, std::string_view wanted)
 double ticketsTotal(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return numberOf(t, call(t, moduleField(self, "userData"), "getTicketsTotal", { kFalseAtom }));
+    return numberOf(t,
+        call(t, moduleField(self, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::getTicketsTotal, { kFalseAtom }));
 }
 void showTickets(ScriptObject* self)
 {
@@ -99,13 +102,15 @@ double gameIndex(ScriptObject* self)
 Atom playEffect(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    return call(t, moduleField(self, "soundManager"), "playSound",
+    return call(t, moduleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound,
         { text(t, name), kFalseAtom, number(t, -1), number(t, 0), number(t, 0), kFalseAtom });
 }
 Atom playMusic(ScriptObject* self, std::string_view name, bool loop, double volume)
 {
     Toplevel* t = self->toplevel();
-    return call(t, moduleField(self, "soundManager"), "playMusicClip",
+    return call(t, moduleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playMusicClip,
         { text(t, name), boolAtom(loop), number(t, volume), number(t, 0), number(t, 0) });
 }
 
@@ -142,7 +147,8 @@ void titleOrFadeOut(ScriptObject* self)
     Toplevel* t = self->toplevel();
     if (ticketsTotal(self) > 0) {
         gotoAndPlay(t, screenClip(self), "showtitle");
-        call(t, self->toAtom(), "playVerovevAnimation", { text(t, "shorterintro") });
+        call(t, self->toAtom(), gamelib::members::MiniGameScreen::playVerovevAnimation,
+            { text(t, "shorterintro") });
     } else {
         gotoAndPlay(t, screenClip(self), "fadeout");
     }
@@ -198,7 +204,7 @@ void MiniGameScreen_construct(
     screen.setGameObj(p_gameObj);
     // No type given (the settings' menu left at none) plays the day's game.
     screen.setForceGame(p_forceGame ? p_forceGame : game::text(t, ""));
-    call(t, self->toAtom(), "setupScreen");
+    call(t, self->toAtom(), gamelib::members::MiniGameScreen::setupScreen);
 }
 
 void MiniGameScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -209,11 +215,11 @@ void MiniGameScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Screen screen(self);
     const Atom clip = game::construct(t, "miniGameScreenMC");
     screen.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
-    call(t, moduleField(self, "gameOverlay"), "addChild", { clip });
+    call(t, moduleField(self, gamelib::members::GameModule::gameOverlay), "addChild", { clip });
 
-    const Atom user = moduleField(self, "userData");
+    const Atom user = moduleField(self, gamelib::members::GameModule::userData);
     if (screen.forceGame() && screen.forceGame()->length() == 0) {
-        double index = std::fmod(numberOf(t, call(t, user, "getDay")), 7);
+        double index = std::fmod(numberOf(t, call(t, user, gamelib::members::UserData::getDay)), 7);
         if (!std::isfinite(index))
             index = 0;
         const Atom type = get(t, atomOf(screen.possibleGames()), indexKey(index < 0 ? index + 7 : index));
@@ -226,36 +232,38 @@ void MiniGameScreen_setupScreen(ScriptObject* self, MethodEnv*)
     game::guarded([&] { call(t, part(self, { "logo" }), "gotoAndStop", { atomOf(screen.whichGame()) }); },
         [&](const ScriptException& e) { game::logError(t, game::join(t, { game::errorMessage(t, e) })); });
 
-    call(t, me, "updateLayout", { kNullAtom });
-    call(t, moduleField(self, "apiHelper"), "addEventListener",
-        { text(t, "screenResized"), game::method(t, me, "updateLayout") });
+    call(t, me, gamelib::members::MiniGameScreen::updateLayout, { kNullAtom });
+    call(t, moduleField(self, gamelib::members::GameModule::apiHelper), "addEventListener",
+        { text(t, "screenResized"), game::method(t, me, gamelib::members::MiniGameScreen::updateLayout) });
     showTickets(self);
     buttons(self, "addEventListener");
-    call(t, me, "updateMuteButton");
-    call(t, me, "updateStars");
-    call(t, me, "setupVerovev", { kTrueAtom });
+    call(t, me, gamelib::members::MiniGameScreen::updateMuteButton);
+    call(t, me, gamelib::members::MiniGameScreen::updateStars);
+    call(t, me, gamelib::members::MiniGameScreen::setupVerovev, { kTrueAtom });
     gotoAndPlay(t, clip, "intro");
-    call(t, me, "playVerovevAnimation", { text(t, "intro") });
+    call(t, me, gamelib::members::MiniGameScreen::playVerovevAnimation, { text(t, "intro") });
     if (ticketsTotal(self) <= 0) {
         gotoAndStop(t, part(self, { "logo" }), "notickets");
         gotoAndPlay(t, clip, "notickets");
-        call(t, me, "playVerovevAnimation", { text(t, "notickets") });
+        call(t, me, gamelib::members::MiniGameScreen::playVerovevAnimation, { text(t, "notickets") });
         setFlag(t, part(self, { "buttonholder" }), "visible", false);
     }
 
-    call(t, moduleField(self, "soundManager"), "switchMusic", { text(t, "none") });
+    call(t, moduleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::switchMusic, { text(t, "none") });
     playMusic(self, "minigame_theme", false, -1);
-    set(t, me, "minigameMusic", playMusic(self, "minigame_music", true, 0));
-    set(t, me, "minigameFiller", playMusic(self, "minigame_fill", true, -1));
+    set(t, me, gamelib::members::MiniGameScreen::minigameMusic, playMusic(self, "minigame_music", true, 0));
+    set(t, me, gamelib::members::MiniGameScreen::minigameFiller, playMusic(self, "minigame_fill", true, -1));
 
-    call(t, clip, "addEventListener", { text(t, "enterFrame"), game::method(t, me, "updateScreen") });
+    call(t, clip, "addEventListener",
+        { text(t, "enterFrame"), game::method(t, me, gamelib::members::MiniGameScreen::updateScreen) });
 
     const Atom training = part(self, { "trainingclip" });
-    if (call(t, user, "hasTrained", { text(t, "minigame") }) == kTrueAtom) {
+    if (call(t, user, gamelib::members::UserData::hasTrained, { text(t, "minigame") }) == kTrueAtom) {
         setFlag(t, training, "visible", false);
     } else {
         setFlag(t, training, "visible", true);
-        call(t, user, "setTrained", { text(t, "minigame") });
+        call(t, user, gamelib::members::UserData::setTrained, { text(t, "minigame") });
     }
 }
 
@@ -288,9 +296,11 @@ void MiniGameScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
         game::guarded([&] { call(t, atomOf(screen.miniGame()), "updateScreen"); });
     }
 
-    const Atom music = get(t, me, "minigameMusic");
-    const Atom filler = get(t, me, "minigameFiller");
-    if (get(t, moduleField(self, "soundManager"), "isMusicMute") == kTrueAtom) {
+    const Atom music = get(t, me, gamelib::members::MiniGameScreen::minigameMusic);
+    const Atom filler = get(t, me, gamelib::members::MiniGameScreen::minigameFiller);
+    if (get(t, moduleField(self, gamelib::members::GameModule::soundManager),
+            gamelib::members::SoundManager::isMusicMute)
+        == kTrueAtom) {
         setVolume(t, music, 0);
         setVolume(t, filler, 0);
         screen.setMusicVolume(0.1);
@@ -332,27 +342,28 @@ void MiniGameScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
     if (sameText(t, label, "decideplay")) {
         if (screen.clickedPlay()) {
             gotoAndPlay(t, clip, "showgame");
-            call(t, me, "startMiniGame");
+            call(t, me, gamelib::members::MiniGameScreen::startMiniGame);
         } else {
             gotoAndPlay(t, clip, "fadeout");
         }
     } else if (sameText(t, label, "decideprize")) {
-        call(t, me, "removeMiniGame");
+        call(t, me, gamelib::members::MiniGameScreen::removeMiniGame);
         showTickets(self);
         if (!screen.wonPrizeSKU()) {
             titleOrFadeOut(self);
             // The spent ticket and the count of plays are kept here when
             // no prize is there to save them.
-            call(t, moduleField(self, "userData"), "saveData", { kTrueAtom });
+            call(t, moduleField(self, gamelib::members::GameModule::userData),
+                gamelib::members::UserData::saveData, { kTrueAtom });
         } else {
             gotoAndPlay(t, clip, "showprize");
-            call(t, me, "startShowingPrize");
+            call(t, me, gamelib::members::MiniGameScreen::startShowingPrize);
         }
     } else if (sameText(t, label, "deciderepeat")) {
         titleOrFadeOut(self);
     } else if (sameText(t, label, "end")) {
         // The next day starts and takes this screen down.
-        call(t, module(self), "setupGame");
+        call(t, module(self), gamelib::members::GameModule::setupGame);
     }
 }
 
@@ -382,15 +393,15 @@ void MiniGameScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     using namespace minigamescreen;
     Toplevel* t = self->toplevel();
-    const Atom sound = moduleField(self, "soundManager");
-    if (get(t, sound, "isMute") == kTrueAtom) {
-        call(t, sound, "unmuteSound");
-        call(t, sound, "unmuteMusic");
+    const Atom sound = moduleField(self, gamelib::members::GameModule::soundManager);
+    if (get(t, sound, gamelib::members::SoundManager::isMute) == kTrueAtom) {
+        call(t, sound, gamelib::members::SoundManager::unmuteSound);
+        call(t, sound, gamelib::members::SoundManager::unmuteMusic);
     } else {
-        call(t, sound, "muteSound");
-        call(t, sound, "muteMusic");
+        call(t, sound, gamelib::members::SoundManager::muteSound);
+        call(t, sound, gamelib::members::SoundManager::muteMusic);
     }
-    call(t, self->toAtom(), "updateMuteButton");
+    call(t, self->toAtom(), gamelib::members::MiniGameScreen::updateMuteButton);
     playEffect(self, "buttonclick.wav");
 }
 
@@ -398,7 +409,9 @@ void MiniGameScreen_updateMuteButton(ScriptObject* self, MethodEnv*)
 {
     using namespace minigamescreen;
     Toplevel* t = self->toplevel();
-    const bool muted = get(t, moduleField(self, "soundManager"), "isMute") == kTrueAtom;
+    const bool muted = get(t, moduleField(self, gamelib::members::GameModule::soundManager),
+                           gamelib::members::SoundManager::isMute)
+        == kTrueAtom;
     gotoAndStop(t, part(self, { "mute_btn" }), muted ? 2 : 1);
 }
 
@@ -409,10 +422,10 @@ void MiniGameScreen_startMiniGame(ScriptObject* self, MethodEnv*)
     Screen screen(self);
     screen.setWonPrizeSKU(nullptr);
     screen.setWonPrizeAmount(0);
-    const Atom user = moduleField(self, "userData");
-    call(t, user, "useTicket", { number(t, 1) });
+    const Atom user = moduleField(self, gamelib::members::GameModule::userData);
+    call(t, user, gamelib::members::UserData::useTicket, { number(t, 1) });
     showTickets(self);
-    call(t, user, "recordMinigamePlayed", { number(t, gameIndex(self)) });
+    call(t, user, gamelib::members::UserData::recordMinigamePlayed, { number(t, gameIndex(self)) });
     std::string_view cls = "MiniGameMess";
     std::string_view type = "mess";
     for (size_t i = 0; i < std::size(kGames); ++i) {
@@ -423,7 +436,7 @@ void MiniGameScreen_startMiniGame(ScriptObject* self, MethodEnv*)
     }
     const Atom game = game::construct(t, std::string("verodIred.screens.") + std::string(cls),
         { self->toAtom(), part(self, { "holder" }), text(t, type) });
-    set(t, self->toAtom(), "miniGame", game);
+    set(t, self->toAtom(), gamelib::members::MiniGameScreen::miniGame, game);
     screen.setShouldPlayMusic(true);
 }
 
@@ -444,14 +457,15 @@ void MiniGameScreen_setupVerovev(ScriptObject* self, bool p_isSetup, MethodEnv*)
     Screen screen(self);
     if (!p_isSetup) {
         if (screen.verovevModel()) {
-            call(t, self->toAtom(), "destroyCustomerModel", { atomOf(screen.verovevModel()) });
+            call(t, self->toAtom(), gamelib::members::MiniGameScreen::destroyCustomerModel,
+                { atomOf(screen.verovevModel()) });
             screen.setVerovevModel(nullptr);
         }
         return;
     }
     const Atom model = game::construct(t, "customermodel_verovevmodel");
     screen.setVerovevModel(static_cast<MovieClipObject*>(game::objectOf(model)));
-    call(t, moduleField(self, "customerData"), "buildCustomer",
+    call(t, moduleField(self, gamelib::members::GameModule::customerData), "buildCustomer",
         { text(t, "Verovev"), model, kFalseAtom, kFalseAtom, kNullAtom });
     call(t, part(self, { "verovev_holder", "holder" }), "addChild", { model });
     gotoAndStop(t, model, 1);
@@ -494,14 +508,15 @@ void MiniGameScreen_destroy(ScriptObject* self, MethodEnv*)
     Screen screen(self);
     if (!screen.clip())
         return;
-    call(t, me, "removeMiniGame");
-    call(t, me, "setupVerovev", { kFalseAtom });
+    call(t, me, gamelib::members::MiniGameScreen::removeMiniGame);
+    call(t, me, gamelib::members::MiniGameScreen::setupVerovev, { kFalseAtom });
     const Atom clip = screenClip(self);
     call(t, clip, "stop");
-    call(t, clip, "removeEventListener", { text(t, "enterFrame"), game::method(t, me, "updateScreen") });
+    call(t, clip, "removeEventListener",
+        { text(t, "enterFrame"), game::method(t, me, gamelib::members::MiniGameScreen::updateScreen) });
     buttons(self, "removeEventListener");
-    call(t, moduleField(self, "apiHelper"), "removeEventListener",
-        { text(t, "screenResized"), game::method(t, me, "updateLayout") });
+    call(t, moduleField(self, gamelib::members::GameModule::apiHelper), "removeEventListener",
+        { text(t, "screenResized"), game::method(t, me, gamelib::members::MiniGameScreen::updateLayout) });
     for (const char* channel : { "minigameMusic", "minigameFiller" }) {
         const Atom playing = get(t, me, channel);
         if (!isNull(playing)) {
@@ -509,8 +524,8 @@ void MiniGameScreen_destroy(ScriptObject* self, MethodEnv*)
             set(t, me, channel, kNullAtom);
         }
     }
-    call(t, module(self), "runGarbageCollection");
-    call(t, moduleField(self, "gameOverlay"), "removeChild", { clip });
+    call(t, module(self), gamelib::members::GameModule::runGarbageCollection);
+    call(t, moduleField(self, gamelib::members::GameModule::gameOverlay), "removeChild", { clip });
     screen.setClip(nullptr);
     screen.setGameObj(nullptr);
 }
@@ -528,9 +543,12 @@ void MiniGameScreen_finishMiniGame(
     playEffect(self, "applause.wav");
     gotoAndPlay(t, screenClip(self), "finishgame");
     screen.setShouldPlayMusic(false);
-    if (p_sku && call(t, moduleField(self, "gameData"), "isRarePrize", { atomOf(p_sku) }) == kTrueAtom)
-        call(
-            t, moduleField(self, "challengeManager"), "recordTagged", { text(t, "rareprize"), number(t, 1) });
+    if (p_sku
+        && call(t, moduleField(self, gamelib::members::GameModule::gameData),
+               gamelib::members::GameData::isRarePrize, { atomOf(p_sku) })
+            == kTrueAtom)
+        call(t, moduleField(self, gamelib::members::GameModule::challengeManager), "recordTagged",
+            { text(t, "rareprize"), number(t, 1) });
 }
 
 void MiniGameScreen_startShowingPrize(ScriptObject* self, MethodEnv*)
@@ -538,33 +556,35 @@ void MiniGameScreen_startShowingPrize(ScriptObject* self, MethodEnv*)
     using namespace minigamescreen;
     Toplevel* t = self->toplevel();
     Screen screen(self);
-    const Atom user = moduleField(self, "userData");
-    const Atom catalogue = moduleField(self, "gameData");
-    const Atom clothes = moduleField(self, "clothingData");
-    const Atom gender = get(t, moduleField(self, "workerData"), "gender");
+    const Atom user = moduleField(self, gamelib::members::GameModule::userData);
+    const Atom catalogue = moduleField(self, gamelib::members::GameModule::gameData);
+    const Atom clothes = moduleField(self, gamelib::members::GameModule::clothingData);
+    const Atom gender = get(t, moduleField(self, gamelib::members::GameModule::workerData), "gender");
     // The rare badge follows the prize as the game reported it: the gender
     // suffix and a recolouring name no prize of a set.
     const Atom reported = atomOf(screen.wonPrizeSKU());
     const bool tips = sameText(t, reported, "tips");
     const bool tickets = sameText(t, reported, "tickets");
     if (tips) {
-        call(t, user, "earnMinigameTips", { number(t, screen.wonPrizeAmount()) });
+        call(t, user, gamelib::members::UserData::earnMinigameTips, { number(t, screen.wonPrizeAmount()) });
     } else if (tickets) {
-        call(t, user, "earnMinigameTickets", { number(t, screen.wonPrizeAmount()) });
+        call(
+            t, user, gamelib::members::UserData::earnMinigameTickets, { number(t, screen.wonPrizeAmount()) });
     } else {
         const Atom index = number(t, gameIndex(self));
         if (screen.wonPrizeIsClothing()) {
             Atom sku = reported;
             if (sameText(t, atomOf(screen.wonPrizeClothingMode()), "gender"))
                 sku = game::join(t, { sku, text(t, "_"), gender })->toAtom();
-            sku = call(t, user, "adjustClothingIfAlreadyOwned", { sku });
-            set(t, self->toAtom(), "wonPrizeSKU", sku);
-            call(t, user, "earnMinigameClothing", { atomOf(screen.wonPrizeSKU()), index, kFalseAtom });
+            sku = call(t, user, gamelib::members::UserData::adjustClothingIfAlreadyOwned, { sku });
+            set(t, self->toAtom(), gamelib::members::MiniGameScreen::wonPrizeSKU, sku);
+            call(t, user, gamelib::members::UserData::earnMinigameClothing,
+                { atomOf(screen.wonPrizeSKU()), index, kFalseAtom });
         } else {
-            call(t, user, "earnMinigameFurniture", { reported, index, kFalseAtom });
+            call(t, user, gamelib::members::UserData::earnMinigameFurniture, { reported, index, kFalseAtom });
         }
     }
-    const bool rare = call(t, catalogue, "isRarePrize", { reported }) == kTrueAtom;
+    const bool rare = call(t, catalogue, gamelib::members::GameData::isRarePrize, { reported }) == kTrueAtom;
     setFlag(t, part(self, { "prizepanel", "rarelabel" }), "visible", rare);
 
     const Atom sku = atomOf(screen.wonPrizeSKU());
@@ -578,32 +598,35 @@ void MiniGameScreen_startShowingPrize(ScriptObject* self, MethodEnv*)
             textOfValue(t, number(t, screen.wonPrizeAmount())));
     } else {
         showPanels(self, true, false, false);
-        const Atom item = screen.wonPrizeIsClothing() ? call(t, clothes, "getItemFromSKU", { sku })
-                                                      : call(t, catalogue, "getFurniFromTag", { sku });
+        const Atom item = screen.wonPrizeIsClothing()
+            ? call(t, clothes, gamelib::members::ClothingData::getItemFromSKU, { sku })
+            : call(t, catalogue, gamelib::members::GameData::getFurniFromTag, { sku });
         set(t, part(self, { "prizepanel", "furnipanel", "title_txt" }), "text", get(t, item, "title"));
         for (const char* field : { "info_txt", "effect_txt" })
             set(t, part(self, { "prizepanel", "furnipanel", field }), "text", text(t, ""));
         bool owned = false;
         if (!screen.wonPrizeIsClothing()) {
-            const Atom amount = call(t, user, "getFurniAmount", { get(t, item, "tag"), kTrueAtom });
+            const Atom amount = call(
+                t, user, gamelib::members::UserData::getFurniAmount, { get(t, item, "tag"), kTrueAtom });
             set(t, part(self, { "prizepanel", "furnipanel", "own_txt" }), "text", textOfValue(t, amount));
             owned = !rare;
         }
         setFlag(t, part(self, { "prizepanel", "furnipanel", "own_txt" }), "visible", owned);
         setFlag(t, part(self, { "prizepanel", "furnipanel", "own_label" }), "visible", owned);
         replaceThumb(self,
-            screen.wonPrizeIsClothing() ? call(t, clothes, "generateClothingThumb",
-                { sku, gender, number(t, 50), number(t, 50), number(t, 100), number(t, 100) })
-                                        : call(t, self->toAtom(), "createFurniThumbnail", { item }));
+            screen.wonPrizeIsClothing()
+                ? call(t, clothes, gamelib::members::ClothingData::generateClothingThumb,
+                    { sku, gender, number(t, 50), number(t, 50), number(t, 100), number(t, 100) })
+                : call(t, self->toAtom(), gamelib::members::MiniGameScreen::createFurniThumbnail, { item }));
     }
-    call(t, self->toAtom(), "updateStars");
+    call(t, self->toAtom(), gamelib::members::MiniGameScreen::updateStars);
 }
 
 void MiniGameScreen_updateStars(ScriptObject* self, MethodEnv*)
 {
     using namespace minigamescreen;
     Toplevel* t = self->toplevel();
-    const Atom counts = get(t, moduleField(self, "userData"), "minigamePrizes");
+    const Atom counts = get(t, moduleField(self, gamelib::members::GameModule::userData), "minigamePrizes");
     const double index = gameIndex(self);
     double n = index < 0 || isNull(counts) ? 0 : numberOf(t, get(t, counts, indexKey(index)));
     if (std::isnan(n))
@@ -648,7 +671,8 @@ MovieClipObject* MiniGameScreen_createFurniThumbnail(ScriptObject* self, ScriptO
 {
     using namespace minigamescreen;
     Toplevel* t = self->toplevel();
-    const Atom thumb = call(t, moduleField(self, "gameData"), "generateFurniThumb",
+    const Atom thumb = call(t, moduleField(self, gamelib::members::GameModule::gameData),
+        gamelib::members::GameData::generateFurniThumb,
         { get(t, atomOf(p_furni), "tag"), number(t, 50), number(t, 50), number(t, 100), number(t, 100) });
     return static_cast<MovieClipObject*>(game::objectOf(thumb));
 }

@@ -9,6 +9,7 @@
 #include "game/minigames/MiniGameParts.h"
 #include "game/minigames/SkeeballLayouts.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/MiniGame.h"
 #include "media/sound/natives/SoundChannelObject.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -145,7 +146,7 @@ void rollBall(ScriptObject* self)
             setNumber(t, ball, "y", s.wallTargetY());
             s.setDidHitWall(true);
             s.setBallSpeedCurrentBounce(-12);
-            call(t, me(self), "checkForHittingHole");
+            call(t, me(self), gamelib::members::MiniGameSkeeball::checkForHittingHole);
         }
     } else {
         setNumber(t, ball, "y", y + s.ballSpeedCurrentBounce());
@@ -195,11 +196,14 @@ void MiniGameSkeeball_setupScreen(ScriptObject* self, MethodEnv*)
     buildGameClip(t, self, "minigameSkeeballMC", -9, "Zozevoz Ovoz");
     const Atom power = child(self, { "power_btn" });
     const Atom launch = child(self, { "launch_btn" });
-    call(t, power, "addEventListener", { textAtom(t, "mouseDown"), game::method(t, me(self), "clickPower") });
+    call(t, power, "addEventListener",
+        { textAtom(t, "mouseDown"),
+            game::method(t, me(self), gamelib::members::MiniGameSkeeball::clickPower) });
     call(t, launch, "addEventListener",
-        { textAtom(t, "mouseDown"), game::method(t, me(self), "clickLaunch") });
+        { textAtom(t, "mouseDown"),
+            game::method(t, me(self), gamelib::members::MiniGameSkeeball::clickLaunch) });
     call(t, me(self), "decideDifficulty");
-    call(t, me(self), "setupHoles");
+    call(t, me(self), gamelib::members::MiniGameSkeeball::setupHoles);
     setFlag(t, power, "visible", true);
     setFlag(t, launch, "visible", false);
     const Atom channel = playSound(t, self, "minigame_powermeter.wav", true);
@@ -233,7 +237,7 @@ void MiniGameSkeeball_setupHoles(ScriptObject* self, MethodEnv*)
     const double count = isNull(layout) ? 0 : numberAt(t, layout, "length");
     for (int i = 0; i < count; ++i) {
         const Atom entry = get(t, layout, indexKey(i));
-        const Atom hole = call(t, me(self), "createHole",
+        const Atom hole = call(t, me(self), gamelib::members::MiniGameSkeeball::createHole,
             { get(t, entry, "2"), get(t, entry, "0"), get(t, entry, "1"), get(t, entry, "3") });
         call(t, atomOf(s.holes()), "push", { hole });
     }
@@ -333,8 +337,9 @@ void MiniGameSkeeball_checkForHittingHole(ScriptObject* self, MethodEnv*)
         const Atom hole = get(t, holes, indexKey(i));
         const double hx = numberAt(t, hole, "x");
         const double hy = numberAt(t, hole, "y");
-        const double diameter
-            = numberOf(t, call(t, me(self), "getHoleDiameter", { get(t, hole, "currentFrame") }));
+        const double diameter = numberOf(t,
+            call(t, me(self), gamelib::members::MiniGameSkeeball::getHoleDiameter,
+                { get(t, hole, "currentFrame") }));
         const double reach = diameter * 0.5 - s.ballFullDiameter() * numberAt(t, ball, "scaleX") * 0.5 + 20;
         if (std::hypot(bx - hx, by - hy) < reach) {
             gotoAndPlay(t, childAt(t, hole, { "swirl", "inside", "blinker" }), 2);
@@ -362,7 +367,7 @@ void MiniGameSkeeball_checkSuccess(ScriptObject* self, MethodEnv*)
     playSound(t, self, "blenderball_blend.wav");
     const double value = numberAt(t, get(t, layoutOf(self), indexKey(s.hitWhichHole())), "3");
     if (value == 0) {
-        call(t, me(self), "decidePrize");
+        call(t, me(self), gamelib::members::MiniGame::decidePrize);
         return;
     }
     gamelib::MiniGameSlotsAccess<> result(self);
@@ -426,9 +431,11 @@ void MiniGameSkeeball_destroy(ScriptObject* self, MethodEnv* env)
     const Atom clip = clipOf(self);
     if (!isNull(clip)) {
         call(t, child(self, { "power_btn" }), "removeEventListener",
-            { textAtom(t, "mouseDown"), game::method(t, me(self), "clickPower") });
+            { textAtom(t, "mouseDown"),
+                game::method(t, me(self), gamelib::members::MiniGameSkeeball::clickPower) });
         call(t, child(self, { "launch_btn" }), "removeEventListener",
-            { textAtom(t, "mouseDown"), game::method(t, me(self), "clickLaunch") });
+            { textAtom(t, "mouseDown"),
+                game::method(t, me(self), gamelib::members::MiniGameSkeeball::clickLaunch) });
     }
     dropGameClip(t, self);
     MiniGame_destroy(self, env);

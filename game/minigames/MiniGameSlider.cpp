@@ -8,6 +8,7 @@
 #include "game/minigames/MiniGameParts.h"
 #include "game/minigames/SliderMazes.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/MiniGame.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -149,7 +150,7 @@ void MiniGameSlider_reset(ScriptObject* self, MouseEventObject*, MethodEnv*)
     const Atom walls = child(self, { "walls" });
     gotoAndStop(t, walls, s.whichDifficulty());
     s.setLevel(listOf(get(t, atomOf(s.levels()), std::to_string(int(s.whichDifficulty()) - 1))));
-    call(t, me(self), "setupBoxes");
+    call(t, me(self), gamelib::members::MiniGameSlider::setupBoxes);
     const Atom start = get(t, walls, "start");
     const Atom finish = get(t, walls, "finish");
     setFlag(t, start, "visible", false);
@@ -269,9 +270,11 @@ void MiniGameSlider_checkSlidingDirection(ScriptObject* self, bool, MethodEnv*)
     const double reach = kTile / 2 + s.ballSpeedStart();
     const double aheadX = tileOf(numberAt(t, ball, "x") + dirX * reach);
     const double aheadY = tileOf(numberAt(t, ball, "y") + dirY * reach);
-    const bool blocked
-        = call(t, me(self), "checkCollisionTile", { number(t, aheadX), number(t, aheadY) }) == kTrueAtom
-        || call(t, me(self), "checkHittingBoxes", { number(t, aheadX), number(t, aheadY), kTrueAtom })
+    const bool blocked = call(t, me(self), gamelib::members::MiniGameSlider::checkCollisionTile,
+                             { number(t, aheadX), number(t, aheadY) })
+            == kTrueAtom
+        || call(t, me(self), gamelib::members::MiniGameSlider::checkHittingBoxes,
+               { number(t, aheadX), number(t, aheadY), kTrueAtom })
             == kTrueAtom;
     s.setIsClicking(false);
     if (blocked) {
@@ -315,7 +318,7 @@ void MiniGameSlider_checkSuccess(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     if (Slider(self).didHitGoal()) {
-        call(t, me(self), "decidePrize");
+        call(t, me(self), gamelib::members::MiniGame::decidePrize);
         playMusicClip(t, self, "customer_happy.wav");
     } else {
         clearResult(self);
@@ -341,11 +344,14 @@ void slideStep(ScriptObject* self)
     const double aheadX = tileOf(newX + dirX * kTile / 2);
     const double aheadY = tileOf(newY + dirY * kTile / 2);
     bool hit = false;
-    if (call(t, me(self), "checkCollisionTile", { number(t, aheadX), number(t, aheadY) }) == kTrueAtom) {
+    if (call(t, me(self), gamelib::members::MiniGameSlider::checkCollisionTile,
+            { number(t, aheadX), number(t, aheadY) })
+        == kTrueAtom) {
         trace(t, "Play Hit Wall");
         playSound(t, self, "minigame_slider_hitwall.wav");
         hit = true;
-    } else if (call(t, me(self), "checkHittingBoxes", { number(t, aheadX), number(t, aheadY), kFalseAtom })
+    } else if (call(t, me(self), gamelib::members::MiniGameSlider::checkHittingBoxes,
+                   { number(t, aheadX), number(t, aheadY), kFalseAtom })
         == kTrueAtom) {
         trace(t, "Play Break Block");
         playSound(t, self, "minigame_slider_breakblock.wav");
@@ -371,7 +377,7 @@ void slideStep(ScriptObject* self)
         const double outBottom = kTile + kTile * kSliderRows;
         if (newX < -kTile || newX > outRight || newY < -kTile || newY > outBottom) {
             s.setDidHitGoal(false);
-            call(t, me(self), "finishGame");
+            call(t, me(self), gamelib::members::MiniGameSlider::finishGame);
         }
     }
     const Atom arrow = childAt(t, ball, { "inside", "arrow" });
@@ -392,7 +398,7 @@ void slideStep(ScriptObject* self)
         gotoAndPlay(t, ball, "jump");
         gotoAndPlay(t, child(self, { "goal" }), 2);
         s.setDidHitGoal(true);
-        call(t, me(self), "finishGame");
+        call(t, me(self), gamelib::members::MiniGameSlider::finishGame);
     }
 }
 
@@ -417,7 +423,7 @@ void MiniGameSlider_updateScreen(ScriptObject* self, MethodEnv*)
             call(t, me(self), "startGame");
         }
     } else if (s.isClicking()) {
-        call(t, me(self), "checkSlidingDirection", { kFalseAtom });
+        call(t, me(self), gamelib::members::MiniGameSlider::checkSlidingDirection, { kFalseAtom });
     } else if (s.isMoving()) {
         slideStep(self);
     }

@@ -7,6 +7,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/minigames/MiniGameParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/MiniGame.h"
 #include "gen/minigames/VevazuveruLevels.h"
 #include "media/sound/natives/SoundChannelObject.h"
@@ -201,7 +202,9 @@ void MiniGameVevazUveru_setupScreen(ScriptObject* self, MethodEnv*)
     buildGameClip(t, self, "minigameVevazuveruMC", -20, "Zuza's Vevazuveru");
     call(t, me(self), "reset", { kNullAtom });
     const Atom wheel = child(self, { "spigot", "wheel" });
-    call(t, wheel, "addEventListener", { textAtom(t, "mouseDown"), game::method(t, me(self), "clickWheel") });
+    call(t, wheel, "addEventListener",
+        { textAtom(t, "mouseDown"),
+            game::method(t, me(self), gamelib::members::MiniGameVevazUveru::clickWheel) });
     setFlag(t, wheel, "buttonMode", true);
     setFlag(t, wheel, "useHandCursor", true);
     game::set(t, child(self, { "bar" }), "mask", child(self, { "masker" }));
@@ -213,8 +216,8 @@ void MiniGameVevazUveru_reset(ScriptObject* self, MouseEventObject*, MethodEnv*)
     Toplevel* t = self->toplevel();
     Board b(self);
     call(t, me(self), "decideDifficulty");
-    call(t, me(self), "setupPipes");
-    call(t, me(self), "setupParticles");
+    call(t, me(self), gamelib::members::MiniGameVevazUveru::setupPipes);
+    call(t, me(self), gamelib::members::MiniGameVevazUveru::setupParticles);
     b.setIsIntro(true);
     b.setIntroTimer(0);
     b.setDidCheckPipes(false);
@@ -252,7 +255,7 @@ String* MiniGameVevazUveru_getFormattedTimer(ScriptObject* self, MethodEnv*)
 void MiniGameVevazUveru_clickWheel(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     if (!Board(self).didCheckPipes())
-        call(self->toplevel(), me(self), "checkPipes");
+        call(self->toplevel(), me(self), gamelib::members::MiniGameVevazUveru::checkPipes);
 }
 
 void MiniGameVevazUveru_checkPipes(ScriptObject* self, MethodEnv*)
@@ -260,14 +263,16 @@ void MiniGameVevazUveru_checkPipes(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Board b(self);
     trace(t, "CHECK PIPES");
-    const Atom start
-        = call(t, me(self), "getPipe", { number(t, b.numColumns() - 1), number(t, b.spigotY()) });
+    const Atom start = call(t, me(self), gamelib::members::MiniGameVevazUveru::getPipe,
+        { number(t, b.numColumns() - 1), number(t, b.spigotY()) });
     const bool result = !isNull(start)
-        && call(t, start, "checkPipe", { textAtom(t, "right"), textAtom(t, ""), number(t, 0) }) == kTrueAtom;
+        && call(t, start, gamelib::members::VevazUveruPipe::checkPipe,
+               { textAtom(t, "right"), textAtom(t, ""), number(t, 0) })
+            == kTrueAtom;
     if (result && b.didReachEnd()) {
         b.setDidFillBowl(true);
         addEmitter(self, 70, b.gridStartY() + 70 + b.endY() * b.tileWidth(), "up", 40);
-        call(t, me(self), "decidePrize");
+        call(t, me(self), gamelib::members::MiniGame::decidePrize);
     } else {
         b.setDidFillBowl(false);
         clearResult(self);
@@ -315,7 +320,7 @@ void MiniGameVevazUveru_setupPipes(ScriptObject* self, MethodEnv*)
         }
         b.setGridArray(grid);
     }
-    call(t, me(self), "cleanupPipes");
+    call(t, me(self), gamelib::members::MiniGameVevazUveru::cleanupPipes);
     const Atom levels = atomOf(b.leveldata());
     const Atom level = at(t, levels, std::min(b.whichDifficulty(), length(t, levels)) - 1);
     for (int r = 0; r < b.numRows(); ++r) {
@@ -360,7 +365,7 @@ void MiniGameVevazUveru_setupParticles(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Board b(self);
-    call(t, me(self), "cleanupParticles");
+    call(t, me(self), gamelib::members::MiniGameVevazUveru::cleanupParticles);
     b.setParticles(game::objectOf(newVectorOf(t, "vexa.display.MovieClip")));
     b.setEmittersX(newList(t));
     b.setEmittersY(newList(t));
@@ -452,25 +457,26 @@ void MiniGameVevazUveru_updateScreen(ScriptObject* self, MethodEnv*)
     } else if (!b.didCheckPipes()) {
         b.setCurrentTimer(b.currentTimer() - 1);
         if (b.currentTimer() == 0)
-            call(t, me(self), "checkPipes");
+            call(t, me(self), gamelib::members::MiniGameVevazUveru::checkPipes);
     }
     const Atom grid = atomOf(b.gridArray());
     for (int r = 0; r < b.numRows(); ++r)
         for (int c = 0; c < b.numColumns(); ++c) {
             const Atom pipe = at(t, at(t, grid, r), c);
             if (!isNull(pipe))
-                call(t, pipe, "updatePipe");
+                call(t, pipe, gamelib::members::VevazUveruPipe::updatePipe);
         }
-    game::set(t, child(self, { "timer_txt" }), "text", call(t, me(self), "getFormattedTimer"));
+    game::set(t, child(self, { "timer_txt" }), "text",
+        call(t, me(self), gamelib::members::MiniGameVevazUveru::getFormattedTimer));
     setNumber(
         t, child(self, { "bar" }), "x", b.barMinX() + (b.currentTimer() / b.timerStart()) * b.barRange());
     if (b.didCheckPipes()) {
-        call(t, me(self), "updateParticles");
+        call(t, me(self), gamelib::members::MiniGameVevazUveru::updateParticles);
         b.setPostCheckTimer(b.postCheckTimer() + 1);
     }
     if (b.loopSound()) {
         b.setLoopVolume(std::min(0.5, b.loopVolume() < 0.5 ? b.loopVolume() + 0.02 : b.loopVolume()));
-        if (get(t, soundManagerOf(t, self), "isMute") == kTrueAtom)
+        if (get(t, soundManagerOf(t, self), gamelib::members::SoundManager::isMute) == kTrueAtom)
             b.setLoopVolume(0);
         game::set(t, b.loopSound()->toAtom(), "soundTransform",
             game::construct(t, "vexa.media.SoundTransform", { number(t, b.loopVolume()), number(t, 0) }));
@@ -495,8 +501,8 @@ void MiniGameVevazUveru_destroy(ScriptObject* self, MethodEnv* env)
     // Whatever fails in the taking apart, the board ends null.
     try {
         stopLoop(self);
-        call(t, me(self), "cleanupPipes");
-        call(t, me(self), "cleanupParticles");
+        call(t, me(self), gamelib::members::MiniGameVevazUveru::cleanupPipes);
+        call(t, me(self), gamelib::members::MiniGameVevazUveru::cleanupParticles);
         const Atom grid = atomOf(b.gridArray());
         for (int r = int(length(t, grid)) - 1; r >= 0; --r) {
             setNumber(t, at(t, grid, r), "length", 0);
@@ -508,7 +514,8 @@ void MiniGameVevazUveru_destroy(ScriptObject* self, MethodEnv* env)
     const Atom clip = clipOf(self);
     if (!isNull(clip))
         call(t, child(self, { "spigot", "wheel" }), "removeEventListener",
-            { textAtom(t, "mouseDown"), game::method(t, me(self), "clickWheel") });
+            { textAtom(t, "mouseDown"),
+                game::method(t, me(self), gamelib::members::MiniGameVevazUveru::clickWheel) });
     dropGameClip(t, self);
     MiniGame_destroy(self, env);
 }

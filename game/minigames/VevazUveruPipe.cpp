@@ -7,6 +7,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/minigames/MiniGameParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/MiniGame.h"
 #include "gen/game/MiniGameVevazUveru.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -104,7 +105,7 @@ void VevazUveruPipe_construct(ScriptObject* self, ScriptObject* p_minigame, Stri
     p.setIsLocked(p_isLocked);
     p.setGridX(p_gridX);
     p.setGridY(p_gridY);
-    call(t, self->toAtom(), "setupPipe");
+    call(t, self->toAtom(), gamelib::members::VevazUveruPipe::setupPipe);
 }
 
 void VevazUveruPipe_setupPipe(ScriptObject* self, MethodEnv*)
@@ -123,15 +124,16 @@ void VevazUveruPipe_setupPipe(ScriptObject* self, MethodEnv*)
     setFlag(t, clip, "buttonMode", true);
     setFlag(t, clip, "useHandCursor", true);
     call(t, clip, "addEventListener",
-        { textAtom(t, "mouseDown"), game::method(t, self->toAtom(), "clickPipe") });
+        { textAtom(t, "mouseDown"),
+            game::method(t, self->toAtom(), gamelib::members::VevazUveruPipe::clickPipe) });
     Board b(p.minigame());
     setNumber(t, clip, "x", b.gridStartX() + p.gridX() * b.tileWidth());
     setNumber(t, clip, "y", b.gridStartY() + p.gridY() * b.tileWidth());
     setNumber(t, clip, "rotation", p.clipTargetRotation());
     call(t, get(t, atomOf(gamelib::MiniGameSlotsAccess<>(p.minigame()).clip()), "holder"), "addChild",
         { clip });
-    call(t, self->toAtom(), "updateFlow");
-    call(t, self->toAtom(), "setupCaps");
+    call(t, self->toAtom(), gamelib::members::VevazUveruPipe::updateFlow);
+    call(t, self->toAtom(), gamelib::members::VevazUveruPipe::setupCaps);
 }
 
 void VevazUveruPipe_setupCaps(ScriptObject* self, MethodEnv*)
@@ -150,7 +152,7 @@ void VevazUveruPipe_setupCaps(ScriptObject* self, MethodEnv*)
         hidden = { "cap1", "cap3", "cap4" };
     for (const char* cap : hidden)
         setFlag(t, get(t, clip, cap), "visible", false);
-    call(t, self->toAtom(), "updateCaps");
+    call(t, self->toAtom(), gamelib::members::VevazUveruPipe::updateCaps);
 }
 
 void VevazUveruPipe_updateCaps(ScriptObject* self, MethodEnv*)
@@ -185,7 +187,8 @@ void VevazUveruPipe_destroy(ScriptObject* self, MethodEnv*)
     const Atom clip = atomOf(p.clip());
     if (!isNull(clip)) {
         call(t, clip, "removeEventListener",
-            { textAtom(t, "mouseDown"), game::method(t, self->toAtom(), "clickPipe") });
+            { textAtom(t, "mouseDown"),
+                game::method(t, self->toAtom(), gamelib::members::VevazUveruPipe::clickPipe) });
         const Atom parent = get(t, clip, "parent");
         if (!isNull(parent))
             call(t, parent, "removeChild", { clip });
@@ -209,7 +212,8 @@ void VevazUveruPipe_clickPipe(ScriptObject* self, MouseEventObject*, MethodEnv*)
             const Atom badges = childAt(t, atomOf(gamelib::MiniGameSlotsAccess<>(p.minigame()).screen()),
                 { "gameObj", "challengeManager" });
             if (!isNull(badges))
-                call(t, badges, "recordTagged", { textAtom(t, "redpipes"), number(t, 1) });
+                call(t, badges, gamelib::members::ChallengeManager::recordTagged,
+                    { textAtom(t, "redpipes"), number(t, 1) });
         }
         p.setHasClickedThisPipe(true);
         return;
@@ -221,8 +225,8 @@ void VevazUveruPipe_clickPipe(ScriptObject* self, MouseEventObject*, MethodEnv*)
     else if (rotation < 0)
         rotation += 360;
     p.setRotation(rotation);
-    call(t, self->toAtom(), "updateFlow");
-    call(t, self->toAtom(), "updateCaps");
+    call(t, self->toAtom(), gamelib::members::VevazUveruPipe::updateFlow);
+    call(t, self->toAtom(), gamelib::members::VevazUveruPipe::updateCaps);
     const int which = int(std::ceil(randomNumber(t) * 4));
     playSound(t, p.minigame(), "vevazuveru_pipe" + std::to_string(which) + ".wav");
 }
@@ -279,10 +283,11 @@ void VevazUveruPipe_flagForEmitter(
 {
     Toplevel* t = self->toplevel();
     const Atom board = boardOf(self);
-    call(t, get(t, board, "emittersX"), "push", { number(t, p_x) });
-    call(t, get(t, board, "emittersY"), "push", { number(t, p_y) });
-    call(t, get(t, board, "emittersDir"), "push", { atomOf(p_side) });
-    call(t, get(t, board, "emittersDelay"), "push", { number(t, p_delay) });
+    call(t, get(t, board, gamelib::members::MiniGameVevazUveru::emittersX), "push", { number(t, p_x) });
+    call(t, get(t, board, gamelib::members::MiniGameVevazUveru::emittersY), "push", { number(t, p_y) });
+    call(t, get(t, board, gamelib::members::MiniGameVevazUveru::emittersDir), "push", { atomOf(p_side) });
+    call(t, get(t, board, gamelib::members::MiniGameVevazUveru::emittersDelay), "push",
+        { number(t, p_delay) });
 }
 
 bool VevazUveruPipe_checkPipe(
@@ -295,7 +300,7 @@ bool VevazUveruPipe_checkPipe(
     const std::string type = utf8(p.type());
     const std::vector<std::string> open = openSides(t, self);
     const auto flag = [&](const char* at, double x, double y) {
-        call(t, self->toAtom(), "flagForEmitter",
+        call(t, self->toAtom(), gamelib::members::VevazUveruPipe::flagForEmitter,
             { textAtom(t, at), number(t, x), number(t, y), number(t, 2 * p_chainStep) });
     };
     bool receives = false;
@@ -309,7 +314,7 @@ bool VevazUveruPipe_checkPipe(
             prefix + "Problem with the flow in piece " + place(self) + " -- " + type
                 + " -- Coming into pipe from side = " + side
                 + ". Can't receive flow in this direction!  (Only " + joined + ")");
-        call(t, self->toAtom(), "flagForEmitter",
+        call(t, self->toAtom(), gamelib::members::VevazUveruPipe::flagForEmitter,
             { atomOf(p_side), number(t, p.gridX()), number(t, p.gridY()), number(t, 2 * p_chainStep) });
         return false;
     }
@@ -359,13 +364,14 @@ bool VevazUveruPipe_checkPipe(
                 }
                 break;
             }
-            const Atom next = call(t, board, "getPipe", { number(t, x + way.dx), number(t, y + way.dy) });
+            const Atom next = call(t, board, gamelib::members::MiniGameVevazUveru::getPipe,
+                { number(t, x + way.dx), number(t, y + way.dy) });
             if (isNull(next)) {
                 outOfBounds(way.nothing);
                 flag(way.into, x + way.dx, y + way.dy);
                 result = false;
             } else {
-                result = call(t, next, "checkPipe",
+                result = call(t, next, gamelib::members::VevazUveruPipe::checkPipe,
                              { textAtom(t, way.into), textAtom(t, childPrefix), number(t, p_chainStep + 1) })
                     == kTrueAtom;
             }

@@ -4,6 +4,7 @@
 #include "gen/game/CustomerOrder.h"
 #include "game/core/ScriptCalls.h"
 #include "gen/errors/ErrorIds.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -51,7 +52,8 @@ bool isEmptyDrop(TvmCore* core, Atom drop)
 
 bool isLongDrop(Toplevel* t, Atom name)
 {
-    return call(t, definition(t, "verodIred.data.FoodData"), "isLongDrop", { name }) == kTrueAtom;
+    return call(t, definition(t, "verodIred.data.FoodData"), gamelib::members::FoodData::isLongDrop, { name })
+        == kTrueAtom;
 }
 
 ArrayObject* newList(Toplevel* t)
@@ -258,7 +260,8 @@ ScriptObject* CustomerOrder_clone(ScriptObject* self, MethodEnv*)
     copyList(order.drops(), into.drops());
     ArrayObject* toppings = customerorder::listOf(self, order.toppings());
     for (uint32_t i = 0; i < toppings->getLength(); ++i)
-        game::call(t, copy, "addTopping", { customerorder::textOf(t, toppings->element(i))->toAtom() });
+        game::call(t, copy, gamelib::members::CustomerOrder::addTopping,
+            { customerorder::textOf(t, toppings->element(i))->toAtom() });
     return game::objectOf(copy);
 }
 

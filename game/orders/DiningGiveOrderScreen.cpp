@@ -10,6 +10,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/orders/GiveOrderParts.h"
 #include "game/orders/OrderParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -51,13 +52,14 @@ constexpr double kModulus = 2147483647;
 
 Atom customerType(ScriptObject* self)
 {
-    return get(self->toplevel(), field(self, "currentCustomer"), "customerType");
+    return get(self->toplevel(), field(self, gamelib::members::DiningGiveOrderScreen::currentCustomer),
+        "customerType");
 }
 
 double getX(Toplevel* t, double narrow, double middle, double wide)
 {
     return numberOf(t,
-        call(t, game::definition(t, "quillane.api.utils.CoordUtility"), "getX",
+        call(t, game::definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::getX,
             { number(t, narrow), number(t, middle), number(t, wide) }));
 }
 
@@ -66,7 +68,7 @@ void placeModel(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     giveorder::GiveScreen screen(self);
-    const Atom model = field(self, "sittingModel");
+    const Atom model = field(self, gamelib::members::DiningGiveOrderScreen::sittingModel);
     call(t, child(self, "customer_holder"), "addChild", { model });
     set(t, model, "scaleX", number(t, screen.customerScale()));
     set(t, model, "scaleY", number(t, screen.customerScale()));
@@ -78,20 +80,23 @@ void tint(ScriptObject* self, Atom part, double colour)
 {
     Toplevel* t = self->toplevel();
     set(t, get(t, part, "transform"), "colorTransform",
-        call(t, self->toAtom(), "createColorTransform", { number(t, colour) }));
+        call(t, self->toAtom(), gamelib::members::DiningGiveOrderScreen::createColorTransform,
+            { number(t, colour) }));
 }
 
 double customerColour(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return numberOf(
-        t, call(t, moduleField(self, "customerData"), "getCustomerColorValue", { customerType(self) }));
+    return numberOf(t,
+        call(t, moduleField(self, gamelib::members::GameModule::customerData),
+            gamelib::members::CustomerData::getCustomerColorValue, { customerType(self) }));
 }
 
 Atom customerName(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return call(t, moduleField(self, "customerData"), "getCustomerName", { customerType(self) });
+    return call(t, moduleField(self, gamelib::members::GameModule::customerData),
+        gamelib::members::CustomerData::getCustomerName, { customerType(self) });
 }
 
 // The backdrop clip into a transparent bitmap at the display's upscale
@@ -100,9 +105,10 @@ Atom drawBackdrop(ScriptObject* self, Atom art)
 {
     Toplevel* t = self->toplevel();
     giveorder::GiveScreen screen(self);
-    const double s
-        = std::min(screen.backdropDrawMaxUpscale(), numberOf(t, moduleField(self, "upscaleAmount")));
-    const double k = numberOf(t, game::definition(t, "verodIred.data.GameData"), "DELIVERY_BACKDROP_SCALE");
+    const double s = std::min(screen.backdropDrawMaxUpscale(),
+        numberOf(t, moduleField(self, gamelib::members::GameModule::upscaleAmount)));
+    const double k = numberOf(t, game::definition(t, "verodIred.data.GameData"),
+        gamelib::members::GameData::DELIVERY_BACKDROP_SCALE);
     const double width = std::ceil(screen.largestBitmapWidth() * s * k);
     const double height = std::ceil(426 * s * k);
     giveorder::trace(t,
@@ -124,7 +130,7 @@ Atom drawBackdrop(ScriptObject* self, Atom art)
 void releaseBackdrop(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom backdrop = field(self, "backdropBitmap");
+    const Atom backdrop = field(self, gamelib::members::DiningGiveOrderScreen::backdropBitmap);
     if (atomIsNullOrUndefined(backdrop))
         return;
     const Atom pixels = get(t, backdrop, "bitmapData");
@@ -146,8 +152,12 @@ void DiningGiveOrderScreen_construct(ScriptObject* self, MovieClipObject* p_game
     // The arguments as the call passes them: the receiver first.
     Atom args[] = { self->toAtom(), p_gameObj ? p_gameObj->toAtom() : kNullAtom };
     callSuperConstructor(env, self->toAtom(), 1, args);
-    game::call(t, game::get(t, delivery::moduleField(self, "apiHelper"), "api"), "addEventListener",
-        { game::textAtom(t, "eventOutfit"), game::method(t, self->toAtom(), "outfitChanged") });
+    game::call(t,
+        game::get(t, delivery::moduleField(self, gamelib::members::GameModule::apiHelper),
+            gamelib::members::APIHelper::api),
+        "addEventListener",
+        { game::textAtom(t, "eventOutfit"),
+            game::method(t, self->toAtom(), gamelib::members::DiningGiveOrderScreen::outfitChanged) });
 }
 
 void DiningGiveOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -157,28 +167,31 @@ void DiningGiveOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     // 1-2
     const Atom clip = game::construct(t, "giveOrderDeliveryMC");
-    delivery::setField(self, "clip", clip);
+    delivery::setField(self, gamelib::members::DiningGiveOrderScreen::clip, clip);
     game::call(t, game::get(t, clip, "bubbles"), "stop");
     const Atom format = game::construct(t, "vexa.text.TextFormat");
     game::set(t, format, "kerning", kTrueAtom);
-    delivery::setField(self, "kernFormat", format);
-    // 3: the waiter, facing the customer.
+    delivery::setField(self, gamelib::members::DiningGiveOrderScreen::kernFormat, format);
+    // The waiter, facing the customer.
     const Atom worker = game::construct(t, "verodIred.models.Worker",
-        { delivery::field(self, "gameObj"), game::get(t, clip, "worker_holder"),
-            delivery::moduleField(self, "waiterData"), game::number(t, 230), game::number(t, 86),
-            game::number(t, 0.75), kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
-    delivery::setField(self, "worker", worker);
+        { delivery::field(self, gamelib::members::DiningGiveOrderScreen::gameObj),
+            game::get(t, clip, "worker_holder"),
+            delivery::moduleField(self, gamelib::members::GameModule::waiterData), game::number(t, 230),
+            game::number(t, 86), game::number(t, 0.75), kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
+    delivery::setField(self, gamelib::members::DiningGiveOrderScreen::worker, worker);
     game::call(t, worker, "stopAnimation");
     // 4
-    delivery::setField(self, "workerStartLabel", game::textAtom(t, "deliverfood"));
+    delivery::setField(
+        self, gamelib::members::DiningGiveOrderScreen::workerStartLabel, game::textAtom(t, "deliverfood"));
     screen.setCustomerX(295);
     screen.setCustomerY(80);
     screen.setCustomerScale(0.75);
     screen.setLargestBitmapWidth(925);
     // 5
-    game::call(t, me, "updateLayout", { kNullAtom });
-    game::call(t, delivery::moduleField(self, "apiHelper"), "addEventListener",
-        { game::textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
+    game::call(t, me, gamelib::members::DiningGiveOrderScreen::updateLayout, { kNullAtom });
+    game::call(t, delivery::moduleField(self, gamelib::members::GameModule::apiHelper), "addEventListener",
+        { game::textAtom(t, "screenResized"),
+            game::method(t, me, gamelib::members::DiningGiveOrderScreen::updateLayout) });
 }
 
 void DiningGiveOrderScreen_updateLayout(ScriptObject* self, EventObject* p_e, MethodEnv* env)
@@ -192,14 +205,19 @@ void DiningGiveOrderScreen_updateLayout(ScriptObject* self, EventObject* p_e, Me
 void DiningGiveOrderScreen_destroy(ScriptObject* self, MethodEnv* env)
 {
     Toplevel* t = self->toplevel();
-    const Atom model = delivery::field(self, "sittingModel");
+    const Atom model = delivery::field(self, gamelib::members::DiningGiveOrderScreen::sittingModel);
     if (!atomIsNullOrUndefined(model)) {
-        game::call(t, self->toAtom(), "destroyCustomerModel", { model });
+        game::call(
+            t, self->toAtom(), gamelib::members::DiningGiveOrderScreen::destroyCustomerModel, { model });
         giveorder::detach(t, model);
-        delivery::setField(self, "sittingModel", kNullAtom);
+        delivery::setField(self, gamelib::members::DiningGiveOrderScreen::sittingModel, kNullAtom);
     }
-    game::call(t, game::get(t, delivery::moduleField(self, "apiHelper"), "api"), "removeEventListener",
-        { game::textAtom(t, "eventOutfit"), game::method(t, self->toAtom(), "outfitChanged") });
+    game::call(t,
+        game::get(t, delivery::moduleField(self, gamelib::members::GameModule::apiHelper),
+            gamelib::members::APIHelper::api),
+        "removeEventListener",
+        { game::textAtom(t, "eventOutfit"),
+            game::method(t, self->toAtom(), gamelib::members::DiningGiveOrderScreen::outfitChanged) });
     GiveOrderScreen_destroy(self, env);
 }
 
@@ -212,28 +230,33 @@ void DiningGiveOrderScreen_activateScreen(ScriptObject* self, double p_direction
     // 1-2
     giveorder::enterStage(self, p_direction);
     const Atom order = giveorder::servedOrder(self);
-    const Atom customer = game::call(t, delivery::moduleField(self, "customerManager"), "getWaitingCustomer",
-        { game::get(t, game::get(t, order, "attachedTicket"), "customerType") });
-    delivery::setField(self, "currentCustomer", customer);
-    // 3: the seated model stands in for the customer.
-    game::call(t, me, "setupCustomerModel",
-        { game::call(t, delivery::moduleField(self, "customerData"), "getCustomerClipName",
-            { delivery::customerType(self) }) });
+    const Atom customer = game::call(t,
+        delivery::moduleField(self, gamelib::members::GameModule::customerManager),
+        gamelib::members::CustomerManager::getWaitingCustomer,
+        { game::get(t, game::get(t, order, gamelib::members::FoodOrder::attachedTicket), "customerType") });
+    delivery::setField(self, gamelib::members::DiningGiveOrderScreen::currentCustomer, customer);
+    // The seated model stands in for the customer.
+    game::call(t, me, gamelib::members::DiningGiveOrderScreen::setupCustomerModel,
+        { game::call(t, delivery::moduleField(self, gamelib::members::GameModule::customerData),
+            "getCustomerClipName", { delivery::customerType(self) }) });
     delivery::placeModel(self);
-    game::call(t, delivery::field(self, "sittingModel"), "gotoAndPlay", { game::textAtom(t, "look") });
+    game::call(t, delivery::field(self, gamelib::members::DiningGiveOrderScreen::sittingModel), "gotoAndPlay",
+        { game::textAtom(t, "look") });
     // 4-5
-    game::call(t, order, "moveToGiveDiningOrder", { delivery::child(self, "foodholder") });
-    game::call(t, me, "initBackdrop");
+    game::call(t, order, gamelib::members::FoodOrder::moveToGiveDiningOrder,
+        { delivery::child(self, "foodholder") });
+    game::call(t, me, gamelib::members::DiningGiveOrderScreen::initBackdrop);
     // 6
-    const Atom hud = delivery::moduleField(self, "hud");
-    game::call(t, hud, "adjustTipJarCoins");
-    game::call(t, hud, "showTipjarTipsFalling", { game::number(t, 1) });
-    game::call(t, me, "startPresentation");
+    const Atom hud = delivery::moduleField(self, gamelib::members::GameModule::hud);
+    game::call(t, hud, gamelib::members::GameHUD::adjustTipJarCoins);
+    game::call(t, hud, gamelib::members::GameHUD::showTipjarTipsFalling, { game::number(t, 1) });
+    game::call(t, me, gamelib::members::DiningGiveOrderScreen::startPresentation);
     // 7
-    const Atom sound = delivery::moduleField(self, "soundManager");
-    game::call(t, sound, "switchMusic", { game::textAtom(t, "none") });
-    delivery::setField(self, "drumrollSound",
-        game::call(t, sound, "playMusicClip", { game::textAtom(t, "giveorder_drumroll.wav") }));
+    const Atom sound = delivery::moduleField(self, gamelib::members::GameModule::soundManager);
+    game::call(t, sound, gamelib::members::SoundManager::switchMusic, { game::textAtom(t, "none") });
+    delivery::setField(self, gamelib::members::DiningGiveOrderScreen::drumrollSound,
+        game::call(t, sound, gamelib::members::SoundManager::playMusicClip,
+            { game::textAtom(t, "giveorder_drumroll.wav") }));
     // 8
     screen.setIsActivating(true);
     screen.setIsDeactivating(false);
@@ -246,15 +269,16 @@ void DiningGiveOrderScreen_finishDeactivating(ScriptObject* self, MethodEnv* env
 {
     Toplevel* t = self->toplevel();
     game::guarded([&] {
-        const Atom model = delivery::field(self, "sittingModel");
+        const Atom model = delivery::field(self, gamelib::members::DiningGiveOrderScreen::sittingModel);
         if (!atomIsNullOrUndefined(model))
             game::call(t, model, "stop");
-        if (!atomIsNullOrUndefined(delivery::field(self, "backdropBitmap"))) {
+        if (!atomIsNullOrUndefined(
+                delivery::field(self, gamelib::members::DiningGiveOrderScreen::backdropBitmap))) {
             giveorder::trace(t, { game::textAtom(t, "[CLEANUP DINING GIVE BITMAP]") });
             delivery::releaseBackdrop(self);
         }
     });
-    delivery::setField(self, "backdropBitmap", kNullAtom);
+    delivery::setField(self, gamelib::members::DiningGiveOrderScreen::backdropBitmap, kNullAtom);
     GiveOrderScreen_finishDeactivating(self, env);
 }
 
@@ -276,19 +300,22 @@ uint32_t DiningGiveOrderScreen_getNormalTextColor(ScriptObject*, MethodEnv*)
 void DiningGiveOrderScreen_showCustomerReaction(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    game::call(t, delivery::field(self, "sittingModel"), "gotoAndPlay",
+    game::call(t, delivery::field(self, gamelib::members::DiningGiveOrderScreen::sittingModel), "gotoAndPlay",
         { game::join(t,
-            { game::textAtom(t, "look"), delivery::field(self, "customerReaction"),
-                delivery::field(self, "customerReactionNumber") })
+            { game::textAtom(t, "look"),
+                delivery::field(self, gamelib::members::DiningGiveOrderScreen::customerReaction),
+                delivery::field(self, gamelib::members::DiningGiveOrderScreen::customerReactionNumber) })
                 ->toAtom() });
-    game::call(t, delivery::moduleField(self, "challengeManager"), "recordTagged",
+    game::call(t, delivery::moduleField(self, gamelib::members::GameModule::challengeManager),
+        gamelib::members::ChallengeManager::recordTagged,
         { game::textAtom(t, "diningroom"), game::number(t, 1) });
 }
 
 // No lobby here: only the waiter's look.
 void DiningGiveOrderScreen_initStationUpgrades(ScriptObject* self, MethodEnv*)
 {
-    game::call(self->toplevel(), delivery::field(self, "worker"), "updateModelLook");
+    game::call(self->toplevel(), delivery::field(self, gamelib::members::DiningGiveOrderScreen::worker),
+        gamelib::members::verodIred_models_Worker::updateModelLook);
 }
 
 BitmapObject* DiningGiveOrderScreen_createLobbyBackdropBitmap(ScriptObject*, MethodEnv*)
@@ -301,8 +328,9 @@ double DiningGiveOrderScreen_getClothingBonus(ScriptObject* self, MethodEnv* env
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
-    double spirit = delivery::numberOf(
-        t, game::call(t, delivery::moduleField(self, "userData"), "getClothingHolidaySpirit", { kTrueAtom }));
+    double spirit = delivery::numberOf(t,
+        game::call(t, delivery::moduleField(self, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::getClothingHolidaySpirit, { kTrueAtom }));
     if (std::isnan(spirit))
         spirit = 0;
     return std::floor(giveorder::GiveScreen(self).extraTipForHolidaySpirit() * spirit + 0.5);
@@ -312,7 +340,8 @@ ArrayObject* DiningGiveOrderScreen_getWorkerClothingTags(ScriptObject* self, Met
 {
     Toplevel* t = self->toplevel();
     return static_cast<ArrayObject*>(
-        game::objectOf(game::call(t, delivery::moduleField(self, "waiterData"), "getClothingTags")));
+        game::objectOf(game::call(t, delivery::moduleField(self, gamelib::members::GameModule::waiterData),
+            gamelib::members::WorkerData::getClothingTags)));
 }
 
 void DiningGiveOrderScreen_setupCustomerModel(ScriptObject* self, String* p_clipName, MethodEnv*)
@@ -331,18 +360,21 @@ void DiningGiveOrderScreen_outfitChanged(ScriptObject* self, EventObject* p_e, M
     Toplevel* t = self->toplevel();
     game::guarded(
         [&] {
-            const Atom customer = delivery::field(self, "currentCustomer");
+            const Atom customer
+                = delivery::field(self, gamelib::members::DiningGiveOrderScreen::currentCustomer);
             if (!giveorder::GiveScreen(self).isActive() || atomIsNullOrUndefined(customer))
                 return;
             const Atom value = game::get(t, p_e ? p_e->toAtom() : kNullAtom, "value");
             if (t->core()->equals(value, game::get(t, customer, "customerType")) != kTrueAtom)
                 return;
-            const Atom label = game::get(t, delivery::field(self, "sittingModel"), "currentLabel");
-            game::call(t, self->toAtom(), "setupCustomerModel",
-                { game::call(t, delivery::moduleField(self, "customerData"), "getCustomerClipName",
-                    { delivery::customerType(self) }) });
+            const Atom label = game::get(t,
+                delivery::field(self, gamelib::members::DiningGiveOrderScreen::sittingModel), "currentLabel");
+            game::call(t, self->toAtom(), gamelib::members::DiningGiveOrderScreen::setupCustomerModel,
+                { game::call(t, delivery::moduleField(self, gamelib::members::GameModule::customerData),
+                    "getCustomerClipName", { delivery::customerType(self) }) });
             delivery::placeModel(self);
-            game::call(t, delivery::field(self, "sittingModel"), "gotoAndPlay", { label });
+            game::call(t, delivery::field(self, gamelib::members::DiningGiveOrderScreen::sittingModel),
+                "gotoAndPlay", { label });
         },
         [&](const ScriptException& e) {
             game::logError(t,
@@ -356,12 +388,13 @@ void DiningGiveOrderScreen_initBackdrop(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     game::guarded([&] { delivery::releaseBackdrop(self); });
-    delivery::setField(self, "backdropBitmap", kNullAtom);
-    const bool apartment = giveorder::isTrue(game::call(t, delivery::moduleField(self, "customerData"),
-        "getCustomerInApartment", { delivery::customerType(self) }));
+    delivery::setField(self, gamelib::members::DiningGiveOrderScreen::backdropBitmap, kNullAtom);
+    const bool apartment = giveorder::isTrue(
+        game::call(t, delivery::moduleField(self, gamelib::members::GameModule::customerData),
+            "getCustomerInApartment", { delivery::customerType(self) }));
     const Atom backdrop = game::call(
         t, self->toAtom(), apartment ? "createApartmentBackdropBitmap" : "createOutsideBackdropBitmap");
-    delivery::setField(self, "backdropBitmap", backdrop);
+    delivery::setField(self, gamelib::members::DiningGiveOrderScreen::backdropBitmap, backdrop);
     game::call(t, delivery::child(self, "backdrop_holder"), "addChild", { backdrop });
     game::set(t, backdrop, "x", game::number(t, 240 - delivery::numberOf(t, backdrop, "width") / 2));
 }
@@ -372,8 +405,9 @@ BitmapObject* DiningGiveOrderScreen_createOutsideBackdropBitmap(ScriptObject* se
 {
     Toplevel* t = self->toplevel();
     const Atom art = game::construct(t, "delivery_house_backdrop");
-    const double month
-        = delivery::numberOf(t, game::call(t, delivery::moduleField(self, "userData"), "getMonth"));
+    const double month = delivery::numberOf(t,
+        game::call(t, delivery::moduleField(self, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::getMonth));
     const double frame = giveorder::isText(t, delivery::customerName(self), "Santa") ? 1 : 2 * month - 1;
     for (const char* part : delivery::kGarden)
         game::call(t, game::get(t, art, part), "gotoAndStop", { game::number(t, frame) });
@@ -393,14 +427,17 @@ BitmapObject* DiningGiveOrderScreen_createApartmentBackdropBitmap(ScriptObject* 
     double seed = 0;
     for (int32_t i = 0; i < name->length(); ++i)
         seed += name->charCodeAt(i);
-    game::call(t, me, "setRandomSeed", { game::number(t, seed) });
-    const double trimDraw = delivery::numberOf(t, game::call(t, me, "randomize", { kTrueAtom }));
+    game::call(t, me, gamelib::members::DiningGiveOrderScreen::setRandomSeed, { game::number(t, seed) });
+    const double trimDraw = delivery::numberOf(
+        t, game::call(t, me, gamelib::members::DiningGiveOrderScreen::randomize, { kTrueAtom }));
     delivery::tint(self, game::get(t, art, "trim"),
         trimDraw < 0.3       ? 0xFFFFFF
             : trimDraw < 0.6 ? 0x89492F
                              : 0x9E682F);
-    const double floorDraw = delivery::numberOf(t, game::call(t, me, "randomize", { kTrueAtom }));
-    const Atom colours = game::get(t, delivery::moduleField(self, "customerData"), "colorValues");
+    const double floorDraw = delivery::numberOf(
+        t, game::call(t, me, gamelib::members::DiningGiveOrderScreen::randomize, { kTrueAtom }));
+    const Atom colours = game::get(t, delivery::moduleField(self, gamelib::members::GameModule::customerData),
+        gamelib::members::CustomerData::colorValues);
     const double entry = std::floor(floorDraw * delivery::numberOf(t, colours, "length"));
     delivery::tint(self, game::get(t, art, "floor"),
         delivery::numberOf(t, game::elementAt(t, colours, uint32_t(entry))));

@@ -8,6 +8,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/orders/OrderParts.h"
 #include "game/orders/TakeOrderParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -47,25 +48,27 @@ constexpr Column kLayout[] = {
 
 double getX(Toplevel* t, const Column& column)
 {
-    return t->core()->atomToNumber(call(t, game::definition(t, "quillane.api.utils.CoordUtility"), "getX",
-        { number(t, column.narrow), number(t, column.middle), number(t, column.wide) }));
+    return t->core()->atomToNumber(
+        call(t, game::definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::getX,
+            { number(t, column.narrow), number(t, column.middle), number(t, column.wide) }));
 }
 
 Atom customerType(ScriptObject* self)
 {
-    return get(self->toplevel(), field(self, "currentCustomer"), "customerType");
+    return get(self->toplevel(), field(self, gamelib::members::DiningTakeOrderScreen::currentCustomer),
+        "customerType");
 }
 
 Atom clipNameOf(ScriptObject* self)
 {
-    return call(
-        self->toplevel(), moduleField(self, "customerData"), "getCustomerClipName", { customerType(self) });
+    return call(self->toplevel(), moduleField(self, gamelib::members::GameModule::customerData),
+        "getCustomerClipName", { customerType(self) });
 }
 
 Atom phoneLabel(ScriptObject* self)
 {
-    return call(self->toplevel(), moduleField(self, "customerData"), "getCustomerPhoneAnimation",
-        { customerType(self) });
+    return call(self->toplevel(), moduleField(self, gamelib::members::GameModule::customerData),
+        gamelib::members::CustomerData::getCustomerPhoneAnimation, { customerType(self) });
 }
 
 // The model in its holder at the screen's place and scale.
@@ -73,7 +76,7 @@ void placeModel(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     takeorder::Screen screen(self);
-    const Atom model = field(self, "sittingModel");
+    const Atom model = field(self, gamelib::members::DiningTakeOrderScreen::sittingModel);
     call(t, takeorder::child(self, "customerholder"), "addChild", { model });
     set(t, model, "scaleX", number(t, screen.customerScale()));
     set(t, model, "scaleY", number(t, screen.customerScale()));
@@ -90,8 +93,12 @@ void DiningTakeOrderScreen_construct(ScriptObject* self, MovieClipObject* p_game
     // The arguments as the call passes them: the receiver first.
     Atom args[] = { self->toAtom(), p_gameObj ? p_gameObj->toAtom() : kNullAtom };
     callSuperConstructor(env, self->toAtom(), 1, args);
-    game::call(t, game::get(t, diningorder::moduleField(self, "apiHelper"), "api"), "addEventListener",
-        { game::textAtom(t, "eventOutfit"), game::method(t, self->toAtom(), "outfitChanged") });
+    game::call(t,
+        game::get(t, diningorder::moduleField(self, gamelib::members::GameModule::apiHelper),
+            gamelib::members::APIHelper::api),
+        "addEventListener",
+        { game::textAtom(t, "eventOutfit"),
+            game::method(t, self->toAtom(), gamelib::members::DiningTakeOrderScreen::outfitChanged) });
     // Set after the base's set-up: the model stays at x 0 until the next
     // "screenResized" lays the scene out again.
     takeorder::Screen screen(self);
@@ -106,13 +113,14 @@ void DiningTakeOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     takeorder::setupScreen(self, "takeOrderDeliveryMC");
     const Atom worker = game::construct(t, "verodIred.models.Worker",
-        { diningorder::field(self, "gameObj"),
+        { diningorder::field(self, gamelib::members::DiningTakeOrderScreen::gameObj),
             game::get(t, takeorder::child(self, "counter"), "worker_holder"),
-            diningorder::moduleField(self, "waiterData"), game::number(t, 0), game::number(t, 0),
-            game::number(t, 0.841), kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
-    diningorder::setField(self, "worker", worker);
+            diningorder::moduleField(self, gamelib::members::GameModule::waiterData), game::number(t, 0),
+            game::number(t, 0), game::number(t, 0.841), kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
+    diningorder::setField(self, gamelib::members::DiningTakeOrderScreen::worker, worker);
     game::call(t, worker, "stopAnimation");
-    diningorder::setField(self, "workerStartLabel", game::textAtom(t, "startphoneorder"));
+    diningorder::setField(self, gamelib::members::DiningTakeOrderScreen::workerStartLabel,
+        game::textAtom(t, "startphoneorder"));
 }
 
 void DiningTakeOrderScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
@@ -126,7 +134,7 @@ void DiningTakeOrderScreen_updateLayout(ScriptObject* self, EventObject*, Method
         else
             screen.setCustomerX(x);
     }
-    const Atom model = diningorder::field(self, "sittingModel");
+    const Atom model = diningorder::field(self, gamelib::members::DiningTakeOrderScreen::sittingModel);
     if (!atomIsNullOrUndefined(model))
         game::set(t, model, "x", game::number(t, screen.customerX()));
 }
@@ -134,14 +142,19 @@ void DiningTakeOrderScreen_updateLayout(ScriptObject* self, EventObject*, Method
 void DiningTakeOrderScreen_destroy(ScriptObject* self, MethodEnv* env)
 {
     Toplevel* t = self->toplevel();
-    const Atom model = diningorder::field(self, "sittingModel");
+    const Atom model = diningorder::field(self, gamelib::members::DiningTakeOrderScreen::sittingModel);
     if (!atomIsNullOrUndefined(model)) {
-        game::call(t, self->toAtom(), "destroyCustomerModel", { model });
+        game::call(
+            t, self->toAtom(), gamelib::members::DiningTakeOrderScreen::destroyCustomerModel, { model });
         takeorder::detach(t, model);
-        diningorder::setField(self, "sittingModel", kNullAtom);
+        diningorder::setField(self, gamelib::members::DiningTakeOrderScreen::sittingModel, kNullAtom);
     }
-    game::call(t, game::get(t, diningorder::moduleField(self, "apiHelper"), "api"), "removeEventListener",
-        { game::textAtom(t, "eventOutfit"), game::method(t, self->toAtom(), "outfitChanged") });
+    game::call(t,
+        game::get(t, diningorder::moduleField(self, gamelib::members::GameModule::apiHelper),
+            gamelib::members::APIHelper::api),
+        "removeEventListener",
+        { game::textAtom(t, "eventOutfit"),
+            game::method(t, self->toAtom(), gamelib::members::DiningTakeOrderScreen::outfitChanged) });
     TakeOrderScreen_destroy(self, env);
 }
 
@@ -150,16 +163,18 @@ void DiningTakeOrderScreen_activateScreen(ScriptObject* self, double p_direction
     Toplevel* t = self->toplevel();
     takeorder::beginSlideIn(self, p_direction);
     const Atom customer = takeorder::headOfLine(self);
-    diningorder::setField(self, "currentCustomer", customer);
-    game::call(t, self->toAtom(), "setupCustomerModel", { diningorder::clipNameOf(self) });
-    game::call(t, customer, "moveToDiningTakeOrder");
+    diningorder::setField(self, gamelib::members::DiningTakeOrderScreen::currentCustomer, customer);
+    game::call(t, self->toAtom(), gamelib::members::DiningTakeOrderScreen::setupCustomerModel,
+        { diningorder::clipNameOf(self) });
+    game::call(t, customer, gamelib::members::Customer::moveToDiningTakeOrder);
     diningorder::placeModel(self);
-    const Atom model = diningorder::field(self, "sittingModel");
-    const Atom data = diningorder::moduleField(self, "customerData");
+    const Atom model = diningorder::field(self, gamelib::members::DiningTakeOrderScreen::sittingModel);
+    const Atom data = diningorder::moduleField(self, gamelib::members::GameModule::customerData);
     game::call(t, model, "gotoAndStop", { diningorder::phoneLabel(self) });
     game::call(t, game::get(t, model, "phone"), "gotoAndStop",
-        { game::call(t, data, "getCustomerPhoneFrame", { diningorder::customerType(self) }) });
-    game::call(t, self->toAtom(), "initializeOrder");
+        { game::call(t, data, gamelib::members::CustomerData::getCustomerPhoneFrame,
+            { diningorder::customerType(self) }) });
+    game::call(t, self->toAtom(), gamelib::members::DiningTakeOrderScreen::initializeOrder);
 }
 
 MovieClipObject* DiningTakeOrderScreen_getNameContainer(ScriptObject* self, MethodEnv*)
@@ -182,20 +197,23 @@ void DiningTakeOrderScreen_startCustomerAnimation(ScriptObject* self, MethodEnv*
 {
     if (takeorder::Screen(self).whichStep() != 0)
         return;
-    game::call(self->toplevel(), diningorder::field(self, "sittingModel"), "gotoAndPlay",
+    game::call(self->toplevel(),
+        diningorder::field(self, gamelib::members::DiningTakeOrderScreen::sittingModel), "gotoAndPlay",
         { diningorder::phoneLabel(self) });
 }
 
 void DiningTakeOrderScreen_finishCustomerAnimation(ScriptObject* self, MethodEnv*)
 {
-    game::call(self->toplevel(), diningorder::field(self, "sittingModel"), "gotoAndStop",
+    game::call(self->toplevel(),
+        diningorder::field(self, gamelib::members::DiningTakeOrderScreen::sittingModel), "gotoAndStop",
         { diningorder::phoneLabel(self) });
 }
 
 // No lobby backdrop and no counter top here: only the waiter's look.
 void DiningTakeOrderScreen_initStationUpgrades(ScriptObject* self, MethodEnv*)
 {
-    game::call(self->toplevel(), diningorder::field(self, "worker"), "updateModelLook");
+    game::call(self->toplevel(), diningorder::field(self, gamelib::members::DiningTakeOrderScreen::worker),
+        gamelib::members::verodIred_models_Worker::updateModelLook);
 }
 
 BitmapObject* DiningTakeOrderScreen_createLobbyBackdropBitmap(ScriptObject*, MethodEnv*)
@@ -214,16 +232,21 @@ void DiningTakeOrderScreen_outfitChanged(ScriptObject* self, EventObject* p_e, M
     Toplevel* t = self->toplevel();
     game::guarded(
         [&] {
-            const Atom customer = diningorder::field(self, "currentCustomer");
+            const Atom customer
+                = diningorder::field(self, gamelib::members::DiningTakeOrderScreen::currentCustomer);
             if (!takeorder::Screen(self).isActive() || atomIsNullOrUndefined(customer))
                 return;
             const Atom value = game::get(t, p_e ? p_e->toAtom() : kNullAtom, "value");
             if (t->core()->equals(value, game::get(t, customer, "customerType")) != kTrueAtom)
                 return;
-            const Atom label = game::get(t, diningorder::field(self, "sittingModel"), "currentLabel");
-            game::call(t, self->toAtom(), "setupCustomerModel", { diningorder::clipNameOf(self) });
+            const Atom label = game::get(t,
+                diningorder::field(self, gamelib::members::DiningTakeOrderScreen::sittingModel),
+                "currentLabel");
+            game::call(t, self->toAtom(), gamelib::members::DiningTakeOrderScreen::setupCustomerModel,
+                { diningorder::clipNameOf(self) });
             diningorder::placeModel(self);
-            game::call(t, diningorder::field(self, "sittingModel"), "gotoAndPlay", { label });
+            game::call(t, diningorder::field(self, gamelib::members::DiningTakeOrderScreen::sittingModel),
+                "gotoAndPlay", { label });
         },
         [&](const ScriptException& e) {
             game::logError(t,

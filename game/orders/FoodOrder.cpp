@@ -7,6 +7,7 @@
 // plate is FoodOrderContents.cpp.
 #include "game/core/ScriptValues.h"
 #include "game/orders/FoodOrderParts.h"
+#include "gen/game/GameMembers.h"
 
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
@@ -71,8 +72,8 @@ using game::textAtom;
 // CoordUtility.getX(narrow, middle, wide): the value of the screen's layout.
 double layoutX(Toplevel* t, double narrow, double middle, double wide)
 {
-    return t->core()->atomToNumber(call(t, game::definition(t, "quillane.api.utils.CoordUtility"), "getX",
-        { number(t, narrow), number(t, middle), number(t, wide) }));
+    return t->core()->atomToNumber(call(t, game::definition(t, "quillane.api.utils.CoordUtility"),
+        gamelib::members::CoordUtility::getX, { number(t, narrow), number(t, middle), number(t, wide) }));
 }
 
 // One step of a tween: a share of the remaining way, then onto the target
@@ -110,8 +111,8 @@ void place(Toplevel* t, Atom clip, double x, double y, double scale)
 
 void playSound(ScriptObject* self, std::string_view name)
 {
-    call(self->toplevel(), moduleField(self, "soundManager"), "playSound",
-        { textAtom(self->toplevel(), name) });
+    call(self->toplevel(), moduleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(self->toplevel(), name) });
 }
 
 void info(Toplevel* t, std::string_view line)
@@ -174,7 +175,8 @@ void leaveOven(BodyScope& s, ScriptObject* self)
         setCoord(t, clip, "y", tweenStep(y, slots.bakeLeaveTargetY(), slots.bakeTweenSpeed()));
         return;
     }
-    const double target = slots.bakeLeaveTargetX() + numberOf(t, moduleOf(self), "OFFSCREEN_RIGHT");
+    const double target = slots.bakeLeaveTargetX()
+        + numberOf(t, moduleOf(self), gamelib::members::GameModule::OFFSCREEN_RIGHT);
     if (coordOf(t, clip, "x") < target)
         setCoord(t, clip, "x", tweenStep(coordOf(t, clip, "x"), target, slots.bakeTweenSpeed()));
     if (std::abs(target - coordOf(t, clip, "x")) > 1)
@@ -182,10 +184,13 @@ void leaveOven(BodyScope& s, ScriptObject* self)
     info(t, "Done tweening away from oven.");
     setCoord(t, clip, "x", target);
     detach(t, clip);
-    const Atom hud = moduleField(self, "hud");
-    if (isText(t, get(t, hud, "currentStation"), "bake") && get(t, hud, "duringTransition") != kTrueAtom
-        && game::call(t, moduleField(self, "bakeScreen"), "canSwitchAfterPlate") == kTrueAtom)
-        call(t, hud, "startTransition", { textAtom(t, "build"), number(t, 1) });
+    const Atom hud = moduleField(self, gamelib::members::GameModule::hud);
+    if (isText(t, get(t, hud, gamelib::members::GameHUD::currentStation), "bake")
+        && get(t, hud, gamelib::members::GameHUD::duringTransition) != kTrueAtom
+        && game::call(t, moduleField(self, gamelib::members::GameModule::bakeScreen),
+               gamelib::members::BakeScreen::canSwitchAfterPlate)
+            == kTrueAtom)
+        call(t, hud, gamelib::members::GameHUD::startTransition, { textAtom(t, "build"), number(t, 1) });
     slots.setIsOnBake(false);
     slots.setIsLeavingBake(false);
 }
@@ -260,16 +265,18 @@ bool leaveBuild(BodyScope& s, ScriptObject* self)
     detach(t, clip);
     slots.setIsLeavingBuild(false);
     if (slots.isTrashingBuild()) {
-        game::call(t, moduleField(self, "buildScreen"), "removeCurrentOrder", { kTrueAtom });
+        game::call(t, moduleField(self, gamelib::members::GameModule::buildScreen),
+            gamelib::members::BuildScreen::removeCurrentOrder, { kTrueAtom });
         return true;
     }
     // A waiter's or a phone order is served in the dining scene.
     const Atom ticket = atomOf(slots.attachedTicket());
-    const Atom customer = call(
-        t, moduleField(self, "customerManager"), "getWaitingCustomer", { get(t, ticket, "customerType") });
+    const Atom customer = call(t, moduleField(self, gamelib::members::GameModule::customerManager),
+        "getWaitingCustomer", { get(t, ticket, "customerType") });
     const bool dining = !atomIsNullOrUndefined(customer)
-        && (get(t, customer, "isWaiter") == kTrueAtom || get(t, customer, "isPhoneOrder") == kTrueAtom);
-    call(t, moduleField(self, "hud"), "startTransition",
+        && (get(t, customer, "isWaiter") == kTrueAtom
+            || get(t, customer, gamelib::members::Customer::isPhoneOrder) == kTrueAtom);
+    call(t, moduleField(self, gamelib::members::GameModule::hud), gamelib::members::GameHUD::startTransition,
         { textAtom(t, dining ? "diningGiveOrder" : "giveOrder"), number(t, 1) });
     return true;
 }
@@ -325,7 +332,7 @@ void FoodOrder_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodE
     const double positions[] = { 55, 224 };
     slots.setBakePositionsX(game::numbers(t, positions));
     slots.setGameObj(p_gameObj);
-    game::call(t, self->toAtom(), "setupFoodOrder");
+    game::call(t, self->toAtom(), gamelib::members::FoodOrder::setupFoodOrder);
 }
 
 void FoodOrder_setupFoodOrder(ScriptObject* self, MethodEnv* env)
@@ -349,10 +356,12 @@ void FoodOrder_setupFoodOrder(ScriptObject* self, MethodEnv* env)
     slots.setPlaceableHolder(foodjourney::clipOf(placeables));
     for (const Atom child : { plate, toppings, placeables })
         game::call(t, clip, "addChild", { child });
-    // 3: the build station's edges are the screen's.
+    // The build station's edges are the screen's.
     const Atom module = foodorder::moduleOf(self);
-    slots.setBuildStartX(slots.buildStartX() + foodorder::numberOf(t, module, "OFFSCREEN_LEFT"));
-    slots.setBuildLeaveTargetX(slots.buildLeaveTargetX() + foodorder::numberOf(t, module, "OFFSCREEN_RIGHT"));
+    slots.setBuildStartX(
+        slots.buildStartX() + foodorder::numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT));
+    slots.setBuildLeaveTargetX(slots.buildLeaveTargetX()
+        + foodorder::numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT));
     // 4
     slots.setCookies(game::objectOf(game::newVectorOf(t, "verodIred.models.Cookie")));
     slots.setScoops(game::objectOf(game::newVectorOf(t, "verodIred.models.IceCream")));
@@ -452,15 +461,17 @@ void FoodOrder_updateOnBuildScreen(ScriptObject* self, MethodEnv* env)
     foodorder::Slots slots(self);
     // 1
     foodorder::forEachPresent(t, foodorder::atomOf(slots.scoops()),
-        [&](Atom darid, uint32_t) { game::call(t, darid, "updateDarid"); });
+        [&](Atom darid, uint32_t) { game::call(t, darid, gamelib::members::IceCream::updateDarid); });
     // 2
     foodjourney::slideHolderIn(t, slots);
     const Atom clip = foodorder::atomOf(slots.clip());
     if (slots.isToppingDragging()) {
-        // 3: the plate follows the dragger a third of the way a frame.
-        const Atom build = foodorder::moduleField(self, "buildScreen");
-        const double d = foodorder::numberOf(t, game::get(t, build, "orderDragger"), "x")
-            - (foodorder::numberOf(t, build, "orderTargetX") - slots.buildTargetX());
+        // The plate follows the dragger a third of the way a frame.
+        const Atom build = foodorder::moduleField(self, gamelib::members::GameModule::buildScreen);
+        const double d
+            = foodorder::numberOf(t, game::get(t, build, gamelib::members::BuildScreen::orderDragger), "x")
+            - (foodorder::numberOf(t, build, gamelib::members::BuildScreen::orderTargetX)
+                - slots.buildTargetX());
         const double x = foodjourney::coordOf(t, clip, "x");
         foodjourney::setCoord(t, clip, "x", x + (d - x) / 3);
         foodjourney::counterMoveHolder(t, slots);
@@ -474,7 +485,7 @@ void FoodOrder_updateOnBuildScreen(ScriptObject* self, MethodEnv* env)
     }
     // 6
     if (ScriptObject* topping = slots.topping())
-        game::call(t, topping->toAtom(), "screenUpdate", { kFalseAtom });
+        game::call(t, topping->toAtom(), gamelib::members::SundaeTopping::screenUpdate, { kFalseAtom });
 }
 
 void FoodOrder_movePlateForScooping(ScriptObject* self, MethodEnv*)
@@ -504,7 +515,7 @@ void FoodOrder_addTicketHolder(ScriptObject* self, MethodEnv* env)
     foodorder::Slots slots(self);
     if (slots.ticketHolderClip())
         return;
-    game::call(t, self->toAtom(), "updateTicketHolderCoords");
+    game::call(t, self->toAtom(), gamelib::members::FoodOrder::updateTicketHolderCoords);
     const Atom holder = game::construct(t, "ticketHolderMC");
     slots.setTicketHolderClip(foodjourney::clipOf(holder));
     game::call(t, foodorder::atomOf(slots.clip()), "addChildAt", { holder, game::number(t, 0) });
@@ -516,7 +527,8 @@ void FoodOrder_attachTicket(ScriptObject* self, ScriptObject* p_ticket, MethodEn
 {
     BodyScope s(env);
     foodorder::Slots slots(self);
-    game::call(s.toplevel(), foodorder::moduleField(self, "hud"), "hideStationButtons");
+    game::call(
+        s.toplevel(), foodorder::moduleField(self, gamelib::members::GameModule::hud), "hideStationButtons");
     slots.setAttachedTicket(p_ticket);
     slots.setIsAddingTicket(false);
 }
@@ -572,7 +584,8 @@ void FoodOrder_destroy(ScriptObject* self, MethodEnv* env)
     slots.setToppingHolder(nullptr);
     slots.setPlaceableHolder(nullptr);
     if (ScriptObject* ticket = slots.attachedTicket()) {
-        game::call(t, foodorder::moduleField(self, "ticketManager"), "removeTicket", { ticket->toAtom() });
+        game::call(t, foodorder::moduleField(self, gamelib::members::GameModule::ticketManager),
+            gamelib::members::TicketManager::removeTicket, { ticket->toAtom() });
         slots.setAttachedTicket(nullptr);
     }
     foodorder::detach(t, foodorder::atomOf(slots.ticketHolderClip()));

@@ -4,6 +4,7 @@
 // the poured toppings, the day-2 closer's three-cookie rule with its hints,
 // and the names serving compares with the order.
 #include "game/orders/FoodOrderParts.h"
+#include "gen/game/GameMembers.h"
 
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
@@ -52,7 +53,7 @@ double roundHalfUp(double value)
 
 Atom hudOf(ScriptObject* self)
 {
-    return moduleField(self, "hud");
+    return moduleField(self, gamelib::members::GameModule::hud);
 }
 
 // The hint on show.
@@ -64,14 +65,17 @@ bool hintShowing(ScriptObject* self, std::string_view name)
 bool hasTrained(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    return call(t, moduleField(self, "userData"), "hasTrained", { textAtom(t, name) }) == kTrueAtom;
+    return call(t, moduleField(self, gamelib::members::GameModule::userData),
+               gamelib::members::UserData::hasTrained, { textAtom(t, name) })
+        == kTrueAtom;
 }
 
 // The hint is learnt and taken off.
 void markTrained(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    call(t, moduleField(self, "userData"), "setTrained", { textAtom(t, name) });
+    call(t, moduleField(self, gamelib::members::GameModule::userData), gamelib::members::UserData::setTrained,
+        { textAtom(t, name) });
     call(t, hudOf(self), "removeContextTraining", { kNullAtom });
 }
 
@@ -79,13 +83,17 @@ void markTrained(ScriptObject* self, std::string_view name)
 bool closerCondition(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom customers = moduleField(self, "customerManager");
+    const Atom customers = moduleField(self, gamelib::members::GameModule::customerManager);
     if (atomIsNullOrUndefined(customers))
         return false;
-    const bool closer = t->core()->equals(get(t, customers, "totalCustomers"),
-                            get(t, get(t, customers, "customerLineup"), "length"))
+    const bool closer
+        = t->core()->equals(get(t, customers, gamelib::members::CustomerManager::totalCustomers),
+              get(t, get(t, customers, gamelib::members::CustomerManager::customerLineup), "length"))
         == kTrueAtom;
-    return closer && numberOf(t, moduleField(self, "userData"), "currentDay") == 2;
+    return closer
+        && numberOf(t, moduleField(self, gamelib::members::GameModule::userData),
+               gamelib::members::UserData::currentDay)
+        == 2;
 }
 
 bool isLongDrop(Toplevel* t, Atom name)
@@ -125,7 +133,8 @@ uint32_t slotOf(double x)
 void checkArrangement(ScriptObject* self, Atom cookies)
 {
     Toplevel* t = self->toplevel();
-    const Atom ticket = get(t, moduleField(self, "ticketManager"), "hangerTicket");
+    const Atom ticket = get(t, moduleField(self, gamelib::members::GameModule::ticketManager),
+        gamelib::members::TicketManager::hangerTicket);
     const uint32_t count = countOf(t, cookies);
     if (atomIsNullOrUndefined(ticket) || count != 3) {
         game::logDebug(t,
@@ -137,11 +146,11 @@ void checkArrangement(ScriptObject* self, Atom cookies)
     const Atom order = get(t, ticket, "orderData");
     for (uint32_t j = 0; j < 3; ++j) {
         const Atom cookie = game::elementAt(t, cookies, j);
-        const uint32_t v = slotOf(numberOf(t, cookie, "plateTargetX"));
+        const uint32_t v = slotOf(numberOf(t, cookie, gamelib::members::Cookie::plateTargetX));
         const Atom dough = game::elementAt(t, get(t, order, "cookies"), v);
-        const Atom mixable = game::elementAt(t, get(t, order, "mixables"), v);
+        const Atom mixable = game::elementAt(t, get(t, order, gamelib::members::CustomerOrder::mixables), v);
         const Atom type = get(t, cookie, "type");
-        const Atom mixType = get(t, cookie, "mixType");
+        const Atom mixType = get(t, cookie, gamelib::members::Cookie::mixType);
         if (t->core()->equals(type, dough) != kTrueAtom || t->core()->equals(mixType, mixable) != kTrueAtom) {
             game::logDebug(t,
                 game::join(t,
@@ -166,7 +175,7 @@ void closerPlateHints(BodyScope& s, ScriptObject* self, Atom cookies)
     }
     if (hintShowing(self, "closerplate") && countOf(t, cookies) == 3) {
         markTrained(self, "closerplate");
-        call(t, moduleOf(self), "checkForContextualTraining", { kFalseAtom });
+        call(t, moduleOf(self), gamelib::members::GameModule::checkForContextualTraining, { kFalseAtom });
         return;
     }
     if (hintShowing(self, "closerarrangeplate"))
@@ -221,13 +230,14 @@ void FoodOrder_addCookie(ScriptObject* self, ScriptObject* p_cookie, double p_sl
     }
     const uint32_t count = game::lengthOf(t, cookies);
     // 2, 3
-    game::call(t, cookie, "moveToPlate", { game::number(t, k), game::number(t, count), self->toAtom() });
+    game::call(t, cookie, gamelib::members::Cookie::moveToPlate,
+        { game::number(t, k), game::number(t, count), self->toAtom() });
     foodorder::forEachPresent(t, cookies, [&](Atom other, uint32_t i) {
         if (other != cookie)
             game::call(
                 t, other, "setPositionOnPlate", { game::number(t, i), game::number(t, count), kFalseAtom });
     });
-    // 4: a cookie put before others goes under them.
+    // A cookie put before others goes under them.
     if (k + 1 < count) {
         uint32_t m = 0;
         foodorder::forEachPresent(t, cookies, [&](Atom each, uint32_t) {
@@ -241,8 +251,8 @@ void FoodOrder_addCookie(ScriptObject* self, ScriptObject* p_cookie, double p_sl
     }
     // 5
     if (count > 0)
-        game::call(t, foodorder::moduleField(self, "bakeScreen"), "showFinishButton",
-            { game::number(t, slots.bakePosition()) });
+        game::call(t, foodorder::moduleField(self, gamelib::members::GameModule::bakeScreen),
+            gamelib::members::BakeScreen::showFinishButton, { game::number(t, slots.bakePosition()) });
     // 6
     foodcontents::closerPlateHints(s, self, cookies);
 }
@@ -268,11 +278,12 @@ void FoodOrder_removeCookie(ScriptObject* self, ScriptObject* p_cookie, MethodEn
     }
     const uint32_t count = game::lengthOf(t, cookies);
     foodorder::forEachPresent(t, cookies, [&](Atom each, uint32_t j) {
-        game::call(t, each, "setPositionOnPlate", { game::number(t, j), game::number(t, count), kFalseAtom });
+        game::call(t, each, gamelib::members::Cookie::setPositionOnPlate,
+            { game::number(t, j), game::number(t, count), kFalseAtom });
     });
     if (count == 0)
-        game::call(t, foodorder::moduleField(self, "bakeScreen"), "hideFinishButton",
-            { game::number(t, slots.bakePosition()) });
+        game::call(t, foodorder::moduleField(self, gamelib::members::GameModule::bakeScreen),
+            gamelib::members::BakeScreen::hideFinishButton, { game::number(t, slots.bakePosition()) });
 }
 
 double FoodOrder_getCookieAmount(ScriptObject* self, MethodEnv*)
@@ -308,7 +319,7 @@ void FoodOrder_addIceCreamDarid(
     BodyScope s(env);
     Toplevel* t = s.toplevel();
     foodorder::Slots slots(self);
-    // 1: into the plate's own coordinates.
+    // Into the plate's own coordinates.
     const Atom clip = foodorder::atomOf(slots.clip());
     const double lx = foodcontents::roundHalfUp(
         (p_x - foodorder::numberOf(t, clip, "x")) / foodorder::numberOf(t, clip, "scaleX"));
@@ -328,12 +339,13 @@ void FoodOrder_addIceCreamDarid(
     // 4
     if (foodcontents::hintShowing(self, "closerscoopdrop")) {
         if (game::lengthOf(t, foodorder::atomOf(slots.scoops())) >= 3)
-            game::call(t, foodorder::moduleField(self, "userData"), "setTrained",
-                { game::textAtom(t, "closerscoopdrop") });
+            game::call(t, foodorder::moduleField(self, gamelib::members::GameModule::userData),
+                gamelib::members::UserData::setTrained, { game::textAtom(t, "closerscoopdrop") });
         game::call(t, foodcontents::hudOf(self), "removeContextTraining", { kNullAtom });
     }
     // 5
-    game::call(t, foodorder::moduleOf(self), "finishTrainingStep", { game::number(t, 23) });
+    game::call(t, foodorder::moduleOf(self), gamelib::members::GameModule::finishTrainingStep,
+        { game::number(t, 23) });
 }
 
 double FoodOrder_getOverlappingIceCreamScoops(
@@ -433,11 +445,11 @@ void FoodOrder_prepareForTopping(ScriptObject* self, MethodEnv* env)
     const Atom clip = foodorder::atomOf(slots.clip());
     game::set(t, clip, "mouseEnabled", kFalseAtom);
     game::set(t, clip, "mouseChildren", kFalseAtom);
-    game::call(t, topping, "renderCookiesAndScoops");
+    game::call(t, topping, gamelib::members::SundaeTopping::renderCookiesAndScoops);
     for (const Atom list : { foodorder::atomOf(slots.cookies()), foodorder::atomOf(slots.scoops()) })
         foodorder::forEachPresent(
             t, list, [&](Atom each, uint32_t) { foodorder::detach(t, game::get(t, each, "clip")); });
-    game::call(t, self->toAtom(), "addTicketHolder");
+    game::call(t, self->toAtom(), gamelib::members::FoodOrder::addTicketHolder);
 }
 
 bool FoodOrder_isPouring(ScriptObject* self, MethodEnv*)
@@ -471,14 +483,14 @@ ArrayObject* FoodOrder_getToppingNames(ScriptObject* self, ArrayObject* p_steps,
     foodcontents::NameSort sort { t, wanted, game::texts(t, {}), game::texts(t, {}) };
     foodorder::forEachPresent(t, foodorder::atomOf(slots.cookies()), [&](Atom cookie, uint32_t) {
         sort.take(game::get(t, cookie, "type"), true);
-        sort.take(game::get(t, cookie, "mixType"), true);
+        sort.take(game::get(t, cookie, gamelib::members::Cookie::mixType), true);
     });
     foodorder::forEachPresent(t, foodorder::atomOf(slots.scoops()),
         [&](Atom darid, uint32_t) { sort.take(game::get(t, darid, "type"), true); });
     foodorder::forEachPresent(t, foodorder::atomOf(slots.placeables()),
         [&](Atom piece, uint32_t) { sort.take(game::get(t, piece, "type"), false); });
     if (ScriptObject* topping = slots.topping()) {
-        const Atom layers = game::get(t, topping->toAtom(), "layerTypes");
+        const Atom layers = game::get(t, topping->toAtom(), gamelib::members::SundaeTopping::layerTypes);
         const uint32_t count = foodorder::countOf(t, layers);
         for (uint32_t i = 0; i < count; ++i)
             sort.take(game::elementAt(t, layers, i), false);

@@ -7,6 +7,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/orders/GiveOrderParts.h"
 #include "game/orders/OrderParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GiveOrderScreen.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -57,13 +58,15 @@ double starFrame(double seal, bool now)
 
 Atom starClip(ScriptObject* self, double number)
 {
-    return get(self->toplevel(), field(self, "clip"), "star" + std::to_string(int(number)));
+    return get(self->toplevel(), field(self, gamelib::members::GiveOrderScreen::clip),
+        "star" + std::to_string(int(number)));
 }
 
 void playSound(ScriptObject* self, const char* name)
 {
     Toplevel* t = self->toplevel();
-    call(t, moduleField(self, "soundManager"), "playSound", { textAtom(t, name) });
+    call(t, moduleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(t, name) });
 }
 
 // The customer's star number n earned: its clip lit, and at the fifth the
@@ -71,18 +74,19 @@ void playSound(ScriptObject* self, const char* name)
 void awardStar(ScriptObject* self, double type, double n)
 {
     Toplevel* t = self->toplevel();
-    const Atom user = moduleField(self, "userData");
-    call(t, user, "earnCustomerStar", { number(t, type), number(t, n) });
-    const double seal = numberOf(t, call(t, user, "getCustomerSeal", { number(t, type) }));
+    const Atom user = moduleField(self, gamelib::members::GameModule::userData);
+    call(t, user, gamelib::members::UserData::earnCustomerStar, { number(t, type), number(t, n) });
+    const double seal
+        = numberOf(t, call(t, user, gamelib::members::UserData::getCustomerSeal, { number(t, type) }));
     call(t, starClip(self, n), "gotoAndStop", { number(t, starFrame(seal, true)) });
     if (n != 5)
         return;
     const Atom earning = child(self, "earning");
-    call(t, user, "earnCustomerStar", { number(t, type), number(t, 0) });
+    call(t, user, gamelib::members::UserData::earnCustomerStar, { number(t, type), number(t, 0) });
     call(t, get(t, earning, "fireworks"), "gotoAndPlay", { number(t, 2) });
     if (seal >= 3)
         return;
-    call(t, user, "earnCustomerSeal", { number(t, type), number(t, seal + 1) });
+    call(t, user, gamelib::members::UserData::earnCustomerSeal, { number(t, type), number(t, seal + 1) });
     const Atom award = get(t, earning, "award");
     call(t, get(t, award, "seal"), "gotoAndStop", { number(t, seal + 1) });
     call(t, award, "gotoAndPlay", { number(t, 2) });
@@ -91,8 +95,10 @@ void awardStar(ScriptObject* self, double type, double n)
 Atom currentSpecialItem(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return call(t, moduleField(self, "gameData"), "getSpecial",
-        { get(t, moduleField(self, "userData"), "currentSpecial") });
+    return call(t, moduleField(self, gamelib::members::GameModule::gameData),
+        gamelib::members::GameData::getSpecial,
+        { get(t, moduleField(self, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::currentSpecial) });
 }
 
 // The end of "bubbles": the reaction, the stars, the special's bonus and the
@@ -102,12 +108,12 @@ void revealReaction(BodyScope& s, ScriptObject* self)
     Toplevel* t = self->toplevel();
     GiveScreen screen(self);
     const Atom me = self->toAtom();
-    const Atom customer = field(self, "currentCustomer");
+    const Atom customer = field(self, gamelib::members::GiveOrderScreen::currentCustomer);
     const double type = numberOf(t, customer, "customerType");
-    const Atom user = moduleField(self, "userData");
-    const Atom challenges = moduleField(self, "challengeManager");
+    const Atom user = moduleField(self, gamelib::members::GameModule::userData);
+    const Atom challenges = moduleField(self, gamelib::members::GameModule::challengeManager);
     // 1
-    call(t, me, "showCustomerReaction");
+    call(t, me, gamelib::members::GiveOrderScreen::showCustomerReaction);
     if (screen.shouldEarnSpecial())
         call(t, child(self, "small_envelope"), "gotoAndPlay", { number(t, 2) });
     // 2
@@ -116,7 +122,7 @@ void revealReaction(BodyScope& s, ScriptObject* self)
         for (int i = 1; i <= int(screen.loseStarNumber()); ++i)
             call(t, starClip(self, i), "gotoAndStop", { number(t, 8) });
         playSound(self, "grabtopping.wav");
-        call(t, user, "earnCustomerStar", { number(t, type), number(t, 0) });
+        call(t, user, gamelib::members::UserData::earnCustomerStar, { number(t, type), number(t, 0) });
     } else if (earned > 0) {
         playSound(self, "getstar.wav");
         awardStar(self, type, earned);
@@ -124,66 +130,76 @@ void revealReaction(BodyScope& s, ScriptObject* self)
     // 3
     const Atom special = screen.didMakeSpecialProgress() ? currentSpecialItem(self) : kNullAtom;
     if (!atomIsNullOrUndefined(special)) {
-        const Atom amount = get(t, special, "bonusAmount");
+        const Atom amount = get(t, special, gamelib::members::SpecialItem::bonusAmount);
         const double bonus = numberOf(t, amount);
-        if (giveorder::isText(t, get(t, special, "bonusType"), "tickets")) {
-            call(t, me, "addBonusTickets", { amount });
-            call(t, user, "earnExtraDailyTicket", { amount, kTrueAtom });
-        } else if (giveorder::isText(t, get(t, special, "bonusType"), "stars") && bonus > 0) {
+        if (giveorder::isText(t, get(t, special, gamelib::members::SpecialItem::bonusType), "tickets")) {
+            call(t, me, gamelib::members::GiveOrderScreen::addBonusTickets, { amount });
+            call(t, user, gamelib::members::UserData::earnExtraDailyTicket, { amount, kTrueAtom });
+        } else if (giveorder::isText(t, get(t, special, gamelib::members::SpecialItem::bonusType), "stars")
+            && bonus > 0) {
             for (int i = 1; i <= int(bonus); ++i) {
                 const double extra = earned + i;
                 if (extra <= 5)
                     awardStar(self, type, extra);
                 else
-                    call(t, user, "earnCustomerStar", { number(t, type), number(t, extra - 5) });
+                    call(t, user, gamelib::members::UserData::earnCustomerStar,
+                        { number(t, type), number(t, extra - 5) });
             }
         }
     }
-    // 4: the food critic's blue ribbon.
+    // The food critic's blue ribbon.
     if (type == 1 && earned > 0) {
-        call(t, user, "earnBlueRibbon");
+        call(t, user, gamelib::members::UserData::earnBlueRibbon);
         call(t, get(t, child(self, "earning"), "fireworks"), "gotoAndPlay", { number(t, 2) });
         call(t, get(t, child(self, "earning"), "ribbon"), "gotoAndPlay", { number(t, 2) });
     }
     // 5-6
-    const Atom currentSpecial = get(t, user, "currentSpecial");
-    const Atom manager = moduleField(self, "customerManager");
+    const Atom currentSpecial = get(t, user, gamelib::members::UserData::currentSpecial);
+    const Atom manager = moduleField(self, gamelib::members::GameModule::customerManager);
     if (screen.didMakeSpecialProgress()) {
-        call(t, challenges, "showSpecialProgress", { currentSpecial });
+        call(t, challenges, gamelib::members::ChallengeManager::showSpecialProgress, { currentSpecial });
         call(t, challenges, "recordSpecialStar");
     }
-    if (isTrue(call(t, manager, "isOrderingSpecial", { number(t, type) })) && !screen.wasSecretSpecial())
-        call(t, user, "recordSpecialServed", { currentSpecial });
+    if (isTrue(call(t, manager, gamelib::members::CustomerManager::isOrderingSpecial, { number(t, type) }))
+        && !screen.wasSecretSpecial())
+        call(t, user, gamelib::members::UserData::recordSpecialServed, { currentSpecial });
     // 7
     const Atom food = giveorder::servedOrder(self);
     const Atom wanted = get(t, customer, "order");
-    call(t, challenges, "recordServeOrder",
+    call(t, challenges, gamelib::members::ChallengeManager::recordServeOrder,
         { get(t, customer, "customerName"), number(t, screen.waitScore()), number(t, screen.grillScore()),
             number(t, screen.buildScore()), number(t, screen.doughScore()), number(t, screen.totalScore()),
-            call(t, food, "getToppingNames", { wanted, kFalseAtom }),
-            call(t, food, "getToppingNames", { wanted, kTrueAtom }), call(t, me, "getWorkerClothingTags") });
+            call(t, food, gamelib::members::FoodOrder::getToppingNames, { wanted, kFalseAtom }),
+            call(t, food, gamelib::members::FoodOrder::getToppingNames, { wanted, kTrueAtom }),
+            call(t, me, gamelib::members::GiveOrderScreen::getWorkerClothingTags) });
     // 8
     if (screen.wasSecretSpecial() || screen.wasSecretAndOrderedSpecial()) {
         giveorder::trace(
             t, { textAtom(t, "Record Serve Secret Special for "), get(t, customer, "customerName") });
-        call(t, challenges, "recordServeSecretSpecial", { get(t, customer, "customerName") });
+        call(t, challenges, gamelib::members::ChallengeManager::recordServeSecretSpecial,
+            { get(t, customer, "customerName") });
     }
-    // 9: one badge tag an order.
+    // One badge tag an order.
     const char* tag = screen.wasQuickZuvev() ? "readyquinn"
         : screen.wasQuickWhiff()             ? "readywhiff"
         : screen.wasFirstLast()              ? "firstlast"
                                              : nullptr;
     if (tag)
-        call(t, challenges, "recordTagged", { textAtom(t, tag), number(t, 1) });
+        call(t, challenges, gamelib::members::ChallengeManager::recordTagged,
+            { textAtom(t, tag), number(t, 1) });
     // 10-11
-    call(t, moduleField(self, "soundManager"), "playMusicClip",
-        { game::join(t, { textAtom(t, "customer_"), field(self, "customerReaction"), textAtom(t, ".wav") })
+    call(t, moduleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playMusicClip,
+        { game::join(t,
+            { textAtom(t, "customer_"), field(self, gamelib::members::GiveOrderScreen::customerReaction),
+                textAtom(t, ".wav") })
                 ->toAtom() });
-    const Atom drumroll = field(self, "drumrollSound");
+    const Atom drumroll = field(self, gamelib::members::GiveOrderScreen::drumrollSound);
     if (!atomIsNullOrUndefined(drumroll))
         call(t, drumroll, "stop");
-    giveorder::setField(self, "drumrollSound", kNullAtom);
-    call(t, moduleField(self, "hud"), "fillGameTicketsMeter");
+    giveorder::setField(self, gamelib::members::GiveOrderScreen::drumrollSound, kNullAtom);
+    call(t, moduleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::fillGameTicketsMeter);
 }
 
 // The end of "react": the coins fall, and a mastered or newly earned
@@ -193,42 +209,48 @@ void showTip(BodyScope& s, ScriptObject* self)
     Toplevel* t = self->toplevel();
     GiveScreen screen(self);
     const double coins = screen.coinFrame();
-    call(t, moduleField(self, "hud"), "showTipjarTipsFalling", { number(t, coins) });
+    call(t, moduleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::showTipjarTipsFalling, { number(t, coins) });
     if (coins > 1)
         playSound(self, coins >= 4 ? "multicoin.wav" : "singlecoin.wav");
     if (screen.didMasterSpecial()) {
         const Atom special = currentSpecialItem(self);
         if (!atomIsNullOrUndefined(special))
-            call(t, field(self, "gameObj"), "showPrizePopup", { get(t, special, "prizeSKU") });
+            call(t, field(self, gamelib::members::GiveOrderScreen::gameObj),
+                gamelib::members::GameModule::showPrizePopup, { get(t, special, "prizeSKU") });
     }
     if (!screen.shouldEarnSpecial())
         return;
     giveorder::trace(t, { textAtom(t, "----- Show earning a special!") });
-    const Atom oldLogo = field(self, "newSpecialLogo");
+    const Atom oldLogo = field(self, gamelib::members::GiveOrderScreen::newSpecialLogo);
     if (!atomIsNullOrUndefined(oldLogo))
         call(t, oldLogo, "dispose");
-    const Atom oldShown = field(self, "newSpecialBitmap");
+    const Atom oldShown = field(self, gamelib::members::GiveOrderScreen::newSpecialBitmap);
     if (!atomIsNullOrUndefined(oldShown)) {
         giveorder::detach(t, oldShown);
         set(t, oldShown, "bitmapData", kNullAtom);
     }
-    const Atom manager = moduleField(self, "customerManager");
-    const Atom which = get(t, manager, "whichSpecialToEarn");
-    const Atom logo = call(t, moduleField(self, "gameData"), "getSpecialLogo", { which });
-    giveorder::setField(self, "newSpecialLogo", logo);
+    const Atom manager = moduleField(self, gamelib::members::GameModule::customerManager);
+    const Atom which = get(t, manager, gamelib::members::CustomerManager::whichSpecialToEarn);
+    const Atom logo = call(t, moduleField(self, gamelib::members::GameModule::gameData),
+        gamelib::members::GameData::getSpecialLogo, { which });
+    giveorder::setField(self, gamelib::members::GiveOrderScreen::newSpecialLogo, logo);
     const Atom shown = game::construct(t, "vexa.display.Bitmap", { logo, textAtom(t, "auto"), kTrueAtom });
-    const double scale = 0.9 / numberOf(t, field(self, "gameObj"), "upscaleAmount");
+    const double scale
+        = 0.9 / numberOf(t, field(self, gamelib::members::GiveOrderScreen::gameObj), "upscaleAmount");
     set(t, shown, "scaleX", number(t, scale));
     set(t, shown, "scaleY", number(t, scale));
     set(t, shown, "x", number(t, 60));
     set(t, shown, "y", number(t, 17));
-    giveorder::setField(self, "newSpecialBitmap", shown);
+    giveorder::setField(self, gamelib::members::GiveOrderScreen::newSpecialBitmap, shown);
     const Atom envelope = child(self, "large_envelope");
     call(t, get(t, envelope, "card"), "addChild", { shown });
     call(t, envelope, "gotoAndPlay", { number(t, 2) });
-    call(t, moduleField(self, "userData"), "earnSpecial",
-        { which, get(t, field(self, "currentCustomer"), "customerType") });
-    call(t, moduleField(self, "soundManager"), "playMusicClip", { textAtom(t, "music_newseason") });
+    call(t, moduleField(self, gamelib::members::GameModule::userData),
+        gamelib::members::UserData::earnSpecial,
+        { which, get(t, field(self, gamelib::members::GiveOrderScreen::currentCustomer), "customerType") });
+    call(t, moduleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playMusicClip, { textAtom(t, "music_newseason") });
 }
 
 // The step that has run its length acts and hands on to the next.
@@ -236,10 +258,10 @@ void endStep(BodyScope& s, ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     GiveScreen screen(self);
-    const Atom step = field(self, "currentStep");
+    const Atom step = field(self, gamelib::members::GiveOrderScreen::currentStep);
     const double pace = screen.useWaitPercent();
     const auto next = [&](const char* name, double length) {
-        giveorder::setField(self, "currentStep", textAtom(t, name));
+        giveorder::setField(self, gamelib::members::GiveOrderScreen::currentStep, textAtom(t, name));
         screen.setWaitTimer(0);
         screen.setCurrentWaitMax(length);
     };
@@ -253,17 +275,19 @@ void endStep(BodyScope& s, ScriptObject* self)
         showTip(s, self);
         next("tip", std::floor(screen.waitTipMax() * pace));
     } else if (giveorder::isText(t, step, "tip")) {
-        call(t, moduleField(self, "hud"), "showTipjarBurst");
+        call(t, moduleField(self, gamelib::members::GameModule::hud),
+            gamelib::members::GameHUD::showTipjarBurst);
         playSound(self, "boing.wav");
         next("tipTotal", screen.waitTipTotalMax());
     } else if (giveorder::isText(t, step, "tipTotal")) {
         // The last step never ends: the scene waits for its slide-out.
         next("returning", INT_MAX);
-        const bool last
-            = isTrue(call(t, moduleField(self, "customerManager"), "outOfCustomers", { kFalseAtom }));
+        const bool last = isTrue(call(t, moduleField(self, gamelib::members::GameModule::customerManager),
+            gamelib::members::CustomerManager::outOfCustomers, { kFalseAtom }));
         if (last)
             giveorder::trace(t, { textAtom(t, "No more customers! Time to end it!") });
-        call(t, self->toAtom(), "finishGivingOrder", { last ? kTrueAtom : kFalseAtom });
+        call(t, self->toAtom(), gamelib::members::GiveOrderScreen::finishGivingOrder,
+            { last ? kTrueAtom : kFalseAtom });
     }
 }
 
@@ -271,20 +295,23 @@ void endStep(BodyScope& s, ScriptObject* self)
 const char* handBack(BodyScope& s, ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    if (isTrue(moduleField(self, "training")))
+    if (isTrue(moduleField(self, gamelib::members::GameModule::training)))
         return "order";
-    const Atom bake = moduleField(self, "bakeScreen");
-    if (numberOf(t, call(t, bake, "alarmsRunning")) > 0)
+    const Atom bake = moduleField(self, gamelib::members::GameModule::bakeScreen);
+    if (numberOf(t, call(t, bake, gamelib::members::BakeScreen::alarmsRunning)) > 0)
         return "bake";
-    const Atom queue = get(t, moduleField(self, "buildScreen"), "waitingQueue");
+    const Atom queue = get(t, moduleField(self, gamelib::members::GameModule::buildScreen),
+        gamelib::members::BuildScreen::waitingQueue);
     if (!atomIsNullOrUndefined(queue) && game::lengthOf(t, queue) > 0)
         return "build";
-    if (numberOf(t, call(t, bake, "getTotalCookiesCooking")) > 0
-        || isTrue(call(t, bake, "cookiesWaitingOnPlate")))
+    if (numberOf(t, call(t, bake, gamelib::members::BakeScreen::getTotalCookiesCooking)) > 0
+        || isTrue(call(t, bake, gamelib::members::BakeScreen::cookiesWaitingOnPlate)))
         return "bake";
-    const Atom dough = moduleField(self, "doughScreen");
-    if (t->core()->equals(get(t, dough, "whichMode"), get(t, dough, "MODE_MIXABLE")) == kTrueAtom
-        || !atomIsNullOrUndefined(get(t, dough, "selectedDough")))
+    const Atom dough = moduleField(self, gamelib::members::GameModule::doughScreen);
+    if (t->core()->equals(
+            get(t, dough, "whichMode"), get(t, dough, gamelib::members::DoughScreen::MODE_MIXABLE))
+            == kTrueAtom
+        || !atomIsNullOrUndefined(get(t, dough, gamelib::members::DoughScreen::selectedDough)))
         return "dough";
     return "order";
 }
@@ -298,9 +325,9 @@ void GiveOrderScreen_deactivateScreen(ScriptObject* self, double p_direction, Me
     Toplevel* t = self->toplevel();
     GiveScreen screen(self);
     giveorder::slideOut(self, p_direction);
-    const Atom hud = giveorder::moduleField(self, "hud");
-    game::call(t, hud, "hideTipJarBurst");
-    game::call(t, hud, "hideBonusGameTickets");
+    const Atom hud = giveorder::moduleField(self, gamelib::members::GameModule::hud);
+    game::call(t, hud, gamelib::members::GameHUD::hideTipJarBurst);
+    game::call(t, hud, gamelib::members::GameHUD::hideBonusGameTickets);
     screen.setTransitionDir(p_direction);
     screen.setIsActivating(false);
     screen.setIsDeactivating(true);
@@ -312,7 +339,8 @@ void GiveOrderScreen_finishActivating(ScriptObject* self, MethodEnv*)
     screen.setIsActive(true);
     screen.setIsActivating(false);
     giveorder::dropBlur(self);
-    game::call(self->toplevel(), giveorder::moduleField(self, "hud"), "finishTransition");
+    game::call(self->toplevel(), giveorder::moduleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::finishTransition);
 }
 
 // The name fitted to its field, the stars in the seal's colour; returns the
@@ -323,14 +351,17 @@ double GiveOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom container = p_container ? p_container->toAtom() : kNullAtom;
-    const Atom type = game::get(t, giveorder::field(self, "currentCustomer"), "customerType");
+    const Atom type = game::get(
+        t, giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer), "customerType");
     // 1
     game::scenefields::fitCustomerName(self, container, type);
     const Atom name = game::get(t, container, "customername_txt");
     // 2-3
-    const Atom user = giveorder::moduleField(self, "userData");
-    const double stars = giveorder::numberOf(t, game::call(t, user, "getCustomerStars", { type }));
-    const double seal = giveorder::numberOf(t, game::call(t, user, "getCustomerSeal", { type }));
+    const Atom user = giveorder::moduleField(self, gamelib::members::GameModule::userData);
+    const double stars
+        = giveorder::numberOf(t, game::call(t, user, gamelib::members::UserData::getCustomerStars, { type }));
+    const double seal
+        = giveorder::numberOf(t, game::call(t, user, gamelib::members::UserData::getCustomerSeal, { type }));
     for (int i = 1; i <= 5; ++i)
         game::call(t, game::get(t, container, "star" + std::to_string(i)), "gotoAndStop",
             { game::number(t, i <= stars ? starFrame(seal, false) : 1) });
@@ -344,9 +375,11 @@ double GiveOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_
     }
     // 4
     const bool bringing = giveorder::isTrue(
-        game::call(t, giveorder::moduleField(self, "customerManager"), "isBringingSpecial", { type }));
-    game::set(
-        t, name, "textColor", bringing ? game::number(t, 0xFFFA67) : game::call(t, me, "getNormalTextColor"));
+        game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::customerManager),
+            gamelib::members::CustomerManager::isBringingSpecial, { type }));
+    game::set(t, name, "textColor",
+        bringing ? game::number(t, 0xFFFA67)
+                 : game::call(t, me, gamelib::members::GiveOrderScreen::getNormalTextColor));
     return seal;
 }
 
@@ -357,33 +390,38 @@ void GiveOrderScreen_startPresentation(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     // 1
     screen.setIsPresentingOrder(true);
-    giveorder::setField(self, "currentStep", game::textAtom(t, "look"));
+    giveorder::setField(self, gamelib::members::GiveOrderScreen::currentStep, game::textAtom(t, "look"));
     screen.setWaitTimer(0);
     screen.setEarnStarNumber(0);
     screen.setLoseStarNumber(0);
     screen.setDidMakeSpecialProgress(false);
     screen.setDidMasterSpecial(false);
     // 2
-    game::call(
-        t, giveorder::field(self, "worker"), "playAnimation", { giveorder::field(self, "workerStartLabel") });
-    const Atom customer = giveorder::field(self, "currentCustomer");
+    game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::worker), "playAnimation",
+        { giveorder::field(self, gamelib::members::GiveOrderScreen::workerStartLabel) });
+    const Atom customer = giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer);
     if (!giveorder::isTrue(game::get(t, customer, "isWaiter"))
-        && !giveorder::isTrue(game::get(t, customer, "isPhoneOrder")))
+        && !giveorder::isTrue(game::get(t, customer, gamelib::members::Customer::isPhoneOrder)))
         game::call(t, customer, "playAnimation", { game::textAtom(t, "look") });
     // 3-4
-    const double seal = giveorder::numberOf(
-        t, game::call(t, me, "setupNameAndStars", { game::call(t, me, "getNameContainer") }));
+    const double seal = giveorder::numberOf(t,
+        game::call(t, me, gamelib::members::GiveOrderScreen::setupNameAndStars,
+            { game::call(t, me, gamelib::members::GiveOrderScreen::getNameContainer) }));
     const Atom earning = giveorder::child(self, "earning");
     game::call(t, game::get(t, earning, "award"), "gotoAndStop", { game::number(t, 1) });
     game::call(t, game::get(t, earning, "ribbon"), "gotoAndStop", { game::number(t, 1) });
     // 5
-    const double gone = giveorder::numberOf(t, giveorder::moduleField(self, "controls"), "gameplayTimer")
-        / giveorder::numberOf(t, giveorder::field(self, "gameObj"), "timePerDay");
-    const double start = giveorder::numberOf(
-        t, game::call(t, giveorder::moduleField(self, "gameData"), "getSkyStartingFrame"));
+    const double gone
+        = giveorder::numberOf(t, giveorder::moduleField(self, gamelib::members::GameModule::controls),
+              gamelib::members::GameControls::gameplayTimer)
+        / giveorder::numberOf(t, giveorder::field(self, gamelib::members::GiveOrderScreen::gameObj),
+            gamelib::members::GameModule::timePerDay);
+    const double start = giveorder::numberOf(t,
+        game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::gameData),
+            gamelib::members::GameData::getSkyStartingFrame));
     game::call(t, giveorder::child(self, "bg"), "gotoAndStop",
         { game::number(t, start + servingsteps::skyStep(gone)) });
-    // 6: a faster presentation with each seal; an unknown seal keeps the pace.
+    // A faster presentation with each seal; an unknown seal keeps the pace.
     const double paces[] = { screen.seal0WaitPercent(), screen.seal1WaitPercent(), screen.seal2WaitPercent(),
         screen.seal3WaitPercent() };
     for (int i = 0; i < 4; ++i)
@@ -391,9 +429,9 @@ void GiveOrderScreen_startPresentation(ScriptObject* self, MethodEnv*)
             screen.setUseWaitPercent(paces[i]);
     screen.setCurrentWaitMax(std::floor(screen.waitLookMax() * screen.useWaitPercent()));
     // 7
-    game::call(t, me, "determineAccuracy");
-    game::call(t, giveorder::moduleField(self, "userData"), "recordCustomerVisit",
-        { game::get(t, customer, "customerType") });
+    game::call(t, me, gamelib::members::GiveOrderScreen::determineAccuracy);
+    game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::userData),
+        gamelib::members::UserData::recordCustomerVisit, { game::get(t, customer, "customerType") });
 }
 
 void GiveOrderScreen_showWorkerReaction(ScriptObject*, MethodEnv*)
@@ -403,8 +441,8 @@ void GiveOrderScreen_showWorkerReaction(ScriptObject*, MethodEnv*)
 void GiveOrderScreen_addBonusTickets(ScriptObject* self, double p_tickets, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    game::call(
-        t, giveorder::moduleField(self, "hud"), "showBonusGameTickets", { game::number(t, p_tickets) });
+    game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::hud), "showBonusGameTickets",
+        { game::number(t, p_tickets) });
 }
 
 void GiveOrderScreen_updateScreen(ScriptObject* self, MethodEnv* env)
@@ -415,9 +453,10 @@ void GiveOrderScreen_updateScreen(ScriptObject* self, MethodEnv* env)
     const Atom me = self->toAtom();
     // 1
     if (screen.isActive() && (screen.isActivating() || screen.isDeactivating())) {
-        const Atom clip = giveorder::field(self, "clip");
+        const Atom clip = giveorder::field(self, gamelib::members::GiveOrderScreen::clip);
         const double x = giveorder::numberOf(t, clip, "x")
-            + giveorder::numberOf(t, giveorder::moduleField(self, "hud"), "transitionSpeed")
+            + giveorder::numberOf(t, giveorder::moduleField(self, gamelib::members::GameModule::hud),
+                  gamelib::members::GameHUD::transitionSpeed)
                 * screen.transitionDir();
         game::set(t, clip, "x", game::number(t, x));
         const double target = screen.transitionTargetX();
@@ -428,10 +467,12 @@ void GiveOrderScreen_updateScreen(ScriptObject* self, MethodEnv* env)
     }
     // 2
     if (!screen.isPresentingOrder()
-        || giveorder::isTrue(game::call(t, giveorder::field(self, "gameObj"), "isGamePaused")))
+        || giveorder::isTrue(game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::gameObj),
+            gamelib::members::GameModule::isGamePaused)))
         return;
-    // 3-4: a step acts on the frame after its length.
-    game::call(t, giveorder::field(self, "worker"), "animateModel", { kNullAtom });
+    // A step acts on the frame after its length.
+    game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::worker),
+        gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
     screen.setWaitTimer(screen.waitTimer() + 1);
     if (screen.waitTimer() > screen.currentWaitMax())
         servingsteps::endStep(s, self);
@@ -442,14 +483,16 @@ void GiveOrderScreen_finishGivingOrder(ScriptObject* self, bool p_last, MethodEn
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     GiveScreen(self).setIsPresentingOrder(false);
-    const Atom hud = giveorder::moduleField(self, "hud");
+    const Atom hud = giveorder::moduleField(self, gamelib::members::GameModule::hud);
     if (p_last) {
-        game::set(t, giveorder::field(self, "gameObj"), "dayIsOver", kTrueAtom);
-        game::call(t, hud, "hideStationButtons");
-        game::call(t, hud, "startTransition", { game::textAtom(t, "ending"), game::number(t, -1) });
+        game::set(t, giveorder::field(self, gamelib::members::GiveOrderScreen::gameObj),
+            gamelib::members::GameModule::dayIsOver, kTrueAtom);
+        game::call(t, hud, gamelib::members::GameHUD::hideStationButtons);
+        game::call(t, hud, gamelib::members::GameHUD::startTransition,
+            { game::textAtom(t, "ending"), game::number(t, -1) });
         return;
     }
-    game::call(t, hud, "startTransition",
+    game::call(t, hud, gamelib::members::GameHUD::startTransition,
         { game::textAtom(t, servingsteps::handBack(s, self)), game::number(t, 1) });
 }
 

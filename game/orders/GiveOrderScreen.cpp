@@ -11,6 +11,7 @@
 #include "game/core/StreetBackdrop.h"
 #include "game/orders/GiveOrderParts.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/TakeOrderScreen.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -54,8 +55,8 @@ void trace(Toplevel* t, std::initializer_list<Atom> parts)
 void enterStage(ScriptObject* self, double direction)
 {
     Toplevel* t = self->toplevel();
-    const Atom clip = field(self, "clip");
-    const Atom stage = moduleField(self, "gameStage");
+    const Atom clip = field(self, gamelib::members::GiveOrderScreen::clip);
+    const Atom stage = moduleField(self, gamelib::members::GameModule::gameStage);
     if (get(t, clip, "parent") != stage)
         call(t, stage, "addChild", { clip });
     set(t, clip, "x", number(t, offStage(self, direction == 1)));
@@ -65,7 +66,8 @@ void enterStage(ScriptObject* self, double direction)
 
 Atom servedOrder(ScriptObject* self)
 {
-    return get(self->toplevel(), moduleField(self, "buildScreen"), "currentOrder");
+    return get(self->toplevel(), moduleField(self, gamelib::members::GameModule::buildScreen),
+        gamelib::members::BuildScreen::currentOrder);
 }
 
 void slideOut(ScriptObject* self, double direction)
@@ -84,8 +86,9 @@ Atom drawLobby(ScriptObject* self)
     const Atom filters = construct(t, "Array");
     call(t, filters, "push", { blur });
     set(t, art, "filters", filters);
-    game::dressLobby(t, art, moduleField(self, "userData"), 13, 10);
-    const double scale = numberOf(t, game::definition(t, "verodIred.data.GameData"), "LOBBY_SCALE");
+    game::dressLobby(t, art, moduleField(self, gamelib::members::GameModule::userData), 13, 10);
+    const double scale = numberOf(
+        t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::LOBBY_SCALE);
     const double width = std::ceil(GiveScreen(self).largestBitmapWidth() * scale);
     const double height = std::ceil(scale * 480);
     const Atom pixels = construct(t, "vexa.display.BitmapData",
@@ -130,7 +133,7 @@ void GiveOrderScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, M
     for (const auto& r : reactions)
         giveorder::setField(self, r.name, game::numbers(t, r.variants)->toAtom());
     GiveScreen(self).setGameObj(p_gameObj);
-    game::call(t, self->toAtom(), "setupScreen");
+    game::call(t, self->toAtom(), gamelib::members::GiveOrderScreen::setupScreen);
 }
 
 void GiveOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -138,21 +141,23 @@ void GiveOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom clip = game::construct(t, "giveOrderMC");
-    giveorder::setField(self, "clip", clip);
+    giveorder::setField(self, gamelib::members::GiveOrderScreen::clip, clip);
     const Atom format = game::construct(t, "vexa.text.TextFormat");
     game::set(t, format, "kerning", kTrueAtom);
-    giveorder::setField(self, "kernFormat", format);
+    giveorder::setField(self, gamelib::members::GiveOrderScreen::kernFormat, format);
     game::call(t, game::get(t, clip, "bubbles"), "stop");
     // The chef seen from behind, facing the customer.
     const Atom worker = game::construct(t, "verodIred.models.Worker",
-        { giveorder::field(self, "gameObj"), game::get(t, clip, "worker_holder"),
-            giveorder::moduleField(self, "workerData"), game::number(t, -25), game::number(t, 133),
-            game::number(t, 1), kTrueAtom, kFalseAtom, kFalseAtom, kFalseAtom });
-    giveorder::setField(self, "worker", worker);
+        { giveorder::field(self, gamelib::members::GiveOrderScreen::gameObj),
+            game::get(t, clip, "worker_holder"),
+            giveorder::moduleField(self, gamelib::members::GameModule::workerData), game::number(t, -25),
+            game::number(t, 133), game::number(t, 1), kTrueAtom, kFalseAtom, kFalseAtom, kFalseAtom });
+    giveorder::setField(self, gamelib::members::GiveOrderScreen::worker, worker);
     game::call(t, worker, "stopAnimation");
-    game::call(t, me, "updateLayout", { kNullAtom });
-    game::call(t, giveorder::moduleField(self, "apiHelper"), "addEventListener",
-        { game::textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
+    game::call(t, me, gamelib::members::GiveOrderScreen::updateLayout, { kNullAtom });
+    game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::apiHelper), "addEventListener",
+        { game::textAtom(t, "screenResized"),
+            game::method(t, me, gamelib::members::GiveOrderScreen::updateLayout) });
 }
 
 // The score bubbles close up on narrow screens.
@@ -164,7 +169,7 @@ void GiveOrderScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     const Atom coords = game::definition(t, "quillane.api.utils.CoordUtility");
     const Atom bubbles = giveorder::child(self, "bubbles");
     for (int i = 0; i < 4; ++i) {
-        const Atom x = game::call(t, coords, "getX",
+        const Atom x = game::call(t, coords, gamelib::members::CoordUtility::getX,
             { game::number(t, kBubbleX[i][0]), game::number(t, kBubbleX[i][1]),
                 game::number(t, kBubbleX[i][2]) });
         game::set(t, game::get(t, game::get(t, bubbles, "score" + std::to_string(i + 1)), "inside"), "x", x);
@@ -178,26 +183,30 @@ void GiveOrderScreen_activateScreen(ScriptObject* self, double p_direction, Meth
     GiveScreen screen(self);
     const Atom me = self->toAtom();
     giveorder::enterStage(self, p_direction);
-    // 1-3: the customer of the plate's ticket comes to the counter, and the
+    // The customer of the plate's ticket comes to the counter, and the
     // plate with the sundae is set before them.
     const Atom order = giveorder::servedOrder(self);
-    const Atom customer = game::call(t, giveorder::moduleField(self, "customerManager"), "getWaitingCustomer",
-        { game::get(t, game::get(t, order, "attachedTicket"), "customerType") });
-    giveorder::setField(self, "currentCustomer", customer);
-    game::call(t, customer, "moveToReceiveOrder");
-    game::call(t, order, "moveToGiveOrder", { giveorder::child(self, "plate_holder") });
+    const Atom customer = game::call(t,
+        giveorder::moduleField(self, gamelib::members::GameModule::customerManager),
+        gamelib::members::CustomerManager::getWaitingCustomer,
+        { game::get(t, game::get(t, order, gamelib::members::FoodOrder::attachedTicket), "customerType") });
+    giveorder::setField(self, gamelib::members::GiveOrderScreen::currentCustomer, customer);
+    game::call(t, customer, gamelib::members::Customer::moveToReceiveOrder);
+    game::call(
+        t, order, gamelib::members::FoodOrder::moveToGiveOrder, { giveorder::child(self, "plate_holder") });
     // 4-6
     screen.setShouldShowWorkerReaction(false);
-    const Atom hud = giveorder::moduleField(self, "hud");
-    game::call(t, hud, "adjustTipJarCoins");
-    game::call(t, hud, "showTipjarTipsFalling", { game::number(t, 1) });
-    game::call(t, me, "startPresentation");
+    const Atom hud = giveorder::moduleField(self, gamelib::members::GameModule::hud);
+    game::call(t, hud, gamelib::members::GameHUD::adjustTipJarCoins);
+    game::call(t, hud, gamelib::members::GameHUD::showTipjarTipsFalling, { game::number(t, 1) });
+    game::call(t, me, gamelib::members::GiveOrderScreen::startPresentation);
     // 7
-    const Atom sound = giveorder::moduleField(self, "soundManager");
-    game::call(t, sound, "switchMusic", { game::textAtom(t, "none") });
-    giveorder::setField(self, "drumrollSound",
-        game::call(t, sound, "playMusicClip", { game::textAtom(t, "giveorder_drumroll.wav") }));
-    // 8: the flags last.
+    const Atom sound = giveorder::moduleField(self, gamelib::members::GameModule::soundManager);
+    game::call(t, sound, gamelib::members::SoundManager::switchMusic, { game::textAtom(t, "none") });
+    giveorder::setField(self, gamelib::members::GiveOrderScreen::drumrollSound,
+        game::call(t, sound, gamelib::members::SoundManager::playMusicClip,
+            { game::textAtom(t, "giveorder_drumroll.wav") }));
+    // The flags last.
     screen.setIsActivating(true);
     screen.setIsDeactivating(false);
     screen.setIsActive(true);
@@ -211,25 +220,30 @@ void GiveOrderScreen_finishDeactivating(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     GiveScreen screen(self);
-    const Atom clip = giveorder::field(self, "clip");
-    const Atom stage = giveorder::moduleField(self, "gameStage");
+    const Atom clip = giveorder::field(self, gamelib::members::GiveOrderScreen::clip);
+    const Atom stage = giveorder::moduleField(self, gamelib::members::GameModule::gameStage);
     if (game::get(t, clip, "parent") == stage)
         game::call(t, stage, "removeChild", { clip });
     screen.setIsActive(false);
     screen.setIsDeactivating(false);
     giveorder::dropBlur(self);
-    game::call(t, giveorder::moduleField(self, "buildScreen"), "restoreAfterServing");
-    game::call(t, giveorder::moduleField(self, "customerManager"), "deleteCustomer",
-        { giveorder::field(self, "currentCustomer") });
-    giveorder::setField(self, "currentCustomer", kNullAtom);
-    game::call(t, giveorder::field(self, "worker"), "stopAnimation");
-    game::call(t, giveorder::field(self, "gameObj"), "runGarbageCollection");
-    game::call(t, giveorder::moduleField(self, "hud"), "triggerTransition");
+    game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::buildScreen),
+        gamelib::members::BuildScreen::restoreAfterServing);
+    game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::customerManager),
+        gamelib::members::CustomerManager::deleteCustomer,
+        { giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer) });
+    giveorder::setField(self, gamelib::members::GiveOrderScreen::currentCustomer, kNullAtom);
+    game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::worker), "stopAnimation");
+    game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::gameObj),
+        gamelib::members::GameModule::runGarbageCollection);
+    game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::triggerTransition);
 }
 
 MovieClipObject* GiveOrderScreen_getNameContainer(ScriptObject* self, MethodEnv*)
 {
-    return static_cast<MovieClipObject*>(game::objectOf(giveorder::field(self, "clip")));
+    return static_cast<MovieClipObject*>(
+        game::objectOf(giveorder::field(self, gamelib::members::GiveOrderScreen::clip)));
 }
 
 double GiveOrderScreen_getNameDefaultY(ScriptObject*, MethodEnv*)
@@ -247,10 +261,11 @@ uint32_t GiveOrderScreen_getNormalTextColor(ScriptObject* self, MethodEnv* env)
 void GiveOrderScreen_showCustomerReaction(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    game::call(t, giveorder::field(self, "currentCustomer"), "playAnimation",
+    game::call(t, giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer), "playAnimation",
         { game::join(t,
-            { game::textAtom(t, "look"), giveorder::field(self, "customerReaction"),
-                giveorder::field(self, "customerReactionNumber") })
+            { game::textAtom(t, "look"),
+                giveorder::field(self, gamelib::members::GiveOrderScreen::customerReaction),
+                giveorder::field(self, gamelib::members::GiveOrderScreen::customerReactionNumber) })
                 ->toAtom() });
 }
 
@@ -278,7 +293,8 @@ double GiveOrderScreen_getClothingBonus(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     double spirit = giveorder::numberOf(t,
-        game::call(t, giveorder::moduleField(self, "userData"), "getClothingHolidaySpirit", { kFalseAtom }));
+        game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::getClothingHolidaySpirit, { kFalseAtom }));
     if (std::isnan(spirit))
         spirit = 0;
     return std::floor(GiveScreen(self).extraTipForHolidaySpirit() * spirit + 0.5);
@@ -288,7 +304,8 @@ ArrayObject* GiveOrderScreen_getWorkerClothingTags(ScriptObject* self, MethodEnv
 {
     Toplevel* t = self->toplevel();
     return static_cast<ArrayObject*>(
-        game::objectOf(game::call(t, giveorder::moduleField(self, "workerData"), "getClothingTags")));
+        game::objectOf(game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::workerData),
+            gamelib::members::WorkerData::getClothingTags)));
 }
 
 void GiveOrderScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -297,30 +314,32 @@ void GiveOrderScreen_destroy(ScriptObject* self, MethodEnv*)
     using giveorder::setField;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1: only this half is guarded.
+    // Only this half is guarded.
     game::guarded([&] {
-        game::call(t, giveorder::moduleField(self, "apiHelper"), "removeEventListener",
-            { game::textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
-        setField(self, "kernFormat", kNullAtom);
-        game::call(t, field(self, "worker"), "destroy");
-        setField(self, "worker", kNullAtom);
-        const Atom logo = field(self, "newSpecialLogo");
+        game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::apiHelper),
+            "removeEventListener",
+            { game::textAtom(t, "screenResized"),
+                game::method(t, me, gamelib::members::GiveOrderScreen::updateLayout) });
+        setField(self, gamelib::members::GiveOrderScreen::kernFormat, kNullAtom);
+        game::call(t, field(self, gamelib::members::GiveOrderScreen::worker), "destroy");
+        setField(self, gamelib::members::GiveOrderScreen::worker, kNullAtom);
+        const Atom logo = field(self, gamelib::members::GiveOrderScreen::newSpecialLogo);
         if (!atomIsNullOrUndefined(logo)) {
             game::call(t, logo, "dispose");
-            setField(self, "newSpecialLogo", kNullAtom);
+            setField(self, gamelib::members::GiveOrderScreen::newSpecialLogo, kNullAtom);
         }
-        const Atom shown = field(self, "newSpecialBitmap");
+        const Atom shown = field(self, gamelib::members::GiveOrderScreen::newSpecialBitmap);
         if (!atomIsNullOrUndefined(shown)) {
             giveorder::detach(t, shown);
             game::set(t, shown, "bitmapData", kNullAtom);
-            setField(self, "newSpecialBitmap", kNullAtom);
+            setField(self, gamelib::members::GiveOrderScreen::newSpecialBitmap, kNullAtom);
         }
-        const Atom counter = field(self, "countertopMC");
+        const Atom counter = field(self, gamelib::members::GiveOrderScreen::countertopMC);
         if (!atomIsNullOrUndefined(counter)) {
             game::call(t, giveorder::child(self, "countertop"), "removeChild", { counter });
-            setField(self, "countertopMC", kNullAtom);
+            setField(self, gamelib::members::GiveOrderScreen::countertopMC, kNullAtom);
         }
-        const Atom backdrop = field(self, "backdropBitmap");
+        const Atom backdrop = field(self, gamelib::members::GiveOrderScreen::backdropBitmap);
         if (!atomIsNullOrUndefined(backdrop)) {
             const Atom pixels = game::get(t, backdrop, "bitmapData");
             if (!atomIsNullOrUndefined(pixels))
@@ -330,16 +349,16 @@ void GiveOrderScreen_destroy(ScriptObject* self, MethodEnv*)
         }
     });
     // 2-5
-    setField(self, "backdropBitmap", kNullAtom);
-    const Atom drumroll = field(self, "drumrollSound");
+    setField(self, gamelib::members::GiveOrderScreen::backdropBitmap, kNullAtom);
+    const Atom drumroll = field(self, gamelib::members::GiveOrderScreen::drumrollSound);
     if (!atomIsNullOrUndefined(drumroll)) {
         game::call(t, drumroll, "stop");
-        setField(self, "drumrollSound", kNullAtom);
+        setField(self, gamelib::members::GiveOrderScreen::drumrollSound, kNullAtom);
     }
     giveorder::dropBlur(self);
-    giveorder::detach(t, field(self, "clip"));
-    setField(self, "clip", kNullAtom);
-    setField(self, "gameObj", kNullAtom);
+    giveorder::detach(t, field(self, gamelib::members::GiveOrderScreen::clip));
+    setField(self, gamelib::members::GiveOrderScreen::clip, kNullAtom);
+    setField(self, gamelib::members::GiveOrderScreen::gameObj, kNullAtom);
 }
 
 // The pause button calls these only at the preparation stations.

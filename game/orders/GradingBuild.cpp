@@ -7,6 +7,7 @@
 #include "game/orders/GiveOrderParts.h"
 #include "game/orders/GradingParts.h"
 #include "game/orders/OrderParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GiveOrderScreen.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -111,20 +112,20 @@ struct MadeDrop {
 Atom placeableToppings(ScriptObject* self, Atom wanted, Atom made)
 {
     Toplevel* t = self->toplevel();
-    // 1: the scoops' places, left to right.
+    // The scoops' places, left to right.
     std::vector<double> scoops;
-    const Atom scoopList = get(t, made, "scoops");
+    const Atom scoopList = get(t, made, gamelib::members::FoodOrder::scoops);
     for (uint32_t i = 0, n = lengthOf(t, scoopList); i < n; ++i)
         scoops.push_back(xOf(t, elementAt(t, scoopList, i)));
     std::sort(scoops.begin(), scoops.end());
-    const Atom placed = get(t, made, "placeables");
+    const Atom placed = get(t, made, gamelib::members::FoodOrder::placeables);
     const uint32_t madeCount = lengthOf(t, placed);
-    // 2: drops nobody asked for score nothing.
+    // Drops nobody asked for score nothing.
     const double wantedCount = numberOf(t, call(t, wanted, "getPlaceableTotal", { kTrueAtom }));
     if (!(wantedCount > 0))
         return newResult(t, madeCount);
     const Atom result = newResult(t, uint32_t(std::max(wantedCount, double(madeCount))));
-    // 4: where each made drop probably belongs.
+    // Where each made drop probably belongs.
     std::vector<MadeDrop> drops;
     for (uint32_t i = 0; i < madeCount; ++i) {
         const Atom drop = elementAt(t, placed, i);
@@ -143,8 +144,9 @@ Atom placeableToppings(ScriptObject* self, Atom wanted, Atom made)
         }
         drops.push_back(d);
     }
-    // 5-10: each wanted drop takes the made one that fits its place.
-    const Atom list = call(t, wanted, "getPlaceablesAsList", { kTrueAtom, kTrueAtom });
+    // Each wanted drop takes the made one that fits its place.
+    const Atom list
+        = call(t, wanted, gamelib::members::CustomerOrder::getPlaceablesAsList, { kTrueAtom, kTrueAtom });
     const uint32_t positions = lengthOf(t, get(t, wanted, "drops"));
     for (uint32_t m = 0, n = lengthOf(t, list); m < n; ++m) {
         const Atom type = elementAt(t, list, m);
@@ -206,7 +208,7 @@ Atom placeableToppings(ScriptObject* self, Atom wanted, Atom made)
 double cookieAmount(BodyScope& s, Atom order)
 {
     Toplevel* t = s.toplevel();
-    const double amount = numberOf(t, game::call(t, order, "getCookieAmount"));
+    const double amount = numberOf(t, game::call(t, order, gamelib::members::FoodOrder::getCookieAmount));
     return std::isnan(amount) ? double(lengthOf(t, get(t, order, "cookies"))) : amount;
 }
 
@@ -214,7 +216,7 @@ Atom pourableToppings(BodyScope& s, ScriptObject* self, Atom wanted, Atom poured
 {
     Toplevel* t = self->toplevel();
     giveorder::GiveScreen screen(self);
-    const Atom layers = get(t, poured, "layerTypes");
+    const Atom layers = get(t, poured, gamelib::members::SundaeTopping::layerTypes);
     const uint32_t wantedCount = lengthOf(t, wanted), pouredCount = lengthOf(t, layers);
     const uint32_t count = std::max(wantedCount, pouredCount);
     const Atom result = newResult(t, count);
@@ -226,7 +228,7 @@ Atom pourableToppings(BodyScope& s, ScriptObject* self, Atom wanted, Atom poured
                 return int(l);
         return -1;
     };
-    // 2: each poured layer that was wanted at all.
+    // Each poured layer that was wanted at all.
     std::vector<bool> taken(wantedCount, false);
     for (uint32_t k = 0; k < pouredCount; ++k)
         for (uint32_t l = 0; l < wantedCount; ++l)
@@ -235,7 +237,7 @@ Atom pourableToppings(BodyScope& s, ScriptObject* self, Atom wanted, Atom poured
                 setCell(t, result, k, 100);
                 break;
             }
-    // 3: its place among the layers, by its neighbours when out of place.
+    // Its place among the layers, by its neighbours when out of place.
     for (uint32_t k = 0; k < count; ++k) {
         double credit = 0;
         if (k < wantedCount && k < pouredCount && grading::sameText(t, layer(k), want(k))) {
@@ -257,15 +259,17 @@ Atom pourableToppings(BodyScope& s, ScriptObject* self, Atom wanted, Atom poured
         if (cell(t, result, k) > 0)
             setCell(t, result, k, cell(t, result, k) - (100 - credit) * 0.5);
     }
-    // 4: how much was poured and how evenly.
+    // How much was poured and how evenly.
     const double cookies = cookieAmount(s, get(t, poured, "foodOrder"));
-    const Atom tallies = get(t, poured, "layerNodeTallies");
-    const Atom distributions = get(t, poured, "layerNodeDistributions");
+    const Atom tallies = get(t, poured, gamelib::members::SundaeTopping::layerNodeTallies);
+    const Atom distributions = get(t, poured, gamelib::members::SundaeTopping::layerNodeDistributions);
     for (uint32_t k = 0; k < pouredCount; ++k) {
         if (firstWanted(layer(k)) < 0)
             continue;
         const double capacity = numberOf(t,
-            get(t, call(t, giveorder::moduleField(self, "toppingData"), "getToppingItemData", { layer(k) }),
+            get(t,
+                call(t, giveorder::moduleField(self, gamelib::members::GameModule::toppingData),
+                    gamelib::members::ToppingData::getToppingItemData, { layer(k) }),
                 "capacity"));
         const double full = cookies <= 1 ? capacity
             : cookies == 2               ? std::ceil(capacity * 1.5)
@@ -341,14 +345,15 @@ double GiveOrderScreen_gradeCookieLayout(
     const Atom wanted = p_wanted ? p_wanted->toAtom() : kNullAtom;
     const Atom cookies = game::get(t, p_made ? p_made->toAtom() : kNullAtom, "cookies");
     const Atom doughs = game::get(t, wanted, "cookies");
-    const Atom mixables = game::get(t, wanted, "mixables");
+    const Atom mixables = game::get(t, wanted, gamelib::members::CustomerOrder::mixables);
     const uint32_t made = game::lengthOf(t, cookies), wantedCount = game::lengthOf(t, doughs);
     const std::vector<double> places
         = buildgrading::targets(wantedCount, { 153 }, { 118, 190 }, { 85, 150, 219 });
     return grading::bestAssignment(made, wantedCount, made, [&](uint32_t j, uint32_t w) {
         const Atom cookie = game::elementAt(t, cookies, j);
         double base = grading::sameText(t, game::get(t, cookie, "type"), game::elementAt(t, doughs, w))
-                && grading::sameText(t, game::get(t, cookie, "mixType"), game::elementAt(t, mixables, w))
+                && grading::sameText(t, game::get(t, cookie, gamelib::members::Cookie::mixType),
+                    game::elementAt(t, mixables, w))
             ? 100
             : 50;
         const double distance = std::fabs(buildgrading::xOf(t, cookie) - buildgrading::targetAt(places, w));
@@ -363,8 +368,9 @@ ArrayObject* GiveOrderScreen_gradeIceCream(
 {
     Toplevel* t = self->toplevel();
     const Atom made = p_made ? p_made->toAtom() : kNullAtom;
-    const Atom flavours = game::get(t, p_wanted ? p_wanted->toAtom() : kNullAtom, "icecreams");
-    const Atom scoops = game::get(t, made, "scoops");
+    const Atom flavours
+        = game::get(t, p_wanted ? p_wanted->toAtom() : kNullAtom, gamelib::members::CustomerOrder::icecreams);
+    const Atom scoops = game::get(t, made, gamelib::members::FoodOrder::scoops);
     const uint32_t wantedCount = game::lengthOf(t, flavours);
     const std::vector<double> places
         = buildgrading::targets(wantedCount, { 153 }, { 110, 193 }, { 70, 153, 236 });
@@ -395,19 +401,22 @@ void GiveOrderScreen_gradeBuilding(ScriptObject* self, double p_special, MethodE
     Toplevel* t = self->toplevel();
     GiveScreen screen(self);
     const Atom me = self->toAtom();
-    if (atomIsNullOrUndefined(giveorder::field(self, "currentCustomer")))
+    if (atomIsNullOrUndefined(giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer)))
         return;
     // 1-2
     screen.setBuildHadParticlesOff(false);
     screen.setBuildScore(100);
     const Atom wanted = grading::wantedOrder(self, p_special);
     const Atom made = giveorder::servedOrder(self);
-    const Atom scoops = game::call(t, me, "gradeIceCream", { wanted, made });
-    const double layout = giveorder::numberOf(t, game::call(t, me, "gradeCookieLayout", { wanted, made }));
-    const Atom drops = game::call(t, me, "gradePlaceableToppings", { wanted, made });
-    const Atom sauces = game::call(t, me, "gradePourableToppings",
-        { game::call(t, wanted, "getToppingsWithoutLongDrops"), game::get(t, made, "topping") });
-    // 3-4: the layout counts only where there is more than one cookie.
+    const Atom scoops = game::call(t, me, gamelib::members::GiveOrderScreen::gradeIceCream, { wanted, made });
+    const double layout = giveorder::numberOf(
+        t, game::call(t, me, gamelib::members::GiveOrderScreen::gradeCookieLayout, { wanted, made }));
+    const Atom drops
+        = game::call(t, me, gamelib::members::GiveOrderScreen::gradePlaceableToppings, { wanted, made });
+    const Atom sauces = game::call(t, me, gamelib::members::GiveOrderScreen::gradePourableToppings,
+        { game::call(t, wanted, gamelib::members::CustomerOrder::getToppingsWithoutLongDrops),
+            game::get(t, made, "topping") });
+    // The layout counts only where there is more than one cookie.
     double count = 0;
     double sum = buildgrading::sumOf(t, scoops, count) + buildgrading::sumOf(t, sauces, count)
         + buildgrading::sumOf(t, drops, count);
@@ -426,7 +435,8 @@ void GiveOrderScreen_gradeBuilding(ScriptObject* self, double p_special, MethodE
         screen.setBuildScore(98);
     }
     if (screen.buildScore() >= 100
-        && giveorder::isTrue(game::get(t, game::get(t, made, "topping"), "anyParticlesOnCookie"))) {
+        && giveorder::isTrue(game::get(
+            t, game::get(t, made, "topping"), gamelib::members::SundaeTopping::anyParticlesOnCookie))) {
         giveorder::trace(t, { game::textAtom(t, "(Particles had landed on cookie, lose a point.)") });
         screen.setBuildScore(99);
     }
@@ -434,8 +444,11 @@ void GiveOrderScreen_gradeBuilding(ScriptObject* self, double p_special, MethodE
     screen.setBuildScore(std::ceil(grading::clampGrade(screen.buildScore())));
     giveorder::trace(t, { game::textAtom(t, "Build Score: "), game::number(t, screen.buildScore()) });
     if (giveorder::isTrue(
-            game::call(t, giveorder::moduleField(self, "customerManager"), "outOfCustomers", { kFalseAtom }))
-        && giveorder::numberOf(t, game::get(t, made, "attachedTicket"), "ticketNumber") == 1)
+            game::call(t, giveorder::moduleField(self, gamelib::members::GameModule::customerManager),
+                gamelib::members::CustomerManager::outOfCustomers, { kFalseAtom }))
+        && giveorder::numberOf(
+               t, game::get(t, made, gamelib::members::FoodOrder::attachedTicket), "ticketNumber")
+            == 1)
         screen.setWasFirstLast(true);
 }
 

@@ -7,6 +7,7 @@
 #include "game/orders/GiveOrderParts.h"
 #include "game/orders/GradingParts.h"
 #include "game/orders/OrderParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GiveOrderScreen.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -71,8 +72,10 @@ double bestAssignment(uint32_t cookies, uint32_t wanted, uint32_t made, const Po
 Atom wantedOrder(ScriptObject* self, double special)
 {
     Toplevel* t = self->toplevel();
-    return call(t, moduleField(self, "customerData"), "getCustomerOrderData",
-        { get(t, field(self, "currentCustomer"), "customerType"), number(t, special) });
+    return call(t, moduleField(self, gamelib::members::GameModule::customerData),
+        gamelib::members::CustomerData::getCustomerOrderData,
+        { get(t, field(self, gamelib::members::GiveOrderScreen::currentCustomer), "customerType"),
+            number(t, special) });
 }
 
 bool sameText(Toplevel* t, Atom a, Atom b)
@@ -83,13 +86,16 @@ bool sameText(Toplevel* t, Atom a, Atom b)
 bool hasBonusFurniture(ScriptObject* self, const char* kind, Atom item)
 {
     Toplevel* t = self->toplevel();
-    return isTrue(call(t, moduleField(self, "userData"), "hasBonusFurniture", { textAtom(t, kind), item }));
+    return isTrue(call(t, moduleField(self, gamelib::members::GameModule::userData),
+        gamelib::members::UserData::hasBonusFurniture, { textAtom(t, kind), item }));
 }
 
 double furnitureBoost(ScriptObject* self, Atom item)
 {
     Toplevel* t = self->toplevel();
-    const double lobby = numberOf(t, call(t, moduleField(self, "userData"), "getLobbyPercent"));
+    const double lobby = numberOf(t,
+        call(t, moduleField(self, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::getLobbyPercent));
     const double boost = giveorder::random(t) < lobby ? 2 : 1;
     giveorder::trace(t, { textAtom(t, boost == 2 ? "Add 2% boost to " : "Add 1% boost to "), item });
     return boost;
@@ -152,11 +158,11 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     giveorder::GiveScreen screen(self);
-    const Atom customer = field(self, "currentCustomer");
+    const Atom customer = field(self, gamelib::members::GiveOrderScreen::currentCustomer);
     const Atom type = get(t, customer, "customerType");
-    const Atom user = moduleField(self, "userData");
-    const Atom manager = moduleField(self, "customerManager");
-    const Atom customerData = moduleField(self, "customerData");
+    const Atom user = moduleField(self, gamelib::members::GameModule::userData);
+    const Atom manager = moduleField(self, gamelib::members::GameModule::customerManager);
+    const Atom customerData = moduleField(self, gamelib::members::GameModule::customerData);
     // 1-2
     giveorder::trace(
         t, { textAtom(t, "Scoring order for "), get(t, customer, "customerName"), textAtom(t, ":\n") });
@@ -167,10 +173,11 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     screen.setTotalScore(averageGrade(screen));
     screen.setWasSecretSpecial(false);
     screen.setWasSecretAndOrderedSpecial(false);
-    // 3: a customer's secret special, when the player knows it, counts if
+    // A customer's secret special, when the player knows it, counts if
     // it fits better.
-    const double secret = numberOf(t, call(t, customerData, "getCustomerSecretSpecialIndex", { type }));
-    if (secret > -1 && isTrue(call(t, user, "hasSpecial", { number(t, secret) }))) {
+    const double secret = numberOf(
+        t, call(t, customerData, gamelib::members::CustomerData::getCustomerSecretSpecialIndex, { type }));
+    if (secret > -1 && isTrue(call(t, user, gamelib::members::UserData::hasSpecial, { number(t, secret) }))) {
         giveorder::trace(t,
             { textAtom(t, " --- CUSTOMER HAS A SECRET SPECIAL ("), number(t, secret),
                 textAtom(t, "), GRADE AGAINST THAT TOO --- ") });
@@ -194,10 +201,11 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
             screen.setTotalScore(first[4]);
         }
     }
-    // 4: a closer and a special bringer judge only what passes the cut
+    // A closer and a special bringer judge only what passes the cut
     // (both, twice).
     const double cutoff = screen.closerCutoff();
-    const bool bringing = isTrue(call(t, manager, "isBringingSpecial", { type }));
+    const bool bringing
+        = isTrue(call(t, manager, gamelib::members::CustomerManager::isBringingSpecial, { type }));
     if (isTrue(get(t, customer, "isCloser")))
         screen.setTotalScore(stretch(screen.totalScore(), cutoff));
     if (bringing)
@@ -212,27 +220,34 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     // 6
     const double percent = screen.totalScore();
     const char* reaction = reactionFor(percent);
-    game::set(t, self->toAtom(), "customerReaction", textAtom(t, reaction));
+    game::set(t, self->toAtom(), gamelib::members::GiveOrderScreen::customerReaction, textAtom(t, reaction));
     const bool varied = percent >= 70 || percent < 50;
     screen.setCustomerReactionNumber(varied
-            ? numberOf(t, call(t, self->toAtom(), "getCustomerReactionNumber", { textAtom(t, reaction) }))
+            ? numberOf(t,
+                call(t, self->toAtom(), gamelib::members::GiveOrderScreen::getCustomerReactionNumber,
+                    { textAtom(t, reaction) }))
             : 1);
-    // 7: a special's star and its bonus.
-    const Atom currentSpecial = get(t, user, "currentSpecial");
+    // A special's star and its bonus.
+    const Atom currentSpecial = get(t, user, gamelib::members::UserData::currentSpecial);
     const double specialIndex = numberOf(t, currentSpecial);
-    const bool ordering = isTrue(call(t, manager, "isOrderingSpecial", { type }));
+    const bool ordering
+        = isTrue(call(t, manager, gamelib::members::CustomerManager::isOrderingSpecial, { type }));
     std::string bonusType;
     double bonusAmount = 0;
     if (ordering && specialIndex > -1 && percent >= 80 && !screen.wasSecretSpecial()) {
         call(t, user, "recordSpecialStar", { currentSpecial });
         screen.setDidMakeSpecialProgress(true);
-        const Atom special = call(t, moduleField(self, "gameData"), "getSpecial", { currentSpecial });
+        const Atom special = call(t, moduleField(self, gamelib::members::GameModule::gameData),
+            gamelib::members::GameData::getSpecial, { currentSpecial });
         if (!atomIsNullOrUndefined(special)) {
-            bonusType = StringUtf8Copy(t->core()->atomToString(get(t, special, "bonusType"))).c_str();
-            bonusAmount = numberOf(t, special, "bonusAmount");
+            bonusType = StringUtf8Copy(
+                t->core()->atomToString(get(t, special, gamelib::members::SpecialItem::bonusType)))
+                            .c_str();
+            bonusAmount = numberOf(t, special, gamelib::members::SpecialItem::bonusAmount);
         }
-        const bool mastered = numberOf(t, call(t, user, "getSpecialStars", { currentSpecial }))
-            == numberOf(t, user, "starsToMasterSpecial");
+        const bool mastered
+            = numberOf(t, call(t, user, gamelib::members::UserData::getSpecialStars, { currentSpecial }))
+            == numberOf(t, user, gamelib::members::UserData::starsToMasterSpecial);
         screen.setDidMasterSpecial(mastered);
         if (mastered)
             giveorder::trace(t, { textAtom(t, " ---- You just mastered this special.  Will earn a prize!") });
@@ -242,7 +257,10 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     }
     // 8
     if (ordering && specialIndex > -1
-        && specialIndex == numberOf(t, call(t, customerData, "getCustomerSecretSpecialIndex", { type }))) {
+        && specialIndex
+            == numberOf(t,
+                call(t, customerData, gamelib::members::CustomerData::getCustomerSecretSpecialIndex,
+                    { type }))) {
         giveorder::trace(t,
             { textAtom(t,
                 " ---- This customer just ORDERED their 'Secret' Special!!  Oh well, count it for the "
@@ -258,14 +276,14 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
         game::set(t, clip, "visible", earnsSpecial ? kTrueAtom : kFalseAtom);
     }
     // 10
-    const double stars = numberOf(t, call(t, user, "getCustomerStars", { type }));
+    const double stars = numberOf(t, call(t, user, gamelib::members::UserData::getCustomerStars, { type }));
     if (percent >= 80 && stars < 5)
         screen.setEarnStarNumber(stars + 1);
     if (percent < 60 && stars > 0)
         screen.setLoseStarNumber(stars);
-    // 11: the fifth star, earned or reached through a special, doubles the
+    // The fifth star, earned or reached through a special, doubles the
     // points; else each seal adds a third.
-    const double seal = numberOf(t, call(t, user, "getCustomerSeal", { type }));
+    const double seal = numberOf(t, call(t, user, gamelib::members::UserData::getCustomerSeal, { type }));
     const bool fifthStar = screen.earnStarNumber() == 5
         || (bonusType == "stars" && bonusAmount + screen.earnStarNumber() >= 5);
     if (fifthStar && screen.earnStarNumber() != 5)
@@ -285,9 +303,9 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     screen.setTotalScore(points);
     // 12
     double base = screen.maxTip() + seal * screen.extraTipPerBadge();
-    if (isTrue(call(t, user, "hasRibbon")))
+    if (isTrue(call(t, user, gamelib::members::UserData::hasRibbon)))
         base += screen.extraTipForRibbon();
-    base += numberOf(t, call(t, self->toAtom(), "getClothingBonus"));
+    base += numberOf(t, call(t, self->toAtom(), gamelib::members::GiveOrderScreen::getClothingBonus));
     static constexpr const char* kVedirus[]
         = { "Zivuz Vediru", "Vidur Vediru", "Duza Vediru", "Little Devoziz" };
     const Atom name = get(t, customer, "customerName");
@@ -301,7 +319,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
         giveorder::trace(t, { textAtom(t, " -- Special Bonus on Tips") });
         base = roundHalfUp(bonusAmount * base);
     }
-    // 13: the whole base at 100 per cent, nothing at 50 or below.
+    // The whole base at 100 per cent, nothing at 50 or below.
     double tip = roundHalfUp(percent / 100 * base - (100 - percent) / 100 * base);
     if (!(tip > 0))
         tip = 0;
@@ -319,21 +337,23 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
                                      : 6);
     const Atom tipWords = textAtom(t, tipText(tip));
     // 16-17
-    call(t, user, "addToDailyScore",
+    call(t, user, gamelib::members::UserData::addToDailyScore,
         { number(t, screen.waitScore()), number(t, screen.grillScore()), number(t, screen.buildScore()),
             number(t, screen.doughScore()), number(t, screen.totalScore()), number(t, tip), number(t, 0) });
-    const double customers = numberOf(t, get(t, manager, "customerLineup"), "length");
-    const double quality = numberOf(t, call(t, user, "getCurrentPercentQuality", { number(t, customers) }));
+    const double customers
+        = numberOf(t, get(t, manager, gamelib::members::CustomerManager::customerLineup), "length");
+    const double quality = numberOf(
+        t, call(t, user, gamelib::members::UserData::getCurrentPercentQuality, { number(t, customers) }));
     const double meter = std::min(100.0, quality / 0.9);
     giveorder::trace(t,
         { textAtom(t, "Current Percent Quality: "), number(t, quality), textAtom(t, "% (for "),
             number(t, customers), textAtom(t, " Customers today).  Set Meter to "), number(t, meter),
             textAtom(t, "%") });
-    const Atom hud = moduleField(self, "hud");
-    game::call(t, hud, "setGameTicketsMeterTarget", { number(t, meter) });
-    // 18: wait, dough, grill and build in their bubbles, the points below.
+    const Atom hud = moduleField(self, gamelib::members::GameModule::hud);
+    game::call(t, hud, gamelib::members::GameHUD::setGameTicketsMeterTarget, { number(t, meter) });
+    // Wait, dough, grill and build in their bubbles, the points below.
     const Atom bubbles = giveorder::child(self, "bubbles");
-    const Atom format = field(self, "kernFormat");
+    const Atom format = field(self, gamelib::members::GiveOrderScreen::kernFormat);
     const double grades[]
         = { screen.waitScore(), screen.doughScore(), screen.grillScore(), screen.buildScore() };
     for (int i = 0; i < 4; ++i)
@@ -344,7 +364,7 @@ void determineAccuracy(BodyScope& s, ScriptObject* self)
     const bool perfect = std::all_of(std::begin(grades), std::end(grades), [](double g) { return g == 100; });
     game::set(t, get(t, bubbles, "perfect"), "visible", perfect ? kTrueAtom : kFalseAtom);
     // 19
-    game::call(t, hud, "setTipJarText", { tipWords });
+    game::call(t, hud, gamelib::members::GameHUD::setTipJarText, { tipWords });
 }
 
 } // namespace grading
@@ -381,23 +401,28 @@ void GiveOrderScreen_gradeWaiting(ScriptObject* self, double, MethodEnv* env)
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     GiveScreen screen(self);
-    const Atom customer = giveorder::field(self, "currentCustomer");
-    const Atom user = giveorder::moduleField(self, "userData");
-    // 1-3: the lobby's decorations and a line already waiting buy patience.
-    const double lobby = std::ceil(giveorder::numberOf(t, game::call(t, user, "getLobbyPercent"))
-        * giveorder::numberOf(t, game::call(t, user, "getBonusWaitOffset")) * 30);
-    const double waiting = giveorder::numberOf(t, customer, "customersAlreadyWaiting");
+    const Atom customer = giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer);
+    const Atom user = giveorder::moduleField(self, gamelib::members::GameModule::userData);
+    // The lobby's decorations and a line already waiting buy patience.
+    const double lobby = std::ceil(
+        giveorder::numberOf(t, game::call(t, user, gamelib::members::UserData::getLobbyPercent))
+        * giveorder::numberOf(t, game::call(t, user, gamelib::members::UserData::getBonusWaitOffset)) * 30);
+    const double waiting
+        = giveorder::numberOf(t, customer, gamelib::members::Customer::customersAlreadyWaiting);
     const double line = lobby + (waiting >= 2 ? 1200 : waiting == 1 ? 600 : 0);
     // 4-5
-    const double entered = giveorder::numberOf(t, customer, "timeEntered");
-    const double taken = giveorder::numberOf(t, customer, "timeOrderTaken");
-    const double now = giveorder::numberOf(t, giveorder::moduleField(self, "controls"), "gameplayTimer");
+    const double entered = giveorder::numberOf(t, customer, gamelib::members::Customer::timeEntered);
+    const double taken = giveorder::numberOf(t, customer, gamelib::members::Customer::timeOrderTaken);
+    const double now
+        = giveorder::numberOf(t, giveorder::moduleField(self, gamelib::members::GameModule::controls),
+            gamelib::members::GameControls::gameplayTimer);
     const double beforeOver = (taken - entered) - (line + screen.idealWaitBeforeOrder());
     const double beforePenalty = beforeOver > 0 ? beforeOver / 30 * 0.3 : 0;
-    // 6-7: more cookies take longer to bake and build.
+    // More cookies take longer to bake and build.
     const double cookies
         = giveorder::numberOf(t, game::get(t, grading::wantedOrder(self, -1), "cookies"), "length");
-    const double cooking = giveorder::numberOf(t, game::call(t, customer, "getOkayWaitingTime"))
+    const double cooking
+        = giveorder::numberOf(t, game::call(t, customer, gamelib::members::Customer::getOkayWaitingTime))
         + (cookies == 2        ? 120
                 : cookies == 3 ? 240
                                : 0);
@@ -422,18 +447,20 @@ void GiveOrderScreen_gradeGrilling(ScriptObject* self, double p_special, MethodE
 {
     Toplevel* t = self->toplevel();
     GiveScreen screen(self);
-    if (atomIsNullOrUndefined(giveorder::field(self, "currentCustomer")))
+    if (atomIsNullOrUndefined(giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer)))
         return;
     screen.setGrillScore(100);
     const Atom foods = game::definition(t, "verodIred.data.FoodData");
-    const double target = giveorder::numberOf(t, game::call(t, foods, "getTargetCookTime"));
-    const double buffer = giveorder::numberOf(t, game::call(t, foods, "getSafeRemoveBuffer"));
+    const double target
+        = giveorder::numberOf(t, game::call(t, foods, gamelib::members::FoodData::getTargetCookTime));
+    const double buffer
+        = giveorder::numberOf(t, game::call(t, foods, gamelib::members::FoodData::getSafeRemoveBuffer));
     const Atom cookies = game::get(t, giveorder::servedOrder(self), "cookies");
     const uint32_t made = game::lengthOf(t, cookies);
     bool anyNotBaked = false;
     for (uint32_t i = 0; i < made; ++i) {
         const Atom cookie = game::elementAt(t, cookies, i);
-        const double time = giveorder::numberOf(t, cookie, "cookTime");
+        const double time = giveorder::numberOf(t, cookie, gamelib::members::Cookie::cookTime);
         double score = 100;
         const char* verdict = "cooked perfectly";
         if (time < target) {
@@ -449,7 +476,8 @@ void GiveOrderScreen_gradeGrilling(ScriptObject* self, double p_special, MethodE
                 game::number(t, score) });
         // A cookie drawn as anything but exactly baked costs a point of a
         // perfect grill.
-        anyNotBaked = anyNotBaked || giveorder::numberOf(t, cookie, "doughFrame") != 11;
+        anyNotBaked
+            = anyNotBaked || giveorder::numberOf(t, cookie, gamelib::members::Cookie::doughFrame) != 11;
         if (anyNotBaked && screen.grillScore() == 100)
             screen.setGrillScore(99);
         screen.setGrillScore(screen.grillScore() - (100 - score));
@@ -470,26 +498,26 @@ void GiveOrderScreen_gradeDough(ScriptObject* self, double p_special, MethodEnv*
 {
     Toplevel* t = self->toplevel();
     GiveScreen screen(self);
-    if (atomIsNullOrUndefined(giveorder::field(self, "currentCustomer")))
+    if (atomIsNullOrUndefined(giveorder::field(self, gamelib::members::GiveOrderScreen::currentCustomer)))
         return;
     screen.setDoughScore(100);
     const Atom wanted = grading::wantedOrder(self, p_special);
     const Atom doughs = game::get(t, wanted, "cookies");
-    const Atom mixables = game::get(t, wanted, "mixables");
+    const Atom mixables = game::get(t, wanted, gamelib::members::CustomerOrder::mixables);
     const Atom cookies = game::get(t, giveorder::servedOrder(self), "cookies");
     const uint32_t made = game::lengthOf(t, cookies);
-    // 2: the best matching of the plate's cookies to the wanted ones.
+    // The best matching of the plate's cookies to the wanted ones.
     const double layout
         = grading::bestAssignment(made, game::lengthOf(t, doughs), made, [&](uint32_t j, uint32_t w) {
               const Atom cookie = game::elementAt(t, cookies, j);
               const bool dough
                   = grading::sameText(t, game::get(t, cookie, "type"), game::elementAt(t, doughs, w));
-              const bool mixable
-                  = grading::sameText(t, game::get(t, cookie, "mixType"), game::elementAt(t, mixables, w));
+              const bool mixable = grading::sameText(t,
+                  game::get(t, cookie, gamelib::members::Cookie::mixType), game::elementAt(t, mixables, w));
               return dough && mixable ? 100.0 : dough ? 65.0 : mixable ? 50.0 : 0.0;
           });
     screen.setDoughScore(layout);
-    // 3: the dough's quality; furniture for it softens a perfect layout's
+    // The dough's quality; furniture for it softens a perfect layout's
     // loss.
     double deductions = 0;
     for (uint32_t i = 0; i < made; ++i) {
@@ -498,7 +526,8 @@ void GiveOrderScreen_gradeDough(ScriptObject* self, double p_special, MethodEnv*
         if (layout == 100) {
             if (grading::hasBonusFurniture(self, "build", game::get(t, cookie, "type")))
                 deduction -= 1;
-            if (grading::hasBonusFurniture(self, "build", game::get(t, cookie, "mixType")))
+            if (grading::hasBonusFurniture(
+                    self, "build", game::get(t, cookie, gamelib::members::Cookie::mixType)))
                 deduction -= 1;
         }
         deductions += std::max(0.0, deduction);

@@ -1,6 +1,7 @@
 // game/orders/OrderParts.cpp
 #include "game/orders/OrderParts.h"
 #include "game/core/ScriptValues.h"
+#include "gen/game/GameMembers.h"
 
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
@@ -67,7 +68,7 @@ void replaceSittingModel(ScriptObject* scene, String* clipName)
     }
     const Atom model = construct(t, "customerMC");
     set(t, self, "sittingModel", model);
-    call(t, get(t, get(t, self, "gameObj"), "customerData"), "buildCustomer",
+    call(t, get(t, get(t, self, "gameObj"), gamelib::members::GameModule::customerData), "buildCustomer",
         { clipName ? clipName->toAtom() : kNullAtom, model, kFalseAtom, kFalseAtom, kNullAtom });
 }
 
@@ -117,9 +118,11 @@ double offStage(ScriptObject* self, bool left)
     Toplevel* t = self->toplevel();
     const Atom module = field(self, "gameObj");
     if (left)
-        return numberOf(t, module, "OFFSCREEN_LEFT") - numberOf(t, module, "screenWidth")
-            - numberOf(t, module, "maxScreenOffset");
-    return numberOf(t, module, "OFFSCREEN_RIGHT") + numberOf(t, module, "maxScreenOffset");
+        return numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)
+            - numberOf(t, module, gamelib::members::GameModule::screenWidth)
+            - numberOf(t, module, gamelib::members::GameModule::maxScreenOffset);
+    return numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT)
+        + numberOf(t, module, gamelib::members::GameModule::maxScreenOffset);
 }
 
 void dropBlur(ScriptObject* self)
@@ -143,10 +146,12 @@ void fitCustomerName(ScriptObject* self, Atom container, Atom customerType)
     Toplevel* t = self->toplevel();
     const Atom name = get(t, container, "customername_txt");
     const Atom strings = definition(t, "quillane.api.utils.StringUtility");
-    call(t, strings, "resetTextSize", { name, number(t, 20), call(t, self->toAtom(), "getNameDefaultY") });
+    call(t, strings, gamelib::members::StringUtility::resetTextSize,
+        { name, number(t, 20), call(t, self->toAtom(), "getNameDefaultY") });
     set(t, name, "text",
-        call(t, moduleField(self, "customerData"), "getCustomerName", { customerType, kTrueAtom }));
-    call(t, strings, "resizeTextToFit",
+        call(t, moduleField(self, gamelib::members::GameModule::customerData),
+            gamelib::members::CustomerData::getCustomerName, { customerType, kTrueAtom }));
+    call(t, strings, gamelib::members::StringUtility::resizeTextToFit,
         { name, t->core()->atomToString(get(t, name, "text"))->toAtom(), number(t, 5),
             textAtom(t, "center") });
     call(t, name, "setTextFormat", { field(self, "kernFormat") });

@@ -10,6 +10,7 @@
 #include "game/core/ScriptValues.h"
 #include "game/orders/OrderParts.h"
 #include "game/orders/OrderScreenParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "media/sound/natives/SoundChannelObject.h"
 #include "media/sound/natives/SoundTransformObject.h"
@@ -77,15 +78,16 @@ namespace {
 
 double getX(Toplevel* t, double a, double b, double c)
 {
-    return t->core()->atomToNumber(call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
-        { number(t, a), number(t, b), number(t, c) }));
+    return t->core()->atomToNumber(call(t, definition(t, "quillane.api.utils.CoordUtility"),
+        gamelib::members::CoordUtility::getX, { number(t, a), number(t, b), number(t, c) }));
 }
 
 // The first customer of the order line, or null.
 Atom headOfLine(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom line = get(t, moduleField(self, "customerManager"), "orderline");
+    const Atom line = get(t, moduleField(self, gamelib::members::GameModule::customerManager),
+        gamelib::members::CustomerManager::orderline);
     if (atomIsNullOrUndefined(line) || lengthOf(t, line) == 0)
         return kNullAtom;
     return elementAt(t, line, 0);
@@ -122,9 +124,11 @@ double offStage(ScriptObject* self, bool left)
     Toplevel* t = self->toplevel();
     const Atom module = moduleOf(self);
     if (left)
-        return numberOf(t, module, "OFFSCREEN_LEFT") - numberOf(t, module, "screenWidth")
-            - numberOf(t, module, "maxScreenOffset");
-    return numberOf(t, module, "OFFSCREEN_RIGHT") + numberOf(t, module, "maxScreenOffset");
+        return numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)
+            - numberOf(t, module, gamelib::members::GameModule::screenWidth)
+            - numberOf(t, module, gamelib::members::GameModule::maxScreenOffset);
+    return numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT)
+        + numberOf(t, module, gamelib::members::GameModule::maxScreenOffset);
 }
 
 void setRingVolume(ScriptObject* self, double volume)
@@ -159,7 +163,7 @@ void OrderScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Metho
     Station station(self);
     station.setFurniItems(objectOf(newVectorOf(s.toplevel(), "verodIred.models.FurnitureItem")));
     station.setGameObj(p_gameObj);
-    call(s.toplevel(), self->toAtom(), "setupScreen");
+    call(s.toplevel(), self->toAtom(), gamelib::members::OrderScreen::setupScreen);
 }
 
 void OrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -167,7 +171,7 @@ void OrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Station station(self);
-    // 1-2: the art; the lines, the chef, the backdrop and the window take no
+    // The art; the lines, the chef, the backdrop and the window take no
     // pointer input.
     const Atom clip = construct(t, "orderScreenMC");
     station.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
@@ -177,20 +181,22 @@ void OrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, get(t, clip, name), "mouseChildren", kFalseAtom);
     }
     // 3
-    call(t, me, "updateLayout", { kNullAtom });
+    call(t, me, gamelib::members::OrderScreen::updateLayout, { kNullAtom });
     for (const Listener& listener : kListeners)
         call(t, moduleField(self, listener.source), "addEventListener",
             { textAtom(t, listener.type), method(t, me, listener.method) });
-    // 4: the bubble waits hidden for the head of the line.
+    // The bubble waits hidden for the head of the line.
     const Atom bubble = get(t, clip, "takeorder_btn");
     call(t, bubble, "stop");
     set(t, bubble, "visible", kFalseAtom);
-    call(t, bubble, "addEventListener", { textAtom(t, pressEvent(self)), method(t, me, "clickTakeOrder") });
-    // 5: the chef, facing the lobby.
+    call(t, bubble, "addEventListener",
+        { textAtom(t, pressEvent(self)), method(t, me, gamelib::members::OrderScreen::clickTakeOrder) });
+    // The chef, facing the lobby.
     const Atom worker = construct(t, "verodIred.models.Worker",
-        { moduleOf(self), get(t, clip, "workerholder"), moduleField(self, "workerData"),
-            number(t, station.workerX()), number(t, station.workerY()), number(t, station.workerScale()),
-            kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
+        { moduleOf(self), get(t, clip, "workerholder"),
+            moduleField(self, gamelib::members::GameModule::workerData), number(t, station.workerX()),
+            number(t, station.workerY()), number(t, station.workerScale()), kFalseAtom, kTrueAtom, kFalseAtom,
+            kFalseAtom });
     station.setWorker(objectOf(worker));
     call(t, worker, "stopAnimation");
 }
@@ -219,8 +225,8 @@ void OrderScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     Station station(self);
     // 1
-    call(t, me, "stopFurniMusic");
-    call(t, me, "stopPhoneRinging");
+    call(t, me, gamelib::members::OrderScreen::stopFurniMusic);
+    call(t, me, gamelib::members::OrderScreen::stopPhoneRinging);
     station.setPhoneTransform(nullptr);
     // 2
     for (const Listener& listener : kListeners) {
@@ -230,14 +236,14 @@ void OrderScreen_destroy(ScriptObject* self, MethodEnv*)
                 { textAtom(t, listener.type), method(t, me, listener.method) });
     }
     call(t, child(self, "takeorder_btn"), "removeEventListener",
-        { textAtom(t, pressEvent(self)), method(t, me, "clickTakeOrder") });
+        { textAtom(t, pressEvent(self)), method(t, me, gamelib::members::OrderScreen::clickTakeOrder) });
     // 3
     for (ScriptObject* avatar : { station.worker(), station.waiter() })
         if (avatar)
             call(t, avatar->toAtom(), "destroy");
     station.setWorker(nullptr);
     station.setWaiter(nullptr);
-    // 4-5: the lobby (OrderScreenLobby.cpp).
+    // The lobby (OrderScreenLobby.cpp).
     releaseLobby(self);
     // 6
     dropBlur(self);
@@ -252,10 +258,10 @@ void OrderScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
     const Atom me = self->toAtom();
     Station station(self);
     const Atom clip = atomOf(station.clip());
-    const Atom hud = moduleField(self, "hud");
-    const Atom manager = moduleField(self, "customerManager");
-    // 1-2: on the stage, beyond the side it slides in from.
-    const Atom stage = moduleField(self, "gameStage");
+    const Atom hud = moduleField(self, gamelib::members::GameModule::hud);
+    const Atom manager = moduleField(self, gamelib::members::GameModule::customerManager);
+    // On the stage, beyond the side it slides in from.
+    const Atom stage = moduleField(self, gamelib::members::GameModule::gameStage);
     if (get(t, clip, "parent") != stage)
         call(t, stage, "addChild", { clip });
     set(t, clip, "x", number(t, offStage(self, p_direction == 1)));
@@ -268,29 +274,35 @@ void OrderScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
     station.setTransitionDir(p_direction);
     station.setIsActive(true);
     // 5-6
-    call(t, hud, "hideCustomerAlert");
+    call(t, hud, gamelib::members::GameHUD::hideCustomerAlert);
     if (station.isPhoneRinging())
-        call(t, hud, "showPhoneRinging");
-    set(t, child(self, "ribbon"), "visible", call(t, moduleField(self, "userData"), "hasRibbon"));
-    // 7: the bubble again for the head of the line, if it stands there.
-    call(t, me, "hideTakeOrderBubble");
+        call(t, hud, gamelib::members::GameHUD::showPhoneRinging);
+    set(t, child(self, "ribbon"), "visible",
+        call(t, moduleField(self, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::hasRibbon));
+    // The bubble again for the head of the line, if it stands there.
+    call(t, me, gamelib::members::OrderScreen::hideTakeOrderBubble);
     const Atom head = headOfLine(self);
-    if (!atomIsNullOrUndefined(head) && get(t, head, "isWalking") != kTrueAtom
-        && isText(get(t, head, "currentLine"), "orderline"))
-        call(t, me, "showTakeOrderBubble", { get(t, head, "isCloser"), get(t, head, "isPhoneOrder") });
+    if (!atomIsNullOrUndefined(head) && get(t, head, gamelib::members::Customer::isWalking) != kTrueAtom
+        && isText(get(t, head, gamelib::members::Customer::currentLine), "orderline"))
+        call(t, me, gamelib::members::OrderScreen::showTakeOrderBubble,
+            { get(t, head, "isCloser"), get(t, head, gamelib::members::Customer::isPhoneOrder) });
     // 8-9
     call(t, atomOf(station.worker()), "playAnimation", { textAtom(t, "leanin") });
     if (ScriptObject* waiter = station.waiter()) {
-        const Atom last = get(t, waiter->toAtom(), "lastAnimation");
-        if (call(t, manager, "isWaiterInLine") == kTrueAtom && !atomIsNullOrUndefined(last))
+        const Atom last = get(t, waiter->toAtom(), gamelib::members::verodIred_models_Worker::lastAnimation);
+        if (call(t, manager, gamelib::members::CustomerManager::isWaiterInLine) == kTrueAtom
+            && !atomIsNullOrUndefined(last))
             call(t, waiter->toAtom(), "playAnimation", { last });
     }
-    call(t, manager, "updateCustomersForBonuses");
-    // 10: the window's sky by how much of the day has gone.
-    const double elapsed = numberOf(t, moduleField(self, "controls"), "gameplayTimer")
-        / numberOf(t, moduleOf(self), "timePerDay");
+    call(t, manager, gamelib::members::CustomerManager::updateCustomersForBonuses);
+    // The window's sky by how much of the day has gone.
+    const double elapsed = numberOf(t, moduleField(self, gamelib::members::GameModule::controls),
+                               gamelib::members::GameControls::gameplayTimer)
+        / numberOf(t, moduleOf(self), gamelib::members::GameModule::timePerDay);
     const double base
-        = t->core()->atomToNumber(call(t, moduleField(self, "gameData"), "getSkyStartingFrame"));
+        = t->core()->atomToNumber(call(t, moduleField(self, gamelib::members::GameModule::gameData),
+            gamelib::members::GameData::getSkyStartingFrame));
     static constexpr double kSkyAfter[] = { 0.98, 0.8, 0.65, 0.5, 0.35, 0.2 };
     double step = 0;
     for (size_t i = 0; i < std::size(kSkyAfter); ++i)
@@ -299,20 +311,22 @@ void OrderScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
             break;
         }
     call(t, child(self, "outside"), "gotoAndStop", { number(t, base + step) });
-    // 11: the day ends once every customer has gone and every ticket is done.
-    const Atom sound = moduleField(self, "soundManager");
-    if (call(t, manager, "outOfCustomers", { kTrueAtom }) == kTrueAtom
-        && call(t, moduleField(self, "ticketManager"), "outOfTickets") == kTrueAtom) {
+    // The day ends once every customer has gone and every ticket is done.
+    const Atom sound = moduleField(self, gamelib::members::GameModule::soundManager);
+    if (call(t, manager, gamelib::members::CustomerManager::outOfCustomers, { kTrueAtom }) == kTrueAtom
+        && call(t, moduleField(self, gamelib::members::GameModule::ticketManager),
+               gamelib::members::TicketManager::outOfTickets)
+            == kTrueAtom) {
         logDebug(t, text(t, "End the Day! - Lobby Version"));
-        call(t, sound, "playMusicClip", { textAtom(t, "endofday.wav") });
-        call(t, hud, "hideStationButtons");
+        call(t, sound, gamelib::members::SoundManager::playMusicClip, { textAtom(t, "endofday.wav") });
+        call(t, hud, gamelib::members::GameHUD::hideStationButtons);
         station.setIsWaitingToEnd(true);
     } else {
-        call(t, sound, "switchMusic", { textAtom(t, "order") });
-        call(t, me, "playFurniMusic", { textAtom(t, "all") });
+        call(t, sound, gamelib::members::SoundManager::switchMusic, { textAtom(t, "order") });
+        call(t, me, gamelib::members::OrderScreen::playFurniMusic, { textAtom(t, "all") });
     }
     // 12
-    call(t, moduleOf(self), "runGarbageCollection");
+    call(t, moduleOf(self), gamelib::members::GameModule::runGarbageCollection);
 }
 
 void OrderScreen_deactivateScreen(ScriptObject* self, double p_direction, MethodEnv*)
@@ -329,9 +343,10 @@ void OrderScreen_deactivateScreen(ScriptObject* self, double p_direction, Method
     for (ScriptObject* avatar : { station.worker(), station.waiter() })
         if (avatar)
             call(t, avatar->toAtom(), "stopAnimation");
-    call(t, moduleField(self, "customerManager"), "stopAllCustomerAnimations");
-    call(t, self->toAtom(), "stopFurniMusic");
-    // 5: the ring starts to fade on the first frame after the slide-out.
+    call(t, moduleField(self, gamelib::members::GameModule::customerManager),
+        gamelib::members::CustomerManager::stopAllCustomerAnimations);
+    call(t, self->toAtom(), gamelib::members::OrderScreen::stopFurniMusic);
+    // The ring starts to fade on the first frame after the slide-out.
     if (station.phoneSound())
         station.setPhoneTimer(station.phoneTimerMax());
 }
@@ -341,13 +356,14 @@ void OrderScreen_finishDeactivating(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Station station(self);
     const Atom clip = atomOf(station.clip());
-    const Atom stage = moduleField(self, "gameStage");
+    const Atom stage = moduleField(self, gamelib::members::GameModule::gameStage);
     if (get(t, clip, "parent") == stage)
         call(t, stage, "removeChild", { clip });
     station.setIsActive(false);
     station.setIsDeactivating(false);
     dropBlur(self);
-    call(t, moduleField(self, "hud"), "triggerTransition");
+    call(t, moduleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::triggerTransition);
 }
 
 void OrderScreen_finishActivating(ScriptObject* self, MethodEnv*)
@@ -356,7 +372,8 @@ void OrderScreen_finishActivating(ScriptObject* self, MethodEnv*)
     station.setIsActive(true);
     station.setIsActivating(false);
     dropBlur(self);
-    call(self->toplevel(), moduleField(self, "hud"), "finishTransition");
+    call(self->toplevel(), moduleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::finishTransition);
 }
 
 void OrderScreen_updateScreen(ScriptObject* self, MethodEnv*)
@@ -364,10 +381,11 @@ void OrderScreen_updateScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Station station(self);
     if (station.isActive()) {
-        // 1: the slide, snapped at its target.
+        // The slide, snapped at its target.
         const Atom clip = atomOf(station.clip());
         if (station.isActivating() || station.isDeactivating()) {
-            const double speed = numberOf(t, moduleField(self, "hud"), "transitionSpeed");
+            const double speed = numberOf(t, moduleField(self, gamelib::members::GameModule::hud),
+                gamelib::members::GameHUD::transitionSpeed);
             const double x = numberOf(t, clip, "x") + speed * station.transitionDir();
             set(t, clip, "x", number(t, x));
             const double target = station.transitionTargetX();
@@ -377,7 +395,7 @@ void OrderScreen_updateScreen(ScriptObject* self, MethodEnv*)
                 call(t, self->toAtom(), station.isDeactivating() ? "finishDeactivating" : "finishActivating");
             }
         }
-        // 2: the bubble bobs a unit every buttonTimerMax frames between
+        // The bubble bobs a unit every buttonTimerMax frames between
         // buttonY - buttonOffsetMax and buttonY + buttonOffsetMax.
         const Atom bubble = child(self, "takeorder_btn");
         if (get(t, bubble, "visible") == kTrueAtom) {
@@ -390,7 +408,7 @@ void OrderScreen_updateScreen(ScriptObject* self, MethodEnv*)
             else if (y <= station.buttonY() - station.buttonOffsetMax())
                 station.setButtonDir(1);
         }
-        // 3: the open sign drops away, then the closed sign rises; each
+        // The open sign drops away, then the closed sign rises; each
         // halves its distance a frame and snaps within 1.
         if (station.shouldCloseSign()) {
             const Atom open = child(self, "opensign");
@@ -410,7 +428,7 @@ void OrderScreen_updateScreen(ScriptObject* self, MethodEnv*)
             }
         }
     }
-    call(t, self->toAtom(), "updatePhoneSound");
+    call(t, self->toAtom(), gamelib::members::OrderScreen::updatePhoneSound);
 }
 
 void OrderScreen_quietSoundWhenPaused(ScriptObject* self, bool, MethodEnv*)
@@ -421,7 +439,7 @@ void OrderScreen_quietSoundWhenPaused(ScriptObject* self, bool, MethodEnv*)
         set(t, station.phoneSound()->toAtom(), "soundTransform",
             construct(t, "vexa.media.SoundTransform", { number(t, 0), number(t, 0) }));
     logDebug(t, text(t, "MUTE PHONE SOUND??"));
-    call(t, self->toAtom(), "stopFurniMusic");
+    call(t, self->toAtom(), gamelib::members::OrderScreen::stopFurniMusic);
 }
 
 void OrderScreen_resumeSoundAfterPaused(ScriptObject* self, MethodEnv*)
@@ -433,7 +451,7 @@ void OrderScreen_resumeSoundAfterPaused(ScriptObject* self, MethodEnv*)
             construct(t, "vexa.media.SoundTransform", { number(t, 1), number(t, 0) }));
     logDebug(t, text(t, "RESUME PHONE SOUND???"));
     if (station.isActive())
-        call(t, self->toAtom(), "playFurniMusic", { textAtom(t, "all") });
+        call(t, self->toAtom(), gamelib::members::OrderScreen::playFurniMusic, { textAtom(t, "all") });
 }
 
 void OrderScreen_handleStartPausing(ScriptObject*, MethodEnv*)
@@ -450,11 +468,11 @@ ScriptObject* OrderScreen_getWaiterForCustomer(ScriptObject* self, MovieClipObje
     Station station(self);
     const Atom holder = p_holder ? p_holder->toAtom() : kNullAtom;
     if (ScriptObject* waiter = station.waiter()) {
-        call(t, waiter->toAtom(), "attachClip", { holder });
+        call(t, waiter->toAtom(), gamelib::members::verodIred_models_Worker::attachClip, { holder });
     } else {
         station.setWaiter(objectOf(construct(t, "verodIred.models.Worker",
-            { moduleOf(self), holder, moduleField(self, "waiterData"), number(t, 0), number(t, 0),
-                number(t, 1), kFalseAtom, kFalseAtom, kFalseAtom, kFalseAtom })));
+            { moduleOf(self), holder, moduleField(self, gamelib::members::GameModule::waiterData),
+                number(t, 0), number(t, 0), number(t, 1), kFalseAtom, kFalseAtom, kFalseAtom, kFalseAtom })));
     }
     station.setWaiterIsAttached(true);
     return station.waiter();
@@ -464,8 +482,8 @@ void OrderScreen_showTakeOrderBubble(ScriptObject* self, bool p_closer, bool p_p
 {
     Toplevel* t = self->toplevel();
     Station station(self);
-    const Atom hud = moduleField(self, "hud");
-    call(t, moduleOf(self), "finishTrainingStep", { number(t, 7) });
+    const Atom hud = moduleField(self, gamelib::members::GameModule::hud);
+    call(t, moduleOf(self), gamelib::members::GameModule::finishTrainingStep, { number(t, 7) });
     const Atom bubble = child(self, "takeorder_btn");
     set(t, bubble, "visible", kTrueAtom);
     call(t, bubble, "gotoAndStop", { number(t, p_closer ? 2 : 1) });
@@ -474,9 +492,9 @@ void OrderScreen_showTakeOrderBubble(ScriptObject* self, bool p_closer, bool p_p
         station.setIsPhoneRinging(true);
         set(t, tail, "rotation", number(t, station.bubbleTailPhoneAngle()));
         if (station.isActive() || station.isActivating()
-            || isText(get(t, hud, "transitionToScreen"), "order"))
-            call(t, hud, "showPhoneRinging");
-        call(t, self->toAtom(), "startPhoneRinging");
+            || isText(get(t, hud, gamelib::members::GameHUD::transitionToScreen), "order"))
+            call(t, hud, gamelib::members::GameHUD::showPhoneRinging);
+        call(t, self->toAtom(), gamelib::members::OrderScreen::startPhoneRinging);
     } else {
         set(t, tail, "rotation", number(t, station.bubbleTailNormalAngle()));
     }
@@ -487,25 +505,29 @@ void OrderScreen_hideTakeOrderBubble(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     set(t, child(self, "takeorder_btn"), "visible", kFalseAtom);
     Station(self).setIsPhoneRinging(false);
-    call(t, moduleField(self, "hud"), "stopPhoneRinging");
-    call(t, self->toAtom(), "stopPhoneRinging");
+    call(t, moduleField(self, gamelib::members::GameModule::hud), "stopPhoneRinging");
+    call(t, self->toAtom(), gamelib::members::OrderScreen::stopPhoneRinging);
 }
 
 // The waiter and phone orders are taken at the dining scene.
 void OrderScreen_clickTakeOrder(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom hud = moduleField(self, "hud");
-    call(t, moduleField(self, "soundManager"), "playSound", { textAtom(t, "buttonclick.wav") });
-    call(t, self->toAtom(), "hideTakeOrderBubble");
+    const Atom hud = moduleField(self, gamelib::members::GameModule::hud);
+    call(t, moduleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(t, "buttonclick.wav") });
+    call(t, self->toAtom(), gamelib::members::OrderScreen::hideTakeOrderBubble);
     const Atom hint = get(t, hud, "whichContextTraining");
     if (isText(hint, "critic") || isText(hint, "closer"))
         call(t, hud, "removeContextTraining", { hint });
     const Atom head = headOfLine(self);
     const bool dining = !atomIsNullOrUndefined(head)
-        && (get(t, head, "isWaiter") == kTrueAtom || get(t, head, "isPhoneOrder") == kTrueAtom);
-    call(t, hud, "startTransition", { textAtom(t, dining ? "diningTakeOrder" : "takeOrder"), number(t, 1) });
-    call(t, moduleOf(self), "finishTrainingStep", { number(t, 8), number(t, 35) });
+        && (get(t, head, "isWaiter") == kTrueAtom
+            || get(t, head, gamelib::members::Customer::isPhoneOrder) == kTrueAtom);
+    call(t, hud, gamelib::members::GameHUD::startTransition,
+        { textAtom(t, dining ? "diningTakeOrder" : "takeOrder"), number(t, 1) });
+    call(
+        t, moduleOf(self), gamelib::members::GameModule::finishTrainingStep, { number(t, 8), number(t, 35) });
 }
 
 void OrderScreen_startClosingSign(ScriptObject* self, MethodEnv*)
@@ -526,21 +548,25 @@ void OrderScreen_startPhoneRinging(ScriptObject* self, MethodEnv*)
         if (!station.phoneTransform())
             station.setPhoneTransform(static_cast<SoundTransformObject*>(
                 objectOf(construct(t, "vexa.media.SoundTransform", { number(t, 1), number(t, 0) }))));
-        // 3: the manager's own volume, or silent while all sound is muted.
-        const Atom sound = moduleField(self, "soundManager");
-        const bool mute = get(t, sound, "isMute") == kTrueAtom;
-        const Atom ring = mute
-            ? call(t, sound, "playSound", { textAtom(t, "lobby_phone.wav"), kTrueAtom, number(t, 0) })
-            : call(t, sound, "playSound", { textAtom(t, "lobby_phone.wav"), kTrueAtom });
+        // The manager's own volume, or silent while all sound is muted.
+        const Atom sound = moduleField(self, gamelib::members::GameModule::soundManager);
+        const bool mute = get(t, sound, gamelib::members::SoundManager::isMute) == kTrueAtom;
+        const Atom ring = mute ? call(t, sound, gamelib::members::SoundManager::playSound,
+                              { textAtom(t, "lobby_phone.wav"), kTrueAtom, number(t, 0) })
+                               : call(t, sound, gamelib::members::SoundManager::playSound,
+                                   { textAtom(t, "lobby_phone.wav"), kTrueAtom });
         station.setPhoneSound(atomIsObject(ring) ? atomPointer<SoundChannelObject>(ring) : nullptr);
         station.setPhoneVolume(mute ? 0 : station.phoneMaxVolume());
         // 4
         station.setPhoneTimer(0);
-        // 5: the phone customer's wait counts from its first ring.
+        // The phone customer's wait counts from its first ring.
         const Atom head = headOfLine(self);
-        if (!atomIsNullOrUndefined(head) && get(t, head, "isPhoneOrder") == kTrueAtom
-            && numberOf(t, head, "timePhoneStartedRinging") == 0) {
-            set(t, head, "timePhoneStartedRinging", get(t, moduleField(self, "controls"), "gameplayTimer"));
+        if (!atomIsNullOrUndefined(head)
+            && get(t, head, gamelib::members::Customer::isPhoneOrder) == kTrueAtom
+            && numberOf(t, head, gamelib::members::Customer::timePhoneStartedRinging) == 0) {
+            set(t, head, gamelib::members::Customer::timePhoneStartedRinging,
+                get(t, moduleField(self, gamelib::members::GameModule::controls),
+                    gamelib::members::GameControls::gameplayTimer));
             logDebug(t, text(t, "Set the phone the phone started ringing for the first-in-line customer."));
         }
     } catch (const ScriptException&) {
@@ -565,8 +591,10 @@ void OrderScreen_updatePhoneSound(ScriptObject* self, MethodEnv*)
     if (!station.phoneSound())
         return;
     double volume;
-    if (call(t, moduleOf(self), "isGamePaused") == kTrueAtom
-        || get(t, moduleField(self, "soundManager"), "isMute") == kTrueAtom) {
+    if (call(t, moduleOf(self), gamelib::members::GameModule::isGamePaused) == kTrueAtom
+        || get(t, moduleField(self, gamelib::members::GameModule::soundManager),
+               gamelib::members::SoundManager::isMute)
+            == kTrueAtom) {
         volume = 0;
     } else if (station.isActive()) {
         volume = 1;

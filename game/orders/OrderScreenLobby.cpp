@@ -8,6 +8,7 @@
 #include "game/core/StreetBackdrop.h"
 #include "game/orders/OrderParts.h"
 #include "game/orders/OrderScreenParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -45,13 +46,13 @@ std::string textOf(Toplevel* t, Atom value)
 // The backdrop's drawing factor: the device's, at most backdropDrawMaxUpscale.
 double drawScale(ScriptObject* self)
 {
-    return std::min(
-        Station(self).backdropDrawMaxUpscale(), numberOf(self->toplevel(), moduleOf(self), "upscaleAmount"));
+    return std::min(Station(self).backdropDrawMaxUpscale(),
+        numberOf(self->toplevel(), moduleOf(self), gamelib::members::GameModule::upscaleAmount));
 }
 
 double lobbyScale(Toplevel* t)
 {
-    return numberOf(t, definition(t, "verodIred.data.GameData"), "LOBBY_SCALE");
+    return numberOf(t, definition(t, "verodIred.data.GameData"), gamelib::members::GameData::LOBBY_SCALE);
 }
 
 // One kind of music piece: its name, its tag field of the catalogue, its
@@ -72,12 +73,12 @@ constexpr MusicKind kMusicKinds[] = {
 
 Atom tagOf(ScriptObject* self, const MusicKind& kind)
 {
-    return get(self->toplevel(), moduleField(self, "gameData"), kind.tagField);
+    return get(self->toplevel(), moduleField(self, gamelib::members::GameModule::gameData), kind.tagField);
 }
 
 Atom channelOf(ScriptObject* self, const MusicKind& kind)
 {
-    return get(self->toplevel(), moduleField(self, "soundManager"), kind.track);
+    return get(self->toplevel(), moduleField(self, gamelib::members::GameModule::soundManager), kind.track);
 }
 
 void setVolume(Toplevel* t, Atom channel, double volume)
@@ -91,7 +92,9 @@ void setVolume(Toplevel* t, Atom channel, double volume)
 bool audible(ScriptObject* self, const MusicKind& kind)
 {
     Toplevel* t = self->toplevel();
-    return call(t, moduleField(self, "userData"), "isFurniInLobby", { tagOf(self, kind) }) == kTrueAtom
+    return call(t, moduleField(self, gamelib::members::GameModule::userData),
+               gamelib::members::UserData::isFurniInLobby, { tagOf(self, kind) })
+        == kTrueAtom
         && !(Station(self).*kind.muted)() && !atomIsNullOrUndefined(channelOf(self, kind));
 }
 
@@ -126,25 +129,29 @@ void recordDecorationBadges(ScriptObject* self)
             && tag.compare(tag.size() - kLarge.size(), kLarge.size(), kLarge) == 0)
             ++large;
     }
-    const Atom userData = moduleField(self, "userData");
-    const Atom gameData = moduleField(self, "gameData");
+    const Atom userData = moduleField(self, gamelib::members::GameModule::userData);
+    const Atom gameData = moduleField(self, gamelib::members::GameModule::gameData);
     for (const auto& [prefix, field] :
         { std::pair { "wall", "lobbyWallpaper" }, std::pair { "floor", "lobbyFlooring" } }) {
-        const Atom design = call(t, gameData, "getFurniFromTag",
+        const Atom design = call(t, gameData, gamelib::members::GameData::getFurniFromTag,
             { join(t, { textAtom(t, prefix), get(t, userData, field) })->toAtom() });
         if (!atomIsNullOrUndefined(design))
             addTheme(design);
     }
-    const Atom challenges = moduleField(self, "challengeManager");
+    const Atom challenges = moduleField(self, gamelib::members::GameModule::challengeManager);
     const auto record = [&](const char* tag) {
-        call(t, challenges, "recordTagged", { textAtom(t, tag), number(t, 1) });
+        call(t, challenges, gamelib::members::ChallengeManager::recordTagged,
+            { textAtom(t, tag), number(t, 1) });
     };
     if (bubblegum.size() >= kBubblegumMachines)
         record("bubblegum");
     if (themes.size() == 1 && lengthOf(t, pieces) > 2
         && *themes.begin()
-            == textOf(t, elementAt(t, get(t, gameData, "themeTagsPerMonth"), kChristmasThemeIndex))
-        && t->core()->atomToNumber(call(t, userData, "getHolidayMonth")) == kChristmasInJuly)
+            == textOf(t,
+                elementAt(
+                    t, get(t, gameData, gamelib::members::GameData::themeTagsPerMonth), kChristmasThemeIndex))
+        && t->core()->atomToNumber(call(t, userData, gamelib::members::UserData::getHolidayMonth))
+            == kChristmasInJuly)
         record("xmasjuly");
     if (large >= kLargeTables)
         record("getthetables");
@@ -185,33 +192,34 @@ void OrderScreen_initStationUpgrades(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Station station(self);
-    // 1-2: a new backdrop for the day.
+    // A new backdrop for the day.
     if (BitmapObject* old = station.backdropBitmap()) {
         call(t, get(t, old->toAtom(), "bitmapData"), "dispose");
         removeFromParent(t, old->toAtom());
         station.setBackdropBitmap(nullptr);
     }
-    const Atom backdrop = call(t, me, "createLobbyBackdropBitmap");
+    const Atom backdrop = call(t, me, gamelib::members::OrderScreen::createLobbyBackdropBitmap);
     station.setBackdropBitmap(static_cast<BitmapObject*>(objectOf(backdrop)));
     call(t, child(self, "bgholder"), "addChild", { backdrop });
-    // 3: the saved placements. A tag the catalogue does not know (a save
+    // The saved placements. A tag the catalogue does not know (a save
     // from another version, or a damaged one) is skipped with a line,
     // rather than failing the day's start.
-    const Atom placements = get(t, moduleField(self, "userData"), "lobbyPlacement");
-    const Atom gameData = moduleField(self, "gameData");
+    const Atom placements = get(t, moduleField(self, gamelib::members::GameModule::userData),
+        gamelib::members::UserData::lobbyPlacement);
+    const Atom gameData = moduleField(self, gamelib::members::GameModule::gameData);
     for (uint32_t i = 0; !atomIsNullOrUndefined(placements) && i < lengthOf(t, placements); ++i) {
         const Atom placement = elementAt(t, placements, i);
         const Atom tag = t->core()->atomToString(elementAt(t, placement, 0))->toAtom();
-        const Atom item = call(t, gameData, "getFurniFromTag", { tag });
+        const Atom item = call(t, gameData, gamelib::members::GameData::getFurniFromTag, { tag });
         if (atomIsNullOrUndefined(item)) {
             logError(t, join(t, { textAtom(t, "Skip unknown lobby furniture: "), tag }));
             continue;
         }
-        call(t, me, "addFurni",
+        call(t, me, gamelib::members::OrderScreen::addFurni,
             { item, kFalseAtom, number(t, t->core()->atomToNumber(elementAt(t, placement, 1))),
                 number(t, t->core()->atomToNumber(elementAt(t, placement, 2))) });
     }
-    // 4-6: posters first, then the back row; the front row and the music
+    // Posters first, then the back row; the front row and the music
     // pieces stay live clips.
     const double s = drawScale(self);
     const Atom pixels = get(t, backdrop, "bitmapData");
@@ -220,10 +228,12 @@ void OrderScreen_initStationUpgrades(ScriptObject* self, MethodEnv*)
         for (uint32_t i = 0; i < lengthOf(t, pieces); ++i) {
             const Atom piece = elementAt(t, pieces, i);
             const std::string type = textOf(t, get(t, get(t, piece, "data"), "type"));
-            const bool draw
-                = posters ? type == "poster" : type == "furni" && numberOf(t, piece, "ytile") == 0;
+            const bool draw = posters
+                ? type == "poster"
+                : type == "furni" && numberOf(t, piece, gamelib::members::FurnitureItem::ytile) == 0;
             if (draw)
-                call(t, piece, "flattenItem", { pixels, posters ? kTrueAtom : kFalseAtom, number(t, s) });
+                call(t, piece, gamelib::members::FurnitureItem::flattenItem,
+                    { pixels, posters ? kTrueAtom : kFalseAtom, number(t, s) });
         }
     }
     // 7
@@ -253,18 +263,19 @@ BitmapObject* OrderScreen_createLobbyBackdropBitmap(ScriptObject* self, MethodEn
     Toplevel* t = self->toplevel();
     Station station(self);
     const Atom me = self->toAtom();
-    const Atom userData = moduleField(self, "userData");
+    const Atom userData = moduleField(self, gamelib::members::GameModule::userData);
     // 1-2
     const double s = drawScale(self);
     const double scale = s * lobbyScale(t);
     const double width = std::ceil(station.largestBitmapWidth() * scale);
     logDebug(t, join(t, { textAtom(t, "Use Bitmap Width: "), number(t, width) }));
-    // 3-6: the designs, the colours and the masks.
+    // The designs, the colours and the masks.
     const Atom art = construct(t, "lobbyBackdropMC");
     dressLobby(t, art, userData, 13, 10);
     set(t, get(t, get(t, art, "countertop"), "transform"), "colorTransform",
-        call(t, me, "createColorTransform", { get(t, userData, "lobbyTop") }));
-    // 7-8: width rounded up, height truncated.
+        call(t, me, gamelib::members::OrderScreen::createColorTransform,
+            { get(t, userData, gamelib::members::UserData::lobbyTop) }));
+    // Width rounded up, height truncated.
     const Atom pixels = construct(t, "vexa.display.BitmapData",
         { number(t, t->core()->atomToInt32(number(t, width))),
             number(t, t->core()->atomToInt32(number(t, kBackdropHeight * scale))), kTrueAtom,
@@ -302,7 +313,11 @@ ScriptObject* OrderScreen_createColorTransform(ScriptObject* self, double p_colo
 void OrderScreen_playFurniMusic(ScriptObject* self, String* p_which, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const double volume = get(t, moduleField(self, "soundManager"), "isMusicMute") == kTrueAtom ? 0 : 1;
+    const double volume = get(t, moduleField(self, gamelib::members::GameModule::soundManager),
+                              gamelib::members::SoundManager::isMusicMute)
+            == kTrueAtom
+        ? 0
+        : 1;
     const std::string which = p_which ? std::string(StringUtf8Copy(p_which).c_str()) : std::string();
     for (const MusicKind& kind : kMusicKinds) {
         const bool asked
@@ -331,7 +346,8 @@ void OrderScreen_toggleMusicMute(ScriptObject* self, String* p_tag, MethodEnv*)
         if (muted)
             setVolume(t, channelOf(self, kind), 0);
         else
-            call(t, self->toAtom(), "playFurniMusic", { textAtom(t, kind.name) });
+            call(
+                t, self->toAtom(), gamelib::members::OrderScreen::playFurniMusic, { textAtom(t, kind.name) });
         return;
     }
 }
@@ -345,7 +361,8 @@ void OrderScreen_onMusicIsMuted(ScriptObject* self, EventObject*, MethodEnv*)
 void OrderScreen_onMusicIsNotMuted(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    if (!Station(self).isActive() || call(t, moduleOf(self), "isGamePaused") == kTrueAtom)
+    if (!Station(self).isActive()
+        || call(t, moduleOf(self), gamelib::members::GameModule::isGamePaused) == kTrueAtom)
         return;
     for (const MusicKind& kind : kMusicKinds)
         if (audible(self, kind))

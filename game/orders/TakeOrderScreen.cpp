@@ -9,6 +9,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/orders/OrderParts.h"
 #include "game/orders/TakeOrderParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -37,8 +38,8 @@ void beginSlideIn(ScriptObject* self, double direction)
 {
     Toplevel* t = self->toplevel();
     Screen screen(self);
-    const Atom clip = field(self, "clip");
-    const Atom stage = moduleField(self, "gameStage");
+    const Atom clip = field(self, gamelib::members::TakeOrderScreen::clip);
+    const Atom stage = moduleField(self, gamelib::members::GameModule::gameStage);
     if (get(t, clip, "parent") != stage)
         call(t, stage, "addChild", { clip });
     set(t, clip, "x", number(t, offStage(self, direction == 1)));
@@ -53,7 +54,10 @@ void beginSlideIn(ScriptObject* self, double direction)
 Atom headOfLine(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return game::elementAt(t, get(t, moduleField(self, "customerManager"), "orderline"), 0);
+    return game::elementAt(t,
+        get(t, moduleField(self, gamelib::members::GameModule::customerManager),
+            gamelib::members::CustomerManager::orderline),
+        0);
 }
 
 void setupScreen(ScriptObject* self, const char* symbol)
@@ -61,21 +65,22 @@ void setupScreen(ScriptObject* self, const char* symbol)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom clip = construct(t, symbol);
-    setField(self, "clip", clip);
+    setField(self, gamelib::members::TakeOrderScreen::clip, clip);
     call(t, get(t, get(t, clip, "bubble"), "clip"), "gotoAndStop", { number(t, 1) });
     call(t, get(t, clip, "envelope"), "stop");
     const Atom format = construct(t, "vexa.text.TextFormat");
     set(t, format, "kerning", kTrueAtom);
-    setField(self, "kernFormat", format);
-    call(t, me, "updateLayout", { kNullAtom });
-    call(t, moduleField(self, "apiHelper"), "addEventListener",
-        { textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
+    setField(self, gamelib::members::TakeOrderScreen::kernFormat, format);
+    call(t, me, gamelib::members::TakeOrderScreen::updateLayout, { kNullAtom });
+    call(t, moduleField(self, gamelib::members::GameModule::apiHelper), "addEventListener",
+        { textAtom(t, "screenResized"),
+            game::method(t, me, gamelib::members::TakeOrderScreen::updateLayout) });
 }
 
 void releaseBackdrop(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom backdrop = field(self, "backdropBitmap");
+    const Atom backdrop = field(self, gamelib::members::TakeOrderScreen::backdropBitmap);
     if (atomIsNullOrUndefined(backdrop))
         return;
     const Atom pixels = get(t, backdrop, "bitmapData");
@@ -90,14 +95,15 @@ namespace {
 bool hasTrained(ScriptObject* self, const char* hint)
 {
     Toplevel* t = self->toplevel();
-    return isTrue(call(t, moduleField(self, "userData"), "hasTrained", { textAtom(t, hint) }));
+    return isTrue(call(t, moduleField(self, gamelib::members::GameModule::userData),
+        gamelib::members::UserData::hasTrained, { textAtom(t, hint) }));
 }
 
 bool isBringingSpecial(ScriptObject* self, Atom customer)
 {
     Toplevel* t = self->toplevel();
-    return isTrue(call(
-        t, moduleField(self, "customerManager"), "isBringingSpecial", { get(t, customer, "customerType") }));
+    return isTrue(call(t, moduleField(self, gamelib::members::GameModule::customerManager),
+        "isBringingSpecial", { get(t, customer, "customerType") }));
 }
 
 // The first hint this order calls for, if the player has not seen it.
@@ -113,7 +119,7 @@ const char* hintFor(ScriptObject* self, Atom customer)
         return "bringspecial";
     if (isTrue(get(t, customer, "isWaiter")) && untrained("server"))
         return "server";
-    if (isTrue(get(t, customer, "isPhoneOrder")) && untrained("server"))
+    if (isTrue(get(t, customer, gamelib::members::Customer::isPhoneOrder)) && untrained("server"))
         return "server";
     if (t->core()->equals(get(t, customer, "customerName"), textAtom(t, "Santa")) == kTrueAtom
         && untrained("santa"))
@@ -141,26 +147,32 @@ void speakStep(ScriptObject* self)
     const Atom bubble = child(self, "bubble");
     const Atom content = get(t, bubble, "clip");
     screen.setUseTimingSpacing(screen.timingSpacing());
-    call(t, me, "startCustomerAnimation");
+    call(t, me, gamelib::members::TakeOrderScreen::startCustomerAnimation);
     set(t, bubble, "visible", kTrueAtom);
-    call(t, moduleField(self, "soundManager"), "playSound", { textAtom(t, "talkbubble.wav") });
-    const Atom step = game::elementAt(t, field(self, "stepArray"), uint32_t(screen.whichStep()));
+    call(t, moduleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(t, "talkbubble.wav") });
+    const Atom step = game::elementAt(
+        t, field(self, gamelib::members::TakeOrderScreen::stepArray), uint32_t(screen.whichStep()));
     const double index = t->core()->atomToNumber(game::elementAt(t, step, 0));
-    const Atom part = get(t, get(t, field(self, "currentCustomer"), "givingorder"),
+    const Atom part = get(t,
+        get(t, field(self, gamelib::members::TakeOrderScreen::currentCustomer),
+            gamelib::members::Customer::givingorder),
         std::to_string(uint32_t(t->core()->atomToInt32(number(t, index)))));
     const Atom name = t->core()->atomToString(game::elementAt(t, part, 0))->toAtom();
-    Atom logo = field(self, "specialBitmap");
+    Atom logo = field(self, gamelib::members::TakeOrderScreen::specialBitmap);
     if (t->core()->equals(name, textAtom(t, "speciallogo")) == kTrueAtom) {
         if (atomIsNullOrUndefined(logo)) {
             logo = construct(t, "vexa.display.Bitmap",
-                { get(t, moduleField(self, "customerManager"), "specialBMP"), textAtom(t, "auto"),
-                    kTrueAtom });
-            const double scale = 0.75 / numberOf(t, field(self, "gameObj"), "upscaleAmount");
+                { get(t, moduleField(self, gamelib::members::GameModule::customerManager),
+                      gamelib::members::CustomerManager::specialBMP),
+                    textAtom(t, "auto"), kTrueAtom });
+            const double scale = 0.75
+                / numberOf(t, field(self, gamelib::members::TakeOrderScreen::gameObj), "upscaleAmount");
             set(t, logo, "scaleX", number(t, scale));
             set(t, logo, "scaleY", number(t, scale));
             set(t, logo, "x", number(t, 140));
             set(t, logo, "y", number(t, -13));
-            setField(self, "specialBitmap", logo);
+            setField(self, gamelib::members::TakeOrderScreen::specialBitmap, logo);
         }
         if (!isTrue(call(t, content, "contains", { logo })))
             call(t, content, "addChild", { logo });
@@ -169,11 +181,13 @@ void speakStep(ScriptObject* self)
         call(t, content, "removeChild", { logo });
     }
     call(t, content, "gotoAndStop", { name });
-    if (isTrue(call(t, game::definition(t, "verodIred.data.FoodData"), "isDough", { name })))
+    if (isTrue(call(t, game::definition(t, "verodIred.data.FoodData"), gamelib::members::FoodData::isDough,
+            { name })))
         call(t, get(t, content, "mixable"), "gotoAndStop", { game::elementAt(t, part, 1) });
     call(t, get(t, bubble, "bg"), "gotoAndPlay", { number(t, 1) });
     call(t, get(t, bubble, "bg2"), "gotoAndPlay", { number(t, 1) });
-    call(t, field(self, "currentTicket"), "drawTicketDetails", { number(t, index) });
+    call(t, field(self, gamelib::members::TakeOrderScreen::currentTicket),
+        gamelib::members::Ticket::drawTicketDetails, { number(t, index) });
 }
 
 } // namespace
@@ -183,30 +197,33 @@ void initializeOrder(ScriptObject* self)
     Toplevel* t = self->toplevel();
     Screen screen(self);
     const Atom me = self->toAtom();
-    const Atom customer = field(self, "currentCustomer");
+    const Atom customer = field(self, gamelib::members::TakeOrderScreen::currentCustomer);
     // 1-2
     screen.setIsPlacingOrder(true);
     screen.setStepTimer(0);
     screen.setWhichStep(-1);
     const Atom steps = construct(t, "Array");
-    const uint32_t spoken = game::lengthOf(t, get(t, customer, "givingorder"));
+    const uint32_t spoken = game::lengthOf(t, get(t, customer, gamelib::members::Customer::givingorder));
     for (uint32_t k = 0; k < spoken; ++k) {
         const Atom step = construct(t, "Array");
         call(t, step, "push", { number(t, k) });
         call(t, steps, "push", { step });
     }
-    setField(self, "stepArray", steps);
+    setField(self, gamelib::members::TakeOrderScreen::stepArray, steps);
     // 3
     const Atom bubble = child(self, "bubble");
     set(t, bubble, "visible", kFalseAtom);
     call(t, get(t, bubble, "clip"), "gotoAndStop", { number(t, 1) });
     // 4-5
-    setField(self, "currentTicket",
-        call(t, moduleField(self, "ticketManager"), "addTicket", { get(t, customer, "customerType") }));
-    call(t, moduleField(self, "soundManager"), "playSound", { textAtom(t, "dropticket.wav") });
+    setField(self, gamelib::members::TakeOrderScreen::currentTicket,
+        call(t, moduleField(self, gamelib::members::GameModule::ticketManager),
+            gamelib::members::TicketManager::addTicket, { get(t, customer, "customerType") }));
+    call(t, moduleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(t, "dropticket.wav") });
     // 6-7
     const double seal
-        = t->core()->atomToNumber(call(t, me, "setupNameAndStars", { call(t, me, "getNameContainer") }));
+        = t->core()->atomToNumber(call(t, me, gamelib::members::TakeOrderScreen::setupNameAndStars,
+            { call(t, me, gamelib::members::TakeOrderScreen::getNameContainer) }));
     call(t, bubble, "gotoAndStop",
         { textAtom(t, isTrue(get(t, customer, "isCloser")) ? "closer" : "normal") });
     // 8
@@ -216,24 +233,30 @@ void initializeOrder(ScriptObject* self)
     call(t, envelope, bringing ? "play" : "stop");
     // 9
     if (screen.hasSky()) {
-        const double gone = numberOf(t, moduleField(self, "controls"), "gameplayTimer")
-            / numberOf(t, field(self, "gameObj"), "timePerDay");
+        const double gone = numberOf(t, moduleField(self, gamelib::members::GameModule::controls),
+                                gamelib::members::GameControls::gameplayTimer)
+            / numberOf(t, field(self, gamelib::members::TakeOrderScreen::gameObj),
+                gamelib::members::GameModule::timePerDay);
         const double start
-            = t->core()->atomToNumber(call(t, moduleField(self, "gameData"), "getSkyStartingFrame"));
+            = t->core()->atomToNumber(call(t, moduleField(self, gamelib::members::GameModule::gameData),
+                gamelib::members::GameData::getSkyStartingFrame));
         call(t, child(self, "bg"), "gotoAndStop", { number(t, start + skyStep(gone)) });
     }
     // 10
-    call(t, field(self, "worker"), "playAnimation", { field(self, "workerStartLabel") });
-    // 11: a faster speaker with each seal; an unknown seal keeps the pace.
+    call(t, field(self, gamelib::members::TakeOrderScreen::worker), "playAnimation",
+        { field(self, gamelib::members::TakeOrderScreen::workerStartLabel) });
+    // A faster speaker with each seal; an unknown seal keeps the pace.
     const double spacings[]
         = { screen.seal0Spacing(), screen.seal1Spacing(), screen.seal2Spacing(), screen.seal3Spacing() };
     for (int s = 0; s < 4; ++s)
         if (seal == s)
             screen.setTimingSpacing(spacings[s]);
-    // 12: at most one hint an order.
+    // At most one hint an order.
     if (const char* hint = hintFor(self, customer)) {
-        call(t, moduleField(self, "hud"), "showContextTraining", { textAtom(t, hint) });
-        call(t, moduleField(self, "userData"), "setTrained", { textAtom(t, hint) });
+        call(t, moduleField(self, gamelib::members::GameModule::hud), "showContextTraining",
+            { textAtom(t, hint) });
+        call(t, moduleField(self, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::setTrained, { textAtom(t, hint) });
     }
 }
 
@@ -244,50 +267,56 @@ void updateScreen(ScriptObject* self)
     const Atom me = self->toAtom();
     // 1
     if (screen.isActive() && (screen.isDeactivating() || screen.isActivating())) {
-        const Atom clip = field(self, "clip");
+        const Atom clip = field(self, gamelib::members::TakeOrderScreen::clip);
         const double x = numberOf(t, clip, "x")
-            + numberOf(t, moduleField(self, "hud"), "transitionSpeed") * screen.transitionDir();
+            + numberOf(t, moduleField(self, gamelib::members::GameModule::hud),
+                  gamelib::members::GameHUD::transitionSpeed)
+                * screen.transitionDir();
         set(t, clip, "x", number(t, x));
         const double target = screen.transitionTargetX();
         if ((screen.transitionDir() == -1 && x <= target) || (screen.transitionDir() == 1 && x >= target)) {
             set(t, clip, "x", number(t, target));
             if (screen.isDeactivating())
-                call(t, me, "finishDeactivating");
+                call(t, me, gamelib::members::TakeOrderScreen::finishDeactivating);
             else if (screen.isActivating())
-                call(t, me, "finishActivating");
+                call(t, me, gamelib::members::TakeOrderScreen::finishActivating);
         }
     }
     // 2
-    if (!screen.isPlacingOrder() || isTrue(call(t, field(self, "gameObj"), "isGamePaused"))
+    if (!screen.isPlacingOrder()
+        || isTrue(call(t, field(self, gamelib::members::TakeOrderScreen::gameObj),
+            gamelib::members::GameModule::isGamePaused))
         || !screen.isActive())
         return;
     // 3-4
     screen.setStepTimer(screen.stepTimer() + 1);
-    const Atom customer = field(self, "currentCustomer");
+    const Atom customer = field(self, gamelib::members::TakeOrderScreen::currentCustomer);
     const Atom order = get(t, customer, "order");
     if (atomIsNullOrUndefined(order) || numberOf(t, order, "length") == 0)
         set(t, customer, "order",
-            call(t, moduleField(self, "customerData"), "getCustomerOrderForGiving",
+            call(t, moduleField(self, gamelib::members::GameModule::customerData),
+                gamelib::members::CustomerData::getCustomerOrderForGiving,
                 { get(t, customer, "customerType") }));
     // 5
     if (screen.stepTimer() >= screen.useTimingSpacing()) {
         screen.setWhichStep(screen.whichStep() + 1);
-        const double steps = numberOf(t, field(self, "stepArray"), "length");
+        const double steps = numberOf(t, field(self, gamelib::members::TakeOrderScreen::stepArray), "length");
         if (screen.whichStep() >= 0 && screen.whichStep() < steps) {
             speakStep(self);
         } else if (screen.whichStep() == steps) {
-            call(t, me, "finishCustomerAnimation");
+            call(t, me, gamelib::members::TakeOrderScreen::finishCustomerAnimation);
             set(t, child(self, "bubble"), "visible", kFalseAtom);
             screen.setUseTimingSpacing(screen.shorterTimingSpacing());
         } else if (screen.whichStep() > steps) {
             // An order with no spoken step (none is made so) leaves too,
             // rather than holding the scene at the counter for good.
-            call(t, me, "finishPlacingOrder");
+            call(t, me, gamelib::members::TakeOrderScreen::finishPlacingOrder);
         }
         screen.setStepTimer(0);
     }
     // 6
-    call(t, field(self, "worker"), "animateModel");
+    call(t, field(self, gamelib::members::TakeOrderScreen::worker),
+        gamelib::members::verodIred_models_Worker::animateModel);
 }
 
 } // namespace takeorder
@@ -299,9 +328,9 @@ void TakeOrderScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, M
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = s.toplevel();
-    game::set(t, self->toAtom(), "stepArray", game::construct(t, "Array"));
+    game::set(t, self->toAtom(), gamelib::members::TakeOrderScreen::stepArray, game::construct(t, "Array"));
     Screen(self).setGameObj(p_gameObj);
-    game::call(t, self->toAtom(), "setupScreen");
+    game::call(t, self->toAtom(), gamelib::members::TakeOrderScreen::setupScreen);
 }
 
 void TakeOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -310,10 +339,11 @@ void TakeOrderScreen_setupScreen(ScriptObject* self, MethodEnv*)
     takeorder::setupScreen(self, "takeOrderMC");
     // The chef seen from behind, facing the customer.
     const Atom worker = game::construct(t, "verodIred.models.Worker",
-        { takeorder::field(self, "gameObj"), takeorder::field(self, "clip"),
-            takeorder::moduleField(self, "workerData"), game::number(t, -25), game::number(t, 133),
-            game::number(t, 1), kTrueAtom, kFalseAtom, kFalseAtom, kFalseAtom });
-    takeorder::setField(self, "worker", worker);
+        { takeorder::field(self, gamelib::members::TakeOrderScreen::gameObj),
+            takeorder::field(self, gamelib::members::TakeOrderScreen::clip),
+            takeorder::moduleField(self, gamelib::members::GameModule::workerData), game::number(t, -25),
+            game::number(t, 133), game::number(t, 1), kTrueAtom, kFalseAtom, kFalseAtom, kFalseAtom });
+    takeorder::setField(self, gamelib::members::TakeOrderScreen::worker, worker);
     game::call(t, worker, "stopAnimation");
 }
 
@@ -328,23 +358,25 @@ void TakeOrderScreen_destroy(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     game::guarded([&] {
-        game::call(t, takeorder::moduleField(self, "apiHelper"), "removeEventListener",
-            { game::textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
+        game::call(t, takeorder::moduleField(self, gamelib::members::GameModule::apiHelper),
+            "removeEventListener",
+            { game::textAtom(t, "screenResized"),
+                game::method(t, me, gamelib::members::TakeOrderScreen::updateLayout) });
         takeorder::dropBlur(self);
-        takeorder::setField(self, "kernFormat", kNullAtom);
-        const Atom counter = field(self, "countertopMC");
+        takeorder::setField(self, gamelib::members::TakeOrderScreen::kernFormat, kNullAtom);
+        const Atom counter = field(self, gamelib::members::TakeOrderScreen::countertopMC);
         if (!atomIsNullOrUndefined(counter)) {
             game::call(t, takeorder::child(self, "countertop"), "removeChild", { counter });
-            takeorder::setField(self, "countertopMC", kNullAtom);
+            takeorder::setField(self, gamelib::members::TakeOrderScreen::countertopMC, kNullAtom);
         }
         takeorder::releaseBackdrop(self);
     });
-    takeorder::setField(self, "backdropBitmap", kNullAtom);
-    game::call(t, field(self, "worker"), "destroy");
-    takeorder::setField(self, "worker", kNullAtom);
-    takeorder::detach(t, field(self, "clip"));
-    takeorder::setField(self, "clip", kNullAtom);
-    takeorder::setField(self, "gameObj", kNullAtom);
+    takeorder::setField(self, gamelib::members::TakeOrderScreen::backdropBitmap, kNullAtom);
+    game::call(t, field(self, gamelib::members::TakeOrderScreen::worker), "destroy");
+    takeorder::setField(self, gamelib::members::TakeOrderScreen::worker, kNullAtom);
+    takeorder::detach(t, field(self, gamelib::members::TakeOrderScreen::clip));
+    takeorder::setField(self, gamelib::members::TakeOrderScreen::clip, kNullAtom);
+    takeorder::setField(self, gamelib::members::TakeOrderScreen::gameObj, kNullAtom);
 }
 
 void TakeOrderScreen_activateScreen(ScriptObject* self, double p_direction, MethodEnv*)
@@ -352,9 +384,9 @@ void TakeOrderScreen_activateScreen(ScriptObject* self, double p_direction, Meth
     Toplevel* t = self->toplevel();
     takeorder::beginSlideIn(self, p_direction);
     const Atom customer = takeorder::headOfLine(self);
-    takeorder::setField(self, "currentCustomer", customer);
-    game::call(t, customer, "moveToTakeOrder");
-    game::call(t, self->toAtom(), "initializeOrder");
+    takeorder::setField(self, gamelib::members::TakeOrderScreen::currentCustomer, customer);
+    game::call(t, customer, gamelib::members::Customer::moveToTakeOrder);
+    game::call(t, self->toAtom(), gamelib::members::TakeOrderScreen::initializeOrder);
 }
 
 void TakeOrderScreen_deactivateScreen(ScriptObject* self, double p_direction, MethodEnv*)
@@ -373,7 +405,8 @@ void TakeOrderScreen_finishActivating(ScriptObject* self, MethodEnv*)
     screen.setIsActive(true);
     screen.setIsActivating(false);
     takeorder::dropBlur(self);
-    game::call(self->toplevel(), takeorder::moduleField(self, "hud"), "finishTransition");
+    game::call(self->toplevel(), takeorder::moduleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::finishTransition);
 }
 
 // The customer moves on and the ticket, baked, hangs on the rail.
@@ -382,27 +415,29 @@ void TakeOrderScreen_finishDeactivating(ScriptObject* self, MethodEnv*)
     using takeorder::field;
     Toplevel* t = self->toplevel();
     Screen screen(self);
-    const Atom clip = field(self, "clip");
-    const Atom stage = takeorder::moduleField(self, "gameStage");
+    const Atom clip = field(self, gamelib::members::TakeOrderScreen::clip);
+    const Atom stage = takeorder::moduleField(self, gamelib::members::GameModule::gameStage);
     if (game::get(t, clip, "parent") == stage)
         game::call(t, stage, "removeChild", { clip });
     screen.setIsActive(false);
     screen.setIsDeactivating(false);
     takeorder::dropBlur(self);
-    const Atom customer = field(self, "currentCustomer");
+    const Atom customer = field(self, gamelib::members::TakeOrderScreen::currentCustomer);
     if (!atomIsNullOrUndefined(customer)) {
-        game::call(t, customer, "moveToLeaveLine");
-        takeorder::setField(self, "currentCustomer", kNullAtom);
+        game::call(t, customer, gamelib::members::Customer::moveToLeaveLine);
+        takeorder::setField(self, gamelib::members::TakeOrderScreen::currentCustomer, kNullAtom);
     }
-    const Atom ticket = field(self, "currentTicket");
+    const Atom ticket = field(self, gamelib::members::TakeOrderScreen::currentTicket);
     if (!atomIsNullOrUndefined(ticket)) {
-        game::call(t, ticket, "finishDrawingTicket");
-        takeorder::setField(self, "currentTicket", kNullAtom);
+        game::call(t, ticket, gamelib::members::Ticket::finishDrawingTicket);
+        takeorder::setField(self, gamelib::members::TakeOrderScreen::currentTicket, kNullAtom);
     }
     game::call(t, takeorder::child(self, "envelope"), "stop");
-    game::call(t, field(self, "worker"), "stopAnimation");
-    game::call(t, field(self, "gameObj"), "runGarbageCollection");
-    game::call(t, takeorder::moduleField(self, "hud"), "triggerTransition");
+    game::call(t, field(self, gamelib::members::TakeOrderScreen::worker), "stopAnimation");
+    game::call(t, field(self, gamelib::members::TakeOrderScreen::gameObj),
+        gamelib::members::GameModule::runGarbageCollection);
+    game::call(t, takeorder::moduleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::triggerTransition);
 }
 
 void TakeOrderScreen_updateScreen(ScriptObject* self, MethodEnv*)
@@ -414,8 +449,8 @@ void TakeOrderScreen_finishPlacingOrder(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Screen(self).setIsPlacingOrder(false);
-    game::call(t, takeorder::moduleField(self, "hud"), "startTransition",
-        { game::textAtom(t, "order"), game::number(t, -1) });
+    game::call(t, takeorder::moduleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::startTransition, { game::textAtom(t, "order"), game::number(t, -1) });
 }
 
 void TakeOrderScreen_initializeOrder(ScriptObject* self, MethodEnv*)
@@ -425,7 +460,8 @@ void TakeOrderScreen_initializeOrder(ScriptObject* self, MethodEnv*)
 
 MovieClipObject* TakeOrderScreen_getNameContainer(ScriptObject* self, MethodEnv*)
 {
-    return static_cast<MovieClipObject*>(game::objectOf(takeorder::field(self, "clip")));
+    return static_cast<MovieClipObject*>(
+        game::objectOf(takeorder::field(self, gamelib::members::TakeOrderScreen::clip)));
 }
 
 double TakeOrderScreen_getNameDefaultY(ScriptObject*, MethodEnv*)
@@ -440,14 +476,17 @@ double TakeOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom container = p_container ? p_container->toAtom() : kNullAtom;
-    const Atom type = game::get(t, takeorder::field(self, "currentCustomer"), "customerType");
+    const Atom type = game::get(
+        t, takeorder::field(self, gamelib::members::TakeOrderScreen::currentCustomer), "customerType");
     // 1-4
     game::scenefields::fitCustomerName(self, container, type);
     const Atom name = game::get(t, container, "customername_txt");
     // 5-7
-    const Atom user = takeorder::moduleField(self, "userData");
-    const double stars = t->core()->atomToNumber(game::call(t, user, "getCustomerStars", { type }));
-    const double seal = t->core()->atomToNumber(game::call(t, user, "getCustomerSeal", { type }));
+    const Atom user = takeorder::moduleField(self, gamelib::members::GameModule::userData);
+    const double stars = t->core()->atomToNumber(
+        game::call(t, user, gamelib::members::UserData::getCustomerStars, { type }));
+    const double seal
+        = t->core()->atomToNumber(game::call(t, user, gamelib::members::UserData::getCustomerSeal, { type }));
     for (int i = 1; i <= 5; ++i) {
         const double frame = stars < i ? 1 : seal == 0 ? 2 : seal == 1 ? 3 : 4;
         game::call(t, game::get(t, container, "star" + std::to_string(i)), "gotoAndStop",
@@ -461,12 +500,14 @@ double TakeOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_
         game::set(t, sealClip, "visible", kTrueAtom);
         game::call(t, sealClip, "gotoAndStop", { game::number(t, seal) });
     }
-    // 8: yellow for a customer bringing the special, whatever the counter.
+    // Yellow for a customer bringing the special, whatever the counter.
     const bool bringing
-        = game::call(t, takeorder::moduleField(self, "customerManager"), "isBringingSpecial", { type })
+        = game::call(t, takeorder::moduleField(self, gamelib::members::GameModule::customerManager),
+              gamelib::members::CustomerManager::isBringingSpecial, { type })
         == kTrueAtom;
-    game::set(
-        t, name, "textColor", bringing ? game::number(t, 0xFFFA67) : game::call(t, me, "getNormalTextColor"));
+    game::set(t, name, "textColor",
+        bringing ? game::number(t, 0xFFFA67)
+                 : game::call(t, me, gamelib::members::TakeOrderScreen::getNormalTextColor));
     return seal;
 }
 
@@ -474,9 +515,11 @@ double TakeOrderScreen_setupNameAndStars(ScriptObject* self, MovieClipObject* p_
 uint32_t TakeOrderScreen_getNormalTextColor(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom top = game::get(t, takeorder::moduleField(self, "userData"), "lobbyTop");
-    const double lightness = t->core()->atomToNumber(
-        game::call(t, game::definition(t, "quillane.api.utils.ColorUtility"), "getLightness", { top }));
+    const Atom top = game::get(t, takeorder::moduleField(self, gamelib::members::GameModule::userData),
+        gamelib::members::UserData::lobbyTop);
+    const double lightness
+        = t->core()->atomToNumber(game::call(t, game::definition(t, "quillane.api.utils.ColorUtility"),
+            gamelib::members::ColorUtility::getLightness, { top }));
     char hex[16];
     std::snprintf(hex, sizeof hex, "%x", unsigned(t->core()->atomToInt32(top)));
     game::logDebug(t,
@@ -492,8 +535,9 @@ void TakeOrderScreen_startCustomerAnimation(ScriptObject* self, MethodEnv*)
     if (Screen(self).whichStep() != 0)
         return;
     game::guarded([&] {
-        game::call(t, game::get(t, takeorder::field(self, "currentCustomer"), "clip"), "gotoAndPlay",
-            { game::textAtom(t, "takeorder") });
+        game::call(t,
+            game::get(t, takeorder::field(self, gamelib::members::TakeOrderScreen::currentCustomer), "clip"),
+            "gotoAndPlay", { game::textAtom(t, "takeorder") });
     });
 }
 
@@ -501,8 +545,9 @@ void TakeOrderScreen_finishCustomerAnimation(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     game::guarded([&] {
-        game::call(t, game::get(t, takeorder::field(self, "currentCustomer"), "clip"), "gotoAndPlay",
-            { game::textAtom(t, "stand") });
+        game::call(t,
+            game::get(t, takeorder::field(self, gamelib::members::TakeOrderScreen::currentCustomer), "clip"),
+            "gotoAndPlay", { game::textAtom(t, "stand") });
     });
 }
 
@@ -513,19 +558,20 @@ void TakeOrderScreen_initStationUpgrades(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     game::guarded([&] { takeorder::releaseBackdrop(self); });
-    takeorder::setField(self, "backdropBitmap", kNullAtom);
-    const Atom backdrop = game::call(t, me, "createLobbyBackdropBitmap");
-    takeorder::setField(self, "backdropBitmap", backdrop);
+    takeorder::setField(self, gamelib::members::TakeOrderScreen::backdropBitmap, kNullAtom);
+    const Atom backdrop = game::call(t, me, gamelib::members::TakeOrderScreen::createLobbyBackdropBitmap);
+    takeorder::setField(self, gamelib::members::TakeOrderScreen::backdropBitmap, backdrop);
     const Atom holder = takeorder::child(self, "backdrop_holder");
     game::call(t, holder, "addChild", { backdrop });
     game::set(t, backdrop, "x", game::number(t, -0.5 * takeorder::numberOf(t, backdrop, "width") + 240));
     game::set(t, backdrop, "y", game::number(t, 0));
     game::set(t, holder, "filters", game::construct(t, "Array"));
     const Atom counter = game::construct(t, "giveorder_countertop");
-    takeorder::setField(self, "countertopMC", counter);
+    takeorder::setField(self, gamelib::members::TakeOrderScreen::countertopMC, counter);
     game::set(t, game::get(t, counter, "transform"), "colorTransform",
-        game::call(t, me, "createColorTransform",
-            { game::get(t, takeorder::moduleField(self, "userData"), "lobbyTop") }));
+        game::call(t, me, gamelib::members::TakeOrderScreen::createColorTransform,
+            { game::get(t, takeorder::moduleField(self, gamelib::members::GameModule::userData),
+                gamelib::members::UserData::lobbyTop) }));
     game::call(t, takeorder::child(self, "countertop"), "addChild", { counter });
 }
 
@@ -549,7 +595,9 @@ BitmapObject* TakeOrderScreen_createLobbyBackdropBitmap(ScriptObject* self, Meth
     game::guarded(
         [&] {
             game::set(t, bitmap, "bitmapData",
-                game::get(t, game::get(t, takeorder::moduleField(self, "giveOrderScreen"), "backdropBitmap"),
+                game::get(t,
+                    game::get(t, takeorder::moduleField(self, gamelib::members::GameModule::giveOrderScreen),
+                        "backdropBitmap"),
                     "bitmapData"));
         },
         [&](const ScriptException& e) {

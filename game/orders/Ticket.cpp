@@ -10,6 +10,7 @@
 #include "game/core/ScriptValues.h"
 #include "game/orders/OrderParts.h"
 #include "game/orders/TicketParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -51,7 +52,7 @@ Atom moduleField(ScriptObject* self, std::string_view name)
 Atom hudChild(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    return get(t, get(t, moduleField(self, "hud"), "clip"), name);
+    return get(t, get(t, moduleField(self, gamelib::members::GameModule::hud), "clip"), name);
 }
 
 Atom tabRow(ScriptObject* self)
@@ -83,14 +84,15 @@ const char* releaseEvent(ScriptObject* self)
 
 void playSound(ScriptObject* self, std::string_view name)
 {
-    call(self->toplevel(), moduleField(self, "soundManager"), "playSound",
-        { textAtom(self->toplevel(), name) });
+    call(self->toplevel(), moduleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(self->toplevel(), name) });
 }
 
 bool currentStationIs(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    const Atom station = get(t, moduleField(self, "hud"), "currentStation");
+    const Atom station = get(
+        t, moduleField(self, gamelib::members::GameModule::hud), gamelib::members::GameHUD::currentStation);
     return t->core()->equals(station, textAtom(t, name)) == kTrueAtom;
 }
 
@@ -107,7 +109,9 @@ void pointArrowAtTab(ScriptObject* self)
 
 bool isHangerTicket(ScriptObject* self)
 {
-    return get(self->toplevel(), moduleField(self, "ticketManager"), "hangerTicket") == self->toAtom();
+    return get(self->toplevel(), moduleField(self, gamelib::members::GameModule::ticketManager),
+               gamelib::members::TicketManager::hangerTicket)
+        == self->toAtom();
 }
 
 void setupTicket(ScriptObject* self)
@@ -115,10 +119,12 @@ void setupTicket(ScriptObject* self)
     Toplevel* t = self->toplevel();
     Slots slots(self);
     // 1
-    const Atom order = call(t, moduleField(self, "customerData"), "getCustomerOrderData",
+    const Atom order = call(t, moduleField(self, gamelib::members::GameModule::customerData),
+        gamelib::members::CustomerData::getCustomerOrderData,
         { number(t, slots.customerType()), number(t, -1) });
     slots.setOrderData(game::objectOf(order));
-    slots.setOrder(static_cast<ArrayObject*>(game::objectOf(call(t, order, "getOrderAsArray"))));
+    slots.setOrder(static_cast<ArrayObject*>(
+        game::objectOf(call(t, order, gamelib::members::CustomerOrder::getOrderAsArray))));
     // 2
     const Atom number_ = textOf(t, number(t, slots.ticketNumber()));
     const Atom clip = game::construct(t, "ticketMC");
@@ -126,7 +132,7 @@ void setupTicket(ScriptObject* self)
     set(t, get(t, clip, "number_txt"), "text", number_);
     // 3
     slots.setIsDrawingOrder(true);
-    call(t, self->toAtom(), "createOrderPanels");
+    call(t, self->toAtom(), gamelib::members::Ticket::createOrderPanels);
     // 4
     const Atom tab = game::construct(t, "hud_smallticket");
     slots.setSmallClip(static_cast<MovieClipObject*>(game::objectOf(tab)));
@@ -135,7 +141,8 @@ void setupTicket(ScriptObject* self)
     place(t, tab, slots.lineX() + (slots.ticketNumber() - 1) * slots.lineSpacing(), slots.lineDownY());
     // 5
     call(t, clip, "addEventListener",
-        { textAtom(t, pressEvent(self)), game::method(t, self->toAtom(), "clickTicket") });
+        { textAtom(t, pressEvent(self)),
+            game::method(t, self->toAtom(), gamelib::members::Ticket::clickTicket) });
 }
 
 void drawTicketDetails(ScriptObject* self, double p_panel)
@@ -167,10 +174,13 @@ void moveToHanger(ScriptObject* self, bool p_atOnce)
     // once; any other arrival runs the usual hint check.
     const bool special = get(t, atomOf(slots.orderData()), "isSpecial") == kTrueAtom;
     if ((currentStationIs(self, "dough") || currentStationIs(self, "build")) && special
-        && call(t, moduleField(self, "userData"), "hasTrained", { textAtom(t, "cheatsheet") }) != kTrueAtom)
-        call(t, moduleField(self, "hud"), "showContextTraining", { textAtom(t, "cheatsheet") });
+        && call(t, moduleField(self, gamelib::members::GameModule::userData),
+               gamelib::members::UserData::hasTrained, { textAtom(t, "cheatsheet") })
+            != kTrueAtom)
+        call(t, moduleField(self, gamelib::members::GameModule::hud), "showContextTraining",
+            { textAtom(t, "cheatsheet") });
     else
-        call(t, moduleOf(self), "checkForContextualTraining", { kTrueAtom });
+        call(t, moduleOf(self), gamelib::members::GameModule::checkForContextualTraining, { kTrueAtom });
 }
 
 // Off the hanger to its right; with tabOnly only the tab drops back.
@@ -210,23 +220,25 @@ void moveToTray(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     Slots slots(self);
-    const Atom order = get(t, moduleField(self, "buildScreen"), "currentOrder");
+    const Atom order = get(t, moduleField(self, gamelib::members::GameModule::buildScreen),
+        gamelib::members::BuildScreen::currentOrder);
     const Atom orderClip = get(t, order, "clip");
     game::logDebug(t, game::text(t, "[MOVE TO TRAY]"));
     const Atom clip = atomOf(slots.clip());
     call(t, orderClip, "addChild", { clip });
     slots.setIsOnTray(true);
-    place(t, clip, numberOf(t, order, "ticketHolderTargetX") + slots.trayOffsetX(),
-        numberOf(t, order, "ticketHolderTargetY") + slots.trayOffsetY());
+    place(t, clip, numberOf(t, order, gamelib::members::FoodOrder::ticketHolderTargetX) + slots.trayOffsetX(),
+        numberOf(t, order, gamelib::members::FoodOrder::ticketHolderTargetY) + slots.trayOffsetY());
     set(t, clip, "scaleX", number(t, slots.trayScale() / numberOf(t, orderClip, "scaleX")));
     set(t, clip, "scaleY", number(t, slots.trayScale() / numberOf(t, orderClip, "scaleY")));
     set(t, clip, "mouseEnabled", kFalseAtom);
     set(t, clip, "mouseChildren", kFalseAtom);
     set(t, atomOf(slots.smallClip()), "visible", kFalseAtom);
-    call(t, order, "attachTicket", { self->toAtom() });
-    call(t, order, "leaveBuildScreen");
+    call(t, order, gamelib::members::FoodOrder::attachTicket, { self->toAtom() });
+    call(t, order, gamelib::members::FoodOrder::leaveBuildScreen);
     if (isHangerTicket(self)) {
-        set(t, moduleField(self, "ticketManager"), "hangerTicket", kNullAtom);
+        set(t, moduleField(self, gamelib::members::GameModule::ticketManager),
+            gamelib::members::TicketManager::hangerTicket, kNullAtom);
         set(t, get(t, tabRow(self), "hilitearrow"), "visible", kFalseAtom);
     }
 }
@@ -240,9 +252,9 @@ void showZoom(ScriptObject* self, double p_position, double p_count)
     if (slots.isOnTray())
         return;
     const Atom module = moduleOf(self);
-    const double w = numberOf(t, get(t, self->toAtom(), "largeBitmap"), "width");
-    const double left = numberOf(t, module, "OFFSCREEN_LEFT");
-    const double screenWidth = numberOf(t, module, "OFFSCREEN_RIGHT") - left;
+    const double w = numberOf(t, get(t, self->toAtom(), gamelib::members::Ticket::largeBitmap), "width");
+    const double left = numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT);
+    const double screenWidth = numberOf(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT) - left;
     const double total = (w + slots.zoomSpacing()) * p_count;
     const double margin = total < screenWidth ? (screenWidth - total) * 0.5 : slots.zoomSpacing();
     const Atom clip = atomOf(slots.clip());
@@ -253,7 +265,8 @@ void showZoom(ScriptObject* self, double p_position, double p_count)
     slots.setIsZooming(true);
     slots.setIsMoving(true);
     call(t, clip, "addEventListener",
-        { textAtom(t, releaseEvent(self)), game::method(t, self->toAtom(), "selectZoomedTicket") });
+        { textAtom(t, releaseEvent(self)),
+            game::method(t, self->toAtom(), gamelib::members::Ticket::selectZoomedTicket) });
 }
 
 // Back toward the hanger as seen from inside the (scrolled) zoom holder.
@@ -274,7 +287,8 @@ void hideZoom(ScriptObject* self)
     if (isHangerTicket(self) && call(t, holder, "contains", { clip }) == kTrueAtom)
         call(t, holder, "setChildIndex", { clip, number(t, numberOf(t, holder, "numChildren") - 1) });
     call(t, clip, "removeEventListener",
-        { textAtom(t, releaseEvent(self)), game::method(t, self->toAtom(), "selectZoomedTicket") });
+        { textAtom(t, releaseEvent(self)),
+            game::method(t, self->toAtom(), gamelib::members::Ticket::selectZoomedTicket) });
 }
 
 // Half the remaining way each frame; within a unit it snaps and arrives.
@@ -305,7 +319,7 @@ void updateTicket(ScriptObject* self)
                 if (call(t, holder, "contains", { clip }) == kTrueAtom)
                     call(t, holder, "removeChild", { clip });
                 if (isHangerTicket(self)) {
-                    call(t, self->toAtom(), "moveToHanger", { kTrueAtom });
+                    call(t, self->toAtom(), gamelib::members::Ticket::moveToHanger, { kTrueAtom });
                     set(t, holder, "visible", kFalseAtom);
                 }
                 slots.setIsZooming(false);
@@ -316,19 +330,23 @@ void updateTicket(ScriptObject* self)
             slots.setIsReturningToHanger(false);
         }
     }
-    // 2: near the sundae's holder the ticket shrinks to its tray size.
+    // Near the sundae's holder the ticket shrinks to its tray size.
     if (!slots.isDragging() && !slots.isReturningToHanger())
         return;
-    const Atom order = get(t, moduleField(self, "buildScreen"), "currentOrder");
-    if (atomIsNullOrUndefined(order) || !atomIsNullOrUndefined(get(t, order, "attachedTicket")))
+    const Atom order = get(t, moduleField(self, gamelib::members::GameModule::buildScreen),
+        gamelib::members::BuildScreen::currentOrder);
+    if (atomIsNullOrUndefined(order)
+        || !atomIsNullOrUndefined(get(t, order, gamelib::members::FoodOrder::attachedTicket)))
         return;
     const Atom orderClip = get(t, order, "clip");
     const Atom tray = hudChild(self, "sidetray");
     const double dX = numberOf(t, orderClip, "x")
-        + (numberOf(t, order, "ticketHolderTargetX") + slots.trayOffsetX()) * numberOf(t, orderClip, "scaleX")
+        + (numberOf(t, order, gamelib::members::FoodOrder::ticketHolderTargetX) + slots.trayOffsetX())
+            * numberOf(t, orderClip, "scaleX")
         - numberOf(t, tray, "x") - numberOf(t, clip, "x");
     const double dY = numberOf(t, orderClip, "y")
-        + (numberOf(t, order, "ticketHolderTargetY") + slots.trayOffsetY()) * numberOf(t, orderClip, "scaleY")
+        + (numberOf(t, order, gamelib::members::FoodOrder::ticketHolderTargetY) + slots.trayOffsetY())
+            * numberOf(t, orderClip, "scaleY")
         - numberOf(t, tray, "y") - numberOf(t, clip, "y");
     const double d = std::sqrt(dX * dX + dY * dY);
     const double small = slots.trayScale();
@@ -343,19 +361,23 @@ void clickTicket(ScriptObject* self, Atom p_e)
     Toplevel* t = self->toplevel();
     Slots slots(self);
     const Atom module = moduleOf(self);
-    const Atom hud = moduleField(self, "hud");
-    if (get(t, module, "training") == kTrueAtom
-        && call(t, module, "isTraining", { number(t, 33) }) != kTrueAtom)
+    const Atom hud = moduleField(self, gamelib::members::GameModule::hud);
+    if (get(t, module, gamelib::members::GameModule::training) == kTrueAtom
+        && call(t, module, gamelib::members::GameModule::isTraining, { number(t, 33) }) != kTrueAtom)
         return;
-    if (!currentStationIs(self, "build") || get(t, hud, "duringTransition") == kTrueAtom)
+    if (!currentStationIs(self, "build")
+        || get(t, hud, gamelib::members::GameHUD::duringTransition) == kTrueAtom)
         return;
-    if (get(t, hud, "isZoomMode") == kTrueAtom || slots.isDragging())
+    if (get(t, hud, gamelib::members::GameHUD::isZoomMode) == kTrueAtom || slots.isDragging())
         return;
-    const Atom order = get(t, moduleField(self, "buildScreen"), "currentOrder");
-    if (atomIsNullOrUndefined(order) || atomIsNullOrUndefined(get(t, order, "ticketHolderClip")))
+    const Atom order = get(t, moduleField(self, gamelib::members::GameModule::buildScreen),
+        gamelib::members::BuildScreen::currentOrder);
+    if (atomIsNullOrUndefined(order)
+        || atomIsNullOrUndefined(get(t, order, gamelib::members::FoodOrder::ticketHolderClip)))
         return;
     call(t, module, "addEventListener",
-        { textAtom(t, releaseEvent(self)), game::method(t, self->toAtom(), "releaseTicket") });
+        { textAtom(t, releaseEvent(self)),
+            game::method(t, self->toAtom(), gamelib::members::Ticket::releaseTicket) });
     slots.setIsDragging(true);
     const Atom clip = atomOf(slots.clip());
     if (multiTouch(self)) {
@@ -365,7 +387,8 @@ void clickTicket(ScriptObject* self, Atom p_e)
         call(t, clip, "startDrag", { kTrueAtom });
     }
     playSound(self, "grabticket.wav");
-    set(t, moduleField(self, "ticketManager"), "isDraggingTicket", kTrueAtom);
+    set(t, moduleField(self, gamelib::members::GameModule::ticketManager),
+        gamelib::members::TicketManager::isDraggingTicket, kTrueAtom);
 }
 
 // Dropped within 30 to the left, 50 to the right and 60 above or below the
@@ -379,23 +402,27 @@ void releaseTicket(ScriptObject* self, Atom p_e)
         return;
     slots.setIsDragging(false);
     call(t, moduleOf(self), "removeEventListener",
-        { textAtom(t, releaseEvent(self)), game::method(t, self->toAtom(), "releaseTicket") });
+        { textAtom(t, releaseEvent(self)),
+            game::method(t, self->toAtom(), gamelib::members::Ticket::releaseTicket) });
     const Atom clip = atomOf(slots.clip());
     if (touch)
         call(t, clip, "stopTouchDrag", { get(t, p_e, "touchPointID") });
     else
         call(t, clip, "stopDrag");
-    set(t, moduleField(self, "ticketManager"), "isDraggingTicket", kFalseAtom);
+    set(t, moduleField(self, gamelib::members::GameModule::ticketManager),
+        gamelib::members::TicketManager::isDraggingTicket, kFalseAtom);
     playSound(self, "dropticket.wav");
-    const Atom order = get(t, moduleField(self, "buildScreen"), "currentOrder");
-    if (atomIsNullOrUndefined(order) || atomIsNullOrUndefined(get(t, order, "ticketHolderClip"))
-        || !atomIsNullOrUndefined(get(t, order, "attachedTicket"))) {
-        call(t, self->toAtom(), "returnToHanger");
+    const Atom order = get(t, moduleField(self, gamelib::members::GameModule::buildScreen),
+        gamelib::members::BuildScreen::currentOrder);
+    if (atomIsNullOrUndefined(order)
+        || atomIsNullOrUndefined(get(t, order, gamelib::members::FoodOrder::ticketHolderClip))
+        || !atomIsNullOrUndefined(get(t, order, gamelib::members::FoodOrder::attachedTicket))) {
+        call(t, self->toAtom(), gamelib::members::Ticket::returnToHanger);
         return;
     }
     const Atom tray = hudChild(self, "sidetray");
     const Atom orderClip = get(t, order, "clip");
-    const Atom holder = get(t, order, "ticketHolderClip");
+    const Atom holder = get(t, order, gamelib::members::FoodOrder::ticketHolderClip);
     const double useX = numberOf(t, clip, "x") + numberOf(t, tray, "x");
     const double useY = numberOf(t, clip, "y") + numberOf(t, tray, "y");
     const double tentX = numberOf(t, orderClip, "x")
@@ -409,7 +436,7 @@ void releaseTicket(ScriptObject* self, Atom p_e)
     constexpr double kLeft = 30, kRightExtra = 20, kUpDown = 60;
     if (tentY - kUpDown < useY && useY < tentY + kUpDown && tentX - kLeft < useX
         && useX < tentX + kLeft + kRightExtra) {
-        call(t, self->toAtom(), "moveToTray");
+        call(t, self->toAtom(), gamelib::members::Ticket::moveToTray);
         return;
     }
     game::logDebug(t,
@@ -418,7 +445,7 @@ void releaseTicket(ScriptObject* self, Atom p_e)
                 textAtom(t, ", too far from it.  X range is +- "), number(t, kLeft), textAtom(t, " (R+"),
                 number(t, kRightExtra), textAtom(t, "), Y range is +- "), number(t, kUpDown),
                 textAtom(t, ".") }));
-    call(t, self->toAtom(), "returnToHanger");
+    call(t, self->toAtom(), gamelib::members::Ticket::returnToHanger);
 }
 
 // A tap picks the ticket for the hanger; a release that ends a scroll of the
@@ -429,21 +456,21 @@ void selectZoomedTicket(ScriptObject* self, Atom)
     Slots slots(self);
     if (!slots.isZooming())
         return;
-    const Atom hud = moduleField(self, "hud");
-    if (numberOf(t, hud, "zoomMovedX") > 1) {
+    const Atom hud = moduleField(self, gamelib::members::GameModule::hud);
+    if (numberOf(t, hud, gamelib::members::GameHUD::zoomMovedX) > 1) {
         game::logDebug(t, game::text(t, "You were scrolling, don't select this ticket."));
         return;
     }
     game::logDebug(t, game::join(t, { textAtom(t, "Clicked Ticket "), number(t, slots.ticketNumber()) }));
-    const Atom rail = moduleField(self, "ticketManager");
-    const Atom old = get(t, rail, "hangerTicket");
+    const Atom rail = moduleField(self, gamelib::members::GameModule::ticketManager);
+    const Atom old = get(t, rail, gamelib::members::TicketManager::hangerTicket);
     if (!atomIsNullOrUndefined(old))
-        call(t, old, "moveToLine", { kTrueAtom });
-    set(t, rail, "hangerTicket", self->toAtom());
+        call(t, old, gamelib::members::Ticket::moveToLine, { kTrueAtom });
+    set(t, rail, gamelib::members::TicketManager::hangerTicket, self->toAtom());
     set(t, atomOf(slots.smallClip()), "y", number(t, slots.lineUpY()));
     pointArrowAtTab(self);
     playSound(self, "dropticket.wav");
-    call(t, hud, "closeZoomTickets");
+    call(t, hud, gamelib::members::GameHUD::closeZoomTickets);
 }
 
 void destroy(ScriptObject* self)
@@ -454,9 +481,11 @@ void destroy(ScriptObject* self)
     if (!atomIsNullOrUndefined(clip))
         game::guarded([&] {
             call(t, clip, "removeEventListener",
-                { textAtom(t, pressEvent(self)), game::method(t, self->toAtom(), "clickTicket") });
+                { textAtom(t, pressEvent(self)),
+                    game::method(t, self->toAtom(), gamelib::members::Ticket::clickTicket) });
             call(t, clip, "removeEventListener",
-                { textAtom(t, releaseEvent(self)), game::method(t, self->toAtom(), "selectZoomedTicket") });
+                { textAtom(t, releaseEvent(self)),
+                    game::method(t, self->toAtom(), gamelib::members::Ticket::selectZoomedTicket) });
         });
     for (const char* field : { "largeBitmap", "smallBitmap" }) {
         const Atom bitmap = get(t, self->toAtom(), field);
@@ -466,10 +495,10 @@ void destroy(ScriptObject* self)
         }
         set(t, self->toAtom(), field, kNullAtom);
     }
-    const Atom bmp = get(t, self->toAtom(), "bmp");
+    const Atom bmp = get(t, self->toAtom(), gamelib::members::Ticket::bmp);
     if (!atomIsNullOrUndefined(bmp))
         call(t, bmp, "dispose");
-    set(t, self->toAtom(), "bmp", kNullAtom);
+    set(t, self->toAtom(), gamelib::members::Ticket::bmp, kNullAtom);
     releaseSpecialLogo(self);
     detach(t, clip);
     detach(t, atomOf(slots.smallClip()));
@@ -492,8 +521,8 @@ void Ticket_construct(ScriptObject* self, MovieClipObject* p_gameObj, double p_c
     slots.setGameObj(p_gameObj);
     slots.setCustomerType(p_customerType);
     slots.setTicketNumber(p_ticketNumber);
-    game::call(s.toplevel(), self->toAtom(), "setupTicket");
-    game::call(s.toplevel(), self->toAtom(), "moveToHanger", { kFalseAtom });
+    game::call(s.toplevel(), self->toAtom(), gamelib::members::Ticket::setupTicket);
+    game::call(s.toplevel(), self->toAtom(), gamelib::members::Ticket::moveToHanger, { kFalseAtom });
 }
 
 void Ticket_setupTicket(ScriptObject* self, MethodEnv*)

@@ -4,6 +4,7 @@
 #include "gen/game/TicketManager.h"
 #include "game/core/ScriptCalls.h"
 #include "game/orders/OrderParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -46,7 +47,7 @@ void TicketManager_construct(ScriptObject* self, MovieClipObject* p_gameObj, Met
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Rail(self).setGameObj(p_gameObj);
-    call(s.toplevel(), self->toAtom(), "setupManager");
+    call(s.toplevel(), self->toAtom(), gamelib::members::TicketManager::setupManager);
 }
 
 // The number count carries on: it is the day's, and the rail is the day's.
@@ -64,7 +65,7 @@ ScriptObject* TicketManager_addTicket(ScriptObject* self, double p_customerType,
     Toplevel* t = self->toplevel();
     Rail rail(self);
     if (ScriptObject* old = rail.hangerTicket())
-        call(t, old->toAtom(), "moveToLine", { kFalseAtom });
+        call(t, old->toAtom(), gamelib::members::Ticket::moveToLine, { kFalseAtom });
     MovieClipObject* module = rail.gameObj();
     const Atom ticket = construct(t, "verodIred.models.Ticket",
         { module ? module->toAtom() : kNullAtom, number(t, p_customerType),
@@ -186,7 +187,8 @@ void TicketManager_zoomTickets(ScriptObject* self, MethodEnv*)
         const Atom ticket = elementAt(t, list, i);
         if (atomIsNullOrUndefined(ticket))
             continue;
-        call(t, ticket, "showZoom", { number(t, shown), number(t, lengthOf(t, list)) });
+        call(t, ticket, gamelib::members::Ticket::showZoom,
+            { number(t, shown), number(t, lengthOf(t, list)) });
         shown += 1;
     }
 }
@@ -209,8 +211,8 @@ double TicketManager_getZoomWidth(ScriptObject* self, MethodEnv*)
         const Atom ticket = elementAt(t, list, i);
         if (atomIsNullOrUndefined(ticket))
             continue;
-        width += t->core()->atomToNumber(get(t, ticket, "zoomSpacing"))
-            + t->core()->atomToNumber(get(t, get(t, ticket, "largeBitmap"), "width"));
+        width += t->core()->atomToNumber(get(t, ticket, gamelib::members::Ticket::zoomSpacing))
+            + t->core()->atomToNumber(get(t, get(t, ticket, gamelib::members::Ticket::largeBitmap), "width"));
     }
     return width;
 }

@@ -4,6 +4,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/orders/OrderParts.h"
 #include "game/orders/TicketParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/Ticket.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -33,12 +34,12 @@ Atom textOf(Toplevel* t, Atom value)
 void releaseSpecialLogo(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom logo = get(t, self->toAtom(), "panelSpecialBitmap");
+    const Atom logo = get(t, self->toAtom(), gamelib::members::Ticket::panelSpecialBitmap);
     if (!atomIsNullOrUndefined(logo)) {
         set(t, logo, "bitmapData", kNullAtom);
         detach(t, logo);
     }
-    set(t, self->toAtom(), "panelSpecialBitmap", kNullAtom);
+    set(t, self->toAtom(), gamelib::members::Ticket::panelSpecialBitmap, kNullAtom);
 }
 
 namespace {
@@ -90,11 +91,13 @@ void addSpecialPanel(ScriptObject* self)
     Toplevel* t = self->toplevel();
     Slots slots(self);
     const Atom logo = construct(t, "vexa.display.Bitmap",
-        { get(t, moduleField(self, "customerManager"), "specialBMP"), textAtom(t, "auto"), kTrueAtom });
-    const double upscale = numberOf(t, moduleOf(self), "upscaleAmount");
+        { get(t, moduleField(self, gamelib::members::GameModule::customerManager),
+              gamelib::members::CustomerManager::specialBMP),
+            textAtom(t, "auto"), kTrueAtom });
+    const double upscale = numberOf(t, moduleOf(self), gamelib::members::GameModule::upscaleAmount);
     set(t, logo, "scaleX", number(t, 0.54 * (1 / upscale)));
     set(t, logo, "scaleY", number(t, 0.54 * (1 / upscale)));
-    set(t, self->toAtom(), "panelSpecialBitmap", logo);
+    set(t, self->toAtom(), gamelib::members::Ticket::panelSpecialBitmap, logo);
     const Atom holder = construct(t, "vexa.display.MovieClip");
     call(t, holder, "addChild", { logo });
     place(t, holder, 2, 56);
@@ -125,7 +128,7 @@ void createOrderPanels(ScriptObject* self)
         const auto columnX = [&](uint32_t i) { return columns.start + columns.spacing * i; };
         for (uint32_t i = 0; i < sections; ++i)
             addPanel(self, "ticket_panel_cookie", game::elementAt(t, cookies, i), columnX(i), kCookieY);
-        const Atom mixables = get(t, order, "mixables");
+        const Atom mixables = get(t, order, gamelib::members::CustomerOrder::mixables);
         for (uint32_t i = 0; i < sections; ++i) {
             const Atom mix = construct(t, "ticket_panel_mixable");
             call(t, mix, "gotoAndStop", { game::elementAt(t, mixables, i) });
@@ -135,12 +138,13 @@ void createOrderPanels(ScriptObject* self)
             call(t, game::elementAt(t, atomOf(slots.panelParts()), i), "addChild", { mix });
             call(t, atomOf(slots.panelSubParts()), "push", { mix });
         }
-        const Atom icecreams = get(t, order, "icecreams");
+        const Atom icecreams = get(t, order, gamelib::members::CustomerOrder::icecreams);
         for (uint32_t i = 0; i < game::lengthOf(t, icecreams); ++i)
             addPanel(self, "ticket_panel_icecream", game::elementAt(t, icecreams, i), columnX(i), kIceCreamY);
         // A long drop keeps its index in the topping column, leaving a gap.
         const Atom toppings = get(t, order, "toppings");
-        const bool overDrops = call(t, order, "hasAnyStandardPlaceables") == kTrueAtom;
+        const bool overDrops
+            = call(t, order, gamelib::members::CustomerOrder::hasAnyStandardPlaceables) == kTrueAtom;
         for (uint32_t j = 0; j < game::lengthOf(t, toppings); ++j) {
             const Atom topping = game::elementAt(t, toppings, j);
             const double y = kToppingTopY - kToppingStep * j;
@@ -175,13 +179,13 @@ void finishDrawingTicket(ScriptObject* self)
     // 1-2
     const double w = std::round(numberOf(t, clip, "width"));
     const double h = std::round(numberOf(t, clip, "height"));
-    const double u = numberOf(t, moduleOf(self), "upscaleAmount");
+    const double u = numberOf(t, moduleOf(self), gamelib::members::GameModule::upscaleAmount);
     TvmCore* core = t->core();
     const Atom bmp = construct(t, "vexa.display.BitmapData",
         { number(t, core->atomToInt32(number(t, w * u))), number(t, core->atomToInt32(number(t, h * u))),
             kTrueAtom, number(t, 0xFFFFFF) });
-    set(t, self->toAtom(), "bmp", bmp);
-    // 3: the bounds without the number; the picture with it.
+    set(t, self->toAtom(), gamelib::members::Ticket::bmp, bmp);
+    // The bounds without the number; the picture with it.
     const Atom numberField = get(t, clip, "number_txt");
     set(t, numberField, "visible", kFalseAtom);
     const Atom r = call(t, clip, "getBounds", { clip });
@@ -199,14 +203,14 @@ void finishDrawingTicket(ScriptObject* self)
     set(t, large, "scaleY", number(t, 1 / u));
     place(t, large, rx, ry);
     call(t, clip, "addChild", { large });
-    set(t, self->toAtom(), "largeBitmap", large);
+    set(t, self->toAtom(), gamelib::members::Ticket::largeBitmap, large);
     const Atom small = construct(t, "vexa.display.Bitmap", { bmp, textAtom(t, "auto") });
     set(t, small, "smoothing", kTrueAtom);
     set(t, small, "scaleX", number(t, 0.18 / u));
     set(t, small, "scaleY", number(t, 0.167 / u));
     place(t, small, 0, 0);
     call(t, get(t, atomOf(slots.smallClip()), "holder"), "addChild", { small });
-    set(t, self->toAtom(), "smallBitmap", small);
+    set(t, self->toAtom(), gamelib::members::Ticket::smallBitmap, small);
     // 7-8
     releaseSpecialLogo(self);
     detach(t, atomOf(slots.panelHolder()));

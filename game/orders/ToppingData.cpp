@@ -205,7 +205,7 @@ void ToppingItem_construct(ScriptObject* self, String* p_type, String* p_pieceNa
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = s.toplevel();
     toppingcatalogue::Item item(self);
-    // 1: every record its own arrays.
+    // Every record its own arrays.
     item.setSauceColors(game::texts(t, {}));
     item.setSauceShadingColors(game::texts(t, {}));
     item.setSauceHighlightColors(game::texts(t, {}));
@@ -235,7 +235,7 @@ void ToppingItem_construct(ScriptObject* self, String* p_type, String* p_pieceNa
     item.setInbetweens(p_inbetweens);
     item.setIsWhippedCream(p_isWhippedCream);
     item.setIsMulticolorSauce(p_isMulticolorSauce);
-    // 3: a sauce's shading and highlight, one of each per colour step.
+    // A sauce's shading and highlight, one of each per colour step.
     if (p_sauceGlowColor != 0) {
         ClassClosure* cls
             = static_cast<ClassClosure*>(game::objectOf(game::definition(t, "verodIred.data.ToppingItem")));
@@ -250,7 +250,7 @@ void ToppingItem_construct(ScriptObject* self, String* p_type, String* p_pieceNa
             item.sauceHighlightColors()->push(game::number(t, ToppingItem_scaleColor(cls, c, 0.5, env)));
         }
     }
-    // 4: a thick sauce reads the thick values through the usual fields.
+    // A thick sauce reads the thick values through the usual fields.
     if (p_isThick) {
         item.setSauceThicknessDone(item.thickSauceThicknessDone());
         item.setSauceThicknessFall(item.thickSauceThicknessFall());

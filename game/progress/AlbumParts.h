@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/core/ScriptCalls.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -81,13 +82,14 @@ inline double toNumber(Toplevel* t, Atom v)
 inline double coordX(Toplevel* t, double narrow, double middle, double wide)
 {
     return toNumber(t,
-        game::call(t, game::definition(t, "quillane.api.utils.CoordUtility"), "getX",
-            { number(t, narrow), number(t, middle), number(t, wide) }));
+        game::call(t, game::definition(t, "quillane.api.utils.CoordUtility"),
+            gamelib::members::CoordUtility::getX, { number(t, narrow), number(t, middle), number(t, wide) }));
 }
 
 inline void playSound(Toplevel* t, Atom module, std::string_view name)
 {
-    game::call(t, game::get(t, module, "soundManager"), "playSound", { game::textAtom(t, name) });
+    game::call(t, game::get(t, module, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { game::textAtom(t, name) });
 }
 
 inline Atom newClip(Toplevel* t)
@@ -120,7 +122,7 @@ inline Atom callStatic(
 // StringUtility.resizeTextToFit(field, text, 5, "center").
 inline void fitText(Toplevel* t, Atom field, Atom text)
 {
-    callStatic(t, "quillane.api.utils.StringUtility", "resizeTextToFit",
+    callStatic(t, "quillane.api.utils.StringUtility", gamelib::members::StringUtility::resizeTextToFit,
         { field, text, number(t, 5), game::textAtom(t, "center") });
 }
 

@@ -1,6 +1,7 @@
 // game/progress/BadgeParts.cpp
 #include "game/progress/BadgeParts.h"
 #include "game/core/ScriptValues.h"
+#include "gen/game/GameMembers.h"
 
 #include "game/core/ScriptCalls.h"
 #include "gen/builtin/BuiltinBlock.h"
@@ -135,10 +136,11 @@ void finishManager(
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    game::set(t, me, "badges", badges->toAtom());
+    game::set(t, me, gamelib::members::ChallengeManager::badges, badges->toAtom());
     game::set(t, me, "stickers", stickers->toAtom());
-    game::set(t, me, "badgeQueue", arrayClassOf(t)->newArray()->toAtom());
-    game::set(t, me, "badgeQueueType", arrayClassOf(t)->newArray()->toAtom());
+    game::set(t, me, gamelib::members::ChallengeManager::badgeQueue, arrayClassOf(t)->newArray()->toAtom());
+    game::set(
+        t, me, gamelib::members::ChallengeManager::badgeQueueType, arrayClassOf(t)->newArray()->toAtom());
     callSuperConstructor(env, me, 0, nullptr);
     game::set(t, me, "gameObj", gameObj ? gameObj->toAtom() : kNullAtom);
 }

@@ -4,6 +4,7 @@
 #include "gen/game/Challenge.h"
 #include "game/core/ScriptCalls.h"
 #include "game/progress/BadgeParts.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -25,7 +26,7 @@ struct Record {
     explicit Record(ScriptObject* self)
         : t(self->toplevel())
         , me(self->toAtom())
-        , params(game::get(t, me, "params"))
+        , params(game::get(t, me, gamelib::members::Challenge::params))
     {
     }
     Toplevel* t;
@@ -104,16 +105,16 @@ void Challenge_construct(ScriptObject* self, String* p_kind, Atom p_params, Meth
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     callSuperConstructor(env, me, 0, nullptr);
-    game::set(t, me, "challengeType", p_kind ? p_kind->toAtom() : kNullAtom);
-    game::set(t, me, "params", p_params);
+    game::set(t, me, gamelib::members::Challenge::challengeType, p_kind ? p_kind->toAtom() : kNullAtom);
+    game::set(t, me, gamelib::members::Challenge::params, p_params);
     for (const auto& entry : progress_challenge::kSetups) {
         if (p_kind && p_kind->equalsLatin1(std::string(entry.kind).c_str())) {
             game::call(t, me, entry.setup);
             break;
         }
     }
-    game::call(t, me, "setupTitles");
-    game::call(t, me, "setupRequirements");
+    game::call(t, me, gamelib::members::Challenge::setupTitles);
+    game::call(t, me, gamelib::members::Challenge::setupRequirements);
 }
 
 void Challenge_setupTitles(ScriptObject* self, MethodEnv*)

@@ -7,6 +7,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/progress/BadgeParts.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -33,7 +34,8 @@ struct Manager {
     explicit Manager(ScriptObject* self)
         : t(self->toplevel())
         , me(self->toAtom())
-        , badges(dynamic_cast<ArrayObject*>(game::objectOf(game::get(t, me, "badges"))))
+        , badges(dynamic_cast<ArrayObject*>(
+              game::objectOf(game::get(t, me, gamelib::members::ChallengeManager::badges))))
     {
     }
     Toplevel* t;
@@ -42,22 +44,28 @@ struct Manager {
 
     Atom module() const { return game::get(t, me, "gameObj"); }
     Atom user() const { return game::get(t, module(), "userData"); }
-    Atom customers() const { return game::get(t, module(), "customerData"); }
+    Atom customers() const { return game::get(t, module(), gamelib::members::GameModule::customerData); }
     uint32_t count() const { return badges ? badges->getLength() : 0; }
     Atom badge(uint32_t i) const { return badges->getUintProperty(i); }
     bool valid(double i) const { return i > -1 && i < count(); }
     Atom badgeAt(double i) const { return badge(uint32_t(i)); }
-    bool kindIs(Atom b, std::string_view kind) const { return textIs(t, b, "challengeType", kind); }
+    bool kindIs(Atom b, std::string_view kind) const
+    {
+        return textIs(t, b, gamelib::members::Challenge::challengeType, kind);
+    }
     bool truth(Atom value) const { return t->core()->atomToBoolean(value); }
     double num(Atom value) const { return t->core()->atomToNumber(value); }
-    bool hasBadge(double i) const { return truth(game::call(t, user(), "hasBadge", { game::number(t, i) })); }
+    bool hasBadge(double i) const
+    {
+        return truth(game::call(t, user(), gamelib::members::UserData::hasBadge, { game::number(t, i) }));
+    }
     bool add(Atom b, double amount) const
     {
-        return truth(game::call(t, b, "addToTally", { game::number(t, amount) }));
+        return truth(game::call(t, b, gamelib::members::Challenge::addToTally, { game::number(t, amount) }));
     }
     bool setTally(Atom b, double amount) const
     {
-        return truth(game::call(t, b, "setTally", { game::number(t, amount) }));
+        return truth(game::call(t, b, gamelib::members::Challenge::setTally, { game::number(t, amount) }));
     }
 
     // The same steps in every hook: once only, recorded and paid, saved,
@@ -67,12 +75,12 @@ struct Manager {
         if (hasBadge(i))
             return false;
         const Atom b = badgeAt(i);
-        game::call(t, user(), "earnBadge",
-            { game::number(t, i), game::get(t, b, "title"), game::get(t, b, "rewardMoney"),
-                game::get(t, b, "tickets") });
-        game::call(t, user(), "saveAfterBadge");
+        game::call(t, user(), gamelib::members::UserData::earnBadge,
+            { game::number(t, i), game::get(t, b, "title"),
+                game::get(t, b, gamelib::members::Challenge::rewardMoney), game::get(t, b, "tickets") });
+        game::call(t, user(), gamelib::members::UserData::saveAfterBadge);
         if (announce)
-            game::call(t, me, "showEarningBadge", { game::number(t, i) });
+            game::call(t, me, gamelib::members::ChallengeManager::showEarningBadge, { game::number(t, i) });
         return true;
     }
 
@@ -87,7 +95,8 @@ struct Manager {
     {
         std::vector<double> out;
         if (!everyone.empty() && isText(list, everyone)) {
-            const double total = num(game::call(t, customers(), "getCustomerTotal"));
+            const double total
+                = num(game::call(t, customers(), gamelib::members::CustomerData::getCustomerTotal));
             for (double i = 1; i <= total; ++i)
                 out.push_back(i);
             return out;
@@ -155,8 +164,8 @@ void ChallengeManager_recordServeOrder(ScriptObject* self, String* p_customerNam
         game::get(t, kNullAtom, "length");
     const Atom name = progress_manager::text(t, p_customerName);
     const double served = m.customerIndex(name);
-    const Atom clothingData = game::get(t, m.module(), "clothingData");
-    const double holidayMonth = m.num(game::call(t, m.user(), "getHolidayMonth"));
+    const Atom clothingData = game::get(t, m.module(), gamelib::members::GameModule::clothingData);
+    const double holidayMonth = m.num(game::call(t, m.user(), gamelib::members::UserData::getHolidayMonth));
     const uint32_t tagCount = p_clothingTags ? p_clothingTags->getLength() : 0;
     const auto customerMatches = [&](Atom b) {
         const Atom list = game::get(t, b, "customers");
@@ -182,8 +191,8 @@ void ChallengeManager_recordServeOrder(ScriptObject* self, String* p_customerNam
                 game::get(t, kNullAtom, "length");
             double found = 0;
             for (uint32_t k = 0; k < tagCount; ++k) {
-                const Atom base
-                    = game::call(t, clothingData, "getBaseSKU", { p_clothingTags->getUintProperty(k) });
+                const Atom base = game::call(t, clothingData, gamelib::members::ClothingData::getBaseSKU,
+                    { p_clothingTags->getUintProperty(k) });
                 if (game::positionOf(t, needed, base) > -1)
                     ++found;
             }
@@ -197,7 +206,8 @@ void ChallengeManager_recordServeOrder(ScriptObject* self, String* p_customerNam
             bool matched = false;
             if (month > 0 && tagCount > 0 && holidayMonth == month) {
                 for (uint32_t k = 0; k < tagCount && !matched; ++k) {
-                    const Atom theme = game::call(t, clothingData, "getClothingMatchingTheme",
+                    const Atom theme = game::call(t, clothingData,
+                        gamelib::members::ClothingData::getClothingMatchingTheme,
                         { p_clothingTags->getUintProperty(k), game::number(t, month) });
                     matched = m.num(theme) == month;
                 }
@@ -229,7 +239,8 @@ void ChallengeManager_recordServeOrder(ScriptObject* self, String* p_customerNam
         } else if (m.kindIs(b, "servecustomers")) {
             const std::vector<double> list = m.customerIndexes(game::get(t, b, "customers"), "all");
             if (Manager::holds(list, served)) {
-                ArrayObject* visits = progress_manager::listOf(game::get(t, m.user(), "customerVisits"));
+                ArrayObject* visits = progress_manager::listOf(
+                    game::get(t, m.user(), gamelib::members::UserData::customerVisits));
                 double seen = 0;
                 for (double index : list)
                     if (game::cellNumber(t, visits, index) > 0)
@@ -317,11 +328,12 @@ void ChallengeManager_recordUnlockTopping(ScriptObject* self, bool p_silent, Met
             continue;
         Atom toppings = game::get(t, b, "toppings");
         if (badgeparts::isText(toppings, "all"))
-            toppings = game::get(t, m.user(), "toppingIndexes");
+            toppings = game::get(t, m.user(), gamelib::members::UserData::toppingIndexes);
         ArrayObject* list = progress_manager::listOf(toppings);
         double owned = 0;
         for (uint32_t k = 0; list && k < list->getLength(); ++k)
-            if (m.truth(game::call(t, m.user(), "hasTopping", { list->getUintProperty(k) })))
+            if (m.truth(game::call(
+                    t, m.user(), gamelib::members::UserData::hasTopping, { list->getUintProperty(k) })))
                 ++owned;
         m.setTally(b, owned);
         if (owned >= game::lengthOf(list))
@@ -355,8 +367,10 @@ void ChallengeManager_recordEarningPrize(ScriptObject* self, MethodEnv*)
                 m.earn(i);
         } else if (m.kindIs(b, "multiprize")) {
             // Extra prizes in one game make up for none in another.
-            const double games = badgeparts::numberOf(t, m.user(), "numberOfMinigames");
-            const double perGame = std::floor(badgeparts::numberOf(t, b, "targetAmount") / games + 0.5);
+            const double games
+                = badgeparts::numberOf(t, m.user(), gamelib::members::UserData::numberOfMinigames);
+            const double perGame = std::floor(
+                badgeparts::numberOf(t, b, gamelib::members::Challenge::targetAmount) / games + 0.5);
             ArrayObject* prizes = progress_manager::listOf(game::get(t, m.user(), "minigamePrizes"));
             double sum = 0;
             for (uint32_t k = 0; prizes && k < prizes->getLength(); ++k)
@@ -599,8 +613,11 @@ bool ChallengeManager_shouldLockBadge(ScriptObject* self, double p_index, Method
     Toplevel* t = m.t;
     const Atom b = m.badgeAt(p_index);
     const Atom user = m.user();
-    ArrayObject* unlocked = progress_manager::listOf(game::get(t, user, "customersUnlocked"));
-    const auto lacks = [&](Atom topping) { return !m.truth(game::call(t, user, "hasTopping", { topping })); };
+    ArrayObject* unlocked
+        = progress_manager::listOf(game::get(t, user, gamelib::members::UserData::customersUnlocked));
+    const auto lacks = [&](Atom topping) {
+        return !m.truth(game::call(t, user, gamelib::members::UserData::hasTopping, { topping }));
+    };
     const auto notUnlocked
         = [&](Atom name) { return game::cellNumber(t, unlocked, m.customerIndex(name)) == 0; };
     bool locked = false;
@@ -614,9 +631,11 @@ bool ChallengeManager_shouldLockBadge(ScriptObject* self, double p_index, Method
         if (!atomIsNullOrUndefined(name)) {
             const double customer = m.customerIndex(name);
             const double special = m.num(
-                game::call(t, m.customers(), "getCustomerSecretSpecialIndex", { game::number(t, customer) }));
+                game::call(t, m.customers(), gamelib::members::CustomerData::getCustomerSecretSpecialIndex,
+                    { game::number(t, customer) }));
             if (special > -1)
-                locked = !m.truth(game::call(t, user, "hasSpecial", { game::number(t, special) }))
+                locked = !m.truth(game::call(
+                             t, user, gamelib::members::UserData::hasSpecial, { game::number(t, special) }))
                     || game::cellNumber(t, unlocked, customer) == 0;
         }
     } else if (m.kindIs(b, "extraingredients")) {
@@ -628,20 +647,21 @@ bool ChallengeManager_shouldLockBadge(ScriptObject* self, double p_index, Method
                 locked = lacks(toppings->getUintProperty(k));
         }
     }
-    const double reqMonth = badgeparts::numberOf(t, b, "reqMonth");
+    const double reqMonth = badgeparts::numberOf(t, b, gamelib::members::Challenge::reqMonth);
     if (reqMonth > 0) {
-        const double starter
-            = badgeparts::numberOf(t, game::definition(t, "verodIred.data.GameData"), "STARTER_MONTH");
+        const double starter = badgeparts::numberOf(
+            t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::STARTER_MONTH);
         double months = reqMonth - (starter - 1);
         if (months <= 1)
             months += 12;
-        if (m.num(game::call(t, user, "getRank")) < (months - 1) * 5 + 1)
+        if (m.num(game::call(t, user, gamelib::members::UserData::getRank)) < (months - 1) * 5 + 1)
             locked = true;
     }
-    const Atom reqCustomer = game::get(t, b, "reqCustomer");
+    const Atom reqCustomer = game::get(t, b, gamelib::members::Challenge::reqCustomer);
     if (!atomIsNullOrUndefined(reqCustomer) && notUnlocked(reqCustomer))
         locked = true;
-    if (ArrayObject* reqToppings = progress_manager::listOf(game::get(t, b, "reqToppings")))
+    if (ArrayObject* reqToppings
+        = progress_manager::listOf(game::get(t, b, gamelib::members::Challenge::reqToppings)))
         for (uint32_t k = 0; k < reqToppings->getLength() && !locked; ++k)
             locked = lacks(reqToppings->getUintProperty(k));
     return locked;

@@ -10,6 +10,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/progress/AlbumParts.h"
 #include "game/progress/BadgeParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/vm/core/String.h"
@@ -226,8 +227,9 @@ void CookbookPage_setupIngredientPage(ScriptObject* self, MovieClipObject* p_con
     title.put("text", i < 0 ? game::textAtom(t, "???") : album::elementAt(t, user["toppingNames"], i));
     p.kern(title);
     album::fitText(t, title.me, title["text"]);
-    const double month
-        = album::toNumber(t, album::callStatic(t, progress_cookpage::kFood, "getHolidayForItem", { tag }));
+    const double month = album::toNumber(t,
+        album::callStatic(
+            t, progress_cookpage::kFood, gamelib::members::FoodData::getHolidayForItem, { tag }));
     const Obj icon = clip.at("holiday");
     const Obj holidayText = clip.at("holiday_txt");
     if (month == 0 || month == 13 || std::isnan(month)) {
@@ -257,7 +259,8 @@ void CookbookPage_setupIngredientPage(ScriptObject* self, MovieClipObject* p_con
     kind.put("htmlText",
         game::join(t,
             { game::textAtom(t, "<font color=\"#676767\">Type: </font><font color=\"#BD5D5D\">"),
-                album::callStatic(t, progress_cookpage::kFood, "getIngredientTypeLabel", { tag }),
+                album::callStatic(
+                    t, progress_cookpage::kFood, gamelib::members::FoodData::getIngredientTypeLabel, { tag }),
                 game::textAtom(t, "</font>") })
             ->toAtom());
     p.kern(kind);
@@ -331,7 +334,7 @@ void CookbookPage_setupSpecialPage(ScriptObject* self, MovieClipObject* p_contai
         button.putBool("visible", false);
     } else {
         button.frame(2);
-        button.listen(p.pressType(), game::method(t, p.me, "clickSetSpecial"));
+        button.listen(p.pressType(), game::method(t, p.me, gamelib::members::CookbookPage::clickSetSpecial));
     }
     if (p.truth("isInPopup"))
         button.putBool("visible", false);
@@ -339,7 +342,7 @@ void CookbookPage_setupSpecialPage(ScriptObject* self, MovieClipObject* p_contai
     if (album::truth(t, user.call("hasBonus", { game::textAtom(t, "specialsign") })) && !p.screen().null()
         && !p.truth("isInPopup") && !inMenu) {
         toggle.frame(user.num("showSpecialSign") == 1 ? 1 : 2);
-        toggle.listen(p.pressType(), game::method(t, p.me, "clickSignToggle"));
+        toggle.listen(p.pressType(), game::method(t, p.me, gamelib::members::CookbookPage::clickSignToggle));
     } else {
         toggle.frame(1);
         toggle.putBool("visible", false);
@@ -443,7 +446,7 @@ void CookbookPage_clickSetSpecial(ScriptObject* self, EventObject*, MethodEnv*)
     const Obj button = p.clip().at("special_btn");
     button.frame(1);
     button.putBool("mouseEnabled", false);
-    button.unlisten(p.pressType(), game::method(t, p.me, "clickSetSpecial"));
+    button.unlisten(p.pressType(), game::method(t, p.me, gamelib::members::CookbookPage::clickSetSpecial));
     if (screen.null())
         return;
     screen.call("populateCookbookLinks", { kFalseAtom, kFalseAtom });
@@ -489,9 +492,12 @@ void CookbookPage_destroy(ScriptObject* self, MethodEnv*)
             p.put("logoBMP", kNullAtom);
         }
         if (progress_cookpage::hasChild(clip, "special_btn") && !p.module().null())
-            clip.at("special_btn").unlisten(p.pressType(), game::method(t, p.me, "clickSetSpecial"));
+            clip.at("special_btn")
+                .unlisten(
+                    p.pressType(), game::method(t, p.me, gamelib::members::CookbookPage::clickSetSpecial));
         if (progress_cookpage::hasChild(clip, "toggle") && !p.module().null())
-            clip.at("toggle").unlisten(p.pressType(), game::method(t, p.me, "clickSignToggle"));
+            clip.at("toggle").unlisten(
+                p.pressType(), game::method(t, p.me, gamelib::members::CookbookPage::clickSignToggle));
     } else {
         p.at("logoClip").detach();
         p.put("logoClip", kNullAtom);

@@ -9,6 +9,7 @@
 #include "game/progress/AlbumParts.h"
 #include "game/progress/BadgeParts.h"
 #include "game/screens/SectionHosting.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -414,7 +415,8 @@ void CookbookScreen_populateCookbookLinks(
                 value = t->core()->atomToString(index)->toAtom();
             } else {
                 const double month = album::toNumber(t,
-                    album::callStatic(t, "verodIred.data.FoodData", "getHolidayForItem", { entry["tag"] }));
+                    album::callStatic(t, "verodIred.data.FoodData",
+                        gamelib::members::FoodData::getHolidayForItem, { entry["tag"] }));
                 if (month > 0 && month < 13) {
                     holiday.frame(month);
                 } else {

@@ -12,6 +12,7 @@
 #include "game/progress/AlbumParts.h"
 #include "game/progress/BadgeParts.h"
 #include "game/screens/SectionHosting.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -251,7 +252,7 @@ Obj newFloat(const Parade& s, std::string_view key)
 {
     Toplevel* t = s.t;
     const Obj car(t,
-        album::callStatic(t, "quillane.api.utils.ClipUtility", "getNewMovieClip",
+        album::callStatic(t, "quillane.api.utils.ClipUtility", gamelib::members::ClipUtility::getNewMovieClip,
             { game::textAtom(t, "parade_car_" + std::string(key)), kFalseAtom, kFalseAtom }));
     car.put("scaleX", s["carScale"]);
     car.put("scaleY", s["carScale"]);
@@ -347,8 +348,9 @@ void ParadeScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Movi
         "paradeOrder", game::texts(t, std::span<const std::string_view>(progress_parade::kOrder))->toAtom());
     s.put("movingParts", progress_parade::newArray(t));
     s.put("movingPartsType", progress_parade::newArray(t));
-    if (badgeparts::present(t, p_params, "fromButton"))
-        s.putBool("fromButton", album::truth(t, game::get(t, p_params, "fromButton")));
+    if (badgeparts::present(t, p_params, gamelib::members::ParadeScreen::fromButton))
+        s.putBool("fromButton",
+            album::truth(t, game::get(t, p_params, gamelib::members::ParadeScreen::fromButton)));
     s.call("setupScreen");
 }
 

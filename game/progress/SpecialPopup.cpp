@@ -5,6 +5,7 @@
 #include "gen/game/SpecialPopup.h"
 #include "game/core/GameLog.h"
 #include "game/progress/AlbumParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
@@ -66,7 +67,7 @@ void SpecialPopup_setupScreen(ScriptObject* self, MovieClipObject* p_container, 
         game::construct(t, "verodIred.models.CookbookPage",
             { p.module().me, kNullAtom, tray.at("holder").me, p.module().at("userData")["currentSpecial"],
                 kNullAtom, kTrueAtom }));
-    clip.listen(p.pressType(), game::method(t, p.me, "clickClose"));
+    clip.listen(p.pressType(), game::method(t, p.me, gamelib::members::SpecialPopup::clickClose));
     clip.listen("enterFrame", game::method(t, p.me, "updateScreen"));
     album::playSound(t, p.module().me, "trayslide.wav");
 }
@@ -117,7 +118,7 @@ void SpecialPopup_destroy(ScriptObject* self, MethodEnv*)
     Toplevel* t = p.t;
     const Obj clip = p.clip();
     if (!clip.null() && !p.module().null()) {
-        clip.unlisten(p.pressType(), game::method(t, p.me, "clickClose"));
+        clip.unlisten(p.pressType(), game::method(t, p.me, gamelib::members::SpecialPopup::clickClose));
         clip.unlisten("enterFrame", game::method(t, p.me, "updateScreen"));
     }
     const Obj page = p.at("page");

@@ -8,6 +8,7 @@
 #include "game/progress/AlbumParts.h"
 #include "game/progress/BadgeParts.h"
 #include "game/screens/SectionHosting.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -49,7 +50,7 @@ std::string textOf(Toplevel* t, Atom value)
 
 Atom commas(Toplevel* t, Atom value)
 {
-    return album::callStatic(t, kStrings, "addCommasToNumber", { value });
+    return album::callStatic(t, kStrings, gamelib::members::StringUtility::addCommasToNumber, { value });
 }
 
 void hideStopped(const Obj& clip)
@@ -352,7 +353,7 @@ void StatScreen_clickChangeName(ScriptObject* self, MouseEventObject*, MethodEnv
     Toplevel* t = s.t;
     album::playSound(t, s.module().me, "buttonclick.wav");
     // Premade workers keep their names.
-    if (!badgeparts::textIs(t, s.user().me, "whichCharacter", "custom"))
+    if (!badgeparts::textIs(t, s.user().me, gamelib::members::UserData::whichCharacter, "custom"))
         return;
     if (!s.at("inputScreen").null()) {
         s.at("inputScreen").call("destroy");
@@ -373,7 +374,7 @@ void StatScreen_closeTextInput(ScriptObject* self, String* p_text, MethodEnv*)
         const std::string before = progress_stats::textOf(t, user["myName"]);
         user.put("myName", p_text->toAtom());
         const Obj field = s.child("nameholder").at("name_txt");
-        album::callStatic(t, progress_stats::kStrings, "resetTextSize",
+        album::callStatic(t, progress_stats::kStrings, gamelib::members::StringUtility::resetTextSize,
             { field.me, album::number(t, 14), album::number(t, 0) });
         field.put("text", p_text->toAtom());
         album::fitText(t, field.me, p_text->toAtom());

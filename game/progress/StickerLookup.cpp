@@ -6,6 +6,7 @@
 #include "game/progress/BadgeParts.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/ChallengeManager.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -37,7 +38,7 @@ Atom stickerOf(ScriptObject* self, String* sku)
     const Atom wanted = sku ? sku->toAtom() : kNullAtom;
     for (uint32_t i = 0; stickers && i < stickers->getLength(); ++i) {
         const Atom sticker = stickers->getUintProperty(i);
-        if (t->core()->equals(game::get(t, sticker, "sku"), wanted) == kTrueAtom)
+        if (t->core()->equals(game::get(t, sticker, gamelib::members::StickerData::sku), wanted) == kTrueAtom)
             return sticker;
     }
     return kNullAtom;
@@ -94,7 +95,7 @@ ArrayObject* ChallengeManager_getStickersForPage(ScriptObject* self, double p_pa
     for (uint32_t i = 0; stickers && i < stickers->getLength(); ++i) {
         const Atom sticker = stickers->getUintProperty(i);
         if (badgeparts::numberOf(t, sticker, "page") == p_page)
-            out->push(game::get(t, sticker, "sku"));
+            out->push(game::get(t, sticker, gamelib::members::StickerData::sku));
     }
     return out;
 }
@@ -105,7 +106,9 @@ double ChallengeManager_getChallengeIndexForSticker(ScriptObject* self, String* 
     ArrayObject* badges = progress_stickers::listField(self, "badges");
     const Atom wanted = p_sku ? p_sku->toAtom() : kNullAtom;
     for (uint32_t i = 0; badges && i < badges->getLength(); ++i)
-        if (t->core()->equals(game::get(t, badges->getUintProperty(i), "stickerSKU"), wanted) == kTrueAtom)
+        if (t->core()->equals(
+                game::get(t, badges->getUintProperty(i), gamelib::members::Challenge::stickerSKU), wanted)
+            == kTrueAtom)
             return i;
     return -1;
 }
@@ -126,15 +129,18 @@ bool ChallengeManager_hasNewStickerQuests(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom user = game::get(t, game::get(t, me, "gameObj"), "userData");
+    const Atom user = game::get(t, game::get(t, me, gamelib::members::ChallengeManager::gameObj), "userData");
     ArrayObject* badges = progress_stickers::listField(self, "badges");
     TvmCore* core = t->core();
     for (uint32_t i = 0; badges && i < badges->getLength(); ++i) {
         const Atom index = game::number(t, i);
-        if (!core->atomToBoolean(game::call(t, user, "hasBadge", { index }))
-            && core->atomToBoolean(game::call(t, me, "getBadgeIsQuest", { index }))
-            && !core->atomToBoolean(game::call(t, me, "shouldLockBadge", { index }))
-            && !core->atomToBoolean(game::call(t, user, "hasViewedBadge", { index })))
+        if (!core->atomToBoolean(game::call(t, user, gamelib::members::UserData::hasBadge, { index }))
+            && core->atomToBoolean(
+                game::call(t, me, gamelib::members::ChallengeManager::getBadgeIsQuest, { index }))
+            && !core->atomToBoolean(
+                game::call(t, me, gamelib::members::ChallengeManager::shouldLockBadge, { index }))
+            && !core->atomToBoolean(
+                game::call(t, user, gamelib::members::UserData::hasViewedBadge, { index })))
             return true;
     }
     return false;
@@ -148,10 +154,10 @@ void ChallengeManager_verifyStickers(ScriptObject* self, MethodEnv*)
     ArrayObject* badges = progress_stickers::listField(self, "badges");
     ArrayObject* leftover = arrayClassOf(t)->newArray();
     for (uint32_t i = 0; stickers && i < stickers->getLength(); ++i)
-        leftover->push(game::get(t, stickers->getUintProperty(i), "sku"));
+        leftover->push(game::get(t, stickers->getUintProperty(i), gamelib::members::StickerData::sku));
     for (uint32_t j = 0; badges && j < badges->getLength(); ++j) {
         const Atom badge = badges->getUintProperty(j);
-        const Atom sku = game::get(t, badge, "stickerSKU");
+        const Atom sku = game::get(t, badge, gamelib::members::Challenge::stickerSKU);
         if (atomIsNullOrUndefined(sku)) {
             game::logError(t,
                 game::join(t,
@@ -175,7 +181,7 @@ void ChallengeManager_resetAllTallies(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     ArrayObject* badges = progress_stickers::listField(self, "badges");
     for (uint32_t i = 0; badges && i < badges->getLength(); ++i)
-        game::call(t, badges->getUintProperty(i), "clearTally", { kTrueAtom });
+        game::call(t, badges->getUintProperty(i), gamelib::members::Challenge::clearTally, { kTrueAtom });
 }
 
 ArrayObject* ChallengeManager_getMedalProgressArray(ScriptObject* self, MethodEnv*)
@@ -199,7 +205,8 @@ void ChallengeManager_populateMedalProgress(ScriptObject* self, ArrayObject* p_p
     for (uint32_t i = 0; i < count; ++i) {
         const Atom entry = p_progress->getUintProperty(i);
         const double value = core->atomToBoolean(entry) ? core->atomToNumber(entry) : 0;
-        game::call(t, badges->getUintProperty(i), "setTally", { game::number(t, value) });
+        game::call(
+            t, badges->getUintProperty(i), gamelib::members::Challenge::setTally, { game::number(t, value) });
     }
 }
 
@@ -214,7 +221,7 @@ void ChallengeManager_showEarningBadge(ScriptObject* self, double p_index, Metho
                 game::textAtom(t, ". ADD TO QUEUE!") }));
     progress_stickers::listField(self, "badgeQueue")->push(game::number(t, p_index));
     progress_stickers::listField(self, "badgeQueueType")->push(game::textAtom(t, "badge"));
-    game::call(t, self->toAtom(), "checkForDisplayingBadges");
+    game::call(t, self->toAtom(), gamelib::members::ChallengeManager::checkForDisplayingBadges);
 }
 
 void ChallengeManager_showSpecialProgress(ScriptObject* self, double p_index, MethodEnv*)
@@ -223,7 +230,7 @@ void ChallengeManager_showSpecialProgress(ScriptObject* self, double p_index, Me
     game::logDebug(t, game::text(t, "SHOW PROGRESS ON TODAY'S SPECIAL"));
     progress_stickers::listField(self, "badgeQueue")->push(game::number(t, p_index));
     progress_stickers::listField(self, "badgeQueueType")->push(game::textAtom(t, "special"));
-    game::call(t, self->toAtom(), "checkForDisplayingBadges");
+    game::call(t, self->toAtom(), gamelib::members::ChallengeManager::checkForDisplayingBadges);
 }
 
 namespace progress_stickers {
@@ -254,47 +261,50 @@ void ChallengeManager_checkForDisplayingBadges(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     ArrayObject* queue = progress_stickers::listField(self, "badgeQueue");
     ArrayObject* kinds = progress_stickers::listField(self, "badgeQueueType");
-    if (core->atomToBoolean(game::get(t, me, "dropdownDisabled"))
-        || !atomIsNullOrUndefined(game::get(t, me, "badgeDropdown")) || !queue || queue->getLength() == 0)
+    if (core->atomToBoolean(game::get(t, me, gamelib::members::ChallengeManager::dropdownDisabled))
+        || !atomIsNullOrUndefined(game::get(t, me, gamelib::members::ChallengeManager::badgeDropdown))
+        || !queue || queue->getLength() == 0)
         return;
     const double index = core->atomToNumber(queue->getUintProperty(0));
     const Atom kind = kinds ? kinds->getUintProperty(0) : kUndefinedAtom;
-    const Atom module = game::get(t, me, "gameObj");
+    const Atom module = game::get(t, me, gamelib::members::ChallengeManager::gameObj);
     const Atom banner = game::construct(t, "badgeDropdownMC");
-    game::set(t, me, "badgeDropdown", banner);
+    game::set(t, me, gamelib::members::ChallengeManager::badgeDropdown, banner);
     game::set(t, banner, "mouseEnabled", kTrueAtom);
     game::set(t, banner, "mouseChildren", kFalseAtom);
     game::set(t, banner, "tabEnabled", kFalseAtom);
-    game::set(t, banner, "x", game::get(t, me, "dropdownX"));
+    game::set(t, banner, "x", game::get(t, me, gamelib::members::ChallengeManager::dropdownX));
     bool faced = true;
     if (badgeparts::isText(kind, "badge")) {
         const Atom panel = game::get(t, banner, "panel");
         game::set(t, game::get(t, banner, "special"), "visible", kFalseAtom);
         progress_stickers::setText(t, panel, "title_txt", game::textAtom(t, badgeparts::badgeNumber(index)));
         progress_stickers::setText(t, panel, "description_txt",
-            game::call(t, me, "getChallengeDescription", { game::number(t, index) }));
+            game::call(t, me, gamelib::members::ChallengeManager::getChallengeDescription,
+                { game::number(t, index) }));
         progress_stickers::guarded(t, "Error setting up sticker for dropdown: ", [&] {
-            const Atom held = game::get(t, me, "badgeDropdownSticker");
+            const Atom held = game::get(t, me, gamelib::members::ChallengeManager::badgeDropdownSticker);
             if (!atomIsNullOrUndefined(held)) {
                 const Atom parent = game::get(t, held, "parent");
                 if (!atomIsNullOrUndefined(parent))
                     game::call(t, parent, "removeChild", { held });
-                game::set(t, me, "badgeDropdownSticker", kNullAtom);
+                game::set(t, me, gamelib::members::ChallengeManager::badgeDropdownSticker, kNullAtom);
             }
             const Atom name = game::join(t,
                 { game::textAtom(t, "stix_"),
-                    game::call(t, me, "getStickerForChallenge", { game::number(t, index) }) })
+                    game::call(t, me, gamelib::members::ChallengeManager::getStickerForChallenge,
+                        { game::number(t, index) }) })
                                   ->toAtom();
             const Atom sticker = game::call(t, game::definition(t, "quillane.api.utils.ClipUtility"),
                 "getNewMovieClip", { name, kFalseAtom, kFalseAtom });
-            game::set(t, me, "badgeDropdownSticker", sticker);
+            game::set(t, me, gamelib::members::ChallengeManager::badgeDropdownSticker, sticker);
             game::set(t, sticker, "scaleX", game::number(t, 0.6));
             game::set(t, sticker, "scaleY", game::number(t, 0.6));
             game::set(t, sticker, "x", game::number(t, 29));
             game::set(t, sticker, "y", game::number(t, 25.5));
             game::set(t, game::get(t, sticker, "lines"), "visible", kFalseAtom);
             game::call(t, sticker, "gotoAndStop", { game::number(t, 1) });
-            if (!core->atomToBoolean(game::get(t, module, "isIOS"))) {
+            if (!core->atomToBoolean(game::get(t, module, gamelib::members::GameModule::isIOS))) {
                 const Atom matrix = game::construct(t, "vexa.geom.Matrix",
                     { game::number(t, 1.6), game::number(t, 0), game::number(t, 0), game::number(t, 1.6) });
                 game::set(t, sticker, "cacheAsBitmapMatrix", matrix);
@@ -305,25 +315,31 @@ void ChallengeManager_checkForDisplayingBadges(ScriptObject* self, MethodEnv*)
     } else if (badgeparts::isText(kind, "special")) {
         const Atom face = game::get(t, banner, "special");
         game::set(t, game::get(t, banner, "panel"), "visible", kFalseAtom);
-        const Atom special
-            = game::call(t, game::get(t, module, "gameData"), "getSpecial", { game::number(t, index) });
+        const Atom special = game::call(t, game::get(t, module, gamelib::members::GameModule::gameData),
+            gamelib::members::GameData::getSpecial, { game::number(t, index) });
         if (atomIsNullOrUndefined(special)) {
             game::logError(t, game::text(t, "Error with special dropdown."));
         } else {
             progress_stickers::setText(t, face, "title_txt", game::get(t, special, "title"));
-            progress_stickers::setText(t, face, "bonus_txt", game::call(t, special, "getBonusString"));
-            const double stars = core->atomToNumber(game::call(
-                t, game::get(t, module, "userData"), "getSpecialStars", { game::number(t, index) }));
+            progress_stickers::setText(
+                t, face, "bonus_txt", game::call(t, special, gamelib::members::SpecialItem::getBonusString));
+            const double stars = core->atomToNumber(
+                game::call(t, game::get(t, module, gamelib::members::GameModule::userData),
+                    gamelib::members::UserData::getSpecialStars, { game::number(t, index) }));
             for (int n = 1; n <= 5; ++n)
                 game::set(t, game::get(t, face, "star" + std::to_string(n)), "visible",
                     stars >= n ? kTrueAtom : kFalseAtom);
             progress_stickers::guarded(t, "Error adding special icon: ", [&] {
-                const Atom bitmapData = game::get(t, game::get(t, module, "customerManager"), "specialBMP");
-                const bool smooth = !core->atomToBoolean(game::get(t, module, "isSmallScreen"));
+                const Atom bitmapData
+                    = game::get(t, game::get(t, module, gamelib::members::GameModule::customerManager),
+                        gamelib::members::CustomerManager::specialBMP);
+                const bool smooth
+                    = !core->atomToBoolean(game::get(t, module, gamelib::members::GameModule::isSmallScreen));
                 const Atom logo = game::construct(t, "vexa.display.Bitmap",
                     { bitmapData, game::textAtom(t, "auto"), smooth ? kTrueAtom : kFalseAtom });
-                game::set(t, me, "badgeDropdownBitmap", logo);
-                const double scale = 0.3 * (1 / badgeparts::numberOf(t, module, "upscaleAmount"));
+                game::set(t, me, gamelib::members::ChallengeManager::badgeDropdownBitmap, logo);
+                const double scale = 0.3
+                    * (1 / badgeparts::numberOf(t, module, gamelib::members::GameModule::upscaleAmount));
                 game::set(t, logo, "scaleX", game::number(t, scale));
                 game::set(t, logo, "scaleY", game::number(t, scale));
                 game::set(t, logo, "x", game::number(t, 6));
@@ -335,43 +351,48 @@ void ChallengeManager_checkForDisplayingBadges(ScriptObject* self, MethodEnv*)
         faced = false;
     }
     if (faced)
-        game::call(
-            t, game::get(t, module, "soundManager"), "playSound", { game::textAtom(t, "getstar.wav") });
-    game::set(t, me, "dropdownOnScreenTimer", game::number(t, 0));
-    const double top = 0 - badgeparts::numberOf(t, me, "dropdownHeight");
-    game::set(t, me, "dropdownStartY", game::number(t, top));
+        game::call(t, game::get(t, module, gamelib::members::GameModule::soundManager),
+            gamelib::members::SoundManager::playSound, { game::textAtom(t, "getstar.wav") });
+    game::set(t, me, gamelib::members::ChallengeManager::dropdownOnScreenTimer, game::number(t, 0));
+    const double top = 0 - badgeparts::numberOf(t, me, gamelib::members::ChallengeManager::dropdownHeight);
+    game::set(t, me, gamelib::members::ChallengeManager::dropdownStartY, game::number(t, top));
     game::set(t, banner, "y", game::number(t, top));
-    game::call(t, game::get(t, module, "badgeOverlay"), "addChild", { banner });
+    game::call(t, game::get(t, module, gamelib::members::GameModule::badgeOverlay), "addChild", { banner });
     game::call(t, banner, "addEventListener",
-        { game::textAtom(t, "enterFrame"), progress_stickers::listener(t, me, "animateBadgeDropdown") });
+        { game::textAtom(t, "enterFrame"),
+            progress_stickers::listener(t, me, gamelib::members::ChallengeManager::animateBadgeDropdown) });
     game::call(t, banner, "addEventListener",
-        { game::textAtom(t, "mouseDown"), progress_stickers::listener(t, me, "clickBadgeDropdown") });
+        { game::textAtom(t, "mouseDown"),
+            progress_stickers::listener(t, me, gamelib::members::ChallengeManager::clickBadgeDropdown) });
 }
 
 void ChallengeManager_animateBadgeDropdown(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom banner = game::get(t, me, "badgeDropdown");
+    const Atom banner = game::get(t, me, gamelib::members::ChallengeManager::badgeDropdown);
     if (atomIsNullOrUndefined(banner))
         return;
-    const double timer = badgeparts::numberOf(t, me, "dropdownOnScreenTimer");
+    const double timer
+        = badgeparts::numberOf(t, me, gamelib::members::ChallengeManager::dropdownOnScreenTimer);
     const double y = badgeparts::numberOf(t, banner, "y");
-    const double top = badgeparts::numberOf(t, me, "dropdownStartY");
-    const double shown = top + badgeparts::numberOf(t, me, "dropdownHeight");
-    const double speed = badgeparts::numberOf(t, me, "dropdownSpeed");
+    const double top = badgeparts::numberOf(t, me, gamelib::members::ChallengeManager::dropdownStartY);
+    const double shown
+        = top + badgeparts::numberOf(t, me, gamelib::members::ChallengeManager::dropdownHeight);
+    const double speed = badgeparts::numberOf(t, me, gamelib::members::ChallengeManager::dropdownSpeed);
     if (timer == 0) {
         if (y < shown) {
             const double d = shown - y;
             game::set(t, banner, "y", game::number(t, y + d / speed));
             if (d >= -1 && d <= 1) {
                 game::set(t, banner, "y", game::number(t, shown));
-                game::set(t, me, "dropdownOnScreenTimer", game::number(t, 1));
+                game::set(
+                    t, me, gamelib::members::ChallengeManager::dropdownOnScreenTimer, game::number(t, 1));
             }
         }
         return;
     }
-    if (timer == badgeparts::numberOf(t, me, "dropdownOnScreenWait")) {
+    if (timer == badgeparts::numberOf(t, me, gamelib::members::ChallengeManager::dropdownOnScreenWait)) {
         if (!(y > top))
             return;
         const double d = top - y;
@@ -387,29 +408,34 @@ void ChallengeManager_animateBadgeDropdown(ScriptObject* self, EventObject*, Met
                 game::call(t, parent, "removeChild", { held });
             game::set(t, me, field, kNullAtom);
         };
-        const Atom logo = game::get(t, me, "badgeDropdownBitmap");
+        const Atom logo = game::get(t, me, gamelib::members::ChallengeManager::badgeDropdownBitmap);
         if (!atomIsNullOrUndefined(logo))
             game::set(t, logo, "bitmapData", kNullAtom);
         drop("badgeDropdownBitmap");
         drop("badgeDropdownSticker");
         game::call(t, banner, "removeEventListener",
-            { game::textAtom(t, "enterFrame"), progress_stickers::listener(t, me, "animateBadgeDropdown") });
+            { game::textAtom(t, "enterFrame"),
+                progress_stickers::listener(
+                    t, me, gamelib::members::ChallengeManager::animateBadgeDropdown) });
         game::call(t, banner, "removeEventListener",
-            { game::textAtom(t, "mouseDown"), progress_stickers::listener(t, me, "clickBadgeDropdown") });
+            { game::textAtom(t, "mouseDown"),
+                progress_stickers::listener(t, me, gamelib::members::ChallengeManager::clickBadgeDropdown) });
         drop("badgeDropdown");
-        game::call(t, game::get(t, me, "badgeQueue"), "shift");
-        game::call(t, game::get(t, me, "badgeQueueType"), "shift");
-        game::call(t, me, "checkForDisplayingBadges");
+        game::call(t, game::get(t, me, gamelib::members::ChallengeManager::badgeQueue), "shift");
+        game::call(t, game::get(t, me, gamelib::members::ChallengeManager::badgeQueueType), "shift");
+        game::call(t, me, gamelib::members::ChallengeManager::checkForDisplayingBadges);
         return;
     }
-    game::set(t, me, "dropdownOnScreenTimer", game::number(t, timer + 1));
+    game::set(t, me, gamelib::members::ChallengeManager::dropdownOnScreenTimer, game::number(t, timer + 1));
 }
 
 void ChallengeManager_clickBadgeDropdown(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    game::set(t, self->toAtom(), "dropdownOnScreenTimer",
-        game::number(t, badgeparts::numberOf(t, self->toAtom(), "dropdownOnScreenWait") - 1));
+    game::set(t, self->toAtom(), gamelib::members::ChallengeManager::dropdownOnScreenTimer,
+        game::number(t,
+            badgeparts::numberOf(t, self->toAtom(), gamelib::members::ChallengeManager::dropdownOnScreenWait)
+                - 1));
 }
 
 } // namespace tvmplus

@@ -5,6 +5,7 @@
 #include "game/core/GameLog.h"
 #include "game/progress/AlbumParts.h"
 #include "game/progress/BadgeParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -25,7 +26,10 @@ struct Page : Obj {
     {
     }
     Atom module() const { return (*this)["gameObj"]; }
-    Obj badges() const { return Obj(t, game::get(t, module(), "challengeManager")); }
+    Obj badges() const
+    {
+        return Obj(t, game::get(t, module(), gamelib::members::GameModule::challengeManager));
+    }
     Obj clip() const { return at("clip"); }
     Obj screen() const { return at("screen"); }
     Atom handler() const { return game::method(t, me, "clickSticker"); }
@@ -73,7 +77,7 @@ void StickerPage_setupPage(ScriptObject* self, MovieClipObject* p_holder, Method
     for (uint32_t i = 0; skus && i < skus->getLength(); ++i) {
         const Atom sku = skus->getUintProperty(i);
         const Obj sticker(t,
-            game::call(t, clips, "getNewMovieClip",
+            game::call(t, clips, gamelib::members::ClipUtility::getNewMovieClip,
                 { game::join(t, { game::textAtom(t, "stix_"), sku })->toAtom(), kTrueAtom, kFalseAtom }));
         sticker.at("lines").put("alpha", 0.0);
         sticker.put("x", badges.call("getStickerX", { sku }));

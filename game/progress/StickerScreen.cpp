@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/progress/AlbumParts.h"
 #include "game/progress/BadgeParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -38,7 +39,10 @@ struct Screen : Obj {
     Obj clip() const { return at("clip"); }
     Obj child(std::string_view name) const { return clip().at(name); }
     Obj user() const { return Obj(t, game::get(t, module(), "userData")); }
-    Obj badges() const { return Obj(t, game::get(t, module(), "challengeManager")); }
+    Obj badges() const
+    {
+        return Obj(t, game::get(t, module(), gamelib::members::GameModule::challengeManager));
+    }
     Obj api() const { return Obj(t, game::get(t, module(), "apiHelper")); }
     Atom handler(std::string_view name) const { return game::method(t, me, name); }
     double moduleNumber(std::string_view name) const

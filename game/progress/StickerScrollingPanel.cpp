@@ -5,6 +5,7 @@
 #include "game/core/GameLog.h"
 #include "game/progress/AlbumParts.h"
 #include "game/progress/BadgeParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
@@ -25,7 +26,10 @@ struct Panel : Obj {
     Obj clip() const { return at("clip"); }
     Obj part(std::string_view name) const { return clip().at(name); }
     Obj user() const { return Obj(t, game::get(t, module(), "userData")); }
-    Obj badges() const { return Obj(t, game::get(t, module(), "challengeManager")); }
+    Obj badges() const
+    {
+        return Obj(t, game::get(t, module(), gamelib::members::GameModule::challengeManager));
+    }
 };
 
 // The star's stop and play may fail on art without them; drawing goes on.
@@ -157,8 +161,11 @@ void StickerScrollingPanel_populateData(ScriptObject* self, MethodEnv*)
             progress_panel::quietly([&] { star.frame(1); });
             const Obj bg = star.at("bg");
             if (!bg.null())
-                progress_panel::quietly(
-                    [&] { bg.call(album::truth(t, game::get(t, p.module(), "isIOS")) ? "play" : "stop"); });
+                progress_panel::quietly([&] {
+                    bg.call(album::truth(t, game::get(t, p.module(), gamelib::members::GameModule::isIOS))
+                            ? "play"
+                            : "stop");
+                });
             p.putBool("isNew", true);
         } else {
             progress_panel::quietly([&] { star.frame(2); });

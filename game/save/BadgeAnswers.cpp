@@ -3,6 +3,7 @@
 // list of stickers, an upgrade's tag among the bonuses.
 #include "game/core/ScriptCalls.h"
 #include "gen/errors/ErrorIds.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -51,10 +52,12 @@ bool UserData_hasAllStickers(ScriptObject* self, ArrayObject* p_stickers, Method
     Toplevel* t = self->toplevel();
     if (!p_stickers)
         t->throwTypeError(errors::kError1009);
-    const Atom badges = game::get(t, game::get(t, self->toAtom(), "gameObj"), "challengeManager");
+    const Atom badges
+        = game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), "challengeManager");
     for (uint32_t i = 0; i < p_stickers->getLength(); ++i) {
         const Atom badge
-            = game::call(t, badges, "getChallengeIndexForSticker", { p_stickers->getUintProperty(i) });
+            = game::call(t, badges, gamelib::members::ChallengeManager::getChallengeIndexForSticker,
+                { p_stickers->getUintProperty(i) });
         if (!UserData_hasBadge(self, t->core()->atomToNumber(badge), env))
             return false;
     }

@@ -6,6 +6,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/StudioText.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -33,7 +34,8 @@ constexpr double kDaysPerTeam = 3;
 
 double starterMonth(Toplevel* t)
 {
-    return t->core()->atomToNumber(get(t, definition(t, "verodIred.data.GameData"), "STARTER_MONTH"));
+    return t->core()->atomToNumber(
+        get(t, definition(t, "verodIred.data.GameData"), gamelib::members::GameData::STARTER_MONTH));
 }
 
 double rankOf(ScriptObject* self, double rank)
@@ -91,8 +93,8 @@ String* UserData_getHolidayThemeThisMonth(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const double month = monthOf(self, -1);
     String* theme = text(t, "unknown");
-    const Atom catalogue = get(t, get(t, self->toAtom(), "gameObj"), "gameData");
-    ArrayObject* tags = listOf(get(t, catalogue, "themeTagsPerMonth"));
+    const Atom catalogue = get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "gameData");
+    ArrayObject* tags = listOf(get(t, catalogue, gamelib::members::GameData::themeTagsPerMonth));
     if (month < lengthOf(tags))
         theme = t->core()->atomToString(cellOf(t, tags, month));
     if (inStarterMonthOfFirstYear(self))
@@ -135,10 +137,11 @@ double UserData_getAwayTeam(ScriptObject* self, MethodEnv*)
         if (team != home)
             others[count++] = team;
     const Atom me = self->toAtom();
-    call(t, me, "setRandomSeed", { number(t, Access(self).currentDay()) });
-    call(t, me, "randomize", { kTrueAtom });
-    call(t, me, "randomize", { kTrueAtom });
-    const double u = t->core()->atomToNumber(call(t, me, "randomize", { kTrueAtom }));
+    call(t, me, gamelib::members::UserData::setRandomSeed, { number(t, Access(self).currentDay()) });
+    call(t, me, gamelib::members::UserData::randomize, { kTrueAtom });
+    call(t, me, gamelib::members::UserData::randomize, { kTrueAtom });
+    const double u
+        = t->core()->atomToNumber(call(t, me, gamelib::members::UserData::randomize, { kTrueAtom }));
     const double pick = std::floor(u * (kTeams - 1));
     // A draw is below 1, so the pick is in range; a day that is no number
     // draws NaN, which script reads as undefined.

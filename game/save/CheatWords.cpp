@@ -5,6 +5,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -58,17 +59,17 @@ std::string utf8Of(String* value)
 Atom moduleField(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    return game::get(t, game::get(t, self->toAtom(), "gameObj"), name);
+    return game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), name);
 }
 
 Atom catalogue(ScriptObject* self)
 {
-    return moduleField(self, "gameData");
+    return moduleField(self, gamelib::members::GameModule::gameData);
 }
 
 void unlockStep(ScriptObject* self, bool rankedUp)
 {
-    game::call(self->toplevel(), self->toAtom(), "unlockCustomerAndTopping",
+    game::call(self->toplevel(), self->toAtom(), gamelib::members::UserData::unlockCustomerAndTopping,
         { rankedUp ? kTrueAtom : kFalseAtom, kTrueAtom });
 }
 
@@ -114,7 +115,8 @@ double monthNumber(std::string text)
 
 void levelUp(ScriptObject* self, double rank)
 {
-    game::call(self->toplevel(), self->toAtom(), "cheatLevelUp", { game::number(self->toplevel(), rank) });
+    game::call(self->toplevel(), self->toAtom(), gamelib::members::UserData::cheatLevelUp,
+        { game::number(self->toplevel(), rank) });
 }
 
 void levelUpToNumber(ScriptObject* self, const std::string& s, std::string_view word)
@@ -144,7 +146,8 @@ void earnPrize(ScriptObject* self, Atom sku, double game, bool specialPrize)
 {
     Toplevel* t = self->toplevel();
     const Atom text = atomIsNullOrUndefined(sku) ? kNullAtom : t->core()->atomToString(sku)->toAtom();
-    const Atom furniture = game::call(t, catalogue(self), "getFurniFromTag", { text });
+    const Atom furniture
+        = game::call(t, catalogue(self), gamelib::members::GameData::getFurniFromTag, { text });
     const bool isFurniture = !atomIsNullOrUndefined(furniture);
     game::call(t, self->toAtom(), isFurniture ? "earnMinigameFurniture" : "earnMinigameClothing",
         { isFurniture && !specialPrize ? game::get(t, furniture, "tag") : text, game::number(t, game),
@@ -165,7 +168,7 @@ void minigamePrizes(ScriptObject* self)
 void specialPrizes(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    ArrayObject* specials = game::listOf(game::get(t, catalogue(self), "specials"));
+    ArrayObject* specials = game::listOf(game::get(t, catalogue(self), gamelib::members::GameData::specials));
     for (double i = 0, n = game::lengthOf(specials); i < n; ++i)
         earnPrize(self, game::get(t, game::cellOf(t, specials, i), "prizeSKU"), -1, true);
 }
@@ -193,7 +196,9 @@ void recipeSpecials(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     for (double i = 0, n = specialCount(self); i < n; ++i)
-        if (game::call(t, self->toAtom(), "hasAllSpecialToppings", { game::number(t, i) }) == kTrueAtom)
+        if (game::call(
+                t, self->toAtom(), gamelib::members::UserData::hasAllSpecialToppings, { game::number(t, i) })
+            == kTrueAtom)
             ownSpecial(self, i, i + 8, 4);
 }
 
@@ -201,12 +206,15 @@ void allBadges(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     Access slots(self);
-    const Atom badges = moduleField(self, "challengeManager");
-    for (double b = 0, n = game::lengthOf(game::listOf(game::get(t, badges, "badges"))); b < n; ++b) {
+    const Atom badges = moduleField(self, gamelib::members::GameModule::challengeManager);
+    for (double b = 0,
+                n
+         = game::lengthOf(game::listOf(game::get(t, badges, gamelib::members::ChallengeManager::badges)));
+         b < n; ++b) {
         setCell(self, slots.medalsEarned(), b, 1);
         setCell(self, slots.medalsViewed(), b, 1);
     }
-    game::set(t, badges, "dropdownDisabled", kTrueAtom);
+    game::set(t, badges, gamelib::members::ChallengeManager::dropdownDisabled, kTrueAtom);
 }
 
 void closers(ScriptObject* self)
@@ -267,7 +275,7 @@ void allFurniture(ScriptObject* self)
     Toplevel* t = self->toplevel();
     ArrayObject* furniture = game::listOf(game::get(t, catalogue(self), "furniItems"));
     for (double i = 0, n = game::lengthOf(furniture); i < n; ++i)
-        game::call(t, self->toAtom(), "purchaseFurniture",
+        game::call(t, self->toAtom(), gamelib::members::UserData::purchaseFurniture,
             { game::get(t, game::cellOf(t, furniture, i), "tag"), kTrueAtom });
 }
 
@@ -285,8 +293,8 @@ bool applyWord(ScriptObject* self, const std::string& typed)
     } else if (contains("plinkwater")) {
         const double month = monthNumber(afterWord(s, "plinkwater"));
         levelUp(self,
-            t->core()->atomToNumber(
-                game::call(t, self->toAtom(), "getMinRankForMonth", { game::number(t, month) })));
+            t->core()->atomToNumber(game::call(t, self->toAtom(),
+                gamelib::members::UserData::getMinRankForMonth, { game::number(t, month) })));
         money(self, kMoney);
     } else if (s == "frostlanterns") {
         levelUp(self, 80);
@@ -342,11 +350,13 @@ bool applyWord(ScriptObject* self, const std::string& typed)
 bool UserData_checkForCheats(ScriptObject* self, String* p_name, MethodEnv* env)
 {
     Toplevel* t = self->toplevel();
-    if (game::get(t, game::get(t, self->toAtom(), "gameObj"), "isCheatMode") != kTrueAtom)
+    if (game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), "isCheatMode")
+        != kTrueAtom)
         return false;
     const bool applied = save_cheats::applyWord(self, save_cheats::utf8Of(p_name));
     BodyScope s(env);
-    game::call(t, save_cheats::moduleField(self, "challengeManager"), "recordUnlockTopping", { kTrueAtom });
+    game::call(t, save_cheats::moduleField(self, gamelib::members::GameModule::challengeManager),
+        gamelib::members::ChallengeManager::recordUnlockTopping, { kTrueAtom });
     return applied;
 }
 
@@ -368,9 +378,10 @@ void UserData_cheatLevelUp(ScriptObject* self, double p_targetRank, double, Meth
     for (double k = 2; k <= target; ++k) {
         slots.setCurrentDay(k);
         slots.setMyRank(k);
-        slots.setLastRankLimit(t->core()->atomToNumber(game::call(t, self->toAtom(), "getLastRankLimit")));
+        slots.setLastRankLimit(t->core()->atomToNumber(
+            game::call(t, self->toAtom(), gamelib::members::UserData::getLastRankLimit)));
         slots.setTotalScore(slots.lastRankLimit() + 1);
-        game::call(t, self->toAtom(), "unlockCustomerAndTopping",
+        game::call(t, self->toAtom(), gamelib::members::UserData::unlockCustomerAndTopping,
             { kTrueAtom, k < target ? kTrueAtom : kFalseAtom });
     }
     save_cheats::replayDays(self, save_cheats::kDaysAfterReplay);

@@ -7,6 +7,7 @@
 #include "game/save/Purchases.h"
 #include "game/save/SaveCells.h"
 #include "gen/errors/ErrorIds.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -31,12 +32,12 @@ constexpr double kMonths = 12;
 Atom moduleField(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    return game::get(t, game::get(t, self->toAtom(), "gameObj"), name);
+    return game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), name);
 }
 
 Atom clothingCatalogue(ScriptObject* self)
 {
-    return moduleField(self, "clothingData");
+    return moduleField(self, gamelib::members::GameModule::clothingData);
 }
 
 Atom skuAtom(String* sku)
@@ -60,7 +61,8 @@ bool owns(ScriptObject* self, Atom sku)
 Atom itemOf(ScriptObject* self, Atom sku)
 {
     Toplevel* t = self->toplevel();
-    const Atom item = game::call(t, clothingCatalogue(self), "getItemFromSKU", { sku });
+    const Atom item
+        = game::call(t, clothingCatalogue(self), gamelib::members::ClothingData::getItemFromSKU, { sku });
     if (atomIsNullOrUndefined(item))
         t->throwTypeError(errors::kError1009);
     return item;
@@ -70,12 +72,13 @@ void markNew(ScriptObject* self, Atom item)
 {
     Toplevel* t = self->toplevel();
     Access(self).setHasNewClothing(true);
-    game::call(t, self->toAtom(), "addNewClothingFlag", { game::get(t, item, "type") });
+    game::call(
+        t, self->toAtom(), gamelib::members::UserData::addNewClothingFlag, { game::get(t, item, "type") });
 }
 
 void save(ScriptObject* self)
 {
-    game::call(self->toplevel(), self->toAtom(), "saveData", { kTrueAtom });
+    game::call(self->toplevel(), self->toAtom(), gamelib::members::UserData::saveData, { kTrueAtom });
 }
 
 // list[index modulo length], as the studio's array helper wraps round a
@@ -104,22 +107,24 @@ Atom remixCode(ScriptObject* self, Atom item, double month)
 {
     Toplevel* t = self->toplevel();
     const Atom catalogue = clothingCatalogue(self);
-    ArrayObject* palette
-        = game::listOf(game::call(t, catalogue, "getHolidayPalette", { game::number(t, month) }));
+    ArrayObject* palette = game::listOf(game::call(
+        t, catalogue, gamelib::members::ClothingData::getHolidayPalette, { game::number(t, month) }));
     double c[4];
     for (int k = 0; k < 4; ++k)
         c[k] = wrapped(t, palette, k);
-    c[0] = allowed(t, item, "limitColor1", c[0]);
-    c[1] = allowed(t, item, "limitColor2", c[1]);
-    c[2] = allowed(t, item, "limitColor3", c[2]);
-    c[3] = allowed(t, item, "limitDecalColor", c[3]);
-    const double match = t->core()->atomToNumber(game::get(t, item, "decalMatchColor"));
+    c[0] = allowed(t, item, gamelib::members::ClothingItem::limitColor1, c[0]);
+    c[1] = allowed(t, item, gamelib::members::ClothingItem::limitColor2, c[1]);
+    c[2] = allowed(t, item, gamelib::members::ClothingItem::limitColor3, c[2]);
+    c[3] = allowed(t, item, gamelib::members::ClothingItem::limitDecalColor, c[3]);
+    const double match
+        = t->core()->atomToNumber(game::get(t, item, gamelib::members::ClothingItem::decalMatchColor));
     double decal = match == 1 ? c[0] : match == 2 ? c[1] : match == 3 ? c[2] : c[3];
     const auto forcing = [&](int slot) {
-        return game::call(t, item, "isForcingColor", { game::number(t, slot) }) == kTrueAtom;
+        return game::call(t, item, gamelib::members::ClothingItem::isForcingColor, { game::number(t, slot) })
+            == kTrueAtom;
     };
     const auto forced = [&](int slot) {
-        return t->core()->atomToNumber(game::call(t, item, "getForceColor",
+        return t->core()->atomToNumber(game::call(t, item, gamelib::members::ClothingItem::getForceColor,
             { game::number(t, slot), game::number(t, c[0]), game::number(t, c[1]), game::number(t, c[2]) }));
     };
     if (forcing(2))
@@ -128,7 +133,7 @@ Atom remixCode(ScriptObject* self, Atom item, double month)
         c[2] = forced(3);
     if (forcing(4))
         decal = forced(4);
-    return game::call(t, catalogue, "generateTintCode",
+    return game::call(t, catalogue, gamelib::members::ClothingData::generateTintCode,
         { item, game::number(t, c[0]), game::number(t, c[1]), game::number(t, c[2]),
             game::number(t, decal) });
 }
@@ -153,8 +158,8 @@ bool UserData_purchaseClothing(ScriptObject* self, String* p_sku, bool p_skipSav
         return false;
     slots.clothingInventory()->push(sku);
     slots.setTotalTips(slots.totalTips() - price);
-    game::call(t, save_clothing::moduleField(self, "challengeManager"), "recordPurchase",
-        { game::textAtom(t, "clothing") });
+    game::call(t, save_clothing::moduleField(self, gamelib::members::GameModule::challengeManager),
+        gamelib::members::ChallengeManager::recordPurchase, { game::textAtom(t, "clothing") });
     save_clothing::markNew(self, item);
     if (!p_skipSave)
         save_clothing::save(self);
@@ -175,12 +180,12 @@ void UserData_earnMinigameClothing(
         slots.clothingInventory()->push(sku);
     else
         game::logDebug(t, game::text(t, "(Already owns it, don't add again.)"));
-    const Atom badges = save_clothing::moduleField(self, "challengeManager");
+    const Atom badges = save_clothing::moduleField(self, gamelib::members::GameModule::challengeManager);
     if (p_specialPrize) {
-        game::call(t, badges, "recordEarningSpecialPrize");
+        game::call(t, badges, gamelib::members::ChallengeManager::recordEarningSpecialPrize);
     } else if (p_game > -1) {
         game::countMinigamePrize(self, p_game);
-        game::call(t, badges, "recordEarningPrize");
+        game::call(t, badges, gamelib::members::ChallengeManager::recordEarningPrize);
     }
     save_clothing::markNew(self, item);
     if (!p_specialPrize)
@@ -200,11 +205,12 @@ String* UserData_adjustClothingIfAlreadyOwned(ScriptObject* self, String* p_sku,
             { game::textAtom(t, "YOU ALREADY OWN "), sku,
                 game::textAtom(t, " --- remix the colors for this prize.") }));
     const Atom catalogue = save_clothing::clothingCatalogue(self);
-    const Atom base = game::call(t, catalogue, "getBaseSKU", { sku });
+    const Atom base = game::call(t, catalogue, gamelib::members::ClothingData::getBaseSKU, { sku });
     if (t->core()->equals(base, sku) == kTrueAtom)
         return p_sku;
     const Atom item = save_clothing::itemOf(self, base);
-    const double month = t->core()->atomToNumber(game::call(t, self->toAtom(), "getMonth"));
+    const double month
+        = t->core()->atomToNumber(game::call(t, self->toAtom(), gamelib::members::UserData::getMonth));
     for (int i = 0; i < save_clothing::kRemixAttempts; ++i) {
         double m = month + i;
         if (m > save_clothing::kMonths)
@@ -242,8 +248,8 @@ void UserData_setWaiter(ScriptObject* self, String* p_name, String* p_kind, Arra
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    game::set(t, me, "waiterName", save_clothing::skuAtom(p_name));
-    game::set(t, me, "whichWaiter", save_clothing::skuAtom(p_kind));
+    game::set(t, me, gamelib::members::UserData::waiterName, save_clothing::skuAtom(p_name));
+    game::set(t, me, gamelib::members::UserData::whichWaiter, save_clothing::skuAtom(p_kind));
     save_clothing::Access slots(self);
     for (double i = 0, n = game::lengthOf(p_items); i < n; ++i) {
         const Atom sku = game::cellOf(t, p_items, i);

@@ -8,6 +8,7 @@
 #include "game/core/quillane/api/utils/StudioText.h"
 #include "game/save/RegistryLookups.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -66,7 +67,7 @@ double wearing(ScriptObject* self, double i)
 Atom badgeManager(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return get(t, get(t, self->toAtom(), "gameObj"), "challengeManager");
+    return get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "challengeManager");
 }
 
 // Regular customers only: the closers come at the indexes up to closers.
@@ -114,7 +115,8 @@ void UserData_earnCustomerSeal(ScriptObject* self, double p_customer, double p_s
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     setCell(t, Access(self).customerSeals(), p_customer, number(t, p_seal));
-    game::call(t, badgeManager(self), "recordCustomerSeal", { number(t, p_seal), textAtom(t, "") });
+    game::call(t, badgeManager(self), gamelib::members::ChallengeManager::recordCustomerSeal,
+        { number(t, p_seal), textAtom(t, "") });
 }
 
 bool UserData_alreadyEarnedCustomer(ScriptObject* self, double p_customer, MethodEnv*)
@@ -137,9 +139,10 @@ void UserData_unlockAlternateOutfit(ScriptObject* self, double p_customer, Metho
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     setCell(t, Access(self).customerSecondOutfits(), p_customer, intToAtom(1));
-    const Atom registry = get(t, get(t, self->toAtom(), "gameObj"), "customerData");
-    const Atom name = call(t, registry, "getCustomerName", { number(t, p_customer), kFalseAtom });
-    game::call(t, badgeManager(self), "recordCustomerOutfit", { name });
+    const Atom registry = get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "customerData");
+    const Atom name = call(
+        t, registry, gamelib::members::CustomerData::getCustomerName, { number(t, p_customer), kFalseAtom });
+    game::call(t, badgeManager(self), gamelib::members::ChallengeManager::recordCustomerOutfit, { name });
 }
 
 void UserData_setWearingOutfit(ScriptObject* self, double p_customer, double p_style, MethodEnv*)

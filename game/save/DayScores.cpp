@@ -5,6 +5,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/save/RankRules.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -33,7 +34,8 @@ double flooredShare(double total, double count)
 Atom badgeManager(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return game::get(t, game::get(t, self->toAtom(), "gameObj"), "challengeManager");
+    return game::get(
+        t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), "challengeManager");
 }
 
 Atom cents(ScriptObject* self, double amount, bool asMoneyText)
@@ -173,7 +175,8 @@ void UserData_earnBlueRibbon(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     save_days::Access slots(self);
     slots.setLastRibbon(slots.currentDay());
-    game::call(self->toplevel(), save_days::badgeManager(self), "recordRibbon");
+    game::call(
+        self->toplevel(), save_days::badgeManager(self), gamelib::members::ChallengeManager::recordRibbon);
 }
 
 // The unlock step sees the day just finished: the day advances after it.
@@ -189,21 +192,24 @@ double UserData_saveScores(ScriptObject* self, MethodEnv* env)
     slots.setTotalTicketsEarned(slots.totalTicketsEarned() + slots.todayTickets());
     slots.setTotalTickets(slots.totalTickets() + slots.todayTickets());
 
-    const double limit = t->core()->atomToNumber(game::call(t, me, "getNextRankLimit"));
+    const double limit
+        = t->core()->atomToNumber(game::call(t, me, gamelib::members::UserData::getNextRankLimit));
     const bool rankedUp = slots.totalScore() >= limit;
     if (rankedUp) {
         slots.setLastRankLimit(limit);
         slots.setMyRank(slots.myRank() + 1);
-        game::call(t, save_days::badgeManager(self), "recordRank", { game::number(t, slots.myRank()) });
+        game::call(t, save_days::badgeManager(self), gamelib::members::ChallengeManager::recordRank,
+            { game::number(t, slots.myRank()) });
     }
-    game::call(t, me, "unlockCustomerAndTopping", { rankedUp ? kTrueAtom : kFalseAtom, kFalseAtom });
+    game::call(t, me, gamelib::members::UserData::unlockCustomerAndTopping,
+        { rankedUp ? kTrueAtom : kFalseAtom, kFalseAtom });
 
-    game::call(t, me, "updateFurniFreshness");
+    game::call(t, me, gamelib::members::UserData::updateFurniFreshness);
     if (slots.couponCustomer() > -1 && slots.couponDay() <= slots.currentDay())
         slots.setCouponCustomer(-1);
     slots.setCurrentDay(slots.currentDay() + 1);
-    game::call(t, me, "clearScoresForToday");
-    game::call(t, me, "saveData", { kTrueAtom });
+    game::call(t, me, gamelib::members::UserData::clearScoresForToday);
+    game::call(t, me, gamelib::members::UserData::saveData, { kTrueAtom });
     return slots.myRank();
 }
 

@@ -7,6 +7,7 @@
 #include "game/core/quillane/api/utils/StudioText.h"
 #include "game/save/Purchases.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -33,7 +34,7 @@ constexpr size_t kThemeBins = 13;
 Atom moduleField(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    return game::get(t, game::get(t, self->toAtom(), "gameObj"), name);
+    return game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), name);
 }
 
 bool sameValue(Toplevel* t, Atom a, Atom b)
@@ -99,12 +100,12 @@ void addCopy(ScriptObject* self, Atom record)
 
 Atom badgeManager(ScriptObject* self)
 {
-    return moduleField(self, "challengeManager");
+    return moduleField(self, gamelib::members::GameModule::challengeManager);
 }
 
 void save(ScriptObject* self)
 {
-    game::call(self->toplevel(), self->toAtom(), "saveData", { kTrueAtom });
+    game::call(self->toplevel(), self->toAtom(), gamelib::members::UserData::saveData, { kTrueAtom });
 }
 
 // The one in use goes back to the free copies and the new one takes its
@@ -162,7 +163,7 @@ bool UserData_purchaseFurniture(ScriptObject* self, String* p_tag, bool p_skipSa
         return false;
     save_furniture::addCopy(self, record);
     slots.setTotalTips(slots.totalTips() - price);
-    game::call(t, save_furniture::badgeManager(self), "recordPurchase",
+    game::call(t, save_furniture::badgeManager(self), gamelib::members::ChallengeManager::recordPurchase,
         { game::purchaseKind(t, game::get(t, record, "type")) });
     slots.setHasNewFurni(true);
     if (!p_skipSave)
@@ -179,12 +180,14 @@ void UserData_earnMinigameFurniture(
     save_furniture::addCopy(self, game::catalogueRecord(self, "getFurniFromTag", p_tag));
     save_furniture::Access slots(self);
     if (p_specialPrize) {
-        game::call(self->toplevel(), save_furniture::badgeManager(self), "recordEarningSpecialPrize");
+        game::call(self->toplevel(), save_furniture::badgeManager(self),
+            gamelib::members::ChallengeManager::recordEarningSpecialPrize);
         slots.setHasNewFurni(true);
         return;
     }
     game::countMinigamePrize(self, p_game);
-    game::call(self->toplevel(), save_furniture::badgeManager(self), "recordEarningPrize");
+    game::call(self->toplevel(), save_furniture::badgeManager(self),
+        gamelib::members::ChallengeManager::recordEarningPrize);
     slots.setHasNewFurni(true);
     save_furniture::save(self);
 }
@@ -217,12 +220,13 @@ ArrayObject* UserData_getFurniAvailable(ScriptObject* self, String* p_type, Meth
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     save_furniture::Access slots(self);
-    game::set(t, me, "furniSorting", game::textAtom(t, "holiday"));
+    game::set(t, me, gamelib::members::UserData::furniSorting, game::textAtom(t, "holiday"));
     const Atom type = p_type ? p_type->toAtom() : kNullAtom;
     const bool surfaces
         = save_furniture::isText(t, type, "wallpaper") || save_furniture::isText(t, type, "flooring");
-    const Atom catalogue = save_furniture::moduleField(self, "gameData");
-    ArrayObject* themes = game::listOf(game::get(t, catalogue, "themeTagsPerMonth"));
+    const Atom catalogue = save_furniture::moduleField(self, gamelib::members::GameModule::gameData);
+    ArrayObject* themes
+        = game::listOf(game::get(t, catalogue, gamelib::members::GameData::themeTagsPerMonth));
     std::array<ArrayObject*, save_furniture::kThemeBins> bins {};
     for (ArrayObject*& bin : bins)
         bin = arrayClassOf(t)->newArray();
@@ -232,17 +236,17 @@ ArrayObject* UserData_getFurniAvailable(ScriptObject* self, String* p_type, Meth
         if (!(save_furniture::count(t, entry, save_furniture::kAvailable) > 0) && !surfaces)
             continue;
         const Atom tag = game::cellOf(t, entry, 0);
-        const Atom record
-            = game::call(t, catalogue, "getFurniFromTag", { t->core()->atomToString(tag)->toAtom() });
+        const Atom record = game::call(t, catalogue, gamelib::members::GameData::getFurniFromTag,
+            { t->core()->atomToString(tag)->toAtom() });
         if (atomIsNullOrUndefined(record)
             || !save_furniture::sameValue(t, game::get(t, record, "type"), type))
             continue;
         const double bin = game::positionOf(t, themes, game::get(t, record, "theme"));
         bins[bin > 0 && bin < double(save_furniture::kThemeBins) ? size_t(bin) : 0]->push(tag);
     }
-    double start = t->core()->atomToNumber(game::call(t, me, "getHolidayMonth"));
+    double start = t->core()->atomToNumber(game::call(t, me, gamelib::members::UserData::getHolidayMonth));
     if (start == 0) {
-        start = t->core()->atomToNumber(game::call(t, me, "getMonth")) + 1;
+        start = t->core()->atomToNumber(game::call(t, me, gamelib::members::UserData::getMonth)) + 1;
         if (start > 12)
             start = 1;
     }

@@ -7,6 +7,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/save/SaveCells.h"
 #include "gen/errors/ErrorIds.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -45,7 +46,7 @@ constexpr std::string_view kHolidaySlots[]
 Atom moduleField(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    return game::get(t, game::get(t, self->toAtom(), "gameObj"), name);
+    return game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), name);
 }
 
 Atom outfitOf(ScriptObject* self, bool forWaiter)
@@ -62,16 +63,17 @@ struct Palettes {
 
 double pieceScore(Toplevel* t, Atom catalogue, Atom sku, double h, Palettes& p)
 {
-    const Atom item = game::call(t, catalogue, "getItemFromSKU", { sku });
+    const Atom item = game::call(t, catalogue, gamelib::members::ClothingData::getItemFromSKU, { sku });
     if (atomIsNullOrUndefined(item))
         t->throwTypeError(errors::kError1009);
-    const bool tinting = game::call(t, item, "isTinting") == kTrueAtom;
+    const bool tinting = game::call(t, item, gamelib::members::ClothingItem::isTinting) == kTrueAtom;
     const double madeFor
         = t->core()->atomToNumber(game::get(t, item, tinting ? "tintHolidayBonus" : "holidayBonus"));
     const bool madeForHoliday = madeFor == h;
-    ArrayObject* colours = game::listOf(game::call(t, catalogue, "getAllColorsFromSKU", { sku }));
+    ArrayObject* colours = game::listOf(
+        game::call(t, catalogue, gamelib::members::ClothingData::getAllColorsFromSKU, { sku }));
     if (!tinting) {
-        ArrayObject* own = game::listOf(game::get(t, item, "limitColor1"));
+        ArrayObject* own = game::listOf(game::get(t, item, gamelib::members::ClothingItem::limitColor1));
         if (game::lengthOf(own) > 0)
             colours = own;
     }
@@ -80,7 +82,9 @@ double pieceScore(Toplevel* t, Atom catalogue, Atom sku, double h, Palettes& p)
     double valid = 0;
     for (double i = 0, n = game::lengthOf(colours); i < n; ++i) {
         const double c = game::cellNumber(t, colours, i);
-        if (c == kNoColour || game::call(t, item, "isMinorColor", { game::number(t, i + 1) }) == kTrueAtom)
+        if (c == kNoColour
+            || game::call(t, item, gamelib::members::ClothingItem::isMinorColor, { game::number(t, i + 1) })
+                == kTrueAtom)
             continue;
         if (c != kExcludedColour)
             ++valid;
@@ -112,13 +116,15 @@ double pieceScore(Toplevel* t, Atom catalogue, Atom sku, double h, Palettes& p)
 double UserData_getClothingHolidaySpirit(ScriptObject* self, bool p_forWaiter, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const double h = t->core()->atomToNumber(game::call(t, self->toAtom(), "getHolidayMonth"));
+    const double h
+        = t->core()->atomToNumber(game::call(t, self->toAtom(), gamelib::members::UserData::getHolidayMonth));
     if (!(h > 0))
         return 0;
-    const Atom catalogue = save_spirit::moduleField(self, "clothingData");
+    const Atom catalogue = save_spirit::moduleField(self, gamelib::members::GameModule::clothingData);
     save_spirit::Palettes p;
-    p.holiday = game::listOf(game::call(t, catalogue, "getHolidayPalette", { game::number(t, h) }));
-    p.neutral = game::listOf(game::get(t, catalogue, "neutralPalette"));
+    p.holiday = game::listOf(
+        game::call(t, catalogue, gamelib::members::ClothingData::getHolidayPalette, { game::number(t, h) }));
+    p.neutral = game::listOf(game::get(t, catalogue, gamelib::members::ClothingData::neutralPalette));
     p.worn.assign(size_t(game::lengthOf(p.holiday)), 0);
     const Atom outfit = save_spirit::outfitOf(self, p_forWaiter);
     double mainSum = 0, mainCount = 0;
@@ -153,12 +159,13 @@ double UserData_getClothingHolidaySpirit(ScriptObject* self, bool p_forWaiter, M
 double UserData_getHolidayClothingItemsWorn(ScriptObject* self, bool p_forWaiter, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom month = game::call(t, self->toAtom(), "getMonth");
-    const Atom catalogue = save_spirit::moduleField(self, "clothingData");
+    const Atom month = game::call(t, self->toAtom(), gamelib::members::UserData::getMonth);
+    const Atom catalogue = save_spirit::moduleField(self, gamelib::members::GameModule::clothingData);
     const Atom outfit = save_spirit::outfitOf(self, p_forWaiter);
     double worn = 0;
     for (const std::string_view slot : save_spirit::kHolidaySlots)
-        if (game::call(t, catalogue, "clothingHasHolidayBonus", { game::get(t, outfit, slot), month })
+        if (game::call(t, catalogue, gamelib::members::ClothingData::clothingHasHolidayBonus,
+                { game::get(t, outfit, slot), month })
             == kTrueAtom)
             ++worn;
     return worn;

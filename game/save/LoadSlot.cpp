@@ -11,6 +11,7 @@
 #include "game/save/SaveCells.h"
 #include "game/save/SlotFiles.h"
 #include "game/save/SlotKeys.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -374,17 +375,19 @@ void UserData_loadData(ScriptObject* self, double p_slot, MethodEnv* env)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Access slots(self);
-    const Atom badges = get(t, get(t, me, "gameObj"), "challengeManager");
+    const Atom badges = get(
+        t, get(t, me, gamelib::members::UserData::gameObj), gamelib::members::GameModule::challengeManager);
     // 1-2
     slots.setWhichSlot(p_slot);
     if (!atomIsNullOrUndefined(badges))
-        game::call(t, badges, "resetAllTallies");
-    set(t, me, "so", openSaveSlot(self, p_slot));
-    const Atom data = get(t, get(t, me, "so"), "data");
+        game::call(t, badges, gamelib::members::ChallengeManager::resetAllTallies);
+    set(t, me, gamelib::members::UserData::so, openSaveSlot(self, p_slot));
+    const Atom data = get(t, get(t, me, gamelib::members::UserData::so), "data");
     if (!t->core()->atomToBoolean(get(t, data, "rank"))) {
         // 3
         logError(t, text(t, "No Existing Slot even though it thought there was, Create New Slot"));
-        call(t, me, "createNewSlot", { number(t, p_slot), textAtom(t, "Nameless"), textAtom(t, "zorev") });
+        call(t, me, gamelib::members::UserData::createNewSlot,
+            { number(t, p_slot), textAtom(t, "Nameless"), textAtom(t, "zorev") });
     } else {
         // 4-7
         traceDebug(t, text(t, "Load from Existing Slot " + numberText(p_slot)));
@@ -394,9 +397,10 @@ void UserData_loadData(ScriptObject* self, double p_slot, MethodEnv* env)
     }
     // 8
     if (!atomIsNullOrUndefined(badges))
-        game::call(t, badges, "populateMedalProgress", { get(t, me, "medalProgress") });
-    call(t, me, "clearScoresForToday");
-    call(t, get(t, get(t, me, "gameObj"), "apiHelper"), "submitStats");
+        game::call(t, badges, gamelib::members::ChallengeManager::populateMedalProgress,
+            { get(t, me, gamelib::members::UserData::medalProgress) });
+    call(t, me, gamelib::members::UserData::clearScoresForToday);
+    call(t, get(t, get(t, me, gamelib::members::UserData::gameObj), "apiHelper"), "submitStats");
 }
 
 } // namespace tvmplus

@@ -6,6 +6,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/StudioText.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -34,7 +35,7 @@ constexpr double kDaysBeforeLoss = 3;
 Atom catalogue(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return game::get(t, game::get(t, self->toAtom(), "gameObj"), "gameData");
+    return game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), "gameData");
 }
 
 // The catalogue records of the lobby's pieces. A piece whose tag the
@@ -43,8 +44,8 @@ Atom catalogue(ScriptObject* self)
 void addRecord(ScriptObject* self, Atom tag, std::vector<Atom>& pieces)
 {
     Toplevel* t = self->toplevel();
-    const Atom found
-        = game::call(t, catalogue(self), "getFurniFromTag", { t->core()->atomToString(tag)->toAtom() });
+    const Atom found = game::call(t, catalogue(self), gamelib::members::GameData::getFurniFromTag,
+        { t->core()->atomToString(tag)->toAtom() });
     if (!atomIsNullOrUndefined(found))
         pieces.push_back(found);
 }
@@ -83,11 +84,12 @@ struct ThemeGroup {
 std::vector<ThemeGroup> themeGroups(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom holiday = game::call(t, self->toAtom(), "getHolidayThemeThisMonth");
+    const Atom holiday = game::call(t, self->toAtom(), gamelib::members::UserData::getHolidayThemeThisMonth);
     std::vector<ThemeGroup> groups;
     for (const Atom piece : lobbyRecords(self)) {
         const Atom theme = game::get(t, piece, "theme");
-        const double points = t->core()->atomToNumber(game::call(t, piece, "getMaxPoints", { holiday }));
+        const double points = t->core()->atomToNumber(
+            game::call(t, piece, gamelib::members::FurniData::getMaxPoints, { holiday }));
         auto group = groups.begin();
         while (group != groups.end() && t->core()->strictEquals(group->theme, theme) != kTrueAtom)
             ++group;
@@ -211,16 +213,17 @@ double UserData_getBonusWaitOffset(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     save_lobby::Access slots(self);
     const Atom catalogue = save_lobby::catalogue(self);
-    const Atom theme
-        = game::call(t, catalogue, "getHolidayTag", { game::call(t, self->toAtom(), "getHolidayMonth") });
+    const Atom theme = game::call(t, catalogue, gamelib::members::GameData::getHolidayTag,
+        { game::call(t, self->toAtom(), gamelib::members::UserData::getHolidayMonth) });
     double total = 0;
-    ArrayObject* shopItems = game::listOf(game::get(t, catalogue, "shopItems"));
+    ArrayObject* shopItems = game::listOf(game::get(t, catalogue, gamelib::members::GameData::shopItems));
     for (double i = 1; i <= slots.totalBonuses(); ++i)
         if (game::cellIs(t, slots.bonusUpgrades(), i, 1))
             total
                 += t->core()->atomToNumber(game::get(t, game::cellOf(t, shopItems, i - 1), "waitingOffset"));
     for (const Atom piece : save_lobby::placedRecords(self))
-        total += t->core()->atomToNumber(game::call(t, piece, "getWaitingOffset", { theme }));
+        total += t->core()->atomToNumber(
+            game::call(t, piece, gamelib::members::FurniData::getWaitingOffset, { theme }));
     game::traceDebug(t, game::text(t, "Get Bonus Wait Offset: " + game::numberText(total) + ". "));
     return total;
 }
@@ -229,7 +232,7 @@ double UserData_getBonusWaitOffset(ScriptObject* self, MethodEnv*)
 bool UserData_hasBonusFurniture(ScriptObject* self, String* p_scoreType, String* p_toppingType, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom key = game::call(t, self->toAtom(), "adjustBonusTagForCombos",
+    const Atom key = game::call(t, self->toAtom(), gamelib::members::UserData::adjustBonusTagForCombos,
         { p_toppingType ? p_toppingType->toAtom() : kNullAtom });
     const Atom scoreType = p_scoreType ? p_scoreType->toAtom() : kNullAtom;
     for (const Atom piece : save_lobby::placedRecords(self)) {

@@ -9,6 +9,7 @@
 #include "game/save/SaveCells.h"
 #include "game/save/SlotFiles.h"
 #include "game/save/SlotKeys.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -92,7 +93,7 @@ bool isBlankName(String* name)
 Atom moduleField(ScriptObject* self, std::string_view field)
 {
     Toplevel* t = self->toplevel();
-    return get(t, get(t, self->toAtom(), "gameObj"), field);
+    return get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), field);
 }
 
 Atom workerClass(Toplevel* t, std::string_view constant)
@@ -116,20 +117,21 @@ Atom furnitureEntry(Toplevel* t, std::string_view tag)
 Atom startingClothing(BodyScope& s, ScriptObject* self, const std::string& character)
 {
     Toplevel* t = self->toplevel();
-    const Atom worker = moduleField(self, "workerData");
-    const Atom clothing = moduleField(self, "clothingData");
+    const Atom worker = moduleField(self, gamelib::members::GameModule::workerData);
+    const Atom clothing = moduleField(self, gamelib::members::GameModule::clothingData);
     if (character == kPremadeMale) {
-        call(t, worker, "setupPremadeMale");
-        return call(t, clothing, "getSKUsForInventory",
+        call(t, worker, gamelib::members::WorkerData::setupPremadeMale);
+        return call(t, clothing, gamelib::members::ClothingData::getSKUsForInventory,
             { textAtom(t, kPremadeMale), workerClass(t, "GENDER_MALE"), kFalseAtom, kNullAtom });
     }
     if (character == kPremadeFemale) {
-        call(t, worker, "setupPremadeFemale");
-        return call(t, clothing, "getSKUsForInventory",
+        call(t, worker, gamelib::members::WorkerData::setupPremadeFemale);
+        return call(t, clothing, gamelib::members::ClothingData::getSKUsForInventory,
             { textAtom(t, kPremadeFemale), workerClass(t, "GENDER_FEMALE"), kFalseAtom, kNullAtom });
     }
-    return call(t, clothing, "getSKUsForInventory",
-        { textAtom(t, "custom"), get(t, worker, "gender"), kFalseAtom, get(t, worker, "accd") });
+    return call(t, clothing, gamelib::members::ClothingData::getSKUsForInventory,
+        { textAtom(t, "custom"), get(t, worker, "gender"), kFalseAtom,
+            get(t, worker, gamelib::members::WorkerData::accd) });
 }
 
 void writeNewSlot(ScriptObject* self, Atom data)
@@ -158,18 +160,18 @@ void UserData_createNewSlot(
     Access slots(self);
     const std::string character = utf8Of(p_character);
     // 1
-    const Atom badges = moduleField(self, "challengeManager");
+    const Atom badges = moduleField(self, gamelib::members::GameModule::challengeManager);
     if (!atomIsNullOrUndefined(badges))
-        game::call(t, badges, "resetAllTallies");
+        game::call(t, badges, gamelib::members::ChallengeManager::resetAllTallies);
     // 2
     String* name = p_name;
     if (isBlankName(name))
         name = text(t, character == kPremadeMale ? "Vidur Vediru" : "Zevivu");
-    // 3: the slot is opened here, not only when it is written, so that
+    // The slot is opened here, not only when it is written, so that
     // whatever saves before then (a code word's prizes) saves into it and
     // not into the slot open before.
     slots.setWhichSlot(p_slot);
-    set(t, me, "so", openSaveSlot(self, p_slot));
+    set(t, me, gamelib::members::UserData::so, openSaveSlot(self, p_slot));
     logDebug(t, text(t, "Create New Slot: " + numberText(p_slot)));
     // 4
     slots.setMyRank(1);
@@ -180,8 +182,8 @@ void UserData_createNewSlot(
     slots.setTotalTicketsEarned(0);
     slots.setCurrentDay(1);
     slots.setLastRankLimit(0);
-    set(t, me, "myName", name ? name->toAtom() : kNullAtom);
-    set(t, me, "whichCharacter", p_character ? p_character->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::UserData::myName, name ? name->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::UserData::whichCharacter, p_character ? p_character->toAtom() : kNullAtom);
     slots.setHasNewClothing(true);
     slots.setLastMonthSeen(0);
     slots.setLastWatchedAd(0);
@@ -189,11 +191,12 @@ void UserData_createNewSlot(
     slots.setCouponDay(0);
     slots.setNumCoupons(0);
     // 5
-    call(t, me, "setNewClothingFlags", { p_character ? p_character->toAtom() : kNullAtom, kFalseAtom });
+    call(t, me, gamelib::members::UserData::setNewClothingFlags,
+        { p_character ? p_character->toAtom() : kNullAtom, kFalseAtom });
     // 6
     slots.setDidCreateWaiter(false);
-    set(t, me, "whichWaiter", textAtom(t, "custom"));
-    set(t, me, "waiterName", textAtom(t, "Waiter"));
+    set(t, me, gamelib::members::UserData::whichWaiter, textAtom(t, "custom"));
+    set(t, me, gamelib::members::UserData::waiterName, textAtom(t, "Waiter"));
     slots.setHasNewFurni(false);
     slots.setHasContinuedGame(false);
     slots.setHasVisitedUpgradeShop(false);
@@ -215,7 +218,7 @@ void UserData_createNewSlot(
     slots.setMedalProgress(emptyList(t));
     slots.setMedalsViewed(emptyList(t));
     slots.setTrainingFlags(emptyList(t));
-    set(t, me, "furniSorting", textAtom(t, "newest"));
+    set(t, me, gamelib::members::UserData::furniSorting, textAtom(t, "newest"));
     slots.setLobbyTrim(slots.defaultLobbyTrim());
     slots.setLobbyTop(slots.defaultLobbyTop());
     slots.setMinigamesPlayed(numbers(t, kNewSlotMinigames));
@@ -230,23 +233,24 @@ void UserData_createNewSlot(
     ArrayObject* clothing = listOf(startingClothing(s, self, character));
     slots.setClothingInventory(clothing ? clothing : emptyList(t));
     // 10
-    call(t, moduleField(self, "waiterData"), "setupDefaults");
+    call(t, moduleField(self, gamelib::members::GameModule::waiterData),
+        gamelib::members::WorkerData::setupDefaults);
     // 11
     slots.furniInventory()->push(furnitureEntry(t, "wall1"));
     slots.furniInventory()->push(furnitureEntry(t, "floor1"));
     slots.setLobbyFlooring(1);
     slots.setLobbyWallpaper(1);
     // 12
-    call(t, me, "setupDefaultCustomerData");
-    call(t, me, "setupDefaultToppingData");
-    call(t, me, "setupDefaultSpecialData");
-    call(t, me, "checkForCheats", { name ? name->toAtom() : kNullAtom });
+    call(t, me, gamelib::members::UserData::setupDefaultCustomerData);
+    call(t, me, gamelib::members::UserData::setupDefaultToppingData);
+    call(t, me, gamelib::members::UserData::setupDefaultSpecialData);
+    call(t, me, gamelib::members::UserData::checkForCheats, { name ? name->toAtom() : kNullAtom });
     // 13
-    set(t, me, "so", openSaveSlot(self, p_slot));
-    writeNewSlot(self, get(t, get(t, me, "so"), "data"));
+    set(t, me, gamelib::members::UserData::so, openSaveSlot(self, p_slot));
+    writeNewSlot(self, get(t, get(t, me, gamelib::members::UserData::so), "data"));
     // 14
-    call(t, me, "flushSaveSlot");
-    call(t, me, "clearScoresForToday");
+    call(t, me, gamelib::members::UserData::flushSaveSlot);
+    call(t, me, gamelib::members::UserData::clearScoresForToday);
 }
 
 void UserData_setupDefaultSpecialData(ScriptObject* self, MethodEnv*)
@@ -259,7 +263,8 @@ void UserData_setupDefaultSpecialData(ScriptObject* self, MethodEnv*)
     slots.setSpecialsServed(lists[2]);
     slots.setSpecialFromCustomer(lists[3]);
     slots.setSpecialStars(lists[4]);
-    const double specials = lengthOf(listOf(get(t, moduleField(self, "gameData"), "specials")));
+    const double specials = lengthOf(listOf(get(
+        t, moduleField(self, gamelib::members::GameModule::gameData), gamelib::members::GameData::specials)));
     for (double i = 0; i < specials; ++i)
         for (ArrayObject* list : lists)
             list->push(intToAtom(0));
@@ -282,8 +287,9 @@ void UserData_setNewClothingFlags(ScriptObject* self, String* p_who, bool p_forW
     logDebug(t, text(t, "Set new clothing flags: " + (p_who ? who : std::string("null"))));
     if (!p_forWaiter)
         Access(self).setHasNewClothingTypes(emptyList(t));
-    const auto flag
-        = [&](std::string_view type) { call(t, me, "addNewClothingFlag", { textAtom(t, type) }); };
+    const auto flag = [&](std::string_view type) {
+        call(t, me, gamelib::members::UserData::addNewClothingFlag, { textAtom(t, type) });
+    };
     if (p_who && who == kPremadeMale) {
         for (std::string_view type : kMaleTypes)
             flag(type);
@@ -292,7 +298,7 @@ void UserData_setNewClothingFlags(ScriptObject* self, String* p_who, bool p_forW
             flag(type);
     } else {
         const Atom outfit = moduleField(self, p_forWaiter ? "waiterData" : "workerData");
-        const Atom face = get(t, outfit, "accd");
+        const Atom face = get(t, outfit, gamelib::members::WorkerData::accd);
         if (!atomIsNullOrUndefined(face) && t->core()->atomToBoolean(face))
             flag("accd");
     }

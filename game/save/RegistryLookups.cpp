@@ -1,5 +1,6 @@
 // game/save/RegistryLookups.cpp
 #include "game/save/RegistryLookups.h"
+#include "gen/game/GameMembers.h"
 
 #include "game/core/ScriptCalls.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -44,7 +45,8 @@ bool registryInPool(ScriptObject* record, double index)
     Toplevel* t = record->toplevel();
     if (!(index >= 0 && index < registryEntries(record)))
         return false;
-    return t->core()->atomToBoolean(call(t, registryOf(record), "getCustomerInPool", { number(t, index) }));
+    return t->core()->atomToBoolean(
+        call(t, registryOf(record), gamelib::members::CustomerData::getCustomerInPool, { number(t, index) }));
 }
 
 double registryEntries(ScriptObject* record)

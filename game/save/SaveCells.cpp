@@ -1,5 +1,6 @@
 // game/save/SaveCells.cpp
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/StudioText.h"
@@ -80,7 +81,8 @@ double positionOf(Toplevel* t, ArrayObject* list, std::string_view text)
 
 void traceDebug(Toplevel* t, String* message)
 {
-    call(t, definition(t, "quillane.api.utils.Tracer"), "debug", { message->toAtom() });
+    call(t, definition(t, "quillane.api.utils.Tracer"), gamelib::members::Tracer::debug,
+        { message->toAtom() });
 }
 
 } // namespace tvmplus::game

@@ -10,6 +10,7 @@
 #include "game/save/FlushOutcome.h"
 #include "game/save/SlotFiles.h"
 #include "game/save/SlotKeys.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -49,7 +50,7 @@ bool isText(Atom value, const char* text)
 Atom studioApi(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return get(t, get(t, get(t, self->toAtom(), "gameObj"), "apiHelper"), "api");
+    return get(t, get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "apiHelper"), "api");
 }
 
 void showNoSpaceBar(ScriptObject* self)
@@ -67,7 +68,9 @@ void hideBar(ScriptObject* self)
 Atom openSlot(ScriptObject* self, double slot)
 {
     Toplevel* t = self->toplevel();
-    const Atom name = join(t, { get(t, self->toAtom(), "saveSlotPrefix"), number(t, slot) })->toAtom();
+    const Atom name
+        = join(t, { get(t, self->toAtom(), gamelib::members::UserData::saveSlotPrefix), number(t, slot) })
+              ->toAtom();
     return call(
         t, definition(t, "vexa.net.SharedObject"), "getLocal", { name, textAtom(t, "/"), kFalseAtom });
 }
@@ -76,12 +79,12 @@ Atom openSlot(ScriptObject* self, double slot)
 Atom openSlotOrReopen(ScriptObject* self, std::string_view missingMessage)
 {
     Toplevel* t = self->toplevel();
-    const Atom so = get(t, self->toAtom(), "so");
+    const Atom so = get(t, self->toAtom(), gamelib::members::UserData::so);
     if (!atomIsNullOrUndefined(so))
         return so;
     logError(t, text(t, missingMessage));
-    set(t, self->toAtom(), "so", openSlot(self, Access(self).whichSlot()));
-    return get(t, self->toAtom(), "so");
+    set(t, self->toAtom(), gamelib::members::UserData::so, openSlot(self, Access(self).whichSlot()));
+    return get(t, self->toAtom(), gamelib::members::UserData::so);
 }
 
 void savePart(ScriptObject* self, std::span<const std::string_view> keys)
@@ -121,10 +124,11 @@ void takeFlushStatusCode(ScriptObject* self, Atom code)
         showNoSpaceBar(self);
         logInfo(t, text(t, "Denied Permission to Save, no progress will be saved!"));
     }
-    const Atom so = get(t, self->toAtom(), "so");
+    const Atom so = get(t, self->toAtom(), gamelib::members::UserData::so);
     if (!atomIsNullOrUndefined(so))
         call(t, so, "removeEventListener",
-            { textAtom(t, kNetStatus), method(t, self->toAtom(), "onFlushStatus"), kFalseAtom });
+            { textAtom(t, kNetStatus), method(t, self->toAtom(), gamelib::members::UserData::onFlushStatus),
+                kFalseAtom });
 }
 
 Atom openSaveSlot(ScriptObject* userData, double slot)
@@ -139,15 +143,16 @@ void UserData_saveData(ScriptObject* self, bool p_submitStats, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom so = openSlotOrReopen(self, "Saved data was missing for this save.  Generating a new one.");
     writeFullSave(self, get(t, so, "data"));
-    call(t, self->toAtom(), "flushSaveSlot");
+    call(t, self->toAtom(), gamelib::members::UserData::flushSaveSlot);
     if (p_submitStats)
-        call(t, get(t, get(t, self->toAtom(), "gameObj"), "apiHelper"), "submitStats");
+        call(t, get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "apiHelper"),
+            "submitStats");
 }
 
 void UserData_saveLobbyData(ScriptObject* self, MethodEnv*)
 {
     savePart(self, lobbyKeys());
-    call(self->toplevel(), self->toAtom(), "flushSaveSlot");
+    call(self->toplevel(), self->toAtom(), gamelib::members::UserData::flushSaveSlot);
 }
 
 void UserData_saveSpecialData(ScriptObject* self, MethodEnv*)
@@ -155,13 +160,13 @@ void UserData_saveSpecialData(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     savePart(self, specialKeys());
     logError(t, text(t, "-- SAVING SPECIAL DATA --"));
-    call(t, self->toAtom(), "flushSaveSlot");
+    call(t, self->toAtom(), gamelib::members::UserData::flushSaveSlot);
 }
 
 void UserData_saveCharacterData(ScriptObject* self, MethodEnv*)
 {
     savePart(self, characterKeys());
-    call(self->toplevel(), self->toAtom(), "flushSaveSlot");
+    call(self->toplevel(), self->toAtom(), gamelib::members::UserData::flushSaveSlot);
 }
 
 // The runtime answers "flushed" or raises (it never waits for the player's
@@ -176,7 +181,7 @@ void UserData_flushSaveSlot(ScriptObject* self, MethodEnv* env)
     bool flushed = false;
     // What the flush raises is caught here; flushed stays false.
     s.tryCatch([&] {
-        const Atom so = get(t, self->toAtom(), "so");
+        const Atom so = get(t, self->toAtom(), gamelib::members::UserData::so);
         if (atomIsNullOrUndefined(so)) {
             logError(t, text(t, "Trying to Flush/Save, but there's no save slot!"));
             noSlot = true;
@@ -198,9 +203,9 @@ void UserData_flushSaveSlot(ScriptObject* self, MethodEnv* env)
     if (isText(status, "pending")) {
         showNoSpaceBar(self);
         logInfo(t, text(t, "Asking the player to increase storage size..."));
-        call(t, get(t, self->toAtom(), "so"), "addEventListener",
-            { textAtom(t, kNetStatus), method(t, self->toAtom(), "onFlushStatus"), kFalseAtom, intToAtom(0),
-                kFalseAtom });
+        call(t, get(t, self->toAtom(), gamelib::members::UserData::so), "addEventListener",
+            { textAtom(t, kNetStatus), method(t, self->toAtom(), gamelib::members::UserData::onFlushStatus),
+                kFalseAtom, intToAtom(0), kFalseAtom });
     } else if (isText(status, "flushed")) {
         hideBar(self);
         logInfo(t, text(t, "Saved."));
@@ -242,12 +247,14 @@ Atom UserData_loadLabelsForSlot(ScriptObject* self, double p_slot, MethodEnv*)
     set(t, labels, "tips", get(t, data, "tips"));
     const Atom rank = get(t, data, "rank");
     set(t, labels, "rank", rank);
-    set(t, labels, "title", call(t, self->toAtom(), "getRankTitle", { number(t, core->atomToNumber(rank)) }));
+    set(t, labels, "title",
+        call(t, self->toAtom(), gamelib::members::UserData::getRankTitle,
+            { number(t, core->atomToNumber(rank)) }));
     set(t, labels, "day", get(t, data, "day"));
     // A slot with a rank always holds both lists; one that lacks them
     // shows none rather than failing the slot screen.
     set(t, labels, "gold", copiedList(t, get(t, data, "seals")));
-    set(t, labels, "stickers", copiedList(t, get(t, data, "medalsEarned")));
+    set(t, labels, "stickers", copiedList(t, get(t, data, gamelib::members::UserData::medalsEarned)));
     return labels;
 }
 

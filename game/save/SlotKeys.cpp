@@ -1,5 +1,6 @@
 // game/save/SlotKeys.cpp
 #include "game/save/SlotKeys.h"
+#include "gen/game/GameMembers.h"
 
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/ArrayCopies.h"
@@ -141,11 +142,13 @@ Atom slotValue(ScriptObject* userData, const SlotKey& key)
     Toplevel* t = userData->toplevel();
     switch (key.value) {
     case Worker:
-        return call(t, moduleMember(t, userData, "workerData"), "getDataToSave");
+        return call(t, moduleMember(t, userData, "workerData"), gamelib::members::WorkerData::getDataToSave);
     case Waiter:
-        return call(t, moduleMember(t, userData, "waiterData"), "getDataToSave");
+        return call(t, moduleMember(t, userData, gamelib::members::GameModule::waiterData),
+            gamelib::members::WorkerData::getDataToSave);
     case MedalProgress:
-        return call(t, moduleMember(t, userData, "challengeManager"), "getMedalProgressArray");
+        return call(t, moduleMember(t, userData, gamelib::members::GameModule::challengeManager),
+            gamelib::members::ChallengeManager::getMedalProgressArray);
     case Field:
         return get(t, userData->toAtom(), key.field);
     case Copy:

@@ -5,6 +5,7 @@
 // when it reads one of the other four lists.
 #include "game/core/ScriptCalls.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -30,7 +31,7 @@ bool inRange(ScriptObject* self, double special)
 Atom moduleField(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    return game::get(t, game::get(t, self->toAtom(), "gameObj"), name);
+    return game::get(t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), name);
 }
 
 double rangedCount(ScriptObject* self, ArrayObject* list, double special)
@@ -70,7 +71,8 @@ bool isBlank(Toplevel* t, Atom element)
 bool unlocked(ScriptObject* self, Atom tag)
 {
     Toplevel* t = self->toplevel();
-    return game::call(t, self->toAtom(), "hasTopping", { t->core()->atomToString(tag)->toAtom() })
+    return game::call(t, self->toAtom(), gamelib::members::UserData::hasTopping,
+               { t->core()->atomToString(tag)->toAtom() })
         == kTrueAtom;
 }
 
@@ -85,7 +87,8 @@ void UserData_earnSpecial(ScriptObject* self, double p_special, double p_custome
     save_specials::Access slots(self);
     game::setCell(t, slots.specialsOwned(), p_special, intToAtom(1));
     game::setCell(t, slots.specialFromCustomer(), p_special, game::number(t, p_customer));
-    game::call(t, save_specials::moduleField(self, "challengeManager"), "recordEarningSpecialRecipe");
+    game::call(t, save_specials::moduleField(self, gamelib::members::GameModule::challengeManager),
+        gamelib::members::ChallengeManager::recordEarningSpecialRecipe);
 }
 
 bool UserData_hasSpecial(ScriptObject* self, double p_special, MethodEnv*)
@@ -149,8 +152,9 @@ String* UserData_getSpecialCustomerName(ScriptObject* self, double p_special, Me
     if (!save_specials::inRange(self, p_special))
         return game::text(t, "???");
     const double giver = game::cellNumber(t, save_specials::Access(self).specialFromCustomer(), p_special);
-    const Atom name = game::call(t, save_specials::moduleField(self, "customerData"), "getCustomerName",
-        { game::number(t, giver), kFalseAtom });
+    const Atom name
+        = game::call(t, save_specials::moduleField(self, gamelib::members::GameModule::customerData),
+            gamelib::members::CustomerData::getCustomerName, { game::number(t, giver), kFalseAtom });
     return atomIsNullOrUndefined(name) ? nullptr : t->core()->atomToString(name);
 }
 
@@ -158,8 +162,9 @@ String* UserData_getSpecialCustomerName(ScriptObject* self, double p_special, Me
 bool UserData_hasAllSpecialToppings(ScriptObject* self, double p_special, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom recipe = game::call(
-        t, save_specials::moduleField(self, "gameData"), "getSpecial", { game::number(t, p_special) });
+    const Atom recipe
+        = game::call(t, save_specials::moduleField(self, gamelib::members::GameModule::gameData),
+            "getSpecial", { game::number(t, p_special) });
     if (atomIsNullOrUndefined(recipe))
         return false;
     ArrayObject* ingredients = game::listOf(game::get(t, recipe, "ingredients"));
@@ -194,7 +199,9 @@ void UserData_earnBadge(
         game::setCell(t, slots.medalsViewed(), p_badge, intToAtom(1));
         slots.setTotalTips(slots.totalTips() + p_tips);
         slots.setTotalTickets(slots.totalTickets() + p_tickets);
-        const Atom api = game::get(t, save_specials::moduleField(self, "apiHelper"), "api");
+        const Atom api
+            = game::get(t, save_specials::moduleField(self, gamelib::members::GameModule::apiHelper),
+                gamelib::members::APIHelper::api);
         game::call(t, api, "broadcastEvent", { game::textAtom(t, "earnedSticker") });
     });
 }

@@ -9,6 +9,7 @@
 #include "game/core/quillane/api/utils/StudioText.h"
 #include "game/save/RegistryLookups.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -50,13 +51,13 @@ bool isType(Toplevel* t, Atom entry, std::string_view type)
 Atom catalogue(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return get(t, get(t, self->toAtom(), "gameObj"), "gameData");
+    return get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "gameData");
 }
 
 Atom challengeManager(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return get(t, get(t, self->toAtom(), "gameObj"), "challengeManager");
+    return get(t, get(t, self->toAtom(), gamelib::members::UserData::gameObj), "challengeManager");
 }
 
 // The entries of a list or vector of unlock records, as script walks one.
@@ -133,8 +134,8 @@ void fillerStep(ScriptObject* self, bool markMet)
 {
     Toplevel* t = self->toplevel();
     Access slots(self);
-    const Atom fillers
-        = call(t, catalogue(self), "getUnlocksAtRank", { number(t, slots.myRank()), kTrueAtom });
+    const Atom fillers = call(t, catalogue(self), gamelib::members::GameData::getUnlocksAtRank,
+        { number(t, slots.myRank()), kTrueAtom });
     logInfo(t, text(t, "Possible Fillers: " + numberText(lengthOfList(t, fillers))));
     bool unlocked = false;
     forEachEntry(t, fillers, [&](Atom entry) {
@@ -182,7 +183,7 @@ void fillerToppings(ScriptObject* self, bool rankedUp, bool markMet)
         = "Possible Filler Toppings at Rank " + numberText(slots.myRank()) + " (" + numberText(z) + "): ";
     const auto window = [&](Atom entry) {
         return numberText(t->core()->atomToNumber(get(t, entry, "rank"))) + " - "
-            + numberText(t->core()->atomToNumber(get(t, entry, "maxRank")));
+            + numberText(t->core()->atomToNumber(get(t, entry, gamelib::members::UnlockData::maxRank)));
     };
     forEachEntry(t, candidates,
         [&](Atom entry) { possible += textOf(t, get(t, entry, "tag")) + " (" + window(entry) + "), "; });
@@ -197,7 +198,7 @@ void fillerToppings(ScriptObject* self, bool rankedUp, bool markMet)
         }
         if (!cellIs(t, slots.toppingsUnlocked(), i, 0))
             return;
-        if (taken && t->core()->atomToNumber(get(t, entry, "maxRank")) != z)
+        if (taken && t->core()->atomToNumber(get(t, entry, gamelib::members::UnlockData::maxRank)) != z)
             return;
         setCell(t, slots.toppingsUnlocked(), i, intToAtom(1));
         if (markMet)
@@ -221,7 +222,7 @@ void UserData_setupDefaultToppingData(ScriptObject* self, MethodEnv* env)
     Access slots(self);
     slots.setToppingsUnlocked(newList(t));
     slots.setToppingsRevealed(newList(t));
-    forEachEntry(t, get(t, catalogue(self), "unlockArray"), [&](Atom entry) {
+    forEachEntry(t, get(t, catalogue(self), gamelib::members::GameData::unlockArray), [&](Atom entry) {
         const bool topping = isType(t, entry, "topping");
         if (!topping && !isType(t, entry, "toppingfiller"))
             return;
@@ -237,7 +238,7 @@ void UserData_setupDefaultToppingData(ScriptObject* self, MethodEnv* env)
     });
     const Atom badges = challengeManager(self);
     if (!atomIsNullOrUndefined(badges))
-        game::call(t, badges, "recordUnlockTopping", { kTrueAtom });
+        game::call(t, badges, gamelib::members::ChallengeManager::recordUnlockTopping, { kTrueAtom });
     for (uint32_t n = uint32_t(lengthOf(slots.trainingFlagNames())); n > 0; --n)
         slots.trainingFlags()->push(intToAtom(0));
 }
@@ -254,7 +255,7 @@ void UserData_setupDefaultCustomerData(ScriptObject* self, MethodEnv*)
         list->push(intToAtom(0));
         (slots.*store)(list);
     }
-    forEachEntry(t, get(t, catalogue(self), "unlockArray"), [&](Atom entry) {
+    forEachEntry(t, get(t, catalogue(self), gamelib::members::GameData::unlockArray), [&](Atom entry) {
         const bool customer = isType(t, entry, "customer");
         if (!customer && !isType(t, entry, "filler"))
             return;
@@ -280,8 +281,8 @@ void UserData_unlockCustomerAndTopping(
     Toplevel* t = self->toplevel();
     Access slots(self);
     if (p_reachedNewRank) {
-        const Atom unlocks
-            = call(t, catalogue(self), "getUnlocksAtRank", { number(t, slots.myRank()), kFalseAtom });
+        const Atom unlocks = call(t, catalogue(self), gamelib::members::GameData::getUnlocksAtRank,
+            { number(t, slots.myRank()), kFalseAtom });
         const double count = lengthOfList(t, unlocks);
         logInfo(t, text(t, "Unlocks at Rank " + numberText(slots.myRank()) + ": " + numberText(count)));
         if (count == 0)
@@ -289,7 +290,8 @@ void UserData_unlockCustomerAndTopping(
         else
             regularStep(self, unlocks, p_markAsMet);
     } else if (slots.currentDay() == 1) {
-        const Atom unlocks = call(t, catalogue(self), "getUnlocksAtRank", { intToAtom(1), kFalseAtom });
+        const Atom unlocks = call(
+            t, catalogue(self), gamelib::members::GameData::getUnlocksAtRank, { intToAtom(1), kFalseAtom });
         logInfo(t, text(t, "Unlocks at Day Two: " + numberText(lengthOfList(t, unlocks))));
         regularStep(self, unlocks, p_markAsMet);
     } else {

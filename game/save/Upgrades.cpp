@@ -7,6 +7,7 @@
 #include "game/save/Purchases.h"
 #include "game/save/SaveCells.h"
 #include "gen/errors/ErrorIds.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -25,12 +26,13 @@ using Access = gamelib::UserDataSlotsAccess<>;
 Atom badgeManager(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return game::get(t, game::get(t, self->toAtom(), "gameObj"), "challengeManager");
+    return game::get(
+        t, game::get(t, self->toAtom(), gamelib::members::UserData::gameObj), "challengeManager");
 }
 
 void save(ScriptObject* self)
 {
-    game::call(self->toplevel(), self->toAtom(), "saveData", { kTrueAtom });
+    game::call(self->toplevel(), self->toAtom(), gamelib::members::UserData::saveData, { kTrueAtom });
 }
 
 void addToCell(Toplevel* t, ArrayObject* list, double index)
@@ -77,8 +79,10 @@ bool UserData_purchaseBonus(ScriptObject* self, String* p_tag, bool p_skipSave, 
         slots.bonusUpgrades()->push(tag);
     slots.setTotalTips(slots.totalTips() - price);
     const Atom badges = save_upgrades::badgeManager(self);
-    game::call(t, badges, "recordUpgrade", { game::get(t, upgrade, "tag") });
-    game::call(t, badges, "recordPurchase", { game::textAtom(t, "upgrade") });
+    game::call(
+        t, badges, gamelib::members::ChallengeManager::recordUpgrade, { game::get(t, upgrade, "tag") });
+    game::call(
+        t, badges, gamelib::members::ChallengeManager::recordPurchase, { game::textAtom(t, "upgrade") });
     if (p_tag->equalsLatin1("coupon"))
         slots.setNumCoupons(slots.numCoupons() + 1);
     if (!p_skipSave)
@@ -124,7 +128,8 @@ void UserData_recordMinigamePlayed(ScriptObject* self, double p_game, MethodEnv*
         return;
     Toplevel* t = self->toplevel();
     save_upgrades::addToCell(t, save_upgrades::Access(self).minigamesPlayed(), p_game);
-    game::call(t, save_upgrades::badgeManager(self), "recordPlayingMinigame");
+    game::call(
+        t, save_upgrades::badgeManager(self), gamelib::members::ChallengeManager::recordPlayingMinigame);
 }
 
 // The badge tracker calls this after each badge; the slot is saved by what

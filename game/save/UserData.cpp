@@ -4,6 +4,7 @@
 // constant initial value is declared with it (game/save/decl/UserData.decl).
 #include "gen/game/UserData.h"
 #include "game/core/ScriptCalls.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
@@ -87,7 +88,7 @@ void UserData_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEn
     slots.setTrainingFlagNames(texts(t, kTrainingFlagNames));
     slots.setRankTitles(texts(t, kRankTitles));
     slots.setGameObj(p_gameObj);
-    call(t, self->toAtom(), "setupToppingIndexes");
+    call(t, self->toAtom(), gamelib::members::UserData::setupToppingIndexes);
 }
 
 // The topping index of a tag is its position among the unlock list's
@@ -101,10 +102,13 @@ void UserData_setupToppingIndexes(ScriptObject* self, MethodEnv*)
     ArrayObject* titles = arrayClassOf(t)->newArray();
     slots.setToppingNames(titles);
     const Atom game = slots.gameObj() ? slots.gameObj()->toAtom() : kNullAtom;
-    const Atom catalogue = atomIsNull(game) ? kNullAtom : get(t, game, "gameData");
+    const Atom catalogue
+        = atomIsNull(game) ? kNullAtom : get(t, game, gamelib::members::GameModule::gameData);
     // A catalogue without its unlock list unlocks nothing: no topping has
     // an index yet.
-    const Atom list = atomIsNullOrUndefined(catalogue) ? kNullAtom : get(t, catalogue, "unlockArray");
+    const Atom list = atomIsNullOrUndefined(catalogue)
+        ? kNullAtom
+        : get(t, catalogue, gamelib::members::GameData::unlockArray);
     auto* entries = dynamic_cast<ArrayObject*>(objectOf(list));
     if (!entries)
         return;

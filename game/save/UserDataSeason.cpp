@@ -2,6 +2,7 @@
 // the stations ask: the ribbon period and the placed furniture (the calendar
 // is the customer records').
 #include "game/core/ScriptCalls.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UserData.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -31,7 +32,7 @@ bool UserData_hasRibbon(ScriptObject* self, MethodEnv*)
 bool UserData_isFurniInLobby(ScriptObject* self, String* p_tag, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom placements = get(t, self->toAtom(), "lobbyPlacement");
+    const Atom placements = get(t, self->toAtom(), gamelib::members::UserData::lobbyPlacement);
     if (!p_tag || atomIsNullOrUndefined(placements))
         return false;
     const uint32_t length = uint32_t(t->core()->atomToInt32(get(t, placements, "length")));

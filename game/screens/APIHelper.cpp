@@ -7,6 +7,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/screens/LinkCheck.h"
+#include "gen/game/GameMembers.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventDispatcherObject.h"
@@ -23,14 +24,16 @@ using namespace game;
 void APIHelper_construct(EventDispatcherObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    set(self->toplevel(), self->toAtom(), "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    set(self->toplevel(), self->toAtom(), gamelib::members::APIHelper::gameObj,
+        p_gameObj ? p_gameObj->toAtom() : kNullAtom);
 }
 
 void APIHelper_initAPI(EventDispatcherObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom api = construct(t, "quillane.api.QuillaneAPI", { get(t, self->toAtom(), "gameObj") });
-    set(t, self->toAtom(), "api", api);
+    const Atom api = construct(
+        t, "quillane.api.QuillaneAPI", { get(t, self->toAtom(), gamelib::members::APIHelper::gameObj) });
+    set(t, self->toAtom(), gamelib::members::APIHelper::api, api);
     call(t, api, "initAPI");
 }
 
@@ -40,12 +43,14 @@ void APIHelper_initExtensions(EventDispatcherObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     logDebug(t, text(t, "Init Extensions: "));
     logDebug(t, text(t, "Init iOS Extensions: "));
-    const Atom helper = construct(t, "verodIred.utils.ExtensionAppleHelper", { get(t, me, "gameObj") });
-    set(t, me, "appleHelper", helper);
+    const Atom helper = construct(
+        t, "verodIred.utils.ExtensionAppleHelper", { get(t, me, gamelib::members::APIHelper::gameObj) });
+    set(t, me, gamelib::members::APIHelper::appleHelper, helper);
     call(t, helper, "initExtensions");
     // The loader fetches nothing until the title screen asks it to.
-    set(t, me, "promoLoader",
-        construct(t, "verodIred.utils.AppPromoLoader", { me, get(t, me, "gameSKU"), textAtom(t, "ios") }));
+    set(t, me, gamelib::members::APIHelper::promoLoader,
+        construct(t, "verodIred.utils.AppPromoLoader",
+            { me, get(t, me, gamelib::members::APIHelper::gameSKU), textAtom(t, "ios") }));
 }
 
 void APIHelper_broadcastEvent(EventDispatcherObject* self, String* p_type, MethodEnv*)
@@ -60,18 +65,19 @@ void APIHelper_broadcastEvent(EventDispatcherObject* self, String* p_type, Metho
 bool APIHelper_canShowAds(EventDispatcherObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom helper = get(t, self->toAtom(), "appleHelper");
+    const Atom helper = get(t, self->toAtom(), gamelib::members::APIHelper::appleHelper);
     return !atomIsNullOrUndefined(helper) && call(t, helper, "canShowAds") == kTrueAtom;
 }
 
 void APIHelper_showAd(EventDispatcherObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom helper = get(t, self->toAtom(), "appleHelper");
+    const Atom helper = get(t, self->toAtom(), gamelib::members::APIHelper::appleHelper);
     if (!atomIsNullOrUndefined(helper) && call(t, helper, "canShowAds") == kTrueAtom)
         call(t, helper, "showAd");
     else
-        call(t, self->toAtom(), "broadcastEvent", { textAtom(t, "interstitialFail") });
+        call(t, self->toAtom(), gamelib::members::APIHelper::broadcastEvent,
+            { textAtom(t, "interstitialFail") });
 }
 
 bool APIHelper_hasAchievements(EventDispatcherObject*, MethodEnv*)

@@ -12,6 +12,7 @@
 #include "game/screens/ScreenGuards.h"
 #include "gen/content/PromoTables.h"
 #include "gen/errors/ErrorIds.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventDispatcherObject.h"
@@ -53,7 +54,7 @@ int promotionOf(double which)
 
 int currentPromotion(Toplevel* t, Atom me)
 {
-    return promotionOf(numberOf(t, get(t, me, "loadingWhichPromo")));
+    return promotionOf(numberOf(t, get(t, me, gamelib::members::AppPromoLoader::loadingWhichPromo)));
 }
 
 std::string field(const char* kind, int which)
@@ -105,18 +106,20 @@ bool startsAsPng(Toplevel* t, Atom data)
 // its listeners off.
 void dropBytesLoader(Toplevel* t, Atom me)
 {
-    const Atom fetch = get(t, me, "iconBytesLoader");
+    const Atom fetch = get(t, me, gamelib::members::AppPromoLoader::iconBytesLoader);
     if (atomIsNullOrUndefined(fetch))
         return;
-    set(t, me, "iconBytesLoader", kNullAtom);
-    call(t, fetch, "removeEventListener", { textAtom(t, "complete"), method(t, me, "promoBytesLoaded") });
-    call(t, fetch, "removeEventListener", { textAtom(t, "ioError"), method(t, me, "promoImageError") });
+    set(t, me, gamelib::members::AppPromoLoader::iconBytesLoader, kNullAtom);
+    call(t, fetch, "removeEventListener",
+        { textAtom(t, "complete"), method(t, me, gamelib::members::AppPromoLoader::promoBytesLoaded) });
+    call(t, fetch, "removeEventListener",
+        { textAtom(t, "ioError"), method(t, me, gamelib::members::AppPromoLoader::promoImageError) });
     guarded([&] { call(t, fetch, "close"); });
 }
 
 void resetTimer(Toplevel* t, Atom me)
 {
-    const Atom timer = get(t, me, "buttonTimer");
+    const Atom timer = get(t, me, gamelib::members::AppPromoLoader::buttonTimer);
     if (!atomIsNullOrUndefined(timer))
         call(t, timer, "reset");
 }
@@ -129,16 +132,16 @@ void AppPromoLoader_construct(ScriptObject* self, EventDispatcherObject* p_apiHe
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    set(t, me, "apiHelper", p_apiHelper ? p_apiHelper->toAtom() : kNullAtom);
-    set(t, me, "gameSKU", p_gameSKU ? p_gameSKU->toAtom() : kNullAtom);
-    set(t, me, "platform", p_platform ? p_platform->toAtom() : kNullAtom);
-    set(t, me, "serverURL", textAtom(t, promotions::kCodedServerURL));
+    set(t, me, gamelib::members::AppPromoLoader::apiHelper, p_apiHelper ? p_apiHelper->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::AppPromoLoader::gameSKU, p_gameSKU ? p_gameSKU->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::AppPromoLoader::platform, p_platform ? p_platform->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::AppPromoLoader::serverURL, textAtom(t, promotions::kCodedServerURL));
     std::vector<double> colours(std::begin(promotions::kColours), std::end(promotions::kColours));
     std::vector<std::string_view> characters;
     for (const char& c : promotions::kCharacters)
         characters.emplace_back(&c, 1);
-    set(t, me, "colorTable", numbers(t, colours)->toAtom());
-    set(t, me, "textTable", texts(t, characters)->toAtom());
+    set(t, me, gamelib::members::AppPromoLoader::colorTable, numbers(t, colours)->toAtom());
+    set(t, me, gamelib::members::AppPromoLoader::textTable, texts(t, characters)->toAtom());
 }
 
 void AppPromoLoader_setDefaultPromoURL(ScriptObject* self, double p_which, String* p_url, MethodEnv*)
@@ -150,13 +153,14 @@ void AppPromoLoader_setDefaultPromoURL(ScriptObject* self, double p_which, Strin
 void AppPromoLoader_loadPromoButtonImages(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    set(t, self->toAtom(), "loadingWhichPromo", number(t, 1));
-    call(t, self->toAtom(), "loadPromoImage", { number(t, 1) });
+    set(t, self->toAtom(), gamelib::members::AppPromoLoader::loadingWhichPromo, number(t, 1));
+    call(t, self->toAtom(), gamelib::members::AppPromoLoader::loadPromoImage, { number(t, 1) });
 }
 
 bool AppPromoLoader_areAllIconsAvailable(ScriptObject* self, MethodEnv*)
 {
-    return get(self->toplevel(), self->toAtom(), "allIconsLoaded") == kTrueAtom;
+    return get(self->toplevel(), self->toAtom(), gamelib::members::AppPromoLoader::allIconsLoaded)
+        == kTrueAtom;
 }
 
 void AppPromoLoader_showPromoButton(ScriptObject* self, double p_which, MovieClipObject* p_holder, double p_x,
@@ -169,7 +173,7 @@ void AppPromoLoader_showPromoButton(ScriptObject* self, double p_which, MovieCli
         return;
     const std::string clip = field("Clip", which);
     if (atomIsNullOrUndefined(get(t, me, clip))) {
-        call(t, me, "createDefaultPromoButton", { number(t, which) });
+        call(t, me, gamelib::members::AppPromoLoader::createDefaultPromoButton, { number(t, which) });
         if (atomIsNullOrUndefined(get(t, me, clip)))
             return;
     }
@@ -198,7 +202,7 @@ void AppPromoLoader_removePromoButtons(ScriptObject* self, MethodEnv*)
                     call(t, parent, "removeChild", { button });
             },
             [&](const ScriptException& e) {
-                hook(t, me, "error",
+                hook(t, me, gamelib::members::AppPromoLoader::error,
                     { textAtom(t, "Error removing promo " + std::to_string(which) + ": "),
                         errorMessage(t, e) });
             });
@@ -212,47 +216,59 @@ void AppPromoLoader_loadPromoImage(ScriptObject* self, double p_which, MethodEnv
         [&] {
             const double now = std::floor(numberOf(t, call(t, construct(t, "Date"), "getTime")));
             const Atom address = join(t,
-                { call(t, me, "gsv", { get(t, me, "serverURL") }), get(t, me, "platform"), textAtom(t, "_"),
-                    get(t, me, "gameSKU"), textAtom(t, "_icon"), number(t, p_which), textAtom(t, ".png?ts="),
-                    number(t, now) })
+                { call(t, me, gamelib::members::AppPromoLoader::gsv,
+                      { get(t, me, gamelib::members::AppPromoLoader::serverURL) }),
+                    get(t, me, gamelib::members::AppPromoLoader::platform), textAtom(t, "_"),
+                    get(t, me, gamelib::members::AppPromoLoader::gameSKU), textAtom(t, "_icon"),
+                    number(t, p_which), textAtom(t, ".png?ts="), number(t, now) })
                                      ->toAtom();
-            hook(t, me, "log", { textAtom(t, "Load Promo Image "), number(t, p_which) });
+            hook(t, me, gamelib::members::AppPromoLoader::log,
+                { textAtom(t, "Load Promo Image "), number(t, p_which) });
             if (const int which = promotionOf(p_which)) {
                 const Atom loader = construct(t, "vexa.display.Loader");
                 set(t, me, field("Content", which), loader);
                 const Atom info = get(t, loader, "contentLoaderInfo");
-                call(t, info, "addEventListener", { textAtom(t, "init"), method(t, me, "promoImageLoaded") });
                 call(t, info, "addEventListener",
-                    { textAtom(t, "ioError"), method(t, me, "promoImageError") });
+                    { textAtom(t, "init"),
+                        method(t, me, gamelib::members::AppPromoLoader::promoImageLoaded) });
+                call(t, info, "addEventListener",
+                    { textAtom(t, "ioError"),
+                        method(t, me, gamelib::members::AppPromoLoader::promoImageError) });
                 dropBytesLoader(t, me);
                 const Atom fetch = construct(t, "vexa.net.URLLoader");
                 set(t, fetch, "dataFormat", textAtom(t, "binary"));
-                set(t, me, "iconBytesLoader", fetch);
+                set(t, me, gamelib::members::AppPromoLoader::iconBytesLoader, fetch);
                 call(t, fetch, "addEventListener",
-                    { textAtom(t, "complete"), method(t, me, "promoBytesLoaded") });
+                    { textAtom(t, "complete"),
+                        method(t, me, gamelib::members::AppPromoLoader::promoBytesLoaded) });
                 call(t, fetch, "addEventListener",
-                    { textAtom(t, "ioError"), method(t, me, "promoImageError") });
+                    { textAtom(t, "ioError"),
+                        method(t, me, gamelib::members::AppPromoLoader::promoImageError) });
                 call(t, fetch, "load", { construct(t, "vexa.net.URLRequest", { address }) });
             }
-            const Atom timer = get(t, me, "buttonTimer");
+            const Atom timer = get(t, me, gamelib::members::AppPromoLoader::buttonTimer);
             if (!atomIsNullOrUndefined(timer)) {
                 call(t, timer, "reset");
             } else {
                 const Atom made = construct(t, "vexa.utils.Timer",
-                    { number(t, numberOf(t, get(t, me, "buttonTimeoutSeconds")) * 1000), number(t, 1) });
-                set(t, me, "buttonTimer", made);
+                    { number(t,
+                          numberOf(t, get(t, me, gamelib::members::AppPromoLoader::buttonTimeoutSeconds))
+                              * 1000),
+                        number(t, 1) });
+                set(t, me, gamelib::members::AppPromoLoader::buttonTimer, made);
                 call(t, made, "addEventListener",
-                    { textAtom(t, "timer"), method(t, me, "buttonImageTimeout") });
+                    { textAtom(t, "timer"),
+                        method(t, me, gamelib::members::AppPromoLoader::buttonImageTimeout) });
             }
-            call(t, get(t, me, "buttonTimer"), "start");
+            call(t, get(t, me, gamelib::members::AppPromoLoader::buttonTimer), "start");
         },
         [&](const ScriptException& e) {
-            const Atom current = get(t, me, "loadingWhichPromo");
-            hook(t, me, "error",
+            const Atom current = get(t, me, gamelib::members::AppPromoLoader::loadingWhichPromo);
+            hook(t, me, gamelib::members::AppPromoLoader::error,
                 { textAtom(t, "Error loading promo image "), current, textAtom(t, ": "),
                     errorMessage(t, e) });
-            call(t, me, "createDefaultPromoButton", { current });
-            call(t, me, "loadNextPromoImage");
+            call(t, me, gamelib::members::AppPromoLoader::createDefaultPromoButton, { current });
+            call(t, me, gamelib::members::AppPromoLoader::loadNextPromoImage);
         });
 }
 
@@ -260,7 +276,7 @@ void AppPromoLoader_promoBytesLoaded(ScriptObject* self, EventObject*, MethodEnv
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom fetch = get(t, me, "iconBytesLoader");
+    const Atom fetch = get(t, me, gamelib::members::AppPromoLoader::iconBytesLoader);
     if (atomIsNullOrUndefined(fetch))
         return;
     const Atom data = get(t, fetch, "data");
@@ -268,8 +284,9 @@ void AppPromoLoader_promoBytesLoaded(ScriptObject* self, EventObject*, MethodEnv
     const int which = currentPromotion(t, me);
     const Atom loader = which ? get(t, me, field("Content", which)) : kNullAtom;
     if (!startsAsPng(t, data) || atomIsNullOrUndefined(loader)) {
-        hook(t, me, "error", { textAtom(t, "Load Promo Image IO Error: not a PNG image") });
-        call(t, me, "promoImageError");
+        hook(t, me, gamelib::members::AppPromoLoader::error,
+            { textAtom(t, "Load Promo Image IO Error: not a PNG image") });
+        call(t, me, gamelib::members::AppPromoLoader::promoImageError);
         return;
     }
     call(t, loader, "loadBytes", { data });
@@ -291,10 +308,11 @@ void AppPromoLoader_promoImageLoaded(ScriptObject* self, EventObject*, MethodEnv
             if (!dynamic_cast<BitmapObject*>(objectOf(bitmap)))
                 t->throwTypeError(errors::kError1009);
             set(t, bitmap, "smoothing", kTrueAtom);
-            set(t, me, field("URL", which), call(t, me, "parseImage", { get(t, bitmap, "bitmapData") }));
+            set(t, me, field("URL", which),
+                call(t, me, gamelib::members::AppPromoLoader::parseImage, { get(t, bitmap, "bitmapData") }));
         },
         [&](const ScriptException&) {
-            hook(t, me, "error",
+            hook(t, me, gamelib::members::AppPromoLoader::error,
                 { textAtom(t, "Error parsing clip to extract URL for Promo "), number(t, which) });
         });
     const std::string clip = field("Clip", which);
@@ -305,7 +323,7 @@ void AppPromoLoader_promoImageLoaded(ScriptObject* self, EventObject*, MethodEnv
         if (nonEmpty(t, get(t, me, field("URL", which))))
             listenForTap(t, me, button, which);
     }
-    call(t, me, "loadNextPromoImage");
+    call(t, me, gamelib::members::AppPromoLoader::loadNextPromoImage);
 }
 
 void AppPromoLoader_promoImageError(ScriptObject* self, TextEventObject* p_e, MethodEnv*)
@@ -313,11 +331,13 @@ void AppPromoLoader_promoImageError(ScriptObject* self, TextEventObject* p_e, Me
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     if (p_e)
-        hook(t, me, "error", { textAtom(t, "Load Promo Image IO Error: "), get(t, p_e->toAtom(), "text") });
+        hook(t, me, gamelib::members::AppPromoLoader::error,
+            { textAtom(t, "Load Promo Image IO Error: "), get(t, p_e->toAtom(), "text") });
     dropBytesLoader(t, me);
     resetTimer(t, me);
-    call(t, me, "createDefaultPromoButton", { get(t, me, "loadingWhichPromo") });
-    call(t, me, "loadNextPromoImage");
+    call(t, me, gamelib::members::AppPromoLoader::createDefaultPromoButton,
+        { get(t, me, gamelib::members::AppPromoLoader::loadingWhichPromo) });
+    call(t, me, gamelib::members::AppPromoLoader::loadNextPromoImage);
 }
 
 void AppPromoLoader_buttonImageTimeout(ScriptObject* self, TimerEventObject*, MethodEnv*)
@@ -326,7 +346,9 @@ void AppPromoLoader_buttonImageTimeout(ScriptObject* self, TimerEventObject*, Me
     const Atom me = self->toAtom();
     guarded(
         [&] {
-            hook(t, me, "error", { textAtom(t, "Button Image Tomeout - "), get(t, me, "loadingWhichPromo") });
+            hook(t, me, gamelib::members::AppPromoLoader::error,
+                { textAtom(t, "Button Image Tomeout - "),
+                    get(t, me, gamelib::members::AppPromoLoader::loadingWhichPromo) });
             resetTimer(t, me);
             dropBytesLoader(t, me);
             if (const int which = currentPromotion(t, me)) {
@@ -336,11 +358,12 @@ void AppPromoLoader_buttonImageTimeout(ScriptObject* self, TimerEventObject*, Me
             }
         },
         [&](const ScriptException& e) {
-            hook(t, me, "error",
+            hook(t, me, gamelib::members::AppPromoLoader::error,
                 { textAtom(t, "Error closing loading for button timeout: "), errorMessage(t, e) });
         });
-    call(t, me, "createDefaultPromoButton", { get(t, me, "loadingWhichPromo") });
-    call(t, me, "loadNextPromoImage");
+    call(t, me, gamelib::members::AppPromoLoader::createDefaultPromoButton,
+        { get(t, me, gamelib::members::AppPromoLoader::loadingWhichPromo) });
+    call(t, me, gamelib::members::AppPromoLoader::loadNextPromoImage);
 }
 
 void AppPromoLoader_cleanupFailedPromoImage(ScriptObject* self, double p_which, MethodEnv*)
@@ -360,7 +383,7 @@ void AppPromoLoader_cleanupFailedPromoImage(ScriptObject* self, double p_which, 
                 call(t, loader, "close");
         },
         [&](const ScriptException& e) {
-            hook(t, me, "error",
+            hook(t, me, gamelib::members::AppPromoLoader::error,
                 { textAtom(t, "Error cleaning up failed promo image: "), errorMessage(t, e) });
         });
 }
@@ -369,25 +392,26 @@ void AppPromoLoader_loadNextPromoImage(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    hook(t, me, "log", { textAtom(t, "Load Next Image") });
-    if (get(t, me, "allIconsLoaded") == kTrueAtom)
+    hook(t, me, gamelib::members::AppPromoLoader::log, { textAtom(t, "Load Next Image") });
+    if (get(t, me, gamelib::members::AppPromoLoader::allIconsLoaded) == kTrueAtom)
         return;
-    const double current = numberOf(t, get(t, me, "loadingWhichPromo"));
+    const double current = numberOf(t, get(t, me, gamelib::members::AppPromoLoader::loadingWhichPromo));
     if (current == 1 || current == 2) {
-        set(t, me, "loadingWhichPromo", number(t, current + 1));
-        call(t, me, "loadPromoImage", { number(t, current + 1) });
+        set(t, me, gamelib::members::AppPromoLoader::loadingWhichPromo, number(t, current + 1));
+        call(t, me, gamelib::members::AppPromoLoader::loadPromoImage, { number(t, current + 1) });
         return;
     }
-    hook(t, me, "log", { textAtom(t, "Promos Finished Loading") });
-    set(t, me, "allIconsLoaded", kTrueAtom);
+    hook(t, me, gamelib::members::AppPromoLoader::log, { textAtom(t, "Promos Finished Loading") });
+    set(t, me, gamelib::members::AppPromoLoader::allIconsLoaded, kTrueAtom);
 }
 
 void AppPromoLoader_createDefaultPromoButton(ScriptObject* self, double p_which, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    hook(t, me, "log", { textAtom(t, "Create Default Promo:"), number(t, p_which) });
-    call(t, me, "cleanupFailedPromoImage", { number(t, p_which) });
+    hook(t, me, gamelib::members::AppPromoLoader::log,
+        { textAtom(t, "Create Default Promo:"), number(t, p_which) });
+    call(t, me, gamelib::members::AppPromoLoader::cleanupFailedPromoImage, { number(t, p_which) });
     const int which = promotionOf(p_which);
     if (!which || !atomIsNullOrUndefined(get(t, me, field("Clip", which))))
         return;
@@ -404,14 +428,14 @@ String* AppPromoLoader_parseImage(ScriptObject* self, BitmapDataObject* p_bitmap
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom image = p_bitmapData ? p_bitmapData->toAtom() : kNullAtom;
-    const double firstRow = numberOf(t, get(t, me, "startReadingAtY"));
+    const double firstRow = numberOf(t, get(t, me, gamelib::members::AppPromoLoader::startReadingAtY));
     const Atom height = get(t, image, "height");
-    hook(t, me, "log",
+    hook(t, me, gamelib::members::AppPromoLoader::log,
         { textAtom(t, "Parse image, start at "), number(t, firstRow), textAtom(t, ", max is "), height });
     const int32_t rows = doubleToInt32(numberOf(t, height));
     const int32_t columns = doubleToInt32(numberOf(t, get(t, image, "width")));
-    const Atom colours = get(t, me, "colorTable");
-    const Atom characters = get(t, me, "textTable");
+    const Atom colours = get(t, me, gamelib::members::AppPromoLoader::colorTable);
+    const Atom characters = get(t, me, gamelib::members::AppPromoLoader::textTable);
     const int32_t count = doubleToInt32(numberOf(t, get(t, colours, "length")));
     std::vector<uint32_t> table;
     for (int32_t i = 0; i < count; ++i)
@@ -427,7 +451,7 @@ String* AppPromoLoader_parseImage(ScriptObject* self, BitmapDataObject* p_bitmap
                 if (table[size_t(i)] == rgb)
                     index = i;
             if (index < 0) {
-                hook(t, me, "error",
+                hook(t, me, gamelib::members::AppPromoLoader::error,
                     { textAtom(t, "Couldn't Find Color: " + hex(rgb) + " (" + hex(argb) + ")") });
                 continue;
             }
@@ -498,16 +522,17 @@ void tap(ScriptObject* self, int which)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom api = get(t, me, "apiHelper");
+    const Atom api = get(t, me, gamelib::members::AppPromoLoader::apiHelper);
     guarded(
         [&] {
-            call(t, get(t, get(t, api, "gameObj"), "soundManager"), "playSound",
+            call(t, get(t, get(t, api, "gameObj"), gamelib::members::GameModule::soundManager), "playSound",
                 { textAtom(t, "buttonclick.wav") });
         },
         [&](const ScriptException& e) {
-            hook(t, me, "error", { textAtom(t, "Error with sound: "), errorMessage(t, e) });
+            hook(t, me, gamelib::members::AppPromoLoader::error,
+                { textAtom(t, "Error with sound: "), errorMessage(t, e) });
         });
-    call(t, api, "showAppStoreProduct", { get(t, me, field("URL", which)) });
+    call(t, api, gamelib::members::APIHelper::showAppStoreProduct, { get(t, me, field("URL", which)) });
 }
 
 } // namespace

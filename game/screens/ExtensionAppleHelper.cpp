@@ -7,6 +7,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/screens/ScreenGuards.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -26,14 +27,15 @@ constexpr const char* kNativeLetterbox = "extensions.NativeLetterbox";
 void ExtensionAppleHelper_construct(ScriptObject* self, MovieClipObject* p_gameObj, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    set(self->toplevel(), self->toAtom(), "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    set(self->toplevel(), self->toAtom(), gamelib::members::ExtensionAppleHelper::gameObj,
+        p_gameObj ? p_gameObj->toAtom() : kNullAtom);
 }
 
 void ExtensionAppleHelper_initExtensions(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, self->toAtom(), "initEdgeGestures");
-    call(t, self->toAtom(), "initLetterbox");
+    call(t, self->toAtom(), gamelib::members::ExtensionAppleHelper::initEdgeGestures);
+    call(t, self->toAtom(), gamelib::members::ExtensionAppleHelper::initLetterbox);
 }
 
 void ExtensionAppleHelper_initEdgeGestures(ScriptObject* self, MethodEnv*)
@@ -41,7 +43,8 @@ void ExtensionAppleHelper_initEdgeGestures(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     guarded(
         [&] {
-            if (get(t, self->toAtom(), "shouldAllowSingleSwipe") != kTrueAtom)
+            if (get(t, self->toAtom(), gamelib::members::ExtensionAppleHelper::shouldAllowSingleSwipe)
+                != kTrueAtom)
                 return;
             const Atom gestures = definition(t, kSystemGestures);
             if (get(t, gestures, "isSupported") != kTrueAtom
@@ -61,7 +64,9 @@ void ExtensionAppleHelper_initLetterbox(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     guarded([&] {
-        if (call(t, get(t, self->toAtom(), "gameObj"), "shouldLetterbox") != kTrueAtom)
+        if (call(
+                t, get(t, self->toAtom(), gamelib::members::ExtensionAppleHelper::gameObj), "shouldLetterbox")
+            != kTrueAtom)
             return;
         const Atom letterbox = get(t, definition(t, kNativeLetterbox), "instance");
         if (get(t, letterbox, "isSupported") != kTrueAtom)
@@ -89,8 +94,9 @@ void ExtensionAppleHelper_showAd(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     guarded(
         [&] {
-            call(t, get(t, get(t, self->toAtom(), "gameObj"), "apiHelper"), "broadcastEvent",
-                { textAtom(t, "interstitialFail") });
+            call(t,
+                get(t, get(t, self->toAtom(), gamelib::members::ExtensionAppleHelper::gameObj), "apiHelper"),
+                "broadcastEvent", { textAtom(t, "interstitialFail") });
         },
         [&](const ScriptException& e) {
             logError(

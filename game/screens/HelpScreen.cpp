@@ -10,6 +10,7 @@
 #include "game/screens/ScreenGuards.h"
 #include "game/screens/SectionHosting.h"
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -131,12 +132,12 @@ void setNumber(ScriptObject* self, std::string_view name, double value)
 
 Atom part(ScriptObject* self, std::string_view name)
 {
-    return get(self->toplevel(), field(self, "clip"), name);
+    return get(self->toplevel(), field(self, gamelib::members::HelpScreen::clip), name);
 }
 
 bool touch(ScriptObject* self)
 {
-    return get(self->toplevel(), module(self), "isMultiTouch") == kTrueAtom;
+    return get(self->toplevel(), module(self), gamelib::members::GameModule::isMultiTouch) == kTrueAtom;
 }
 
 const char* pressType(ScriptObject* self)
@@ -287,14 +288,14 @@ void HelpScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieC
         call(t, heading, "push", { textAtom(t, entry.title), number(t, double(entry.colour)) });
         call(t, labels, "push", { heading });
     }
-    set(t, me, "helpLabels", labels);
-    set(t, me, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    set(t, me, "container", p_container ? p_container->toAtom() : kNullAtom);
-    set(t, me, "params", p_params);
+    set(t, me, gamelib::members::HelpScreen::helpLabels, labels);
+    set(t, me, gamelib::members::HelpScreen::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::HelpScreen::container, p_container ? p_container->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::HelpScreen::params, p_params);
     if (helpscreen::isSet(p_params)
         && call(t, p_params, "hasOwnProperty", { textAtom(t, "inMenu") }) == kTrueAtom)
-        set(t, me, "inMenu", t->core()->booleanAtom(get(t, p_params, "inMenu")));
-    call(t, me, "setupScreen");
+        set(t, me, gamelib::members::HelpScreen::inMenu, t->core()->booleanAtom(get(t, p_params, "inMenu")));
+    call(t, me, gamelib::members::HelpScreen::setupScreen);
 }
 
 void HelpScreen_addToContainer(ScriptObject* self, double p_direction, MethodEnv*)
@@ -321,27 +322,27 @@ void HelpScreen_updateScreen(ScriptObject* self, MethodEnv*)
         game::join(t,
             { textAtom(t, "Main Percent: "), number(t, r), textAtom(t, "( Y at "), y,
                 textAtom(t, ", Min/Max: "), number(t, minY), textAtom(t, ", "),
-                helpscreen::field(self, "scrollAreaStart"), textAtom(t, " )") }));
+                helpscreen::field(self, gamelib::members::HelpScreen::scrollAreaStart), textAtom(t, " )") }));
 }
 
 void HelpScreen_destroy(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom clip = helpscreen::field(self, "clip");
+    const Atom clip = helpscreen::field(self, gamelib::members::HelpScreen::clip);
     game::dropCoverPiece(self);
     if (!helpscreen::isSet(clip))
         return;
-    const Atom page = helpscreen::field(self, "contentPanel");
+    const Atom page = helpscreen::field(self, gamelib::members::HelpScreen::contentPanel);
     if (helpscreen::isSet(page)) {
         call(t, page, "stop");
         const Atom parent = get(t, page, "parent");
         if (helpscreen::isSet(parent))
             call(t, parent, "removeChild", { page });
-        set(t, me, "contentPanel", kNullAtom);
+        set(t, me, gamelib::members::HelpScreen::contentPanel, kNullAtom);
     }
-    set(t, me, "kernFormat", kNullAtom);
-    call(t, me, "setupLinks", { kFalseAtom });
+    set(t, me, gamelib::members::HelpScreen::kernFormat, kNullAtom);
+    call(t, me, gamelib::members::HelpScreen::setupLinks, { kFalseAtom });
     // A drag still under way lets go, so that the stage holds no listener
     // of a screen that is gone.
     for (const helpscreen::Column* c : { &helpscreen::kSide, &helpscreen::kMain }) {
@@ -353,42 +354,43 @@ void HelpScreen_destroy(ScriptObject* self, MethodEnv*)
     helpscreen::listen(self, get(t, clip, "tabholder"), helpscreen::pressType(self), "clickSideArea", false);
     helpscreen::listen(self, get(t, clip, "mainpanel"), helpscreen::pressType(self), "clickMainArea", false);
     call(t, get(t, helpscreen::module(self), "apiHelper"), "removeEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::HelpScreen::updateLayout) });
     const Atom parent = get(t, clip, "parent");
     if (helpscreen::isSet(parent))
         call(t, parent, "removeChild", { clip });
-    set(t, me, "container", kNullAtom);
-    set(t, me, "clip", kNullAtom);
-    set(t, me, "gameObj", kNullAtom);
+    set(t, me, gamelib::members::HelpScreen::container, kNullAtom);
+    set(t, me, gamelib::members::HelpScreen::clip, kNullAtom);
+    set(t, me, gamelib::members::HelpScreen::gameObj, kNullAtom);
 }
 
 void HelpScreen_setupScreen(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1. The art and page 1 of the pages, at the width's scale.
+    // The art and page 1 of the pages, at the width's scale.
     const Atom clip = construct(t, "helpScreenMC");
-    set(t, me, "clip", clip);
+    set(t, me, gamelib::members::HelpScreen::clip, clip);
     const Atom page = construct(t, "menuhelp_mainpanel");
-    set(t, me, "contentPanel", page);
+    set(t, me, gamelib::members::HelpScreen::contentPanel, page);
     call(t, get(t, clip, "mainpanel"), "addChild", { page });
     call(t, page, "gotoAndStop", { number(t, 1) });
-    call(t, me, "updateContentScale");
-    // 2. The tab column.
+    call(t, me, gamelib::members::HelpScreen::updateContentScale);
+    // The tab column.
     const Atom format = construct(t, "vexa.text.TextFormat");
     set(t, format, "kerning", kTrueAtom);
-    set(t, me, "kernFormat", format);
-    call(t, me, "setupLinks", { kTrueAtom });
-    // 3. and 4. Both indicators at the top; both columns drag.
+    set(t, me, gamelib::members::HelpScreen::kernFormat, format);
+    call(t, me, gamelib::members::HelpScreen::setupLinks, { kTrueAtom });
+    // Both indicators at the top; both columns drag.
     for (const char* scroller : { "scroller_side", "scroller_main" })
-        set(t, get(t, clip, scroller), "y", helpscreen::field(self, "helpScrollStart"));
+        set(t, get(t, clip, scroller), "y",
+            helpscreen::field(self, gamelib::members::HelpScreen::helpScrollStart));
     helpscreen::listen(self, get(t, clip, "tabholder"), helpscreen::pressType(self), "clickSideArea", true);
     helpscreen::listen(self, get(t, clip, "mainpanel"), helpscreen::pressType(self), "clickMainArea", true);
-    // 5. and 6. The layout, and the first topic.
-    call(t, me, "updateLayout", { kNullAtom });
+    // The layout, and the first topic.
+    call(t, me, gamelib::members::HelpScreen::updateLayout, { kNullAtom });
     call(t, get(t, helpscreen::module(self), "apiHelper"), "addEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
-    call(t, me, "showHelp", { number(t, 1) });
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::HelpScreen::updateLayout) });
+    call(t, me, gamelib::members::HelpScreen::showHelp, { number(t, 1) });
 }
 
 void HelpScreen_setupLinks(ScriptObject* self, bool p_on, MethodEnv*)
@@ -397,7 +399,7 @@ void HelpScreen_setupLinks(ScriptObject* self, bool p_on, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom column = helpscreen::part(self, "tabholder");
     if (!p_on) {
-        const Atom panels = get(t, me, "helpPanels");
+        const Atom panels = get(t, me, gamelib::members::HelpScreen::helpPanels);
         if (!helpscreen::isSet(panels))
             return;
         for (double i = numberOf(t, get(t, panels, "length")) - 1; i >= 0; --i) {
@@ -412,7 +414,7 @@ void HelpScreen_setupLinks(ScriptObject* self, bool p_on, MethodEnv*)
         return;
     }
     const Atom panels = helpscreen::newPanelVector(t);
-    set(t, me, "helpPanels", panels);
+    set(t, me, gamelib::members::HelpScreen::helpPanels, panels);
     double y = 0;
     double page = 0;
     for (const helpscreen::Entry& entry : helpscreen::kTopics) {
@@ -423,7 +425,8 @@ void HelpScreen_setupLinks(ScriptObject* self, bool p_on, MethodEnv*)
             set(t, each, "mouseEnabled", kFalseAtom);
             set(t, each, "mouseChildren", kFalseAtom);
             set(t, get(t, get(t, each, "colorbox"), "transform"), "colorTransform",
-                call(t, me, "createColorTransform", { number(t, double(entry.colour)) }));
+                call(t, me, gamelib::members::HelpScreen::createColorTransform,
+                    { number(t, double(entry.colour)) }));
             set(t, each, "isLink", kFalseAtom);
             set(t, each, "whichPage", number(t, 0));
         } else {
@@ -434,7 +437,8 @@ void HelpScreen_setupLinks(ScriptObject* self, bool p_on, MethodEnv*)
             set(t, each, "mouseChildren", kFalseAtom);
             const Atom name = get(t, each, "name_txt");
             set(t, name, "htmlText", textAtom(t, std::string("<b>") + entry.title + "</b>"));
-            call(t, name, "setTextFormat", { get(t, me, "kernFormat"), number(t, -1), number(t, -1) });
+            call(t, name, "setTextFormat",
+                { get(t, me, gamelib::members::HelpScreen::kernFormat), number(t, -1), number(t, -1) });
             set(t, get(t, each, "hilite"), "visible", kFalseAtom);
             set(t, get(t, each, "arrow"), "visible", kFalseAtom);
             // Odd pages take the second shade.
@@ -455,13 +459,13 @@ void HelpScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     for (const auto& row : helpscreen::kLayout)
         set(t, helpscreen::part(self, row.name), "x",
             number(t, helpscreen::layoutX(t, row.narrow, row.middle, row.wide)));
-    call(t, self->toAtom(), "updateContentScale");
+    call(t, self->toAtom(), gamelib::members::HelpScreen::updateContentScale);
 }
 
 void HelpScreen_updateContentScale(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom page = helpscreen::field(self, "contentPanel");
+    const Atom page = helpscreen::field(self, gamelib::members::HelpScreen::contentPanel);
     if (!helpscreen::isSet(page))
         return;
     const Atom scale = number(t, helpscreen::layoutX(t, 633, 781, 897) / 1000);
@@ -487,7 +491,7 @@ void HelpScreen_showHelp(ScriptObject* self, double p_page, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     helpscreen::setNumber(self, "helpIndex", p_page);
-    const Atom panels = get(t, me, "helpPanels");
+    const Atom panels = get(t, me, gamelib::members::HelpScreen::helpPanels);
     const double count = helpscreen::isSet(panels) ? numberOf(t, get(t, panels, "length")) : 0;
     for (double i = 0; i < count; ++i) {
         // A tab that fails is passed over; the others are still marked.
@@ -500,9 +504,12 @@ void HelpScreen_showHelp(ScriptObject* self, double p_page, MethodEnv*)
             set(t, get(t, each, "arrow"), "visible", shown);
         });
     }
-    call(t, helpscreen::field(self, "contentPanel"), "gotoAndStop", { number(t, p_page) });
-    set(t, helpscreen::part(self, "mainpanel"), "y", helpscreen::field(self, "scrollAreaStart"));
-    set(t, helpscreen::part(self, "scroller_main"), "y", helpscreen::field(self, "helpScrollStart"));
+    call(t, helpscreen::field(self, gamelib::members::HelpScreen::contentPanel), "gotoAndStop",
+        { number(t, p_page) });
+    set(t, helpscreen::part(self, "mainpanel"), "y",
+        helpscreen::field(self, gamelib::members::HelpScreen::scrollAreaStart));
+    set(t, helpscreen::part(self, "scroller_main"), "y",
+        helpscreen::field(self, gamelib::members::HelpScreen::helpScrollStart));
     helpscreen::setNumber(self, "mainEaseSpeed", 0);
     helpscreen::setNumber(self, "sideEaseSpeed", 0);
 }
@@ -513,20 +520,20 @@ void HelpScreen_clickHelpTab(ScriptObject* self, Atom p_e, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    if (get(t, me, "isDraggingSide") == kTrueAtom) {
+    if (get(t, me, gamelib::members::HelpScreen::isDraggingSide) == kTrueAtom) {
         const double moved = helpscreen::numberField(self, "dragSideStartY")
             - numberOf(t, get(t, helpscreen::part(self, "tabholder"), "y"));
         if (std::fabs(moved) > 10)
             return;
-        call(t, me, "releaseSideArea", { kNullAtom, kTrueAtom });
+        call(t, me, gamelib::members::HelpScreen::releaseSideArea, { kNullAtom, kTrueAtom });
     }
     helpscreen::setNumber(self, "sideEaseSpeed", 0);
     if (!helpscreen::isSet(p_e))
         return;
     const Atom page = get(t, get(t, p_e, "currentTarget"), "whichPage");
-    call(
-        t, get(t, helpscreen::module(self), "soundManager"), "playSound", { textAtom(t, "buttonclick.wav") });
-    call(t, me, "showHelp", { page });
+    call(t, get(t, helpscreen::module(self), gamelib::members::GameModule::soundManager), "playSound",
+        { textAtom(t, "buttonclick.wav") });
+    call(t, me, gamelib::members::HelpScreen::showHelp, { page });
 }
 
 void HelpScreen_clickSideArea(ScriptObject* self, Atom p_e, MethodEnv*)
@@ -539,7 +546,7 @@ void HelpScreen_clickSideArea(ScriptObject* self, Atom p_e, MethodEnv*)
 void HelpScreen_releaseSideArea(ScriptObject* self, Atom p_e, bool p_force, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    set(t, self->toAtom(), "isDraggingSide", kFalseAtom);
+    set(t, self->toAtom(), gamelib::members::HelpScreen::isDraggingSide, kFalseAtom);
     if (!p_force && helpscreen::isOtherTouch(self, helpscreen::kSide, p_e))
         return;
     helpscreen::letGo(self, helpscreen::kSide);
@@ -561,7 +568,7 @@ void HelpScreen_releaseMainArea(ScriptObject* self, Atom p_e, MethodEnv*)
     Toplevel* t = self->toplevel();
     if (helpscreen::isOtherTouch(self, helpscreen::kMain, p_e))
         return;
-    set(t, self->toAtom(), "isDraggingMain", kFalseAtom);
+    set(t, self->toAtom(), gamelib::members::HelpScreen::isDraggingMain, kFalseAtom);
     helpscreen::letGo(self, helpscreen::kMain);
     helpscreen::fling(self, helpscreen::kMain);
 }

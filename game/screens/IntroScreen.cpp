@@ -9,6 +9,7 @@
 #include "game/save/SaveCells.h"
 #include "game/screens/ScreenFields.h"
 #include "game/screens/ScreenGuards.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -162,7 +163,8 @@ bool isPremadeFemale(ScriptObject* self)
 // A copy of the record that shares nothing with it.
 Atom copyOf(Toplevel* t, Atom record)
 {
-    return construct(t, "verodIred.data.WorkerData", { call(t, record, "getDataToSave") });
+    return construct(
+        t, "verodIred.data.WorkerData", { call(t, record, gamelib::members::WorkerData::getDataToSave) });
 }
 
 void wear(Toplevel* t, Atom record, std::span<const Wear> clothes, bool female)
@@ -176,7 +178,7 @@ void wear(Toplevel* t, Atom record, std::span<const Wear> clothes, bool female)
 void refresh(BodyScope& s, Atom avatar)
 {
     Toplevel* t = s.toplevel();
-    call(t, avatar, "updateModelLook", { kNullAtom });
+    call(t, avatar, gamelib::members::verodIred_models_Worker::updateModelLook, { kNullAtom });
     for (const char* name : kLastFrames)
         set(t, avatar, name, number(t, 0));
 }
@@ -187,7 +189,8 @@ void place(BodyScope& s, ScriptObject* self, const Panel& row)
     Toplevel* t = s.toplevel();
     const Atom avatar = field(self, row.avatar);
     const Atom model = get(t, avatar, "clip");
-    call(t, get(t, get(t, field(self, "clip"), row.panel), "holder"), "addChild", { model });
+    call(t, get(t, get(t, field(self, gamelib::members::IntroScreen::clip), row.panel), "holder"), "addChild",
+        { model });
     show(t, model, true);
     set(t, model, "scaleX", number(t, row.scaleX));
     set(t, model, "scaleY", number(t, row.scaleY));
@@ -201,7 +204,7 @@ void place(BodyScope& s, ScriptObject* self, const Panel& row)
                     { textAtom(t, "Error posing the intro worker at "), textAtom(t, row.label),
                         textAtom(t, ": "), game::errorMessage(t, e) }));
         });
-    call(t, avatar, "animateModel", { kNullAtom });
+    call(t, avatar, gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
 }
 
 void changeClothes(BodyScope& s, ScriptObject* self, const Panel& row)
@@ -214,7 +217,7 @@ void changeClothes(BodyScope& s, ScriptObject* self, const Panel& row)
         refresh(s, placed);
         return;
     }
-    const Atom record = copyOf(t, get(t, field(self, "worker"), "workerData"));
+    const Atom record = copyOf(t, get(t, field(self, gamelib::members::IntroScreen::worker), "workerData"));
     wear(t, record, row.wear, female);
     for (const char* name : kAvatars)
         set(t, field(self, name), "workerData", record);
@@ -222,21 +225,11 @@ void changeClothes(BodyScope& s, ScriptObject* self, const Panel& row)
         refresh(s, field(self, name));
 }
 
-// The timeline at the stage's centre, shrunk on the narrowest screens only.
-void placeTimeline(Toplevel* t, Atom clip)
-{
-    const double scale = layoutX(t, 844, 1000, 1000) / 1000;
-    set(t, clip, "scaleX", number(t, scale));
-    set(t, clip, "scaleY", number(t, scale));
-    set(t, clip, "x", number(t, 240));
-    set(t, clip, "y", number(t, 160));
-}
-
 void listenForFrames(ScriptObject* self, bool on)
 {
     Toplevel* t = self->toplevel();
-    call(t, field(self, "clip"), on ? "addEventListener" : "removeEventListener",
-        { textAtom(t, "enterFrame"), method(t, self->toAtom(), "checkFrame") });
+    call(t, field(self, gamelib::members::IntroScreen::clip), on ? "addEventListener" : "removeEventListener",
+        { textAtom(t, "enterFrame"), method(t, self->toAtom(), gamelib::members::IntroScreen::checkFrame) });
 }
 
 } // namespace introscene
@@ -245,8 +238,9 @@ void IntroScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Metho
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
-    set(t, self->toAtom(), "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    call(t, self->toAtom(), "setupScreen");
+    set(t, self->toAtom(), gamelib::members::IntroScreen::gameObj,
+        p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    call(t, self->toAtom(), gamelib::members::IntroScreen::setupScreen);
 }
 
 void IntroScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -255,17 +249,10 @@ void IntroScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom game = introscene::module(self);
     // The overlay on the stage, the timeline in its holder.
-    const Atom overlay = construct(t, "intro_overlay");
-    set(t, overlay, "x", number(t, 0));
-    set(t, overlay, "y", number(t, 0));
-    set(t, me, "overlayClip", overlay);
-    call(t, get(t, game, "gameStage"), "addChild", { overlay });
-    const Atom clip = construct(t, "intro_holder");
-    set(t, me, "clip", clip);
-    call(t, get(t, overlay, "holder"), "addChild", { clip });
-    introscene::placeTimeline(t, clip);
+    const auto [overlay, clip] = game::screenfields::openOverlay<gamelib::members::IntroScreen>(
+        self, get(t, game, gamelib::members::GameModule::gameStage), "intro_holder");
     // The scene's clothes on a copy of the player's look.
-    const Atom record = introscene::copyOf(t, get(t, game, "workerData"));
+    const Atom record = introscene::copyOf(t, get(t, game, gamelib::members::GameModule::workerData));
     const std::string character = introscene::characterOf(self);
     for (const introscene::Outfit& outfit : introscene::kOutfits) {
         const char* value = character == introscene::kPremadeMale ? outfit.male
@@ -286,11 +273,11 @@ void IntroScreen_setupScreen(ScriptObject* self, MethodEnv*)
     }
     // The sign hidden, the layout, the buttons, and the timeline from frame 1.
     introscene::show(t, get(t, overlay, "waiting"), false);
-    call(t, me, "updateLayout", { kNullAtom });
-    call(t, get(t, game, "apiHelper"), "addEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
+    call(t, me, gamelib::members::IntroScreen::updateLayout, { kNullAtom });
+    call(t, get(t, game, gamelib::members::GameModule::apiHelper), "addEventListener",
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::IntroScreen::updateLayout) });
     introscene::listenForPress(self, get(t, overlay, "mute_btn"), "clickMute", true);
-    call(t, me, "updateMuteButton");
+    call(t, me, gamelib::members::IntroScreen::updateMuteButton);
     introscene::listenForFrames(self, true);
     call(t, clip, "gotoAndPlay", { number(t, 1) });
     introscene::listenForPress(self, get(t, overlay, "skip_btn"), "clickSkip", true);
@@ -300,34 +287,24 @@ void IntroScreen_setupScreen(ScriptObject* self, MethodEnv*)
 void IntroScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    if (!atomIsNullOrUndefined(introscene::field(self, "overlayClip"))) {
-        set(t, introscene::overlayChild(self, "skip_btn"), "x",
-            number(t, introscene::layoutX(t, 518, 564, 587)));
-        set(t, introscene::overlayChild(self, "mute_btn"), "x",
-            number(t, introscene::layoutX(t, 452, 496, 515)));
-    }
-    const Atom clip = introscene::field(self, "clip");
+    game::screenfields::placeOverlayButtons(self);
+    const Atom clip = introscene::field(self, gamelib::members::IntroScreen::clip);
     if (!atomIsNullOrUndefined(clip))
-        introscene::placeTimeline(t, clip);
+        game::screenfields::placeTimeline(t, clip);
 }
 
 // After a mute the click plays at volume 0.
 void IntroScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom sounds = get(t, introscene::module(self), "soundManager");
-    const bool muted = get(t, sounds, "isMute") == kTrueAtom;
-    call(t, sounds, muted ? "unmuteSound" : "muteSound");
-    call(t, sounds, muted ? "unmuteMusic" : "muteMusic");
-    call(t, self->toAtom(), "updateMuteButton");
+    game::screenfields::flipMute(self);
+    call(t, self->toAtom(), gamelib::members::IntroScreen::updateMuteButton);
     introscene::playSound(self, "buttonclick.wav");
 }
 
 void IntroScreen_updateMuteButton(ScriptObject* self, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    const bool muted = get(t, get(t, introscene::module(self), "soundManager"), "isMute") == kTrueAtom;
-    call(t, introscene::overlayChild(self, "mute_btn"), "gotoAndStop", { number(t, muted ? 2 : 1) });
+    game::screenfields::showMuteState(self);
 }
 
 // The last two frames still run, so the day is set up as after a full
@@ -336,7 +313,7 @@ void IntroScreen_clickSkip(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     introscene::playSound(self, "buttonclick.wav");
-    const Atom clip = introscene::field(self, "clip");
+    const Atom clip = introscene::field(self, gamelib::members::IntroScreen::clip);
     call(t, clip, "gotoAndPlay", { number(t, numberOf(t, get(t, clip, "totalFrames")) - 2) });
     introscene::show(t, introscene::overlayChild(self, "skip_btn"), false);
 }
@@ -345,7 +322,7 @@ void IntroScreen_checkFrame(ScriptObject* self, EventObject*, MethodEnv* env)
 {
     BodyScope s(env);
     Toplevel* t = self->toplevel();
-    const Atom clip = introscene::field(self, "clip");
+    const Atom clip = introscene::field(self, gamelib::members::IntroScreen::clip);
     const double frame = numberOf(t, get(t, clip, "currentFrame"));
     for (const introscene::Panel& row : introscene::kPanels) {
         if (row.frame != frame)
@@ -365,8 +342,8 @@ void IntroScreen_checkFrame(ScriptObject* self, EventObject*, MethodEnv* env)
         introscene::listenForFrames(self, false);
         // The day exists before the scene is taken down.
         const Atom game = introscene::module(self);
-        call(t, game, "setupGame");
-        call(t, game, "removeIntroScreen");
+        call(t, game, gamelib::members::GameModule::setupGame);
+        call(t, game, gamelib::members::GameModule::removeIntroScreen);
         return;
     }
     for (const introscene::Cue& cue : introscene::kCues)
@@ -379,10 +356,10 @@ void IntroScreen_destroy(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom game = introscene::module(self);
-    const Atom overlay = introscene::field(self, "overlayClip");
+    const Atom overlay = introscene::field(self, gamelib::members::IntroScreen::overlayClip);
     if (!atomIsNullOrUndefined(game))
-        call(t, get(t, game, "apiHelper"), "removeEventListener",
-            { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
+        call(t, get(t, game, gamelib::members::GameModule::apiHelper), "removeEventListener",
+            { textAtom(t, "screenResized"), method(t, me, gamelib::members::IntroScreen::updateLayout) });
     if (!atomIsNullOrUndefined(overlay)) {
         introscene::listenForPress(self, get(t, overlay, "skip_btn"), "clickSkip", false);
         introscene::listenForPress(self, get(t, overlay, "mute_btn"), "clickMute", false);
@@ -395,22 +372,22 @@ void IntroScreen_destroy(ScriptObject* self, MethodEnv*)
         set(t, me, name, kNullAtom);
     }
     // An error removing the frame listener does not stop the tear-down.
-    const Atom clip = introscene::field(self, "clip");
+    const Atom clip = introscene::field(self, gamelib::members::IntroScreen::clip);
     if (!atomIsNullOrUndefined(clip)) {
         call(t, clip, "stop");
         game::guarded([&] { introscene::listenForFrames(self, false); });
         const Atom parent = get(t, clip, "parent");
         if (!atomIsNullOrUndefined(parent))
             call(t, parent, "removeChild", { clip });
-        set(t, me, "clip", kNullAtom);
+        set(t, me, gamelib::members::IntroScreen::clip, kNullAtom);
     }
     if (!atomIsNullOrUndefined(overlay)) {
         const Atom parent = get(t, overlay, "parent");
         if (!atomIsNullOrUndefined(parent))
             call(t, parent, "removeChild", { overlay });
-        set(t, me, "overlayClip", kNullAtom);
+        set(t, me, gamelib::members::IntroScreen::overlayClip, kNullAtom);
     }
-    set(t, me, "gameObj", kNullAtom);
+    set(t, me, gamelib::members::IntroScreen::gameObj, kNullAtom);
 }
 
 } // namespace tvmplus

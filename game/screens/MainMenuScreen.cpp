@@ -9,6 +9,7 @@
 #include "game/save/SaveCells.h"
 #include "game/screens/ScreenFields.h"
 #include "game/screens/ScreenGuards.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -110,7 +111,7 @@ using game::screenfields::playSound;
 
 Atom part(ScriptObject* self, std::string_view name)
 {
-    return get(self->toplevel(), field(self, "clip"), name);
+    return get(self->toplevel(), field(self, gamelib::members::MainMenuScreen::clip), name);
 }
 
 Atom tab(ScriptObject* self, std::string_view section)
@@ -146,7 +147,7 @@ int position(std::string_view section)
 
 std::string section(ScriptObject* self)
 {
-    return textOf(self->toplevel(), field(self, "section"));
+    return textOf(self->toplevel(), field(self, gamelib::members::MainMenuScreen::section));
 }
 
 // A marker that flags something new in its section, played from its frame.
@@ -167,7 +168,8 @@ void hideMarker(Toplevel* t, Atom star)
 bool customersHaveGiftBox(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return call(t, get(t, module(self), "customerData"), "anyCustomersHaveGiftBox", { kFalseAtom })
+    return call(t, get(t, module(self), gamelib::members::GameModule::customerData),
+               "anyCustomersHaveGiftBox", { kFalseAtom })
         == kTrueAtom;
 }
 
@@ -203,12 +205,12 @@ void MainMenuScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Me
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    set(t, me, "isAnimatingIn", kTrueAtom);
-    set(t, me, "action", textAtom(t, "none"));
-    set(t, me, "section", textAtom(t, "none"));
-    set(t, me, "sections", game::texts(t, mainmenu::kSections)->toAtom());
-    set(t, me, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    call(t, me, "setupScreen");
+    set(t, me, gamelib::members::MainMenuScreen::isAnimatingIn, kTrueAtom);
+    set(t, me, gamelib::members::MainMenuScreen::action, textAtom(t, "none"));
+    set(t, me, gamelib::members::MainMenuScreen::section, textAtom(t, "none"));
+    set(t, me, gamelib::members::MainMenuScreen::sections, game::texts(t, mainmenu::kSections)->toAtom());
+    set(t, me, gamelib::members::MainMenuScreen::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    call(t, me, gamelib::members::MainMenuScreen::setupScreen);
 }
 
 void MainMenuScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -216,23 +218,23 @@ void MainMenuScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom game = mainmenu::module(self);
-    // 1. The art over the day.
+    // The art over the day.
     const Atom clip = construct(t, "mainMenuMC");
-    set(t, me, "clip", clip);
-    call(t, get(t, game, "gameOverlay"), "addChild", { clip });
+    set(t, me, gamelib::members::MainMenuScreen::clip, clip);
+    call(t, get(t, game, gamelib::members::GameModule::gameOverlay), "addChild", { clip });
     set(t, clip, "x", number(t, 0));
-    // 2. The content one slide distance to the right of its place, seen
+    // The content one slide distance to the right of its place, seen
     // through a window on the visible screen.
-    const double left = numberOf(t, get(t, game, "OFFSCREEN_LEFT"));
-    const double right = numberOf(t, get(t, game, "OFFSCREEN_RIGHT"));
+    const double left = numberOf(t, get(t, game, gamelib::members::GameModule::OFFSCREEN_LEFT));
+    const double right = numberOf(t, get(t, game, gamelib::members::GameModule::OFFSCREEN_RIGHT));
     const Atom inside = get(t, clip, "inside");
-    set(t, inside, "x", get(t, game, "maxScreenWidth"));
+    set(t, inside, "x", get(t, game, gamelib::members::GameModule::maxScreenWidth));
     set(t, inside, "scrollRect",
         construct(t, "vexa.geom.Rectangle",
             { number(t, left), number(t, 0), number(t, right - left), number(t, 320) }));
     set(t, inside, "x", number(t, numberOf(t, get(t, inside, "x")) + left));
-    set(t, me, "targetX", number(t, left));
-    // 3. The buttons and the tabs, each tab's marker still and blind.
+    set(t, me, gamelib::members::MainMenuScreen::targetX, number(t, left));
+    // The buttons and the tabs, each tab's marker still and blind.
     for (const auto& b : mainmenu::kButtons)
         mainmenu::listen(self, get(t, clip, b.button), mainmenu::kPress, b.handler, true);
     for (std::string_view name : mainmenu::kSections) {
@@ -243,17 +245,18 @@ void MainMenuScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, star, "mouseEnabled", kFalseAtom);
         set(t, star, "mouseChildren", kFalseAtom);
     }
-    // 4. and 5. The frames, the facade's events and the studio's.
+    // The frames, the facade's events and the studio's.
     mainmenu::listen(self, clip, "enterFrame", "updateScreen", true);
-    const Atom facade = get(t, game, "apiHelper");
+    const Atom facade = get(t, game, gamelib::members::GameModule::apiHelper);
     for (const auto& e : mainmenu::kBus)
         mainmenu::listen(self, facade, e.type, e.handler, true);
-    mainmenu::listen(self, get(t, facade, "api"), "earnedSticker", "onEarnedSticker", true);
-    // 6. The menu always opens on statistics, in place.
-    call(t, me, "updateLayout", { kNullAtom });
-    call(t, me, "checkForAdjustingIcons");
-    call(t, me, "setupQuitPopup", { kTrueAtom });
-    call(t, me, "setSection", { textAtom(t, "stats"), number(t, 0) });
+    mainmenu::listen(
+        self, get(t, facade, gamelib::members::APIHelper::api), "earnedSticker", "onEarnedSticker", true);
+    // The menu always opens on statistics, in place.
+    call(t, me, gamelib::members::MainMenuScreen::updateLayout, { kNullAtom });
+    call(t, me, gamelib::members::MainMenuScreen::checkForAdjustingIcons);
+    call(t, me, gamelib::members::MainMenuScreen::setupQuitPopup, { kTrueAtom });
+    call(t, me, gamelib::members::MainMenuScreen::setSection, { textAtom(t, "stats"), number(t, 0) });
 }
 
 void MainMenuScreen_setSection(ScriptObject* self, String* p_section, double p_direction, MethodEnv*)
@@ -275,7 +278,7 @@ void MainMenuScreen_setSection(ScriptObject* self, String* p_section, double p_d
             call(t, label, "gotoAndStop", { number(t, 1) });
         }
     }
-    set(t, me, "section", textAtom(t, s));
+    set(t, me, gamelib::members::MainMenuScreen::section, textAtom(t, s));
     const Atom direction = number(t, p_direction);
     for (const mainmenu::Hosted& screen : mainmenu::kHosted) {
         if (s == screen.name) {
@@ -314,20 +317,20 @@ void MainMenuScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
             call(t, shown, "updateScreen");
         break;
     }
-    if (get(t, me, "isAnimatingIn") == kTrueAtom) {
+    if (get(t, me, gamelib::members::MainMenuScreen::isAnimatingIn) == kTrueAtom) {
         const Atom inside = mainmenu::part(self, "inside");
         const double x = numberOf(t, get(t, inside, "x"));
-        const double d = numberOf(t, get(t, me, "targetX")) - x;
+        const double d = numberOf(t, get(t, me, gamelib::members::MainMenuScreen::targetX)) - x;
         set(t, inside, "x", number(t, x + d * 0.5));
         if (std::fabs(d) <= 1) {
             set(t, inside, "x", number(t, 0));
-            set(t, me, "isAnimatingIn", kFalseAtom);
+            set(t, me, gamelib::members::MainMenuScreen::isAnimatingIn, kFalseAtom);
             set(t, inside, "scrollRect", kNullAtom);
             game::logDebug(t, game::text(t, "DONE ANIMATING IN"));
         }
     }
-    if (mainmenu::textOf(t, get(t, me, "action")) != "none")
-        call(t, me, "closeMainMenuScreen");
+    if (mainmenu::textOf(t, get(t, me, gamelib::members::MainMenuScreen::action)) != "none")
+        call(t, me, gamelib::members::MainMenuScreen::closeMainMenuScreen);
 }
 
 void MainMenuScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
@@ -336,7 +339,8 @@ void MainMenuScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     const Atom coords = definition(t, "quillane.api.utils.CoordUtility");
     for (const auto& row : mainmenu::kLayout)
         set(t, mainmenu::part(self, row.name), "x",
-            call(t, coords, "getX", { number(t, row.narrow), number(t, row.middle), number(t, row.wide) }));
+            call(t, coords, gamelib::members::CoordUtility::getX,
+                { number(t, row.narrow), number(t, row.middle), number(t, row.wide) }));
 }
 
 void MainMenuScreen_checkForAdjustingIcons(ScriptObject* self, MethodEnv* env)
@@ -346,16 +350,21 @@ void MainMenuScreen_checkForAdjustingIcons(ScriptObject* self, MethodEnv* env)
     const Atom game = mainmenu::module(self);
     if (mainmenu::customersHaveGiftBox(self))
         mainmenu::lightMarker(self, "customers", 4);
-    if (call(t, get(t, game, "userData"), "hasNewSpecials") == kTrueAtom)
+    if (call(t, get(t, game, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::hasNewSpecials)
+        == kTrueAtom)
         mainmenu::lightMarker(self, "cookbook", 3);
-    if (game::call(t, get(t, game, "challengeManager"), "hasNewStickerQuests") == kTrueAtom)
+    if (game::call(t, get(t, game, gamelib::members::GameModule::challengeManager),
+            gamelib::members::ChallengeManager::hasNewStickerQuests)
+        == kTrueAtom)
         mainmenu::lightMarker(self, "stickers", 2);
 }
 
 // A badge earned under the customers section is seen there already.
 void MainMenuScreen_onEarnedSticker(ScriptObject* self, EventObject*, MethodEnv*)
 {
-    if (!mainmenu::isSet(mainmenu::module(self)) || !mainmenu::isSet(mainmenu::field(self, "clip")))
+    if (!mainmenu::isSet(mainmenu::module(self))
+        || !mainmenu::isSet(mainmenu::field(self, gamelib::members::MainMenuScreen::clip)))
         return;
     if (mainmenu::section(self) == "customers" || !mainmenu::customersHaveGiftBox(self))
         return;
@@ -405,10 +414,11 @@ void MainMenuScreen_clickBack(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    if (call(t, me, "canClick") != kTrueAtom || mainmenu::textOf(t, get(t, me, "action")) != "none")
+    if (call(t, me, gamelib::members::MainMenuScreen::canClick) != kTrueAtom
+        || mainmenu::textOf(t, get(t, me, gamelib::members::MainMenuScreen::action)) != "none")
         return;
-    call(t, me, "hideButtons");
-    set(t, me, "action", textAtom(t, "back"));
+    call(t, me, gamelib::members::MainMenuScreen::hideButtons);
+    set(t, me, gamelib::members::MainMenuScreen::action, textAtom(t, "back"));
     mainmenu::playSound(self, "buttonclick.wav");
 }
 
@@ -416,7 +426,8 @@ void MainMenuScreen_clickQuit(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    if (call(t, me, "canClick") != kTrueAtom || mainmenu::textOf(t, get(t, me, "action")) != "none")
+    if (call(t, me, gamelib::members::MainMenuScreen::canClick) != kTrueAtom
+        || mainmenu::textOf(t, get(t, me, gamelib::members::MainMenuScreen::action)) != "none")
         return;
     mainmenu::playSound(self, "talkbubble.wav");
     set(t, mainmenu::part(self, "quit_popup"), "visible", kTrueAtom);
@@ -427,8 +438,8 @@ void MainMenuScreen_clickQuitYes(ScriptObject* self, MouseEventObject*, MethodEn
 {
     Toplevel* t = self->toplevel();
     mainmenu::playSound(self, "buttonclick.wav");
-    call(t, self->toAtom(), "hideButtons");
-    set(t, self->toAtom(), "action", textAtom(t, "quit"));
+    call(t, self->toAtom(), gamelib::members::MainMenuScreen::hideButtons);
+    set(t, self->toAtom(), gamelib::members::MainMenuScreen::action, textAtom(t, "quit"));
 }
 
 void MainMenuScreen_clickQuitNo(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -440,33 +451,35 @@ void MainMenuScreen_clickQuitNo(ScriptObject* self, MouseEventObject*, MethodEnv
 void MainMenuScreen_clickLeftButton(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+    if (call(t, self->toAtom(), gamelib::members::MainMenuScreen::canClick) != kTrueAtom)
         return;
     const std::string shown = mainmenu::section(self);
     int prev = shown == "charactereditor" ? -1 : mainmenu::position(shown) - 1;
     if (prev < 0)
         prev = int(std::size(mainmenu::kSections)) - 1;
-    call(t, self->toAtom(), "setSection", { textAtom(t, mainmenu::kSections[size_t(prev)]), number(t, -1) });
+    call(t, self->toAtom(), gamelib::members::MainMenuScreen::setSection,
+        { textAtom(t, mainmenu::kSections[size_t(prev)]), number(t, -1) });
     mainmenu::playSound(self, "buttonclick.wav");
 }
 
 void MainMenuScreen_clickRightButton(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+    if (call(t, self->toAtom(), gamelib::members::MainMenuScreen::canClick) != kTrueAtom)
         return;
     const std::string shown = mainmenu::section(self);
     int next = shown == "charactereditor" ? 1 : mainmenu::position(shown) + 1;
     if (next >= int(std::size(mainmenu::kSections)))
         next = 0;
-    call(t, self->toAtom(), "setSection", { textAtom(t, mainmenu::kSections[size_t(next)]), number(t, 1) });
+    call(t, self->toAtom(), gamelib::members::MainMenuScreen::setSection,
+        { textAtom(t, mainmenu::kSections[size_t(next)]), number(t, 1) });
     mainmenu::playSound(self, "buttonclick.wav");
 }
 
 void MainMenuScreen_clickSectionButton(ScriptObject* self, MouseEventObject* p_e, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+    if (call(t, self->toAtom(), gamelib::members::MainMenuScreen::canClick) != kTrueAtom)
         return;
     const std::string name
         = mainmenu::textOf(t, get(t, get(t, p_e ? p_e->toAtom() : kNullAtom, "currentTarget"), "name"));
@@ -474,31 +487,35 @@ void MainMenuScreen_clickSectionButton(ScriptObject* self, MouseEventObject* p_e
     const auto at = std::find(std::begin(mainmenu::kSections), std::end(mainmenu::kSections), target);
     const int index = at == std::end(mainmenu::kSections) ? -1 : int(at - std::begin(mainmenu::kSections));
     const int direction = index < mainmenu::position(mainmenu::section(self)) ? -1 : 1;
-    call(t, self->toAtom(), "setSection", { textAtom(t, target), number(t, direction) });
+    call(t, self->toAtom(), gamelib::members::MainMenuScreen::setSection,
+        { textAtom(t, target), number(t, direction) });
     mainmenu::playSound(self, "buttonclick.wav");
 }
 
 void MainMenuScreen_clickSwitchToClothes(ScriptObject* self, Atom, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, self->toAtom(), "setSection", { textAtom(t, "charactereditor"), number(t, -1) });
+    call(t, self->toAtom(), gamelib::members::MainMenuScreen::setSection,
+        { textAtom(t, "charactereditor"), number(t, -1) });
 }
 
 void MainMenuScreen_clickSwitchToStats(ScriptObject* self, Atom, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, self->toAtom(), "setSection", { textAtom(t, "stats"), number(t, 1) });
+    call(t, self->toAtom(), gamelib::members::MainMenuScreen::setSection,
+        { textAtom(t, "stats"), number(t, 1) });
 }
 
 // The statistics' change-special button opens the cookbook on the special.
 void MainMenuScreen_clickCookbookChange(ScriptObject* self, Atom, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, self->toAtom(), "setSection", { textAtom(t, "cookbook"), number(t, 1) });
+    call(t, self->toAtom(), gamelib::members::MainMenuScreen::setSection,
+        { textAtom(t, "cookbook"), number(t, 1) });
     mainmenu::playSound(self, "buttonclick.wav");
-    const Atom cookbook = mainmenu::field(self, "cookbook");
+    const Atom cookbook = mainmenu::field(self, gamelib::members::MainMenuScreen::cookbook);
     if (mainmenu::isSet(cookbook))
-        call(t, cookbook, "clickChangeFromInfoPanel");
+        call(t, cookbook, gamelib::members::CookbookScreen::clickChangeFromInfoPanel);
 }
 
 bool MainMenuScreen_canClick(ScriptObject*, MethodEnv*)
@@ -518,22 +535,23 @@ void MainMenuScreen_hideButtons(ScriptObject* self, MethodEnv*)
 void MainMenuScreen_closeMainMenuScreen(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const std::string action = mainmenu::textOf(t, mainmenu::field(self, "action"));
+    const std::string action
+        = mainmenu::textOf(t, mainmenu::field(self, gamelib::members::MainMenuScreen::action));
     const Atom game = mainmenu::module(self);
     if (action == "quit")
-        call(t, game, "quitToTitle");
+        call(t, game, gamelib::members::GameModule::quitToTitle);
     else if (action == "back")
-        call(t, game, "removeMenuScreen", { kTrueAtom });
+        call(t, game, gamelib::members::GameModule::removeMenuScreen, { kTrueAtom });
 }
 
 void MainMenuScreen_destroy(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom clip = mainmenu::field(self, "clip");
+    const Atom clip = mainmenu::field(self, gamelib::members::MainMenuScreen::clip);
     if (!mainmenu::isSet(clip))
         return;
-    call(t, me, "setupQuitPopup", { kFalseAtom });
+    call(t, me, gamelib::members::MainMenuScreen::setupQuitPopup, { kFalseAtom });
     // The kept help screen goes here too.
     for (const char* builder : { "setupStats", "setupCharacterEditor", "setupStickers", "setupCookbook",
              "setupCustomers", "setupHelp", "setupSettings" })
@@ -546,16 +564,17 @@ void MainMenuScreen_destroy(ScriptObject* self, MethodEnv*)
     mainmenu::listen(self, clip, "enterFrame", "updateScreen", false);
     const Atom game = mainmenu::module(self);
     if (mainmenu::isSet(game)) {
-        const Atom facade = get(t, game, "apiHelper");
+        const Atom facade = get(t, game, gamelib::members::GameModule::apiHelper);
         for (const auto& e : mainmenu::kBus)
             mainmenu::listen(self, facade, e.type, e.handler, false);
-        mainmenu::listen(self, get(t, facade, "api"), "earnedSticker", "onEarnedSticker", false);
+        mainmenu::listen(self, get(t, facade, gamelib::members::APIHelper::api), "earnedSticker",
+            "onEarnedSticker", false);
     }
     const Atom parent = get(t, clip, "parent");
     if (mainmenu::isSet(parent))
         call(t, parent, "removeChild", { clip });
-    set(t, me, "clip", kNullAtom);
-    set(t, me, "gameObj", kNullAtom);
+    set(t, me, gamelib::members::MainMenuScreen::clip, kNullAtom);
+    set(t, me, gamelib::members::MainMenuScreen::gameObj, kNullAtom);
 }
 
 } // namespace tvmplus

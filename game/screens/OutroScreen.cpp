@@ -8,6 +8,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/screens/ScreenFields.h"
 #include "game/screens/ScreenGuards.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -74,15 +75,6 @@ using game::screenfields::overlayChild;
 using game::screenfields::show;
 using game::screenfields::switchMusic;
 
-void placeTimeline(Toplevel* t, Atom clip)
-{
-    const double scale = layoutX(t, 844, 1000, 1000) / 1000;
-    set(t, clip, "scaleX", number(t, scale));
-    set(t, clip, "scaleY", number(t, scale));
-    set(t, clip, "x", number(t, 240));
-    set(t, clip, "y", number(t, 160));
-}
-
 // The avatar into the panel's holder, in the panel's still pose.
 void place(ScriptObject* self, const Placement& row)
 {
@@ -91,7 +83,8 @@ void place(ScriptObject* self, const Placement& row)
     if (!isSet(avatar))
         return;
     const Atom model = get(t, avatar, "clip");
-    call(t, get(t, get(t, field(self, "clip"), row.panel), row.holder), "addChild", { model });
+    call(t, get(t, get(t, field(self, gamelib::members::OutroScreen::clip), row.panel), row.holder),
+        "addChild", { model });
     show(t, model, true);
     set(t, model, "scaleX", number(t, row.scaleX));
     set(t, model, "scaleY", number(t, row.scaleY));
@@ -105,7 +98,7 @@ void place(ScriptObject* self, const Placement& row)
                     { textAtom(t, "Error posing the outro worker at "), textAtom(t, row.label),
                         textAtom(t, ": "), game::errorMessage(t, e) }));
         });
-    call(t, avatar, "animateModel", { kNullAtom });
+    call(t, avatar, gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
 }
 
 } // namespace outroscene
@@ -117,10 +110,11 @@ void OutroScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, bool 
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     game::logDebug(t, game::text(t, "Outro!"));
-    set(t, me, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    set(t, me, "replay", p_replay ? kTrueAtom : kFalseAtom);
-    set(t, me, "completeFunction", p_completeFunction ? p_completeFunction->toAtom() : kNullAtom);
-    call(t, me, "setupScreen");
+    set(t, me, gamelib::members::OutroScreen::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::OutroScreen::replay, p_replay ? kTrueAtom : kFalseAtom);
+    set(t, me, gamelib::members::OutroScreen::completeFunction,
+        p_completeFunction ? p_completeFunction->toAtom() : kNullAtom);
+    call(t, me, gamelib::members::OutroScreen::setupScreen);
 }
 
 void OutroScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -128,17 +122,10 @@ void OutroScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom game = outroscene::module(self);
-    // 1. and 2. The frame over the game, the timeline in its holder.
-    const Atom overlay = construct(t, "intro_overlay");
-    set(t, overlay, "x", number(t, 0));
-    set(t, overlay, "y", number(t, 0));
-    set(t, me, "overlayClip", overlay);
-    call(t, get(t, game, "gameOverlay"), "addChild", { overlay });
-    const Atom clip = construct(t, "outro_holder");
-    set(t, me, "clip", clip);
-    call(t, get(t, overlay, "holder"), "addChild", { clip });
-    outroscene::placeTimeline(t, clip);
-    // 3. The saved looks, hidden until placed.
+    // The frame over the game, the timeline in its holder.
+    const auto [overlay, clip] = game::screenfields::openOverlay<gamelib::members::OutroScreen>(
+        self, get(t, game, gamelib::members::GameModule::gameOverlay), "outro_holder");
+    // The saved looks, hidden until placed.
     for (const auto& a : outroscene::kAvatars) {
         const Atom avatar = construct(t, "verodIred.models.Worker",
             { game, clip, get(t, game, a.record), number(t, 0), number(t, 0), number(t, 1),
@@ -147,12 +134,13 @@ void OutroScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, me, a.field, avatar);
         outroscene::show(t, get(t, avatar, "clip"), false);
     }
-    // 4. to 6.
+    // The sign hidden, the layout, the buttons, and the timeline from frame 1.
     outroscene::show(t, get(t, overlay, "waiting"), false);
-    call(t, me, "updateLayout", { kNullAtom });
-    outroscene::listen(self, get(t, game, "apiHelper"), "screenResized", "updateLayout", true);
+    call(t, me, gamelib::members::OutroScreen::updateLayout, { kNullAtom });
+    outroscene::listen(
+        self, get(t, game, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout", true);
     outroscene::listen(self, get(t, overlay, "mute_btn"), outroscene::kPress, "clickMute", true);
-    call(t, me, "updateMuteButton");
+    call(t, me, gamelib::members::OutroScreen::updateMuteButton);
     outroscene::listen(self, clip, "enterFrame", "checkFrame", true);
     call(t, clip, "gotoAndPlay", { number(t, 1) });
     outroscene::listen(self, get(t, overlay, "skip_btn"), outroscene::kPress, "clickSkip", true);
@@ -162,16 +150,11 @@ void OutroScreen_setupScreen(ScriptObject* self, MethodEnv*)
 void OutroScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    if (outroscene::isSet(outroscene::field(self, "overlayClip"))) {
-        set(t, outroscene::overlayChild(self, "skip_btn"), "x",
-            number(t, outroscene::layoutX(t, 518, 564, 587)));
-        set(t, outroscene::overlayChild(self, "mute_btn"), "x",
-            number(t, outroscene::layoutX(t, 452, 496, 515)));
-    }
-    const Atom clip = outroscene::field(self, "clip");
+    game::screenfields::placeOverlayButtons(self);
+    const Atom clip = outroscene::field(self, gamelib::members::OutroScreen::clip);
     if (outroscene::isSet(clip))
-        outroscene::placeTimeline(t, clip);
-    const Atom parade = outroscene::field(self, "parade");
+        game::screenfields::placeTimeline(t, clip);
+    const Atom parade = outroscene::field(self, gamelib::members::OutroScreen::parade);
     if (outroscene::isSet(parade))
         call(t, parade, "updateLayout", { kNullAtom });
 }
@@ -181,19 +164,14 @@ void OutroScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
 void OutroScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom sounds = get(t, outroscene::module(self), "soundManager");
-    const bool muted = get(t, sounds, "isMute") == kTrueAtom;
-    call(t, sounds, muted ? "unmuteSound" : "muteSound");
-    call(t, sounds, muted ? "unmuteMusic" : "muteMusic");
-    call(t, self->toAtom(), "updateMuteButton");
-    call(t, sounds, "playSound", { textAtom(t, "buttonclick.wav") });
+    game::screenfields::flipMute(self);
+    call(t, self->toAtom(), gamelib::members::OutroScreen::updateMuteButton);
+    game::screenfields::playSound(self, "buttonclick.wav");
 }
 
 void OutroScreen_updateMuteButton(ScriptObject* self, MethodEnv*)
 {
-    Toplevel* t = self->toplevel();
-    const bool muted = get(t, get(t, outroscene::module(self), "soundManager"), "isMute") == kTrueAtom;
-    call(t, outroscene::overlayChild(self, "mute_btn"), "gotoAndStop", { number(t, muted ? 2 : 1) });
+    game::screenfields::showMuteState(self);
 }
 
 // Before the parade the animation ends within two frames; during it the
@@ -202,14 +180,15 @@ void OutroScreen_clickSkip(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    call(
-        t, get(t, outroscene::module(self), "soundManager"), "playSound", { textAtom(t, "buttonclick.wav") });
-    const Atom clip = outroscene::field(self, "clip");
+    call(t, get(t, outroscene::module(self), gamelib::members::GameModule::soundManager), "playSound",
+        { textAtom(t, "buttonclick.wav") });
+    const Atom clip = outroscene::field(self, gamelib::members::OutroScreen::clip);
     if (outroscene::isSet(clip))
         call(t, clip, "gotoAndPlay", { number(t, numberOf(t, get(t, clip, "totalFrames")) - 2) });
-    if (get(t, me, "isShowingParade") == kTrueAtom && get(t, me, "didFinishParade") != kTrueAtom) {
-        call(t, me, "paradeFinished");
-        set(t, me, "didFinishParade", kTrueAtom);
+    if (get(t, me, gamelib::members::OutroScreen::isShowingParade) == kTrueAtom
+        && get(t, me, gamelib::members::OutroScreen::didFinishParade) != kTrueAtom) {
+        call(t, me, gamelib::members::OutroScreen::paradeFinished);
+        set(t, me, gamelib::members::OutroScreen::didFinishParade, kTrueAtom);
     }
     outroscene::show(t, outroscene::overlayChild(self, "skip_btn"), false);
 }
@@ -218,15 +197,15 @@ void OutroScreen_setupParade(ScriptObject* self, bool p_start, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom overlay = outroscene::field(self, "overlayClip");
+    const Atom overlay = outroscene::field(self, gamelib::members::OutroScreen::overlayClip);
     if (p_start) {
-        set(t, me, "isShowingParade", kTrueAtom);
+        set(t, me, gamelib::members::OutroScreen::isShowingParade, kTrueAtom);
         outroscene::listen(self, overlay, "enterFrame", "updateParade", true);
-        call(t, me, "cleanupOutroAnimation");
+        call(t, me, gamelib::members::OutroScreen::cleanupOutroAnimation);
         const Atom parade = construct(t, "verodIred.screens.ParadeScreen",
             { outroscene::module(self), get(t, overlay, "holder"), kNullAtom,
-                method(t, me, "paradeFinished") });
-        set(t, me, "parade", parade);
+                method(t, me, gamelib::members::OutroScreen::paradeFinished) });
+        set(t, me, gamelib::members::OutroScreen::parade, parade);
         call(t, parade, "addToContainer", { number(t, 1) });
         outroscene::show(t, get(t, overlay, "skip_btn"), true);
         return;
@@ -235,10 +214,10 @@ void OutroScreen_setupParade(ScriptObject* self, bool p_start, MethodEnv*)
         set(t, get(t, overlay, "holder"), "scrollRect", kNullAtom);
         outroscene::listen(self, overlay, "enterFrame", "updateParade", false);
     }
-    const Atom parade = outroscene::field(self, "parade");
+    const Atom parade = outroscene::field(self, gamelib::members::OutroScreen::parade);
     if (outroscene::isSet(parade)) {
         call(t, parade, "destroy");
-        set(t, me, "parade", kNullAtom);
+        set(t, me, gamelib::members::OutroScreen::parade, kNullAtom);
     }
 }
 
@@ -248,44 +227,45 @@ void OutroScreen_paradeFinished(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     game::logDebug(t, game::text(t, "OUTRO PARADE FINISHED"));
-    if (get(t, me, "didFinishParade") == kTrueAtom)
+    if (get(t, me, gamelib::members::OutroScreen::didFinishParade) == kTrueAtom)
         return;
     outroscene::show(t, outroscene::overlayChild(self, "skip_btn"), false);
-    set(t, me, "didFinishParade", kTrueAtom);
-    set(t, me, "isAnimatingOut", kTrueAtom);
+    set(t, me, gamelib::members::OutroScreen::didFinishParade, kTrueAtom);
+    set(t, me, gamelib::members::OutroScreen::isAnimatingOut, kTrueAtom);
     // The window on the visible screen keeps the view in place as it starts
     // to slide.
     const Atom game = outroscene::module(self);
-    const double left = numberOf(t, get(t, game, "OFFSCREEN_LEFT"));
-    const double right = numberOf(t, get(t, game, "OFFSCREEN_RIGHT"));
+    const double left = numberOf(t, get(t, game, gamelib::members::GameModule::OFFSCREEN_LEFT));
+    const double right = numberOf(t, get(t, game, gamelib::members::GameModule::OFFSCREEN_RIGHT));
     const Atom holder = outroscene::overlayChild(self, "holder");
     set(t, holder, "scrollRect",
         construct(t, "vexa.geom.Rectangle",
             { number(t, left), number(t, 0), number(t, right - left), number(t, 320) }));
     set(t, holder, "x", number(t, numberOf(t, get(t, holder, "x")) + left));
-    set(t, me, "targetX", number(t, left - numberOf(t, get(t, game, "maxScreenWidth"))));
+    set(t, me, gamelib::members::OutroScreen::targetX,
+        number(t, left - numberOf(t, get(t, game, gamelib::members::GameModule::maxScreenWidth))));
 }
 
 void OutroScreen_updateParade(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    if (get(t, me, "isShowingParade") != kTrueAtom)
+    if (get(t, me, gamelib::members::OutroScreen::isShowingParade) != kTrueAtom)
         return;
-    const Atom parade = outroscene::field(self, "parade");
+    const Atom parade = outroscene::field(self, gamelib::members::OutroScreen::parade);
     if (outroscene::isSet(parade))
         call(t, parade, "updateScreen");
-    if (get(t, me, "isAnimatingOut") != kTrueAtom)
+    if (get(t, me, gamelib::members::OutroScreen::isAnimatingOut) != kTrueAtom)
         return;
     const Atom holder = outroscene::overlayChild(self, "holder");
     const double x = numberOf(t, get(t, holder, "x"));
-    const double d = numberOf(t, get(t, me, "targetX")) - x;
+    const double d = numberOf(t, get(t, me, gamelib::members::OutroScreen::targetX)) - x;
     set(t, holder, "x", number(t, x + d * 0.5));
     if (std::fabs(d) <= 1) {
         game::logDebug(t, game::text(t, "Animating Out, parade is offscreen, REMOVE OUTRO."));
         const Atom game = outroscene::module(self);
-        call(t, game, "showUnlockScreen", { kFalseAtom });
-        call(t, game, "removeOutroScreen");
+        call(t, game, gamelib::members::GameModule::showUnlockScreen, { kFalseAtom });
+        call(t, game, gamelib::members::GameModule::removeOutroScreen);
     }
 }
 
@@ -293,7 +273,7 @@ void OutroScreen_checkFrame(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom clip = outroscene::field(self, "clip");
+    const Atom clip = outroscene::field(self, gamelib::members::OutroScreen::clip);
     if (!outroscene::isSet(clip))
         return;
     const double frame = numberOf(t, get(t, clip, "currentFrame"));
@@ -310,18 +290,18 @@ void OutroScreen_checkFrame(ScriptObject* self, EventObject*, MethodEnv*)
     }
     call(t, clip, "stop");
     outroscene::listen(self, clip, "enterFrame", "checkFrame", false);
-    const bool replay = get(t, me, "replay") == kTrueAtom;
+    const bool replay = get(t, me, gamelib::members::OutroScreen::replay) == kTrueAtom;
     if (replay)
         outroscene::switchMusic(self, "none");
     else
-        call(t, me, "setupParade", { kTrueAtom });
+        call(t, me, gamelib::members::OutroScreen::setupParade, { kTrueAtom });
     // The caller's completion cannot stop the outro.
-    const Atom done = get(t, me, "completeFunction");
+    const Atom done = get(t, me, gamelib::members::OutroScreen::completeFunction);
     if (outroscene::isSet(done))
         game::guarded([&] { call(t, done, "call", { kNullAtom }); });
     if (replay) {
         game::logDebug(t, game::text(t, "Outro done, replay version, REMOVE IT."));
-        call(t, outroscene::module(self), "removeOutroScreen");
+        call(t, outroscene::module(self), gamelib::members::GameModule::removeOutroScreen);
     }
 }
 
@@ -336,7 +316,7 @@ void OutroScreen_cleanupOutroAnimation(ScriptObject* self, MethodEnv*)
         call(t, avatar, "destroy");
         set(t, me, name, kNullAtom);
     }
-    const Atom clip = outroscene::field(self, "clip");
+    const Atom clip = outroscene::field(self, gamelib::members::OutroScreen::clip);
     if (!outroscene::isSet(clip))
         return;
     call(t, clip, "stop");
@@ -344,7 +324,7 @@ void OutroScreen_cleanupOutroAnimation(ScriptObject* self, MethodEnv*)
     const Atom parent = get(t, clip, "parent");
     if (outroscene::isSet(parent))
         call(t, parent, "removeChild", { clip });
-    set(t, me, "clip", kNullAtom);
+    set(t, me, gamelib::members::OutroScreen::clip, kNullAtom);
 }
 
 void OutroScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -352,23 +332,24 @@ void OutroScreen_destroy(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     game::logDebug(t, game::text(t, "DESTROY OUTRO"));
-    const Atom overlay = outroscene::field(self, "overlayClip");
+    const Atom overlay = outroscene::field(self, gamelib::members::OutroScreen::overlayClip);
     if (outroscene::isSet(overlay)) {
         outroscene::listen(self, get(t, overlay, "skip_btn"), outroscene::kPress, "clickSkip", false);
         outroscene::listen(self, get(t, overlay, "mute_btn"), outroscene::kPress, "clickMute", false);
     }
     const Atom game = outroscene::module(self);
     if (outroscene::isSet(game))
-        outroscene::listen(self, get(t, game, "apiHelper"), "screenResized", "updateLayout", false);
-    call(t, me, "cleanupOutroAnimation");
-    call(t, me, "setupParade", { kFalseAtom });
+        outroscene::listen(self, get(t, game, gamelib::members::GameModule::apiHelper), "screenResized",
+            "updateLayout", false);
+    call(t, me, gamelib::members::OutroScreen::cleanupOutroAnimation);
+    call(t, me, gamelib::members::OutroScreen::setupParade, { kFalseAtom });
     if (outroscene::isSet(overlay)) {
         const Atom parent = get(t, overlay, "parent");
         if (outroscene::isSet(parent))
             call(t, parent, "removeChild", { overlay });
     }
-    set(t, me, "overlayClip", kNullAtom);
-    set(t, me, "gameObj", kNullAtom);
+    set(t, me, gamelib::members::OutroScreen::overlayClip, kNullAtom);
+    set(t, me, gamelib::members::OutroScreen::gameObj, kNullAtom);
 }
 
 } // namespace tvmplus

@@ -7,6 +7,7 @@
 
 #include "game/core/ScriptCalls.h"
 #include "game/screens/ScreenGuards.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 
@@ -43,20 +44,22 @@ inline void show(Toplevel* t, Atom clip, bool visible)
 inline double layoutX(Toplevel* t, double narrow, double middle, double wide)
 {
     return numberOf(t,
-        call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
+        call(t, definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::getX,
             { number(t, narrow), number(t, middle), number(t, wide) }));
 }
 
 inline void playSound(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    call(t, get(t, module(self), "soundManager"), "playSound", { textAtom(t, name) });
+    call(t, get(t, module(self), gamelib::members::GameModule::soundManager), "playSound",
+        { textAtom(t, name) });
 }
 
 inline void switchMusic(ScriptObject* self, std::string_view track)
 {
     Toplevel* t = self->toplevel();
-    call(t, get(t, module(self), "soundManager"), "switchMusic", { textAtom(t, track) });
+    call(t, get(t, module(self), gamelib::members::GameModule::soundManager), "switchMusic",
+        { textAtom(t, track) });
 }
 
 inline void listen(ScriptObject* self, Atom target, std::string_view type, std::string_view handler, bool on)
@@ -64,6 +67,66 @@ inline void listen(ScriptObject* self, Atom target, std::string_view type, std::
     Toplevel* t = self->toplevel();
     call(t, target, on ? "addEventListener" : "removeEventListener",
         { textAtom(t, type), method(t, self->toAtom(), handler) });
+}
+
+// The intro's and the outro's frame: the overlay at the origin on that
+// layer, the timeline clip of that symbol in its holder at the stage's
+// centre, both set on the screen as script sets them.
+struct OverlayClips {
+    Atom overlay;
+    Atom clip;
+};
+inline void placeTimeline(Toplevel* t, Atom clip)
+{
+    // Shrunk on the narrowest screens only.
+    const double scale = layoutX(t, 844, 1000, 1000) / 1000;
+    set(t, clip, "scaleX", number(t, scale));
+    set(t, clip, "scaleY", number(t, scale));
+    set(t, clip, "x", number(t, 240));
+    set(t, clip, "y", number(t, 160));
+}
+template <class Members> OverlayClips openOverlay(ScriptObject* self, Atom layer, const char* timelineSymbol)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    const Atom overlay = construct(t, "intro_overlay");
+    set(t, overlay, "x", number(t, 0));
+    set(t, overlay, "y", number(t, 0));
+    set(t, me, Members::overlayClip, overlay);
+    call(t, layer, "addChild", { overlay });
+    const Atom clip = construct(t, timelineSymbol);
+    set(t, me, Members::clip, clip);
+    call(t, get(t, overlay, "holder"), "addChild", { clip });
+    placeTimeline(t, clip);
+    return { overlay, clip };
+}
+
+// The frame's skip and mute buttons by the screen's width, once it has them.
+inline void placeOverlayButtons(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    if (!isSet(field(self, "overlayClip")))
+        return;
+    set(t, overlayChild(self, "skip_btn"), "x", number(t, layoutX(t, 518, 564, 587)));
+    set(t, overlayChild(self, "mute_btn"), "x", number(t, layoutX(t, 452, 496, 515)));
+}
+
+// The frame's mute button flips the sounds and the music at once.
+inline void flipMute(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    const Atom sounds = get(t, module(self), gamelib::members::GameModule::soundManager);
+    const bool muted = get(t, sounds, gamelib::members::SoundManager::isMute) == kTrueAtom;
+    call(t, sounds, muted ? "unmuteSound" : "muteSound");
+    call(t, sounds, muted ? "unmuteMusic" : "muteMusic");
+}
+inline void showMuteState(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    const bool muted = get(t, get(t, module(self), gamelib::members::GameModule::soundManager),
+                           gamelib::members::SoundManager::isMute)
+        == kTrueAtom;
+    call(t, overlayChild(self, "mute_btn"), "gotoAndStop", { number(t, muted ? 2 : 1) });
 }
 
 } // namespace tvmplus::game::screenfields

@@ -5,6 +5,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/screens/ScreenFields.h"
 #include "game/screens/ScreenGuards.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
 
@@ -35,7 +36,7 @@ void addSectionToContainer(ScriptObject* self, double direction)
                 && !sectionhosting::contains(t, container, clip))
                 call(t, container, "addChild", { clip });
             const Atom module = get(t, me, "gameObj");
-            const double distance = numberOf(t, get(t, module, "maxScreenWidth"));
+            const double distance = numberOf(t, get(t, module, gamelib::members::GameModule::maxScreenWidth));
             if (direction == 1)
                 set(t, clip, "x", number(t, distance));
             else if (direction == -1)
@@ -49,9 +50,11 @@ void addSectionToContainer(ScriptObject* self, double direction)
             call(t, graphics, "drawRect", { number(t, 0), number(t, 0), number(t, 200), number(t, 320) });
             call(t, graphics, "endFill");
             if (direction == 1)
-                set(t, cover, "x", number(t, numberOf(t, get(t, module, "OFFSCREEN_LEFT")) - 200));
+                set(t, cover, "x",
+                    number(
+                        t, numberOf(t, get(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)) - 200));
             else if (direction == -1)
-                set(t, cover, "x", get(t, module, "OFFSCREEN_RIGHT"));
+                set(t, cover, "x", get(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT));
             set(t, me, "coverPiece", cover);
             call(t, clip, "addChild", { cover });
         },

@@ -11,6 +11,7 @@
 #include "game/screens/ScreenFields.h"
 #include "game/screens/ScreenGuards.h"
 #include "game/screens/SectionHosting.h"
+#include "gen/game/GameMembers.h"
 #include "gen/title/TitleSettings.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -94,12 +95,12 @@ using game::screenfields::module;
 
 Atom sounds(ScriptObject* self)
 {
-    return get(self->toplevel(), module(self), "soundManager");
+    return get(self->toplevel(), module(self), gamelib::members::GameModule::soundManager);
 }
 
 Atom part(ScriptObject* self, std::string_view name)
 {
-    return get(self->toplevel(), field(self, "clip"), name);
+    return get(self->toplevel(), field(self, gamelib::members::SettingsScreen::clip), name);
 }
 
 Atom button(ScriptObject* self, const char* holder, const char* name)
@@ -110,7 +111,7 @@ Atom button(ScriptObject* self, const char* holder, const char* name)
 
 Atom dropdownPart(ScriptObject* self, std::string_view name)
 {
-    return get(self->toplevel(), field(self, "minigameDropdown"), name);
+    return get(self->toplevel(), field(self, gamelib::members::SettingsScreen::minigameDropdown), name);
 }
 
 std::string panelName(size_t i)
@@ -134,7 +135,7 @@ bool flag(Toplevel* t, Atom object, std::string_view name)
 void playClick(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    call(t, sounds(self), "playSound", { textAtom(t, "buttonclick.wav") });
+    call(t, sounds(self), gamelib::members::SoundManager::playSound, { textAtom(t, "buttonclick.wav") });
 }
 
 void showFrame(Toplevel* t, Atom clip, bool second)
@@ -144,8 +145,8 @@ void showFrame(Toplevel* t, Atom clip, bool second)
 
 bool qualityIsFull(ScriptObject* self)
 {
-    const std::string quality
-        = textOf(self->toplevel(), get(self->toplevel(), module(self), "defaultQuality"));
+    const std::string quality = textOf(
+        self->toplevel(), get(self->toplevel(), module(self), gamelib::members::GameModule::defaultQuality));
     return quality == "medium" || quality == "high";
 }
 
@@ -178,17 +179,20 @@ void SettingsScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Mo
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    set(t, me, "previousMusicTrack", textAtom(t, "none"));
-    set(t, me, "whichMinigame", textAtom(t, "none"));
-    set(t, me, "useMinigames", game::texts(t, settingsscreen::kMinigames)->toAtom());
-    set(t, me, "useMinigameNames", game::texts(t, settingsscreen::kMinigameNames)->toAtom());
-    set(t, me, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    set(t, me, "container", p_container ? p_container->toAtom() : kNullAtom);
-    set(t, me, "params", p_params);
+    set(t, me, gamelib::members::SettingsScreen::previousMusicTrack, textAtom(t, "none"));
+    set(t, me, gamelib::members::SettingsScreen::whichMinigame, textAtom(t, "none"));
+    set(t, me, gamelib::members::SettingsScreen::useMinigames,
+        game::texts(t, settingsscreen::kMinigames)->toAtom());
+    set(t, me, gamelib::members::SettingsScreen::useMinigameNames,
+        game::texts(t, settingsscreen::kMinigameNames)->toAtom());
+    set(t, me, gamelib::members::SettingsScreen::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::SettingsScreen::container, p_container ? p_container->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::SettingsScreen::params, p_params);
     if (settingsscreen::isSet(p_params)
         && call(t, p_params, "hasOwnProperty", { textAtom(t, "inMenu") }) == kTrueAtom)
-        set(t, me, "inMenu", t->core()->booleanAtom(get(t, p_params, "inMenu")));
-    call(t, me, "setupScreen");
+        set(t, me, gamelib::members::SettingsScreen::inMenu,
+            t->core()->booleanAtom(get(t, p_params, "inMenu")));
+    call(t, me, gamelib::members::SettingsScreen::setupScreen);
 }
 
 void SettingsScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -196,20 +200,20 @@ void SettingsScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom game = settingsscreen::module(self);
-    set(t, me, "clip", construct(t, "settingsScreenMC"));
+    set(t, me, gamelib::members::SettingsScreen::clip, construct(t, "settingsScreenMC"));
     for (const auto& b : settingsscreen::kButtons)
         settingsscreen::listen(
             self, settingsscreen::button(self, b.holder, b.button), settingsscreen::kPress, b.handler, true);
-    call(t, me, "updateMuteButtons", { kNullAtom });
+    call(t, me, gamelib::members::SettingsScreen::updateMuteButtons, { kNullAtom });
     for (const char* type : settingsscreen::kMuteEvents)
         settingsscreen::listen(self, settingsscreen::sounds(self), type, "updateMuteButtons", true);
     const Atom quality = settingsscreen::part(self, "quality_btn");
     settingsscreen::showFrame(t, quality, !settingsscreen::qualityIsFull(self));
-    if (settingsscreen::flag(t, game, "isIOS"))
+    if (settingsscreen::flag(t, game, gamelib::members::GameModule::isIOS))
         set(t, quality, "visible", kFalseAtom);
-    call(t, me, "setupOutroButton", { kTrueAtom });
-    call(t, me, "setupCustomers", { kTrueAtom });
-    call(t, me, "setupMinigameMenu", { kTrueAtom });
+    call(t, me, gamelib::members::SettingsScreen::setupOutroButton, { kTrueAtom });
+    call(t, me, gamelib::members::SettingsScreen::setupCustomers, { kTrueAtom });
+    call(t, me, gamelib::members::SettingsScreen::setupMinigameMenu, { kTrueAtom });
 }
 
 void SettingsScreen_addToContainer(ScriptObject* self, double p_direction, MethodEnv*)
@@ -231,13 +235,13 @@ void SettingsScreen_destroy(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom clip = settingsscreen::field(self, "clip");
+    const Atom clip = settingsscreen::field(self, gamelib::members::SettingsScreen::clip);
     game::dropCoverPiece(self);
     if (!settingsscreen::isSet(clip))
         return;
-    call(t, me, "setupCustomers", { kFalseAtom });
-    call(t, me, "setupMinigameMenu", { kFalseAtom });
-    call(t, me, "setupOutroButton", { kFalseAtom });
+    call(t, me, gamelib::members::SettingsScreen::setupCustomers, { kFalseAtom });
+    call(t, me, gamelib::members::SettingsScreen::setupMinigameMenu, { kFalseAtom });
+    call(t, me, gamelib::members::SettingsScreen::setupOutroButton, { kFalseAtom });
     for (const auto& b : settingsscreen::kButtons)
         settingsscreen::listen(
             self, settingsscreen::button(self, b.holder, b.button), settingsscreen::kPress, b.handler, false);
@@ -246,18 +250,20 @@ void SettingsScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom parent = get(t, clip, "parent");
     if (settingsscreen::isSet(parent))
         call(t, parent, "removeChild", { clip });
-    set(t, me, "container", kNullAtom);
-    set(t, me, "clip", kNullAtom);
-    set(t, me, "gameObj", kNullAtom);
+    set(t, me, gamelib::members::SettingsScreen::container, kNullAtom);
+    set(t, me, gamelib::members::SettingsScreen::clip, kNullAtom);
+    set(t, me, gamelib::members::SettingsScreen::gameObj, kNullAtom);
 }
 
 void SettingsScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom sounds = settingsscreen::sounds(self);
-    call(t, sounds, settingsscreen::flag(t, sounds, "isMute") ? "unmuteSound" : "muteSound");
-    settingsscreen::showFrame(
-        t, settingsscreen::button(self, "soundfx", "sound_btn"), settingsscreen::flag(t, sounds, "isMute"));
+    call(t, sounds,
+        settingsscreen::flag(t, sounds, gamelib::members::SoundManager::isMute) ? "unmuteSound"
+                                                                                : "muteSound");
+    settingsscreen::showFrame(t, settingsscreen::button(self, "soundfx", "sound_btn"),
+        settingsscreen::flag(t, sounds, gamelib::members::SoundManager::isMute));
     settingsscreen::playClick(self);
 }
 
@@ -265,9 +271,11 @@ void SettingsScreen_clickMusicMute(ScriptObject* self, MouseEventObject*, Method
 {
     Toplevel* t = self->toplevel();
     const Atom sounds = settingsscreen::sounds(self);
-    call(t, sounds, settingsscreen::flag(t, sounds, "isMusicMute") ? "unmuteMusic" : "muteMusic");
+    call(t, sounds,
+        settingsscreen::flag(t, sounds, gamelib::members::SoundManager::isMusicMute) ? "unmuteMusic"
+                                                                                     : "muteMusic");
     settingsscreen::showFrame(t, settingsscreen::button(self, "music", "sound_btn"),
-        settingsscreen::flag(t, sounds, "isMusicMute"));
+        settingsscreen::flag(t, sounds, gamelib::members::SoundManager::isMusicMute));
     settingsscreen::playClick(self);
 }
 
@@ -276,7 +284,8 @@ void SettingsScreen_clickQualityButton(ScriptObject* self, MouseEventObject*, Me
     Toplevel* t = self->toplevel();
     settingsscreen::playClick(self);
     const bool full = settingsscreen::qualityIsFull(self);
-    call(t, settingsscreen::module(self), "setDefaultStageQuality", { textAtom(t, full ? "low" : "medium") });
+    call(t, settingsscreen::module(self), gamelib::members::GameModule::setDefaultStageQuality,
+        { textAtom(t, full ? "low" : "medium") });
     settingsscreen::showFrame(t, settingsscreen::part(self, "quality_btn"), full);
 }
 
@@ -301,11 +310,12 @@ void SettingsScreen_clickOutro(ScriptObject* self, MouseEventObject*, MethodEnv*
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     game::logDebug(t, game::text(t, "CLICK OUTRO"));
-    set(t, me, "previousMusicTrack", get(t, settingsscreen::sounds(self), "playingWhichTrack"));
+    set(t, me, gamelib::members::SettingsScreen::previousMusicTrack,
+        get(t, settingsscreen::sounds(self), gamelib::members::SoundManager::playingWhichTrack));
     settingsscreen::playClick(self);
-    call(t, settingsscreen::module(self), "showOutroScreen",
-        { kTrueAtom, method(t, me, "finishRewatchingOutro") });
-    call(t, me, "setupCustomers", { kFalseAtom });
+    call(t, settingsscreen::module(self), gamelib::members::GameModule::showOutroScreen,
+        { kTrueAtom, method(t, me, gamelib::members::SettingsScreen::finishRewatchingOutro) });
+    call(t, me, gamelib::members::SettingsScreen::setupCustomers, { kFalseAtom });
 }
 
 void SettingsScreen_openMinigameMenu(ScriptObject* self, MouseEventObject*, bool p_close, MethodEnv*)
@@ -325,33 +335,36 @@ void SettingsScreen_clickMiniGame(ScriptObject* self, MouseEventObject* p_event,
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom dropdown = settingsscreen::field(self, "minigameDropdown");
+    const Atom dropdown = settingsscreen::field(self, gamelib::members::SettingsScreen::minigameDropdown);
     if (!settingsscreen::isSet(dropdown))
         return;
     const Atom target = p_event ? get(t, p_event->toAtom(), "currentTarget") : kNullAtom;
     for (size_t i = 0; i < std::size(settingsscreen::kMinigames); ++i) {
         if (target != settingsscreen::dropdownPart(self, settingsscreen::panelName(i)))
             continue;
-        set(t, me, "whichMinigame", game::cellOf(t, game::listOf(get(t, me, "useMinigames")), double(i)));
+        set(t, me, gamelib::members::SettingsScreen::whichMinigame,
+            game::cellOf(
+                t, game::listOf(get(t, me, gamelib::members::SettingsScreen::useMinigames)), double(i)));
         break;
     }
-    call(t, me, "openMinigameMenu", { kNullAtom, kTrueAtom });
+    call(t, me, gamelib::members::SettingsScreen::openMinigameMenu, { kNullAtom, kTrueAtom });
     set(t, dropdown, "mouseEnabled", kFalseAtom);
     set(t, dropdown, "mouseChildren", kFalseAtom);
     set(t, dropdown, "visible", kFalseAtom);
     call(t, get(t, settingsscreen::module(self), "apiHelper"), "dispatchEvent",
         { construct(t, "verodIred.events.StringEvent",
-            { textAtom(t, "debugMiniGame"), kFalseAtom, kFalseAtom, get(t, me, "whichMinigame") }) });
+            { textAtom(t, "debugMiniGame"), kFalseAtom, kFalseAtom,
+                get(t, me, gamelib::members::SettingsScreen::whichMinigame) }) });
 }
 
 void SettingsScreen_updateMuteButtons(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom sounds = settingsscreen::sounds(self);
-    settingsscreen::showFrame(
-        t, settingsscreen::button(self, "soundfx", "sound_btn"), settingsscreen::flag(t, sounds, "isMute"));
+    settingsscreen::showFrame(t, settingsscreen::button(self, "soundfx", "sound_btn"),
+        settingsscreen::flag(t, sounds, gamelib::members::SoundManager::isMute));
     settingsscreen::showFrame(t, settingsscreen::button(self, "music", "sound_btn"),
-        settingsscreen::flag(t, sounds, "isMusicMute"));
+        settingsscreen::flag(t, sounds, gamelib::members::SoundManager::isMusicMute));
 }
 
 void SettingsScreen_setupCustomers(ScriptObject* self, bool p_build, MethodEnv*)
@@ -359,7 +372,8 @@ void SettingsScreen_setupCustomers(ScriptObject* self, bool p_build, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     if (p_build) {
-        const Atom customers = get(t, settingsscreen::module(self), "customerData");
+        const Atom customers
+            = get(t, settingsscreen::module(self), gamelib::members::GameModule::customerData);
         std::string chosen[std::size(settingsscreen::kCustomers)];
         for (size_t i = 0; i < std::size(settingsscreen::kCustomers); ++i) {
             const auto& c = settingsscreen::kCustomers[i];
@@ -371,7 +385,7 @@ void SettingsScreen_setupCustomers(ScriptObject* self, bool p_build, MethodEnv*)
                 set(t, model, "scaleX", number(t, -1));
             set(t, model, "x", number(t, c.x));
             set(t, model, "y", number(t, c.y));
-            chosen[i] = settingsscreen::textOf(t, call(t, me, "chooseAnim"));
+            chosen[i] = settingsscreen::textOf(t, call(t, me, gamelib::members::SettingsScreen::chooseAnim));
             call(t, model, "gotoAndPlay", { textAtom(t, chosen[i] + c.suffix) });
         }
         game::logDebug(t, game::text(t, "Animations: " + chosen[0] + "1, " + chosen[1] + "2"));
@@ -405,17 +419,18 @@ void SettingsScreen_setupMinigameMenu(ScriptObject* self, bool p_build, MethodEn
     const Atom me = self->toAtom();
     if (p_build) {
         // A test of the minigames, never in the pause menu.
-        if (get(t, settingsscreen::module(self), "isCheatMode") != kTrueAtom
-            || get(t, me, "inMenu") == kTrueAtom)
+        if (get(t, settingsscreen::module(self), gamelib::members::GameModule::isCheatMode) != kTrueAtom
+            || get(t, me, gamelib::members::SettingsScreen::inMenu) == kTrueAtom)
             return;
         const Atom dropdown = construct(t, "temp_minigame_dropdown");
-        set(t, me, "minigameDropdown", dropdown);
+        set(t, me, gamelib::members::SettingsScreen::minigameDropdown, dropdown);
         set(t, dropdown, "x", number(t, 10));
         set(t, dropdown, "y", number(t, 88));
         set(t, dropdown, "buttonMode", kTrueAtom);
-        call(t, settingsscreen::field(self, "clip"), "addChild", { dropdown });
+        call(
+            t, settingsscreen::field(self, gamelib::members::SettingsScreen::clip), "addChild", { dropdown });
         settingsscreen::listen(self, dropdown, "click", "openMinigameMenu", true);
-        const Atom names = get(t, me, "useMinigameNames");
+        const Atom names = get(t, me, gamelib::members::SettingsScreen::useMinigameNames);
         for (size_t i = 0; i < std::size(settingsscreen::kMinigames); ++i) {
             const Atom panel = settingsscreen::dropdownPart(self, settingsscreen::panelName(i));
             settingsscreen::listen(self, panel, settingsscreen::kPress, "clickMiniGame", true);
@@ -423,10 +438,10 @@ void SettingsScreen_setupMinigameMenu(ScriptObject* self, bool p_build, MethodEn
             set(t, label, "text", game::cellOf(t, game::listOf(names), double(i)));
             set(t, label, "mouseEnabled", kFalseAtom);
         }
-        call(t, me, "openMinigameMenu", { kNullAtom, kTrueAtom });
+        call(t, me, gamelib::members::SettingsScreen::openMinigameMenu, { kNullAtom, kTrueAtom });
         return;
     }
-    const Atom dropdown = settingsscreen::field(self, "minigameDropdown");
+    const Atom dropdown = settingsscreen::field(self, gamelib::members::SettingsScreen::minigameDropdown);
     if (!settingsscreen::isSet(dropdown))
         return;
     settingsscreen::listen(self, dropdown, "click", "openMinigameMenu", false);
@@ -436,7 +451,7 @@ void SettingsScreen_setupMinigameMenu(ScriptObject* self, bool p_build, MethodEn
     const Atom parent = get(t, dropdown, "parent");
     if (settingsscreen::isSet(parent))
         call(t, parent, "removeChild", { dropdown });
-    set(t, me, "minigameDropdown", kNullAtom);
+    set(t, me, gamelib::members::SettingsScreen::minigameDropdown, kNullAtom);
 }
 
 void SettingsScreen_setupOutroButton(ScriptObject* self, bool p_build, MethodEnv*)
@@ -447,20 +462,25 @@ void SettingsScreen_setupOutroButton(ScriptObject* self, bool p_build, MethodEnv
     if (!p_build)
         return;
     const Atom game = settingsscreen::module(self);
-    set(t, outro, "y", number(t, settingsscreen::flag(t, game, "isIOS") ? 52 : 94));
+    set(t, outro, "y",
+        number(t, settingsscreen::flag(t, game, gamelib::members::GameModule::isIOS) ? 52 : 94));
     const Atom gameData = definition(t, "verodIred.data.GameData");
     bool visible = false;
-    if (settingsscreen::isSet(game) && get(t, gameData, "doesGameHaveOutro") == kTrueAtom) {
-        const Atom index = call(
-            t, get(t, game, "customerData"), "getCustomerIndex", { get(t, gameData, "customerForOutro") });
-        const Atom userData = get(t, game, "userData");
-        const double firstDay = numberOf(t, call(t, userData, "getCustomerFirstDay", { index }));
-        const Atom manager = get(t, game, "customerManager");
+    if (settingsscreen::isSet(game)
+        && get(t, gameData, gamelib::members::GameData::doesGameHaveOutro) == kTrueAtom) {
+        const Atom index = call(t, get(t, game, gamelib::members::GameModule::customerData),
+            "getCustomerIndex", { get(t, gameData, gamelib::members::GameData::customerForOutro) });
+        const Atom userData = get(t, game, gamelib::members::GameModule::userData);
+        const double firstDay
+            = numberOf(t, call(t, userData, gamelib::members::UserData::getCustomerFirstDay, { index }));
+        const Atom manager = get(t, game, gamelib::members::GameModule::customerManager);
         // Not on the day the outro customer is introduced.
         const bool introducedToday = settingsscreen::isSet(manager)
-            && settingsscreen::flag(t, manager, "showNewCustomer")
-            && numberOf(t, get(t, manager, "showNewCustomerNum")) == numberOf(t, index);
-        visible = !introducedToday && firstDay > 0 && firstDay <= numberOf(t, call(t, userData, "getDay"));
+            && settingsscreen::flag(t, manager, gamelib::members::CustomerManager::showNewCustomer)
+            && numberOf(t, get(t, manager, gamelib::members::CustomerManager::showNewCustomerNum))
+                == numberOf(t, index);
+        visible = !introducedToday && firstDay > 0
+            && firstDay <= numberOf(t, call(t, userData, gamelib::members::UserData::getDay));
     }
     set(t, outro, "visible", visible ? kTrueAtom : kFalseAtom);
 }
@@ -478,9 +498,9 @@ String* SettingsScreen_chooseAnim(ScriptObject* self, MethodEnv*)
 void SettingsScreen_finishRewatchingOutro(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, settingsscreen::sounds(self), "switchMusic",
-        { settingsscreen::field(self, "previousMusicTrack") });
-    call(t, self->toAtom(), "setupCustomers", { kTrueAtom });
+    call(t, settingsscreen::sounds(self), gamelib::members::SoundManager::switchMusic,
+        { settingsscreen::field(self, gamelib::members::SettingsScreen::previousMusicTrack) });
+    call(t, self->toAtom(), gamelib::members::SettingsScreen::setupCustomers, { kTrueAtom });
 }
 
 } // namespace tvmplus

@@ -8,6 +8,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/save/SaveCells.h"
 #include "game/screens/ScreenGuards.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -58,12 +59,12 @@ Atom at(Toplevel* t, Atom from, std::string_view path)
 
 Atom clipOf(ScriptObject* self)
 {
-    return get(self->toplevel(), self->toAtom(), "clip");
+    return get(self->toplevel(), self->toAtom(), gamelib::members::SlotSelectScreen::clip);
 }
 
 Atom module(ScriptObject* self)
 {
-    return get(self->toplevel(), self->toAtom(), "gameObj");
+    return get(self->toplevel(), self->toAtom(), gamelib::members::SlotSelectScreen::gameObj);
 }
 
 Atom userData(ScriptObject* self)
@@ -81,7 +82,8 @@ Atom inside(ScriptObject* self, const char* tray, int i)
 void playSound(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    call(t, get(t, module(self), "soundManager"), "playSound", { textAtom(t, name) });
+    call(t, get(t, module(self), gamelib::members::GameModule::soundManager), "playSound",
+        { textAtom(t, name) });
 }
 
 void listen(ScriptObject* self, Atom target, std::string_view handler, bool on)
@@ -94,7 +96,7 @@ void listen(ScriptObject* self, Atom target, std::string_view handler, bool on)
 double layoutX(Toplevel* t, double narrow, double middle, double wide)
 {
     return numberOf(t,
-        call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
+        call(t, definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::getX,
             { number(t, narrow), number(t, middle), number(t, wide) }));
 }
 
@@ -164,8 +166,9 @@ template <size_t N> Atom customSample(BodyScope& s, const char* gender, const Lo
 {
     Toplevel* t = s.toplevel();
     const Atom record = construct(t, "verodIred.data.WorkerData");
-    call(t, record, "setupDefaults");
-    call(t, record, "setGender", { get(t, definition(t, "verodIred.data.WorkerData"), gender) });
+    call(t, record, gamelib::members::WorkerData::setupDefaults);
+    call(t, record, gamelib::members::WorkerData::setGender,
+        { get(t, definition(t, "verodIred.data.WorkerData"), gender) });
     for (const LookValue& value : look)
         set(t, record, value.field, value.text ? textAtom(t, value.text) : number(t, value.number));
     return record;
@@ -185,12 +188,12 @@ void choosePremade(ScriptObject* self, const char* character, const char* nameCo
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     playSound(self, "buttonclick.wav");
-    set(t, me, "selectedCharacter", textAtom(t, character));
-    call(t, userData(self), "createNewSlot",
-        { get(t, me, "selectedSlot"), get(t, definition(t, "verodIred.data.WorkerData"), nameConstant),
-            textAtom(t, character) });
+    set(t, me, gamelib::members::SlotSelectScreen::selectedCharacter, textAtom(t, character));
+    call(t, userData(self), gamelib::members::UserData::createNewSlot,
+        { get(t, me, gamelib::members::SlotSelectScreen::selectedSlot),
+            get(t, definition(t, "verodIred.data.WorkerData"), nameConstant), textAtom(t, character) });
     playTray(t, get(t, clipOf(self), "characters"), "hide");
-    call(t, me, "startClosingScreen");
+    call(t, me, gamelib::members::SlotSelectScreen::startClosingScreen);
 }
 
 } // namespace slotscreen
@@ -199,8 +202,9 @@ void SlotSelectScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, 
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
-    set(t, self->toAtom(), "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    call(t, self->toAtom(), "setupScreen");
+    set(t, self->toAtom(), gamelib::members::SlotSelectScreen::gameObj,
+        p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    call(t, self->toAtom(), gamelib::members::SlotSelectScreen::setupScreen);
 }
 
 void SlotSelectScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -208,7 +212,7 @@ void SlotSelectScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom clip = construct(t, "slotSelectMC");
-    set(t, me, "clip", clip);
+    set(t, me, gamelib::members::SlotSelectScreen::clip, clip);
     for (int i = 1; i <= 3; ++i) {
         const Atom inside = slotscreen::inside(self, "slots", i);
         for (const slotscreen::Press& press : slotscreen::kSlotPresses) {
@@ -251,10 +255,12 @@ void SlotSelectScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom mute = get(t, clip, "mute_btn");
     slotscreen::listen(self, mute, "clickMute", true);
     set(t, mute, "x", number(t, slotscreen::layoutX(t, 452, 496, 515)));
-    call(t, me, "updateMuteButton");
-    call(t, clip, "addEventListener", { textAtom(t, "enterFrame"), method(t, me, "animateScreen") });
-    call(t, get(t, slotscreen::module(self), "gameOverlay"), "addChild", { clip });
-    call(t, me, "showSlots");
+    call(t, me, gamelib::members::SlotSelectScreen::updateMuteButton);
+    call(t, clip, "addEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::SlotSelectScreen::animateScreen) });
+    call(
+        t, get(t, slotscreen::module(self), gamelib::members::GameModule::gameOverlay), "addChild", { clip });
+    call(t, me, gamelib::members::SlotSelectScreen::showSlots);
 }
 
 void SlotSelectScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -271,7 +277,8 @@ void SlotSelectScreen_destroy(ScriptObject* self, MethodEnv*)
     }
     if (atomIsNullOrUndefined(clip))
         return;
-    call(t, clip, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "animateScreen") });
+    call(t, clip, "removeEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::SlotSelectScreen::animateScreen) });
     slotscreen::listen(self, get(t, clip, "back_btn"), "clickBack", false);
     slotscreen::listen(self, get(t, clip, "mute_btn"), "clickMute", false);
     for (int i = 1; i <= 3; ++i) {
@@ -285,33 +292,34 @@ void SlotSelectScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom parent = get(t, clip, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { clip });
-    set(t, me, "clip", kNullAtom);
-    set(t, me, "gameObj", kNullAtom);
+    set(t, me, gamelib::members::SlotSelectScreen::clip, kNullAtom);
+    set(t, me, gamelib::members::SlotSelectScreen::gameObj, kNullAtom);
 }
 
 void SlotSelectScreen_clickBack(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom game = slotscreen::module(self);
-    call(t, game, "showSplashScreen", { kTrueAtom });
-    call(t, game, "removeSlotSelectScreen");
+    call(t, game, gamelib::members::GameModule::showSplashScreen, { kTrueAtom });
+    call(t, game, gamelib::members::GameModule::removeSlotSelectScreen);
 }
 
 void SlotSelectScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom sounds = get(t, slotscreen::module(self), "soundManager");
-    const bool muted = slotscreen::isTrue(t, sounds, "isMute");
+    const Atom sounds = get(t, slotscreen::module(self), gamelib::members::GameModule::soundManager);
+    const bool muted = slotscreen::isTrue(t, sounds, gamelib::members::SoundManager::isMute);
     call(t, sounds, muted ? "unmuteSound" : "muteSound");
     call(t, sounds, muted ? "unmuteMusic" : "muteMusic");
-    call(t, self->toAtom(), "updateMuteButton");
+    call(t, self->toAtom(), gamelib::members::SlotSelectScreen::updateMuteButton);
     slotscreen::playSound(self, "buttonclick.wav");
 }
 
 void SlotSelectScreen_updateMuteButton(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const bool muted = slotscreen::isTrue(t, get(t, slotscreen::module(self), "soundManager"), "isMute");
+    const bool muted = slotscreen::isTrue(
+        t, get(t, slotscreen::module(self), gamelib::members::GameModule::soundManager), "isMute");
     call(t, get(t, slotscreen::clipOf(self), "mute_btn"), "gotoAndStop", { number(t, muted ? 2 : 1) });
 }
 
@@ -324,9 +332,9 @@ void SlotSelectScreen_clickNewSlot(ScriptObject* self, MouseEventObject* p_event
         return;
     }
     slotscreen::playSound(self, "buttonclick.wav");
-    set(t, self->toAtom(), "isNewSlot", kTrueAtom);
-    set(t, self->toAtom(), "selectedSlot", number(t, slot));
-    call(t, self->toAtom(), "showCharacter");
+    set(t, self->toAtom(), gamelib::members::SlotSelectScreen::isNewSlot, kTrueAtom);
+    set(t, self->toAtom(), gamelib::members::SlotSelectScreen::selectedSlot, number(t, slot));
+    call(t, self->toAtom(), gamelib::members::SlotSelectScreen::showCharacter);
 }
 
 void SlotSelectScreen_clickExistingSlot(ScriptObject* self, MouseEventObject* p_event, MethodEnv*)
@@ -338,10 +346,10 @@ void SlotSelectScreen_clickExistingSlot(ScriptObject* self, MouseEventObject* p_
         return;
     }
     slotscreen::playSound(self, "dropticket.wav");
-    call(t, slotscreen::userData(self), "loadData", { number(t, slot) });
-    set(t, self->toAtom(), "isNewSlot", kFalseAtom);
+    call(t, slotscreen::userData(self), gamelib::members::UserData::loadData, { number(t, slot) });
+    set(t, self->toAtom(), gamelib::members::SlotSelectScreen::isNewSlot, kFalseAtom);
     slotscreen::playTray(t, get(t, slotscreen::clipOf(self), "slots"), "hide");
-    call(t, self->toAtom(), "startClosingScreen");
+    call(t, self->toAtom(), gamelib::members::SlotSelectScreen::startClosingScreen);
 }
 
 void SlotSelectScreen_clickDeleteSlot(ScriptObject* self, MouseEventObject* p_event, MethodEnv*)
@@ -362,8 +370,8 @@ void SlotSelectScreen_clickDeleteYes(ScriptObject* self, MouseEventObject* p_eve
         return;
     }
     slotscreen::playSound(self, "droptopping.wav");
-    call(t, slotscreen::userData(self), "eraseSlot", { number(t, slot) });
-    call(t, self->toAtom(), "showSlots");
+    call(t, slotscreen::userData(self), gamelib::members::UserData::eraseSlot, { number(t, slot) });
+    call(t, self->toAtom(), gamelib::members::SlotSelectScreen::showSlots);
 }
 
 void SlotSelectScreen_clickDeleteNo(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -378,9 +386,11 @@ void SlotSelectScreen_animateScreen(ScriptObject* self, EventObject*, MethodEnv*
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    if (!slotscreen::isTrue(t, me, "isClosing") || atomIsNullOrUndefined(slotscreen::clipOf(self)))
+    if (!slotscreen::isTrue(t, me, gamelib::members::SlotSelectScreen::isClosing)
+        || atomIsNullOrUndefined(slotscreen::clipOf(self)))
         return;
-    const StringUtf8Copy mode(t->core()->atomToString(get(t, me, "currentMode")));
+    const StringUtf8Copy mode(
+        t->core()->atomToString(get(t, me, gamelib::members::SlotSelectScreen::currentMode)));
     const Atom tray = get(
         t, slotscreen::clipOf(self), std::string_view(mode.c_str()) == "character" ? "characters" : "slots");
     const double frame = numberOf(t, get(t, tray, "currentFrame"));
@@ -388,7 +398,7 @@ void SlotSelectScreen_animateScreen(ScriptObject* self, EventObject*, MethodEnv*
     if (frame == last - 1)
         slotscreen::show(t, get(t, slotscreen::clipOf(self), "waiting"), true);
     if (frame == last)
-        call(t, me, "closeSlotSelectScreen", { kNullAtom });
+        call(t, me, gamelib::members::SlotSelectScreen::closeSlotSelectScreen, { kNullAtom });
 }
 
 void SlotSelectScreen_clickPremadeMale(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -406,20 +416,20 @@ void SlotSelectScreen_clickCustomWorker(ScriptObject* self, MouseEventObject*, M
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     slotscreen::playSound(self, "buttonclick.wav");
-    set(t, self->toAtom(), "selectedCharacter", textAtom(t, "custom"));
+    set(t, self->toAtom(), gamelib::members::SlotSelectScreen::selectedCharacter, textAtom(t, "custom"));
     call(t, get(t, slotscreen::module(self), "workerData"), "setupDefaults");
     slotscreen::playTray(t, get(t, slotscreen::clipOf(self), "characters"), "hide");
-    call(t, self->toAtom(), "startClosingScreen");
+    call(t, self->toAtom(), gamelib::members::SlotSelectScreen::startClosingScreen);
 }
 
 void SlotSelectScreen_showSlots(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    set(t, me, "currentMode", textAtom(t, "slots"));
+    set(t, me, gamelib::members::SlotSelectScreen::currentMode, textAtom(t, "slots"));
     for (int i = 1; i <= 3; ++i)
         slotscreen::show(t, get(t, slotscreen::inside(self, "slots", i), "confirmMC"), false);
-    call(t, me, "getSlotData");
+    call(t, me, gamelib::members::SlotSelectScreen::getSlotData);
     const Atom characters = get(t, slotscreen::clipOf(self), "characters");
     if (slotscreen::isShowing(t, characters))
         slotscreen::playTray(t, characters, "hide");
@@ -433,16 +443,19 @@ void SlotSelectScreen_getSlotData(ScriptObject* self, MethodEnv*)
     const Atom strings = definition(t, "quillane.api.utils.StringUtility");
     for (int i = 1; i <= 3; ++i) {
         const Atom inside = slotscreen::inside(self, "slots", i);
-        const Atom labels = call(t, slotscreen::userData(self), "loadLabelsForSlot", { number(t, i) });
+        const Atom labels = call(
+            t, slotscreen::userData(self), gamelib::members::UserData::loadLabelsForSlot, { number(t, i) });
         const Atom textclip = get(t, inside, "textclip");
         const bool saved = !atomIsNullOrUndefined(labels);
         if (saved) {
             set(t, get(t, inside, "name_txt"), "text", get(t, labels, "name"));
             set(t, get(t, textclip, "points_txt"), "text",
-                call(t, strings, "addCommasToNumber", { get(t, labels, "score") }));
+                call(t, strings, gamelib::members::StringUtility::addCommasToNumber,
+                    { get(t, labels, "score") }));
             set(t, get(t, textclip, "title_txt"), "text", get(t, labels, "title"));
             set(t, get(t, textclip, "tips_txt"), "text",
-                call(t, strings, "convertCentsToDollars", { get(t, labels, "tips"), kTrueAtom }));
+                call(t, strings, gamelib::members::StringUtility::convertCentsToDollars,
+                    { get(t, labels, "tips"), kTrueAtom }));
             set(t, get(t, textclip, "rank_txt"), "text", get(t, labels, "rank"));
         } else {
             set(t, get(t, inside, "name_txt"), "text", textAtom(t, "Empty Slot"));
@@ -459,7 +472,7 @@ void SlotSelectScreen_showCharacter(ScriptObject* self, MethodEnv* env)
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    set(t, me, "currentMode", textAtom(t, "character"));
+    set(t, me, gamelib::members::SlotSelectScreen::currentMode, textAtom(t, "character"));
     const struct {
         int choice;
         Atom record;
@@ -490,7 +503,7 @@ void SlotSelectScreen_showCharacter(ScriptObject* self, MethodEnv* env)
 void SlotSelectScreen_startClosingScreen(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    set(t, self->toAtom(), "isClosing", kTrueAtom);
+    set(t, self->toAtom(), gamelib::members::SlotSelectScreen::isClosing, kTrueAtom);
     const Atom clip = slotscreen::clipOf(self);
     slotscreen::show(t, get(t, clip, "back_btn"), false);
     slotscreen::takesNoPointer(t, clip);
@@ -502,19 +515,21 @@ void SlotSelectScreen_closeSlotSelectScreen(ScriptObject* self, EventObject*, Me
     const Atom me = self->toAtom();
     const Atom game = slotscreen::module(self);
     call(t, slotscreen::clipOf(self), "removeEventListener",
-        { textAtom(t, "enterFrame"), method(t, me, "animateScreen") });
-    if (slotscreen::isTrue(t, me, "isNewSlot")) {
-        const StringUtf8Copy character(t->core()->atomToString(get(t, me, "selectedCharacter")));
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::SlotSelectScreen::animateScreen) });
+    if (slotscreen::isTrue(t, me, gamelib::members::SlotSelectScreen::isNewSlot)) {
+        const StringUtf8Copy character(
+            t->core()->atomToString(get(t, me, gamelib::members::SlotSelectScreen::selectedCharacter)));
         if (std::string_view(character.c_str()) == "custom")
-            call(t, game, "showNewCustomWorkerScreen", { get(t, me, "selectedSlot"), kFalseAtom });
-        else if (numberOf(t, get(t, slotscreen::userData(self), "currentDay")) == 1)
-            call(t, game, "showIntroScreen");
+            call(t, game, gamelib::members::GameModule::showNewCustomWorkerScreen,
+                { get(t, me, gamelib::members::SlotSelectScreen::selectedSlot), kFalseAtom });
+        else if (numberOf(t, get(t, slotscreen::userData(self), gamelib::members::UserData::currentDay)) == 1)
+            call(t, game, gamelib::members::GameModule::showIntroScreen);
         else
-            call(t, game, "setupGame");
+            call(t, game, gamelib::members::GameModule::setupGame);
     } else {
-        call(t, game, "setupGame");
+        call(t, game, gamelib::members::GameModule::setupGame);
     }
-    call(t, game, "removeSlotSelectScreen");
+    call(t, game, gamelib::members::GameModule::removeSlotSelectScreen);
 }
 
 } // namespace tvmplus

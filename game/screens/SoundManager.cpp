@@ -8,6 +8,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/screens/ScreenGuards.h"
+#include "gen/game/GameMembers.h"
 #include "media/sound/natives/SoundChannelObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventDispatcherObject.h"
@@ -68,7 +69,7 @@ Atom transformOf(Toplevel* t, double volume)
 // first step, so no fade or switch ever lowers it.
 bool isSilence(Toplevel* t, Atom me, Atom channel)
 {
-    return channel == get(t, me, "track_none");
+    return channel == get(t, me, gamelib::members::SoundManager::track_none);
 }
 
 // channel.soundTransform = transform, for a channel other than silence.
@@ -102,12 +103,13 @@ void startAllMusic(Toplevel* t, Atom me)
 // Stops the fade timer, takes its listener off and drops it.
 void dropFadeTimer(Toplevel* t, Atom me)
 {
-    const Atom timer = get(t, me, "fadeTimer");
+    const Atom timer = get(t, me, gamelib::members::SoundManager::fadeTimer);
     if (atomIsNullOrUndefined(timer))
         return;
     call(t, timer, "stop");
-    call(t, timer, "removeEventListener", { textAtom(t, kTimer), method(t, me, "fadeMusic") });
-    set(t, me, "fadeTimer", kNullAtom);
+    call(t, timer, "removeEventListener",
+        { textAtom(t, kTimer), method(t, me, gamelib::members::SoundManager::fadeMusic) });
+    set(t, me, gamelib::members::SoundManager::fadeTimer, kNullAtom);
 }
 
 void dispatchPlain(Toplevel* t, Atom me, const char* type)
@@ -134,9 +136,9 @@ void SoundManager_construct(EventDispatcherObject* self, MovieClipObject* p_game
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom module = p_gameObj ? p_gameObj->toAtom() : kNullAtom;
-    set(t, me, "gameObj", module);
-    const bool onDevice = get(t, module, "isIOS") == kTrueAtom;
-    call(t, me, "delaySetupEngine", { number(t, onDevice ? 250 : 600) });
+    set(t, me, gamelib::members::SoundManager::gameObj, module);
+    const bool onDevice = get(t, module, gamelib::members::GameModule::isIOS) == kTrueAtom;
+    call(t, me, gamelib::members::SoundManager::delaySetupEngine, { number(t, onDevice ? 250 : 600) });
 }
 
 void SoundManager_delaySetupEngine(EventDispatcherObject* self, double p_delay, MethodEnv*)
@@ -144,8 +146,9 @@ void SoundManager_delaySetupEngine(EventDispatcherObject* self, double p_delay, 
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom timer = construct(t, "vexa.utils.Timer", { number(t, p_delay), number(t, 1) });
-    set(t, me, "setupDelayTimer", timer);
-    call(t, timer, "addEventListener", { textAtom(t, kTimerComplete), method(t, me, "setupEngine") });
+    set(t, me, gamelib::members::SoundManager::setupDelayTimer, timer);
+    call(t, timer, "addEventListener",
+        { textAtom(t, kTimerComplete), method(t, me, gamelib::members::SoundManager::setupEngine) });
     call(t, timer, "start");
 }
 
@@ -153,22 +156,24 @@ void SoundManager_setupEngine(EventDispatcherObject* self, TimerEventObject*, Me
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    set(t, me, "track_none", construct(t, "vexa.media.SoundChannel"));
+    set(t, me, gamelib::members::SoundManager::track_none, construct(t, "vexa.media.SoundChannel"));
     startAllMusic(t, me);
-    const Atom api = get(t, get(t, get(t, me, "gameObj"), "apiHelper"), "api");
+    const Atom api = get(t, get(t, get(t, me, gamelib::members::SoundManager::gameObj), "apiHelper"), "api");
     static const char* const requests[][2]
         = { { "muteSound", "apiMutedSound" }, { "unmuteSound", "apiUnmutedSound" },
               { "muteMusic", "apiMutedMusic" }, { "unmuteMusic", "apiUnmutedMusic" } };
     for (const auto& request : requests)
         call(t, api, "addEventListener",
             { textAtom(t, request[0]), method(t, me, request[1]), kFalseAtom, number(t, 0), kFalseAtom });
-    set(t, me, "isInitialized", kTrueAtom);
-    const Atom timer = get(t, me, "setupDelayTimer");
+    set(t, me, gamelib::members::SoundManager::isInitialized, kTrueAtom);
+    const Atom timer = get(t, me, gamelib::members::SoundManager::setupDelayTimer);
     if (!atomIsNullOrUndefined(timer)) {
-        call(t, timer, "removeEventListener", { textAtom(t, kTimerComplete), method(t, me, "setupEngine") });
-        set(t, me, "setupDelayTimer", kNullAtom);
+        call(t, timer, "removeEventListener",
+            { textAtom(t, kTimerComplete), method(t, me, gamelib::members::SoundManager::setupEngine) });
+        set(t, me, gamelib::members::SoundManager::setupDelayTimer, kNullAtom);
     }
-    call(t, me, "switchMusic", { get(t, me, "trackAfterInitialized") });
+    call(t, me, gamelib::members::SoundManager::switchMusic,
+        { get(t, me, gamelib::members::SoundManager::trackAfterInitialized) });
 }
 
 void SoundManager_restoreSoundAfterAd(EventDispatcherObject* self, MethodEnv*)
@@ -194,19 +199,22 @@ void SoundManager_switchMusic(EventDispatcherObject* self, String* p_track, Meth
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom track = p_track ? p_track->toAtom() : kNullAtom;
-    if (get(t, me, "isInitialized") != kTrueAtom) {
-        set(t, me, "trackAfterInitialized", track);
+    if (get(t, me, gamelib::members::SoundManager::isInitialized) != kTrueAtom) {
+        set(t, me, gamelib::members::SoundManager::trackAfterInitialized, track);
         return;
     }
-    if (get(t, me, "isMusicMute") == kTrueAtom) {
-        setVolume(t, me, call(t, me, "getSoundTrack", { get(t, me, "playingWhichTrack") }), 0);
-        set(t, me, "playingWhichTrack", track);
-        setVolume(t, me, call(t, me, "getSoundTrack", { track }), 0);
+    if (get(t, me, gamelib::members::SoundManager::isMusicMute) == kTrueAtom) {
+        setVolume(t, me,
+            call(t, me, gamelib::members::SoundManager::getSoundTrack,
+                { get(t, me, gamelib::members::SoundManager::playingWhichTrack) }),
+            0);
+        set(t, me, gamelib::members::SoundManager::playingWhichTrack, track);
+        setVolume(t, me, call(t, me, gamelib::members::SoundManager::getSoundTrack, { track }), 0);
         return;
     }
     TvmCore* core = t->core();
-    const Atom fading = get(t, me, "fadingWhichTrack");
-    const Atom playing = get(t, me, "playingWhichTrack");
+    const Atom fading = get(t, me, gamelib::members::SoundManager::fadingWhichTrack);
+    const Atom playing = get(t, me, gamelib::members::SoundManager::playingWhichTrack);
     const bool toFading = core->equals(track, fading) == kTrueAtom;
     const bool fadeUnderWay = core->equals(fading, textAtom(t, "none")) != kTrueAtom;
     if (toFading && (core->equals(track, playing) == kTrueAtom || fadeUnderWay))
@@ -214,51 +222,55 @@ void SoundManager_switchMusic(EventDispatcherObject* self, String* p_track, Meth
     if (fadeUnderWay) {
         // Finish the running fade at once.
         dropFadeTimer(t, me);
-        setVolume(t, me, call(t, me, "getSoundTrack", { playing }), 0);
-        setVolume(t, me, call(t, me, "getSoundTrack", { fading }), numberOf(t, get(t, me, "maxVolume")));
-        set(t, me, "playingWhichTrack", fading);
-        set(t, me, "fadingWhichTrack", textAtom(t, "none"));
+        setVolume(t, me, call(t, me, gamelib::members::SoundManager::getSoundTrack, { playing }), 0);
+        setVolume(t, me, call(t, me, gamelib::members::SoundManager::getSoundTrack, { fading }),
+            numberOf(t, get(t, me, gamelib::members::SoundManager::maxVolume)));
+        set(t, me, gamelib::members::SoundManager::playingWhichTrack, fading);
+        set(t, me, gamelib::members::SoundManager::fadingWhichTrack, textAtom(t, "none"));
     }
-    set(t, me, "fadingWhichTrack", track);
-    if (atomIsNullOrUndefined(get(t, me, "fadeTimer"))) {
-        const Atom timer = construct(t, "vexa.utils.Timer", { get(t, me, "fadeSpeed"), number(t, 0) });
-        set(t, me, "fadeTimer", timer);
-        call(t, timer, "addEventListener", { textAtom(t, kTimer), method(t, me, "fadeMusic") });
+    set(t, me, gamelib::members::SoundManager::fadingWhichTrack, track);
+    if (atomIsNullOrUndefined(get(t, me, gamelib::members::SoundManager::fadeTimer))) {
+        const Atom timer = construct(
+            t, "vexa.utils.Timer", { get(t, me, gamelib::members::SoundManager::fadeSpeed), number(t, 0) });
+        set(t, me, gamelib::members::SoundManager::fadeTimer, timer);
+        call(t, timer, "addEventListener",
+            { textAtom(t, kTimer), method(t, me, gamelib::members::SoundManager::fadeMusic) });
         call(t, timer, "start");
     }
 }
 
 void SoundManager_muteSound(EventDispatcherObject* self, MethodEnv*)
 {
-    set(self->toplevel(), self->toAtom(), "isMute", kTrueAtom);
+    set(self->toplevel(), self->toAtom(), gamelib::members::SoundManager::isMute, kTrueAtom);
     dispatchPlain(self->toplevel(), self->toAtom(), "soundIsMuted");
 }
 
 void SoundManager_unmuteSound(EventDispatcherObject* self, MethodEnv*)
 {
-    set(self->toplevel(), self->toAtom(), "isMute", kFalseAtom);
+    set(self->toplevel(), self->toAtom(), gamelib::members::SoundManager::isMute, kFalseAtom);
     dispatchPlain(self->toplevel(), self->toAtom(), "soundIsNotMuted");
 }
 
 void SoundManager_apiMutedSound(EventDispatcherObject* self, EventObject*, MethodEnv*)
 {
-    call(self->toplevel(), self->toAtom(), "muteSound");
+    call(self->toplevel(), self->toAtom(), gamelib::members::SoundManager::muteSound);
 }
 
 void SoundManager_apiUnmutedSound(EventDispatcherObject* self, EventObject*, MethodEnv*)
 {
-    call(self->toplevel(), self->toAtom(), "unmuteSound");
+    call(self->toplevel(), self->toAtom(), gamelib::members::SoundManager::unmuteSound);
 }
 
 void SoundManager_muteMusic(EventDispatcherObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    set(t, me, "isMusicMute", kTrueAtom);
-    if (!atomIsNullOrUndefined(get(t, me, "fadeTimer"))) {
+    set(t, me, gamelib::members::SoundManager::isMusicMute, kTrueAtom);
+    if (!atomIsNullOrUndefined(get(t, me, gamelib::members::SoundManager::fadeTimer))) {
         dropFadeTimer(t, me);
-        set(t, me, "playingWhichTrack", get(t, me, "fadingWhichTrack"));
-        set(t, me, "fadingWhichTrack", textAtom(t, "none"));
+        set(t, me, gamelib::members::SoundManager::playingWhichTrack,
+            get(t, me, gamelib::members::SoundManager::fadingWhichTrack));
+        set(t, me, gamelib::members::SoundManager::fadingWhichTrack, textAtom(t, "none"));
     }
     for (const char* field : kMuteOrder)
         setVolume(t, me, get(t, me, field), 0);
@@ -269,33 +281,35 @@ void SoundManager_unmuteMusic(EventDispatcherObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    set(t, me, "isMusicMute", kFalseAtom);
-    const Atom playing = get(t, me, "playingWhichTrack");
+    set(t, me, gamelib::members::SoundManager::isMusicMute, kFalseAtom);
+    const Atom playing = get(t, me, gamelib::members::SoundManager::playingWhichTrack);
     if (t->core()->equals(playing, textAtom(t, "none")) != kTrueAtom)
-        setVolume(t, me, call(t, me, "getSoundTrack", { playing }), 1);
+        setVolume(t, me, call(t, me, gamelib::members::SoundManager::getSoundTrack, { playing }), 1);
     dispatchPlain(t, me, "musicIsNotMuted");
 }
 
 void SoundManager_apiMutedMusic(EventDispatcherObject* self, EventObject*, MethodEnv*)
 {
-    call(self->toplevel(), self->toAtom(), "muteMusic");
+    call(self->toplevel(), self->toAtom(), gamelib::members::SoundManager::muteMusic);
 }
 
 void SoundManager_apiUnmutedMusic(EventDispatcherObject* self, EventObject*, MethodEnv*)
 {
-    call(self->toplevel(), self->toAtom(), "unmuteMusic");
+    call(self->toplevel(), self->toAtom(), gamelib::members::SoundManager::unmuteMusic);
 }
 
 void SoundManager_fadeMusic(EventDispatcherObject* self, TimerEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const double amount = numberOf(t, get(t, me, "fadeAmount"));
-    const double full = numberOf(t, get(t, me, "maxVolume"));
+    const double amount = numberOf(t, get(t, me, gamelib::members::SoundManager::fadeAmount));
+    const double full = numberOf(t, get(t, me, gamelib::members::SoundManager::maxVolume));
     const Atom incoming = transformOf(t, 1);
     const Atom outgoing = transformOf(t, 1);
-    const Atom out = call(t, me, "getSoundTrack", { get(t, me, "playingWhichTrack") });
-    const Atom in = call(t, me, "getSoundTrack", { get(t, me, "fadingWhichTrack") });
+    const Atom out = call(t, me, gamelib::members::SoundManager::getSoundTrack,
+        { get(t, me, gamelib::members::SoundManager::playingWhichTrack) });
+    const Atom in = call(t, me, gamelib::members::SoundManager::getSoundTrack,
+        { get(t, me, gamelib::members::SoundManager::fadingWhichTrack) });
     const auto volumeOf = [&](Atom transform) { return numberOf(t, get(t, transform, "volume")); };
     if (!atomIsNullOrUndefined(in))
         set(t, incoming, "volume", number(t, volumeOf(get(t, in, "soundTransform")) + amount));
@@ -311,8 +325,9 @@ void SoundManager_fadeMusic(EventDispatcherObject* self, TimerEventObject*, Meth
         setTransform(t, me, out, outgoing);
     if (done) {
         dropFadeTimer(t, me);
-        set(t, me, "playingWhichTrack", get(t, me, "fadingWhichTrack"));
-        set(t, me, "fadingWhichTrack", textAtom(t, "none"));
+        set(t, me, gamelib::members::SoundManager::playingWhichTrack,
+            get(t, me, gamelib::members::SoundManager::fadingWhichTrack));
+        set(t, me, gamelib::members::SoundManager::fadingWhichTrack, textAtom(t, "none"));
     }
 }
 
@@ -334,8 +349,8 @@ SoundChannelObject* SoundManager_playMusicClip(EventDispatcherObject* self, Stri
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const double volume = get(t, me, "isMusicMute") == kTrueAtom ? 0 : p_volume;
-    const Atom channel = call(t, me, "playSound",
+    const double volume = get(t, me, gamelib::members::SoundManager::isMusicMute) == kTrueAtom ? 0 : p_volume;
+    const Atom channel = call(t, me, gamelib::members::SoundManager::playSound,
         { p_name ? p_name->toAtom() : kNullAtom, p_loop ? kTrueAtom : kFalseAtom, number(t, volume),
             number(t, p_pan), number(t, p_startTime), kTrueAtom });
     return atomIsNullOrUndefined(channel) ? nullptr : static_cast<SoundChannelObject*>(objectOf(channel));
@@ -354,8 +369,9 @@ SoundChannelObject* SoundManager_playSound(EventDispatcherObject* self, String* 
             const Atom transform = transformOf(t, 1);
             set(t, transform, "pan", number(t, p_pan));
             double volume = 0;
-            if (get(t, me, "isMute") != kTrueAtom || p_isMusic)
-                volume = p_volume != -1 ? p_volume : numberOf(t, get(t, me, "maxVolume"));
+            if (get(t, me, gamelib::members::SoundManager::isMute) != kTrueAtom || p_isMusic)
+                volume = p_volume != -1 ? p_volume
+                                        : numberOf(t, get(t, me, gamelib::members::SoundManager::maxVolume));
             set(t, transform, "volume", number(t, volume));
             channel = call(t, sound, "play",
                 { number(t, p_startTime), number(t, p_loop ? kLoopForever : 0), transform });

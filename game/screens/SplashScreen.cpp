@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/screens/ScreenGuards.h"
+#include "gen/game/GameMembers.h"
 #include "gen/title/TitleSettings.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -68,7 +69,7 @@ constexpr Placement kLayout[] = {
 
 Atom clipOf(ScriptObject* self)
 {
-    return get(self->toplevel(), self->toAtom(), "clip");
+    return get(self->toplevel(), self->toAtom(), gamelib::members::SplashScreen::clip);
 }
 
 // The child at a dotted path under the clip.
@@ -86,18 +87,18 @@ Atom child(ScriptObject* self, std::string_view path)
 
 Atom module(ScriptObject* self)
 {
-    return get(self->toplevel(), self->toAtom(), "gameObj");
+    return get(self->toplevel(), self->toAtom(), gamelib::members::SplashScreen::gameObj);
 }
 
 Atom soundManager(ScriptObject* self)
 {
-    return get(self->toplevel(), module(self), "soundManager");
+    return get(self->toplevel(), module(self), gamelib::members::GameModule::soundManager);
 }
 
 void playSound(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    call(t, soundManager(self), "playSound", { textAtom(t, name) });
+    call(t, soundManager(self), gamelib::members::SoundManager::playSound, { textAtom(t, name) });
 }
 
 void listen(ScriptObject* self, const Press& press, bool on)
@@ -128,7 +129,7 @@ void showSwitches(ScriptObject* self)
 bool isGoodQuality(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom quality = get(t, module(self), "defaultQuality");
+    const Atom quality = get(t, module(self), gamelib::members::GameModule::defaultQuality);
     const String* s = atomIsNullOrUndefined(quality) ? nullptr : t->core()->atomToString(quality);
     return s && (s->equalsLatin1("medium") || s->equalsLatin1("high"));
 }
@@ -145,7 +146,9 @@ std::vector<int> cheatSequence()
 
 Atom moreGamesAddress(Toplevel* t, ScriptObject* self)
 {
-    return join(t, { get(t, self->toAtom(), "moreGamesURL"), textAtom(t, "?platform="), textAtom(t, "iOS") })
+    return join(t,
+        { get(t, self->toAtom(), gamelib::members::SplashScreen::moreGamesURL), textAtom(t, "?platform="),
+            textAtom(t, "iOS") })
         ->toAtom();
 }
 
@@ -162,9 +165,10 @@ void SplashScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, bool
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
-    set(t, self->toAtom(), "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    set(t, self->toAtom(), "moreGamesURL", textAtom(t, title::moreGamesURL));
-    call(t, self->toAtom(), "setupScreen");
+    set(t, self->toAtom(), gamelib::members::SplashScreen::gameObj,
+        p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    set(t, self->toAtom(), gamelib::members::SplashScreen::moreGamesURL, textAtom(t, title::moreGamesURL));
+    call(t, self->toAtom(), gamelib::members::SplashScreen::setupScreen);
 }
 
 void SplashScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -173,18 +177,20 @@ void SplashScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     const Atom game = splash::module(self);
     const Atom clip = construct(t, "splashScreenMC");
-    set(t, me, "clip", clip);
-    call(t, get(t, game, "gameStage"), "addChild", { clip });
+    set(t, me, gamelib::members::SplashScreen::clip, clip);
+    call(t, get(t, game, gamelib::members::GameModule::gameStage), "addChild", { clip });
     splash::listen(self, splash::kTopPresses[0], true);
-    call(t, splash::soundManager(self), "switchMusic", { textAtom(t, "title") });
+    call(
+        t, splash::soundManager(self), gamelib::members::SoundManager::switchMusic, { textAtom(t, "title") });
     splash::listen(self, splash::kTopPresses[1], true);
     splash::listen(self, splash::kTopPresses[2], true);
-    call(t, me, "setupPromo");
+    call(t, me, gamelib::members::SplashScreen::setupPromo);
     for (const splash::Press& press : splash::kPanelPresses)
         splash::listen(self, press, true);
     splash::showSwitches(self);
     set(t, splash::child(self, "settings.inside.version_txt"), "text",
-        join(t, { textAtom(t, "Version "), get(t, game, "gameVersion") })->toAtom());
+        join(t, { textAtom(t, "Version "), get(t, game, gamelib::members::GameModule::gameVersion) })
+            ->toAtom());
     splash::listen(self, splash::kQualityPress, true);
     splash::showFrame(self, splash::kQualityPress.path, splash::isGoodQuality(self) ? 1 : 2);
     if (splash::flag(self, game, "isIOS"))
@@ -193,9 +199,9 @@ void SplashScreen_setupScreen(ScriptObject* self, MethodEnv*)
     splash::listen(self, splash::kClosePress, true);
     // The panel rests hidden until Settings shows it.
     set(t, splash::child(self, "settings"), "visible", kFalseAtom);
-    call(t, me, "positionClips", { kNullAtom });
-    call(t, get(t, game, "apiHelper"), "addEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "positionClips") });
+    call(t, me, gamelib::members::SplashScreen::positionClips, { kNullAtom });
+    call(t, get(t, game, gamelib::members::GameModule::apiHelper), "addEventListener",
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::SplashScreen::positionClips) });
 }
 
 void SplashScreen_positionClips(ScriptObject* self, EventObject*, MethodEnv*)
@@ -204,7 +210,7 @@ void SplashScreen_positionClips(ScriptObject* self, EventObject*, MethodEnv*)
     const Atom coords = definition(t, "quillane.api.utils.CoordUtility");
     for (const splash::Placement& place : splash::kLayout)
         set(t, splash::child(self, place.child), "x",
-            call(t, coords, "getX",
+            call(t, coords, gamelib::members::CoordUtility::getX,
                 { number(t, place.narrow), number(t, place.middle), number(t, place.wide) }));
 }
 
@@ -213,15 +219,15 @@ void SplashScreen_clickPlay(ScriptObject* self, MouseEventObject*, MethodEnv*)
     Toplevel* t = self->toplevel();
     splash::playSound(self, "buttonclick.wav");
     const Atom game = splash::module(self);
-    call(t, game, "showSlotSelectScreen");
-    call(t, game, "removeSplashScreen");
+    call(t, game, gamelib::members::GameModule::showSlotSelectScreen);
+    call(t, game, gamelib::members::GameModule::removeSplashScreen);
 }
 
 void SplashScreen_clickSettings(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     splash::playSound(self, "buttonclick.wav");
-    set(t, self->toAtom(), "hitWhichCheat", number(t, 0));
+    set(t, self->toAtom(), gamelib::members::SplashScreen::hitWhichCheat, number(t, 0));
     const Atom panel = splash::child(self, "settings");
     set(t, panel, "visible", kTrueAtom);
     call(t, panel, "gotoAndPlay", { textAtom(t, "show") });
@@ -267,7 +273,7 @@ void SplashScreen_onMoreGamesError(ScriptObject* self, TextEventObject* p_event,
     Toplevel* t = self->toplevel();
     const Atom message = p_event ? get(t, p_event->toAtom(), "text") : kNullAtom;
     logError(t, join(t, { textAtom(t, "More Games Overlay Error: "), message }));
-    call(t, self->toAtom(), "clickCloseMoreGames", { kNullAtom });
+    call(t, self->toAtom(), gamelib::members::SplashScreen::clickCloseMoreGames, { kNullAtom });
 }
 
 void SplashScreen_clickCloseMoreGames(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -275,7 +281,7 @@ void SplashScreen_clickCloseMoreGames(ScriptObject* self, MouseEventObject*, Met
     Toplevel* t = self->toplevel();
     splash::playSound(self, "buttonclick.wav");
     set(t, splash::child(self, "moregamesMC"), "visible", kFalseAtom);
-    const Atom view = get(t, self->toAtom(), "moreGamesView");
+    const Atom view = get(t, self->toAtom(), gamelib::members::SplashScreen::moreGamesView);
     if (!atomIsNullOrUndefined(view))
         set(t, view, "stage", kNullAtom);
 }
@@ -287,19 +293,19 @@ void SplashScreen_destroy(ScriptObject* self, MethodEnv*)
     if (atomIsNullOrUndefined(splash::clipOf(self)))
         return;
     const Atom game = splash::module(self);
-    call(t, get(t, game, "apiHelper"), "removeEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "positionClips") });
+    call(t, get(t, game, gamelib::members::GameModule::apiHelper), "removeEventListener",
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::SplashScreen::positionClips) });
     call(t, splash::child(self, "play_btn.shine"), "stop");
     for (const splash::Press& press : splash::kTopPresses)
         splash::listen(self, press, false);
-    call(t, me, "cleanupPromo");
+    call(t, me, gamelib::members::SplashScreen::cleanupPromo);
     for (const splash::Press& press : splash::kPanelPresses)
         splash::listen(self, press, false);
     splash::listen(self, splash::kQualityPress, false);
     splash::listen(self, splash::kClosePress, false);
-    call(t, get(t, game, "gameStage"), "removeChild", { splash::clipOf(self) });
-    set(t, me, "clip", kNullAtom);
-    set(t, me, "gameObj", kNullAtom);
+    call(t, get(t, game, gamelib::members::GameModule::gameStage), "removeChild", { splash::clipOf(self) });
+    set(t, me, gamelib::members::SplashScreen::clip, kNullAtom);
+    set(t, me, gamelib::members::SplashScreen::gameObj, kNullAtom);
 }
 
 void SplashScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -325,7 +331,8 @@ void SplashScreen_clickQualityButton(ScriptObject* self, MouseEventObject*, Meth
     Toplevel* t = self->toplevel();
     splash::playSound(self, "buttonclick.wav");
     const bool wasGood = splash::isGoodQuality(self);
-    call(t, splash::module(self), "setDefaultStageQuality", { textAtom(t, wasGood ? "low" : "medium") });
+    call(t, splash::module(self), gamelib::members::GameModule::setDefaultStageQuality,
+        { textAtom(t, wasGood ? "low" : "medium") });
     splash::showFrame(self, splash::kQualityPress.path, wasGood ? 2 : 1);
 }
 
@@ -342,21 +349,21 @@ void SplashScreen_clickCheatButton(ScriptObject* self, MouseEventObject* p_event
             pressed = int(s->charCodeAt(int32_t(5))) - '0';
     }
     const std::vector<int> sequence = splash::cheatSequence();
-    const int at = int(numberOf(t, get(t, me, "hitWhichCheat")));
+    const int at = int(numberOf(t, get(t, me, gamelib::members::SplashScreen::hitWhichCheat)));
     if (at < 0 || size_t(at) >= sequence.size() || pressed != sequence[size_t(at)]) {
-        set(t, me, "hitWhichCheat", number(t, 0));
+        set(t, me, gamelib::members::SplashScreen::hitWhichCheat, number(t, 0));
         return;
     }
     if (size_t(at) + 1 < sequence.size()) {
-        set(t, me, "hitWhichCheat", number(t, at + 1));
+        set(t, me, gamelib::members::SplashScreen::hitWhichCheat, number(t, at + 1));
         return;
     }
     const Atom game = splash::module(self);
     const bool on = !splash::flag(self, game, "isCheatMode");
-    set(t, game, "isCheatMode", on ? kTrueAtom : kFalseAtom);
+    set(t, game, gamelib::members::GameModule::isCheatMode, on ? kTrueAtom : kFalseAtom);
     splash::playSound(self, on ? "customer_overjoyed.wav" : "customer_pissed.wav");
-    set(t, me, "hitWhichCheat", number(t, 0));
-    call(t, me, "clickSettingsBack", { kNullAtom });
+    set(t, me, gamelib::members::SplashScreen::hitWhichCheat, number(t, 0));
+    call(t, me, gamelib::members::SplashScreen::clickSettingsBack, { kNullAtom });
 }
 
 void SplashScreen_setupPromo(ScriptObject* self, MethodEnv*)
@@ -365,14 +372,16 @@ void SplashScreen_setupPromo(ScriptObject* self, MethodEnv*)
     const Atom loader = get(t, get(t, splash::module(self), "apiHelper"), "promoLoader");
     const char* defaults[] = { title::defaultPromo1, title::defaultPromo2, title::defaultPromo3 };
     for (int k = 0; k < 3; ++k)
-        call(t, loader, "setDefaultPromoURL", { number(t, k + 1), textAtom(t, defaults[k]) });
+        call(t, loader, gamelib::members::AppPromoLoader::setDefaultPromoURL,
+            { number(t, k + 1), textAtom(t, defaults[k]) });
     for (const char* name : { "promo1", "promo2", "promo3", "promolabel" })
         set(t, splash::child(self, name), "visible", kFalseAtom);
     set(t, splash::child(self, "promolabel"), "mouseEnabled", kFalseAtom);
     set(t, splash::child(self, "promolabel"), "mouseChildren", kFalseAtom);
-    call(t, loader, "loadPromoButtonImages");
+    call(t, loader, gamelib::members::AppPromoLoader::loadPromoButtonImages);
     call(t, splash::clipOf(self), "addEventListener",
-        { textAtom(t, "enterFrame"), method(t, self->toAtom(), "checkForPromos") });
+        { textAtom(t, "enterFrame"),
+            method(t, self->toAtom(), gamelib::members::SplashScreen::checkForPromos) });
 }
 
 void SplashScreen_checkForPromos(ScriptObject* self, EventObject*, MethodEnv*)
@@ -382,12 +391,12 @@ void SplashScreen_checkForPromos(ScriptObject* self, EventObject*, MethodEnv*)
     guarded(
         [&] {
             const Atom loader = get(t, get(t, splash::module(self), "apiHelper"), "promoLoader");
-            if (call(t, loader, "areAllIconsAvailable") != kTrueAtom)
+            if (call(t, loader, gamelib::members::AppPromoLoader::areAllIconsAvailable) != kTrueAtom)
                 return;
             settled = true;
             for (int k = 1; k <= 3; ++k) {
                 const Atom place = splash::child(self, k == 1 ? "promo1" : k == 2 ? "promo2" : "promo3");
-                call(t, loader, "showPromoButton",
+                call(t, loader, gamelib::members::AppPromoLoader::showPromoButton,
                     { number(t, k), get(t, place, "holder"), number(t, 0), number(t, 0), number(t, 1) });
             }
             for (const char* name : { "promo1", "promo2", "promo3" })
@@ -402,14 +411,16 @@ void SplashScreen_checkForPromos(ScriptObject* self, EventObject*, MethodEnv*)
         });
     if (settled && !atomIsNullOrUndefined(splash::clipOf(self)))
         call(t, splash::clipOf(self), "removeEventListener",
-            { textAtom(t, "enterFrame"), method(t, self->toAtom(), "checkForPromos") });
+            { textAtom(t, "enterFrame"),
+                method(t, self->toAtom(), gamelib::members::SplashScreen::checkForPromos) });
 }
 
 void SplashScreen_cleanupPromo(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     call(t, splash::clipOf(self), "removeEventListener",
-        { textAtom(t, "enterFrame"), method(t, self->toAtom(), "checkForPromos") });
+        { textAtom(t, "enterFrame"),
+            method(t, self->toAtom(), gamelib::members::SplashScreen::checkForPromos) });
     call(t, get(t, get(t, splash::module(self), "apiHelper"), "promoLoader"), "removePromoButtons");
 }
 

@@ -5,6 +5,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/screens/ScreenGuards.h"
+#include "gen/game/GameMembers.h"
 #include "player/core/vm/TimerEventObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -100,25 +101,27 @@ void TextInputScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, S
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    set(t, me, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    set(t, me, "useText", p_useText ? p_useText->toAtom() : kNullAtom);
-    set(t, me, "closeFunction", p_closeFunction ? p_closeFunction->toAtom() : kNullAtom);
-    set(t, me, "multiline", p_multiline ? kTrueAtom : kFalseAtom);
-    call(t, me, "setupScreen");
+    set(t, me, gamelib::members::TextInputScreen::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::TextInputScreen::useText, p_useText ? p_useText->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::TextInputScreen::closeFunction,
+        p_closeFunction ? p_closeFunction->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::TextInputScreen::multiline, p_multiline ? kTrueAtom : kFalseAtom);
+    call(t, me, gamelib::members::TextInputScreen::setupScreen);
 }
 
 void TextInputScreen_setupScreen(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom game = textentry::field(self, "gameObj");
-    const bool multiline = textentry::isTrue(t, me, "multiline");
+    const Atom game = textentry::field(self, gamelib::members::TextInputScreen::gameObj);
+    const bool multiline = textentry::isTrue(t, me, gamelib::members::TextInputScreen::multiline);
     // 1
     const Atom clip = construct(t, "textInputScreenMC");
-    set(t, me, "clip", clip);
-    call(t, clip, "addEventListener", { textAtom(t, "mouseDown"), method(t, me, "clickScreen") });
-    call(t, get(t, game, "gameOverlay"), "addChild", { clip });
-    // 2: the name box's corners on the stage.
+    set(t, me, gamelib::members::TextInputScreen::clip, clip);
+    call(t, clip, "addEventListener",
+        { textAtom(t, "mouseDown"), method(t, me, gamelib::members::TextInputScreen::clickScreen) });
+    call(t, get(t, game, gamelib::members::GameModule::gameOverlay), "addChild", { clip });
+    // The name box's corners on the stage.
     const Atom box = get(t, clip, "name_txt");
     const double x = numberOf(t, get(t, box, "x"));
     const double y = numberOf(t, get(t, box, "y"));
@@ -134,9 +137,11 @@ void TextInputScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom options
         = construct(t, "vexa.text.StageTextInitOptions", { multiline ? kTrueAtom : kFalseAtom });
     const Atom entry = construct(t, "vexa.text.StageText", { options });
-    set(t, me, "stageText", entry);
+    set(t, me, gamelib::members::TextInputScreen::stageText, entry);
     set(t, entry, "fontFamily", textentry::fontFamily(t));
-    set(t, entry, "fontSize", number(t, std::floor(numberOf(t, get(t, game, "upscaleAmount")) * 18 + 0.5)));
+    set(t, entry, "fontSize",
+        number(t,
+            std::floor(numberOf(t, get(t, game, gamelib::members::GameModule::upscaleAmount)) * 18 + 0.5)));
     set(t, entry, "stage", get(t, game, "stage"));
     // 5
     set(t, entry, "maxChars", number(t, multiline ? 128 : 24));
@@ -150,9 +155,10 @@ void TextInputScreen_setupScreen(ScriptObject* self, MethodEnv*)
     if (multiline)
         set(t, entry, "autoCorrect", kTrueAtom);
     // 6
-    call(t, entry, "addEventListener", { textAtom(t, "keyUp"), method(t, me, "onKeyListener") });
+    call(t, entry, "addEventListener",
+        { textAtom(t, "keyUp"), method(t, me, gamelib::members::TextInputScreen::onKeyListener) });
     // 7
-    set(t, entry, "text", textentry::field(self, "useText"));
+    set(t, entry, "text", textentry::field(self, gamelib::members::TextInputScreen::useText));
     const double left = numberOf(t, get(t, topLeft, "x"));
     const double top = numberOf(t, get(t, topLeft, "y"));
     set(t, entry, "viewPort",
@@ -165,7 +171,8 @@ void TextInputScreen_setupScreen(ScriptObject* self, MethodEnv*)
     call(t, entry, "selectRange", { length, length });
     call(t, entry, "assignFocus");
     // 8
-    set(t, me, "focusTimer", textentry::startTimer(self, 100, "focusTimerComplete"));
+    set(t, me, gamelib::members::TextInputScreen::focusTimer,
+        textentry::startTimer(self, 100, "focusTimerComplete"));
 }
 
 void TextInputScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -174,22 +181,24 @@ void TextInputScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     textentry::stopTimer(self, "focusTimer", "focusTimerComplete");
     textentry::stopTimer(self, "closeTimer", "delayedClose");
-    const Atom entry = textentry::field(self, "stageText");
+    const Atom entry = textentry::field(self, gamelib::members::TextInputScreen::stageText);
     if (!atomIsNullOrUndefined(entry)) {
-        call(t, entry, "removeEventListener", { textAtom(t, "keyUp"), method(t, me, "onKeyListener") });
+        call(t, entry, "removeEventListener",
+            { textAtom(t, "keyUp"), method(t, me, gamelib::members::TextInputScreen::onKeyListener) });
         set(t, entry, "stage", kNullAtom);
     }
-    set(t, me, "stageText", kNullAtom);
-    set(t, me, "closeFunction", kNullAtom);
-    const Atom clip = textentry::field(self, "clip");
+    set(t, me, gamelib::members::TextInputScreen::stageText, kNullAtom);
+    set(t, me, gamelib::members::TextInputScreen::closeFunction, kNullAtom);
+    const Atom clip = textentry::field(self, gamelib::members::TextInputScreen::clip);
     if (!atomIsNullOrUndefined(clip)) {
-        call(t, clip, "removeEventListener", { textAtom(t, "mouseDown"), method(t, me, "clickScreen") });
+        call(t, clip, "removeEventListener",
+            { textAtom(t, "mouseDown"), method(t, me, gamelib::members::TextInputScreen::clickScreen) });
         const Atom parent = get(t, clip, "parent");
         if (!atomIsNullOrUndefined(parent))
             call(t, parent, "removeChild", { clip });
     }
-    set(t, me, "clip", kNullAtom);
-    set(t, me, "gameObj", kNullAtom);
+    set(t, me, gamelib::members::TextInputScreen::clip, kNullAtom);
+    set(t, me, gamelib::members::TextInputScreen::gameObj, kNullAtom);
 }
 
 String* TextInputScreen_replaceSmartQuotes(ScriptObject* self, String* p_text, MethodEnv*)
@@ -210,7 +219,7 @@ String* TextInputScreen_replaceSmartQuotes(ScriptObject* self, String* p_text, M
 void TextInputScreen_clickScreen(ScriptObject* self, MouseEventObject* p_event, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom entry = textentry::field(self, "stageText");
+    const Atom entry = textentry::field(self, gamelib::members::TextInputScreen::stageText);
     if (p_event) {
         const Atom event = p_event->toAtom();
         call(t, event, "stopPropagation");
@@ -220,10 +229,11 @@ void TextInputScreen_clickScreen(ScriptObject* self, MouseEventObject* p_event, 
             && (get(t, event, "currentTarget") == entry || get(t, event, "target") == entry))
             return;
     }
-    const Atom close = textentry::field(self, "closeFunction");
+    const Atom close = textentry::field(self, gamelib::members::TextInputScreen::closeFunction);
     if (atomIsNullOrUndefined(close) || atomIsNullOrUndefined(entry))
         return;
-    const Atom typed = call(t, self->toAtom(), "replaceSmartQuotes", { get(t, entry, "text") });
+    const Atom typed = call(
+        t, self->toAtom(), gamelib::members::TextInputScreen::replaceSmartQuotes, { get(t, entry, "text") });
     call(t, close, "call", { kNullAtom, typed });
 }
 
@@ -231,17 +241,19 @@ void TextInputScreen_onKeyListener(ScriptObject* self, KeyboardEventObject* p_ev
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    if (!p_event || textentry::isTrue(t, me, "multiline")
+    if (!p_event || textentry::isTrue(t, me, gamelib::members::TextInputScreen::multiline)
         || numberOf(t, get(t, p_event->toAtom(), "keyCode")) != 13)
         return;
-    if (textentry::isTrue(t, textentry::field(self, "gameObj"), "isIOS")) {
-        call(t, me, "clickScreen", { kNullAtom });
+    if (textentry::isTrue(t, textentry::field(self, gamelib::members::TextInputScreen::gameObj),
+            gamelib::members::GameModule::isIOS)) {
+        call(t, me, gamelib::members::TextInputScreen::clickScreen, { kNullAtom });
         return;
     }
-    if (textentry::isTrue(t, me, "willDelayClose"))
+    if (textentry::isTrue(t, me, gamelib::members::TextInputScreen::willDelayClose))
         return;
-    set(t, me, "willDelayClose", kTrueAtom);
-    set(t, me, "closeTimer", textentry::startTimer(self, 500, "delayedClose"));
+    set(t, me, gamelib::members::TextInputScreen::willDelayClose, kTrueAtom);
+    set(t, me, gamelib::members::TextInputScreen::closeTimer,
+        textentry::startTimer(self, 500, "delayedClose"));
 }
 
 void TextInputScreen_focusTimerComplete(ScriptObject* self, TimerEventObject*, MethodEnv*)
@@ -249,7 +261,7 @@ void TextInputScreen_focusTimerComplete(ScriptObject* self, TimerEventObject*, M
     Toplevel* t = self->toplevel();
     guarded([&] {
         logDebug(t, text(t, "FOCUS"));
-        call(t, textentry::field(self, "stageText"), "assignFocus");
+        call(t, textentry::field(self, gamelib::members::TextInputScreen::stageText), "assignFocus");
     });
     textentry::stopTimer(self, "focusTimer", "focusTimerComplete");
 }
@@ -260,11 +272,13 @@ void TextInputScreen_delayedClose(ScriptObject* self, TimerEventObject*, MethodE
     guarded(
         [&] {
             guarded([&] {
-                call(t, textentry::field(self, "closeTimer"), "removeEventListener",
-                    { textAtom(t, "timerComplete"), method(t, self->toAtom(), "delayedClose") });
-                set(t, self->toAtom(), "closeTimer", kNullAtom);
+                call(t, textentry::field(self, gamelib::members::TextInputScreen::closeTimer),
+                    "removeEventListener",
+                    { textAtom(t, "timerComplete"),
+                        method(t, self->toAtom(), gamelib::members::TextInputScreen::delayedClose) });
+                set(t, self->toAtom(), gamelib::members::TextInputScreen::closeTimer, kNullAtom);
             });
-            call(t, self->toAtom(), "clickScreen", { kNullAtom });
+            call(t, self->toAtom(), gamelib::members::TextInputScreen::clickScreen, { kNullAtom });
         },
         [&](const ScriptException&) { logError(t, text(t, "Error closing screen...")); });
 }

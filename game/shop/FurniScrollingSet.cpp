@@ -14,6 +14,7 @@
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopParts.h"
 #include "gen/game/FurniScrollingThumb.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -98,7 +99,8 @@ void placeCell(ScriptObject* self, ScriptObject* cell, double x, double y)
 void redraw(ScriptObject* self, uint32_t panel)
 {
     Toplevel* t = self->toplevel();
-    call(t, self->toAtom(), "updatePanel", { number(t, panel), kFalseAtom });
+    call(t, self->toAtom(), gamelib::members::FurniScrollingSet::updatePanel,
+        { number(t, panel), kFalseAtom });
 }
 double holderX(ScriptObject* self)
 {
@@ -118,7 +120,7 @@ std::string shown(Toplevel* t, double value)
 }
 bool multiTouch(ScriptObject* self)
 {
-    return get(self->toplevel(), moduleOf(self), "isMultiTouch") == kTrueAtom;
+    return get(self->toplevel(), moduleOf(self), gamelib::members::GameModule::isMultiTouch) == kTrueAtom;
 }
 // Wraps an item number into [0, M), then past the list's end is empty.
 double wrapped(ScriptObject* self, double item)
@@ -143,7 +145,7 @@ bool isCurrent(ScriptObject* self, Atom tag)
     const std::string rest
         = at == std::string::npos ? std::string() : name.substr(at + std::string(stem).size());
     const double n = t->core()->atomToNumber(textAtom(t, rest));
-    const Atom user = get(t, moduleOf(self), "userData");
+    const Atom user = get(t, moduleOf(self), gamelib::members::GameModule::userData);
     return n == shop::numberAt(t, user, type == "wallpaper" ? "lobbyWallpaper" : "lobbyFlooring");
 }
 
@@ -235,7 +237,7 @@ void FurniScrollingSet_construct(ScriptObject* self, MovieClipObject* p_gameObj,
     strip.setViewHeight(p_viewHeight);
     strip.setFurniType(p_furniType);
     strip.setPanelsPerColumn(1);
-    call(self->toplevel(), self->toAtom(), "setupScreen");
+    call(self->toplevel(), self->toAtom(), gamelib::members::FurniScrollingSet::setupScreen);
 }
 
 void FurniScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
@@ -244,7 +246,7 @@ void FurniScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Strip strip(self);
-    // 1: the dark strip that catches presses, and the cells' holder.
+    // The dark strip that catches presses, and the cells' holder.
     const Atom clip = construct(t, "vexa.display.MovieClip");
     strip.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
     if (MovieClipObject* container = strip.container())
@@ -257,13 +259,13 @@ void FurniScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom holder = construct(t, "vexa.display.MovieClip");
     strip.setHolder(static_cast<MovieClipObject*>(objectOf(holder)));
     call(t, clip, "addChild", { holder });
-    // 2: a carousel has no ends.
+    // A carousel has no ends.
     strip.setBoundsLeft(-kUnbounded);
     strip.setBoundsRight(kUnbounded);
     strip.setThumbs(objectOf(newVectorOf(t, "verodIred.models.FurniScrollingThumb")));
     strip.setPanelIndexes(objectOf(newVectorOf(t, "int")));
     strip.setSorters(objectOf(newVectorOf(t, "Object")));
-    // 3: the start, the pool and the first items, as the shop's row.
+    // The start, the pool and the first items, as the shop's row.
     const double spacing = strip.panelSpacingX();
     const double start = strip.startingIndex();
     const double at = strip.panelStartX() + start * spacing;
@@ -299,9 +301,9 @@ void FurniScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         setItemOf(self, i, first + i);
         redraw(self, i);
     }
-    // 4: a short list stands centred.
+    // A short list stands centred.
     const double inset = shop::numberOf(t,
-        call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
+        call(t, definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::getX,
             { number(t, 0), number(t, 0), number(t, 30) }));
     const double room = strip.viewWidth() - 2 * inset;
     const double n = itemCount(self);
@@ -309,9 +311,10 @@ void FurniScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         setHolderX(self, holderX(self) + inset + (room - n * spacing) * 0.5);
     else
         setHolderX(self, holderX(self) + inset);
-    call(t, me, "updateScrolling", { kTrueAtom });
-    // 5: an empty strip still drags.
-    shop::listen(t, clip, multiTouch(self) ? "touchBegin" : "mouseDown", me, "clickScroller", true);
+    call(t, me, gamelib::members::FurniScrollingSet::updateScrolling, { kTrueAtom });
+    // An empty strip still drags.
+    shop::listen(t, clip, multiTouch(self) ? "touchBegin" : "mouseDown", me,
+        gamelib::members::FurniScrollingSet::clickScroller, true);
 }
 
 void FurniScrollingSet_clickScroller(ScriptObject* self, EventObject* p_event, MethodEnv*)
@@ -333,10 +336,12 @@ void FurniScrollingSet_clickScroller(ScriptObject* self, EventObject* p_event, M
     if (multiTouch(self)) {
         strip.setTouchPointID(shop::numberAt(t, p_event ? p_event->toAtom() : kNullAtom, "touchPointID"));
         call(t, holder, "startTouchDrag", { number(t, strip.touchPointID()), kFalseAtom, bounds });
-        shop::listen(t, moduleOf(self), "touchEnd", self->toAtom(), "releaseScroller", true);
+        shop::listen(t, moduleOf(self), "touchEnd", self->toAtom(),
+            gamelib::members::FurniScrollingSet::releaseScroller, true);
     } else {
         call(t, holder, "startDrag", { kFalseAtom, bounds });
-        shop::listen(t, moduleOf(self), "mouseUp", self->toAtom(), "releaseScroller", true);
+        shop::listen(t, moduleOf(self), "mouseUp", self->toAtom(),
+            gamelib::members::FurniScrollingSet::releaseScroller, true);
     }
 }
 
@@ -348,7 +353,7 @@ void FurniScrollingSet_releaseScroller(ScriptObject* self, EventObject* p_event,
     Strip strip(self);
     guarded([&] {
         const bool touches = multiTouch(self);
-        // 1: only the finger that holds the strip lets it go.
+        // Only the finger that holds the strip lets it go.
         if (touches && !p_forced
             && shop::numberAt(t, p_event ? p_event->toAtom() : kNullAtom, "touchPointID")
                 != strip.touchPointID())
@@ -357,14 +362,16 @@ void FurniScrollingSet_releaseScroller(ScriptObject* self, EventObject* p_event,
         strip.setIsScrolling(false);
         const Atom holder = holderOf(self);
         if (touches) {
-            shop::listen(t, moduleOf(self), "touchEnd", me, "releaseScroller", false);
+            shop::listen(t, moduleOf(self), "touchEnd", me,
+                gamelib::members::FurniScrollingSet::releaseScroller, false);
             call(t, holder, "stopTouchDrag", { number(t, strip.touchPointID()) });
             strip.setTouchPointID(-1);
         } else {
-            shop::listen(t, moduleOf(self), "mouseUp", me, "releaseScroller", false);
+            shop::listen(t, moduleOf(self), "mouseUp", me,
+                gamelib::members::FurniScrollingSet::releaseScroller, false);
             call(t, holder, "stopDrag");
         }
-        // 3: a tap chooses the cell under the finger.
+        // A tap chooses the cell under the finger.
         if (std::fabs(holderX(self) - strip.clickX()) < strip.clickThreshold() && !strip.didMoveScroller()) {
             // A finger's release point is the event's; a touch need not move
             // the stage's mouse.
@@ -379,15 +386,15 @@ void FurniScrollingSet_releaseScroller(ScriptObject* self, EventObject* p_event,
                     y = get(t, local, "y");
                 }
             }
-            call(t, me, "selectNearestThumb", { x, y });
+            call(t, me, gamelib::members::FurniScrollingSet::selectNearestThumb, { x, y });
             strip.setScrollSpeed(strip.scrollSpeed() * 0.25);
             return;
         }
-        // 4: a slow release stops; a fast one coasts.
+        // A slow release stops; a fast one coasts.
         if (std::fabs(strip.scrollSpeed()) <= 3) {
             strip.setScrollSpeed(0);
             strip.setLastScrollX(holderX(self));
-            call(t, me, "stoppedScrolling");
+            call(t, me, gamelib::members::FurniScrollingSet::stoppedScrolling);
         }
     });
 }
@@ -420,7 +427,7 @@ void FurniScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, double
             if (double(i) == best) {
                 call(t, cell->toAtom(), "selectThumb");
                 strip.setSelectedPanelIndex(itemOf(self, i));
-                call(t, self->toAtom(), "selectedThumb", { number(t, i) });
+                call(t, self->toAtom(), gamelib::members::FurniScrollingSet::selectedThumb, { number(t, i) });
             } else {
                 call(t, cell->toAtom(), "deselectThumb");
             }
@@ -442,12 +449,13 @@ void FurniScrollingSet_selectedThumb(ScriptObject* self, double p_panel, MethodE
     const Atom event = construct(t, "verodIred.events.StringEvent",
         { textAtom(t, "eventFurni"), kFalseAtom, kFalseAtom, t->core()->atomToString(tag)->toAtom(),
             shop::orNull(Strip(self).furniType()) });
-    call(t, get(t, moduleOf(self), "apiHelper"), "dispatchEvent", { event });
+    call(t, get(t, moduleOf(self), gamelib::members::GameModule::apiHelper), "dispatchEvent", { event });
 }
 
 void FurniScrollingSet_updateScreen(ScriptObject* self, MethodEnv*)
 {
-    call(self->toplevel(), self->toAtom(), "updateScrolling", { kFalseAtom });
+    call(self->toplevel(), self->toAtom(), gamelib::members::FurniScrollingSet::updateScrolling,
+        { kFalseAtom });
 }
 
 void FurniScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodEnv*)
@@ -461,7 +469,7 @@ void FurniScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodE
         game::scrollingrow::followDrag(strip, x);
     } else {
         if (game::scrollingrow::coast(strip))
-            call(self->toplevel(), self->toAtom(), "stoppedScrolling");
+            call(self->toplevel(), self->toAtom(), gamelib::members::FurniScrollingSet::stoppedScrolling);
         setHolderX(self, std::clamp(x + strip.scrollSpeed(), strip.boundsLeft(), strip.boundsRight()));
     }
     recycle(self, p_force);
@@ -487,32 +495,35 @@ void FurniScrollingSet_updatePanel(ScriptObject* self, double p_panel, bool p_ke
     }
     const Atom tag = entryAt(self, item);
     const Atom module = moduleOf(self);
-    const Atom gameData = get(t, module, "gameData");
-    // 1: the month of the piece's holiday theme.
-    const Atom furni = call(t, gameData, "getFurniFromTag", { tag });
+    const Atom gameData = get(t, module, gamelib::members::GameModule::gameData);
+    // The month of the piece's holiday theme.
+    const Atom furni = call(t, gameData, gamelib::members::GameData::getFurniFromTag, { tag });
     double theme = 0;
     if (!atomIsNullOrUndefined(furni)) {
-        const double at = shop::numberOf(
-            t, call(t, get(t, gameData, "themeTagsPerMonth"), "indexOf", { get(t, furni, "theme") }));
+        const double at = shop::numberOf(t,
+            call(t, get(t, gameData, gamelib::members::GameData::themeTagsPerMonth), "indexOf",
+                { get(t, furni, "theme") }));
         theme = at > 0 ? at : 0;
     }
-    // 2: a cell that already shows the tag keeps its picture.
+    // A cell that already shows the tag keeps its picture.
     Atom picture = kNullAtom;
     const Atom data = Cell(cell).data();
-    if (!atomIsNullOrUndefined(data) && shop::textOf(t, get(t, data, "sku")) == shop::textOf(t, tag)
+    if (!atomIsNullOrUndefined(data)
+        && shop::textOf(t, get(t, data, gamelib::members::StickerData::sku)) == shop::textOf(t, tag)
         && Cell(cell).content()) {
         picture = Cell(cell).content()->toAtom();
         logDebug(t, join(t, { textAtom(t, "(Reuse thumb for "), tag, textAtom(t, ")") }));
     } else {
-        picture = call(t, gameData, "generateFurniThumbBitmap",
+        picture = call(t, gameData, gamelib::members::GameData::generateFurniThumbBitmap,
             { tag, number(t, 32), number(t, 32), number(t, 54), number(t, 54) });
         logDebug(t, join(t, { textAtom(t, "(NEW thumb for "), tag, textAtom(t, ")") }));
     }
     // 3-4
-    const Atom amount = call(t, get(t, module, "userData"), "getFurniAmount",
+    const Atom amount = call(t, get(t, module, gamelib::members::GameModule::userData),
+        gamelib::members::UserData::getFurniAmount,
         { atomIsNullOrUndefined(furni) ? tag : get(t, furni, "tag"), kFalseAtom });
     const Atom record = construct(t, "Object");
-    set(t, record, "sku", tag);
+    set(t, record, gamelib::members::StickerData::sku, tag);
     // 5
     call(t, cell->toAtom(), "updateContent",
         { picture, record, number(t, item),
@@ -533,7 +544,7 @@ void FurniScrollingSet_updateAfterInventoryChange(ScriptObject* self, ArrayObjec
     strip.setWorkingArray(p_newArray);
     if (!strip.thumbs())
         return;
-    // 2-3: the lowest item shown, and the place of its leftmost cell.
+    // The lowest item shown, and the place of its leftmost cell.
     const std::vector<Sorter> sorters = sortedByX(self);
     double lowest = -1, from = 0;
     for (uint32_t j = 0; j < sorters.size(); ++j) {
@@ -544,13 +555,13 @@ void FurniScrollingSet_updateAfterInventoryChange(ScriptObject* self, ArrayObjec
         }
     }
     log(t, "Item Index Lowest Used: " + shown(t, lowest));
-    // 4: the panel number of the fourth record, as the strip always did.
+    // The panel number of the fourth record, as the strip always did.
     if (lowest == -1) {
         lowest = 0;
         from = sorters.size() > 3 ? sorters[3].idx : 0;
         log(t, "(Empty, set to something)");
     }
-    // 5: the cells from the left continue the list from there.
+    // The cells from the left continue the list from there.
     for (uint32_t k = 0; k < sorters.size(); ++k) {
         const double item = wrapped(self, lowest + (double(k) - from));
         const uint32_t panel = uint32_t(sorters[k].idx);
@@ -580,9 +591,11 @@ void FurniScrollingSet_destroy(ScriptObject* self, MethodEnv*)
     guarded([&] {
         const bool touches = multiTouch(self);
         if (strip.clip())
-            shop::listen(t, clipOf(self), touches ? "touchBegin" : "mouseDown", me, "clickScroller", false);
+            shop::listen(t, clipOf(self), touches ? "touchBegin" : "mouseDown", me,
+                gamelib::members::FurniScrollingSet::clickScroller, false);
         if (strip.gameObj())
-            shop::listen(t, moduleOf(self), touches ? "touchEnd" : "mouseUp", me, "releaseScroller", false);
+            shop::listen(t, moduleOf(self), touches ? "touchEnd" : "mouseUp", me,
+                gamelib::members::FurniScrollingSet::releaseScroller, false);
         if (strip.holder()) {
             if (touches)
                 call(t, holderOf(self), "stopTouchDrag", { number(t, strip.touchPointID()) });

@@ -5,6 +5,7 @@
 // with a picture, 2 an empty one.
 #include "gen/game/FurniScrollingThumb.h"
 #include "game/shop/ShopParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -82,7 +83,7 @@ void FurniScrollingThumb_construct(ScriptObject* self, MovieClipObject* p_contai
     cell.setTheme(p_theme);
     cell.setAmount(p_amount);
     cell.setIsCurrent(p_isCurrent);
-    call(self->toplevel(), self->toAtom(), "setupThumb");
+    call(self->toplevel(), self->toAtom(), gamelib::members::FurniScrollingThumb::setupThumb);
 }
 
 void FurniScrollingThumb_setupThumb(ScriptObject* self, MethodEnv*)
@@ -125,7 +126,7 @@ void FurniScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* 
     // 4
     cell.setTheme(p_theme);
     showBadge(t, clip, p_theme);
-    // 5: a tally only above one.
+    // A tally only above one.
     cell.setAmount(p_amount);
     const Atom tally = get(t, clip, "tally");
     shop::show(t, tally, p_amount > 1);

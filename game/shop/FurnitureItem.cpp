@@ -13,6 +13,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -105,7 +106,7 @@ bool isWindow(ScriptObject* self)
 bool isMusic(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom gameData = get(t, moduleOf(self), "gameData");
+    const Atom gameData = get(t, moduleOf(self), gamelib::members::GameModule::gameData);
     const std::string tag = tagOf(self);
     for (const char* field : { "jukeboxTag", "boomboxTag", "phonographTag" })
         if (shop::textOf(t, get(t, gameData, field)) == tag)
@@ -114,12 +115,13 @@ bool isMusic(ScriptObject* self)
 }
 double lobbyScale(Toplevel* t)
 {
-    return shop::numberAt(t, definition(t, "verodIred.data.GameData"), "LOBBY_SCALE");
+    return shop::numberAt(
+        t, definition(t, "verodIred.data.GameData"), gamelib::members::GameData::LOBBY_SCALE);
 }
 double upscale(ScriptObject* self)
 {
-    return std::min(
-        Item(self).furniDrawMaxUpscale(), shop::numberAt(self->toplevel(), moduleOf(self), "upscaleAmount"));
+    return std::min(Item(self).furniDrawMaxUpscale(),
+        shop::numberAt(self->toplevel(), moduleOf(self), gamelib::members::GameModule::upscaleAmount));
 }
 double floorAt(ArrayObject* list, const double* fallback, double row)
 {
@@ -138,7 +140,7 @@ double floorY(ScriptObject* self, double row)
 }
 bool multiTouch(ScriptObject* self)
 {
-    return get(self->toplevel(), moduleOf(self), "isMultiTouch") == kTrueAtom;
+    return get(self->toplevel(), moduleOf(self), gamelib::members::GameModule::isMultiTouch) == kTrueAtom;
 }
 const char* pressType(ScriptObject* self)
 {
@@ -172,8 +174,8 @@ void setEditorFlag(ScriptObject* self, std::string_view name, bool value)
 void clearDragging(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    if (get(t, screenOf(self), "draggingFurni") == self->toAtom())
-        set(t, screenOf(self), "draggingFurni", kNullAtom);
+    if (get(t, screenOf(self), gamelib::members::LobbyEditorScreen::draggingFurni) == self->toAtom())
+        set(t, screenOf(self), gamelib::members::LobbyEditorScreen::draggingFurni, kNullAtom);
 }
 
 // Where the clip stands on a tile of its grid; false for a type without one.
@@ -212,7 +214,7 @@ Atom gridLayer(ScriptObject* self, double row)
 }
 void toLayer(ScriptObject* self, Atom layer)
 {
-    call(self->toplevel(), self->toAtom(), "setContainer", { layer });
+    call(self->toplevel(), self->toAtom(), gamelib::members::FurnitureItem::setContainer, { layer });
 }
 bool gridFree(ScriptObject* self, double column, double row)
 {
@@ -240,12 +242,14 @@ void setAlpha(ScriptObject* self, double alpha)
 void listenFrames(ScriptObject* self, bool on)
 {
     if (Item(self).clip())
-        shop::listen(self->toplevel(), clipOf(self), "enterFrame", self->toAtom(), "updateFurni", on);
+        shop::listen(self->toplevel(), clipOf(self), "enterFrame", self->toAtom(),
+            gamelib::members::FurnitureItem::updateFurni, on);
 }
 void listenRelease(ScriptObject* self, bool on)
 {
     if (Item(self).gameObj())
-        shop::listen(self->toplevel(), moduleOf(self), releaseType(self), self->toAtom(), "releaseFurni", on);
+        shop::listen(self->toplevel(), moduleOf(self), releaseType(self), self->toAtom(),
+            gamelib::members::FurnitureItem::releaseFurni, on);
 }
 double touchPointOf(Toplevel* t, Atom event)
 {
@@ -276,7 +280,8 @@ void forgetTouch(ScriptObject* self)
 void listenTouchMoves(ScriptObject* self, bool on)
 {
     if (Item(self).gameObj() && multiTouch(self))
-        shop::listen(self->toplevel(), moduleOf(self), "touchMove", self->toAtom(), "updateFurni", on);
+        shop::listen(self->toplevel(), moduleOf(self), "touchMove", self->toAtom(),
+            gamelib::members::FurnitureItem::updateFurni, on);
 }
 // The pointer in the moving layer: the dragging touch's point, else the mouse.
 double pointer(ScriptObject* self, const char* axis)
@@ -332,13 +337,13 @@ void FurnitureItem_construct(ScriptObject* self, MovieClipObject* p_gameObj, Mov
     if (!p_isLobby && !p_screen)
         error(
             t, { textAtom(t, "ERROR: SHOULD HAVE SET THE LOBBY EDITOR SCREEN VALUE FOR THIS FURNI ITEM.") });
-    // 3: a poster is held by its bottom centre.
+    // A poster is held by its bottom centre.
     if (item.offsetPostersForTouch() && p_data) {
         item.setPosterOffsetX(-std::floor(widthOf(self) * item.tileWidth() * 0.5));
         item.setPosterOffsetY(-(depthOf(self) * item.tileWidth()));
     }
     // 4
-    call(t, self->toAtom(), "setupFurni", { shop::boolAtom(p_addToLobby) });
+    call(t, self->toAtom(), gamelib::members::FurnitureItem::setupFurni, { shop::boolAtom(p_addToLobby) });
 }
 
 MovieClipObject* FurnitureItem_createClip(ScriptObject* self, MethodEnv*)
@@ -416,14 +421,16 @@ void FurnitureItem_setupFurni(ScriptObject* self, bool p_addToLobby, MethodEnv*)
     // A piece whose art is missing stands without a clip.
     guarded([&] {
         // 1
-        const Atom clip = call(t, me, "createClip");
+        const Atom clip = call(t, me, gamelib::members::FurnitureItem::createClip);
         item.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
         call(t, atomOf(item.container()), "addChild", { clip });
         // 2
         if (item.isDragging()) {
             if (item.screen()) {
-                shop::setNumber(t, clip, "x", shop::numberOf(t, call(t, me, "getMouseX")));
-                shop::setNumber(t, clip, "y", shop::numberOf(t, call(t, me, "getMouseY")));
+                shop::setNumber(
+                    t, clip, "x", shop::numberOf(t, call(t, me, gamelib::members::FurnitureItem::getMouseX)));
+                shop::setNumber(
+                    t, clip, "y", shop::numberOf(t, call(t, me, gamelib::members::FurnitureItem::getMouseY)));
             }
             listenFrames(self, true);
         } else {
@@ -435,21 +442,22 @@ void FurnitureItem_setupFurni(ScriptObject* self, bool p_addToLobby, MethodEnv*)
             if (isMusic(self)) {
                 set(t, clip, "mouseEnabled", kTrueAtom);
                 set(t, clip, "mouseChildren", kFalseAtom);
-                shop::listen(t, clip, "mouseDown", me, "toggleMusicVolume", true);
+                shop::listen(
+                    t, clip, "mouseDown", me, gamelib::members::FurnitureItem::toggleMusicVolume, true);
             } else {
                 shop::takesNoPointer(t, clip);
             }
         } else {
             set(t, clip, "mouseEnabled", kTrueAtom);
             set(t, clip, "mouseChildren", kFalseAtom);
-            shop::listen(t, clip, pressType(self), me, "grabFurni", true);
+            shop::listen(t, clip, pressType(self), me, gamelib::members::FurnitureItem::grabFurni, true);
         }
         // 4
         if (p_addToLobby)
-            call(t, me, "releaseFurni", { kNullAtom });
+            call(t, me, gamelib::members::FurnitureItem::releaseFurni, { kNullAtom });
         else
             log(t, { textAtom(t, "(Don't add to lobby, already set.)") });
-        // 5: a window's pane in the editor and its trim in both modes.
+        // A window's pane in the editor and its trim in both modes.
         if (isWindow(self) && item.clip()) {
             if (!item.isLobby()) {
                 const Atom graphics = get(t, clipOf(self), "graphics");
@@ -463,7 +471,7 @@ void FurnitureItem_setupFurni(ScriptObject* self, bool p_addToLobby, MethodEnv*)
                         number(t, w * shop::numberAt(t, clipOf(self), "scaleX")), textAtom(t, " x "),
                         number(t, h * shop::numberAt(t, clipOf(self), "scaleY")) });
             }
-            call(t, me, "updateWindowTint");
+            call(t, me, gamelib::members::FurnitureItem::updateWindowTint);
         }
     });
 }
@@ -492,7 +500,7 @@ void FurnitureItem_flattenItem(
         const Atom clip = clipOf(self);
         const double sx = shop::numberAt(t, clip, "scaleX"), sy = shop::numberAt(t, clip, "scaleY");
         const double x = shop::numberAt(t, clip, "x") * s, y = shop::numberAt(t, clip, "y") * s;
-        // 1: what lies behind the backdrop shows through a window.
+        // What lies behind the backdrop shows through a window.
         if (isWindow(self)) {
             guarded(
                 [&] {
@@ -531,7 +539,7 @@ void FurnitureItem_flattenItem(
         return;
     }
     if (isFloorPiece(self) && !p_usePoster && item.clip() && item.bitmap()) {
-        // 1-3: the piece's own pixels, placed at its own upscale.
+        // The piece's own pixels, placed at its own upscale.
         const double up = upscale(self), scale = lobbyScale(t);
         const Atom clip = clipOf(self), bitmap = atomOf(item.bitmap());
         const Atom pixels = get(t, bitmap, "bitmapData");
@@ -543,7 +551,7 @@ void FurnitureItem_flattenItem(
                         (shop::numberAt(t, clip, "y") + shop::numberAt(t, bitmap, "y") * scale) * up)) });
         call(t, target, "copyPixels",
             { pixels, get(t, pixels, "rect"), put, kNullAtom, kNullAtom, kTrueAtom });
-        // 4: the holder and its frame-3 layer stay.
+        // The holder and its frame-3 layer stay.
         releaseBitmap(t, bitmap);
         item.setBitmap(nullptr);
     }
@@ -556,9 +564,9 @@ void FurnitureItem_updateWindowTint(ScriptObject* self, MethodEnv*)
     if (!isWindow(self) || !Item(self).clip())
         return;
     guarded([&] {
-        const Atom trim = get(t, get(t, moduleOf(self), "userData"), "lobbyTrim");
+        const Atom trim = get(t, get(t, moduleOf(self), gamelib::members::GameModule::userData), "lobbyTrim");
         set(t, get(t, get(t, clipOf(self), "trim"), "transform"), "colorTransform",
-            call(t, self->toAtom(), "createColorTransform", { trim }));
+            call(t, self->toAtom(), gamelib::members::FurnitureItem::createColorTransform, { trim }));
     });
 }
 
@@ -568,7 +576,8 @@ void FurnitureItem_toggleMusicVolume(ScriptObject* self, MouseEventObject*, Meth
     Toplevel* t = self->toplevel();
     guarded(
         [&] {
-            call(t, get(t, moduleOf(self), "orderScreen"), "toggleMusicMute", { dataField(self, "tag") });
+            call(t, get(t, moduleOf(self), gamelib::members::GameModule::orderScreen), "toggleMusicMute",
+                { dataField(self, "tag") });
         },
         [&](const ScriptException&) { log(t, { textAtom(t, "Error with toggling volume on furni.") }); });
 }
@@ -619,12 +628,12 @@ void FurnitureItem_updateFurni(ScriptObject* self, EventObject* p_event, MethodE
     }
     if (!item.isDragging() || !item.screen())
         return;
-    const double mx = shop::numberOf(t, call(t, me, "getMouseX"));
-    const double my = shop::numberOf(t, call(t, me, "getMouseY"));
+    const double mx = shop::numberOf(t, call(t, me, gamelib::members::FurnitureItem::getMouseX));
+    const double my = shop::numberOf(t, call(t, me, gamelib::members::FurnitureItem::getMouseY));
     const bool poster = isPoster(self);
     const double ox = poster ? item.posterOffsetX() : item.furniOffsetX();
     const double oy = poster ? item.posterOffsetY() : item.furniOffsetY();
-    const Atom tile = call(t, me, "getGridTile", { kTrueAtom });
+    const Atom tile = call(t, me, gamelib::members::FurnitureItem::getGridTile, { kTrueAtom });
     if (!atomIsNullOrUndefined(tile) && (poster || isFloorPiece(self))) {
         const double column = shop::numberAt(t, tile, "x"), row = shop::numberAt(t, tile, "y");
         if (gridFree(self, column, row)) {
@@ -668,10 +677,10 @@ ScriptObject* FurnitureItem_getGridTile(ScriptObject* self, bool p_useMouse, Met
     const Atom me = self->toAtom();
     const Atom screen = screenOf(self);
     const double tile = item.tileWidth();
-    // 1-2: the test point of a dragged poster lies 16 pixels inside its
+    // The test point of a dragged poster lies 16 pixels inside its
     // drawn top-left corner.
-    double mx = shop::numberOf(t, call(t, me, "getMouseX"));
-    double my = shop::numberOf(t, call(t, me, "getMouseY"));
+    double mx = shop::numberOf(t, call(t, me, gamelib::members::FurnitureItem::getMouseX));
+    double my = shop::numberOf(t, call(t, me, gamelib::members::FurnitureItem::getMouseY));
     const bool poster = isPoster(self);
     if (poster && item.offsetPostersForTouch()) {
         mx += item.posterOffsetX() + 16;
@@ -692,12 +701,12 @@ ScriptObject* FurnitureItem_getGridTile(ScriptObject* self, bool p_useMouse, Met
     // 3
     if (poster) {
         const double c = std::floor((mx - item.wallX()) / tile), r = std::floor((my - item.wallY()) / tile);
-        if (c >= 0 && c < shop::numberAt(t, screen, "wallGridWidth") && r >= 0
-            && r < shop::numberAt(t, screen, "wallGridHeight"))
+        if (c >= 0 && c < shop::numberAt(t, screen, gamelib::members::LobbyEditorScreen::wallGridWidth)
+            && r >= 0 && r < shop::numberAt(t, screen, gamelib::members::LobbyEditorScreen::wallGridHeight))
             return point(c, r);
         return nullptr;
     }
-    // 4: the back row from two tiles above its line to half way to the
+    // The back row from two tiles above its line to half way to the
     // front one; the front row down to a tile below its line.
     if (isFloorPiece(self)) {
         const double y0 = floorY(self, 0), y1 = floorY(self, 1);
@@ -710,8 +719,8 @@ ScriptObject* FurnitureItem_getGridTile(ScriptObject* self, bool p_useMouse, Met
         if (row < 0)
             return nullptr;
         const double c = std::floor((mx - floorX(self, row)) / tile);
-        if (c >= 0 && c < shop::numberAt(t, screen, "floorGridWidth")
-            && row < shop::numberAt(t, screen, "floorGridHeight"))
+        if (c >= 0 && c < shop::numberAt(t, screen, gamelib::members::LobbyEditorScreen::floorGridWidth)
+            && row < shop::numberAt(t, screen, gamelib::members::LobbyEditorScreen::floorGridHeight))
             return point(c, row);
         return nullptr;
     }
@@ -758,15 +767,16 @@ void FurnitureItem_grabFurni(ScriptObject* self, Atom p_event, MethodEnv*)
     playSound(self, "grabtopping.wav");
     item.setIsDragging(true);
     setEditorFlag(self, "isMovingFurni", true);
-    set(t, screen, "draggingFurni", me);
-    call(t, screen, "pickupFurni", { atomOf(item.data()), number(t, item.xtile()), number(t, item.ytile()) });
+    set(t, screen, gamelib::members::LobbyEditorScreen::draggingFurni, me);
+    call(t, screen, gamelib::members::LobbyEditorScreen::pickupFurni,
+        { atomOf(item.data()), number(t, item.xtile()), number(t, item.ytile()) });
     // 5
     if (item.clip() && call(t, clipOf(self), "hasEventListener", { textAtom(t, "enterFrame") }) != kTrueAtom)
         listenFrames(self, true);
     // 6
-    call(t, screen, "closeInventory");
+    call(t, screen, gamelib::members::LobbyEditorScreen::closeInventory);
     setEditorFlag(self, "shouldShowPutAway", true);
-    // 7: the drop is seen wherever the finger is lifted.
+    // The drop is seen wherever the finger is lifted.
     listenRelease(self, true);
     if (multiTouch(self) && !atomIsNullOrUndefined(p_event)) {
         item.setDragTouchPointID(touchPointOf(t, p_event));
@@ -793,7 +803,7 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
         return;
     }
     const Atom screen = screenOf(self);
-    // 2: another finger's lift is not this drop.
+    // Another finger's lift is not this drop.
     if (real && !item.isDragging())
         return;
     if (real && multiTouch(self) && touchPointOf(t, p_event) != item.dragTouchPointID())
@@ -801,16 +811,17 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
     // 3
     if (real)
         rememberTouch(self, p_event);
-    const Atom tile = call(t, me, "getGridTile", { shop::boolAtom(real) });
+    const Atom tile = call(t, me, gamelib::members::FurnitureItem::getGridTile, { shop::boolAtom(real) });
     const bool gridded = isPoster(self) || isFloorPiece(self);
     if (gridded && item.clip()) {
         const double column = atomIsNullOrUndefined(tile) ? 0 : shop::numberAt(t, tile, "x");
         const double row = atomIsNullOrUndefined(tile) ? 0 : shop::numberAt(t, tile, "y");
         if (!atomIsNullOrUndefined(tile) && gridFree(self, column, row)) {
-            // 4: placed.
+            // Placed.
             setAlpha(self, 1);
             snapTo(self, column, row);
-            call(t, screen, "placeFurni", { atomOf(item.data()), number(t, column), number(t, row) });
+            call(t, screen, gamelib::members::LobbyEditorScreen::placeFurni,
+                { atomOf(item.data()), number(t, column), number(t, row) });
             item.setHasBeenPlacedOnce(true);
             item.setXtile(column);
             item.setLastXtile(column);
@@ -826,7 +837,7 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
             // 5a: over the tray (the release's test is strict).
             if (overTray(self, true)) {
                 playSound(self, "set_empty_cup.wav");
-                call(t, screen, "putAwayFurni", { me });
+                call(t, screen, gamelib::members::LobbyEditorScreen::putAwayFurni, { me });
                 return;
             }
             // 5b
@@ -835,13 +846,13 @@ void FurnitureItem_releaseFurni(ScriptObject* self, Atom p_event, MethodEnv*)
                     { textAtom(t, "Couldn't place "), text(t, tagOf(self))->toAtom(), textAtom(t, " at "),
                         number(t, item.xtile()), textAtom(t, ", "), number(t, item.ytile()),
                         textAtom(t, " at startup, no room on grid.  Put it away instead.") });
-                call(t, screen, "putAwayFurni", { me });
+                call(t, screen, gamelib::members::LobbyEditorScreen::putAwayFurni, { me });
                 return;
             }
             // 5c: back to the old tile, which is taken again at once.
             item.setIsTweeningBack(true);
             item.setIsDragging(false);
-            call(t, screen, "placeFurni",
+            call(t, screen, gamelib::members::LobbyEditorScreen::placeFurni,
                 { atomOf(item.data()), number(t, item.lastXtile()), number(t, item.lastYtile()) });
             item.setXtile(item.lastXtile());
             item.setYtile(item.lastYtile());
@@ -877,9 +888,11 @@ void FurnitureItem_destroy(ScriptObject* self, MethodEnv*)
     if (item.clip() && item.gameObj()) {
         if (item.isLobby()) {
             if (isMusic(self))
-                shop::listen(t, clipOf(self), "mouseDown", me, "toggleMusicVolume", false);
+                shop::listen(t, clipOf(self), "mouseDown", me,
+                    gamelib::members::FurnitureItem::toggleMusicVolume, false);
         } else {
-            shop::listen(t, clipOf(self), pressType(self), me, "grabFurni", false);
+            shop::listen(
+                t, clipOf(self), pressType(self), me, gamelib::members::FurnitureItem::grabFurni, false);
         }
     }
     if (!item.isLobby()) {

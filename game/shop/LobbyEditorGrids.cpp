@@ -5,6 +5,7 @@
 // record's lobby in step; the saved lobby is restored on the first frame.
 #include "game/core/ScriptGuards.h"
 #include "game/shop/LobbyEditorParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -129,7 +130,7 @@ void LobbyEditorScreen_createGrids(ScriptObject* self, bool p_create, MethodEnv*
         editor.setWallGrid(nullptr);
         return;
     }
-    // 1-2: the columns that fit between the backdrop's left and the screen's right.
+    // The columns that fit between the backdrop's left and the screen's right.
     const double space = moduleNumber(self, "OFFSCREEN_RIGHT") - 108 - coordX(self, -22, -67, -107);
     const double columns = std::floor(space / editor.tileWidth());
     editor.setWallGridWidth(columns);
@@ -192,7 +193,8 @@ bool LobbyEditorScreen_roomForFurni(ScriptObject* self, ScriptObject* p_data, Me
 {
     using namespace lobbygrids;
     Toplevel* t = self->toplevel();
-    const Atom spot = call(t, self->toAtom(), "getAvailableSpotForFurni", { atomOf(p_data) });
+    const Atom spot = call(
+        t, self->toAtom(), gamelib::members::LobbyEditorScreen::getAvailableSpotForFurni, { atomOf(p_data) });
     const std::string type = field(self, atomOf(p_data), "type");
     return type == "flooring" || type == "wallpaper" || !atomIsNullOrUndefined(spot);
 }
@@ -212,44 +214,48 @@ void LobbyEditorScreen_addFurniFromInventory(ScriptObject* self, EventObject* p_
         return;
     }
     // 2
-    const Atom data = call(t, gameData(self), "getFurniFromTag", { tag });
+    const Atom data = call(t, gameData(self), gamelib::members::GameData::getFurniFromTag, { tag });
     if (atomIsNullOrUndefined(data))
         return;
     const std::string type = field(self, data, "type");
     const Atom user = userData(self);
-    // 3: a wallpaper or flooring replaces the one in use.
+    // A wallpaper or flooring replaces the one in use.
     if (type == "wallpaper" || type == "flooring") {
         const std::string name = shop::textOf(t, tag);
         if (type == "wallpaper")
-            call(t, user, "placeWallpaperInLobby", { tag, number(t, numberAfter(t, name, "wall")) });
+            call(t, user, gamelib::members::UserData::placeWallpaperInLobby,
+                { tag, number(t, numberAfter(t, name, "wall")) });
         else
-            call(t, user, "placeFlooringInLobby", { tag, number(t, numberAfter(t, name, "floor")) });
-        call(t, me, "refreshScroller", { get(t, data, "type") });
-        call(t, me, "checkForHolidayMatch", { get(t, data, "theme") });
-        call(t, me, "updateLobbyBitmap");
+            call(t, user, gamelib::members::UserData::placeFlooringInLobby,
+                { tag, number(t, numberAfter(t, name, "floor")) });
+        call(t, me, gamelib::members::LobbyEditorScreen::refreshScroller, { get(t, data, "type") });
+        call(t, me, gamelib::members::LobbyEditorScreen::checkForHolidayMatch, { get(t, data, "theme") });
+        call(t, me, gamelib::members::LobbyEditorScreen::updateLobbyBitmap);
         editor.setShouldShowPutAway(false);
-        call(t, me, "closeInventory");
+        call(t, me, gamelib::members::LobbyEditorScreen::closeInventory);
         editor.setDidChange(true);
         return;
     }
-    // 4: the new item places itself at the spot while it is made.
-    if (call(t, me, "roomForFurni", { data }) == kTrueAtom) {
-        const Atom spot = call(t, me, "getAvailableSpotForFurni", { data });
+    // The new item places itself at the spot while it is made.
+    if (call(t, me, gamelib::members::LobbyEditorScreen::roomForFurni, { data }) == kTrueAtom) {
+        const Atom spot
+            = call(t, me, gamelib::members::LobbyEditorScreen::getAvailableSpotForFurni, { data });
         const double x = shop::numberAt(t, spot, "x"), y = shop::numberAt(t, spot, "y");
-        call(t, me, "addFurni", { data, kFalseAtom, number(t, x), number(t, y), kFalseAtom });
+        call(t, me, gamelib::members::LobbyEditorScreen::addFurni,
+            { data, kFalseAtom, number(t, x), number(t, y), kFalseAtom });
         mark(self, data, x, y, 1);
-        call(t, me, "closeInventory");
+        call(t, me, gamelib::members::LobbyEditorScreen::closeInventory);
         editor.setDidChange(true);
         const char* hint = type == "poster" ? "poster" : type == "furni" ? "furni" : nullptr;
-        if (hint && call(t, user, "hasTrained", { textOf(t, hint) }) != kTrueAtom) {
-            call(t, me, "showContextTraining", { textOf(t, hint) });
-            call(t, user, "setTrained", { textOf(t, hint) });
+        if (hint && call(t, user, gamelib::members::UserData::hasTrained, { textOf(t, hint) }) != kTrueAtom) {
+            call(t, me, gamelib::members::LobbyEditorScreen::showContextTraining, { textOf(t, hint) });
+            call(t, user, gamelib::members::UserData::setTrained, { textOf(t, hint) });
         }
         return;
     }
     // 5
     log(t, { textOf(t, "NOT ENOUGH ROOM, SHOW A WARNING!") });
-    call(t, me, "showNoRoomWarning");
+    call(t, me, gamelib::members::LobbyEditorScreen::showNoRoomWarning);
     playSound(self, "boing.wav");
 }
 
@@ -270,7 +276,7 @@ void LobbyEditorScreen_addFurni(ScriptObject* self, ScriptObject* p_data, bool p
         else if (type == "furni")
             layer = p_y != 0 ? "floor1_layer" : "floor0_layer";
     }
-    // 2: a new item releases itself onto its tile while it is made.
+    // A new item releases itself onto its tile while it is made.
     const Atom item = construct(t, "verodIred.models.FurnitureItem",
         { moduleOf(self), part(self, layer), data, number(t, p_x), number(t, p_y),
             shop::boolAtom(p_isDragging), kFalseAtom, shop::boolAtom(!p_isExisting), me });
@@ -278,15 +284,17 @@ void LobbyEditorScreen_addFurni(ScriptObject* self, ScriptObject* p_data, bool p
         call(t, items->toAtom(), "push", { item });
     // 3
     const std::string tag = field(self, data, "tag");
-    const bool muted = get(t, moduleField(self, "soundManager"), "isMusicMute") == kTrueAtom;
+    const bool muted = get(t, moduleField(self, gamelib::members::GameModule::soundManager),
+                           gamelib::members::SoundManager::isMusicMute)
+        == kTrueAtom;
     for (const MusicPiece& piece : kMusic)
         if (isMusicTag(self, tag, piece) && !muted)
             setChannelVolume(self, piece.channel, 1);
     // 4
     const Atom user = userData(self);
     log(t,
-        { textOf(t, "SCORE: "), call(t, user, "getLobbyMatchingPoints"), textOf(t, " out of "),
-            call(t, user, "getLobbyMaxPoints") });
+        { textOf(t, "SCORE: "), call(t, user, gamelib::members::UserData::getLobbyMatchingPoints),
+            textOf(t, " out of "), call(t, user, gamelib::members::UserData::getLobbyMaxPoints) });
 }
 
 void LobbyEditorScreen_placeFurni(
@@ -302,21 +310,23 @@ void LobbyEditorScreen_placeFurni(
         { textOf(t, "PLACE FURNI: "), get(t, data, "tag"), textOf(t, " at "), number(t, p_x), textOf(t, ", "),
             number(t, p_y) });
     mark(self, data, p_x, p_y, 1);
-    call(t, userData(self), "placeFurniInLobby", { get(t, data, "tag"), number(t, p_x), number(t, p_y) });
+    call(t, userData(self), gamelib::members::UserData::placeFurniInLobby,
+        { get(t, data, "tag"), number(t, p_x), number(t, p_y) });
     // A placed piece moved to another tile is a change to write on leaving,
     // or the move is lost when the game quits before the next full save.
     if (ScriptObject* dragged = editor.draggingFurni()) {
         const Atom item = dragged->toAtom();
-        if (get(t, item, "hasBeenPlacedOnce") == kTrueAtom
-            && (shop::numberAt(t, item, "lastXtile") != p_x || shop::numberAt(t, item, "lastYtile") != p_y))
+        if (get(t, item, gamelib::members::FurnitureItem::hasBeenPlacedOnce) == kTrueAtom
+            && (shop::numberAt(t, item, gamelib::members::FurnitureItem::lastXtile) != p_x
+                || shop::numberAt(t, item, gamelib::members::FurnitureItem::lastYtile) != p_y))
             editor.setDidChange(true);
     }
     // 4-6
     dropItemHint(self);
-    call(t, me, "checkForHolidayMatch", { get(t, data, "theme") });
+    call(t, me, gamelib::members::LobbyEditorScreen::checkForHolidayMatch, { get(t, data, "theme") });
     if (editor.existingFurniIsSet()) {
-        call(t, me, "refreshInventory");
-        call(t, me, "refreshScroller", { kNullAtom });
+        call(t, me, gamelib::members::LobbyEditorScreen::refreshInventory);
+        call(t, me, gamelib::members::LobbyEditorScreen::refreshScroller, { kNullAtom });
     }
 }
 
@@ -328,7 +338,8 @@ void LobbyEditorScreen_pickupFurni(
     const Atom data = atomOf(p_data);
     dropItemHint(self);
     mark(self, data, p_x, p_y, 0);
-    call(t, userData(self), "removeFurniFromLobby", { get(t, data, "tag"), number(t, p_x), number(t, p_y) });
+    call(t, userData(self), gamelib::members::UserData::removeFurniFromLobby,
+        { get(t, data, "tag"), number(t, p_x), number(t, p_y) });
 }
 
 void LobbyEditorScreen_putAwayFurni(ScriptObject* self, ScriptObject* p_item, MethodEnv*)
@@ -338,12 +349,14 @@ void LobbyEditorScreen_putAwayFurni(ScriptObject* self, ScriptObject* p_item, Me
     const Atom me = self->toAtom();
     Editor editor(self);
     const Atom item = atomOf(p_item);
-    // 1: a channel falls silent with the last piece of its kind.
+    // A channel falls silent with the last piece of its kind.
     const std::string tag = field(self, get(t, item, "data"), "tag");
     const Atom user = userData(self);
     for (const MusicPiece& piece : kMusic)
         if (isMusicTag(self, tag, piece)
-            && call(t, user, "isFurniInLobby", { get(t, gameData(self), piece.tagField) }) != kTrueAtom)
+            && call(t, user, gamelib::members::UserData::isFurniInLobby,
+                   { get(t, gameData(self), piece.tagField) })
+                != kTrueAtom)
             setChannelVolume(self, piece.channel, 0);
     // 2-3
     if (editor.draggingFurni() == p_item)
@@ -359,8 +372,8 @@ void LobbyEditorScreen_putAwayFurni(ScriptObject* self, ScriptObject* p_item, Me
     dropItemHint(self);
     editor.setIsMovingFurni(false);
     editor.setShouldShowPutAway(false);
-    call(t, me, "refreshInventory");
-    call(t, me, "refreshScroller", { kNullAtom });
+    call(t, me, gamelib::members::LobbyEditorScreen::refreshInventory);
+    call(t, me, gamelib::members::LobbyEditorScreen::refreshScroller, { kNullAtom });
     editor.setDidChange(true);
 }
 
@@ -371,15 +384,15 @@ void LobbyEditorScreen_createExistingFurni(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     Editor editor(self);
     const Atom user = userData(self);
-    const Atom placements = get(t, user, "lobbyPlacement");
+    const Atom placements = get(t, user, gamelib::members::UserData::lobbyPlacement);
     std::vector<uint32_t> removed;
-    // 1: in saved order, so of two overlapping entries the earlier stays.
+    // In saved order, so of two overlapping entries the earlier stays.
     for (uint32_t i = 0; !atomIsNullOrUndefined(placements) && i < lengthOf(t, placements); ++i) {
         const Atom entry = elementAt(t, placements, i);
         const Atom tag = t->core()->atomToString(elementAt(t, entry, 0))->toAtom();
         const double x = shop::numberOf(t, elementAt(t, entry, 1)),
                      y = shop::numberOf(t, elementAt(t, entry, 2));
-        const Atom data = call(t, gameData(self), "getFurniFromTag", { tag });
+        const Atom data = call(t, gameData(self), gamelib::members::GameData::getFurniFromTag, { tag });
         if (atomIsNullOrUndefined(data)) {
             error(t, { textOf(t, "Item "), tag, textOf(t, " doesn't exist!") });
             continue;
@@ -393,7 +406,8 @@ void LobbyEditorScreen_createExistingFurni(ScriptObject* self, MethodEnv*)
         const bool fits = (type == "poster" && isFree(self, editor.wallGrid(), x, y, w, h))
             || (type == "furni" && isFree(self, editor.floorGrid(), x, y, w, h));
         if (fits) {
-            call(t, me, "addFurni", { data, kFalseAtom, number(t, x), number(t, y), kTrueAtom });
+            call(t, me, gamelib::members::LobbyEditorScreen::addFurni,
+                { data, kFalseAtom, number(t, x), number(t, y), kTrueAtom });
             mark(self, data, x, y, 1);
         } else {
             error(t,
@@ -402,20 +416,20 @@ void LobbyEditorScreen_createExistingFurni(ScriptObject* self, MethodEnv*)
             removed.push_back(i);
         }
     }
-    // 2: from the highest index down, so the lower ones stay valid.
+    // From the highest index down, so the lower ones stay valid.
     if (!removed.empty()) {
         for (auto at = removed.rbegin(); at != removed.rend(); ++at) {
             const Atom entry = elementAt(t, placements, *at);
             const Atom tag = t->core()->atomToString(elementAt(t, entry, 0))->toAtom();
             log(t, { textOf(t, "(Remove Item "), number(t, *at + 1), textOf(t, ": "), tag, textOf(t, ")") });
-            const Atom done = call(t, user, "removeFurniFromLobby",
+            const Atom done = call(t, user, gamelib::members::UserData::removeFurniFromLobby,
                 { tag, number(t, shop::numberOf(t, elementAt(t, entry, 1))),
                     number(t, shop::numberOf(t, elementAt(t, entry, 2))) });
             log(t, { textOf(t, " ---- success = "), done });
         }
         editor.setDidChange(true);
-        call(t, me, "refreshInventory");
-        call(t, me, "refreshScroller", { kNullAtom });
+        call(t, me, gamelib::members::LobbyEditorScreen::refreshInventory);
+        call(t, me, gamelib::members::LobbyEditorScreen::refreshScroller, { kNullAtom });
     }
     // 3
     editor.setExistingFurniIsSet(true);

@@ -6,6 +6,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/core/StreetBackdrop.h"
 #include "game/shop/LobbyEditorParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
@@ -68,9 +69,9 @@ void openPalette(ScriptObject* self, bool trim)
     shop::setNumber(t, selector, "x", trim ? editor.selectedTrimX() : editor.selectedTopX());
     shop::setNumber(t, selector, "y", trim ? editor.selectedTrimY() : editor.selectedTopY());
     if (shop::textOf(editor.whichContextTraining()) == "toptrim")
-        call(t, userData(self), "setTrained", { textOf(t, "toptrim") });
+        call(t, userData(self), gamelib::members::UserData::setTrained, { textOf(t, "toptrim") });
     call(t, me, "removeContextTraining");
-    call(t, me, "closeInventory");
+    call(t, me, gamelib::members::LobbyEditorScreen::closeInventory);
 }
 
 } // namespace lobbylooks
@@ -90,12 +91,14 @@ void LobbyEditorScreen_setupPalette(ScriptObject* self, bool p_create, MethodEnv
         if (BitmapDataObject* pixels = editor.paletteBMP())
             call(t, pixels->toAtom(), "dispose");
         editor.setPaletteBMP(nullptr);
-        shop::listen(t, holder, press, me, "clickChooseColor", false);
-        shop::listen(t, part(self, "countertop_color"), "mouseDown", me, "clickEditCountertop", false);
-        shop::listen(t, part(self, "trim_color"), "mouseDown", me, "clickEditTrim", false);
+        shop::listen(t, holder, press, me, gamelib::members::LobbyEditorScreen::clickChooseColor, false);
+        shop::listen(t, part(self, "countertop_color"), "mouseDown", me,
+            gamelib::members::LobbyEditorScreen::clickEditCountertop, false);
+        shop::listen(t, part(self, "trim_color"), "mouseDown", me,
+            gamelib::members::LobbyEditorScreen::clickEditTrim, false);
         return;
     }
-    // 1: the library bitmap, at its own size (it brings its own pixels).
+    // The library bitmap, at its own size (it brings its own pixels).
     const Atom pixels = construct(t, "colorswatches");
     editor.setPaletteBMP(static_cast<BitmapDataObject*>(objectOf(pixels)));
     const Atom shown = construct(t, "vexa.display.Bitmap", { pixels, textOf(t, "auto"), kTrueAtom });
@@ -103,10 +106,12 @@ void LobbyEditorScreen_setupPalette(ScriptObject* self, bool p_create, MethodEnv
     call(t, holder, "addChildAt", { shown, number(t, 0) });
     // 2-5
     shop::setNumber(t, part(self, "palette"), "y", editor.paletteClosedY());
-    shop::listen(t, holder, press, me, "clickChooseColor", true);
-    call(t, me, "setupSelectedSwatches");
-    shop::listen(t, part(self, "countertop_color"), "mouseDown", me, "clickEditCountertop", true);
-    shop::listen(t, part(self, "trim_color"), "mouseDown", me, "clickEditTrim", true);
+    shop::listen(t, holder, press, me, gamelib::members::LobbyEditorScreen::clickChooseColor, true);
+    call(t, me, gamelib::members::LobbyEditorScreen::setupSelectedSwatches);
+    shop::listen(t, part(self, "countertop_color"), "mouseDown", me,
+        gamelib::members::LobbyEditorScreen::clickEditCountertop, true);
+    shop::listen(t, part(self, "trim_color"), "mouseDown", me,
+        gamelib::members::LobbyEditorScreen::clickEditTrim, true);
 }
 
 void LobbyEditorScreen_clickChooseColor(ScriptObject* self, EventObject* p_event, MethodEnv*)
@@ -118,39 +123,39 @@ void LobbyEditorScreen_clickChooseColor(ScriptObject* self, EventObject* p_event
     const Atom pixels = paletteImage(self);
     if (atomIsNullOrUndefined(pixels))
         return;
-    // 1: a press beside the image leaves the palette open.
+    // A press beside the image leaves the palette open.
     const double lx = shop::numberAt(t, atomOf(p_event), "localX"),
                  ly = shop::numberAt(t, atomOf(p_event), "localY");
     const double w = shop::numberAt(t, pixels, "width"), h = shop::numberAt(t, pixels, "height");
     if (!(lx >= 0 && ly >= 0 && lx < w && ly < h))
         return;
-    // 2-3: the colour under the pointer; the selection snaps to its square.
+    // The colour under the pointer; the selection snaps to its square.
     const double c = pixelAt(t, pixels, lx, ly);
     const double size = editor.selectedSwatchSize();
     const Atom user = userData(self);
     if (editor.isChangingTrim()) {
         if (c != colourField(self, "lobbyTrim")) {
-            set(t, user, "lobbyTrim", number(t, c));
-            call(t, me, "updateWindowTints");
+            set(t, user, gamelib::members::UserData::lobbyTrim, number(t, c));
+            call(t, me, gamelib::members::LobbyEditorScreen::updateWindowTints);
             editor.setSelectedTrimX(std::floor(lx / size) * size);
             editor.setSelectedTrimY(std::floor(ly / size) * size);
-            call(t, me, "updateColorSwatch", { kTrueAtom, kFalseAtom });
+            call(t, me, gamelib::members::LobbyEditorScreen::updateColorSwatch, { kTrueAtom, kFalseAtom });
             editor.setDidChange(true);
         }
     } else if (editor.isChangingCountertop()) {
         if (c != colourField(self, "lobbyTop")) {
-            set(t, user, "lobbyTop", number(t, c));
+            set(t, user, gamelib::members::UserData::lobbyTop, number(t, c));
             editor.setSelectedTopX(std::floor(lx / size) * size);
             editor.setSelectedTopY(std::floor(ly / size) * size);
-            call(t, me, "updateColorSwatch", { kFalseAtom, kTrueAtom });
+            call(t, me, gamelib::members::LobbyEditorScreen::updateColorSwatch, { kFalseAtom, kTrueAtom });
             editor.setDidChange(true);
         }
     }
-    // 4: the same colour again closes and redraws too.
+    // The same colour again closes and redraws too.
     closePalette(self);
-    call(t, me, "updateLobbyBitmap");
+    call(t, me, gamelib::members::LobbyEditorScreen::updateLobbyBitmap);
     playSound(self, "buttonclick.wav");
-    call(t, user, "setTrained", { textOf(t, "toptrim") });
+    call(t, user, gamelib::members::UserData::setTrained, { textOf(t, "toptrim") });
 }
 
 void LobbyEditorScreen_updateWindowTints(ScriptObject* self, MethodEnv*)
@@ -161,7 +166,7 @@ void LobbyEditorScreen_updateWindowTints(ScriptObject* self, MethodEnv*)
     for (uint32_t i = 0, n = items ? lengthOf(t, items->toAtom()) : 0; i < n; ++i) {
         const Atom item = elementAt(t, items->toAtom(), i);
         if (!atomIsNullOrUndefined(item))
-            call(t, item, "updateWindowTint");
+            call(t, item, gamelib::members::FurnitureItem::updateWindowTint);
     }
 }
 
@@ -221,11 +226,12 @@ void LobbyEditorScreen_updateColorSwatch(ScriptObject* self, bool p_trim, bool p
     const double colour = colourField(self, p_trim ? "lobbyTrim" : "lobbyTop");
     const Atom button = part(self, p_trim ? "trim_color" : "countertop_color");
     tint(self, get(t, button, "colorclip"), colour);
-    // 3-5: a light icon on dark colours, a dark one on light colours.
+    // A light icon on dark colours, a dark one on light colours.
     const Atom colours = game::definition(t, "quillane.api.utils.ColorUtility");
-    const Atom rgb = call(t, colours, "uintToRGB", { number(t, colour) });
-    const bool dark
-        = t->core()->atomToNumber(call(t, colours, "getLightness", { number(t, colour) })) <= 0.26;
+    const Atom rgb = call(t, colours, gamelib::members::ColorUtility::uintToRGB, { number(t, colour) });
+    const bool dark = t->core()->atomToNumber(call(
+                          t, colours, gamelib::members::ColorUtility::getLightness, { number(t, colour) }))
+        <= 0.26;
     double channel[3];
     for (int i = 0; i < 3; ++i) {
         const double v = t->core()->atomToNumber(get(t, rgb, std::string(1, "rgb"[i])));
@@ -277,7 +283,7 @@ void LobbyEditorScreen_updateLobbyBitmap(ScriptObject* self, MethodEnv*)
         shop::removeFromParent(t, old->toAtom());
         editor.setBackdropBitmap(nullptr);
     }
-    const Atom made = call(t, self->toAtom(), "createLobbyBackdropBitmap");
+    const Atom made = call(t, self->toAtom(), gamelib::members::LobbyEditorScreen::createLobbyBackdropBitmap);
     editor.setBackdropBitmap(static_cast<BitmapObject*>(objectOf(made)));
     call(t, part(self, "bgholder"), "addChild", { made });
 }
@@ -289,10 +295,12 @@ BitmapObject* LobbyEditorScreen_createLobbyBackdropBitmap(ScriptObject* self, Me
     Editor editor(self);
     // 1-2
     const double s = std::min(editor.backdropDrawMaxUpscale(), moduleNumber(self, "upscaleAmount"));
-    const double scale = s * shop::numberAt(t, definition(t, "verodIred.data.GameData"), "LOBBY_SCALE");
+    const double scale = s
+        * shop::numberAt(
+            t, definition(t, "verodIred.data.GameData"), gamelib::members::GameData::LOBBY_SCALE);
     const double width = std::ceil(editor.largestBitmapWidth() * scale);
     log(t, { textOf(t, "Use Bitmap Width: "), number(t, width) });
-    // 3-6: the designs, the colours and the masks (the parts stand in the
+    // The designs, the colours and the masks (the parts stand in the
     // art's holder when it has one).
     const Atom art = construct(t, "lobbyBackdropMC");
     const Atom holder = get(t, art, "holder");
@@ -333,11 +341,14 @@ void LobbyEditorScreen_showContextTraining(ScriptObject* self, String* p_which, 
     Toplevel* t = self->toplevel();
     Editor editor(self);
     const Atom which = shop::orNull(p_which);
-    // 1-2: a label the overlay lacks is reported and the overlay goes.
+    // A label the overlay lacks is reported and the overlay goes.
     const auto missing = [&] {
         error(t, { textOf(t, "Error - Context Training Doesn't Exist Yet: "), which });
         guarded([&] {
-            call(t, get(t, moduleField(self, "apiHelper"), "api"), "showMessageBar",
+            call(t,
+                get(t, moduleField(self, gamelib::members::GameModule::apiHelper),
+                    gamelib::members::APIHelper::api),
+                "showMessageBar",
                 { join(t, { textOf(t, "Training Doesn't Exist Yet: "), which })->toAtom(), kFalseAtom,
                     number(t, -1) });
         });
@@ -364,7 +375,7 @@ void LobbyEditorScreen_showContextTraining(ScriptObject* self, String* p_which, 
         [&](const ScriptException&) {});
     if (!found)
         missing();
-    // 3: the pointers follow the colour buttons.
+    // The pointers follow the colour buttons.
     if (MovieClipObject* overlay = editor.trainingClip()) {
         const Atom clip = overlay->toAtom();
         for (const char* name : { "align_countertop", "align_trim" }) {
@@ -393,9 +404,11 @@ void LobbyEditorScreen_checkForHolidayMatch(ScriptObject* self, String* p_theme,
     using namespace lobbylooks;
     Toplevel* t = self->toplevel();
     Editor editor(self);
-    const double i = shop::numberOf(
-        t, call(t, get(t, gameData(self), "themeTagsPerMonth"), "indexOf", { shop::orNull(p_theme) }));
-    if (!(i > 0) || i != shop::numberOf(t, call(t, userData(self), "getHolidayMonth")))
+    const double i = shop::numberOf(t,
+        call(t, get(t, gameData(self), gamelib::members::GameData::themeTagsPerMonth), "indexOf",
+            { shop::orNull(p_theme) }));
+    if (!(i > 0)
+        || i != shop::numberOf(t, call(t, userData(self), gamelib::members::UserData::getHolidayMonth)))
         return;
     editor.setIsShowingNoRoom(false);
     editor.setIsShowingHolidayMatch(true);

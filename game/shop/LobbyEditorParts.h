@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/LobbyEditorScreen.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -39,11 +40,11 @@ inline Atom moduleField(ScriptObject* self, std::string_view name)
 }
 inline Atom userData(ScriptObject* self)
 {
-    return moduleField(self, "userData");
+    return moduleField(self, gamelib::members::GameModule::userData);
 }
 inline Atom gameData(ScriptObject* self)
 {
-    return moduleField(self, "gameData");
+    return moduleField(self, gamelib::members::GameModule::gameData);
 }
 inline double moduleNumber(ScriptObject* self, std::string_view name)
 {
@@ -55,14 +56,15 @@ inline void playSound(ScriptObject* self, std::string_view name)
 }
 inline bool multiTouch(ScriptObject* self)
 {
-    return moduleField(self, "isMultiTouch") == kTrueAtom;
+    return moduleField(self, gamelib::members::GameModule::isMultiTouch) == kTrueAtom;
 }
 // The value for the screen's width between those for 480, 568 and 694.
 inline double coordX(ScriptObject* self, double narrow, double middle, double wide)
 {
     Toplevel* t = self->toplevel();
     return shop::numberOf(t,
-        game::call(t, game::definition(t, "quillane.api.utils.CoordUtility"), "getX",
+        game::call(t, game::definition(t, "quillane.api.utils.CoordUtility"),
+            gamelib::members::CoordUtility::getX,
             { game::number(t, narrow), game::number(t, middle), game::number(t, wide) }));
 }
 inline void log(Toplevel* t, std::initializer_list<Atom> parts)

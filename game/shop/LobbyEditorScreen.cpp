@@ -11,6 +11,7 @@
 // the palette) and lands within a pixel.
 #include "game/core/ScriptGuards.h"
 #include "game/shop/LobbyEditorParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -28,7 +29,7 @@ namespace lobbyeditor {
 void setChannelVolume(ScriptObject* self, const char* channel, double volume)
 {
     Toplevel* t = self->toplevel();
-    const Atom track = get(t, moduleField(self, "soundManager"), channel);
+    const Atom track = get(t, moduleField(self, gamelib::members::GameModule::soundManager), channel);
     if (atomIsNullOrUndefined(track))
         return;
     set(t, track, "soundTransform",
@@ -59,7 +60,7 @@ double workingLength(ScriptObject* self)
 void select(ScriptObject* self, const char* mode)
 {
     Toplevel* t = self->toplevel();
-    call(t, self->toAtom(), "selectMode", { textAtom(t, mode) });
+    call(t, self->toAtom(), gamelib::members::LobbyEditorScreen::selectMode, { textAtom(t, mode) });
 }
 // Eases a child's coordinate toward the target by the divisor; true when it
 // landed (the distance measured before the step).
@@ -99,12 +100,12 @@ void LobbyEditorScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj,
         editor.setInMenu(t->core()->booleanAtom(get(t, p_params, "inMenu")) == kTrueAtom);
     // 3
     const Atom user = userData(self);
-    if (get(t, user, "hasVisitedLobbyEditor") != kTrueAtom) {
-        set(t, user, "hasVisitedLobbyEditor", kTrueAtom);
+    if (get(t, user, gamelib::members::UserData::hasVisitedLobbyEditor) != kTrueAtom) {
+        set(t, user, gamelib::members::UserData::hasVisitedLobbyEditor, kTrueAtom);
         editor.setFirstVisit(true);
     }
     // 4
-    call(t, self->toAtom(), "setupScreen");
+    call(t, self->toAtom(), gamelib::members::LobbyEditorScreen::setupScreen);
 }
 
 void LobbyEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -119,30 +120,31 @@ void LobbyEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
     shop::takesNoPointer(t, get(t, clip, "bgholder"));
     shop::takesNoPointer(t, get(t, clip, "messagepanel"));
     // 2-6
-    call(t, me, "createGrids", { kTrueAtom });
-    call(t, me, "setupInventory", { kTrueAtom });
-    call(t, me, "setupPalette", { kTrueAtom });
-    call(t, me, "updateLobbyBitmap");
-    call(t, me, "updateColorSwatch", { kTrueAtom, kFalseAtom });
-    call(t, me, "updateColorSwatch", { kFalseAtom, kTrueAtom });
+    call(t, me, gamelib::members::LobbyEditorScreen::createGrids, { kTrueAtom });
+    call(t, me, gamelib::members::LobbyEditorScreen::setupInventory, { kTrueAtom });
+    call(t, me, gamelib::members::LobbyEditorScreen::setupPalette, { kTrueAtom });
+    call(t, me, gamelib::members::LobbyEditorScreen::updateLobbyBitmap);
+    call(t, me, gamelib::members::LobbyEditorScreen::updateColorSwatch, { kTrueAtom, kFalseAtom });
+    call(t, me, gamelib::members::LobbyEditorScreen::updateColorSwatch, { kFalseAtom, kTrueAtom });
     // 7-9
-    const Atom api = moduleField(self, "apiHelper");
-    shop::listen(t, api, "eventFurni", me, "addFurniFromInventory", true);
-    call(t, me, "updateLayout");
-    shop::listen(t, api, "screenResized", me, "updateLayout", true);
-    // 10: the opening hint.
+    const Atom api = moduleField(self, gamelib::members::GameModule::apiHelper);
+    shop::listen(t, api, "eventFurni", me, gamelib::members::LobbyEditorScreen::addFurniFromInventory, true);
+    call(t, me, gamelib::members::LobbyEditorScreen::updateLayout);
+    shop::listen(t, api, "screenResized", me, gamelib::members::LobbyEditorScreen::updateLayout, true);
+    // The opening hint.
     const Atom user = userData(self);
-    const Atom inventory = get(t, user, "furniInventory");
+    const Atom inventory = get(t, user, gamelib::members::UserData::furniInventory);
     const double n = atomIsNullOrUndefined(inventory) ? 0 : lengthOf(t, inventory);
-    const auto trained
-        = [&](const char* flag) { return call(t, user, "hasTrained", { textAtom(t, flag) }) == kTrueAtom; };
+    const auto trained = [&](const char* flag) {
+        return call(t, user, gamelib::members::UserData::hasTrained, { textAtom(t, flag) }) == kTrueAtom;
+    };
     if (n >= 3 && !trained("inventory")) {
-        call(t, me, "showContextTraining", { textAtom(t, "inventory") });
-        call(t, user, "setTrained", { textAtom(t, "inventory") });
+        call(t, me, gamelib::members::LobbyEditorScreen::showContextTraining, { textAtom(t, "inventory") });
+        call(t, user, gamelib::members::UserData::setTrained, { textAtom(t, "inventory") });
     } else if (n <= 2) {
-        call(t, me, "showContextTraining", { textAtom(t, "nofurni") });
+        call(t, me, gamelib::members::LobbyEditorScreen::showContextTraining, { textAtom(t, "nofurni") });
     } else if (!editor.firstVisit() && !trained("toptrim")) {
-        call(t, me, "showContextTraining", { textAtom(t, "toptrim") });
+        call(t, me, gamelib::members::LobbyEditorScreen::showContextTraining, { textAtom(t, "toptrim") });
     }
 }
 
@@ -179,9 +181,12 @@ void LobbyEditorScreen_setupInventory(ScriptObject* self, bool p_create, MethodE
     Editor editor(self);
     // 1 (and the take-down)
     for (const Tab& tab : kTabs)
-        shop::listen(t, tabOf(self, tab), "mouseDown", me, "clickChangeMode", p_create);
-    shop::listen(t, part(self, "open_btn"), "mouseDown", me, "clickOpenInventory", p_create);
-    shop::listen(t, part(self, "panel.close_btn"), "mouseDown", me, "clickCloseInventory", p_create);
+        shop::listen(t, tabOf(self, tab), "mouseDown", me,
+            gamelib::members::LobbyEditorScreen::clickChangeMode, p_create);
+    shop::listen(t, part(self, "open_btn"), "mouseDown", me,
+        gamelib::members::LobbyEditorScreen::clickOpenInventory, p_create);
+    shop::listen(t, part(self, "panel.close_btn"), "mouseDown", me,
+        gamelib::members::LobbyEditorScreen::clickCloseInventory, p_create);
     if (!p_create)
         return;
     // 2
@@ -191,14 +196,14 @@ void LobbyEditorScreen_setupInventory(ScriptObject* self, bool p_create, MethodE
         shop::gotoFrame(t, clip, 1);
         const Atom label = get(t, clip, "label_txt");
         shop::setText(t, label, tab.caption);
-        call(t, fit, "resizeTextToFit",
+        call(t, fit, gamelib::members::StringUtility::resizeTextToFit,
             { label, textAtom(t, tab.caption), number(t, 5), textAtom(t, "center") });
     }
     // 3
     shop::setNumber(t, part(self, "panel"), "y", editor.invClosedY());
     editor.setInventoryIsOpen(false);
     editor.setIsInvClosing(false);
-    // 4: the first type with something to choose (a wallpaper or flooring
+    // The first type with something to choose (a wallpaper or flooring
     // list always holds the one in use).
     select(self, "furni");
     if (workingLength(self) != 0)
@@ -220,21 +225,24 @@ void LobbyEditorScreen_checkForBadges(ScriptObject* self, MethodEnv*)
     using namespace lobbyeditor;
     Toplevel* t = self->toplevel();
     const Atom user = userData(self);
-    const Atom challenges = moduleField(self, "challengeManager");
+    const Atom challenges = moduleField(self, gamelib::members::GameModule::challengeManager);
     // 1
-    const double points = std::round(shop::numberOf(t, call(t, user, "getLobbyPercent"))
-        * shop::numberOf(t, call(t, user, "getLobbyMaxPoints")));
+    const double points
+        = std::round(shop::numberOf(t, call(t, user, gamelib::members::UserData::getLobbyPercent))
+            * shop::numberOf(t, call(t, user, gamelib::members::UserData::getLobbyMaxPoints)));
     if (points >= 750)
-        call(t, challenges, "recordTagged", { textAtom(t, "lobbypoints"), number(t, 1) });
+        call(t, challenges, gamelib::members::ChallengeManager::recordTagged,
+            { textAtom(t, "lobbypoints"), number(t, 1) });
     // 2-3
-    const Atom counts = call(t, user, "getLobbyItemsPerTheme");
+    const Atom counts = call(t, user, gamelib::members::UserData::getLobbyItemsPerTheme);
     logInfo(t, join(t, { textAtom(t, "Items in each theme: "), counts }));
     bool all = true;
     for (uint32_t i = 0, n = atomIsNullOrUndefined(counts) ? 0 : lengthOf(t, counts); i < n; ++i)
         if (shop::numberOf(t, elementAt(t, counts, i)) < 10)
             all = false;
     if (all)
-        call(t, challenges, "recordTagged", { textAtom(t, "allmatching"), number(t, 1) });
+        call(t, challenges, gamelib::members::ChallengeManager::recordTagged,
+            { textAtom(t, "allmatching"), number(t, 1) });
 }
 
 bool LobbyEditorScreen_canClick(ScriptObject* self, MethodEnv*)
@@ -253,7 +261,7 @@ void LobbyEditorScreen_clickChangeMode(ScriptObject* self, MouseEventObject* p_e
     using namespace lobbyeditor;
     Toplevel* t = self->toplevel();
     playSound(self, "buttonclick.wav");
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+    if (call(t, self->toAtom(), gamelib::members::LobbyEditorScreen::canClick) != kTrueAtom)
         return;
     const Atom target = get(t, p_event ? p_event->toAtom() : kNullAtom, "currentTarget");
     for (const Tab& tab : kTabs)
@@ -269,7 +277,7 @@ void LobbyEditorScreen_clickOpenInventory(ScriptObject* self, MouseEventObject*,
     using namespace lobbyeditor;
     Toplevel* t = self->toplevel();
     Editor editor(self);
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+    if (call(t, self->toAtom(), gamelib::members::LobbyEditorScreen::canClick) != kTrueAtom)
         return;
     playSound(self, "buttonclick.wav");
     if (editor.inventoryIsOpen() || editor.isInvOpening())
@@ -277,7 +285,7 @@ void LobbyEditorScreen_clickOpenInventory(ScriptObject* self, MouseEventObject*,
     editor.setIsInvOpening(true);
     editor.setIsInvClosing(false);
     editor.setInventoryIsOpen(false);
-    call(t, self->toAtom(), "removeContextTraining");
+    call(t, self->toAtom(), gamelib::members::LobbyEditorScreen::removeContextTraining);
 }
 
 void LobbyEditorScreen_clickCloseInventory(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -285,11 +293,11 @@ void LobbyEditorScreen_clickCloseInventory(ScriptObject* self, MouseEventObject*
     using namespace lobbyeditor;
     Toplevel* t = self->toplevel();
     Editor editor(self);
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+    if (call(t, self->toAtom(), gamelib::members::LobbyEditorScreen::canClick) != kTrueAtom)
         return;
     playSound(self, "buttonclick.wav");
     if (editor.inventoryIsOpen() || editor.isInvOpening())
-        call(t, self->toAtom(), "closeInventory");
+        call(t, self->toAtom(), gamelib::members::LobbyEditorScreen::closeInventory);
 }
 
 void LobbyEditorScreen_closeInventory(ScriptObject* self, MethodEnv*)
@@ -311,16 +319,17 @@ void LobbyEditorScreen_destroy(ScriptObject* self, MethodEnv*)
     Editor editor(self);
     if (!editor.gameObj())
         return;
-    // 1: all music furniture falls silent.
+    // All music furniture falls silent.
     guarded([&] {
-        shop::listen(t, moduleField(self, "apiHelper"), "eventFurni", me, "addFurniFromInventory", false);
+        shop::listen(t, moduleField(self, gamelib::members::GameModule::apiHelper), "eventFurni", me,
+            gamelib::members::LobbyEditorScreen::addFurniFromInventory, false);
         for (const char* channel : { "track_boombox", "track_jukebox", "track_phonograph" })
             setChannelVolume(self, channel, 0);
     });
     // 2-3
-    call(t, me, "checkForBadges");
+    call(t, me, gamelib::members::LobbyEditorScreen::checkForBadges);
     if (editor.didChange())
-        call(t, userData(self), "saveLobbyData");
+        call(t, userData(self), gamelib::members::UserData::saveLobbyData);
     // 4
     if (MovieClipObject* cover = editor.coverPiece()) {
         call(t, get(t, cover->toAtom(), "graphics"), "clear");
@@ -329,11 +338,11 @@ void LobbyEditorScreen_destroy(ScriptObject* self, MethodEnv*)
     }
     // 5
     if (editor.clip()) {
-        call(t, me, "setupInventory", { kFalseAtom });
-        call(t, me, "setupPalette", { kFalseAtom });
+        call(t, me, gamelib::members::LobbyEditorScreen::setupInventory, { kFalseAtom });
+        call(t, me, gamelib::members::LobbyEditorScreen::setupPalette, { kFalseAtom });
     }
-    call(t, me, "createGrids", { kFalseAtom });
-    // 6-7: a dragged item that is also in the list is taken down once.
+    call(t, me, gamelib::members::LobbyEditorScreen::createGrids, { kFalseAtom });
+    // A dragged item that is also in the list is taken down once.
     if (ScriptObject* items = editor.furniItems()) {
         for (uint32_t i = lengthOf(t, items->toAtom()); i-- > 0;) {
             const Atom item = elementAt(t, items->toAtom(), i);
@@ -361,7 +370,8 @@ void LobbyEditorScreen_destroy(ScriptObject* self, MethodEnv*)
         editor.setBackdropBitmap(nullptr);
     }
     // 9-10
-    shop::listen(t, moduleField(self, "apiHelper"), "screenResized", me, "updateLayout", false);
+    shop::listen(t, moduleField(self, gamelib::members::GameModule::apiHelper), "screenResized", me,
+        gamelib::members::LobbyEditorScreen::updateLayout, false);
     if (editor.clip())
         shop::removeFromParent(t, clipOf(self));
     editor.setContainer(nullptr);
@@ -377,10 +387,10 @@ void LobbyEditorScreen_updateScreen(ScriptObject* self, MethodEnv*)
     Editor editor(self);
     if (!editor.clip())
         return;
-    // 1: the saved lobby, on the first frame.
+    // The saved lobby, on the first frame.
     if (!editor.existingFurniIsSet())
-        call(t, me, "createExistingFurni");
-    // 2: the slide-in; the cover goes once it lands.
+        call(t, me, gamelib::members::LobbyEditorScreen::createExistingFurni);
+    // The slide-in; the cover goes once it lands.
     const Atom clip = clipOf(self);
     if (shop::numberAt(t, clip, "x") != 0 && ease(t, clip, "x", 0, 2)) {
         if (MovieClipObject* cover = editor.coverPiece()) {
@@ -392,16 +402,16 @@ void LobbyEditorScreen_updateScreen(ScriptObject* self, MethodEnv*)
     // 3-4
     if (ScriptObject* scroller = editor.scroller())
         call(t, scroller->toAtom(), "updateScreen");
-    call(t, me, "updateMessagePanel");
-    // 5: the tray.
+    call(t, me, gamelib::members::LobbyEditorScreen::updateMessagePanel);
+    // The tray.
     const double bg = shop::numberAt(t, part(self, "bgholder"), "x");
     ease(t, part(self, "trash_tray"), "x",
         bg + (editor.shouldShowPutAway() ? editor.putAwayOpenX() : editor.putAwayClosedX()),
         editor.putAwayTweenSpeed());
-    // 6: the palette.
+    // The palette.
     ease(t, part(self, "palette"), "y",
         editor.isPaletteOpen() ? editor.paletteOpenY() : editor.paletteClosedY(), editor.paletteTweenSpeed());
-    // 7: the inventory panel.
+    // The inventory panel.
     if (editor.inventoryIsOpen())
         return;
     const Atom panel = part(self, "panel");
@@ -432,7 +442,7 @@ void LobbyEditorScreen_addToContainer(ScriptObject* self, double p_direction, Me
                 shop::setNumber(t, clip, "x", wide);
             else if (p_direction == -1)
                 shop::setNumber(t, clip, "x", -wide);
-            // 3: a black piece hides the edge the clip slides in from.
+            // A black piece hides the edge the clip slides in from.
             if (!editor.coverPiece() && p_direction != 0) {
                 const Atom cover = construct(t, "vexa.display.MovieClip");
                 const Atom graphics = get(t, cover, "graphics");
@@ -477,7 +487,7 @@ void LobbyEditorScreen_selectMode(ScriptObject* self, String* p_mode, MethodEnv*
     // 1
     editor.setMode(p_mode);
     log(t, { textOf(t, "SELECT MODE: "), shop::orNull(p_mode), textOf(t, ".  REFRESH INVENTORY") });
-    call(t, me, "refreshInventory");
+    call(t, me, gamelib::members::LobbyEditorScreen::refreshInventory);
     // 2
     const std::string mode = shop::textOf(p_mode);
     for (const Tab& tab : kTabs)
@@ -509,7 +519,8 @@ void LobbyEditorScreen_refreshInventory(ScriptObject* self, MethodEnv*)
     using namespace lobbyeditor;
     Toplevel* t = self->toplevel();
     Editor editor(self);
-    const Atom list = call(t, userData(self), "getFurniAvailable", { shop::orNull(editor.mode()) });
+    const Atom list = call(
+        t, userData(self), gamelib::members::UserData::getFurniAvailable, { shop::orNull(editor.mode()) });
     editor.setWorkingArray(static_cast<ArrayObject*>(objectOf(list)));
     log(t,
         { textOf(t, "------ Working Array Length : "),
@@ -527,9 +538,10 @@ void LobbyEditorScreen_refreshScroller(ScriptObject* self, String* p_type, Metho
     log(t, { textOf(t, "(Refresh Scroller)") });
     const std::string type = shop::textOf(p_type);
     if (type == "wallpaper" || type == "flooring")
-        call(t, scroller->toAtom(), "updateCurrentWallFloor");
+        call(t, scroller->toAtom(), gamelib::members::FurniScrollingSet::updateCurrentWallFloor);
     else
-        call(t, scroller->toAtom(), "updateAfterInventoryChange", { atomOf(editor.workingArray()) });
+        call(t, scroller->toAtom(), gamelib::members::FurniScrollingSet::updateAfterInventoryChange,
+            { atomOf(editor.workingArray()) });
 }
 
 } // namespace tvmplus

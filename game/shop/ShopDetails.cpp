@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopScreenParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -55,9 +56,11 @@ void fitText(Toplevel* t, Atom field, Atom value, double size, double y)
 {
     if (alreadyFitted(t, field, value, size, y))
         return;
-    call(t, strings(t), "resetTextSize", { field, number(t, size), number(t, y) });
+    call(t, strings(t), gamelib::members::StringUtility::resetTextSize,
+        { field, number(t, size), number(t, y) });
     set(t, field, "text", value);
-    call(t, strings(t), "resizeTextToFit", { field, value, number(t, 5), textAtom(t, "center") });
+    call(t, strings(t), gamelib::members::StringUtility::resizeTextToFit,
+        { field, value, number(t, 5), textAtom(t, "center") });
 }
 
 void writeTitle(ScriptObject* self, Atom value)
@@ -76,7 +79,9 @@ void showPrice(ScriptObject* self, double price, bool owned, bool justBought)
     const Atom clip = shopscreen::clipOf(self);
     const Atom button = get(t, clip, "purchase_btn");
     shop::show(t, button, true);
-    const double tips = shop::numberAt(t, shopscreen::moduleField(self, "userData"), "totalTips");
+    const double tips
+        = shop::numberAt(t, shopscreen::moduleField(self, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::totalTips);
     const bool affordable = price <= tips;
     shop::gotoFrame(t, button, affordable ? 1 : 2);
     set(t, button, "mouseEnabled", shop::boolAtom(affordable));
@@ -87,7 +92,8 @@ void showPrice(ScriptObject* self, double price, bool owned, bool justBought)
             shop::gotoFrame(t, button, 4);
     }
     set(t, get(t, clip, "price_txt"), "text",
-        call(t, strings(t), "convertCentsToDollarString", { number(t, price) }));
+        call(t, strings(t), gamelib::members::StringUtility::convertCentsToDollarString,
+            { number(t, price) }));
 }
 
 Atom twoSpaces(Toplevel* t, Atom title)
@@ -106,7 +112,7 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
     const Atom info = get(t, clip, "infopanel"), swatches = get(t, clip, "swatchpanel");
     const Atom points = get(t, clip, "pointspanel"), theme = get(t, clip, "theme");
     const Atom own = get(t, clip, "own_txt");
-    const Atom userData = shopscreen::moduleField(self, "userData");
+    const Atom userData = shopscreen::moduleField(self, gamelib::members::GameModule::userData);
     const std::string tag = shop::textOf(p_tag);
     // 1
     if (tag.empty()) {
@@ -123,7 +129,8 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
     const std::string mode = shopscreen::modeOf(self);
     if (mode == "furniture" || mode == "posters" || mode == "wallpaper" || mode == "flooring") {
         // 2
-        const Atom furni = call(t, shopscreen::moduleField(self, "gameData"), "getFurniFromTag", { key });
+        const Atom furni = call(t, shopscreen::moduleField(self, gamelib::members::GameModule::gameData),
+            gamelib::members::GameData::getFurniFromTag, { key });
         writeTitle(self, twoSpaces(t, get(t, furni, "title")));
         shop::show(t, info, false);
         shop::show(t, swatches, false);
@@ -138,11 +145,13 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
             shop::show(t, get(t, points, "bonuslabel"), false);
         }
         set(t, get(t, points, "points_txt"), "text",
-            join(t, { call(t, furni, "getMaxPoints", { textAtom(t, "") }), textAtom(t, " Points") })
+            join(t,
+                { call(t, furni, gamelib::members::FurniData::getMaxPoints, { textAtom(t, "") }),
+                    textAtom(t, " Points") })
                 ->toAtom());
         shop::gotoLabel(t, theme, get(t, furni, "theme"));
         shop::show(t, theme, true);
-        const Atom amount = call(t, userData, "getFurniAmount", { key, kTrueAtom });
+        const Atom amount = call(t, userData, gamelib::members::UserData::getFurniAmount, { key, kTrueAtom });
         set(t, own, "text", join(t, { textAtom(t, "OWN: "), amount })->toAtom());
         shop::show(t, own, true);
         // Furniture and posters are bought again and again; a surface once.
@@ -151,7 +160,8 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
         showPrice(self, shop::numberAt(t, furni, "price"), owned, p_justPurchased);
     } else if (mode == "upgrades") {
         // 3
-        const Atom upgrade = call(t, shopscreen::moduleField(self, "gameData"), "getUpgradeFromTag", { key });
+        const Atom upgrade = call(t, shopscreen::moduleField(self, gamelib::members::GameModule::gameData),
+            gamelib::members::GameData::getUpgradeFromTag, { key });
         writeTitle(self, get(t, upgrade, "title"));
         shop::show(t, points, false);
         shop::show(t, swatches, false);
@@ -161,45 +171,55 @@ void ShopScreen_showItemDetails(ScriptObject* self, String* p_tag, bool p_justPu
         shop::show(t, theme, false);
         const bool coupon = tag == "coupon";
         if (coupon) {
-            set(t, own, "text", join(t, { textAtom(t, "OWN: "), get(t, userData, "numCoupons") })->toAtom());
+            set(t, own, "text",
+                join(t, { textAtom(t, "OWN: "), get(t, userData, gamelib::members::UserData::numCoupons) })
+                    ->toAtom());
             shop::show(t, own, true);
         } else {
             shop::setText(t, own, "");
             shop::show(t, own, false);
         }
-        const bool owned = !coupon && call(t, userData, "hasBonus", { key }) == kTrueAtom;
+        const bool owned
+            = !coupon && call(t, userData, gamelib::members::UserData::hasBonus, { key }) == kTrueAtom;
         showPrice(self, shop::numberAt(t, upgrade, "price"), owned, p_justPurchased);
     } else if (mode == "clothing") {
-        const Atom data = shopscreen::moduleField(self, "clothingData");
-        const Atom item = call(t, data, "getItemFromSKU", { key });
+        const Atom data = shopscreen::moduleField(self, gamelib::members::GameModule::clothingData);
+        const Atom item = call(t, data, gamelib::members::ClothingData::getItemFromSKU, { key });
         writeTitle(self, twoSpaces(t, get(t, item, "title")));
         shop::show(t, info, false);
         shop::show(t, points, false);
         shop::show(t, own, false);
         const Atom itemTag = get(t, item, "tag");
-        if (call(t, data, "clothingIsTinting", { key }) == kTrueAtom) {
-            // 4: this very colouring is what is owned or bought.
+        if (call(t, data, gamelib::members::ClothingData::clothingIsTinting, { key }) == kTrueAtom) {
+            // This very colouring is what is owned or bought.
             std::string suffix;
             if (const size_t colon = tag.find(':'); colon != std::string::npos)
                 suffix = ":" + tag.substr(colon + 1, tag.find(':', colon + 1) - colon - 1);
             const Atom sku = join(t, { itemTag, textAtom(t, suffix) })->toAtom();
-            const Atom month = call(t, me, "getClothingMonth");
-            shop::gotoFrame(
-                t, theme, shop::numberOf(t, call(t, data, "getClothingThemeFrame", { sku, month })));
+            const Atom month = call(t, me, gamelib::members::ShopScreen::getClothingMonth);
+            shop::gotoFrame(t, theme,
+                shop::numberOf(
+                    t, call(t, data, gamelib::members::ClothingData::getClothingThemeFrame, { sku, month })));
             shop::show(t, theme, true);
-            const bool owned = call(t, userData, "alreadyOwnsClothing", { sku }) == kTrueAtom;
+            const bool owned
+                = call(t, userData, gamelib::members::UserData::alreadyOwnsClothing, { sku }) == kTrueAtom;
             showPrice(self, shop::numberAt(t, item, "price"), owned, p_justPurchased);
             Atom colours[4];
             for (int k = 0; k < 4; ++k)
-                colours[k] = call(t, data, "getColorFromSKU", { key, number(t, k + 1) });
-            call(t, me, "updatePanelSwatches", { item, colours[0], colours[1], colours[2], colours[3] });
+                colours[k] = call(
+                    t, data, gamelib::members::ClothingData::getColorFromSKU, { key, number(t, k + 1) });
+            call(t, me, gamelib::members::ShopScreen::updatePanelSwatches,
+                { item, colours[0], colours[1], colours[2], colours[3] });
         } else {
             // 5
             shop::show(t, swatches, false);
-            shop::gotoFrame(
-                t, theme, shop::numberOf(t, call(t, data, "getClothingThemeFrame", { key, number(t, 0) })));
+            shop::gotoFrame(t, theme,
+                shop::numberOf(t,
+                    call(t, data, gamelib::members::ClothingData::getClothingThemeFrame,
+                        { key, number(t, 0) })));
             shop::show(t, theme, true);
-            const bool owned = call(t, userData, "alreadyOwnsClothing", { key }) == kTrueAtom;
+            const bool owned
+                = call(t, userData, gamelib::members::UserData::alreadyOwnsClothing, { key }) == kTrueAtom;
             showPrice(self, shop::numberAt(t, item, "price"), owned, p_justPurchased);
         }
     }
@@ -221,13 +241,15 @@ void ShopScreen_updatePanelSwatches(ScriptObject* self, ScriptObject* p_item, do
         // A slot whose colour follows another slot gets no swatch.
         bool visible = get(t, item, kFlags[k - 1]) == kTrueAtom;
         if (visible && k > 1)
-            visible = call(t, item, "isForcingColor", { number(t, k) }) != kTrueAtom;
+            visible = call(t, item, gamelib::members::ClothingItem::isForcingColor, { number(t, k) })
+                != kTrueAtom;
         const Atom swatch = get(t, panel, "color" + std::to_string(k));
         shop::show(t, swatch, visible);
         if (!visible)
             continue;
         set(t, get(t, get(t, swatch, "color"), "transform"), "colorTransform",
-            call(t, self->toAtom(), "createColorTransform", { number(t, colours[k - 1]) }));
+            call(t, self->toAtom(), gamelib::members::ShopScreen::createColorTransform,
+                { number(t, colours[k - 1]) }));
         shop::setNumber(t, swatch, "x", shown * 40 + 2);
         ++shown;
     }
@@ -251,11 +273,14 @@ double ShopScreen_getClothingMonth(ScriptObject* self, MethodEnv*)
     const double filter = shopscreen::Screen(self).filterThemeMonth();
     if (filter != -1 && filter != 0)
         return filter;
-    const double holiday
-        = shop::numberOf(t, call(t, shopscreen::moduleField(self, "userData"), "getHolidayMonth"));
+    const double holiday = shop::numberOf(t,
+        call(t, shopscreen::moduleField(self, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::getHolidayMonth));
     if (holiday != 0)
         return holiday;
-    double month = shop::numberAt(t, definition(t, "verodIred.data.GameData"), "STARTER_MONTH") + 1;
+    double month = shop::numberAt(
+                       t, definition(t, "verodIred.data.GameData"), gamelib::members::GameData::STARTER_MONTH)
+        + 1;
     if (month > 12)
         month -= 12;
     return month;
@@ -266,13 +291,15 @@ void ShopScreen_setupConfirmScreen(ScriptObject* self, bool p_on, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom confirm = get(t, shopscreen::clipOf(self), "confirm");
-    shop::listen(t, get(t, confirm, "yes_btn"), shop::kPress, me, "clickConfirmPurchase", p_on);
-    shop::listen(t, get(t, confirm, "no_btn"), shop::kPress, me, "removeConfirmScreen", p_on);
+    shop::listen(t, get(t, confirm, "yes_btn"), shop::kPress, me,
+        gamelib::members::ShopScreen::clickConfirmPurchase, p_on);
+    shop::listen(t, get(t, confirm, "no_btn"), shop::kPress, me,
+        gamelib::members::ShopScreen::removeConfirmScreen, p_on);
     if (p_on) {
         shop::gotoFrame(t, get(t, confirm, "theme"), 1);
         shop::show(t, confirm, false);
     } else {
-        call(t, me, "clearConfirmThumb");
+        call(t, me, gamelib::members::ShopScreen::clearConfirmThumb);
     }
 }
 
@@ -281,10 +308,10 @@ void ShopScreen_removeConfirmScreen(ScriptObject* self, MouseEventObject* p_e, M
     Toplevel* t = self->toplevel();
     if (p_e)
         shopscreen::playClick(self);
-    call(t, self->toAtom(), "clearConfirmThumb");
+    call(t, self->toAtom(), gamelib::members::ShopScreen::clearConfirmThumb);
     shop::show(t, get(t, shopscreen::clipOf(self), "confirm"), false);
     if (ScriptObject* scroller = shopscreen::Screen(self).scroller())
-        call(t, scroller->toAtom(), "enableScrolling");
+        call(t, scroller->toAtom(), gamelib::members::ShopScrollingSet::enableScrolling);
 }
 
 void ShopScreen_clearConfirmThumb(ScriptObject* self, MethodEnv*)
@@ -299,7 +326,7 @@ void ShopScreen_removeColorPalette(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     shopscreen::Screen screen(self);
-    // 1: the cells, last to first.
+    // The cells, last to first.
     for (ScriptObject* cells : { screen.colorSwatches(), screen.holidaySwatches() }) {
         if (!cells)
             continue;
@@ -315,7 +342,8 @@ void ShopScreen_removeColorPalette(ScriptObject* self, MethodEnv*)
         shop::removeFromParent(t, label->toAtom());
     screen.setHolidayLabel(nullptr);
     if (MovieClipObject* palette = screen.colorPalette()) {
-        shop::listen(t, palette->toAtom(), shop::kPress, self->toAtom(), "clickColorPalette", false);
+        shop::listen(t, palette->toAtom(), shop::kPress, self->toAtom(),
+            gamelib::members::ShopScreen::clickColorPalette, false);
         shop::removeFromParent(t, palette->toAtom());
     }
     screen.setColorPalette(nullptr);

@@ -7,6 +7,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopScreenParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -71,7 +72,7 @@ void ShopScreen_clickChooseColor(ScriptObject* self, MouseEventObject* p_e, Meth
     // 1-2
     shopscreen::playClick(self);
     if (screen.colorPalette()) {
-        call(t, me, "removeColorPalette");
+        call(t, me, gamelib::members::ShopScreen::removeColorPalette);
         return;
     }
     // 3
@@ -97,7 +98,7 @@ void ShopScreen_clickChooseColor(ScriptObject* self, MouseEventObject* p_e, Meth
             const Atom set = screen.currentColorSet() ? screen.currentColorSet()->toAtom() : kNullAtom;
             const Atom list = get(t, set, "color" + std::to_string(slot));
             const Atom current = elementAt(t, list, uint32_t(screen.selectedIndex()));
-            call(t, me, "showColorPalette",
+            call(t, me, gamelib::members::ShopScreen::showColorPalette,
                 { number(t, slot), shop::orNull(screen.selectedSKU()),
                     number(t, double(uint32_t(t->core()->atomToInt32(current)))) });
         },
@@ -113,18 +114,19 @@ void ShopScreen_showColorPalette(
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     shopscreen::Screen screen(self);
-    const Atom data = shopscreen::moduleField(self, "clothingData");
+    const Atom data = shopscreen::moduleField(self, gamelib::members::GameModule::clothingData);
     // 1-2
-    call(t, me, "removeColorPalette");
+    call(t, me, gamelib::members::ShopScreen::removeColorPalette);
     const Atom palette = shop::newClip(t, "shop_clothes_colorbg");
     screen.setColorPalette(static_cast<MovieClipObject*>(objectOf(palette)));
     shop::show(t, palette, true);
-    shop::listen(t, palette, shop::kPress, me, "clickColorPalette", true);
+    shop::listen(t, palette, shop::kPress, me, gamelib::members::ShopScreen::clickColorPalette, true);
     call(t, shopscreen::clipOf(self), "addChild", { palette });
     shop::setNumber(t, palette, "y", 113);
     screen.setColorPaletteColor(p_slot);
-    // 3-6: the main grid, column by column, blanks up to 48 cells.
-    const Atom colours = call(t, data, "getMainPalette", { shop::orNull(p_sku), number(t, p_slot) });
+    // The main grid, column by column, blanks up to 48 cells.
+    const Atom colours = call(
+        t, data, gamelib::members::ClothingData::getMainPalette, { shop::orNull(p_sku), number(t, p_slot) });
     screen.setColorPaletteData(static_cast<ArrayObject*>(objectOf(colours)));
     const Atom cells = newVectorOf(t, "vexa.display.MovieClip");
     screen.setColorSwatches(objectOf(cells));
@@ -141,8 +143,9 @@ void ShopScreen_showColorPalette(
         shop::setNumber(t, cell, "y", screen.paletteY() + (j % 4) * kCell);
         call(t, palette, "addChild", { cell });
     }
-    // 7-10: the holiday column; a colour the slot lacks is marked.
-    const Atom holiday = call(t, data, "getHolidayPalette", { call(t, me, "getClothingMonth") });
+    // The holiday column; a colour the slot lacks is marked.
+    const Atom holiday = call(t, data, gamelib::members::ClothingData::getHolidayPalette,
+        { call(t, me, gamelib::members::ShopScreen::getClothingMonth) });
     screen.setHolidayPaletteData(static_cast<ArrayObject*>(objectOf(holiday)));
     const Atom column = newVectorOf(t, "vexa.display.MovieClip");
     screen.setHolidaySwatches(objectOf(column));
@@ -206,7 +209,8 @@ void ShopScreen_clickColorPalette(ScriptObject* self, MouseEventObject* p_e, Met
     }
     shopscreen::playClick(self);
     if (index > -1)
-        call(t, self->toAtom(), "clickColorPaletteSwatch", { number(t, index), shop::boolAtom(holiday) });
+        call(t, self->toAtom(), gamelib::members::ShopScreen::clickColorPaletteSwatch,
+            { number(t, index), shop::boolAtom(holiday) });
 }
 
 void ShopScreen_clickColorPaletteSwatch(ScriptObject* self, double p_index, bool p_holiday, MethodEnv*)
@@ -226,13 +230,16 @@ void ShopScreen_clickColorPaletteSwatch(ScriptObject* self, double p_index, bool
             const double slot = screen.colorPaletteColor();
             if (slot >= 1 && slot <= 4)
                 setElement(t, get(t, set, "color" + std::to_string(int(slot))), at, number(t, c));
-            // 4: slots that follow another take their forced colour, each
+            // Slots that follow another take their forced colour, each
             // reading the slots afresh.
-            const Atom item = call(t, shopscreen::moduleField(self, "clothingData"), "getItemFromSKU",
-                { shop::orNull(screen.selectedSKU()) });
+            const Atom item
+                = call(t, shopscreen::moduleField(self, gamelib::members::GameModule::clothingData),
+                    gamelib::members::ClothingData::getItemFromSKU, { shop::orNull(screen.selectedSKU()) });
             for (int j = 2; j <= 4; ++j) {
                 if (atomIsNullOrUndefined(item)
-                    || call(t, item, "isForcingColor", { number(t, j) }) != kTrueAtom || double(j) == slot)
+                    || call(t, item, gamelib::members::ClothingItem::isForcingColor, { number(t, j) })
+                        != kTrueAtom
+                    || double(j) == slot)
                     continue;
                 Atom colours[3];
                 for (int k = 0; k < 3; ++k) {
@@ -240,17 +247,19 @@ void ShopScreen_clickColorPaletteSwatch(ScriptObject* self, double p_index, bool
                     colours[k] = number(t, double(uint32_t(t->core()->atomToInt32(entry))));
                 }
                 setElement(t, get(t, set, "color" + std::to_string(j)), at,
-                    call(t, item, "getForceColor", { number(t, j), colours[0], colours[1], colours[2] }));
+                    call(t, item, gamelib::members::ClothingItem::getForceColor,
+                        { number(t, j), colours[0], colours[1], colours[2] }));
             }
-            // 5: the cell re-tinted; the next frame names the item anew.
+            // The cell re-tinted; the next frame names the item anew.
             if (ScriptObject* scroller = screen.scroller())
-                call(t, scroller->toAtom(), "updatePanelColors", { number(t, screen.selectedIndex()) });
+                call(t, scroller->toAtom(), gamelib::members::ShopScrollingSet::updatePanelColors,
+                    { number(t, screen.selectedIndex()) });
             screen.setSelectedIndex(-1);
             screen.setSelectedSKU(nullptr);
         }
     }
     // 6
-    call(t, me, "removeColorPalette");
+    call(t, me, gamelib::members::ShopScreen::removeColorPalette);
 }
 
 } // namespace tvmplus

@@ -5,6 +5,7 @@
 
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -97,7 +98,8 @@ inline void listen(
 
 inline void playSound(Toplevel* t, Atom module, std::string_view name)
 {
-    game::call(t, game::get(t, module, "soundManager"), "playSound", { game::textAtom(t, name) });
+    game::call(t, game::get(t, module, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { game::textAtom(t, name) });
 }
 
 // A clip made from the art library by its class name.

@@ -6,6 +6,7 @@
 // drawn on the other body.
 #include "game/core/GameLog.h"
 #include "game/shop/ShopScreenParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
@@ -29,10 +30,11 @@ Atom strings(Toplevel* t)
 void ShopScreen_clickPurchase(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+    if (call(t, self->toAtom(), gamelib::members::ShopScreen::canClick) != kTrueAtom)
         return;
     shopscreen::playClick(self);
-    call(t, self->toAtom(), "showConfirmScreen", { shop::orNull(shopscreen::Screen(self).selectedSKU()) });
+    call(t, self->toAtom(), gamelib::members::ShopScreen::showConfirmScreen,
+        { shop::orNull(shopscreen::Screen(self).selectedSKU()) });
 }
 
 void ShopScreen_showConfirmScreen(ScriptObject* self, String* p_sku, MethodEnv*)
@@ -47,52 +49,59 @@ void ShopScreen_showConfirmScreen(ScriptObject* self, String* p_sku, MethodEnv*)
     const std::string mode = shopscreen::modeOf(self);
     // The title as the details write it, from size 16 at y 65.
     const auto writeTitle = [&](Atom value) {
-        call(t, strings(t), "resetTextSize", { title, number(t, 16), number(t, 65) });
+        call(t, strings(t), gamelib::members::StringUtility::resetTextSize,
+            { title, number(t, 16), number(t, 65) });
         set(t, title, "text", value);
-        call(t, strings(t), "resizeTextToFit", { title, value, number(t, 5), textAtom(t, "center") });
+        call(t, strings(t), gamelib::members::StringUtility::resizeTextToFit,
+            { title, value, number(t, 5), textAtom(t, "center") });
     };
     const auto writePrice = [&](Atom price) {
         set(t, get(t, confirm, "price_txt"), "text",
-            call(t, strings(t), "convertCentsToDollars", { price, kTrueAtom }));
+            call(
+                t, strings(t), gamelib::members::StringUtility::convertCentsToDollars, { price, kTrueAtom }));
     };
     Atom picture = kNullAtom;
     bool filled = true;
     if (mode == "upgrades") {
-        const Atom upgrade = call(t, shopscreen::moduleField(self, "gameData"), "getUpgradeFromTag", { sku });
+        const Atom upgrade = call(t, shopscreen::moduleField(self, gamelib::members::GameModule::gameData),
+            gamelib::members::GameData::getUpgradeFromTag, { sku });
         writeTitle(get(t, upgrade, "title"));
         writePrice(get(t, upgrade, "price"));
         shop::show(t, theme, false);
-        call(t, me, "clearConfirmThumb");
+        call(t, me, gamelib::members::ShopScreen::clearConfirmThumb);
         picture = shop::newClip(t, "shop_upgrade_thumb");
         shop::takesNoPointer(t, picture);
         shop::gotoLabel(t, picture, sku);
         shop::setNumber(t, picture, "scaleX", 1.25);
         shop::setNumber(t, picture, "scaleY", 1.25);
     } else if (mode == "furniture" || mode == "posters" || mode == "wallpaper" || mode == "flooring") {
-        const Atom gameData = shopscreen::moduleField(self, "gameData");
-        const Atom furni = call(t, gameData, "getFurniFromTag", { sku });
+        const Atom gameData = shopscreen::moduleField(self, gamelib::members::GameModule::gameData);
+        const Atom furni = call(t, gameData, gamelib::members::GameData::getFurniFromTag, { sku });
         writeTitle(join(t, { textAtom(t, "    "), get(t, furni, "title") })->toAtom());
         writePrice(get(t, furni, "price"));
         shop::gotoLabel(t, theme, get(t, furni, "theme"));
         shop::show(t, theme, true);
-        call(t, me, "clearConfirmThumb");
-        picture = call(t, gameData, "generateFurniThumb",
+        call(t, me, gamelib::members::ShopScreen::clearConfirmThumb);
+        picture = call(t, gameData, gamelib::members::GameData::generateFurniThumb,
             { sku, number(t, 40), number(t, 40), number(t, 74), number(t, 74) });
     } else if (mode == "clothing") {
-        const Atom data = shopscreen::moduleField(self, "clothingData");
-        const Atom item = call(t, data, "getItemFromSKU", { sku });
+        const Atom data = shopscreen::moduleField(self, gamelib::members::GameModule::clothingData);
+        const Atom item = call(t, data, gamelib::members::ClothingData::getItemFromSKU, { sku });
         Atom text = join(t, { textAtom(t, "    "), get(t, item, "title") })->toAtom();
         writePrice(get(t, item, "price"));
-        const Atom month
-            = call(t, item, "isTinting") == kTrueAtom ? call(t, me, "getClothingMonth") : number(t, 0);
-        shop::gotoFrame(t, theme, shop::numberOf(t, call(t, data, "getClothingThemeFrame", { sku, month })));
+        const Atom month = call(t, item, gamelib::members::ClothingItem::isTinting) == kTrueAtom
+            ? call(t, me, gamelib::members::ShopScreen::getClothingMonth)
+            : number(t, 0);
+        shop::gotoFrame(t, theme,
+            shop::numberOf(
+                t, call(t, data, gamelib::members::ClothingData::getClothingThemeFrame, { sku, month })));
         shop::show(t, theme, true);
         // No theme: the spaces that make room for the icon go.
         if (shop::numberAt(t, theme, "currentFrame") == 13)
             text = get(t, item, "title");
         writeTitle(text);
-        call(t, me, "clearConfirmThumb");
-        picture = call(t, data, "generateClothingThumb",
+        call(t, me, gamelib::members::ShopScreen::clearConfirmThumb);
+        picture = call(t, data, gamelib::members::ClothingData::generateClothingThumb,
             { sku, shop::orNull(screen.previewGender()), number(t, 40), number(t, 40), number(t, 74),
                 number(t, 74), number(t, 0xFF0000), kFalseAtom, number(t, -1), kFalseAtom, kFalseAtom,
                 kFalseAtom });
@@ -106,7 +115,7 @@ void ShopScreen_showConfirmScreen(ScriptObject* self, String* p_sku, MethodEnv*)
     }
     shop::show(t, confirm, true);
     if (ScriptObject* scroller = screen.scroller())
-        call(t, scroller->toAtom(), "disableScrolling");
+        call(t, scroller->toAtom(), gamelib::members::ShopScrollingSet::disableScrolling);
 }
 
 void ShopScreen_clickConfirmPurchase(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -116,26 +125,27 @@ void ShopScreen_clickConfirmPurchase(ScriptObject* self, MouseEventObject*, Meth
     shopscreen::Screen screen(self);
     const std::string mode = shopscreen::modeOf(self);
     const Atom sku = shop::orNull(screen.selectedSKU());
-    // 1: the save data compares the price with the tips and saves when it buys.
+    // The save data compares the price with the tips and saves when it buys.
     const char* purchase = mode == "clothing" ? "purchaseClothing"
         : mode == "upgrades"                  ? "purchaseBonus"
                                               : "purchaseFurniture";
-    const bool bought
-        = call(t, shopscreen::moduleField(self, "userData"), purchase, { sku, kFalseAtom }) == kTrueAtom;
+    const bool bought = call(t, shopscreen::moduleField(self, gamelib::members::GameModule::userData),
+                            purchase, { sku, kFalseAtom })
+        == kTrueAtom;
     if (bought) {
         // 2
         shop::playSound(t, shopscreen::moduleOf(self), "multicoin.wav");
-        call(t, me, "updateTips");
+        call(t, me, gamelib::members::ShopScreen::updateTips);
         if (ScriptObject* scroller = screen.scroller())
             call(t, scroller->toAtom(), "setOwned", { number(t, screen.selectedIndex()) });
-        call(t, me, "showItemDetails", { sku, kTrueAtom });
+        call(t, me, gamelib::members::ShopScreen::showItemDetails, { sku, kTrueAtom });
     } else {
         // 3
         logError(t, text(t, "ERROR PURCHASING"));
     }
     // 4
     shopscreen::playClick(self);
-    call(t, me, "removeConfirmScreen", { kNullAtom });
+    call(t, me, gamelib::members::ShopScreen::removeConfirmScreen, { kNullAtom });
 }
 
 void ShopScreen_clickGender(ScriptObject* self, MouseEventObject*, MethodEnv*)

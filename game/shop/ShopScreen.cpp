@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopScreenParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -71,7 +72,8 @@ void clipToStage(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     const Atom module = moduleOf(self);
-    const double left = edge(t, module, "OFFSCREEN_LEFT"), right = edge(t, module, "OFFSCREEN_RIGHT");
+    const double left = edge(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT),
+                 right = edge(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT);
     const Atom clip = clipOf(self);
     set(t, clip, "scrollRect",
         construct(t, "vexa.geom.Rectangle",
@@ -104,7 +106,7 @@ void ShopScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Method
     screen.setSubsections(subsections);
     screen.setLastChosenSubsections(texts(t, firsts));
     screen.setGameObj(p_gameObj);
-    call(t, self->toAtom(), "setupScreen");
+    call(t, self->toAtom(), gamelib::members::ShopScreen::setupScreen);
 }
 
 void ShopScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -117,35 +119,39 @@ void ShopScreen_setupScreen(ScriptObject* self, MethodEnv*)
     // 1-2
     const Atom hud = shop::newClip(t, "shop_hud");
     screen.setHudclip(static_cast<MovieClipObject*>(objectOf(hud)));
-    call(t, get(t, module, "gameOverlay"), "addChild", { hud });
+    call(t, get(t, module, gamelib::members::GameModule::gameOverlay), "addChild", { hud });
     const Atom clip = shop::newClip(t, "shopScreenMC");
     screen.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
     call(t, get(t, hud, "holder"), "addChild", { clip });
-    // 3: off the right edge, clipped to the stage.
-    set(t, clip, "x", get(t, module, "maxScreenWidth"));
+    // Off the right edge, clipped to the stage.
+    set(t, clip, "x", get(t, module, gamelib::members::GameModule::maxScreenWidth));
     clipToStage(self);
-    screen.setTargetX(edge(t, module, "OFFSCREEN_LEFT"));
-    // 4: the body clothing is shown on.
-    const Atom gender = get(t, get(t, module, "workerData"), "gender");
+    screen.setTargetX(edge(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT));
+    // The body clothing is shown on.
+    const Atom gender = get(t, get(t, module, gamelib::members::GameModule::workerData), "gender");
     screen.setPreviewGender(t->core()->atomToString(gender));
-    const Atom male = get(t, definition(t, "verodIred.data.WorkerData"), "GENDER_MALE");
+    const Atom male
+        = get(t, definition(t, "verodIred.data.WorkerData"), gamelib::members::WorkerData::GENDER_MALE);
     shop::gotoFrame(t, get(t, clip, "gender"), shop::textOf(t, gender) == shop::textOf(t, male) ? 1 : 2);
-    shop::listen(t, get(t, clip, "gender"), shop::kPress, me, "clickGender", true);
+    shop::listen(
+        t, get(t, clip, "gender"), shop::kPress, me, gamelib::members::ShopScreen::clickGender, true);
     // 5
-    call(t, me, "setupHUD", { kTrueAtom });
-    call(t, me, "setupTabs", { kTrueAtom });
-    call(t, me, "setupColors", { kTrueAtom });
-    call(t, me, "updateTips");
-    call(t, me, "setupSwatches", { kTrueAtom });
-    call(t, me, "setupThemeSelect", { kTrueAtom });
-    call(t, me, "setupConfirmScreen", { kTrueAtom });
-    call(t, me, "updateLayout", { kNullAtom });
+    call(t, me, gamelib::members::ShopScreen::setupHUD, { kTrueAtom });
+    call(t, me, gamelib::members::ShopScreen::setupTabs, { kTrueAtom });
+    call(t, me, gamelib::members::ShopScreen::setupColors, { kTrueAtom });
+    call(t, me, gamelib::members::ShopScreen::updateTips);
+    call(t, me, gamelib::members::ShopScreen::setupSwatches, { kTrueAtom });
+    call(t, me, gamelib::members::ShopScreen::setupThemeSelect, { kTrueAtom });
+    call(t, me, gamelib::members::ShopScreen::setupConfirmScreen, { kTrueAtom });
+    call(t, me, gamelib::members::ShopScreen::updateLayout, { kNullAtom });
     // 6-8
-    shop::listen(t, get(t, module, "apiHelper"), "screenResized", me, "updateLayout", true);
-    shop::listen(t, get(t, clip, "purchase_btn"), shop::kPress, me, "clickPurchase", true);
-    shop::listen(t, clip, "enterFrame", me, "updateScreen", true);
+    shop::listen(t, get(t, module, gamelib::members::GameModule::apiHelper), "screenResized", me,
+        gamelib::members::ShopScreen::updateLayout, true);
+    shop::listen(
+        t, get(t, clip, "purchase_btn"), shop::kPress, me, gamelib::members::ShopScreen::clickPurchase, true);
+    shop::listen(t, clip, "enterFrame", me, gamelib::members::ShopScreen::updateScreen, true);
     // 9
-    call(t, me, "selectMode", { textAtom(t, kSections[0].name) });
+    call(t, me, gamelib::members::ShopScreen::selectMode, { textAtom(t, kSections[0].name) });
 }
 
 void ShopScreen_setupHUD(ScriptObject* self, bool p_isSetup, MethodEnv*)
@@ -186,7 +192,8 @@ void ShopScreen_setupThemeSelect(ScriptObject* self, bool p_isSetup, MethodEnv*)
         shop::setText(t, get(t, button, "theme_txt"), "ANY THEME");
         shop::show(t, get(t, button, "icon_base"), false);
     }
-    shop::listen(t, button, shop::kPress, self->toAtom(), "clickOpenTheme", p_isSetup);
+    shop::listen(
+        t, button, shop::kPress, self->toAtom(), gamelib::members::ShopScreen::clickOpenTheme, p_isSetup);
 }
 
 void ShopScreen_setupSwatches(ScriptObject* self, bool p_isSetup, MethodEnv*)
@@ -223,10 +230,10 @@ void ShopScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     screen.setScrollbarStartX(left + screen.scrollbarPaddingX());
     screen.setScrollbarRange(right - left - 2 * screen.scrollbarPaddingX());
     if (MovieClipObject* holder = screen.scrollerClip())
-        set(t, holder->toAtom(), "x", get(t, moduleOf(self), "OFFSCREEN_LEFT"));
+        set(t, holder->toAtom(), "x", get(t, moduleOf(self), gamelib::members::GameModule::OFFSCREEN_LEFT));
     if (screen.scroller()) {
         logDebug(t, text(t, "Layout size change, repopulate scroller!"));
-        call(t, me, "populateScroller");
+        call(t, me, gamelib::members::ShopScreen::populateScroller);
     }
 }
 
@@ -242,12 +249,12 @@ void ShopScreen_clickBackButton(ScriptObject* self, MouseEventObject*, MethodEnv
     const Atom me = self->toAtom();
     Screen screen(self);
     if (screen.isAnimatingIn() || screen.isAnimatingOut() || shop::textOf(screen.action()) != "none"
-        || call(t, me, "canClick") != kTrueAtom)
+        || call(t, me, gamelib::members::ShopScreen::canClick) != kTrueAtom)
         return;
-    call(t, me, "hideButtons");
+    call(t, me, gamelib::members::ShopScreen::hideButtons);
     screen.setIsAnimatingOut(true);
     screen.setIsAnimatingIn(false);
-    call(t, me, "startClosingScreen");
+    call(t, me, gamelib::members::ShopScreen::startClosingScreen);
     screen.setAction(text(t, "back"));
     playClick(self);
 }
@@ -256,12 +263,12 @@ void ShopScreen_clickLeftButton(ScriptObject* self, MouseEventObject*, MethodEnv
 {
     using namespace shopscreen;
     Toplevel* t = self->toplevel();
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+    if (call(t, self->toAtom(), gamelib::members::ShopScreen::canClick) != kTrueAtom)
         return;
     int i = sectionIndex(modeOf(self)) - 1;
     if (i < 0)
         i = kSectionCount - 1;
-    call(t, self->toAtom(), "selectMode", { textAtom(t, kSections[i].name) });
+    call(t, self->toAtom(), gamelib::members::ShopScreen::selectMode, { textAtom(t, kSections[i].name) });
     playClick(self);
 }
 
@@ -269,12 +276,12 @@ void ShopScreen_clickRightButton(ScriptObject* self, MouseEventObject*, MethodEn
 {
     using namespace shopscreen;
     Toplevel* t = self->toplevel();
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+    if (call(t, self->toAtom(), gamelib::members::ShopScreen::canClick) != kTrueAtom)
         return;
     int i = sectionIndex(modeOf(self)) + 1;
     if (i >= kSectionCount)
         i = 0;
-    call(t, self->toAtom(), "selectMode", { textAtom(t, kSections[i].name) });
+    call(t, self->toAtom(), gamelib::members::ShopScreen::selectMode, { textAtom(t, kSections[i].name) });
     playClick(self);
 }
 
@@ -282,7 +289,7 @@ void ShopScreen_clickSectionButton(ScriptObject* self, MouseEventObject* p_e, Me
 {
     using namespace shopscreen;
     Toplevel* t = self->toplevel();
-    if (call(t, self->toAtom(), "canClick") != kTrueAtom)
+    if (call(t, self->toAtom(), gamelib::members::ShopScreen::canClick) != kTrueAtom)
         return;
     // The label's name after "label_" is the section; a press that names
     // none opens the piece the split gives, as the label's script does.
@@ -290,7 +297,7 @@ void ShopScreen_clickSectionButton(ScriptObject* self, MouseEventObject* p_e, Me
         = shop::textOf(t, get(t, get(t, p_e ? p_e->toAtom() : kNullAtom, "currentTarget"), "name"));
     const size_t at = name.find("label_");
     const Atom section = at == std::string::npos ? kUndefinedAtom : textAtom(t, name.substr(at + 6));
-    call(t, self->toAtom(), "selectMode", { section });
+    call(t, self->toAtom(), gamelib::members::ShopScreen::selectMode, { section });
     playClick(self);
 }
 
@@ -311,14 +318,16 @@ void ShopScreen_startClosingScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom module = moduleOf(self);
     clipToStage(self);
-    Screen(self).setTargetX(edge(t, module, "OFFSCREEN_LEFT") - edge(t, module, "maxScreenWidth"));
+    Screen(self).setTargetX(edge(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)
+        - edge(t, module, gamelib::members::GameModule::maxScreenWidth));
 }
 
 void ShopScreen_updateTips(ScriptObject* self, MethodEnv*)
 {
     using namespace shopscreen;
     Toplevel* t = self->toplevel();
-    const Atom tips = call(t, moduleField(self, "userData"), "getTipsTotal", { kTrueAtom });
+    const Atom tips = call(t, moduleField(self, gamelib::members::GameModule::userData),
+        gamelib::members::UserData::getTipsTotal, { kTrueAtom });
     set(t, get(t, clipOf(self), "tips_txt"), "text", t->core()->atomToString(tips)->toAtom());
 }
 
@@ -330,7 +339,7 @@ void ShopScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
     if (!screen.gameObj() || !screen.clip())
         return;
     const Atom clip = clipOf(self);
-    // 1: the row, the scroll ball and the item at the middle.
+    // The row, the scroll ball and the item at the middle.
     if (ScriptObject* scroller = screen.scroller()) {
         call(t, scroller->toAtom(), "updateScreen");
         const double percent = shop::numberOf(t, call(t, scroller->toAtom(), "getPercent"));
@@ -338,7 +347,7 @@ void ShopScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
             t, get(t, clip, "scrollball"), "x", screen.scrollbarStartX() + percent * screen.scrollbarRange());
         followCentre(self);
     }
-    // 2-3: halving the gap, measured before this frame's step; the way out
+    // Halving the gap, measured before this frame's step; the way out
     // is not snapped, the way in is.
     if (!screen.isAnimatingOut() && !screen.isAnimatingIn())
         return;
@@ -349,8 +358,8 @@ void ShopScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
     if (screen.isAnimatingOut()) {
         if (shop::textOf(screen.action()) == "back") {
             const Atom module = moduleOf(self);
-            call(t, module, "showStartDayPanel", { kFalseAtom });
-            call(t, module, "removeShopScreen");
+            call(t, module, gamelib::members::GameModule::showStartDayPanel, { kFalseAtom });
+            call(t, module, gamelib::members::GameModule::removeShopScreen);
         }
         return;
     }
@@ -371,8 +380,10 @@ void ShopScreen_destroy(ScriptObject* self, MethodEnv*)
     // 1-2
     if (screen.clip()) {
         set(t, clip, "scrollRect", kNullAtom);
-        shop::listen(t, get(t, clip, "purchase_btn"), shop::kPress, me, "clickPurchase", false);
-        shop::listen(t, get(t, clip, "gender"), shop::kPress, me, "clickGender", false);
+        shop::listen(t, get(t, clip, "purchase_btn"), shop::kPress, me,
+            gamelib::members::ShopScreen::clickPurchase, false);
+        shop::listen(
+            t, get(t, clip, "gender"), shop::kPress, me, gamelib::members::ShopScreen::clickGender, false);
     }
     // 3-4
     if (ScriptObject* scroller = screen.scroller()) {
@@ -385,18 +396,19 @@ void ShopScreen_destroy(ScriptObject* self, MethodEnv*)
     }
     // 5
     if (screen.clip())
-        shop::listen(t, clip, "enterFrame", me, "updateScreen", false);
+        shop::listen(t, clip, "enterFrame", me, gamelib::members::ShopScreen::updateScreen, false);
     if (screen.gameObj())
-        shop::listen(t, get(t, module, "apiHelper"), "screenResized", me, "updateLayout", false);
+        shop::listen(t, get(t, module, gamelib::members::GameModule::apiHelper), "screenResized", me,
+            gamelib::members::ShopScreen::updateLayout, false);
     // 6
     if (screen.clip() && screen.hudclip()) {
-        call(t, me, "setupHUD", { kFalseAtom });
-        call(t, me, "setupTabs", { kFalseAtom });
-        call(t, me, "setupColors", { kFalseAtom });
-        call(t, me, "setupSwatches", { kFalseAtom });
-        call(t, me, "setupThemeSelect", { kFalseAtom });
-        call(t, me, "setupConfirmScreen", { kFalseAtom });
-        call(t, me, "removeColorPalette");
+        call(t, me, gamelib::members::ShopScreen::setupHUD, { kFalseAtom });
+        call(t, me, gamelib::members::ShopScreen::setupTabs, { kFalseAtom });
+        call(t, me, gamelib::members::ShopScreen::setupColors, { kFalseAtom });
+        call(t, me, gamelib::members::ShopScreen::setupSwatches, { kFalseAtom });
+        call(t, me, gamelib::members::ShopScreen::setupThemeSelect, { kFalseAtom });
+        call(t, me, gamelib::members::ShopScreen::setupConfirmScreen, { kFalseAtom });
+        call(t, me, gamelib::members::ShopScreen::removeColorPalette);
     }
     // 7-8
     shop::removeFromParent(t, clip);

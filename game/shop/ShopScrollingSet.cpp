@@ -13,6 +13,7 @@
 #include "game/core/ScrollingRow.h"
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/ShopScrollingThumb.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -110,12 +111,13 @@ void placeCell(ScriptObject* self, ScriptObject* cell, double x, double y)
 void redraw(ScriptObject* self, uint32_t panel)
 {
     Toplevel* t = self->toplevel();
-    call(t, self->toAtom(), "updatePanel", { number(t, panel), kFalseAtom });
+    call(
+        t, self->toAtom(), gamelib::members::ShopScrollingSet::updatePanel, { number(t, panel), kFalseAtom });
 }
 
 void stopped(ScriptObject* self)
 {
-    call(self->toplevel(), self->toAtom(), "stoppedScrolling");
+    call(self->toplevel(), self->toAtom(), gamelib::members::ShopScrollingSet::stoppedScrolling);
 }
 
 double holderX(ScriptObject* self)
@@ -249,7 +251,7 @@ void ShopScrollingSet_construct(ScriptObject* self, MovieClipObject* p_gameObj, 
     row.setViewHeight(p_viewHeight);
     row.setPaddingLeft(p_paddingLeft);
     row.setPaddingRight(p_paddingRight);
-    call(self->toplevel(), self->toAtom(), "setupScreen");
+    call(self->toplevel(), self->toAtom(), gamelib::members::ShopScrollingSet::setupScreen);
 }
 
 void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
@@ -258,7 +260,7 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Row row(self);
-    // 1: the white area that catches presses, and the cells' holder.
+    // The white area that catches presses, and the cells' holder.
     const Atom clip = construct(t, "vexa.display.MovieClip");
     row.setClip(static_cast<MovieClipObject*>(objectOf(clip)));
     if (MovieClipObject* container = row.container())
@@ -273,7 +275,7 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom holder = construct(t, "vexa.display.MovieClip");
     row.setHolder(static_cast<MovieClipObject*>(objectOf(holder)));
     call(t, clip, "addChild", { holder });
-    // 2: the bounds of holder.x.
+    // The bounds of holder.x.
     const double n = itemCount(self);
     const double spacing = row.panelSpacingX();
     row.setBoundsLeft(std::min(0.0,
@@ -286,7 +288,7 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     row.setThumbs(objectOf(newVectorOf(t, "verodIred.models.ShopScrollingThumb")));
     row.setPanelIndexes(objectOf(newVectorOf(t, "int")));
     row.setSorters(objectOf(newVectorOf(t, "Object")));
-    // 4: a start item beyond the view left-aligns the row on its column.
+    // A start item beyond the view left-aligns the row on its column.
     const double start = row.startingIndex();
     const double column = std::floor(std::max(0.0, start) / row.panelsPerColumn());
     const double at = row.panelStartX() + std::floor(start / row.panelsPerColumn()) * spacing;
@@ -303,10 +305,10 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     if (row.boundsLeft() == row.boundsRight())
         offset = 0;
     setHolderX(self, -offset);
-    // 5: one spare column.
+    // One spare column.
     row.setNumPanels((std::ceil(row.viewWidth() / spacing) + 1) * row.panelsPerColumn());
     log(t, "(Need " + shown(t, row.numPanels()) + " panels to fill " + shown(t, row.viewWidth()) + ")");
-    // 6: the cells, empty and unselected.
+    // The cells, empty and unselected.
     const uint32_t panels = uint32_t(row.numPanels());
     for (uint32_t i = 0; i < panels; ++i) {
         const double col = std::floor(i / row.panelsPerColumn());
@@ -330,9 +332,10 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
         setItemOf(self, i, first + i);
         redraw(self, i);
     }
-    // 8: with nothing at the middle, the last cell that shows an item is
+    // With nothing at the middle, the last cell that shows an item is
     // brought there.
-    if (shop::numberOf(t, call(t, me, "getCenteredPanelItemIndex")) == -1 && n > 0) {
+    if (shop::numberOf(t, call(t, me, gamelib::members::ShopScrollingSet::getCenteredPanelItemIndex)) == -1
+        && n > 0) {
         log(t,
             "Nothing is centered, need to move the scroller.  Current Holder X is "
                 + shown(t, holderX(self)));
@@ -343,12 +346,12 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
             x = std::clamp(x, row.boundsLeft(), std::max(row.boundsLeft(), row.boundsRight()));
             setHolderX(self, x);
             log(t, "--- Moved Holder to " + shown(t, x) + ", to center on item " + shown(t, i));
-            call(t, me, "updateScrolling", { kTrueAtom });
+            call(t, me, gamelib::members::ShopScrollingSet::updateScrolling, { kTrueAtom });
             log(t, "--- > " + shown(t, holderX(self)));
             break;
         }
     }
-    // 9: a short list's last item may come to where the first starts.
+    // A short list's last item may come to where the first starts.
     if (n < row.numPanels()) {
         const double restricted = row.boundsRight() - spacing * (n - 1);
         log(t, "Restrict bounds from " + shown(t, row.boundsLeft()) + " to " + shown(t, restricted));
@@ -361,10 +364,10 @@ void ShopScrollingSet_setupScreen(ScriptObject* self, MethodEnv*)
     }
     // 11
     if (holderX(self) < row.boundsLeft())
-        call(t, me, "updateScrolling", { kTrueAtom });
-    // 12: an empty row never takes a press.
+        call(t, me, gamelib::members::ShopScrollingSet::updateScrolling, { kTrueAtom });
+    // An empty row never takes a press.
     if (n > 0)
-        shop::listen(t, clip, shop::kPress, me, "clickScroller", true);
+        shop::listen(t, clip, shop::kPress, me, gamelib::members::ShopScrollingSet::clickScroller, true);
 }
 
 void ShopScrollingSet_clickScroller(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -384,7 +387,8 @@ void ShopScrollingSet_clickScroller(ScriptObject* self, MouseEventObject*, Metho
         { number(t, row.boundsLeft()), get(t, holder, "y"), number(t, row.boundsRight() - row.boundsLeft()),
             number(t, 0) });
     call(t, holder, "startDrag", { kFalseAtom, bounds });
-    shop::listen(t, moduleOf(self), "mouseUp", self->toAtom(), "releaseScroller", true);
+    shop::listen(t, moduleOf(self), "mouseUp", self->toAtom(),
+        gamelib::members::ShopScrollingSet::releaseScroller, true);
 }
 
 void ShopScrollingSet_releaseScroller(ScriptObject* self, MouseEventObject*, bool p_forced, MethodEnv*)
@@ -394,7 +398,8 @@ void ShopScrollingSet_releaseScroller(ScriptObject* self, MouseEventObject*, boo
     Row row(self);
     row.setIsScrolling(false);
     if (row.gameObj())
-        shop::listen(t, moduleOf(self), "mouseUp", self->toAtom(), "releaseScroller", false);
+        shop::listen(t, moduleOf(self), "mouseUp", self->toAtom(),
+            gamelib::members::ShopScrollingSet::releaseScroller, false);
     if (row.holder())
         call(t, holderOf(self), "stopDrag");
     if (!p_forced) {
@@ -443,7 +448,7 @@ void ShopScrollingSet_selectCenteredIndex(ScriptObject* self, double p_panel, Me
     using namespace shoprow;
     Toplevel* t = self->toplevel();
     selectOnly(self, p_panel);
-    call(t, self->toAtom(), "selectedThumb", { number(t, p_panel) });
+    call(t, self->toAtom(), gamelib::members::ShopScrollingSet::selectedThumb, { number(t, p_panel) });
 }
 
 void ShopScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, double p_y, MethodEnv*)
@@ -479,7 +484,7 @@ void ShopScrollingSet_selectNearestThumb(ScriptObject* self, double p_x, double 
             if (double(i) == best) {
                 row.setSelectedPanelIndex(itemOf(self, i));
                 call(t, cell->toAtom(), "selectThumb");
-                call(t, self->toAtom(), "selectedThumb", { number(t, i) });
+                call(t, self->toAtom(), gamelib::members::ShopScrollingSet::selectedThumb, { number(t, i) });
             } else {
                 call(t, cell->toAtom(), "deselectThumb");
             }
@@ -493,7 +498,8 @@ void ShopScrollingSet_selectedThumb(ScriptObject*, double, MethodEnv*)
 
 void ShopScrollingSet_updateScreen(ScriptObject* self, MethodEnv*)
 {
-    call(self->toplevel(), self->toAtom(), "updateScrolling", { kFalseAtom });
+    call(self->toplevel(), self->toAtom(), gamelib::members::ShopScrollingSet::updateScrolling,
+        { kFalseAtom });
 }
 
 void ShopScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodEnv*)
@@ -503,14 +509,14 @@ void ShopScrollingSet_updateScrolling(ScriptObject* self, bool p_force, MethodEn
     if (!row.thumbs() || !row.holder())
         return;
     const double x = holderX(self);
-    // 1: while dragging, the speed is the last frame's move.
+    // While dragging, the speed is the last frame's move.
     if (row.isScrolling()) {
         game::scrollingrow::followDrag(row, x);
     } else {
-        // 2: coasting, capped and decaying.
+        // Coasting, capped and decaying.
         if (game::scrollingrow::coast(row))
             stopped(self);
-        // 3: no bounce and no snap; a bound stops the row.
+        // No bounce and no snap; a bound stops the row.
         const double moved = x + row.scrollSpeed();
         setHolderX(self, moved);
         const double now = holderX(self);
@@ -569,7 +575,8 @@ void ShopScrollingSet_updatePanelsForGender(ScriptObject*, String*, MethodEnv*)
 
 void ShopScrollingSet_disableScrolling(ScriptObject* self, MethodEnv*)
 {
-    call(self->toplevel(), self->toAtom(), "releaseScroller", { kNullAtom, kTrueAtom });
+    call(self->toplevel(), self->toAtom(), gamelib::members::ShopScrollingSet::releaseScroller,
+        { kNullAtom, kTrueAtom });
     shoprow::Row(self).setIsScrollingDisabled(true);
 }
 
@@ -585,9 +592,11 @@ void ShopScrollingSet_destroy(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     Row row(self);
     if (row.clip())
-        shop::listen(t, clipOf(self), shop::kPress, me, "clickScroller", false);
+        shop::listen(
+            t, clipOf(self), shop::kPress, me, gamelib::members::ShopScrollingSet::clickScroller, false);
     if (row.gameObj())
-        shop::listen(t, moduleOf(self), "mouseUp", me, "releaseScroller", false);
+        shop::listen(
+            t, moduleOf(self), "mouseUp", me, gamelib::members::ShopScrollingSet::releaseScroller, false);
     if (ScriptObject* thumbs = row.thumbs()) {
         for (uint32_t i = panelCount(self); i-- > 0;) {
             if (ScriptObject* cell = cellAt(self, i))

@@ -5,6 +5,7 @@
 #include "game/core/GameLog.h"
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/ShopScrollingClothingSet.h"
 #include "gen/game/ShopScrollingFurniSet.h"
 #include "gen/game/ShopScrollingSet.h"
@@ -107,7 +108,9 @@ double defaultMonth(ScriptObject* self)
     if (month == -1 || month == 0)
         month = shop::numberOf(t, call(t, get(t, module(self), "userData"), "getHolidayMonth"));
     if (month == 0) {
-        month = shop::numberAt(t, definition(t, "verodIred.data.GameData"), "STARTER_MONTH") + 1;
+        month = shop::numberAt(
+                    t, definition(t, "verodIred.data.GameData"), gamelib::members::GameData::STARTER_MONTH)
+            + 1;
         if (month > 12)
             month -= 12;
     }
@@ -129,20 +132,21 @@ Atom clothingKey(ScriptObject* self, double panel, double item, Atom clothing)
     Toplevel* t = self->toplevel();
     if (atomIsNullOrUndefined(clothing))
         return textAtom(t, "");
-    if (call(t, clothing, "isTinting") != kTrueAtom)
+    if (call(t, clothing, gamelib::members::ClothingItem::isTinting) != kTrueAtom)
         return get(t, clothing, "tag");
-    const Atom data = get(t, module(self), "clothingData");
+    const Atom data = get(t, module(self), gamelib::members::GameModule::clothingData);
     const Atom set = orNull(ClothingRow(self).colorSet());
     static constexpr const char* kSlots[] = { "color1", "color2", "color3", "color4" };
     static constexpr const char* kFlags[] = { "tintColor1", "tintColor2", "tintColor3", "tintDecalColor" };
     double colours[4];
     if (!hasColourFor(t, get(t, set, "color1"), item)) {
-        const Atom palette = call(t, data, "getHolidayPalette", { number(t, defaultMonth(self)) });
+        const Atom palette = call(
+            t, data, gamelib::members::ClothingData::getHolidayPalette, { number(t, defaultMonth(self)) });
         Atom picked[4];
         for (int k = 0; k < 4; ++k)
             picked[k] = call(t, data, "getElementFromColorArray", { palette, number(t, panel + k) });
-        const Atom fixed
-            = call(t, data, "fixColorsForLimits", { clothing, picked[0], picked[1], picked[2], picked[3] });
+        const Atom fixed = call(t, data, gamelib::members::ClothingData::fixColorsForLimits,
+            { clothing, picked[0], picked[1], picked[2], picked[3] });
         for (int k = 0; k < 4; ++k) {
             colours[k] = shop::numberOf(t, elementAt(t, fixed, uint32_t(k)));
             const bool tints = get(t, clothing, kFlags[k]) == kTrueAtom;
@@ -156,7 +160,7 @@ Atom clothingKey(ScriptObject* self, double panel, double item, Atom clothing)
             colours[k] = std::max(0.0, chosen);
         }
     }
-    const Atom code = call(t, data, "generateTintCode",
+    const Atom code = call(t, data, gamelib::members::ClothingData::generateTintCode,
         { clothing, number(t, colours[0]), number(t, colours[1]), number(t, colours[2]),
             number(t, colours[3]) });
     return join(t, { get(t, clothing, "tag"), code })->toAtom();
@@ -168,7 +172,8 @@ void ShopScrollingFurniSet_construct(ScriptObject* self, MovieClipObject* p_game
     MovieClipObject* p_container, ArrayObject* p_workingArray, double p_startingIndex, double p_viewWidth,
     double p_viewHeight, double p_paddingLeft, double p_paddingRight, String* p_furniType, MethodEnv* env)
 {
-    set(self->toplevel(), self->toAtom(), "furniType", shop::orNull(p_furniType));
+    set(self->toplevel(), self->toAtom(), gamelib::members::ShopScrollingFurniSet::furniType,
+        shop::orNull(p_furniType));
     shopsets::constructRow(env, self, p_gameObj, p_container, p_workingArray, p_startingIndex, p_viewWidth,
         p_viewHeight, p_paddingLeft, p_paddingRight);
 }
@@ -190,13 +195,14 @@ void ShopScrollingFurniSet_updatePanel(ScriptObject* self, double p_panel, bool 
         return;
     }
     const Atom key = t->core()->atomToString(p.key)->toAtom();
-    const Atom gameData = get(t, module(self), "gameData");
-    const Atom furni = call(t, gameData, "getFurniFromTag", { key });
+    const Atom gameData = get(t, module(self), gamelib::members::GameModule::gameData);
+    const Atom furni = call(t, gameData, gamelib::members::GameData::getFurniFromTag, { key });
     // The month whose theme tag the piece carries; 0 for none.
-    const double position = shop::numberOf(
-        t, call(t, get(t, gameData, "themeTagsPerMonth"), "indexOf", { get(t, furni, "theme") }));
+    const double position = shop::numberOf(t,
+        call(t, get(t, gameData, gamelib::members::GameData::themeTagsPerMonth), "indexOf",
+            { get(t, furni, "theme") }));
     const double theme = position > 0 ? position : 0;
-    const Atom picture = call(t, gameData, "generateFurniThumbBitmap",
+    const Atom picture = call(t, gameData, gamelib::members::GameData::generateFurniThumbBitmap,
         { key, number(t, 40), number(t, 40), number(t, 74), number(t, 74) });
     const bool owned
         = call(t, get(t, module(self), "userData"), "alreadyOwnsFurniture", { get(t, furni, "tag") })
@@ -269,17 +275,19 @@ void ShopScrollingClothingSet_updatePanel(
         empty(t, p);
         return;
     }
-    const Atom data = get(t, module(self), "clothingData");
-    const Atom clothing = call(t, data, "getItemFromSKU", { t->core()->atomToString(p.key)->toAtom() });
+    const Atom data = get(t, module(self), gamelib::members::GameModule::clothingData);
+    const Atom clothing = call(t, data, gamelib::members::ClothingData::getItemFromSKU,
+        { t->core()->atomToString(p.key)->toAtom() });
     const Atom key = clothingKey(self, p_panel, p.item, clothing);
     const bool owned = shop::textOf(t, key).empty()
         ? false
         : call(t, get(t, module(self), "userData"), "alreadyOwnsClothing", { key }) == kTrueAtom;
     ClothingRow row(self);
-    const Atom picture = call(t, data, "generateClothingThumbBitmap",
+    const Atom picture = call(t, data, gamelib::members::ClothingData::generateClothingThumbBitmap,
         { key, shop::orNull(row.gender()), number(t, 40), number(t, 40), number(t, 74), number(t, 74) });
-    const double theme = shop::numberOf(
-        t, call(t, data, "getClothingThemeFrame", { key, number(t, row.filterThemeMonth()) }));
+    const double theme = shop::numberOf(t,
+        call(t, data, gamelib::members::ClothingData::getClothingThemeFrame,
+            { key, number(t, row.filterThemeMonth()) }));
     fill(t, p, picture, theme, owned);
 }
 
@@ -290,7 +298,8 @@ void ShopScrollingClothingSet_updatePanelsForGender(ScriptObject* self, String* 
     ScriptObject* thumbs = shopsets::Row(self).thumbs();
     const uint32_t n = thumbs ? lengthOf(t, thumbs->toAtom()) : 0;
     for (uint32_t i = 0; i < n; ++i)
-        call(t, self->toAtom(), "updatePanel", { number(t, i), kFalseAtom });
+        call(t, self->toAtom(), gamelib::members::ShopScrollingClothingSet::updatePanel,
+            { number(t, i), kFalseAtom });
 }
 
 void ShopScrollingClothingSet_destroy(ScriptObject* self, MethodEnv* env)

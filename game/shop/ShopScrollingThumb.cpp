@@ -7,6 +7,7 @@
 // and owned, 4 owned.
 #include "gen/game/ShopScrollingThumb.h"
 #include "game/shop/ShopParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -71,7 +72,7 @@ void ShopScrollingThumb_construct(ScriptObject* self, MovieClipObject* p_contain
     cell.setIsSelected(p_isSelected);
     cell.setTheme(p_theme);
     cell.setIsOwned(false);
-    call(self->toplevel(), self->toAtom(), "setupThumb");
+    call(self->toplevel(), self->toAtom(), gamelib::members::ShopScrollingThumb::setupThumb);
 }
 
 void ShopScrollingThumb_setupThumb(ScriptObject* self, MethodEnv*)
@@ -109,7 +110,7 @@ void ShopScrollingThumb_updateContent(ScriptObject* self, DisplayObjectObject* p
     cell.setContent(p_content);
     if (p_content)
         call(t, get(t, clipOf(self), "thumb"), "addChild", { p_content->toAtom() });
-    // 4: an update with index -1 keeps the old index.
+    // An update with index -1 keeps the old index.
     if (!atomIsNullOrUndefined(p_data))
         cell.setData(p_data);
     if (p_index != -1)

@@ -6,6 +6,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopScreenParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -37,12 +38,13 @@ void followCentre(ScriptObject* self)
     Atom sku = kNullAtom;
     if (p > -1 && screen.workingArray())
         sku = t->core()->atomToString(screen.workingArray()->getUintProperty(uint32_t(p)))->toAtom();
-    // 4: a garment that takes colours is named with the colours chosen for
+    // A garment that takes colours is named with the colours chosen for
     // this entry (-1 for a slot without one).
     if (modeOf(self) == "clothing" && sku != kNullAtom) {
-        const Atom data = moduleField(self, "clothingData");
-        const Atom item = call(t, data, "getItemFromSKU", { sku });
-        if (!atomIsNullOrUndefined(item) && call(t, item, "isTinting") == kTrueAtom) {
+        const Atom data = moduleField(self, gamelib::members::GameModule::clothingData);
+        const Atom item = call(t, data, gamelib::members::ClothingData::getItemFromSKU, { sku });
+        if (!atomIsNullOrUndefined(item)
+            && call(t, item, gamelib::members::ClothingItem::isTinting) == kTrueAtom) {
             const Atom set = listOf(screen.currentColorSet());
             Atom colours[4];
             for (int n = 1; n <= 4; ++n) {
@@ -56,15 +58,15 @@ void followCentre(ScriptObject* self)
                 }
                 colours[n - 1] = c;
             }
-            const Atom code
-                = call(t, data, "generateTintCode", { item, colours[0], colours[1], colours[2], colours[3] });
+            const Atom code = call(t, data, gamelib::members::ClothingData::generateTintCode,
+                { item, colours[0], colours[1], colours[2], colours[3] });
             sku = join(t, { sku, code })->toAtom();
         }
     }
     // 5-6
     logDebug(t, join(t, { textAtom(t, "Centered Index: "), number(t, p), textAtom(t, ".  SKU: "), sku }));
     screen.setSelectedSKU(sku == kNullAtom ? nullptr : t->core()->atomToString(sku));
-    call(t, self->toAtom(), "showItemDetails", { sku, kFalseAtom });
+    call(t, self->toAtom(), gamelib::members::ShopScreen::showItemDetails, { sku, kFalseAtom });
 }
 
 } // namespace shopscreen
@@ -76,7 +78,7 @@ void ShopScreen_selectMode(ScriptObject* self, String* p_newMode, String* p_subS
     const Atom me = self->toAtom();
     Screen screen(self);
     const std::string newMode = shop::textOf(p_newMode);
-    // 1: with no sub-section named this never holds, so the open section's
+    // With no sub-section named this never holds, so the open section's
     // label reopens it.
     if (p_subSection && newMode == modeOf(self)
         && shop::textOf(p_subSection) == shop::textOf(screen.filterShowType()))
@@ -96,20 +98,21 @@ void ShopScreen_selectMode(ScriptObject* self, String* p_newMode, String* p_subS
         const int i = sectionIndex(newMode);
         sub = i < 0 ? kUndefinedAtom : screen.lastChosenSubsections()->getUintProperty(uint32_t(i));
     }
-    call(t, me, "selectSubSection", { sub });
+    call(t, me, gamelib::members::ShopScreen::selectSubSection, { sub });
     // 5
-    const Atom list = call(t, moduleField(self, "gameData"), "getStoreTags",
+    const Atom list = call(t, moduleField(self, gamelib::members::GameModule::gameData),
+        gamelib::members::GameData::getStoreTags,
         { shop::orNull(p_newMode), shop::orNull(screen.filterShowType()),
             number(t, screen.filterThemeMonth()) });
     screen.setWorkingArray(static_cast<ArrayObject*>(objectOf(list)));
     // 6-8
-    call(t, me, "removeColorPalette");
+    call(t, me, gamelib::members::ShopScreen::removeColorPalette);
     const Atom clip = clipOf(self);
     shop::show(t, get(t, clip, "gender"), newMode == "clothing");
     shop::show(t, get(t, clip, "theme_btn"), newMode != "upgrades");
-    call(t, me, "populateScroller");
-    // 9: the next frame selects the entry at the new row's middle.
-    call(t, me, "showItemDetails", { kNullAtom, kFalseAtom });
+    call(t, me, gamelib::members::ShopScreen::populateScroller);
+    // The next frame selects the entry at the new row's middle.
+    call(t, me, gamelib::members::ShopScreen::showItemDetails, { kNullAtom, kFalseAtom });
     screen.setSelectedSKU(nullptr);
     screen.setSelectedIndex(-1);
     // 10
@@ -123,7 +126,7 @@ void ShopScreen_selectMode(ScriptObject* self, String* p_newMode, String* p_subS
     // 11
     const Atom confirm = get(t, clip, "confirm");
     if (shop::isVisible(t, confirm))
-        call(t, me, "removeConfirmScreen", { kNullAtom });
+        call(t, me, gamelib::members::ShopScreen::removeConfirmScreen, { kNullAtom });
 }
 
 void ShopScreen_selectSubSection(ScriptObject* self, String* p_subSection, MethodEnv*)
@@ -157,7 +160,8 @@ void ShopScreen_selectSubSection(ScriptObject* self, String* p_subSection, Metho
         shop::gotoFrame(t, icon, double(k + 1));
         const bool isChosen = sub == chosen;
         shop::gotoFrame(t, get(t, tab, "tab"), isChosen ? 1 : 2);
-        const Atom tint = isChosen ? call(t, self->toAtom(), "createColorTransform", { number(t, 0x727272) })
+        const Atom tint = isChosen ? call(t, self->toAtom(),
+                              gamelib::members::ShopScreen::createColorTransform, { number(t, 0x727272) })
                                    : construct(t, "vexa.geom.ColorTransform");
         set(t, get(t, icon, "transform"), "colorTransform", tint);
         ++k;
@@ -179,7 +183,8 @@ void ShopScreen_clickSubTab(ScriptObject* self, MouseEventObject* p_e, MethodEnv
         Atom sub = kUndefinedAtom;
         if (i >= 0 && k >= 0 && k < double(kSections[i].subsections.size()))
             sub = textAtom(t, *(kSections[i].subsections.begin() + size_t(k)));
-        call(t, self->toAtom(), "selectMode", { shop::orNull(Screen(self).mode()), sub });
+        call(t, self->toAtom(), gamelib::members::ShopScreen::selectMode,
+            { shop::orNull(Screen(self).mode()), sub });
         playClick(self);
     });
 }
@@ -197,15 +202,15 @@ void ShopScreen_populateScroller(ScriptObject* self, MethodEnv*)
     }
     if (!screen.scrollerClip()) {
         const Atom holder = construct(t, "vexa.display.MovieClip");
-        set(t, holder, "x", get(t, module, "OFFSCREEN_LEFT"));
+        set(t, holder, "x", get(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT));
         shop::setNumber(t, holder, "y", 153);
         call(t, get(t, clipOf(self), "scrollholder"), "addChild", { holder });
         screen.setScrollerClip(static_cast<MovieClipObject*>(objectOf(holder)));
     }
-    // 3: the visible width, and padding that lets the first and the last
+    // The visible width, and padding that lets the first and the last
     // item reach the middle.
-    const double left = shop::numberAt(t, module, "OFFSCREEN_LEFT");
-    const double width = shop::numberAt(t, module, "OFFSCREEN_RIGHT") - left;
+    const double left = shop::numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT);
+    const double width = shop::numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT) - left;
     const double pad = 200 - left;
     const Atom holder = screen.scrollerClip()->toAtom();
     const Atom list = listOf(screen.workingArray());

@@ -5,6 +5,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/orders/OrderParts.h"
 #include "game/shop/ShopScreenParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
@@ -28,8 +29,9 @@ std::string upper(std::string text)
 std::string holidayName(ScriptObject* self, double month)
 {
     Toplevel* t = self->toplevel();
-    return upper(shop::textOf(
-        t, call(t, shopscreen::moduleField(self, "gameData"), "getHolidayName", { number(t, month) })));
+    return upper(shop::textOf(t,
+        call(t, shopscreen::moduleField(self, gamelib::members::GameModule::gameData),
+            gamelib::members::GameData::getHolidayName, { number(t, month) })));
 }
 
 // A label set on one line at y 6 and 18 high.
@@ -52,7 +54,8 @@ void ShopScreen_setupThemeButtons(ScriptObject* self, bool p_on, MethodEnv*)
         if (ScriptObject* cells = screen.themeSelectButtons()) {
             for (uint32_t i = lengthOf(t, cells->toAtom()); i-- > 0;) {
                 const Atom cell = elementAt(t, cells->toAtom(), i);
-                shop::listen(t, cell, shop::kPress, me, "clickChooseTheme", false);
+                shop::listen(
+                    t, cell, shop::kPress, me, gamelib::members::ShopScreen::clickChooseTheme, false);
                 shop::removeFromParent(t, cell);
                 call(t, cells->toAtom(), "pop");
             }
@@ -70,7 +73,7 @@ void ShopScreen_setupThemeButtons(ScriptObject* self, bool p_on, MethodEnv*)
     const Atom cells = newVectorOf(t, "vexa.display.MovieClip");
     screen.setThemeSelectButtons(objectOf(cells));
     const double filter = screen.filterThemeMonth();
-    // 2: the months, "ANY THEME", three blanks.
+    // The months, "ANY THEME", three blanks.
     for (int i = 0; i < 16; ++i) {
         const double m = i + 1;
         const Atom cell = shop::newClip(t, "shop_theme_select");
@@ -92,7 +95,8 @@ void ShopScreen_setupThemeButtons(ScriptObject* self, bool p_on, MethodEnv*)
                 set(t, label, "wordWrap", kFalseAtom);
                 shop::setNumber(t, label, "height", 18);
                 shop::setNumber(t, label, "y", 6);
-                call(t, definition(t, "quillane.api.utils.StringUtility"), "resizeTextToFit",
+                call(t, definition(t, "quillane.api.utils.StringUtility"),
+                    gamelib::members::StringUtility::resizeTextToFit,
                     { label, textAtom(t, caption), number(t, 5), textAtom(t, "center") });
             }
             chosen = filter == m;
@@ -113,7 +117,7 @@ void ShopScreen_setupThemeButtons(ScriptObject* self, bool p_on, MethodEnv*)
             listens = false;
         }
         if (listens)
-            shop::listen(t, cell, shop::kPress, me, "clickChooseTheme", true);
+            shop::listen(t, cell, shop::kPress, me, gamelib::members::ShopScreen::clickChooseTheme, true);
         shop::gotoFrame(t, cell, chosen ? 2 : 1);
         set(t, cell, "themeValue", number(t, value));
         const double per = screen.themeSelectNumPerColumn();
@@ -148,7 +152,8 @@ void ShopScreen_clickOpenTheme(ScriptObject* self, MouseEventObject*, MethodEnv*
             [&](const ScriptException& e) {
                 logError(t, join(t, { textAtom(t, "ERROR STOPPING SCROLLER: "), errorMessage(t, e) }));
             });
-    call(t, self->toAtom(), "setupThemeButtons", { shop::boolAtom(!screen.themeSelectClip()) });
+    call(t, self->toAtom(), gamelib::members::ShopScreen::setupThemeButtons,
+        { shop::boolAtom(!screen.themeSelectClip()) });
 }
 
 void ShopScreen_clickChooseTheme(ScriptObject* self, MouseEventObject* p_e, MethodEnv*)
@@ -170,11 +175,11 @@ void ShopScreen_clickChooseTheme(ScriptObject* self, MouseEventObject* p_e, Meth
         shop::gotoFrame(t, get(t, button, "icon"), 13);
         shop::setText(t, get(t, button, "theme_txt"), "ANY THEME");
     }
-    // 4-6: fresh colour sets, the row rebuilt for the filter, the panel shut.
-    call(t, me, "setupColors", { kTrueAtom });
-    call(t, me, "selectMode", { shop::orNull(screen.mode()) });
+    // Fresh colour sets, the row rebuilt for the filter, the panel shut.
+    call(t, me, gamelib::members::ShopScreen::setupColors, { kTrueAtom });
+    call(t, me, gamelib::members::ShopScreen::selectMode, { shop::orNull(screen.mode()) });
     shopscreen::playClick(self);
-    call(t, me, "setupThemeButtons", { kFalseAtom });
+    call(t, me, gamelib::members::ShopScreen::setupThemeButtons, { kFalseAtom });
 }
 
 } // namespace tvmplus

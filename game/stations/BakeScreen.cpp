@@ -10,6 +10,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/CookieParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -47,9 +48,11 @@ double bakeOffStage(ScriptObject* self, bool left)
     Toplevel* t = self->toplevel();
     const Atom module = bakeModule(self);
     if (left)
-        return numberAt(t, module, "OFFSCREEN_LEFT") - numberAt(t, module, "screenWidth")
-            - numberAt(t, module, "maxScreenOffset");
-    return numberAt(t, module, "OFFSCREEN_RIGHT") + numberAt(t, module, "maxScreenOffset");
+        return numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)
+            - numberAt(t, module, gamelib::members::GameModule::screenWidth)
+            - numberAt(t, module, gamelib::members::GameModule::maxScreenOffset);
+    return numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT)
+        + numberAt(t, module, gamelib::members::GameModule::maxScreenOffset);
 }
 
 void bakeDropBlur(ScriptObject* self)
@@ -94,20 +97,21 @@ double cookAmount(ScriptObject* self, Atom cookie)
 {
     Toplevel* t = self->toplevel();
     BakeSlots b(self);
-    const double spot = numberAt(t, cookie, "ovenSpotIndex");
+    const double spot = numberAt(t, cookie, gamelib::members::Cookie::ovenSpotIndex);
     const double column = std::fmod(spot, b.ovenSpotsPerRow());
-    if (call(t, self->toAtom(), "isBoosting") == kTrueAtom && column >= 0
+    if (call(t, self->toAtom(), gamelib::members::BakeScreen::isBoosting) == kTrueAtom && column >= 0
         && game::cellIs(t, b.boostingWhich(), column, 1))
         return 2;
-    const double day = numberAt(t, bakeModuleField(self, "userData"), "currentDay");
-    if (numberAt(t, cookie, "cookTime") >= targetCookTime(t))
+    const double day = numberAt(t, bakeModuleField(self, gamelib::members::GameModule::userData),
+        gamelib::members::UserData::currentDay);
+    if (numberAt(t, cookie, gamelib::members::Cookie::cookTime) >= targetCookTime(t))
         return 1;
     if (day == 1)
         return 4;
-    const Atom customers = bakeModuleField(self, "customerManager");
+    const Atom customers = bakeModuleField(self, gamelib::members::GameModule::customerManager);
     if (day == 2 && !atomIsNullOrUndefined(customers)) {
-        if (numberAt(t, customers, "totalCustomers")
-            == numberAt(t, get(t, customers, "customerLineup"), "length"))
+        if (numberAt(t, customers, gamelib::members::CustomerManager::totalCustomers)
+            == numberAt(t, get(t, customers, gamelib::members::CustomerManager::customerLineup), "length"))
             return b.isActive() ? 4 : 1;
     }
     return 1;
@@ -142,15 +146,17 @@ void advanceSlide(ScriptObject* self)
     BakeSlots b(self);
     const Atom clip = atomOf(b.clip());
     double x = numberAt(t, clip, "x")
-        + numberAt(t, bakeModuleField(self, "hud"), "transitionSpeed") * b.transitionDir();
+        + numberAt(t, bakeModuleField(self, gamelib::members::GameModule::hud),
+              gamelib::members::GameHUD::transitionSpeed)
+            * b.transitionDir();
     setNumber(t, clip, "x", x);
     if ((b.transitionDir() == -1 && x <= b.transitionTargetX())
         || (b.transitionDir() == 1 && x >= b.transitionTargetX())) {
         setNumber(t, clip, "x", b.transitionTargetX());
         if (b.isDeactivating())
-            call(t, self->toAtom(), "finishDeactivating");
+            call(t, self->toAtom(), gamelib::members::BakeScreen::finishDeactivating);
         else if (b.isActivating())
-            call(t, self->toAtom(), "finishActivating");
+            call(t, self->toAtom(), gamelib::members::BakeScreen::finishActivating);
     }
 }
 
@@ -162,7 +168,7 @@ void BakeScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Method
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     BakeSlots(self).setGameObj(p_gameObj);
-    call(self->toplevel(), self->toAtom(), "setupScreen");
+    call(self->toplevel(), self->toAtom(), gamelib::members::BakeScreen::setupScreen);
 }
 
 void BakeScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -208,8 +214,9 @@ void BakeScreen_setupScreen(ScriptObject* self, MethodEnv*)
     b.setTimerAlarmRunning(game::objectOf(alarms));
     // 6
     setNumber(t, get(t, clip, "trash_tray"), "y", b.trashClosedY());
-    call(t, me, "updateLayout", { kNullAtom });
-    bakeListen(self, get(t, module, "apiHelper"), "screenResized", "updateLayout", true);
+    call(t, me, gamelib::members::BakeScreen::updateLayout, { kNullAtom });
+    bakeListen(
+        self, get(t, module, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout", true);
 }
 
 void BakeScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
@@ -220,7 +227,7 @@ void BakeScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     const double x[] = { layoutX(t, 55, 39, 25), layoutX(t, 224, 240, 254) };
     for (uint32_t i = 0; i < vectorLength(t, b.plates()); ++i)
         if (const Atom plate = vectorAt(t, b.plates(), i); !atomIsNullOrUndefined(plate))
-            set(t, plate, "bakePositionsX", game::numbers(t, x)->toAtom());
+            set(t, plate, gamelib::members::FoodOrder::bakePositionsX, game::numbers(t, x)->toAtom());
     // 2
     setNumber(t, bakeChild(self, "finish_0"), "x", layoutX(t, 134, 106, 83));
     setNumber(t, bakeChild(self, "finish_1"), "x", layoutX(t, 263, 290, 312));
@@ -229,7 +236,7 @@ void BakeScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
     // 3
     for (uint32_t i = 0; i < vectorLength(t, b.waitingCookies()); ++i)
         if (const Atom cookie = vectorAt(t, b.waitingCookies(), i); !atomIsNullOrUndefined(cookie))
-            set(t, cookie, "doughQueueOffsetX", get(t, track, "x"));
+            set(t, cookie, gamelib::members::Cookie::doughQueueOffsetX, get(t, track, "x"));
 }
 
 void BakeScreen_cheatChangeMonth(ScriptObject*, double, MethodEnv*)
@@ -245,7 +252,7 @@ void BakeScreen_activateScreen(ScriptObject* self, double p_direction, MethodEnv
     const Atom module = bakeModule(self);
     const Atom clip = atomOf(b.clip());
     // 1
-    const Atom stage = get(t, module, "gameStage");
+    const Atom stage = get(t, module, gamelib::members::GameModule::gameStage);
     if (!isChildOf(t, clip, stage))
         call(t, stage, "addChild", { clip });
     setNumber(t, clip, "x", bakeOffStage(self, p_direction == 1));
@@ -255,13 +262,15 @@ void BakeScreen_activateScreen(ScriptObject* self, double p_direction, MethodEnv
     b.setIsDeactivating(false);
     b.setTransitionDir(p_direction);
     b.setIsActive(true);
-    game::call(t, get(t, module, "hud"), "hideAlertTimers");
-    call(t, get(t, module, "soundManager"), "switchMusic", { textAtom(t, "grill") });
-    call(t, me, "checkForFoodOrder");
-    call(t, me, "checkPlates");
+    game::call(
+        t, get(t, module, gamelib::members::GameModule::hud), gamelib::members::GameHUD::hideAlertTimers);
+    call(t, get(t, module, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::switchMusic, { textAtom(t, "grill") });
+    call(t, me, gamelib::members::BakeScreen::checkForFoodOrder);
+    call(t, me, gamelib::members::BakeScreen::checkPlates);
     b.setSwitchAfterPlate(true);
-    call(t, module, "checkForContextualTraining", { kFalseAtom });
-    call(t, module, "runGarbageCollection");
+    call(t, module, gamelib::members::GameModule::checkForContextualTraining, { kFalseAtom });
+    call(t, module, gamelib::members::GameModule::runGarbageCollection);
 }
 
 void BakeScreen_deactivateScreen(ScriptObject* self, double p_direction, MethodEnv*)
@@ -274,22 +283,23 @@ void BakeScreen_deactivateScreen(ScriptObject* self, double p_direction, MethodE
     b.setIsActivating(false);
     b.setIsDeactivating(true);
     b.setTransitionDir(p_direction);
-    call(t, me, "cancelAllDragging");
-    call(t, me, "releaseBoost", { kNullAtom, kTrueAtom });
+    call(t, me, gamelib::members::BakeScreen::cancelAllDragging);
+    call(t, me, gamelib::members::BakeScreen::releaseBoost, { kNullAtom, kTrueAtom });
 }
 
 void BakeScreen_finishDeactivating(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     BakeSlots b(self);
-    const Atom stage = bakeModuleField(self, "gameStage");
+    const Atom stage = bakeModuleField(self, gamelib::members::GameModule::gameStage);
     const Atom clip = atomOf(b.clip());
     if (isChildOf(t, clip, stage))
         call(t, stage, "removeChild", { clip });
     b.setIsActive(false);
     b.setIsDeactivating(false);
     bakeDropBlur(self);
-    call(t, bakeModuleField(self, "hud"), "triggerTransition");
+    call(t, bakeModuleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::triggerTransition);
 }
 
 void BakeScreen_finishActivating(ScriptObject* self, MethodEnv*)
@@ -299,19 +309,20 @@ void BakeScreen_finishActivating(ScriptObject* self, MethodEnv*)
     b.setIsActive(true);
     b.setIsActivating(false);
     bakeDropBlur(self);
-    call(t, bakeModuleField(self, "hud"), "finishTransition");
+    call(t, bakeModuleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::finishTransition);
 }
 
 void BakeScreen_updateScreen(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     BakeSlots b(self);
-    // 1: the length is read each time round, as cookies leave the oven.
+    // The length is read each time round, as cookies leave the oven.
     for (uint32_t i = 0; i < vectorLength(t, b.cookingCookies()); ++i) {
         const Atom cookie = vectorAt(t, b.cookingCookies(), i);
         if (atomIsNullOrUndefined(cookie))
             continue;
-        call(t, cookie, "cookCookie", { number(t, cookAmount(self, cookie)) });
+        call(t, cookie, gamelib::members::Cookie::cookCookie, { number(t, cookAmount(self, cookie)) });
         call(t, cookie, "updateOnBakeScreen");
     }
     // 2-3
@@ -337,9 +348,10 @@ void BakeScreen_initStationUpgrades(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     BakeSlots b(self);
-    const Atom user = bakeModuleField(self, "userData");
+    const Atom user = bakeModuleField(self, gamelib::members::GameModule::userData);
     auto owns = [&](std::string_view prefix, double i) {
-        return call(t, user, "hasBonus", { game::join(t, { textAtom(t, prefix), number(t, i) })->toAtom() })
+        return call(t, user, gamelib::members::UserData::hasBonus,
+                   { game::join(t, { textAtom(t, prefix), number(t, i) })->toAtom() })
             == kTrueAtom;
     };
     for (int i = 0; i < b.grillAmountWide(); ++i)
@@ -351,19 +363,20 @@ void BakeScreen_initStationUpgrades(ScriptObject* self, MethodEnv*)
 
 void BakeScreen_quietSoundWhenPaused(ScriptObject* self, bool p_quiet, MethodEnv*)
 {
-    call(self->toplevel(), self->toAtom(), "updateAlarmSound", { boolAtom(p_quiet) });
+    call(self->toplevel(), self->toAtom(), gamelib::members::BakeScreen::updateAlarmSound,
+        { boolAtom(p_quiet) });
 }
 
 void BakeScreen_resumeSoundAfterPaused(ScriptObject* self, MethodEnv*)
 {
-    call(self->toplevel(), self->toAtom(), "updateAlarmSound", { kFalseAtom });
+    call(self->toplevel(), self->toAtom(), gamelib::members::BakeScreen::updateAlarmSound, { kFalseAtom });
 }
 
 void BakeScreen_handleStartPausing(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, self->toAtom(), "cancelAllDragging");
-    call(t, self->toAtom(), "releaseBoost", { kNullAtom, kTrueAtom });
+    call(t, self->toAtom(), gamelib::members::BakeScreen::cancelAllDragging);
+    call(t, self->toAtom(), gamelib::members::BakeScreen::releaseBoost, { kNullAtom, kTrueAtom });
 }
 
 void BakeScreen_handleFinishPausing(ScriptObject*, MethodEnv*)
@@ -374,7 +387,8 @@ void BakeScreen_handleFinishPausing(ScriptObject*, MethodEnv*)
 void BakeScreen_cancelAllDragging(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, bakeModuleField(self, "apiHelper"), "broadcastEvent", { textAtom(t, "cancelDragging") });
+    call(t, bakeModuleField(self, gamelib::members::GameModule::apiHelper), "broadcastEvent",
+        { textAtom(t, "cancelDragging") });
 }
 
 // The badge for leaving nine cookies or more in the oven at closing.
@@ -389,8 +403,8 @@ void BakeScreen_checkForEndingFoods(ScriptObject* self, MethodEnv*)
                 ++count;
     });
     if (count >= 9)
-        call(t, bakeModuleField(self, "challengeManager"), "recordTagged",
-            { textAtom(t, "leavecookies"), number(t, 1) });
+        call(t, bakeModuleField(self, gamelib::members::GameModule::challengeManager),
+            gamelib::members::ChallengeManager::recordTagged, { textAtom(t, "leavecookies"), number(t, 1) });
 }
 
 void BakeScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -401,7 +415,7 @@ void BakeScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom module = bakeModule(self);
     // 1
     b.setCbm(nullptr);
-    call(t, me, "stopSounds");
+    call(t, me, gamelib::members::BakeScreen::stopSounds);
     b.setTimerAlarmRunning(nullptr);
     // 2
     if (b.clip())
@@ -426,7 +440,8 @@ void BakeScreen_destroy(ScriptObject* self, MethodEnv*)
     b.setLeavingQueue(nullptr);
     b.setPlates(nullptr);
     // 5
-    bakeListen(self, get(t, module, "apiHelper"), "screenResized", "updateLayout", false);
+    bakeListen(self, get(t, module, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout",
+        false);
     bakeDropBlur(self);
     removeFromParent(t, atomOf(b.clip()));
     b.setClip(nullptr);

@@ -7,6 +7,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/CookieParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "media/sound/natives/SoundChannelObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -40,7 +41,8 @@ std::string ovenNumbered(std::string_view prefix, double i)
 bool ovenOwns(ScriptObject* self, std::string_view prefix, double i)
 {
     Toplevel* t = self->toplevel();
-    return call(t, bakeModuleField(self, "userData"), "hasBonus",
+    return call(t, bakeModuleField(self, gamelib::members::GameModule::userData),
+               gamelib::members::UserData::hasBonus,
                { game::join(t, { textAtom(t, prefix), number(t, i) })->toAtom() })
         == kTrueAtom;
 }
@@ -109,7 +111,7 @@ void BakeScreen_updateWaitingQueue(ScriptObject* self, MethodEnv*)
         if (atomIsNullOrUndefined(cookie))
             continue;
         if (isTrue(t, cookie, "isWaiting"))
-            call(t, cookie, "setPositionInQueue", { number(t, i) });
+            call(t, cookie, gamelib::members::Cookie::setPositionInQueue, { number(t, i) });
         else
             call(t, cookie, "moveToBakeScreen", { holder, number(t, i), trackX });
     }
@@ -117,7 +119,7 @@ void BakeScreen_updateWaitingQueue(ScriptObject* self, MethodEnv*)
 
 void BakeScreen_checkForFoodOrder(ScriptObject* self, MethodEnv*)
 {
-    call(self->toplevel(), self->toAtom(), "updateWaitingQueue");
+    call(self->toplevel(), self->toAtom(), gamelib::members::BakeScreen::updateWaitingQueue);
 }
 
 void BakeScreen_removeFromWaitingCookies(
@@ -135,7 +137,7 @@ void BakeScreen_removeFromWaitingCookies(
             call(t, cookie, "destroy");
         cutOut(t, b.waitingCookies(), i);
         if (p_toOven)
-            call(t, self->toAtom(), "updateWaitingQueue");
+            call(t, self->toAtom(), gamelib::members::BakeScreen::updateWaitingQueue);
         return;
     }
 }
@@ -147,8 +149,9 @@ void BakeScreen_trashCookie(ScriptObject* self, ScriptObject* p_cookie, MethodEn
     if (!p_cookie)
         return;
     const Atom cookie = p_cookie->toAtom();
-    if (numberAt(t, cookie, "cookTime") == 0)
-        call(t, bakeModuleField(self, "doughScreen"), "recordDoughTrashed");
+    if (numberAt(t, cookie, gamelib::members::Cookie::cookTime) == 0)
+        call(t, bakeModuleField(self, gamelib::members::GameModule::doughScreen),
+            gamelib::members::DoughScreen::recordDoughTrashed);
     auto takeOut = [&](ScriptObject* list) {
         for (uint32_t i = vectorLength(t, list); i-- > 0;)
             if (vectorAt(t, list, i) == cookie) {
@@ -160,7 +163,7 @@ void BakeScreen_trashCookie(ScriptObject* self, ScriptObject* p_cookie, MethodEn
         return false;
     };
     if (!takeOut(b.cookingCookies()) && takeOut(b.waitingCookies()))
-        call(t, self->toAtom(), "updateWaitingQueue");
+        call(t, self->toAtom(), gamelib::members::BakeScreen::updateWaitingQueue);
     trace(t,
         { textAtom(t, "Cookies remaining:  Waiting = "), number(t, vectorLength(t, b.waitingCookies())),
             textAtom(t, ", Cooking = "), number(t, vectorLength(t, b.cookingCookies())) });
@@ -184,7 +187,8 @@ ScriptObject* BakeScreen_getCookieAtSpot(ScriptObject* self, double p_spot, Meth
     BakeSlots b(self);
     for (uint32_t i = 0; i < vectorLength(t, b.cookingCookies()); ++i) {
         const Atom cookie = vectorAt(t, b.cookingCookies(), i);
-        if (!atomIsNullOrUndefined(cookie) && numberAt(t, cookie, "ovenSpotIndex") == p_spot)
+        if (!atomIsNullOrUndefined(cookie)
+            && numberAt(t, cookie, gamelib::members::Cookie::ovenSpotIndex) == p_spot)
             return game::objectOf(cookie);
     }
     return nullptr;
@@ -205,7 +209,7 @@ double BakeScreen_getAnyFreeSpot(ScriptObject* self, MethodEnv*)
         const Atom cookie = vectorAt(t, b.cookingCookies(), i);
         if (atomIsNullOrUndefined(cookie))
             continue;
-        const double spot = numberAt(t, cookie, "ovenSpotIndex");
+        const double spot = numberAt(t, cookie, gamelib::members::Cookie::ovenSpotIndex);
         if (ovenValidSpot(self, spot))
             taken[size_t(spot)] = true;
     }
@@ -239,7 +243,7 @@ void BakeScreen_updateOvenGauge(
     const double rotation = numberAt(t, needle, "rotation");
     setNumber(t, needle, "rotation", rotation + (target - rotation) / 3);
     double frame = 1;
-    if (call(t, self->toAtom(), "isBoosting") == kTrueAtom
+    if (call(t, self->toAtom(), gamelib::members::BakeScreen::isBoosting) == kTrueAtom
         && game::cellIs(t, b.boostingWhich(), std::fmod(p_spot, b.ovenSpotsPerRow()), 1))
         frame = 3;
     else if (p_cookTime >= most)
@@ -259,9 +263,10 @@ void BakeScreen_soundAlarm(ScriptObject* self, double p_spot, MethodEnv* env)
         return;
     call(t, bakeChild(self, ovenNumbered("alarm_", p_spot)), "gotoAndPlay", { number(t, 2) });
     BodyScope s(env);
-    game::call(t, bakeModuleField(self, "hud"), "showTimerAlert", { number(t, 0) });
+    game::call(t, bakeModuleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::showTimerAlert, { number(t, 0) });
     game::setElement(t, atomOf(b.timerAlarmRunning()), uint32_t(p_spot), kTrueAtom);
-    call(t, self->toAtom(), "updateAlarmSound", { kFalseAtom });
+    call(t, self->toAtom(), gamelib::members::BakeScreen::updateAlarmSound, { kFalseAtom });
 }
 
 void BakeScreen_stopAlarm(ScriptObject* self, double p_spot, MethodEnv*)
@@ -272,7 +277,7 @@ void BakeScreen_stopAlarm(ScriptObject* self, double p_spot, MethodEnv*)
         return;
     call(t, bakeChild(self, ovenNumbered("alarm_", p_spot)), "gotoAndStop", { number(t, 1) });
     game::setElement(t, atomOf(b.timerAlarmRunning()), uint32_t(p_spot), kFalseAtom);
-    call(t, self->toAtom(), "updateAlarmSound", { kFalseAtom });
+    call(t, self->toAtom(), gamelib::members::BakeScreen::updateAlarmSound, { kFalseAtom });
 }
 
 // The loop restarts at the volume of the moment: silent while paused,
@@ -284,11 +289,12 @@ void BakeScreen_updateAlarmSound(ScriptObject* self, bool p_quiet, MethodEnv*)
     ovenStopChannel(t, atomOf(b.alarmSound()));
     b.setAlarmSound(nullptr);
     const Atom module = bakeModule(self);
-    const Atom sounds = get(t, module, "soundManager");
-    const bool silent = isTrue(t, module, "isPaused") || isTrue(t, sounds, "isMute") || p_quiet;
-    if (numberOf(t, call(t, self->toAtom(), "alarmsRunning")) <= 0)
+    const Atom sounds = get(t, module, gamelib::members::GameModule::soundManager);
+    const bool silent = isTrue(t, module, gamelib::members::GameModule::isPaused)
+        || isTrue(t, sounds, gamelib::members::SoundManager::isMute) || p_quiet;
+    if (numberOf(t, call(t, self->toAtom(), gamelib::members::BakeScreen::alarmsRunning)) <= 0)
         return;
-    const Atom channel = call(t, sounds, "playSound",
+    const Atom channel = call(t, sounds, gamelib::members::SoundManager::playSound,
         { textAtom(t, "timeralarm.wav"), kTrueAtom, number(t, silent ? 0 : 1), number(t, 0), number(t, 0),
             kFalseAtom });
     b.setAlarmSound(static_cast<SoundChannelObject*>(game::objectOf(channel)));
@@ -329,7 +335,7 @@ void BakeScreen_clickBoost(ScriptObject* self, Atom p_e, MethodEnv* env)
     Toplevel* t = self->toplevel();
     BakeSlots b(self);
     const Atom module = bakeModule(self);
-    if (isTrue(t, module, "training") || !b.isActive())
+    if (isTrue(t, module, gamelib::members::GameModule::training) || !b.isActive())
         return;
     const double column = ovenColumnOf(t, get(t, p_e, "currentTarget"));
     if (column < 0 || column >= b.ovenSpotsPerRow())
@@ -345,10 +351,12 @@ void BakeScreen_clickBoost(ScriptObject* self, Atom p_e, MethodEnv* env)
     if (touch && game::cellIs(t, b.boostingTouchPointIDs(), column, -1))
         game::setCell(t, b.boostingTouchPointIDs(), column, get(t, p_e, "touchPointID"));
     call(t, module, "addEventListener",
-        { textAtom(t, releaseEventOf(t, module)), game::method(t, self->toAtom(), "releaseBoost") });
-    const Atom hud = get(t, module, "hud");
+        { textAtom(t, releaseEventOf(t, module)),
+            game::method(t, self->toAtom(), gamelib::members::BakeScreen::releaseBoost) });
+    const Atom hud = get(t, module, gamelib::members::GameModule::hud);
     if (isText(get(t, hud, "whichContextTraining"), "boost")) {
-        call(t, get(t, module, "userData"), "setTrained", { textAtom(t, "boost") });
+        call(t, get(t, module, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::setTrained, { textAtom(t, "boost") });
         BodyScope s(env);
         game::call(t, hud, "removeContextTraining", { kNullAtom });
     }
@@ -375,11 +383,12 @@ void BakeScreen_releaseBoost(ScriptObject* self, Atom p_e, bool p_releaseAll, Me
         if (mine)
             ovenReleaseColumn(self, i, true);
     }
-    if (call(t, self->toAtom(), "isBoosting") == kTrueAtom)
+    if (call(t, self->toAtom(), gamelib::members::BakeScreen::isBoosting) == kTrueAtom)
         return;
     ovenStopBoost(self);
     call(t, module, "removeEventListener",
-        { textAtom(t, releaseEventOf(t, module)), game::method(t, self->toAtom(), "releaseBoost") });
+        { textAtom(t, releaseEventOf(t, module)),
+            game::method(t, self->toAtom(), gamelib::members::BakeScreen::releaseBoost) });
 }
 
 } // namespace tvmplus

@@ -7,6 +7,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/CookieParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -51,8 +52,8 @@ Atom platePlaced(ScriptObject* self, double place)
 // -1 for anything else.
 int plateRoom(Toplevel* t, Atom plate)
 {
-    if (atomIsNullOrUndefined(plate) || !isTrue(t, plate, "isReadyForCookies")
-        || isTrue(t, plate, "isLeavingBake"))
+    if (atomIsNullOrUndefined(plate) || !isTrue(t, plate, gamelib::members::FoodOrder::isReadyForCookies)
+        || isTrue(t, plate, gamelib::members::FoodOrder::isLeavingBake))
         return -1;
     const Atom cookies = get(t, plate, "cookies");
     if (atomIsNullOrUndefined(cookies))
@@ -88,7 +89,7 @@ void BakeScreen_checkPlates(ScriptObject* self, MethodEnv*)
         const Atom plate = construct(t, "verodIred.models.FoodOrder", { bakeModule(self) });
         game::setElement(t, atomOf(b.plates()), i, plate);
         call(t, plate, "moveToBakeScreen", { bakeChild(self, "holder"), number(t, i) });
-        call(t, self->toAtom(), "hideFinishButton", { number(t, i) });
+        call(t, self->toAtom(), gamelib::members::BakeScreen::hideFinishButton, { number(t, i) });
     }
 }
 
@@ -161,9 +162,9 @@ bool BakeScreen_addCookieToPlate(
     if (!p_cookie || atomIsNullOrUndefined(plate))
         return false;
     const Atom cookie = p_cookie->toAtom();
-    call(t, plate, "addCookie", { cookie, number(t, p_position) });
+    call(t, plate, gamelib::members::FoodOrder::addCookie, { cookie, number(t, p_position) });
     BodyScope s(env);
-    game::call(t, bakeModule(self), "finishTrainingStep", { number(t, 18) });
+    game::call(t, bakeModule(self), gamelib::members::GameModule::finishTrainingStep, { number(t, 18) });
     trace(t, { textAtom(t, "[Added cookie to Plate]") });
     for (uint32_t i = 0; i < vectorLength(t, b.cookingCookies()); ++i)
         if (vectorAt(t, b.cookingCookies(), i) == cookie) {
@@ -211,26 +212,28 @@ void BakeScreen_clickFinishButton(ScriptObject* self, MouseEventObject* p_e, Met
     const double place = numberOf(t, textAtom(t, name.substr(cut + 1)));
     const Atom plate = platePlaced(self, place);
     if (atomIsNullOrUndefined(plate) || plateCookies(t, plate) < 1
-        || call(t, plate, "canLeaveBakeScreen") != kTrueAtom)
+        || call(t, plate, gamelib::members::FoodOrder::canLeaveBakeScreen) != kTrueAtom)
         return;
     const Atom module = bakeModule(self);
     // 1-3
-    call(t, get(t, module, "buildScreen"), "addToWaitingQueue", { plate });
-    call(t, plate, "leaveBakeScreen", { bakeChild(self, "topholder") });
-    call(t, me, "addToLeavingQueue", { plate });
+    call(t, get(t, module, gamelib::members::GameModule::buildScreen),
+        gamelib::members::BuildScreen::addToWaitingQueue, { plate });
+    call(t, plate, gamelib::members::FoodOrder::leaveBakeScreen, { bakeChild(self, "topholder") });
+    call(t, me, gamelib::members::BakeScreen::addToLeavingQueue, { plate });
     game::setElement(t, atomOf(b.plates()), uint32_t(place), kNullAtom);
-    call(t, me, "checkPlates");
+    call(t, me, gamelib::members::BakeScreen::checkPlates);
     // 4
-    const Atom hud = get(t, module, "hud");
+    const Atom hud = get(t, module, gamelib::members::GameModule::hud);
     if (isText(get(t, hud, "whichContextTraining"), "closerarrangeplate")) {
-        call(t, get(t, module, "userData"), "setTrained", { textAtom(t, "closerarrangeplate") });
+        call(t, get(t, module, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::setTrained, { textAtom(t, "closerarrangeplate") });
         BodyScope hints(env);
         game::call(hints.toplevel(), hud, "removeContextTraining", { kNullAtom });
     }
     // 5
     BodyScope s(env);
-    game::call(t, module, "finishTrainingStep", { number(t, 19) });
-    call(t, me, "hideFinishButton", { number(t, place) });
+    game::call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 19) });
+    call(t, me, gamelib::members::BakeScreen::hideFinishButton, { number(t, place) });
     playEffect(t, module, "buttonclick.wav");
 }
 

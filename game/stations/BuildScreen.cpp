@@ -9,6 +9,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/BuildScreenParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "media/sound/natives/SoundChannelObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SpriteObject.h"
@@ -53,7 +54,7 @@ Atom buildStationOf(Toplevel* t, Atom gameModule)
 {
     if (atomIsNullOrUndefined(gameModule))
         return kNullAtom;
-    const Atom station = get(t, gameModule, "buildScreen");
+    const Atom station = get(t, gameModule, gamelib::members::GameModule::buildScreen);
     return atomIsNullOrUndefined(station) ? kNullAtom : station;
 }
 
@@ -113,7 +114,7 @@ Atom listenerSource(ScriptObject* self, const Listener& l)
 void listen(ScriptObject* self, bool add)
 {
     Toplevel* t = self->toplevel();
-    const bool touch = isTrue(t, buildModule(self), "isMultiTouch");
+    const bool touch = isTrue(t, buildModule(self), gamelib::members::GameModule::isMultiTouch);
     for (const Listener& l : kListeners) {
         const Atom source = listenerSource(self, l);
         if (!atomIsNullOrUndefined(source))
@@ -196,7 +197,7 @@ void BuildScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Metho
     constexpr double kDragBounds[] = { 66, 92, 116 };
     b.setOrderTargetDragBoundsSizes(game::numbers(t, kDragBounds));
     b.setGameObj(p_gameObj);
-    call(t, self->toAtom(), "setupScreen");
+    call(t, self->toAtom(), gamelib::members::BuildScreen::setupScreen);
 }
 
 void BuildScreen_setupScreen(ScriptObject* self, MethodEnv* env)
@@ -213,9 +214,9 @@ void BuildScreen_setupScreen(ScriptObject* self, MethodEnv* env)
         setFlag(t, child, "mouseChildren", r.children);
     }
     // 2
-    call(t, me, "updateLayout", { kNullAtom });
-    call(t, buildModuleField(self, "apiHelper"), "addEventListener",
-        { textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
+    call(t, me, gamelib::members::BuildScreen::updateLayout, { kNullAtom });
+    call(t, buildModuleField(self, gamelib::members::GameModule::apiHelper), "addEventListener",
+        { textAtom(t, "screenResized"), game::method(t, me, gamelib::members::BuildScreen::updateLayout) });
     // 3
     for (const char* widget : { "trash_widget", "back_widget" })
         setFlag(t, get(t, clip, widget), "mouseEnabled", false);
@@ -233,11 +234,11 @@ void BuildScreen_setupScreen(ScriptObject* self, MethodEnv* env)
     const double bounds = b.orderTargetDragBounds();
     b.setDragRect(game::objectOf(construct(t, "vexa.geom.Rectangle",
         { number(t, 240 - bounds), number(t, 0), number(t, 2 * bounds), number(t, 0) })));
-    // 7: the topping bins are built as soon as their bodies are written.
+    // The topping bins are built as soon as their bodies are written.
     BodyScope s(env);
-    call(t, me, "setupIceCream", { kTrueAtom, number(t, -1) });
-    game::call(t, me, "setupToppingBins", { kTrueAtom, number(t, -1) });
-    call(t, me, "setMode", { atomOf(b.MODE_CHOOSEICECREAM()) });
+    call(t, me, gamelib::members::BuildScreen::setupIceCream, { kTrueAtom, number(t, -1) });
+    game::call(t, me, gamelib::members::BuildScreen::setupToppingBins, { kTrueAtom, number(t, -1) });
+    call(t, me, gamelib::members::BuildScreen::setMode, { atomOf(b.MODE_CHOOSEICECREAM()) });
     // 8
     b.setWaitingQueue(game::objectOf(game::newVectorOf(t, "verodIred.models.FoodOrder")));
 }
@@ -263,8 +264,8 @@ void BuildScreen_setMode(ScriptObject* self, String* p_mode, MethodEnv*)
         }
     } else if (inMode(self, b.MODE_DROPSCOOP())) {
         const Atom module = buildModule(self);
-        call(t, module, "checkForContextualTraining", { kFalseAtom });
-        call(t, module, "finishTrainingStep", { number(t, 22) });
+        call(t, module, gamelib::members::GameModule::checkForContextualTraining, { kFalseAtom });
+        call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 22) });
     }
 }
 
@@ -285,11 +286,11 @@ void BuildScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
         const Atom s = scooper->toAtom();
         const double centre = large + numberAt(t, s, "scoopingCenterOffsetX");
         setNumber(t, s, "scoopingCenterX", centre);
-        setNumber(t, s, "startTargetX", centre);
-        setNumber(t, s, "waitingTargetX", layoutX(t, 47, 19, -23));
+        setNumber(t, s, gamelib::members::IceCreamScooper::startTargetX, centre);
+        setNumber(t, s, gamelib::members::IceCreamScooper::waitingTargetX, layoutX(t, 47, 19, -23));
     }
     if (ScriptObject* order = b.currentOrder())
-        call(t, order->toAtom(), "updateTicketHolderCoords");
+        call(t, order->toAtom(), gamelib::members::FoodOrder::updateTicketHolderCoords);
 }
 
 void BuildScreen_cheatChangeMonth(ScriptObject* self, double p_month, MethodEnv* env)
@@ -300,25 +301,29 @@ void BuildScreen_cheatChangeMonth(ScriptObject* self, double p_month, MethodEnv*
     const Atom me = self->toAtom();
     // 1
     trace(t, { textAtom(t, "CHEAT CHANGE MONTH: "), number(t, p_month) });
-    const Atom names = get(t, game::definition(t, "verodIred.data.GameData"), "MONTH_NAMES");
-    call(t, get(t, buildModuleField(self, "apiHelper"), "api"), "showMessageBar",
+    const Atom names
+        = get(t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::MONTH_NAMES);
+    call(t,
+        get(t, buildModuleField(self, gamelib::members::GameModule::apiHelper),
+            gamelib::members::APIHelper::api),
+        "showMessageBar",
         { game::join(t, { textAtom(t, "Month: "), get(t, names, std::to_string(int(p_month))) })->toAtom(),
             kFalseAtom, number(t, -1) });
     // 2-3
-    game::call(t, me, "setupToppingBins", { kFalseAtom, number(t, -1) });
+    game::call(t, me, gamelib::members::BuildScreen::setupToppingBins, { kFalseAtom, number(t, -1) });
     const Atom food = game::definition(t, "verodIred.data.FoodData");
-    const Atom drops = call(t, food, "getDrops", { number(t, p_month), kTrueAtom });
-    const Atom gameData = buildModuleField(self, "gameData");
+    const Atom drops = call(t, food, gamelib::members::FoodData::getDrops, { number(t, p_month), kTrueAtom });
+    const Atom gameData = buildModuleField(self, gamelib::members::GameModule::gameData);
     for (uint32_t i = 0; i < game::lengthOf(t, drops); ++i) {
         const Atom drop = game::elementAt(t, drops, i);
-        if (call(t, food, "isHolidayItem", { drop }) == kTrueAtom)
-            call(t, gameData, "setupPlaceableBitmaps", { drop });
+        if (call(t, food, gamelib::members::FoodData::isHolidayItem, { drop }) == kTrueAtom)
+            call(t, gameData, gamelib::members::GameData::setupPlaceableBitmaps, { drop });
     }
     // 4
-    game::call(t, me, "setupToppingBins", { kTrueAtom, number(t, p_month) });
-    call(t, me, "setupIceCream", { kFalseAtom, number(t, -1) });
-    call(t, me, "setupIceCream", { kTrueAtom, number(t, p_month) });
-    call(t, me, "setMode", { atomOf(b.mode()) });
+    game::call(t, me, gamelib::members::BuildScreen::setupToppingBins, { kTrueAtom, number(t, p_month) });
+    call(t, me, gamelib::members::BuildScreen::setupIceCream, { kFalseAtom, number(t, -1) });
+    call(t, me, gamelib::members::BuildScreen::setupIceCream, { kTrueAtom, number(t, p_month) });
+    call(t, me, gamelib::members::BuildScreen::setMode, { atomOf(b.mode()) });
 }
 
 void BuildScreen_destroy(ScriptObject* self, MethodEnv* env)
@@ -327,10 +332,10 @@ void BuildScreen_destroy(ScriptObject* self, MethodEnv* env)
     Toplevel* t = self->toplevel();
     Build b(self);
     const Atom me = self->toAtom();
-    call(t, me, "setupIceCream", { kFalseAtom, number(t, -1) });
-    game::call(t, me, "setupToppingBins", { kFalseAtom, number(t, -1) });
-    call(t, me, "cleanupLargeBin");
-    game::call(t, me, "stopPouringSound");
+    call(t, me, gamelib::members::BuildScreen::setupIceCream, { kFalseAtom, number(t, -1) });
+    game::call(t, me, gamelib::members::BuildScreen::setupToppingBins, { kFalseAtom, number(t, -1) });
+    call(t, me, gamelib::members::BuildScreen::cleanupLargeBin);
+    game::call(t, me, gamelib::members::BuildScreen::stopPouringSound);
     removeFromParent(t, atomOf(b.daridDragger()));
     b.setDaridDragger(nullptr);
     removeFromParent(t, atomOf(b.orderDragger()));
@@ -355,10 +360,11 @@ void BuildScreen_destroy(ScriptObject* self, MethodEnv* env)
         b.setCurrentOrder(nullptr);
     }
     buildscreen::listen(self, false);
-    const Atom api = buildModuleField(self, "apiHelper");
+    const Atom api = buildModuleField(self, gamelib::members::GameModule::apiHelper);
     if (!atomIsNullOrUndefined(api))
         call(t, api, "removeEventListener",
-            { textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
+            { textAtom(t, "screenResized"),
+                game::method(t, me, gamelib::members::BuildScreen::updateLayout) });
     buildscreen::dropBlur(self);
     removeFromParent(t, atomOf(b.clip()));
     b.setClip(nullptr);
@@ -373,7 +379,7 @@ void BuildScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
     const Atom me = self->toAtom();
     const Atom clip = atomOf(b.clip());
     // 1-2
-    const Atom stage = buildModuleField(self, "gameStage");
+    const Atom stage = buildModuleField(self, gamelib::members::GameModule::gameStage);
     if (!isChildOf(t, clip, stage))
         call(t, stage, "addChild", { clip });
     setNumber(t, clip, "x", buildscreen::offStage(self, p_direction == 1));
@@ -385,25 +391,28 @@ void BuildScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
     b.setIsActive(true);
     b.setTransitionDir(p_direction);
     // 5-6
-    call(t, me, "checkForFoodOrder");
+    call(t, me, gamelib::members::BuildScreen::checkForFoodOrder);
     const Atom module = buildModule(self);
-    if (call(t, module, "isTraining", { number(t, 20) }) == kTrueAtom)
-        call(t, me, "showIceCreamTrainingHilite");
+    if (call(t, module, gamelib::members::GameModule::isTraining, { number(t, 20) }) == kTrueAtom)
+        call(t, me, gamelib::members::BuildScreen::showIceCreamTrainingHilite);
     // 7
-    call(t, buildModuleField(self, "soundManager"), "switchMusic", { textAtom(t, "build") });
-    call(t, module, "checkForContextualTraining", { kFalseAtom });
-    // 8: a special's cheat sheet, once.
-    const Atom ticket = get(t, buildModuleField(self, "ticketManager"), "hangerTicket");
+    call(t, buildModuleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::switchMusic, { textAtom(t, "build") });
+    call(t, module, gamelib::members::GameModule::checkForContextualTraining, { kFalseAtom });
+    // A special's cheat sheet, once.
+    const Atom ticket = get(t, buildModuleField(self, gamelib::members::GameModule::ticketManager),
+        gamelib::members::TicketManager::hangerTicket);
     if (!atomIsNullOrUndefined(ticket)) {
         const Atom data = get(t, ticket, "orderData");
         if (!atomIsNullOrUndefined(data) && isTrue(t, data, "isSpecial")
-            && call(t, buildModuleField(self, "userData"), "hasTrained", { textAtom(t, "cheatsheet") })
+            && call(t, buildModuleField(self, gamelib::members::GameModule::userData),
+                   gamelib::members::UserData::hasTrained, { textAtom(t, "cheatsheet") })
                 != kTrueAtom)
-            game::call(
-                t, buildModuleField(self, "hud"), "showContextTraining", { textAtom(t, "cheatsheet") });
+            game::call(t, buildModuleField(self, gamelib::members::GameModule::hud), "showContextTraining",
+                { textAtom(t, "cheatsheet") });
     }
     // 9
-    call(t, module, "runGarbageCollection");
+    call(t, module, gamelib::members::GameModule::runGarbageCollection);
 }
 
 void BuildScreen_finishActivating(ScriptObject* self, MethodEnv*)
@@ -412,7 +421,8 @@ void BuildScreen_finishActivating(ScriptObject* self, MethodEnv*)
     b.setIsActive(true);
     b.setIsActivating(false);
     buildscreen::dropBlur(self);
-    call(self->toplevel(), buildModuleField(self, "hud"), "finishTransition");
+    call(self->toplevel(), buildModuleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::finishTransition);
 }
 
 void BuildScreen_deactivateScreen(ScriptObject* self, double p_direction, MethodEnv* env)
@@ -426,9 +436,9 @@ void BuildScreen_deactivateScreen(ScriptObject* self, double p_direction, Method
     b.setIsActivating(false);
     b.setIsDeactivating(true);
     b.setTransitionDir(p_direction);
-    call(t, me, "releaseIceCreamBins", { kNullAtom, kTrueAtom });
-    game::call(t, me, "releaseBins", { kNullAtom, kTrueAtom });
-    call(t, me, "handleStartPausing", { kTrueAtom });
+    call(t, me, gamelib::members::BuildScreen::releaseIceCreamBins, { kNullAtom, kTrueAtom });
+    game::call(t, me, gamelib::members::BuildScreen::releaseBins, { kNullAtom, kTrueAtom });
+    call(t, me, gamelib::members::BuildScreen::handleStartPausing, { kTrueAtom });
 }
 
 void BuildScreen_finishDeactivating(ScriptObject* self, MethodEnv*)
@@ -436,13 +446,14 @@ void BuildScreen_finishDeactivating(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Build b(self);
     const Atom clip = atomOf(b.clip());
-    const Atom stage = buildModuleField(self, "gameStage");
+    const Atom stage = buildModuleField(self, gamelib::members::GameModule::gameStage);
     if (isChildOf(t, clip, stage))
         call(t, stage, "removeChild", { clip });
     b.setIsActive(false);
     b.setIsDeactivating(false);
     buildscreen::dropBlur(self);
-    call(t, buildModuleField(self, "hud"), "triggerTransition");
+    call(t, buildModuleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::triggerTransition);
 }
 
 void BuildScreen_initStationUpgrades(ScriptObject*, MethodEnv*)
@@ -460,7 +471,7 @@ void BuildScreen_handleStartPausing(ScriptObject* self, bool p_keepSound, Method
 {
     BodyScope s(env);
     s.tryCatch([&] {
-        call(self->toplevel(), self->toAtom(), "releaseScreen", { kNullAtom });
+        call(self->toplevel(), self->toAtom(), gamelib::members::BuildScreen::releaseScreen, { kNullAtom });
         if (!p_keepSound)
             buildscreen::setPouringVolume(self, 0);
     });
@@ -475,8 +486,8 @@ void BuildScreen_handleFinishPausing(ScriptObject* self, MethodEnv* env)
 void BuildScreen_handleSkippedTraining(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    call(t, self->toAtom(), "hideBinTrainingHilite");
-    call(t, self->toAtom(), "removeIceCreamTrainingHilite");
+    call(t, self->toAtom(), gamelib::members::BuildScreen::hideBinTrainingHilite);
+    call(t, self->toAtom(), gamelib::members::BuildScreen::removeIceCreamTrainingHilite);
 }
 
 } // namespace tvmplus

@@ -9,6 +9,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/BuildScreenParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -35,7 +36,7 @@ namespace icecreamrow {
 
 bool multiTouch(ScriptObject* self)
 {
-    return isTrue(self->toplevel(), buildModule(self), "isMultiTouch");
+    return isTrue(self->toplevel(), buildModule(self), gamelib::members::GameModule::isMultiTouch);
 }
 
 Atom row(ScriptObject* self)
@@ -72,7 +73,8 @@ void showInBin(ScriptObject* self, uint32_t bin, double k)
         setFlag(t, inside, "smoothing", true);
         call(t, clip, "gotoAndStop", { number(t, 1) });
         const bool vanilla = game::stations::sameText(stringOf(itemAt(t, b.iceCreamTypes(), uint32_t(k))),
-            stringOf(get(t, game::definition(t, "verodIred.data.FoodData"), "ICECREAM_VANILLA")));
+            stringOf(get(t, game::definition(t, "verodIred.data.FoodData"),
+                gamelib::members::FoodData::ICECREAM_VANILLA)));
         if (vanilla && b.iceCreamTrainingHilite())
             call(t, clip, "addChild", { atomOf(b.iceCreamTrainingHilite()) });
     } else {
@@ -84,7 +86,8 @@ void showInBin(ScriptObject* self, uint32_t bin, double k)
 // A flavour's picture for the small bins, drawn once at the draw upscale.
 Atom flavourPicture(Toplevel* t, Atom flavour)
 {
-    const double du = numberAt(t, game::definition(t, "verodIred.data.GameData"), "DRAW_UPSCALE");
+    const double du = numberAt(
+        t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::DRAW_UPSCALE);
     const Atom art = libraryClip(t, game::join(t, { flavour, textAtom(t, "_inside") })->toAtom());
     setNumber(t, art, "scaleX", du * 0.435);
     setNumber(t, art, "scaleY", du * 0.35);
@@ -109,7 +112,8 @@ void build(ScriptObject* self, double month)
     b.setIceCreamTypes(game::objectOf(game::newVectorOf(t, "String")));
     b.setIceCreamSorters(game::objectOf(game::newVectorOf(t, "Object")));
     // 2
-    const double du = numberAt(t, game::definition(t, "verodIred.data.GameData"), "DRAW_UPSCALE");
+    const double du = numberAt(
+        t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::DRAW_UPSCALE);
     const Atom holder = row(self);
     for (uint32_t i = 0; i < uint32_t(b.numIceCreamBins()); ++i) {
         const Atom bin = construct(t, "icecream_bin_small");
@@ -129,27 +133,30 @@ void build(ScriptObject* self, double month)
         call(t, atomOf(b.iceCreamBinIndexes()), "push", { number(t, -1) });
     }
     // 3
-    const Atom user = buildModuleField(self, "userData");
-    Atom monthAtom = call(t, user, "getMonth", { number(t, -1) });
-    Atom newYear = call(t, user, "isNewYear", { number(t, -1) });
+    const Atom user = buildModuleField(self, gamelib::members::GameModule::userData);
+    Atom monthAtom = call(t, user, gamelib::members::UserData::getMonth, { number(t, -1) });
+    Atom newYear = call(t, user, gamelib::members::UserData::isNewYear, { number(t, -1) });
     if (month != -1) {
         monthAtom = number(t, month);
-        if (month == numberAt(t, game::definition(t, "verodIred.data.GameData"), "STARTER_MONTH"))
+        if (month
+            == numberAt(
+                t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::STARTER_MONTH))
             newYear = kTrueAtom;
     }
-    // 4: the unlocked flavours, in catalogue order.
-    const Atom flavours
-        = call(t, game::definition(t, "verodIred.data.FoodData"), "getIceCream", { monthAtom, newYear });
+    // The unlocked flavours, in catalogue order.
+    const Atom flavours = call(t, game::definition(t, "verodIred.data.FoodData"),
+        gamelib::members::FoodData::getIceCream, { monthAtom, newYear });
     for (uint32_t i = 0; i < game::lengthOf(t, flavours); ++i) {
         const Atom flavour = game::elementAt(t, flavours, i);
-        if (call(t, user, "hasTopping", { flavour, number(t, -1) }) != kTrueAtom)
+        if (call(t, user, gamelib::members::UserData::hasTopping, { flavour, number(t, -1) }) != kTrueAtom)
             continue;
         call(t, atomOf(b.iceCreamOptionsBMP()), "push", { flavourPicture(t, flavour) });
         call(t, atomOf(b.iceCreamTypes()), "push", { flavour });
     }
     // 5
     const bool training = isTrue(t, buildModule(self), "training");
-    const Atom vanilla = get(t, game::definition(t, "verodIred.data.FoodData"), "ICECREAM_VANILLA");
+    const Atom vanilla = get(
+        t, game::definition(t, "verodIred.data.FoodData"), gamelib::members::FoodData::ICECREAM_VANILLA);
     for (uint32_t i = 0; i < uint32_t(b.numIceCreamBins()); ++i) {
         if (i < flavourCount(self) && training
             && game::stations::sameText(stringOf(itemAt(t, b.iceCreamTypes(), i)), stringOf(vanilla))
@@ -166,10 +173,10 @@ void build(ScriptObject* self, double month)
         call(t, atomOf(b.iceCreamSorters()), "push", { sorter });
     }
     // 6
-    set(t, holder, "x", buildModuleField(self, "OFFSCREEN_LEFT"));
+    set(t, holder, "x", buildModuleField(self, gamelib::members::GameModule::OFFSCREEN_LEFT));
     call(t, holder, "addEventListener",
         { textAtom(t, multiTouch(self) ? "touchBegin" : "mouseDown"),
-            game::method(t, self->toAtom(), "clickIceCreamBins") });
+            game::method(t, self->toAtom(), gamelib::members::BuildScreen::clickIceCreamBins) });
 }
 
 void emptyFromEnd(Toplevel* t, ScriptObject* list)
@@ -188,7 +195,7 @@ void tearDown(ScriptObject* self)
     if (!atomIsNullOrUndefined(holder))
         call(t, holder, "removeEventListener",
             { textAtom(t, multiTouch(self) ? "touchBegin" : "mouseDown"),
-                game::method(t, self->toAtom(), "clickIceCreamBins") });
+                game::method(t, self->toAtom(), gamelib::members::BuildScreen::clickIceCreamBins) });
     if (MovieClipObject* hilite = b.iceCreamTrainingHilite()) {
         call(t, hilite->toAtom(), "stop");
         removeFromParent(t, hilite->toAtom());
@@ -240,8 +247,8 @@ void wrap(ScriptObject* self, bool force)
     const double rowX = numberAt(t, row(self), "x");
     const double span = b.numIceCreamBins() * b.iceCreamScrollingSpacing();
     const double m = std::max(b.numIceCreamBins(), double(sizeOf(t, b.iceCreamOptionsBMP())));
-    const double left = numberAt(t, buildModule(self), "OFFSCREEN_LEFT");
-    const double right = numberAt(t, buildModule(self), "OFFSCREEN_RIGHT");
+    const double left = numberAt(t, buildModule(self), gamelib::members::GameModule::OFFSCREEN_LEFT);
+    const double right = numberAt(t, buildModule(self), gamelib::members::GameModule::OFFSCREEN_RIGHT);
     for (const uint32_t bin : binsByX(self)) {
         const Atom clip = itemAt(t, b.iceCreamBins(), bin);
         const double x = numberAt(t, clip, "x");
@@ -271,13 +278,13 @@ void largeBin(ScriptObject* self)
         if (b.risingIceCreamBin() == -1 && numberAt(t, bin, "y") < b.iceCreamLargeTargetY()) {
             setNumber(t, bin, "y", eased(numberAt(t, bin, "y"), b.iceCreamLargeTargetY(), 0.5));
             if (std::fabs(numberAt(t, bin, "y") - b.iceCreamLargeTargetY()) <= 1 && !scooping)
-                call(t, self->toAtom(), "readyToDarid");
+                call(t, self->toAtom(), gamelib::members::BuildScreen::readyToDarid);
         }
     } else if (inMode(self, b.MODE_DROPSCOOP()) || b.iceCreamLargeShouldLeave()) {
         setNumber(t, bin, "y", numberAt(t, bin, "y") - b.iceCreamLargeSpeed());
         b.setIceCreamLargeSpeed(b.iceCreamLargeSpeed() + b.iceCreamLargeAccel());
         if (numberAt(t, bin, "y") <= b.iceCreamLargeOffscreenY()) {
-            call(t, self->toAtom(), "cleanupLargeBin");
+            call(t, self->toAtom(), gamelib::members::BuildScreen::cleanupLargeBin);
             return;
         }
     }
@@ -304,7 +311,7 @@ void advanceIceCreamBins(ScriptObject* self)
         }
         if (numberAt(t, bin, "y") <= b.iceCreamOffscreenY()) {
             if (b.doorsAreOpen())
-                call(t, self->toAtom(), "closeDoors", { kFalseAtom });
+                call(t, self->toAtom(), gamelib::members::BuildScreen::closeDoors, { kFalseAtom });
             b.setRisingIceCreamBin(-1);
         }
     }
@@ -328,7 +335,8 @@ void BuildScreen_clickIceCreamBins(ScriptObject* self, Atom p_e, MethodEnv*)
     if (!inMode(self, b.MODE_CHOOSEICECREAM()) || b.isScrollingIceCream())
         return;
     const Atom module = buildModule(self);
-    if (isTrue(t, module, "training") && call(t, module, "isTraining", { number(t, 21) }) != kTrueAtom)
+    if (isTrue(t, module, gamelib::members::GameModule::training)
+        && call(t, module, gamelib::members::GameModule::isTraining, { number(t, 21) }) != kTrueAtom)
         return;
     const Atom holder = icecreamrow::row(self);
     b.setIceCreamLastScrollX(numberAt(t, holder, "x"));
@@ -337,7 +345,7 @@ void BuildScreen_clickIceCreamBins(ScriptObject* self, Atom p_e, MethodEnv*)
     b.setIsScrollingIceCream(true);
     call(t, module, "addEventListener",
         { textAtom(t, icecreamrow::releaseType(self)),
-            game::method(t, self->toAtom(), "releaseIceCreamBins") });
+            game::method(t, self->toAtom(), gamelib::members::BuildScreen::releaseIceCreamBins) });
     const Atom bounds = construct(t, "vexa.geom.Rectangle",
         { number(t, -500000), get(t, holder, "y"), number(t, 1000000), number(t, 0) });
     if (icecreamrow::multiTouch(self)) {
@@ -359,7 +367,7 @@ void BuildScreen_updateIceCreamBins(ScriptObject* self, bool p_forceWrap, Method
     const Atom holder = icecreamrow::row(self);
     const double x = numberAt(t, holder, "x");
     if (b.isScrollingIceCream()) {
-        // 1: a finger held still keeps the last speed for three frames.
+        // A finger held still keeps the last speed for three frames.
         const double d = x - b.iceCreamLastScrollX();
         if (d != 0 || b.iceCreamFramesAtZero() > 2) {
             b.setIceCreamLastScrollX(x);
@@ -371,7 +379,7 @@ void BuildScreen_updateIceCreamBins(ScriptObject* self, bool p_forceWrap, Method
         if (std::fabs(x - b.iceCreamStartScrollX()) >= b.iceCreamClickThreshold())
             b.setDidMoveIceCreamScroller(true);
     } else if (b.iceCreamScrollSpeed() != 0) {
-        // 2: coasting.
+        // Coasting.
         double speed = std::clamp(b.iceCreamScrollSpeed(), -b.maxFreeScrollSpeed(), b.maxFreeScrollSpeed());
         speed *= b.scrollDecay();
         if (std::fabs(speed) <= 1)
@@ -400,19 +408,20 @@ void BuildScreen_releaseIceCreamBins(ScriptObject* self, Atom p_e, bool p_forced
     b.setIsScrollingIceCream(false);
     call(t, buildModule(self), "removeEventListener",
         { textAtom(t, icecreamrow::releaseType(self)),
-            game::method(t, self->toAtom(), "releaseIceCreamBins") });
+            game::method(t, self->toAtom(), gamelib::members::BuildScreen::releaseIceCreamBins) });
     if (icecreamrow::multiTouch(self))
         call(t, holder, "stopTouchDrag", { number(t, b.iceCreamScrollingTouchPointID()) });
     else
         call(t, holder, "stopDrag");
-    // 3: a tap picks the nearest bin, in the row's coordinates.
+    // A tap picks the nearest bin, in the row's coordinates.
     const double x = numberAt(t, holder, "x");
     const bool tap = std::fabs(x - b.iceCreamStartScrollX()) <= b.iceCreamClickThreshold()
         && !b.didMoveIceCreamScroller();
     if (tap && !none && !b.selectedIceCream() && b.currentOrder() && inMode(self, b.MODE_CHOOSEICECREAM())) {
         const Atom point = call(t, holder, "globalToLocal",
             { construct(t, "vexa.geom.Point", { get(t, p_e, "stageX"), get(t, p_e, "stageY") }) });
-        call(t, self->toAtom(), "selectNearestIceCream", { get(t, point, "x"), get(t, point, "y") });
+        call(t, self->toAtom(), gamelib::members::BuildScreen::selectNearestIceCream,
+            { get(t, point, "x"), get(t, point, "y") });
     }
     // 4
     if (std::fabs(b.iceCreamScrollSpeed()) <= 3) {
@@ -429,7 +438,7 @@ void BuildScreen_selectNearestIceCream(ScriptObject* self, double p_x, double p_
     Toplevel* t = self->toplevel();
     Build b(self);
     const Atom me = self->toAtom();
-    // 1: the nearest bin centre closer than half the spacing; the first wins
+    // The nearest bin centre closer than half the spacing; the first wins
     // a tie.
     double closest = 999999;
     int32_t which = -1;
@@ -459,8 +468,8 @@ void BuildScreen_selectNearestIceCream(ScriptObject* self, double p_x, double p_
     if (std::fabs(b.iceCreamScrollSpeed()) > 2)
         b.setIceCreamScrollSpeed(b.iceCreamScrollSpeed() > 0 ? 2 : -2);
     b.setSelectedIceCream(stringOf(flavour));
-    call(t, me, "cleanupLargeBin");
-    // 4: the large bin waits above, its flavour inside.
+    call(t, me, gamelib::members::BuildScreen::cleanupLargeBin);
+    // The large bin waits above, its flavour inside.
     const Atom large = construct(t, "icecream_bin_large");
     b.setIceCreamLargeBin(static_cast<MovieClipObject*>(game::objectOf(large)));
     // Like everything in the holder it takes no touch: the station's own
@@ -482,18 +491,19 @@ void BuildScreen_selectNearestIceCream(ScriptObject* self, double p_x, double p_
     call(t, buildChild(self, "holder"), "addChild", { large });
     setFlag(t, get(t, large, "dots"), "visible", false);
     // 5
-    const Atom hud = buildModuleField(self, "hud");
+    const Atom hud = buildModuleField(self, gamelib::members::GameModule::hud);
     if (isText(get(t, hud, "whichContextTraining"), "closerscoop")) {
-        call(t, buildModuleField(self, "userData"), "setTrained", { textAtom(t, "closerscoop") });
+        call(t, buildModuleField(self, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::setTrained, { textAtom(t, "closerscoop") });
         call(t, hud, "removeContextTraining", { kFalseAtom });
     }
     // 6-8
-    call(t, me, "removeIceCreamTrainingHilite");
+    call(t, me, gamelib::members::BuildScreen::removeIceCreamTrainingHilite);
     b.setRisingIceCreamBin(which);
     b.setIceCreamRisingSpeed(b.iceCreamRisingStartSpeed());
     call(t, atomOf(b.currentOrder()), "movePlateForScooping");
     playEffect(t, buildModule(self), "grabtopping.wav");
-    call(t, buildModule(self), "finishTrainingStep", { number(t, 21) });
+    call(t, buildModule(self), gamelib::members::GameModule::finishTrainingStep, { number(t, 21) });
 }
 
 } // namespace tvmplus

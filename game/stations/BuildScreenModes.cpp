@@ -6,6 +6,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/BuildScreenParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SpriteObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -39,7 +40,7 @@ void stopDaridDrag(ScriptObject* self)
     if (!b.isDraggingDarid())
         return;
     const Atom dragger = atomOf(b.daridDragger());
-    if (isTrue(t, buildModule(self), "isMultiTouch"))
+    if (isTrue(t, buildModule(self), gamelib::members::GameModule::isMultiTouch))
         call(t, dragger, "stopTouchDrag", { number(t, b.daridTouchPointID()) });
     else
         call(t, dragger, "stopDrag");
@@ -49,7 +50,7 @@ void stopDaridDrag(ScriptObject* self)
 void sendScooperAway(ScriptObject* self)
 {
     if (ScriptObject* scooper = Build(self).scooper())
-        call(self->toplevel(), scooper->toAtom(), "leaveScooper");
+        call(self->toplevel(), scooper->toAtom(), gamelib::members::IceCreamScooper::leaveScooper);
 }
 
 // In training a refused button shows its warning and boings.
@@ -58,7 +59,8 @@ void refuse(ScriptObject* self, BodyScope& s, const char* warning)
     Toplevel* t = self->toplevel();
     if (!isTrue(t, buildModule(self), "training"))
         return;
-    game::call(t, buildModuleField(self, "hud"), "showTrainingWarning", { textAtom(t, warning) });
+    game::call(t, buildModuleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::showTrainingWarning, { textAtom(t, warning) });
     playEffect(t, buildModule(self), "boing.wav");
 }
 
@@ -84,7 +86,7 @@ void BuildScreen_readyToDarid(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Build b(self);
     buildmodes::showDots(self, true);
-    call(t, self->toAtom(), "setMode", { atomOf(b.MODE_DARID()) });
+    call(t, self->toAtom(), gamelib::members::BuildScreen::setMode, { atomOf(b.MODE_DARID()) });
     if (ScriptObject* old = b.scooper()) {
         call(t, old->toAtom(), "destroy");
         b.setScooper(nullptr);
@@ -99,9 +101,9 @@ void BuildScreen_finishedScooping(ScriptObject* self, MethodEnv*)
     Build b(self);
     buildmodes::showDots(self, false);
     b.setSelectedIceCream(nullptr);
-    call(t, self->toAtom(), "setMode", { atomOf(b.MODE_DROPSCOOP()) });
+    call(t, self->toAtom(), gamelib::members::BuildScreen::setMode, { atomOf(b.MODE_DROPSCOOP()) });
     if (ScriptObject* order = b.currentOrder())
-        call(t, order->toAtom(), "returnPlateAfterScooping");
+        call(t, order->toAtom(), gamelib::members::FoodOrder::returnPlateAfterScooping);
     playEffect(t, buildModule(self), "trayslide.wav");
 }
 
@@ -114,15 +116,15 @@ void BuildScreen_checkAfterDarid(ScriptObject* self, MethodEnv*)
     if (!order)
         return;
     const Atom o = order->toAtom();
-    if (numberAt(t, get(t, o, "scoops"), "length") < cookiesOn(t, o)) {
+    if (numberAt(t, get(t, o, gamelib::members::FoodOrder::scoops), "length") < cookiesOn(t, o)) {
         trace(t, { textAtom(t, "Not enough scoops, switch to chooser!") });
-        call(t, self->toAtom(), "setMode", { atomOf(b.MODE_CHOOSEICECREAM()) });
+        call(t, self->toAtom(), gamelib::members::BuildScreen::setMode, { atomOf(b.MODE_CHOOSEICECREAM()) });
     } else {
         trace(t, { textAtom(t, "Enough scoops, switch to Topping") });
-        call(t, self->toAtom(), "setMode", { atomOf(b.MODE_TOPPING()) });
-        call(t, o, "prepareForTopping");
+        call(t, self->toAtom(), gamelib::members::BuildScreen::setMode, { atomOf(b.MODE_TOPPING()) });
+        call(t, o, gamelib::members::FoodOrder::prepareForTopping);
     }
-    call(t, self->toAtom(), "openDoors", { kFalseAtom });
+    call(t, self->toAtom(), gamelib::members::BuildScreen::openDoors, { kFalseAtom });
 }
 
 void BuildScreen_removeScooper(ScriptObject* self, MethodEnv*)
@@ -163,15 +165,15 @@ void BuildScreen_clickTrashButton(ScriptObject* self, Atom, MethodEnv* env)
     // 2-4
     if (inMode(self, b.MODE_CHOOSEICECREAM())) {
         trace(t, { textAtom(t, "Trash - choose mode, close doors.") });
-        call(t, me, "closeDoors", { kFalseAtom });
+        call(t, me, gamelib::members::BuildScreen::closeDoors, { kFalseAtom });
     } else if (inMode(self, b.MODE_TOPPING())) {
         trace(t, { textAtom(t, "Trash - topping mode, switch to choose") });
-        call(t, me, "closeDoors", { kFalseAtom });
+        call(t, me, gamelib::members::BuildScreen::closeDoors, { kFalseAtom });
         b.setIsTransitioningToMode(b.MODE_CHOOSEICECREAM());
         buildmodes::sendScooperAway(self);
     } else if (inMode(self, b.MODE_DROPSCOOP())) {
         trace(t, { textAtom(t, "Trash - dropscoop mode, back to choose.") });
-        call(t, me, "setMode", { atomOf(b.MODE_CHOOSEICECREAM()) });
+        call(t, me, gamelib::members::BuildScreen::setMode, { atomOf(b.MODE_CHOOSEICECREAM()) });
         buildmodes::stopDaridDrag(self);
         buildmodes::sendScooperAway(self);
     }
@@ -192,11 +194,11 @@ void BuildScreen_clickBackButton(ScriptObject* self, Atom, MethodEnv* env)
     }
     trace(t, { textAtom(t, "SHOULD CLICK BACK") });
     playEffect(t, buildModule(self), "buttonclick.wav");
-    call(t, self->toAtom(), "setMode", { atomOf(b.MODE_CHOOSEICECREAM()) });
+    call(t, self->toAtom(), gamelib::members::BuildScreen::setMode, { atomOf(b.MODE_CHOOSEICECREAM()) });
     if (ScriptObject* order = b.currentOrder())
-        call(t, order->toAtom(), "returnPlateAfterScooping");
+        call(t, order->toAtom(), gamelib::members::FoodOrder::returnPlateAfterScooping);
     if (!b.doorsAreOpen())
-        call(t, self->toAtom(), "openDoors", { kFalseAtom });
+        call(t, self->toAtom(), gamelib::members::BuildScreen::openDoors, { kFalseAtom });
     buildmodes::stopDaridDrag(self);
     b.setIceCreamLargeShouldLeave(true);
     buildmodes::sendScooperAway(self);

@@ -7,6 +7,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/BuildScreenParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SpriteObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -42,7 +43,8 @@ void slide(ScriptObject* self)
     if (!b.isActive() || !(b.isActivating() || b.isDeactivating()))
         return;
     const Atom clip = atomOf(b.clip());
-    const double speed = numberAt(t, buildModuleField(self, "hud"), "transitionSpeed");
+    const double speed = numberAt(t, buildModuleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::transitionSpeed);
     setNumber(t, clip, "x", numberAt(t, clip, "x") + speed * b.transitionDir());
     const double x = numberAt(t, clip, "x");
     const double target = b.transitionTargetX();
@@ -69,7 +71,7 @@ void doors(ScriptObject* self)
     call(t, self->toAtom(), "setMode", { atomOf(b.isTransitioningToMode()) });
     b.setIsTransitioningToMode(nullptr);
     if (b.currentOrder())
-        call(t, self->toAtom(), "openDoors", { kFalseAtom });
+        call(t, self->toAtom(), gamelib::members::BuildScreen::openDoors, { kFalseAtom });
 }
 
 // The angle of a point around the darid circle, 0 at the top, clockwise.
@@ -95,12 +97,14 @@ void followFinger(ScriptObject* self)
     const double x = numberAt(t, dragger, "x");
     const double y = numberAt(t, dragger, "y");
     if (b.isDraggingDarid())
-        call(t, scooper->toAtom(), "updateScoopingRotation", { number(t, angleAround(self, x, y)) });
+        call(t, scooper->toAtom(), gamelib::members::IceCreamScooper::updateScoopingRotation,
+            { number(t, angleAround(self, x, y)) });
     if (b.isAimingDarid())
-        call(t, scooper->toAtom(), "updateAimPosition", { number(t, x), number(t, y) });
+        call(t, scooper->toAtom(), gamelib::members::IceCreamScooper::updateAimPosition,
+            { number(t, x), number(t, y) });
     // The rotation's update may have ended the stroke; the scooper stays.
     if (ScriptObject* still = b.scooper())
-        call(t, still->toAtom(), "updateScooper");
+        call(t, still->toAtom(), gamelib::members::IceCreamScooper::updateScooper);
 }
 
 bool orderIs(Toplevel* t, Atom order, const char* flag)
@@ -113,11 +117,13 @@ void widgets(ScriptObject* self)
     Toplevel* t = self->toplevel();
     Build b(self);
     const Atom order = atomOf(b.currentOrder());
-    const bool present = !atomIsNullOrUndefined(order) && !orderIs(t, order, "isLeavingBuild")
-        && !orderIs(t, order, "isTrashingBuild");
+    const bool present = !atomIsNullOrUndefined(order)
+        && !orderIs(t, order, gamelib::members::FoodOrder::isLeavingBuild)
+        && !orderIs(t, order, gamelib::members::FoodOrder::isTrashingBuild);
     const bool scooping = inMode(self, b.MODE_DARID()) || inMode(self, b.MODE_DROPSCOOP());
-    const bool trash = present && atomIsNullOrUndefined(get(t, order, "attachedTicket"))
-        && !orderIs(t, order, "isAddingTicket") && !scooping
+    const bool trash = present
+        && atomIsNullOrUndefined(get(t, order, gamelib::members::FoodOrder::attachedTicket))
+        && !orderIs(t, order, gamelib::members::FoodOrder::isAddingTicket) && !scooping
         && !(inMode(self, b.MODE_CHOOSEICECREAM()) && b.selectedIceCream());
     const bool back = present && inMode(self, b.MODE_DARID());
     const Atom trashWidget = buildChild(self, "trash_widget");
@@ -148,10 +154,11 @@ void BuildScreen_checkForFoodOrder(ScriptObject* self, MethodEnv* env)
     // 1-3
     const Atom order = call(t, queue->toAtom(), "shift");
     b.setCurrentOrder(game::objectOf(order));
-    call(t, order, "moveToBuildScreen", { buildChild(self, "holder") });
-    game::call(t, get(t, buildModule(self), "bakeScreen"), "removeFromLeavingQueue", { order });
-    // 4: the drag strip fits the plate.
-    const double cookies = numberOf(t, call(t, order, "getCookieAmount"));
+    call(t, order, gamelib::members::FoodOrder::moveToBuildScreen, { buildChild(self, "holder") });
+    game::call(t, get(t, buildModule(self), gamelib::members::GameModule::bakeScreen),
+        "removeFromLeavingQueue", { order });
+    // The drag strip fits the plate.
+    const double cookies = numberOf(t, call(t, order, gamelib::members::FoodOrder::getCookieAmount));
     const uint32_t size = cookies == 3 ? 2 : cookies == 2 ? 1 : 0;
     b.setOrderTargetDragBounds(numberOf(t, game::elementAt(t, atomOf(b.orderTargetDragBoundsSizes()), size)));
     const Atom rect = atomOf(b.dragRect());
@@ -160,7 +167,7 @@ void BuildScreen_checkForFoodOrder(ScriptObject* self, MethodEnv* env)
     // 5
     if (!b.doorsAreOpen() && !b.isTransitioningToMode()) {
         trace(t, { textAtom(t, "Got food order, let's open doors!") });
-        call(t, self->toAtom(), "openDoors", { kFalseAtom });
+        call(t, self->toAtom(), gamelib::members::BuildScreen::openDoors, { kFalseAtom });
     } else {
         trace(t,
             { textAtom(t, "Got food order, but I CANT OPEN DOORS: doorsAreOpen = "),
@@ -168,7 +175,7 @@ void BuildScreen_checkForFoodOrder(ScriptObject* self, MethodEnv* env)
                 atomOf(b.isTransitioningToMode()), textAtom(t, ". mode = "), atomOf(b.mode()) });
     }
     // 6
-    call(t, buildModule(self), "checkForContextualTraining", { kFalseAtom });
+    call(t, buildModule(self), gamelib::members::GameModule::checkForContextualTraining, { kFalseAtom });
 }
 
 void BuildScreen_removeCurrentOrder(ScriptObject* self, bool p_destroyIt, MethodEnv*)
@@ -180,7 +187,7 @@ void BuildScreen_removeCurrentOrder(ScriptObject* self, bool p_destroyIt, Method
     if (p_destroyIt)
         call(self->toplevel(), order->toAtom(), "destroy");
     b.setCurrentOrder(nullptr);
-    call(self->toplevel(), self->toAtom(), "checkForFoodOrder");
+    call(self->toplevel(), self->toAtom(), gamelib::members::BuildScreen::checkForFoodOrder);
 }
 
 void BuildScreen_restoreAfterServing(ScriptObject* self, MethodEnv* env)
@@ -189,15 +196,16 @@ void BuildScreen_restoreAfterServing(ScriptObject* self, MethodEnv* env)
     Toplevel* t = self->toplevel();
     Build b(self);
     const Atom me = self->toAtom();
-    call(t, me, "removeCurrentOrder", { kTrueAtom });
-    call(t, me, "setMode", { atomOf(b.MODE_CHOOSEICECREAM()) });
+    call(t, me, gamelib::members::BuildScreen::removeCurrentOrder, { kTrueAtom });
+    call(t, me, gamelib::members::BuildScreen::setMode, { atomOf(b.MODE_CHOOSEICECREAM()) });
     if (!b.currentOrder())
-        call(t, me, "closeDoors", { kTrueAtom });
+        call(t, me, gamelib::members::BuildScreen::closeDoors, { kTrueAtom });
     else if (!b.doorsAreOpen())
-        call(t, me, "openDoors", { kTrueAtom });
+        call(t, me, gamelib::members::BuildScreen::openDoors, { kTrueAtom });
     if (isTrue(t, buildModule(self), "training"))
-        game::call(t, me, "hideBinTrainingHilite");
-    call(t, buildModuleField(self, "hud"), "changeActiveTicket", { number(t, 1), kTrueAtom });
+        game::call(t, me, gamelib::members::BuildScreen::hideBinTrainingHilite);
+    call(t, buildModuleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::changeActiveTicket, { number(t, 1), kTrueAtom });
 }
 
 void BuildScreen_openDoors(ScriptObject* self, bool p_instantly, MethodEnv*)
@@ -226,10 +234,10 @@ void BuildScreen_updateScreen(ScriptObject* self, MethodEnv* env)
     buildqueue::slide(self);
     // 2
     if (ScriptObject* order = b.currentOrder())
-        call(t, order->toAtom(), "updateOnBuildScreen");
+        call(t, order->toAtom(), gamelib::members::FoodOrder::updateOnBuildScreen);
     // 3
-    call(t, me, "updateIceCreamBins", { kFalseAtom });
-    game::call(t, me, "updateBins", { kFalseAtom });
+    call(t, me, gamelib::members::BuildScreen::updateIceCreamBins, { kFalseAtom });
+    game::call(t, me, gamelib::members::BuildScreen::updateBins, { kFalseAtom });
     // 4-8
     buildqueue::doors(self);
     advanceIceCreamBins(self);

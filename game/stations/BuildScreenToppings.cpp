@@ -8,6 +8,7 @@
 #include "game/orders/OrderParts.h"
 #include "game/stations/BuildScreenToppingsParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -46,7 +47,7 @@ Atom binholderOf(ScriptObject* self)
 
 bool isMultiTouch(ScriptObject* self)
 {
-    return isTrue(self->toplevel(), moduleOf(self), "isMultiTouch");
+    return isTrue(self->toplevel(), moduleOf(self), gamelib::members::GameModule::isMultiTouch);
 }
 
 Atom foodData(Toplevel* t)
@@ -171,22 +172,26 @@ Atom dropPiece(ScriptObject* self, Atom name, double paddingX, double paddingY, 
 {
     Toplevel* t = self->toplevel();
     buildtoppings::Screen s(self);
-    const Atom gameData = get(t, buildtoppings::moduleOf(self), "gameData");
-    const double upscale = numberAt(t, game::definition(t, "verodIred.data.GameData"), "PLACEABLE_UPSCALE");
+    const Atom gameData = get(t, buildtoppings::moduleOf(self), gamelib::members::GameModule::gameData);
+    const double upscale = numberAt(
+        t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::PLACEABLE_UPSCALE);
     const Atom piece = construct(t, "vexa.display.MovieClip");
     const Atom picture = construct(t, "vexa.display.Bitmap",
-        { call(t, gameData, "getPlaceableBitmap", { name }), textAtom(t, "auto"), kTrueAtom });
+        { call(t, gameData, gamelib::members::GameData::getPlaceableBitmap, { name }), textAtom(t, "auto"),
+            kTrueAtom });
     setNumber(t, picture, "scaleX", s.dropScale() / upscale);
     setNumber(t, picture, "scaleY", s.dropScale() / upscale);
-    setNumber(
-        t, picture, "x", numberOf(t, call(t, gameData, "getPlaceableOffsetX", { name })) * s.dropScale());
-    setNumber(
-        t, picture, "y", numberOf(t, call(t, gameData, "getPlaceableOffsetY", { name })) * s.dropScale());
+    setNumber(t, picture, "x",
+        numberOf(t, call(t, gameData, gamelib::members::GameData::getPlaceableOffsetX, { name }))
+            * s.dropScale());
+    setNumber(t, picture, "y",
+        numberOf(t, call(t, gameData, gamelib::members::GameData::getPlaceableOffsetY, { name }))
+            * s.dropScale());
     call(t, piece, "addChild", { picture });
     const double y = s.binHeight() - paddingY - numberAt(t, picture, "height") / 2;
     setNumber(t, piece, "x", paddingX);
     setNumber(t, piece, "y", y);
-    setNumber(t, piece, "normalY", y);
+    setNumber(t, piece, gamelib::members::DoughBin::normalY, y);
     *pictureOut = picture;
     return piece;
 }
@@ -208,12 +213,14 @@ void build(ScriptObject* self, double p_month)
     Toplevel* t = self->toplevel();
     buildtoppings::Screen s(self);
     const Atom module = buildtoppings::moduleOf(self);
-    const Atom user = get(t, module, "userData");
+    const Atom user = get(t, module, gamelib::members::GameModule::userData);
     // 1
-    Atom month = call(t, user, "getMonth");
-    Atom newYear = call(t, user, "isNewYear");
+    Atom month = call(t, user, gamelib::members::UserData::getMonth);
+    Atom newYear = call(t, user, gamelib::members::UserData::isNewYear);
     if (p_month != -1) {
-        if (p_month == numberAt(t, game::definition(t, "verodIred.data.GameData"), "STARTER_MONTH"))
+        if (p_month
+            == numberAt(
+                t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::STARTER_MONTH))
             newYear = kTrueAtom;
         month = number(t, p_month);
     }
@@ -232,12 +239,14 @@ void build(ScriptObject* self, double p_month)
     const Atom pieces = atomOf(s.binToppings());
     const Atom pictures = atomOf(s.binToppingsBitmapParts());
     // 3
-    const Atom candidates
-        = call(t, call(t, buildtoppings::foodData(t), "getSyrupsAndShakers", { month, newYear }), "concat",
-            { call(t, buildtoppings::foodData(t), "getDrops", { month, newYear }) });
+    const Atom candidates = call(t,
+        call(t, buildtoppings::foodData(t), gamelib::members::FoodData::getSyrupsAndShakers,
+            { month, newYear }),
+        "concat",
+        { call(t, buildtoppings::foodData(t), gamelib::members::FoodData::getDrops, { month, newYear }) });
     for (uint32_t i = 0; i < game::lengthOf(t, candidates); ++i) {
         const Atom name = game::elementAt(t, candidates, i);
-        if (call(t, user, "hasTopping", { name }) != kTrueAtom)
+        if (call(t, user, gamelib::members::UserData::hasTopping, { name }) != kTrueAtom)
             continue;
         call(t, types, "push", { name });
         Atom piece = kNullAtom;
@@ -277,7 +286,7 @@ void build(ScriptObject* self, double p_month)
         call(t, binholder, "addChild", { bin });
     }
     // 5
-    if (isTrue(t, module, "training")) {
+    if (isTrue(t, module, gamelib::members::GameModule::training)) {
         const Atom hilite = construct(t, "bin_training_hilite");
         s.setTrainingBinHilite(as<MovieClipObject>(hilite));
         call(t, binholder, "addChild", { hilite });
@@ -302,7 +311,8 @@ void build(ScriptObject* self, double p_month)
                 }
         }
         call(t, indexes, "push", { intToAtom(int32_t(index)) });
-        call(t, buildtoppings::me(self), "updateBinContainer", { intToAtom(int32_t(i)) });
+        call(t, buildtoppings::me(self), gamelib::members::BuildScreen::updateBinContainer,
+            { intToAtom(int32_t(i)) });
         const Atom sorter = construct(t, "Object");
         setNumber(t, sorter, "idx", i);
         set(t, sorter, "x", get(t, bin, "x"));
@@ -319,12 +329,13 @@ void build(ScriptObject* self, double p_month)
         { textAtom(t, "Bin Rightmost X: "), number(t, s.binRightmostX()), textAtom(t, ".  binholder width: "),
             get(t, binholder, "width") });
     // 9
-    set(t, binholder, "x", get(t, module, "OFFSCREEN_LEFT"));
+    set(t, binholder, "x", get(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT));
     call(t, binholder, "addEventListener",
         { textAtom(t, buildtoppings::isMultiTouch(self) ? "touchBegin" : "mouseDown"),
-            game::method(t, buildtoppings::me(self), "clickBins"), kFalseAtom, number(t, 0), kFalseAtom });
+            game::method(t, buildtoppings::me(self), gamelib::members::BuildScreen::clickBins), kFalseAtom,
+            number(t, 0), kFalseAtom });
     // 10
-    call(t, buildtoppings::me(self), "updateBins", { kTrueAtom });
+    call(t, buildtoppings::me(self), gamelib::members::BuildScreen::updateBins, { kTrueAtom });
 }
 
 // Empties a list from its last entry to its first, each entry let go of.
@@ -371,7 +382,7 @@ void tearDown(ScriptObject* self)
     if (!atomIsNullOrUndefined(binholder))
         call(t, binholder, "removeEventListener",
             { textAtom(t, buildtoppings::isMultiTouch(self) ? "touchBegin" : "mouseDown"),
-                game::method(t, buildtoppings::me(self), "clickBins") });
+                game::method(t, buildtoppings::me(self), gamelib::members::BuildScreen::clickBins) });
 }
 
 // The bin under the spout: its lid or shadow, and the nozzle of its piece.
@@ -456,7 +467,8 @@ void wrap(ScriptObject* self, double b, Atom bin, double spacing, bool toLeft)
         s.setBinRightmostX(s.binRightmostX() + newSpacing);
     }
     game::setElement(t, atomOf(s.binToppingIndexes()), uint32_t(b), intToAtom(int32_t(index)));
-    call(t, buildtoppings::me(self), "updateBinContainer", { intToAtom(int32_t(b)) });
+    call(t, buildtoppings::me(self), gamelib::members::BuildScreen::updateBinContainer,
+        { intToAtom(int32_t(b)) });
 }
 
 void scroll(ScriptObject* self)
@@ -586,9 +598,9 @@ void BuildScreen_updateBins(ScriptObject* self, bool p_force, MethodEnv*)
     buildbins::sortRecords(self, "sortByX");
     // 5
     const Atom binholder = buildtoppings::binholderOf(self);
-    const double right = numberAt(t, module, "OFFSCREEN_RIGHT");
-    const double left = numberAt(t, module, "OFFSCREEN_LEFT");
-    const double spout = numberAt(t, module, "originalScreenWidth") / 2;
+    const double right = numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT);
+    const double left = numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT);
+    const double spout = numberAt(t, module, gamelib::members::GameModule::originalScreenWidth) / 2;
     bool opened = false;
     for (uint32_t p = 0; p < bins; ++p) {
         const bool fromRight = s.scrollSpeed() > 0 || p_force;
@@ -618,22 +630,25 @@ void BuildScreen_updateBins(ScriptObject* self, bool p_force, MethodEnv*)
             buildbins::easeAfter(t, get(t, bin, "door"), "y", s.doorDownY(), 0.5, 2);
             const Atom piece = buildtoppings::pieceAt(self, buildtoppings::indexOfBin(self, b));
             if (!atomIsNullOrUndefined(piece))
-                buildbins::easeBefore(t, piece, "y", numberAt(t, piece, "normalY"), 1.0 / 3, 2, false);
+                buildbins::easeBefore(t, piece, "y", numberAt(t, piece, gamelib::members::DoughBin::normalY),
+                    1.0 / 3, 2, false);
         }
         // e
-        call(t, buildtoppings::me(self), "updateTrainingHilite", { intToAtom(int32_t(b)) });
+        call(t, buildtoppings::me(self), gamelib::members::BuildScreen::updateTrainingHilite,
+            { intToAtom(int32_t(b)) });
     }
     // 6
     if (!opened)
         s.setOpenWhichBin(-1);
-    // 7: the tutorial's step for the topping it asked for, once it is open.
-    if (isTrue(t, module, "training") && topping)
+    // The tutorial's step for the topping it asked for, once it is open.
+    if (isTrue(t, module, gamelib::members::GameModule::training) && topping)
         game::guarded([&] {
-            const Atom open = call(t, buildtoppings::me(self), "getOpenBinTopping");
+            const Atom open
+                = call(t, buildtoppings::me(self), gamelib::members::BuildScreen::getOpenBinTopping);
             for (const auto& [name, step] : { std::pair { "SYRUP_STRAWBERRY", 24 },
                      std::pair { "MIXABLE_PEANUTS", 27 }, std::pair { "DROP_WAFFLECONE", 30 } })
                 if (sameText(stringOf(open), stringOf(buildtoppings::foodConstant(t, name))))
-                    call(t, module, "finishTrainingStep", { number(t, step) });
+                    call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, step) });
         });
 }
 
@@ -662,8 +677,8 @@ void BuildScreen_clickBins(ScriptObject* self, Atom p_e, MethodEnv*)
     if (!buildtoppings::inMode(self, "topping") || s.isScrollingBins() || s.isAimingDrop()
         || s.isDroppingDrop() || s.isPouring())
         return;
-    if (isTrue(t, module, "training")
-        && call(t, module, "isTraining",
+    if (isTrue(t, module, gamelib::members::GameModule::training)
+        && call(t, module, gamelib::members::GameModule::isTraining,
                { number(t, 24), number(t, 25), number(t, 26), number(t, 27), number(t, 28), number(t, 29),
                    number(t, 30), number(t, 31) })
             != kTrueAtom)
@@ -675,15 +690,17 @@ void BuildScreen_clickBins(ScriptObject* self, Atom p_e, MethodEnv*)
         { number(t, -500000), get(t, binholder, "y"), number(t, 1000000), number(t, 0) });
     if (buildtoppings::isMultiTouch(self)) {
         call(t, module, "addEventListener",
-            { textAtom(t, "touchEnd"), game::method(t, buildtoppings::me(self), "releaseBins"), kFalseAtom,
-                number(t, 0), kFalseAtom });
+            { textAtom(t, "touchEnd"),
+                game::method(t, buildtoppings::me(self), gamelib::members::BuildScreen::releaseBins),
+                kFalseAtom, number(t, 0), kFalseAtom });
         const Atom id = get(t, p_e, "touchPointID");
         call(t, binholder, "startTouchDrag", { id, kFalseAtom, bounds });
         s.setScrollBinsTouchPointID(t->core()->atomToInt32(id));
     } else {
         call(t, module, "addEventListener",
-            { textAtom(t, "mouseUp"), game::method(t, buildtoppings::me(self), "releaseBins"), kFalseAtom,
-                number(t, 0), kFalseAtom });
+            { textAtom(t, "mouseUp"),
+                game::method(t, buildtoppings::me(self), gamelib::members::BuildScreen::releaseBins),
+                kFalseAtom, number(t, 0), kFalseAtom });
         call(t, binholder, "startDrag", { kFalseAtom, bounds });
     }
     playEffect(t, module, "buttonclick.wav");
@@ -700,7 +717,8 @@ void BuildScreen_releaseBins(ScriptObject* self, Atom p_e, bool p_forced, Method
         return;
     s.setIsScrollingBins(false);
     const Atom binholder = buildtoppings::binholderOf(self);
-    const Atom listener = game::method(t, buildtoppings::me(self), "releaseBins");
+    const Atom listener
+        = game::method(t, buildtoppings::me(self), gamelib::members::BuildScreen::releaseBins);
     if (touch) {
         call(t, module, "removeEventListener", { textAtom(t, "touchEnd"), listener });
         call(t, binholder, "stopTouchDrag", { intToAtom(s.scrollBinsTouchPointID()) });
@@ -745,7 +763,8 @@ void BuildScreen_updateTrainingHilite(ScriptObject* self, int32_t p_bin, MethodE
     buildtoppings::Screen s(self);
     const Atom module = buildtoppings::moduleOf(self);
     MovieClipObject* hilite = s.trainingBinHilite();
-    if (!hilite || !isTrue(t, module, "training") || !buildtoppings::inMode(self, "topping"))
+    if (!hilite || !isTrue(t, module, gamelib::members::GameModule::training)
+        || !buildtoppings::inMode(self, "topping"))
         return;
     const Atom h = hilite->toAtom();
     if (p_bin >= 0 && p_bin < s.numBins()) {
@@ -762,7 +781,8 @@ void BuildScreen_updateTrainingHilite(ScriptObject* self, int32_t p_bin, MethodE
             { "MIXABLE_PEANUTS", { 27, 28 }, 1 }, { "DROP_WAFFLECONE", { 30, 31 }, 3 } };
         for (const Cue& cue : kCues) {
             if (!sameText(stringOf(name), stringOf(buildtoppings::foodConstant(t, cue.topping)))
-                || call(t, module, "isTraining", { number(t, cue.steps[0]), number(t, cue.steps[1]) })
+                || call(t, module, gamelib::members::GameModule::isTraining,
+                       { number(t, cue.steps[0]), number(t, cue.steps[1]) })
                     != kTrueAtom)
                 continue;
             set(t, h, "x", get(t, buildtoppings::binClip(self, p_bin), "x"));

@@ -8,6 +8,7 @@
 #include "game/orders/OrderParts.h"
 #include "game/stations/BuildScreenToppingsParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "media/sound/natives/SoundChannelObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -40,13 +41,14 @@ bool orderTakesToppings(ScriptObject* self)
     Toplevel* t = self->toplevel();
     const Atom order = orderOf(self);
     return !atomIsNullOrUndefined(order) && !atomIsNullOrUndefined(get(t, order, "topping"))
-        && !isTrue(t, order, "isDoneTopping");
+        && !isTrue(t, order, gamelib::members::FoodOrder::isDoneTopping);
 }
 
 void stopScrolling(ScriptObject* self)
 {
     if (buildtoppings::Screen(self).isScrollingBins())
-        call(self->toplevel(), buildtoppings::me(self), "releaseBins", { kNullAtom, kTrueAtom });
+        call(self->toplevel(), buildtoppings::me(self), gamelib::members::BuildScreen::releaseBins,
+            { kNullAtom, kTrueAtom });
 }
 
 void draggerHome(ScriptObject* self)
@@ -102,7 +104,8 @@ void BuildScreen_startDraggingOrder(
     s.setIsDraggingOrder(true);
     const Atom rect = atomOf(s.dragRect());
     setNumber(t, rect, "x",
-        numberOf(t, call(t, buildtoppings::me(self), "getPouringX")) - s.orderTargetDragBounds());
+        numberOf(t, call(t, buildtoppings::me(self), gamelib::members::BuildScreen::getPouringX))
+            - s.orderTargetDragBounds());
     // 4
     const Atom dragger = atomOf(s.orderDragger());
     if (!buildtoppings::isMultiTouch(self)) {
@@ -126,8 +129,9 @@ void BuildScreen_startAimingDrop(ScriptObject* self, String* p_name, double p_to
     s.setIsAimingDrop(true);
     s.setWhichDrop(p_name);
     // 4
-    call(t, buildtoppings::me(self), "startDraggingOrder", { number(t, p_touchPointID), kTrueAtom });
-    setFlag(t, buildpour::orderOf(self), "isToppingDragging", true);
+    call(t, buildtoppings::me(self), gamelib::members::BuildScreen::startDraggingOrder,
+        { number(t, p_touchPointID), kTrueAtom });
+    setFlag(t, buildpour::orderOf(self), gamelib::members::FoodOrder::isToppingDragging, true);
     // 5
     playEffect(t, buildtoppings::moduleOf(self), "buttonclick.wav");
 }
@@ -152,9 +156,10 @@ void BuildScreen_releaseDrop(ScriptObject* self, MethodEnv*)
     const bool isLong = buildtoppings::foodTest(t, "isLongDrop", drop);
     const double dropY = s.binHeight() - numberAt(t, piece, "height") / 2 * s.dropScale()
         - (isLong ? s.longDropPaddingY() : s.dropPaddingY());
-    // 4: inside the order's clip, against its resting place.
+    // Inside the order's clip, against its resting place.
     const Atom orderClip = get(t, order, "clip");
-    const double pouringX = numberOf(t, call(t, buildtoppings::me(self), "getPouringX"));
+    const double pouringX
+        = numberOf(t, call(t, buildtoppings::me(self), gamelib::members::BuildScreen::getPouringX));
     double newX = (pouringX - numberAt(t, orderClip, "x")) / numberAt(t, orderClip, "scaleX");
     double newY = (dropY - s.orderTargetY()) / numberAt(t, orderClip, "scaleY");
     const double newTargetX = newX;
@@ -165,25 +170,28 @@ void BuildScreen_releaseDrop(ScriptObject* self, MethodEnv*)
         if (newY > newTargetY)
             newY = newTargetY - 20;
     } else {
-        const double mapHeightY = numberOf(t, call(t, topping, "getHeightAtX", { number(t, newX) }));
+        const double mapHeightY = numberOf(
+            t, call(t, topping, gamelib::members::SundaeTopping::getHeightAtX, { number(t, newX) }));
         if (mapHeightY > 0) {
             const Atom bounds = call(t, piece, "getBounds", { piece });
-            newTargetY = numberOf(t, call(t, topping, "getHeightAtX", { number(t, newX) }))
-                + numberAt(t, topping, "bitmapY") - (numberAt(t, bounds, "height") + numberAt(t, bounds, "y"))
-                + 20;
+            newTargetY
+                = numberOf(
+                      t, call(t, topping, gamelib::members::SundaeTopping::getHeightAtX, { number(t, newX) }))
+                + numberAt(t, topping, gamelib::members::SundaeTopping::bitmapY)
+                - (numberAt(t, bounds, "height") + numberAt(t, bounds, "y")) + 20;
             if (newY > newTargetY)
                 newY = newTargetY - 20;
         }
     }
     // 6
-    call(t, placeable, "dropTopping",
-        { get(t, order, "placeableHolder"), order, number(t, newX), number(t, newY), number(t, newTargetX),
-            number(t, newTargetY), number(t, 0) });
-    call(t, order, "addPlaceableTopping", { placeable });
+    call(t, placeable, gamelib::members::PlaceableTopping::dropTopping,
+        { get(t, order, gamelib::members::FoodOrder::placeableHolder), order, number(t, newX),
+            number(t, newY), number(t, newTargetX), number(t, newTargetY), number(t, 0) });
+    call(t, order, gamelib::members::FoodOrder::addPlaceableTopping, { placeable });
     // 7
     s.setIsAimingDrop(false);
     s.setIsDroppingDrop(true);
-    // 8: the bin's piece and door pop out of sight and slide back in.
+    // The bin's piece and door pop out of sight and slide back in.
     game::guarded(
         [&] {
             const Atom shown = game::elementAt(t, atomOf(s.binToppings()),
@@ -202,9 +210,9 @@ void BuildScreen_releaseDrop(ScriptObject* self, MethodEnv*)
         });
     // 9
     playEffect(t, module, "grabtopping.wav");
-    call(t, module, "finishTrainingStep", { number(t, 31) });
+    call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 31) });
     if (s.trainingBinHilite())
-        call(t, buildtoppings::me(self), "hideBinTrainingHilite");
+        call(t, buildtoppings::me(self), gamelib::members::BuildScreen::hideBinTrainingHilite);
 }
 
 void BuildScreen_dropFinished(ScriptObject* self, MethodEnv*)
@@ -216,8 +224,9 @@ void BuildScreen_dropFinished(ScriptObject* self, MethodEnv*)
     buildpour::draggerHome(self);
     const Atom order = buildpour::orderOf(self);
     if (!atomIsNullOrUndefined(order))
-        setFlag(t, order, "isToppingDragging", false);
-    call(t, buildtoppings::moduleOf(self), "finishTrainingStep", { number(t, 32) });
+        setFlag(t, order, gamelib::members::FoodOrder::isToppingDragging, false);
+    call(t, buildtoppings::moduleOf(self), gamelib::members::GameModule::finishTrainingStep,
+        { number(t, 32) });
 }
 
 void BuildScreen_startPouring(ScriptObject* self, String* p_name, double p_touchPointID, MethodEnv*)
@@ -231,11 +240,13 @@ void BuildScreen_startPouring(ScriptObject* self, String* p_name, double p_touch
     if (buildpour::orderTakesToppings(self)) {
         const Atom order = buildpour::orderOf(self);
         s.setSelectedTopping(p_name);
-        const Atom record = call(t, get(t, module, "toppingData"), "getToppingItemData", { atomOf(p_name) });
+        const Atom record = call(t, get(t, module, gamelib::members::GameModule::toppingData),
+            gamelib::members::ToppingData::getToppingItemData, { atomOf(p_name) });
         s.setToppingData(game::objectOf(record));
         double count = 1;
-        const double capacity = buildpour::capacityFor(
-            numberAt(t, record, "capacity"), numberOf(t, call(t, order, "getCookieAmount")), &count);
+        const double capacity
+            = buildpour::capacityFor(numberAt(t, record, gamelib::members::ToppingItem::capacity),
+                numberOf(t, call(t, order, gamelib::members::FoodOrder::getCookieAmount)), &count);
         s.setToppingCapacity(capacity);
         trace(t,
             { textAtom(t, "Start Pouring "), atomOf(p_name), textAtom(t, ", Cookies :"), number(t, count),
@@ -247,15 +258,16 @@ void BuildScreen_startPouring(ScriptObject* self, String* p_name, double p_touch
     const Atom order = buildpour::orderOf(self);
     if (atomIsNullOrUndefined(order) || call(t, order, "isPouring") != kTrueAtom)
         return;
-    call(t, buildtoppings::me(self), "startDraggingOrder", { number(t, p_touchPointID), kTrueAtom });
+    call(t, buildtoppings::me(self), gamelib::members::BuildScreen::startDraggingOrder,
+        { number(t, p_touchPointID), kTrueAtom });
     s.setIsPouring(true);
     const Atom name = atomOf(p_name);
-    call(t, buildtoppings::me(self), "playPouringSound",
+    call(t, buildtoppings::me(self), gamelib::members::BuildScreen::playPouringSound,
         { textAtom(t,
             buildtoppings::foodTest(t, "isWhippedTopping", name) ? "whippedcream.wav"
                 : buildtoppings::foodTest(t, "isSyrup", name)    ? "squeeze_bottle.wav"
                                                                  : "pour_solid.wav") });
-    call(t, module, "finishTrainingStep", { number(t, 25), number(t, 28) });
+    call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 25), number(t, 28) });
 }
 
 void BuildScreen_pouringFinished(ScriptObject* self, MethodEnv*)
@@ -272,19 +284,22 @@ void BuildScreen_pouringFinished(ScriptObject* self, MethodEnv*)
     buildpour::draggerHome(self);
     s.setIsDraggingOrder(false);
     s.setIsPouring(false);
-    call(t, buildtoppings::me(self), "stopPouringSound");
-    call(t, buildtoppings::moduleOf(self), "finishTrainingStep", { number(t, 26), number(t, 29) });
+    call(t, buildtoppings::me(self), gamelib::members::BuildScreen::stopPouringSound);
+    call(t, buildtoppings::moduleOf(self), gamelib::members::GameModule::finishTrainingStep,
+        { number(t, 26), number(t, 29) });
 }
 
 void BuildScreen_playPouringSound(ScriptObject* self, String* p_name, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     buildtoppings::Screen s(self);
-    call(t, buildtoppings::me(self), "stopPouringSound");
+    call(t, buildtoppings::me(self), gamelib::members::BuildScreen::stopPouringSound);
     game::guarded(
         [&] {
-            const Atom channel = call(t, get(t, buildtoppings::moduleOf(self), "soundManager"), "playSound",
-                { atomOf(p_name), kTrueAtom, number(t, -1), number(t, 0), number(t, 0), kFalseAtom });
+            const Atom channel
+                = call(t, get(t, buildtoppings::moduleOf(self), gamelib::members::GameModule::soundManager),
+                    "playSound",
+                    { atomOf(p_name), kTrueAtom, number(t, -1), number(t, 0), number(t, 0), kFalseAtom });
             s.setPouringSound(static_cast<SoundChannelObject*>(game::objectOf(channel)));
         },
         [&](const ScriptException&) {

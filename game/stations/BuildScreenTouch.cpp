@@ -6,6 +6,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/BuildScreenParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SpriteObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -29,7 +30,7 @@ namespace buildtouch {
 
 bool multiTouch(ScriptObject* self)
 {
-    return isTrue(self->toplevel(), buildModule(self), "isMultiTouch");
+    return isTrue(self->toplevel(), buildModule(self), gamelib::members::GameModule::isMultiTouch);
 }
 
 // The event's touch with multi-touch, else -1.
@@ -43,7 +44,8 @@ double touchOf(ScriptObject* self, Atom e)
 bool listening(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return Build(self).isActive() && call(t, buildModule(self), "isGamePaused") != kTrueAtom;
+    return Build(self).isActive()
+        && call(t, buildModule(self), gamelib::members::GameModule::isGamePaused) != kTrueAtom;
 }
 
 // The event's stage point in the station clip's coordinates.
@@ -99,22 +101,23 @@ void toppingTouch(ScriptObject* self, BodyScope& s, Atom e)
     Toplevel* t = self->toplevel();
     Build b(self);
     const Atom me = self->toAtom();
-    // 1: only over the plate's strip, with a bin open.
+    // Only over the plate's strip, with a bin open.
     const Atom target = get(t, e, "target");
     const Atom point = localPoint(self, e);
     const double x = numberAt(t, point, "x");
     const double y = numberAt(t, point, "y");
     if (!(b.openWhichBin() > -1) || hits(t, buildChild(self, "trash_widget"), target)
         || hits(t, buildChild(self, "back_widget"), target)
-        || hits(t, get(t, buildModuleField(self, "hud"), "clip"), target) || !(y > 130)
+        || hits(t, get(t, buildModuleField(self, gamelib::members::GameModule::hud), "clip"), target)
+        || !(y > 130)
         || !(x > b.orderTargetX() - b.orderTargetDragBounds()
             && x < b.orderTargetX() + b.orderTargetDragBounds()))
         return;
-    // 2: the topping row stops coasting.
+    // The topping row stops coasting.
     b.setLastScrollX(numberAt(t, buildChild(self, "binholder"), "x"));
     b.setScrollSpeed(0);
-    game::call(t, me, "updateBins", { kFalseAtom });
-    const Atom topping = game::call(t, me, "getOpenBinTopping");
+    game::call(t, me, gamelib::members::BuildScreen::updateBins, { kFalseAtom });
+    const Atom topping = game::call(t, me, gamelib::members::BuildScreen::getOpenBinTopping);
     trace(t, { textAtom(t, "CLICK - "), topping });
     const Atom touch = number(t, touchOf(self, e));
     // 3
@@ -122,26 +125,30 @@ void toppingTouch(ScriptObject* self, BodyScope& s, Atom e)
     const bool pouring = !atomIsNullOrUndefined(order) && call(t, order, "isPouring") == kTrueAtom;
     if (atomIsNullOrUndefined(order) || pouring || b.isAimingDrop() || b.isDroppingDrop()) {
         if (pouring && !b.isDraggingOrder())
-            game::call(t, me, "startDraggingOrder", { touch, kTrueAtom });
+            game::call(t, me, gamelib::members::BuildScreen::startDraggingOrder, { touch, kTrueAtom });
         return;
     }
     // 4
-    if (isTrue(t, buildModuleField(self, "hud"), "duringTransition") || isTrue(t, order, "isLeavingBuild")
-        || !atomIsNullOrUndefined(get(t, order, "attachedTicket")))
+    if (isTrue(t, buildModuleField(self, gamelib::members::GameModule::hud),
+            gamelib::members::GameHUD::duringTransition)
+        || isTrue(t, order, gamelib::members::FoodOrder::isLeavingBuild)
+        || !atomIsNullOrUndefined(get(t, order, gamelib::members::FoodOrder::attachedTicket)))
         return;
     if (!atomIsString(topping))
         return;
-    // 5-6: in training only the lesson's topping.
+    // In training only the lesson's topping.
     const Atom food = game::definition(t, "verodIred.data.FoodData");
     const Atom module = buildModule(self);
-    const bool training = isTrue(t, module, "training");
-    const auto step = [&](double n) { return call(t, module, "isTraining", { number(t, n) }) == kTrueAtom; };
+    const bool training = isTrue(t, module, gamelib::members::GameModule::training);
+    const auto step = [&](double n) {
+        return call(t, module, gamelib::members::GameModule::isTraining, { number(t, n) }) == kTrueAtom;
+    };
     const auto is = [&](const char* constant) {
         return game::stations::sameText(stringOf(topping), stringOf(get(t, food, constant)));
     };
-    if (call(t, food, "isDrop", { topping }) == kTrueAtom) {
+    if (call(t, food, gamelib::members::FoodData::isDrop, { topping }) == kTrueAtom) {
         if (!training || (step(31) && is("DROP_WAFFLECONE")))
-            game::call(t, me, "startAimingDrop", { topping, touch });
+            game::call(t, me, gamelib::members::BuildScreen::startAimingDrop, { topping, touch });
         return;
     }
     if (!training || (step(25) && is("SYRUP_STRAWBERRY")) || (step(28) && is("MIXABLE_PEANUTS")))
@@ -161,7 +168,7 @@ void BuildScreen_clickScreen(ScriptObject* self, Atom p_e, MethodEnv* env)
     if ((inMode(self, b.MODE_DARID()) && b.selectedIceCream() && b.iceCreamLargeBin())
         || inMode(self, b.MODE_DROPSCOOP())) {
         const Atom point = buildtouch::localPoint(self, p_e);
-        call(t, self->toAtom(), "startDraggingScooper",
+        call(t, self->toAtom(), gamelib::members::BuildScreen::startDraggingScooper,
             { get(t, point, "x"), get(t, point, "y"), number(t, buildtouch::touchOf(self, p_e)) });
     } else if (inMode(self, b.MODE_TOPPING())) {
         buildtouch::toppingTouch(self, s, p_e);
@@ -178,7 +185,7 @@ void BuildScreen_releaseScreen(ScriptObject* self, Atom p_e, MethodEnv* env)
     const bool none = atomIsNullOrUndefined(p_e);
     if ((inMode(self, b.MODE_DARID()) || inMode(self, b.MODE_DROPSCOOP()))
         && (b.isDraggingDarid() || b.isAimingDarid())) {
-        call(t, self->toAtom(), "stopDraggingScooper",
+        call(t, self->toAtom(), gamelib::members::BuildScreen::stopDraggingScooper,
             { number(t, none ? -1 : buildtouch::touchOf(self, p_e)), boolAtom(none) });
     } else if (inMode(self, b.MODE_TOPPING()) && b.isDraggingOrder()) {
         trace(t, { textAtom(t, "(Stop dragging order)") });
@@ -192,7 +199,7 @@ void BuildScreen_releaseScreen(ScriptObject* self, Atom p_e, MethodEnv* env)
                 setNumber(t, atomOf(b.orderDragger()), "x", b.orderTargetX());
         }
         if (b.isAimingDrop())
-            game::call(t, self->toAtom(), "releaseDrop");
+            game::call(t, self->toAtom(), gamelib::members::BuildScreen::releaseDrop);
     }
 }
 
@@ -207,10 +214,10 @@ void BuildScreen_startDraggingScooper(
     if (!scooper || b.isDraggingDarid() || b.isAimingDarid())
         return;
     const Atom sc = scooper->toAtom();
-    if (isTrue(t, sc, "isDropping") || isTrue(t, sc, "isLeaving"))
+    if (isTrue(t, sc, gamelib::members::IceCreamScooper::isDropping) || isTrue(t, sc, "isLeaving"))
         return;
     const Atom clip = get(t, sc, "clip");
-    // 2: the full scooper, picked up near where it waits.
+    // The full scooper, picked up near where it waits.
     if (isTrue(t, sc, "isWaiting")) {
         const Atom order = atomOf(b.currentOrder());
         if (atomIsNullOrUndefined(order))
@@ -225,17 +232,17 @@ void BuildScreen_startDraggingScooper(
         b.setIsDraggingDarid(false);
         b.setIsAimingDarid(true);
         buildtouch::startDragger(self, p_x, p_y, p_touchPointID);
-        call(t, sc, "startAiming", { number(t, cookiesOn(t, order)) });
+        call(t, sc, gamelib::members::IceCreamScooper::startAiming, { number(t, cookiesOn(t, order)) });
         return;
     }
-    // 3: a scooper entering or scooping, grabbed near its place on the
+    // A scooper entering or scooping, grabbed near its place on the
     // circle.
     double a = std::atan2(b.scoopingCenterY() - p_y, b.scoopingCenterX() - p_x) * 180 / M_PI - 90;
     if (a < 0)
         a += 360;
     if (a > 360)
         a -= 360;
-    const double r = numberAt(t, sc, "currentRotation");
+    const double r = numberAt(t, sc, gamelib::members::IceCreamScooper::currentRotation);
     const double gap = buildtouch::rotationGap(r, a);
     const auto report = [&](const char* lead) {
         trace(t,
@@ -256,27 +263,27 @@ void BuildScreen_stopDraggingScooper(ScriptObject* self, double p_touchPointID, 
 {
     Toplevel* t = self->toplevel();
     Build b(self);
-    // 1-2: another finger leaves the dragger with the first.
+    // Another finger leaves the dragger with the first.
     trace(t, { textAtom(t, "STOP DRAGGING SCOOPER") });
     if (p_forced || !buildtouch::multiTouch(self) || p_touchPointID == b.daridTouchPointID()) {
         buildtouch::stopDragger(self, atomOf(b.daridDragger()), b.daridTouchPointID());
         if (buildtouch::multiTouch(self))
             b.setDaridTouchPointID(-1);
     }
-    // 3: any release ends the stroke or the aim.
+    // Any release ends the stroke or the aim.
     ScriptObject* scooper = b.scooper();
     if (scooper && b.isDraggingDarid()) {
         b.setIsDraggingDarid(false);
         if (call(t, scooper->toAtom(), "stopScooping") == kTrueAtom) {
             trace(t, { textAtom(t, "Scooper is near the end of the bin, that's done!") });
             call(t, scooper->toAtom(), "moveToWaiting");
-            call(t, self->toAtom(), "finishedScooping");
+            call(t, self->toAtom(), gamelib::members::BuildScreen::finishedScooping);
         } else {
             trace(t, { textAtom(t, "Scooper is not near the end...") });
         }
     } else if (b.isAimingDarid()) {
         if (scooper)
-            call(t, scooper->toAtom(), "stopAiming");
+            call(t, scooper->toAtom(), gamelib::members::IceCreamScooper::stopAiming);
         b.setIsAimingDarid(false);
     }
 }

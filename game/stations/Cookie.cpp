@@ -7,6 +7,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/stations/CookieParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -34,7 +35,7 @@ constexpr double kOvenScale[] = { 0.51, 0.51, 0.51, 0.51, 0.51, 0.53, 0.53, 0.53
 
 Atom apiHelperOf(ScriptObject* self)
 {
-    return cookieModuleField(self, "apiHelper");
+    return cookieModuleField(self, gamelib::members::GameModule::apiHelper);
 }
 
 void listenForCancel(ScriptObject* self, bool on)
@@ -44,7 +45,8 @@ void listenForCancel(ScriptObject* self, bool on)
     if (atomIsNullOrUndefined(api))
         return;
     call(t, api, on ? "addEventListener" : "removeEventListener",
-        { textAtom(t, "cancelDragging"), game::method(t, self->toAtom(), "onCancelDragging") });
+        { textAtom(t, "cancelDragging"),
+            game::method(t, self->toAtom(), gamelib::members::Cookie::onCancelDragging) });
 }
 
 void setQueueTarget(ScriptObject* self, double index)
@@ -77,7 +79,8 @@ void Cookie_setupCookie(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     CookieSlots c(self);
     // 1
-    c.setDoughQueueStartX(c.doughQueueStartX() + numberOf(t, cookieModuleField(self, "OFFSCREEN_LEFT")));
+    c.setDoughQueueStartX(c.doughQueueStartX()
+        + numberOf(t, cookieModuleField(self, gamelib::members::GameModule::OFFSCREEN_LEFT)));
     // 2
     const Atom clip = construct(t, "vexa.display.MovieClip");
     setFlag(t, clip, "mouseChildren", false);
@@ -92,7 +95,7 @@ void Cookie_setupCookie(ScriptObject* self, MethodEnv*)
     setNumber(t, mix, "y", -1.75);
     call(t, dough, "gotoAndStop", { number(t, 1) });
     call(t, mix, "gotoAndStop", { number(t, 1) });
-    // 5: the dots are drawn once at the art's device scale.
+    // The dots are drawn once at the art's device scale.
     const Atom matrix = construct(t, "vexa.geom.Matrix");
     call(t, matrix, "scale", { number(t, 1.6), number(t, 1.6) });
     set(t, mix, "cacheAsBitmapMatrix", matrix);
@@ -110,7 +113,7 @@ void Cookie_moveToBakeScreen(
     const Atom me = self->toAtom();
     // 1
     if (!c.clip())
-        call(t, me, "setupCookie");
+        call(t, me, gamelib::members::Cookie::setupCookie);
     // 2
     c.setContainer(p_holder);
     const Atom clip = atomOf(c.clip());
@@ -130,7 +133,8 @@ void Cookie_moveToBakeScreen(
     // 6
     const Atom module = cookieModule(self);
     call(t, clip, "addEventListener",
-        { textAtom(t, pressEventOf(t, module)), game::method(t, me, "clickOnBakeScreen") });
+        { textAtom(t, pressEventOf(t, module)),
+            game::method(t, me, gamelib::members::Cookie::clickOnBakeScreen) });
     cookie::listenForCancel(self, true);
 }
 
@@ -147,7 +151,8 @@ void Cookie_onCancelDragging(ScriptObject* self, EventObject*, MethodEnv*)
     if (!c.isDragging() || c.isOnBuild())
         return;
     game::guarded([&] {
-        call(self->toplevel(), self->toAtom(), "releaseOnBakeScreen", { kNullAtom, kTrueAtom });
+        call(self->toplevel(), self->toAtom(), gamelib::members::Cookie::releaseOnBakeScreen,
+            { kNullAtom, kTrueAtom });
     });
 }
 
@@ -193,7 +198,7 @@ void Cookie_destroy(ScriptObject* self, MethodEnv*)
     if (c.clip()) {
         call(t, clip, "removeEventListener",
             { textAtom(t, pressEventOf(t, cookieModule(self))),
-                game::method(t, self->toAtom(), "clickOnBakeScreen") });
+                game::method(t, self->toAtom(), gamelib::members::Cookie::clickOnBakeScreen) });
         removeFromParent(t, clip);
     }
     c.setClip(nullptr);

@@ -9,6 +9,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/CookieParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -47,7 +48,7 @@ constexpr PlatePlace kPlatePlaces[] = { { 1, -1, 153, 57, 0 }, { 2, 0, 118, 58, 
 
 Atom bakingStation(ScriptObject* self)
 {
-    return cookieModuleField(self, "bakeScreen");
+    return cookieModuleField(self, gamelib::members::GameModule::bakeScreen);
 }
 
 double bakingCell(Toplevel* t, ArrayObject* list, double index)
@@ -144,15 +145,15 @@ void Cookie_cookCookie(ScriptObject* self, double p_amount, MethodEnv* env)
     const Atom me = self->toAtom();
     // 1-4
     c.setCookTime(c.cookTime() + p_amount);
-    call(t, me, "updateCookieGraphic");
-    call(t, bakingStation(self), "updateOvenGauge",
+    call(t, me, gamelib::members::Cookie::updateCookieGraphic);
+    call(t, bakingStation(self), gamelib::members::BakeScreen::updateOvenGauge,
         { number(t, c.ovenSpotIndex()), kTrueAtom, number(t, c.cookTime()) });
-    call(t, me, "checkCookieTimer");
+    call(t, me, gamelib::members::Cookie::checkCookieTimer);
     // 5
     const Atom module = cookieModule(self);
-    if (isTrue(t, module, "training") && c.cookTime() >= targetCookTime(t)) {
+    if (isTrue(t, module, gamelib::members::GameModule::training) && c.cookTime() >= targetCookTime(t)) {
         BodyScope s(env);
-        game::call(t, module, "finishTrainingStep", { number(t, 17) });
+        game::call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 17) });
     }
 }
 
@@ -170,7 +171,10 @@ void Cookie_updateCookieGraphic(ScriptObject* self, MethodEnv*)
             call(t, art->toAtom(), "gotoAndStop", { number(t, frame) });
     c.setDoughFrame(frame);
     // The hop plays only where it is seen.
-    if (!isText(get(t, cookieModuleField(self, "hud"), "currentStation"), "bake") || frame < 3 || frame > 11)
+    if (!isText(get(t, cookieModuleField(self, gamelib::members::GameModule::hud),
+                    gamelib::members::GameHUD::currentStation),
+            "bake")
+        || frame < 3 || frame > 11)
         return;
     const Atom clip = atomOf(c.clip());
     if (atomIsNullOrUndefined(clip))
@@ -188,7 +192,7 @@ void Cookie_checkCookieTimer(ScriptObject* self, MethodEnv*)
     CookieSlots c(self);
     if (c.cookTime() < targetCookTime(t) || c.isTimerActivated())
         return;
-    call(t, bakingStation(self), "soundAlarm", { number(t, c.ovenSpotIndex()) });
+    call(t, bakingStation(self), gamelib::members::BakeScreen::soundAlarm, { number(t, c.ovenSpotIndex()) });
     c.setIsTimerActivated(true);
 }
 
@@ -206,7 +210,7 @@ void Cookie_updateOnBakeScreen(ScriptObject* self, MethodEnv*)
         setNumber(t, clip, "y", y);
         const Atom bake = bakingStation(self);
         if (std::fabs(c.trashOffscreenY() - y) <= 1.1 && !atomIsNullOrUndefined(bake))
-            call(t, bake, "trashCookie", { self->toAtom() });
+            call(t, bake, gamelib::members::BakeScreen::trashCookie, { self->toAtom() });
     } else if (c.isOnPlate()) {
         easeOntoPlate(self, clip);
     } else if (c.isCooking()) {
@@ -262,19 +266,22 @@ void Cookie_moveToOven(ScriptObject* self, double p_spot, MethodEnv* env)
     c.setDidStartCooking(true);
     // 3
     if (c.isWaiting()) {
-        call(t, bakingStation(self), "removeFromWaitingCookies", { me, kTrueAtom, kFalseAtom });
+        call(t, bakingStation(self), gamelib::members::BakeScreen::removeFromWaitingCookies,
+            { me, kTrueAtom, kFalseAtom });
         c.setIsWaiting(false);
     }
     // 4
     BodyScope s(env);
-    const Atom user = cookieModuleField(self, "userData");
+    const Atom user = cookieModuleField(self, gamelib::members::GameModule::userData);
     const double column = std::fmod(p_spot, c.ovenSpotsPerRow());
-    if (call(t, user, "hasTrained", { textAtom(t, "boost") }) != kTrueAtom
-        && call(t, user, "hasBonus", { game::join(t, { textAtom(t, "boost"), number(t, column) })->toAtom() })
+    if (call(t, user, gamelib::members::UserData::hasTrained, { textAtom(t, "boost") }) != kTrueAtom
+        && call(t, user, gamelib::members::UserData::hasBonus,
+               { game::join(t, { textAtom(t, "boost"), number(t, column) })->toAtom() })
             == kTrueAtom)
-        game::call(t, cookieModuleField(self, "hud"), "showContextTraining", { textAtom(t, "boost") });
+        game::call(t, cookieModuleField(self, gamelib::members::GameModule::hud), "showContextTraining",
+            { textAtom(t, "boost") });
     // 5
-    game::call(t, cookieModule(self), "finishTrainingStep", { number(t, 16) });
+    game::call(t, cookieModule(self), gamelib::members::GameModule::finishTrainingStep, { number(t, 16) });
 }
 
 void Cookie_moveToPlate(
@@ -288,7 +295,7 @@ void Cookie_moveToPlate(
     c.setFoodOrder(p_order);
     // 2-3
     if (c.isCooking() && c.ovenSpotIndex() > -1)
-        call(t, bakingStation(self), "updateOvenGauge",
+        call(t, bakingStation(self), gamelib::members::BakeScreen::updateOvenGauge,
             { number(t, c.ovenSpotIndex()), kFalseAtom, number(t, 0) });
     c.setIsCooking(false);
     c.setOvenSpotIndex(-1);
@@ -299,16 +306,16 @@ void Cookie_moveToPlate(
     const double scale = c.plateScale() * c.percentScore() / 100;
     setNumber(t, clip, "scaleX", scale);
     setNumber(t, clip, "scaleY", scale);
-    // 5: into the plate's own coordinates (it is shown at the queue's scale).
+    // Into the plate's own coordinates (it is shown at the queue's scale).
     const Atom orderClip = get(t, p_order->toAtom(), "clip");
     setNumber(t, clip, "x", (numberAt(t, clip, "x") - numberAt(t, orderClip, "x")) / c.doughQueueScale());
     setNumber(t, clip, "y", (numberAt(t, clip, "y") - numberAt(t, orderClip, "y")) / c.doughQueueScale());
     // 6
-    const Atom holder = get(t, p_order->toAtom(), "toppingHolder");
+    const Atom holder = get(t, p_order->toAtom(), gamelib::members::FoodOrder::toppingHolder);
     if (!isChildOf(t, clip, holder))
         call(t, holder, "addChild", { clip });
     // 7
-    call(t, self->toAtom(), "setPositionOnPlate",
+    call(t, self->toAtom(), gamelib::members::Cookie::setPositionOnPlate,
         { number(t, p_indexOnPlate), number(t, p_cookieCount), kTrueAtom });
 }
 
@@ -343,11 +350,12 @@ void Cookie_removeFromPlate(ScriptObject* self, MethodEnv*)
     const Atom container = atomOf(c.container());
     if (!atomIsNullOrUndefined(container) && !isChildOf(t, clip, container))
         call(t, container, "addChild", { clip });
-    // 4: the station keeps counting and tidying it while it is dragged.
-    call(t, get(t, bakingStation(self), "cookingCookies"), "push", { self->toAtom() });
+    // The station keeps counting and tidying it while it is dragged.
+    call(t, get(t, bakingStation(self), gamelib::members::BakeScreen::cookingCookies), "push",
+        { self->toAtom() });
     // 5
     if (!atomIsNullOrUndefined(order))
-        call(t, order, "removeCookie", { self->toAtom() });
+        call(t, order, gamelib::members::FoodOrder::removeCookie, { self->toAtom() });
     trace(t, { textAtom(t, "[Remove cookie from plate]") });
 }
 

@@ -6,6 +6,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/CookieParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -25,7 +26,7 @@ namespace cookiedrag {
 
 Atom dragStation(ScriptObject* self)
 {
-    return cookieModuleField(self, "bakeScreen");
+    return cookieModuleField(self, gamelib::members::GameModule::bakeScreen);
 }
 
 void dragPlay(ScriptObject* self, std::string_view name)
@@ -60,7 +61,7 @@ void dragStartFalling(ScriptObject* self)
 bool dragToPlate(ScriptObject* self, double plate, double position)
 {
     Toplevel* t = self->toplevel();
-    return call(t, dragStation(self), "addCookieToPlate",
+    return call(t, dragStation(self), gamelib::members::BakeScreen::addCookieToPlate,
                { self->toAtom(), number(t, plate), number(t, position) })
         == kTrueAtom;
 }
@@ -76,13 +77,14 @@ double dragPlateAt(ScriptObject* self, double x, double y, double otherThan = -1
 double dragPositionOn(ScriptObject* self, double x, double plate)
 {
     Toplevel* t = self->toplevel();
-    return numberOf(
-        t, call(t, dragStation(self), "getTargetPositionOnPlate", { number(t, x), number(t, plate) }));
+    return numberOf(t,
+        call(t, dragStation(self), gamelib::members::BakeScreen::getTargetPositionOnPlate,
+            { number(t, x), number(t, plate) }));
 }
 
 void dragToOven(ScriptObject* self, Atom cookie, double spot)
 {
-    call(self->toplevel(), cookie, "moveToOven", { number(self->toplevel(), spot) });
+    call(self->toplevel(), cookie, gamelib::members::Cookie::moveToOven, { number(self->toplevel(), spot) });
 }
 
 // The drop found no place: back to the plate it came from (or, when that
@@ -98,13 +100,15 @@ void dragFallBack(ScriptObject* self, double x, double y)
         const Atom cookies = get(t, order, "cookies");
         if (!atomIsNullOrUndefined(cookies) && numberAt(t, cookies, "length") >= 3) {
             dragSay(self, "TOO MANY COOKIES ON YOUR ORIGINAL PLATE!");
-            const double plate = dragPlateAt(self, x, y, numberAt(t, order, "bakePosition"));
+            const double plate
+                = dragPlateAt(self, x, y, numberAt(t, order, gamelib::members::FoodOrder::bakePosition));
             if (plate > -1) {
                 dragToPlate(self, plate, dragPositionOn(self, x, plate));
                 dragPlay(self, "droptopping.wav");
             } else {
                 dragSay(self, "TOO MANY COOKIES ON YOUR PLATE, NO ROOM ON OTHER PLATE!");
-                const double spot = numberOf(t, call(t, dragStation(self), "getAnyFreeSpot"));
+                const double spot
+                    = numberOf(t, call(t, dragStation(self), gamelib::members::BakeScreen::getAnyFreeSpot));
                 if (spot > -1) {
                     dragPlay(self, "droptopping.wav");
                     dragToOven(self, self->toAtom(), spot);
@@ -118,7 +122,7 @@ void dragFallBack(ScriptObject* self, double x, double y)
                 c.setWasOnPlate(false);
             }
         } else {
-            dragToPlate(self, numberAt(t, order, "bakePosition"), 0);
+            dragToPlate(self, numberAt(t, order, gamelib::members::FoodOrder::bakePosition), 0);
             dragSay(self, "..... add back to plate.");
         }
     } else if (c.didStartCooking()) {
@@ -140,15 +144,17 @@ void Cookie_clickOnBakeScreen(ScriptObject* self, Atom p_e, MethodEnv* env)
     if (c.isTrashing())
         return;
     const Atom module = cookieModule(self);
-    const Atom hud = cookieModuleField(self, "hud");
+    const Atom hud = cookieModuleField(self, gamelib::members::GameModule::hud);
     BodyScope s(env);
     // 2
     const bool allowed = !c.isDragging()
         && (!dragTraining(self)
-            || call(t, module, "isTraining", { number(t, 16), number(t, 18) }) == kTrueAtom);
+            || call(t, module, gamelib::members::GameModule::isTraining, { number(t, 16), number(t, 18) })
+                == kTrueAtom);
     if (!allowed) {
-        if (!c.isDragging() && call(t, module, "isTraining", { number(t, 17) }) == kTrueAtom) {
-            game::call(t, hud, "showTrainingWarning", { textAtom(t, "waitmove") });
+        if (!c.isDragging()
+            && call(t, module, gamelib::members::GameModule::isTraining, { number(t, 17) }) == kTrueAtom) {
+            game::call(t, hud, gamelib::members::GameHUD::showTrainingWarning, { textAtom(t, "waitmove") });
             dragPlay(self, "boing.wav");
         }
         return;
@@ -164,16 +170,17 @@ void Cookie_clickOnBakeScreen(ScriptObject* self, Atom p_e, MethodEnv* env)
         call(t, clip, "startDrag", { kFalseAtom, kNullAtom });
     }
     call(t, module, "addEventListener",
-        { textAtom(t, releaseEventOf(t, module)), game::method(t, self->toAtom(), "releaseOnBakeScreen") });
+        { textAtom(t, releaseEventOf(t, module)),
+            game::method(t, self->toAtom(), gamelib::members::Cookie::releaseOnBakeScreen) });
     // 4
-    setFlag(t, dragStation(self), "isDraggingCookie", true);
+    setFlag(t, dragStation(self), gamelib::members::BakeScreen::isDraggingCookie, true);
     dragPlay(self, "grabtopping.wav");
     // 5
     if (c.isOnPlate())
-        call(t, self->toAtom(), "removeFromPlate");
+        call(t, self->toAtom(), gamelib::members::Cookie::removeFromPlate);
     // 6
     if (c.isTimerActivated()) {
-        call(t, dragStation(self), "stopAlarm", { number(t, c.ovenSpotIndex()) });
+        call(t, dragStation(self), gamelib::members::BakeScreen::stopAlarm, { number(t, c.ovenSpotIndex()) });
         c.setIsTimerActivated(false);
     }
     // 7
@@ -189,14 +196,15 @@ void Cookie_releaseOnBakeScreen(ScriptObject* self, Atom p_e, bool p_forced, Met
     const Atom module = cookieModule(self);
     const Atom me = self->toAtom();
     const bool touch = multiTouchOf(t, module);
-    // 1: another finger's release is not this drag's.
+    // Another finger's release is not this drag's.
     if (touch && !p_forced
         && (atomIsNullOrUndefined(p_e) || numberAt(t, p_e, "touchPointID") != c.touchPointID()))
         return;
     // 2
     dragSay(self, "Release Cookie");
     call(t, module, "removeEventListener",
-        { textAtom(t, releaseEventOf(t, module)), game::method(t, me, "releaseOnBakeScreen") });
+        { textAtom(t, releaseEventOf(t, module)),
+            game::method(t, me, gamelib::members::Cookie::releaseOnBakeScreen) });
     const Atom clip = atomOf(c.clip());
     if (touch)
         call(t, clip, "stopTouchDrag", { number(t, c.touchPointID()) });
@@ -205,20 +213,22 @@ void Cookie_releaseOnBakeScreen(ScriptObject* self, Atom p_e, bool p_forced, Met
     // 3
     c.setIsDragging(false);
     const Atom bake = dragStation(self);
-    setFlag(t, bake, "isDraggingCookie", false);
+    setFlag(t, bake, gamelib::members::BakeScreen::isDraggingCookie, false);
     // 4
     if (c.didStartCooking() && c.ovenSpotIndex() != -1)
-        call(t, bake, "updateOvenGauge", { number(t, c.ovenSpotIndex()), kFalseAtom, number(t, 0) });
+        call(t, bake, gamelib::members::BakeScreen::updateOvenGauge,
+            { number(t, c.ovenSpotIndex()), kFalseAtom, number(t, 0) });
     const double x = numberAt(t, clip, "x");
     const double y = numberAt(t, clip, "y");
     const bool tutorial = dragTraining(self);
     bool placed = false;
     if (c.trashBoundsLeft() <= x && x <= c.trashBoundsRight() && y >= c.trashBoundsTop()) {
-        // 5: the tutorial and a forced drop never throw a cookie away.
+        // The tutorial and a forced drop never throw a cookie away.
         if (tutorial) {
             dragPlay(self, "boing.wav");
             BodyScope s(env);
-            game::call(t, cookieModuleField(self, "hud"), "showTrainingWarning", { textAtom(t, "garbage") });
+            game::call(t, cookieModuleField(self, gamelib::members::GameModule::hud),
+                gamelib::members::GameHUD::showTrainingWarning, { textAtom(t, "garbage") });
         } else if (!p_forced) {
             dragStartFalling(self);
             setNumber(t, clip, "x", c.trashTargetX());
@@ -242,25 +252,29 @@ void Cookie_releaseOnBakeScreen(ScriptObject* self, Atom p_e, bool p_forced, Met
             dragSay(self, "you're in the plate area, but there's no plate you can use here??????");
         }
     } else {
-        // 7: a raw ball is held by its top, so it is aimed a little lower.
+        // A raw ball is held by its top, so it is aimed a little lower.
         const double aimY = c.doughFrame() == 1 ? y - c.dragOffsetY() : y;
-        double spot = numberOf(t, call(t, me, "getNearestOvenSpot", { number(t, x), number(t, aimY) }));
+        double spot = numberOf(
+            t, call(t, me, gamelib::members::Cookie::getNearestOvenSpot, { number(t, x), number(t, aimY) }));
         if (tutorial && spot > -1)
             spot = 7;
         const bool inOven = spot >= 0 && spot < 10;
-        if (inOven && call(t, bake, "isOvenFree", { number(t, spot) }) == kTrueAtom) {
+        if (inOven
+            && call(t, bake, gamelib::members::BakeScreen::isOvenFree, { number(t, spot) }) == kTrueAtom) {
             dragPlay(self, "droptopping.wav");
             dragToOven(self, me, spot);
             placed = true;
         } else if (inOven && c.ovenSpotIndex() > -1) {
-            const Atom other = call(t, bake, "getCookieAtSpot", { number(t, spot) });
+            const Atom other
+                = call(t, bake, gamelib::members::BakeScreen::getCookieAtSpot, { number(t, spot) });
             if (!atomIsNullOrUndefined(other)) {
-                call(
-                    t, bake, "updateOvenGauge", { get(t, other, "ovenSpotIndex"), kFalseAtom, number(t, 0) });
+                call(t, bake, gamelib::members::BakeScreen::updateOvenGauge,
+                    { get(t, other, gamelib::members::Cookie::ovenSpotIndex), kFalseAtom, number(t, 0) });
                 dragPlay(self, "droptopping.wav");
-                if (isTrue(t, other, "isTimerActivated")) {
-                    call(t, bake, "stopAlarm", { get(t, other, "ovenSpotIndex") });
-                    setFlag(t, other, "isTimerActivated", false);
+                if (isTrue(t, other, gamelib::members::Cookie::isTimerActivated)) {
+                    call(t, bake, gamelib::members::BakeScreen::stopAlarm,
+                        { get(t, other, gamelib::members::Cookie::ovenSpotIndex) });
+                    setFlag(t, other, gamelib::members::Cookie::isTimerActivated, false);
                 }
                 dragToOven(self, other, c.ovenSpotIndex());
                 dragToOven(self, me, spot);

@@ -4,6 +4,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/orders/OrderParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -44,7 +45,7 @@ Atom bakeChild(ScriptObject* bake, std::string_view name)
 
 bool multiTouchOf(Toplevel* t, Atom module)
 {
-    return !atomIsNullOrUndefined(module) && isTrue(t, module, "isMultiTouch");
+    return !atomIsNullOrUndefined(module) && isTrue(t, module, gamelib::members::GameModule::isMultiTouch);
 }
 
 const char* pressEventOf(Toplevel* t, Atom module)
@@ -59,12 +60,14 @@ const char* releaseEventOf(Toplevel* t, Atom module)
 
 double maxCookTime(Toplevel* t)
 {
-    return numberOf(t, call(t, definition(t, "verodIred.data.FoodData"), "getMaxCookTime"));
+    return numberOf(
+        t, call(t, definition(t, "verodIred.data.FoodData"), gamelib::members::FoodData::getMaxCookTime));
 }
 
 double targetCookTime(Toplevel* t)
 {
-    return numberOf(t, call(t, definition(t, "verodIred.data.FoodData"), "getTargetCookTime"));
+    return numberOf(
+        t, call(t, definition(t, "verodIred.data.FoodData"), gamelib::members::FoodData::getTargetCookTime));
 }
 
 double donenessFrame(double cookTime, double maxTime)

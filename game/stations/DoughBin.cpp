@@ -9,6 +9,7 @@
 #include "game/orders/OrderParts.h"
 #include "game/save/SaveCells.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/GameModule.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -39,7 +40,8 @@ using Bin = gamelib::DoughBinSlotsAccess<>;
 
 double drawUpscale(Toplevel* t)
 {
-    return numberAt(t, game::definition(t, "verodIred.data.GameData"), "DRAW_UPSCALE");
+    return numberAt(
+        t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::DRAW_UPSCALE);
 }
 
 Atom scaledMatrix(Toplevel* t, double scale)
@@ -179,7 +181,7 @@ void DoughBin_construct(ScriptObject* self, MovieClipObject* p_gameObj, MovieCli
     bin.setNormalX(p_normalX);
     bin.setNormalY(p_normalY);
     bin.setTargetDepth(p_targetDepth);
-    call(self->toplevel(), me(self), "setupBin");
+    call(self->toplevel(), me(self), gamelib::members::DoughBin::setupBin);
 }
 
 void DoughBin_setupBin(ScriptObject* self, MethodEnv*)
@@ -201,10 +203,10 @@ void DoughBin_setupBin(ScriptObject* self, MethodEnv*)
     setObject<MovieClipObject>(self, &Bin::setDoughClip, back);
     setNumber(t, back, "x", 3);
     setNumber(t, back, "y", 8);
-    // 3: a small screen shows the resting dough as pixels.
+    // A small screen shows the resting dough as pixels.
     if (gamelib::GameModuleSlotsAccess<>(bin.gameObj()).isSmallScreen()) {
         trace(t, { textAtom(t, "Create small bitmaps for "), typeOf(self) });
-        const double k = bin.normalScale() * numberAt(t, module, "upscaleAmount");
+        const double k = bin.normalScale() * numberAt(t, module, gamelib::members::GameModule::upscaleAmount);
         Atom data = kNullAtom;
         const Atom bitmap = rasterOf(t, back, scaledMatrix(t, k), numberAt(t, back, "width") * k,
             numberAt(t, back, "height") * k, true, k, &data);
@@ -226,10 +228,10 @@ void DoughBin_setupBin(ScriptObject* self, MethodEnv*)
     setFlag(t, front, "visible", false);
     // 5
     call(t, clip, "addEventListener",
-        { textAtom(t, "mouseDown"), game::method(t, me(self), "clickDoughBin"), kFalseAtom, number(t, 0),
-            kFalseAtom });
+        { textAtom(t, "mouseDown"), game::method(t, me(self), gamelib::members::DoughBin::clickDoughBin),
+            kFalseAtom, number(t, 0), kFalseAtom });
     call(t, atomOf(bin.container()), "addChild", { clip });
-    // 6: the baked cookie on the sign, at half size, 12 above its origin.
+    // The baked cookie on the sign, at half size, 12 above its origin.
     const Atom cookie = libraryClip(t, typeOf(self));
     call(t, cookie, "gotoAndStop", { number(t, 11) });
     const Atom bounds = call(t, cookie, "getBounds", { cookie });
@@ -287,27 +289,29 @@ void DoughBin_clickDoughBin(ScriptObject* self, MouseEventObject*, MethodEnv*)
     // 1
     if (!bin.canClick() || bin.isSelected())
         return;
-    const Atom station = get(t, module, "doughScreen");
-    if (atomIsNullOrUndefined(station) || call(t, station, "canClickDoughBin", { typeOf(self) }) != kTrueAtom)
+    const Atom station = get(t, module, gamelib::members::GameModule::doughScreen);
+    if (atomIsNullOrUndefined(station)
+        || call(t, station, gamelib::members::DoughScreen::canClickDoughBin, { typeOf(self) }) != kTrueAtom)
         return;
-    // 2: the tutorial takes only the regular dough at its step 11.
-    if (isTrue(t, module, "training")) {
-        const Atom regular = get(t, game::definition(t, "verodIred.data.FoodData"), "DOUGH_REGULAR");
-        if (call(t, module, "isTraining", { number(t, 11) }) != kTrueAtom
+    // The tutorial takes only the regular dough at its step 11.
+    if (isTrue(t, module, gamelib::members::GameModule::training)) {
+        const Atom regular = get(
+            t, game::definition(t, "verodIred.data.FoodData"), gamelib::members::FoodData::DOUGH_REGULAR);
+        if (call(t, module, gamelib::members::GameModule::isTraining, { number(t, 11) }) != kTrueAtom
             || !sameText(bin.type(), stringOf(regular)))
             return;
     }
     // 3
     trace(t, { textAtom(t, "CLICK DOUGH: "), typeOf(self) });
     playEffect(t, module, "grabtopping.wav");
-    call(t, me(self), "selectBin");
+    call(t, me(self), gamelib::members::DoughBin::selectBin);
 }
 
 void DoughBin_destroy(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Bin bin(self);
-    call(t, me(self), "cleanupBitmaps");
+    call(t, me(self), gamelib::members::DoughBin::cleanupBitmaps);
     call(t, me(self), "setupMeter", { kFalseAtom });
     dropRaster(t, atomOf(bin.smallBitmap()), atomOf(bin.smallBMP()));
     bin.setSmallBitmap(nullptr);
@@ -325,7 +329,8 @@ void DoughBin_destroy(ScriptObject* self, MethodEnv*)
     bin.setSignCookieBMP(nullptr);
     if (MovieClipObject* clip = bin.clip()) {
         call(t, clip->toAtom(), "removeEventListener",
-            { textAtom(t, "mouseDown"), game::method(t, me(self), "clickDoughBin") });
+            { textAtom(t, "mouseDown"),
+                game::method(t, me(self), gamelib::members::DoughBin::clickDoughBin) });
         removeFromParent(t, clip->toAtom());
         bin.setClip(nullptr);
     }
@@ -346,21 +351,22 @@ void DoughBin_selectBin(ScriptObject* self, MethodEnv* env)
     bin.setSelectDelayTimer(0);
     setFlag(t, atomOf(bin.doughClipFront()), "visible", true);
     meterToFrame(self, 1);
-    call(t, me(self), "createBitmaps");
+    call(t, me(self), gamelib::members::DoughBin::createBitmaps);
     // 4
-    call(t, get(t, module, "doughScreen"), "selectDough",
-        { typeOf(self), get(t, atomOf(bin.clip()), "holder") });
-    // 5: the hints a chosen dough answers.
-    const Atom hud = get(t, module, "hud");
+    call(t, get(t, module, gamelib::members::GameModule::doughScreen),
+        gamelib::members::DoughScreen::selectDough, { typeOf(self), get(t, atomOf(bin.clip()), "holder") });
+    // The hints a chosen dough answers.
+    const Atom hud = get(t, module, gamelib::members::GameModule::hud);
     const Atom hint = get(t, hud, "whichContextTraining");
     if (isText(hint, "closerorder")) {
         call(t, hud, "removeContextTraining");
     } else if (isText(hint, "bronzeorder") || isText(hint, "bringspecialorder")) {
-        call(t, get(t, module, "userData"), "setTrained", { hint });
+        call(t, get(t, module, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::setTrained, { hint });
         call(t, hud, "removeContextTraining");
     }
     // 6
-    game::call(t, module, "finishTrainingStep", { number(t, 11) });
+    game::call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 11) });
 }
 
 void DoughBin_finishBin(ScriptObject* self, MethodEnv*)
@@ -375,7 +381,7 @@ void DoughBin_finishBin(ScriptObject* self, MethodEnv*)
     bin.setLeaveSpeed(bin.leaveStartingSpeed());
     if (MovieClipObject* front = bin.doughClipFront())
         setFlag(t, front->toAtom(), "visible", false);
-    call(t, me(self), "cleanupBitmaps");
+    call(t, me(self), gamelib::members::DoughBin::cleanupBitmaps);
 }
 
 void DoughBin_readyForScooping(ScriptObject* self, MethodEnv*)
@@ -392,7 +398,7 @@ void DoughBin_animateBin(ScriptObject* self, MethodEnv*)
     Bin bin(self);
     const Atom clip = atomOf(bin.clip());
     if (bin.isReadyForScooping()) {
-        call(t, me(self), "animateMeter");
+        call(t, me(self), gamelib::members::DoughBin::animateMeter);
     } else if (bin.isSelected()) {
         if (bin.selectDelayTimer() < bin.selectDelayTimerMax()) {
             bin.setSelectDelayTimer(bin.selectDelayTimer() + 1);
@@ -412,11 +418,12 @@ void DoughBin_animateBin(ScriptObject* self, MethodEnv*)
             const double y = numberAt(t, clip, "y");
             setNumber(t, clip, "y", y + (bin.zoomTargetY() - y) / bin.zoomSpeed());
             if (std::fabs(numberAt(t, clip, "y") - bin.zoomTargetY()) <= 1) {
-                const Atom scooper = get(t, get(t, moduleOf(self), "doughScreen"), "scooper");
+                const Atom scooper
+                    = get(t, get(t, moduleOf(self), gamelib::members::GameModule::doughScreen), "scooper");
                 if (!atomIsNullOrUndefined(scooper)
                     && sameText(stringOf(get(t, scooper, "type")), bin.type()))
-                    call(t, scooper, "attachToDoughBin");
-                call(t, me(self), "readyForScooping");
+                    call(t, scooper, gamelib::members::Scooper::attachToDoughBin);
+                call(t, me(self), gamelib::members::DoughBin::readyForScooping);
             }
         }
     } else if (bin.isLeaving()) {
@@ -513,17 +520,17 @@ void DoughBin_animateMeter(ScriptObject* self, MethodEnv*)
                 setNumber(t, dot, "x", x - (bin.dotEndX() - bin.dotStartX()));
         }
     }
-    call(t, me(self), "updateMeterFrame");
+    call(t, me(self), gamelib::members::DoughBin::updateMeterFrame);
 }
 
 void DoughBin_createBitmaps(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Bin bin(self);
-    call(t, me(self), "cleanupBitmaps");
+    call(t, me(self), gamelib::members::DoughBin::cleanupBitmaps);
     const double s = drawUpscale(t) * bin.zoomScale();
     const Atom clip = atomOf(bin.clip());
-    // 2: the dough behind the scooper.
+    // The dough behind the scooper.
     const Atom back = atomOf(bin.doughClip());
     const Atom matrix = scaledMatrix(t, s);
     Atom data = kNullAtom;
@@ -533,7 +540,7 @@ void DoughBin_createBitmaps(ScriptObject* self, MethodEnv*)
     setObject<BitmapObject>(self, &Bin::setDoughBitmap, bitmap);
     set(t, bitmap, "x", get(t, back, "x"));
     set(t, bitmap, "y", get(t, back, "y"));
-    // 3: the rim in front, from the top of its bounds.
+    // The rim in front, from the top of its bounds.
     const Atom front = atomOf(bin.doughClipFront());
     const Atom bounds = call(t, front, "getBounds", { front });
     setNumber(t, matrix, "ty", -numberAt(t, bounds, "y") * s);
@@ -600,8 +607,8 @@ void DoughBin_deselectBin(ScriptObject* self, MethodEnv*)
     call(t, me(self), "setupMeter", { kFalseAtom });
     if (MovieClipObject* front = bin.doughClipFront())
         setFlag(t, front->toAtom(), "visible", false);
-    call(t, me(self), "cleanupBitmaps");
-    call(t, me(self), "resetBin");
+    call(t, me(self), gamelib::members::DoughBin::cleanupBitmaps);
+    call(t, me(self), gamelib::members::DoughBin::resetBin);
 }
 
 // The resting pose in the station's layer, whatever pose the bin was in;

@@ -8,6 +8,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/DoughScreenParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SpriteObject.h"
 #include "player/events/natives/EventObject.h"
@@ -54,9 +55,11 @@ double offStage(ScriptObject* self, bool left)
     Toplevel* t = self->toplevel();
     const Atom module = stationModule(self);
     if (left)
-        return numberAt(t, module, "OFFSCREEN_LEFT") - numberAt(t, module, "screenWidth")
-            - numberAt(t, module, "maxScreenOffset");
-    return numberAt(t, module, "OFFSCREEN_RIGHT") + numberAt(t, module, "maxScreenOffset");
+        return numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT)
+            - numberAt(t, module, gamelib::members::GameModule::screenWidth)
+            - numberAt(t, module, gamelib::members::GameModule::maxScreenOffset);
+    return numberAt(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT)
+        + numberAt(t, module, gamelib::members::GameModule::maxScreenOffset);
 }
 
 void dropBlur(ScriptObject* self)
@@ -90,7 +93,7 @@ void DoughScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Metho
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Dough(self).setGameObj(p_gameObj);
-    call(self->toplevel(), self->toAtom(), "setupScreen");
+    call(self->toplevel(), self->toAtom(), gamelib::members::DoughScreen::setupScreen);
 }
 
 void DoughScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -104,8 +107,8 @@ void DoughScreen_setupScreen(ScriptObject* self, MethodEnv*)
     for (const char* layer : { "topholder", "doughholder", "mixableholder" })
         setFlag(t, get(t, clip, layer), "mouseEnabled", false);
     // 3
-    call(t, me, "setupDough", { kTrueAtom });
-    call(t, me, "setupMixables", { kTrueAtom, number(t, -1) });
+    call(t, me, gamelib::members::DoughScreen::setupDough, { kTrueAtom });
+    call(t, me, gamelib::members::DoughScreen::setupMixables, { kTrueAtom, number(t, -1) });
     // 4
     const Atom dragger = construct(t, "vexa.display.Sprite");
     d.setDoughDragger(static_cast<SpriteObject*>(game::objectOf(dragger)));
@@ -115,14 +118,14 @@ void DoughScreen_setupScreen(ScriptObject* self, MethodEnv*)
     d.setDragRect(game::objectOf(
         construct(t, "vexa.geom.Rectangle", { number(t, 42), number(t, 0), number(t, 307), number(t, 0) })));
     d.setLeavingScoopers(game::objectOf(game::newVectorOf(t, "verodIred.models.Scooper")));
-    // 5: presses anywhere reach the station.
+    // Presses anywhere reach the station.
     for (const Listener& listener : kListeners)
         call(t, listenerSource(self, listener), "addEventListener",
             { textAtom(t, listener.type), game::method(t, me, listener.method) });
     // 6
-    call(t, me, "updateLayout", { kNullAtom });
-    call(t, stationModuleField(self, "apiHelper"), "addEventListener",
-        { textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
+    call(t, me, gamelib::members::DoughScreen::updateLayout, { kNullAtom });
+    call(t, stationModuleField(self, gamelib::members::GameModule::apiHelper), "addEventListener",
+        { textAtom(t, "screenResized"), game::method(t, me, gamelib::members::DoughScreen::updateLayout) });
 }
 
 void DoughScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
@@ -144,16 +147,17 @@ void DoughScreen_updateLayout(ScriptObject* self, EventObject*, MethodEnv*)
         const double* x = kHoleX[i % 4];
         const bool left = i % 4 == 0 || i % 4 == 2;
         const double sign = left ? layoutX(t, 40, 0, 0) : layoutX(t, -40, 0, 0);
-        call(t, bin, "setNewX", { number(t, layoutX(t, x[0], x[1], x[2])), number(t, g), number(t, sign) });
+        call(t, bin, gamelib::members::DoughBin::setNewX,
+            { number(t, layoutX(t, x[0], x[1], x[2])), number(t, g), number(t, sign) });
     }
     // 4
     if (ScriptObject* scooper = d.scooper()) {
         const Atom s = scooper->toAtom();
-        setNumber(t, s, "doughBinCoordOffsetX", g);
-        setNumber(t, s, "waitingX", layoutX(t, 75, 64, 55));
-        setNumber(t, s, "waitingY", layoutX(t, 255, 261, 264));
-        setNumber(t, s, "waitingRotation", layoutX(t, -75, -65, -60));
-        setNumber(t, s, "tossTargetXoffset", layoutX(t, 280, 324, 347));
+        setNumber(t, s, gamelib::members::Scooper::doughBinCoordOffsetX, g);
+        setNumber(t, s, gamelib::members::Scooper::waitingX, layoutX(t, 75, 64, 55));
+        setNumber(t, s, gamelib::members::Scooper::waitingY, layoutX(t, 255, 261, 264));
+        setNumber(t, s, gamelib::members::Scooper::waitingRotation, layoutX(t, -75, -65, -60));
+        setNumber(t, s, gamelib::members::Scooper::tossTargetXoffset, layoutX(t, 280, 324, 347));
     }
     // 5
     const Atom rect = atomOf(d.dragRect());
@@ -172,10 +176,11 @@ void DoughScreen_destroy(ScriptObject* self, MethodEnv*)
     Dough d(self);
     const Atom me = self->toAtom();
     // 1
-    const Atom api = stationModuleField(self, "apiHelper");
+    const Atom api = stationModuleField(self, gamelib::members::GameModule::apiHelper);
     if (!atomIsNullOrUndefined(api))
         call(t, api, "removeEventListener",
-            { textAtom(t, "screenResized"), game::method(t, me, "updateLayout") });
+            { textAtom(t, "screenResized"),
+                game::method(t, me, gamelib::members::DoughScreen::updateLayout) });
     // 2
     if (ScriptObject* leaving = d.leavingScoopers()) {
         for (int64_t i = int64_t(countOf(t, leaving)) - 1; i >= 0; --i) {
@@ -190,8 +195,8 @@ void DoughScreen_destroy(ScriptObject* self, MethodEnv*)
         d.setScooper(nullptr);
     }
     // 3
-    call(t, me, "setupDough", { kFalseAtom });
-    call(t, me, "setupMixables", { kFalseAtom, number(t, -1) });
+    call(t, me, gamelib::members::DoughScreen::setupDough, { kFalseAtom });
+    call(t, me, gamelib::members::DoughScreen::setupMixables, { kFalseAtom, number(t, -1) });
     // 4
     removeFromParent(t, atomOf(d.doughDragger()));
     d.setDoughDragger(nullptr);
@@ -211,7 +216,7 @@ void DoughScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
     Dough d(self);
     const Atom clip = atomOf(d.clip());
     // 1-2
-    const Atom stage = stationModuleField(self, "gameStage");
+    const Atom stage = stationModuleField(self, gamelib::members::GameModule::gameStage);
     if (!isChildOf(t, clip, stage))
         call(t, stage, "addChild", { clip });
     setNumber(t, clip, "x", offStage(self, p_direction == 1));
@@ -223,8 +228,10 @@ void DoughScreen_activateScreen(ScriptObject* self, double p_direction, MethodEn
     d.setTransitionDir(p_direction);
     d.setIsActive(true);
     // 5
-    game::call(t, stationModule(self), "checkForContextualTraining", { kFalseAtom });
-    call(t, stationModuleField(self, "soundManager"), "switchMusic", { textAtom(t, "other") });
+    game::call(
+        t, stationModule(self), gamelib::members::GameModule::checkForContextualTraining, { kFalseAtom });
+    call(t, stationModuleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::switchMusic, { textAtom(t, "other") });
 }
 
 // A drag under way goes on; the release listener ends it.
@@ -243,13 +250,14 @@ void DoughScreen_finishDeactivating(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Dough d(self);
     const Atom clip = atomOf(d.clip());
-    const Atom stage = stationModuleField(self, "gameStage");
+    const Atom stage = stationModuleField(self, gamelib::members::GameModule::gameStage);
     if (isChildOf(t, clip, stage))
         call(t, stage, "removeChild", { clip });
     d.setIsActive(false);
     d.setIsDeactivating(false);
     dropBlur(self);
-    call(t, stationModuleField(self, "hud"), "triggerTransition");
+    call(t, stationModuleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::triggerTransition);
 }
 
 void DoughScreen_finishActivating(ScriptObject* self, MethodEnv*)
@@ -258,7 +266,8 @@ void DoughScreen_finishActivating(ScriptObject* self, MethodEnv*)
     d.setIsActive(true);
     d.setIsActivating(false);
     dropBlur(self);
-    call(self->toplevel(), stationModuleField(self, "hud"), "finishTransition");
+    call(self->toplevel(), stationModuleField(self, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::finishTransition);
 }
 
 void DoughScreen_updateScreen(ScriptObject* self, MethodEnv*)
@@ -266,37 +275,39 @@ void DoughScreen_updateScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Dough d(self);
     const Atom me = self->toAtom();
-    // 1: after a thrown-away ball, dough mode once the doors have closed.
+    // After a thrown-away ball, dough mode once the doors have closed.
     if (d.isWaitingToSwitchToDough()
         && numberAt(t, stationChild(self, "doors"), "currentFrame") == d.doorClosedFrame()) {
-        call(t, me, "setMode", { atomOf(d.MODE_DOUGH()) });
+        call(t, me, gamelib::members::DoughScreen::setMode, { atomOf(d.MODE_DOUGH()) });
         d.setIsWaitingToSwitchToDough(false);
         playDoors(self, "open");
     }
     // 2
     for (uint32_t i = 0; i < countOf(t, d.doughBins()); ++i)
         if (const Atom bin = at(t, d.doughBins(), i); !atomIsNullOrUndefined(bin))
-            call(t, bin, "animateBin");
+            call(t, bin, gamelib::members::DoughBin::animateBin);
     // 3
     if (ScriptObject* scooper = d.scooper()) {
         if (d.isDraggingScooper())
-            call(t, scooper->toAtom(), "updateDragPosition", { get(t, atomOf(d.doughDragger()), "x") });
+            call(t, scooper->toAtom(), gamelib::members::Scooper::updateDragPosition,
+                { get(t, atomOf(d.doughDragger()), "x") });
         // The drag's update may have retired it.
         if (ScriptObject* still = d.scooper())
-            call(t, still->toAtom(), "animateScooper", { kFalseAtom });
+            call(t, still->toAtom(), gamelib::members::Scooper::animateScooper, { kFalseAtom });
     }
-    // 4: from the last, as a scooper may remove itself.
+    // From the last, as a scooper may remove itself.
     if (ScriptObject* leaving = d.leavingScoopers())
         for (int64_t i = int64_t(countOf(t, leaving)) - 1; i >= 0; --i) {
             if (uint32_t(i) >= countOf(t, leaving))
                 continue;
             if (const Atom scooper = at(t, leaving, uint32_t(i)); !atomIsNullOrUndefined(scooper))
-                call(t, scooper, "animateScooper", { kFalseAtom });
+                call(t, scooper, gamelib::members::Scooper::animateScooper, { kFalseAtom });
         }
     // 5
     if (d.isActive() && (d.isActivating() || d.isDeactivating())) {
         const Atom clip = atomOf(d.clip());
-        const double speed = numberAt(t, stationModuleField(self, "hud"), "transitionSpeed");
+        const double speed = numberAt(t, stationModuleField(self, gamelib::members::GameModule::hud),
+            gamelib::members::GameHUD::transitionSpeed);
         setNumber(t, clip, "x", numberAt(t, clip, "x") + speed * d.transitionDir());
         const double x = numberAt(t, clip, "x");
         const double target = d.transitionTargetX();
@@ -323,7 +334,7 @@ void DoughScreen_quietSoundWhenPaused(ScriptObject*, bool, MethodEnv*)
 // A pause ends a darid drag as a release would.
 void DoughScreen_handleStartPausing(ScriptObject* self, MethodEnv*)
 {
-    call(self->toplevel(), self->toAtom(), "releaseScreen", { kNullAtom });
+    call(self->toplevel(), self->toAtom(), gamelib::members::DoughScreen::releaseScreen, { kNullAtom });
 }
 
 } // namespace tvmplus

@@ -7,6 +7,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/DoughScreenParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SpriteObject.h"
 #include "player/events/natives/EventObject.h"
@@ -69,11 +70,13 @@ void closerOrderLesson(ScriptObject* self, BodyScope& s)
 {
     Toplevel* t = self->toplevel();
     Dough d(self);
-    const Atom userData = stationModuleField(self, "userData");
-    if (numberOf(t, call(t, userData, "getDay")) != 2
-        || call(t, userData, "hasTrained", { textAtom(t, "closerorder") }) == kTrueAtom)
+    const Atom userData = stationModuleField(self, gamelib::members::GameModule::userData);
+    if (numberOf(t, call(t, userData, gamelib::members::UserData::getDay)) != 2
+        || call(t, userData, gamelib::members::UserData::hasTrained, { textAtom(t, "closerorder") })
+            == kTrueAtom)
         return;
-    const Atom ticket = get(t, stationModuleField(self, "ticketManager"), "hangerTicket");
+    const Atom ticket = get(t, stationModuleField(self, gamelib::members::GameModule::ticketManager),
+        gamelib::members::TicketManager::hangerTicket);
     if (atomIsNullOrUndefined(ticket))
         return;
     const Atom order = get(t, ticket, "orderData");
@@ -83,10 +86,10 @@ void closerOrderLesson(ScriptObject* self, BodyScope& s)
     if (atomIsNullOrUndefined(cookies) || numberAt(t, cookies, "length") < 2)
         return;
     d.setTrainingCookiesMade(d.trainingCookiesMade() + 1);
-    const Atom hud = stationModuleField(self, "hud");
+    const Atom hud = stationModuleField(self, gamelib::members::GameModule::hud);
     if (d.trainingCookiesMade() >= 3) {
         trace(t, { textAtom(t, "Done with closer order cookies.") });
-        call(t, userData, "setTrained", { textAtom(t, "closerorder") });
+        call(t, userData, gamelib::members::UserData::setTrained, { textAtom(t, "closerorder") });
         call(t, hud, "removeContextTraining", { kNullAtom });
     } else {
         trace(t, { textAtom(t, "NOT done with closer order cookies, show training again.") });
@@ -109,7 +112,7 @@ bool DoughScreen_canClickDoughBin(ScriptObject* self, String*, MethodEnv*)
         return false;
     for (uint32_t i = 0; i < countOf(t, d.doughBins()); ++i)
         if (const Atom bin = at(t, d.doughBins(), i);
-            !atomIsNullOrUndefined(bin) && isTrue(t, bin, "isWiping"))
+            !atomIsNullOrUndefined(bin) && isTrue(t, bin, gamelib::members::DoughBin::isWiping))
             return false;
     return true;
 }
@@ -134,14 +137,14 @@ void DoughScreen_clickScreen(ScriptObject* self, MouseEventObject* p_e, MethodEn
     ScriptObject* scooper = d.scooper();
     if (!d.isActive() || !d.selectedDough() || !scooper || !p_e)
         return;
-    if (!isTrue(t, scooper->toAtom(), "isAttached")
+    if (!isTrue(t, scooper->toAtom(), gamelib::members::Scooper::isAttached)
         || !sameText(stringOf(get(t, scooper->toAtom(), "type")), d.selectedDough()))
         return;
     trace(t, { textAtom(t, "(Start dragging scooper)") });
     const Atom e = p_e->toAtom();
     const Atom point = call(t, atomOf(d.clip()), "globalToLocal",
         { construct(t, "vexa.geom.Point", { get(t, e, "stageX"), get(t, e, "stageY") }) });
-    call(t, self->toAtom(), "startDraggingDough", { get(t, point, "x") });
+    call(t, self->toAtom(), gamelib::members::DoughScreen::startDraggingDough, { get(t, point, "x") });
 }
 
 void DoughScreen_releaseScreen(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -151,7 +154,7 @@ void DoughScreen_releaseScreen(ScriptObject* self, MouseEventObject*, MethodEnv*
     if (!d.isActive() || !d.isDraggingScooper())
         return;
     trace(t, { textAtom(t, "(Stop dragging scooper)") });
-    call(t, self->toAtom(), "stopDraggingDough");
+    call(t, self->toAtom(), gamelib::members::DoughScreen::stopDraggingDough);
 }
 
 void DoughScreen_startDraggingDough(ScriptObject* self, double p_x, MethodEnv*)
@@ -166,7 +169,7 @@ void DoughScreen_startDraggingDough(ScriptObject* self, double p_x, MethodEnv*)
     const Atom dragger = atomOf(d.doughDragger());
     setNumber(t, dragger, "x", p_x);
     const Atom scooperX = get(t, get(t, scooper, "clip"), "x");
-    if (call(t, scooper, "canDragScooper", { number(t, p_x) }) == kTrueAtom) {
+    if (call(t, scooper, gamelib::members::Scooper::canDragScooper, { number(t, p_x) }) == kTrueAtom) {
         d.setIsDraggingScooper(true);
         call(t, dragger, "startDrag", { kFalseAtom, atomOf(d.dragRect()) });
         call(t, scooper, "startScooping");
@@ -195,15 +198,15 @@ void DoughScreen_stopDraggingDough(ScriptObject* self, MethodEnv*)
         return;
     }
     trace(t, { textAtom(t, "Scooper is near the end of the bin, that's done!") });
-    call(t, scooper, "removeFromDoughBin", { stationChild(self, "topholder") });
+    call(t, scooper, gamelib::members::Scooper::removeFromDoughBin, { stationChild(self, "topholder") });
     call(t, scooper, "moveToWaiting");
     if (d.selectedDough()) {
         const Atom bin = chosenBin(self);
         eachBin(self, "disallowClicking", { kNullAtom });
         if (!atomIsNullOrUndefined(bin))
-            call(t, bin, "finishBin");
+            call(t, bin, gamelib::members::DoughBin::finishBin);
     }
-    call(t, self->toAtom(), "setMode", { atomOf(d.MODE_MIXABLE()) });
+    call(t, self->toAtom(), gamelib::members::DoughScreen::setMode, { atomOf(d.MODE_MIXABLE()) });
     playDoors(self, "open");
 }
 
@@ -233,11 +236,12 @@ void DoughScreen_clickMixableBin(ScriptObject* self, MouseEventObject* p_e, Meth
     if (!atomIsNullOrUndefined(inside))
         setFlag(t, inside, "visible", true);
     ScriptObject* scooper = d.scooper();
-    if (!scooper || !atomIsNullOrUndefined(get(t, scooper->toAtom(), "mixableType")))
+    if (!scooper || !atomIsNullOrUndefined(get(t, scooper->toAtom(), gamelib::members::Scooper::mixableType)))
         return;
     const Atom bin = at(t, d.mixableBins(), uint32_t(n));
-    call(t, scooper->toAtom(), "startDipping", { type, get(t, bin, "x"), get(t, bin, "y"), bin });
-    game::call(t, stationModule(self), "finishTrainingStep", { number(t, 13) });
+    call(t, scooper->toAtom(), gamelib::members::Scooper::startDipping,
+        { type, get(t, bin, "x"), get(t, bin, "y"), bin });
+    game::call(t, stationModule(self), gamelib::members::GameModule::finishTrainingStep, { number(t, 13) });
 }
 
 void DoughScreen_tossDough(ScriptObject* self, String* p_doughType, String* p_mixType, double p_percentScore,
@@ -246,18 +250,20 @@ void DoughScreen_tossDough(ScriptObject* self, String* p_doughType, String* p_mi
     BodyScope s(env);
     Toplevel* t = self->toplevel();
     Dough d(self);
-    // 1: the ball becomes a cookie waiting at the bake station.
+    // The ball becomes a cookie waiting at the bake station.
     const Atom module = stationModule(self);
-    const Atom bake = atomIsNullOrUndefined(module) ? kNullAtom : get(t, module, "bakeScreen");
+    const Atom bake = atomIsNullOrUndefined(module)
+        ? kNullAtom
+        : get(t, module, gamelib::members::GameModule::bakeScreen);
     if (p_doughType && !atomIsNullOrUndefined(bake)) {
         const Atom cookie = construct(t, "verodIred.models.Cookie",
             { module, atomOf(p_doughType), atomOf(p_mixType), number(t, p_percentScore), number(t, 0) });
-        call(t, bake, "addToWaitingCookies", { cookie });
+        call(t, bake, gamelib::members::BakeScreen::addToWaitingCookies, { cookie });
         closerOrderLesson(self, s);
-        game::call(t, module, "finishTrainingStep", { number(t, 14) });
-        const Atom hud = get(t, module, "hud");
-        if (isText(get(t, hud, "currentStation"), "bake")
-            || isText(get(t, hud, "transitionToScreen"), "bake"))
+        game::call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, 14) });
+        const Atom hud = get(t, module, gamelib::members::GameModule::hud);
+        if (isText(get(t, hud, gamelib::members::GameHUD::currentStation), "bake")
+            || isText(get(t, hud, gamelib::members::GameHUD::transitionToScreen), "bake"))
             game::call(t, bake, "checkForFoodOrder");
     }
     // 2
@@ -267,7 +273,7 @@ void DoughScreen_tossDough(ScriptObject* self, String* p_doughType, String* p_mi
         d.setIsWaitingToSwitchToDough(true);
         playDoors(self, "close");
     } else if (p_returnToDough) {
-        call(t, self->toAtom(), "setMode", { atomOf(d.MODE_DOUGH()) });
+        call(t, self->toAtom(), gamelib::members::DoughScreen::setMode, { atomOf(d.MODE_DOUGH()) });
         playDoors(self, "open");
         d.setIsWaitingToSwitchToDough(false);
     }
@@ -307,15 +313,16 @@ void DoughScreen_recordDoughTrashed(ScriptObject* self, MethodEnv*)
     Dough d(self);
     d.setNumDoughTrashed(d.numDoughTrashed() + 1);
     if (d.numDoughTrashed() >= 10)
-        call(t, stationModuleField(self, "challengeManager"), "recordTagged",
-            { textAtom(t, "trashdough"), number(t, 1) });
+        call(t, stationModuleField(self, gamelib::members::GameModule::challengeManager),
+            gamelib::members::ChallengeManager::recordTagged, { textAtom(t, "trashdough"), number(t, 1) });
 }
 
 void DoughScreen_setDoughMeterFrame(ScriptObject* self, double p_frame, MethodEnv*)
 {
     const Atom bin = chosenBin(self);
     if (!atomIsNullOrUndefined(bin))
-        call(self->toplevel(), bin, "setMeterFrame", { number(self->toplevel(), p_frame) });
+        call(self->toplevel(), bin, gamelib::members::DoughBin::setMeterFrame,
+            { number(self->toplevel(), p_frame) });
 }
 
 } // namespace tvmplus

@@ -7,6 +7,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/DoughScreenParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SpriteObject.h"
 #include "player/events/natives/EventObject.h"
@@ -122,13 +123,14 @@ void DoughScreen_setupDough(ScriptObject* self, bool p_build, MethodEnv*)
         d.setDoughTypes(nullptr);
         return;
     }
-    const Atom doughs = call(t, game::definition(t, "verodIred.data.FoodData"), "getDoughs");
+    const Atom doughs
+        = call(t, game::definition(t, "verodIred.data.FoodData"), gamelib::members::FoodData::getDoughs);
     d.setDoughBins(game::objectOf(game::newVectorOf(t, "verodIred.models.DoughBin")));
     d.setDoughHoles(game::objectOf(game::newVectorOf(t, "vexa.display.MovieClip")));
     d.setDoughTypes(game::objectOf(game::newVectorOf(t, "String")));
     const Atom holder = stationChild(self, "doughholder");
     const Atom top = stationChild(self, "topholder");
-    const Atom userData = stationModuleField(self, "userData");
+    const Atom userData = stationModuleField(self, gamelib::members::GameModule::userData);
     const uint32_t count = game::lengthOf(t, doughs);
     double made = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -148,7 +150,7 @@ void DoughScreen_setupDough(ScriptObject* self, bool p_build, MethodEnv*)
         call(t, holder, "addChildAt", { hole, number(t, 0) });
         call(t, d.doughHoles()->toAtom(), "push", { hole });
         // 2.2-2.3: a locked dough keeps its place.
-        if (call(t, userData, "hasTopping", { dough }) == kTrueAtom) {
+        if (call(t, userData, gamelib::members::UserData::hasTopping, { dough }) == kTrueAtom) {
             const Atom bin = construct(t, "verodIred.models.DoughBin",
                 { stationModule(self), holder, top, dough, number(t, i), number(t, x), number(t, y),
                     number(t, made + count) });
@@ -169,7 +171,7 @@ void DoughScreen_setupMixables(ScriptObject* self, bool p_build, double p_cheatM
     Toplevel* t = self->toplevel();
     Dough d(self);
     const Atom me = self->toAtom();
-    const Atom click = game::method(t, me, "clickMixableBin");
+    const Atom click = game::method(t, me, gamelib::members::DoughScreen::clickMixableBin);
     if (!p_build) {
         for (ScriptObject* list : { d.mixableInsides(), d.mixableLids() })
             for (int64_t i = int64_t(countOf(t, list)) - 1; i >= 0; --i) {
@@ -193,19 +195,20 @@ void DoughScreen_setupMixables(ScriptObject* self, bool p_build, double p_cheatM
     d.setMixableTypes(game::objectOf(game::newVectorOf(t, "String")));
     d.setMixableInsides(game::objectOf(game::newVectorOf(t, "vexa.display.MovieClip")));
     d.setMixableLids(game::objectOf(game::newVectorOf(t, "vexa.display.MovieClip")));
-    // 2: the month, or the cheat's (a first year in the starting month).
-    const Atom userData = stationModuleField(self, "userData");
-    Atom month = call(t, userData, "getMonth");
-    Atom newYear = call(t, userData, "isNewYear");
+    // The month, or the cheat's (a first year in the starting month).
+    const Atom userData = stationModuleField(self, gamelib::members::GameModule::userData);
+    Atom month = call(t, userData, gamelib::members::UserData::getMonth);
+    Atom newYear = call(t, userData, gamelib::members::UserData::isNewYear);
     if (p_cheatMonth != -1) {
         month = number(t, p_cheatMonth);
-        const double starter = numberAt(t, game::definition(t, "verodIred.data.GameData"), "STARTER_MONTH");
+        const double starter = numberAt(
+            t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::STARTER_MONTH);
         if (p_cheatMonth == starter)
             newYear = kTrueAtom;
     }
-    // 3: empty places up to 20, then the trash.
-    const Atom types
-        = call(t, game::definition(t, "verodIred.data.FoodData"), "getMixables", { month, newYear });
+    // Empty places up to 20, then the trash.
+    const Atom types = call(t, game::definition(t, "verodIred.data.FoodData"),
+        gamelib::members::FoodData::getMixables, { month, newYear });
     while (game::lengthOf(t, types) < d.mixablesMax() - 1)
         call(t, types, "push", { textAtom(t, "emptybin") });
     call(t, types, "push", { textAtom(t, "mix_trash") });
@@ -225,7 +228,7 @@ void DoughScreen_setupMixables(ScriptObject* self, bool p_build, double p_cheatM
             bin = libraryClip(t, "bin_mix_trash", true, false);
             call(t, bin, "addEventListener", { textAtom(t, "mouseDown"), click });
             addLid(textAtom(t, "mix_trash_lid"));
-        } else if (call(t, userData, "hasTopping", { type }) == kTrueAtom) {
+        } else if (call(t, userData, gamelib::members::UserData::hasTopping, { type }) == kTrueAtom) {
             bin = construct(t, "bin_mix_rim");
             call(t, bin, "addEventListener", { textAtom(t, "mouseDown"), click });
             setFlag(t, bin, "mouseChildren", false);
@@ -260,14 +263,15 @@ void DoughScreen_setMode(ScriptObject* self, String* p_mode, bool p_force, Metho
         return;
     d.setWhichMode(p_mode);
     if (sameText(p_mode, d.MODE_MIXABLE())) {
-        call(t, me, "revealMixables", { number(t, 1) });
-        call(t, me, "hideDoughs", { number(t, 1) });
-        game::call(t, stationModule(self), "finishTrainingStep", { number(t, 12) });
+        call(t, me, gamelib::members::DoughScreen::revealMixables, { number(t, 1) });
+        call(t, me, gamelib::members::DoughScreen::hideDoughs, { number(t, 1) });
+        game::call(
+            t, stationModule(self), gamelib::members::GameModule::finishTrainingStep, { number(t, 12) });
     } else if (sameText(p_mode, d.MODE_DOUGH())) {
         d.setSelectedDough(nullptr);
-        call(t, me, "hideMixables", { number(t, 1) });
-        call(t, me, "revealDoughs", { number(t, 1) });
-        call(t, me, "doughsAreRevealed");
+        call(t, me, gamelib::members::DoughScreen::hideMixables, { number(t, 1) });
+        call(t, me, gamelib::members::DoughScreen::revealDoughs, { number(t, 1) });
+        call(t, me, gamelib::members::DoughScreen::doughsAreRevealed);
     }
 }
 
@@ -277,7 +281,7 @@ void DoughScreen_doughsAreRevealed(ScriptObject* self, MethodEnv*)
     Dough d(self);
     for (uint32_t i = 0; i < countOf(t, d.doughBins()); ++i)
         if (const Atom bin = at(t, d.doughBins(), i); !atomIsNullOrUndefined(bin))
-            call(t, bin, "allowClicking");
+            call(t, bin, gamelib::members::DoughBin::allowClicking);
 }
 
 void DoughScreen_revealMixables(ScriptObject* self, double, MethodEnv*)
@@ -315,7 +319,7 @@ void DoughScreen_revealDoughs(ScriptObject* self, double, MethodEnv*)
     Dough d(self);
     for (uint32_t i = 0; i < countOf(t, d.doughBins()); ++i)
         if (const Atom bin = at(t, d.doughBins(), i); !atomIsNullOrUndefined(bin))
-            call(t, bin, "revealBin");
+            call(t, bin, gamelib::members::DoughBin::revealBin);
     for (uint32_t i = 0; i < countOf(t, d.doughHoles()); ++i)
         if (const Atom hole = at(t, d.doughHoles(), i); !atomIsNullOrUndefined(hole))
             setFlag(t, hole, "visible", true);
@@ -329,7 +333,7 @@ void DoughScreen_hideDoughs(ScriptObject* self, double, MethodEnv*)
     for (uint32_t i = 0; i < countOf(t, d.doughBins()); ++i)
         if (const Atom bin = at(t, d.doughBins(), i);
             !atomIsNullOrUndefined(bin) && !isTrue(t, bin, "isLeaving"))
-            call(t, bin, "hideBin");
+            call(t, bin, gamelib::members::DoughBin::hideBin);
     for (uint32_t i = 0; i < countOf(t, d.doughHoles()); ++i)
         if (const Atom hole = at(t, d.doughHoles(), i); !atomIsNullOrUndefined(hole))
             setFlag(t, hole, "visible", false);
@@ -369,9 +373,9 @@ void DoughScreen_cheatChangeMonth(ScriptObject* self, double p_month, MethodEnv*
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    call(t, me, "setupMixables", { kFalseAtom, number(t, -1) });
-    call(t, me, "setupMixables", { kTrueAtom, number(t, p_month) });
-    call(t, me, "setMode", { atomOf(Dough(self).whichMode()), kTrueAtom });
+    call(t, me, gamelib::members::DoughScreen::setupMixables, { kFalseAtom, number(t, -1) });
+    call(t, me, gamelib::members::DoughScreen::setupMixables, { kTrueAtom, number(t, p_month) });
+    call(t, me, gamelib::members::DoughScreen::setMode, { atomOf(Dough(self).whichMode()), kTrueAtom });
 }
 
 } // namespace tvmplus

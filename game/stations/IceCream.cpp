@@ -6,6 +6,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/stations/BuildScreenParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -49,7 +50,7 @@ void IceCream_construct(ScriptObject* self, MovieClipObject* p_gameObj, ScriptOb
     d.setType(p_type);
     d.setContainer(p_container);
     d.setPercentScore(p_percent);
-    call(self->toplevel(), self->toAtom(), "setupDarid",
+    call(self->toplevel(), self->toAtom(), gamelib::members::IceCream::setupDarid,
         { number(self->toplevel(), p_x), number(self->toplevel(), p_y) });
 }
 
@@ -73,12 +74,12 @@ void IceCream_setupDarid(ScriptObject* self, double p_x, double p_y, MethodEnv*)
     const Atom order = atomOf(d.foodOrder());
     d.setTargetX(p_x);
     d.setTargetY(icecreamdarid::restingY(cookiesOn(t, order), p_x));
-    // 5-6: over one darid it sits lower and in front, over two higher and
+    // Over one darid it sits lower and in front, over two higher and
     // behind them.
     const double n = atomIsNullOrUndefined(order)
         ? 0
         : numberOf(t,
-            call(t, order, "getOverlappingIceCreamScoops",
+            call(t, order, gamelib::members::FoodOrder::getOverlappingIceCreamScoops,
                 { self->toAtom(), number(t, d.targetX()), number(t, d.targetY()) }));
     trace(t, { textAtom(t, "Number of scoops overlapping substantially: "), number(t, n) });
     const Atom container = atomOf(d.container());
@@ -122,7 +123,7 @@ void IceCream_updateDarid(ScriptObject* self, MethodEnv*)
     if (numberAt(t, base, "scaleX") >= 1) {
         scaleBoth(t, base, d.baseTargetScale());
         d.setIsDoneLanding(true);
-        call(t, self->toAtom(), "finishLanding");
+        call(t, self->toAtom(), gamelib::members::IceCream::finishLanding);
     }
 }
 
@@ -131,7 +132,7 @@ void IceCream_finishLanding(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom station = buildStationOf(t, atomOf(icecreamdarid::Darid(self).gameObj()));
     if (!atomIsNullOrUndefined(station))
-        call(t, station, "checkAfterDarid");
+        call(t, station, gamelib::members::BuildScreen::checkAfterDarid);
 }
 
 void IceCream_destroy(ScriptObject* self, MethodEnv*)

@@ -8,6 +8,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/stations/BuildScreenParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "media/sound/natives/SoundChannelObject.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -78,7 +79,7 @@ void IceCreamScooper_construct(ScriptObject* self, MovieClipObject* p_gameObj, S
     sc.setGameObj(p_gameObj);
     sc.setType(p_type);
     sc.setContainer(p_container);
-    call(self->toplevel(), self->toAtom(), "setupScooper");
+    call(self->toplevel(), self->toAtom(), gamelib::members::IceCreamScooper::setupScooper);
 }
 
 void IceCreamScooper_setupScooper(ScriptObject* self, MethodEnv*)
@@ -90,7 +91,7 @@ void IceCreamScooper_setupScooper(ScriptObject* self, MethodEnv*)
     sc.setScoopingCenterX(centre);
     sc.setStartTargetX(centre);
     sc.setWaitingTargetX(layoutX(t, 47, 19, -23));
-    // 2: the ball, hidden and tiny until the first stroke.
+    // The ball, hidden and tiny until the first stroke.
     const Atom clip = game::construct(t, "iceCreamScooperMC");
     sc.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
     const Atom ball
@@ -208,7 +209,7 @@ void IceCreamScooper_stopAiming(ScriptObject* self, MethodEnv*)
             span = each;
     const double x = sc.aimingTargetX();
     if (x >= span.from && x <= span.to) {
-        call(t, self->toAtom(), "dropIceCream");
+        call(t, self->toAtom(), gamelib::members::IceCreamScooper::dropIceCream);
         return;
     }
     trace(t, { textAtom(t, "Stopped aiming, not within bounds of plate.  Go back.") });
@@ -229,7 +230,7 @@ void IceCreamScooper_moveToWaiting(ScriptObject* self, MethodEnv*)
     // 1
     sc.setIsScooping(false);
     sc.setIsWaiting(true);
-    // 2: a percent for each 33.333 ms short of the target, halves upward.
+    // A percent for each 33.333 ms short of the target, halves upward.
     if (sc.daridTimeDuration() < sc.daridTargetTime()) {
         const double n = std::floor((sc.daridTargetTime() - sc.daridTimeDuration()) / 33.333 + 0.5);
         sc.setIceCreamPercent(std::max(sc.iceCreamPercentMin(), 100 - n));
@@ -239,7 +240,7 @@ void IceCreamScooper_moveToWaiting(ScriptObject* self, MethodEnv*)
         { textAtom(t, "-- DONE SCOOPING ICE CREAM.  Time Duration = "), number(t, sc.daridTimeDuration()),
             textAtom(t, ", Target = "), number(t, sc.daridTargetTime()), textAtom(t, ".  Percent = "),
             number(t, sc.iceCreamPercent()) });
-    // 4: the ball's final size, its bottom kept in place.
+    // The ball's final size, its bottom kept in place.
     if (MovieClipObject* ball = sc.iceCreamClip()) {
         const double p = sc.iceCreamPercent() / 100;
         const double scale = std::min(p, 0.2 * p + 0.8 * p * sc.currentRotation() / 360);
@@ -261,11 +262,11 @@ void IceCreamScooper_dropIceCream(ScriptObject* self, MethodEnv*)
     const Atom station = buildStationOf(t, atomOf(sc.gameObj()));
     if (atomIsNullOrUndefined(station))
         return;
-    const Atom order = get(t, station, "currentOrder");
+    const Atom order = get(t, station, gamelib::members::BuildScreen::currentOrder);
     if (atomIsNullOrUndefined(order))
         return;
     const Atom clip = atomOf(sc.clip());
-    call(t, order, "addIceCreamDarid",
+    call(t, order, gamelib::members::FoodOrder::addIceCreamDarid,
         { atomOf(sc.type()), get(t, clip, "x"), number(t, numberAt(t, clip, "y") + 20),
             number(t, sc.iceCreamPercent()) });
     setFlag(t, atomOf(sc.iceCreamClip()), "visible", false);

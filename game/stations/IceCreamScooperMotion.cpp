@@ -160,7 +160,7 @@ void IceCreamScooper_updateScooper(ScriptObject* self, MethodEnv*)
     const Atom clip = atomOf(sc.clip());
     if (atomIsNullOrUndefined(clip))
         return;
-    // 1: it grows to the dropping scale whenever it is not scooping.
+    // It grows to the dropping scale whenever it is not scooping.
     if (!sc.isScooping() && numberAt(t, clip, "scaleX") != sc.droppingScale()) {
         const double scaleX = eased(numberAt(t, clip, "scaleX"), sc.droppingScale(), 1.0 / 3);
         scaleBoth(t, clip, std::fabs(scaleX - sc.droppingScale()) <= 0.01 ? sc.droppingScale() : scaleX);

@@ -5,6 +5,7 @@
 #include "gen/game/PlaceableTopping.h"
 #include "game/core/ScriptCalls.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -30,7 +31,7 @@ using Piece = gamelib::PlaceableToppingSlotsAccess<>;
 
 Atom frameListener(ScriptObject* self)
 {
-    return game::method(self->toplevel(), self->toAtom(), "animateClip");
+    return game::method(self->toplevel(), self->toAtom(), gamelib::members::PlaceableTopping::animateClip);
 }
 
 void listen(ScriptObject* self, Atom clip, bool on)
@@ -52,9 +53,9 @@ void land(ScriptObject* self)
     playEffect(t, module, "droptopping.wav");
     listen(self, atomOf(piece.clip()), false);
     if (!atomIsNullOrUndefined(module)) {
-        const Atom station = get(t, module, "buildScreen");
+        const Atom station = get(t, module, gamelib::members::GameModule::buildScreen);
         if (!atomIsNullOrUndefined(station))
-            call(t, station, "dropFinished");
+            call(t, station, gamelib::members::BuildScreen::dropFinished);
     }
 }
 
@@ -70,7 +71,7 @@ void PlaceableTopping_construct(ScriptObject* self, MovieClipObject* p_gameObj, 
     piece.setContainer(p_container);
     piece.setTargetX(p_targetX);
     piece.setTargetY(p_targetY);
-    call(self->toplevel(), self->toAtom(), "setupClip");
+    call(self->toplevel(), self->toAtom(), gamelib::members::PlaceableTopping::setupClip);
 }
 
 void PlaceableTopping_setupClip(ScriptObject* self, MethodEnv*)
@@ -84,12 +85,15 @@ void PlaceableTopping_setupClip(ScriptObject* self, MethodEnv*)
     const Atom gameData = get(t, atomOf(piece.gameObj()), "gameData");
     const Atom type = atomOf(piece.type());
     const Atom bitmap = construct(t, "vexa.display.Bitmap",
-        { call(t, gameData, "getPlaceableBitmap", { type }), textAtom(t, "auto"), kTrueAtom });
-    const double scale = 1 / numberAt(t, game::definition(t, "verodIred.data.GameData"), "PLACEABLE_UPSCALE");
+        { call(t, gameData, gamelib::members::GameData::getPlaceableBitmap, { type }), textAtom(t, "auto"),
+            kTrueAtom });
+    const double scale = 1
+        / numberAt(
+            t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::PLACEABLE_UPSCALE);
     setNumber(t, bitmap, "scaleX", scale);
     setNumber(t, bitmap, "scaleY", scale);
-    game::set(t, bitmap, "x", call(t, gameData, "getPlaceableOffsetX", { type }));
-    game::set(t, bitmap, "y", call(t, gameData, "getPlaceableOffsetY", { type }));
+    game::set(t, bitmap, "x", call(t, gameData, gamelib::members::GameData::getPlaceableOffsetX, { type }));
+    game::set(t, bitmap, "y", call(t, gameData, gamelib::members::GameData::getPlaceableOffsetY, { type }));
     piece.setBitmap(static_cast<BitmapObject*>(game::objectOf(bitmap)));
     call(t, clip, "addChild", { bitmap });
     // 3
@@ -134,8 +138,9 @@ void PlaceableTopping_dropTopping(ScriptObject* self, MovieClipObject* p_contain
     setNumber(t, clip, "scaleY", piece.finalScale());
     // 5
     const Atom rotation = piece.isLong()
-        ? call(t, self->toAtom(), "getTargetRotation")
-        : call(t, atomOf(p_foodOrder), "getPlaceableTargetRotation", { get(t, clip, "x") });
+        ? call(t, self->toAtom(), gamelib::members::PlaceableTopping::getTargetRotation)
+        : call(t, atomOf(p_foodOrder), gamelib::members::FoodOrder::getPlaceableTargetRotation,
+            { get(t, clip, "x") });
     game::set(t, clip, "rotation", rotation);
 }
 
@@ -156,7 +161,7 @@ void PlaceableTopping_animateClip(ScriptObject* self, EventObject*, MethodEnv*)
             setNumber(t, clip, "scaleX", piece.finalScale());
             setNumber(t, clip, "scaleY", piece.finalScale());
         }
-        // 2: the speed rises before the move.
+        // The speed rises before the move.
         if (piece.fallSpeed() < piece.fallMaxSpeed())
             piece.setFallSpeed(piece.fallSpeed() + piece.fallAcceleration());
         // 3

@@ -7,6 +7,7 @@
 #include "game/orders/OrderParts.h"
 #include "game/stations/ScooperParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "media/sound/natives/SoundChannelObject.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -37,7 +38,7 @@ Atom scooperStation(ScriptObject* self)
     MovieClipObject* module = Scoop(self).gameObj();
     if (!module)
         return kNullAtom;
-    const Atom station = get(self->toplevel(), module->toAtom(), "doughScreen");
+    const Atom station = get(self->toplevel(), module->toAtom(), gamelib::members::GameModule::doughScreen);
     return atomIsNullOrUndefined(station) ? kNullAtom : station;
 }
 
@@ -86,7 +87,7 @@ void Scooper_construct(ScriptObject* self, MovieClipObject* p_gameObj, String* p
     sc.setTossTargetRotation(game::numbers(t, scooper::kTossRotation));
     sc.setTossDoughX(game::numbers(t, scooper::kTossDoughX));
     sc.setTossDoughY(game::numbers(t, scooper::kTossDoughY));
-    call(t, self->toAtom(), "setupScooper");
+    call(t, self->toAtom(), gamelib::members::Scooper::setupScooper);
 }
 
 void Scooper_setupScooper(ScriptObject* self, MethodEnv*)
@@ -101,7 +102,7 @@ void Scooper_setupScooper(ScriptObject* self, MethodEnv*)
     setNumber(t, clip, "scaleX", sc.binScale());
     setNumber(t, clip, "scaleY", sc.binScale());
     setNumber(t, clip, "rotation", sc.binOffscreenRotation());
-    // 2: the ball, hidden until the first move to the right.
+    // The ball, hidden until the first move to the right.
     const Atom cookie = libraryClip(t, atomOf(sc.type()), false, false);
     sc.setCookieClip(static_cast<MovieClipObject*>(game::objectOf(cookie)));
     call(t, cookie, "gotoAndStop", { number(t, 1) });
@@ -121,7 +122,8 @@ void Scooper_setupScooper(ScriptObject* self, MethodEnv*)
     setFlag(t, clip, "mouseEnabled", false);
     setFlag(t, clip, "mouseChildren", false);
     // 3
-    const double du = numberAt(t, game::definition(t, "verodIred.data.GameData"), "DRAW_UPSCALE");
+    const double du = numberAt(
+        t, game::definition(t, "verodIred.data.GameData"), gamelib::members::GameData::DRAW_UPSCALE);
     const Atom matrix = game::construct(t, "vexa.geom.Matrix");
     const double cache = sc.doughBinCoordScale() * du;
     call(t, matrix, "scale", { number(t, cache), number(t, cache) });
@@ -129,7 +131,7 @@ void Scooper_setupScooper(ScriptObject* self, MethodEnv*)
     setFlag(t, cookie, "cacheAsBitmap", true);
     // 4
     applyScooperLayout(self);
-    // 5: the gold scooper from rank 65.
+    // The gold scooper from rank 65.
     const double rank = numberOf(t, call(t, get(t, atomOf(sc.gameObj()), "userData"), "getRank"));
     call(t, clip, "gotoAndStop", { number(t, rank >= 65 ? 2 : 1) });
 }
@@ -162,14 +164,14 @@ void Scooper_removeFromDoughBin(ScriptObject* self, MovieClipObject* p_newContai
     Toplevel* t = self->toplevel();
     Scoop sc(self);
     const Atom clip = atomOf(sc.clip());
-    // 1: the scooper goes at once where the drag asked for.
+    // The scooper goes at once where the drag asked for.
     if (numberAt(t, clip, "x") != sc.scoopingTargetX())
-        call(t, self->toAtom(), "animateScooper", { kTrueAtom });
+        call(t, self->toAtom(), gamelib::members::Scooper::animateScooper, { kTrueAtom });
     // 2
     sc.setIsAttached(false);
     sc.setIsScooping(false);
     sc.setContainer(p_newContainer);
-    // 3: from the zoomed bin's coordinates to the station's.
+    // From the zoomed bin's coordinates to the station's.
     const Atom container = atomOf(p_newContainer);
     if (!isChildOf(t, clip, container)) {
         const auto pose = [&](const char* label) {
@@ -201,7 +203,7 @@ void Scooper_startScooping(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Scoop sc(self);
     if (!sc.isAttached())
-        call(t, self->toAtom(), "attachToDoughBin");
+        call(t, self->toAtom(), gamelib::members::Scooper::attachToDoughBin);
     if (!sc.daridSound()) {
         const Atom channel = playEffect(t, atomOf(sc.gameObj()), "scooping_icecream.wav", true);
         sc.setDaridSound(atomIsObject(channel) ? atomPointer<SoundChannelObject>(channel) : nullptr);
@@ -222,7 +224,7 @@ bool Scooper_stopScooping(ScriptObject* self, MethodEnv*)
         { textAtom(t, "[Stop scooping, bin End X: "), number(t, sc.binEndX()), textAtom(t, ", Clip X: "),
             get(t, clip, "x"), textAtom(t, ", Darid Target X: "), number(t, sc.scoopingTargetX()),
             textAtom(t, "]") });
-    // 2: the pause until the next drag is not timed.
+    // The pause until the next drag is not timed.
     if (sc.daridStartTime() > -1)
         sc.setDaridTimeDuration(sc.daridTimeDuration() + scooper::timer(t) - sc.daridStartTime());
     sc.setDaridStartTime(-1);
@@ -256,7 +258,7 @@ void Scooper_updateDragPosition(ScriptObject* self, double p_x, MethodEnv* env)
     Scoop sc(self);
     const double old = sc.scoopingTargetX();
     s.tryCatch([&] {
-        // 2: the target never moves left.
+        // The target never moves left.
         const double asked = std::floor((p_x - sc.doughBinCoordOffsetX()) / sc.doughBinCoordScale() + 0.5);
         // Math.max: NaN when either is.
         sc.setScoopingTargetX(std::isnan(old) || std::isnan(asked) ? NAN : std::max(old, asked));
@@ -283,7 +285,7 @@ void Scooper_updateDragPosition(ScriptObject* self, double p_x, MethodEnv* env)
             tellStation(self, "setDoughMeterFrame", { number(t, lead > 4 ? 3 : 2) });
         }
     });
-    // 4: the ball shows from the first move to the right on.
+    // The ball shows from the first move to the right on.
     MovieClipObject* ball = sc.doughBall();
     if (ball && sc.scoopingTargetX() - old > 0 && !isTrue(t, ball->toAtom(), "visible"))
         setFlag(t, ball->toAtom(), "visible", true);

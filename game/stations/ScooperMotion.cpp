@@ -5,6 +5,7 @@
 #include "game/orders/OrderParts.h"
 #include "game/stations/ScooperParts.h"
 #include "game/stations/StationParts.h"
+#include "gen/game/GameMembers.h"
 #include "media/sound/natives/SoundChannelObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -181,7 +182,7 @@ void dip(ScriptObject* self, Toplevel* t, Atom clip)
         tellStation(self, "recordDoughTrashed");
         tellStation(self, "tossDough", { kNullAtom, kNullAtom, number(t, 0), kTrueAtom, kTrueAtom });
     } else {
-        call(t, self->toAtom(), "addMixable");
+        call(t, self->toAtom(), gamelib::members::Scooper::addMixable);
     }
 }
 
@@ -212,7 +213,7 @@ void waitPose(ScriptObject* self, Toplevel* t, Atom clip)
 void scoop(ScriptObject* self, Toplevel* t, Atom clip, bool forceFinish)
 {
     Scoop sc(self);
-    // 1-2: the sound fades out after 10 still frames and comes back with
+    // The sound fades out after 10 still frames and comes back with
     // the first move.
     const double old = numberAt(t, clip, "x");
     const double x = easeField(t, clip, "x", sc.scoopingTargetX(), 0.5);
@@ -243,7 +244,7 @@ void scoop(ScriptObject* self, Toplevel* t, Atom clip, bool forceFinish)
             + (sc.scoopingTargetX() - sc.binStartX()) / length
                 * (sc.binEndRotation() - sc.binStartRotation()),
         1.0 / 3);
-    // 5-6: the ball grows with the distance, in proportion to the score,
+    // The ball grows with the distance, in proportion to the score,
     // and rolls; its bottom stays put.
     const Atom ball = atomOf(sc.doughBall());
     const double p = (numberAt(t, clip, "x") - sc.binStartX()) / length;

@@ -3,6 +3,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -76,13 +77,14 @@ bool isChildOf(Toplevel* t, Atom object, Atom parent)
 double layoutX(Toplevel* t, double narrow, double middle, double wide)
 {
     return numberOf(t,
-        call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
+        call(t, definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::getX,
             { number(t, narrow), number(t, middle), number(t, wide) }));
 }
 
 Atom libraryClip(Toplevel* t, Atom symbolName, bool mouseEnabled, bool mouseChildren)
 {
-    return call(t, definition(t, "quillane.api.utils.ClipUtility"), "getNewMovieClip",
+    return call(t, definition(t, "quillane.api.utils.ClipUtility"),
+        gamelib::members::ClipUtility::getNewMovieClip,
         { symbolName, boolAtom(mouseEnabled), boolAtom(mouseChildren) });
 }
 
@@ -98,7 +100,8 @@ void trace(Toplevel* t, std::initializer_list<Atom> parts)
 
 Atom playEffect(Toplevel* t, Atom gameModule, std::string_view name, bool loop)
 {
-    return call(t, get(t, gameModule, "soundManager"), "playSound",
+    return call(t, get(t, gameModule, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound,
         { textAtom(t, name), boolAtom(loop), number(t, -1), number(t, 0), number(t, 0), kFalseAtom });
 }
 

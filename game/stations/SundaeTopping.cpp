@@ -7,6 +7,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/StationParts.h"
 #include "game/stations/SundaeToppingParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
@@ -45,7 +46,7 @@ Atom me(ScriptObject* self)
 
 Atom dataOf(ScriptObject* self)
 {
-    return call(self->toplevel(), me(self), "getToppingData", { kFalseAtom });
+    return call(self->toplevel(), me(self), gamelib::members::SundaeTopping::getToppingData, { kFalseAtom });
 }
 
 double dataNumber(ScriptObject* self, Atom data, std::string_view name)
@@ -61,7 +62,9 @@ bool dataFlag(ScriptObject* self, Atom data, std::string_view name)
 Atom buildScreenOf(ScriptObject* self)
 {
     const Atom module = atomOf(Topping(self).gameObj());
-    return atomIsNullOrUndefined(module) ? kNullAtom : get(self->toplevel(), module, "buildScreen");
+    return atomIsNullOrUndefined(module)
+        ? kNullAtom
+        : get(self->toplevel(), module, gamelib::members::GameModule::buildScreen);
 }
 
 Atom foodData(Toplevel* t)
@@ -178,7 +181,7 @@ void SundaeTopping_construct(ScriptObject* self, MovieClipObject* p_gameObj, Scr
     top.setGameObj(p_gameObj);
     top.setFoodOrder(p_foodOrder);
     top.setContainer(p_container);
-    call(t, sundae::me(self), "setupTopper");
+    call(t, sundae::me(self), gamelib::members::SundaeTopping::setupTopper);
 }
 
 void SundaeTopping_setupTopper(ScriptObject* self, MethodEnv*)
@@ -192,7 +195,7 @@ void SundaeTopping_setupTopper(ScriptObject* self, MethodEnv*)
     top.setClip(sundae::as<MovieClipObject>(clip));
     call(t, atomOf(top.container()), "addChild", { clip });
     // 2
-    call(t, sundae::me(self), "setupPouringSystem");
+    call(t, sundae::me(self), gamelib::members::SundaeTopping::setupPouringSystem);
     // 3
     top.setDrawCommands(game::objectOf(game::newVectorOf(t, "int")));
     top.setDrawCoords(game::objectOf(game::newVectorOf(t, "Number")));
@@ -204,7 +207,7 @@ void SundaeTopping_setupTopper(ScriptObject* self, MethodEnv*)
     top.setDistributionStartingX(strips.startX - top.bitmapX());
     top.setDistributionWidth(strips.width);
     // 5
-    call(t, sundae::me(self), "generateHeightMaps");
+    call(t, sundae::me(self), gamelib::members::SundaeTopping::generateHeightMaps);
 }
 
 void SundaeTopping_setupPouringSystem(ScriptObject* self, MethodEnv*)
@@ -235,8 +238,8 @@ void SundaeTopping_setupPouringSystem(ScriptObject* self, MethodEnv*)
     // 2
     const Atom module = atomOf(top.gameObj());
     const Atom order = atomOf(top.foodOrder());
-    const double upscale = numberAt(t, module, "upscaleAmount");
-    const double buildScale = numberAt(t, order, "buildScale");
+    const double upscale = numberAt(t, module, gamelib::members::GameModule::upscaleAmount);
+    const double buildScale = numberAt(t, order, gamelib::members::FoodOrder::buildScale);
     top.setDrawScale(std::min(2.0, upscale * buildScale));
     trace(t,
         { textAtom(t, "New Draw Scale: "), number(t, top.drawScale()),
@@ -270,8 +273,9 @@ void SundaeTopping_startPouring(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     sundae::Topping top(self);
-    top.setCurrentTopping(stringOf(get(t, sundae::buildScreenOf(self), "selectedTopping")));
-    call(t, sundae::me(self), "getToppingData", { kTrueAtom });
+    top.setCurrentTopping(
+        stringOf(get(t, sundae::buildScreenOf(self), gamelib::members::BuildScreen::selectedTopping)));
+    call(t, sundae::me(self), gamelib::members::SundaeTopping::getToppingData, { kTrueAtom });
     top.setIsPouring(true);
     top.setRateTimer(0);
     top.setSquirtWaveAngle(0);
@@ -291,25 +295,25 @@ void SundaeTopping_stopPouring(ScriptObject* self, bool p_finished, MethodEnv*)
     // 2
     if (!p_finished)
         return;
-    // 3: the tutorial's pours end here.
+    // The tutorial's pours end here.
     const Atom module = atomOf(top.gameObj());
     const Atom station = sundae::buildScreenOf(self);
-    const Atom selected = get(t, station, "selectedTopping");
+    const Atom selected = get(t, station, gamelib::members::BuildScreen::selectedTopping);
     const auto finishes = [&](double step, const char* topping) {
-        if (call(t, module, "isTraining", { number(t, step) }) != kTrueAtom
+        if (call(t, module, gamelib::members::GameModule::isTraining, { number(t, step) }) != kTrueAtom
             || !sameText(stringOf(selected), stringOf(get(t, sundae::foodData(t), topping))))
             return false;
-        call(t, module, "finishTrainingStep", { number(t, step) });
-        call(t, station, "hideBinTrainingHilite");
+        call(t, module, gamelib::members::GameModule::finishTrainingStep, { number(t, step) });
+        call(t, station, gamelib::members::BuildScreen::hideBinTrainingHilite);
         return true;
     };
     if (!finishes(26, "SYRUP_STRAWBERRY"))
         finishes(29, "MIXABLE_PEANUTS");
     // 4
-    call(t, module, "checkForContextualTraining", { kFalseAtom });
+    call(t, module, gamelib::members::GameModule::checkForContextualTraining, { kFalseAtom });
     // 5
     if (top.shouldDrawHeightMap())
-        call(t, sundae::me(self), "tempDrawHeightMap");
+        call(t, sundae::me(self), gamelib::members::SundaeTopping::tempDrawHeightMap);
 }
 
 void SundaeTopping_checkForStartPouring(ScriptObject*, MethodEnv*)
@@ -330,8 +334,8 @@ void SundaeTopping_finishLayer(ScriptObject* self, MethodEnv*)
     sundae::Topping top(self);
     setFlag(t, atomOf(top.foodOrder()), "isToppingDragging", false);
     const Atom station = sundae::buildScreenOf(self);
-    call(t, station, "pouringFinished");
-    call(t, station, "stopPouringSound");
+    call(t, station, gamelib::members::BuildScreen::pouringFinished);
+    call(t, station, gamelib::members::BuildScreen::stopPouringSound);
     ArrayObject* layers = top.layerNodeDistributions();
     const uint32_t n = sundae::length(layers);
     trace(t, { textAtom(t, "Distro: "), n ? layers->getUintProperty(n - 1) : kUndefinedAtom });
@@ -462,7 +466,7 @@ double SundaeTopping_getLocalY(ScriptObject* self, double p_y, MethodEnv*)
 bool SundaeTopping_checkForInsideToppings(ScriptObject* self, double p_x, double p_y, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    return call(t, sundae::me(self), "isColliding",
+    return call(t, sundae::me(self), gamelib::members::SundaeTopping::isColliding,
                { number(t, SundaeTopping_getLocalX(self, p_x, nullptr)),
                    number(t, SundaeTopping_getLocalY(self, p_y, nullptr)) })
         == kTrueAtom;
@@ -493,7 +497,7 @@ void SundaeTopping_destroy(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     sundae::Topping top(self);
-    call(t, sundae::me(self), "cleanupPouringSystem");
+    call(t, sundae::me(self), gamelib::members::SundaeTopping::cleanupPouringSystem);
     for (ScriptObject* path :
         { top.drawCommands(), top.drawCoords(), top.sheenCommands(), top.sheenCoords() })
         if (path)

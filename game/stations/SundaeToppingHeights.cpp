@@ -7,6 +7,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/StationParts.h"
 #include "game/stations/SundaeToppingParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -72,9 +73,9 @@ void addShape(ScriptObject* self, Atom clip, double rx, double ry, double rotati
     sundae::Topping top(self);
     const double cx = sundae::nearest(numberAt(t, clip, "x") - top.bitmapX());
     const double cy = sundae::nearest(numberAt(t, clip, "y") - top.bitmapY());
-    call(t, sundae::me(self), "addToHeightMap",
+    call(t, sundae::me(self), gamelib::members::SundaeTopping::addToHeightMap,
         { number(t, cx), number(t, cy), number(t, rx), number(t, ry), number(t, rotation), kFalseAtom });
-    call(t, sundae::me(self), "addToHeightMap",
+    call(t, sundae::me(self), gamelib::members::SundaeTopping::addToHeightMap,
         { number(t, cx), number(t, cy), number(t, rx), number(t, std::ceil(ry * 0.25)), number(t, rotation),
             kTrueAtom });
 }
@@ -87,7 +88,7 @@ void SundaeTopping_generateHeightMaps(ScriptObject* self, MethodEnv*)
     sundae::Topping top(self);
     const Atom order = atomOf(top.foodOrder());
     // 1, 2
-    const double n = numberOf(t, call(t, order, "getCookieAmount"));
+    const double n = numberOf(t, call(t, order, gamelib::members::FoodOrder::getCookieAmount));
     const double width = top.bitmapWidth();
     std::vector<double> upper;
     std::vector<double> lower;
@@ -106,8 +107,9 @@ void SundaeTopping_generateHeightMaps(ScriptObject* self, MethodEnv*)
     ArrayObject* radiiY = top.cookieFrameRadiiY();
     for (uint32_t i = 0; i < count; ++i) {
         const Atom cookie = game::elementAt(t, cookies, i);
-        const uint32_t frame = sundaeheights::radiusIndex(
-            numberAt(t, cookie, "doughFrame"), std::min(sundae::length(radiiX), sundae::length(radiiY)));
+        const uint32_t frame
+            = sundaeheights::radiusIndex(numberAt(t, cookie, gamelib::members::Cookie::doughFrame),
+                std::min(sundae::length(radiiX), sundae::length(radiiY)));
         const Atom clip = get(t, cookie, "clip");
         sundaeheights::addShape(self, clip, sundae::cell(radiiX, frame), sundae::cell(radiiY, frame),
             numberAt(t, clip, "rotation"));
@@ -119,7 +121,7 @@ void SundaeTopping_generateHeightMaps(ScriptObject* self, MethodEnv*)
         highest = std::min(highest, sundae::cell(map, c));
     top.setCookieStartingY(highest + 5);
     // 6
-    const Atom scoops = get(t, order, "scoops");
+    const Atom scoops = get(t, order, gamelib::members::FoodOrder::scoops);
     const uint32_t scoopCount = atomIsNullOrUndefined(scoops) ? 0 : game::lengthOf(t, scoops);
     for (uint32_t i = 0; i < scoopCount; ++i) {
         const Atom darid = game::elementAt(t, scoops, i);
@@ -129,7 +131,7 @@ void SundaeTopping_generateHeightMaps(ScriptObject* self, MethodEnv*)
     }
     // 7
     if (top.shouldDrawHeightMap())
-        call(t, sundae::me(self), "tempDrawHeightMap");
+        call(t, sundae::me(self), gamelib::members::SundaeTopping::tempDrawHeightMap);
 }
 
 void SundaeTopping_addToHeightMap(ScriptObject* self, double p_cx, double p_cy, double p_rx, double p_ry,
@@ -165,7 +167,7 @@ void SundaeTopping_addToHeightMap(ScriptObject* self, double p_cx, double p_cy, 
             maxX = std::max(maxX, x);
         }
     }
-    // 4: a single column left higher than both neighbours is filled.
+    // A single column left higher than both neighbours is filled.
     for (double k = std::trunc(minX + 1); k < maxX; ++k) {
         const uint32_t i = uint32_t(k);
         const double here = sundae::cell(map, i);

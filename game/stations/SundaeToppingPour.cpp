@@ -8,6 +8,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/StationParts.h"
 #include "game/stations/SundaeToppingParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -39,18 +40,24 @@ double random(Toplevel* t)
 bool colliding(ScriptObject* self, double x, double y)
 {
     Toplevel* t = self->toplevel();
-    return call(t, sundae::me(self), "isColliding", { number(t, x), number(t, y) }) == kTrueAtom;
+    return call(t, sundae::me(self), gamelib::members::SundaeTopping::isColliding,
+               { number(t, x), number(t, y) })
+        == kTrueAtom;
 }
 
 double targetHeight(ScriptObject* self, double x, double depth)
 {
     Toplevel* t = self->toplevel();
-    return numberOf(t, call(t, sundae::me(self), "getTargetHeightAtX", { number(t, x), number(t, depth) }));
+    return numberOf(t,
+        call(t, sundae::me(self), gamelib::members::SundaeTopping::getTargetHeightAtX,
+            { number(t, x), number(t, depth) }));
 }
 
 bool isSauce(ScriptObject* self)
 {
-    return call(self->toplevel(), sundae::me(self), "toppingIsSauce", { kNullAtom }) == kTrueAtom;
+    return call(self->toplevel(), sundae::me(self), gamelib::members::SundaeTopping::toppingIsSauce,
+               { kNullAtom })
+        == kTrueAtom;
 }
 
 void moveClip(Toplevel* t, Atom clip, double x, double y)
@@ -69,7 +76,7 @@ Atom matrix(Toplevel* t)
 // A blob's piece clip, a new instance of the record's library piece.
 Atom newPiece(Toplevel* t, Atom data)
 {
-    return construct(game::definition(t, stringOf(get(t, data, "pieceName"))));
+    return construct(game::definition(t, stringOf(get(t, data, gamelib::members::ToppingItem::pieceName))));
 }
 
 void endLastBlob(ScriptObject* self)
@@ -95,11 +102,14 @@ void SundaeTopping_addBlob(
     const double scaleX = numberAt(t, foClip, "scaleX");
     const double scaleY = numberAt(t, foClip, "scaleY");
     // 1, 2
-    const double pouringX = numberOf(t, call(t, bs, "getPouringX"));
-    double defX
-        = sundae::nearest((pouringX - (numberAt(t, fo, "buildTargetX") + top.bitmapX() * scaleX)) / scaleX);
+    const double pouringX = numberOf(t, call(t, bs, gamelib::members::BuildScreen::getPouringX));
+    double defX = sundae::nearest(
+        (pouringX - (numberAt(t, fo, gamelib::members::FoodOrder::buildTargetX) + top.bitmapX() * scaleX))
+        / scaleX);
     double defY = sundae::nearest(
-        (top.startPouringY() - (numberAt(t, bs, "orderTargetY") + top.bitmapY() * scaleY)) * scaleY);
+        (top.startPouringY()
+            - (numberAt(t, bs, gamelib::members::BuildScreen::orderTargetY) + top.bitmapY() * scaleY))
+        * scaleY);
     const Atom bmp = atomOf(top.bakedBMP());
     const double bmpWidth = numberAt(t, bmp, "width");
     const double bmpHeight = numberAt(t, bmp, "height");
@@ -120,12 +130,13 @@ void SundaeTopping_addBlob(
     const double speed = p_forcedSpeed > -1 ? p_forcedSpeed : 0;
     // 5, 6
     if (!forced)
-        call(t, sundae::me(self), "adjustFallingLayer");
+        call(t, sundae::me(self), gamelib::members::SundaeTopping::adjustFallingLayer);
     const bool hit = sundaepour::colliding(self, x, y);
-    // 7: fillers join a swept stream to its last blob.
+    // Fillers join a swept stream to its last blob.
     ArrayObject* coords = top.coords();
     if (!hit && sundae::length(coords) && !forced
-        && call(t, sundae::me(self), "toppingCanInbetween", { kNullAtom }) == kTrueAtom) {
+        && call(t, sundae::me(self), gamelib::members::SundaeTopping::toppingCanInbetween, { kNullAtom })
+            == kTrueAtom) {
         const Atom last = coords->getUintProperty(sundae::length(coords) - 1);
         if (!sundae::blobIs(t, last, "end")) {
             const double lastX = sundae::blobNumber(t, last, "x");
@@ -141,41 +152,42 @@ void SundaeTopping_addBlob(
                     continue;
                 if (!sauce)
                     trace(t, { textAtom(t, "FILLER BLOB "), number(t, k) });
-                call(t, sundae::me(self), "addBlob",
+                call(t, sundae::me(self), gamelib::members::SundaeTopping::addBlob,
                     { number(t, fx), number(t, fy), number(t, lastSpeed - lastSpeed / n * k) });
             }
         }
     }
-    const auto remaining = [&] { return numberAt(t, bs, "toppingRemaining"); };
+    const auto remaining = [&] { return numberAt(t, bs, gamelib::members::BuildScreen::toppingRemaining); };
     const bool make = [&] {
         // 8
         if (remaining() <= 0)
             return false;
-        // 9: the stream has reached the bottom.
+        // The stream has reached the bottom.
         if (y >= top.toppingSurface()) {
             sundaepour::endLastBlob(self);
             return false;
         }
-        // 10: the spout is inside the food.
+        // The spout is inside the food.
         if (hit) {
-            call(t, bs, "stopPouringSound");
+            call(t, bs, gamelib::members::BuildScreen::stopPouringSound);
             return false;
         }
         return true;
     }();
     // 11
     if (make) {
-        const bool whippedCream = isTrue(t, data, "isWhippedCream");
-        const Atom clip
-            = isTrue(t, data, "isSauce") && !whippedCream ? kNullAtom : sundaepour::newPiece(t, data);
-        double deep = remaining() / numberAt(t, bs, "toppingCapacity");
+        const bool whippedCream = isTrue(t, data, gamelib::members::ToppingItem::isWhippedCream);
+        const Atom clip = isTrue(t, data, gamelib::members::ToppingItem::isSauce) && !whippedCream
+            ? kNullAtom
+            : sundaepour::newPiece(t, data);
+        double deep = remaining() / numberAt(t, bs, gamelib::members::BuildScreen::toppingCapacity);
         if (whippedCream)
             deep = deep * 0.5 + 0.5;
         double origX = x;
         bool whip = false;
         if (!atomIsNullOrUndefined(clip)) {
-            const double rotationMin = numberAt(t, data, "rotationMin");
-            const double rotationMax = numberAt(t, data, "rotationMax");
+            const double rotationMin = numberAt(t, data, gamelib::members::ToppingItem::rotationMin);
+            const double rotationMax = numberAt(t, data, gamelib::members::ToppingItem::rotationMax);
             setNumber(t, clip, "rotation", rotationMin + (rotationMax - rotationMin) * sundaepour::random(t));
             // A random frame of the piece, never before its first.
             const double frames = numberAt(t, clip, "totalFrames");
@@ -196,23 +208,24 @@ void SundaeTopping_addBlob(
         setFlag(t, blob, "whip", whip);
         sundae::push(t, coords->toAtom(), blob);
         setNumber(t, blob, "defaultX", x);
-        if (!atomIsNullOrUndefined(clip) && !isText(get(t, data, "pieceName"), "topping_sauce_chunk")
+        if (!atomIsNullOrUndefined(clip)
+            && !isText(get(t, data, gamelib::members::ToppingItem::pieceName), "topping_sauce_chunk")
             && !(sauce && std::fmod(top.sauceBlobTimer(), 2) == 1))
             call(t, atomOf(top.fallingBlobs()), "addChild", { clip });
-        setNumber(t, bs, "toppingRemaining", remaining() - 1);
-        if (call(t, bs, "isPlayingPouringSound") != kTrueAtom) {
+        setNumber(t, bs, gamelib::members::BuildScreen::toppingRemaining, remaining() - 1);
+        if (call(t, bs, gamelib::members::BuildScreen::isPlayingPouringSound) != kTrueAtom) {
             const Atom type = get(t, data, "type");
-            call(t, bs, "playPouringSound",
+            call(t, bs, gamelib::members::BuildScreen::playPouringSound,
                 { textAtom(t,
-                    sundae::foodTest(t, "isWhippedTopping", type) ? "whippedcream.wav"
-                        : isTrue(t, data, "isSauce")              ? "squeeze_bottle.wav"
-                                                                  : "pour_solid.wav") });
+                    sundae::foodTest(t, "isWhippedTopping", type)                 ? "whippedcream.wav"
+                        : isTrue(t, data, gamelib::members::ToppingItem::isSauce) ? "squeeze_bottle.wav"
+                                                                                  : "pour_solid.wav") });
         }
         top.setSauceBlobTimer(top.sauceBlobTimer() + 1);
     }
-    // 13: the bin is empty.
+    // The bin is empty.
     if (!forced && remaining() <= 0) {
-        setNumber(t, bs, "toppingRemaining", 0);
+        setNumber(t, bs, gamelib::members::BuildScreen::toppingRemaining, 0);
         call(t, sundae::me(self), "stopPouring", { kTrueAtom });
     }
 }
@@ -231,25 +244,31 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
     top.setLastCurveDir(-1);
     // 2
     const double shiftX
-        = (numberAt(t, fo, "buildTargetX") - numberAt(t, foClip, "x")) / numberAt(t, foClip, "scaleX");
+        = (numberAt(t, fo, gamelib::members::FoodOrder::buildTargetX) - numberAt(t, foClip, "x"))
+        / numberAt(t, foClip, "scaleX");
     // 3
     const bool sauce = sundaepour::isSauce(self);
     if (top.isPouring()) {
         if (sauce)
             top.setSquirtWaveAngle(top.squirtWaveAngle() + top.squirtWaveSpeed());
-        double rate = numberAt(t, data, "dropRate");
-        if (isTrue(t, module, "training") && isText(atomOf(top.currentTopping()), "sprinkles"))
+        double rate = numberAt(t, data, gamelib::members::ToppingItem::dropRate);
+        if (isTrue(t, module, gamelib::members::GameModule::training)
+            && isText(atomOf(top.currentTopping()), "sprinkles"))
             rate = 2;
-        if (std::fmod(top.rateTimer(), rate) == 0 && numberAt(t, bs, "toppingRemaining") > 0)
-            call(t, sundae::me(self), "addBlob", { number(t, -1), number(t, -1), number(t, -1) });
+        if (std::fmod(top.rateTimer(), rate) == 0
+            && numberAt(t, bs, gamelib::members::BuildScreen::toppingRemaining) > 0)
+            call(t, sundae::me(self), gamelib::members::SundaeTopping::addBlob,
+                { number(t, -1), number(t, -1), number(t, -1) });
         top.setRateTimer(top.rateTimer() + 1);
     }
     // 4
-    const bool isWhip = call(t, sundae::me(self), "toppingIsWhipped") == kTrueAtom;
-    const double maxSpeed = numberAt(t, data, "maxSpeed");
-    const double padX = numberAt(t, data, "collisionPaddingX");
-    const double padY = numberAt(t, data, "collisionPaddingY");
-    const bool flat = sauce && call(t, sundae::me(self), "toppingIsFlatSauce") == kTrueAtom;
+    const bool isWhip
+        = call(t, sundae::me(self), gamelib::members::SundaeTopping::toppingIsWhipped) == kTrueAtom;
+    const double maxSpeed = numberAt(t, data, gamelib::members::ToppingItem::maxSpeed);
+    const double padX = numberAt(t, data, gamelib::members::ToppingItem::collisionPaddingX);
+    const double padY = numberAt(t, data, gamelib::members::ToppingItem::collisionPaddingY);
+    const bool flat = sauce
+        && call(t, sundae::me(self), gamelib::members::SundaeTopping::toppingIsFlatSauce) == kTrueAtom;
     // 5
     const Atom falling = atomOf(top.fallingBlobs());
     const Atom draw = atomOf(top.fallingBlobsDraw());
@@ -320,19 +339,21 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
                     if (isChildOf(t, clip, falling))
                         call(t, falling, "removeChild", { clip });
                 }
-                call(t, sundae::me(self), "saveNodeDistribution",
+                call(t, sundae::me(self), gamelib::members::SundaeTopping::saveNodeDistribution,
                     { number(t, layer), number(t, bx), get(t, b, "origX"), kFalseAtom, get(t, b, "whip") });
                 if (hasClip && sundae::foodTest(t, "isWhippedTopping", atomOf(top.currentTopping())))
-                    call(t, sundae::me(self), "addToHeightMap",
-                        { get(t, clip, "x"), get(t, clip, "y"), get(t, data, "heightMapRadiusX"),
-                            get(t, data, "heightMapRadiusY"), get(t, clip, "rotation"), kFalseAtom });
+                    call(t, sundae::me(self), gamelib::members::SundaeTopping::addToHeightMap,
+                        { get(t, clip, "x"), get(t, clip, "y"),
+                            get(t, data, gamelib::members::ToppingItem::heightMapRadiusX),
+                            get(t, data, gamelib::members::ToppingItem::heightMapRadiusY),
+                            get(t, clip, "rotation"), kFalseAtom });
                 set(t, b, "clip", kNullAtom);
-                call(t, sundae::me(self), "redrawMainBitmap");
+                call(t, sundae::me(self), gamelib::members::SundaeTopping::redrawMainBitmap);
                 call(t, coords->toAtom(), "splice", { number(t, double(i)), number(t, 1) });
                 idx = int64_t(i) - 1;
             } else {
                 setFlag(t, b, "done", true);
-                call(t, sundae::me(self), "saveNodeDistribution",
+                call(t, sundae::me(self), gamelib::members::SundaeTopping::saveNodeDistribution,
                     { number(t, layer), number(t, bx), get(t, b, "origX"), kTrueAtom, get(t, b, "whip") });
                 if (isWhip)
                     trace(t, { textAtom(t, "!!!") });
@@ -348,9 +369,9 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
             const double margin = top.shellBoundsMargin();
             const bool inMargin
                 = touching && ((bx > left && bx < left + margin) || (bx > right - margin && bx < right));
-            const double nudge = numberAt(t, data, "nudgeAmount");
-            const double rotationMin = numberAt(t, data, "rotationMin");
-            const double rotationMax = numberAt(t, data, "rotationMax");
+            const double nudge = numberAt(t, data, gamelib::members::ToppingItem::nudgeAmount);
+            const double rotationMin = numberAt(t, data, gamelib::members::ToppingItem::rotationMin);
+            const double rotationMax = numberAt(t, data, gamelib::members::ToppingItem::rotationMax);
             const auto turn = [&](double by_) {
                 if (!hasClip)
                     return;
@@ -424,12 +445,12 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
             const Atom prev = coords->getUintProperty(uint32_t(idx - 1));
             if (!sundae::blobIs(t, prev, "end")) {
                 if (flat)
-                    call(t, sundae::me(self), "prepareSauceLine",
+                    call(t, sundae::me(self), gamelib::members::SundaeTopping::prepareSauceLine,
                         { get(t, prev, "x"), get(t, prev, "y"), get(t, current, "x"), get(t, current, "y"),
                             get(t, current, "done"), get(t, prev, "done"), commands, coordsOfLine,
                             sheenCommands, sheenCoords, current, prev });
                 else
-                    call(t, sundae::me(self), "drawSauceLine",
+                    call(t, sundae::me(self), gamelib::members::SundaeTopping::drawSauceLine,
                         { atomOf(top.currentTopping()), get(t, prev, "x"), get(t, prev, "y"),
                             get(t, current, "x"), get(t, current, "y"), get(t, current, "done"),
                             get(t, prev, "done"), falling, draw, draw2, current, prev });
@@ -450,7 +471,7 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
     if (flat && game::lengthOf(t, commands) > 0) {
         const double th = numberOf(t,
             game::elementAt(t,
-                call(t, sundae::me(self), "getSauceThicknessArray",
+                call(t, sundae::me(self), gamelib::members::SundaeTopping::getSauceThicknessArray,
                     { atomOf(top.currentTopping()), kTrueAtom }),
                 5));
         const auto strokePath
@@ -461,17 +482,20 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
                           kNullAtom, kNullAtom, number(t, 3) });
                   call(t, g, "drawPath", { pathCommands, pathCoords, textAtom(t, "evenOdd") });
               };
-        strokePath(falling, th + 2, get(t, data, "sauceGlowColor"), commands, coordsOfLine);
-        strokePath(draw, th, game::elementAt(t, get(t, data, "sauceColors"), 0), commands, coordsOfLine);
+        strokePath(falling, th + 2, get(t, data, gamelib::members::ToppingItem::sauceGlowColor), commands,
+            coordsOfLine);
+        strokePath(draw, th, game::elementAt(t, get(t, data, gamelib::members::ToppingItem::sauceColors), 0),
+            commands, coordsOfLine);
         if (game::lengthOf(t, sheenCommands) > 0)
-            strokePath(draw2, 1, game::elementAt(t, get(t, data, "sauceHighlightColors"), 0), sheenCommands,
-                sheenCoords);
+            strokePath(draw2, 1,
+                game::elementAt(t, get(t, data, gamelib::members::ToppingItem::sauceHighlightColors), 0),
+                sheenCommands, sheenCoords);
     }
     // 16
     const bool allRested = sauce && landed > 0 && landed == sundae::length(coords);
     if (!allRested) {
         if (!sauce && sundae::length(coords) == 0 && isTrue(t, bs, "isPouring"))
-            call(t, sundae::me(self), "finishLayer");
+            call(t, sundae::me(self), gamelib::members::SundaeTopping::finishLayer);
         return;
     }
     const uint32_t layer = sundae::layerOfCurrent(self);
@@ -491,14 +515,14 @@ void SundaeTopping_screenUpdate(ScriptObject* self, Atom, MethodEnv*)
     set(t, falling, "filters", filters);
     for (const Atom each : { falling, draw, draw2 })
         call(t, get(t, each, "graphics"), "clear");
-    call(t, sundae::me(self), "redrawMainBitmap");
+    call(t, sundae::me(self), gamelib::members::SundaeTopping::redrawMainBitmap);
     for (uint32_t k = sundae::length(coords); k-- > 0;) {
         const Atom b = coords->getUintProperty(k);
         removeFromParent(t, get(t, b, "clip"));
         set(t, b, "clip", kNullAtom);
         call(t, coords->toAtom(), "splice", { number(t, double(k)), number(t, 1) });
     }
-    call(t, sundae::me(self), "finishLayer");
+    call(t, sundae::me(self), gamelib::members::SundaeTopping::finishLayer);
 }
 
 } // namespace tvmplus

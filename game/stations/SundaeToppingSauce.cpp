@@ -9,6 +9,7 @@
 #include "game/save/SaveCells.h"
 #include "game/stations/StationParts.h"
 #include "game/stations/SundaeToppingParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -136,7 +137,7 @@ void stroke(Toplevel* t, Atom clip, double thickness, double colour, double sx, 
 double thicknessFor(ScriptObject* self, Atom rested)
 {
     Toplevel* t = self->toplevel();
-    const Atom list = call(t, sundae::me(self), "getSauceThicknessArray",
+    const Atom list = call(t, sundae::me(self), gamelib::members::SundaeTopping::getSauceThicknessArray,
         { atomOf(sundae::Topping(self).currentTopping()), rested });
     return numberOf(t, game::elementAt(t, list, 5));
 }
@@ -180,7 +181,7 @@ void followSurface(ScriptObject* self, double x1, double y1, double x2, double y
     }
     const auto heightAt = [&](double x, double depthK) {
         return numberOf(t,
-            call(t, sundae::me(self), "getTargetHeightAtX",
+            call(t, sundae::me(self), gamelib::members::SundaeTopping::getTargetHeightAtX,
                 { number(t, sundae::nearest(x)), number(t, depthK) }));
     };
     for (double k = 0; k < n; ++k) {
@@ -210,8 +211,9 @@ void followSurface(ScriptObject* self, double x1, double y1, double x2, double y
     const Atom module = atomOf(top.gameObj());
     const Atom station = sundae::buildScreenOf(self);
     if (entries > 6 && !atomIsNullOrUndefined(module) && !atomIsNullOrUndefined(station))
-        setNumber(t, station, "toppingRemaining",
-            std::max(1.0, numberAt(t, station, "toppingRemaining") - (entries - 1)));
+        setNumber(t, station, gamelib::members::BuildScreen::toppingRemaining,
+            std::max(
+                1.0, numberAt(t, station, gamelib::members::BuildScreen::toppingRemaining) - (entries - 1)));
     setFlag(t, current, "hasFillers", true);
 }
 
@@ -221,7 +223,7 @@ uint32_t SundaeTopping_changeSauceColor(ScriptObject* self, String*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     sundae::Topping top(self);
-    const Atom colours = get(t, sundae::dataOf(self), "sauceColors");
+    const Atom colours = get(t, sundae::dataOf(self), gamelib::members::ToppingItem::sauceColors);
     const double n = numberAt(t, colours, "length");
     top.setWhichColor(top.whichColor() + top.whichColorDir());
     if (top.whichColorDir() == -1 && top.whichColor() < 0) {
@@ -245,7 +247,7 @@ void SundaeTopping_prepareSauceLine(ScriptObject* self, double p_x1, double p_y1
     const sauceline::Path line { t, atomOf(p_lineCommands), atomOf(p_lineCoords) };
     const sauceline::Path sheen { t, atomOf(p_sheenLineCommands), atomOf(p_sheenLineCoords) };
     const double th = sauceline::thicknessFor(self, p_currentRested);
-    // 1: a falling part is straight, and the sheen skips it.
+    // A falling part is straight, and the sheen skips it.
     if (p_currentRested != kTrueAtom) {
         if (line.empty())
             line.move(p_x1, p_y1);
@@ -266,7 +268,7 @@ void SundaeTopping_prepareSauceLine(ScriptObject* self, double p_x1, double p_y1
         sheen.draw(s, th / 2);
         return;
     }
-    // 3: both rest, over the surface.
+    // Both rest, over the surface.
     bool generated = false;
     double step = 0;
     double depths[2] = { 0, 0 };
@@ -302,15 +304,16 @@ void SundaeTopping_drawSauceLine(ScriptObject* self, String* p_name, double p_x1
     sundae::Topping top(self);
     const Atom data = sundae::dataOf(self);
     const double th = sauceline::thicknessFor(self, p_currentRested);
-    const double glow = numberAt(t, data, "sauceGlowColor");
-    const Atom highlights = get(t, data, "sauceHighlightColors");
+    const double glow = numberAt(t, data, gamelib::members::ToppingItem::sauceGlowColor);
+    const Atom highlights = get(t, data, gamelib::members::ToppingItem::sauceHighlightColors);
     const Atom order = atomOf(top.foodOrder());
     const bool sheenShown = numberAt(t, get(t, order, "cookies"), "length") <= 2;
     const bool currentRests = p_currentRested == kTrueAtom;
     const bool bothRest = currentRests && p_previousRested == kTrueAtom;
     // The three strokes of one segment, in their order.
     const auto strokes = [&](double sx, double sy, const sauceline::Segment& s, bool withSheen) {
-        const double colour = numberOf(t, call(t, sundae::me(self), "changeSauceColor", { atomOf(p_name) }));
+        const double colour = numberOf(t,
+            call(t, sundae::me(self), gamelib::members::SundaeTopping::changeSauceColor, { atomOf(p_name) }));
         const double highlight
             = numberOf(t, game::elementAt(t, highlights, uint32_t(std::max(0.0, top.whichColor()))));
         sauceline::stroke(t, atomOf(p_glowClip), th + 2, glow, sx, sy, s);

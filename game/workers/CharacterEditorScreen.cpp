@@ -10,6 +10,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/core/ScriptValues.h"
 #include "game/screens/SectionHosting.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -69,7 +70,7 @@ void setField(ScriptObject* self, std::string_view name, Atom value)
 }
 Atom clipOf(ScriptObject* self)
 {
-    return field(self, "clip");
+    return field(self, gamelib::members::CharacterEditorScreen::clip);
 }
 Atom child(ScriptObject* self, std::string_view name)
 {
@@ -77,7 +78,7 @@ Atom child(ScriptObject* self, std::string_view name)
 }
 Atom module(ScriptObject* self)
 {
-    return field(self, "gameObj");
+    return field(self, gamelib::members::CharacterEditorScreen::gameObj);
 }
 Atom moduleField(ScriptObject* self, std::string_view name)
 {
@@ -85,7 +86,7 @@ Atom moduleField(ScriptObject* self, std::string_view name)
 }
 Atom userData(ScriptObject* self)
 {
-    return moduleField(self, "userData");
+    return moduleField(self, gamelib::members::GameModule::userData);
 }
 Atom boolAtom(bool value)
 {
@@ -116,7 +117,8 @@ bool blank(std::string_view text)
 void playClick(ScriptObject* self)
 {
     Toplevel* t = top(self);
-    call(t, moduleField(self, "soundManager"), "playSound", { textAtom(t, "buttonclick.wav") });
+    call(t, moduleField(self, gamelib::members::GameModule::soundManager),
+        gamelib::members::SoundManager::playSound, { textAtom(t, "buttonclick.wav") });
 }
 void log(ScriptObject* self, std::string_view line)
 {
@@ -149,7 +151,7 @@ void gotoFrame(Toplevel* t, Atom clip, double frame)
 }
 Atom layoutX(Toplevel* t, double narrow, double middle, double wide)
 {
-    return call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
+    return call(t, definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::getX,
         { number(t, narrow), number(t, middle), number(t, wide) });
 }
 // A name field at size 14, shrunk to fit down to 5 and centred; the name tag
@@ -158,11 +160,12 @@ void fitName(Toplevel* t, Atom nameField, Atom text, bool toTop)
 {
     const Atom strings = definition(t, "quillane.api.utils.StringUtility");
     if (toTop)
-        call(t, strings, "resetTextSize", { nameField, number(t, 14), number(t, 0) });
+        call(t, strings, gamelib::members::StringUtility::resetTextSize,
+            { nameField, number(t, 14), number(t, 0) });
     else
-        call(t, strings, "resetTextSize", { nameField, number(t, 14) });
+        call(t, strings, gamelib::members::StringUtility::resetTextSize, { nameField, number(t, 14) });
     set(t, nameField, "text", text);
-    call(t, strings, "resizeTextToFit",
+    call(t, strings, gamelib::members::StringUtility::resizeTextToFit,
         { nameField, t->core()->atomToString(get(t, nameField, "text"))->toAtom(), number(t, 5),
             textAtom(t, "center") });
 }
@@ -218,22 +221,28 @@ Atom dividerOf(ScriptObject* self, std::string_view set, uint32_t i)
 void playOn(ScriptObject* self, const char* front, const char* mirror)
 {
     Toplevel* t = top(self);
-    call(t, field(self, "worker"), "playAnimation", { textAtom(t, front) });
-    call(t, field(self, "workerReverse"), "playAnimation", { textAtom(t, mirror) });
+    call(t, field(self, gamelib::members::CharacterEditorScreen::worker), "playAnimation",
+        { textAtom(t, front) });
+    call(t, field(self, gamelib::members::CharacterEditorScreen::workerReverse), "playAnimation",
+        { textAtom(t, mirror) });
 }
 
 void makeAvatars(ScriptObject* self)
 {
     Toplevel* t = top(self);
-    const Atom record = field(self, "workerData");
-    setField(self, "worker",
+    const Atom record = field(self, gamelib::members::CharacterEditorScreen::workerData);
+    setField(self, gamelib::members::CharacterEditorScreen::worker,
         construct(t, "verodIred.models.Worker",
-            { module(self), child(self, "workerholder"), record, field(self, "workerX"),
-                field(self, "workerY"), field(self, "workerScale") }));
-    setField(self, "workerReverse",
+            { module(self), child(self, "workerholder"), record,
+                field(self, gamelib::members::CharacterEditorScreen::workerX),
+                field(self, gamelib::members::CharacterEditorScreen::workerY),
+                field(self, gamelib::members::CharacterEditorScreen::workerScale) }));
+    setField(self, gamelib::members::CharacterEditorScreen::workerReverse,
         construct(t, "verodIred.models.Worker",
-            { module(self), child(self, "mirrorholder"), record, field(self, "workerReverseX"),
-                field(self, "workerReverseY"), field(self, "workerScale"), kTrueAtom }));
+            { module(self), child(self, "mirrorholder"), record,
+                field(self, gamelib::members::CharacterEditorScreen::workerReverseX),
+                field(self, gamelib::members::CharacterEditorScreen::workerReverseY),
+                field(self, gamelib::members::CharacterEditorScreen::workerScale), kTrueAtom }));
 }
 
 void dropAvatars(ScriptObject* self)
@@ -279,7 +288,7 @@ void markTabs(ScriptObject* self, bool clothes, std::string_view section)
         if (textOf(t, at(t, sections, i)) == section) {
             gotoFrame(t, get(t, tab, "tab"), 1);
             set(t, get(t, icon, "transform"), "colorTransform",
-                call(t, moduleField(self, "clothingData"), "createColorTransform",
+                call(t, moduleField(self, gamelib::members::GameModule::clothingData), "createColorTransform",
                     { number(t, kSelectedIconTint) }));
             if (i >= 1)
                 showClip(t, dividerOf(self, setName, i - 1), false);
@@ -288,7 +297,8 @@ void markTabs(ScriptObject* self, bool clothes, std::string_view section)
                 const Atom star = get(t, tab, "newstar");
                 call(t, star, "stop");
                 showClip(t, star, false);
-                call(t, userData(self), "removeNewClothingFlag", { textAtom(t, section) });
+                call(t, userData(self), gamelib::members::UserData::removeNewClothingFlag,
+                    { textAtom(t, section) });
             }
         } else {
             gotoFrame(t, get(t, tab, "tab"), 2);
@@ -331,7 +341,8 @@ void clickTab(ScriptObject* self, EventObject* event, String* given, bool clothe
             construct(t,
                 clothes ? "verodIred.models.CharacterClothesPanel" : "verodIred.models.CharacterBodyPanel",
                 { module(self), self->toAtom(), child(self, clothes ? "clothes" : "body"),
-                    textAtom(t, section), get(t, field(self, "workerData"), "gender") }));
+                    textAtom(t, section),
+                    get(t, field(self, gamelib::members::CharacterEditorScreen::workerData), "gender") }));
     }
     // 5
     setField(self, currentField, textAtom(t, section));
@@ -345,15 +356,18 @@ void CharacterEditorScreen_construct(ScriptObject* self, MovieClipObject* p_game
     using namespace chareditor;
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = top(self);
-    setField(self, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    setField(self, "container", p_container ? p_container->toAtom() : kNullAtom);
-    setField(self, "params", atomIsNullOrUndefined(p_params) ? kNullAtom : p_params);
-    setField(self, "randomGuyHair", listOf(t, kRandomGuyHair));
-    setField(self, "randomGirlHair", listOf(t, kRandomGirlHair));
-    setField(self, "randomGirlBangs", listOf(t, kRandomGirlBangs));
-    setField(self, "randomHairColors", listOf(t, kRandomHairColors));
-    setField(self, "clothesSections", listOf(t, kClothesSections));
-    setField(self, "bodySections", listOf(t, kBodySections));
+    setField(
+        self, gamelib::members::CharacterEditorScreen::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    setField(self, gamelib::members::CharacterEditorScreen::container,
+        p_container ? p_container->toAtom() : kNullAtom);
+    setField(self, gamelib::members::CharacterEditorScreen::params,
+        atomIsNullOrUndefined(p_params) ? kNullAtom : p_params);
+    setField(self, gamelib::members::CharacterEditorScreen::randomGuyHair, listOf(t, kRandomGuyHair));
+    setField(self, gamelib::members::CharacterEditorScreen::randomGirlHair, listOf(t, kRandomGirlHair));
+    setField(self, gamelib::members::CharacterEditorScreen::randomGirlBangs, listOf(t, kRandomGirlBangs));
+    setField(self, gamelib::members::CharacterEditorScreen::randomHairColors, listOf(t, kRandomHairColors));
+    setField(self, gamelib::members::CharacterEditorScreen::clothesSections, listOf(t, kClothesSections));
+    setField(self, gamelib::members::CharacterEditorScreen::bodySections, listOf(t, kBodySections));
     if (!atomIsNullOrUndefined(p_params)) {
         for (const char* flag : { "firsttime", "firstwaiter", "inMenu" })
             if (call(t, p_params, "hasOwnProperty", { textAtom(t, flag) }) == kTrueAtom)
@@ -363,7 +377,7 @@ void CharacterEditorScreen_construct(ScriptObject* self, MovieClipObject* p_game
         log(self, "CREATING YOUR FIRST CHARACTER!");
     if (isTrue(self, "firstwaiter"))
         log(self, "CREATING YOUR WAITER!");
-    call(t, self->toAtom(), "setupScreen");
+    call(t, self->toAtom(), gamelib::members::CharacterEditorScreen::setupScreen);
 }
 
 void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -375,7 +389,7 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const bool create = createMode(self);
     // 1
     const Atom clip = construct(t, "characterEditorMC");
-    setField(self, "clip", clip);
+    setField(self, gamelib::members::CharacterEditorScreen::clip, clip);
     // 2
     const Atom panel = child(self, "createpanel");
     const Atom warning = get(t, panel, "warning");
@@ -391,26 +405,30 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         set(t, get(t, panel, "title_txt"), "text",
             textAtom(t, waiter ? "CREATE YOUR DRIVER!" : "CREATE YOUR CHEF!"));
         set(t, get(t, panel, "name_txt"), "text",
-            call(t, me, "getDefaultName", { textAtom(t, waiter ? "waiter" : "worker") }));
+            call(t, me, gamelib::members::CharacterEditorScreen::getDefaultName,
+                { textAtom(t, waiter ? "waiter" : "worker") }));
         gotoFrame(t, warning, 1);
         showClip(t, warning, false);
     } else {
         showClip(t, child(self, "stats_btn"), true);
         press(self, child(self, "stats_btn"), "clickStats", true);
         press(self, get(t, child(self, "tabs"), "change_btn"), "clickChangeSection", true);
-        fitName(t, nameTag(self), get(t, user, "myName"), true);
-        showClip(t, child(self, "switcher"), get(t, user, "didCreateWaiter") == kTrueAtom);
+        fitName(t, nameTag(self), get(t, user, gamelib::members::UserData::myName), true);
+        showClip(t, child(self, "switcher"),
+            get(t, user, gamelib::members::UserData::didCreateWaiter) == kTrueAtom);
         showClip(t, panel, false);
         pointer(t, panel, false, false);
         gotoFrame(t, warning, 1);
     }
     // 3
-    const Atom clothesSections = field(self, "clothesSections");
+    const Atom clothesSections = field(self, gamelib::members::CharacterEditorScreen::clothesSections);
     for (uint32_t i = 0; i < lengthOf(t, clothesSections); ++i) {
         const Atom tab = tabOf(self, "clothes", i);
         gotoFrame(t, get(t, tab, "theme_icon"), 13);
         const Atom star = get(t, tab, "newstar");
-        const bool isNew = call(t, user, "hasNewClothingFlag", { at(t, clothesSections, i) }) == kTrueAtom;
+        const bool isNew
+            = call(t, user, gamelib::members::UserData::hasNewClothingFlag, { at(t, clothesSections, i) })
+            == kTrueAtom;
         showClip(t, star, isNew);
         if (!isNew)
             call(t, star, "stop");
@@ -420,7 +438,7 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         pointer(t, dividerOf(self, "clothes", i), false, false);
     }
     // 4-5
-    const Atom bodySections = field(self, "bodySections");
+    const Atom bodySections = field(self, gamelib::members::CharacterEditorScreen::bodySections);
     if (create)
         call(t, bodySections, "push", { textAtom(t, "accd") });
     for (uint32_t i = 0; i < lengthOf(t, bodySections); ++i) {
@@ -430,7 +448,7 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
         press(self, tab, "clickBodyTab", true);
         pointer(t, dividerOf(self, "body", i), false, false);
     }
-    // 6: art without a seventh tab needs no hiding.
+    // Art without a seventh tab needs no hiding.
     if (!create) {
         game::guarded([&] {
             const uint32_t seventh = lengthOf(t, bodySections);
@@ -442,32 +460,38 @@ void CharacterEditorScreen_setupScreen(ScriptObject* self, MethodEnv*)
     }
     // 7
     const bool waiter = isTrue(self, "firstwaiter");
-    setField(self, "whichMode", textAtom(t, waiter ? "waiter" : "worker"));
-    setField(self, "workerData", moduleField(self, waiter ? "waiterData" : "workerData"));
+    setField(
+        self, gamelib::members::CharacterEditorScreen::whichMode, textAtom(t, waiter ? "waiter" : "worker"));
+    setField(self, gamelib::members::CharacterEditorScreen::workerData,
+        moduleField(self, waiter ? "waiterData" : "workerData"));
     // 8
     if (create) {
-        set(t, field(self, "workerData"), "hat", textAtom(t, ""));
-        call(t, me, "randomizeHair", { kTrueAtom });
+        set(t, field(self, gamelib::members::CharacterEditorScreen::workerData), "hat", textAtom(t, ""));
+        call(t, me, gamelib::members::CharacterEditorScreen::randomizeHair, { kTrueAtom });
     }
     // 9
     makeAvatars(self);
     // 10
-    gotoFrame(t, child(self, "tabs"), textOf(t, get(t, user, "whichCharacter")) == "custom" ? 1 : 3);
+    gotoFrame(t, child(self, "tabs"),
+        textOf(t, get(t, user, gamelib::members::UserData::whichCharacter)) == "custom" ? 1 : 3);
     // 11
-    call(t, me, "updateLayout", { kNullAtom });
-    call(t, me, "updateHolidaySpirit");
+    call(t, me, gamelib::members::CharacterEditorScreen::updateLayout, { kNullAtom });
+    call(t, me, gamelib::members::CharacterEditorScreen::updateHolidaySpirit);
     const Atom meter = get(t, child(self, "clothes"), "holidayspirit");
     if (present(meter))
-        set(t, get(t, meter, "bar"), "scaleX", field(self, "targetHolidaySpirit"));
-    call(t, me, "setClothingThemeIcon", { textAtom(t, "all") });
+        set(t, get(t, meter, "bar"), "scaleX",
+            field(self, gamelib::members::CharacterEditorScreen::targetHolidaySpirit));
+    call(t, me, gamelib::members::CharacterEditorScreen::setClothingThemeIcon, { textAtom(t, "all") });
     // 12
-    call(t, me, "setSection", { textAtom(t, create ? "body" : "clothes") });
+    call(t, me, gamelib::members::CharacterEditorScreen::setSection,
+        { textAtom(t, create ? "body" : "clothes") });
     // 13
     press(self, child(self, "switcher"), "clickSwitchWorkerMode", true);
     press(self, child(self, "nameholder"), "clickChangeName", true);
-    listen(self, moduleField(self, "apiHelper"), "screenResized", "updateLayout", true);
+    listen(self, moduleField(self, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout",
+        true);
     // 14
-    call(t, me, "checkRandomItems");
+    call(t, me, gamelib::members::CharacterEditorScreen::checkRandomItems);
 }
 
 void CharacterEditorScreen_addToContainer(ScriptObject* self, double p_side, MethodEnv*)
@@ -506,8 +530,8 @@ void CharacterEditorScreen_updateScreen(ScriptObject* self, EventObject*, Method
     // 1
     game::stepSectionSlide(self);
     // 2-3
-    call(t, me, "updateModeToggle");
-    call(t, me, "animateHolidaySpirit");
+    call(t, me, gamelib::members::CharacterEditorScreen::updateModeToggle);
+    call(t, me, gamelib::members::CharacterEditorScreen::animateHolidaySpirit);
     // 4
     const bool clothes = textField(self, "whichEditMode") == "clothes";
     const Atom panel = field(self, clothes ? "clothesPanel" : "bodyPanel");
@@ -516,7 +540,8 @@ void CharacterEditorScreen_updateScreen(ScriptObject* self, EventObject*, Method
     // 5
     for (const char* name : { "worker", "workerReverse" })
         if (present(field(self, name)))
-            call(t, field(self, name), "animateModel", { kNullAtom });
+            call(
+                t, field(self, name), gamelib::members::verodIred_models_Worker::animateModel, { kNullAtom });
 }
 
 void CharacterEditorScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -531,13 +556,15 @@ void CharacterEditorScreen_destroy(ScriptObject* self, MethodEnv*)
     const bool changed = isTrue(self, "didChange");
     if (changed) {
         log(self, "Broadcasting workerChange on API.");
-        call(t, get(t, moduleField(self, "apiHelper"), "api"), "broadcastEvent",
-            { textAtom(t, "workerChange") });
+        call(t,
+            get(t, moduleField(self, gamelib::members::GameModule::apiHelper),
+                gamelib::members::APIHelper::api),
+            "broadcastEvent", { textAtom(t, "workerChange") });
     }
     // 3
     if (!isTrue(self, "firsttime") && (changed || isTrue(self, "didClickChangeName"))) {
         log(self, "SAVE CHARACTER CHANGES");
-        call(t, userData(self), "saveCharacterData");
+        call(t, userData(self), gamelib::members::UserData::saveCharacterData);
     }
     // 4
     dropPanel(self, "clothesPanel");
@@ -551,17 +578,18 @@ void CharacterEditorScreen_destroy(ScriptObject* self, MethodEnv*)
         press(self, child(self, "switcher"), "clickSwitchWorkerMode", false);
         press(self, child(self, "nameholder"), "clickChangeName", false);
         press(self, child(self, "createpanel"), "clickChangeCreateName", false);
-        const Atom clothesSections = field(self, "clothesSections");
+        const Atom clothesSections = field(self, gamelib::members::CharacterEditorScreen::clothesSections);
         for (uint32_t i = 0; i < lengthOf(t, clothesSections); ++i) {
             const Atom tab = tabOf(self, "clothes", i);
             press(self, tab, "clickClothingTab", false);
             call(t, get(t, tab, "newstar"), "stop");
         }
-        const Atom bodySections = field(self, "bodySections");
+        const Atom bodySections = field(self, gamelib::members::CharacterEditorScreen::bodySections);
         for (uint32_t i = 0; i < lengthOf(t, bodySections); ++i)
             press(self, tabOf(self, "body", i), "clickBodyTab", false);
     }
-    listen(self, moduleField(self, "apiHelper"), "screenResized", "updateLayout", false);
+    listen(self, moduleField(self, gamelib::members::GameModule::apiHelper), "screenResized", "updateLayout",
+        false);
     // 6
     dropAvatars(self);
     // 7
@@ -570,9 +598,9 @@ void CharacterEditorScreen_destroy(ScriptObject* self, MethodEnv*)
         if (present(parent))
             call(t, parent, "removeChild", { clip });
     }
-    setField(self, "container", kNullAtom);
-    setField(self, "clip", kNullAtom);
-    setField(self, "gameObj", kNullAtom);
+    setField(self, gamelib::members::CharacterEditorScreen::container, kNullAtom);
+    setField(self, gamelib::members::CharacterEditorScreen::clip, kNullAtom);
+    setField(self, gamelib::members::CharacterEditorScreen::gameObj, kNullAtom);
 }
 
 void CharacterEditorScreen_changeClothingItem(ScriptObject* self, String* p_sku, String* p_type, MethodEnv*)
@@ -583,14 +611,17 @@ void CharacterEditorScreen_changeClothingItem(ScriptObject* self, String* p_sku,
     const std::string type = p_type ? StringUtf8Copy(p_type).c_str() : "";
     const Atom typeAtom = textAtom(t, type);
     // 1
-    set(t, field(self, "workerData"), type, p_sku ? p_sku->toAtom() : textAtom(t, ""));
+    set(t, field(self, gamelib::members::CharacterEditorScreen::workerData), type,
+        p_sku ? p_sku->toAtom() : textAtom(t, ""));
     // 2
-    call(t, field(self, "worker"), "redoClothing", { typeAtom });
-    call(t, field(self, "workerReverse"), "redoClothing", { typeAtom });
+    call(t, field(self, gamelib::members::CharacterEditorScreen::worker),
+        gamelib::members::verodIred_models_Worker::redoClothing, { typeAtom });
+    call(t, field(self, gamelib::members::CharacterEditorScreen::workerReverse),
+        gamelib::members::verodIred_models_Worker::redoClothing, { typeAtom });
     // 3
-    call(t, me, "setClothingThemeIcon", { typeAtom });
-    call(t, me, "updateHolidaySpirit");
-    setField(self, "didChange", kTrueAtom);
+    call(t, me, gamelib::members::CharacterEditorScreen::setClothingThemeIcon, { typeAtom });
+    call(t, me, gamelib::members::CharacterEditorScreen::updateHolidaySpirit);
+    setField(self, gamelib::members::CharacterEditorScreen::didChange, kTrueAtom);
     // 4
     bool big = false;
     for (std::string_view slot : kBigReactions)
@@ -600,7 +631,7 @@ void CharacterEditorScreen_changeClothingItem(ScriptObject* self, String* p_sku,
     else
         playOn(self, "react1", "react1_mirror");
     // 5
-    call(t, me, "checkForChallenges");
+    call(t, me, gamelib::members::CharacterEditorScreen::checkForChallenges);
 }
 
 void CharacterEditorScreen_changeBodyValue(ScriptObject* self, String* p_field, Atom p_value, MethodEnv*)
@@ -609,26 +640,27 @@ void CharacterEditorScreen_changeBodyValue(ScriptObject* self, String* p_field, 
     Toplevel* t = top(self);
     const std::string name = p_field ? StringUtf8Copy(p_field).c_str() : "";
     // 1
-    set(t, field(self, "workerData"), name, p_value);
+    set(t, field(self, gamelib::members::CharacterEditorScreen::workerData), name, p_value);
     // Every body row choice is a change to keep: without the mark a chosen
     // skin, hair or eye style alone was neither told nor saved on closing.
-    setField(self, "didChange", kTrueAtom);
+    setField(self, gamelib::members::CharacterEditorScreen::didChange, kTrueAtom);
     // 2
     const char* front = nullptr;
     const char* mirror = nullptr;
     for (const char* avatarName : { "worker", "workerReverse" }) {
         const Atom avatar = field(self, avatarName);
         if (name == "hairColor")
-            call(t, avatar, "updateHairColor");
+            call(t, avatar, gamelib::members::verodIred_models_Worker::updateHairColor);
         else if (name == "skinTone")
-            call(t, avatar, "updateSkinTone");
+            call(t, avatar, gamelib::members::verodIred_models_Worker::updateSkinTone);
         else if (name == "eyeDefaultExpression" || name == "mouthDefaultExpression")
-            call(t, avatar, "updateFacialLayout");
+            call(t, avatar, gamelib::members::verodIred_models_Worker::updateFacialLayout);
         else if (name == "eyeStyle" || name == "eyeColor" || name == "freckles")
-            call(t, avatar, "redoClothing",
-                { get(t, definition(t, "verodIred.data.ClothingItem"), "TYPE_HAIR") });
+            call(t, avatar, gamelib::members::verodIred_models_Worker::redoClothing,
+                { get(t, definition(t, "verodIred.data.ClothingItem"),
+                    gamelib::members::ClothingItem::TYPE_HAIR) });
         else {
-            call(t, avatar, "redoClothing", { textAtom(t, name) });
+            call(t, avatar, gamelib::members::verodIred_models_Worker::redoClothing, { textAtom(t, name) });
             const bool hair = name == "hair" || name == "facialhair" || name == "bangs";
             front = hair ? "react2" : "react1";
             mirror = hair ? "react2_mirror" : "react1_mirror";
@@ -642,14 +674,15 @@ void CharacterEditorScreen_changeGender(ScriptObject* self, MethodEnv*)
 {
     using namespace chareditor;
     Toplevel* t = top(self);
-    setField(self, "didChange", kTrueAtom);
-    const Atom record = field(self, "workerData");
+    setField(self, gamelib::members::CharacterEditorScreen::didChange, kTrueAtom);
+    const Atom record = field(self, gamelib::members::CharacterEditorScreen::workerData);
     const Atom kinds = definition(t, "verodIred.data.WorkerData");
     const bool male = textOf(t, get(t, record, "gender")) == textOf(t, get(t, kinds, "GENDER_MALE"));
-    call(t, record, "setGender", { get(t, kinds, male ? "GENDER_FEMALE" : "GENDER_MALE") });
-    call(t, self->toAtom(), "randomizeHair", { kTrueAtom });
+    call(t, record, gamelib::members::WorkerData::setGender,
+        { get(t, kinds, male ? "GENDER_FEMALE" : "GENDER_MALE") });
+    call(t, self->toAtom(), gamelib::members::CharacterEditorScreen::randomizeHair, { kTrueAtom });
     for (const char* name : { "worker", "workerReverse" })
-        call(t, field(self, name), "updateModelLook", { kNullAtom });
+        call(t, field(self, name), gamelib::members::verodIred_models_Worker::updateModelLook, { kNullAtom });
     playOn(self, "react1", "react1_mirror");
 }
 
@@ -657,10 +690,10 @@ void CharacterEditorScreen_updateFace(ScriptObject* self, MethodEnv*)
 {
     using namespace chareditor;
     Toplevel* t = top(self);
-    setField(self, "didChange", kTrueAtom);
+    setField(self, gamelib::members::CharacterEditorScreen::didChange, kTrueAtom);
     for (const char* name : { "worker", "workerReverse" }) {
-        call(t, field(self, name), "updateFacialLayout");
-        call(t, field(self, name), "updateWeight");
+        call(t, field(self, name), gamelib::members::verodIred_models_Worker::updateFacialLayout);
+        call(t, field(self, name), gamelib::members::verodIred_models_Worker::updateWeight);
     }
 }
 
@@ -668,7 +701,7 @@ void CharacterEditorScreen_randomizeHair(ScriptObject* self, bool p_withColor, M
 {
     using namespace chareditor;
     Toplevel* t = top(self);
-    const Atom record = field(self, "workerData");
+    const Atom record = field(self, gamelib::members::CharacterEditorScreen::workerData);
     const Atom math = definition(t, "Math");
     // A pick is entry floor(random x length); an empty table gives none.
     const auto pick = [&](std::string_view table, Atom& out) {
@@ -684,7 +717,8 @@ void CharacterEditorScreen_randomizeHair(ScriptObject* self, bool p_withColor, M
         Atom index = kUndefinedAtom;
         if (!p_withColor || !pick("randomHairColors", index))
             return;
-        const Atom options = get(t, definition(t, "verodIred.data.WorkerData"), "hairColorOptions");
+        const Atom options = get(
+            t, definition(t, "verodIred.data.WorkerData"), gamelib::members::WorkerData::hairColorOptions);
         set(t, record, "hairColor", get(t, options, textOf(t, index)));
     };
     const Atom kinds = definition(t, "verodIred.data.WorkerData");
@@ -696,7 +730,7 @@ void CharacterEditorScreen_randomizeHair(ScriptObject* self, bool p_withColor, M
         if (pick("randomGirlBangs", choice))
             set(t, record, "bangs", textAtom(t, "hairparts_b_" + textOf(t, choice)));
         pickColour();
-        set(t, record, "facialhair", textAtom(t, ""));
+        set(t, record, gamelib::members::WorkerData::facialhair, textAtom(t, ""));
     } else {
         if (pick("randomGuyHair", choice))
             set(t, record, "hair", textAtom(t, "hair_" + textOf(t, choice)));
@@ -713,7 +747,10 @@ bool CharacterEditorScreen_isDefaultName(ScriptObject* self, String* p_name, Met
     Toplevel* t = top(self);
     const std::string name = StringUtf8Copy(p_name).c_str();
     for (const char* mode : { "waiter", "worker" })
-        if (textOf(t, call(t, self->toAtom(), "getDefaultName", { textAtom(t, mode) })) == name)
+        if (textOf(t,
+                call(t, self->toAtom(), gamelib::members::CharacterEditorScreen::getDefaultName,
+                    { textAtom(t, mode) }))
+            == name)
             return true;
     return false;
 }
@@ -732,17 +769,18 @@ void CharacterEditorScreen_updateHolidaySpirit(ScriptObject* self, MethodEnv*)
     using namespace chareditor;
     Toplevel* t = top(self);
     const Atom user = userData(self);
-    const double month = numberOf(t, call(t, user, "getHolidayMonth"));
+    const double month = numberOf(t, call(t, user, gamelib::members::UserData::getHolidayMonth));
     const Atom meter
         = present(clipOf(self)) ? get(t, child(self, "clothes"), "holidayspirit") : kUndefinedAtom;
     if (month > 0 && present(meter)) {
         showClip(t, meter, true);
         // A second reading may find the month gone: the icon then shows no
         // theme.
-        const double shown = numberOf(t, call(t, user, "getHolidayMonth"));
+        const double shown = numberOf(t, call(t, user, gamelib::members::UserData::getHolidayMonth));
         gotoFrame(t, get(t, meter, "theme_icon"), shown == 0 ? 13 : shown);
-        setField(self, "targetHolidaySpirit",
-            call(t, user, "getClothingHolidaySpirit", { boolAtom(waiterMode(self)) }));
+        setField(self, gamelib::members::CharacterEditorScreen::targetHolidaySpirit,
+            call(t, user, gamelib::members::UserData::getClothingHolidaySpirit,
+                { boolAtom(waiterMode(self)) }));
     } else if (present(meter)) {
         showClip(t, meter, false);
     }
@@ -752,12 +790,13 @@ void CharacterEditorScreen_animateHolidaySpirit(ScriptObject* self, MethodEnv*)
 {
     using namespace chareditor;
     Toplevel* t = top(self);
-    const double month = numberOf(t, call(t, userData(self), "getHolidayMonth"));
+    const double month = numberOf(t, call(t, userData(self), gamelib::members::UserData::getHolidayMonth));
     const Atom meter = get(t, child(self, "clothes"), "holidayspirit");
     if (month <= 0 || !present(meter))
         return;
     const Atom bar = get(t, meter, "bar");
-    const double target = numberOf(t, field(self, "targetHolidaySpirit"));
+    const double target
+        = numberOf(t, field(self, gamelib::members::CharacterEditorScreen::targetHolidaySpirit));
     double scale = numberOf(t, get(t, bar, "scaleX"));
     if (scale == target)
         return;
@@ -774,8 +813,8 @@ void CharacterEditorScreen_updateLayout(ScriptObject* self, EventObject*, Method
         return;
     set(t, child(self, "curve"), "x", layoutX(t, -27, -72, -107));
     set(t, child(self, "mirror"), "x", layoutX(t, 72, 27, 12));
-    setField(self, "workerX", layoutX(t, 3, -42, -56));
-    setField(self, "workerReverseX", layoutX(t, 73, 28, 14));
+    setField(self, gamelib::members::CharacterEditorScreen::workerX, layoutX(t, 3, -42, -56));
+    setField(self, gamelib::members::CharacterEditorScreen::workerReverseX, layoutX(t, 73, 28, 14));
     set(t, child(self, "woodpiece"), "x", layoutX(t, 83, 109, 94));
     set(t, child(self, "stats_btn"), "x", layoutX(t, 395, 435, 453));
     for (const char* name : { "tabs", "clothes", "body", "createpanel" })
@@ -810,7 +849,8 @@ void CharacterEditorScreen_clickStats(ScriptObject* self, MouseEventObject*, Met
     Toplevel* t = top(self);
     playClick(self);
     log(self, "CLICK STATS");
-    call(t, moduleField(self, "apiHelper"), "broadcastEvent", { textAtom(t, "clickStats") });
+    call(t, moduleField(self, gamelib::members::GameModule::apiHelper), "broadcastEvent",
+        { textAtom(t, "clickStats") });
 }
 
 void CharacterEditorScreen_clickChangeSection(
@@ -828,7 +868,7 @@ void CharacterEditorScreen_clickChangeSection(
     // A premade worker's strip (frame 3) has no body mode to go to.
     if (!target)
         return;
-    call(t, self->toAtom(), "setSection", { textAtom(t, target) });
+    call(t, self->toAtom(), gamelib::members::CharacterEditorScreen::setSection, { textAtom(t, target) });
     playClick(self);
 }
 
@@ -843,7 +883,7 @@ void CharacterEditorScreen_setSection(ScriptObject* self, String* p_mode, Method
         return;
     showClip(t, child(self, "clothes"), clothes);
     showClip(t, child(self, "body"), !clothes);
-    setField(self, "whichEditMode", textAtom(t, mode));
+    setField(self, gamelib::members::CharacterEditorScreen::whichEditMode, textAtom(t, mode));
     gotoFrame(t, child(self, "tabs"), clothes ? (isCustom(self) ? 1 : 3) : 2);
     const char* currentField = clothes ? "currentClothesSection" : "currentBodySection";
     const char* tabClick = clothes ? "clickClothingTab" : "clickBodyTab";
@@ -859,7 +899,8 @@ void CharacterEditorScreen_clickSwitchWorkerMode(ScriptObject* self, MouseEventO
 {
     using namespace chareditor;
     Toplevel* t = top(self);
-    call(t, self->toAtom(), "switchWorkerMode", { textAtom(t, waiterMode(self) ? "worker" : "waiter") });
+    call(t, self->toAtom(), gamelib::members::CharacterEditorScreen::switchWorkerMode,
+        { textAtom(t, waiterMode(self) ? "worker" : "waiter") });
     playClick(self);
 }
 
@@ -867,21 +908,23 @@ void CharacterEditorScreen_checkRandomItems(ScriptObject* self, MethodEnv*)
 {
     using namespace chareditor;
     Toplevel* t = top(self);
-    const Atom clothing = moduleField(self, "clothingData");
+    const Atom clothing = moduleField(self, gamelib::members::GameModule::clothingData);
     const auto check = [&](const char* table, const char* prefix) {
         const Atom list = field(self, table);
         for (uint32_t i = 0; i < lengthOf(t, list); ++i) {
             const std::string name = textOf(t, at(t, list, i));
-            if (call(t, clothing, "clothingExists", { textAtom(t, prefix + name) }) != kTrueAtom)
+            if (call(t, clothing, gamelib::members::ClothingData::clothingExists,
+                    { textAtom(t, prefix + name) })
+                != kTrueAtom)
                 log(self, std::string("ERROR - Could not find ") + prefix + name + " for randomizer");
         }
     };
     check("randomGuyHair", "hair_");
     check("randomGirlHair", "hair_");
     check("randomGirlBangs", "hairparts_b_");
-    const double colours
-        = lengthOf(t, get(t, definition(t, "verodIred.data.WorkerData"), "hairColorOptions"));
-    const Atom indices = field(self, "randomHairColors");
+    const double colours = lengthOf(t,
+        get(t, definition(t, "verodIred.data.WorkerData"), gamelib::members::WorkerData::hairColorOptions));
+    const Atom indices = field(self, gamelib::members::CharacterEditorScreen::randomHairColors);
     for (uint32_t i = 0; i < lengthOf(t, indices); ++i)
         if (!(numberOf(t, at(t, indices, i)) < colours))
             log(self, "ERROR - There is no Hair Color at Index " + textOf(t, at(t, indices, i)));
@@ -918,14 +961,15 @@ void CharacterEditorScreen_setClothingThemeIcon(ScriptObject* self, String* p_se
     using namespace chareditor;
     Toplevel* t = top(self);
     const std::string section = p_section ? StringUtf8Copy(p_section).c_str() : "all";
-    const Atom sections = field(self, "clothesSections");
-    const Atom record = field(self, "workerData");
-    const Atom month = call(t, userData(self), "getHolidayMonth");
+    const Atom sections = field(self, gamelib::members::CharacterEditorScreen::clothesSections);
+    const Atom record = field(self, gamelib::members::CharacterEditorScreen::workerData);
+    const Atom month = call(t, userData(self), gamelib::members::UserData::getHolidayMonth);
     for (uint32_t i = 0; i < lengthOf(t, sections); ++i) {
         const std::string name = textOf(t, at(t, sections, i));
         if (section != "all" && section != name)
             continue;
-        const Atom frame = call(t, moduleField(self, "clothingData"), "getClothingThemeFrame",
+        const Atom frame = call(t, moduleField(self, gamelib::members::GameModule::clothingData),
+            gamelib::members::ClothingData::getClothingThemeFrame,
             { t->core()->atomToString(get(t, record, name))->toAtom(), month });
         call(t, get(t, tabOf(self, "clothes", i), "theme_icon"), "gotoAndStop", { frame });
     }
@@ -941,9 +985,11 @@ void CharacterEditorScreen_clickChangeName(ScriptObject* self, MouseEventObject*
         return;
     dropTextInput(self);
     const Atom name = get(t, userData(self), waiterMode(self) ? "waiterName" : "myName");
-    setField(self, "inputScreen",
+    setField(self, gamelib::members::CharacterEditorScreen::inputScreen,
         construct(t, "verodIred.screens.TextInputScreen",
-            { module(self), name, game::method(t, self->toAtom(), "closeTextInput"), kFalseAtom }));
+            { module(self), name,
+                game::method(t, self->toAtom(), gamelib::members::CharacterEditorScreen::closeTextInput),
+                kFalseAtom }));
 }
 
 void CharacterEditorScreen_closeTextInput(ScriptObject* self, String* p_text, MethodEnv*)
@@ -958,7 +1004,7 @@ void CharacterEditorScreen_closeTextInput(ScriptObject* self, String* p_text, Me
         set(t, user, key, p_text->toAtom());
         fitName(t, nameTag(self), p_text->toAtom(), true);
         if (before != text)
-            setField(self, "didClickChangeName", kTrueAtom);
+            setField(self, gamelib::members::CharacterEditorScreen::didClickChangeName, kTrueAtom);
     }
     dropTextInput(self);
 }
@@ -970,13 +1016,17 @@ void CharacterEditorScreen_clickChangeCreateName(ScriptObject* self, MouseEventO
     playClick(self);
     dropTextInput(self);
     const Atom shown = get(t, get(t, child(self, "createpanel"), "name_txt"), "text");
-    const Atom initial
-        = call(t, self->toAtom(), "isDefaultName", { t->core()->atomToString(shown)->toAtom() }) == kTrueAtom
+    const Atom initial = call(t, self->toAtom(), gamelib::members::CharacterEditorScreen::isDefaultName,
+                             { t->core()->atomToString(shown)->toAtom() })
+            == kTrueAtom
         ? textAtom(t, "")
         : shown;
-    setField(self, "inputScreen",
+    setField(self, gamelib::members::CharacterEditorScreen::inputScreen,
         construct(t, "verodIred.screens.TextInputScreen",
-            { module(self), initial, game::method(t, self->toAtom(), "closeCreateTextInput"), kFalseAtom }));
+            { module(self), initial,
+                game::method(
+                    t, self->toAtom(), gamelib::members::CharacterEditorScreen::closeCreateTextInput),
+                kFalseAtom }));
 }
 
 void CharacterEditorScreen_closeCreateTextInput(ScriptObject* self, String* p_text, MethodEnv*)
@@ -985,15 +1035,18 @@ void CharacterEditorScreen_closeCreateTextInput(ScriptObject* self, String* p_te
     Toplevel* t = top(self);
     const Atom me = self->toAtom();
     std::string text = p_text ? StringUtf8Copy(p_text).c_str() : "";
-    if (p_text && call(t, me, "isDefaultName", { p_text->toAtom() }) == kTrueAtom)
+    if (p_text
+        && call(t, me, gamelib::members::CharacterEditorScreen::isDefaultName, { p_text->toAtom() })
+            == kTrueAtom)
         text.clear();
     const Atom panel = child(self, "createpanel");
     const Atom nameField = get(t, panel, "name_txt");
     Atom shown;
     if (blank(text)) {
-        call(t, me, "showNameWarning");
+        call(t, me, gamelib::members::CharacterEditorScreen::showNameWarning);
         set(t, nameField, "textColor", number(t, kDefaultNameColour));
-        shown = call(t, me, "getDefaultName", { field(self, "whichMode") });
+        shown = call(t, me, gamelib::members::CharacterEditorScreen::getDefaultName,
+            { field(self, gamelib::members::CharacterEditorScreen::whichMode) });
     } else {
         set(t, nameField, "textColor", number(t, kNameColour));
         shown = textAtom(t, text);
@@ -1018,7 +1071,7 @@ void CharacterEditorScreen_switchWorkerMode(ScriptObject* self, String* p_mode, 
     Toplevel* t = top(self);
     const Atom me = self->toAtom();
     const Atom user = userData(self);
-    // 1: a name typed on the tag stays with the worker being left.
+    // A name typed on the tag stays with the worker being left.
     if (isTrue(self, "didClickChangeName")) {
         const std::string typed = textOf(t, get(t, nameTag(self), "text"));
         if (!typed.empty() && !(typed.size() <= 3 && blank(typed)))
@@ -1026,8 +1079,10 @@ void CharacterEditorScreen_switchWorkerMode(ScriptObject* self, String* p_mode, 
     }
     // 2
     const bool waiter = p_mode && std::string_view(StringUtf8Copy(p_mode).c_str()) == "waiter";
-    setField(self, "whichMode", textAtom(t, waiter ? "waiter" : "worker"));
-    setField(self, "workerData", moduleField(self, waiter ? "waiterData" : "workerData"));
+    setField(
+        self, gamelib::members::CharacterEditorScreen::whichMode, textAtom(t, waiter ? "waiter" : "worker"));
+    setField(self, gamelib::members::CharacterEditorScreen::workerData,
+        moduleField(self, waiter ? "waiterData" : "workerData"));
     // 3-4
     const bool clothes = textField(self, "whichEditMode") == "clothes";
     if (isCustom(self)) {
@@ -1035,15 +1090,17 @@ void CharacterEditorScreen_switchWorkerMode(ScriptObject* self, String* p_mode, 
     } else {
         gotoFrame(t, child(self, "tabs"), 3);
         if (!clothes)
-            call(t, me, "setSection", { textAtom(t, "clothes") });
+            call(t, me, gamelib::members::CharacterEditorScreen::setSection, { textAtom(t, "clothes") });
     }
     if (textField(self, "whichEditMode") == "clothes")
-        call(t, me, "clickClothingTab", { kNullAtom, field(self, "currentClothesSection") });
+        call(t, me, gamelib::members::CharacterEditorScreen::clickClothingTab,
+            { kNullAtom, field(self, gamelib::members::CharacterEditorScreen::currentClothesSection) });
     else
-        call(t, me, "clickBodyTab", { kNullAtom, field(self, "currentBodySection") });
+        call(t, me, gamelib::members::CharacterEditorScreen::clickBodyTab,
+            { kNullAtom, field(self, gamelib::members::CharacterEditorScreen::currentBodySection) });
     // 5
-    call(t, me, "setClothingThemeIcon", { textAtom(t, "all") });
-    call(t, me, "updateHolidaySpirit");
+    call(t, me, gamelib::members::CharacterEditorScreen::setClothingThemeIcon, { textAtom(t, "all") });
+    call(t, me, gamelib::members::CharacterEditorScreen::updateHolidaySpirit);
     // 6
     fitName(t, nameTag(self), get(t, user, waiter ? "waiterName" : "myName"), true);
     // 7
@@ -1058,14 +1115,16 @@ void CharacterEditorScreen_checkForChallenges(ScriptObject* self, MethodEnv*)
     Toplevel* t = top(self);
     const Atom me = self->toAtom();
     const Atom user = userData(self);
-    const Atom record = field(self, "workerData");
+    const Atom record = field(self, gamelib::members::CharacterEditorScreen::workerData);
     const auto slot = [&](const char* name) { return textOf(t, get(t, record, name)); };
-    const Atom badges = moduleField(self, "challengeManager");
+    const Atom badges = moduleField(self, gamelib::members::GameModule::challengeManager);
     const auto record1 = [&](const char* tag) {
-        return call(t, badges, "recordTagged", { textAtom(t, tag), number(t, 1) }) == kTrueAtom;
+        return call(t, badges, gamelib::members::ChallengeManager::recordTagged,
+                   { textAtom(t, tag), number(t, 1) })
+            == kTrueAtom;
     };
     bool earned = false;
-    // 1: every starting item of the premade workers gone.
+    // Every starting item of the premade workers gone.
     const std::string worker = textOf(t, get(t, user, waiterMode(self) ? "whichWaiter" : "whichCharacter"));
     const std::string pants = slot("pants");
     if (slot("shirt") != "tint_buttondown_dollopia:W-W-LW-DL"
@@ -1074,15 +1133,17 @@ void CharacterEditorScreen_checkForChallenges(ScriptObject* self, MethodEnv*)
         && !(slot("hat") == "hairclip_cookieclip" && worker == "zaro"))
         earned = record1("changeclothes") || earned;
     // 2
-    if (call(t, me, "checkForHolidayClothes", { record, call(t, user, "getHolidayMonth") }) == kTrueAtom)
+    if (call(t, me, gamelib::members::CharacterEditorScreen::checkForHolidayClothes,
+            { record, call(t, user, gamelib::members::UserData::getHolidayMonth) })
+        == kTrueAtom)
         earned = record1("holidayclothes") || earned;
     // 3
-    if (call(t, me, "checkForMatchingWorkers") == kTrueAtom)
+    if (call(t, me, gamelib::members::CharacterEditorScreen::checkForMatchingWorkers) == kTrueAtom)
         earned = record1("coordinated") || earned;
     // 4
     if (earned && !isTrue(self, "inMenu")) {
         log(self, " --- NOT IN MENU, SHOULD SAVE");
-        call(t, user, "saveData", { kTrueAtom });
+        call(t, user, gamelib::members::UserData::saveData, { kTrueAtom });
     }
 }
 
@@ -1098,9 +1159,9 @@ bool CharacterEditorScreen_checkForHolidayClothes(
         if (textOf(t, get(t, record, name)).empty())
             return false;
     log(self, "Checking Holiday Clothes...");
-    const Atom clothing = moduleField(self, "clothingData");
+    const Atom clothing = moduleField(self, gamelib::members::GameModule::clothingData);
     for (const char* name : { "shirt", "pants", "jacket", "hat", "accb", "shoes" }) {
-        const Atom theme = call(t, clothing, "getClothingMatchingTheme",
+        const Atom theme = call(t, clothing, gamelib::members::ClothingData::getClothingMatchingTheme,
             { t->core()->atomToString(get(t, record, name))->toAtom(), number(t, p_month) });
         if (numberOf(t, theme) != p_month)
             return false;
@@ -1112,10 +1173,10 @@ bool CharacterEditorScreen_checkForMatchingWorkers(ScriptObject* self, MethodEnv
 {
     using namespace chareditor;
     Toplevel* t = top(self);
-    if (get(t, userData(self), "didCreateWaiter") != kTrueAtom)
+    if (get(t, userData(self), gamelib::members::UserData::didCreateWaiter) != kTrueAtom)
         return false;
-    const Atom chef = moduleField(self, "workerData");
-    const Atom waiter = moduleField(self, "waiterData");
+    const Atom chef = moduleField(self, gamelib::members::GameModule::workerData);
+    const Atom waiter = moduleField(self, gamelib::members::GameModule::waiterData);
     struct Slot {
         const char* name;
         bool bothEmpty;
@@ -1125,7 +1186,8 @@ bool CharacterEditorScreen_checkForMatchingWorkers(ScriptObject* self, MethodEnv
     for (const Slot& slot : kSlots) {
         const Atom a = t->core()->atomToString(get(t, chef, slot.name))->toAtom();
         const Atom b = t->core()->atomToString(get(t, waiter, slot.name))->toAtom();
-        if (call(t, self->toAtom(), "itemsMatchWithDifferentColors", { a, b, boolAtom(slot.bothEmpty) })
+        if (call(t, self->toAtom(), gamelib::members::CharacterEditorScreen::itemsMatchWithDifferentColors,
+                { a, b, boolAtom(slot.bothEmpty) })
             != kTrueAtom)
             return false;
     }
@@ -1143,9 +1205,9 @@ bool CharacterEditorScreen_itemsMatchWithDifferentColors(
         return true;
     if (a == b)
         return false;
-    const Atom clothing = moduleField(self, "clothingData");
-    return textOf(t, call(t, clothing, "getBaseSKU", { textAtom(t, a) }))
-        == textOf(t, call(t, clothing, "getBaseSKU", { textAtom(t, b) }));
+    const Atom clothing = moduleField(self, gamelib::members::GameModule::clothingData);
+    return textOf(t, call(t, clothing, gamelib::members::ClothingData::getBaseSKU, { textAtom(t, a) }))
+        == textOf(t, call(t, clothing, gamelib::members::ClothingData::getBaseSKU, { textAtom(t, b) }));
 }
 
 } // namespace tvmplus

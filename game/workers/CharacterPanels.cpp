@@ -9,6 +9,7 @@
 #include "game/workers/EditorRef.h"
 #include "gen/game/CharacterBodyPanel.h"
 #include "gen/game/CharacterClothesPanel.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -804,7 +805,7 @@ void CharacterBodyPanel_selectedItem(ScriptObject* self, EventObject* p_event, M
     if (!p_event || !p.slots.editor())
         return;
     const Atom field = game::get(t, p_event->toAtom(), "value");
-    const Atom text = game::get(t, p_event->toAtom(), "value2");
+    const Atom text = game::get(t, p_event->toAtom(), gamelib::members::StringEvent::value2);
     log(t, { p.text("Selected Body Item: "), field, p.text(", "), text });
     std::string stored;
     const Atom value = chosenValue(p, textOf(t, field), text, stored);

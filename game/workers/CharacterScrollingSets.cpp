@@ -17,6 +17,7 @@
 #include "gen/game/CharacterScrollingClothingSet.h"
 #include "gen/game/CharacterScrollingSet.h"
 #include "gen/game/CharacterScrollingThumb.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/DisplayObjectObject.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -119,7 +120,7 @@ String* cellText(const Row& r, double v)
 Atom pictureOf(Toplevel* t, Atom clothingData, String* sku, String* variant, double colour, bool eyeStyle,
     double eyeFrame, bool freckles, bool eyeExpression, bool mouthExpression)
 {
-    return game::call(t, clothingData, "generateClothingThumbBitmap",
+    return game::call(t, clothingData, gamelib::members::ClothingData::generateClothingThumbBitmap,
         { sku ? sku->toAtom() : kNullAtom, variant ? variant->toAtom() : kNullAtom, game::number(t, 30),
             game::number(t, 30), game::number(t, 56), game::number(t, 56), game::number(t, colour),
             eyeStyle ? kTrueAtom : kFalseAtom, game::number(t, eyeFrame), freckles ? kTrueAtom : kFalseAtom,
@@ -442,7 +443,7 @@ void CharacterScrollingSet_updateScrolling(ScriptObject* self, bool p_force, Met
             holder.put("x", x);
         }
     }
-    // 3: the sorters in cell order take their cells' places, then go in
+    // The sorters in cell order take their cells' places, then go in
     // order of x, and are walked once from the side the row moves towards.
     struct Sorter {
         double idx, x, y;
@@ -591,8 +592,9 @@ void CharacterScrollingClothingSet_updatePanel(ScriptObject* self, double p_cell
     const Atom clothing = module["clothingData"];
     const Atom picture
         = pictureOf(t, clothing, code, slots.gender(), 0xFF0000, false, -1, false, false, false);
-    const double theme = t->core()->atomToNumber(game::call(t, clothing, "getClothingThemeFrame",
-        { code->toAtom(), module.at("userData").call("getHolidayMonth") }));
+    const double theme = t->core()->atomToNumber(
+        game::call(t, clothing, gamelib::members::ClothingData::getClothingThemeFrame,
+            { code->toAtom(), module.at("userData").call("getHolidayMonth") }));
     fill(r, p_cell, picture, v, p_flag, theme);
 }
 

@@ -5,6 +5,7 @@
 // waiter's look and hands over to the custom editor once the fader is full.
 #include "gen/game/HireWaiterScreen.h"
 #include "game/core/ScriptCalls.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -43,12 +44,12 @@ std::string textOf(Toplevel* t, Atom value)
 
 Atom clipOf(ScriptObject* self)
 {
-    return get(self->toplevel(), self->toAtom(), "clip");
+    return get(self->toplevel(), self->toAtom(), gamelib::members::HireWaiterScreen::clip);
 }
 
 Atom module(ScriptObject* self)
 {
-    return get(self->toplevel(), self->toAtom(), "gameObj");
+    return get(self->toplevel(), self->toAtom(), gamelib::members::HireWaiterScreen::gameObj);
 }
 
 // `inside` of panel i (1 to 3).
@@ -61,7 +62,8 @@ Atom panel(ScriptObject* self, int i)
 void playSound(ScriptObject* self, std::string_view name)
 {
     Toplevel* t = self->toplevel();
-    call(t, get(t, module(self), "soundManager"), "playSound", { textAtom(t, name) });
+    call(t, get(t, module(self), gamelib::members::GameModule::soundManager), "playSound",
+        { textAtom(t, name) });
 }
 
 void listen(ScriptObject* self, Atom target, std::string_view event, std::string_view handler, bool on)
@@ -79,7 +81,7 @@ void takesNoPointer(Toplevel* t, Atom clip)
 
 Atom layoutX(Toplevel* t, double narrow, double middle, double wide)
 {
-    return call(t, definition(t, "quillane.api.utils.CoordUtility"), "getX",
+    return call(t, definition(t, "quillane.api.utils.CoordUtility"), gamelib::members::CoordUtility::getX,
         { number(t, narrow), number(t, middle), number(t, wide) });
 }
 
@@ -102,8 +104,9 @@ constexpr LookValue kCustomFemale[] = { { "skinTone", 0xECB17D, nullptr }, { "ha
 template <size_t N> Atom customLook(Toplevel* t, const char* gender, const LookValue (&look)[N])
 {
     const Atom record = game::construct(t, "verodIred.data.WorkerData");
-    call(t, record, "setupDefaults");
-    call(t, record, "setGender", { get(t, definition(t, "verodIred.data.WorkerData"), gender) });
+    call(t, record, gamelib::members::WorkerData::setupDefaults);
+    call(t, record, gamelib::members::WorkerData::setGender,
+        { get(t, definition(t, "verodIred.data.WorkerData"), gender) });
     for (const LookValue& value : look)
         set(t, record, value.field, value.text ? textAtom(t, value.text) : number(t, value.number));
     return record;
@@ -139,13 +142,15 @@ void hirePremade(ScriptObject* self, const char* key, const char* setup, const c
     Toplevel* t = self->toplevel();
     const Atom game = module(self);
     const Atom workerData = definition(t, "verodIred.data.WorkerData");
-    const Atom user = get(t, game, "userData");
-    set(t, self->toAtom(), "selectedCharacter", textAtom(t, key));
-    call(t, get(t, game, "waiterData"), setup);
-    const Atom skus = call(t, get(t, game, "clothingData"), "getSKUsForInventory",
+    const Atom user = get(t, game, gamelib::members::GameModule::userData);
+    set(t, self->toAtom(), gamelib::members::HireWaiterScreen::selectedCharacter, textAtom(t, key));
+    call(t, get(t, game, gamelib::members::GameModule::waiterData), setup);
+    const Atom skus = call(t, get(t, game, gamelib::members::GameModule::clothingData),
+        gamelib::members::ClothingData::getSKUsForInventory,
         { textAtom(t, key), get(t, workerData, genderConstant), kTrueAtom });
-    call(t, user, "setWaiter", { get(t, workerData, nameConstant), textAtom(t, key), skus });
-    call(t, user, "setNewClothingFlags", { textAtom(t, key), kTrueAtom });
+    call(t, user, gamelib::members::UserData::setWaiter,
+        { get(t, workerData, nameConstant), textAtom(t, key), skus });
+    call(t, user, gamelib::members::UserData::setNewClothingFlags, { textAtom(t, key), kTrueAtom });
 }
 
 } // namespace hirescreen
@@ -155,9 +160,10 @@ void HireWaiterScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, 
     using namespace hirescreen;
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
-    set(t, self->toAtom(), "panelNames", game::construct(t, "Array"));
-    set(t, self->toAtom(), "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    call(t, self->toAtom(), "setupScreen");
+    set(t, self->toAtom(), gamelib::members::HireWaiterScreen::panelNames, game::construct(t, "Array"));
+    set(t, self->toAtom(), gamelib::members::HireWaiterScreen::gameObj,
+        p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    call(t, self->toAtom(), gamelib::members::HireWaiterScreen::setupScreen);
 }
 
 void HireWaiterScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -166,14 +172,15 @@ void HireWaiterScreen_setupScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom clip = game::construct(t, "hireWaiterMC");
-    set(t, me, "clip", clip);
+    set(t, me, gamelib::members::HireWaiterScreen::clip, clip);
     takesNoPointer(t, get(t, clip, "fader"));
-    call(t, me, "setupPanelOptions");
-    call(t, get(t, module(self), "gameOverlay"), "addChild", { clip });
+    call(t, me, gamelib::members::HireWaiterScreen::setupPanelOptions);
+    call(t, get(t, module(self), gamelib::members::GameModule::gameOverlay), "addChild", { clip });
     listen(self, clip, "enterFrame", "animateScreen", true);
     call(t, get(t, clip, "characters"), "gotoAndStop", { number(t, 1) });
     listen(self, get(t, clip, "info"), kPress, "clickContinue", true);
-    call(t, get(t, module(self), "soundManager"), "playMusicClip", { textAtom(t, "customer_happy.wav") });
+    call(t, get(t, module(self), gamelib::members::GameModule::soundManager), "playMusicClip",
+        { textAtom(t, "customer_happy.wav") });
 }
 
 void HireWaiterScreen_setupPanelOptions(ScriptObject* self, MethodEnv*)
@@ -192,7 +199,7 @@ void HireWaiterScreen_setupPanelOptions(ScriptObject* self, MethodEnv*)
     const Atom list = game::construct(t, "Array");
     for (std::string_view name : names)
         call(t, list, "push", { textAtom(t, name) });
-    set(t, me, "panelNames", list);
+    set(t, me, gamelib::members::HireWaiterScreen::panelNames, list);
     for (int i = 1; i <= 3; ++i)
         listen(self, panel(self, i), kPress, kPanelPresses[i - 1], true);
     const Atom characters = get(t, clipOf(self), "characters");
@@ -239,13 +246,14 @@ void clickPanel(ScriptObject* self, int index)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    if (get(t, me, "isClosing") == kTrueAtom)
+    if (get(t, me, gamelib::members::HireWaiterScreen::isClosing) == kTrueAtom)
         return;
-    const Atom names = get(t, me, "panelNames");
+    const Atom names = get(t, me, gamelib::members::HireWaiterScreen::panelNames);
     // The third panel answers only when there are three candidates.
     if (t->core()->atomToNumber(get(t, names, "length")) <= index)
         return;
-    call(t, me, "chooseType", { t->core()->atomToString(get(t, names, std::to_string(index)))->toAtom() });
+    call(t, me, gamelib::members::HireWaiterScreen::chooseType,
+        { t->core()->atomToString(get(t, names, std::to_string(index)))->toAtom() });
 }
 
 } // namespace hirescreen
@@ -280,11 +288,11 @@ void HireWaiterScreen_chooseType(ScriptObject* self, String* p_type, MethodEnv*)
     } else if (type == "female") {
         hirePremade(self, "zaro", "setupPremadeFemale", "PREMADE_FEMALE_NAME", "GENDER_FEMALE");
     } else {
-        set(t, me, "selectedCharacter", textAtom(t, "custom"));
-        call(t, get(t, module(self), "waiterData"), "setupDefaults");
+        set(t, me, gamelib::members::HireWaiterScreen::selectedCharacter, textAtom(t, "custom"));
+        call(t, get(t, module(self), gamelib::members::GameModule::waiterData), "setupDefaults");
     }
     call(t, get(t, clipOf(self), "characters"), "gotoAndPlay", { textAtom(t, "hide") });
-    call(t, me, "startClosingScreen");
+    call(t, me, gamelib::members::HireWaiterScreen::startClosingScreen);
 }
 
 void HireWaiterScreen_clickContinue(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -294,7 +302,7 @@ void HireWaiterScreen_clickContinue(ScriptObject* self, MouseEventObject*, Metho
     const Atom clip = clipOf(self);
     set(t, get(t, clip, "info"), "mouseEnabled", kFalseAtom);
     call(t, get(t, clip, "characters"), "gotoAndPlay", { textAtom(t, "show") });
-    set(t, self->toAtom(), "currentMode", textAtom(t, "character"));
+    set(t, self->toAtom(), gamelib::members::HireWaiterScreen::currentMode, textAtom(t, "character"));
     playSound(self, "buttonclick.wav");
 }
 
@@ -307,8 +315,8 @@ void HireWaiterScreen_animateScreen(ScriptObject* self, EventObject*, MethodEnv*
     if (atomIsNullOrUndefined(clip))
         return;
     const Atom fader = get(t, clip, "fader");
-    const bool closing = get(t, me, "isClosing") == kTrueAtom;
-    const std::string mode = textOf(t, get(t, me, "currentMode"));
+    const bool closing = get(t, me, gamelib::members::HireWaiterScreen::isClosing) == kTrueAtom;
+    const std::string mode = textOf(t, get(t, me, gamelib::members::HireWaiterScreen::currentMode));
     double alpha = t->core()->atomToNumber(get(t, fader, "alpha"));
     if (closing && alpha < 1)
         alpha += 0.1;
@@ -319,13 +327,13 @@ void HireWaiterScreen_animateScreen(ScriptObject* self, EventObject*, MethodEnv*
     set(t, fader, "alpha", number(t, alpha));
     // The display keeps alpha in 256ths, so read back what it holds.
     if (closing && t->core()->atomToNumber(get(t, fader, "alpha")) >= 1)
-        call(t, me, "closeHireWaiterScreen", { kNullAtom });
+        call(t, me, gamelib::members::HireWaiterScreen::closeHireWaiterScreen, { kNullAtom });
 }
 
 void HireWaiterScreen_startClosingScreen(ScriptObject* self, MethodEnv*)
 {
     using namespace hirescreen;
-    set(self->toplevel(), self->toAtom(), "isClosing", kTrueAtom);
+    set(self->toplevel(), self->toAtom(), gamelib::members::HireWaiterScreen::isClosing, kTrueAtom);
 }
 
 void HireWaiterScreen_closeHireWaiterScreen(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -334,11 +342,11 @@ void HireWaiterScreen_closeHireWaiterScreen(ScriptObject* self, MouseEventObject
     Toplevel* t = self->toplevel();
     const Atom game = module(self);
     listen(self, clipOf(self), "enterFrame", "animateScreen", false);
-    if (textOf(t, get(t, self->toAtom(), "selectedCharacter")) == "custom")
-        call(t, game, "showNewCustomWorkerScreen", { number(t, -1), kTrueAtom });
+    if (textOf(t, get(t, self->toAtom(), gamelib::members::HireWaiterScreen::selectedCharacter)) == "custom")
+        call(t, game, gamelib::members::GameModule::showNewCustomWorkerScreen, { number(t, -1), kTrueAtom });
     else
-        call(t, game, "showUnlockScreen", { kTrueAtom });
-    call(t, game, "removeNewHireScreen");
+        call(t, game, gamelib::members::GameModule::showUnlockScreen, { kTrueAtom });
+    call(t, game, gamelib::members::GameModule::removeNewHireScreen);
 }
 
 void HireWaiterScreen_destroy(ScriptObject* self, MethodEnv*)
@@ -365,8 +373,8 @@ void HireWaiterScreen_destroy(ScriptObject* self, MethodEnv*)
         if (!atomIsNullOrUndefined(parent))
             call(t, parent, "removeChild", { clip });
     }
-    set(t, me, "clip", kNullAtom);
-    set(t, me, "gameObj", kNullAtom);
+    set(t, me, gamelib::members::HireWaiterScreen::clip, kNullAtom);
+    set(t, me, gamelib::members::HireWaiterScreen::gameObj, kNullAtom);
 }
 
 } // namespace tvmplus

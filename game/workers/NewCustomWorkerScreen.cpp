@@ -6,6 +6,7 @@
 #include "gen/game/NewCustomWorkerScreen.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
@@ -52,7 +53,7 @@ void setField(ScriptObject* self, std::string_view name, Atom value)
 using game::present;
 Atom module(ScriptObject* self)
 {
-    return field(self, "gameObj");
+    return field(self, gamelib::members::NewCustomWorkerScreen::gameObj);
 }
 double moduleNumber(ScriptObject* self, std::string_view name)
 {
@@ -61,7 +62,7 @@ double moduleNumber(ScriptObject* self, std::string_view name)
 }
 Atom inside(ScriptObject* self)
 {
-    return get(self->toplevel(), field(self, "clip"), "inside");
+    return get(self->toplevel(), field(self, gamelib::members::NewCustomWorkerScreen::clip), "inside");
 }
 double insideX(ScriptObject* self)
 {
@@ -102,8 +103,8 @@ void listen(ScriptObject* self, Atom target, std::string_view event, std::string
 }
 Atom layoutX(Toplevel* t, double narrow, double middle, double wide)
 {
-    return call(t, game::definition(t, "quillane.api.utils.CoordUtility"), "getX",
-        { number(t, narrow), number(t, middle), number(t, wide) });
+    return call(t, game::definition(t, "quillane.api.utils.CoordUtility"),
+        gamelib::members::CoordUtility::getX, { number(t, narrow), number(t, middle), number(t, wide) });
 }
 std::string textOf(Toplevel* t, Atom value)
 {
@@ -120,10 +121,11 @@ void NewCustomWorkerScreen_construct(
     using namespace customworker;
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
-    setField(self, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    setField(self, "selectedSlot", number(t, p_selectedSlot));
-    setField(self, "isWaiter", p_isWaiter ? kTrueAtom : kFalseAtom);
-    call(t, self->toAtom(), "setupScreen");
+    setField(
+        self, gamelib::members::NewCustomWorkerScreen::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    setField(self, gamelib::members::NewCustomWorkerScreen::selectedSlot, number(t, p_selectedSlot));
+    setField(self, gamelib::members::NewCustomWorkerScreen::isWaiter, p_isWaiter ? kTrueAtom : kFalseAtom);
+    call(t, self->toAtom(), gamelib::members::NewCustomWorkerScreen::setupScreen);
 }
 
 void NewCustomWorkerScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -133,15 +135,15 @@ void NewCustomWorkerScreen_setupScreen(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     // 1
     const Atom clip = construct(t, "newCustomWorkerMC");
-    setField(self, "clip", clip);
-    call(t, get(t, module(self), "gameOverlay"), "addChild", { clip });
+    setField(self, gamelib::members::NewCustomWorkerScreen::clip, clip);
+    call(t, get(t, module(self), gamelib::members::GameModule::gameOverlay), "addChild", { clip });
     set(t, clip, "x", number(t, 0));
-    // 2-3: the frame starts a widest screen to the right of its place.
+    // The frame starts a widest screen to the right of its place.
     const double left = moduleNumber(self, "OFFSCREEN_LEFT");
     moveInside(self, moduleNumber(self, "maxScreenWidth"));
     clipToStage(self);
     moveInside(self, insideX(self) + left);
-    setField(self, "targetX", number(t, left));
+    setField(self, gamelib::members::NewCustomWorkerScreen::targetX, number(t, left));
     // 4
     for (const Button& button : kButtons)
         listen(self, get(t, clip, button.name), kPress, button.handler, true);
@@ -149,15 +151,16 @@ void NewCustomWorkerScreen_setupScreen(ScriptObject* self, MethodEnv*)
     set(t, get(t, clip, "back_btn"), "x", layoutX(t, 46, 1, -16));
     set(t, get(t, clip, "mute_btn"), "x", layoutX(t, 452, 496, 515));
     // 5
-    call(t, me, "updateMuteButton");
+    call(t, me, gamelib::members::NewCustomWorkerScreen::updateMuteButton);
     // 6-7
     const Atom params = construct(t, "Object");
-    set(t, params, "selectedSlot", field(self, "selectedSlot"));
-    set(t, params, "firsttime", kTrueAtom);
-    set(t, params, "firstwaiter", field(self, "isWaiter"));
+    set(t, params, "selectedSlot", field(self, gamelib::members::NewCustomWorkerScreen::selectedSlot));
+    set(t, params, gamelib::members::CharacterEditorScreen::firsttime, kTrueAtom);
+    set(t, params, gamelib::members::CharacterEditorScreen::firstwaiter,
+        field(self, gamelib::members::NewCustomWorkerScreen::isWaiter));
     const Atom editor
         = construct(t, "verodIred.screens.CharacterEditorScreen", { module(self), inside(self), params });
-    setField(self, "editor", editor);
+    setField(self, gamelib::members::NewCustomWorkerScreen::editor, editor);
     call(t, editor, "addToContainer", { number(t, 0) });
     // 8
     listen(self, clip, "enterFrame", "updateScreen", true);
@@ -167,33 +170,34 @@ void NewCustomWorkerScreen_updateScreen(ScriptObject* self, EventObject*, Method
 {
     using namespace customworker;
     Toplevel* t = self->toplevel();
-    if (!present(field(self, "clip")))
+    if (!present(field(self, gamelib::members::NewCustomWorkerScreen::clip)))
         return;
     // 1
-    const Atom editor = field(self, "editor");
+    const Atom editor = field(self, gamelib::members::NewCustomWorkerScreen::editor);
     if (present(editor))
         call(t, editor, "updateScreen", { kNullAtom });
-    const bool out = field(self, "isAnimatingOut") == kTrueAtom;
-    if (!out && field(self, "isAnimatingIn") != kTrueAtom)
+    const bool out = field(self, gamelib::members::NewCustomWorkerScreen::isAnimatingOut) == kTrueAtom;
+    if (!out && field(self, gamelib::members::NewCustomWorkerScreen::isAnimatingIn) != kTrueAtom)
         return;
-    // 2-3: the gap is measured before this frame's move.
-    const double gap = t->core()->atomToNumber(field(self, "targetX")) - insideX(self);
+    // The gap is measured before this frame's move.
+    const double gap = t->core()->atomToNumber(field(self, gamelib::members::NewCustomWorkerScreen::targetX))
+        - insideX(self);
     moveInside(self, insideX(self) + gap * 0.5);
     if (std::fabs(gap) > 1)
         return;
     if (out) {
-        if (textOf(t, field(self, "action")) != "continue")
+        if (textOf(t, field(self, gamelib::members::NewCustomWorkerScreen::action)) != "continue")
             return;
         const Atom game = module(self);
-        if (field(self, "isWaiter") == kTrueAtom)
-            call(t, game, "showUnlockScreen", { kTrueAtom });
+        if (field(self, gamelib::members::NewCustomWorkerScreen::isWaiter) == kTrueAtom)
+            call(t, game, gamelib::members::GameModule::showUnlockScreen, { kTrueAtom });
         else
-            call(t, game, "showIntroScreen");
-        call(t, game, "removeNewCustomWorkerScreen");
+            call(t, game, gamelib::members::GameModule::showIntroScreen);
+        call(t, game, gamelib::members::GameModule::removeNewCustomWorkerScreen);
         return;
     }
     moveInside(self, 0);
-    setField(self, "isAnimatingIn", kFalseAtom);
+    setField(self, gamelib::members::NewCustomWorkerScreen::isAnimatingIn, kFalseAtom);
     unclip(self);
 }
 
@@ -203,42 +207,45 @@ void NewCustomWorkerScreen_clickStart(ScriptObject* self, MouseEventObject*, Met
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     // 1
-    const Atom editor = field(self, "editor");
+    const Atom editor = field(self, gamelib::members::NewCustomWorkerScreen::editor);
     if (!present(editor))
         return;
     // 2
     const Atom typed = get(t, get(t, get(t, get(t, editor, "clip"), "createpanel"), "name_txt"), "text");
     Atom name = t->core()->atomToString(typed)->toAtom();
-    if (call(t, editor, "isDefaultName", { name }) == kTrueAtom)
+    if (call(t, editor, gamelib::members::CharacterEditorScreen::isDefaultName, { name }) == kTrueAtom)
         name = textAtom(t, "");
-    // 3: spaces are dropped only for the test; the name goes on as typed.
+    // Spaces are dropped only for the test; the name goes on as typed.
     const std::string text = textOf(t, name);
     if (text.find_first_not_of(' ') == std::string::npos) {
-        call(t, editor, "showNameWarning");
+        call(t, editor, gamelib::members::CharacterEditorScreen::showNameWarning);
         return;
     }
     // 4
-    call(t, get(t, editor, "workerData"), "restoreHat");
+    call(t, get(t, editor, "workerData"), gamelib::members::WorkerData::restoreHat);
     // 5
     const Atom game = module(self);
-    const Atom user = get(t, game, "userData");
+    const Atom user = get(t, game, gamelib::members::GameModule::userData);
     const Atom kind = textAtom(t, "custom");
-    if (get(t, editor, "firstwaiter") == kTrueAtom) {
-        const Atom waiter = get(t, game, "waiterData");
-        const Atom items = call(t, get(t, game, "clothingData"), "getSKUsForInventory",
-            { kind, get(t, waiter, "gender"), kTrueAtom, get(t, waiter, "accd") });
-        call(t, user, "setWaiter", { name, kind, items });
-        call(t, user, "setNewClothingFlags", { kind, kTrueAtom });
+    if (get(t, editor, gamelib::members::CharacterEditorScreen::firstwaiter) == kTrueAtom) {
+        const Atom waiter = get(t, game, gamelib::members::GameModule::waiterData);
+        const Atom items = call(t, get(t, game, gamelib::members::GameModule::clothingData),
+            gamelib::members::ClothingData::getSKUsForInventory,
+            { kind, get(t, waiter, "gender"), kTrueAtom,
+                get(t, waiter, gamelib::members::WorkerData::accd) });
+        call(t, user, gamelib::members::UserData::setWaiter, { name, kind, items });
+        call(t, user, gamelib::members::UserData::setNewClothingFlags, { kind, kTrueAtom });
     } else {
-        call(t, user, "createNewSlot", { field(self, "selectedSlot"), name, kind });
+        call(t, user, gamelib::members::UserData::createNewSlot,
+            { field(self, gamelib::members::NewCustomWorkerScreen::selectedSlot), name, kind });
     }
     // 6
-    setField(self, "action", textAtom(t, "continue"));
-    const Atom clip = field(self, "clip");
+    setField(self, gamelib::members::NewCustomWorkerScreen::action, textAtom(t, "continue"));
+    const Atom clip = field(self, gamelib::members::NewCustomWorkerScreen::clip);
     set(t, clip, "mouseEnabled", kFalseAtom);
     set(t, clip, "mouseChildren", kFalseAtom);
-    setField(self, "isAnimatingOut", kTrueAtom);
-    call(t, me, "startClosingScreen");
+    setField(self, gamelib::members::NewCustomWorkerScreen::isAnimatingOut, kTrueAtom);
+    call(t, me, gamelib::members::NewCustomWorkerScreen::startClosingScreen);
 }
 
 void NewCustomWorkerScreen_startClosingScreen(ScriptObject* self, MethodEnv*)
@@ -252,7 +259,8 @@ void NewCustomWorkerScreen_startClosingScreen(ScriptObject* self, MethodEnv*)
         clipToStage(self);
         moveInside(self, insideX(self) + left);
     }
-    setField(self, "targetX", number(t, -moduleNumber(self, "maxScreenWidth") + left));
+    setField(self, gamelib::members::NewCustomWorkerScreen::targetX,
+        number(t, -moduleNumber(self, "maxScreenWidth") + left));
 }
 
 void NewCustomWorkerScreen_clickBack(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -262,45 +270,49 @@ void NewCustomWorkerScreen_clickBack(ScriptObject* self, MouseEventObject*, Meth
     const Atom game = module(self);
     if (!present(game))
         return;
-    call(t, game, field(self, "isWaiter") == kTrueAtom ? "showNewHireScreen" : "showSlotSelectScreen");
-    call(t, game, "removeNewCustomWorkerScreen");
+    call(t, game,
+        field(self, gamelib::members::NewCustomWorkerScreen::isWaiter) == kTrueAtom ? "showNewHireScreen"
+                                                                                    : "showSlotSelectScreen");
+    call(t, game, gamelib::members::GameModule::removeNewCustomWorkerScreen);
 }
 
 void NewCustomWorkerScreen_clickMute(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     using namespace customworker;
     Toplevel* t = self->toplevel();
-    const Atom sounds = get(t, module(self), "soundManager");
-    const bool muted = get(t, sounds, "isMute") == kTrueAtom;
+    const Atom sounds = get(t, module(self), gamelib::members::GameModule::soundManager);
+    const bool muted = get(t, sounds, gamelib::members::SoundManager::isMute) == kTrueAtom;
     call(t, sounds, muted ? "unmuteSound" : "muteSound");
     call(t, sounds, muted ? "unmuteMusic" : "muteMusic");
-    call(t, self->toAtom(), "updateMuteButton");
-    call(t, sounds, "playSound", { textAtom(t, "buttonclick.wav") });
+    call(t, self->toAtom(), gamelib::members::NewCustomWorkerScreen::updateMuteButton);
+    call(t, sounds, gamelib::members::SoundManager::playSound, { textAtom(t, "buttonclick.wav") });
 }
 
 void NewCustomWorkerScreen_updateMuteButton(ScriptObject* self, MethodEnv*)
 {
     using namespace customworker;
     Toplevel* t = self->toplevel();
-    const bool muted = get(t, get(t, module(self), "soundManager"), "isMute") == kTrueAtom;
-    call(t, get(t, field(self, "clip"), "mute_btn"), "gotoAndStop", { number(t, muted ? 2 : 1) });
+    const bool muted
+        = get(t, get(t, module(self), gamelib::members::GameModule::soundManager), "isMute") == kTrueAtom;
+    call(t, get(t, field(self, gamelib::members::NewCustomWorkerScreen::clip), "mute_btn"), "gotoAndStop",
+        { number(t, muted ? 2 : 1) });
 }
 
 void NewCustomWorkerScreen_destroy(ScriptObject* self, MethodEnv*)
 {
     using namespace customworker;
     Toplevel* t = self->toplevel();
-    const Atom clip = field(self, "clip");
+    const Atom clip = field(self, gamelib::members::NewCustomWorkerScreen::clip);
     // 1
     if (present(clip)) {
         listen(self, clip, "enterFrame", "updateScreen", false);
         unclip(self);
     }
     // 2
-    const Atom editor = field(self, "editor");
+    const Atom editor = field(self, gamelib::members::NewCustomWorkerScreen::editor);
     if (present(editor)) {
         call(t, editor, "destroy");
-        setField(self, "editor", kNullAtom);
+        setField(self, gamelib::members::NewCustomWorkerScreen::editor, kNullAtom);
     }
     // 3-4
     if (present(clip)) {
@@ -309,10 +321,10 @@ void NewCustomWorkerScreen_destroy(ScriptObject* self, MethodEnv*)
         const Atom parent = get(t, clip, "parent");
         if (present(parent))
             call(t, parent, "removeChild", { clip });
-        setField(self, "clip", kNullAtom);
+        setField(self, gamelib::members::NewCustomWorkerScreen::clip, kNullAtom);
     }
     // 5
-    setField(self, "gameObj", kNullAtom);
+    setField(self, gamelib::members::NewCustomWorkerScreen::gameObj, kNullAtom);
 }
 
 } // namespace tvmplus

@@ -12,6 +12,7 @@
 #include "game/workers/WorkerDressing.h"
 #include "game/workers/WorkerParts.h"
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/verodIred_models_Worker.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
@@ -83,7 +84,7 @@ struct FaceClasses {
 
 FaceClasses faceClasses(Toplevel* t, Atom record)
 {
-    const Atom tone = get(t, record, "skinTone");
+    const Atom tone = get(t, record, gamelib::members::WorkerData::skinTone);
     const auto is
         = [&](const char* test) { return t->core()->atomToBoolean(call(t, record, test, { tone })); };
     FaceClasses c { "light", "light" };
@@ -102,8 +103,8 @@ FaceClasses faceClasses(Toplevel* t, Atom record)
 // A face symbol, made as the game makes library clips, stopped on frame 1.
 Atom faceClip(Toplevel* t, const std::string& name)
 {
-    const Atom clip = call(t, game::definition(t, "quillane.api.utils.ClipUtility"), "getNewMovieClip",
-        { textAtom(t, name), kFalseAtom, kFalseAtom });
+    const Atom clip = call(t, game::definition(t, "quillane.api.utils.ClipUtility"),
+        gamelib::members::ClipUtility::getNewMovieClip, { textAtom(t, name), kFalseAtom, kFalseAtom });
     call(t, clip, "stop");
     return clip;
 }
@@ -173,20 +174,23 @@ void verodIred_models_Worker_construct(ScriptObject* self, MovieClipObject* p_ga
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    set(t, me, "gameObj", atomOf(p_gameObj));
-    set(t, me, "holder", atomOf(p_holder));
-    set(t, me, "workerData", atomOf(p_workerData));
-    set(t, me, "x", number(t, p_x));
-    set(t, me, "y", number(t, p_y));
-    set(t, me, "scale", number(t, p_scale));
-    set(t, me, "backwards", p_backwards ? kTrueAtom : kFalseAtom);
-    set(t, me, "flipped", p_flipped ? kTrueAtom : kFalseAtom);
-    set(t, me, "isIntroWorker", p_isIntroWorker ? kTrueAtom : kFalseAtom);
-    set(t, me, "isMannequin", p_isMannequin ? kTrueAtom : kFalseAtom);
+    set(t, me, gamelib::members::verodIred_models_Worker::gameObj, atomOf(p_gameObj));
+    set(t, me, gamelib::members::verodIred_models_Worker::holder, atomOf(p_holder));
+    set(t, me, gamelib::members::verodIred_models_Worker::workerData, atomOf(p_workerData));
+    set(t, me, gamelib::members::verodIred_models_Worker::x, number(t, p_x));
+    set(t, me, gamelib::members::verodIred_models_Worker::y, number(t, p_y));
+    set(t, me, gamelib::members::verodIred_models_Worker::scale, number(t, p_scale));
+    set(t, me, gamelib::members::verodIred_models_Worker::backwards, p_backwards ? kTrueAtom : kFalseAtom);
+    set(t, me, gamelib::members::verodIred_models_Worker::flipped, p_flipped ? kTrueAtom : kFalseAtom);
+    set(t, me, gamelib::members::verodIred_models_Worker::isIntroWorker,
+        p_isIntroWorker ? kTrueAtom : kFalseAtom);
+    set(t, me, gamelib::members::verodIred_models_Worker::isMannequin,
+        p_isMannequin ? kTrueAtom : kFalseAtom);
     auto* vectors = static_cast<VectorClass*>(t->builtinClass(builtinlib::classes::Vector));
     auto* bitmap = static_cast<ClassClosure*>(game::objectOf(game::definition(t, "vexa.display.Bitmap")));
-    set(t, me, "clothingBitmaps", vectors->newTypedVector(bitmap, 0)->toAtom());
-    set(t, me, "clothingBitmapParts",
+    set(t, me, gamelib::members::verodIred_models_Worker::clothingBitmaps,
+        vectors->newTypedVector(bitmap, 0)->toAtom());
+    set(t, me, gamelib::members::verodIred_models_Worker::clothingBitmapParts,
         vectors->newTypedVector(t->builtinClass(builtinlib::classes::String), 0)->toAtom());
     verodIred_models_Worker_createModel(self, env);
 }
@@ -199,7 +203,7 @@ void verodIred_models_Worker_createModel(ScriptObject* self, MethodEnv* env)
     Slots slots(self);
     const bool backwards = slots.backwards();
     const Atom model = game::construct(t, slots.isMannequin() ? "workerMannequin" : "workerModel");
-    set(t, me, "clip", model);
+    set(t, me, gamelib::members::verodIred_models_Worker::clip, model);
     if (slots.shouldCAB()) {
         const Atom matrix = game::construct(t, "vexa.geom.Matrix");
         call(t, matrix, "scale", { number(t, 1.6), number(t, 1.6) });
@@ -246,8 +250,9 @@ void verodIred_models_Worker_createModel(ScriptObject* self, MethodEnv* env)
     slots.setLastBackShoeFrame(1);
     const Atom helper = slots.gameObj() ? get(t, slots.gameObj()->toAtom(), "apiHelper") : kNullAtom;
     if (!atomIsNullOrUndefined(helper))
-        call(t, get(t, helper, "api"), "addEventListener",
-            { textAtom(t, "workerChange"), game::method(t, me, "updateModelLook") });
+        call(t, get(t, helper, gamelib::members::APIHelper::api), "addEventListener",
+            { textAtom(t, "workerChange"),
+                game::method(t, me, gamelib::members::verodIred_models_Worker::updateModelLook) });
 }
 
 void verodIred_models_Worker_updateModelLook(ScriptObject* self, EventObject*, MethodEnv* env)
@@ -275,12 +280,13 @@ void verodIred_models_Worker_updateHairColor(ScriptObject* self, MethodEnv* env)
     if (slots.isMannequin())
         return;
     const Atom record = atomOf(slots.workerData());
-    const Atom hair = atomOf(verodIred_models_Worker_createColorTransform(
-        self, t->core()->atomToNumber(call(t, record, "getHairColor")), true, env));
-    const Atom facial = atomOf(verodIred_models_Worker_createColorTransform(
-        self, t->core()->atomToNumber(call(t, record, "getFacialHairColor")), true, env));
-    set(t, self->toAtom(), "hairColorTransform", hair);
-    set(t, self->toAtom(), "facialHairColorTransform", facial);
+    const Atom hair = atomOf(verodIred_models_Worker_createColorTransform(self,
+        t->core()->atomToNumber(call(t, record, gamelib::members::WorkerData::getHairColor)), true, env));
+    const Atom facial = atomOf(verodIred_models_Worker_createColorTransform(self,
+        t->core()->atomToNumber(call(t, record, gamelib::members::WorkerData::getFacialHairColor)), true,
+        env));
+    set(t, self->toAtom(), gamelib::members::verodIred_models_Worker::hairColorTransform, hair);
+    set(t, self->toAtom(), gamelib::members::verodIred_models_Worker::facialHairColorTransform, facial);
     // Each on its own: a layer or child that is missing skips its tint only.
     const struct {
         const char* layer;
@@ -314,7 +320,7 @@ void verodIred_models_Worker_updateFacialParts(
             removeFromParent(t, get(t, me, field));
             set(t, me, field, kNullAtom);
         }
-        const double style = numberOf(t, record, "eyeStyle");
+        const double style = numberOf(t, record, gamelib::members::WorkerData::eyeStyle);
         const int shape = int(std::fmod(style - 1, 12)) + 1;
         const int colour = int(std::ceil(style / 12));
         const char* table = std::string_view(classes.eyes) == "med" ? "eyeColorOptionsMedium"
@@ -339,22 +345,24 @@ void verodIred_models_Worker_updateFacialParts(
         }
     }
     if (p_mouth) {
-        removeFromParent(t, get(t, me, "mouthClip"));
+        removeFromParent(t, get(t, me, gamelib::members::verodIred_models_Worker::mouthClip));
         const Atom mouth = faceClip(t,
             std::string("worker_mouth_") + classes.mouth + "_"
-                + StringUtf8Copy(t->core()->atomToString(get(t, record, "mouthStyle"))).c_str());
+                + StringUtf8Copy(
+                    t->core()->atomToString(get(t, record, gamelib::members::WorkerData::mouthStyle)))
+                      .c_str());
         call(t, inside, "addChild", { mouth });
-        set(t, me, "mouthClip", mouth);
+        set(t, me, gamelib::members::verodIred_models_Worker::mouthClip, mouth);
     }
     if (p_freckles) {
-        removeFromParent(t, get(t, me, "frecklesClip"));
-        set(t, me, "frecklesClip", kNullAtom);
-        const Atom freckles = get(t, record, "freckles");
+        removeFromParent(t, get(t, me, gamelib::members::verodIred_models_Worker::frecklesClip));
+        set(t, me, gamelib::members::verodIred_models_Worker::frecklesClip, kNullAtom);
+        const Atom freckles = get(t, record, gamelib::members::WorkerData::freckles);
         if (t->core()->atomToNumber(freckles) > 0) {
             const Atom clip = faceClip(t,
                 std::string("worker_freckles_") + StringUtf8Copy(t->core()->atomToString(freckles)).c_str());
             call(t, get(t, inside, "skin"), "addChild", { clip });
-            set(t, me, "frecklesClip", clip);
+            set(t, me, gamelib::members::verodIred_models_Worker::frecklesClip, clip);
         }
     }
     verodIred_models_Worker_updateFacialLayout(self, env);
@@ -402,12 +410,15 @@ void verodIred_models_Worker_updateFacialLayout(ScriptObject* self, MethodEnv*)
     }
     if (!mannequin) {
         for (const Atom eye : eyes)
-            call(t, eye, "gotoAndStop", { get(t, record, "eyeDefaultExpression") });
-        call(t, mouth, "gotoAndStop", { get(t, record, "mouthDefaultExpression") });
+            call(t, eye, "gotoAndStop",
+                { get(t, record, gamelib::members::WorkerData::eyeDefaultExpression) });
+        call(t, mouth, "gotoAndStop",
+            { get(t, record, gamelib::members::WorkerData::mouthDefaultExpression) });
     }
     if (MovieClipObject* beard = slots.facialHairMouthClip()) {
         call(t, beard->toAtom(), "gotoAndStop",
-            { slots.backwards() ? number(t, 23) : get(t, record, "mouthDefaultExpression") });
+            { slots.backwards() ? number(t, 23)
+                                : get(t, record, gamelib::members::WorkerData::mouthDefaultExpression) });
         set(t, beard->toAtom(), "x", number(t, slots.mouthOffsetX() + field("mouthNudge")));
         set(t, beard->toAtom(), "y", number(t, slots.mouthOffsetY() + field("mouthHeight")));
     }
@@ -416,15 +427,16 @@ void verodIred_models_Worker_updateFacialLayout(ScriptObject* self, MethodEnv*)
         const Atom item = game::definition(t, "verodIred.data.ClothingItem");
         const auto has = [&](const char* option) {
             return t->core()->atomToBoolean(
-                call(t, clothing, "clothingHasOption", { get(t, record, "accd"), get(t, item, option) }));
+                call(t, clothing, gamelib::members::ClothingData::clothingHasOption,
+                    { get(t, record, gamelib::members::WorkerData::accd), get(t, item, option) }));
         };
         if (has("OPTIONS_TRACKEYES")) {
             const Atom back = atomOf(slots.faceAccBackClip());
-            set(t, acc->toAtom(), "y", get(t, record, "eyeHeight"));
-            set(t, back, "y", get(t, record, "eyeHeight"));
+            set(t, acc->toAtom(), "y", get(t, record, gamelib::members::WorkerData::eyeHeight));
+            set(t, back, "y", get(t, record, gamelib::members::WorkerData::eyeHeight));
             if (!has("OPTIONS_GLASSES_MASK")) {
-                set(t, acc->toAtom(), "x", get(t, record, "eyeNudge"));
-                set(t, back, "x", get(t, record, "eyeNudge"));
+                set(t, acc->toAtom(), "x", get(t, record, gamelib::members::WorkerData::eyeNudge));
+                set(t, back, "x", get(t, record, gamelib::members::WorkerData::eyeNudge));
             }
         }
     }
@@ -448,7 +460,7 @@ void verodIred_models_Worker_updateWeight(ScriptObject* self, MethodEnv* env)
     const Atom record = atomOf(slots.workerData());
     const Atom model = atomOf(slots.clip());
     const Atom caught = s.tryCatch([&] {
-        const double weight = numberOf(t, record, "weightScale");
+        const double weight = numberOf(t, record, gamelib::members::WorkerData::weightScale);
         const Atom body = get(t, model, "body");
         const Atom neck = get(t, model, "neck");
         const Atom neckSkin = get(t, neck, "skin");
@@ -459,17 +471,21 @@ void verodIred_models_Worker_updateWeight(ScriptObject* self, MethodEnv* env)
         };
         children(body, [&](Atom child) {
             set(t, child, "scaleX", number(t, weight));
-            set(t, child, "scaleY", get(t, record, "bodyStretch"));
+            set(t, child, "scaleY", get(t, record, gamelib::members::WorkerData::bodyStretch));
         });
         children(neck, [&](Atom child) {
             const bool skin = t->core()->equals(child, neckSkin) == kTrueAtom;
-            set(t, child, "scaleX", number(t, skin ? numberOf(t, record, "neckScale") * weight : weight));
+            set(t, child, "scaleX",
+                number(t,
+                    skin ? numberOf(t, record, gamelib::members::WorkerData::neckScale) * weight : weight));
         });
-        children(neck, [&](Atom child) { set(t, child, "y", get(t, record, "neckStretchOffset")); });
+        children(neck, [&](Atom child) {
+            set(t, child, "y", get(t, record, gamelib::members::WorkerData::neckStretchOffset));
+        });
         // The wider the neck, the further its skin sits to the left.
         const Atom data = workerDefinition(t);
-        const double low = numberOf(t, data, "WEIGHT_SCALE_MIN");
-        const double high = numberOf(t, data, "WEIGHT_SCALE_MAX");
+        const double low = numberOf(t, data, gamelib::members::WorkerData::WEIGHT_SCALE_MIN);
+        const double high = numberOf(t, data, gamelib::members::WorkerData::WEIGHT_SCALE_MAX);
         const double range = std::clamp((numberOf(t, neckSkin, "scaleX") - low) / (high - low), 0.0, 1.0);
         set(t, neckSkin, "x", number(t, 0.7 - 2.8 * range));
     });
@@ -518,10 +534,12 @@ void verodIred_models_Worker_destroy(ScriptObject* self, MethodEnv* env)
     s.tryCatch([&] {
         const Atom model = atomOf(slots.clip());
         const Atom helper = get(t, atomOf(slots.gameObj()), "apiHelper");
-        call(t, get(t, helper, "api"), "removeEventListener",
-            { textAtom(t, "workerChange"), game::method(t, me, "updateModelLook") });
+        call(t, get(t, helper, gamelib::members::APIHelper::api), "removeEventListener",
+            { textAtom(t, "workerChange"),
+                game::method(t, me, gamelib::members::verodIred_models_Worker::updateModelLook) });
         call(t, model, "removeEventListener",
-            { textAtom(t, "enterFrame"), game::method(t, me, "animateModel") });
+            { textAtom(t, "enterFrame"),
+                game::method(t, me, gamelib::members::verodIred_models_Worker::animateModel) });
         verodIred_models_Worker_stopAnimation(self, env);
         call(t, model, "gotoAndStop", { number(t, 1) });
         clothing(s, self, "removeExistingHeadItems");
@@ -539,8 +557,8 @@ void verodIred_models_Worker_destroy(ScriptObject* self, MethodEnv* env)
                 removeFromParent(t, bitmap);
                 call(t, bitmaps, "splice", { number(t, i), number(t, 1) });
             }
-            set(t, me, "clothingBitmaps", kNullAtom);
-            set(t, me, "clothingBitmapParts", kNullAtom);
+            set(t, me, gamelib::members::verodIred_models_Worker::clothingBitmaps, kNullAtom);
+            set(t, me, gamelib::members::verodIred_models_Worker::clothingBitmapParts, kNullAtom);
         }
         verodIred_models_Worker_removeFacialParts(self, env);
         if (slots.holder())

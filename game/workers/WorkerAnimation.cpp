@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/workers/WorkerParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/verodIred_models_Worker.h"
 #include "player/display/natives/ContainerObject.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -147,7 +148,7 @@ void verodIred_models_Worker_animateModel(ScriptObject* self, EventObject*, Meth
     ScriptObject* record = slots.workerData();
     const auto atRest
         = [&](const char* field) { return t->getPublicProperty(record->toAtom(), name(core, field)); };
-    // 1. Eyes, 2. mouth: 0 is the record's resting expression.
+    // Eyes, 2. mouth: 0 is the record's resting expression.
     const Atom eyes = read("eyeFrame");
     if (changed(core, eyes, slots.lastEyeFrame())) {
         slots.setLastEyeFrame(core->atomToNumber(eyes));
@@ -187,7 +188,7 @@ void verodIred_models_Worker_animateModel(ScriptObject* self, EventObject*, Meth
         slots.setLastBackShoeFrame(core->atomToNumber(backShoe));
         footTo(get(t, model, "back_foot"), frameAtom(core, slots.lastBackShoeFrame()));
     }
-    // 7. The blink, counted only while the eyes rest: 2, 3, 3, 2, then rest.
+    // The blink, counted only while the eyes rest: 2, 3, 3, 2, then rest.
     if (slots.lastEyeFrame() != 0)
         return;
     const double count = slots.blinkTimer() + 1;
@@ -210,8 +211,9 @@ void verodIred_models_Worker_runOwnAnimations(ScriptObject* self, MethodEnv*)
     if (t->core()->atomToBoolean(call(t, model, "hasEventListener", { textAtom(t, "enterFrame") })))
         return;
     call(t, model, "addEventListener",
-        { textAtom(t, "enterFrame"), game::method(t, self->toAtom(), "animateModel"), kFalseAtom,
-            number(t, 0), kFalseAtom });
+        { textAtom(t, "enterFrame"),
+            game::method(t, self->toAtom(), gamelib::members::verodIred_models_Worker::animateModel),
+            kFalseAtom, number(t, 0), kFalseAtom });
 }
 
 void verodIred_models_Worker_playAnimation(ScriptObject* self, String* p_label, MethodEnv* env)
@@ -228,7 +230,7 @@ void verodIred_models_Worker_playAnimation(ScriptObject* self, String* p_label, 
         game::logError(t,
             game::join(
                 t, { textAtom(t, "Error playing worker animation '"), label, textAtom(t, "': "), caught }));
-    set(t, self->toAtom(), "lastAnimation", label);
+    set(t, self->toAtom(), gamelib::members::verodIred_models_Worker::lastAnimation, label);
 }
 
 void verodIred_models_Worker_stopAnimation(ScriptObject* self, MethodEnv*)
@@ -241,7 +243,7 @@ void verodIred_models_Worker_attachClip(ScriptObject* self, MovieClipObject* p_h
 {
     Toplevel* t = self->toplevel();
     Slots slots(self);
-    set(t, self->toAtom(), "holder", atomOf(p_holder));
+    set(t, self->toAtom(), gamelib::members::verodIred_models_Worker::holder, atomOf(p_holder));
     MovieClipObject* model = slots.clip();
     if (!model || !p_holder)
         return;

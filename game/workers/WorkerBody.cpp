@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/workers/WorkerDressing.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/verodIred_models_Worker.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -208,7 +209,7 @@ void dressShoes(ScriptObject*, const Dressing& d, MethodEnv*)
     Toplevel* t = d.t;
     const Atom feet[] = { d.part("front_foot"), d.part("back_foot") };
     for (const Atom foot : feet)
-        call(t, d.me, "removeExistingClothing", { foot });
+        call(t, d.me, gamelib::members::verodIred_models_Worker::removeExistingClothing, { foot });
     const Atom shoes = d.slot("shoes");
     bool skinShows = true;
     if (d.isSet("shoes")) {
@@ -229,7 +230,8 @@ void dressBody(ScriptObject*, const Dressing& d, MethodEnv*)
     Toplevel* t = d.t;
     const Body b { d };
     for (const auto& [name, child] : kBodyParts)
-        call(t, d.me, "removeExistingClothing", { d.part(name, child) });
+        call(t, d.me, gamelib::members::verodIred_models_Worker::removeExistingClothing,
+            { d.part(name, child) });
     const auto has = [&](const char* slot, const char* option) { return b.has(slot, option); };
     const auto isSet = [&](const char* slot) { return b.set_(slot); };
     const bool hidePants = has("jacket", "OPTIONS_HIDE_PANTS");

@@ -8,6 +8,7 @@
 #include "game/core/ScriptCalls.h"
 #include "game/workers/WorkerDressing.h"
 #include "game/workers/WorkerParts.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/verodIred_models_Worker.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -50,8 +51,9 @@ void addDecal(
 {
     Toplevel* t = d.t;
     s.tryCatch([&] {
-        std::string name
-            = known ? d.decal(item, sku) : d.textOf(call(t, d.data, "getDecalToUse", { item, sku }));
+        std::string name = known
+            ? d.decal(item, sku)
+            : d.textOf(call(t, d.data, gamelib::members::ClothingData::getDecalToUse, { item, sku }));
         if (d.textOf(get(t, item, "type")) != "hat") {
             name += d.isMale() ? "_M_" : "_F_";
             name += whichClip == get(t, d.model, "body") ? "body" : "upperarm";
@@ -68,9 +70,11 @@ void addDecal(
                 call(t, decal, "gotoAndStop", { number(t, d.numberOf(part, "currentFrame") + 2) });
             }
         });
-        if (isTrue(get(t, item, "tintDecalColor")))
-            d.tint(
-                decal, known ? d.colour(sku, 4) : call(t, d.data, "getColorFromSKU", { sku, number(t, 4) }));
+        if (isTrue(get(t, item, gamelib::members::ClothingItem::tintDecalColor)))
+            d.tint(decal,
+                known ? d.colour(sku, 4)
+                      : call(
+                          t, d.data, gamelib::members::ClothingData::getColorFromSKU, { sku, number(t, 4) }));
         call(t, part, "addChild", { decal });
     });
 }
@@ -130,15 +134,18 @@ void verodIred_models_Worker_addClothing(ScriptObject* self, MovieClipObject* p_
         // A text SKU's item is read once per look (Dressing::facts); any
         // other SKU is asked of the catalogue as it stands.
         const bool known = atomIsString(sku) && !d.textOf(sku).empty();
-        const Atom baseSKU = known ? kNullAtom : call(t, d.data, "getBaseSKU", { sku });
-        const bool isTinting
-            = known ? d.facts(sku).tinting : isTrue(call(t, d.data, "clothingIsTinting", { baseSKU }));
+        const Atom baseSKU
+            = known ? kNullAtom : call(t, d.data, gamelib::members::ClothingData::getBaseSKU, { sku });
+        const bool isTinting = known
+            ? d.facts(sku).tinting
+            : isTrue(call(t, d.data, gamelib::members::ClothingData::clothingIsTinting, { baseSKU }));
         const Atom part = d.newClip(symbol);
         // NaN is no forced frame either.
         const double frame = p_forceFrame > -1 ? p_forceFrame : d.backwards ? 2 : 1;
         call(t, part, "gotoAndStop", { number(t, frame) });
         if (isTinting) {
-            Atom item = known ? kNullAtom : call(t, d.data, "getItemFromSKU", { baseSKU });
+            Atom item = known ? kNullAtom
+                              : call(t, d.data, gamelib::members::ClothingData::getItemFromSKU, { baseSKU });
             for (int k = 1; k <= 4; ++k) {
                 if (!(known ? d.facts(sku).zones[k - 1] : isTrue(get(t, item, kZoneFlags[k - 1]))))
                     continue;
@@ -147,22 +154,26 @@ void verodIred_models_Worker_addClothing(ScriptObject* self, MovieClipObject* p_
                 if (atomIsNullOrUndefined(zone))
                     continue;
                 d.tint(zone,
-                    known ? d.colour(sku, k) : call(t, d.data, "getColorFromSKU", { sku, number(t, k) }));
+                    known ? d.colour(sku, k)
+                          : call(t, d.data, gamelib::members::ClothingData::getColorFromSKU,
+                              { sku, number(t, k) }));
                 call(t, zone, "gotoAndStop", { get(t, part, "currentFrame") });
             }
             bool onDecalPart = false;
             for (const char* name : kDecalParts)
                 onDecalPart = onDecalPart || whichClip == get(t, d.model, name);
-            const bool hasDecal
-                = known ? d.facts(sku).decal : !atomIsNullOrUndefined(get(t, item, "tintDecal"));
+            const bool hasDecal = known
+                ? d.facts(sku).decal
+                : !atomIsNullOrUndefined(get(t, item, gamelib::members::ClothingItem::tintDecal));
             if (hasDecal && onDecalPart) {
                 if (known)
-                    item = call(t, d.data, "getItemFromSKU", { sku });
+                    item = call(t, d.data, gamelib::members::ClothingData::getItemFromSKU, { sku });
                 addDecal(s, d, whichClip, part, item, sku, known);
             }
         }
         Atom placed = part;
-        if (p_createBitmap && isTrue(get(t, d.module, "isSmallScreen")) && !isTrue(get(t, d.module, "isIOS"))
+        if (p_createBitmap && isTrue(get(t, d.module, gamelib::members::GameModule::isSmallScreen))
+            && !isTrue(get(t, d.module, gamelib::members::GameModule::isIOS))
             && !Slots(self).isIntroWorker()) {
             const Atom holder = flatten(d, self, whichClip, part);
             if (!atomIsNullOrUndefined(holder))

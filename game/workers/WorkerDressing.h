@@ -5,6 +5,7 @@
 
 #include "game/core/ScriptCalls.h"
 #include "game/workers/WorkerParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -87,7 +88,7 @@ struct Dressing {
     {
         workerparts::Slots slots(self);
         module = workerparts::atomOf(slots.gameObj());
-        data = game::get(t, module, "clothingData");
+        data = game::get(t, module, gamelib::members::GameModule::clothingData);
         model = workerparts::atomOf(slots.clip());
         record = workerparts::atomOf(slots.workerData());
         backwards = slots.backwards();
@@ -125,17 +126,19 @@ struct Dressing {
         if (known != m_answers->skus.end())
             return known->second;
         SkuFacts facts;
-        const Atom item = game::call(t, data, "getItemFromSKU", { sku });
+        const Atom item = game::call(t, data, gamelib::members::ClothingData::getItemFromSKU, { sku });
         if (!atomIsNullOrUndefined(item)) {
             facts.found = true;
-            facts.options = uint32_t(t->core()->atomToNumber(game::get(t, item, "options")));
+            facts.options = uint32_t(
+                t->core()->atomToNumber(game::get(t, item, gamelib::members::ClothingItem::options)));
             // The catalogue's clothingIsTinting asks the same item.
-            facts.tinting = game::call(t, item, "isTinting") == kTrueAtom;
+            facts.tinting = game::call(t, item, gamelib::members::ClothingItem::isTinting) == kTrueAtom;
             constexpr const char* kZoneFlags[]
                 = { "tintColor1", "tintColor2", "tintColor3", "tintDecalColor" };
             for (int k = 0; k < 4; ++k)
                 facts.zones[k] = game::get(t, item, kZoneFlags[k]) == kTrueAtom;
-            facts.decal = !atomIsNullOrUndefined(game::get(t, item, "tintDecal"));
+            facts.decal
+                = !atomIsNullOrUndefined(game::get(t, item, gamelib::members::ClothingItem::tintDecal));
         }
         return m_answers->skus.emplace(code, facts).first->second;
     }
@@ -164,7 +167,10 @@ struct Dressing {
         const std::string key = textOf(sku) + "\n" + textOf(gender);
         auto known = m_answers->tags.find(key);
         if (known == m_answers->tags.end())
-            known = m_answers->tags.emplace(key, textOf(game::call(t, data, "formatTag", { sku, gender })))
+            known = m_answers->tags
+                        .emplace(key,
+                            textOf(game::call(
+                                t, data, gamelib::members::ClothingData::formatTag, { sku, gender })))
                         .first;
         return known->second;
     }
@@ -174,11 +180,12 @@ struct Dressing {
         const std::string key = textOf(sku) + "\n" + std::to_string(k);
         auto known = m_answers->colours.find(key);
         if (known == m_answers->colours.end())
-            known = m_answers->colours
-                        .emplace(key,
-                            t->core()->atomToNumber(
-                                game::call(t, data, "getColorFromSKU", { sku, game::number(t, k) })))
-                        .first;
+            known
+                = m_answers->colours
+                      .emplace(key,
+                          t->core()->atomToNumber(game::call(t, data,
+                              gamelib::members::ClothingData::getColorFromSKU, { sku, game::number(t, k) })))
+                      .first;
         return game::number(t, known->second);
     }
     // The decal the catalogue names for a text SKU's item (getDecalToUse,
@@ -188,9 +195,11 @@ struct Dressing {
         const std::string code = textOf(sku);
         auto known = m_answers->decals.find(code);
         if (known == m_answers->decals.end())
-            known
-                = m_answers->decals.emplace(code, textOf(game::call(t, data, "getDecalToUse", { item, sku })))
-                      .first;
+            known = m_answers->decals
+                        .emplace(code,
+                            textOf(game::call(
+                                t, data, gamelib::members::ClothingData::getDecalToUse, { item, sku })))
+                        .first;
         return known->second;
     }
     Atom text(std::string_view value) const { return game::textAtom(t, value); }
@@ -204,7 +213,8 @@ struct Dressing {
     // A fresh instance of a library symbol that takes no pointer input.
     Atom newClip(Atom name) const
     {
-        return game::call(t, clips(), "getNewMovieClip", { name, kFalseAtom, kFalseAtom });
+        return game::call(
+            t, clips(), gamelib::members::ClipUtility::getNewMovieClip, { name, kFalseAtom, kFalseAtom });
     }
     Atom newClip(const std::string& name) const { return newClip(text(name)); }
     // The shaded catalogue tint of a colour on a clip.

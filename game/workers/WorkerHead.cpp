@@ -7,6 +7,7 @@
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
 #include "game/workers/WorkerDressing.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/verodIred_models_Worker.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -307,7 +308,7 @@ void verodIred_models_Worker_redoClothing(ScriptObject* self, String* p_clothing
         Head head { s, d, matrix };
         verodIred_models_Worker_removeExistingHeadItems(self, env);
         head.facialHair(true);
-        call(t, d.me, "updateFacialParts",
+        call(t, d.me, gamelib::members::verodIred_models_Worker::updateFacialParts,
             { kTrueAtom, kTrueAtom, kTrueAtom, kTrueAtom, kTrueAtom, kTrueAtom });
         head.hatBack();
         head.facialHair(false);
@@ -315,7 +316,7 @@ void verodIred_models_Worker_redoClothing(ScriptObject* self, String* p_clothing
         head.hair();
         head.bangs();
         head.hat();
-        call(t, d.me, "updateHairColor");
+        call(t, d.me, gamelib::members::verodIred_models_Worker::updateHairColor);
     } else if (type == "shoes") {
         workerdress::dressShoes(self, d, env);
     } else {
@@ -327,7 +328,7 @@ void verodIred_models_Worker_redoClothing(ScriptObject* self, String* p_clothing
     set(t, neckSkin, "scaleX", number(t, neckScale));
     if (neckScale != 1)
         set(t, neckSkin, "x", number(t, -2));
-    call(t, d.me, "updateWeight");
+    call(t, d.me, gamelib::members::verodIred_models_Worker::updateWeight);
 }
 
 } // namespace tvmplus

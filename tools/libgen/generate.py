@@ -8,7 +8,7 @@
 The first declaration file is the library's entry script. Writes, into --out:
 <Name>.tqb (the block), <Name>.stub, <Name>Block.h, <Name>Tables.cpp,
 <Name>Layouts.h, <Name>Common.h, one <Class>.h per class, <Name>Scripts.h,
-<Name>Entries.h, <Name>Shells.h, <Name>Thunks.cpp and <Name>Status.txt, and prints the count
+<Name>Entries.h, <Name>Shells.h, <Name>Members.h, <Name>Thunks.cpp and <Name>Status.txt, and prints the count
 of natives and bodies that are declared but not written. Files whose content
 has not changed are left untouched, so that the build recompiles only what a
 declaration change affects; generated headers of classes no longer declared
@@ -24,6 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from libgen.blockgen import BlockBuilder  # noqa: E402
 from libgen.cppnames import file_prefix  # noqa: E402
 from libgen.emit_block import emit_block_header, emit_layout_header, emit_tables_source  # noqa: E402
+from libgen.emit_members import emit_members_header, members_header_name  # noqa: E402
 from libgen.emit_natives import DEFAULT_SUPPORT_HEADER, emit_natives_headers, emit_thunks_source  # noqa: E402
 from libgen.library import Library  # noqa: E402
 from libgen.manifest import read_manifest  # noqa: E402
@@ -101,6 +102,7 @@ class Generated:
             "%sStatus.txt" % p: self.status_line() + "\n",
         }
         files.update(emit_natives_headers(lib, self.pool_index_of, written, self.support_header))
+        files[members_header_name(lib)] = emit_members_header(lib)
         files[shells_header_name(lib)] = emit_shells_header(lib, self.defined_classes, self.source_root)
         return files
 

@@ -2,6 +2,7 @@
 // number (ValueEvent) or two texts (StringEvent), between screens and
 // their panels. A clone keeps the values, so re-dispatching does.
 #include "game/core/ScriptCalls.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/StringEvent.h"
 #include "gen/game/ValueEvent.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -46,7 +47,8 @@ EventObject* ValueEvent_clone(EventObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom copy = construct(t, "verodIred.events.ValueEvent",
-        { get(t, me, "type"), get(t, me, "bubbles"), get(t, me, "cancelable"), get(t, me, "value") });
+        { get(t, me, "type"), get(t, me, "bubbles"), get(t, me, "cancelable"),
+            get(t, me, gamelib::members::ValueEvent::value) });
     return static_cast<EventObject*>(objectOf(copy));
 }
 
@@ -74,8 +76,9 @@ EventObject* StringEvent_clone(EventObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom copy = construct(t, "verodIred.events.StringEvent",
-        { get(t, me, "type"), get(t, me, "bubbles"), get(t, me, "cancelable"), get(t, me, "value"),
-            get(t, me, "value2") });
+        { get(t, me, "type"), get(t, me, "bubbles"), get(t, me, "cancelable"),
+            get(t, me, gamelib::members::StringEvent::value),
+            get(t, me, gamelib::members::StringEvent::value2) });
     return static_cast<EventObject*>(objectOf(copy));
 }
 

@@ -3,6 +3,7 @@
 // standing customer then plays when the counter is shown (playing at an
 // arcade machine, reading, drinking, chewing gum, dancing), or an idle pose.
 #include "game/customers/flow/FlowParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -96,7 +97,7 @@ void playActivity(BodyScope& s, Atom customer, Atom item, int n, int& dancers)
         // A piece not drawn yet has no clip: the customer plays where it
         // stands, and the machine is taken all the same.
         const Atom machine = get(t, item, "clip");
-        set(t, item, "isOccupied", kTrueAtom);
+        set(t, item, gamelib::members::FurnitureItem::isOccupied, kTrueAtom);
         if (atomIsNullOrUndefined(machine))
             return;
         call(t, machine, "addChild", { clip });
@@ -106,9 +107,9 @@ void playActivity(BodyScope& s, Atom customer, Atom item, int n, int& dancers)
         set(t, clip, "y", number(t, kArcadeY));
     } else if (flow::isText(special, "music")) {
         int d = variant(t, 3);
-        if (flow::fieldTruth(t, customer, "extraIsBasket"))
+        if (flow::fieldTruth(t, customer, gamelib::members::Customer::extraIsBasket))
             d = 1;
-        else if (flow::fieldTruth(t, customer, "hasHandExtra"))
+        else if (flow::fieldTruth(t, customer, gamelib::members::Customer::hasHandExtra))
             d = 3;
         play(t, customer, "dance" + std::to_string(d) + "_" + v);
         dancers += 1;
@@ -136,8 +137,8 @@ void playActivity(BodyScope& s, Atom customer, Atom item, int n, int& dancers)
 void playIdle(BodyScope& s, Atom customer)
 {
     Toplevel* t = s.toplevel();
-    const bool plainOnly
-        = flow::fieldTruth(t, customer, "isHuge") || flow::fieldTruth(t, customer, "hasHandExtra");
+    const bool plainOnly = flow::fieldTruth(t, customer, "isHuge")
+        || flow::fieldTruth(t, customer, gamelib::members::Customer::hasHandExtra);
     const std::string pose
         = kIdlePoses[flow::randomIndex(t, plainOnly ? kPlainPoses : std::size(kIdlePoses))];
     const int v = variant(t, 4);
@@ -146,9 +147,11 @@ void playIdle(BodyScope& s, Atom customer)
     const double type = flow::fieldNumber(t, customer, "customerType");
     tryTraced(s, { label(t, "Error skinning phone/handheld.") }, [&] {
         if (pose == "standphone1" || pose == "standphone2") {
-            const Atom registry = get(t, get(t, customer, "gameObj"), "customerData");
+            const Atom registry
+                = get(t, get(t, customer, "gameObj"), gamelib::members::GameModule::customerData);
             call(t, get(t, clip, "phone"), "gotoAndStop",
-                { call(t, registry, "getCustomerPhoneFrame", { number(t, type) }) });
+                { call(t, registry, gamelib::members::CustomerData::getCustomerPhoneFrame,
+                    { number(t, type) }) });
         } else if (pose == "standds1") {
             call(t, get(t, clip, "handheld"), "gotoAndStop", { number(t, std::fmod(type, 5) + 1) });
         }
@@ -178,7 +181,8 @@ ArrayObject* CustomerManager_getBonusesWithinRange(
     const bool placeKnown = p_position >= 0 && p_position <= 5 && std::floor(p_position) == p_position;
     const std::span<const int> columns = flow_bonuses::kColumnsByPlace[placeKnown ? size_t(p_position) : 6];
     const bool atCounter = flow::isText(line, "orderline") && p_position == 0;
-    const Atom items = get(t, get(t, flow::moduleOf(m), "orderScreen"), "furniItems");
+    const Atom items
+        = get(t, get(t, flow::moduleOf(m), gamelib::members::GameModule::orderScreen), "furniItems");
     const double count = atomIsNullOrUndefined(items) ? 0 : flow::fieldNumber(t, items, "length");
     for (double i = 0; i < count; ++i) {
         const Atom item = get(t, items, std::to_string(uint32_t(i)));
@@ -186,16 +190,17 @@ ArrayObject* CustomerManager_getBonusesWithinRange(
             continue;
         const Atom data = get(t, item, "data");
         const Atom special = get(t, data, "special");
-        if (flow_bonuses::specialIs(special, { "none", "score" }) || flow::fieldTruth(t, item, "isOccupied"))
+        if (flow_bonuses::specialIs(special, { "none", "score" })
+            || flow::fieldTruth(t, item, gamelib::members::FurnitureItem::isOccupied))
             continue;
         if (p_noDrinks && flow_bonuses::specialIs(special, { "coffee", "punch", "soda" }))
             continue;
         if (atCounter && flow_bonuses::specialIs(special, { "arcade", "book", "comics", "newspaper" }))
             continue;
-        const double row = flow::fieldNumber(t, item, "ytile");
+        const double row = flow::fieldNumber(t, item, gamelib::members::FurnitureItem::ytile);
         if (std::find(rows.begin(), rows.end(), row) == rows.end())
             continue;
-        const double left = flow::fieldNumber(t, item, "xtile");
+        const double left = flow::fieldNumber(t, item, gamelib::members::FurnitureItem::xtile);
         const double width = flow::fieldNumber(t, data, "width");
         bool reached = false;
         for (const int column : columns)
@@ -212,16 +217,16 @@ void CustomerManager_updateCustomersForBonuses(ScriptObject* self, MethodEnv* en
     Toplevel* t = self->toplevel();
     Manager m(self);
     const Atom me = self->toAtom();
-    const Atom station = get(t, flow::moduleOf(m), "orderScreen");
+    const Atom station = get(t, flow::moduleOf(m), gamelib::members::GameModule::orderScreen);
     // 1-2
     const Atom items = get(t, station, "furniItems");
     const double count = atomIsNullOrUndefined(items) ? 0 : flow::fieldNumber(t, items, "length");
     for (double i = 0; i < count; ++i) {
         const Atom item = get(t, items, std::to_string(uint32_t(i)));
         if (!atomIsNullOrUndefined(item))
-            set(t, item, "isOccupied", kFalseAtom);
+            set(t, item, gamelib::members::FurnitureItem::isOccupied, kFalseAtom);
     }
-    call(t, me, "resetAllCustomerContainers");
+    call(t, me, gamelib::members::CustomerManager::resetAllCustomerContainers);
     // 3-4
     int dancers = 0;
     static constexpr struct {
@@ -249,13 +254,13 @@ void CustomerManager_updateCustomersForBonuses(ScriptObject* self, MethodEnv* en
                 flow_bonuses::play(t, customer, "walk");
                 continue;
             }
-            const bool walking = flow::fieldTruth(t, customer, "isWalking");
+            const bool walking = flow::fieldTruth(t, customer, gamelib::members::Customer::isWalking);
             const bool takesPlace = !flow::fieldTruth(t, customer, "isWaiter")
-                && !flow::fieldTruth(t, customer, "isPhoneOrder");
+                && !flow::fieldTruth(t, customer, gamelib::members::Customer::isPhoneOrder);
             bool busy = false;
             if (i < flow_bonuses::kActivePlaces && !walking && takesPlace) {
                 const int n = flow_bonuses::variant(t, 4);
-                const Atom reach = call(t, me, "getBonusesWithinRange",
+                const Atom reach = call(t, me, gamelib::members::CustomerManager::getBonusesWithinRange,
                     { textAtom(t, line.name), number(t, i), get(t, customer, "isHuge") });
                 const uint32_t reachable = uint32_t(flow::fieldNumber(t, reach, "length"));
                 if (reachable > 0) {
@@ -275,7 +280,7 @@ void CustomerManager_updateCustomersForBonuses(ScriptObject* self, MethodEnv* en
     }
     // 5
     if (dancers >= 3)
-        call(t, get(t, flow::moduleOf(m), "challengeManager"), "recordTagged",
+        call(t, get(t, flow::moduleOf(m), gamelib::members::GameModule::challengeManager), "recordTagged",
             { textAtom(t, "danceparty"), number(t, 1) });
 }
 

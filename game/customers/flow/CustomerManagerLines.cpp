@@ -4,6 +4,7 @@
 // waiter busy), moving their customers up, and the removal of served
 // customers and of the day's remaining ones.
 #include "game/customers/flow/FlowParts.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -63,7 +64,8 @@ Atom firstOfType(Toplevel* t, ArrayObject* line, double type)
 
 bool takesNoPlace(Toplevel* t, Atom customer)
 {
-    return flow::fieldTruth(t, customer, "isWaiter") || flow::fieldTruth(t, customer, "isPhoneOrder");
+    return flow::fieldTruth(t, customer, "isWaiter")
+        || flow::fieldTruth(t, customer, gamelib::members::Customer::isPhoneOrder);
 }
 
 void callEach(Toplevel* t, ArrayObject* line, const char* method)
@@ -92,7 +94,7 @@ void CustomerManager_construct(ScriptObject* self, MovieClipObject* p_gameObj, M
     m.setNumberOfCustomers(game::numbers(t, flow_lines::kCustomersByRank));
     m.setSpecialCustomers(flow::newList(t));
     m.setGameObj(p_gameObj);
-    call(t, self->toAtom(), "setupManager");
+    call(t, self->toAtom(), gamelib::members::CustomerManager::setupManager);
 }
 
 void CustomerManager_setupManager(ScriptObject* self, MethodEnv*)
@@ -122,7 +124,8 @@ double CustomerManager_getHowManyAhead(ScriptObject* self, String* p_line, doubl
     double ahead = 0;
     for (uint32_t i = 0; i < flow::lengthOf(list) && double(i) < p_position; ++i) {
         const Atom customer = list->element(i);
-        if (atomIsObject(customer) && !flow::fieldTruth(t, customer, "isPhoneOrder"))
+        if (atomIsObject(customer)
+            && !flow::fieldTruth(t, customer, gamelib::members::Customer::isPhoneOrder))
             ahead += 1;
     }
     return ahead;
@@ -195,12 +198,13 @@ void CustomerManager_shiftCustomersInOrderLine(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     Manager m(self);
     const Atom me = self->toAtom();
-    const Atom station = get(t, flow::moduleOf(m), "orderScreen");
-    const double x0 = flow::fieldNumber(t, station, "orderLineTargetX");
-    const double spacing = flow::fieldNumber(t, station, "customerSpacing");
+    const Atom station = get(t, flow::moduleOf(m), gamelib::members::GameModule::orderScreen);
+    const double x0 = flow::fieldNumber(t, station, gamelib::members::OrderScreen::orderLineTargetX);
+    const double spacing = flow::fieldNumber(t, station, gamelib::members::OrderScreen::customerSpacing);
     for (uint32_t i = 0; i < flow::lengthOf(m.orderline()); ++i) {
-        const double ahead
-            = flow::numberOf(t, call(t, me, "getHowManyAhead", { textAtom(t, "order"), number(t, i) }));
+        const double ahead = flow::numberOf(t,
+            call(t, me, gamelib::members::CustomerManager::getHowManyAhead,
+                { textAtom(t, "order"), number(t, i) }));
         call(t, m.orderline()->element(i), "shiftInOrderLine", { number(t, x0 + ahead * spacing) });
     }
 }
@@ -210,13 +214,14 @@ void CustomerManager_shiftCustomersInWaitLine(ScriptObject* self, double p_from,
     Toplevel* t = self->toplevel();
     Manager m(self);
     const Atom me = self->toAtom();
-    const Atom station = get(t, flow::moduleOf(m), "orderScreen");
-    const double x0 = flow::fieldNumber(t, station, "waitLineTargetX");
-    const double spacing = flow::fieldNumber(t, station, "customerSpacing");
+    const Atom station = get(t, flow::moduleOf(m), gamelib::members::GameModule::orderScreen);
+    const double x0 = flow::fieldNumber(t, station, gamelib::members::OrderScreen::waitLineTargetX);
+    const double spacing = flow::fieldNumber(t, station, gamelib::members::OrderScreen::customerSpacing);
     const double from = std::isfinite(p_from) ? std::max(0.0, std::trunc(p_from)) : 0;
     for (uint32_t i = uint32_t(std::min(from, 4294967295.0)); i < flow::lengthOf(m.waitline()); ++i) {
-        const double ahead
-            = flow::numberOf(t, call(t, me, "getHowManyAhead", { textAtom(t, "wait"), number(t, i) }));
+        const double ahead = flow::numberOf(t,
+            call(t, me, gamelib::members::CustomerManager::getHowManyAhead,
+                { textAtom(t, "wait"), number(t, i) }));
         call(t, m.waitline()->element(i), "shiftInWaitLine", { number(t, x0 + ahead * spacing) });
     }
 }
@@ -225,8 +230,8 @@ void CustomerManager_resetAllCustomerContainers(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     Manager m(self);
-    flow_lines::callEach(t, m.waitline(), "resetContainer");
-    flow_lines::callEach(t, m.orderline(), "resetContainer");
+    flow_lines::callEach(t, m.waitline(), gamelib::members::Customer::resetContainer);
+    flow_lines::callEach(t, m.orderline(), gamelib::members::Customer::resetContainer);
 }
 
 void CustomerManager_stopAllCustomerAnimations(ScriptObject* self, MethodEnv*)
@@ -257,7 +262,8 @@ void CustomerManager_deleteCustomer(ScriptObject* self, ScriptObject* p_customer
     const int waiting = flow::indexOfObject(m.waitline(), customer);
     if (waiting >= 0) {
         flow::removeAt(m.waitline(), waiting);
-        call(t, self->toAtom(), "shiftCustomersInWaitLine", { number(t, waiting) });
+        call(t, self->toAtom(), gamelib::members::CustomerManager::shiftCustomersInWaitLine,
+            { number(t, waiting) });
     } else if (const int dining = flow::indexOfObject(m.dining_wait_line(), customer); dining >= 0) {
         flow::removeAt(m.dining_wait_line(), dining);
     } else {

@@ -6,6 +6,7 @@
 // CustomerMoves.cpp.
 #include "game/customers/flow/FlowParts.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -65,7 +66,7 @@ Atom clipOf(Model c)
 
 Atom registryOf(Toplevel* t, Model c)
 {
-    return get(t, flow::moduleOf(c), "customerData");
+    return get(t, flow::moduleOf(c), gamelib::members::GameModule::customerData);
 }
 
 Atom outfitSource(Toplevel* t, Model c)
@@ -75,7 +76,7 @@ Atom outfitSource(Toplevel* t, Model c)
 
 Atom outfitEvent(Toplevel* t)
 {
-    return get(t, game::definition(t, "verodIred.events.ValueEvent"), "OUTFIT");
+    return get(t, game::definition(t, "verodIred.events.ValueEvent"), gamelib::members::ValueEvent::OUTFIT);
 }
 
 // Today's special bringer holds the envelope; else August's glove or foam
@@ -88,7 +89,9 @@ void holdItem(BodyScope& s, ScriptObject* self, Atom clip, Atom clipName)
     const Atom registry = registryOf(t, c);
     const Atom holder = get(t, clip, "handextra");
     const Atom type = number(t, c.customerType());
-    if (call(t, get(t, module, "customerManager"), "isBringingSpecial", { type }) == kTrueAtom) {
+    if (call(t, get(t, module, gamelib::members::GameModule::customerManager),
+            gamelib::members::CustomerManager::isBringingSpecial, { type })
+        == kTrueAtom) {
         call(t, holder, "addChild", { game::construct(t, "handextra_envelope") });
         c.setExtraIsBasket(false);
         c.setHasHandExtra(true);
@@ -96,16 +99,18 @@ void holdItem(BodyScope& s, ScriptObject* self, Atom clip, Atom clipName)
     }
     if (c.wearingGlove() || c.wearingFoamFinger())
         return;
-    const Atom user = get(t, module, "userData");
-    const double holidayMonth = flow::numberOf(t, call(t, user, "getHolidayMonth"));
-    const double outfitMonth
-        = flow::numberOf(t, call(t, registry, "getCustomerHolidayOutfitMonth", { type }));
+    const Atom user = get(t, module, gamelib::members::GameModule::userData);
+    const double holidayMonth = flow::numberOf(t, call(t, user, gamelib::members::UserData::getHolidayMonth));
+    const double outfitMonth = flow::numberOf(
+        t, call(t, registry, gamelib::members::CustomerData::getCustomerHolidayOutfitMonth, { type }));
     Atom item = kNullAtom;
     if (outfitMonth > 0 && outfitMonth == holidayMonth)
-        item = call(t, registry, "getCustomerHolidayHandExtra", { type, number(t, holidayMonth) });
-    else if (call(t, registry, "getCustomerAlternateOutfitPart", { clipName, textAtom(t, "hand") })
+        item = call(t, registry, gamelib::members::CustomerData::getCustomerHolidayHandExtra,
+            { type, number(t, holidayMonth) });
+    else if (call(t, registry, gamelib::members::CustomerData::getCustomerAlternateOutfitPart,
+                 { clipName, textAtom(t, "hand") })
         == kTrueAtom)
-        item = call(t, registry, "getCustomerAlternateHandExtra", { type });
+        item = call(t, registry, gamelib::members::CustomerData::getCustomerAlternateHandExtra, { type });
     const bool none = atomIsNullOrUndefined(item) || flow::isText(item, "");
     if (none && flow::randomNumber(t) > 0.7 && holidayMonth >= 1 && holidayMonth <= 12) {
         const auto& seasonal = kSeasonalItems[size_t(holidayMonth) - 1];
@@ -151,7 +156,7 @@ void Customer_construct(ScriptObject* self, MovieClipObject* p_gameObj, double p
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     Model c(self);
-    // 1-3: the companion of a dining customer is not kept.
+    // The companion of a dining customer is not kept.
     c.setDiningBuddy(-1);
     c.setGameObj(p_gameObj);
     c.setCustomerType(p_type);
@@ -163,20 +168,22 @@ void Customer_construct(ScriptObject* self, MovieClipObject* p_gameObj, double p
     if (p_isPhoneOrder)
         c.setWalkSpeed(50);
     // 4-5
-    call(t, me, "defineVars");
+    call(t, me, gamelib::members::Customer::defineVars);
     c.setTimeEntered(flow::fieldNumber(t, get(t, flow::moduleOf(c), "controls"), "gameplayTimer"));
     // 6-7
     if (!c.isPhoneOrder()) {
-        call(t, me, "setupCustomer");
-        call(t, me, "startCustomerEntering");
-    } else if (call(t, get(t, flow::moduleOf(c), "customerManager"), "isWaiterInLine") == kTrueAtom) {
-        call(t, me, "moveToDiningQueue");
+        call(t, me, gamelib::members::Customer::setupCustomer);
+        call(t, me, gamelib::members::Customer::startCustomerEntering);
+    } else if (call(t, get(t, flow::moduleOf(c), gamelib::members::GameModule::customerManager),
+                   "isWaiterInLine")
+        == kTrueAtom) {
+        call(t, me, gamelib::members::Customer::moveToDiningQueue);
     } else {
-        call(t, me, "startCustomerEntering");
+        call(t, me, gamelib::members::Customer::startCustomerEntering);
     }
     // 8
     call(t, flow_model::outfitSource(t, c), "addEventListener",
-        { flow_model::outfitEvent(t), game::method(t, me, "outfitChanged") });
+        { flow_model::outfitEvent(t), game::method(t, me, gamelib::members::Customer::outfitChanged) });
 }
 
 // Today's order is the order record's to list.
@@ -187,11 +194,12 @@ void Customer_defineVars(ScriptObject* self, MethodEnv* env)
     Model c(self);
     const Atom registry = flow_model::registryOf(t, c);
     const Atom type = number(t, c.customerType());
-    const Atom name = call(t, registry, "getCustomerName", { type });
+    const Atom name = call(t, registry, gamelib::members::CustomerData::getCustomerName, { type });
     c.setCustomerName(atomIsString(name) ? atomPointer<String>(name) : nullptr);
     const Atom order = game::call(t, registry, "getCustomerOrder", { type });
     c.setOrder(atomIsObject(order) ? game::objectOf(order)->asArray() : nullptr);
-    const Atom giving = game::call(t, registry, "getCustomerOrderForGiving", { type });
+    const Atom giving
+        = game::call(t, registry, gamelib::members::CustomerData::getCustomerOrderForGiving, { type });
     c.setGivingorder(atomIsObject(giving) ? game::objectOf(giving)->asArray() : nullptr);
 }
 
@@ -202,7 +210,8 @@ void Customer_setupWorker(ScriptObject* self, MethodEnv*)
     Model c(self);
     const Atom clip = game::construct(t, "vexa.display.MovieClip");
     c.setClip(static_cast<MovieClipObject*>(game::objectOf(clip)));
-    const Atom waiter = call(t, get(t, flow::moduleOf(c), "orderScreen"), "getWaiterForCustomer", { clip });
+    const Atom waiter = call(t, get(t, flow::moduleOf(c), gamelib::members::GameModule::orderScreen),
+        "getWaiterForCustomer", { clip });
     c.setWaiterObj(atomIsObject(waiter) ? game::objectOf(waiter) : nullptr);
 }
 
@@ -218,10 +227,11 @@ void Customer_setupCustomer(ScriptObject* self, MethodEnv* env)
     const Atom clipName = call(t, registry, "getCustomerClipName", { number(t, c.customerType()) });
     // August: a foam finger or a baseball glove for most, never the bringer.
     Atom hand = kNullAtom;
-    const Atom user = get(t, module, "userData");
-    if (call(t, get(t, module, "customerManager"), "isBringingSpecial", { number(t, c.customerType()) })
+    const Atom user = get(t, module, gamelib::members::GameModule::userData);
+    if (call(t, get(t, module, gamelib::members::GameModule::customerManager),
+            gamelib::members::CustomerManager::isBringingSpecial, { number(t, c.customerType()) })
             != kTrueAtom
-        && flow::numberOf(t, call(t, user, "getMonth")) == flow_model::kAugust) {
+        && flow::numberOf(t, call(t, user, gamelib::members::UserData::getMonth)) == flow_model::kAugust) {
         const double r = flow::randomNumber(t);
         if (r < 0.5) {
             hand = textAtom(t, "foamfinger_12");
@@ -270,16 +280,16 @@ void Customer_outfitChanged(ScriptObject* self, EventObject* p_e, MethodEnv*)
         { c.customerName() ? c.customerName()->toAtom() : kNullAtom,
             textAtom(t, " -- Your outfit changed!  Update!") });
     const Atom label = get(t, clip, "currentLabel");
-    call(t, me, "clearCustomer");
+    call(t, me, gamelib::members::Customer::clearCustomer);
     const Atom registry = flow_model::registryOf(t, c);
     call(t, registry, "buildCustomer",
         { call(t, registry, "getCustomerClipName", { number(t, c.customerType()) }), clip, kFalseAtom,
             kFalseAtom, kNullAtom });
     if (atomIsNullOrUndefined(label)) {
         flow::traceError(t, { textAtom(t, "Animation was null!  What to do now?  Standing...") });
-        call(t, me, "playAnimation", { textAtom(t, "stand1_1") });
+        call(t, me, gamelib::members::Customer::playAnimation, { textAtom(t, "stand1_1") });
     } else {
-        call(t, me, "playAnimation", { label });
+        call(t, me, gamelib::members::Customer::playAnimation, { label });
     }
 }
 
@@ -302,8 +312,9 @@ void Customer_stopAnimation(ScriptObject* self, MethodEnv*)
 double Customer_getOkayWaitingTime(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const double allowance
-        = flow::numberOf(t, call(t, game::definition(t, "verodIred.data.FoodData"), "getTargetCookTime"));
+    const double allowance = flow::numberOf(t,
+        call(t, game::definition(t, "verodIred.data.FoodData"),
+            gamelib::members::FoodData::getTargetCookTime));
     flow::traceInfo(t, { textAtom(t, "OK Waiting Time: "), number(t, allowance) });
     return allowance;
 }
@@ -321,18 +332,19 @@ void Customer_destroy(ScriptObject* self, MethodEnv* env)
     const Atom source = flow_model::outfitSource(t, c);
     if (!atomIsNullOrUndefined(source))
         call(t, source, "removeEventListener",
-            { flow_model::outfitEvent(t), game::method(t, me, "outfitChanged") });
+            { flow_model::outfitEvent(t), game::method(t, me, gamelib::members::Customer::outfitChanged) });
     if (!atomIsNull(clip)) {
         const Atom failed = s.tryCatch([&] {
             if (call(t, clip, "hasEventListener", { textAtom(t, "enterFrame") }) == kTrueAtom)
                 call(t, clip, "removeEventListener",
-                    { textAtom(t, "enterFrame"), game::method(t, me, "walkCustomer") });
+                    { textAtom(t, "enterFrame"),
+                        game::method(t, me, gamelib::members::Customer::walkCustomer) });
         });
         if (failed != kUndefinedAtom)
             flow::traceError(t, { textAtom(t, "Error stopping walking on customer.") });
         if (!c.isWaiter() && !c.isPhoneOrder()) {
             call(t, clip, "gotoAndStop", { number(t, 1) });
-            call(t, me, "clearCustomer");
+            call(t, me, gamelib::members::Customer::clearCustomer);
             flow_model::removeArt(t, clip, "handextra");
         }
         s.tryCatch([&] {

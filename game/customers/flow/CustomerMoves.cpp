@@ -5,6 +5,7 @@
 // busy, and the walk itself, a few pixels a frame towards its target.
 #include "game/customers/flow/FlowParts.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -44,30 +45,32 @@ struct Scene {
         , me(customer->toAtom())
         , module(flow::moduleOf(c))
         , clip(c.clip() ? c.clip()->toAtom() : kNullAtom)
-        , manager(get(t, module, "customerManager"))
-        , station(get(t, module, "orderScreen"))
+        , manager(get(t, module, gamelib::members::GameModule::customerManager))
+        , station(get(t, module, gamelib::members::GameModule::orderScreen))
     {
     }
     double stationNumber(const char* name) const { return flow::fieldNumber(t, station, name); }
     Manager lines() const { return Manager(game::objectOf(manager)); }
     bool counterShown() const
     {
-        const Atom hud = get(t, module, "hud");
-        return flow::isText(get(t, hud, "currentStation"), "order")
-            || flow::isText(get(t, hud, "transitionToScreen"), "order");
+        const Atom hud = get(t, module, gamelib::members::GameModule::hud);
+        return flow::isText(get(t, hud, gamelib::members::GameHUD::currentStation), "order")
+            || flow::isText(get(t, hud, gamelib::members::GameHUD::transitionToScreen), "order");
     }
     // The small screen shows one station; away from the counter, walks are
     // cut short.
     bool awayOnSmallScreen() const
     {
-        const Atom hud = get(t, module, "hud");
-        return flow::fieldTruth(t, module, "isSmallScreen")
-            && !flow::isText(get(t, hud, "currentStation"), "order");
+        const Atom hud = get(t, module, gamelib::members::GameModule::hud);
+        return flow::fieldTruth(t, module, gamelib::members::GameModule::isSmallScreen)
+            && !flow::isText(get(t, hud, gamelib::members::GameHUD::currentStation), "order");
     }
-    bool training() const { return flow::fieldTruth(t, module, "training"); }
+    bool training() const { return flow::fieldTruth(t, module, gamelib::members::GameModule::training); }
     double ahead(const char* line) const
     {
-        return flow::numberOf(t, call(t, manager, "getHowManyAhead", { textAtom(t, line), number(t, 999) }));
+        return flow::numberOf(t,
+            call(t, manager, gamelib::members::CustomerManager::getHowManyAhead,
+                { textAtom(t, line), number(t, 999) }));
     }
     void walkOrStand(const char* label) const
     {
@@ -92,13 +95,13 @@ struct Scene {
             return;
         if (call(t, clip, "hasEventListener", { textAtom(t, "enterFrame") }) != kTrueAtom)
             call(t, clip, "addEventListener",
-                { textAtom(t, "enterFrame"), game::method(t, me, "walkCustomer") });
+                { textAtom(t, "enterFrame"), game::method(t, me, gamelib::members::Customer::walkCustomer) });
     }
     void stopListening() const
     {
         if (!atomIsNull(clip))
             call(t, clip, "removeEventListener",
-                { textAtom(t, "enterFrame"), game::method(t, me, "walkCustomer") });
+                { textAtom(t, "enterFrame"), game::method(t, me, gamelib::members::Customer::walkCustomer) });
     }
     // The customer leaves the line it stood in: itself, wherever it stands
     // (a customer served from the middle of the leave line, or one that a
@@ -113,7 +116,7 @@ struct Scene {
     bool atCounter() const { return flow::at(lines().orderline(), 0) == me; }
     void showBubble() const
     {
-        call(t, station, "showTakeOrderBubble",
+        call(t, station, gamelib::members::OrderScreen::showTakeOrderBubble,
             { c.isCloser() ? kTrueAtom : kFalseAtom, c.isPhoneOrder() ? kTrueAtom : kFalseAtom });
     }
     bool phoneOrWaiter() const { return c.isPhoneOrder() || c.isWaiter(); }
@@ -142,7 +145,8 @@ struct Scene {
     void noteOrderTaken() const
     {
         Manager m = lines();
-        c.setTimeOrderTaken(flow::fieldNumber(t, get(t, module, "controls"), "gameplayTimer"));
+        c.setTimeOrderTaken(flow::fieldNumber(t, get(t, module, gamelib::members::GameModule::controls),
+            gamelib::members::GameControls::gameplayTimer));
         c.setCustomersAlreadyWaiting(double(flow::lengthOf(m.waitline()) + flow::lengthOf(m.leaveline())
             + flow::lengthOf(m.dining_wait_line())));
     }
@@ -170,7 +174,7 @@ void Customer_startCustomerEntering(ScriptObject* self, MethodEnv* env)
         }
         const double scale = sc.stationNumber("orderLineScale");
         sc.intoHolder("orderline_holder", scale, scale);
-        // 3-4: the day's first customer starts nearer.
+        // The day's first customer starts nearer.
         sc.c.setTargetX(
             sc.stationNumber("orderLineTargetX") + sc.ahead("order") * sc.stationNumber("customerSpacing"));
         set(t, sc.clip, "y", number(t, sc.stationNumber("orderLineTargetY")));
@@ -187,10 +191,11 @@ void Customer_startCustomerEntering(ScriptObject* self, MethodEnv* env)
     });
     // 9-12
     const bool first = sc.atCounter();
-    game::call(t, get(t, sc.module, "hud"), "showCustomerAlert",
+    game::call(t, get(t, sc.module, gamelib::members::GameModule::hud),
+        gamelib::members::GameHUD::showCustomerAlert,
         { sc.c.isWaiter() ? kTrueAtom : kFalseAtom, sc.c.isPhoneOrder() ? kTrueAtom : kFalseAtom,
             first ? kTrueAtom : kFalseAtom });
-    if (flow::fieldTruth(t, sc.module, "isSmallScreen") && !sc.training()) {
+    if (flow::fieldTruth(t, sc.module, gamelib::members::GameModule::isSmallScreen) && !sc.training()) {
         if (sc.awayOnSmallScreen() && !atomIsNull(sc.clip)) {
             const bool dayFirst
                 = flow::numberOf(t, flow::at(sc.lines().customerLineup(), 0)) == sc.c.customerType();
@@ -220,7 +225,7 @@ void Customer_moveToLeaveLine(ScriptObject* self, MethodEnv* env)
     });
     sc.leave(sc.lines().orderline());
     sc.join(sc.lines().leaveline(), "leaveline");
-    call(t, sc.manager, "shiftCustomersInOrderLine");
+    call(t, sc.manager, gamelib::members::CustomerManager::shiftCustomersInOrderLine);
     sc.listenToWalk();
     if (sc.awayOnSmallScreen())
         call(t, sc.me, sc.phoneOrWaiter() ? "moveToDiningWaiting" : "moveToWaitLine");
@@ -265,7 +270,7 @@ void Customer_moveToDiningWaiting(ScriptObject* self, MethodEnv*)
     sc.leave(sc.lines().leaveline());
     sc.join(sc.lines().dining_wait_line(), "dining_wait_line");
     sc.stopListening();
-    call(t, sc.manager, "checkForWaitingDining");
+    call(t, sc.manager, gamelib::members::CustomerManager::checkForWaitingDining);
 }
 
 void Customer_moveToDiningQueue(ScriptObject* self, MethodEnv*)
@@ -285,7 +290,7 @@ void Customer_removeFromDiningQueue(ScriptObject* self, MethodEnv*)
     Toplevel* t = sc.t;
     flow::trace(t, { flow_moves::nameOf(sc.c), textAtom(t, ": Waiter can take my order now.") });
     sc.leave(sc.lines().dining_order_line());
-    call(t, sc.me, "startCustomerEntering");
+    call(t, sc.me, gamelib::members::Customer::startCustomerEntering);
 }
 
 void Customer_moveToTakeOrder(ScriptObject* self, MethodEnv*)
@@ -322,7 +327,8 @@ void Customer_walkCustomer(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Scene sc(self);
     Toplevel* t = sc.t;
-    if (atomIsNull(sc.clip) || atomIsNull(sc.module) || call(t, sc.module, "isGamePaused") == kTrueAtom)
+    if (atomIsNull(sc.clip) || atomIsNull(sc.module)
+        || call(t, sc.module, gamelib::members::GameModule::isGamePaused) == kTrueAtom)
         return;
     const double step = sc.c.walkDir() * sc.c.walkSpeed();
     const double x = sc.x();
@@ -385,7 +391,8 @@ void Customer_resetContainer(ScriptObject* self, MethodEnv*)
     call(t, holder, "addChild", { sc.clip });
     call(t, holder, "setChildIndex", { sc.clip, number(t, 0) });
     const double ahead = flow::numberOf(t,
-        call(t, sc.manager, "getHowManyAhead", { textAtom(t, waiting ? "wait" : "order"), number(t, at) }));
+        call(t, sc.manager, gamelib::members::CustomerManager::getHowManyAhead,
+            { textAtom(t, waiting ? "wait" : "order"), number(t, at) }));
     sc.setX(sc.stationNumber(waiting ? "waitLineTargetX" : "orderLineTargetX")
         + ahead * sc.stationNumber("customerSpacing"));
     set(t, sc.clip, "y", number(t, sc.stationNumber(waiting ? "waitLineTargetY" : "orderLineTargetY")));

@@ -5,6 +5,7 @@
 // half of the decision is in LineupSpecials.cpp.
 #include "game/customers/flow/LineupDecision.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -47,9 +48,9 @@ LineupDecision::LineupDecision(ScriptObject* self)
     : t(self->toplevel())
     , manager(self)
     , module(moduleOf(manager))
-    , user(get(t, module, "userData"))
-    , customers(get(t, module, "customerData"))
-    , catalogue(get(t, module, "gameData"))
+    , user(get(t, module, gamelib::members::GameModule::userData))
+    , customers(get(t, module, gamelib::members::GameModule::customerData))
+    , catalogue(get(t, module, gamelib::members::GameModule::gameData))
 {
 }
 
@@ -87,7 +88,8 @@ Atom LineupDecision::names(const std::vector<double>& indexes) const
     // Joined as it goes: a text held only by a C++ container is no root.
     Atom joined = textAtom(t, "(");
     for (size_t i = 0; i < indexes.size(); ++i) {
-        const Atom name = call(t, customers, "getCustomerName", { number(t, indexes[i]), kFalseAtom });
+        const Atom name = call(t, customers, gamelib::members::CustomerData::getCustomerName,
+            { number(t, indexes[i]), kFalseAtom });
         joined = game::join(t, { joined, textAtom(t, i > 0 ? ", " : ""), name })->toAtom();
     }
     return game::join(t, { joined, textAtom(t, ")") })->toAtom();
@@ -141,10 +143,10 @@ void sizeAndPools(LineupDecision& d)
     d.newCustomer = d.userNumber("getNewestCustomer");
     d.closerCustomer = d.userNumber("getCloserCustomer");
     const double month = d.userNumber("getMonth");
-    const bool newYear = call(t, d.user, "isNewYear") == kTrueAtom;
+    const bool newYear = call(t, d.user, gamelib::members::UserData::isNewYear) == kTrueAtom;
     if (month != kStarterMonth || newYear)
         d.holidayOrders = flow::numbersOf(t,
-            game::call(t, d.customers, "getCustomersWithHolidayOrder",
+            game::call(t, d.customers, gamelib::members::CustomerData::getCustomersWithHolidayOrder,
                 { number(t, month), d.list(pool(d, kEveryCustomer)) }));
     d.targetHolidays = std::min(3.0, std::max(2.0, d.dayCustomers - 4));
     if (month == kStarterMonth && !newYear)
@@ -161,10 +163,13 @@ void sizeAndPools(LineupDecision& d)
 void newYearRule(LineupDecision& d, BodyScope& s)
 {
     Toplevel* t = d.t;
-    if (call(t, d.user, "isBeyondFullYear") != kTrueAtom || d.holidayOrders.empty())
+    if (call(t, d.user, gamelib::members::UserData::isBeyondFullYear) != kTrueAtom || d.holidayOrders.empty())
         return;
     s.tryCatch([&] {
-        if (flow::numberOf(t, call(t, d.user, "getCustomerFirstDay", { number(t, d.newCustomer) })) > 0) {
+        if (flow::numberOf(t,
+                call(
+                    t, d.user, gamelib::members::UserData::getCustomerFirstDay, { number(t, d.newCustomer) }))
+            > 0) {
             const size_t r = flow::randomIndex(t, d.holidayOrders.size());
             const double h = d.holidayOrders[r];
             d.holidayOrders.erase(d.holidayOrders.begin() + long(r));
@@ -191,7 +196,8 @@ void placeNewCustomer(LineupDecision& d)
     removeValue(d.possible, d.newCustomer);
     countHoliday(d, d.newCustomer);
     d.regularPlaces -= 1;
-    if (call(t, d.user, "alreadyEarnedCustomer", { number(t, d.newCustomer) }) == kTrueAtom) {
+    if (call(t, d.user, gamelib::members::UserData::alreadyEarnedCustomer, { number(t, d.newCustomer) })
+        == kTrueAtom) {
         flow::trace(
             t, { textAtom(t, "Already Earned Customer "), number(t, d.newCustomer), textAtom(t, ".") });
         d.manager.setShowNewCustomer(false);
@@ -205,22 +211,24 @@ void placeNewCustomer(LineupDecision& d)
 void placeToppingCustomer(LineupDecision& d)
 {
     Toplevel* t = d.t;
-    const Atom topping = call(t, d.user, "getToppingToReveal");
+    const Atom topping = call(t, d.user, gamelib::members::UserData::getToppingToReveal);
     flow::trace(t, { textAtom(t, "Which Topping to Reveal/Feature: "), topping });
     if (flow::isText(topping, "none")) {
         flow::trace(t, { textAtom(t, "No new toppings to feature.") });
         return;
     }
     if (d.newCustomer > 0
-        && game::call(t, d.customers, "customersHaveTopping", { number(t, d.newCustomer), topping })
+        && game::call(t, d.customers, gamelib::members::CustomerData::customersHaveTopping,
+               { number(t, d.newCustomer), topping })
             == kTrueAtom) {
         flow::trace(t,
             { textAtom(t, "Customer "), number(t, d.newCustomer), textAtom(t, " is already ordering "),
                 topping, textAtom(t, ". Don't need to add one in for this.") });
         return;
     }
-    const double c = flow::numberOf(
-        t, game::call(t, d.customers, "getCustomerWithTopping", { topping, d.list(d.possible) }));
+    const double c = flow::numberOf(t,
+        game::call(t, d.customers, gamelib::members::CustomerData::getCustomerWithTopping,
+            { topping, d.list(d.possible) }));
     if (!(c > 0)) {
         flow::trace(t, { textAtom(t, "Couldn't find a Customer to order "), topping });
         return;
@@ -304,14 +312,17 @@ void CustomerManager_setupLineup(ScriptObject* self, MethodEnv*)
     Manager m(self);
     const Atom me = self->toAtom();
     const Atom user = get(t, flow::moduleOf(m), "userData");
-    call(t, me, flow::fieldNumber(t, user, "currentDay") == 1 ? "trainingLineup" : "decideLineup");
+    call(t, me,
+        flow::fieldNumber(t, user, gamelib::members::UserData::currentDay) == 1 ? "trainingLineup"
+                                                                                : "decideLineup");
     if (BitmapDataObject* logo = m.specialBMP()) {
         call(t, logo->toAtom(), "dispose");
         m.setSpecialBMP(nullptr);
     }
-    const Atom special = get(t, user, "currentSpecial");
+    const Atom special = get(t, user, gamelib::members::UserData::currentSpecial);
     if (flow::numberOf(t, special) > -1) {
-        const Atom logo = call(t, get(t, flow::moduleOf(m), "gameData"), "getSpecialLogo", { special });
+        const Atom logo = call(t, get(t, flow::moduleOf(m), gamelib::members::GameModule::gameData),
+            "getSpecialLogo", { special });
         m.setSpecialBMP(atomIsObject(logo) ? static_cast<BitmapDataObject*>(game::objectOf(logo)) : nullptr);
     }
 }

@@ -5,6 +5,7 @@
 // special; then the day's summary in the trace.
 #include "game/customers/flow/LineupDecision.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -36,11 +37,12 @@ namespace flow {
 void LineupDecision::placeSpecialOrderers()
 {
     specialCustomers.clear();
-    const double special = numberOf(t, get(t, user, "currentSpecial"));
+    const double special = numberOf(t, get(t, user, gamelib::members::UserData::currentSpecial));
     if (special == -1)
         return;
-    std::vector<double> orderers
-        = numbersOf(t, game::call(t, customers, "getCustomersForSpecial", { number(t, special) }));
+    std::vector<double> orderers = numbersOf(t,
+        game::call(
+            t, customers, gamelib::members::CustomerData::getCustomersForSpecial, { number(t, special) }));
     if (!lineup.empty() && contains(orderers, lineup[0])) {
         trace(t,
             { textAtom(t,
@@ -49,10 +51,12 @@ void LineupDecision::placeSpecialOrderers()
         if (orderers.empty())
             traceError(t, { textAtom(t, " --- UH OH, now NOBODY will order it!  This isn't good...") });
     }
-    const bool twoWanted = call(t, user, "hasBonus", { textAtom(t, "specialsign") }) == kTrueAtom
-        && numberOf(t, get(t, user, "showSpecialSign")) == 1;
+    const bool twoWanted
+        = call(t, user, gamelib::members::UserData::hasBonus, { textAtom(t, "specialsign") }) == kTrueAtom
+        && numberOf(t, get(t, user, gamelib::members::UserData::showSpecialSign)) == 1;
     const int wanted = twoWanted ? 2 : 1;
-    const bool trained = call(t, user, "hasTrained", { textAtom(t, "cheatsheet") }) == kTrueAtom;
+    const bool trained
+        = call(t, user, gamelib::members::UserData::hasTrained, { textAtom(t, "cheatsheet") }) == kTrueAtom;
     double previous = -1;
     for (int k = 0; k < wanted; ++k) {
         if (orderers.empty()) {
@@ -162,9 +166,11 @@ void LineupDecision::placeSpecialOrderers()
 
 void LineupDecision::topUpHolidayTopping()
 {
-    const Atom topping = call(t, user, "getToppingToReveal");
+    const Atom topping = call(t, user, gamelib::members::UserData::getToppingToReveal);
     if (isText(topping, "none")
-        || call(t, game::definition(t, "verodIred.data.FoodData"), "isHolidayItem", { topping }) != kTrueAtom)
+        || call(t, game::definition(t, "verodIred.data.FoodData"), gamelib::members::FoodData::isHolidayItem,
+               { topping })
+            != kTrueAtom)
         return;
     const double santa = numberOf(t, call(t, customers, "getCustomerIndex", { textAtom(t, "Santa") }));
     double count = 0;
@@ -172,7 +178,8 @@ void LineupDecision::topUpHolidayTopping()
     std::vector<double> replaceable;
     for (size_t j = 0; j < lineup.size(); ++j) {
         const bool has = [&] {
-            return game::call(t, customers, "customersHaveTopping", { number(t, lineup[j]), topping })
+            return game::call(t, customers, gamelib::members::CustomerData::customersHaveTopping,
+                       { number(t, lineup[j]), topping })
                 == kTrueAtom;
         }();
         if (tags[j] == "holiday") {
@@ -188,8 +195,9 @@ void LineupDecision::topUpHolidayTopping()
         }
     }
     if (count < 2) {
-        std::vector<double> candidates
-            = numbersOf(t, game::call(t, customers, "getCustomersWithTopping", { topping, list(possible) }));
+        std::vector<double> candidates = numbersOf(t,
+            game::call(t, customers, gamelib::members::CustomerData::getCustomersWithTopping,
+                { topping, list(possible) }));
         for (size_t i = candidates.size(); i-- > 0;)
             if (contains(lineup, candidates[i]))
                 candidates.erase(candidates.begin() + long(i));
@@ -218,8 +226,10 @@ void LineupDecision::topUpHolidayTopping()
 
 void LineupDecision::placeCouponCustomer()
 {
-    const double coupon = numberOf(t, get(t, user, "couponCustomer"));
-    if (!(coupon > -1) || numberOf(t, get(t, user, "couponDay")) != numberOf(t, get(t, user, "currentDay")))
+    const double coupon = numberOf(t, get(t, user, gamelib::members::UserData::couponCustomer));
+    if (!(coupon > -1)
+        || numberOf(t, get(t, user, gamelib::members::UserData::couponDay))
+            != numberOf(t, get(t, user, gamelib::members::UserData::currentDay)))
         return;
     if (contains(lineup, coupon)) {
         trace(t, { textAtom(t, " -- Coupon Customer is already in this lineup!  Awesome!") });
@@ -254,7 +264,8 @@ void LineupDecision::seatDiners()
     buddies.assign(lineup.size(), -1);
     if (!(flow_specials::kDayToHire <= userNumber("getDay")))
         return;
-    std::vector<double> pool = numbersOf(t, call(t, user, "getCustomerPool", { number(t, 99), kTrueAtom }));
+    std::vector<double> pool = numbersOf(
+        t, call(t, user, gamelib::members::UserData::getCustomerPool, { number(t, 99), kTrueAtom }));
     for (size_t i = pool.size(); i-- > 0;)
         if (contains(lineup, pool[i]))
             pool.erase(pool.begin() + long(i));
@@ -274,14 +285,15 @@ void LineupDecision::chooseBringer()
 {
     manager.setCustomerBringingSpecial(-1);
     manager.setWhichSpecialToEarn(-1);
-    const double today = numberOf(t, get(t, user, "currentDay"));
-    if (!(today - numberOf(t, get(t, user, "lastDaySpecialEarned")) >= flow_specials::kDaysBetweenSpecials)) {
+    const double today = numberOf(t, get(t, user, gamelib::members::UserData::currentDay));
+    if (!(today - numberOf(t, get(t, user, gamelib::members::UserData::lastDaySpecialEarned))
+            >= flow_specials::kDaysBetweenSpecials)) {
         trace(t, { textAtom(t, " -- (Can't earn a new special yet)") });
         return;
     }
     trace(t, { textAtom(t, " -- You can earn a new special today!") });
     const std::vector<double> possibleSpecials
-        = numbersOf(t, game::call(t, catalogue, "getPossibleSpecialsToEarn"));
+        = numbersOf(t, game::call(t, catalogue, gamelib::members::GameData::getPossibleSpecialsToEarn));
     if (possibleSpecials.empty()) {
         trace(t, { textAtom(t, " -- -- BUT NONE ARE AVAILABLE!  Wait to get a new one later.") });
         return;
@@ -305,7 +317,7 @@ void LineupDecision::chooseBringer()
     trace(t,
         { textAtom(t, " -- -- Customer "), number(t, manager.customerBringingSpecial()),
             textAtom(t, " will bring the new Special.") });
-    game::set(t, user, "lastDaySpecialEarned", number(t, today));
+    game::set(t, user, gamelib::members::UserData::lastDaySpecialEarned, number(t, today));
 }
 
 void LineupDecision::traceSummary()

@@ -6,6 +6,7 @@
 #include "game/core/GameLog.h"
 #include "game/customers/flow/FlowParts.h"
 #include "game/save/SaveCells.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -30,25 +31,27 @@ constexpr double kSpawnSpacing = 1800;
 // How many cookies the customer orders today.
 uint32_t cookiesOf(Toplevel* t, Atom module, double type)
 {
-    const Atom order
-        = call(t, get(t, module, "customerData"), "getCustomerOrderData", { number(t, type), number(t, -1) });
+    const Atom order = call(t, get(t, module, gamelib::members::GameModule::customerData),
+        gamelib::members::CustomerData::getCustomerOrderData, { number(t, type), number(t, -1) });
     const Atom cookies = get(t, order, "cookies");
     return atomIsNullOrUndefined(cookies) ? 0 : uint32_t(flow::fieldNumber(t, cookies, "length"));
 }
 
 double currentDay(Toplevel* t, Atom module)
 {
-    return flow::fieldNumber(t, get(t, module, "userData"), "currentDay");
+    return flow::fieldNumber(
+        t, get(t, module, gamelib::members::GameModule::userData), gamelib::members::UserData::currentDay);
 }
 
 double gameplayTimer(Toplevel* t, Atom module)
 {
-    return flow::fieldNumber(t, get(t, module, "controls"), "gameplayTimer");
+    return flow::fieldNumber(t, get(t, module, gamelib::members::GameModule::controls),
+        gamelib::members::GameControls::gameplayTimer);
 }
 
 bool isTraining(Toplevel* t, Atom module, double step)
 {
-    return call(t, module, "isTraining", { number(t, step) }) == kTrueAtom;
+    return call(t, module, gamelib::members::GameModule::isTraining, { number(t, step) }) == kTrueAtom;
 }
 
 } // namespace flow_spawning
@@ -63,12 +66,13 @@ void CustomerManager_startSpawningCustomers(ScriptObject* self, MethodEnv*)
     const Atom module = flow::moduleOf(m);
     if (flow::lengthOf(m.customerLineup()) == 0) {
         flow::traceError(t, { textAtom(t, "ERROR - the lineup was never set up!  Do that now.") });
-        call(t, me, "setupLineup");
+        call(t, me, gamelib::members::CustomerManager::setupLineup);
     }
     flow::traceError(t,
         { textAtom(t, "=============================================================== START OF DAY "),
-            get(t, get(t, module, "userData"), "currentDay") });
-    m.setTotalTime(flow::fieldNumber(t, module, "timePerDay"));
+            get(t, get(t, module, gamelib::members::GameModule::userData),
+                gamelib::members::UserData::currentDay) });
+    m.setTotalTime(flow::fieldNumber(t, module, gamelib::members::GameModule::timePerDay));
     m.setSpawnTiming(flow_spawning::kSpawnSpacing);
     m.setMinSpawnTiming(flow_spawning::kSpawnSpacing);
     if (flow::lengthOf(m.customerLineup()) > 0) {
@@ -79,8 +83,8 @@ void CustomerManager_startSpawningCustomers(ScriptObject* self, MethodEnv*)
         else if (cookies == 3)
             m.setFirstSpawnTiming(m.firstSpawnTiming() + 360);
     }
-    if (!flow::fieldTruth(t, module, "training"))
-        call(t, me, "spawnCustomer");
+    if (!flow::fieldTruth(t, module, gamelib::members::GameModule::training))
+        call(t, me, gamelib::members::CustomerManager::spawnCustomer);
 }
 
 void CustomerManager_spawnCustomer(ScriptObject* self, MethodEnv*)
@@ -100,16 +104,18 @@ void CustomerManager_spawnCustomer(ScriptObject* self, MethodEnv*)
     const double type = flow::numberOf(t, flow::at(m.customerLineup(), i));
     bool dining = flow::truthOf(t, flow::at(m.diningLineup(), i));
     const double buddy = flow::numberOf(t, flow::at(m.diningBuddies(), i));
-    if (dining && !flow::fieldTruth(t, get(t, module, "userData"), "didCreateWaiter")) {
+    if (dining
+        && !flow::fieldTruth(t, get(t, module, gamelib::members::GameModule::userData),
+            gamelib::members::UserData::didCreateWaiter)) {
         flow::traceError(
             t, { textAtom(t, "This was supposed to be a dining customer, but you don't have a waiter!") });
         dining = false;
     }
-    const Atom station = get(t, module, "orderScreen");
-    game::set(t, station, "clicksToStation", number(t, 0));
+    const Atom station = get(t, module, gamelib::members::GameModule::orderScreen);
+    game::set(t, station, gamelib::members::OrderScreen::clicksToStation, number(t, 0));
     if (next == count - 1)
-        call(t, station, "startClosingSign");
-    call(t, self->toAtom(), "addCustomer",
+        call(t, station, gamelib::members::OrderScreen::startClosingSign);
+    call(t, self->toAtom(), gamelib::members::CustomerManager::addCustomer,
         { number(t, type), dining ? kTrueAtom : kFalseAtom, number(t, buddy) });
     m.setLastSpawnTime(flow_spawning::gameplayTimer(t, module));
     switch (flow_spawning::cookiesOf(t, module, type)) {
@@ -151,9 +157,10 @@ void CustomerManager_updateManager(ScriptObject* self, MethodEnv*)
         && flow::lengthOf(m.leaveline()) == 0;
     if (day == 1 && !m.didSkipTraining()) {
         if (flow_spawning::isTraining(t, module, 7) && flow::lengthOf(m.orderline()) == 0)
-            call(t, me, "spawnCustomer");
-        else if (flow_spawning::isTraining(t, module, flow::fieldNumber(t, module, "totalTrainingSteps")))
-            call(t, me, "spawnCustomer");
+            call(t, me, gamelib::members::CustomerManager::spawnCustomer);
+        else if (flow_spawning::isTraining(t, module,
+                     flow::fieldNumber(t, module, gamelib::members::GameModule::totalTrainingSteps)))
+            call(t, me, gamelib::members::CustomerManager::spawnCustomer);
         return;
     }
     if (day == 2 && spawned == n - 1) {
@@ -161,7 +168,7 @@ void CustomerManager_updateManager(ScriptObject* self, MethodEnv*)
             flow::trace(t,
                 { textAtom(t,
                     "Day 2, all regular orders completed, bring in the Closer for large-sundae training!") });
-            call(t, me, "spawnCustomer");
+            call(t, me, gamelib::members::CustomerManager::spawnCustomer);
         }
         return;
     }
@@ -169,14 +176,14 @@ void CustomerManager_updateManager(ScriptObject* self, MethodEnv*)
     if (spawned >= n)
         return;
     if (shopEmpty) {
-        call(t, me, "spawnCustomer");
+        call(t, me, gamelib::members::CustomerManager::spawnCustomer);
     } else if (elapsed >= m.firstSpawnTiming() && flow::lengthOf(m.orderline()) == 0 && spawned == 1) {
         flow::trace(t, { textAtom(t, "Quicker Second Customer!") });
-        call(t, me, "spawnCustomer");
+        call(t, me, gamelib::members::CustomerManager::spawnCustomer);
     } else if (elapsed >= m.finalSpawnTiming() && spawned == n - 1 && n >= 7) {
-        call(t, me, "spawnCustomer");
+        call(t, me, gamelib::members::CustomerManager::spawnCustomer);
     } else if (elapsed >= m.spawnTiming() + m.spawnExtraPadding()) {
-        call(t, me, "spawnCustomer");
+        call(t, me, gamelib::members::CustomerManager::spawnCustomer);
     }
 }
 

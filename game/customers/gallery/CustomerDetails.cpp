@@ -7,6 +7,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/customers/gallery/GalleryParts.h"
 #include "gen/game/CustomerScreen.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -70,7 +71,7 @@ std::string_view creditOf(std::string_view customer)
 
 void kern(Toplevel* t, Atom me, Atom text)
 {
-    call(t, text, "setTextFormat", { get(t, me, "kernFormat") });
+    call(t, text, "setTextFormat", { get(t, me, gamelib::members::CustomerScreen::kernFormat) });
 }
 
 // The button clickable (and so pressable) or not.
@@ -105,44 +106,49 @@ void CustomerScreen_showCustomerDetails(ScriptObject* self, double p_index, bool
     const Atom customers = gallery::registry(t, self);
     const Atom index = number(t, p_index);
     // 1
-    const std::string bubble = gallery_details::textOf(t, get(t, me, "whichContextTraining"));
+    const std::string bubble
+        = gallery_details::textOf(t, get(t, me, gamelib::members::CustomerScreen::whichContextTraining));
     for (std::string_view key : gallery_details::kDetailBubbles)
         if (bubble == key)
-            call(t, me, "removeContextTraining");
+            call(t, me, gamelib::members::CustomerScreen::removeContextTraining);
     // 2
-    gallery::setField(t, self, "currentCustomer", p_index);
-    set(t, me, "isOverSticker", kFalseAtom);
-    gallery::setField(t, self, "showingWhichStickerDetails", -1);
+    gallery::setField(t, self, gamelib::members::CustomerScreen::currentCustomer, p_index);
+    set(t, me, gamelib::members::CustomerScreen::isOverSticker, kFalseAtom);
+    gallery::setField(t, self, gamelib::members::CustomerScreen::showingWhichStickerDetails, -1);
     const Atom name = gallery::child(t, clip, "title.name_txt");
     const Atom info = get(t, clip, "info");
     const Atom holder = get(t, clip, "holder");
     if (p_index == -1) {
-        // 3: no customer yet.
+        // No customer yet.
         gallery::setText(t, name, "No Customers Yet!");
         gallery::setVisible(t, info, false);
         gallery::setVisible(t, get(t, clip, "coupon"), false);
         gallery::gotoFrame(t, get(t, holder, "seal"), 4);
         for (int i = 1; i <= 5; ++i)
             gallery::gotoFrame(t, get(t, holder, "star" + std::to_string(i)), 1);
-        call(t, me, "updateStyleButtons", { number(t, -1) });
-        call(t, me, "updateStickers", { number(t, -1) });
+        call(t, me, gamelib::members::CustomerScreen::updateStyleButtons, { number(t, -1) });
+        call(t, me, gamelib::members::CustomerScreen::updateStickers, { number(t, -1) });
     } else {
         // 4
         gallery::setVisible(t, info, true);
-        set(t, name, "text", call(t, customers, "getCustomerName", { index, kTrueAtom }));
+        set(t, name, "text",
+            call(t, customers, gamelib::members::CustomerData::getCustomerName, { index, kTrueAtom }));
         // 5
-        const double first = gallery::askNumber(t, user, "getCustomerFirstDay", { index });
+        const double first
+            = gallery::askNumber(t, user, gamelib::members::UserData::getCustomerFirstDay, { index });
         set(t, get(t, info, "day_txt"), "text",
             first <= 0 ? textAtom(t, "--") : game::join(t, { number(t, first) })->toAtom());
         set(t, get(t, info, "meals_txt"), "text",
-            game::join(t, { call(t, user, "getCustomerTotalOrders", { index }) })->toAtom());
-        // 6: closers and customers without a holiday order like them all.
-        const double holiday = gallery::askNumber(t, customers, "getCustomerFavoriteHoliday", { index });
+            game::join(t, { call(t, user, gamelib::members::UserData::getCustomerTotalOrders, { index }) })
+                ->toAtom());
+        // Closers and customers without a holiday order like them all.
+        const double holiday = gallery::askNumber(
+            t, customers, gamelib::members::CustomerData::getCustomerFavoriteHoliday, { index });
         const Atom icon = get(t, info, "holiday_icon");
         if (holiday != 13 && holiday != 0) {
             std::string title = gallery_details::textOf(t,
-                call(t, get(t, gallery::module(t, self), "gameData"), "getHolidayName",
-                    { number(t, holiday) }));
+                call(t, get(t, gallery::module(t, self), gamelib::members::GameModule::gameData),
+                    "getHolidayName", { number(t, holiday) }));
             for (char& ch : title)
                 ch = char(std::toupper(static_cast<unsigned char>(ch)));
             gallery::setText(t, get(t, info, "holiday_txt"), title);
@@ -157,9 +163,11 @@ void CustomerScreen_showCustomerDetails(ScriptObject* self, double p_index, bool
         gallery_details::kern(t, me, name);
         for (const char* text : { "day_txt", "meals_txt", "holiday_txt" })
             gallery_details::kern(t, me, get(t, info, text));
-        // 8: the rating; a star's frame shows the seal it was earned under.
-        const double seal = gallery::askNumber(t, user, "getCustomerSeal", { index });
-        const double stars = gallery::askNumber(t, user, "getCustomerStars", { index });
+        // The rating; a star's frame shows the seal it was earned under.
+        const double seal
+            = gallery::askNumber(t, user, gamelib::members::UserData::getCustomerSeal, { index });
+        const double stars
+            = gallery::askNumber(t, user, gamelib::members::UserData::getCustomerStars, { index });
         gallery::gotoFrame(t, get(t, holder, "seal"), seal > 0 ? seal : 4);
         for (int i = 1; i <= 5; ++i)
             gallery::gotoFrame(t, get(t, holder, "star" + std::to_string(i)),
@@ -168,22 +176,22 @@ void CustomerScreen_showCustomerDetails(ScriptObject* self, double p_index, bool
                     : seal == 1 ? 3
                                 : 4);
         // 9
-        call(t, me, "buildCustomer", { kFalseAtom });
+        call(t, me, gamelib::members::CustomerScreen::buildCustomer, { kFalseAtom });
         // 10
         gallery::showCouponButton(t, self, p_index);
-        // 11: the details block by kind: regular, closer, the food critic.
+        // The details block by kind: regular, closer, the food critic.
         const bool closer = gallery::ask(t, customers, "isCloser", { index });
         gallery::gotoFrame(t, info, !closer ? 1 : p_index == 1 ? 3 : 2);
-        // 12: the credit line, shrunk to fit.
-        const std::string credit(gallery_details::creditOf(
-            gallery_details::textOf(t, call(t, customers, "getCustomerName", { index, kFalseAtom }))));
+        // The credit line, shrunk to fit.
+        const std::string credit(gallery_details::creditOf(gallery_details::textOf(
+            t, call(t, customers, gamelib::members::CustomerData::getCustomerName, { index, kFalseAtom }))));
         const Atom created = get(t, info, "created");
         const Atom creditText = get(t, created, "name_txt");
         const Atom strings = game::definition(t, "quillane.api.utils.StringUtility");
-        call(t, strings, "resetTextSize", { creditText, number(t, 11) });
+        call(t, strings, gamelib::members::StringUtility::resetTextSize, { creditText, number(t, 11) });
         gallery::setNumber(t, creditText, "y", 12);
         gallery::setText(t, creditText, credit);
-        call(t, strings, "resizeTextToFit",
+        call(t, strings, gamelib::members::StringUtility::resizeTextToFit,
             { creditText, textAtom(t, credit), number(t, 5), textAtom(t, "center") });
         if (credit.empty()) {
             gallery::setVisible(t, created, false);
@@ -191,9 +199,9 @@ void CustomerScreen_showCustomerDetails(ScriptObject* self, double p_index, bool
             gallery::setVisible(t, created, true);
             gallery::setNumber(t, created, "y", closer ? 57 : 37);
         }
-        call(t, me, "updateStyleButtons", { index });
-        call(t, me, "updateStickers", { index });
-        call(t, me, "createOrderTicket", { index });
+        call(t, me, gamelib::members::CustomerScreen::updateStyleButtons, { index });
+        call(t, me, gamelib::members::CustomerScreen::updateStickers, { index });
+        call(t, me, gamelib::members::CustomerScreen::createOrderTicket, { index });
     }
     // 13
     if (p_checkTraining)
@@ -221,13 +229,13 @@ void CustomerScreen_updateStyleButtons(ScriptObject* self, double p_index, Metho
     gallery::setVisible(t, styles, true);
     const Atom user = gallery::userData(t, self);
     const Atom index = number(t, p_index);
-    const double w = gallery::askNumber(t, user, "getWearingOutfit", { index });
-    const double hm = gallery::askNumber(t, user, "getHolidayMonth");
-    const double ho
-        = gallery::askNumber(t, gallery::registry(t, self), "getCustomerHolidayOutfitMonth", { index });
+    const double w = gallery::askNumber(t, user, gamelib::members::UserData::getWearingOutfit, { index });
+    const double hm = gallery::askNumber(t, user, gamelib::members::UserData::getHolidayMonth);
+    const double ho = gallery::askNumber(t, gallery::registry(t, self),
+        gamelib::members::CustomerData::getCustomerHolidayOutfitMonth, { index });
     const bool offSeason = hm == 0 || ho != hm;
     // 3
-    if (gallery::ask(t, user, "hasAlternateOutfit", { index })) {
+    if (gallery::ask(t, user, gamelib::members::UserData::hasAlternateOutfit, { index })) {
         gallery_details::clickable(t, alternate, true);
         gallery::gotoFrame(t, alternate, w == 4 || (w == 2 && offSeason) ? 2 : 1);
     } else {
@@ -236,10 +244,10 @@ void CustomerScreen_updateStyleButtons(ScriptObject* self, double p_index, Metho
     }
     // 4
     gallery::gotoFrame(t, regular, w == 3 || (w == 1 && offSeason) ? 2 : 1);
-    // 5: the holiday outfit once the rank reaches its month.
+    // The holiday outfit once the rank reaches its month.
     if (ho > 0
-        && gallery::askNumber(t, user, "getRank")
-            >= gallery::askNumber(t, user, "getMinRankForMonth", { number(t, ho) })) {
+        && gallery::askNumber(t, user, gamelib::members::UserData::getRank) >= gallery::askNumber(
+               t, user, gamelib::members::UserData::getMinRankForMonth, { number(t, ho) })) {
         gallery_details::clickable(t, holidayButton, true);
         gallery::gotoFrame(t, holidayButton, (w == 1 || w == 2) && hm == ho ? 2 : 1);
         gallery::setVisible(t, holidayButton, true);
@@ -257,9 +265,10 @@ void CustomerScreen_clickStyleButton(ScriptObject* self, MouseEventObject* p_e, 
     game::guarded(
         [&] {
             const Atom user = gallery::userData(t, self);
-            const Atom current = get(t, me, "currentCustomer");
+            const Atom current = get(t, me, gamelib::members::CustomerScreen::currentCustomer);
             // 1
-            const double old = gallery::askNumber(t, user, "getWearingOutfit", { current });
+            const double old
+                = gallery::askNumber(t, user, gamelib::members::UserData::getWearingOutfit, { current });
             gallery::playSound(t, self, "buttonclick.wav");
             // 2
             const Atom pressed = get(t, p_e ? p_e->toAtom() : kNullAtom, "currentTarget");
@@ -270,12 +279,13 @@ void CustomerScreen_clickStyleButton(ScriptObject* self, MouseEventObject* p_e, 
                                                           : gallery_details::kRegular;
             const bool forceHoliday = button == gallery_details::kHoliday;
             // 3
-            if (gallery_details::textOf(t, get(t, me, "whichContextTraining")) == "customeroutfit"
+            if (gallery_details::textOf(t, get(t, me, gamelib::members::CustomerScreen::whichContextTraining))
+                    == "customeroutfit"
                 && button != gallery_details::kHoliday)
-                call(t, me, "removeContextTraining");
-            // 4: in season the regular and alternate buttons set the holiday
+                call(t, me, gamelib::members::CustomerScreen::removeContextTraining);
+            // In season the regular and alternate buttons set the holiday
             // outfit aside; the holiday button takes it back.
-            const double hm = gallery::askNumber(t, user, "getHolidayMonth");
+            const double hm = gallery::askNumber(t, user, gamelib::members::UserData::getHolidayMonth);
             const double ho = gallery::askNumber(
                 t, gallery::registry(t, self), "getCustomerHolidayOutfitMonth", { current });
             const bool inSeason = hm > 0 && hm == ho;
@@ -289,18 +299,20 @@ void CustomerScreen_clickStyleButton(ScriptObject* self, MouseEventObject* p_e, 
             else if (old == 4)
                 code = 2;
             if (code != 0)
-                call(t, user, "setWearingOutfit", { current, number(t, code) });
+                call(t, user, gamelib::members::UserData::setWearingOutfit, { current, number(t, code) });
             // 5
-            call(t, me, "buildCustomer", { gallery::boolAtom(forceHoliday) });
-            call(t, me, "updateStyleButtons", { current });
+            call(t, me, gamelib::members::CustomerScreen::buildCustomer, { gallery::boolAtom(forceHoliday) });
+            call(t, me, gamelib::members::CustomerScreen::updateStyleButtons, { current });
             gallery::playSound(t, self, "takephoto.wav");
             // 6
             const Atom name = gallery::art(t, self, "title.name_txt");
             set(t, name, "text",
-                call(t, gallery::registry(t, self), "getCustomerName", { current, kTrueAtom }));
+                call(t, gallery::registry(t, self), gamelib::members::CustomerData::getCustomerName,
+                    { current, kTrueAtom }));
             gallery_details::kern(t, me, name);
-            // 7: customers in the shop dress anew.
-            if (gallery::askNumber(t, user, "getWearingOutfit", { current }) != old) {
+            // Customers in the shop dress anew.
+            if (gallery::askNumber(t, user, gamelib::members::UserData::getWearingOutfit, { current })
+                != old) {
                 const Atom event = construct(t, "verodIred.events.ValueEvent",
                     { textAtom(t, "eventOutfit"), kTrueAtom, kTrueAtom, current });
                 call(t, get(t, get(t, gallery::module(t, self), "apiHelper"), "api"), "dispatchEvent",
@@ -319,22 +331,22 @@ void CustomerScreen_buildCustomer(ScriptObject* self, bool p_forceHoliday, Metho
     const Atom me = self->toAtom();
     game::guarded([&] {
         // 1-2
-        const Atom current = get(t, me, "currentCustomer");
+        const Atom current = get(t, me, gamelib::members::CustomerScreen::currentCustomer);
         gallery::trace(t,
             { textAtom(t, "BUILD CUSTOMER: "), current, textAtom(t, ", Force Holiday: "),
                 gallery::boolAtom(p_forceHoliday) });
-        call(t, me, "clearCustomer");
+        call(t, me, gamelib::members::CustomerScreen::clearCustomer);
         // 3
         const Atom figure = construct(t, "customerMC");
-        set(t, me, "customerClip", figure);
+        set(t, me, gamelib::members::CustomerScreen::customerClip, figure);
         const Atom customers = gallery::registry(t, self);
         call(t, customers, "buildCustomer",
             { call(t, customers, "getCustomerClipName", { current }), figure,
                 gallery::boolAtom(p_forceHoliday), kFalseAtom, kNullAtom });
-        // 4-5: the figure stands still.
+        // The figure stands still.
         call(t, figure, "gotoAndStop", { textAtom(t, "portrait") });
         game::guarded([&] { gallery_details::stopAll(t, figure, 4); });
-        // 6: centred on x = -6.
+        // Centred on x = -6.
         const Atom b = call(t, figure, "getBounds", { figure });
         gallery::setNumber(t, figure, "scaleX", 0.597);
         gallery::setNumber(t, figure, "scaleY", 0.597);
@@ -343,8 +355,8 @@ void CustomerScreen_buildCustomer(ScriptObject* self, bool p_forceHoliday, Metho
             -6 - (gallery::numberAt(t, b, "x") * 0.597 + gallery::numberAt(t, b, "width") * 0.597 * 0.5));
         // 7
         call(t, gallery::art(t, self, "holder"), "addChild", { figure });
-        // 8: off the device's own renderer the figure caches at twice its size.
-        if (!gallery::truthOf(get(t, gallery::module(t, self), "isIOS"))) {
+        // Off the device's own renderer the figure caches at twice its size.
+        if (!gallery::truthOf(get(t, gallery::module(t, self), gamelib::members::GameModule::isIOS))) {
             const Atom matrix = construct(t, "vexa.geom.Matrix");
             call(t, matrix, "scale", { number(t, 2), number(t, 2) });
             set(t, figure, "cacheAsBitmapMatrix", matrix);
@@ -357,12 +369,12 @@ void CustomerScreen_clearCustomer(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom figure = get(t, me, "customerClip");
+    const Atom figure = get(t, me, gamelib::members::CustomerScreen::customerClip);
     if (atomIsNullOrUndefined(figure))
         return;
     // 1
     call(t, figure, "stop");
-    // 2: the first part that fails ends the list.
+    // The first part that fails ends the list.
     game::guarded(
         [&] {
             for (const char* part : gallery_details::kFigureParts)
@@ -371,14 +383,14 @@ void CustomerScreen_clearCustomer(ScriptObject* self, MethodEnv*)
         [&](const ScriptException&) {
             gallery::traceError(t, { textAtom(t, "Error removing parts of customer") });
         });
-    // 3: a customer without hair has none to remove.
+    // A customer without hair has none to remove.
     for (const char* part : { "hair", "back_hair" })
         game::guarded([&] { call(t, get(t, figure, part), "removeChildAt", { intToAtom(0) }); });
     // 4
     const Atom parent = get(t, figure, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { figure });
-    set(t, me, "customerClip", kNullAtom);
+    set(t, me, gamelib::members::CustomerScreen::customerClip, kNullAtom);
 }
 
 } // namespace tvmplus

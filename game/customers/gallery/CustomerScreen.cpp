@@ -9,6 +9,7 @@
 #include "game/customers/gallery/GalleryParts.h"
 #include "game/save/SaveCells.h"
 #include "gen/builtin/BuiltinBlock.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -35,9 +36,9 @@ namespace gallery {
 bool isAvailable(Toplevel* t, ScriptObject* self, double customer)
 {
     const Atom user = userData(t, self);
-    ArrayObject* unlocked = game::listOf(get(t, user, "customersUnlocked"));
-    ArrayObject* firstVisit = game::listOf(get(t, user, "customerFirstVisit"));
-    ArrayObject* visits = game::listOf(get(t, user, "customerVisits"));
+    ArrayObject* unlocked = game::listOf(get(t, user, gamelib::members::UserData::customersUnlocked));
+    ArrayObject* firstVisit = game::listOf(get(t, user, gamelib::members::UserData::customerFirstVisit));
+    ArrayObject* visits = game::listOf(get(t, user, gamelib::members::UserData::customerVisits));
     return game::cellIs(t, unlocked, customer, 1)
         && (game::cellNumber(t, firstVisit, customer) > 1 || game::cellNumber(t, visits, customer) > 0);
 }
@@ -113,14 +114,14 @@ void listen(Toplevel* t, ScriptObject* self, bool add)
 
 void dropCover(Toplevel* t, Atom me)
 {
-    const Atom cover = get(t, me, "coverPiece");
+    const Atom cover = get(t, me, gamelib::members::CustomerScreen::coverPiece);
     if (atomIsNullOrUndefined(cover))
         return;
     call(t, get(t, cover, "graphics"), "clear");
     const Atom parent = get(t, cover, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { cover });
-    set(t, me, "coverPiece", kNullAtom);
+    set(t, me, gamelib::members::CustomerScreen::coverPiece, kNullAtom);
 }
 
 // Eases value towards target by half the distance; the distance after the
@@ -140,17 +141,18 @@ void CustomerScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj, Mo
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     // 1
-    set(t, me, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    set(t, me, "container", p_container ? p_container->toAtom() : kNullAtom);
-    set(t, me, "params", p_params);
-    // 2: the pause menu says so.
+    set(t, me, gamelib::members::CustomerScreen::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::CustomerScreen::container, p_container ? p_container->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::CustomerScreen::params, p_params);
+    // The pause menu says so.
     if (!atomIsNullOrUndefined(p_params)) {
         gallery::trace(t, { textAtom(t, "Customer Screen in Menu") });
         if (gallery::ask(t, p_params, "hasOwnProperty", { textAtom(t, "inMenu") }))
-            set(t, me, "inMenu", gallery::boolAtom(t->core()->atomToBoolean(get(t, p_params, "inMenu"))));
+            set(t, me, gamelib::members::CustomerScreen::inMenu,
+                gallery::boolAtom(t->core()->atomToBoolean(get(t, p_params, "inMenu"))));
     }
     // 3
-    call(t, me, "setupScreen");
+    call(t, me, gamelib::members::CustomerScreen::setupScreen);
 }
 
 void CustomerScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -161,21 +163,22 @@ void CustomerScreen_setupScreen(ScriptObject* self, MethodEnv*)
     // 1
     const Atom format = construct(t, "vexa.text.TextFormat");
     set(t, format, "kerning", kTrueAtom);
-    set(t, me, "kernFormat", format);
-    // 2-4: a waiting gift box opens the list by stickers.
-    set(t, me, "anyGiftBoxes",
-        gallery::boolAtom(gallery::ask(t, customers, "anyCustomersHaveGiftBox", { kTrueAtom })));
-    set(t, me, "clip", construct(t, "customerScreenMC"));
-    if (gallery::ask(t, customers, "anyCustomersHaveGiftBox", { kFalseAtom }))
-        set(t, me, "customerSortMode", textAtom(t, "stickers"));
+    set(t, me, gamelib::members::CustomerScreen::kernFormat, format);
+    // A waiting gift box opens the list by stickers.
+    set(t, me, gamelib::members::CustomerScreen::anyGiftBoxes,
+        gallery::boolAtom(gallery::ask(
+            t, customers, gamelib::members::CustomerData::anyCustomersHaveGiftBox, { kTrueAtom })));
+    set(t, me, gamelib::members::CustomerScreen::clip, construct(t, "customerScreenMC"));
+    if (gallery::ask(t, customers, gamelib::members::CustomerData::anyCustomersHaveGiftBox, { kFalseAtom }))
+        set(t, me, gamelib::members::CustomerScreen::customerSortMode, textAtom(t, "stickers"));
     // 5
-    call(t, me, "updateLayout", { kNullAtom });
+    call(t, me, gamelib::members::CustomerScreen::updateLayout, { kNullAtom });
     // 6
     call(t, get(t, gallery::module(t, self), "apiHelper"), "addEventListener",
-        { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::CustomerScreen::updateLayout) });
     gallery_screen::listen(t, self, true);
-    // 7: the sticker panel starts out of sight and never takes the pointer.
-    set(t, me, "stickers", gallery::newVector(t, "vexa.display.MovieClip"));
+    // The sticker panel starts out of sight and never takes the pointer.
+    set(t, me, gamelib::members::CustomerScreen::stickers, gallery::newVector(t, "vexa.display.MovieClip"));
     const Atom info = gallery::art(t, self, "stickerinfo");
     gallery::setNumber(t, info, "alpha", 0);
     gallery::mouseOff(t, info);
@@ -185,23 +188,23 @@ void CustomerScreen_setupScreen(ScriptObject* self, MethodEnv*)
     gallery::setVisible(t, gallery::child(t, info, "panel.hilite"), false);
     // 8
     call(t, gallery::art(t, self, "stickers.gift_btn"), "addEventListener",
-        { textAtom(t, "mouseDown"), method(t, me, "clickGiftBox") });
+        { textAtom(t, "mouseDown"), method(t, me, gamelib::members::CustomerScreen::clickGiftBox) });
     // 9
-    call(t, me, "getCustomers");
-    call(t, me, "populateCustomerThumbs", { number(t, 0), number(t, 0) });
-    // 10: the first thumbnail's customer is on show.
-    if (gallery::field(t, self, "numUnlocked") == 0) {
-        call(t, me, "showCustomerDetails", { number(t, -1), kFalseAtom });
-        set(t, me, "lastClickedValue", number(t, -1));
+    call(t, me, gamelib::members::CustomerScreen::getCustomers);
+    call(t, me, gamelib::members::CustomerScreen::populateCustomerThumbs, { number(t, 0), number(t, 0) });
+    // The first thumbnail's customer is on show.
+    if (gallery::field(t, self, gamelib::members::CustomerScreen::numUnlocked) == 0) {
+        call(t, me, gamelib::members::CustomerScreen::showCustomerDetails, { number(t, -1), kFalseAtom });
+        set(t, me, gamelib::members::CustomerScreen::lastClickedValue, number(t, -1));
     } else {
-        const Atom first = get(t, get(t, me, "customerThumbClips"), "0");
+        const Atom first = get(t, get(t, me, gamelib::members::CustomerScreen::customerThumbClips), "0");
         const Atom c = get(t, first, "customerIndex");
-        call(t, me, "showCustomerDetails", { c, kFalseAtom });
-        set(t, me, "lastClickedValue", c);
+        call(t, me, gamelib::members::CustomerScreen::showCustomerDetails, { c, kFalseAtom });
+        set(t, me, gamelib::members::CustomerScreen::lastClickedValue, c);
     }
     // 11
     call(t, get(t, get(t, gallery::module(t, self), "apiHelper"), "api"), "addEventListener",
-        { textAtom(t, "earnedSticker"), method(t, me, "onEarnedSticker") });
+        { textAtom(t, "earnedSticker"), method(t, me, gamelib::members::CustomerScreen::onEarnedSticker) });
 }
 
 void CustomerScreen_updateLayout(ScriptObject* self, EventObject* p_e, MethodEnv*)
@@ -210,7 +213,7 @@ void CustomerScreen_updateLayout(ScriptObject* self, EventObject* p_e, MethodEnv
     const Atom me = self->toAtom();
     const Atom coords = game::definition(t, "quillane.api.utils.CoordUtility");
     for (const gallery_screen::Place& place : gallery_screen::kPlaces) {
-        const double x = gallery::askNumber(t, coords, "getX",
+        const double x = gallery::askNumber(t, coords, gamelib::members::CoordUtility::getX,
                              { number(t, place.narrow), number(t, place.middle), number(t, place.wide) })
             / place.divisor;
         if (place.isField)
@@ -221,7 +224,8 @@ void CustomerScreen_updateLayout(ScriptObject* self, EventObject* p_e, MethodEnv
     if (!p_e)
         return;
     gallery::trace(t, { textAtom(t, "Resolution changed, repopulate thumbs!") });
-    call(t, me, "populateCustomerThumbs", { get(t, me, "customerSet"), number(t, 0) });
+    call(t, me, gamelib::members::CustomerScreen::populateCustomerThumbs,
+        { get(t, me, gamelib::members::CustomerScreen::customerSet), number(t, 0) });
 }
 
 void CustomerScreen_updateScreen(ScriptObject* self, MethodEnv*)
@@ -229,7 +233,7 @@ void CustomerScreen_updateScreen(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom clip = gallery::art(t, self);
-    // 1: the slide in; the distance is the one before this frame's move.
+    // The slide in; the distance is the one before this frame's move.
     const double x = gallery::numberAt(t, clip, "x");
     if (x != 0) {
         const double d = 0 - x;
@@ -239,31 +243,33 @@ void CustomerScreen_updateScreen(ScriptObject* self, MethodEnv*)
             gallery_screen::dropCover(t, me);
         }
     }
-    // 2: the sticker panel fades in while a sticker is open, out otherwise.
+    // The sticker panel fades in while a sticker is open, out otherwise.
     const Atom info = get(t, clip, "stickerinfo");
     const double alpha = gallery::numberAt(t, info, "alpha");
-    if (gallery::truthOf(get(t, me, "isOverSticker"))) {
+    if (gallery::truthOf(get(t, me, gamelib::members::CustomerScreen::isOverSticker))) {
         if (alpha < 1)
             gallery::setNumber(t, info, "alpha", alpha + 0.2 >= 1 ? 1 : alpha + 0.2);
     } else if (alpha > 0) {
         gallery::setNumber(t, info, "alpha", alpha - 0.2 <= 0 ? 0 : alpha - 0.2);
     }
     // 3
-    if (!atomIsNullOrUndefined(get(t, me, "ticketClip")))
-        call(t, me, "updateTicket");
-    // 4: the page slides out, and the next one in from the other side.
+    if (!atomIsNullOrUndefined(get(t, me, gamelib::members::CustomerScreen::ticketClip)))
+        call(t, me, gamelib::members::CustomerScreen::updateTicket);
+    // The page slides out, and the next one in from the other side.
     const Atom grid = gallery::child(t, clip, "thumbs.holder");
     const double gx = gallery::numberAt(t, grid, "x");
     double to;
-    if (gallery::truthOf(get(t, me, "pageIsChanging"))) {
-        const double direction = gallery::field(t, self, "pageChangeDir");
-        const double room = gallery::field(t, self, "thumbSpaceAvailable");
+    if (gallery::truthOf(get(t, me, gamelib::members::CustomerScreen::pageIsChanging))) {
+        const double direction = gallery::field(t, self, gamelib::members::CustomerScreen::pageChangeDir);
+        const double room = gallery::field(t, self, gamelib::members::CustomerScreen::thumbSpaceAvailable);
         const double left = gallery_screen::halfway(gx, direction == 1 ? -room : room, &to);
         gallery::setNumber(t, grid, "x", to);
         if (left <= 2) {
-            call(t, me, "populateCustomerThumbs",
-                { number(t, gallery::field(t, self, "customerSet") + direction), number(t, direction) });
-            set(t, me, "pageIsChanging", kFalseAtom);
+            call(t, me, gamelib::members::CustomerScreen::populateCustomerThumbs,
+                { number(
+                      t, gallery::field(t, self, gamelib::members::CustomerScreen::customerSet) + direction),
+                    number(t, direction) });
+            set(t, me, gamelib::members::CustomerScreen::pageIsChanging, kFalseAtom);
         }
     } else {
         const double left = gallery_screen::halfway(gx, 0, &to);
@@ -277,52 +283,60 @@ void CustomerScreen_addToContainer(ScriptObject* self, double p_direction, bool 
     const Atom me = self->toAtom();
     game::guarded(
         [&] {
-            const Atom container = get(t, me, "container");
-            const Atom clip = get(t, me, "clip");
+            const Atom container = get(t, me, gamelib::members::CustomerScreen::container);
+            const Atom clip = get(t, me, gamelib::members::CustomerScreen::clip);
             const Atom gameObj = gallery::module(t, self);
             // 1
             if (!atomIsNullOrUndefined(container) && !atomIsNullOrUndefined(clip)
                 && !gallery::ask(t, container, "contains", { clip }))
                 call(t, container, "addChild", { clip });
             // 2
-            const double widest = gallery::numberAt(t, gameObj, "maxScreenWidth");
+            const double widest = gallery::numberAt(t, gameObj, gamelib::members::GameModule::maxScreenWidth);
             if (p_direction == 1)
                 gallery::setNumber(t, clip, "x", widest);
             else if (p_direction == -1)
                 gallery::setNumber(t, clip, "x", -widest);
-            // 3: a black piece hides the side the gallery slides in from.
-            if (atomIsNullOrUndefined(get(t, me, "coverPiece")) && p_direction != 0) {
+            // A black piece hides the side the gallery slides in from.
+            if (atomIsNullOrUndefined(get(t, me, gamelib::members::CustomerScreen::coverPiece))
+                && p_direction != 0) {
                 const Atom cover = construct(t, "vexa.display.MovieClip");
                 const Atom pen = get(t, cover, "graphics");
                 call(t, pen, "beginFill", { number(t, 0x000000), number(t, 1) });
                 call(t, pen, "drawRect", { number(t, 0), number(t, 0), number(t, 200), number(t, 320) });
                 call(t, pen, "endFill");
                 if (p_direction == 1)
-                    gallery::setNumber(t, cover, "x", gallery::numberAt(t, gameObj, "OFFSCREEN_LEFT") - 200);
+                    gallery::setNumber(t, cover, "x",
+                        gallery::numberAt(t, gameObj, gamelib::members::GameModule::OFFSCREEN_LEFT) - 200);
                 else if (p_direction == -1)
-                    gallery::setNumber(t, cover, "x", gallery::numberAt(t, gameObj, "OFFSCREEN_RIGHT"));
+                    gallery::setNumber(t, cover, "x",
+                        gallery::numberAt(t, gameObj, gamelib::members::GameModule::OFFSCREEN_RIGHT));
                 call(t, clip, "addChild", { cover });
-                set(t, me, "coverPiece", cover);
+                set(t, me, gamelib::members::CustomerScreen::coverPiece, cover);
             }
-            // 4: one bubble at most: the sticker sort while gift boxes wait,
+            // One bubble at most: the sticker sort while gift boxes wait,
             // else the coupon once per save record.
             if (p_skipTraining)
                 return;
             const Atom user = gallery::userData(t, self);
-            const std::string bubble
-                = StringUtf8Copy(t->core()->atomToString(get(t, me, "whichContextTraining"))).c_str();
-            if (gallery::truthOf(get(t, me, "anyGiftBoxes"))
-                && !gallery::ask(t, user, "hasTrained", { textAtom(t, "stickersort") })
+            const std::string bubble = StringUtf8Copy(
+                t->core()->atomToString(get(t, me, gamelib::members::CustomerScreen::whichContextTraining)))
+                                           .c_str();
+            if (gallery::truthOf(get(t, me, gamelib::members::CustomerScreen::anyGiftBoxes))
+                && !gallery::ask(
+                    t, user, gamelib::members::UserData::hasTrained, { textAtom(t, "stickersort") })
                 && bubble != "stickergivegift") {
-                call(t, me, "showContextTraining", { textAtom(t, "stickersort") });
+                call(t, me, gamelib::members::CustomerScreen::showContextTraining,
+                    { textAtom(t, "stickersort") });
                 return;
             }
-            const double last = gallery::numberOf(t, get(t, me, "lastClickedValue"));
-            if (!gallery::ask(t, user, "hasTrained", { textAtom(t, "givecoupon") })
-                && gallery::numberAt(t, user, "numCoupons") > 0 && last != -1
+            const double last
+                = gallery::numberOf(t, get(t, me, gamelib::members::CustomerScreen::lastClickedValue));
+            if (!gallery::ask(t, user, gamelib::members::UserData::hasTrained, { textAtom(t, "givecoupon") })
+                && gallery::numberAt(t, user, gamelib::members::UserData::numCoupons) > 0 && last != -1
                 && !gallery::ask(t, gallery::registry(t, self), "isCloser", { number(t, last) })) {
-                call(t, me, "showContextTraining", { textAtom(t, "givecoupon") });
-                call(t, user, "setTrained", { textAtom(t, "givecoupon") });
+                call(t, me, gamelib::members::CustomerScreen::showContextTraining,
+                    { textAtom(t, "givecoupon") });
+                call(t, user, gamelib::members::UserData::setTrained, { textAtom(t, "givecoupon") });
             }
         },
         [&](const ScriptException& e) {
@@ -337,8 +351,8 @@ void CustomerScreen_removeFromContainer(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     game::guarded(
         [&] {
-            const Atom container = get(t, me, "container");
-            const Atom clip = get(t, me, "clip");
+            const Atom container = get(t, me, gamelib::members::CustomerScreen::container);
+            const Atom clip = get(t, me, gamelib::members::CustomerScreen::clip);
             if (!atomIsNullOrUndefined(container) && !atomIsNullOrUndefined(clip)
                 && get(t, clip, "parent") == container)
                 call(t, container, "removeChild", { clip });
@@ -352,23 +366,24 @@ void CustomerScreen_destroy(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     // 1-2
     gallery_screen::dropCover(t, me);
-    set(t, me, "kernFormat", kNullAtom);
-    set(t, me, "customerArray", kNullAtom);
+    set(t, me, gamelib::members::CustomerScreen::kernFormat, kNullAtom);
+    set(t, me, gamelib::members::CustomerScreen::customerArray, kNullAtom);
     // 3
-    call(t, me, "clearCustomer");
-    call(t, me, "removeCustomerThumbs");
-    call(t, me, "cleanupStickers", { kTrueAtom });
-    call(t, me, "cleanupOrderTicket");
+    call(t, me, gamelib::members::CustomerScreen::clearCustomer);
+    call(t, me, gamelib::members::CustomerScreen::removeCustomerThumbs);
+    call(t, me, gamelib::members::CustomerScreen::cleanupStickers, { kTrueAtom });
+    call(t, me, gamelib::members::CustomerScreen::cleanupOrderTicket);
     // 4
     gallery_screen::listen(t, self, false);
     call(t, gallery::art(t, self, "stickers.gift_btn"), "removeEventListener",
-        { textAtom(t, "mouseDown"), method(t, me, "clickGiftBox") });
+        { textAtom(t, "mouseDown"), method(t, me, gamelib::members::CustomerScreen::clickGiftBox) });
     const Atom helper = get(t, gallery::module(t, self), "apiHelper");
-    call(t, helper, "removeEventListener", { textAtom(t, "screenResized"), method(t, me, "updateLayout") });
-    call(t, get(t, helper, "api"), "removeEventListener",
-        { textAtom(t, "earnedSticker"), method(t, me, "onEarnedSticker") });
+    call(t, helper, "removeEventListener",
+        { textAtom(t, "screenResized"), method(t, me, gamelib::members::CustomerScreen::updateLayout) });
+    call(t, get(t, helper, gamelib::members::APIHelper::api), "removeEventListener",
+        { textAtom(t, "earnedSticker"), method(t, me, gamelib::members::CustomerScreen::onEarnedSticker) });
     // 5-6
-    const Atom clip = get(t, me, "clip");
+    const Atom clip = get(t, me, gamelib::members::CustomerScreen::clip);
     const Atom parent = get(t, clip, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { clip });
@@ -381,7 +396,7 @@ void CustomerScreen_showContextTraining(ScriptObject* self, String* p_key, Metho
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     const Atom key = p_key ? p_key->toAtom() : kNullStringAtom;
-    // 1-2: a key the bubble's art lacks is told, and leaves no bubble. A
+    // A key the bubble's art lacks is told, and leaves no bubble. A
     // timeline without scene data goes to its first frame for a label it
     // lacks instead of raising, so the label reached is checked too.
     const auto failed = [&] {
@@ -389,23 +404,23 @@ void CustomerScreen_showContextTraining(ScriptObject* self, String* p_key, Metho
         call(t, get(t, get(t, gallery::module(t, self), "apiHelper"), "api"), "showMessageBar",
             { game::join(t, { textAtom(t, "Training Doesn't Exist Yet: "), key })->toAtom(), kFalseAtom,
                 number(t, -1) });
-        const Atom bubble = get(t, me, "trainingClip");
+        const Atom bubble = get(t, me, gamelib::members::CustomerScreen::trainingClip);
         if (!atomIsNullOrUndefined(bubble) && get(t, bubble, "parent") == gallery::art(t, self))
             call(t, gallery::art(t, self), "removeChild", { bubble });
-        set(t, me, "trainingClip", kNullAtom);
-        set(t, me, "whichContextTraining", textAtom(t, "none"));
+        set(t, me, gamelib::members::CustomerScreen::trainingClip, kNullAtom);
+        set(t, me, gamelib::members::CustomerScreen::whichContextTraining, textAtom(t, "none"));
     };
     bool shown = false;
     game::guarded(
         [&] {
-            if (atomIsNullOrUndefined(get(t, me, "trainingClip"))) {
+            if (atomIsNullOrUndefined(get(t, me, gamelib::members::CustomerScreen::trainingClip))) {
                 const Atom bubble = construct(t, "trainingMC");
                 call(t, gallery::art(t, self), "addChild", { bubble });
                 gallery::mouseOff(t, bubble);
-                set(t, me, "trainingClip", bubble);
+                set(t, me, gamelib::members::CustomerScreen::trainingClip, bubble);
             }
-            set(t, me, "whichContextTraining", key);
-            const Atom bubble = get(t, me, "trainingClip");
+            set(t, me, gamelib::members::CustomerScreen::whichContextTraining, key);
+            const Atom bubble = get(t, me, gamelib::members::CustomerScreen::trainingClip);
             call(t, bubble, "gotoAndStop", { key });
             const Atom label = get(t, bubble, "currentLabel");
             shown = !atomIsNullOrUndefined(label) && p_key && t->core()->atomToString(label)->equals(p_key);
@@ -414,7 +429,7 @@ void CustomerScreen_showContextTraining(ScriptObject* self, String* p_key, Metho
     if (!shown)
         failed();
     // 3
-    const Atom bubble = get(t, me, "trainingClip");
+    const Atom bubble = get(t, me, gamelib::members::CustomerScreen::trainingClip);
     if (atomIsNullOrUndefined(bubble))
         return;
     for (const gallery_screen::Pointer& pointer : gallery_screen::kPointers) {
@@ -429,12 +444,12 @@ void CustomerScreen_removeContextTraining(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom bubble = get(t, me, "trainingClip");
+    const Atom bubble = get(t, me, gamelib::members::CustomerScreen::trainingClip);
     if (!atomIsNullOrUndefined(bubble)) {
         call(t, gallery::art(t, self), "removeChild", { bubble });
-        set(t, me, "trainingClip", kNullAtom);
+        set(t, me, gamelib::members::CustomerScreen::trainingClip, kNullAtom);
     }
-    set(t, me, "whichContextTraining", textAtom(t, "none"));
+    set(t, me, gamelib::members::CustomerScreen::whichContextTraining, textAtom(t, "none"));
 }
 
 } // namespace tvmplus

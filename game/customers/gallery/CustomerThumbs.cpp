@@ -8,6 +8,7 @@
 #include "game/customers/roster/ClassLookups.h"
 #include "game/save/SaveCells.h"
 #include "gen/game/CustomerScreen.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -83,15 +84,15 @@ Atom thumbnail(Toplevel* t, ScriptObject* self, Atom record, double slot)
     const double c = gallery::numberAt(t, record, "idx");
     const Atom name = call(t, customers, "getCustomerClipName", { number(t, c) });
     const bool available = gallery::isAvailable(t, self, c);
-    // 2: portraits are drawn at the display's upscale; the bitmap shows them
+    // Portraits are drawn at the display's upscale; the bitmap shows them
     // in layout units.
-    const Atom pixels
-        = call(t, customers, "getCustomerBitmap", { number(t, c), gallery::boolAtom(!available) });
+    const Atom pixels = call(t, customers, gamelib::members::CustomerData::getCustomerBitmap,
+        { number(t, c), gallery::boolAtom(!available) });
     const Atom bitmap = construct(
         roster::ClassLookups::find(t, "vexa.display.Bitmap"), { pixels, textAtom(t, "auto"), kTrueAtom });
     const double scale = 1
-        / std::fmin(gallery::numberAt(t, customers, "maxThumbUpscale"),
-            gallery::numberAt(t, gameObj, "upscaleAmount"));
+        / std::fmin(gallery::numberAt(t, customers, gamelib::members::CustomerData::maxThumbUpscale),
+            gallery::numberAt(t, gameObj, gamelib::members::GameModule::upscaleAmount));
     gallery::setNumber(t, bitmap, "scaleX", scale);
     gallery::setNumber(t, bitmap, "scaleY", scale);
     // 3
@@ -99,13 +100,13 @@ Atom thumbnail(Toplevel* t, ScriptObject* self, Atom record, double slot)
     call(t, get(t, thumb, "inside"), "addChild", { bitmap });
     gallery::setNumber(t, thumb, "customerIndex", c);
     set(t, thumb, "thumbIndex", intToAtom(int32_t(slot)));
-    // 4: stars from the seal and the stars (seal x 5 + stars).
+    // Stars from the seal and the stars (seal x 5 + stars).
     const double stars = gallery::numberAt(t, record, "stars");
     const Atom star = get(t, thumb, "star");
     gallery::gotoFrame(t, star, stars >= 15 ? 4 : stars >= 10 ? 3 : 2);
     if (stars < 5)
         gallery::setVisible(t, star, false);
-    // 5: three stickers earn a mark, or the gift box while the second
+    // Three stickers earn a mark, or the gift box while the second
     // outfit is still to come.
     const bool full = gallery::numberAt(t, record, "stickers") >= 3;
     const bool owned = t->core()->atomToBoolean(get(t, record, "alt"));
@@ -115,20 +116,21 @@ Atom thumbnail(Toplevel* t, ScriptObject* self, Atom record, double slot)
         gallery::gotoFrame(t, sticker, owned ? 1 : 2);
     else if (!available && full && !owned)
         gallery::trace(t, { textAtom(t, "***!!!*** Locked customer with giftbox: "), name });
-    // 6: presses go to the grid.
+    // Presses go to the grid.
     gallery::setVisible(t, get(t, thumb, "btn"), false);
     gallery::mouseOff(t, thumb);
     // 7
-    const Atom label
-        = available ? call(t, customers, "getCustomerColor", { number(t, c) }) : textAtom(t, "disabled");
+    const Atom label = available
+        ? call(t, customers, gamelib::members::CustomerData::getCustomerColor, { number(t, c) })
+        : textAtom(t, "disabled");
     call(t, get(t, thumb, "bg"), "gotoAndStop", { label });
     call(t, get(t, thumb, "edge"), "gotoAndStop", { label });
     // 8
-    push(t, get(t, me, "customerThumbClips"), thumb);
-    push(t, get(t, me, "customerThumbBitmaps"), bitmap);
-    push(t, get(t, me, "customerThumbBMPs"), pixels);
+    push(t, get(t, me, gamelib::members::CustomerScreen::customerThumbClips), thumb);
+    push(t, get(t, me, gamelib::members::CustomerScreen::customerThumbBitmaps), bitmap);
+    push(t, get(t, me, gamelib::members::CustomerScreen::customerThumbBMPs), pixels);
     if (available)
-        push(t, get(t, me, "customerThumbCustomerIndexes"), number(t, c));
+        push(t, get(t, me, gamelib::members::CustomerScreen::customerThumbCustomerIndexes), number(t, c));
     return thumb;
 }
 
@@ -139,16 +141,16 @@ void CustomerScreen_getCustomers(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     // 1
-    const Atom list
-        = call(t, gallery::registry(t, self), "getCustomersForMenu", { get(t, me, "customerSortMode") });
-    set(t, me, "customerArray", list);
+    const Atom list = call(t, gallery::registry(t, self), gamelib::members::CustomerData::getCustomersForMenu,
+        { get(t, me, gamelib::members::CustomerScreen::customerSortMode) });
+    set(t, me, gamelib::members::CustomerScreen::customerArray, list);
     // 2
     const uint32_t n = gallery_thumbs::lengthOf(t, list);
     double unlocked = 0;
     for (uint32_t i = 0; i < n; ++i)
         if (gallery::isAvailable(t, self, gallery::numberAt(t, gallery_thumbs::at(t, list, i), "idx")))
             ++unlocked;
-    gallery::setField(t, self, "numUnlocked", unlocked);
+    gallery::setField(t, self, gamelib::members::CustomerScreen::numUnlocked, unlocked);
     // 3
     const Atom thumbs = gallery::art(t, self, "thumbs");
     set(t, get(t, thumbs, "tally_txt"), "text",
@@ -166,28 +168,31 @@ void CustomerScreen_populateCustomerThumbs(ScriptObject* self, double p_page, do
     const Atom thumbs = gallery::art(t, self, "thumbs");
     const Atom grid = get(t, thumbs, "holder");
     // 1
-    call(t, me, "removeCustomerThumbs");
-    set(t, me, "customerThumbClips", gallery::newVector(t, "vexa.display.MovieClip"));
-    set(t, me, "customerThumbBitmaps", gallery::newVector(t, "vexa.display.Bitmap"));
-    set(t, me, "customerThumbBMPs", gallery::newVector(t, "vexa.display.BitmapData"));
-    set(t, me, "customerThumbCustomerIndexes", gallery::newNumberVector(t));
-    const Atom list = get(t, me, "customerArray");
+    call(t, me, gamelib::members::CustomerScreen::removeCustomerThumbs);
+    set(t, me, gamelib::members::CustomerScreen::customerThumbClips,
+        gallery::newVector(t, "vexa.display.MovieClip"));
+    set(t, me, gamelib::members::CustomerScreen::customerThumbBitmaps,
+        gallery::newVector(t, "vexa.display.Bitmap"));
+    set(t, me, gamelib::members::CustomerScreen::customerThumbBMPs,
+        gallery::newVector(t, "vexa.display.BitmapData"));
+    set(t, me, gamelib::members::CustomerScreen::customerThumbCustomerIndexes, gallery::newNumberVector(t));
+    const Atom list = get(t, me, gamelib::members::CustomerScreen::customerArray);
     const double n = gallery_thumbs::lengthOf(t, list);
-    const double oldPerRow = gallery::field(t, self, "thumbsPerRow");
-    // 2: the room between the grid's left edge and the figure.
+    const double oldPerRow = gallery::field(t, self, gamelib::members::CustomerScreen::thumbsPerRow);
+    // The room between the grid's left edge and the figure.
     const double room = gallery::numberAt(t, gallery::art(t, self, "holder"), "x")
         - gallery::numberAt(t, thumbs, "x") - 120;
-    gallery::setField(t, self, "thumbSpaceAvailable", room);
-    const double spacing = gallery::field(t, self, "thumbSpacing");
+    gallery::setField(t, self, gamelib::members::CustomerScreen::thumbSpaceAvailable, room);
+    const double spacing = gallery::field(t, self, gamelib::members::CustomerScreen::thumbSpacing);
     const double perRow = std::floor(room / spacing);
-    gallery::setField(t, self, "thumbsPerRow", perRow);
+    gallery::setField(t, self, gamelib::members::CustomerScreen::thumbsPerRow, perRow);
     const double perPage = 2 * perRow;
-    // 3: an empty list has no page; the grid stays empty.
+    // An empty list has no page; the grid stays empty.
     const double pages = perPage > 0 ? std::ceil(n / perPage) : 0;
-    gallery::setField(t, self, "customerPages", pages);
+    gallery::setField(t, self, gamelib::members::CustomerScreen::customerPages, pages);
     double page = p_page < pages ? p_page : pages - 1;
-    // 4: the customer on show stays in view when the columns change.
-    const double current = gallery::field(t, self, "currentCustomer");
+    // The customer on show stays in view when the columns change.
+    const double current = gallery::field(t, self, gamelib::members::CustomerScreen::currentCustomer);
     if (perRow != oldPerRow && current != -1 && perPage > 0) {
         for (uint32_t i = 0; i < uint32_t(n); ++i)
             if (gallery::numberAt(t, gallery_thumbs::at(t, list, i), "idx") == current) {
@@ -202,17 +207,17 @@ void CustomerScreen_populateCustomerThumbs(ScriptObject* self, double p_page, do
             }
     }
     // 5-6
-    gallery::setField(t, self, "customerSet", page);
+    gallery::setField(t, self, gamelib::members::CustomerScreen::customerSet, page);
     if (p_direction == 1)
         gallery::setNumber(t, grid, "x", room);
     else if (p_direction == -1)
         gallery::setNumber(t, grid, "x", -room);
     else if (p_direction == 0)
         gallery::setNumber(t, grid, "x", 0);
-    set(t, me, "pageIsChanging", kFalseAtom);
+    set(t, me, gamelib::members::CustomerScreen::pageIsChanging, kFalseAtom);
     // 7
-    const double startX = gallery::field(t, self, "thumbStartX"),
-                 startY = gallery::field(t, self, "thumbStartY");
+    const double startX = gallery::field(t, self, gamelib::members::CustomerScreen::thumbStartX),
+                 startY = gallery::field(t, self, gamelib::members::CustomerScreen::thumbStartY);
     for (double s = 0; s < perPage; ++s) {
         const double r = s + perPage * page;
         Atom slot;
@@ -221,13 +226,13 @@ void CustomerScreen_populateCustomerThumbs(ScriptObject* self, double p_page, do
         } else {
             slot = construct(roster::ClassLookups::find(t, "menu_customer_thumb_blankslot"));
             gallery::mouseOff(t, slot);
-            gallery_thumbs::push(t, get(t, me, "customerThumbClips"), slot);
+            gallery_thumbs::push(t, get(t, me, gamelib::members::CustomerScreen::customerThumbClips), slot);
         }
         gallery::setNumber(t, slot, "x", startX + std::fmod(s, perRow) * spacing);
         gallery::setNumber(t, slot, "y", startY + std::floor(s / perRow) * spacing);
         call(t, grid, "addChild", { slot });
     }
-    // 8: the buttons and texts follow the grid's width; the cover hides the
+    // The buttons and texts follow the grid's width; the cover hides the
     // incoming page up to the screen's right edge.
     const double w = startX + perRow * spacing;
     const Atom right = get(t, thumbs, "right_btn");
@@ -236,7 +241,8 @@ void CustomerScreen_populateCustomerThumbs(ScriptObject* self, double p_page, do
     gallery::setNumber(t, percent, "x", w - 40);
     gallery::setNumber(t, get(t, thumbs, "tally_txt"), "x", gallery::numberAt(t, percent, "x") - 73);
     const Atom cover = get(t, thumbs, "cover");
-    const double offRight = gallery::numberAt(t, gallery::module(t, self), "OFFSCREEN_RIGHT");
+    const double offRight
+        = gallery::numberAt(t, gallery::module(t, self), gamelib::members::GameModule::OFFSCREEN_RIGHT);
     gallery::setNumber(t, cover, "x", gallery::numberAt(t, right, "x"));
     gallery::setNumber(
         t, cover, "width", offRight - (gallery::numberAt(t, right, "x") + gallery::numberAt(t, thumbs, "x")));
@@ -247,22 +253,23 @@ void CustomerScreen_populateCustomerThumbs(ScriptObject* self, double p_page, do
     gallery::setVisible(t, get(t, thumbs, "left_btn"), page != 0 && pages > 0);
     gallery::setVisible(t, right, page < pages - 1);
     gallery::setVisible(t, get(t, thumbs, "sortbox"), false);
-    call(t, me, "updateSortLabel");
+    call(t, me, gamelib::members::CustomerScreen::updateSortLabel);
 }
 
 void CustomerScreen_removeCustomerThumbs(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1-3: the pictures, their pixels (released), then the slots.
-    gallery_thumbs::emptyFromEnd(t, get(t, me, "customerThumbBitmaps"), [&](Atom bitmap) {
-        gallery_thumbs::removeFromParent(t, bitmap);
-        set(t, bitmap, "bitmapData", kNullAtom);
-    });
+    // The pictures, their pixels (released), then the slots.
     gallery_thumbs::emptyFromEnd(
-        t, get(t, me, "customerThumbBMPs"), [&](Atom pixels) { call(t, pixels, "dispose"); });
-    gallery_thumbs::emptyFromEnd(
-        t, get(t, me, "customerThumbClips"), [&](Atom clip) { gallery_thumbs::removeFromParent(t, clip); });
+        t, get(t, me, gamelib::members::CustomerScreen::customerThumbBitmaps), [&](Atom bitmap) {
+            gallery_thumbs::removeFromParent(t, bitmap);
+            set(t, bitmap, "bitmapData", kNullAtom);
+        });
+    gallery_thumbs::emptyFromEnd(t, get(t, me, gamelib::members::CustomerScreen::customerThumbBMPs),
+        [&](Atom pixels) { call(t, pixels, "dispose"); });
+    gallery_thumbs::emptyFromEnd(t, get(t, me, gamelib::members::CustomerScreen::customerThumbClips),
+        [&](Atom clip) { gallery_thumbs::removeFromParent(t, clip); });
     // 4
     for (const char* name :
         { "customerThumbBitmaps", "customerThumbBMPs", "customerThumbClips", "customerThumbCustomerIndexes" })
@@ -272,28 +279,29 @@ void CustomerScreen_removeCustomerThumbs(ScriptObject* self, MethodEnv*)
 void CustomerScreen_leaveCustomerThumbs(ScriptObject* self, double p_direction, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    set(t, self->toAtom(), "pageIsChanging", kTrueAtom);
-    gallery::setField(t, self, "pageChangeDir", p_direction);
+    set(t, self->toAtom(), gamelib::members::CustomerScreen::pageIsChanging, kTrueAtom);
+    gallery::setField(t, self, gamelib::members::CustomerScreen::pageChangeDir, p_direction);
 }
 
 void CustomerScreen_clickPageNext(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    if (gallery::truthOf(get(t, self->toAtom(), "pageIsChanging"))
-        || gallery::field(t, self, "customerSet") >= gallery::field(t, self, "customerPages") - 1)
+    if (gallery::truthOf(get(t, self->toAtom(), gamelib::members::CustomerScreen::pageIsChanging))
+        || gallery::field(t, self, gamelib::members::CustomerScreen::customerSet)
+            >= gallery::field(t, self, gamelib::members::CustomerScreen::customerPages) - 1)
         return;
     gallery::playSound(t, self, "buttonclick.wav");
-    call(t, self->toAtom(), "leaveCustomerThumbs", { number(t, 1) });
+    call(t, self->toAtom(), gamelib::members::CustomerScreen::leaveCustomerThumbs, { number(t, 1) });
 }
 
 void CustomerScreen_clickPagePrevious(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    if (gallery::truthOf(get(t, self->toAtom(), "pageIsChanging"))
-        || gallery::field(t, self, "customerSet") <= 0)
+    if (gallery::truthOf(get(t, self->toAtom(), gamelib::members::CustomerScreen::pageIsChanging))
+        || gallery::field(t, self, gamelib::members::CustomerScreen::customerSet) <= 0)
         return;
     gallery::playSound(t, self, "buttonclick.wav");
-    call(t, self->toAtom(), "leaveCustomerThumbs", { number(t, -1) });
+    call(t, self->toAtom(), gamelib::members::CustomerScreen::leaveCustomerThumbs, { number(t, -1) });
 }
 
 void CustomerScreen_clickThumb(ScriptObject* self, MouseEventObject* p_e, MethodEnv*)
@@ -301,18 +309,23 @@ void CustomerScreen_clickThumb(ScriptObject* self, MouseEventObject* p_e, Method
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     // 1
-    if (gallery::truthOf(get(t, me, "pageIsChanging")))
+    if (gallery::truthOf(get(t, me, gamelib::members::CustomerScreen::pageIsChanging)))
         return;
-    // 2: the slot under the pointer.
+    // The slot under the pointer.
     const Atom grid = gallery::art(t, self, "thumbs.holder");
-    const double spacing = gallery::field(t, self, "thumbSpacing");
-    const double column = std::floor(
-        (gallery::numberAt(t, grid, "mouseX") - gallery::field(t, self, "thumbStartX")) / spacing);
-    const double row = std::floor(
-        (gallery::numberAt(t, grid, "mouseY") - gallery::field(t, self, "thumbStartY")) / spacing);
-    const double slot = column + row * gallery::field(t, self, "thumbsPerRow");
-    // 3: unavailable customers and empty slots have no entry.
-    const Atom indexes = get(t, me, "customerThumbCustomerIndexes");
+    const double spacing = gallery::field(t, self, gamelib::members::CustomerScreen::thumbSpacing);
+    const double column
+        = std::floor((gallery::numberAt(t, grid, "mouseX")
+                         - gallery::field(t, self, gamelib::members::CustomerScreen::thumbStartX))
+            / spacing);
+    const double row
+        = std::floor((gallery::numberAt(t, grid, "mouseY")
+                         - gallery::field(t, self, gamelib::members::CustomerScreen::thumbStartY))
+            / spacing);
+    const double slot
+        = column + row * gallery::field(t, self, gamelib::members::CustomerScreen::thumbsPerRow);
+    // Unavailable customers and empty slots have no entry.
+    const Atom indexes = get(t, me, gamelib::members::CustomerScreen::customerThumbCustomerIndexes);
     const double c = slot >= 0 && slot < gallery_thumbs::lengthOf(t, indexes)
         ? gallery::numberOf(t, gallery_thumbs::at(t, indexes, uint32_t(slot)))
         : -1;
@@ -320,13 +333,13 @@ void CustomerScreen_clickThumb(ScriptObject* self, MouseEventObject* p_e, Method
         return;
     // 4-5
     const bool holiday = p_e && gallery::truthOf(get(t, p_e->toAtom(), "shiftKey"));
-    if (c == gallery::numberOf(t, get(t, me, "lastClickedValue"))
-        && holiday == gallery::truthOf(get(t, me, "lastClickedHoliday")))
+    if (c == gallery::numberOf(t, get(t, me, gamelib::members::CustomerScreen::lastClickedValue))
+        && holiday == gallery::truthOf(get(t, me, gamelib::members::CustomerScreen::lastClickedHoliday)))
         return;
     // 6
-    call(t, me, "showCustomerDetails", { number(t, c), kTrueAtom });
-    set(t, me, "lastClickedValue", number(t, c));
-    set(t, me, "lastClickedHoliday", gallery::boolAtom(holiday));
+    call(t, me, gamelib::members::CustomerScreen::showCustomerDetails, { number(t, c), kTrueAtom });
+    set(t, me, gamelib::members::CustomerScreen::lastClickedValue, number(t, c));
+    set(t, me, gamelib::members::CustomerScreen::lastClickedHoliday, gallery::boolAtom(holiday));
     gallery::playSound(t, self, "buttonclick.wav");
 }
 
@@ -342,9 +355,12 @@ void CustomerScreen_clickSortButton(ScriptObject* self, MouseEventObject*, Metho
     gallery::setVisible(t, box, true);
     const Atom bg = get(t, box, "bg");
     gallery::setNumber(t, bg, "width",
-        gallery::field(t, self, "thumbsPerRow") * gallery::field(t, self, "thumbSpacing") - 5);
+        gallery::field(t, self, gamelib::members::CustomerScreen::thumbsPerRow)
+                * gallery::field(t, self, gamelib::members::CustomerScreen::thumbSpacing)
+            - 5);
     const double width = gallery::numberAt(t, bg, "width") - 20;
-    const std::string mode = gallery_thumbs::textOf(t, get(t, self->toAtom(), "customerSortMode"));
+    const std::string mode = gallery_thumbs::textOf(
+        t, get(t, self->toAtom(), gamelib::members::CustomerScreen::customerSortMode));
     for (const gallery::SortKey& sort : gallery::kSortKeys) {
         const Atom back = get(t, box, "bg_" + std::string(sort.key));
         gallery::setNumber(t, back, "width", width);
@@ -360,16 +376,18 @@ void CustomerScreen_chooseSorting(ScriptObject* self, MouseEventObject* p_e, Met
     // The key is the button's name up to "_btn".
     const std::string name
         = gallery_thumbs::textOf(t, get(t, get(t, p_e ? p_e->toAtom() : kNullAtom, "currentTarget"), "name"));
-    set(t, me, "customerSortMode", textAtom(t, name.substr(0, name.find("_btn"))));
-    call(t, me, "getCustomers");
-    call(t, me, "populateCustomerThumbs", { number(t, 0), number(t, 0) });
+    set(t, me, gamelib::members::CustomerScreen::customerSortMode,
+        textAtom(t, name.substr(0, name.find("_btn"))));
+    call(t, me, gamelib::members::CustomerScreen::getCustomers);
+    call(t, me, gamelib::members::CustomerScreen::populateCustomerThumbs, { number(t, 0), number(t, 0) });
     gallery::playSound(t, self, "buttonclick.wav");
 }
 
 void CustomerScreen_updateSortLabel(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const std::string mode = gallery_thumbs::textOf(t, get(t, self->toAtom(), "customerSortMode"));
+    const std::string mode = gallery_thumbs::textOf(
+        t, get(t, self->toAtom(), gamelib::members::CustomerScreen::customerSortMode));
     for (const gallery::SortKey& sort : gallery::kSortKeys)
         if (sort.key == mode)
             gallery::setText(t, gallery::art(t, self, "thumbs.sort_txt"), sort.label);

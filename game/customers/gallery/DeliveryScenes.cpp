@@ -8,6 +8,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/customers/gallery/GalleryParts.h"
 #include "gen/game/DeliverCouponScreen.h"
+#include "gen/game/GameMembers.h"
 #include "gen/game/UnlockOutfitScreen.h"
 #include "player/display/natives/BitmapObject.h"
 #include "player/display/natives/MovieClipObject.h"
@@ -68,17 +69,17 @@ Atom field(ScriptObject* self, const char* name)
 
 Atom moduleField(ScriptObject* self, const char* name)
 {
-    return get(self->toplevel(), field(self, "gameObj"), name);
+    return get(self->toplevel(), field(self, gamelib::members::DeliverCouponScreen::gameObj), name);
 }
 
 Atom registry(ScriptObject* self)
 {
-    return moduleField(self, "customerData");
+    return moduleField(self, gamelib::members::GameModule::customerData);
 }
 
 Atom customer(ScriptObject* self)
 {
-    return field(self, "customerIndex");
+    return field(self, gamelib::members::DeliverCouponScreen::customerIndex);
 }
 
 Atom clipName(ScriptObject* self, Atom index)
@@ -88,13 +89,13 @@ Atom clipName(ScriptObject* self, Atom index)
 
 Atom sounds(ScriptObject* self)
 {
-    return moduleField(self, "soundManager");
+    return moduleField(self, gamelib::members::GameModule::soundManager);
 }
 
 void playMusicClip(ScriptObject* self, const char* name)
 {
     Toplevel* t = self->toplevel();
-    call(t, sounds(self), "playMusicClip",
+    call(t, sounds(self), gamelib::members::SoundManager::playMusicClip,
         { textAtom(t, name), kFalseAtom, number(t, -1), number(t, 0), number(t, 0) });
 }
 
@@ -102,12 +103,13 @@ void playMusicClip(ScriptObject* self, const char* name)
 bool inShop(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom gameObj = field(self, "gameObj");
+    const Atom gameObj = field(self, gamelib::members::DeliverCouponScreen::gameObj);
     if (atomIsNullOrUndefined(gameObj))
         return false;
-    const Atom manager = get(t, gameObj, "customerManager");
+    const Atom manager = get(t, gameObj, gamelib::members::GameModule::customerManager);
     return !atomIsNullOrUndefined(manager)
-        && gallery::ask(t, manager, "isInRestaurantRightNow", { customer(self) });
+        && gallery::ask(
+            t, manager, gamelib::members::CustomerManager::isInRestaurantRightNow, { customer(self) });
 }
 
 // A customerMC dressed as that customer, at the scene's scale and place, in
@@ -121,7 +123,7 @@ Atom figure(ScriptObject* self, Atom name, double scaleX, double x, double y, co
     gallery::setNumber(t, clip, "scaleY", kScale);
     gallery::setNumber(t, clip, "x", x);
     gallery::setNumber(t, clip, "y", y);
-    call(t, get(t, field(self, "clip"), "holder"), "addChild", { clip });
+    call(t, get(t, field(self, gamelib::members::DeliverCouponScreen::clip), "holder"), "addChild", { clip });
     if (label)
         call(t, clip, "gotoAndPlay", { textAtom(t, label) });
     return clip;
@@ -133,60 +135,66 @@ void setUp(ScriptObject* self, const Kind& kind, bool mayUseWorker)
     const Atom me = self->toAtom();
     // 1
     const Atom clip = construct(t, kind.symbol);
-    set(t, me, "clip", clip);
-    call(t, clip, "addEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
-    call(t, moduleField(self, "gameOverlay"), "addChild", { clip });
+    set(t, me, gamelib::members::DeliverCouponScreen::clip, clip);
+    call(t, clip, "addEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::DeliverCouponScreen::updateScreen) });
+    call(t, moduleField(self, gamelib::members::GameModule::gameOverlay), "addChild", { clip });
     // 2
-    set(t, me, "customerClip",
+    set(t, me, gamelib::members::DeliverCouponScreen::customerClip,
         figure(self, clipName(self, customer(self)), kScale, kCustomerX, kCustomerY, kind.getLabel));
-    const Atom mailName = call(t, registry(self), "getCustomerIndex", { field(self, "mailpersonName") });
+    const Atom mailName = call(t, registry(self), "getCustomerIndex",
+        { field(self, gamelib::members::DeliverCouponScreen::mailpersonName) });
     const bool isMailperson
         = textOf(t, clipName(self, customer(self))) == textOf(t, clipName(self, mailName));
     const double x = kCustomerX - kDelivererGap;
     if (mayUseWorker && (inShop(self) || isMailperson)) {
-        // 3-4: the player's worker delivers, turned towards the customer.
+        // The player's worker delivers, turned towards the customer.
         const Atom worker = construct(t, "verodIred.models.Worker",
-            { field(self, "gameObj"), get(t, clip, "holder"), moduleField(self, "workerData"), number(t, x),
+            { field(self, gamelib::members::DeliverCouponScreen::gameObj), get(t, clip, "holder"),
+                moduleField(self, gamelib::members::GameModule::workerData), number(t, x),
                 number(t, kCustomerY), number(t, kScale), kFalseAtom, kTrueAtom, kFalseAtom, kFalseAtom });
         set(t, me, "worker", worker);
         call(t, worker, "playAnimation", { textAtom(t, kind.giveLabel) });
     } else {
         // The mail person never brings their own coupon: the substitute does.
         if (!mayUseWorker && isMailperson)
-            set(t, me, "mailpersonName", textAtom(t, "Vored"));
-        const Atom deliverer = call(t, registry(self), "getCustomerIndex", { field(self, "mailpersonName") });
-        set(t, me, "mailpersonClip",
+            set(t, me, gamelib::members::DeliverCouponScreen::mailpersonName, textAtom(t, "Vored"));
+        const Atom deliverer = call(t, registry(self), "getCustomerIndex",
+            { field(self, gamelib::members::DeliverCouponScreen::mailpersonName) });
+        set(t, me, gamelib::members::DeliverCouponScreen::mailpersonClip,
             figure(self, clipName(self, deliverer), -kScale, x, kCustomerY, kind.giveLabel));
     }
-    // 6: a fade under way is the music to come back to.
+    // A fade under way is the music to come back to.
     const Atom music = sounds(self);
-    Atom last = get(t, music, "playingWhichTrack");
-    const Atom fading = get(t, music, "fadingWhichTrack");
+    Atom last = get(t, music, gamelib::members::SoundManager::playingWhichTrack);
+    const Atom fading = get(t, music, gamelib::members::SoundManager::fadingWhichTrack);
     if (textOf(t, fading) != "none")
         last = fading;
-    set(t, me, "lastMusic", last);
-    call(t, music, "switchMusic", { textAtom(t, "none") });
+    set(t, me, gamelib::members::DeliverCouponScreen::lastMusic, last);
+    call(t, music, gamelib::members::SoundManager::switchMusic, { textAtom(t, "none") });
     playMusicClip(self, "giveorder_drumroll.wav");
     // 7
-    call(t, me, "initBackdrop");
+    call(t, me, gamelib::members::DeliverCouponScreen::initBackdrop);
 }
 
 // Frames before the last that act the same in both scenes.
 void bringCustomerForward(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom holder = get(t, field(self, "clip"), "holder");
+    const Atom holder = get(t, field(self, gamelib::members::DeliverCouponScreen::clip), "holder");
     call(t, holder, "setChildIndex",
-        { field(self, "customerClip"), number(t, gallery::numberAt(t, holder, "numChildren") - 1) });
+        { field(self, gamelib::members::DeliverCouponScreen::customerClip),
+            number(t, gallery::numberAt(t, holder, "numChildren") - 1) });
 }
 
 // The last frame: the music back, the gallery told, the scene gone.
 void close(ScriptObject* self, const Kind& kind)
 {
     Toplevel* t = self->toplevel();
-    const Atom gameObj = field(self, "gameObj");
-    call(t, sounds(self), "switchMusic", { field(self, "lastMusic") });
-    const Atom callback = field(self, "callbackFunction");
+    const Atom gameObj = field(self, gamelib::members::DeliverCouponScreen::gameObj);
+    call(t, sounds(self), gamelib::members::SoundManager::switchMusic,
+        { field(self, gamelib::members::DeliverCouponScreen::lastMusic) });
+    const Atom callback = field(self, gamelib::members::DeliverCouponScreen::callbackFunction);
     if (!atomIsNullOrUndefined(callback))
         game::guarded([&] { call(t, callback, "call", { kNullAtom }); },
             [&](const ScriptException& e) {
@@ -201,7 +209,7 @@ void clearFigure(ScriptObject* self, const char* name, const char* message)
     const Atom clip = field(self, name);
     if (atomIsNullOrUndefined(clip))
         return;
-    // 1: the first part that fails ends the list.
+    // The first part that fails ends the list.
     game::guarded(
         [&] {
             call(t, clip, "stop");
@@ -209,7 +217,7 @@ void clearFigure(ScriptObject* self, const char* name, const char* message)
                 call(t, get(t, clip, part), "removeChildAt", { intToAtom(0) });
         },
         [&](const ScriptException&) { gallery::traceError(t, { textAtom(t, message) }); });
-    // 2: a figure without hair art has none to give back.
+    // A figure without hair art has none to give back.
     for (const char* part : { "hair", "back_hair" })
         game::guarded([&] { call(t, get(t, clip, part), "removeChildAt", { intToAtom(0) }); });
     // 3
@@ -229,12 +237,15 @@ void cleanupCustomer(ScriptObject* self)
 void releaseBackdrop(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const Atom backdrop = field(self, "backdropBitmap");
+    const Atom backdrop = field(self, gamelib::members::DeliverCouponScreen::backdropBitmap);
     if (atomIsNullOrUndefined(backdrop))
         return;
     call(t, get(t, backdrop, "bitmapData"), "dispose");
-    game::guarded([&] { call(t, get(t, field(self, "clip"), "bgholder"), "removeChild", { backdrop }); });
-    set(t, self->toAtom(), "backdropBitmap", kNullAtom);
+    game::guarded([&] {
+        call(t, get(t, field(self, gamelib::members::DeliverCouponScreen::clip), "bgholder"), "removeChild",
+            { backdrop });
+    });
+    set(t, self->toAtom(), gamelib::members::DeliverCouponScreen::backdropBitmap, kNullAtom);
 }
 
 void destroy(ScriptObject* self, bool hasWorker)
@@ -248,11 +259,12 @@ void destroy(ScriptObject* self, bool hasWorker)
         set(t, me, "worker", kNullAtom);
     }
     releaseBackdrop(self);
-    const Atom clip = field(self, "clip");
+    const Atom clip = field(self, gamelib::members::DeliverCouponScreen::clip);
     const Atom parent = get(t, clip, "parent");
     if (!atomIsNullOrUndefined(parent))
         call(t, parent, "removeChild", { clip });
-    call(t, clip, "removeEventListener", { textAtom(t, "enterFrame"), method(t, me, "updateScreen") });
+    call(t, clip, "removeEventListener",
+        { textAtom(t, "enterFrame"), method(t, me, gamelib::members::DeliverCouponScreen::updateScreen) });
     for (const char* name : { "callbackFunction", "clip", "gameObj" })
         set(t, me, name, kNullAtom);
 }
@@ -262,8 +274,9 @@ void destroy(ScriptObject* self, bool hasWorker)
 double upscale(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    return std::min(gallery::numberOf(t, field(self, "backdropDrawMaxUpscale")),
-        gallery::numberOf(t, moduleField(self, "upscaleAmount")));
+    return std::min(
+        gallery::numberOf(t, field(self, gamelib::members::DeliverCouponScreen::backdropDrawMaxUpscale)),
+        gallery::numberOf(t, moduleField(self, gamelib::members::GameModule::upscaleAmount)));
 }
 
 double gameDataConstant(Toplevel* t, const char* name)
@@ -275,12 +288,14 @@ void tint(ScriptObject* self, Atom part, double colour)
 {
     Toplevel* t = self->toplevel();
     set(t, get(t, part, "transform"), "colorTransform",
-        call(t, self->toAtom(), "createColorTransform", { number(t, colour) }));
+        call(t, self->toAtom(), gamelib::members::DeliverCouponScreen::createColorTransform,
+            { number(t, colour) }));
 }
 
 double customerColour(ScriptObject* self)
 {
-    return gallery::askNumber(self->toplevel(), registry(self), "getCustomerColorValue", { customer(self) });
+    return gallery::askNumber(self->toplevel(), registry(self),
+        gamelib::members::CustomerData::getCustomerColorValue, { customer(self) });
 }
 
 // The symbol drawn at the capped upscale into a W x H bitmap of that fill,
@@ -308,7 +323,9 @@ Atom outsideBitmap(ScriptObject* self, Atom art, double fill, const char* line)
     Toplevel* t = self->toplevel();
     const double u = upscale(self);
     const double k = gameDataConstant(t, "DELIVERY_BACKDROP_SCALE");
-    const double w = std::ceil(gallery::numberOf(t, field(self, "largestOutsideBitmapWidth")) * u * k);
+    const double w = std::ceil(
+        gallery::numberOf(t, field(self, gamelib::members::DeliverCouponScreen::largestOutsideBitmapWidth))
+        * u * k);
     const double h = std::ceil(u * 426 * k);
     const Atom bitmap = rasterise(self, art, w, h, fill, k, u * 107);
     gallery::trace(t,
@@ -325,15 +342,18 @@ Atom apartment(ScriptObject* self)
     const Atom art = construct(t, "delivery_apartment_backdrop");
     tint(self, get(t, art, "wall"), customerColour(self));
     // The same name always gets the same trim and floor.
-    String* named = t->core()->atomToString(call(t, registry(self), "getCustomerName", { customer(self) }));
+    String* named = t->core()->atomToString(
+        call(t, registry(self), gamelib::members::CustomerData::getCustomerName, { customer(self) }));
     double seed = 0;
     for (int32_t i = 0; i < named->length(); ++i)
         seed += named->charCodeAt(i);
-    call(t, me, "setRandomSeed", { number(t, seed) });
-    const double r1 = gallery::askNumber(t, me, "randomize", { kTrueAtom });
+    call(t, me, gamelib::members::DeliverCouponScreen::setRandomSeed, { number(t, seed) });
+    const double r1
+        = gallery::askNumber(t, me, gamelib::members::DeliverCouponScreen::randomize, { kTrueAtom });
     tint(self, get(t, art, "trim"), r1 < 0.3 ? kTrims[0] : r1 < 0.6 ? kTrims[1] : kTrims[2]);
-    const double r2 = gallery::askNumber(t, me, "randomize", { kTrueAtom });
-    const Atom colours = get(t, registry(self), "colorValues");
+    const double r2
+        = gallery::askNumber(t, me, gamelib::members::DeliverCouponScreen::randomize, { kTrueAtom });
+    const Atom colours = get(t, registry(self), gamelib::members::CustomerData::colorValues);
     const double entry = std::floor(r2 * gallery::numberAt(t, colours, "length"));
     tint(self, get(t, art, "floor"), gallery::numberOf(t, get(t, colours, std::to_string(int(entry)))));
     return outsideBitmap(self, art, 0x00FFFFFF, "Created Apartment Backdrop: ");
@@ -343,8 +363,12 @@ Atom house(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     const Atom art = construct(t, "delivery_house_backdrop");
-    const double month = gallery::askNumber(t, moduleField(self, "userData"), "getMonth", { number(t, -1) });
-    const bool santa = textOf(t, call(t, registry(self), "getCustomerName", { customer(self) })) == "Santa";
+    const double month = gallery::askNumber(t, moduleField(self, gamelib::members::GameModule::userData),
+        gamelib::members::UserData::getMonth, { number(t, -1) });
+    const bool santa
+        = textOf(
+              t, call(t, registry(self), gamelib::members::CustomerData::getCustomerName, { customer(self) }))
+        == "Santa";
     const double frame = santa ? 1 : month * 2 - 1;
     for (const char* part : kGarden)
         gallery::gotoFrame(t, get(t, art, part), frame);
@@ -357,20 +381,21 @@ Atom lobby(ScriptObject* self)
     Toplevel* t = self->toplevel();
     const double u = upscale(self);
     const double k = gameDataConstant(t, "LOBBY_SCALE");
-    const double w = std::ceil(gallery::numberOf(t, field(self, "largestBitmapWidth")) * u * k);
+    const double w = std::ceil(
+        gallery::numberOf(t, field(self, gamelib::members::DeliverCouponScreen::largestBitmapWidth)) * u * k);
     gallery::trace(t, { textAtom(t, "Lobby, use Bitmap Width: "), number(t, w) });
     const Atom art = construct(t, "nowindowBackdropMC");
     const Atom holder = get(t, art, "holder");
-    const Atom user = moduleField(self, "userData");
+    const Atom user = moduleField(self, gamelib::members::GameModule::userData);
     const Atom walls = get(t, holder, "wallparts");
     for (int i = 1; i <= 13; ++i)
-        gallery::gotoFrame(
-            t, get(t, walls, "wall" + std::to_string(i)), gallery::numberAt(t, user, "lobbyWallpaper"));
+        gallery::gotoFrame(t, get(t, walls, "wall" + std::to_string(i)),
+            gallery::numberAt(t, user, gamelib::members::UserData::lobbyWallpaper));
     const Atom floors = get(t, holder, "floorparts");
     for (int j = 1; j <= 10; ++j)
-        gallery::gotoFrame(
-            t, get(t, floors, "floor" + std::to_string(j)), gallery::numberAt(t, user, "lobbyFlooring"));
-    tint(self, get(t, holder, "trim"), gallery::numberAt(t, user, "lobbyTrim"));
+        gallery::gotoFrame(t, get(t, floors, "floor" + std::to_string(j)),
+            gallery::numberAt(t, user, gamelib::members::UserData::lobbyFlooring));
+    tint(self, get(t, holder, "trim"), gallery::numberAt(t, user, gamelib::members::UserData::lobbyTrim));
     set(t, walls, "mask", get(t, holder, "wallmask"));
     set(t, floors, "mask", get(t, holder, "floormask"));
     // The height is cut to a whole pixel, never raised.
@@ -386,14 +411,16 @@ void initBackdrop(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
     releaseBackdrop(self);
-    set(t, self->toAtom(), "backdropBitmap", kNullAtom);
+    set(t, self->toAtom(), gamelib::members::DeliverCouponScreen::backdropBitmap, kNullAtom);
     const char* builder = inShop(self) ? "createLobbyBackdropBitmap"
-        : gallery::ask(t, registry(self), "getCustomerInApartment", { customer(self) })
+        : gallery::ask(
+              t, registry(self), gamelib::members::CustomerData::getCustomerInApartment, { customer(self) })
         ? "createApartmentBackdropBitmap"
         : "createOutsideBackdropBitmap";
     const Atom bitmap = call(t, self->toAtom(), builder);
-    set(t, self->toAtom(), "backdropBitmap", bitmap);
-    call(t, get(t, field(self, "clip"), "bgholder"), "addChild", { bitmap });
+    set(t, self->toAtom(), gamelib::members::DeliverCouponScreen::backdropBitmap, bitmap);
+    call(t, get(t, field(self, gamelib::members::DeliverCouponScreen::clip), "bgholder"), "addChild",
+        { bitmap });
     gallery::setNumber(t, bitmap, "x", 240 - gallery::numberAt(t, bitmap, "width") / 2);
 }
 
@@ -415,14 +442,17 @@ double randomize(ScriptObject* self, bool seeded)
     Toplevel* t = self->toplevel();
     if (!seeded)
         return gallery::askNumber(t, game::definition(t, "Math"), "random");
-    const double seed = std::fmod(gallery::numberOf(t, field(self, "randomSeed")) * kMultiplier, kModulus);
-    gallery::setNumber(t, self->toAtom(), "randomSeed", seed);
+    const double seed = std::fmod(
+        gallery::numberOf(t, field(self, gamelib::members::DeliverCouponScreen::randomSeed)) * kMultiplier,
+        kModulus);
+    gallery::setNumber(t, self->toAtom(), gamelib::members::DeliverCouponScreen::randomSeed, seed);
     return seed / kModulus + 2.33e-10;
 }
 
 void setRandomSeed(ScriptObject* self, double seed)
 {
-    gallery::setNumber(self->toplevel(), self->toAtom(), "randomSeed", seed);
+    gallery::setNumber(
+        self->toplevel(), self->toAtom(), gamelib::members::DeliverCouponScreen::randomSeed, seed);
     randomize(self, true);
 }
 
@@ -443,10 +473,11 @@ void UnlockOutfitScreen_construct(ScriptObject* self, MovieClipObject* p_gameObj
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    set(t, me, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    gallery::setNumber(t, me, "customerIndex", p_customerIndex);
-    set(t, me, "callbackFunction", p_callbackFunction ? p_callbackFunction->toAtom() : kNullAtom);
-    call(t, me, "setupScreen");
+    set(t, me, gamelib::members::UnlockOutfitScreen::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    gallery::setNumber(t, me, gamelib::members::UnlockOutfitScreen::customerIndex, p_customerIndex);
+    set(t, me, gamelib::members::UnlockOutfitScreen::callbackFunction,
+        p_callbackFunction ? p_callbackFunction->toAtom() : kNullAtom);
+    call(t, me, gamelib::members::UnlockOutfitScreen::setupScreen);
 }
 
 void UnlockOutfitScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -458,9 +489,9 @@ void UnlockOutfitScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom clip = ds::field(self, "clip");
+    const Atom clip = ds::field(self, gamelib::members::UnlockOutfitScreen::clip);
     const double frame = gallery::numberAt(t, clip, "currentFrame");
-    const Atom worker = ds::field(self, "worker");
+    const Atom worker = ds::field(self, gamelib::members::UnlockOutfitScreen::worker);
     if (frame == 56) {
         ds::bringCustomerForward(self);
     } else if (frame == 65) {
@@ -468,18 +499,20 @@ void UnlockOutfitScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv
             call(t, worker, "playAnimation", { textAtom(t, "score_happy") });
     } else if (frame == 117) {
         // The outfit is the customer's now, worn in season as the holiday's.
-        const Atom user = ds::moduleField(self, "userData");
+        const Atom user = ds::moduleField(self, gamelib::members::GameModule::userData);
         const Atom index = ds::customer(self);
-        call(t, user, "unlockAlternateOutfit", { index });
-        const double hm
-            = gallery::askNumber(t, ds::registry(self), "getCustomerHolidayOutfitMonth", { index });
-        const bool inSeason = hm > 0 && hm == gallery::askNumber(t, user, "getHolidayMonth");
-        call(t, user, "setWearingOutfit", { index, number(t, inSeason ? 4 : 2) });
-        call(t, me, "cleanupCustomer");
-        set(t, me, "customerClip", ds::figure(self, ds::clipName(self, index), ds::kScale, 186, 57, nullptr));
+        call(t, user, gamelib::members::UserData::unlockAlternateOutfit, { index });
+        const double hm = gallery::askNumber(
+            t, ds::registry(self), gamelib::members::CustomerData::getCustomerHolidayOutfitMonth, { index });
+        const bool inSeason
+            = hm > 0 && hm == gallery::askNumber(t, user, gamelib::members::UserData::getHolidayMonth);
+        call(t, user, gamelib::members::UserData::setWearingOutfit, { index, number(t, inSeason ? 4 : 2) });
+        call(t, me, gamelib::members::UnlockOutfitScreen::cleanupCustomer);
+        set(t, me, gamelib::members::UnlockOutfitScreen::customerClip,
+            ds::figure(self, ds::clipName(self, index), ds::kScale, 186, 57, nullptr));
         // A draw of 0 would name no label: the reactions are 1 to 4.
         const double n = std::floor(4 * ds::randomize(self, false)) + 1;
-        call(t, ds::field(self, "customerClip"), "gotoAndPlay",
+        call(t, ds::field(self, gamelib::members::UnlockOutfitScreen::customerClip), "gotoAndPlay",
             { textAtom(t, "lookoverjoyed" + std::to_string(int(std::min(n, 4.0)))) });
         if (!atomIsNullOrUndefined(worker))
             gallery::setVisible(t, get(t, worker, "clip"), false);
@@ -543,11 +576,12 @@ void DeliverCouponScreen_construct(ScriptObject* self, MovieClipObject* p_gameOb
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    set(t, me, "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    gallery::setNumber(t, me, "customerIndex", p_customerIndex);
-    set(t, me, "callbackFunction", p_callbackFunction ? p_callbackFunction->toAtom() : kNullAtom);
-    set(t, me, "inMenu", gallery::boolAtom(p_inMenu));
-    call(t, me, "setupScreen");
+    set(t, me, gamelib::members::DeliverCouponScreen::gameObj, p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    gallery::setNumber(t, me, gamelib::members::DeliverCouponScreen::customerIndex, p_customerIndex);
+    set(t, me, gamelib::members::DeliverCouponScreen::callbackFunction,
+        p_callbackFunction ? p_callbackFunction->toAtom() : kNullAtom);
+    set(t, me, gamelib::members::DeliverCouponScreen::inMenu, gallery::boolAtom(p_inMenu));
+    call(t, me, gamelib::members::DeliverCouponScreen::setupScreen);
 }
 
 void DeliverCouponScreen_setupScreen(ScriptObject* self, MethodEnv*)
@@ -558,20 +592,22 @@ void DeliverCouponScreen_setupScreen(ScriptObject* self, MethodEnv*)
 void DeliverCouponScreen_updateScreen(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom clip = ds::field(self, "clip");
+    const Atom clip = ds::field(self, gamelib::members::DeliverCouponScreen::clip);
     const double frame = gallery::numberAt(t, clip, "currentFrame");
     if (frame == 56) {
         ds::bringCustomerForward(self);
     } else if (frame == 113) {
         // The booking, in memory: the gallery's host stores it.
-        const Atom user = ds::moduleField(self, "userData");
-        set(t, user, "couponCustomer", ds::customer(self));
-        const bool tomorrow = gallery::truthOf(ds::field(self, "inMenu"));
+        const Atom user = ds::moduleField(self, gamelib::members::GameModule::userData);
+        set(t, user, gamelib::members::UserData::couponCustomer, ds::customer(self));
+        const bool tomorrow
+            = gallery::truthOf(ds::field(self, gamelib::members::DeliverCouponScreen::inMenu));
         gallery::trace(
             t, { textAtom(t, tomorrow ? "Customer will come in TOMORROW" : "Customer will come in TODAY") });
-        gallery::setNumber(
-            t, user, "couponDay", gallery::numberAt(t, user, "currentDay") + (tomorrow ? 1 : 0));
-        gallery::setNumber(t, user, "numCoupons", gallery::numberAt(t, user, "numCoupons") - 1);
+        gallery::setNumber(t, user, gamelib::members::UserData::couponDay,
+            gallery::numberAt(t, user, gamelib::members::UserData::currentDay) + (tomorrow ? 1 : 0));
+        gallery::setNumber(t, user, gamelib::members::UserData::numCoupons,
+            gallery::numberAt(t, user, gamelib::members::UserData::numCoupons) - 1);
     } else if (frame == ds::kCoupon.musicFrame) {
         ds::playMusicClip(self, "music_newseason");
     } else if (frame == gallery::numberAt(t, clip, "totalFrames")) {

@@ -6,6 +6,7 @@
 
 #include "game/core/ScriptCalls.h"
 #include "game/core/ScriptValues.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/vm/core/Atom.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/Toplevel.h"
@@ -85,7 +86,7 @@ inline Atom userData(Toplevel* t, ScriptObject* self)
 }
 inline Atom registry(Toplevel* t, ScriptObject* self)
 {
-    return game::get(t, module(t, self), "customerData");
+    return game::get(t, module(t, self), gamelib::members::GameModule::customerData);
 }
 inline Atom art(Toplevel* t, ScriptObject* self, std::string_view path = {})
 {
@@ -117,7 +118,8 @@ inline void gotoFrame(Toplevel* t, Atom clip, double frame)
 }
 inline void playSound(Toplevel* t, ScriptObject* self, std::string_view name)
 {
-    game::call(t, game::get(t, module(t, self), "soundManager"), "playSound", { game::textAtom(t, name) });
+    game::call(t, game::get(t, module(t, self), gamelib::members::GameModule::soundManager), "playSound",
+        { game::textAtom(t, name) });
 }
 // Neither the clip nor its children take the pointer.
 inline void mouseOff(Toplevel* t, Atom clip)

@@ -6,6 +6,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/customers/gallery/GalleryParts.h"
 #include "gen/game/CustomerScreen.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/EventObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -38,7 +39,7 @@ std::string textOf(Toplevel* t, Atom value)
 
 Atom badges(Toplevel* t, ScriptObject* self)
 {
-    return get(t, gallery::module(t, self), "challengeManager");
+    return get(t, gallery::module(t, self), gamelib::members::GameModule::challengeManager);
 }
 
 Atom api(Toplevel* t, ScriptObject* self)
@@ -48,17 +49,19 @@ Atom api(Toplevel* t, ScriptObject* self)
 
 double badgeOf(Toplevel* t, ScriptObject* self, Atom tag)
 {
-    return gallery::askNumber(t, badges(t, self), "getChallengeIndexForSticker", { tag });
+    return gallery::askNumber(
+        t, badges(t, self), gamelib::members::ChallengeManager::getChallengeIndexForSticker, { tag });
 }
 
 bool hasTrained(Toplevel* t, ScriptObject* self, const char* key)
 {
-    return gallery::ask(t, gallery::userData(t, self), "hasTrained", { textAtom(t, key) });
+    return gallery::ask(
+        t, gallery::userData(t, self), gamelib::members::UserData::hasTrained, { textAtom(t, key) });
 }
 
 void setTrained(Toplevel* t, ScriptObject* self, const char* key)
 {
-    call(t, gallery::userData(t, self), "setTrained", { textAtom(t, key) });
+    call(t, gallery::userData(t, self), gamelib::members::UserData::setTrained, { textAtom(t, key) });
 }
 
 void colour(Toplevel* t, Atom field, double rgb)
@@ -78,7 +81,7 @@ void closeGiftBox(Toplevel* t, ScriptObject* self)
 
 void showStickers(Toplevel* t, Atom me, bool visible)
 {
-    const Atom list = get(t, me, "stickers");
+    const Atom list = get(t, me, gamelib::members::CustomerScreen::stickers);
     for (double i = 0, n = atomIsNullOrUndefined(list) ? 0 : gallery::numberAt(t, list, "length"); i < n; ++i)
         gallery::setVisible(t, get(t, list, std::to_string(int(i))), visible);
 }
@@ -98,8 +101,8 @@ void showCouponButton(Toplevel* t, ScriptObject* self, double customer)
 {
     const Atom coupon = art(t, self, "coupon");
     const Atom user = userData(t, self);
-    const double holder = numberAt(t, user, "couponCustomer");
-    const double owned = numberAt(t, user, "numCoupons");
+    const double holder = numberAt(t, user, gamelib::members::UserData::couponCustomer);
+    const double owned = numberAt(t, user, gamelib::members::UserData::numCoupons);
     // shown, clickable, check mark, other: the first case that holds.
     bool shown = false, clickable = false, check = false, other = false;
     if (ask(t, registry(t, self), "isCloser", { game::number(t, customer) })) {
@@ -122,10 +125,11 @@ void showCouponButton(Toplevel* t, ScriptObject* self, double customer)
 void checkCouponTraining(Toplevel* t, ScriptObject* self, double customer)
 {
     if (customer == -1 || gallery_stickers::hasTrained(t, self, "givecoupon")
-        || numberAt(t, userData(t, self), "numCoupons") <= 0
+        || numberAt(t, userData(t, self), gamelib::members::UserData::numCoupons) <= 0
         || ask(t, registry(t, self), "isCloser", { game::number(t, customer) }))
         return;
-    game::call(t, self->toAtom(), "showContextTraining", { game::textAtom(t, "givecoupon") });
+    game::call(t, self->toAtom(), gamelib::members::CustomerScreen::showContextTraining,
+        { game::textAtom(t, "givecoupon") });
     gallery_stickers::setTrained(t, self, "givecoupon");
 }
 
@@ -138,8 +142,8 @@ void CustomerScreen_updateStickers(ScriptObject* self, double p_index, MethodEnv
     using namespace gallery_stickers;
     // 1
     gallery::setNumber(t, gallery::art(t, self, "stickerinfo"), "alpha", 0);
-    call(t, me, "cleanupStickers", { kFalseAtom });
-    const Atom row = gallery::art(t, self, "stickers");
+    call(t, me, gamelib::members::CustomerScreen::cleanupStickers, { kFalseAtom });
+    const Atom row = gallery::art(t, self, gamelib::members::CustomerScreen::stickers);
     // 2
     if (p_index == -1) {
         gallery::setVisible(t, get(t, row, "message"), false);
@@ -148,30 +152,35 @@ void CustomerScreen_updateStickers(ScriptObject* self, double p_index, MethodEnv
     }
     // 3
     const Atom user = gallery::userData(t, self);
-    const Atom current = get(t, me, "currentCustomer");
-    const Atom tags = call(t, gallery::registry(t, self), "getCustomerStickers", { current });
-    const Atom clips = get(t, me, "stickers");
+    const Atom current = get(t, me, gamelib::members::CustomerScreen::currentCustomer);
+    const Atom tags = call(
+        t, gallery::registry(t, self), gamelib::members::CustomerData::getCustomerStickers, { current });
+    const Atom clips = get(t, me, gamelib::members::CustomerScreen::stickers);
     const Atom utility = game::definition(t, "quillane.api.utils.ClipUtility");
     for (double i = 0, n = gallery::numberAt(t, tags, "length"); i < n; ++i) {
         const Atom tag = get(t, tags, std::to_string(int(i)));
-        const Atom sticker = call(t, utility, "getNewMovieClip",
+        const Atom sticker = call(t, utility, gamelib::members::ClipUtility::getNewMovieClip,
             { game::join(t, { textAtom(t, "stix_"), tag })->toAtom(), kTrueAtom, kFalseAtom });
         gallery::setNumber(t, sticker, "scaleX", 0.8);
         gallery::setNumber(t, sticker, "scaleY", 0.8);
         gallery::setNumber(t, sticker, "x",
-            gallery::field(t, self, "stickerStartX") + i * gallery::field(t, self, "stickerSpacing"));
-        gallery::setNumber(t, sticker, "y", gallery::field(t, self, "stickerStartY"));
+            gallery::field(t, self, gamelib::members::CustomerScreen::stickerStartX)
+                + i * gallery::field(t, self, gamelib::members::CustomerScreen::stickerSpacing));
+        gallery::setNumber(
+            t, sticker, "y", gallery::field(t, self, gamelib::members::CustomerScreen::stickerStartY));
         gallery::setVisible(t, get(t, sticker, "lines"), false);
         call(t, row, "addChild", { sticker });
         call(t, clips, "push", { sticker });
-        call(t, sticker, "addEventListener", { textAtom(t, "mouseDown"), method(t, me, "clickSticker") });
-        const bool earned = gallery::ask(t, user, "hasBadge", { number(t, badgeOf(t, self, tag)) });
+        call(t, sticker, "addEventListener",
+            { textAtom(t, "mouseDown"), method(t, me, gamelib::members::CustomerScreen::clickSticker) });
+        const bool earned = gallery::ask(
+            t, user, gamelib::members::UserData::hasBadge, { number(t, badgeOf(t, self, tag)) });
         gallery::gotoFrame(t, sticker, earned ? 1 : 2);
     }
-    // 4-6: the gift box stands in for the stickers until it is opened.
-    const bool second = gallery::ask(t, user, "hasAlternateOutfit", { current });
+    // The gift box stands in for the stickers until it is opened.
+    const bool second = gallery::ask(t, user, gamelib::members::UserData::hasAlternateOutfit, { current });
     gallery::setVisible(t, get(t, row, "message"), !second);
-    if (!second && gallery::ask(t, user, "hasAllStickers", { tags })) {
+    if (!second && gallery::ask(t, user, gamelib::members::UserData::hasAllStickers, { tags })) {
         const Atom gift = get(t, row, "gift_btn");
         call(t, gift, "gotoAndPlay", { number(t, 1) });
         gallery::setVisible(t, get(t, gift, "rolloverMC"), false);
@@ -181,12 +190,14 @@ void CustomerScreen_updateStickers(ScriptObject* self, double p_index, MethodEnv
         set(t, gift, "tabEnabled", kFalseAtom);
         showStickers(t, me, false);
         if (!hasTrained(t, self, "stickergivegift"))
-            call(t, me, "showContextTraining", { textAtom(t, "stickergivegift") });
+            call(t, me, gamelib::members::CustomerScreen::showContextTraining,
+                { textAtom(t, "stickergivegift") });
     } else {
         closeGiftBox(t, self);
-        const std::string bubble = textOf(t, get(t, me, "whichContextTraining"));
+        const std::string bubble
+            = textOf(t, get(t, me, gamelib::members::CustomerScreen::whichContextTraining));
         if (bubble == "stickergivegift" || bubble == "stickersort")
-            call(t, me, "removeContextTraining");
+            call(t, me, gamelib::members::CustomerScreen::removeContextTraining);
     }
 }
 
@@ -194,7 +205,7 @@ void CustomerScreen_cleanupStickers(ScriptObject* self, bool p_destroyAll, Metho
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const Atom list = get(t, me, "stickers");
+    const Atom list = get(t, me, gamelib::members::CustomerScreen::stickers);
     if (!atomIsNullOrUndefined(list)) {
         for (double i = gallery::numberAt(t, list, "length") - 1; i >= 0; --i) {
             const Atom sticker = get(t, list, std::to_string(int(i)));
@@ -203,13 +214,14 @@ void CustomerScreen_cleanupStickers(ScriptObject* self, bool p_destroyAll, Metho
                 if (!atomIsNullOrUndefined(parent))
                     call(t, parent, "removeChild", { sticker });
                 call(t, sticker, "removeEventListener",
-                    { textAtom(t, "mouseDown"), method(t, me, "clickSticker") });
+                    { textAtom(t, "mouseDown"),
+                        method(t, me, gamelib::members::CustomerScreen::clickSticker) });
             }
             call(t, list, "pop");
         }
     }
     if (p_destroyAll)
-        set(t, me, "stickers", kNullAtom);
+        set(t, me, gamelib::members::CustomerScreen::stickers, kNullAtom);
 }
 
 void CustomerScreen_clickSticker(ScriptObject* self, MouseEventObject* p_e, MethodEnv*)
@@ -219,16 +231,16 @@ void CustomerScreen_clickSticker(ScriptObject* self, MouseEventObject* p_e, Meth
     using namespace gallery_stickers;
     // 1
     const Atom pressed = p_e ? get(t, p_e->toAtom(), "currentTarget") : kNullAtom;
-    const Atom list = get(t, me, "stickers");
+    const Atom list = get(t, me, gamelib::members::CustomerScreen::stickers);
     double c = -1;
     for (double i = 0, n = gallery::numberAt(t, list, "length"); i < n && i < 3 && c == -1; ++i)
         if (get(t, list, std::to_string(int(i))) == pressed)
             c = i;
-    // 2: the open sticker again closes its panel.
-    if (gallery::truthOf(get(t, me, "isOverSticker"))
-        && c == gallery::field(t, self, "showingWhichStickerDetails")) {
-        set(t, me, "isOverSticker", kFalseAtom);
-        gallery::setField(t, self, "showingWhichStickerDetails", -1);
+    // The open sticker again closes its panel.
+    if (gallery::truthOf(get(t, me, gamelib::members::CustomerScreen::isOverSticker))
+        && c == gallery::field(t, self, gamelib::members::CustomerScreen::showingWhichStickerDetails)) {
+        set(t, me, gamelib::members::CustomerScreen::isOverSticker, kFalseAtom);
+        gallery::setField(t, self, gamelib::members::CustomerScreen::showingWhichStickerDetails, -1);
         return;
     }
     // 3
@@ -236,8 +248,8 @@ void CustomerScreen_clickSticker(ScriptObject* self, MouseEventObject* p_e, Meth
         return;
     gallery::playSound(t, self, "buttonclick.wav");
     // 4-5
-    const Atom tags
-        = call(t, gallery::registry(t, self), "getCustomerStickers", { get(t, me, "currentCustomer") });
+    const Atom tags = call(t, gallery::registry(t, self), gamelib::members::CustomerData::getCustomerStickers,
+        { get(t, me, gamelib::members::CustomerScreen::currentCustomer) });
     const double k = badgeOf(t, self, get(t, tags, std::to_string(int(c))));
     const Atom badge = number(t, k);
     const Atom manager = badges(t, self);
@@ -248,11 +260,15 @@ void CustomerScreen_clickSticker(ScriptObject* self, MouseEventObject* p_e, Meth
     const Atom description = get(t, panel, "description_txt");
     const Atom tally = get(t, panel, "tally_txt");
     set(t, title, "text",
-        game::join(t, { textAtom(t, numberText + "  "), call(t, manager, "getChallengeTitle", { badge }) })
+        game::join(t,
+            { textAtom(t, numberText + "  "),
+                call(t, manager, gamelib::members::ChallengeManager::getChallengeTitle, { badge }) })
             ->toAtom());
-    set(t, description, "text", call(t, manager, "getChallengeDescription", { badge }));
+    set(t, description, "text",
+        call(t, manager, gamelib::members::ChallengeManager::getChallengeDescription, { badge }));
     colour(t, description, 0x4A4A4A);
-    set(t, tally, "text", call(t, manager, "getBadgeTallyString", { badge }));
+    set(t, tally, "text",
+        call(t, manager, gamelib::members::ChallengeManager::getBadgeTallyString, { badge }));
     // 6
     const Atom star = get(t, panel, "newstar");
     call(t, star, "stop");
@@ -260,15 +276,16 @@ void CustomerScreen_clickSticker(ScriptObject* self, MouseEventObject* p_e, Meth
     gallery::setVisible(t, star, false);
     gallery::setVisible(t, get(t, panel, "hilite"), false);
     // 7
-    const bool earned = gallery::ask(t, gallery::userData(t, self), "hasBadge", { badge });
+    const bool earned
+        = gallery::ask(t, gallery::userData(t, self), gamelib::members::UserData::hasBadge, { badge });
     gallery::gotoFrame(t, get(t, panel, "bg"), earned ? 2 : 1);
     gallery::setNumber(t, panel, "x", earned ? 15 : 4);
     colour(t, title, earned ? 0xFF8417 : 0x1E6669);
     gallery::setVisible(t, get(t, panel, "checkmark"), earned);
     gallery::setVisible(t, tally, !earned);
     gallery::gotoFrame(t, get(t, info, "pointer"), earned ? 2 : 1);
-    // 8: what the player cannot earn yet stays a secret.
-    if (gallery::ask(t, manager, "shouldLockBadge", { badge })) {
+    // What the player cannot earn yet stays a secret.
+    if (gallery::ask(t, manager, gamelib::members::ChallengeManager::shouldLockBadge, { badge })) {
         gallery::setText(t, title, numberText + "  (Hidden Achievement)");
         colour(t, title, 0x666666);
         gallery::setText(t, description, "You don't have everything available to earn this Sticker yet!");
@@ -278,20 +295,24 @@ void CustomerScreen_clickSticker(ScriptObject* self, MouseEventObject* p_e, Meth
     // 9
     constexpr double kPointerX[] = { -58, 1, 60 };
     gallery::setNumber(t, get(t, info, "pointer"), "x", kPointerX[int(c)]);
-    set(t, me, "isOverSticker", kTrueAtom);
-    gallery::setField(t, self, "showingWhichStickerDetails", c);
+    set(t, me, gamelib::members::CustomerScreen::isOverSticker, kTrueAtom);
+    gallery::setField(t, self, gamelib::members::CustomerScreen::showingWhichStickerDetails, c);
 }
 
 void CustomerScreen_onEarnedSticker(ScriptObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    call(t, me, "getCustomers");
-    const bool byStickers = gallery_stickers::textOf(t, get(t, me, "customerSortMode")) == "stickers";
-    call(t, me, "populateCustomerThumbs",
-        { byStickers ? number(t, 0) : get(t, me, "customerSet"), number(t, 0) });
-    call(t, me, "showCustomerDetails",
-        { number(t, gallery::numberOf(t, get(t, me, "lastClickedValue"))), kFalseAtom });
+    call(t, me, gamelib::members::CustomerScreen::getCustomers);
+    const bool byStickers
+        = gallery_stickers::textOf(t, get(t, me, gamelib::members::CustomerScreen::customerSortMode))
+        == "stickers";
+    call(t, me, gamelib::members::CustomerScreen::populateCustomerThumbs,
+        { byStickers ? number(t, 0) : get(t, me, gamelib::members::CustomerScreen::customerSet),
+            number(t, 0) });
+    call(t, me, gamelib::members::CustomerScreen::showCustomerDetails,
+        { number(t, gallery::numberOf(t, get(t, me, gamelib::members::CustomerScreen::lastClickedValue))),
+            kFalseAtom });
 }
 
 void CustomerScreen_clickCoupon(ScriptObject* self, MouseEventObject*, MethodEnv*)
@@ -303,29 +324,33 @@ void CustomerScreen_clickCoupon(ScriptObject* self, MouseEventObject*, MethodEnv
     const Atom coupon = gallery::art(t, self, "coupon");
     gallery::mouseOff(t, coupon);
     gallery::setVisible(t, get(t, coupon, "checkmark"), true);
-    // 2-3: the gallery waits off its host while the scene plays.
-    call(t, gallery::module(t, self), "showDeliverCouponScreen",
-        { get(t, me, "currentCustomer"), method(t, me, "finishedGivingCoupon"), get(t, me, "inMenu") });
-    call(t, me, "removeContextTraining");
+    // The gallery waits off its host while the scene plays.
+    call(t, gallery::module(t, self), gamelib::members::GameModule::showDeliverCouponScreen,
+        { get(t, me, gamelib::members::CustomerScreen::currentCustomer),
+            method(t, me, gamelib::members::CustomerScreen::finishedGivingCoupon),
+            get(t, me, gamelib::members::CustomerScreen::inMenu) });
+    call(t, me, gamelib::members::CustomerScreen::removeContextTraining);
     gallery_stickers::setTrained(t, self, "givecoupon");
-    call(t, me, "removeFromContainer");
+    call(t, me, gamelib::members::CustomerScreen::removeFromContainer);
 }
 
 void CustomerScreen_finishedGivingCoupon(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    const bool inMenu = gallery::truthOf(get(t, me, "inMenu"));
+    const bool inMenu = gallery::truthOf(get(t, me, gamelib::members::CustomerScreen::inMenu));
     game::guarded([&] {
-        call(t, me, "addToContainer", { number(t, 1), kTrueAtom });
-        call(t, me, "showContextTraining", { textAtom(t, inMenu ? "visittomorrow" : "visittoday") });
-        call(t, gallery_stickers::badges(t, self), "recordTagged", { textAtom(t, "coupon"), number(t, 1) });
+        call(t, me, gamelib::members::CustomerScreen::addToContainer, { number(t, 1), kTrueAtom });
+        call(t, me, gamelib::members::CustomerScreen::showContextTraining,
+            { textAtom(t, inMenu ? "visittomorrow" : "visittoday") });
+        call(t, gallery_stickers::badges(t, self), gamelib::members::ChallengeManager::recordTagged,
+            { textAtom(t, "coupon"), number(t, 1) });
         call(t, gallery_stickers::api(t, self), "broadcastEvent", { textAtom(t, "gaveCoupon") });
     });
     // From the pause menu the day's own save keeps the booking.
     if (!inMenu) {
         gallery::trace(t, { textAtom(t, "(Start of Day - Save Data after giving coupon.)") });
-        call(t, gallery::userData(t, self), "saveData", { kTrueAtom });
+        call(t, gallery::userData(t, self), gamelib::members::UserData::saveData, { kTrueAtom });
     }
 }
 
@@ -336,13 +361,14 @@ void CustomerScreen_clickGiftBox(ScriptObject* self, MouseEventObject*, MethodEn
     // 1-2
     gallery::playSound(t, self, "buttonclick.wav");
     gallery::mouseOff(t, gallery::art(t, self, "stickers.gift_btn"));
-    call(t, gallery::module(t, self), "showUnlockOutfitScreen",
-        { get(t, me, "currentCustomer"), method(t, me, "finishedGivingOutfit") });
+    call(t, gallery::module(t, self), gamelib::members::GameModule::showUnlockOutfitScreen,
+        { get(t, me, gamelib::members::CustomerScreen::currentCustomer),
+            method(t, me, gamelib::members::CustomerScreen::finishedGivingOutfit) });
     // 3
-    call(t, me, "removeContextTraining");
+    call(t, me, gamelib::members::CustomerScreen::removeContextTraining);
     for (const char* lesson : gallery_stickers::kGiftLessons)
         gallery_stickers::setTrained(t, self, lesson);
-    call(t, me, "removeFromContainer");
+    call(t, me, gamelib::members::CustomerScreen::removeFromContainer);
 }
 
 void CustomerScreen_finishedGivingOutfit(ScriptObject* self, MethodEnv*)
@@ -353,19 +379,21 @@ void CustomerScreen_finishedGivingOutfit(ScriptObject* self, MethodEnv*)
     // 1
     game::guarded(
         [&] {
-            const Atom current = get(t, me, "currentCustomer");
-            call(t, me, "addToContainer", { number(t, 1), kTrueAtom });
-            call(t, me, "buildCustomer", { kFalseAtom });
-            call(t, me, "updateStyleButtons", { current });
+            const Atom current = get(t, me, gamelib::members::CustomerScreen::currentCustomer);
+            call(t, me, gamelib::members::CustomerScreen::addToContainer, { number(t, 1), kTrueAtom });
+            call(t, me, gamelib::members::CustomerScreen::buildCustomer, { kFalseAtom });
+            call(t, me, gamelib::members::CustomerScreen::updateStyleButtons, { current });
             const Atom name = gallery::art(t, self, "title.name_txt");
             set(t, name, "text",
-                call(t, gallery::registry(t, self), "getCustomerName", { current, kTrueAtom }));
-            call(t, name, "setTextFormat", { get(t, me, "kernFormat") });
+                call(t, gallery::registry(t, self), gamelib::members::CustomerData::getCustomerName,
+                    { current, kTrueAtom }));
+            call(t, name, "setTextFormat", { get(t, me, gamelib::members::CustomerScreen::kernFormat) });
             closeGiftBox(t, self);
             gallery::setVisible(t, gallery::art(t, self, "stickers.message"), false);
             showStickers(t, me, true);
-            call(t, me, "getCustomers");
-            call(t, me, "populateCustomerThumbs", { get(t, me, "customerSet"), number(t, 0) });
+            call(t, me, gamelib::members::CustomerScreen::getCustomers);
+            call(t, me, gamelib::members::CustomerScreen::populateCustomerThumbs,
+                { get(t, me, gamelib::members::CustomerScreen::customerSet), number(t, 0) });
             const Atom event = construct(t, "verodIred.events.ValueEvent",
                 { textAtom(t, "eventOutfit"), kTrueAtom, kTrueAtom, current });
             call(t, api(t, self), "dispatchEvent", { event });
@@ -376,12 +404,12 @@ void CustomerScreen_finishedGivingOutfit(ScriptObject* self, MethodEnv*)
         });
     // 2-3
     if (!hasTrained(t, self, "customeroutfit")) {
-        call(t, me, "showContextTraining", { textAtom(t, "customeroutfit") });
+        call(t, me, gamelib::members::CustomerScreen::showContextTraining, { textAtom(t, "customeroutfit") });
         setTrained(t, self, "customeroutfit");
     }
-    if (!gallery::truthOf(get(t, me, "inMenu"))) {
+    if (!gallery::truthOf(get(t, me, gamelib::members::CustomerScreen::inMenu))) {
         gallery::trace(t, { textAtom(t, "(Start of Day - Save Data.)") });
-        call(t, gallery::userData(t, self), "saveData", { kTrueAtom });
+        call(t, gallery::userData(t, self), gamelib::members::UserData::saveData, { kTrueAtom });
     }
 }
 

@@ -4,6 +4,7 @@
 // eased between its small corner and full size by a tap.
 #include "game/customers/gallery/GalleryParts.h"
 #include "gen/game/CustomerScreen.h"
+#include "gen/game/GameMembers.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -78,8 +79,8 @@ void addPanel(Toplevel* t, Atom me, const char* symbol, Atom ingredient, double 
     scale(t, panel, kPanelScale);
     gallery::setNumber(t, panel, "x", x);
     gallery::setNumber(t, panel, "y", y);
-    call(t, get(t, me, "panelParts"), "push", { panel });
-    call(t, get(t, me, "panelHolder"), "addChild", { panel });
+    call(t, get(t, me, gamelib::members::CustomerScreen::panelParts), "push", { panel });
+    call(t, get(t, me, gamelib::members::CustomerScreen::panelHolder), "addChild", { panel });
     gallery::setVisible(t, panel, false);
 }
 
@@ -103,29 +104,29 @@ void CustomerScreen_createOrderTicket(ScriptObject* self, double p_index, Method
 {
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1-2: the food critic orders only what he is served.
-    call(t, me, "cleanupOrderTicket");
+    // The food critic orders only what he is served.
+    call(t, me, gamelib::members::CustomerScreen::cleanupOrderTicket);
     if (p_index == 1)
         return;
-    // 3: a higher seal orders a larger sundae.
-    const double seal
-        = gallery::askNumber(t, gallery::userData(t, self), "getCustomerSeal", { number(t, p_index) });
-    set(t, me, "orderData",
-        call(t, gallery::registry(t, self), "getAvailableOrder",
+    // A higher seal orders a larger sundae.
+    const double seal = gallery::askNumber(
+        t, gallery::userData(t, self), gamelib::members::UserData::getCustomerSeal, { number(t, p_index) });
+    set(t, me, gamelib::members::CustomerScreen::orderData,
+        call(t, gallery::registry(t, self), gamelib::members::CustomerData::getAvailableOrder,
             { number(t, p_index), number(t, seal + 1), kFalseAtom }));
     // 4-6
-    call(t, me, "createOrderPanels");
+    call(t, me, gamelib::members::CustomerScreen::createOrderPanels);
     const Atom ticket = construct(t, "ticketMC");
-    set(t, me, "ticketClip", ticket);
+    set(t, me, gamelib::members::CustomerScreen::ticketClip, ticket);
     gallery::setText(t, get(t, ticket, "number_txt"), "");
     set(t, ticket, "buttonMode", kTrueAtom);
     set(t, ticket, "mouseEnabled", kTrueAtom);
     set(t, ticket, "mouseChildren", kFalseAtom);
-    const Atom parts = get(t, me, "panelParts");
+    const Atom parts = get(t, me, gamelib::members::CustomerScreen::panelParts);
     for (double i = 0, n = gallery_ticket::lengthOf(t, parts); i < n; ++i)
         gallery::setVisible(t, gallery_ticket::at(t, parts, i), true);
-    // 7: a layout under a pixel still makes a picture.
-    const Atom holder = get(t, me, "panelHolder");
+    // A layout under a pixel still makes a picture.
+    const Atom holder = get(t, me, gamelib::members::CustomerScreen::panelHolder);
     const double u = gallery::numberAt(t, gallery::module(t, self), "upscaleAmount");
     const auto side = [&](const char* name) {
         const double v = std::ceil(gallery::numberAt(t, holder, name) * u);
@@ -133,7 +134,7 @@ void CustomerScreen_createOrderTicket(ScriptObject* self, double p_index, Method
     };
     const Atom pixels = construct(t, "vexa.display.BitmapData",
         { number(t, side("width")), number(t, side("height")), kTrueAtom, number(t, 0x00FFFFFF) });
-    set(t, me, "ticketBMP", pixels);
+    set(t, me, gamelib::members::CustomerScreen::ticketBMP, pixels);
     // 8
     const Atom b = call(t, holder, "getBounds", { holder });
     const double bx = gallery::numberAt(t, b, "x"), by = gallery::numberAt(t, b, "y");
@@ -148,19 +149,23 @@ void CustomerScreen_createOrderTicket(ScriptObject* self, double p_index, Method
     gallery::setNumber(t, bitmap, "x", std::floor(bx + gallery::numberAt(t, holder, "x") + 0.5));
     gallery::setNumber(t, bitmap, "y", std::floor(by + gallery::numberAt(t, holder, "y") + 0.5));
     call(t, ticket, "addChild", { bitmap });
-    set(t, me, "ticketBitmap", bitmap);
-    // 10: only the picture stays.
-    gallery_ticket::freeList(t, me, "panelSubParts");
-    gallery_ticket::freeList(t, me, "panelParts");
+    set(t, me, gamelib::members::CustomerScreen::ticketBitmap, bitmap);
+    // Only the picture stays.
+    gallery_ticket::freeList(t, me, gamelib::members::CustomerScreen::panelSubParts);
+    gallery_ticket::freeList(t, me, gamelib::members::CustomerScreen::panelParts);
     gallery_ticket::detach(t, holder);
-    set(t, me, "panelHolder", kNullAtom);
-    // 11: a zoomed ticket eases back to full size from the corner.
+    set(t, me, gamelib::members::CustomerScreen::panelHolder, kNullAtom);
+    // A zoomed ticket eases back to full size from the corner.
     call(t, gallery::art(t, self), "addChild", { ticket });
-    gallery_ticket::scale(t, ticket, gallery::field(t, self, "ticketSmallScale"));
-    gallery::setNumber(t, ticket, "x", gallery::field(t, self, "ticketSmallX"));
-    gallery::setNumber(t, ticket, "y", gallery::field(t, self, "ticketSmallY"));
+    gallery_ticket::scale(
+        t, ticket, gallery::field(t, self, gamelib::members::CustomerScreen::ticketSmallScale));
+    gallery::setNumber(
+        t, ticket, "x", gallery::field(t, self, gamelib::members::CustomerScreen::ticketSmallX));
+    gallery::setNumber(
+        t, ticket, "y", gallery::field(t, self, gamelib::members::CustomerScreen::ticketSmallY));
     // 12
-    call(t, ticket, "addEventListener", { textAtom(t, "mouseDown"), game::method(t, me, "clickTicket") });
+    call(t, ticket, "addEventListener",
+        { textAtom(t, "mouseDown"), game::method(t, me, gamelib::members::CustomerScreen::clickTicket) });
 }
 
 void CustomerScreen_createOrderPanels(ScriptObject* self, MethodEnv*)
@@ -169,10 +174,11 @@ void CustomerScreen_createOrderPanels(ScriptObject* self, MethodEnv*)
     const Atom me = self->toAtom();
     using namespace gallery_ticket;
     // 1
-    set(t, me, "panelHolder", construct(t, "vexa.display.MovieClip"));
-    set(t, me, "panelParts", gallery::newVector(t, "vexa.display.MovieClip"));
-    set(t, me, "panelSubParts", gallery::newVector(t, "vexa.display.MovieClip"));
-    const Atom order = get(t, me, "orderData");
+    set(t, me, gamelib::members::CustomerScreen::panelHolder, construct(t, "vexa.display.MovieClip"));
+    set(t, me, gamelib::members::CustomerScreen::panelParts, gallery::newVector(t, "vexa.display.MovieClip"));
+    set(t, me, gamelib::members::CustomerScreen::panelSubParts,
+        gallery::newVector(t, "vexa.display.MovieClip"));
+    const Atom order = get(t, me, gamelib::members::CustomerScreen::orderData);
     // 2-3
     const Atom cookies = get(t, order, "cookies");
     const double sections = lengthOf(t, cookies);
@@ -180,24 +186,24 @@ void CustomerScreen_createOrderPanels(ScriptObject* self, MethodEnv*)
     const auto columnX = [&](double i) { return columns.start + columns.spacing * i; };
     for (double i = 0; i < sections; ++i)
         addPanel(t, me, "ticket_panel_cookie", at(t, cookies, i), columnX(i), kCookieY);
-    // 4: a cookie's mix-in rides inside its panel.
-    const Atom mixables = get(t, order, "mixables");
+    // A cookie's mix-in rides inside its panel.
+    const Atom mixables = get(t, order, gamelib::members::CustomerOrder::mixables);
     for (double j = 0, n = lengthOf(t, mixables); j < n; ++j) {
         const Atom mix = construct(t, "ticket_panel_mixable");
         call(t, mix, "gotoAndStop", { at(t, mixables, j) });
         scale(t, mix, 1.23);
         gallery::setNumber(t, mix, "x", 0);
         gallery::setNumber(t, mix, "y", 16);
-        call(t, at(t, get(t, me, "panelParts"), j), "addChild", { mix });
-        call(t, get(t, me, "panelSubParts"), "push", { mix });
+        call(t, at(t, get(t, me, gamelib::members::CustomerScreen::panelParts), j), "addChild", { mix });
+        call(t, get(t, me, gamelib::members::CustomerScreen::panelSubParts), "push", { mix });
     }
     // 5
-    const Atom icecreams = get(t, order, "icecreams");
+    const Atom icecreams = get(t, order, gamelib::members::CustomerOrder::icecreams);
     for (double k = 0, n = lengthOf(t, icecreams); k < n; ++k)
         addPanel(t, me, "ticket_panel_icecream", at(t, icecreams, k), columnX(k), kIceCreamY);
-    // 6: a long drop keeps its place in the topping column, leaving a gap.
+    // A long drop keeps its place in the topping column, leaving a gap.
     const Atom toppings = get(t, order, "toppings");
-    const bool overDrops = gallery::ask(t, order, "hasAnyStandardPlaceables");
+    const bool overDrops = gallery::ask(t, order, gamelib::members::CustomerOrder::hasAnyStandardPlaceables);
     for (double l = 0, n = lengthOf(t, toppings); l < n; ++l) {
         const Atom topping = at(t, toppings, l);
         if (foodIs(t, "isLongDrop", topping))
@@ -216,9 +222,11 @@ void CustomerScreen_createOrderPanels(ScriptObject* self, MethodEnv*)
         addPanel(t, me, "ticket_panel_placeable", drop, columnX(m), kDropY);
     }
     // 8
-    const Atom holder = get(t, me, "panelHolder");
-    gallery::setNumber(t, holder, "x", gallery::field(t, self, "ticketPanelOffsetX"));
-    gallery::setNumber(t, holder, "y", gallery::field(t, self, "ticketPanelOffsetY"));
+    const Atom holder = get(t, me, gamelib::members::CustomerScreen::panelHolder);
+    gallery::setNumber(
+        t, holder, "x", gallery::field(t, self, gamelib::members::CustomerScreen::ticketPanelOffsetX));
+    gallery::setNumber(
+        t, holder, "y", gallery::field(t, self, gamelib::members::CustomerScreen::ticketPanelOffsetY));
 }
 
 void CustomerScreen_cleanupOrderTicket(ScriptObject* self, MethodEnv*)
@@ -226,50 +234,52 @@ void CustomerScreen_cleanupOrderTicket(ScriptObject* self, MethodEnv*)
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
     // 1-2
-    const Atom bitmap = get(t, me, "ticketBitmap");
+    const Atom bitmap = get(t, me, gamelib::members::CustomerScreen::ticketBitmap);
     if (!atomIsNullOrUndefined(bitmap)) {
         gallery_ticket::detach(t, bitmap);
         set(t, bitmap, "bitmapData", kNullAtom);
-        set(t, me, "ticketBitmap", kNullAtom);
+        set(t, me, gamelib::members::CustomerScreen::ticketBitmap, kNullAtom);
     }
-    const Atom pixels = get(t, me, "ticketBMP");
+    const Atom pixels = get(t, me, gamelib::members::CustomerScreen::ticketBMP);
     if (!atomIsNullOrUndefined(pixels)) {
         call(t, pixels, "dispose");
-        set(t, me, "ticketBMP", kNullAtom);
+        set(t, me, gamelib::members::CustomerScreen::ticketBMP, kNullAtom);
     }
-    // 3-4: the zoom is kept for the next customer.
-    const Atom ticket = get(t, me, "ticketClip");
+    // The zoom is kept for the next customer.
+    const Atom ticket = get(t, me, gamelib::members::CustomerScreen::ticketClip);
     if (!atomIsNullOrUndefined(ticket)) {
         call(t, ticket, "removeEventListener",
-            { textAtom(t, "mouseDown"), game::method(t, me, "clickTicket") });
+            { textAtom(t, "mouseDown"), game::method(t, me, gamelib::members::CustomerScreen::clickTicket) });
         gallery_ticket::detach(t, ticket);
-        set(t, me, "ticketClip", kNullAtom);
+        set(t, me, gamelib::members::CustomerScreen::ticketClip, kNullAtom);
     }
-    set(t, me, "orderData", kNullAtom);
+    set(t, me, gamelib::members::CustomerScreen::orderData, kNullAtom);
 }
 
 void CustomerScreen_clickTicket(ScriptObject* self, MouseEventObject*, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const bool large = gallery::truthOf(get(t, self->toAtom(), "ticketIsLarge"));
-    set(t, self->toAtom(), "ticketIsLarge", gallery::boolAtom(!large));
+    const bool large
+        = gallery::truthOf(get(t, self->toAtom(), gamelib::members::CustomerScreen::ticketIsLarge));
+    set(t, self->toAtom(), gamelib::members::CustomerScreen::ticketIsLarge, gallery::boolAtom(!large));
     gallery::playSound(t, self, large ? "dropticket.wav" : "grabticket.wav");
 }
 
 void CustomerScreen_updateTicket(ScriptObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    const Atom ticket = get(t, self->toAtom(), "ticketClip");
+    const Atom ticket = get(t, self->toAtom(), gamelib::members::CustomerScreen::ticketClip);
     if (atomIsNullOrUndefined(ticket))
         return;
-    const bool large = gallery::truthOf(get(t, self->toAtom(), "ticketIsLarge"));
+    const bool large
+        = gallery::truthOf(get(t, self->toAtom(), gamelib::members::CustomerScreen::ticketIsLarge));
     const char* place = large ? "ticketLarge" : "ticketSmall";
     const double target[] = { gallery::field(t, self, std::string(place) + "Scale"),
         gallery::field(t, self, std::string(place) + "Scale"),
         gallery::field(t, self, std::string(place) + "X"),
         gallery::field(t, self, std::string(place) + "Y") };
     const char* const names[] = { "scaleX", "scaleY", "x", "y" };
-    // 1: half the way; the distances are read back as the clip keeps them.
+    // Half the way; the distances are read back as the clip keeps them.
     for (int i = 0; i < 4; ++i) {
         const double now = gallery::numberAt(t, ticket, names[i]);
         gallery::setNumber(t, ticket, names[i], now + (target[i] - now) * 0.5);

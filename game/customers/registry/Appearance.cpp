@@ -6,6 +6,7 @@
 #include "game/customers/registry/RegistryParts.h"
 #include "game/customers/roster/ClassLookups.h"
 #include "gen/game/CustomerData.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/vm/core/ScriptObject.h"
 #include "runtime/vm/core/String.h"
@@ -74,8 +75,8 @@ std::string utf8(String* value)
 // of the pointer.
 Atom newPart(Toplevel* t, Atom symbol)
 {
-    return game::call(t, roster::ClassLookups::find(t, "quillane.api.utils.ClipUtility"), "getNewMovieClip",
-        { symbol, kFalseAtom, kFalseAtom });
+    return game::call(t, roster::ClassLookups::find(t, "quillane.api.utils.ClipUtility"),
+        gamelib::members::ClipUtility::getNewMovieClip, { symbol, kFalseAtom, kFalseAtom });
 }
 
 // To the outfit's frame, or frame 1 when the part has fewer frames.
@@ -90,7 +91,7 @@ void sendToOutfitFrame(Toplevel* t, Atom part, double frame)
 Definition definitionOfClip(ScriptObject* self, String* clipName)
 {
     const double index = numberOf(self->toplevel(),
-        game::call(self->toplevel(), self->toAtom(), "getCustomerIndex",
+        game::call(self->toplevel(), self->toAtom(), gamelib::members::CustomerData::getCustomerIndex,
             { clipName ? clipName->toAtom() : kNullStringAtom }));
     return Definition(definitionAt(self, index));
 }
@@ -124,21 +125,23 @@ void CustomerData_buildCustomer(ScriptObject* self, String* p_clipName, MovieCli
     const Atom target = p_target ? p_target->toAtom() : kNullObjectAtom;
     const Atom clipName = p_clipName ? p_clipName->toAtom() : kNullStringAtom;
     const std::string clip = utf8(p_clipName);
-    // 1-2: the outfit. A customer in season and allowed its holiday clothes
+    // The outfit. A customer in season and allowed its holiday clothes
     // wears them even when the alternate outfit is chosen.
-    double month = callNumber(t, user, "getHolidayMonth");
-    const Atom index = game::call(t, me, "getCustomerIndex", { clipName });
-    const double holidayMonth = callNumber(t, me, "getCustomerHolidayOutfitMonth", { index });
+    double month = callNumber(t, user, gamelib::members::UserData::getHolidayMonth);
+    const Atom index = game::call(t, me, gamelib::members::CustomerData::getCustomerIndex, { clipName });
+    const double holidayMonth
+        = callNumber(t, me, gamelib::members::CustomerData::getCustomerHolidayOutfitMonth, { index });
     bool holiday = false;
     bool alternate = false;
     if (p_forceHoliday
-        || (month > 0 && month == holidayMonth && callTruth(t, user, "canWearHoliday", { index }))) {
+        || (month > 0 && month == holidayMonth
+            && callTruth(t, user, gamelib::members::UserData::canWearHoliday, { index }))) {
         holiday = true;
         month = holidayMonth;
     } else {
-        alternate = callTruth(t, user, "isWearingAlternate", { index });
+        alternate = callTruth(t, user, gamelib::members::UserData::isWearingAlternate, { index });
     }
-    // 3-4: every holder gets one new part; hair and back hair may be absent.
+    // Every holder gets one new part; hair and back hair may be absent.
     Atom parts[kHolderCount];
     for (size_t h = 0; h < kHolderCount; ++h) {
         const Holder& holder = kHolders[h];
@@ -150,7 +153,7 @@ void CustomerData_buildCustomer(ScriptObject* self, String* p_clipName, MovieCli
             else if (holder.kind == Kind::kFrontHand && p_frontHand)
                 part = newPart(t, p_frontHand->toAtom());
             else
-                part = game::call(t, me, "getCustomerAnimatedPart",
+                part = game::call(t, me, gamelib::members::CustomerData::getCustomerAnimatedPart,
                     { clipName, text(t, holder.part), game::number(t, month),
                         alternate ? kTrueAtom : kFalseAtom, holiday ? kTrueAtom : kFalseAtom });
             game::call(t, game::get(t, target, holder.name), "addChild", { part });
@@ -163,7 +166,7 @@ void CustomerData_buildCustomer(ScriptObject* self, String* p_clipName, MovieCli
             attach();
         }
     }
-    // 5: the plain parts show the outfit by frame; Taylor's alternate back
+    // The plain parts show the outfit by frame; Taylor's alternate back
     // forearm keeps the regular one.
     const double frame = alternate ? 2 : holiday ? 3 : 1;
     for (size_t h = 0; h < kHolderCount; ++h)
@@ -176,7 +179,7 @@ void CustomerData_buildCustomer(ScriptObject* self, String* p_clipName, MovieCli
     for (size_t h = 0; h < kHolderCount; ++h)
         if (kHolders[h].kind == Kind::kOptional && parts[h] != kUndefinedAtom)
             sendToOutfitFrame(t, parts[h], frame);
-    // 6: the head alone (portraits): the other ten parts stay, unseen.
+    // The head alone (portraits): the other ten parts stay, unseen.
     if (p_headOnly)
         for (const Holder& holder : kHolders)
             if (holder.hiddenForHeadOnly)
@@ -192,10 +195,13 @@ MovieClipObject* CustomerData_getCustomerAnimatedPart(ScriptObject* self, String
     const Atom part = p_part ? p_part->toAtom() : kNullStringAtom;
     Atom symbol = game::join(t, { text(t, "customer_"), clipName, text(t, "_"), part })->toAtom();
     // A variant only where the definition lists one.
-    if (p_alternate && callTruth(t, me, "getCustomerAlternateOutfitPart", { clipName, part }))
+    if (p_alternate
+        && callTruth(
+            t, me, gamelib::members::CustomerData::getCustomerAlternateOutfitPart, { clipName, part }))
         symbol = game::join(t, { symbol, text(t, "_alt") })->toAtom();
     else if (p_holiday && p_month > 0
-        && callTruth(t, me, "getCustomerHolidayOutfitPart", { clipName, game::number(t, p_month), part }))
+        && callTruth(t, me, gamelib::members::CustomerData::getCustomerHolidayOutfitPart,
+            { clipName, game::number(t, p_month), part }))
         symbol = game::join(t, { symbol, text(t, "_holiday") })->toAtom();
     return dynamic_cast<MovieClipObject*>(game::objectOf(newPart(t, symbol)));
 }
@@ -209,8 +215,8 @@ MovieClipObject* CustomerData_getCustomerPart(
     const Atom part = p_part ? p_part->toAtom() : kNullStringAtom;
     String* name = game::join(t, { text(t, "customer_"), clipName, text(t, "_"), part });
     Atom cls = game::definition(t, name);
-    if (callTruth(
-            t, self->toAtom(), "getCustomerHolidayOutfitPart", { clipName, game::number(t, p_month), part }))
+    if (callTruth(t, self->toAtom(), gamelib::members::CustomerData::getCustomerHolidayOutfitPart,
+            { clipName, game::number(t, p_month), part }))
         cls = game::definition(t, game::join(t, { name->toAtom(), text(t, "_holiday") }));
     // `as MovieClip`
     return dynamic_cast<MovieClipObject*>(game::objectOf(game::construct(cls)));

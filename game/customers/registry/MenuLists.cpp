@@ -6,6 +6,7 @@
 #include "game/customers/roster/ClassLookups.h"
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/game/CustomerData.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/TypedVectorClasses.h"
@@ -40,9 +41,9 @@ struct Records {
     Records(ScriptObject* self)
         : t(self->toplevel())
         , user(userData(self))
-        , unlocked(game::get(t, user, "customersUnlocked"))
-        , visits(game::get(t, user, "customerVisits"))
-        , firstVisit(game::get(t, user, "customerFirstVisit"))
+        , unlocked(game::get(t, user, gamelib::members::UserData::customersUnlocked))
+        , visits(game::get(t, user, gamelib::members::UserData::customerVisits))
+        , firstVisit(game::get(t, user, gamelib::members::UserData::customerFirstVisit))
     {
     }
     uint32_t count() const { return lengthOf(t, unlocked); }
@@ -65,7 +66,10 @@ Atom newObject(Toplevel* t)
 bool hasGiftBox(ScriptObject* self, const Records& r, uint32_t i)
 {
     const Atom index = r.index(i);
-    return numberOf(r.t, game::call(r.t, self->toAtom(), "getCustomerStickerAmount", { index })) >= 3
+    return numberOf(r.t,
+               game::call(
+                   r.t, self->toAtom(), gamelib::members::CustomerData::getCustomerStickerAmount, { index }))
+        >= 3
         && !callTruth(r.t, r.user, "hasAlternateOutfit", { index });
 }
 
@@ -95,14 +99,17 @@ ArrayObject* CustomerData_getCustomersForMenu(ScriptObject* self, String* p_sort
         const Atom index = r.index(i);
         const Atom record = newObject(t);
         game::set(t, record, "idx", index);
-        game::set(t, record, "name", game::call(t, me, "getCustomerName", { index, kFalseAtom }));
-        const double day = callNumber(t, r.user, "getCustomerFirstDay", { index });
+        game::set(t, record, "name",
+            game::call(t, me, gamelib::members::CustomerData::getCustomerName, { index, kFalseAtom }));
+        const double day = callNumber(t, r.user, gamelib::members::UserData::getCustomerFirstDay, { index });
         game::set(t, record, "day", day == 0 ? intToAtom(kLargestInt) : game::number(t, day));
-        const double stars = callNumber(t, r.user, "getCustomerSeal", { index }) * 5
-            + callNumber(t, r.user, "getCustomerStars", { index });
+        const double stars = callNumber(t, r.user, gamelib::members::UserData::getCustomerSeal, { index }) * 5
+            + callNumber(t, r.user, gamelib::members::UserData::getCustomerStars, { index });
         game::set(t, record, "stars", game::number(t, stars));
-        const double stickers = callNumber(t, me, "getCustomerStickerAmount", { index });
-        const bool alternate = callTruth(t, r.user, "hasAlternateOutfit", { index });
+        const double stickers
+            = callNumber(t, me, gamelib::members::CustomerData::getCustomerStickerAmount, { index });
+        const bool alternate
+            = callTruth(t, r.user, gamelib::members::UserData::hasAlternateOutfit, { index });
         // A waiting gift box ranks above three plain stickers.
         game::set(t, record, "stickers", game::number(t, stickers + (stickers >= 3 && !alternate ? 1 : 0)));
         game::set(t, record, "alt", alternate ? kTrueAtom : kFalseAtom);
@@ -123,8 +130,11 @@ bool CustomerData_anyCustomersHaveGiftBox(ScriptObject* self, bool p_checkTraini
     Toplevel* t = self->toplevel();
     const Atom user = userData(self);
     // Both sticker lessons seen: the player knows about gift boxes already.
-    if (p_checkTraining && callTruth(t, user, "hasTrained", { game::textAtom(t, "stickeropenmenu") })
-        && callTruth(t, user, "hasTrained", { game::textAtom(t, "stickeropencustomers") }))
+    if (p_checkTraining
+        && callTruth(
+            t, user, gamelib::members::UserData::hasTrained, { game::textAtom(t, "stickeropenmenu") })
+        && callTruth(
+            t, user, gamelib::members::UserData::hasTrained, { game::textAtom(t, "stickeropencustomers") }))
         return false;
     const roster::ClassLookups lookups(t);
     const auto start = std::chrono::steady_clock::now();
@@ -155,8 +165,8 @@ ScriptObject* CustomerData_getCustomerLineupForMenu(ScriptObject* self, MethodEn
     ArrayObject* entries = arrayClassOf(t)->newArray();
     for (uint32_t i = 1; i < r.count(); ++i) {
         String* name = Definition(definitionAt(self, i)).customerName();
-        const Atom unlock
-            = game::call(t, catalogue, "getUnlockByTag", { name ? name->toAtom() : kNullStringAtom });
+        const Atom unlock = game::call(t, catalogue, gamelib::members::GameData::getUnlockByTag,
+            { name ? name->toAtom() : kNullStringAtom });
         const double rank
             = atomIsNullOrUndefined(unlock) ? double(i) : numberOf(t, game::get(t, unlock, "rank"));
         const Atom entry = newObject(t);

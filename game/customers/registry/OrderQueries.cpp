@@ -7,6 +7,7 @@
 #include "game/customers/roster/ClassLookups.h"
 #include "gen/errors/ErrorIds.h"
 #include "gen/game/CustomerData.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -41,7 +42,8 @@ ArrayObject* customersOf(Toplevel* t, Atom customers)
 bool hasHolidayOrder(ScriptObject* self, Atom customer, double month)
 {
     Toplevel* t = self->toplevel();
-    const Atom order = game::call(t, self->toAtom(), "getCustomerOrderData", { customer, intToAtom(-1) });
+    const Atom order = game::call(
+        t, self->toAtom(), gamelib::members::CustomerData::getCustomerOrderData, { customer, intToAtom(-1) });
     return numberOf(t, game::get(t, order, "month")) == month;
 }
 
@@ -50,7 +52,8 @@ bool hasHolidayOrder(ScriptObject* self, Atom customer, double month)
 uint32_t matchesOf(ScriptObject* self, Atom customer, String* ingredient)
 {
     Toplevel* t = self->toplevel();
-    const Atom entries = game::call(t, self->toAtom(), "getCustomerOrder", { customer });
+    const Atom entries
+        = game::call(t, self->toAtom(), gamelib::members::CustomerData::getCustomerOrder, { customer });
     uint32_t matches = 0;
     const uint32_t count = lengthOf(t, entries);
     for (uint32_t e = 0; e < count; ++e) {
@@ -162,18 +165,23 @@ ArrayObject* CustomerData_getCustomersForSpecial(ScriptObject* self, double p_sp
     const Atom me = self->toAtom();
     const Atom user = userData(self);
     ArrayObject* result = newArray(t);
-    const Atom candidates = game::call(t, user, "getCustomerPool", { intToAtom(2147483647), kFalseAtom });
-    const double special = p_special == -1 ? numberOf(t, game::get(t, user, "currentSpecial")) : p_special;
+    const Atom candidates = game::call(
+        t, user, gamelib::members::UserData::getCustomerPool, { intToAtom(2147483647), kFalseAtom });
+    const double special = p_special == -1
+        ? numberOf(t, game::get(t, user, gamelib::members::UserData::currentSpecial))
+        : p_special;
     if (special < 0)
         return result;
-    const Atom item = game::call(t, gameData(self), "getSpecial", { game::number(t, special) });
+    const Atom item
+        = game::call(t, gameData(self), gamelib::members::GameData::getSpecial, { game::number(t, special) });
     if (atomIsNullOrUndefined(item))
         return result;
-    const Atom recipe = game::call(t, me, "getSpecialOrder", { intToAtom(25), game::number(t, special) });
+    const Atom recipe = game::call(
+        t, me, gamelib::members::CustomerData::getSpecialOrder, { intToAtom(25), game::number(t, special) });
     game::logDebug(t,
         game::join(t, { game::textAtom(t, "Trying to match Special: "), game::call(t, recipe, "output") }));
-    const Atom dominant = game::get(t, item, "dominantIngredients");
-    const double holidayMonth = callNumber(t, user, "getHolidayMonth");
+    const Atom dominant = game::get(t, item, gamelib::members::SpecialItem::dominantIngredients);
+    const double holidayMonth = callNumber(t, user, gamelib::members::UserData::getHolidayMonth);
     struct Category {
         const char* list;
         const char* match;
@@ -185,9 +193,9 @@ ArrayObject* CustomerData_getCustomersForSpecial(ScriptObject* self, double p_sp
     const uint32_t count = lengthOf(t, candidates);
     for (uint32_t c = 0; c < count; ++c) {
         const Atom customer = elementAt(candidates, c);
-        const double seal = callNumber(t, user, "getCustomerSeal", { customer });
-        const Atom order
-            = game::call(t, me, "getAvailableOrder", { customer, game::number(t, seal + 1), kFalseAtom });
+        const double seal = callNumber(t, user, gamelib::members::UserData::getCustomerSeal, { customer });
+        const Atom order = game::call(t, me, gamelib::members::CustomerData::getAvailableOrder,
+            { customer, game::number(t, seal + 1), kFalseAtom });
         const double month = numberOf(t, game::get(t, order, "month"));
         if (month != 0 && month == holidayMonth)
             continue;
@@ -223,7 +231,8 @@ ArrayObject* CustomerData_getCustomersForSpecial(ScriptObject* self, double p_sp
     for (uint32_t r = 0; r < records->getLength() && r < kMostForSpecial; ++r) {
         const Atom customer = game::get(t, records->getUintProperty(r), "customer");
         result->push(customer);
-        const Atom name = game::call(t, me, "getCustomerName", { customer, kFalseAtom });
+        const Atom name
+            = game::call(t, me, gamelib::members::CustomerData::getCustomerName, { customer, kFalseAtom });
         names = r == 0 ? game::join(t, { name })
                        : game::join(t, { names->toAtom(), game::textAtom(t, ", "), name });
     }

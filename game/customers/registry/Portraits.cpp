@@ -11,6 +11,7 @@
 #include "game/core/ScriptGuards.h"
 #include "game/customers/registry/RegistryParts.h"
 #include "gen/game/CustomerData.h"
+#include "gen/game/GameMembers.h"
 #include "player/core/vm/PackageFunctions.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/RectangleConversion.h"
@@ -58,8 +59,11 @@ constexpr HeadPart kHeadParts[] = {
 double scaleOf(ScriptObject* self)
 {
     Toplevel* t = self->toplevel();
-    const double upscale = registry::numberOf(t, get(t, get(t, self->toAtom(), "gameObj"), "upscaleAmount"));
-    return std::fmin(registry::numberOf(t, get(t, self->toAtom(), "maxThumbUpscale")), upscale);
+    const double upscale = registry::numberOf(
+        t, get(t, get(t, self->toAtom(), gamelib::members::CustomerData::gameObj), "upscaleAmount"));
+    return std::fmin(
+        registry::numberOf(t, get(t, self->toAtom(), gamelib::members::CustomerData::maxThumbUpscale)),
+        upscale);
 }
 
 double cellFor(double scale)
@@ -70,10 +74,10 @@ double cellFor(double scale)
 // The cell size of the sheet as it was made; 0 without a sheet.
 double sheetCell(Toplevel* t, Atom me)
 {
-    const Atom sheet = get(t, me, "thumbBMP");
+    const Atom sheet = get(t, me, gamelib::members::CustomerData::thumbBMP);
     if (atomIsNullOrUndefined(sheet))
         return 0;
-    const double perRow = registry::numberOf(t, get(t, me, "thumbsPerRow"));
+    const double perRow = registry::numberOf(t, get(t, me, gamelib::members::CustomerData::thumbsPerRow));
     return perRow > 0 ? registry::numberOf(t, get(t, sheet, "width")) / perRow : 0;
 }
 
@@ -96,9 +100,10 @@ void drawHead(BodyScope& s, Atom me, Atom sheet, Atom scratch, double customer, 
 {
     Toplevel* t = s.toplevel();
     const Atom body = construct(t, "customerMC");
-    const std::string clip
-        = StringUtf8Copy(t->core()->atomToString(call(t, me, "getCustomerClipName", { number(t, customer) })))
-              .c_str();
+    const std::string clip = StringUtf8Copy(
+        t->core()->atomToString(
+            call(t, me, gamelib::members::CustomerData::getCustomerClipName, { number(t, customer) })))
+                                 .c_str();
     Atom backHair = kUndefinedAtom;
     for (const HeadPart& part : kHeadParts) {
         const auto add = [&] {
@@ -175,25 +180,28 @@ void CustomerData_generateCustomerBitmap(ScriptObject* self, MethodEnv* env)
     const Atom me = self->toAtom();
     // 1
     const int32_t start = PackageFunctions::getTimer(t);
-    const Atom gender = get(t, get(t, get(t, me, "gameObj"), "workerData"), "gender");
+    const Atom gender
+        = get(t, get(t, get(t, me, gamelib::members::CustomerData::gameObj), "workerData"), "gender");
     const double scale = scaleOf(self);
     const double cellW = cellFor(scale), cellH = cellW;
-    if (!atomIsNullOrUndefined(get(t, me, "thumbBMP")) && sameAtomText(t, get(t, me, "thumbGender"), gender)
+    if (!atomIsNullOrUndefined(get(t, me, gamelib::members::CustomerData::thumbBMP))
+        && sameAtomText(t, get(t, me, gamelib::members::CustomerData::thumbGender), gender)
         && sheetCell(t, me) == cellW) {
         game::logInfo(t, game::text(t, "using old customer thumbs."));
         return;
     }
-    const Atom old = get(t, me, "thumbBMP");
+    const Atom old = get(t, me, gamelib::members::CustomerData::thumbBMP);
     if (!atomIsNullOrUndefined(old)) {
         call(t, old, "dispose");
-        set(t, me, "thumbBMP", kNullAtom);
+        set(t, me, gamelib::members::CustomerData::thumbBMP, kNullAtom);
     }
-    set(t, me, "thumbGender",
+    set(t, me, gamelib::members::CustomerData::thumbGender,
         atomIsNullOrUndefined(gender) ? gender : t->core()->atomToString(gender)->toAtom());
-    // 2: the fewest bytes within a row of maxThumbBitmapWidth; of equal
+    // The fewest bytes within a row of maxThumbBitmapWidth; of equal
     // areas the wider shape, met first, stays.
-    const double count = registry::lengthOf(t, get(t, me, "customersIncluded"));
-    const double widest = std::floor(registry::numberOf(t, get(t, me, "maxThumbBitmapWidth")) / cellW);
+    const double count = registry::lengthOf(t, get(t, me, gamelib::members::CustomerData::customersIncluded));
+    const double widest = std::floor(
+        registry::numberOf(t, get(t, me, gamelib::members::CustomerData::maxThumbBitmapWidth)) / cellW);
     double best = kIntMax;
     double perRow = widest;
     for (double n = std::trunc(widest); n >= 10; --n) {
@@ -203,11 +211,11 @@ void CustomerData_generateCustomerBitmap(ScriptObject* self, MethodEnv* env)
             perRow = n;
         }
     }
-    set(t, me, "thumbsPerRow", number(t, perRow));
+    set(t, me, gamelib::members::CustomerData::thumbsPerRow, number(t, perRow));
     const double rows = std::ceil(count / perRow);
     const double width = std::trunc(cellW * perRow), height = std::trunc(cellH * rows);
     const Atom sheet = newBitmap(t, width, height);
-    set(t, me, "thumbBMP", sheet);
+    set(t, me, gamelib::members::CustomerData::thumbBMP, sheet);
     const Atom scratch = newBitmap(t, std::trunc(cellW), std::trunc(cellH));
     // 3
     for (double a = 0; a < count; ++a)
@@ -231,7 +239,7 @@ BitmapDataObject* CustomerData_getCustomerBitmap(ScriptObject* self, double p_in
     using namespace registry_portraits;
     Toplevel* t = self->toplevel();
     const Atom me = self->toAtom();
-    // 1: the sheet's own cells; before any sheet, the current scale's.
+    // The sheet's own cells; before any sheet, the current scale's.
     double cellW = sheetCell(t, me);
     if (cellW <= 0)
         cellW = cellFor(scaleOf(self));
@@ -240,17 +248,17 @@ BitmapDataObject* CustomerData_getCustomerBitmap(ScriptObject* self, double p_in
     if (p_blank)
         return nullptr;
     // 3
-    const double perRow = registry::numberOf(t, get(t, me, "thumbsPerRow"));
+    const double perRow = registry::numberOf(t, get(t, me, gamelib::members::CustomerData::thumbsPerRow));
     const double i = std::isnan(p_index) ? 0 : std::trunc(p_index - 1); // int()
     const double row = std::floor(i / perRow);
     const double column = i - row * perRow;
-    // 4: the cell's last column and row are left out. The cell merged
+    // The cell's last column and row are left out. The cell merged
     // over a cleared bitmap is the cell itself, so it is copied as it is:
     // blending every pixel over nothing cost a page change some 0.2 ms.
     // The new bitmap is cleared only where the copy does not reach; a
     // sheet that is not a BitmapData takes the script's own way, errors and
     // all.
-    const Atom sheet = get(t, me, "thumbBMP");
+    const Atom sheet = get(t, me, gamelib::members::CustomerData::thumbBMP);
     const double x = cellW * column, y = cellH * row;
     auto* pixels = dynamic_cast<BitmapDataObject*>(
         atomIsNullOrUndefined(sheet) || !atomIsObject(sheet) ? nullptr : game::objectOf(sheet));

@@ -8,6 +8,7 @@
 #include "game/customers/roster/RosterRows.h"
 #include "gen/errors/ErrorIds.h"
 #include "gen/game/CustomerData.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
@@ -74,8 +75,9 @@ void CustomerData_construct(ScriptObject* self, MovieClipObject* p_gameObj, Meth
     data.setVerifyTypes(newArray(t));
     data.setVerifyAmounts(newArray(t));
     data.setVerifyAmountsClosers(newArray(t));
-    game::set(t, self->toAtom(), "gameObj", p_gameObj ? p_gameObj->toAtom() : kNullAtom);
-    game::call(t, self->toAtom(), "setupCustomerData");
+    game::set(t, self->toAtom(), gamelib::members::CustomerData::gameObj,
+        p_gameObj ? p_gameObj->toAtom() : kNullAtom);
+    game::call(t, self->toAtom(), gamelib::members::CustomerData::setupCustomerData);
 }
 
 void CustomerData_setupCustomerData(ScriptObject* self, MethodEnv*)
@@ -112,7 +114,8 @@ String* CustomerData_getCustomerName(ScriptObject* self, double p_index, bool p_
     Toplevel* t = self->toplevel();
     String* name = Definition(definitionAt(self, p_index)).customerName();
     if (p_withOutfitName
-        && callTruth(t, userData(self), "isWearingAlternate", { game::number(t, p_index) })) {
+        && callTruth(t, userData(self), gamelib::members::UserData::isWearingAlternate,
+            { game::number(t, p_index) })) {
         if (sameText(name, "Joy"))
             return game::text(t, "Zivoze");
         if (sameText(name, "Moe"))
@@ -136,10 +139,12 @@ String* CustomerData_getToppingRealName(ScriptObject* self, String* p_tag, Metho
     Toplevel* t = self->toplevel();
     const Atom user = userData(self);
     const Atom tag = p_tag ? p_tag->toAtom() : kNullStringAtom;
-    const double at = callNumber(t, game::get(t, user, "toppingIndexes"), "indexOf", { tag });
+    const double at
+        = callNumber(t, game::get(t, user, gamelib::members::UserData::toppingIndexes), "indexOf", { tag });
     if (at < 0)
         return game::text(t, "???");
-    return t->core()->atomToString(elementAt(game::get(t, user, "toppingNames"), uint32_t(at)));
+    return t->core()->atomToString(
+        elementAt(game::get(t, user, gamelib::members::UserData::toppingNames), uint32_t(at)));
 }
 
 // ---- Attributes
@@ -245,8 +250,9 @@ double CustomerData_getCustomerStickerAmount(ScriptObject* self, double p_index,
     double earned = 0;
     for (uint32_t i = 0; i < stickers->getLength(); ++i) {
         const Atom badge
-            = game::call(t, badges, "getChallengeIndexForSticker", { stickers->getUintProperty(i) });
-        if (callTruth(t, user, "hasBadge", { badge }))
+            = game::call(t, badges, gamelib::members::ChallengeManager::getChallengeIndexForSticker,
+                { stickers->getUintProperty(i) });
+        if (callTruth(t, user, gamelib::members::UserData::hasBadge, { badge }))
             ++earned;
     }
     return earned;

@@ -1,6 +1,7 @@
 // game/customers/registry/RegistryParts.cpp
 #include "game/customers/registry/RegistryParts.h"
 #include "game/core/ScriptValues.h"
+#include "gen/game/GameMembers.h"
 
 #include "game/customers/roster/ClassLookups.h"
 #include "gen/errors/ErrorIds.h"
@@ -58,22 +59,22 @@ Atom moduleField(ScriptObject* self, std::string_view name)
 
 Atom userData(ScriptObject* self)
 {
-    return moduleField(self, "userData");
+    return moduleField(self, gamelib::members::GameModule::userData);
 }
 
 Atom gameData(ScriptObject* self)
 {
-    return moduleField(self, "gameData");
+    return moduleField(self, gamelib::members::GameModule::gameData);
 }
 
 Atom challengeManager(ScriptObject* self)
 {
-    return moduleField(self, "challengeManager");
+    return moduleField(self, gamelib::members::GameModule::challengeManager);
 }
 
 Atom customerManager(ScriptObject* self)
 {
-    return moduleField(self, "customerManager");
+    return moduleField(self, gamelib::members::GameModule::customerManager);
 }
 
 ArrayObject* newArray(Toplevel* t)

@@ -9,6 +9,7 @@
 #include "game/customers/roster/RosterRows.h"
 #include "gen/game/CustomerData.h"
 #include "gen/game/CustomerOrder.h"
+#include "gen/game/GameMembers.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/ScriptObject.h"
@@ -76,7 +77,8 @@ struct Pantry {
     {
         if (value == kUndefinedAtom)
             return false;
-        return callTruth(t, user, "hasTopping", { t->core()->atomToString(value)->toAtom() });
+        return callTruth(
+            t, user, gamelib::members::UserData::hasTopping, { t->core()->atomToString(value)->toAtom() });
     }
     bool unlocked(FoodConstant constant) const { return unlocked(of(constant)); }
 };
@@ -188,8 +190,8 @@ Atom storedOrder(ScriptObject* self, double customer, bool preferHoliday)
 {
     Toplevel* t = self->toplevel();
     const Atom user = userData(self);
-    const Atom month = game::call(t, user, "getMonth");
-    const Atom newYear = game::call(t, user, "isNewYear");
+    const Atom month = game::call(t, user, gamelib::members::UserData::getMonth);
+    const Atom newYear = game::call(t, user, gamelib::members::UserData::isNewYear);
     return game::call(t, definitionAt(self, customer)->toAtom(), "getCustomerOrder",
         { month, newYear, preferHoliday ? kTrueAtom : kFalseAtom });
 }
@@ -197,7 +199,8 @@ Atom storedOrder(ScriptObject* self, double customer, bool preferHoliday)
 double sealOf(ScriptObject* self, double customer)
 {
     Toplevel* t = self->toplevel();
-    return callNumber(t, userData(self), "getCustomerSeal", { game::number(t, customer) });
+    return callNumber(
+        t, userData(self), gamelib::members::UserData::getCustomerSeal, { game::number(t, customer) });
 }
 
 // The rules that pick today's order; `secret` -1 for none. `forRecord` names
@@ -208,32 +211,34 @@ Atom todaysOrder(ScriptObject* self, double customer, double secret, bool forRec
     const Atom me = self->toAtom();
     const Atom index = game::number(t, customer);
     if (customer == kFoodCritic)
-        return game::call(t, me, "getFoodCriticOrder", { intToAtom(-1) });
+        return game::call(t, me, gamelib::members::CustomerData::getFoodCriticOrder, { intToAtom(-1) });
     if (secret != -1) {
         game::logDebug(t,
             game::join(t,
                 { game::textAtom(t, "Checking for a SECRET SPECIAL ORDER ("), game::number(t, secret),
                     game::textAtom(t, ")") }));
-        return game::call(t, me, "getSpecialOrder", { index, game::number(t, secret) });
+        return game::call(
+            t, me, gamelib::members::CustomerData::getSpecialOrder, { index, game::number(t, secret) });
     }
     const Atom manager = customerManager(self);
     if (!atomIsNullOrUndefined(manager)) {
-        if (callTruth(t, manager, "isOrderingSpecial", { index })) {
+        if (callTruth(t, manager, gamelib::members::CustomerManager::isOrderingSpecial, { index })) {
             game::logDebug(t,
                 game::join(t,
                     { game::textAtom(t,
                           forRecord ? "Get a SPECIAL order data for customer "
                                     : "Get a SPECIAL order for customer "),
                         index }));
-            return game::call(t, me, "getSpecialOrder", { index, intToAtom(-1) });
+            return game::call(
+                t, me, gamelib::members::CustomerData::getSpecialOrder, { index, intToAtom(-1) });
         }
-        if (callTruth(t, manager, "isBringingSpecial", { index })
-            || callTruth(t, manager, "isInDiningRoom", { index }))
-            return game::call(t, me, "getAvailableOrder",
+        if (callTruth(t, manager, gamelib::members::CustomerManager::isBringingSpecial, { index })
+            || callTruth(t, manager, gamelib::members::CustomerManager::isInDiningRoom, { index }))
+            return game::call(t, me, gamelib::members::CustomerData::getAvailableOrder,
                 { index, game::number(t, sealOf(self, customer) + 2), kFalseAtom });
     }
-    return game::call(
-        t, me, "getAvailableOrder", { index, game::number(t, sealOf(self, customer) + 1), kFalseAtom });
+    return game::call(t, me, gamelib::members::CustomerData::getAvailableOrder,
+        { index, game::number(t, sealOf(self, customer) + 1), kFalseAtom });
 }
 
 // The value as an Array; anything else reads as null.
@@ -266,7 +271,8 @@ ScriptObject* CustomerData_getCustomerOrderData(
 ArrayObject* CustomerData_getCustomerOrder(ScriptObject* self, double p_customer, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
-    return arrayOf(game::call(t, todaysOrder(self, p_customer, -1, false), "getOrderAsArray"));
+    return arrayOf(game::call(
+        t, todaysOrder(self, p_customer, -1, false), gamelib::members::CustomerOrder::getOrderAsArray));
 }
 
 // A special orderer is served the special's logo alone.
@@ -276,10 +282,12 @@ ArrayObject* CustomerData_getCustomerOrderForGiving(ScriptObject* self, double p
     const Atom me = self->toAtom();
     const Atom index = game::number(t, p_customer);
     const Atom manager = customerManager(self);
-    if (!atomIsNullOrUndefined(manager) && callTruth(t, manager, "isOrderingSpecial", { index }))
-        return arrayOf(game::call(
-            t, game::call(t, me, "getSpecialOrder", { index, intToAtom(-1) }), "getOrderAsGivingArray"));
-    return arrayOf(game::call(t, me, "getCustomerOrder", { index }));
+    if (!atomIsNullOrUndefined(manager)
+        && callTruth(t, manager, gamelib::members::CustomerManager::isOrderingSpecial, { index }))
+        return arrayOf(game::call(t,
+            game::call(t, me, gamelib::members::CustomerData::getSpecialOrder, { index, intToAtom(-1) }),
+            "getOrderAsGivingArray"));
+    return arrayOf(game::call(t, me, gamelib::members::CustomerData::getCustomerOrder, { index }));
 }
 
 // No random draws: the same inputs always give the same order. The
@@ -298,19 +306,20 @@ ScriptObject* CustomerData_getAvailableOrder(
     const Atom order = newOrder(t, numberOf(t, game::get(t, month, "month")));
     for (const uint32_t s : sectionsOf(level)) {
         const Atom cookie = cookieFor(p, entryOf(t, month, "cookies", s));
-        const Atom mixable
-            = mixableFor(p, entryOf(t, month, "mixables", s), entryOf(t, yearRound, "mixables", s));
-        const Atom iceCream
-            = iceCreamFor(p, entryOf(t, month, "icecreams", s), entryOf(t, yearRound, "icecreams", s));
+        const Atom mixable = mixableFor(p, entryOf(t, month, gamelib::members::CustomerOrder::mixables, s),
+            entryOf(t, yearRound, gamelib::members::CustomerOrder::mixables, s));
+        const Atom iceCream = iceCreamFor(p, entryOf(t, month, gamelib::members::CustomerOrder::icecreams, s),
+            entryOf(t, yearRound, gamelib::members::CustomerOrder::icecreams, s));
         const Atom drop = dropFor(p, entryOf(t, month, "drops", s), entryOf(t, yearRound, "drops", s));
-        game::call(t, order, "addSection", { cookie, mixable, iceCream, drop });
+        game::call(
+            t, order, gamelib::members::CustomerOrder::addSection, { cookie, mixable, iceCream, drop });
     }
     const Atom toppings = game::get(t, month, "toppings");
     const uint32_t toppingCount = lengthOf(t, toppings);
     for (uint32_t k = 0; k < toppingCount; ++k) {
         const Atom kept = toppingFor(p, elementAt(toppings, k), entryOf(t, yearRound, "toppings", k));
         if (kept != kUndefinedAtom)
-            game::call(t, order, "addTopping", { kept });
+            game::call(t, order, gamelib::members::CustomerOrder::addTopping, { kept });
     }
     // Two sections, one without a drop: both carry the other's.
     ScriptObject* drops = game::objectOf(game::get(t, order, "drops"));
@@ -321,7 +330,7 @@ ScriptObject* CustomerData_getAvailableOrder(
             drops->setUintProperty(isEmptyDrop(first) ? 0 : 1, isEmptyDrop(first) ? second : first);
     }
     if (lengthOf(t, game::get(t, order, "toppings")) == 0)
-        game::call(t, order, "addTopping", { p.of(&Food::SHAKER_SPRINKLES) });
+        game::call(t, order, gamelib::members::CustomerOrder::addTopping, { p.of(&Food::SHAKER_SPRINKLES) });
     return game::objectOf(order);
 }
 
@@ -332,16 +341,16 @@ ScriptObject* CustomerData_getSpecialOrder(
     Toplevel* t = self->toplevel();
     const Atom user = userData(self);
     const Atom catalogue = gameData(self);
-    const Atom current = game::get(t, user, "currentSpecial");
-    const Atom item
-        = game::call(t, catalogue, "getSpecial", { p_special != -1 ? game::number(t, p_special) : current });
+    const Atom current = game::get(t, user, gamelib::members::UserData::currentSpecial);
+    const Atom item = game::call(t, catalogue, gamelib::members::GameData::getSpecial,
+        { p_special != -1 ? game::number(t, p_special) : current });
     if (atomIsNullOrUndefined(item)) {
         game::logError(t,
             game::join(t,
                 { game::textAtom(t, "Error getting the Special Order for "), game::number(t, p_customer),
                     game::textAtom(t, " (Special = "), current,
                     game::textAtom(t, "). Use default order instead.") }));
-        return game::objectOf(game::call(t, self->toAtom(), "getAvailableOrder",
+        return game::objectOf(game::call(t, self->toAtom(), gamelib::members::CustomerData::getAvailableOrder,
             { game::number(t, p_customer), intToAtom(3), kFalseAtom }));
     }
     const Atom order = newOrder(t, 0);
@@ -352,10 +361,10 @@ ScriptObject* CustomerData_getSpecialOrder(
     for (uint32_t i = 0; i < count; ++i) {
         const Atom entry = elementAt(ingredients, i);
         if (lengthOf(t, entry) > 1)
-            game::call(t, order, "addSection",
+            game::call(t, order, gamelib::members::CustomerOrder::addSection,
                 { asText(entry, 0), asText(entry, 1), asText(entry, 2), asText(entry, 3) });
         else
-            game::call(t, order, "addTopping", { asText(entry, 0) });
+            game::call(t, order, gamelib::members::CustomerOrder::addTopping, { asText(entry, 0) });
     }
     game::set(t, order, "isSpecial", kTrueAtom);
     return game::objectOf(order);
@@ -367,11 +376,12 @@ ScriptObject* CustomerData_getFoodCriticOrder(ScriptObject* self, double p_seed,
 {
     const Pantry p(self);
     Toplevel* t = p.t;
-    CustomerData_setRandomSeed(self, numberOf(t, game::get(t, p.user, "currentDay")), env);
+    CustomerData_setRandomSeed(
+        self, numberOf(t, game::get(t, p.user, gamelib::members::UserData::currentDay)), env);
     if (p_seed > -1)
         CustomerData_setRandomSeed(self, p_seed, env);
-    const Atom month = game::call(t, p.user, "getMonth");
-    const Atom newYear = game::call(t, p.user, "isNewYear");
+    const Atom month = game::call(t, p.user, gamelib::members::UserData::getMonth);
+    const Atom newYear = game::call(t, p.user, gamelib::members::UserData::isNewYear);
     const Atom foodData = roster::ClassLookups::find(t, "verodIred.data.FoodData");
     const auto listOf = [&](const char* getter, bool byMonth) {
         return unlockedOf(p,
@@ -383,7 +393,8 @@ ScriptObject* CustomerData_getFoodCriticOrder(ScriptObject* self, double p_seed,
     std::vector<Atom> whipped;
     std::vector<Atom> others;
     for (const Atom topping : listOf("getSyrupsAndShakers", true))
-        (callTruth(t, foodData, "isWhippedTopping", { topping }) ? whipped : others).push_back(topping);
+        (callTruth(t, foodData, gamelib::members::FoodData::isWhippedTopping, { topping }) ? whipped : others)
+            .push_back(topping);
     std::vector<Atom> longDrops;
     std::vector<Atom> drops;
     for (const Atom drop : listOf("getDrops", true))
@@ -413,10 +424,11 @@ ScriptObject* CustomerData_getFoodCriticOrder(ScriptObject* self, double p_seed,
     const auto& pattern = kPatterns[size_t(std::clamp(u, 1.0, 6.0)) - 1];
     const Atom order = newOrder(t, 0);
     for (const auto& section : pattern)
-        game::call(t, order, "addSection", { c[section[0]], x[section[1]], i[section[2]], d[section[3]] });
+        game::call(t, order, gamelib::members::CustomerOrder::addSection,
+            { c[section[0]], x[section[1]], i[section[2]], d[section[3]] });
     int toppings = 4;
     if (random() < 0.5 && !whipped.empty()) {
-        game::call(t, order, "addTopping", { draw(whipped) });
+        game::call(t, order, gamelib::members::CustomerOrder::addTopping, { draw(whipped) });
         toppings = 3;
     }
     bool longDrop = false;
@@ -429,13 +441,16 @@ ScriptObject* CustomerData_getFoodCriticOrder(ScriptObject* self, double p_seed,
         if (others.empty())
             continue;
         const size_t at = size_t(std::floor(random() * double(others.size())));
-        game::call(t, order, "addTopping", { t->core()->atomToString(others[at])->toAtom() });
+        game::call(t, order, gamelib::members::CustomerOrder::addTopping,
+            { t->core()->atomToString(others[at])->toAtom() });
         others.erase(others.begin() + std::ptrdiff_t(at));
     }
     if (longDrop)
-        game::call(t, order, "addLongDrop", { draw(longDrops) });
+        game::call(t, order, gamelib::members::CustomerOrder::addLongDrop, { draw(longDrops) });
     game::logInfo(t,
-        game::join(t, { game::textAtom(t, "Food Critic Order: "), game::call(t, order, "getOrderAsArray") }));
+        game::join(t,
+            { game::textAtom(t, "Food Critic Order: "),
+                game::call(t, order, gamelib::members::CustomerOrder::getOrderAsArray) }));
     return game::objectOf(order);
 }
 
@@ -449,9 +464,10 @@ ArrayObject* CustomerData_getCustomerCompleteOrder(ScriptObject* self, double p_
 {
     Toplevel* t = self->toplevel();
     const Atom order = p_customer == kFoodCritic
-        ? game::call(t, self->toAtom(), "getFoodCriticOrder", { intToAtom(-1) })
-        : game::call(t, self->toAtom(), "getCustomerCompleteOrderData", { game::number(t, p_customer) });
-    return arrayOf(game::call(t, order, "getOrderAsArray"));
+        ? game::call(t, self->toAtom(), gamelib::members::CustomerData::getFoodCriticOrder, { intToAtom(-1) })
+        : game::call(t, self->toAtom(), gamelib::members::CustomerData::getCustomerCompleteOrderData,
+            { game::number(t, p_customer) });
+    return arrayOf(game::call(t, order, gamelib::members::CustomerOrder::getOrderAsArray));
 }
 
 } // namespace tvmplus

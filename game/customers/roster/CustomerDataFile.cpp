@@ -115,14 +115,14 @@ void CustomerDataFile_construct(ScriptObject* self, MethodEnv* env)
 {
     BodyScope s(env);
     CustomerDataFileSlotsAccess<> definition(self);
-    // 1. The declared defaults are in the slots already; the stickers are a
+    // The declared defaults are in the slots already; the stickers are a
     // new array of their own.
     definition.setStickers(roster::literals(s.toplevel(), kDefaultStickers));
-    // 2. The base object.
+    // The base object.
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    // 3. An empty Vector.<CustomerOrder>.
+    // An empty Vector.<CustomerOrder>.
     definition.setCustomerOrders(newOrderVector(s.toplevel()));
-    // 4. The class's own hook, through the method table: a roster class's
+    // The class's own hook, through the method table: a roster class's
     // override runs before anyone holds the definition.
     callByDispatchId(s.toplevel(), self, CustomerDataFileDispatch::initCustomerData);
 }
@@ -160,16 +160,16 @@ ScriptObject* CustomerDataFile_getCustomerOrder(
         return CustomerOrderSlotsAccess<>(order).month();
     };
     ScriptObject* found = nullptr;
-    // 1. The first order of the month; the starter month's only from the
+    // The first order of the month; the starter month's only from the
     // second year on.
     for (uint32_t i = 0; i < count && !found; ++i)
         if (monthOf(i) == p_month && (p_month != starter || p_isNewYear))
             found = orderAt(i);
-    // 2. Else the first regular order, or none.
+    // Else the first regular order, or none.
     for (uint32_t i = 0; i < count && !found; ++i)
         if (monthOf(i) == 0)
             found = orderAt(i);
-    // 3. The first holiday order of any month, when asked to prefer one.
+    // The first holiday order of any month, when asked to prefer one.
     if (p_preferHolidayOrder)
         for (uint32_t i = 0; i < count; ++i)
             if (monthOf(i) != 0) {

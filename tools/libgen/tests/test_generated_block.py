@@ -255,8 +255,8 @@ class CommandLineTest(unittest.TestCase):
         self.assertNotEqual(third["XBlock.h"], 1, "a changed declaration rewrites the block header")
         self.assertNotEqual(third["XLayouts.h"], 1)
         self.assertEqual(set(first), {"X.tqb", "X.stub", "XBlock.h", "XTables.cpp", "XLayouts.h", "XCommon.h",
-                                      "XScripts.h", "XEntries.h", "XShells.h", "XDeclaredFunctions.h", "Object.h", "XThunks.cpp",
-                                      "XStatus.txt"})
+                                      "XScripts.h", "XEntries.h", "XShells.h", "XMembers.h", "XDeclaredFunctions.h",
+                                      "Object.h", "XThunks.cpp", "XStatus.txt"})
         fourth = run(text.replace("class Object", "class Object { } public class Thing"))
         self.assertIn("Thing.h", fourth)
         fifth = run(text)

@@ -3,6 +3,7 @@
 #include "gen/game/QuillaneAPI.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -32,9 +33,9 @@ template <class Body> void ignoringErrors(Body body)
 void QuillaneAPI_construct(EventDispatcherObject* self, Atom p_gameObj, MethodEnv* env)
 {
     Toplevel* t = self->toplevel();
-    set(t, self->toAtom(), "gameObj", kNullAtom);
+    set(t, self->toAtom(), gamelib::members::QuillaneAPI::gameObj, kNullAtom);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    set(t, self->toAtom(), "gameObj", p_gameObj);
+    set(t, self->toAtom(), gamelib::members::QuillaneAPI::gameObj, p_gameObj);
 }
 
 void QuillaneAPI_initAPI(EventDispatcherObject*, MethodEnv*)
@@ -54,9 +55,10 @@ void QuillaneAPI_showMessageBar(EventDispatcherObject* self, String* p_text, boo
 {
     Toplevel* t = self->toplevel();
     ignoringErrors([&] {
-        const Atom game = get(t, self->toAtom(), "gameObj");
+        const Atom game = get(t, self->toAtom(), gamelib::members::QuillaneAPI::gameObj);
         if (!atomIsNullOrUndefined(game))
-            call(t, game, "showMessageBar", { p_text ? p_text->toAtom() : kNullAtom });
+            call(t, game, gamelib::members::GameModule::showMessageBar,
+                { p_text ? p_text->toAtom() : kNullAtom });
     });
 }
 
@@ -64,9 +66,9 @@ void QuillaneAPI_removeMessageBar(EventDispatcherObject* self, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     ignoringErrors([&] {
-        const Atom game = get(t, self->toAtom(), "gameObj");
+        const Atom game = get(t, self->toAtom(), gamelib::members::QuillaneAPI::gameObj);
         if (!atomIsNullOrUndefined(game))
-            call(t, game, "removeMessageBar");
+            call(t, game, gamelib::members::GameModule::removeMessageBar);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "gen/game/CoordUtility.h"
 #include "game/core/ScriptCalls.h"
 #include "game/core/quillane/api/utils/StudioText.h"
+#include "gen/game/GameMembers.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -45,18 +46,19 @@ void CoordUtility_construct(ScriptObject* self, MethodEnv* env)
 
 void CoordUtility_setGameModule(ClassClosure* self, Atom p_module, MethodEnv*)
 {
-    game::set(self->toplevel(), self->toAtom(), "gameModule", p_module);
+    game::set(self->toplevel(), self->toAtom(), gamelib::members::CoordUtility::gameModule, p_module);
 }
 
 double CoordUtility_getX(ClassClosure* self, double p_narrowX, double p_middleX, double p_wideX, MethodEnv*)
 {
     Toplevel* t = self->toplevel();
     try {
-        const Atom module = game::get(t, self->toAtom(), "gameModule");
+        const Atom module = game::get(t, self->toAtom(), gamelib::members::CoordUtility::gameModule);
         if (module == kNullAtom)
             return p_narrowX;
-        const double width = self->core()->atomToNumber(game::get(t, module, "OFFSCREEN_RIGHT"))
-            - self->core()->atomToNumber(game::get(t, module, "OFFSCREEN_LEFT"));
+        const double width
+            = self->core()->atomToNumber(game::get(t, module, gamelib::members::GameModule::OFFSCREEN_RIGHT))
+            - self->core()->atomToNumber(game::get(t, module, gamelib::members::GameModule::OFFSCREEN_LEFT));
         return game::layoutX(width, p_narrowX, p_middleX, p_wideX);
     } catch (const ScriptException& e) {
         if (e.isUncatchable())
