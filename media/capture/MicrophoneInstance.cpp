@@ -55,9 +55,13 @@ void MicrophoneInstance::refsChanged()
 
 void MicrophoneInstance::setScriptMicrophone(tvmplus::EventDispatcherObject* object, MicrophoneEvents* events)
 {
-    m_refs[0] = object ? VHgc::GC::getWeakRef(object) : nullptr;
-    m_events = object ? events : nullptr;
-    refsChanged();
+    {
+        // Delivery on the capture thread reads whether a script object exists.
+        std::lock_guard guard(m_lock);
+        m_refs[0] = object ? VHgc::GC::getWeakRef(object) : nullptr;
+        m_events = object ? events : nullptr;
+        refsChanged();
+    }
     updateThread(false);
 }
 
@@ -173,7 +177,8 @@ void MicrophoneInstance::dispatchSampleData()
 
 void MicrophoneInstance::requestPermission()
 {
-    PermissionManager::getInstance().request(PermissionManager::Microphone, this, m_player->currentQMVVersion());
+    PermissionManager::getInstance().request(
+        PermissionManager::Microphone, this, m_player->currentQMVVersion());
 }
 
 void MicrophoneInstance::permissionAnswered(int32_t, int32_t status)
@@ -243,7 +248,8 @@ MicrophoneInstance* MicrophoneInstanceManager::getMicrophone(int32_t index, cons
     CoreMicrophone* device = list.getOrCreate(index, gain, echo);
     if (!device)
         return nullptr;
-    m_instances.insert(m_instances.begin(), std::make_unique<MicrophoneInstance>(m_player, device, isDefault, domain));
+    m_instances.insert(
+        m_instances.begin(), std::make_unique<MicrophoneInstance>(m_player, device, isDefault, domain));
     return m_instances.front().get();
 }
 
