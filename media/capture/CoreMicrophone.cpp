@@ -378,7 +378,7 @@ bool CoreMicrophone::captureBlock()
                 m_silenceStart = int64_t(now) == 0 ? 1 : int64_t(now);
             if (int64_t(now) - m_silenceStart >= m_silenceTimeout) {
                 m_silent = true;
-                ++m_activityChanges;
+                markActivityChange();
                 AudioMessage marker;
                 marker.timestamp = m_timeCursor;
                 deliver(marker);
@@ -387,10 +387,11 @@ bool CoreMicrophone::captureBlock()
     } else {
         if (m_silent) {
             m_silent = false;
-            ++m_activityChanges;
+            markActivityChange();
         }
         m_silenceStart = 0;
     }
+    bufferSamples(m_silent, samples);
     if (m_silent) {
         m_blockStartTime = 0;
         return true;
@@ -406,13 +407,54 @@ void CoreMicrophone::captureLoop()
     endCapture();
 }
 
+void CoreMicrophone::markActivityChange()
+{
+    ++m_activityChanges;
+    std::lock_guard guard(m_lock);
+    for (MicrophoneSink* sink : m_sinks)
+        sink->activityChanged();
+}
+
+void CoreMicrophone::bufferSamples(bool silent, int32_t samples)
+{
+    if (!m_sampleDataWanted)
+        return;
+    std::lock_guard guard(m_accumLock);
+    m_accumTotal += uint32_t(samples);
+    if (silent)
+        return;
+    if ((m_accum.size() + size_t(samples)) * sizeof(int16_t) > kAccumLimitBytes)
+        return;
+    m_accum.insert(m_accum.end(), m_block.begin(), m_block.begin() + samples);
+}
+
+void CoreMicrophone::takeSamples(std::vector<int16_t>* samples, uint32_t* total)
+{
+    std::lock_guard guard(m_accumLock);
+    samples->swap(m_accum);
+    m_accum.clear();
+    *total = m_accumTotal;
+}
+
 void CoreMicrophone::updateThread(bool removing)
 {
-    std::lock_guard guard(m_lock);
+    // The thread is joined outside the sinks' lock: the capture thread
+    // takes it to deliver, and would never see the stop otherwise.
+    std::unique_lock guard(m_lock);
     int32_t demand = 0;
-    for (MicrophoneSink* sink : m_sinks)
+    bool wanted = false;
+    for (MicrophoneSink* sink : m_sinks) {
         demand += sink->demand();
+        wanted = wanted || sink->wantsSampleData();
+    }
+    if (wanted != m_sampleDataWanted) {
+        std::lock_guard accumGuard(m_accumLock);
+        m_sampleDataWanted = wanted;
+        m_accum.clear();
+        m_accumTotal = 0;
+    }
     if ((removing && demand < 2) || (!removing && demand <= 0)) {
+        guard.unlock();
         if (m_thread.joinable()) {
             m_stop = true;
             m_thread.join();

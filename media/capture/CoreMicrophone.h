@@ -47,6 +47,10 @@ public:
     virtual void deliver(const AudioMessage& message) = 0;
     // Up to 2 for streams plus up to 2 for local playback.
     virtual int32_t demand() const = 0;
+    // Whether its script listens for the raw samples.
+    virtual bool wantsSampleData() const { return false; }
+    // On the capture thread: the silence state changed.
+    virtual void activityChanged() { }
 };
 
 class CoreMicrophone {
@@ -126,12 +130,22 @@ public:
     int32_t samplesPerBlock(int32_t code) const;
     int32_t sampleRateOfFormat(int32_t code) const;
 
+    // --- Raw samples for "sampleData" (kept while a sink wants them) ----------------
+    bool sampleDataWanted() const { return m_sampleDataWanted; }
+    // Moves the stored samples out; total: the samples counted so far,
+    // silent blocks included.
+    void takeSamples(std::vector<int16_t>* samples, uint32_t* total);
+    // Over this the newest block is dropped rather than stored.
+    static constexpr size_t kAccumLimitBytes = 2048000;
+
 private:
     bool applyFormat();
     bool openInput(int32_t code);
     void releaseInput();
     void encodeAndSend(uint32_t time);
     void deliver(const AudioMessage& message);
+    void markActivityChange();
+    void bufferSamples(bool silent, int32_t samples);
     void captureLoop();
     bool openSpeex();
     void closeSpeex();
@@ -174,6 +188,11 @@ private:
     int32_t m_fullScale = 32768;
     std::atomic<int32_t> m_activityChanges { 0 };
     std::unique_ptr<PlatformMicrophoneInput> m_input;
+
+    std::mutex m_accumLock;
+    std::vector<int16_t> m_accum;
+    uint32_t m_accumTotal = 0;
+    std::atomic<bool> m_sampleDataWanted { false };
 
     NellyHandle* m_nelly = nullptr;
     std::mutex m_nellyLock;

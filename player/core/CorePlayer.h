@@ -1598,6 +1598,7 @@ public:
         virtual void clear(CorePlayer& player) = 0;
     };
     std::unique_ptr<CaptureInstanceList>& captureInstances() { return m_captureInstances; }
+    std::unique_ptr<CaptureInstanceList>& microphoneInstances() { return m_microphoneInstances; }
     // The sessions' transports that closed and wait for their threads; the
     // sessions' list reaps them.
     NetConnectionIO*& retiredMediaConnections() { return m_retiredMediaConnections; }
@@ -2417,6 +2418,7 @@ private:
     std::unique_ptr<SocketRecordList> m_socketRecords;
     std::unique_ptr<MediaSessionList> m_mediaSessions;
     std::unique_ptr<CaptureInstanceList> m_captureInstances;
+    std::unique_ptr<CaptureInstanceList> m_microphoneInstances;
     NetConnectionIO* m_retiredMediaConnections = nullptr;
     std::unique_ptr<LocalConnectionHost> m_localConnections;
     std::unique_ptr<FileReferenceManager> m_fileReferences;

@@ -111,6 +111,10 @@ void CorePlayer::cleanupStep(int step)
             m_captureInstances->clear(*this);
             m_captureInstances.reset();
         }
+        if (m_microphoneInstances) {
+            m_microphoneInstances->clear(*this);
+            m_microphoneInstances.reset();
+        }
         // Its watch ended as it closed.
         m_networkDetector.reset();
         // Transfers still running post nothing more.

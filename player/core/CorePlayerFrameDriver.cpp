@@ -137,6 +137,9 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
     // The cameras' newest frames reach their Videos and scripts.
     if (m_captureInstances)
         m_captureInstances->updateAll(*this);
+    // The microphones' activity, samples and closing reach their scripts.
+    if (m_microphoneInstances)
+        m_microphoneInstances->updateAll(*this);
     notifyEventListeners();
     if (m_globals && m_globals->isDebuggingPlayer()) {
         // A host command kept while the debugger held the player goes out

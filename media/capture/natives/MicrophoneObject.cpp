@@ -3,13 +3,18 @@
 
 #include <atomic>
 
+#include "gen/builtin/ByteArray.h"
 #include "media/capture/MicrophoneDeviceList.h"
+#include "media/sound/natives/SoundTransformObject.h"
+#include "net/access/SecurityContext.h"
 #include "platform/ios/sensors/PermissionManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/PlayerSettings.h"
+#include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/core/StringCopies.h"
@@ -28,6 +33,14 @@ CorePlayer* playerOfObject(ScriptObject* object)
 {
     auto* vm = static_cast<PlayerTvmCore*>(object->core());
     return vm ? vm->player() : nullptr;
+}
+
+// The security domain of the content that runs the call.
+const void* microphoneCallerDomain(PlayerToplevel* toplevel)
+{
+    PlayerCodeContext* context = toplevel ? toplevel->codeContext() : nullptr;
+    SecurityContext* security = context ? context->securityContext() : nullptr;
+    return security ? security->getDomainRecord(0) : nullptr;
 }
 
 std::atomic<MicrophoneDeviceManagerFactory> g_microphoneFactory { nullptr };
@@ -86,26 +99,27 @@ ArrayObject* MicrophoneClass::getNames()
 
 MicrophoneObject* MicrophoneClass::getMicrophone(int32_t index)
 {
-    MicrophoneDeviceList& list = MicrophoneDeviceList::instance();
-    if (index == -1)
-        index = list.defaultIndex();
-    if (index < 0 || index >= list.count())
+    CorePlayer* player = playerOfObject(this);
+    if (!player)
         return nullptr;
-    // A new device starts from the player's "gain" and "echosuppression".
-    double gain = 50;
-    bool echo = false;
-    if (CorePlayer* player = playerOfObject(this)) {
-        const ScriptAtom stored = player->settings().getValue("gain");
-        if (stored.isNumeric())
-            gain = player->settings().getInteger("gain");
-        echo = player->settings().getBoolean("echosuppression");
-    }
-    CoreMicrophone* device = list.getOrCreate(index, gain, echo);
-    if (!device)
+    MicrophoneInstance* instance = MicrophoneInstanceManager::of(player).getMicrophone(
+        index, microphoneCallerDomain(static_cast<PlayerToplevel*>(toplevel())));
+    if (!instance)
         return nullptr;
     auto* microphone = static_cast<MicrophoneObject*>(newInstanceNoArgs());
-    microphone->setDevice(device);
+    microphone->setDevice(instance->device());
+    microphone->setInstance(instance);
+    // The newest object gets the instance's events.
+    instance->setScriptMicrophone(microphone, microphone);
     return microphone;
+}
+
+String* MicrophoneClass::getPermissionStatus()
+{
+    CorePlayer* player = playerOfObject(this);
+    const int version = player ? player->currentQMVVersion() : PermissionManager::kLatestContent;
+    return core()->newStringLatin1(PermissionManager::statusText(
+        PermissionManager::getInstance().status(PermissionManager::Microphone, version)));
 }
 
 // --- MicrophoneObject ----------------------------------------------------------------
@@ -234,6 +248,117 @@ void MicrophoneObject::setUseEchoSuppression(bool on)
     permissionCheck();
     if (m_device)
         m_device->setUseEchoSuppression(on, true);
+}
+
+MicrophoneInstance* MicrophoneObject::instance() const
+{
+    CorePlayer* player = playerOfObject(const_cast<MicrophoneObject*>(this));
+    if (!m_instance || !player || !player->microphoneInstances())
+        return nullptr;
+    for (const auto& owned : MicrophoneInstanceManager::of(player).instances())
+        if (owned.get() == m_instance)
+            return m_instance;
+    return nullptr;
+}
+
+void MicrophoneObject::requestPermission()
+{
+    if (MicrophoneInstance* owner = instance())
+        owner->requestPermission();
+}
+
+void MicrophoneObject::setLoopBack(bool state)
+{
+    permissionCheck();
+    if (MicrophoneInstance* owner = instance())
+        owner->setLoopBack(state);
+}
+
+SoundTransformObject* MicrophoneObject::getSoundTransform()
+{
+    permissionCheck();
+    SoundXform xform;
+    if (MicrophoneInstance* owner = instance()) {
+        const int32_t* values = owner->soundTransform();
+        xform.volume = values[0];
+        xform.leftToLeft = values[1];
+        xform.rightToLeft = values[2];
+        xform.leftToRight = values[3];
+        xform.rightToRight = values[4];
+    }
+    return SoundTransformObject::create(toplevel(), xform);
+}
+
+void MicrophoneObject::setSoundTransform(SoundTransformObject* sndTransform)
+{
+    permissionCheck();
+    static_cast<PlayerToplevel*>(toplevel())->checkNull(sndTransform, "sndTransform");
+    if (MicrophoneInstance* owner = instance()) {
+        const SoundXform xform = sndTransform->toXform();
+        const int32_t values[5]
+            = { xform.volume, xform.leftToLeft, xform.rightToLeft, xform.leftToRight, xform.rightToRight };
+        owner->setSoundTransform(values);
+    }
+}
+
+int32_t MicrophoneObject::getNoiseSuppressionLevel()
+{
+    permissionCheck();
+    return m_device ? m_device->noiseSuppressionLevel() : 0;
+}
+
+void MicrophoneObject::setNoiseSuppressionLevel(int32_t level)
+{
+    permissionCheck();
+    if (m_device)
+        m_device->setNoiseSuppressionLevel(level);
+}
+
+bool MicrophoneObject::getEnableVAD()
+{
+    permissionCheck();
+    return m_device && m_device->enableVAD();
+}
+
+void MicrophoneObject::setEnableVAD(bool enable)
+{
+    permissionCheck();
+    if (m_device)
+        m_device->setEnableVAD(enable);
+}
+
+// --- Events from the instance (main thread, network step) ---------------------------------
+
+bool MicrophoneObject::hasSampleDataListener()
+{
+    return hasEventListener(core()->internStringLatin1("sampleData"));
+}
+
+void MicrophoneObject::activity(bool activating)
+{
+    dispatchActivityEvent(core()->newStringLatin1("activity"), false, false, activating);
+}
+
+void MicrophoneObject::sampleData(const int16_t* samples, size_t count, double position)
+{
+    Atom noArgs[1] = { kNullObjectAtom };
+    auto* bytes = atomPointer<ByteArrayObject>(builtinlib::ByteArray_new(toplevel(), 0, noArgs));
+    for (size_t i = 0; i < count; ++i)
+        bytes->writeFloat(double(samples[i]) / 32768.0);
+    bytes->setPosition(0);
+    dispatchSampleDataEvent(core()->newStringLatin1("sampleData"), false, false, position, bytes);
+}
+
+void MicrophoneObject::unavailable()
+{
+    dispatchStatusEvent(core()->newStringLatin1("status"), false, false,
+        core()->newStringLatin1("Microphone.Unavailable"), core()->newStringLatin1("status"));
+}
+
+void MicrophoneObject::permissionStatus(int32_t status)
+{
+    dispatchPermissionEvent(core()->newStringLatin1("permissionStatus"), false, false,
+        core()->newStringLatin1(PermissionManager::statusText(status)));
 }
 
 } // namespace tvmplus

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "media/capture/CoreMicrophone.h"
+#include "media/capture/MicrophoneInstance.h"
 
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
@@ -33,8 +34,9 @@ using MicrophoneDeviceManagerFactory = std::unique_ptr<MicrophoneDeviceManager> 
 void registerMicrophoneDeviceManager(MicrophoneDeviceManagerFactory factory);
 
 class ArrayObject;
+class SoundTransformObject;
 
-class MicrophoneObject final : public EventDispatcherObject {
+class MicrophoneObject final : public EventDispatcherObject, public MicrophoneEvents {
 public:
     using EventDispatcherObject::EventDispatcherObject;
 
@@ -58,14 +60,33 @@ public:
     void setSilenceLevel(double level, int32_t timeout);
     bool getUseEchoSuppression();
     void setUseEchoSuppression(bool on);
+    void requestPermission();
+    void setLoopBack(bool state);
+    SoundTransformObject* getSoundTransform();
+    void setSoundTransform(SoundTransformObject* sndTransform);
+    int32_t getNoiseSuppressionLevel();
+    void setNoiseSuppressionLevel(int32_t level);
+    bool getEnableVAD();
+    void setEnableVAD(bool enable);
 
     CoreMicrophone* device() const { return m_device; }
     void setDevice(CoreMicrophone* device) { m_device = device; }
+    // The player's instance this object speaks for (null once it closed).
+    MicrophoneInstance* instance() const;
+    void setInstance(MicrophoneInstance* instance) { m_instance = instance; }
+
+    // MicrophoneEvents.
+    bool hasSampleDataListener() override;
+    void activity(bool activating) override;
+    void sampleData(const int16_t* samples, size_t count, double position) override;
+    void unavailable() override;
+    void permissionStatus(int32_t status) override;
 
 private:
     void permissionCheck();
 
     CoreMicrophone* m_device = nullptr;
+    MicrophoneInstance* m_instance = nullptr;
 };
 
 class MicrophoneClass final : public ClassClosure {
@@ -81,6 +102,7 @@ public:
     // The manager, made on first use.
     MicrophoneDeviceManager& deviceManager();
     bool getIsSupported() { return deviceManager().isSupported(); }
+    String* getPermissionStatus();
     ArrayObject* getNames();
     // index -1: the default microphone; null outside the device list.
     MicrophoneObject* getMicrophone(int32_t index);

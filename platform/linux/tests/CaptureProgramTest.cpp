@@ -15,11 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace linuxhost::captureprogram {
 namespace {
@@ -32,6 +34,26 @@ TEST(CaptureProgramTest, TheCameraShowsThroughTheLoopbackAndReportsActivity)
         = std::filesystem::temp_directory_path().string() + "/vh-capture-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/input.txt") << "3 permission microphone granted\n3 permission camera granted\n";
+    // The stand-in microphone's input: a loud 8 kHz tone, one second.
+    {
+        std::vector<int16_t> tone(8000);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = int16_t(i % 16 < 8 ? 12000 : -12000);
+        const uint32_t dataBytes = uint32_t(tone.size() * 2);
+        std::ofstream wav(dir + "/input.wav", std::ios::binary);
+        auto put = [&](uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                wav.put(char(value >> (8 * i)));
+        };
+        wav << "RIFF";
+        put(36 + dataBytes, 4);
+        wav << "WAVEfmt ";
+        put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
+        wav << "data";
+        put(dataBytes, 4);
+        wav.write(reinterpret_cast<const char*>(tone.data()), std::streamsize(dataBytes));
+    }
+    setenv("VH_MICROPHONE_WAV", (dir + "/input.wav").c_str(), 1);
     const ProgramRun run = runProgramAt(VH_PARLOUR,
         "--frames " + std::to_string(kFrames) + wholeBeside(dir + "/whole") + " --input " + dir
             + "/input.txt --out " + dir + "/dirty " + VH_CAPTURE_MOVIE);
@@ -43,6 +65,17 @@ TEST(CaptureProgramTest, TheCameraShowsThroughTheLoopbackAndReportsActivity)
         std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("activity true\n"), std::string::npos) << "the bars move: " << run.output;
+    // The microphone's samples reach the script as 32-bit floats, whole
+    // blocks at a time.
+    int sampleEvents = 0;
+    for (size_t at = run.output.find("sampleData "); at != std::string::npos;
+         at = run.output.find("sampleData ", at + 1)) {
+        const long bytes = std::strtol(run.output.c_str() + at + 11, nullptr, 10);
+        EXPECT_GT(bytes, 0);
+        EXPECT_EQ(bytes % 4, 0);
+        ++sampleEvents;
+    }
+    EXPECT_GT(sampleEvents, 0) << run.output;
     // The bars as the encoder kept them: saturated yellow, cyan and
     // magenta areas in the Video.
     const std::string frames = dir + "/dirty";

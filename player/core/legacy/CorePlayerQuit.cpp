@@ -133,6 +133,8 @@ void CorePlayer::resetPlayer(bool quit)
     // The cameras and microphones let their devices go.
     if (m_captureInstances)
         m_captureInstances->clear(*this);
+    if (m_microphoneInstances)
+        m_microphoneInstances->clear(*this);
     // 8. Put the root's rotation and scale back.
     if (live && m_rootMovie && m_rootMovie->rootObject()) {
         SObject* root = m_rootMovie->rootObject();

@@ -46,6 +46,9 @@ protected:
     }
     ~MicrophoneObjectTest() override
     {
+        // The player's instances let their devices go before the list does.
+        if (player()->microphoneInstances())
+            player()->microphoneInstances()->clear(*player());
         MicrophoneDeviceList::instance().setBackend(nullptr);
         registerMicrophoneDeviceManager(nullptr);
         mediaauthorization::resetDevice();

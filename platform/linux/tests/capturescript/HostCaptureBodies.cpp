@@ -106,12 +106,25 @@ void HostCapture_onPermission(MovieClipObject* self, EventObject* e, MethodEnv*)
             callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::name_get), nellymoser,
             callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::codec_get),
             callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::rate_get) });
+    // Kept, so that its events keep coming; the loop-back plays it and
+    // "sampleData" hands the samples over.
+    toplevel->setPublicProperty(
+        self->toAtom(), self->core()->internStringLatin1("microphone"), microphone->toAtom());
+    callByDispatchId(toplevel, microphone, platformlib::MicrophoneDispatch::setLoopBack, kTrueAtom);
+    listen(self, microphone->toAtom(), "sampleData", "onSampleData");
 }
 
 // public function onActivity(e:Event):void
 void HostCapture_onActivity(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "activity"), property(self, e->toAtom(), "activating") });
+}
+
+// public function onSampleData(e:Event):void
+void HostCapture_onSampleData(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom data = property(self, e->toAtom(), "data");
+    trace(self, { text(self, "sampleData"), property(self, data, "length") });
 }
 
 } // namespace tvmplus

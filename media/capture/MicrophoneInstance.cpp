@@ -1,0 +1,294 @@
+// media/capture/MicrophoneInstance.cpp
+#include "media/capture/MicrophoneInstance.h"
+
+#include <algorithm>
+#include <set>
+
+#include "legacy/objects/ScriptAtom.h"
+#include "media/capture/MicrophoneDeviceList.h"
+#include "player/core/legacy/StringRep16.h"
+#include "player/core/platform/PlayerSettings.h"
+#include "player/events/natives/EventDispatcherObject.h"
+#include "runtime/gc/GC.h"
+#include "runtime/gc/GCWeakRef.h"
+
+namespace {
+
+// Every live manager, so that a mode change of the shared input reaches
+// every player.
+std::mutex g_microphoneManagersLock;
+std::set<MicrophoneInstanceManager*> g_microphoneManagers;
+
+} // namespace
+
+MicrophoneInstance::MicrophoneInstance(
+    CorePlayer* player, CoreMicrophone* device, bool isDefault, const void* domain)
+    : VHgc::GCRoot(player->gc(), nullptr, 0)
+    , m_player(player)
+    , m_device(device)
+    , m_isDefault(isDefault)
+    , m_domain(domain)
+    , m_refs(1, nullptr)
+{
+    permissionType = PermissionManager::Microphone;
+    refsChanged();
+    m_device->addSink(this);
+}
+
+MicrophoneInstance::~MicrophoneInstance()
+{
+    PermissionManager::getInstance().cancel(this);
+    // No consumer is left: the device's thread stops unless another
+    // instance needs it.
+    m_loopBack = false;
+    m_wantsSampleData = false;
+    m_device->removeSink(this);
+    m_device->updateThread(false);
+    m_refs.clear();
+    setMemory(nullptr, 0);
+}
+
+void MicrophoneInstance::refsChanged()
+{
+    setMemory(m_refs.data(), m_refs.size() * sizeof(VHgc::GCWeakRef*));
+}
+
+void MicrophoneInstance::setScriptMicrophone(tvmplus::EventDispatcherObject* object, MicrophoneEvents* events)
+{
+    {
+        // Delivery on the capture thread reads whether a script object exists.
+        std::lock_guard guard(m_lock);
+        m_refs[0] = object ? VHgc::GC::getWeakRef(object) : nullptr;
+        m_events = object ? events : nullptr;
+        refsChanged();
+    }
+    updateThread(false);
+}
+
+MicrophoneEvents* MicrophoneInstance::scriptMicrophone() const
+{
+    return m_refs[0] && m_refs[0]->peek() ? m_events : nullptr;
+}
+
+void MicrophoneInstance::setLoopBack(bool on)
+{
+    if (on == m_loopBack)
+        return;
+    if (on) {
+        m_loopBack = true;
+        m_device->updateThread(false);
+    } else {
+        // Counted while the device decides, as a consumer that is leaving.
+        m_device->updateThread(true);
+        m_loopBack = false;
+    }
+}
+
+void MicrophoneInstance::setSoundTransform(const int32_t values[5])
+{
+    std::lock_guard guard(m_lock);
+    std::copy(values, values + 5, m_soundTransform);
+}
+
+void MicrophoneInstance::updateThread(bool removing)
+{
+    MicrophoneEvents* events = scriptMicrophone();
+    const bool wanted = !m_closed && events && events->hasSampleDataListener();
+    if (wanted != m_wantsSampleData) {
+        if (wanted) {
+            m_wantsSampleData = true;
+            m_device->updateThread(removing);
+        } else {
+            m_device->updateThread(true);
+            m_wantsSampleData = false;
+            m_device->updateThread(false);
+        }
+        return;
+    }
+    m_device->updateThread(removing);
+}
+
+int32_t MicrophoneInstance::demand() const
+{
+    if (m_closed)
+        return 0;
+    // Publishing streams wait for the stream side; local playback and the
+    // raw samples are the consumers here.
+    return (m_loopBack ? 1 : 0) + (m_wantsSampleData ? 1 : 0);
+}
+
+void MicrophoneInstance::deliver(const AudioMessage& message)
+{
+    if (m_closed)
+        return;
+    std::lock_guard guard(m_lock);
+    if (!m_loopBack)
+        return;
+    // A script Microphone's messages carry its sound transform after the
+    // payload, as every stream that plays them expects.
+    AudioMessage copy = message;
+    copy.type = AudioMessage::kTypeAudio;
+    if (m_refs[0]) {
+        copy.streamId = 0xFFFFFF;
+        for (int32_t value : m_soundTransform)
+            for (int32_t shift = 0; shift < 32; shift += 8)
+                copy.payload.push_back(uint8_t(uint32_t(value) >> shift));
+    }
+    ++m_loopBackMessages;
+}
+
+void MicrophoneInstance::close()
+{
+    if (m_closed)
+        return;
+    AudioMessage marker;
+    deliver(marker);
+    m_closed = true;
+}
+
+void MicrophoneInstance::dispatchEvents()
+{
+    MicrophoneEvents* events = scriptMicrophone();
+    if (m_activityPending.exchange(false) && events)
+        events->activity(!m_device->silent());
+    if (m_closed && !m_unavailableReported) {
+        m_unavailableReported = true;
+        if (events && m_player->currentQMVVersion() > 11)
+            events->unavailable();
+    }
+}
+
+void MicrophoneInstance::dispatchSampleData()
+{
+    if (!m_device->sampleDataWanted() || !m_wantsSampleData)
+        return;
+    MicrophoneEvents* events = scriptMicrophone();
+    if (!events)
+        return;
+    uint32_t total = 0;
+    m_device->takeSamples(&m_samples, &total);
+    if (m_samples.empty())
+        return;
+    // Delivered to one listener; the others of the same device see their
+    // next block.
+    events->sampleData(m_samples.data(), m_samples.size(), double(total) - double(m_samples.size()));
+    m_samples.clear();
+}
+
+void MicrophoneInstance::requestPermission()
+{
+    PermissionManager::getInstance().request(
+        PermissionManager::Microphone, this, m_player->currentQMVVersion());
+}
+
+void MicrophoneInstance::permissionAnswered(int32_t, int32_t status)
+{
+    if (MicrophoneEvents* events = scriptMicrophone())
+        events->permissionStatus(status);
+}
+
+// --- MicrophoneInstanceManager ---------------------------------------------------------
+
+MicrophoneInstanceManager::MicrophoneInstanceManager(CorePlayer* player)
+    : m_player(player)
+{
+    std::lock_guard guard(g_microphoneManagersLock);
+    g_microphoneManagers.insert(this);
+}
+
+MicrophoneInstanceManager::~MicrophoneInstanceManager()
+{
+    {
+        std::lock_guard guard(g_microphoneManagersLock);
+        g_microphoneManagers.erase(this);
+    }
+    clear(*m_player);
+}
+
+MicrophoneInstanceManager& MicrophoneInstanceManager::of(CorePlayer* player)
+{
+    std::unique_ptr<CorePlayer::CaptureInstanceList>& slot = player->microphoneInstances();
+    if (!slot)
+        slot = std::make_unique<MicrophoneInstanceManager>(player);
+    return static_cast<MicrophoneInstanceManager&>(*slot);
+}
+
+int32_t MicrophoneInstanceManager::defaultMicrophoneIndex()
+{
+    MicrophoneDeviceList& list = MicrophoneDeviceList::instance();
+    std::string stored;
+    const ScriptAtom setting = m_player->settings().getValue("defaultmicrophone");
+    if (setting.isText() && setting.stringValue())
+        stored = std::string(setting.stringValue()->utf8());
+    if (!stored.empty())
+        for (int32_t i = 0; i < list.count(); ++i)
+            if (list.nameOf(i) == stored)
+                return i;
+    return list.defaultIndex();
+}
+
+MicrophoneInstance* MicrophoneInstanceManager::getMicrophone(int32_t index, const void* domain)
+{
+    const bool isDefault = index == -1;
+    if (isDefault)
+        index = defaultMicrophoneIndex();
+    std::lock_guard guard(m_lock);
+    for (const auto& instance : m_instances)
+        if (instance->device()->index() == index && instance->isDefault() == isDefault && !instance->closed()
+            && instance->domain() == domain)
+            return instance.get();
+    MicrophoneDeviceList& list = MicrophoneDeviceList::instance();
+    if (index < 0 || index >= list.count())
+        return nullptr;
+    // A new device starts from the player's "gain" and "echosuppression".
+    double gain = 50;
+    if (m_player->settings().getValue("gain").isNumeric())
+        gain = m_player->settings().getInteger("gain");
+    const bool echo = m_player->settings().getBoolean("echosuppression");
+    CoreMicrophone* device = list.getOrCreate(index, gain, echo);
+    if (!device)
+        return nullptr;
+    m_instances.insert(
+        m_instances.begin(), std::make_unique<MicrophoneInstance>(m_player, device, isDefault, domain));
+    return m_instances.front().get();
+}
+
+bool MicrophoneInstanceManager::updateAll(CorePlayer&)
+{
+    std::vector<MicrophoneInstance*> current;
+    {
+        std::lock_guard guard(m_lock);
+        for (const auto& instance : m_instances)
+            current.push_back(instance.get());
+    }
+    for (MicrophoneInstance* instance : current) {
+        // A "sampleData" listener that came or went starts or stops the
+        // device's thread.
+        instance->updateThread(false);
+        instance->dispatchEvents();
+        instance->dispatchSampleData();
+    }
+    std::lock_guard guard(m_lock);
+    std::erase_if(m_instances, [](const auto& instance) { return instance->closed(); });
+    return false;
+}
+
+void MicrophoneInstanceManager::clear(CorePlayer&)
+{
+    std::lock_guard guard(m_lock);
+    m_instances.clear();
+}
+
+void MicrophoneInstanceManager::closeAll()
+{
+    std::lock_guard guard(m_lock);
+    for (const auto& instance : m_instances)
+        instance->close();
+}
+
+void closeAllMicrophoneInstances()
+{
+    std::lock_guard guard(g_microphoneManagersLock);
+    for (MicrophoneInstanceManager* manager : g_microphoneManagers)
+        manager->closeAll();
+}
