@@ -141,6 +141,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installFilterObjects", "installPlatformLibraries" },
     { "installBitmapData", "installPlatformLibraries" },
     { "installLegacyBitmapNatives", "installPlatformLibraries" },
+    { "installLegacyTextNatives", "installPlatformLibraries" },
     { "legacyxmlsocket::install", "installPlatformLibraries" },
     { "installExternalInterface", "installPlatformLibraries" },
     { "localconnection::install", "installPlatformLibraries" },
