@@ -2,8 +2,8 @@
 // making of native function objects and the TXnative factory.
 #include "legacy/objects/NativeDispatcherTable.h"
 
-#include "legacy/objects/LegacyFileReference.h"
 #include "legacy/objects/LegacyClipLoad.h"
+#include "legacy/objects/LegacyFileReference.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/LegacySound.h"
 #include "player/core/CorePlayer.h"
