@@ -527,7 +527,7 @@ void Texture3DObject::uploadCompressedTextureFromByteArray(
         return;
     stopAsyncUploads();
     if (!isLive(m_resource.get()))
-        raise(this, ScriptErrorClass::Error, textures3d::kDisposedError);
+        textures3d::raise(this, ScriptErrorClass::Error, textures3d::kDisposedError);
     takeDecodeInputs();
     uint32_t version = 0;
     const uint32_t span
@@ -549,13 +549,13 @@ void Texture3DObject::uploadCompressedTextureFromByteArray(
     decodeCompressed(bytes, uint32_t(data->getLength() - byteArrayOffset), false);
     switch (m_asyncState) {
     case textures3d::kAsyncDecodeFailed:
-        raise(this, ScriptErrorClass::ArgumentError, textures3d::kDecodingFailed);
+        textures3d::raise(this, ScriptErrorClass::ArgumentError, textures3d::kDecodingFailed);
     case textures3d::kAsyncFormatMismatch:
-        raise(this, ScriptErrorClass::ArgumentError, textures3d::kFormatMismatch);
+        textures3d::raise(this, ScriptErrorClass::ArgumentError, textures3d::kFormatMismatch);
     case textures3d::kAsyncSizeMismatch:
-        raise(this, ScriptErrorClass::ArgumentError, textures3d::kSizeMismatch);
+        textures3d::raise(this, ScriptErrorClass::ArgumentError, textures3d::kSizeMismatch);
     case textures3d::kAsyncTooManyLevels:
-        raise(this, ScriptErrorClass::ArgumentError, textures3d::kMiplevelTooLarge);
+        textures3d::raise(this, ScriptErrorClass::ArgumentError, textures3d::kMiplevelTooLarge);
     default:
         break;
     }
@@ -722,7 +722,7 @@ void TextureCube3DObject::uploadCompressedTextureFromByteArray(
         return;
     stopCompressedDecode();
     if (!isLive(r))
-        raise(this, ScriptErrorClass::Error, textures3d::kDisposedError);
+        textures3d::raise(this, ScriptErrorClass::Error, textures3d::kDisposedError);
     textures3d::KtfDecode::Inputs& in = m_decode.inputs;
     in.requestedFormat = r->requestedFormat;
     in.fixedFamily = r->compressionMode();
@@ -750,9 +750,9 @@ void TextureCube3DObject::uploadCompressedTextureFromByteArray(
     if (m_asyncState == textures3d::kAsyncDecoded)
         uploadDecoded();
     if (m_asyncState == textures3d::kAsyncSquareNeeded)
-        raise(this, ScriptErrorClass::ArgumentError, textures3d::kSquareNeeded);
+        textures3d::raise(this, ScriptErrorClass::ArgumentError, textures3d::kSquareNeeded);
     if (const int32_t id = textures3d::asyncResultError(m_asyncState))
-        raise(this, ScriptErrorClass::ArgumentError, id);
+        textures3d::raise(this, ScriptErrorClass::ArgumentError, id);
 }
 
 void TextureCube3DObject::uploadDecoded()
