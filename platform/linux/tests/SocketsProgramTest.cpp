@@ -165,7 +165,7 @@ private:
     pid_t m_pid = -1;
 };
 
-TEST(SocketsProgramTest, AMoviesStreamXMLDatagramAndSecureSocketsTalkToPeersAndHearThemClose)
+TEST(SocketsProgramTest, AMoviesStreamXMLAndDatagramSocketsTalkToAPeerAndHearItClose)
 {
     const std::string dir
         = std::filesystem::temp_directory_path().string() + "/vh-sockets-" + std::to_string(getpid());

@@ -298,7 +298,7 @@ uint32_t over(uint32_t picture)
 
 class VideoStreamProgramTest : public ::testing::TestWithParam<Stream> { };
 
-TEST_P(VideoStreamProgramTest, PlacedStreamsShowLibavcodecsPicturesFrameByFrame)
+TEST_P(VideoStreamProgramTest, PlacedStreamsShowTheDecodersPicturesFrameByFrame)
 {
     const Stream& stream = GetParam();
     const Frames frames = framesOf(stream);
