@@ -30,6 +30,13 @@ public:
     NetMonitorObject(VTable* vtable, ScriptObject* delegate);
     ~NetMonitorObject() override;
 
+    // --- Natives (declaration order) ----------------------------------------------
+    // A new Vector.<NetStream> of the streams of every connection the
+    // calling code may access: the player's order of connections, each
+    // connection's order of streams (null for a stream whose script object
+    // is gone).
+    ScriptObject* listStreams();
+
 private:
     // Reads expired once the VM core is gone or going; while it does not,
     // m_core is the core (reached without the class, which may be swept in

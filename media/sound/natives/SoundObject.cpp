@@ -32,8 +32,6 @@
 #include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/exec/BodyScope.h"
-#include "runtime/vm/exec/GeneratedCodeSupport.h"
 
 #include <algorithm>
 #include <atomic>
@@ -57,7 +55,6 @@ constexpr int32_t kOperationFailed = 2084;
 constexpr int32_t kTooMuchPcm = 3767;
 // The sandbox verdict of content reading what it may not access.
 constexpr int32_t kSoundSandboxVerdict = 2;
-constexpr double kDefaultBufferTimeMs = 1000;
 constexpr int32_t kUnknownCount = 2147483647;
 // MP3 at 44.1 kHz, 16-bit stereo: the MP3 decoder converts the real rate.
 constexpr uint32_t kMp3Format = (soundformat::kCodecMp3 << 4) | soundformat::kOutputLayout;
@@ -537,22 +534,6 @@ void SoundObject::loadPCMFromByteArray(
     m_pcm = std::move(pcm);
     m_definition.setData(reinterpret_cast<const uint8_t*>(m_pcm.get()), int32_t(outFrames * 4));
     m_definition.complete = true;
-}
-
-// --- Compiled members ----------------------------------------------------------------
-
-// A linked library sound is bound at construction; a request loads it.
-void Sound_construct(SoundObject* self, ScriptObject* p_stream, Atom /*p_context*/, MethodEnv* env)
-{
-    BodyScope s(env);
-    callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    self->_load(p_stream, false, kDefaultBufferTimeMs);
-}
-
-void Sound_load(SoundObject* self, ScriptObject* p_stream, Atom /*p_context*/, MethodEnv* env)
-{
-    BodyScope s(env);
-    self->_load(p_stream, false, kDefaultBufferTimeMs);
 }
 
 } // namespace tvmplus

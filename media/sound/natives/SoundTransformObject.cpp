@@ -6,7 +6,7 @@
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
-#include <algorithm>
+#include <cmath>
 
 namespace tvmplus {
 
@@ -20,10 +20,18 @@ SoundTransformObject* SoundTransformObject::create(Toplevel* toplevel, const Sou
 
 void SoundTransformObject::setPan(double panning)
 {
-    m_values.leftToLeft = std::min(1.0, 1 - panning);
-    m_values.rightToRight = std::min(1.0, 1 + panning);
+    // Outside -1..1 the roots are NaN, which the mixer reads as silence.
+    m_values.leftToLeft = std::sqrt(1 - panning);
     m_values.leftToRight = 0;
+    m_values.rightToRight = std::sqrt(1 + panning);
     m_values.rightToLeft = 0;
+}
+
+double SoundTransformObject::getPan() const
+{
+    if (m_values.leftToRight != 0 || m_values.rightToLeft != 0)
+        return 0;
+    return 1 - m_values.leftToLeft * m_values.leftToLeft;
 }
 
 // --- Compiled members ----------------------------------------------------------------

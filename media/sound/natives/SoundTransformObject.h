@@ -1,7 +1,7 @@
 // media/sound/natives/SoundTransformObject.h
 //
 // SoundTransformObject: the native half of vexa.media.SoundTransform, five
-// Numbers stored as given (no range is enforced); pan is a view of two. Code that plays sound
+// Numbers stored as given (no range is enforced); pan is a view of them. Code that plays sound
 // reads them as a SoundXform of hundredths and hands one out as a new
 // SoundTransform, through the two functions below.
 #pragma once
@@ -33,8 +33,11 @@ public:
     void setRightToRight(double value) { m_values.rightToRight = value; }
     double getRightToLeft() const { return m_values.rightToLeft; }
     void setRightToLeft(double value) { m_values.rightToLeft = value; }
-    double getPan() const { return m_values.rightToRight - m_values.leftToLeft; }
-    // Left at -1, right at 1; the channels are not mixed across.
+    // 0 while either cross term mixes; else read from the left term alone.
+    double getPan() const;
+    // Left at -1, right at 1, each side the root of 1 -+ panning (the
+    // power of both sides together stays that of the centre); the
+    // channels are not mixed across.
     void setPan(double panning);
 
 private:

@@ -650,6 +650,12 @@ void linkSession(CorePlayer& player, NetConnection* session)
     list->head = session;
 }
 
+NetConnection* firstSession(CorePlayer& player)
+{
+    SessionList* list = listOf(player, false);
+    return list ? list->head : nullptr;
+}
+
 size_t sessionCount(CorePlayer& player)
 {
     size_t count = 0;

@@ -64,5 +64,7 @@ NetConnection* sessionOf(LegacyScriptObject* object);
 // The player's sessions' list, made on first use.
 void linkSession(CorePlayer& player, NetConnection* session);
 size_t sessionCount(CorePlayer& player);
+// The first of them in the list's order (each names the next), or null.
+NetConnection* firstSession(CorePlayer& player);
 
 } // namespace netconnectionnatives

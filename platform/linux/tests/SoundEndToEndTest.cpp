@@ -22,6 +22,13 @@
 
 namespace {
 
+// A sample panned all the way left: the left gain is the root of two, in
+// the mixer's hundredths (1.41), truncated toward zero.
+int32_t panLeft(int32_t sample)
+{
+    return sample * 141 / 100;
+}
+
 std::vector<int16_t> readWav(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -161,25 +168,25 @@ TEST(SoundEndToEnd, AScriptSoundPlaysItsLoopsPannedAndReportsItsEnd)
     for (int i = 0; i < 2048 + 2048 + 2047; ++i) {
         const float value = float(0.25 * std::sin(3.14159265358979 * (i + 25) / 50.0));
         if (const auto sample = int16_t(std::lround(double(value) * 32768.0)))
-            sine.push_back(sample);
+            sine.push_back(int16_t(panLeft(sample)));
     }
     size_t at = first + 2 * kToneFrames;
     size_t matched = 0;
     for (; at < frames && matched < sine.size(); ++at)
         if (out[2 * at] != 0) {
-            ASSERT_NEAR(out[2 * at], sine[matched], 1) << "sine frame " << matched << " at " << at;
+            ASSERT_NEAR(out[2 * at], sine[matched], 2) << "sine frame " << matched << " at " << at;
             ++matched;
         }
     ASSERT_EQ(matched, sine.size()) << "the sine plays to its end";
 
     // The PCM data after a silence: 31 frames of the resampler's history,
-    // then 0.5 x 32,767 rounded, to the end of the input.
+    // then 0.5 x 32,767 rounded and panned left, to the end of the input.
     while (at < frames && out[2 * at] == 0)
         ++at;
     constexpr size_t kPcmFrames = 4410 - 31;
     ASSERT_LE(at + kPcmFrames, frames) << "the PCM data plays";
     for (size_t k = 0; k < kPcmFrames; ++k)
-        ASSERT_EQ(out[2 * (at + k)], 16384) << "PCM frame " << k;
+        ASSERT_EQ(out[2 * (at + k)], panLeft(16384)) << "PCM frame " << k;
     for (size_t frame = at + kPcmFrames; frame < frames; ++frame)
         ASSERT_EQ(out[2 * frame], 0) << "frame " << frame << " after the PCM data";
 }

@@ -1,14 +1,16 @@
 // player/events/natives/EventClassBodies.cpp: the script halves of the
 // platform's event classes (pointer, touch, gesture, key, focus, soft
-// keyboard, progress, sample-data, status, throttle, vsync, text, data, error and sensor
-// events), in declaration order. Constructors take their arguments in the
-// order native code passes them. Values a subclass may override are read
-// and written through their properties, as script code reads them; the
-// plain accessors over fields are generated.
+// keyboard, progress, sample-data, status, throttle, vsync, stage video,
+// video, audio output, text, data, error and sensor events), in
+// declaration order. Constructors take their arguments in the order native
+// code passes them. Values a subclass may override are read and written
+// through their properties, as script code reads them; the plain accessors
+// over fields are generated.
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/AccelerometerEvent.h"
 #include "gen/platform/ActivityEvent.h"
 #include "gen/platform/AsyncErrorEvent.h"
+#include "gen/platform/AudioOutputChangeEvent.h"
 #include "gen/platform/DataEvent.h"
 #include "gen/platform/DeviceRotationEvent.h"
 #include "gen/platform/ErrorEvent.h"
@@ -27,6 +29,7 @@
 #include "gen/platform/SoftKeyboardEvent.h"
 #include "gen/platform/StageOrientationEvent.h"
 #include "gen/platform/StageVideoAvailabilityEvent.h"
+#include "gen/platform/StageVideoEvent.h"
 #include "gen/platform/StatusEvent.h"
 #include "gen/platform/TextEvent.h"
 #include "gen/platform/ThrottleEvent.h"
@@ -34,6 +37,7 @@
 #include "gen/platform/TouchEvent.h"
 #include "gen/platform/TransformGestureEvent.h"
 #include "gen/platform/UncaughtErrorEvent.h"
+#include "gen/platform/VideoEvent.h"
 #include "gen/platform/VsyncStateChangeAvailabilityEvent.h"
 #include "player/core/vm/PlatformNativeClasses.h"
 #include "player/events/natives/EventBodySupport.h"
@@ -846,6 +850,35 @@ void StageVideoAvailabilityEvent_construct(EventObject* self, String* p_type, bo
     BodyScope s(env);
     constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
     platformlib::StageVideoAvailabilityEventSlotsAccess<>(self).setM_availability(p_availability);
+}
+
+// --- StageVideoEvent, VideoEvent, AudioOutputChangeEvent ---------------------------------
+// codecInfo is the player's to set; the rest inherit Event's text and clone.
+
+void StageVideoEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    String* p_status, String* p_colorSpace, MethodEnv* env)
+{
+    BodyScope s(env);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    platformlib::StageVideoEventSlotsAccess<> fields(self);
+    fields.setM_status(p_status);
+    fields.setM_colorSpace(p_colorSpace);
+}
+
+void VideoEvent_construct(
+    EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, String* p_status, MethodEnv* env)
+{
+    BodyScope s(env);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    platformlib::VideoEventSlotsAccess<>(self).setM_status(p_status);
+}
+
+void AudioOutputChangeEvent_construct(
+    EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, String* p_reason, MethodEnv* env)
+{
+    BodyScope s(env);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    platformlib::AudioOutputChangeEventSlotsAccess<>(self).setM_reason(p_reason);
 }
 
 } // namespace tvmplus

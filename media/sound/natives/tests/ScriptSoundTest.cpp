@@ -269,6 +269,8 @@ TEST_F(ScriptSoundTest, NoOutputDeviceManagerIsOffered)
     EXPECT_EQ(manager->getInstance(), nullptr);
 }
 
+// Each direct term is the root of 1 -+ pan; pan reads back from the left
+// term alone, and as 0 while a cross term mixes.
 TEST_F(ScriptSoundTest, PanSetsTheDirectTermsAndReadsTheirDifference)
 {
     PlayerToplevel* toplevel = newToplevel();
@@ -278,14 +280,19 @@ TEST_F(ScriptSoundTest, PanSetsTheDirectTermsAndReadsTheirDifference)
         double leftToLeft;
         double rightToRight;
     };
-    for (const Case c : { Case { -1, 1, 0 }, Case { 0, 1, 1 }, Case { 0.5, 0.5, 1 }, Case { 1, 0, 1 } }) {
+    for (const Case c : { Case { -1, std::sqrt(2.0), 0 }, Case { 0, 1, 1 },
+             Case { 0.5, std::sqrt(0.5), std::sqrt(1.5) }, Case { 1, 0, std::sqrt(2.0) } }) {
         transform->setLeftToRight(0.3);
         transform->setPan(c.pan);
         EXPECT_EQ(transform->getLeftToLeft(), c.leftToLeft) << c.pan;
         EXPECT_EQ(transform->getRightToRight(), c.rightToRight) << c.pan;
         EXPECT_EQ(transform->getLeftToRight(), 0) << c.pan;
-        EXPECT_EQ(transform->getPan(), c.pan);
+        EXPECT_DOUBLE_EQ(transform->getPan(), c.pan);
     }
+    transform->setLeftToRight(0.5);
+    EXPECT_EQ(transform->getPan(), 0) << "a cross term mixes";
+    transform->setPan(3);
+    EXPECT_TRUE(std::isnan(transform->getLeftToLeft())) << "outside -1..1 the gains are NaN";
 }
 
 } // namespace
