@@ -132,6 +132,7 @@ void Sampler::freeBuffer()
     m_cursor = nullptr;
     m_lastSample = nullptr;
     m_bufferSize = 0;
+    ++m_bufferGeneration;
     // Invariant 2: the new-object table points into the buffer.
     m_newObjects.~PointerHashTable();
     new (&m_newObjects) VHgc::PointerHashTable();
@@ -153,6 +154,7 @@ void Sampler::clearSamples()
 {
     m_cursor = m_buffer;
     m_lastSample = nullptr;
+    ++m_bufferGeneration;
     m_newObjects.~PointerHashTable();
     new (&m_newObjects) VHgc::PointerHashTable();
     m_sampleCount = 0;

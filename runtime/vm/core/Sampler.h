@@ -133,6 +133,9 @@ public:
     // --- Reading ------------------------------------------------------------
 
     uint32_t sampleCount() const { return m_sampleCount; }
+    // Moves on each time the buffer is emptied or freed, so that a reader
+    // can tell its records are gone.
+    uint32_t bufferGeneration() const { return m_bufferGeneration; }
     const uint8_t* bufferStart() const { return m_buffer; }
     uint32_t bufferSize() const { return m_bufferSize; }
     // Decodes the record at cursor and moves cursor past it; false at the
@@ -180,6 +183,7 @@ private:
     VHgc::PointerHashTable m_newObjects; // object -> its sample's object word
     std::atomic<int32_t> m_sampleDue { 0 };
     uint32_t m_sampleCount = 0;
+    uint32_t m_bufferGeneration = 0;
     uint32_t m_bufferSize = 0;
     bool m_sampling = false;
     bool m_internalAllocs = false;

@@ -199,11 +199,22 @@ void storeDeclaredSlotValues(MethodEnv* env, const uint64_t* cells)
 }
 } // namespace
 
+namespace {
+// While a debugger or sampler watches, compiled calls count as
+// interpreted ones do, so the sampler's invocation counts see them.
+void countWatchedCall(MethodEnv* env)
+{
+    if (env->method()->pool()->core()->keepsCallStack()) [[unlikely]]
+        env->countInvocation();
+}
+} // namespace
+
 // Every call through the generic invoker runs in a method frame of its
 // own, so what the body raises is raised in its toplevel even when a host
 // called it from outside any script.
 uintptr_t invokeCompiled(MethodEnv* env, int32_t argc, uint64_t* cells)
 {
+    countWatchedCall(env);
     MethodFrameGuard frame(env);
     const uint64_t count = cellCount(env, argc);
     ArgumentCells area(env->method()->pool()->core()->gc(), count, TVM_ARGUMENT_CELLS_STACK(count));
@@ -215,6 +226,7 @@ uintptr_t invokeCompiled(MethodEnv* env, int32_t argc, uint64_t* cells)
 
 double invokeCompiledNumber(MethodEnv* env, int32_t argc, uint64_t* cells)
 {
+    countWatchedCall(env);
     MethodFrameGuard frame(env);
     const uint64_t count = cellCount(env, argc);
     ArgumentCells area(env->method()->pool()->core()->gc(), count, TVM_ARGUMENT_CELLS_STACK(count));

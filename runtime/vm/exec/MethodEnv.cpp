@@ -256,6 +256,11 @@ void MethodEnv::debugEnter(CallStackEntry& entry, Atom* locals, const uint8_t* l
     // The debugger traces the entry and tells its host.
     if (Debugger* debugger = core ? core->debugger() : nullptr)
         debugger->debugMethod(this);
+    countInvocation();
+}
+
+void MethodEnv::countInvocation()
+{
     const int32_t index = m_method->methodId();
     if (PoolEnv* p = poolEnv(); p && index >= 0)
         p->countCall(uint32_t(index));

@@ -89,6 +89,8 @@ public:
     // Runs the exit hooks: the caller's entry becomes the top again.
     void debugExit(CallStackEntry& entry);
     uint64_t invocationCount() const;
+    // One more call of this environment's method.
+    void countInvocation();
     // The captured scope values, innermost first, as an Array (null when
     // there are none).
     ScriptObject* scopeChainArray();
