@@ -393,14 +393,21 @@ void traceDesktopAnswers(ScriptObject* self, ScriptObject* window, ScriptObject*
             callByDispatchId(toplevel, applicationClass, NativeApplicationDispatch::class_supportsMenu_get),
             text(self, "menu"),
             callByDispatchId(toplevel, application, NativeApplicationDispatch::menu_get) });
+    // Played without the bundle, no file type is declared: the lookup's
+    // error instead.
     const Atom order = text(self, "ORDER");
-    trace(self,
-        { text(self, "file type order"),
-            callByDispatchId(toplevel, application, NativeApplicationDispatch::getKnownExtensionName, order),
-            callByDispatchId(
-                toplevel, application, NativeApplicationDispatch::getKnownExtensionContentType, order),
-            callByDispatchId(
-                toplevel, application, NativeApplicationDispatch::getKnownExtensionIcons, order) });
+    const int32_t orderError = raisedBy(self, [&] {
+        trace(self,
+            { text(self, "file type order"),
+                callByDispatchId(
+                    toplevel, application, NativeApplicationDispatch::getKnownExtensionName, order),
+                callByDispatchId(
+                    toplevel, application, NativeApplicationDispatch::getKnownExtensionContentType, order),
+                callByDispatchId(
+                    toplevel, application, NativeApplicationDispatch::getKnownExtensionIcons, order) });
+    });
+    if (orderError)
+        trace(self, { text(self, "file type order"), intToAtom(orderError) });
     for (const char* extension : { "zarn", "scoop" }) {
         const int32_t error = raisedBy(self, [&] {
             callByDispatchId(toplevel, application, NativeApplicationDispatch::verifyKnownExtension,
