@@ -1,12 +1,16 @@
 // platform/api/ApplicationEventBodies.cpp: the script halves of the
-// application's event classes (how it was invoked, a context menu's
-// selection, the pointer outside the stage). Values a subclass may override are read through their
+// application's event classes (how it was invoked, from a page or
+// otherwise, a context menu's selection, the pointer outside the stage, a
+// window's bounds and display state). Values a subclass may override are read through their
 // properties, as script code reads them.
+#include "gen/platform/BrowserInvokeEvent.h"
 #include "gen/platform/ContextMenuEvent.h"
 #include "gen/platform/Event.h"
 #include "gen/platform/File.h"
 #include "gen/platform/InvokeEvent.h"
 #include "gen/platform/MouseEvent.h"
+#include "gen/platform/NativeWindowBoundsEvent.h"
+#include "gen/platform/NativeWindowDisplayStateEvent.h"
 #include "gen/platform/ScreenMouseEvent.h"
 #include "platform/api/files/FileObject.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -69,6 +73,83 @@ EventObject* InvokeEvent_clone(EventObject* self, MethodEnv* env)
     BodyScope s(env);
     return cloneAs(
         s, platformlib::InvokeEvent_class(s.toplevel()), self, { "currentDirectory", "arguments", "reason" });
+}
+
+// --- BrowserInvokeEvent -------------------------------------------------------------------
+
+void BrowserInvokeEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    ArrayObject* p_arguments, String* p_sandboxType, String* p_securityDomain, bool p_isHTTPS,
+    bool p_isUserEvent, MethodEnv* env)
+{
+    BodyScope s(env);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    platformlib::BrowserInvokeEventSlotsAccess<> fields(self);
+    fields.setM_arguments(p_arguments);
+    fields.setM_sandboxType(p_sandboxType);
+    fields.setM_securityDomain(p_securityDomain);
+    fields.setM_isHTTPS(p_isHTTPS);
+    fields.setM_isUserEvent(p_isUserEvent);
+}
+
+// The copy shares the arguments Array.
+EventObject* BrowserInvokeEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(s, platformlib::BrowserInvokeEvent_class(s.toplevel()), self,
+        { "arguments", "sandboxType", "securityDomain", "isHTTPS", "isUserEvent" });
+}
+
+// --- NativeWindowBoundsEvent ----------------------------------------------------------------
+
+void NativeWindowBoundsEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    ScriptObject* p_beforeBounds, ScriptObject* p_afterBounds, MethodEnv* env)
+{
+    BodyScope s(env);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    platformlib::NativeWindowBoundsEventSlotsAccess<> fields(self);
+    fields.setM_beforeBounds(p_beforeBounds);
+    fields.setM_afterBounds(p_afterBounds);
+}
+
+// The copy shares both Rectangles.
+EventObject* NativeWindowBoundsEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(
+        s, platformlib::NativeWindowBoundsEvent_class(s.toplevel()), self, { "beforeBounds", "afterBounds" });
+}
+
+String* NativeWindowBoundsEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return formatEvent(s, self, "NativeWindowBoundsEvent",
+        { "type", "bubbles", "cancelable", "beforeBounds", "afterBounds" });
+}
+
+// --- NativeWindowDisplayStateEvent ----------------------------------------------------------
+
+void NativeWindowDisplayStateEvent_construct(EventObject* self, String* p_type, bool p_bubbles,
+    bool p_cancelable, String* p_beforeDisplayState, String* p_afterDisplayState, MethodEnv* env)
+{
+    BodyScope s(env);
+    constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
+    platformlib::NativeWindowDisplayStateEventSlotsAccess<> fields(self);
+    fields.setM_beforeDisplayState(p_beforeDisplayState);
+    fields.setM_afterDisplayState(p_afterDisplayState);
+}
+
+EventObject* NativeWindowDisplayStateEvent_clone(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return cloneAs(s, platformlib::NativeWindowDisplayStateEvent_class(s.toplevel()), self,
+        { "beforeDisplayState", "afterDisplayState" });
+}
+
+String* NativeWindowDisplayStateEvent_toString(EventObject* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    return formatEvent(s, self, "NativeWindowDisplayStateEvent",
+        { "type", "bubbles", "cancelable", "beforeDisplayState", "afterDisplayState" });
 }
 
 // --- ScreenMouseEvent -------------------------------------------------------------------

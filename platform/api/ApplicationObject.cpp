@@ -1,5 +1,6 @@
 // platform/api/ApplicationObject.cpp
 #include "platform/api/ApplicationObject.h"
+#include "platform/api/MenuObject.h"
 #include "platform/api/WindowObject.h"
 #include "platform/api/files/FileObject.h"
 
@@ -25,6 +26,8 @@
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/builtins/classes/XMLObject.h"
+#include "runtime/builtins/xml/E4XNode.h"
+#include "runtime/builtins/xml/E4XNodeKind.h"
 #include "runtime/gc/GC.h"
 #include "runtime/vm/core/CodeContext.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -38,6 +41,7 @@
 #include "runtime/workers/WorkerIsolate.h"
 
 #include <chrono>
+#include <vector>
 
 namespace tvmplus {
 
@@ -149,6 +153,111 @@ void launchComplete(CorePlayer* player, ScriptObject*)
 {
     if (applicationOf(player))
         player->dispatchLaunchInvoke();
+}
+
+// The runtime's own package extension names no file type of the
+// application's.
+constexpr const char* kPackageExtension = "zarn";
+
+// The element children of node with this local name in the namespace uri.
+std::vector<E4XNode*> elementsNamed(E4XNode* node, Namespace* publicNamespace, String* uri, const char* local)
+{
+    std::vector<E4XNode*> out;
+    for (uint32_t i = 0, n = node ? node->numChildren() : 0; i < n; ++i) {
+        E4XNode* child = node->getChildAt(i);
+        Multiname name;
+        if (!child || child->getKind() != kE4XElement || !child->getName(name, publicNamespace))
+            continue;
+        Namespace* ns = name.singleNamespace();
+        if (name.name() && name.name()->equalsLatin1(local) && ns && String::equalsNullable(ns->uri(), uri))
+            out.push_back(child);
+    }
+    return out;
+}
+
+// The text an element holds (its text and character-data children).
+String* textOf(TvmCore* core, E4XNode* element)
+{
+    String* text = core->emptyString();
+    for (uint32_t i = 0, n = element ? element->numChildren() : 0; i < n; ++i) {
+        E4XNode* child = element->getChildAt(i);
+        if (child && (child->getKind() == kE4XText || child->getKind() == kE4XCData) && child->getValue())
+            text = core->concatStrings(text, child->getValue());
+    }
+    return text;
+}
+
+// The namespace of the descriptor's root, in which its entries count.
+String* namespaceUriOf(XMLObject* descriptor)
+{
+    Multiname rootName;
+    if (!descriptor || !descriptor->node()
+        || !descriptor->node()->getName(rootName, descriptor->publicNamespace())
+        || !rootName.singleNamespace())
+        return nullptr;
+    return rootName.singleNamespace()->uri();
+}
+
+// The descriptor's fileTypes/fileType entry that declares extension (in
+// lower case, a declared one compared as written); none for the package
+// extension.
+E4XNode* fileTypeFor(ApplicationObject* application, String* extension)
+{
+    XMLObject* descriptor = application->getApplicationDescriptor();
+    String* uri = namespaceUriOf(descriptor);
+    if (!uri || !extension)
+        return nullptr;
+    String* wanted = extension->toLowerCase();
+    if (wanted->equalsLatin1(kPackageExtension))
+        return nullptr;
+    Namespace* publicNamespace = descriptor->publicNamespace();
+    for (E4XNode* types : elementsNamed(descriptor->node(), publicNamespace, uri, "fileTypes"))
+        for (E4XNode* type : elementsNamed(types, publicNamespace, uri, "fileType"))
+            for (E4XNode* declared : elementsNamed(type, publicNamespace, uri, "extension"))
+                if (textOf(application->core(), declared)->equals(wanted))
+                    return type;
+    return nullptr;
+}
+
+// The entry of a known extension, else ArgumentError 2004.
+E4XNode* knownFileType(ApplicationObject* application, String* extension)
+{
+    E4XNode* type = fileTypeFor(application, extension);
+    if (!type)
+        application->toplevel()->throwArgumentError(kInvalidParameter);
+    return type;
+}
+
+// The text of the element's first child of that name ("" without one).
+String* childText(ApplicationObject* application, E4XNode* parent, const char* local)
+{
+    XMLObject* descriptor = application->getApplicationDescriptor();
+    const std::vector<E4XNode*> children
+        = elementsNamed(parent, descriptor->publicNamespace(), namespaceUriOf(descriptor), local);
+    return children.empty() ? application->core()->emptyString() : textOf(application->core(), children[0]);
+}
+
+// The texts of a known extension's icon images, smallest first ("" for
+// each one missing, and for all without an icon).
+ArrayObject* iconTexts(ApplicationObject* application, String* extension)
+{
+    E4XNode* type = knownFileType(application, extension);
+    XMLObject* descriptor = application->getApplicationDescriptor();
+    const std::vector<E4XNode*> icons
+        = elementsNamed(type, descriptor->publicNamespace(), namespaceUriOf(descriptor), "icon");
+    ArrayObject* array = arrayClassOf(application->toplevel())->newArray();
+    for (const char* size : { "image16x16", "image32x32", "image48x48", "image128x128" })
+        array->push(
+            (icons.empty() ? application->core()->emptyString() : childText(application, icons[0], size))
+                ->toAtom());
+    return array;
+}
+
+bool supportsDefaultApplication(Toplevel* toplevel)
+{
+    return callByDispatchId(toplevel, platformlib::NativeApplication_class<ClassClosure>(toplevel),
+               platformlib::NativeApplicationDispatch::class_supportsDefaultApplication_get)
+        == kTrueAtom;
 }
 
 } // namespace applicationobject
@@ -580,7 +689,148 @@ void ApplicationClass::_createSingleton()
     platformlib::NativeApplicationClassSlotsAccess<>(this).setInstance_(application);
 }
 
+String* ApplicationClass::initThisApplicationPath()
+{
+    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
+    CTFileManager* files = core && core->player() ? core->player()->getFileSystem() : nullptr;
+    VexaFileString bundle;
+    if (!files || !files->getBundleDirectory(bundle))
+        return nullptr;
+    return core->newStringUTF8OrEmpty(bundle.utf8().c_str());
+}
+
+void ApplicationObject::setMenu(MenuObject* menu)
+{
+    // The host would take the menu's platform menu; this one keeps none.
+    if (menu)
+        menu->platformMenu();
+}
+
 // --- The script half ----------------------------------------------------------
+
+void NativeApplication_cinit(ApplicationClass* self, MethodEnv* env)
+{
+    BodyScope s(env);
+    platformlib::NativeApplicationClassSlotsAccess<> statics(self);
+    statics.setSupportsMenu_(self->initSupportsMenu());
+    statics.setSupportsDockIcon_(self->initSupportsDockIcon());
+    statics.setSupportsSystemTrayIcon_(self->initSupportsSystemTrayIcon());
+    statics.setThisApplicationPath_(self->initThisApplicationPath());
+}
+
+bool NativeApplication_get_supportsMenu(ApplicationClass* self, MethodEnv*)
+{
+    return platformlib::NativeApplicationClassSlotsAccess<>(self).supportsMenu_();
+}
+
+bool NativeApplication_get_supportsDockIcon(ApplicationClass* self, MethodEnv*)
+{
+    return platformlib::NativeApplicationClassSlotsAccess<>(self).supportsDockIcon_();
+}
+
+bool NativeApplication_get_supportsSystemTrayIcon(ApplicationClass* self, MethodEnv*)
+{
+    return platformlib::NativeApplicationClassSlotsAccess<>(self).supportsSystemTrayIcon_();
+}
+
+String* NativeApplication_getDefaultApplication(ApplicationObject* self, String* p_extension, MethodEnv* env)
+{
+    BodyScope s(env);
+    if (!applicationobject::supportsDefaultApplication(s.toplevel()))
+        return nullptr;
+    callByDispatchId(s.toplevel(), self, platformlib::NativeApplicationDispatch::verifyKnownExtension,
+        s.atom(p_extension));
+    return self->_getDefaultApplication(p_extension);
+}
+
+bool NativeApplication_isSetAsDefaultApplication(ApplicationObject* self, String* p_extension, MethodEnv* env)
+{
+    BodyScope s(env);
+    if (!applicationobject::supportsDefaultApplication(s.toplevel()))
+        return false;
+    callByDispatchId(s.toplevel(), self, platformlib::NativeApplicationDispatch::verifyKnownExtension,
+        s.atom(p_extension));
+    return self->_isSetAsDefaultApplication(p_extension);
+}
+
+namespace applicationobject {
+
+// What the platform is told of a file type it is to open: its name,
+// content type and icons from the descriptor.
+struct FileTypeTexts {
+    String* name;
+    String* contentType;
+    ArrayObject* icons;
+};
+
+FileTypeTexts fileTypeTexts(BodyScope& s, ApplicationObject* self, String* extension)
+{
+    using platformlib::NativeApplicationDispatch;
+    Toplevel* toplevel = s.toplevel();
+    const Atom argument = s.atom(extension);
+    callByDispatchId(toplevel, self, NativeApplicationDispatch::verifyKnownExtension, argument);
+    const Atom name
+        = callByDispatchId(toplevel, self, NativeApplicationDispatch::getKnownExtensionName, argument);
+    const Atom type
+        = callByDispatchId(toplevel, self, NativeApplicationDispatch::getKnownExtensionContentType, argument);
+    const Atom icons
+        = callByDispatchId(toplevel, self, NativeApplicationDispatch::getKnownExtensionIcons, argument);
+    return { atomIsString(name) ? atomPointer<String>(name) : nullptr,
+        atomIsString(type) ? atomPointer<String>(type) : nullptr,
+        atomIsObject(icons) ? atomPointer<ArrayObject>(icons) : nullptr };
+}
+
+} // namespace applicationobject
+
+void NativeApplication_setAsDefaultApplication(ApplicationObject* self, String* p_extension, MethodEnv* env)
+{
+    BodyScope s(env);
+    if (!applicationobject::supportsDefaultApplication(s.toplevel()))
+        return;
+    const applicationobject::FileTypeTexts texts = applicationobject::fileTypeTexts(s, self, p_extension);
+    self->_setAsDefaultApplication(p_extension, texts.name, texts.contentType, texts.icons);
+}
+
+// Only an extension the application is the default for is given up.
+void NativeApplication_removeAsDefaultApplication(
+    ApplicationObject* self, String* p_extension, MethodEnv* env)
+{
+    BodyScope s(env);
+    if (!applicationobject::supportsDefaultApplication(s.toplevel()))
+        return;
+    const applicationobject::FileTypeTexts texts = applicationobject::fileTypeTexts(s, self, p_extension);
+    if (callByDispatchId(s.toplevel(), self,
+            platformlib::NativeApplicationDispatch::isSetAsDefaultApplication, s.atom(p_extension))
+        == kTrueAtom)
+        self->_removeAsDefaultApplication(p_extension, texts.name, texts.contentType, texts.icons);
+}
+
+void NativeApplication_verifyKnownExtension(ApplicationObject* self, String* p_extension, MethodEnv* env)
+{
+    BodyScope s(env);
+    applicationobject::knownFileType(self, p_extension);
+}
+
+String* NativeApplication_getKnownExtensionName(ApplicationObject* self, String* p_extension, MethodEnv* env)
+{
+    BodyScope s(env);
+    return applicationobject::childText(self, applicationobject::knownFileType(self, p_extension), "name");
+}
+
+String* NativeApplication_getKnownExtensionContentType(
+    ApplicationObject* self, String* p_extension, MethodEnv* env)
+{
+    BodyScope s(env);
+    return applicationobject::childText(
+        self, applicationobject::knownFileType(self, p_extension), "contentType");
+}
+
+ArrayObject* NativeApplication_getKnownExtensionIcons(
+    ApplicationObject* self, String* p_extension, MethodEnv* env)
+{
+    BodyScope s(env);
+    return applicationobject::iconTexts(self, p_extension);
+}
 
 // public function NativeApplication()
 void NativeApplication_construct(ApplicationObject* self, MethodEnv* env)

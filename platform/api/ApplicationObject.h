@@ -25,6 +25,7 @@ namespace tvmplus {
 
 class ArrayObject;
 class KeyboardEventObject;
+class MenuObject;
 class PlayerToplevel;
 class WindowObject;
 class XMLObject;
@@ -99,10 +100,14 @@ public:
     // Ends the worker whose player calls it; the root player cannot end the
     // application.
     void exit(int32_t errorCode);
-    String* getDefaultApplication(String*) { return nullptr; }
-    bool isSetAsDefaultApplication(String*) { return false; }
-    void setAsDefaultApplication(String*) { }
-    void removeAsDefaultApplication(String*) { }
+    // The menu host has no menu and ignores one it is given (after the
+    // menu's platform menu is made, as for any host).
+    MenuObject* getMenu() { return nullptr; }
+    void setMenu(MenuObject* menu);
+    String* _getDefaultApplication(String*) { return nullptr; }
+    bool _isSetAsDefaultApplication(String*) { return false; }
+    void _setAsDefaultApplication(String*, String*, String*, ArrayObject*) { }
+    void _removeAsDefaultApplication(String*, String*, String*, ArrayObject*) { }
     bool performKeyEquivalent(KeyboardEventObject*) { return false; }
     void addEventListener(
         String* type, FunctionObject* listener, bool useCapture, int32_t priority, bool useWeakReference);
@@ -212,9 +217,11 @@ public:
     // --- Natives (declaration order) ----------------------------------------------
     // Stores the binding's application object as the singleton.
     void _createSingleton();
-    bool getSupportsMenu() { return false; }
-    bool getSupportsDockIcon() { return false; }
-    bool getSupportsSystemTrayIcon() { return false; }
+    bool initSupportsMenu() { return false; }
+    bool initSupportsDockIcon() { return false; }
+    bool initSupportsSystemTrayIcon() { return false; }
+    // The bundle's folder, as the file system has it; null without one.
+    String* initThisApplicationPath();
     bool getSupportsDefaultApplication() { return false; }
     bool getSupportsStartAtLogin() { return false; }
 

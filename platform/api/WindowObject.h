@@ -18,6 +18,7 @@
 
 namespace tvmplus {
 
+class MenuObject;
 class PlayerToplevel;
 class ScriptObject;
 class StageObject;
@@ -115,8 +116,33 @@ public:
     String* getDisplayState() { return nullptr; }
     String* getSystemChrome() { return nullptr; }
     String* getType() { return nullptr; }
+    ScriptObject* getMinSize() { return nullptr; }
+    void setMinSize(ScriptObject*) { }
+    ScriptObject* getMaxSize() { return nullptr; }
+    void setMaxSize(ScriptObject*) { }
+    MenuObject* getMenu() { return nullptr; }
+    void setMenu(MenuObject*) { }
+    ScriptObject* globalToScreen(ScriptObject*) { return nullptr; }
+    bool getTransparent() { return false; }
+    bool getMinimizable() { return false; }
+    bool getMaximizable() { return false; }
+    bool getResizable() { return false; }
+    bool getAlwaysInFront() { return false; }
+    void setAlwaysInFront(bool) { }
+    // The device's window neither moves nor changes its order.
+    bool startMove() { return false; }
+    bool startResize(String*) { return false; }
+    bool orderToFront() { return false; }
+    bool orderToBack() { return false; }
+    bool orderInFrontOf(WindowObject*) { return false; }
+    bool orderInBackOf(WindowObject*) { return false; }
+    void minimize() { }
+    void maximize() { }
+    void restore() { }
     void close() { }
     void activate() { }
+    void notifyUser(String*) { }
+    void _ensureZOrder() { }
 
     // --- Entries of the platform window ---------------------------------------------
     // "closing" (not bubbling; cancelable unless the system ends the

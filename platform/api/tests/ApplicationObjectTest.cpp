@@ -3,11 +3,16 @@
 // fixed answers, the shared-object domain name), the screens, the invoke and
 // screen-mouse events and the window a script cannot open.
 #include "platform/api/ApplicationObject.h"
+#include "gen/builtin/BuiltinBlock.h"
+#include "gen/platform/BrowserInvokeEvent.h"
 #include "gen/platform/ContextMenuEvent.h"
 #include "gen/platform/InvokeEvent.h"
 #include "gen/platform/MouseEvent.h"
 #include "gen/platform/NativeApplication.h"
+#include "gen/platform/NativeMenu.h"
 #include "gen/platform/NativeWindow.h"
+#include "gen/platform/NativeWindowBoundsEvent.h"
+#include "gen/platform/NativeWindowDisplayStateEvent.h"
 #include "gen/platform/Rectangle.h"
 #include "gen/platform/Screen.h"
 #include "gen/platform/ScreenMouseEvent.h"
@@ -20,6 +25,9 @@
 #include "player/display/natives/tests/RaisedError.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/XMLClass.h"
+#include "runtime/builtins/classes/XMLObject.h"
+#include "runtime/builtins/xml/E4XNode.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <array>
@@ -503,6 +511,138 @@ TEST_F(ApplicationObjectTest, AContextMenuEventsCloneLeavesTheTargetsReachOut)
     EXPECT_EQ(toplevel->getPublicProperty(copy, str("isMouseTargetInaccessible")), kFalseAtom);
     EXPECT_EQ(toplevel->getPublicProperty(copy, str("mouseTarget")), owner->toAtom());
     EXPECT_EQ(toplevel->getPublicProperty(copy, str("contextMenuOwner")), owner->toAtom());
+}
+
+// The window events nothing here raises still carry what they were made
+// with through clone and print it.
+TEST_F(ApplicationObjectTest, TheWindowEventsKeepTheirFieldsThroughClone)
+{
+    ClassClosure* rectangle = platformClass(platformlib::classes::Rectangle);
+    auto rect = [&](int32_t x, int32_t w) {
+        Atom argv[5] = { rectangle->toAtom(), intToAtom(x), intToAtom(0), intToAtom(w), intToAtom(5) };
+        return rectangle->construct(4, argv);
+    };
+    const Atom before = rect(1, 10);
+    const Atom after = rect(2, 20);
+    ClassClosure* bounds = platformClass(platformlib::classes::NativeWindowBoundsEvent);
+    for (const char* type : { "moving", "move", "resizing", "resize" }) {
+        SCOPED_TRACE(type);
+        Atom argv[6] = { bounds->toAtom(), str(type)->toAtom(), kFalseAtom, kTrueAtom, before, after };
+        auto* event = atomPointer<ScriptObject>(bounds->construct(5, argv));
+        const Atom copy
+            = callByDispatchId(toplevel, event, platformlib::NativeWindowBoundsEventDispatch::clone);
+        EXPECT_NE(copy, event->toAtom());
+        EXPECT_EQ(text(toplevel->getPublicProperty(copy, str("type"))), type);
+        EXPECT_EQ(toplevel->getPublicProperty(copy, str("cancelable")), kTrueAtom);
+        EXPECT_EQ(toplevel->getPublicProperty(copy, str("beforeBounds")), before);
+        EXPECT_EQ(toplevel->getPublicProperty(copy, str("afterBounds")), after);
+        EXPECT_EQ(text(callByDispatchId(toplevel, atomPointer<ScriptObject>(copy),
+                      platformlib::NativeWindowBoundsEventDispatch::toString)),
+            std::string("[NativeWindowBoundsEvent type=\"") + type
+                + "\" bubbles=false cancelable=true beforeBounds=(x=1, y=0, w=10, h=5) afterBounds=(x=2, "
+                  "y=0, "
+                  "w=20, h=5)]");
+    }
+    Atom onlyType[2] = { bounds->toAtom(), str("move")->toAtom() };
+    const Atom bare = bounds->construct(1, onlyType);
+    for (const char* name : { "beforeBounds", "afterBounds" })
+        EXPECT_EQ(toplevel->getPublicProperty(bare, str(name)), kNullObjectAtom) << name;
+
+    ClassClosure* state = platformClass(platformlib::classes::NativeWindowDisplayStateEvent);
+    Atom stateType[2] = { state->toAtom(), str("displayStateChange")->toAtom() };
+    auto* change = atomPointer<ScriptObject>(state->construct(1, stateType));
+    EXPECT_EQ(toplevel->getPublicProperty(change->toAtom(), str("bubbles")), kTrueAtom)
+        << "bubbles by default";
+    for (const char* name : { "beforeDisplayState", "afterDisplayState" })
+        EXPECT_EQ(text(toplevel->getPublicProperty(change->toAtom(), str(name))), "") << name;
+    Atom full[6] = { state->toAtom(), str("displayStateChanging")->toAtom(), kFalseAtom, kTrueAtom,
+        str("normal")->toAtom(), str("minimized")->toAtom() };
+    auto* changing = atomPointer<ScriptObject>(state->construct(5, full));
+    const Atom stateCopy
+        = callByDispatchId(toplevel, changing, platformlib::NativeWindowDisplayStateEventDispatch::clone);
+    EXPECT_EQ(text(callByDispatchId(toplevel, atomPointer<ScriptObject>(stateCopy),
+                  platformlib::NativeWindowDisplayStateEventDispatch::toString)),
+        "[NativeWindowDisplayStateEvent type=\"displayStateChanging\" bubbles=false cancelable=true "
+        "beforeDisplayState=\"normal\" afterDisplayState=\"minimized\"]");
+}
+
+TEST_F(ApplicationObjectTest, ABrowserInvokeEventNeedsAllItsArgumentsAndClonesThem)
+{
+    ClassClosure* type = platformClass(platformlib::classes::BrowserInvokeEvent);
+    const Atom list = arrayClassOf(toplevel)->newArray()->toAtom();
+    Atom argv[9] = { type->toAtom(), str("browserInvoke")->toAtom(), kFalseAtom, kFalseAtom, list,
+        str("remote")->toAtom(), str("http://example.test")->toAtom(), kTrueAtom, kFalseAtom };
+    for (int32_t argc : { 1, 7 })
+        EXPECT_EQ(raised([&] { type->construct(argc, argv); }), 1063) << argc << " arguments";
+    auto* event = atomPointer<ScriptObject>(type->construct(8, argv));
+    const Atom copy = callByDispatchId(toplevel, event, platformlib::BrowserInvokeEventDispatch::clone);
+    EXPECT_NE(copy, event->toAtom());
+    EXPECT_EQ(text(toplevel->getPublicProperty(copy, str("type"))), "browserInvoke");
+    EXPECT_EQ(toplevel->getPublicProperty(copy, str("arguments")), list) << "the same Array";
+    EXPECT_EQ(text(toplevel->getPublicProperty(copy, str("sandboxType"))), "remote");
+    EXPECT_EQ(text(toplevel->getPublicProperty(copy, str("securityDomain"))), "http://example.test");
+    EXPECT_EQ(toplevel->getPublicProperty(copy, str("isHTTPS")), kTrueAtom);
+    EXPECT_EQ(toplevel->getPublicProperty(copy, str("isUserEvent")), kFalseAtom);
+}
+
+// The default-application helpers look up the descriptor's file types: only
+// entries in its own namespace count, the extension is lowered first, and
+// the runtime's package extension is never the application's.
+TEST_F(ApplicationObjectTest, TheDescriptorsFileTypesAreLookedUpByExtension)
+{
+    const char* descriptor = "<application xmlns='urn:app'><fileTypes>"
+                             "<fileType><name>Scoop</name><extension>scoop</extension>"
+                             "<contentType>application/x-scoop</contentType><icon>"
+                             "<image128x128>i/128.png</image128x128><image16x16>i/16.png</image16x16>"
+                             "<image32x32>i/32.png</image32x32></icon></fileType>"
+                             "<fileType><name>Package</name><extension>zarn</extension></fileType>"
+                             "<fileType xmlns='urn:other'><name>Foreign</name><extension>foreign</extension>"
+                             "</fileType></fileTypes></application>";
+    // The parse's result holds the document's element, as new XML gives it.
+    XMLObject* parsed
+        = XMLObject::parse(static_cast<XMLClass*>(toplevel->builtinClass(builtinlib::classes::XML)),
+            str(descriptor), core()->publicNamespace());
+    application->setDescriptorXml(parsed->wrap(parsed->node()->getChildAt(0)));
+    auto call = [&](uint32_t id, const char* extension) {
+        return callByDispatchId(toplevel, application, id, str(extension)->toAtom());
+    };
+    for (const char* extension : { "zarn", "ZARN", "txt", "foreign", "" }) {
+        SCOPED_TRACE(extension);
+        for (uint32_t id : { NativeApplicationDispatch::verifyKnownExtension,
+                 NativeApplicationDispatch::getKnownExtensionName,
+                 NativeApplicationDispatch::getKnownExtensionContentType,
+                 NativeApplicationDispatch::getKnownExtensionIcons })
+            EXPECT_EQ(raised([&] { call(id, extension); }), 2004) << id;
+    }
+    EXPECT_EQ(raised([&] { call(NativeApplicationDispatch::verifyKnownExtension, "Scoop"); }), 0);
+    EXPECT_EQ(text(call(NativeApplicationDispatch::getKnownExtensionName, "SCOOP")), "Scoop");
+    EXPECT_EQ(
+        text(call(NativeApplicationDispatch::getKnownExtensionContentType, "scoop")), "application/x-scoop");
+    const Atom icons = call(NativeApplicationDispatch::getKnownExtensionIcons, "scoop");
+    ASSERT_TRUE(atomIsObject(icons));
+    std::vector<std::string> texts;
+    for (uint32_t i = 0; i < atomPointer<ArrayObject>(icons)->getLength(); ++i)
+        texts.push_back(text(atomPointer<ArrayObject>(icons)->getUintProperty(i)));
+    EXPECT_EQ(texts, (std::vector<std::string> { "i/16.png", "i/32.png", "", "i/128.png" }))
+        << "in size order, a missing one empty";
+    // Without default applications nothing is looked up.
+    EXPECT_EQ(call(NativeApplicationDispatch::isSetAsDefaultApplication, "txt"), kFalseAtom);
+}
+
+// The device has no application menu, dock or tray: the class asks once,
+// and a menu given to the application is not kept.
+TEST_F(ApplicationObjectTest, TheApplicationHasNoMenuDockOrTray)
+{
+    ClassClosure* type = platformClass(platformlib::classes::NativeApplication);
+    for (uint32_t id : { NativeApplicationDispatch::class_supportsMenu_get,
+             NativeApplicationDispatch::class_supportsDockIcon_get,
+             NativeApplicationDispatch::class_supportsSystemTrayIcon_get })
+        EXPECT_EQ(get(type, id), kFalseAtom) << id;
+    ClassClosure* menuClass = platformClass(platformlib::classes::NativeMenu);
+    Atom none[1] = { menuClass->toAtom() };
+    const Atom menu = menuClass->construct(0, none);
+    callByDispatchId(toplevel, application, NativeApplicationDispatch::menu_set, menu);
+    EXPECT_EQ(get(application, NativeApplicationDispatch::menu_get), kNullObjectAtom);
 }
 
 TEST_F(ApplicationObjectTest, AWorkersPlayerMakesNoWindow)

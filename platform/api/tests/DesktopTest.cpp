@@ -16,6 +16,7 @@
 #include "gen/platform/NativeWindow.h"
 #include "gen/platform/NativeWindowIcon.h"
 #include "gen/platform/NativeWindowInitOptions.h"
+#include "gen/platform/Point.h"
 #include "gen/platform/ProductManager.h"
 #include "gen/platform/SystemTrayIcon.h"
 #include "gen/platform/Updater.h"
@@ -254,6 +255,61 @@ TEST_F(DesktopTest, TheLaunchResizesTheInitialWindowsStageThenActivatesIt)
     ASSERT_NE(application, nullptr);
     EXPECT_TRUE(application->showInitialWindow());
     EXPECT_EQ(factory.platform.log, "resize;activate;");
+}
+
+// Neither the shell's window nor a script's moves, resizes, reorders or
+// changes its state: the platform window hears none of it, and what was
+// set reads back as never set.
+TEST_F(DesktopTest, AWindowsDesktopMembersChangeNothing)
+{
+    using platformlib::NativeWindowDispatch;
+    RecordingFactory factory;
+    WindowObject::setFactory(&factory);
+    WindowObject* initial = WindowObject::makeInitialWindow(toplevel);
+    WindowObject::setFactory(nullptr);
+    ASSERT_NE(initial, nullptr);
+    auto* scripts = static_cast<WindowObject*>(make(platformlib::classes::NativeWindow,
+        { make(platformlib::classes::NativeWindowInitOptions)->toAtom() }));
+    factory.platform.log.clear();
+    ScriptObject* point = make(platformlib::classes::Point, { intToAtom(10), intToAtom(20) });
+    ScriptObject* menu = make(platformlib::classes::NativeMenu);
+    for (WindowObject* window : { initial, scripts }) {
+        SCOPED_TRACE(window == initial ? "initial" : "script's");
+        write(window, "minSize", point->toAtom());
+        write(window, "maxSize", point->toAtom());
+        write(window, "menu", menu->toAtom());
+        write(window, "alwaysInFront", kTrueAtom);
+        for (const char* name : { "minSize", "maxSize", "menu" })
+            EXPECT_EQ(read(window, name), kNullObjectAtom) << name;
+        EXPECT_EQ(callByDispatchId(toplevel, window, NativeWindowDispatch::globalToScreen, point->toAtom()),
+            kNullObjectAtom);
+        for (const char* name :
+            { "transparent", "minimizable", "maximizable", "resizable", "alwaysInFront", "closed", "active" })
+            EXPECT_EQ(read(window, name), kFalseAtom) << name;
+        const struct {
+            uint32_t id;
+            Atom argument;
+        } calls[] = { { NativeWindowDispatch::startMove, 0 }, { NativeWindowDispatch::startResize, 0 },
+            { NativeWindowDispatch::startResize, str("TL")->toAtom() },
+            { NativeWindowDispatch::orderToFront, 0 }, { NativeWindowDispatch::orderToBack, 0 },
+            { NativeWindowDispatch::orderInFrontOf, scripts->toAtom() },
+            { NativeWindowDispatch::orderInBackOf, initial->toAtom() } };
+        for (const auto& call : calls)
+            EXPECT_EQ(call.argument ? callByDispatchId(toplevel, window, call.id, call.argument)
+                                    : callByDispatchId(toplevel, window, call.id),
+                kFalseAtom)
+                << call.id;
+        for (uint32_t id : { NativeWindowDispatch::minimize, NativeWindowDispatch::maximize,
+                 NativeWindowDispatch::restore, NativeWindowDispatch::ensureZOrder_ })
+            callByDispatchId(toplevel, window, id);
+        callByDispatchId(toplevel, window, NativeWindowDispatch::notifyUser, str("critical")->toAtom());
+        for (const char* name : { "x", "y", "width", "height" })
+            EXPECT_EQ(core()->atomToNumber(read(window, name)), 0) << name;
+        EXPECT_TRUE(atomIsNullOrUndefined(read(window, "displayState"))
+            || read(window, "displayState") == kNullStringAtom);
+    }
+    EXPECT_EQ(factory.platform.log, "") << "the platform window was told nothing";
+    EXPECT_FALSE(initial->isClosed());
 }
 
 TEST_F(DesktopTest, TheInitialWindowNeedsItsOptions)

@@ -1,8 +1,8 @@
 // The application object and the screen end to end: the application movie
 // (HostApplication, tests/script/HostScript.decl) copied into the bundle kept
 // in tests/bundle (an Info.plist that asks for the screen's high
-// resolution, a descriptor with the application's id and the newest
-// namespace) and played by the main program on a 320 x 480 point device at
+// resolution, a descriptor with the application's id, the newest
+// namespace and one file type) and played by the main program on a 320 x 480 point device at
 // scale 2. Its script traces the main screen in pixels, the application's
 // id and descriptor (the bundle's file as XML), the runtime's version and patch level, its own URL ("app:/"),
 // the application's directory and storage directory and its own File by URL, the idle mode it set (the
@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace linuxhost::applicationprogram {
 namespace {
@@ -61,6 +63,32 @@ TEST_F(ApplicationProgramTest, TheScriptSeesTheDevicesScreenAndApplication)
              std::string(
                  "/Library/Application Support/example.parlour.application/Local Store app-storage:/\n") })
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+}
+
+// After the window lines the movie traces what the desktop members answer
+// (its window's sizes, flags and order calls, window and browser events
+// through clone, the application's menu and the bundle's one file type);
+// those lines are compared, in order and without a gap, with
+// tests/movies/application-desktop.trace.
+TEST_F(ApplicationProgramTest, TheScriptsDesktopAnswersAreTheKeptTrace)
+{
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--frames 3 --png-every 0 --screen 320x480@2 --data " + m_dir + "/data --out " + m_dir + "/frames "
+            + m_dir + "/application.qmv");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::ifstream file(
+        std::string(VH_SOURCE_ROOT) + "/platform/linux/tests/movies/application-desktop.trace");
+    const std::vector<std::string> expected = linesOf(file);
+    ASSERT_FALSE(expected.empty());
+    std::istringstream output(run.output);
+    const std::vector<std::string> lines = linesOf(output);
+    const auto first = std::find(lines.begin(), lines.end(), expected.front());
+    ASSERT_NE(first, lines.end()) << run.output;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto at = first + std::ptrdiff_t(i);
+        EXPECT_EQ(at < lines.end() ? *at : "(no line)", expected[i]) << "line " << i + 1;
+    }
+    EXPECT_NE(run.output.find("thisApplicationPath " + m_dir + "\n"), std::string::npos) << run.output;
 }
 
 TEST_F(ApplicationProgramTest, AMovieNewerThanTheBundleAllowsIsNeverLoaded)

@@ -59,6 +59,7 @@
 #include "gen/platform/ApplicationDomain.h"
 #include "gen/platform/Bitmap.h"
 #include "gen/platform/BitmapData.h"
+#include "gen/platform/BrowserInvokeEvent.h"
 #include "gen/platform/Capabilities.h"
 #include "gen/platform/Clipboard.h"
 #include "gen/platform/ColorTransform.h"
@@ -95,6 +96,8 @@
 #include "gen/platform/NativeMenu.h"
 #include "gen/platform/NativeMenuItem.h"
 #include "gen/platform/NativeWindow.h"
+#include "gen/platform/NativeWindowBoundsEvent.h"
+#include "gen/platform/NativeWindowDisplayStateEvent.h"
 #include "gen/platform/NativeWindowInitOptions.h"
 #include "gen/platform/NetConnection.h"
 #include "gen/platform/NetStream.h"
@@ -308,6 +311,117 @@ void traceApplicationEvent(ScriptObject* self, ScriptObject* event)
     trace(self, { self->core()->newStringUTF8OrEmpty(line.c_str())->toAtom() });
 }
 
+// The error id a call raises (0 when it returns).
+int32_t raisedBy(ScriptObject* self, const std::function<void()>& call)
+{
+    ExceptionFrame frame;
+    frame.beginTry(self->core(), ExceptionFrame::kCatchEverything);
+    try {
+        call();
+        frame.endTry();
+        return 0;
+    } catch (const ScriptException& e) {
+        frame.beginCatch();
+        auto* error = dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(e.atom()));
+        return error ? error->errorID() : 0;
+    }
+}
+
+// What a script's window and the application answer of the desktop: the
+// window neither sizes, orders nor moves; a window's events carry their
+// fields through clone; the bundle's descriptor declares one file type, and
+// the runtime's package extension is never the application's.
+void traceDesktopAnswers(ScriptObject* self, ScriptObject* window, ScriptObject* application)
+{
+    using platformlib::NativeApplicationDispatch;
+    using platformlib::NativeWindowDispatch;
+    Toplevel* toplevel = self->toplevel();
+    trace(self,
+        { text(self, "script window minSize"),
+            callByDispatchId(toplevel, window, NativeWindowDispatch::minSize_get), text(self, "maxSize"),
+            callByDispatchId(toplevel, window, NativeWindowDispatch::maxSize_get), text(self, "menu"),
+            callByDispatchId(toplevel, window, NativeWindowDispatch::menu_get) });
+    callByDispatchId(toplevel, window, NativeWindowDispatch::alwaysInFront_set, kTrueAtom);
+    callByDispatchId(toplevel, window, NativeWindowDispatch::maximize);
+    trace(self,
+        { text(self, "script window alwaysInFront"),
+            callByDispatchId(toplevel, window, NativeWindowDispatch::alwaysInFront_get),
+            text(self, "resizable"), callByDispatchId(toplevel, window, NativeWindowDispatch::resizable_get),
+            text(self, "orderToFront"),
+            callByDispatchId(toplevel, window, NativeWindowDispatch::orderToFront), text(self, "startMove"),
+            callByDispatchId(toplevel, window, NativeWindowDispatch::startMove), text(self, "displayState"),
+            callByDispatchId(toplevel, window, NativeWindowDispatch::displayState_get) });
+
+    ClassClosure* rectangle = platformlib::Rectangle_class<ClassClosure>(toplevel);
+    Atom before[5] = { rectangle->toAtom(), intToAtom(0), intToAtom(0), intToAtom(320), intToAtom(480) };
+    Atom after[5] = { rectangle->toAtom(), intToAtom(10), intToAtom(20), intToAtom(300), intToAtom(400) };
+    ClassClosure* boundsEvent = platformlib::NativeWindowBoundsEvent_class<ClassClosure>(toplevel);
+    Atom boundsArgv[6] = { boundsEvent->toAtom(), text(self, "resize"), kFalseAtom, kFalseAtom,
+        rectangle->construct(4, before), rectangle->construct(4, after) };
+    auto* bounds = atomPointer<ScriptObject>(boundsEvent->construct(5, boundsArgv));
+    auto* boundsCopy = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, bounds, platformlib::NativeWindowBoundsEventDispatch::clone));
+    trace(self,
+        { text(self, "bounds clone afterBounds"),
+            callByDispatchId(
+                toplevel, boundsCopy, platformlib::NativeWindowBoundsEventDispatch::afterBounds_get) });
+    trace(self,
+        { callByDispatchId(toplevel, boundsCopy, platformlib::NativeWindowBoundsEventDispatch::toString) });
+    ClassClosure* stateEvent = platformlib::NativeWindowDisplayStateEvent_class<ClassClosure>(toplevel);
+    Atom stateArgv[2] = { stateEvent->toAtom(), text(self, "displayStateChange") };
+    trace(self, { stateEvent->construct(1, stateArgv) });
+    ClassClosure* browserEvent = platformlib::BrowserInvokeEvent_class<ClassClosure>(toplevel);
+    Atom page[2] = { text(self, "flavour=mint"), text(self, "cone") };
+    Atom browserArgv[9] = { browserEvent->toAtom(), text(self, "browserInvoke"), kFalseAtom, kFalseAtom,
+        arrayClassOf(toplevel)->newArrayFromValues(page, 2)->toAtom(), text(self, "remote"),
+        text(self, "example.test"), kTrueAtom, kTrueAtom };
+    auto* browser = atomPointer<ScriptObject>(browserEvent->construct(8, browserArgv));
+    auto* browserCopy = atomPointer<ScriptObject>(
+        callByDispatchId(toplevel, browser, platformlib::BrowserInvokeEventDispatch::clone));
+    using platformlib::BrowserInvokeEventDispatch;
+    trace(self,
+        { text(self, "browserInvoke clone"),
+            callByDispatchId(toplevel, browserCopy, BrowserInvokeEventDispatch::arguments_get),
+            callByDispatchId(toplevel, browserCopy, BrowserInvokeEventDispatch::sandboxType_get),
+            callByDispatchId(toplevel, browserCopy, BrowserInvokeEventDispatch::securityDomain_get),
+            callByDispatchId(toplevel, browserCopy, BrowserInvokeEventDispatch::isHTTPS_get),
+            callByDispatchId(toplevel, browserCopy, BrowserInvokeEventDispatch::isUserEvent_get) });
+
+    ScriptObject* applicationClass = platformlib::NativeApplication_class<ClassClosure>(toplevel);
+    trace(self,
+        { text(self, "NativeApplication.supportsMenu"),
+            callByDispatchId(toplevel, applicationClass, NativeApplicationDispatch::class_supportsMenu_get),
+            text(self, "menu"),
+            callByDispatchId(toplevel, application, NativeApplicationDispatch::menu_get) });
+    // Played without the bundle, no file type is declared: the lookup's
+    // error instead.
+    const Atom order = text(self, "ORDER");
+    const int32_t orderError = raisedBy(self, [&] {
+        trace(self,
+            { text(self, "file type order"),
+                callByDispatchId(
+                    toplevel, application, NativeApplicationDispatch::getKnownExtensionName, order),
+                callByDispatchId(
+                    toplevel, application, NativeApplicationDispatch::getKnownExtensionContentType, order),
+                callByDispatchId(
+                    toplevel, application, NativeApplicationDispatch::getKnownExtensionIcons, order) });
+    });
+    if (orderError)
+        trace(self, { text(self, "file type order"), intToAtom(orderError) });
+    for (const char* extension : { "zarn", "scoop" }) {
+        const int32_t error = raisedBy(self, [&] {
+            callByDispatchId(toplevel, application, NativeApplicationDispatch::verifyKnownExtension,
+                text(self, extension));
+        });
+        trace(self, { text(self, "verifyKnownExtension"), text(self, extension), intToAtom(error) });
+    }
+    // Where the class initialiser found the application: the bundle.
+    String* path
+        = platformlib::NativeApplicationClassSlotsAccess<>(static_cast<ApplicationClass*>(applicationClass))
+              .thisApplicationPath_();
+    trace(self, { text(self, "thisApplicationPath"), path ? path->toAtom() : kNullStringAtom });
+}
+
 } // namespace
 
 // public function HostApplication()
@@ -414,6 +528,7 @@ void HostApplication_construct(MovieClipObject* self, MethodEnv* env)
     trace(self,
         { text(self, "stage.nativeWindow"), booleanToAtom(atomIsObject(initial)),
             booleanToAtom(initial != window->toAtom()) });
+    traceDesktopAnswers(self, window, application);
 }
 
 // public function onIdle(e:Event):void
