@@ -256,9 +256,20 @@ bool NetConnection::isConnected() const
 
 void NetConnection::setConnected(bool success)
 {
-    if (LegacyScriptObject* object = scriptObject())
+    if (LegacyScriptObject* object = scriptObject()) {
         object->setMemberByName(
             "isConnected", ScriptAtom::boolean(success), kHiddenFixed | kMemberReadOnly | kSetForce);
+        // A connection made through a discovered proxy tells script which.
+        const std::optional<ProxyRecord>* proxy = m_io ? &m_io->discoveredProxy() : nullptr;
+        if (success && m_player && proxy && *proxy) {
+            LegacyScriptObject* info = m_player->newLegacyObject(0);
+            info->setStringByName("ip", (*proxy)->host.c_str());
+            info->setNumberByName("port", double((*proxy)->port));
+            for (const auto& [key, value] : (*proxy)->extras)
+                info->setStringByName(key.c_str(), value.c_str());
+            object->setMemberByName("vxpadInfo", ScriptAtom::object(info), 0);
+        }
+    }
     if (m_raisingStatus)
         return;
     m_raisingStatus = true;

@@ -29,7 +29,7 @@ std::mutex& overrideLock()
     return lock;
 }
 
-std::string& destinationOverride()
+std::string& overrideHost()
 {
     static std::string host;
     return host;
@@ -186,7 +186,13 @@ VxpadDiscovery::~VxpadDiscovery()
 void VxpadDiscovery::setDestinationOverride(const std::string& host)
 {
     std::lock_guard<std::mutex> hold(overrideLock());
-    destinationOverride() = host;
+    overrideHost() = host;
+}
+
+std::string VxpadDiscovery::destinationOverride()
+{
+    std::lock_guard<std::mutex> hold(overrideLock());
+    return overrideHost();
 }
 
 std::vector<uint8_t> VxpadDiscovery::buildRequest(uint32_t xid, int64_t now, int32_t zone, const std::string& uri)
@@ -266,11 +272,7 @@ void VxpadDiscovery::discover(uint16_t port, const std::string& uri, int16_t zon
     // 1.
     m_xid = uint32_t(integerNoiseHash(int32_t(m_clock())));
     const std::vector<uint8_t> request = buildRequest(m_xid, m_clock(), zone, uri);
-    std::string override;
-    {
-        std::lock_guard<std::mutex> hold(overrideLock());
-        override = destinationOverride();
-    }
+    const std::string override = destinationOverride();
     // 2., 3.
     bool anyOpen = false;
     {

@@ -100,6 +100,7 @@ public:
     // addresses: a host setting for tests on one machine; empty (the
     // default) for the network.
     static void setDestinationOverride(const std::string& host);
+    static std::string destinationOverride();
 
 private:
     struct Receiver {

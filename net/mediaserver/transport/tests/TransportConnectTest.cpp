@@ -10,6 +10,10 @@
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
+#include "net/mediaserver/transport/tests/TinyproxyProcess.h"
+#include "net/access/sockets/tests/TlsPeer.h"
+#include "platform/ios/services/SocketStreamPair.h"
+#include "platform/ios/services/tests/TestCertificates.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,6 +35,7 @@
 namespace {
 
 using mediaserver_peer::PeerProcess;
+using mediaserver_peer::freePort;
 using mediaserver_peer::waitFor;
 
 uint32_t steadyMilliseconds(void*)
@@ -65,20 +70,6 @@ bool testProxy(const char*, bool, std::string& host, int& port)
     host = "127.0.0.1";
     port = g_proxyPort.load();
     return true;
-}
-
-// A port nothing listens on (taken and given back at once).
-uint16_t closedPort()
-{
-    const int handle = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(handle, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(handle, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(handle);
-    return ntohs(address.sin_port);
 }
 
 class ConnectFixture : public ::testing::Test {
@@ -229,13 +220,53 @@ TEST_F(ConnectFixture, TunnelCarriesTheSessionToThePeersHttpFace)
 
 TEST_F(ConnectFixture, RtmpsWithoutProxyOpensOnlyTheHttpsTunnel)
 {
-    ASSERT_TRUE(session.io().connect(request("127.0.0.1", closedPort(), NetConnectionIO::kRtmps)));
+    ASSERT_TRUE(session.io().connect(request("127.0.0.1", freePort(), NetConnectionIO::kRtmps)));
     ASSERT_TRUE(awaitFailure());
     const std::vector<TransportAttempt> tried = attemptList();
     ASSERT_EQ(tried.size(), 1u);
     EXPECT_EQ(tried[0].kind, NetConnectionIO::kRtmps);
     EXPECT_FALSE(tried[0].tls);
     EXPECT_FALSE(session.io().tlsInUse());
+}
+
+TEST_F(ConnectFixture, NativeTlsFailuresRaiseTheirCertificateStatus)
+{
+    TestCertificates address("IP:127.0.0.1");
+    TestCertificates otherName("DNS:other.example");
+    TestCertificates expired("IP:127.0.0.1", -1);
+    ASSERT_TRUE(address.made() && otherName.made() && expired.made());
+    struct Case {
+        const char* name;
+        TestCertificates* served;
+        TestCertificates* trusted;
+        const char* status; // none: the stream opened
+    };
+    const Case cases[] = {
+        { "trusted", &address, &address, nullptr },
+        { "another name's certificate", &otherName, &otherName,
+            "NetConnection.Connect.CertificatePrincipalMismatch" },
+        { "an unknown authority", &address, &otherName, "NetConnection.Connect.CertificateUntrustedSigner" },
+        { "expired", &expired, &expired, "NetConnection.Connect.CertificateExpired" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TlsPeer peer(TLS_ECHO_PEER_PATH, c.served->certificate(), c.served->key());
+        SocketStreamPair::setTrustedCertificates(c.trusted->authority());
+        NetConnection connection(steadyMilliseconds, nullptr);
+        ConnectRequest r = request("127.0.0.1", peer.port(), NetConnectionIO::kRtmps);
+        // CONNECT asks for native TLS first (there is no proxy here).
+        r.proxyType = NetConnectionIO::kConnectProxyType;
+        ASSERT_TRUE(connection.io().connect(r));
+        if (!c.status) {
+            ASSERT_TRUE(waitFor([&] { return connection.io().tlsInUse(); }));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return connection.io().isClosing() && connection.io().isIdle(); }));
+            EXPECT_FALSE(connection.io().tlsInUse());
+            EXPECT_EQ(connection.takeStatusCodes(), std::vector<std::string> { c.status });
+        }
+        connection.io().close(1);
+    }
+    SocketStreamPair::setTrustedCertificates(std::string());
 }
 
 TEST_F(ConnectFixture, ConnectOnlyWithoutASystemProxyMakesNoDirectAttempt)
@@ -295,7 +326,7 @@ TEST_F(ConnectFixture, RefusedProxyIsFollowedByTheNextAttempt)
 {
     PeerProcess proxy("", { "--proxy-reply", "HTTP/1.1 401 Unauthorized\\r\\n\\r\\n" });
     g_proxyPort.store(proxy.port());
-    const uint16_t port = closedPort();
+    const uint16_t port = freePort();
     ConnectRequest r = request("127.0.0.1", port, NetConnectionIO::kRtmpt);
     r.proxyType = NetConnectionIO::kConnectProxyType;
     ASSERT_TRUE(session.io().connect(r));
@@ -304,67 +335,11 @@ TEST_F(ConnectFixture, RefusedProxyIsFollowedByTheNextAttempt)
     EXPECT_EQ(session.takeStatusCodes(), std::vector<std::string> { "NetConnection.Connect.ProxyAuthFailed" });
 }
 
-// Debian's tinyproxy on a port of its own, logging to a file of the test.
-class Tinyproxy {
-public:
-    Tinyproxy()
-    {
-        char folder[] = "/tmp/ms-tinyproxy-XXXXXX";
-        m_folder = ::mkdtemp(folder) ? folder : "/tmp";
-        m_port = closedPort();
-        m_log = m_folder + "/tinyproxy.log";
-        std::ofstream(m_folder + "/tinyproxy.conf")
-            << "Port " << m_port << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\nAllow 127.0.0.1\n"
-            << "LogLevel Connect\nLogFile \"" << m_log << "\"\nPidFile \"" << m_folder << "/tinyproxy.pid\"\n";
-        std::string config = m_folder + "/tinyproxy.conf";
-        std::vector<std::string> words { "/usr/bin/tinyproxy", "-d", "-c", config };
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        // Ready once it accepts connections.
-        m_ready = waitFor([&] {
-            const int handle = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address {};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(m_port);
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            const bool up = ::connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-            ::close(handle);
-            return up;
-        });
-    }
-    ~Tinyproxy()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        std::filesystem::remove_all(m_folder);
-    }
-    bool ready() const { return m_pid > 0 && m_ready; }
-    uint16_t port() const { return m_port; }
-    std::string log() const
-    {
-        std::ifstream file(m_log);
-        return std::string(std::istreambuf_iterator<char>(file), {});
-    }
-
-private:
-    std::string m_folder;
-    std::string m_log;
-    pid_t m_pid = -1;
-    uint16_t m_port = 0;
-    bool m_ready = false;
-};
-
 TEST_F(ConnectFixture, ConnectThroughTinyproxyReachesThePeer)
 {
-    if (!std::filesystem::exists("/usr/bin/tinyproxy"))
+    if (!std::filesystem::exists(mediaserver_peer::kTinyproxyPath))
         GTEST_SKIP() << "tinyproxy is not installed (scripts/setup.sh)";
-    Tinyproxy proxy;
+    mediaserver_peer::Tinyproxy proxy;
     ASSERT_TRUE(proxy.ready());
     PeerProcess peer("");
     g_proxyPort.store(proxy.port());
@@ -392,7 +367,7 @@ TEST_F(ConnectFixture, NoDiscoveryForTheLocalMachineOrWithoutAZone)
              Case { "127.0.0.1", 1 }, Case { "::1", 1 } }) {
         SCOPED_TRACE(c.host);
         NetConnection connection(steadyMilliseconds, nullptr);
-        ConnectRequest r = request(c.host, closedPort());
+        ConnectRequest r = request(c.host, freePort());
         r.vxpadPort = responder.port();
         r.vxpadZone = c.zone;
         ASSERT_TRUE(connection.io().connect(r));
@@ -409,7 +384,7 @@ TEST_F(ConnectFixture, DiscoveredProxyCarriesTheFlaggedConnect)
         VXPAD_RESPONDER_PATH);
     VxpadDiscovery::setDestinationOverride("127.0.0.1");
     // Not this machine by its text, though it reaches it.
-    ConnectRequest r = request("::ffff:127.0.0.1", closedPort());
+    ConnectRequest r = request("::ffff:127.0.0.1", freePort());
     r.vxpadPort = responder.port();
     r.vxpadZone = 3;
     r.uri = "rtmp://media/app";
@@ -425,7 +400,7 @@ TEST_F(ConnectFixture, DiscoveredProxyCarriesTheFlaggedConnect)
 
 TEST_F(ConnectFixture, UnusableDiscoveredProxyFallsBackToTheUrlsHost)
 {
-    for (const std::string& info : { "127.0.0.1:" + std::to_string(closedPort()), std::string("127.0.0.1") }) {
+    for (const std::string& info : { "127.0.0.1:" + std::to_string(freePort()), std::string("127.0.0.1") }) {
         SCOPED_TRACE(info);
         NetConnection connection(steadyMilliseconds, nullptr);
         connection.io().setPreparedConnectCommands(commandMessage("connect", 7), commandMessage("connect", 1));
