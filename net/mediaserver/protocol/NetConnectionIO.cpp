@@ -238,7 +238,8 @@ void NetConnectionIO::runConnect()
     }
     // 3.
     if (!connected)
-        connected = runAttemptOrder(request.kind, request.proxyType, port, urlNamedPort, attempt(request.host));
+        connected
+            = runAttemptOrder(request.kind, request.proxyType, port, urlNamedPort, attempt(request.host));
     // 4. The last way in: the HTTP tunnel on port 80.
     if (!connected && !urlNamedPort && request.kind == kRtmp)
         connected = openTransport(request.host, 80, kRtmpt, false, false);
@@ -256,7 +257,8 @@ void NetConnectionIO::runConnect()
     sendLoop(kChunkMode);
 }
 
-bool NetConnectionIO::openTransport(const std::string& host, int32_t port, int32_t kind, bool tls, bool viaConnect)
+bool NetConnectionIO::openTransport(
+    const std::string& host, int32_t port, int32_t kind, bool tls, bool viaConnect)
 {
     if (m_attemptObserver)
         m_attemptObserver({ kind, port, tls, viaConnect });
@@ -416,8 +418,14 @@ void NetConnectionIO::close(int value)
         setClosing(value);
     const int mode = m_transportMode;
     if (mode == kTunnel || mode == kSecureTunnel) {
-        // The reader sees the abort, then the tunnel closes behind it.
+        // The reader sees the abort, then the tunnel closes behind it. The
+        // reader itself (a refused reader event) only aborts: the close that
+        // retires the connection closes the tunnel.
         m_tunnel.setAbort();
+        if (std::this_thread::get_id() == m_receiveThreadId.load()) {
+            m_sendEvent.signal();
+            return;
+        }
         while (m_receiveThread.isRunning())
             m_receiveThread.waitForStop(20);
         m_tunnel.close();
@@ -496,6 +504,7 @@ void NetConnectionIO::forgetSession()
 
 void NetConnectionIO::receiveLoop()
 {
+    m_receiveThreadId.store(std::this_thread::get_id());
     for (;;) {
         // 1.
         const int64_t got = readTransport(m_input, kInputSize);

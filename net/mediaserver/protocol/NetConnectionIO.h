@@ -34,6 +34,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 class MediaMessageBuffer;
 class MediaMessageQueue;
@@ -83,7 +84,13 @@ public:
     enum SendMode : int { kChunkMode = 1, kMessageMode = 7 };
     // Protocol kinds and proxy types of a connect.
     enum Kind : int32_t { kRtmp = 1, kRtmpt = 3, kRtmps = 4, kRtmfp = 7 };
-    enum ProxyType : int32_t { kNoProxy = 0, kHttpProxy = 1, kConnectProxyType = 2, kBestProxy = 3, kConnectOnly = 4 };
+    enum ProxyType : int32_t {
+        kNoProxy = 0,
+        kHttpProxy = 1,
+        kConnectProxyType = 2,
+        kBestProxy = 3,
+        kConnectOnly = 4
+    };
     // The platform TLS open's codes: 10 success; 0 and 8 raise no status.
     static constexpr int kTlsSuccess = 10;
     static constexpr uint32_t kDirectCapacity = 4096;
@@ -167,7 +174,7 @@ public:
     // The session's clock (its player's elapsed milliseconds).
     uint32_t now() const { return m_clock ? m_clock(m_clockData) : 0; }
     int transportMode() const { return m_transportMode; }
-    bool tlsInUse() const { return m_tlsInUse; }
+    bool tlsInUse() const { return m_tlsInUse.load(); }
     // The proxy type of the connect under way; 0 while closing.
     int32_t proxyType() const { return isClosing() ? 0 : m_request.proxyType; }
     HttpTunnel& tunnel() { return m_tunnel; }
@@ -199,7 +206,8 @@ private:
     std::recursive_mutex m_streamLock;
     ConnectRequest m_request;
     std::atomic<int> m_transportMode { kDirect };
-    bool m_tlsInUse = false;
+    std::atomic<bool> m_tlsInUse { false };
+    std::atomic<std::thread::id> m_receiveThreadId {};
     HttpTunnel m_tunnel;
     std::optional<ProxyRecord> m_discovered;
     std::function<void(const TransportAttempt&)> m_attemptObserver;

@@ -151,7 +151,8 @@ bool HttpTunnel::readSessionId(const std::function<int(uint8_t&)>& readByte, std
 int32_t HttpTunnel::pipelineLimitOf(const std::string& headers)
 {
     std::string lower = headers;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(
+        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     const size_t name = lower.find("x-rtmpt-max-pipelined-requests");
     if (name == std::string::npos)
         return 0;
@@ -308,7 +309,7 @@ int64_t HttpTunnel::send(const char* path, const uint8_t* data, uint32_t length)
 
 int64_t HttpTunnel::sendIdle()
 {
-    if (m_current || m_replies.count() > 0)
+    if (m_hasCurrent.load() || m_replies.count() > 0)
         return 0;
     return send("/idle", &kTunnelZeroByte, 1);
 }
@@ -320,8 +321,10 @@ int64_t HttpTunnel::read(uint8_t* buffer, uint32_t maximum)
         if (aborted(true))
             return -1;
         // 2.
-        if (!m_current)
+        if (!m_current) {
             m_current = m_replies.pop();
+            m_hasCurrent.store(m_current != nullptr);
+        }
         int64_t result = 0;
         if (!m_current) {
             if (m_clock() - m_lastReplyStart >= m_pollInterval)
@@ -333,7 +336,10 @@ int64_t HttpTunnel::read(uint8_t* buffer, uint32_t maximum)
             uint8_t byte = 0;
             const int32_t got = m_current->client->readBody(&byte, 1);
             m_lastReplyStart = m_clock();
-            if (got != 1 || !framing(byte, m_pollInterval))
+            int64_t interval = 0;
+            const bool framed = framing(byte, interval);
+            m_pollInterval.store(interval);
+            if (got != 1 || !framed)
                 return -1;
             waitStep();
         } else {
@@ -341,6 +347,7 @@ int64_t HttpTunnel::read(uint8_t* buffer, uint32_t maximum)
             const int32_t got = m_current->client->readBody(buffer, maximum);
             if (got < 0) {
                 m_current.reset();
+                m_hasCurrent.store(false);
                 waitStep();
             } else if (got > 0) {
                 sched_yield();
@@ -370,12 +377,15 @@ void HttpTunnel::close()
         if (m_handshake)
             m_handshake->cancel();
     }
+    // A sender that still runs finishes before the session's fields go.
+    std::lock_guard<std::recursive_mutex> sending(m_sendLock);
     m_host.clear();
     m_port = 0;
     m_secure = false;
     m_sequence = 0;
     m_replies.clear();
     m_current.reset();
+    m_hasCurrent.store(false);
     m_pipelineLimit = 1;
     clearSession();
     // The abort ended the session just closed; the next one starts without

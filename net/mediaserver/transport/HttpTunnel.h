@@ -17,6 +17,7 @@
 //  3. Each request's HTTP client is destroyed with its TunnelRequest.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -86,7 +87,7 @@ public:
     bool isOpen() const;
     std::string sessionId() const;
     int32_t pipelineLimit() const { return m_pipelineLimit; }
-    int64_t pollIntervalMs() const { return m_pollInterval; }
+    int64_t pollIntervalMs() const { return m_pollInterval.load(); }
     const std::string& host() const { return m_host; }
     uint64_t sequence() const { return m_sequence; }
 
@@ -122,10 +123,12 @@ private:
     std::recursive_mutex m_abortLock;
     bool m_abort = false;
     TunnelRequestQueue m_replies;
+    // Touched by the reader only; the flag tells the sender it is there.
     std::unique_ptr<TunnelRequest> m_current;
+    std::atomic<bool> m_hasCurrent { false };
     mutable std::mutex m_idLock;
     std::string m_sessionId;
-    int64_t m_pollInterval = 0;
+    std::atomic<int64_t> m_pollInterval { 0 };
     int64_t m_lastReplyStart = 0;
     std::recursive_mutex m_handshakeLock;
     CFHttpClient* m_handshake = nullptr;

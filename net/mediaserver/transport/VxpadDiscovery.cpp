@@ -195,14 +195,15 @@ std::string VxpadDiscovery::destinationOverride()
     return overrideHost();
 }
 
-std::vector<uint8_t> VxpadDiscovery::buildRequest(uint32_t xid, int64_t now, int32_t zone, const std::string& uri)
+std::vector<uint8_t> VxpadDiscovery::buildRequest(
+    uint32_t xid, int64_t now, int32_t zone, const std::string& uri)
 {
     DhcpMessage message;
     message.fixed()[0] = 1;
     message.setXid(xid);
     char text[512];
-    std::snprintf(text, sizeof text, "tag=%s;timestamp=%d;zone=%d;uri=%s", "vxpadreq", int32_t(now), zone,
-        uri.c_str());
+    std::snprintf(
+        text, sizeof text, "tag=%s;timestamp=%d;zone=%d;uri=%s", "vxpadreq", int32_t(now), zone, uri.c_str());
     std::string vendor = text;
     if (vendor.size() > 255)
         vendor.resize(255);
@@ -233,7 +234,8 @@ bool VxpadDiscovery::parseReply(const uint8_t* bytes, size_t length, uint32_t xi
         return false;
     const std::string first = vendor->substr(0, semicolon);
     const size_t equals = first.find('=');
-    if (equals == std::string::npos || first.substr(0, equals) != "tag" || first.substr(equals + 1) != "vxpadresp")
+    if (equals == std::string::npos || first.substr(0, equals) != "tag"
+        || first.substr(equals + 1) != "vxpadresp")
         return false;
     // 5. The items.
     ProxyRecord read;
@@ -289,7 +291,8 @@ void VxpadDiscovery::discover(uint16_t port, const std::string& uri, int16_t zon
                     && socket.open(AF_INET)) {
                     SocketAddress destination;
                     destination.assign(reinterpret_cast<const sockaddr*>(&to), sizeof to);
-                    sent = socket.sendTo(request.data(), request.size(), destination) == int64_t(request.size());
+                    sent = socket.sendTo(request.data(), request.size(), destination)
+                        == int64_t(request.size());
                 }
             } else {
                 sent = socket.broadcast(request.data(), request.size(), port, family);

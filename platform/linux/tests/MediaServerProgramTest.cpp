@@ -75,8 +75,8 @@ TEST(MediaServerProgramTest, AMovieConnectsCallsEchoAndAnswersTheServersCall)
 std::string playEcho(const mediaserver_peer::PeerProcess& peer, const std::string& portText,
     const std::string& environment, const char* name)
 {
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/vh-" + name + "-"
-        + std::to_string(getpid());
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-" + name + "-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(VH_MEDIASERVER_MOVIE, dir + "/mediaserver.qmv");
     std::ofstream(dir + "/mediaserver-port.txt") << portText;
@@ -88,8 +88,8 @@ std::string playEcho(const mediaserver_peer::PeerProcess& peer, const std::strin
     std::string peerLog;
     for (const std::string& line : peer.logLines())
         peerLog += line + "\n";
-    for (const char* line : { "HostNetConnection status NetConnection.Connect.Success\n",
-             "HostNetConnection echo cone\n" })
+    for (const char* line :
+        { "HostNetConnection status NetConnection.Connect.Success\n", "HostNetConnection echo cone\n" })
         EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output << peerLog;
     return run.output;
 }
@@ -125,9 +125,9 @@ TEST(MediaServerProgramTest, AMovieReachesThePeerThroughTinyproxy)
     ASSERT_NE(peer.port(), 0);
     // The device's proxy setting names tinyproxy; CONNECTOnly goes nowhere
     // else.
-    const std::string output = playEcho(peer,
-        "rtmp://127.0.0.1:" + std::to_string(peer.port()) + "/parlour CONNECTOnly",
-        "http_proxy=http://127.0.0.1:" + std::to_string(proxy.port()) + " ", "tinyproxy");
+    const std::string output
+        = playEcho(peer, "rtmp://127.0.0.1:" + std::to_string(peer.port()) + "/parlour CONNECTOnly",
+            "http_proxy=http://127.0.0.1:" + std::to_string(proxy.port()) + " ", "tinyproxy");
     EXPECT_NE(output.find("HostNetConnection proxy CONNECT\n"), std::string::npos) << output;
     EXPECT_NE(proxy.log().find("CONNECT 127.0.0.1:" + std::to_string(peer.port())), std::string::npos)
         << proxy.log();

@@ -648,7 +648,8 @@ bool readHttpRequest(int connection, std::string& head, std::string& body)
     for (char& c : lower)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     const size_t field = lower.find("content-length:");
-    const size_t length = field == std::string::npos ? 0 : std::strtoul(lower.c_str() + field + 15, nullptr, 10);
+    const size_t length
+        = field == std::string::npos ? 0 : std::strtoul(lower.c_str() + field + 15, nullptr, 10);
     while (body.size() < length) {
         const ssize_t got = ::recv(connection, block, sizeof block, 0);
         if (got <= 0)
@@ -659,7 +660,8 @@ bool readHttpRequest(int connection, std::string& head, std::string& body)
     return true;
 }
 
-void sendHttpReply(int connection, const std::string& status, const std::string& extra, const std::string& body)
+void sendHttpReply(
+    int connection, const std::string& status, const std::string& extra, const std::string& body)
 {
     const std::string reply = "HTTP/1.1 " + status + "\r\nContent-Type: application/x-vcs\r\nContent-Length: "
         + std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;

@@ -95,8 +95,8 @@ int main(int argc, char** argv)
     for (;;) {
         sockaddr_storage from {};
         socklen_t fromLength = sizeof from;
-        const ssize_t got
-            = ::recvfrom(handle, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t got = ::recvfrom(
+            handle, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (got < 0)
             return 0;
         if (got == 1) {

@@ -39,12 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         id);
     if (opened && (id.empty() || id.size() > HttpTunnel::kMaxSessionIdLength))
         __builtin_trap();
-    const std::string tail = zero ? std::string(reinterpret_cast<const char*>(zero + 1), restSize - openSize - 1)
-                                  : std::string();
+    const std::string tail = zero
+        ? std::string(reinterpret_cast<const char*>(zero + 1), restSize - openSize - 1)
+        : std::string();
     if (HttpTunnel::pipelineLimitOf(tail) < 0)
         __builtin_trap();
     std::string address;
-    if (HttpTunnel::identificationAddress(tail, address) && address.size() > HttpTunnel::kMaxIdentificationLength)
+    if (HttpTunnel::identificationAddress(tail, address)
+        && address.size() > HttpTunnel::kMaxIdentificationLength)
         __builtin_trap();
     return 0;
 }

@@ -105,8 +105,8 @@ TEST_F(TunnelFixture, SessionRequestsCarrySequenceNumbersFromZero)
         if (line.rfind("http ", 0) == 0)
             requests.push_back(line);
     EXPECT_EQ(requests,
-        (std::vector<std::string> { "http /vcs/ident2", "http /open/1", "http /send/peer1/0", "http /idle/peer1/1",
-            "http /close/peer1/2" }));
+        (std::vector<std::string> { "http /vcs/ident2", "http /open/1", "http /send/peer1/0",
+            "http /idle/peer1/1", "http /close/peer1/2" }));
 }
 
 TEST_F(TunnelFixture, FramingByteSetsThePollIntervalOrFailsTheRead)

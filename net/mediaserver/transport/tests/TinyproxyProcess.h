@@ -45,7 +45,8 @@ public:
         m_log = m_folder + "/tinyproxy.log";
         std::ofstream(m_folder + "/tinyproxy.conf")
             << "Port " << m_port << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\nAllow 127.0.0.1\n"
-            << "LogLevel Connect\nLogFile \"" << m_log << "\"\nPidFile \"" << m_folder << "/tinyproxy.pid\"\n";
+            << "LogLevel Connect\nLogFile \"" << m_log << "\"\nPidFile \"" << m_folder
+            << "/tinyproxy.pid\"\n";
         std::string config = m_folder + "/tinyproxy.conf";
         std::vector<std::string> words { kTinyproxyPath, "-d", "-c", config };
         std::vector<char*> argv;

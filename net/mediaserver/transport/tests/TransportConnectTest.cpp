@@ -4,6 +4,7 @@
 // to the in-tree media-server peer's HTTP face, CONNECT through the peer's
 // proxy face and through Debian's tinyproxy, and proxy discovery with the
 // in-tree responder; every peer a process of its own on 127.0.0.1.
+#include "net/access/sockets/tests/TlsPeer.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
@@ -11,7 +12,6 @@
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 #include "net/mediaserver/transport/tests/TinyproxyProcess.h"
-#include "net/access/sockets/tests/TlsPeer.h"
 #include "platform/ios/services/SocketStreamPair.h"
 #include "platform/ios/services/tests/TestCertificates.h"
 
@@ -34,8 +34,8 @@
 
 namespace {
 
-using mediaserver_peer::PeerProcess;
 using mediaserver_peer::freePort;
+using mediaserver_peer::PeerProcess;
 using mediaserver_peer::waitFor;
 
 uint32_t steadyMilliseconds(void*)
@@ -147,16 +147,19 @@ TEST(AttemptOrder, WaysTriedForEachKindAndProxyType)
             { { 4, 443, true, false }, { 4, 443, true, true } } },
         { "rtmps, best", IO::kRtmps, IO::kBestProxy, false,
             { { 4, 443, true, false }, { 4, 443, true, true }, { 4, 443, false, false } } },
-        { "rtmpt, best", IO::kRtmpt, IO::kBestProxy, false, { { 1, 80, false, true }, { 3, 80, false, false } } },
+        { "rtmpt, best", IO::kRtmpt, IO::kBestProxy, false,
+            { { 1, 80, false, true }, { 3, 80, false, false } } },
         { "rtmpt, CONNECTOnly", IO::kRtmpt, IO::kConnectOnly, false, { { 3, 80, false, true } } },
     };
     for (const Case& c : cases) {
         std::vector<TransportAttempt> tried;
         const int32_t port = c.namedPort ? 1935 : IO::defaultPort(c.kind);
-        EXPECT_FALSE(IO::runAttemptOrder(c.kind, c.proxyType, port, c.namedPort, [&](const TransportAttempt& a) {
-            tried.push_back(a);
-            return false;
-        })) << c.name;
+        EXPECT_FALSE(IO::runAttemptOrder(c.kind, c.proxyType, port, c.namedPort,
+            [&](const TransportAttempt& a) {
+                tried.push_back(a);
+                return false;
+            }))
+            << c.name;
         EXPECT_EQ(tried, c.order) << c.name;
     }
     // A success ends the order.
@@ -175,8 +178,8 @@ TEST(AttemptOrder, ProxyTypeTextsInAnyCase)
         int32_t type;
     };
     for (const Case& c : { Case { "HTTP", 1 }, Case { "http", 1 }, Case { "CONNECT", 2 }, Case { "Best", 3 },
-             Case { "CONNECTOnly", 4 }, Case { "connectonly", 4 }, Case { "CONNECTONLY", 4 }, Case { "none", 0 },
-             Case { "connect ", 0 }, Case { "", 0 } })
+             Case { "CONNECTOnly", 4 }, Case { "connectonly", 4 }, Case { "CONNECTONLY", 4 },
+             Case { "none", 0 }, Case { "connect ", 0 }, Case { "", 0 } })
         EXPECT_EQ(NetConnectionIO::parseProxyType(c.text), c.type) << c.text;
     EXPECT_EQ(NetConnectionIO::parseProxyType(nullptr), 0);
 }
@@ -188,8 +191,8 @@ TEST_F(ConnectFixture, RtmpWithoutAPortEndsWithTheTunnelOnPort80)
     ASSERT_TRUE(session.io().connect(request("127.0.0.1", -1)));
     ASSERT_TRUE(awaitFailure());
     EXPECT_EQ(attemptList(),
-        (std::vector<TransportAttempt> {
-            { 1, 1935, false, false }, { 1, 443, false, false }, { 1, 80, false, false }, { 3, 80, false, false } }));
+        (std::vector<TransportAttempt> { { 1, 1935, false, false }, { 1, 443, false, false },
+            { 1, 80, false, false }, { 3, 80, false, false } }));
 }
 
 TEST_F(ConnectFixture, TunnelCarriesTheSessionToThePeersHttpFace)
@@ -292,7 +295,8 @@ TEST_F(ConnectFixture, ConnectLineAndRepliesOfTheProxy)
     const std::vector<Case> cases {
         { "version 17", 17, "HTTP/1.1 200 Connection established\\r\\n\\r\\n", true, {} },
         { "version 16", 16, "HTTP/1.1 200 Connection established\\r\\n\\r\\n", true, {} },
-        { "401", 17, "HTTP/1.1 401 Unauthorized\\r\\n\\r\\n", false, { "NetConnection.Connect.ProxyAuthFailed" } },
+        { "401", 17, "HTTP/1.1 401 Unauthorized\\r\\n\\r\\n", false,
+            { "NetConnection.Connect.ProxyAuthFailed" } },
         { "407", 17, "HTTP/1.1 407 Proxy Authentication Required\\r\\n\\r\\n", false, {} },
         { "short", 17, "HTTP/1.1 20", false, {} },
     };
@@ -331,8 +335,10 @@ TEST_F(ConnectFixture, RefusedProxyIsFollowedByTheNextAttempt)
     r.proxyType = NetConnectionIO::kConnectProxyType;
     ASSERT_TRUE(session.io().connect(r));
     ASSERT_TRUE(awaitFailure());
-    EXPECT_EQ(attemptList(), (std::vector<TransportAttempt> { { 1, port, false, true }, { 3, port, false, false } }));
-    EXPECT_EQ(session.takeStatusCodes(), std::vector<std::string> { "NetConnection.Connect.ProxyAuthFailed" });
+    EXPECT_EQ(attemptList(),
+        (std::vector<TransportAttempt> { { 1, port, false, true }, { 3, port, false, false } }));
+    EXPECT_EQ(
+        session.takeStatusCodes(), std::vector<std::string> { "NetConnection.Connect.ProxyAuthFailed" });
 }
 
 TEST_F(ConnectFixture, ConnectThroughTinyproxyReachesThePeer)
@@ -350,8 +356,9 @@ TEST_F(ConnectFixture, ConnectThroughTinyproxyReachesThePeer)
     EXPECT_EQ(session.io().transportMode(), NetConnectionIO::kConnectProxy);
     EXPECT_TRUE(peer.waitForLine("command connect 1"));
     // The proxy's own log names the tunnel it made.
-    EXPECT_TRUE(waitFor([&] { return proxy.log().find("CONNECT 127.0.0.1:" + std::to_string(peer.port())) != std::string::npos; }))
-        << proxy.log();
+    EXPECT_TRUE(waitFor([&] {
+        return proxy.log().find("CONNECT 127.0.0.1:" + std::to_string(peer.port())) != std::string::npos;
+    })) << proxy.log();
     session.io().close(1);
 }
 
@@ -403,7 +410,8 @@ TEST_F(ConnectFixture, UnusableDiscoveredProxyFallsBackToTheUrlsHost)
     for (const std::string& info : { "127.0.0.1:" + std::to_string(freePort()), std::string("127.0.0.1") }) {
         SCOPED_TRACE(info);
         NetConnection connection(steadyMilliseconds, nullptr);
-        connection.io().setPreparedConnectCommands(commandMessage("connect", 7), commandMessage("connect", 1));
+        connection.io().setPreparedConnectCommands(
+            commandMessage("connect", 7), commandMessage("connect", 1));
         PeerProcess peer("");
         PeerProcess responder("", { "--reply", "tag=vxpadresp;proxyinfo=" + info }, VXPAD_RESPONDER_PATH);
         VxpadDiscovery::setDestinationOverride("127.0.0.1");

@@ -28,8 +28,8 @@ constexpr uint32_t kXid = 0x01020304;
 
 // A reply as a responder builds it: the fixed part with op and xid, then
 // the options given as code and data, then the end option.
-std::vector<uint8_t> reply(const std::vector<std::pair<uint8_t, std::string>>& options, uint8_t op = 2,
-    uint32_t xid = kXid)
+std::vector<uint8_t> reply(
+    const std::vector<std::pair<uint8_t, std::string>>& options, uint8_t op = 2, uint32_t xid = kXid)
 {
     std::vector<uint8_t> out(240, 0);
     out[0] = op;
@@ -90,12 +90,15 @@ TEST(VxpadDiscovery, RepliesKeptAndDropped)
         { "unclosed bracket", ack("tag=vxpadresp;proxyinfo=[fe80::1:80"), nullptr, 0 },
         { "request's tag", ack("tag=vxpadreq;proxyinfo=10.0.0.5:1935"), nullptr, 0 },
         { "no semicolon", ack("tag=vxpadresp"), nullptr, 0 },
-        { "not an ACK", reply({ { 43, good }, { 53, std::string(1, '\2') }, { 60, VxpadDiscovery::kBanner } }),
-            nullptr, 0 },
-        { "a request", reply({ { 43, good }, { 53, std::string(1, '\5') }, { 60, VxpadDiscovery::kBanner } }, 1),
+        { "not an ACK",
+            reply({ { 43, good }, { 53, std::string(1, '\2') }, { 60, VxpadDiscovery::kBanner } }), nullptr,
+            0 },
+        { "a request",
+            reply({ { 43, good }, { 53, std::string(1, '\5') }, { 60, VxpadDiscovery::kBanner } }, 1),
             nullptr, 0 },
         { "another transaction",
-            reply({ { 43, good }, { 53, std::string(1, '\5') }, { 60, VxpadDiscovery::kBanner } }, 2, kXid + 1),
+            reply(
+                { { 43, good }, { 53, std::string(1, '\5') }, { 60, VxpadDiscovery::kBanner } }, 2, kXid + 1),
             nullptr, 0 },
         { "options past the end", trailing, nullptr, 0 },
         { "short", std::vector<uint8_t>(239, 0), nullptr, 0 },
@@ -120,7 +123,8 @@ TEST(VxpadDiscovery, ReplyFieldsAndExtraPairsInOrder)
     EXPECT_EQ(record.timestamp, 17);
     EXPECT_EQ(record.wait, 30);
     EXPECT_EQ(record.affinity, -2);
-    const std::vector<std::pair<std::string, std::string>> extras { { "a", "1" }, { "b", "x=y" }, { "c", "" } };
+    const std::vector<std::pair<std::string, std::string>> extras { { "a", "1" }, { "b", "x=y" },
+        { "c", "" } };
     EXPECT_EQ(record.extras, extras);
     // What the log shows of a proxy: never its extra pairs or a user part.
     record.host = "user:secret@10.0.0.5";
