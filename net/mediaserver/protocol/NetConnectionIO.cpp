@@ -490,7 +490,11 @@ void NetConnectionIO::onNetworkChange(NetworkDetector* detector)
 {
     if (isClosing() || (m_transportMode != kDirect && m_transportMode != kConnectProxy))
         return;
-    // A connection whose local address left the device cannot recover.
+    // A connection whose local address left the device cannot recover. A
+    // TLS stream does not tell its local address: it is left to fail on its
+    // own reads.
+    if (m_tlsInUse.load())
+        return;
     const SocketAddress& local = m_socket.localAddress();
     if (!local.isValid() || !isLocalAddress(local.address(), detector))
         setClosing(1);

@@ -75,7 +75,7 @@ HttpTunnel::HttpTunnel(HttpTunnelOwner& owner, Clock clock)
 HttpTunnel::~HttpTunnel()
 {
     m_replies.clear();
-    m_current.reset();
+    setCurrent(nullptr);
 }
 
 std::unique_ptr<CFHttpClient> HttpTunnel::newClient() const
@@ -103,8 +103,21 @@ void HttpTunnel::clearSession()
 
 void HttpTunnel::setAbort()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_abortLock);
-    m_abort = true;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_abortLock);
+        m_abort = true;
+    }
+    std::lock_guard<std::mutex> hold(m_readingLock);
+    if (m_reading)
+        m_reading->cancel();
+}
+
+void HttpTunnel::setCurrent(std::unique_ptr<TunnelRequest> reply)
+{
+    std::lock_guard<std::mutex> hold(m_readingLock);
+    m_reading = reply ? reply->client.get() : nullptr;
+    m_current = std::move(reply);
+    m_hasCurrent.store(m_current != nullptr);
 }
 
 bool HttpTunnel::aborted(bool clear)
@@ -216,7 +229,8 @@ bool HttpTunnel::openStep(const std::string& host, int32_t port, bool secure, st
         std::lock_guard<std::recursive_mutex> hold(m_handshakeLock);
         m_handshake = client.get();
     }
-    bool ok = client->postBlocking(host, "/open/1", port, &kTunnelZeroByte, 1, secure, m_contentType.c_str());
+    bool ok = client->postBlocking(host, "/open/1", port, &kTunnelZeroByte, 1, secure,
+        m_contentType.empty() ? nullptr : m_contentType.c_str());
     if (ok) {
         // The identifier's line; the client itself waits (at most 10 s) for
         // each byte, so a byte that came is taken at once.
@@ -321,10 +335,8 @@ int64_t HttpTunnel::read(uint8_t* buffer, uint32_t maximum)
         if (aborted(true))
             return -1;
         // 2.
-        if (!m_current) {
-            m_current = m_replies.pop();
-            m_hasCurrent.store(m_current != nullptr);
-        }
+        if (!m_current)
+            setCurrent(m_replies.pop());
         int64_t result = 0;
         if (!m_current) {
             if (m_clock() - m_lastReplyStart >= m_pollInterval)
@@ -346,8 +358,7 @@ int64_t HttpTunnel::read(uint8_t* buffer, uint32_t maximum)
             // 4.
             const int32_t got = m_current->client->readBody(buffer, maximum);
             if (got < 0) {
-                m_current.reset();
-                m_hasCurrent.store(false);
+                setCurrent(nullptr);
                 waitStep();
             } else if (got > 0) {
                 sched_yield();
@@ -384,8 +395,7 @@ void HttpTunnel::close()
     m_secure = false;
     m_sequence = 0;
     m_replies.clear();
-    m_current.reset();
-    m_hasCurrent.store(false);
+    setCurrent(nullptr);
     m_pipelineLimit = 1;
     clearSession();
     // The abort ended the session just closed; the next one starts without

@@ -111,6 +111,7 @@ private:
     bool openStep(const std::string& host, int32_t port, bool secure, std::string& id);
     void identify(std::string& host);
     bool aborted(bool clear);
+    void setCurrent(std::unique_ptr<TunnelRequest> reply);
     void clearSession();
 
     HttpTunnelOwner& m_owner;
@@ -126,6 +127,10 @@ private:
     // Touched by the reader only; the flag tells the sender it is there.
     std::unique_ptr<TunnelRequest> m_current;
     std::atomic<bool> m_hasCurrent { false };
+    // The client of the reply being read, which an abort cancels so a read
+    // waiting for the server ends at once.
+    std::mutex m_readingLock;
+    CFHttpClient* m_reading = nullptr;
     mutable std::mutex m_idLock;
     std::string m_sessionId;
     std::atomic<int64_t> m_pollInterval { 0 };
