@@ -405,6 +405,20 @@ TEST_F(ConnectFixture, DiscoveredProxyCarriesTheFlaggedConnect)
     session.io().close(1);
 }
 
+TEST_F(ConnectFixture, DiscoveryOnlyWithoutAProxyMakesNoAttempt)
+{
+    PeerProcess responder("", {}, VXPAD_RESPONDER_PATH);
+    VxpadDiscovery::setDestinationOverride("127.0.0.1");
+    ConnectRequest r = request("::ffff:127.0.0.1", freePort());
+    r.vxpadPort = responder.port();
+    r.vxpadZone = 1;
+    r.vxpadOnly = true;
+    ASSERT_TRUE(session.io().connect(r));
+    ASSERT_TRUE(awaitFailure());
+    EXPECT_TRUE(responder.waitForLine("sent 0"));
+    EXPECT_TRUE(attemptList().empty());
+}
+
 TEST_F(ConnectFixture, UnusableDiscoveredProxyFallsBackToTheUrlsHost)
 {
     for (const std::string& info : { "127.0.0.1:" + std::to_string(freePort()), std::string("127.0.0.1") }) {
