@@ -20,6 +20,7 @@ PACKAGES=(
     libidn-dev                                # the IDNA 2003 reference the host-name conversion's tests compare with (net/access/security)
     libusrsctp-dev                            # the ordered reliable messages bench/net sends over UDP beside a peer-to-peer flow
     openssl                                   # the certificate authorities of the URL and stream-socket tests, the URL tests' TLS server
+    tinyproxy                                 # the CONNECT proxy the media-server transports' tests and the main program's proxy run go through (net/mediaserver/transport)
     libmsgpack-dev                            # the serialiser bench/builtins measures object encoding 3 beside
     libsigc++-2.0-dev libuv1-dev              # signals and timers bench/player and bench/events measure dispatch and timers beside
     libgoogle-perftools-dev                   # the CPU profiler bench/vm and bench/telemetry measure the samplers beside

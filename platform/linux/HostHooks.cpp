@@ -4,6 +4,7 @@
 #include "media/sound/SilentSoundMix.h"
 #include "media/video/frames/VideoFrameSource.h"
 #include "net/access/security/sockets/PolicySocket.h"
+#include "net/mediaserver/transport/VxpadDiscovery.h"
 #include "platform/api/WindowObject.h"
 #include "platform/api/clipboard/DragManager.h"
 #include "platform/api/sql/CodecVfs.h"
@@ -55,10 +56,21 @@
 #include "text/classic/natives/TextFieldObject.h"
 #include "text/engine/natives/TextLineDrawing.h"
 
+#include <cstdlib>
+
 namespace {
 
 // The stubs of movies name the content libraries compiled in.
 // Encrypted databases open through the codec's file layer.
+// Tests on one machine point proxy discovery at their responder
+// (VH_VXPAD_DESTINATION, an IPv4 address); the network's broadcast
+// addresses otherwise.
+void installDiscoveryDestination()
+{
+    const char* host = std::getenv("VH_VXPAD_DESTINATION");
+    VxpadDiscovery::setDestinationOverride(host ? host : "");
+}
+
 void installSqlCodec()
 {
     sqlengine::CodecVfs::install();
@@ -242,6 +254,7 @@ const HostHook kHooks[] = {
     { "PolicySocketConnector::install", "net/access/security/sockets", &PolicySocketConnector::install },
     // The device's proxy settings, read once, answer the HTTP client.
     { "SystemProxySettings::install", "platform/ios/services", &SystemProxySettings::install },
+    { "installDiscoveryDestination", "platform/linux", &installDiscoveryDestination },
     // The stand-in cameras serve the camera list and the Camera class.
     { "installHostCameras", "platform/linux", &installHostCameras },
     // The stand-in microphone serves the device list and the Microphone class.

@@ -219,6 +219,9 @@ public:
 
 private:
     class Roots;
+    // The connect's answer came through a discovered proxy: the object's
+    // "vxpadInfo" names it (ip, port and the reply's other pairs).
+    void publishDiscoveredProxy();
     void handleCommand(ScriptAtom* values, int32_t count);
     void answerServerCall(uint32_t transaction, bool ran, ScriptAtom result);
 

@@ -2,15 +2,20 @@
 #include "net/mediaserver/protocol/NetConnectionIO.h"
 
 #include "net/access/NetworkDetector.h"
+#include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetStreamHooks.h"
+#include "platform/ios/services/SocketStreamPair.h"
 
 #include <sched.h>
+#include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -35,6 +40,7 @@ constexpr int kFinalReapGraceMs = 1000;
 NetConnectionIO::NetConnectionIO(NetConnection* session, MediaClockSource clock, void* clockData)
     : m_clock(clock)
     , m_clockData(clockData)
+    , m_tunnel(*this, [this] { return int64_t(now()); })
     , m_session(session)
     , m_reader(clock, clockData)
     , m_writer(clock, clockData)
@@ -67,9 +73,20 @@ NetConnectionIO::~NetConnectionIO()
 
 bool NetConnectionIO::connect(const std::string& host, uint16_t port)
 {
-    m_host = host;
-    m_port = port;
-    return m_connectThread.start(connectBody, this, kThreadName);
+    ConnectRequest request;
+    request.host = host;
+    request.port = port;
+    return connect(request);
+}
+
+bool NetConnectionIO::connect(const ConnectRequest& request)
+{
+    m_request = request;
+    m_tunnel.setContentType(request.contentType);
+    if (!m_connectThread.start(connectBody, this, kThreadName))
+        return false;
+    m_sendEvent.signal();
+    return true;
 }
 
 void NetConnectionIO::connectBody(void* self)
@@ -82,9 +99,152 @@ void NetConnectionIO::receiveBody(void* self)
     static_cast<NetConnectionIO*>(self)->receiveLoop();
 }
 
+int32_t NetConnectionIO::defaultPort(int32_t kind)
+{
+    switch (kind) {
+    case kRtmp:
+    case kRtmfp:
+        return 1935;
+    case kRtmpt:
+        return 80;
+    case kRtmps:
+        return 443;
+    default:
+        return -1;
+    }
+}
+
+int32_t NetConnectionIO::parseProxyType(const char* text)
+{
+    if (!text)
+        return kNoProxy;
+    if (strcasecmp(text, "HTTP") == 0)
+        return kHttpProxy;
+    if (strcasecmp(text, "CONNECT") == 0)
+        return kConnectProxyType;
+    if (strcasecmp(text, "best") == 0)
+        return kBestProxy;
+    if (strcasecmp(text, "CONNECTOnly") == 0)
+        return kConnectOnly;
+    return kNoProxy;
+}
+
+int NetConnectionIO::tlsFailureCode(const std::string& reason)
+{
+    const auto has = [&](const char* word) { return strcasestr(reason.c_str(), word) != nullptr; };
+    // Failures before any TLS (no such host, a refusal) raise no status.
+    if (reason.empty() || has("host not found") || has("connection refused") || has("no host"))
+        return 0;
+    if (has("expired") || has("not yet valid"))
+        return 2;
+    if (has("mismatch"))
+        return 4;
+    if (has("revoked"))
+        return 5;
+    if (has("issuer") || has("self-signed") || has("self signed") || has("untrusted"))
+        return 6;
+    if (has("certificate"))
+        return 3;
+    if (has("no TLS context"))
+        return 9;
+    return 7;
+}
+
+const char* NetConnectionIO::tlsStatus(int code)
+{
+    switch (code) {
+    case 1:
+        return "NetConnection.Connect.CertificateAPIError";
+    case 2:
+        return "NetConnection.Connect.CertificateExpired";
+    case 3:
+        return "NetConnection.Connect.CertificateInvalid";
+    case 4:
+        return "NetConnection.Connect.CertificatePrincipalMismatch";
+    case 5:
+        return "NetConnection.Connect.CertificateRevoked";
+    case 6:
+        return "NetConnection.Connect.CertificateUntrustedSigner";
+    case 7:
+        return "NetConnection.Connect.SSLHandshakeFailed";
+    case 9:
+        return "NetConnection.Connect.SSLNotAvailable";
+    default:
+        return nullptr;
+    }
+}
+
+bool NetConnectionIO::runAttemptOrder(int32_t kind, int32_t proxyType, int32_t port, bool urlNamedPort,
+    const std::function<bool(const TransportAttempt&)>& attempt)
+{
+    const bool connectFirst = proxyType == kConnectProxyType || proxyType == kBestProxy;
+    const bool tls = kind == kRtmps && (connectFirst || proxyType == kConnectOnly);
+    // 1. A tunnel may rather be a stream through the proxy.
+    if (kind == kRtmpt && connectFirst && attempt({ kRtmp, port, false, true }))
+        return true;
+    // 2. Through the proxy or not at all.
+    if (proxyType == kConnectOnly)
+        return attempt({ kind, port, tls, true });
+    // 3.
+    bool done = attempt({ kind, port, tls, false });
+    if (!done && kind != kRtmpt && connectFirst)
+        done = attempt({ kind, port, tls, true });
+    // 4. Native TLS failed both ways: the HTTPS tunnel.
+    if (!done && proxyType == kBestProxy && kind == kRtmps)
+        return attempt({ kRtmps, port, false, false });
+    // 5.
+    if (urlNamedPort || kind != kRtmp || done)
+        return done;
+    // 6. The ports that firewalls tend to let through.
+    if (attempt({ kind, 443, tls, false }))
+        return true;
+    return attempt({ kind, 80, tls, false });
+}
+
 void NetConnectionIO::runConnect()
 {
-    if (isClosing() || !openTransport()) {
+    const ConnectRequest request = m_request;
+    const bool urlNamedPort = request.port >= 0;
+    // 1.
+    const int32_t port = urlNamedPort ? request.port : defaultPort(request.kind);
+    const auto attempt = [&](const std::string& host) {
+        return [this, host](const TransportAttempt& next) {
+            return openTransport(host, next.port, next.kind, next.tls, next.viaConnect);
+        };
+    };
+    // 2. A proxy of the local network, for hosts that are not this machine.
+    bool connected = false;
+    std::string lowered = request.host;
+    for (char& c : lowered)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (request.vxpadZone != -1 && lowered != "localhost" && lowered != "127.0.0.1" && lowered != "::1") {
+        std::optional<ProxyRecord> proxy;
+        {
+            VxpadDiscovery discovery([this] { return int64_t(now()); });
+            discovery.discover(request.vxpadPort, request.uri, int16_t(request.vxpadZone), request.vxpadWait);
+            proxy = discovery.best();
+        }
+        if (proxy) {
+            std::fprintf(stderr, "NetConnection: discovered proxy %s\n", proxy->displayText().c_str());
+            close(0);
+            if (openTransport(proxy->host, proxy->port, request.kind, false, false)) {
+                m_discovered = proxy;
+                connected = true;
+            }
+        } else if (request.vxpadOnly) {
+            setClosing(1);
+            return;
+        }
+    }
+    // 3.
+    if (!connected)
+        connected
+            = runAttemptOrder(request.kind, request.proxyType, port, urlNamedPort, attempt(request.host));
+    // 4. The last way in: the HTTP tunnel on port 80.
+    if (!connected && !urlNamedPort && request.kind == kRtmp)
+        connected = openTransport(request.host, 80, kRtmpt, false, false);
+    // 5.
+    if (!connected || isClosing()) {
         setClosing(1);
         return;
     }
@@ -93,22 +253,112 @@ void NetConnectionIO::runConnect()
         setClosing(1);
         return;
     }
+    sched_yield();
     sendLoop(kChunkMode);
 }
 
-bool NetConnectionIO::openTransport()
+bool NetConnectionIO::openTransport(
+    const std::string& host, int32_t port, int32_t kind, bool tls, bool viaConnect)
 {
+    if (m_attemptObserver)
+        m_attemptObserver({ kind, port, tls, viaConnect });
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_closingLock);
+        if (isClosing())
+            return false;
+    }
     m_transportMode = kDirect;
-    return m_socket.connect(m_host, m_port, 0);
+    m_tlsInUse = false;
+    if (port < 0 || port > 65535)
+        return false;
+    switch (kind) {
+    case kRtmp:
+        setOutputCapacity(kDirectCapacity);
+        if (viaConnect)
+            return openConnectTunnel(host, port, false);
+        return m_socket.connect(host, uint16_t(port), m_request.combinePackets ? TcpSocket::kKeepDelay : 0);
+    case kRtmps:
+        if (tls) {
+            int code = 0;
+            if (viaConnect) {
+                // The stream through the proxy has no TLS layer on this
+                // platform: what its open answers is 0.
+                code = openConnectTunnel(host, port, true) ? 0 : 8;
+                close(0);
+            } else {
+                auto stream = std::make_unique<SocketStreamPair>(host, uint16_t(port), true);
+                if (stream->open())
+                    stream->waitWhileOpening(SocketStreamPair::kDefaultOpeningTimeLimitMs);
+                if (stream->status() == SocketStreamPair::kOpen) {
+                    std::lock_guard<std::recursive_mutex> hold(m_streamLock);
+                    m_tls = std::move(stream);
+                    m_tlsInUse = true;
+                    return true;
+                }
+                code = tlsFailureCode(stream->error());
+            }
+            if (const char* status = tlsStatus(code))
+                if (NetConnection* session = m_session.load())
+                    session->queueStatusCode(status);
+            return false;
+        }
+        [[fallthrough]];
+    case kRtmpt: {
+        setOutputCapacity(kTunnelCapacity);
+        m_transportMode = kind == kRtmpt ? kTunnel : kSecureTunnel;
+        if (m_tunnel.open(host, port, kind == kRtmps))
+            return true;
+        m_transportMode = kDirect;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+bool NetConnectionIO::openConnectTunnel(const std::string& host, int32_t port, bool secure)
+{
+    // 1.
+    std::string proxyHost;
+    int proxyPort = 0;
+    const Zarn_PlayerURLAdapter::ProxyLookup lookup = Zarn_PlayerURLAdapter::proxyLookup();
+    if (!lookup || !lookup(host.c_str(), secure, proxyHost, proxyPort) || proxyPort <= 0 || proxyPort > 65535)
+        return false;
+    // 2.
+    if (!m_socket.connect(proxyHost, uint16_t(proxyPort), 0))
+        return false;
+    // 3.
+    char line[600];
+    std::snprintf(line, sizeof line,
+        m_request.movieVersion >= 17 ? "CONNECT %s:%d HTTP/1.1\r\n\r\n" : "CONNECT %s:%d HTTP/1.1 \r\n\r\n",
+        host.c_str(), port);
+    const size_t length = std::strlen(line);
+    if (m_socket.send(reinterpret_cast<const uint8_t*>(line), length) != int64_t(length)) {
+        m_socket.close();
+        return false;
+    }
+    // 4.
+    uint8_t reply[kConnectReplySize];
+    const int64_t got = m_socket.receive(reply, sizeof reply);
+    if (got >= 12 && std::memcmp(reply + 9, "200", 3) == 0) {
+        m_transportMode = kConnectProxy;
+        return true;
+    }
+    m_socket.close();
+    if (got >= 12 && std::memcmp(reply + 9, "401", 3) == 0)
+        if (NetConnection* session = m_session.load())
+            session->queueStatusCode("NetConnection.Connect.ProxyAuthFailed");
+    return false;
 }
 
 void NetConnectionIO::handOverConnectCommand()
 {
     NetConnection* session = m_session.load();
-    if (!session || !m_unflaggedConnect)
+    MediaMessageBuffer* chosen = m_discovered ? m_flaggedConnect : m_unflaggedConnect;
+    if (!session || !chosen)
         return;
     // The prepared command stays for another attempt; the outbox gets a copy.
-    session->postOutbox(m_unflaggedConnect->clone(nullptr));
+    session->postOutbox(chosen->clone(nullptr));
 }
 
 void NetConnectionIO::setPreparedConnectCommands(MediaMessageBuffer* flagged, MediaMessageBuffer* unflagged)
@@ -121,11 +371,30 @@ void NetConnectionIO::setPreparedConnectCommands(MediaMessageBuffer* flagged, Me
 
 int64_t NetConnectionIO::readTransport(uint8_t* buffer, uint32_t size)
 {
+    const int mode = m_transportMode;
+    if (mode == kTunnel || mode == kSecureTunnel)
+        return m_tunnel.read(buffer, size);
+    if (m_tlsInUse) {
+        std::lock_guard<std::recursive_mutex> hold(m_streamLock);
+        if (!m_tls)
+            return -1;
+        if (!m_tls->hasBytesAvailable(20))
+            return m_tls->status() == SocketStreamPair::kOpen ? 0 : -1;
+        const long got = m_tls->read(buffer, size);
+        return got == 0 && m_tls->status() != SocketStreamPair::kOpen ? -1 : got;
+    }
     return m_socket.receive(buffer, size);
 }
 
 int64_t NetConnectionIO::writeTransport(const uint8_t* bytes, uint32_t length)
 {
+    const int mode = m_transportMode;
+    if (mode == kTunnel || mode == kSecureTunnel)
+        return m_tunnel.send("/send", bytes, length);
+    if (m_tlsInUse) {
+        std::lock_guard<std::recursive_mutex> hold(m_streamLock);
+        return m_tls ? m_tls->write(bytes, length) : -1;
+    }
     return m_socket.send(bytes, length);
 }
 
@@ -147,11 +416,32 @@ void NetConnectionIO::close(int value)
 {
     if (!m_receiveThread.isRunning())
         setClosing(value);
-    // Ends the receive thread's read; a close for good also ends a connect
-    // under way, one with 0 only drops the transport before another try.
-    if (value != 0)
-        m_socket.stop();
-    m_socket.close();
+    const int mode = m_transportMode;
+    if (mode == kTunnel || mode == kSecureTunnel) {
+        // The reader sees the abort, then the tunnel closes behind it. The
+        // reader itself (a refused reader event) only aborts: the close that
+        // retires the connection closes the tunnel.
+        m_tunnel.setAbort();
+        if (std::this_thread::get_id() == m_receiveThreadId.load()) {
+            m_sendEvent.signal();
+            return;
+        }
+        while (m_receiveThread.isRunning())
+            m_receiveThread.waitForStop(20);
+        m_tunnel.close();
+        if (value == 0)
+            m_transportMode = kDirect;
+    } else {
+        // Ends the receive thread's read; a close for good also ends a
+        // connect under way, one with 0 only drops the transport before
+        // another try.
+        if (value != 0)
+            m_socket.stop();
+        m_socket.close();
+        std::lock_guard<std::recursive_mutex> hold(m_streamLock);
+        if (m_tls)
+            m_tls->close();
+    }
     if (value != 0)
         m_sendEvent.signal();
 }
@@ -200,7 +490,11 @@ void NetConnectionIO::onNetworkChange(NetworkDetector* detector)
 {
     if (isClosing() || (m_transportMode != kDirect && m_transportMode != kConnectProxy))
         return;
-    // A connection whose local address left the device cannot recover.
+    // A connection whose local address left the device cannot recover. A
+    // TLS stream does not tell its local address: it is left to fail on its
+    // own reads.
+    if (m_tlsInUse.load())
+        return;
     const SocketAddress& local = m_socket.localAddress();
     if (!local.isValid() || !isLocalAddress(local.address(), detector))
         setClosing(1);
@@ -214,6 +508,7 @@ void NetConnectionIO::forgetSession()
 
 void NetConnectionIO::receiveLoop()
 {
+    m_receiveThreadId.store(std::this_thread::get_id());
     for (;;) {
         // 1.
         const int64_t got = readTransport(m_input, kInputSize);
@@ -492,6 +787,19 @@ bool NetConnectionIO::sendLoop(int mode)
                 delete m_writer.writeStep(&wrote);
                 if (!wrote || m_outputFilled > budget)
                     break;
+            }
+        }
+        // 4. The tunnel's receive side asked for an idle poll.
+        if (m_transportMode == kTunnel || m_transportMode == kSecureTunnel) {
+            bool wanted;
+            {
+                std::lock_guard<std::recursive_mutex> hold(m_objectLock);
+                wanted = m_pollWanted;
+                m_pollWanted = false;
+            }
+            if (wanted && m_tunnel.sendIdle() < 0) {
+                setClosing(1);
+                m_tunnel.setAbort();
             }
         }
         // 5.

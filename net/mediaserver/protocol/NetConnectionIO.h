@@ -22,21 +22,56 @@
 #include "net/mediaserver/protocol/ChunkStreamState.h"
 #include "net/mediaserver/protocol/MediaChunkReader.h"
 #include "net/mediaserver/protocol/MediaChunkWriter.h"
+#include "net/mediaserver/transport/HttpTunnel.h"
+#include "net/mediaserver/transport/VxpadDiscovery.h"
 #include "platform/ios/TSafeThread.h"
 #include "platform/ios/ThreadEvent.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 class MediaMessageBuffer;
 class MediaMessageQueue;
 class NetConnection;
 class NetStreamHooks;
 class NetworkDetector;
+class SocketStreamPair;
 
-class NetConnectionIO {
+// What one connect asks for: the URL's host, port (-1 when it named none)
+// and protocol kind, and the options read from the connection object.
+struct ConnectRequest {
+    std::string host;
+    int32_t port = -1;
+    int32_t kind = 1;
+    int32_t proxyType = 0;
+    bool combinePackets = false;
+    uint16_t vxpadPort = 67;
+    std::string uri;
+    int32_t vxpadZone = -1;
+    bool vxpadOnly = false;
+    int32_t vxpadWait = 100;
+    std::string contentType;
+    // The version of the movie in force: below 17 the CONNECT line keeps
+    // its blank before CR LF, as older proxies were served.
+    int32_t movieVersion = 17;
+};
+
+// One try of the attempt order.
+struct TransportAttempt {
+    int32_t kind;
+    int32_t port;
+    bool tls;
+    bool viaConnect;
+    bool operator==(const TransportAttempt&) const = default;
+};
+
+class NetConnectionIO final : public HttpTunnelOwner {
 public:
     static constexpr uint32_t kInputSize = 4096;
     static constexpr uint32_t kOutputSize = 8192;
@@ -47,6 +82,20 @@ public:
     enum TransportMode : int { kDirect = 0, kTunnel = 1, kSecureTunnel = 2, kConnectProxy = 3 };
     // sendLoop's modes.
     enum SendMode : int { kChunkMode = 1, kMessageMode = 7 };
+    // Protocol kinds and proxy types of a connect.
+    enum Kind : int32_t { kRtmp = 1, kRtmpt = 3, kRtmps = 4, kRtmfp = 7 };
+    enum ProxyType : int32_t {
+        kNoProxy = 0,
+        kHttpProxy = 1,
+        kConnectProxyType = 2,
+        kBestProxy = 3,
+        kConnectOnly = 4
+    };
+    // The platform TLS open's codes: 10 success; 0 and 8 raise no status.
+    static constexpr int kTlsSuccess = 10;
+    static constexpr uint32_t kDirectCapacity = 4096;
+    static constexpr uint32_t kTunnelCapacity = 8192;
+    static constexpr size_t kConnectReplySize = 256;
 
     NetConnectionIO(NetConnection* session, MediaClockSource clock, void* clockData);
     ~NetConnectionIO();
@@ -56,9 +105,25 @@ public:
     // Starts the connect thread toward host and port; false when it did not
     // start.
     bool connect(const std::string& host, uint16_t port);
+    bool connect(const ConnectRequest& request);
     void runConnect();
-    bool openTransport();
+    // One attempt; true when a transport is open.
+    bool openTransport(const std::string& host, int32_t port, int32_t kind, bool tls, bool viaConnect);
+    // The CONNECT exchange through the system's proxy toward host and port.
+    bool openConnectTunnel(const std::string& host, int32_t port, bool secure);
     void handOverConnectCommand();
+    // The order in which the ways to host and port are tried: attempt is
+    // called for each until one succeeds or the order ends; true when one
+    // did.
+    static bool runAttemptOrder(int32_t kind, int32_t proxyType, int32_t port, bool urlNamedPort,
+        const std::function<bool(const TransportAttempt&)>& attempt);
+    static int32_t defaultPort(int32_t kind);
+    // The connection object's proxyType text as a ProxyType.
+    static int32_t parseProxyType(const char* text);
+    // A failed TLS open's reason as the platform's code.
+    static int tlsFailureCode(const std::string& reason);
+    // The status of a TLS code, or none.
+    static const char* tlsStatus(int code);
     // The connect commands the connect procedure prepared (taken over).
     void setPreparedConnectCommands(MediaMessageBuffer* flagged, MediaMessageBuffer* unflagged);
     int64_t readTransport(uint8_t* buffer, uint32_t size);
@@ -78,14 +143,15 @@ public:
     // whether a message was handed over (message mode).
     bool sendLoop(int mode);
     void flushOutput();
-    void requestIdlePoll();
+    void requestIdlePoll() override;
+    bool isTunnelOwnerClosing() const override { return isClosing(); }
 
     // The engine's callbacks.
     static uint32_t readInput(void* self, uint8_t* destination, uint32_t length, bool* moreAvailable);
     static void onControlEvent(void* self, ChunkReaderEvent event, void* argument, uint32_t value);
     static uint32_t writeOutput(void* self, const uint8_t* source, uint32_t length);
 
-    void signalSend() { m_sendEvent.signal(); }
+    void signalSend() override { m_sendEvent.signal(); }
     bool isClosing() const { return m_closing.load(std::memory_order_acquire) != 0; }
     int closingValue() const { return m_closing.load(std::memory_order_acquire); }
     // Sets the closing flag (once) under the closing lock and wakes the
@@ -108,6 +174,17 @@ public:
     // The session's clock (its player's elapsed milliseconds).
     uint32_t now() const { return m_clock ? m_clock(m_clockData) : 0; }
     int transportMode() const { return m_transportMode; }
+    bool tlsInUse() const { return m_tlsInUse.load(); }
+    // The proxy type of the connect under way; 0 while closing.
+    int32_t proxyType() const { return isClosing() ? 0 : m_request.proxyType; }
+    HttpTunnel& tunnel() { return m_tunnel; }
+    // The discovered proxy the connection went through, when it did.
+    const std::optional<ProxyRecord>& discoveredProxy() const { return m_discovered; }
+    // Each attempt as it starts (tests watch the order).
+    void setAttemptObserver(std::function<void(const TransportAttempt&)> observer)
+    {
+        m_attemptObserver = std::move(observer);
+    }
     void setOutputCapacity(uint32_t capacity)
     {
         m_outputCapacity = capacity <= kOutputSize ? capacity : kOutputSize;
@@ -125,9 +202,15 @@ private:
     MediaClockSource m_clock;
     void* m_clockData;
     TcpSocket m_socket;
-    std::string m_host;
-    uint16_t m_port = 0;
-    int m_transportMode = kDirect;
+    std::unique_ptr<SocketStreamPair> m_tls;
+    std::recursive_mutex m_streamLock;
+    ConnectRequest m_request;
+    std::atomic<int> m_transportMode { kDirect };
+    std::atomic<bool> m_tlsInUse { false };
+    std::atomic<std::thread::id> m_receiveThreadId {};
+    HttpTunnel m_tunnel;
+    std::optional<ProxyRecord> m_discovered;
+    std::function<void(const TransportAttempt&)> m_attemptObserver;
     std::atomic<NetConnection*> m_session;
     MediaChunkReader m_reader;
     MediaChunkWriter m_writer;

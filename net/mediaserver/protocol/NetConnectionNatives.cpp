@@ -341,6 +341,52 @@ void closeConnection(CorePlayer& player, LegacyScriptObject* object, NetConnecti
         io->close(1);
 }
 
+// The connection object's member name, resolved; undefined when absent.
+ScriptAtom optionOf(LegacyScriptObject* object, const char* name)
+{
+    LegacyMemberRecord* record = object->findMemberByName(name);
+    return record ? record->value.resolved() : ScriptAtom::undefined();
+}
+
+bool flagOption(CorePlayer& player, LegacyScriptObject* object, const char* name)
+{
+    const ScriptAtom value = optionOf(object, name);
+    if (value.typeCode() == kAtomTypeBoolean)
+        return player.valueToBoolean(value);
+    return value.isNumeric() && value.numberValue() != 0;
+}
+
+// A number option truncated to an integer, or fallback.
+int32_t numberOption(LegacyScriptObject* object, const char* name, int32_t fallback)
+{
+    const ScriptAtom value = optionOf(object, name);
+    if (!value.isNumeric())
+        return fallback;
+    const double number = value.numberValue();
+    return number == number && number > -2147483648.0 && number < 2147483648.0 ? int32_t(number) : fallback;
+}
+
+// The options a connect reads once from the connection object.
+ConnectRequest connectRequestOf(CorePlayer& player, LegacyScriptObject* object)
+{
+    ConnectRequest request;
+    const ScriptAtom type = optionOf(object, "proxyType");
+    request.proxyType = type.isText() ? NetConnectionIO::parseProxyType(textOf(player, type).c_str()) : 0;
+    const ScriptAtom content = optionOf(object, "contentType");
+    if (content.isText())
+        request.contentType = textOf(player, content);
+    request.combinePackets = flagOption(player, object, "combinePackets");
+    request.vxpadPort = uint16_t(numberOption(object, "vxpadPort", 67));
+    const ScriptAtom uri = optionOf(object, "uri");
+    if (uri.isText())
+        request.uri = textOf(player, uri);
+    request.vxpadZone = numberOption(object, "vxpadZone", -1);
+    request.vxpadOnly = flagOption(player, object, "vxpadOnly");
+    request.vxpadWait = numberOption(object, "vxpadWait", request.vxpadOnly ? 250 : 100);
+    request.movieVersion = player.currentQMVVersion();
+    return request;
+}
+
 void connect(LegacyNativeCall& call, LegacyScriptObject* object)
 {
     CorePlayer& player = *call.player;
@@ -423,12 +469,11 @@ void connect(LegacyNativeCall& call, LegacyScriptObject* object)
         }
     }
     if (!remoting && !local) {
-        const std::string host = parsed.host().empty() ? url : parsed.host();
-        const int32_t port = parsed.port() > 0 ? parsed.port()
-                                               : (kind == kRtmpt        ? 80
-                                                       : kind == kRtmps ? 443
-                                                                        : 1935);
-        session->io().connect(host, uint16_t(port));
+        ConnectRequest request = connectRequestOf(player, object);
+        request.host = parsed.host().empty() ? url : parsed.host();
+        request.port = parsed.port() > 0 ? parsed.port() : -1;
+        request.kind = kind;
+        session->io().connect(request);
     }
     if (!isNetConnection(object))
         return;
@@ -540,7 +585,7 @@ void getter(LegacyNativeCall& call, NetConnection* session)
             0);
         break;
     case kUsingTLS:
-        call.result = ScriptAtom::boolean(mode == NetConnectionIO::kSecureTunnel);
+        call.result = ScriptAtom::boolean(io && io->tlsInUse());
         return;
     case kProtocol:
         text.setString(&player,

@@ -392,6 +392,21 @@ bool NetConnection::processCommands()
     return true;
 }
 
+void NetConnection::publishDiscoveredProxy()
+{
+    // A connection made through a discovered proxy tells script which.
+    LegacyScriptObject* object = scriptObject();
+    if (!object || !m_player || !m_io || !m_io->discoveredProxy())
+        return;
+    const ProxyRecord& proxy = *m_io->discoveredProxy();
+    LegacyScriptObject* info = m_player->newLegacyObject(0);
+    info->setStringByName("ip", proxy.host.c_str());
+    info->setNumberByName("port", double(proxy.port));
+    for (const auto& [key, value] : proxy.extras)
+        info->setStringByName(key.c_str(), value.c_str());
+    object->setMemberByName("vxpadInfo", ScriptAtom::object(info), 0);
+}
+
 void NetConnection::handleCommand(ScriptAtom* values, int32_t count)
 {
     const std::string name = textOf(m_player, values[0]);
@@ -404,8 +419,10 @@ void NetConnection::handleCommand(ScriptAtom* values, int32_t count)
         if (LegacyScriptObject* object = scriptObject())
             object->setMemberByName(
                 "isConnected", ScriptAtom::boolean(connected), kHiddenFixed | kMemberReadOnly | kSetForce);
-        if (connected)
+        if (connected) {
             postOutbox(nullptr);
+            publishDiscoveredProxy();
+        }
         if (m_raisingStatus)
             return;
         if (!fourth.isObject())

@@ -7,6 +7,7 @@
 #include "platform/linux/HostHooks.h"
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
+#include "net/mediaserver/transport/VxpadDiscovery.h"
 #include "platform/api/sql/CodecVfs.h"
 #include "platform/linux/HostCamera.h"
 #include "platform/linux/HostMicrophone.h"
@@ -55,6 +56,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -121,6 +123,11 @@ const std::map<std::string, std::function<bool()>> kFilled = {
             return tvmplus::registeredBackupExclusionQuery() && tvmplus::registeredBackupExclusionSetter();
         } },
     { "SystemProxySettings::install", [] { return Zarn_PlayerURLAdapter::proxyLookup() != nullptr; } },
+    { "installDiscoveryDestination",
+        [] {
+            const char* host = std::getenv("VH_VXPAD_DESTINATION");
+            return VxpadDiscovery::destinationOverride() == (host ? host : "");
+        } },
     { "PolicySocketConnector::install", [] { return PolicyFileManager::connector() != nullptr; } },
     { "installHostCameras", [] { return PlatformCameraManager::instance().backend() != nullptr; } },
     { "installHostMicrophones", [] { return MicrophoneDeviceList::instance().backend() != nullptr; } },

@@ -8,6 +8,7 @@
 // in-tree HTTP gateway: both calls go in one POST, whose log the test reads.
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 #include "net/mediaserver/tests/WireText.h"
+#include "net/mediaserver/transport/tests/TinyproxyProcess.h"
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,70 @@ TEST(MediaServerProgramTest, AMovieConnectsCallsEchoAndAnswersTheServersCall)
     EXPECT_EQ(lines[size_t(answered + 1)],
         "values 05" + hexOf(std::string("\x00\x40\x1c", 3) + std::string(6, '\0')));
     std::filesystem::remove_all(dir);
+}
+
+// Plays the media-server movie against peer at the URL (and proxy type)
+// of the port file, with the environment words before the program; the
+// run's output.
+std::string playEcho(const mediaserver_peer::PeerProcess& peer, const std::string& portText,
+    const std::string& environment, const char* name)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-" + name + "-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(VH_MEDIASERVER_MOVIE, dir + "/mediaserver.qmv");
+    std::ofstream(dir + "/mediaserver-port.txt") << portText;
+    const std::string program = environment + VH_PARLOUR;
+    const ProgramRun run
+        = runProgramAt(program.c_str(), "--frames 100000 --png-every 0 " + dir + "/mediaserver.qmv");
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(run.status, 0) << run.output;
+    std::string peerLog;
+    for (const std::string& line : peer.logLines())
+        peerLog += line + "\n";
+    for (const char* line :
+        { "HostNetConnection status NetConnection.Connect.Success\n", "HostNetConnection echo cone\n" })
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output << peerLog;
+    return run.output;
+}
+
+TEST(MediaServerProgramTest, AMovieReachesThePeerThroughAnHttpTunnel)
+{
+    // The peer answers only as HTTP on its port.
+    mediaserver_peer::PeerProcess peer("expect-command connect\nanswer\n", { "--http" });
+    ASSERT_NE(peer.port(), 0);
+    const std::string output
+        = playEcho(peer, "rtmpt://127.0.0.1:" + std::to_string(peer.port()) + "/parlour", "", "tunnel");
+    EXPECT_NE(output.find("HostNetConnection proxy HTTP\n"), std::string::npos) << output;
+    // Identification, open, then the session's numbered requests in order.
+    std::vector<std::string> requests;
+    for (const std::string& line : peer.logLines())
+        if (line.rfind("http ", 0) == 0)
+            requests.push_back(line);
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[0], "http /vcs/ident2");
+    EXPECT_EQ(requests[1], "http /open/1");
+    for (size_t i = 2; i < requests.size(); ++i)
+        EXPECT_EQ(requests[i].substr(requests[i].rfind('/') + 1), std::to_string(i - 2)) << requests[i];
+    EXPECT_GE(peer.find("command echo"), 0);
+}
+
+TEST(MediaServerProgramTest, AMovieReachesThePeerThroughTinyproxy)
+{
+    if (!std::filesystem::exists(mediaserver_peer::kTinyproxyPath))
+        GTEST_SKIP() << "tinyproxy is not installed (scripts/setup.sh)";
+    mediaserver_peer::Tinyproxy proxy;
+    ASSERT_TRUE(proxy.ready());
+    mediaserver_peer::PeerProcess peer("expect-command connect\nanswer\n");
+    ASSERT_NE(peer.port(), 0);
+    // The device's proxy setting names tinyproxy; CONNECTOnly goes nowhere
+    // else.
+    const std::string output
+        = playEcho(peer, "rtmp://127.0.0.1:" + std::to_string(peer.port()) + "/parlour CONNECTOnly",
+            "http_proxy=http://127.0.0.1:" + std::to_string(proxy.port()) + " ", "tinyproxy");
+    EXPECT_NE(output.find("HostNetConnection proxy CONNECT\n"), std::string::npos) << output;
+    EXPECT_NE(proxy.log().find("CONNECT 127.0.0.1:" + std::to_string(peer.port())), std::string::npos)
+        << proxy.log();
 }
 
 TEST(MediaServerProgramTest, AMovieCallsTheRemotingGatewayOverHttp)

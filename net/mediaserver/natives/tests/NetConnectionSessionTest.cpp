@@ -3,6 +3,8 @@
 // connect checks, the local connection, the getters and setters, and the
 // session's command processing against the in-tree media-server peer on
 // 127.0.0.1.
+#include "legacy/objects/LegacyMemberRecord.h"
+#include "legacy/objects/LegacyScriptObject.h"
 #include "net/access/bridge/tests/BridgeFixture.h"
 #include "net/mediaserver/natives/NetConnectionObject.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
@@ -12,6 +14,8 @@
 #include "net/mediaserver/protocol/NetConnectionNatives.h"
 #include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
 #include "net/mediaserver/tests/WireText.h"
+#include "net/mediaserver/transport/VxpadDiscovery.h"
+#include "runtime/gc/SystemAlloc.h"
 
 #include <cstring>
 
@@ -311,6 +315,46 @@ TEST_F(NetConnectionSessionTest, TheServerCallsClientMethodsAndAnswersResponders
     c->invoke(1, nullptr, 0); // close
     EXPECT_EQ(lastCode(), "NetConnection.Connect.Closed");
     EXPECT_EQ(c->mediaServerRecord(), nullptr) << "its shared objects forgot the session";
+}
+
+TEST_F(NetConnectionSessionTest, ADiscoveredProxyIsPublishedAndToldToTheServer)
+{
+    PeerProcess server("expect-command connect\nanswer\n");
+    PeerProcess responder("",
+        { "--reply", "tag=vxpadresp;proxyinfo=127.0.0.1:" + std::to_string(server.port()) + ";region=north" },
+        VXPAD_RESPONDER_PATH);
+    VxpadDiscovery::setDestinationOverride("127.0.0.1");
+    NetConnectionObject* c = connection();
+    watch(c, "netStatus");
+    c->setObjectEncoding(0);
+    LegacyScriptObject* peer = c->peer();
+    ASSERT_NE(peer, nullptr);
+    peer->setNumberByName("vxpadZone", 4);
+    peer->setNumberByName("vxpadPort", responder.port());
+    // Not this machine by its text, so discovery runs; nothing listens at
+    // the URL's own port.
+    connectOrFail(c, "rtmp://[::ffff:127.0.0.1]:1/app");
+    ASSERT_TRUE(waitFor([&] {
+        tick();
+        return c->getConnected();
+    }));
+    VxpadDiscovery::setDestinationOverride("");
+    EXPECT_EQ(lastCode(), "NetConnection.Connect.Success");
+    EXPECT_TRUE(responder.waitForLine("request zone=4 "));
+    // The connect object says a discovered proxy carried it.
+    const int command = server.find("command connect 1");
+    ASSERT_GE(command, 0);
+    EXPECT_NE(server.logLines()[size_t(command + 1)].find(hexOf(std::string("\x00\x05vxpad\x01\x01", 9))),
+        std::string::npos);
+    LegacyMemberRecord* info = peer->findMemberByName("vxpadInfo");
+    ASSERT_NE(info, nullptr);
+    LegacyScriptObject* record = info->value.resolved().objectValue();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->findMemberByName("port")->value.numberValue(), double(server.port()));
+    char* region = player()->valueToNewCString(record->findMemberByName("region")->value);
+    EXPECT_STREQ(region, "north");
+    VHgc::systemFree(region);
+    c->invoke(1, nullptr, 0); // close
 }
 
 TEST_F(NetConnectionSessionTest, AConnectAnswerOfAnotherEncodingFails)

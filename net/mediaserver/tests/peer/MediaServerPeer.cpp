@@ -7,6 +7,9 @@
 //   mediaserver_peer [--version N] [--log FILE] [--script FILE] [--reflect]
 //                    [--quiet] [--count BYTES] [--raw-echo]
 //                    [--raw-sink BYTES] [--refuse-streams]
+//                    [--http] [--framing HEX] [--session-id TEXT]
+//                    [--pipeline N] [--ident TEXT] [--port N]
+//                    [--proxy-reply TEXT]
 //
 // It prints the port it listens on as the first line of its output, then
 // serves: the handshake (S0 = N, S1, S2 = C1), chunks both ways, protocol
@@ -28,13 +31,28 @@
 // --count sends one data message back on stream 1 once that many bytes of
 // video arrived. --raw-echo skips the protocol and echoes bytes, --raw-sink
 // reads that many bytes and sends one back (the peers of a bare copy).
+//
+// --http gives the peer an HTTP face instead of a socket: POST "/vcs/ident2"
+// answers the --ident text (default "127.0.0.1") and a line feed; POST
+// "/open/1" the --session-id (default "peer1") and a line feed, with
+// "X-RTMPT-Max-Pipelined-Requests: N" when --pipeline is given; "/send",
+// "/idle" and "/close" + "/" + id + "/" + sequence answer the --framing
+// byte (default 01) and what the protocol side has written by then; the
+// body of "/send" goes to the protocol side, "/close" ends it. Each request
+// is logged as "http PATH" in the order it came. --proxy-reply makes the
+// peer a CONNECT proxy of itself: it logs the request's first line as
+// "proxy LINE" (its bytes, CR LF shown as "\r\n"), answers the text (with
+// "\r\n" read as CR LF) and, when that was a 200, serves the protocol on
+// the same connection. --port listens on that port instead of any.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdarg>
 #include <cstdint>
@@ -43,6 +61,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -71,15 +90,26 @@ void logLine(const char* format, ...)
 {
     if (!g_log)
         return;
+    // The HTTP face logs from threads of its own: a line goes whole.
+    flockfile(g_log);
     va_list arguments;
     va_start(arguments, format);
     std::vfprintf(g_log, format, arguments);
     va_end(arguments);
     std::fputc('\n', g_log);
     std::fflush(g_log);
+    funlockfile(g_log);
 }
 
 void flushOutput();
+
+// The HTTP face's side of the socket pair the protocol runs on, and what
+// it answers.
+int g_httpSide = -1;
+uint8_t g_framing = 0x01;
+std::string g_sessionId = "peer1";
+std::string g_ident = "127.0.0.1";
+int g_pipeline = -1;
 
 [[noreturn]] void finish(int code)
 {
@@ -597,6 +627,151 @@ void runScript(const std::vector<std::string>& lines)
     }
 }
 
+// One request's head and body from a connection of the HTTP face; false
+// when the connection ended.
+bool readHttpRequest(int connection, std::string& head, std::string& body)
+{
+    std::string data;
+    char block[4096];
+    size_t end;
+    while ((end = data.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t got = ::recv(connection, block, sizeof block, 0);
+        if (got <= 0)
+            return false;
+        data.append(block, size_t(got));
+        if (data.size() > 65536)
+            return false;
+    }
+    head = data.substr(0, end);
+    body = data.substr(end + 4);
+    std::string lower = head;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const size_t field = lower.find("content-length:");
+    const size_t length
+        = field == std::string::npos ? 0 : std::strtoul(lower.c_str() + field + 15, nullptr, 10);
+    while (body.size() < length) {
+        const ssize_t got = ::recv(connection, block, sizeof block, 0);
+        if (got <= 0)
+            return false;
+        body.append(block, size_t(got));
+    }
+    body.resize(length);
+    return true;
+}
+
+void sendHttpReply(
+    int connection, const std::string& status, const std::string& extra, const std::string& body)
+{
+    const std::string reply = "HTTP/1.1 " + status + "\r\nContent-Type: application/x-vcs\r\nContent-Length: "
+        + std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
+    for (size_t done = 0; done < reply.size();) {
+        const ssize_t sent = ::send(connection, reply.data() + done, reply.size() - done, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return;
+        done += size_t(sent);
+    }
+}
+
+std::mutex g_httpLock;
+
+// What the protocol side wrote, waiting a little for it to answer first.
+std::string drainProtocol(bool wait)
+{
+    std::string out;
+    char block[65536];
+    pollfd entry { g_httpSide, POLLIN, 0 };
+    if (::poll(&entry, 1, wait ? 50 : 0) <= 0)
+        return out;
+    for (;;) {
+        const ssize_t got = ::recv(g_httpSide, block, sizeof block, MSG_DONTWAIT);
+        if (got <= 0)
+            break;
+        out.append(block, size_t(got));
+        if (::poll(&entry, 1, 5) <= 0)
+            break;
+    }
+    return out;
+}
+
+void serveHttpConnection(int connection)
+{
+    // A TLS client hello: this face speaks plain HTTP only.
+    uint8_t first = 0;
+    if (::recv(connection, &first, 1, MSG_PEEK) == 1 && first == 0x16) {
+        logLine("http tls-hello");
+        ::close(connection);
+        return;
+    }
+    std::string head, body;
+    while (readHttpRequest(connection, head, body)) {
+        const size_t space = head.find(' ');
+        const size_t second = head.find(' ', space + 1);
+        const std::string path
+            = space == std::string::npos ? std::string() : head.substr(space + 1, second - space - 1);
+        std::lock_guard<std::mutex> hold(g_httpLock);
+        logLine("http %s", path.c_str());
+        const std::string framing(1, char(g_framing));
+        if (path == "/vcs/ident2") {
+            sendHttpReply(connection, "200 OK", "", g_ident + "\n");
+        } else if (path == "/open/1") {
+            const std::string extra = g_pipeline >= 0
+                ? "X-RTMPT-Max-Pipelined-Requests: " + std::to_string(g_pipeline) + "\r\n"
+                : std::string();
+            sendHttpReply(connection, "200 OK", extra, g_sessionId + "\n");
+        } else if (path.rfind("/send/" + g_sessionId + "/", 0) == 0) {
+            for (size_t done = 0; done < body.size();) {
+                const ssize_t sent = ::send(g_httpSide, body.data() + done, body.size() - done, MSG_NOSIGNAL);
+                if (sent <= 0)
+                    break;
+                done += size_t(sent);
+            }
+            sendHttpReply(connection, "200 OK", "", framing + drainProtocol(true));
+        } else if (path.rfind("/idle/" + g_sessionId + "/", 0) == 0) {
+            sendHttpReply(connection, "200 OK", "", framing + drainProtocol(false));
+        } else if (path.rfind("/close/" + g_sessionId + "/", 0) == 0) {
+            sendHttpReply(connection, "200 OK", "", framing);
+            ::shutdown(g_httpSide, SHUT_RDWR);
+        } else {
+            sendHttpReply(connection, "404 Not Found", "", "");
+        }
+    }
+    ::close(connection);
+}
+
+void serveHttp(int listener)
+{
+    for (;;) {
+        const int connection = ::accept(listener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        std::thread(serveHttpConnection, connection).detach();
+    }
+}
+
+// The CONNECT request's head as the proxy face logs it.
+std::string shownLine(const std::string& head)
+{
+    std::string shown;
+    for (char c : head)
+        shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return shown;
+}
+
+std::string unescapeLineEnds(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'r' || text[i + 1] == 'n')) {
+            out += text[i + 1] == 'r' ? '\r' : '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -605,6 +780,9 @@ int main(int argc, char** argv)
     std::vector<std::string> script;
     bool rawEchoMode = false;
     uint64_t rawSinkCount = 0;
+    bool http = false;
+    uint16_t listenPort = 0;
+    std::string proxyReply;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--version" && i + 1 < argc) {
@@ -627,22 +805,64 @@ int main(int argc, char** argv)
             g_countTarget = std::strtoull(argv[++i], nullptr, 10);
         } else if (option == "--raw-sink" && i + 1 < argc) {
             rawSinkCount = std::strtoull(argv[++i], nullptr, 10);
+        } else if (option == "--http") {
+            http = true;
+        } else if (option == "--framing" && i + 1 < argc) {
+            g_framing = uint8_t(std::strtoul(argv[++i], nullptr, 16));
+        } else if (option == "--session-id" && i + 1 < argc) {
+            g_sessionId = argv[++i];
+        } else if (option == "--pipeline" && i + 1 < argc) {
+            g_pipeline = std::atoi(argv[++i]);
+        } else if (option == "--ident" && i + 1 < argc) {
+            g_ident = argv[++i];
+        } else if (option == "--port" && i + 1 < argc) {
+            listenPort = uint16_t(std::atoi(argv[++i]));
+        } else if (option == "--proxy-reply" && i + 1 < argc) {
+            proxyReply = unescapeLineEnds(argv[++i]);
         }
     }
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(listenPort);
+    const int reuse = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     socklen_t length = sizeof address;
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener, 1) != 0)
         return 2;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     std::printf("%u\n", ntohs(address.sin_port));
     std::fflush(stdout);
-    g_socket = ::accept(listener, nullptr, nullptr);
-    ::close(listener);
-    if (g_socket < 0)
-        return 2;
+    if (http) {
+        // The protocol runs on one end of a socket pair; the HTTP face
+        // carries the other end's bytes in its requests and replies.
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0)
+            return 2;
+        g_socket = pair[0];
+        g_httpSide = pair[1];
+        std::thread(serveHttp, listener).detach();
+    } else {
+        g_socket = ::accept(listener, nullptr, nullptr);
+        ::close(listener);
+        if (g_socket < 0)
+            return 2;
+    }
+    if (!proxyReply.empty()) {
+        std::string head, body;
+        std::string data;
+        char c;
+        while (data.find("\r\n\r\n") == std::string::npos && ::recv(g_socket, &c, 1, 0) == 1)
+            data += c;
+        logLine("proxy %s", shownLine(data).c_str());
+        writeAll(reinterpret_cast<const uint8_t*>(proxyReply.data()), proxyReply.size());
+        flushOutput();
+        if (proxyReply.size() < 12 || proxyReply.compare(9, 3, "200") != 0) {
+            ::shutdown(g_socket, SHUT_RDWR);
+            finish(0);
+        }
+    }
     const int on = 1;
     ::setsockopt(g_socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     if (rawEchoMode)

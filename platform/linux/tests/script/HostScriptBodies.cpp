@@ -191,6 +191,7 @@
 #include "text/engine/input/natives/StageTextObjects.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -3535,12 +3536,28 @@ void HostNetConnection_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
 {
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
-    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    const StringUtf8Copy data(self->core()->atomToString(self->toplevel()->getPublicProperty(
+        fields.portLoader()->toAtom(), self->core()->internStringLatin1("data"))));
     ScriptObject* connection = newHeardConnection(self);
     fields.setConnection(static_cast<NetConnectionObject*>(connection));
     listen(connection, "asyncError", method(self, "onError"));
     callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::client_set, self->toAtom());
-    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    // A port, or a URL and the proxy type to reach it with.
+    std::string url = data.c_str();
+    if (url.rfind("rtmp", 0) == 0) {
+        const size_t space = url.find(' ');
+        if (space != std::string::npos) {
+            std::string type = url.substr(space + 1);
+            while (!type.empty() && std::isspace(static_cast<unsigned char>(type.back())))
+                type.pop_back();
+            callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::proxyType_set,
+                text(self, type.c_str()));
+        }
+        url = url.substr(0, space);
+    } else {
+        const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+        url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    }
     callByDispatchId(
         toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
 }
@@ -3555,9 +3572,13 @@ void HostNetConnection_onStatus(MovieClipObject* self, EventObject* e, MethodEnv
             != self->core()->internStringLatin1("NetConnection.Connect.Success"))
         return;
     Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
+    trace(self,
+        { text(self, "HostNetConnection proxy"),
+            callByDispatchId(
+                toplevel, fields.connection(), platformlib::NetConnectionDispatch::connectedProxyType_get) });
     Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
     const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
-    hostscriptlib::HostNetConnectionSlotsAccess<> fields(self);
     callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
         text(self, "echo"), responder, text(self, "cone"));
 }
