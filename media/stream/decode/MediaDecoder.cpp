@@ -14,7 +14,8 @@ MediaSample* MediaSample::overMessage(std::shared_ptr<MediaMessageBuffer> messag
     return sample;
 }
 
-MediaSample* MediaSample::make(int32_t type, int32_t time, std::unique_ptr<uint8_t[]> ownedBytes, int32_t size)
+MediaSample* MediaSample::make(
+    int32_t type, int32_t time, std::unique_ptr<uint8_t[]> ownedBytes, int32_t size)
 {
     auto* sample = new MediaSample;
     sample->type = type;
@@ -98,25 +99,79 @@ bool DecoderCapabilities::listsAudio(int32_t format) const
     return false;
 }
 
-MediaDecoder* MediaDecoder::createNull() { return new MediaDecoder; }
+MediaDecoder* MediaDecoder::createNull()
+{
+    return new MediaDecoder;
+}
 
-bool MediaDecoder::getCapabilities(VideoOutputHost*, DecoderCapabilities&) { return true; }
-bool MediaDecoder::configure(CodecRecord&, AudioFormatRecord&) { return false; }
-bool MediaDecoder::push(MediaSample*, bool) { return false; }
-void MediaDecoder::getStats(DecoderStats&) { }
-void MediaDecoder::endOfData() { }
-void MediaDecoder::setQueueLimit(int32_t) { }
-bool MediaDecoder::reconfigure(CodecRecord&, AudioFormatRecord&) { return false; }
-bool MediaDecoder::setRenderFlags(uint8_t) { return false; }
-void MediaDecoder::seek(int32_t) { }
-bool MediaDecoder::stop(bool) { return false; }
-bool MediaDecoder::resume() { return true; }
-bool MediaDecoder::getFrame(int32_t, DecodedFrame&, bool) { return false; }
-void MediaDecoder::releaseFrame(DecodedFrame&) { }
-bool MediaDecoder::readAudio(AudioReadRequest&) { return false; }
-int32_t MediaDecoder::getPlayheadTime(int32_t, int32_t) { return 0; }
-void MediaDecoder::pause(int32_t, int32_t) { }
-void MediaDecoder::setVolume(int32_t) { }
-void MediaDecoder::setDisplayRect(const int32_t*, const int32_t*) { }
-void MediaDecoder::getVideoSize(int32_t&, int32_t&) { }
-bool MediaDecoder::getCodecName(std::string&) { return false; }
+bool MediaDecoder::getCapabilities(VideoOutputHost*, DecoderCapabilities&)
+{
+    return true;
+}
+bool MediaDecoder::configure(CodecRecord&, AudioFormatRecord&)
+{
+    return false;
+}
+bool MediaDecoder::push(MediaSample*, bool)
+{
+    return false;
+}
+void MediaDecoder::getStats(DecoderStats&)
+{
+}
+void MediaDecoder::endOfData()
+{
+}
+void MediaDecoder::setQueueLimit(int32_t)
+{
+}
+bool MediaDecoder::reconfigure(CodecRecord&, AudioFormatRecord&)
+{
+    return false;
+}
+bool MediaDecoder::setRenderFlags(uint8_t)
+{
+    return false;
+}
+void MediaDecoder::seek(int32_t)
+{
+}
+bool MediaDecoder::stop(bool)
+{
+    return false;
+}
+bool MediaDecoder::resume()
+{
+    return true;
+}
+bool MediaDecoder::getFrame(int32_t, DecodedFrame&, bool)
+{
+    return false;
+}
+void MediaDecoder::releaseFrame(DecodedFrame&)
+{
+}
+bool MediaDecoder::readAudio(AudioReadRequest&)
+{
+    return false;
+}
+int32_t MediaDecoder::getPlayheadTime(int32_t, int32_t)
+{
+    return 0;
+}
+void MediaDecoder::pause(int32_t, int32_t)
+{
+}
+void MediaDecoder::setVolume(int32_t)
+{
+}
+void MediaDecoder::setDisplayRect(const int32_t*, const int32_t*)
+{
+}
+void MediaDecoder::getVideoSize(int32_t&, int32_t&)
+{
+}
+bool MediaDecoder::getCodecName(std::string&)
+{
+    return false;
+}

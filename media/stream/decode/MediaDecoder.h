@@ -63,8 +63,8 @@ public:
     static MediaSample* overMessage(std::shared_ptr<MediaMessageBuffer> message);
     // A sample without a source: a marker, or PCM of the separate audio
     // decoder when ownedBytes is given (the sample frees it).
-    static MediaSample* make(int32_t type, int32_t time, std::unique_ptr<uint8_t[]> ownedBytes = nullptr,
-        int32_t size = 0);
+    static MediaSample* make(
+        int32_t type, int32_t time, std::unique_ptr<uint8_t[]> ownedBytes = nullptr, int32_t size = 0);
 
     void addRef() { m_refs.fetch_add(1, std::memory_order_relaxed); }
     void release();

@@ -60,3 +60,30 @@ void NetStreamBuffer::clear()
     m_end = false;
     m_buffering = true;
 }
+
+MediaMessageBuffer* NetStreamBuffer::firstNonEmpty(int kind) const
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    for (const auto& message : m_queues[size_t(kind)])
+        if (message->dataSize() > 0)
+            return message.get();
+    return nullptr;
+}
+
+MediaMessageBuffer* NetStreamBuffer::second(int kind) const
+{
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const auto& queue = m_queues[size_t(kind)];
+    return queue.size() < 2 ? nullptr : queue[1].get();
+}
+
+void NetStreamBuffer::pushFront(std::shared_ptr<MediaMessageBuffer> message)
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        const int kind = kindOf(*message);
+        m_queues[size_t(kind)].push_front(std::move(message));
+    }
+    if (m_wake)
+        m_wake->signal();
+}

@@ -29,8 +29,14 @@ public:
     void push(std::shared_ptr<MediaMessageBuffer> message);
     MediaMessageBuffer* peek(int kind) const;
     const std::shared_ptr<MediaMessageBuffer>& peekShared(int kind) const;
+    // The first message of kind with a payload, or none.
+    MediaMessageBuffer* firstNonEmpty(int kind) const;
+    // The message behind the head of kind, or none.
+    MediaMessageBuffer* second(int kind) const;
     // The head of kind leaves the buffer (the caller may still hold it).
     void removeHead(int kind);
+    // Puts message back at the head of its kind.
+    void pushFront(std::shared_ptr<MediaMessageBuffer> message);
     bool hasQueued(int kind) const { return !m_queues[size_t(kind)].empty(); }
     bool hasMedia() const { return hasQueued(kAudio) || hasQueued(kVideo); }
     void clear();

@@ -10,7 +10,10 @@ ReplayQueue::ReplayQueue()
     m_keyframes.reserve(8);
 }
 
-ReplayQueue::~ReplayQueue() { clear(); }
+ReplayQueue::~ReplayQueue()
+{
+    clear();
+}
 
 void ReplayQueue::add(MediaSample* sample, bool force)
 {

@@ -21,8 +21,14 @@ void StreamDecoderClient::wake()
         m_wake->signal();
 }
 
-void StreamDecoderClient::renderModeChanged(int32_t, int32_t mode) { reportedRenderMode = mode; }
-void StreamDecoderClient::drained(int32_t) { drainedFlag = true; }
+void StreamDecoderClient::renderModeChanged(int32_t, int32_t mode)
+{
+    reportedRenderMode = mode;
+}
+void StreamDecoderClient::drained(int32_t)
+{
+    drainedFlag = true;
+}
 
 void StreamDecoderClient::videoSizeChanged(int32_t width, int32_t height)
 {
@@ -52,8 +58,14 @@ void StreamDecoderClient::stateChanged(int32_t, int32_t state)
         wake();
 }
 
-void StreamDecoderClient::setAuxiliaryValue(int64_t value) { auxiliaryValue = value; }
-void StreamDecoderClient::discardShownFrame() { discardShownFrameFlag = true; }
+void StreamDecoderClient::setAuxiliaryValue(int64_t value)
+{
+    auxiliaryValue = value;
+}
+void StreamDecoderClient::discardShownFrame()
+{
+    discardShownFrameFlag = true;
+}
 
 void StreamDecoderClient::exclusivePlaybackStarted()
 {
@@ -61,6 +73,15 @@ void StreamDecoderClient::exclusivePlaybackStarted()
         m_exclusive(m_stream);
 }
 
-void StreamDecoderClient::replayNeeded() { replayNeededFlag = true; }
-void StreamDecoderClient::firstFrameReady() { firstFrameReadyFlag = true; }
-void StreamDecoderClient::setPresentationAllowed(uint8_t value) { presentationAllowed = value; }
+void StreamDecoderClient::replayNeeded()
+{
+    replayNeededFlag = true;
+}
+void StreamDecoderClient::firstFrameReady()
+{
+    firstFrameReadyFlag = true;
+}
+void StreamDecoderClient::setPresentationAllowed(uint8_t value)
+{
+    presentationAllowed = value;
+}

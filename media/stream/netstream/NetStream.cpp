@@ -101,6 +101,7 @@ NetStream::~NetStream()
 {
     m_destroying = true;
     detachFromConnection();
+    releaseDecoding();
 }
 
 void NetStream::setConnection(NetConnection* connection)
@@ -306,6 +307,7 @@ void NetStream::close()
 void NetStream::setBufferTime(uint32_t ms)
 {
     m_bufferTime = ms;
+    m_playBuffer.setBufferTime(ms);
 }
 
 bool NetStream::reliable(int which) const

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::shared_ptr<MediaMessageBuffer> message(uint8_t type, uint32_t time, std::initializer_list<uint8_t> payload)
+std::shared_ptr<MediaMessageBuffer> message(
+    uint8_t type, uint32_t time, std::initializer_list<uint8_t> payload)
 {
     auto buffer = std::make_shared<MediaMessageBuffer>(uint32_t(payload.size()));
     buffer->setType(type);
@@ -68,8 +69,7 @@ TEST(MediaDecoderTest, PresentationTimeAddsTheAvcCompositionOffset)
         std::initializer_list<uint8_t> payload;
         int32_t expected;
     } cases[] = {
-        { 9, { 0x17, 1, 0xFF, 0xFF, 0xFF }, 999 },
-        { 9, { 0x27, 1, 0x00, 0x00, 0x28 }, 1040 },
+        { 9, { 0x17, 1, 0xFF, 0xFF, 0xFF }, 999 }, { 9, { 0x27, 1, 0x00, 0x00, 0x28 }, 1040 },
         { 9, { 0x27, 1, 0x80, 0x00, 0x00 }, 1000 - 0x800000 },
         { 9, { 0x22, 0xFF, 0xFF, 0xFF, 0xFF }, 1000 }, // not AVC: no offset
         { 9, { 0x17 }, 1000 }, // too short to carry one

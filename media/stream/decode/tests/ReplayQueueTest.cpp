@@ -1,7 +1,7 @@
 // media/stream/decode/tests/ReplayQueueTest.cpp: what the replay queue
 // keeps past its limits, what a trim leaves and the order of a replay.
-#include "media/stream/decode/MediaDecoder.h"
 #include "media/stream/decode/ReplayQueue.h"
+#include "media/stream/decode/MediaDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,10 @@ protected:
         made.push_back(s);
         return s;
     }
-    void add(int32_t type, int32_t kind, int32_t time, int32_t size) { queue.add(sample(type, kind, time, size), false); }
+    void add(int32_t type, int32_t kind, int32_t time, int32_t size)
+    {
+        queue.add(sample(type, kind, time, size), false);
+    }
     std::vector<int32_t> videoTimes() const
     {
         std::vector<int32_t> times;
