@@ -44,6 +44,7 @@ struct DecoderScript {
     struct Push {
         int32_t type, time, kind;
         uint8_t first, second;
+        int32_t size, headerLength;
     };
     std::vector<Push> pushes;
     int getFrameCalls = 0;
@@ -80,7 +81,8 @@ public:
         }
         m_script.pushes.push_back({ sample->type, sample->time, sample->kind,
             sample->data && sample->size > 0 ? sample->data[0] : uint8_t(0),
-            sample->data && sample->size > 1 ? sample->data[1] : uint8_t(0) });
+            sample->data && sample->size > 1 ? sample->data[1] : uint8_t(0), sample->size,
+            sample->headerLength });
         sample->release();
         m_script.pushed.notify_all();
         return true;
@@ -332,6 +334,55 @@ TEST_F(NetStreamDecodeTest, AMidGroupSeekWithoutReplayFeedsConfigurationKeyframe
     EXPECT_EQ(hardware.pushes[2].kind, kKindConfiguration);
     EXPECT_EQ(hardware.pushes[2].second, 2) << "an end of sequence";
     EXPECT_EQ(hardware.pushes[3].time, 5040);
+}
+
+TEST_F(NetStreamDecodeTest, AnEmptyAudioMessageIsAnEmptyMarkerSample)
+{
+    stream->setDecodeOptions(NetStream::kPreferHardware);
+    queue(8, 0, kAacRaw);
+    queue(8, 23, {});
+    queue(8, 46, kAacRaw);
+    start();
+    stream->feederPass();
+    std::lock_guard<std::mutex> hold(hardware.lock);
+    ASSERT_EQ(hardware.pushes.size(), 3u);
+    EXPECT_EQ(hardware.pushes[1].type, kSampleEmpty);
+    EXPECT_EQ(hardware.pushes[1].size, 0);
+    EXPECT_EQ(hardware.pushes[1].headerLength, 0);
+    EXPECT_EQ(hardware.pushes[1].time, 23);
+    EXPECT_EQ(hardware.pushes[2].type, kSampleAudio);
+    EXPECT_EQ(hardware.pushes[2].headerLength, 2);
+}
+
+TEST_F(NetStreamDecodeTest, ARestartReplaysTheKeptSamplesFromTheFirstKeptAudio)
+{
+    stream->setDecodeOptions(NetStream::kPreferHardware | NetStream::kReplayQueueOn);
+    queue(9, 1000, kAvcKey);
+    queue(8, 1010, kAacRaw);
+    queue(9, 1040, kAvcInter);
+    queue(8, 1033, kAacRaw);
+    start();
+    stream->feederPass();
+    {
+        std::lock_guard<std::mutex> hold(hardware.lock);
+        // The video starts 10 ms early: a marker, then the four messages.
+        ASSERT_EQ(hardware.pushes.size(), 5u);
+        hardware.pushes.clear();
+    }
+    // The decoder is replaced (a new video target, say): nothing comes
+    // from the network again, the kept samples do.
+    start();
+    EXPECT_EQ(stream->frozenTimeMs(), 1010);
+    EXPECT_EQ(hardware.lastSeek, 1010);
+    stream->feederPass();
+    std::lock_guard<std::mutex> hold(hardware.lock);
+    std::vector<int32_t> times;
+    for (auto& p : hardware.pushes)
+        times.push_back(p.time);
+    // Audio before video in the pending passes, video in the order kept;
+    // then the end of sequence the configuration re-send queued.
+    EXPECT_EQ(times, (std::vector<int32_t> { 1010, 1033, 1000, 1040, 0 }));
+    EXPECT_EQ(hardware.pushes.back().second, 2);
 }
 
 TEST_F(NetStreamDecodeTest, TheFeederChoosesTheStartTime)
