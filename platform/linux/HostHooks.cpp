@@ -29,7 +29,9 @@
 #include "platform/linux/HostMicrophone.h"
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "platform/linux/decoder/HostMediaDecoder.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
+#include "player/input/StageVideoHooks.h"
 #include "player/platformlib/ScriptSupport.h"
 #include "render/3d/core/S3tcCompressor.h"
 #include "render/3d/gl/Context3DForView.h"
@@ -152,6 +154,20 @@ void installMainThreadPoster()
 // Every Stage from now on gets the device's platform object, the
 // accelerometer reads the main stage's orientation and the rotation source
 // the device's.
+// The device's hardware decoder, a stand-in of our own, through the view's
+// stage-video hooks (after the display filled the rest of them); the
+// host's setting VH_HOST_MEDIA_DECODER=0 leaves a stream without it.
+void installHostMediaDecoder()
+{
+    StageVideoHooks hooks = stageVideoHooks();
+    hooks.createDecoder = [](DisplayContext*, int32_t codec, bool) -> MediaDecoder* {
+        if (!hostMediaDecoderEnabled() || (codec != kCodecAvc && codec != kNoCodec))
+            return nullptr;
+        return HostMediaDecoder::create();
+    };
+    setStageVideoHooks(hooks);
+}
+
 void installStagePlatforms()
 {
     tvmplus::registerStagePlatformServices(&makeStagePlatform);
@@ -259,6 +275,8 @@ const HostHook kHooks[] = {
     { "installHostCameras", "platform/linux", &installHostCameras },
     // The stand-in microphone serves the device list and the Microphone class.
     { "installHostMicrophones", "platform/linux", &installHostMicrophones },
+    // The stand-in hardware decoder the view hands streams.
+    { "StageVideoHooks::createDecoder", "platform/linux", &installHostMediaDecoder },
 };
 
 } // namespace

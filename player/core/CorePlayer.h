@@ -1587,6 +1587,15 @@ public:
         virtual void onNetworkChange(CorePlayer& player) = 0;
     };
     std::unique_ptr<MediaSessionList>& mediaSessions() { return m_mediaSessions; }
+    // The player's media components, installed by the stream code with
+    // its first stream: each network step runs every stream's update.
+    class MediaComponentManager {
+    public:
+        virtual ~MediaComponentManager() = default;
+        // Whether a stream put a new frame on display.
+        virtual bool service(CorePlayer& player) = 0;
+    };
+    std::unique_ptr<MediaComponentManager>& mediaComponents() { return m_mediaComponents; }
     // The player's camera and microphone instances, kept by the capture
     // code (made by the first lookup of a device): the network step updates
     // them; reset and teardown let every device go.
@@ -2417,6 +2426,7 @@ private:
     bool m_policyFilesReleased = false;
     std::unique_ptr<SocketRecordList> m_socketRecords;
     std::unique_ptr<MediaSessionList> m_mediaSessions;
+    std::unique_ptr<MediaComponentManager> m_mediaComponents;
     std::unique_ptr<CaptureInstanceList> m_captureInstances;
     std::unique_ptr<CaptureInstanceList> m_microphoneInstances;
     NetConnectionIO* m_retiredMediaConnections = nullptr;

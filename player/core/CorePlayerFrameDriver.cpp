@@ -134,6 +134,9 @@ bool CorePlayer::pumpNetwork(bool pacedByClock)
         m_socketRecords->expireDue(*this);
     if (m_mediaSessions)
         m_mediaSessions->serviceAll(*this);
+    // The streams take what their decoders left and show what is due.
+    if (m_mediaComponents)
+        m_mediaComponents->service(*this);
     // The cameras' newest frames reach their Videos and scripts.
     if (m_captureInstances)
         m_captureInstances->updateAll(*this);

@@ -6,6 +6,7 @@
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RCScriptAtom.h"
 #include "legacy/objects/TessicStack.h"
+#include "media/stream/netstream/NetStreamComponents.h"
 #include "media/stream/netstream/StreamController.h"
 #include "net/mediaserver/ScriptBridgedZmf0Writer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
@@ -95,12 +96,15 @@ NetStream::NetStream(CorePlayer* player, NetConnection* connection, SecurityCont
     registerChannels();
     if (connection && !equalsNoCase(connection->url().c_str(), "null"))
         m_uri = connection->url();
+    NetStreamComponents::add(this);
 }
 
 NetStream::~NetStream()
 {
     m_destroying = true;
+    NetStreamComponents::remove(this);
     detachFromConnection();
+    releaseDecoding();
 }
 
 void NetStream::setConnection(NetConnection* connection)
@@ -306,6 +310,7 @@ void NetStream::close()
 void NetStream::setBufferTime(uint32_t ms)
 {
     m_bufferTime = ms;
+    m_playBuffer.setBufferTime(ms);
 }
 
 bool NetStream::reliable(int which) const

@@ -23,22 +23,31 @@
 #pragma once
 
 #include "legacy/objects/ScriptAtom.h"
+#include "media/stream/decode/MediaDecoder.h"
+#include "media/stream/decode/NetStreamBuffer.h"
+#include "media/stream/decode/ReplayQueue.h"
+#include "media/stream/decode/StreamDecoderClient.h"
 #include "media/stream/netstream/BandwidthMeter.h"
 #include "net/mediaserver/protocol/NetStreamHooks.h"
+#include "platform/ios/ThreadEvent.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CorePlayer;
 class LegacyScriptObject;
 class MediaMessageQueue;
+class NetStream;
 class NetConnection;
 class SecurityContext;
 class StreamController;
+class View;
 struct LegacyNativeCall;
 namespace tvmplus {
 class ScriptObject;
@@ -66,6 +75,20 @@ public:
 protected:
     ~NetStreamOwner() = default;
 };
+
+// Where a stream's decoders come from. hardware: a decoder of codec that
+// takes the stream's media itself (by default the target view's, through
+// View::createVideoDecoder); wrapper: the threaded decoder; audio: the
+// separate audio decoder (none by default). Tests set their own.
+struct NetStreamDecoderFactory {
+    MediaDecoder* (*hardware)(NetStream* stream, View* view, int32_t codec) = nullptr;
+    MediaDecoder* (*wrapper)(NetStream* stream) = nullptr;
+    MediaDecoder* (*audio)(NetStream* stream) = nullptr;
+    // The stream's "now" in ms; by default its player's clock.
+    int32_t (*clock)(NetStream* stream) = nullptr;
+};
+void setNetStreamDecoderFactory(const NetStreamDecoderFactory& factory);
+const NetStreamDecoderFactory& netStreamDecoderFactory();
 
 class NetStream : public NetStreamHooks {
 public:
@@ -244,6 +267,74 @@ public:
     bool videoSampleAccess() const { return m_videoSampleAccess; }
     void setVideoSampleAccess(bool on) { m_videoSampleAccess = on; }
 
+    // --- Decoding: start, the feeder thread and the update ---------------------------
+    // Bits of the decode option word.
+    enum DecodeOption : uint32_t {
+        kPreferHardware = 0x01,
+        kFeederPresents = 0x02,
+        kLocalStartsAtStep = 0x08,
+        kExclusiveHardware = 0x10,
+        kNoAudioBypass = 0x20,
+        kReplayQueueOn = 0x80,
+    };
+    // (Re)starts decoding: chooses the mode and the decoder, configures it
+    // and primes it with the configuration or the replay queue.
+    void startDecoding();
+    // Re-sends the configuration the decoder needs for the current picture.
+    void requeueConfigSamples();
+    MediaSample* rememberAvcConfig(const std::shared_ptr<MediaMessageBuffer>& message);
+    bool isCurrentAvcConfig(const MediaMessageBuffer& message) const;
+    // The "NetStreamDataFeeder" thread; stop signals and joins.
+    void startFeeder();
+    void stopFeeder();
+    bool feederRunning() const { return m_feederRunning.load(); }
+    // One pass of the feeder (the thread repeats it every 15 ms at most).
+    void feederPass();
+    // One message (or none: only the pending samples) to the decoder;
+    // true when the message was consumed.
+    bool feedSample(const std::shared_ptr<MediaMessageBuffer>& message, bool final);
+    bool feedAudioDecoder(MediaSample* sample);
+    // The main-thread half of playback; true when a new frame is shown.
+    bool update();
+    bool presentFrame(int32_t timeMs, bool hardwareTarget);
+    void videoDimensionChanged(int32_t width, int32_t height);
+    MediaDecoder* currentVideoDecoder();
+    int32_t currentTimeMs();
+    // Gives back the frame, lets go of the decoder and reports
+    // "NetStream.Play.Failed" then "NetStream.Play.Stop".
+    void failPlayback();
+    // A seek (or a step) to ms waits for its frame.
+    void setStepTarget(int32_t ms, bool stepping);
+    // Playback begins: decoding is to start at the next update.
+    void requestDecoderStart();
+
+    NetStreamBuffer& playBuffer() { return m_playBuffer; }
+    StreamDecoderClient& decoderClient() { return m_decoderClient; }
+    ReplayQueue& replayQueue() { return m_replayQueue; }
+    MediaDecoder* decoder() const { return m_decoder; }
+    MediaDecoder* audioDecoder() const { return m_audioDecoder; }
+    bool useSeparateAudioDecoder() const { return m_useSeparateAudioDecoder; }
+    const CodecRecord& codecs() const { return m_codecs; }
+    int32_t decodingMode() const { return m_codecs.decodingMode; }
+    uint32_t decodeOptions() const { return m_decodeOptions; }
+    void setDecodeOptions(uint32_t options) { m_decodeOptions = options; }
+    bool drainAtEnd() const { return m_drainAtEnd; }
+    bool decoderStartPending() const { return m_decoderStartPending; }
+    bool timeFrozen() const { return m_timeFrozen; }
+    int32_t frozenTimeMs() const { return m_frozenTimeMs; }
+    bool forceSoftware() const { return m_forceSoftware; }
+    bool needFirstFrame() const { return m_needFirstFrame; }
+    const DecodedFrame& currentFrame() const { return m_currentFrame; }
+    // Messages later than this stay queued (0xFFFFFFFF: no limit).
+    void setFeedLimit(uint32_t ms) { m_feedLimitMs = ms; }
+    // Samples waiting for the decoder, and a copy of the list.
+    std::vector<MediaSample*> pendingSamples();
+    size_t pendingCount();
+    int32_t lastAudioTaken() const { return m_lastAudioTaken; }
+    int32_t lastVideoTaken() const { return m_lastVideoTaken; }
+    void setPlayheadMs(int32_t ms) { m_playheadMs = ms; }
+    void setEndReachedByServer(bool on) { m_playStopPosted = on; }
+
 protected:
     // Builds the info object and calls the legacy peer's "onStatus".
     bool notifyLegacyPeer(const char* code, const char* level, const char* description, const char* details,
@@ -313,6 +404,77 @@ private:
     uint32_t m_videoCodec = 2048;
     uint32_t m_audioFormat = 2048;
     double m_time = 0;
+
+    // The decode path: feeder, decoder, kept samples, time and frame state.
+    void releaseDecoding();
+    void feederLoop();
+    bool endReached() const;
+    bool fedLocally() const;
+    void releaseCurrentFrame();
+    void chooseStartTime();
+    void appendPending(MediaSample* sample);
+    void pushPending();
+    void replayFrom();
+    void resetPresentation();
+    int32_t nowMs();
+    void startClock(int32_t mediaMs);
+    bool hasAudio() const { return m_codecs.audioCodec != kNoCodec; }
+    bool hasVideo() const { return m_codecs.videoCodec != kNoCodec; }
+    ThreadEvent m_feederEvent;
+    std::thread m_feederThread;
+    std::atomic<bool> m_feederRunning { false };
+    // Set by stopFeeder until the thread has gone: a pass ends early.
+    std::atomic<bool> m_feederStopping { false };
+    NetStreamBuffer m_playBuffer;
+    StreamDecoderClient m_decoderClient;
+    ReplayQueue m_replayQueue;
+    std::vector<MediaSample*> m_pending;
+    MediaDecoder* m_decoder = nullptr;
+    MediaDecoder* m_audioDecoder = nullptr;
+    bool m_useSeparateAudioDecoder = false;
+    CodecRecord m_codecs;
+    uint32_t m_decodeOptions = kReplayQueueOn;
+    MediaSample* m_keptAvcConfig = nullptr;
+    MediaSample* m_keptAacConfig = nullptr;
+    MediaSample* m_keptKeyframe = nullptr;
+    bool m_decoderStartPending = false;
+    bool m_restartRequested = false;
+    bool m_forceSoftware = false;
+    bool m_drainAtEnd = false;
+    bool m_decoderPaused = false;
+    bool m_needFirstFrame = false;
+    bool m_timeFrozen = false;
+    int32_t m_frozenTimeMs = -1;
+    bool m_needDecoderSeek = false;
+    bool m_endSignalled = false;
+    bool m_hardwareTarget = false;
+    bool m_lastAudioEmpty = false;
+    bool m_infoSeekSequence = false;
+    bool m_playStopPosted = false;
+    bool m_playCompletePending = false;
+    bool m_playCompleteReleased = false;
+    bool m_newFrameShown = false;
+    bool m_renderStateChanged = false;
+    bool m_videoActive = false;
+    int32_t m_currentRenderMode = 0;
+    int32_t m_playheadMs = 0;
+    int32_t m_lastAudioTaken = 0;
+    int32_t m_lastVideoTaken = 0;
+    int32_t m_lastShownFrameTime = 0;
+    int32_t m_lastDeliveredAudioTime = 0;
+    uint32_t m_feedLimitMs = 0xFFFFFFFF;
+    int32_t m_stepTarget = -1;
+    bool m_stepping = false;
+    bool m_seekPending = false;
+    bool m_stepSeekComplete = false;
+    int32_t m_clockBase = 0;
+    int32_t m_clockOffset = 0;
+    bool m_clockRunning = false;
+    int32_t m_lastAudioReadClock = 0;
+    DecodedFrame m_currentFrame;
+    float m_decoderFrameRate = 0;
+    int32_t m_audioBytesQueued = 0;
+    int32_t m_videoBytesQueued = 0;
 };
 
 // A stream owned by a script object: status goes to the owner as a

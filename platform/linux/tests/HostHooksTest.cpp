@@ -86,6 +86,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
         } },
     { "installCachedSurfaces", [] { return CachedSurfaceHooks::installed() != nullptr; } },
     { "installStageVideoPlanes", [] { return stageVideoHooks().planeCount != nullptr; } },
+    { "StageVideoHooks::createDecoder", [] { return stageVideoHooks().createDecoder != nullptr; } },
     { "registerSoftwareVideoRowConverter", [] { return softwareVideoRowConverter() != nullptr; } },
     { "installFilterListReader", [] { return filterListHooks() && filterRecordReaders(); } },
     { "installBitmapDefinitions", [] { return bitmapCoreFactory() != nullptr; } },

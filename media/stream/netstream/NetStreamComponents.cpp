@@ -1,0 +1,70 @@
+// media/stream/netstream/NetStreamComponents.cpp
+#include "media/stream/netstream/NetStreamComponents.h"
+
+#include "media/stream/netstream/NetStream.h"
+#include "player/core/CorePlayer.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+std::mutex& listLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<NetStream*>& liveStreams()
+{
+    static std::vector<NetStream*> streams;
+    return streams;
+}
+
+class Manager final : public CorePlayer::MediaComponentManager {
+public:
+    bool service(CorePlayer& player) override { return NetStreamComponents::serviceAll(player); }
+};
+
+} // namespace
+
+void NetStreamComponents::add(NetStream* stream)
+{
+    {
+        std::lock_guard<std::mutex> hold(listLock());
+        liveStreams().push_back(stream);
+    }
+    if (CorePlayer* player = stream->player(); player && !player->mediaComponents())
+        player->mediaComponents() = std::make_unique<Manager>();
+}
+
+void NetStreamComponents::remove(NetStream* stream)
+{
+    std::lock_guard<std::mutex> hold(listLock());
+    auto& streams = liveStreams();
+    streams.erase(std::remove(streams.begin(), streams.end(), stream), streams.end());
+}
+
+bool NetStreamComponents::serviceAll(CorePlayer& player)
+{
+    std::vector<NetStream*> streams;
+    {
+        std::lock_guard<std::mutex> hold(listLock());
+        for (NetStream* stream : liveStreams())
+            if (stream->player() == &player)
+                streams.push_back(stream);
+    }
+    bool shown = false;
+    for (NetStream* stream : streams) {
+        // An update may run script code that destroys another stream.
+        {
+            std::lock_guard<std::mutex> hold(listLock());
+            const auto& live = liveStreams();
+            if (std::find(live.begin(), live.end(), stream) == live.end())
+                continue;
+        }
+        shown |= stream->update();
+    }
+    return shown;
+}

@@ -1,0 +1,19 @@
+// media/stream/netstream/NetStreamComponents.h
+//
+// The player's media components: every live stream of a player, whose
+// update each network step runs. A stream enters the list when it is made
+// and leaves it when it is destroyed; the list is the process's, keyed by
+// player, so a stream that outlives its player's step driver never reaches
+// a manager that is gone.
+#pragma once
+
+class CorePlayer;
+class NetStream;
+
+namespace NetStreamComponents {
+// Adds stream and installs the player's manager on its first stream.
+void add(NetStream* stream);
+void remove(NetStream* stream);
+// Runs the update of every stream of player; true when one showed a frame.
+bool serviceAll(CorePlayer& player);
+} // namespace NetStreamComponents

@@ -1,0 +1,351 @@
+// media/stream/netstream/NetStreamDecoding.cpp: decode start and decoder
+// choice, the kept configuration samples and the stream's failure.
+#include "media/stream/decode/ThreadedDecoder.h"
+#include "media/stream/netstream/NetStream.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "player/core/CorePlayer.h"
+#include "player/display/DisplayList.h"
+#include "player/input/View.h"
+
+#include <cstring>
+#include <typeinfo>
+
+namespace {
+
+MediaDecoder* hardwareFromView(NetStream*, View* view, int32_t codec)
+{
+    return view ? view->createVideoDecoder(codec, true) : nullptr;
+}
+
+MediaDecoder* threadedWrapper(NetStream*)
+{
+    return ThreadedDecoder::create();
+}
+
+int32_t playerClock(NetStream* stream)
+{
+    return stream->player() ? stream->player()->clock() : 0;
+}
+
+NetStreamDecoderFactory& factoryRecord()
+{
+    static NetStreamDecoderFactory factory { hardwareFromView, threadedWrapper, nullptr, playerClock };
+    return factory;
+}
+
+// The rate, channels and sample size of a sound-format byte.
+AudioFormatRecord audioFormatOf(uint8_t soundByte)
+{
+    static constexpr int32_t kRates[4] = { 5512, 11025, 22050, 44100 };
+    AudioFormatRecord record;
+    record.rate = kRates[(soundByte >> 2) & 3];
+    record.channels = (soundByte & 1) ? 2 : 1;
+    record.sampleBits = (soundByte & 2) ? 16 : 8;
+    // AAC always reports 44.1 kHz stereo in its byte; its own header says more.
+    return record;
+}
+
+} // namespace
+
+void setNetStreamDecoderFactory(const NetStreamDecoderFactory& factory)
+{
+    NetStreamDecoderFactory& record = factoryRecord();
+    record = factory;
+    if (!record.hardware)
+        record.hardware = hardwareFromView;
+    if (!record.wrapper)
+        record.wrapper = threadedWrapper;
+    if (!record.clock)
+        record.clock = playerClock;
+}
+
+const NetStreamDecoderFactory& netStreamDecoderFactory()
+{
+    return factoryRecord();
+}
+
+int32_t NetStream::nowMs()
+{
+    return factoryRecord().clock(this);
+}
+
+void NetStream::requestDecoderStart()
+{
+    m_decoderClient.reset();
+    m_decoderStartPending = true;
+    m_timeFrozen = true;
+    m_frozenTimeMs = -1;
+}
+
+void NetStream::setStepTarget(int32_t ms, bool stepping)
+{
+    m_stepTarget = ms;
+    m_stepping = stepping;
+    m_seekPending = true;
+    m_needFirstFrame = true;
+}
+
+std::vector<MediaSample*> NetStream::pendingSamples()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    return m_pending;
+}
+
+size_t NetStream::pendingCount()
+{
+    std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    return m_pending.size();
+}
+
+void NetStream::appendPending(MediaSample* sample)
+{
+    m_pending.push_back(sample);
+}
+
+void NetStream::releaseCurrentFrame()
+{
+    if (!m_currentFrame.empty() && m_decoder)
+        m_decoder->releaseFrame(m_currentFrame);
+    m_currentFrame = {};
+}
+
+MediaSample* NetStream::rememberAvcConfig(const std::shared_ptr<MediaMessageBuffer>& message)
+{
+    MediaSample* sample = MediaSample::overMessage(message);
+    sample->kind = kKindConfiguration;
+    sample->headerLength = 5;
+    if (m_keptAvcConfig)
+        m_keptAvcConfig->release();
+    m_keptAvcConfig = sample;
+    return sample;
+}
+
+bool NetStream::isCurrentAvcConfig(const MediaMessageBuffer& message) const
+{
+    if (!m_keptAvcConfig)
+        return true;
+    return int32_t(message.dataSize()) == m_keptAvcConfig->size
+        && std::memcmp(message.payload(), m_keptAvcConfig->data, message.dataSize()) == 0;
+}
+
+void NetStream::startDecoding()
+{
+    std::unique_lock<std::recursive_mutex> decoderHold(m_decoderLock);
+    std::unique_lock<std::recursive_mutex> bufferHold(m_playBuffer.lock());
+    m_decoderStartPending = false;
+    const bool replaying = (m_decodeOptions & kReplayQueueOn) && m_replayQueue.byteTotal() > 0;
+    if (!replaying) {
+        // The codecs come afresh from what is queued.
+        m_codecs.audioFormat = {};
+        MediaMessageBuffer* video = m_playBuffer.peek(NetStreamBuffer::kVideo);
+        MediaMessageBuffer* audio = m_playBuffer.firstNonEmpty(NetStreamBuffer::kAudio);
+        if (!video && !audio && !m_playBuffer.hasQueued(NetStreamBuffer::kAudio) && !endReached()) {
+            // Nothing tells the codecs yet: try again when media arrives.
+            m_decoderStartPending = true;
+            return;
+        }
+        m_codecs.videoCodec = video && video->dataSize() > 0 ? video->payload()[0] & 0x0F : kNoCodec;
+        m_codecs.audioCodec = audio ? audio->payload()[0] & 0xF0 : kNoCodec;
+        if (audio)
+            m_codecs.audioFormat = audioFormatOf(audio->payload()[0]);
+        m_codecs.queueLimitMs = int32_t(m_playBuffer.bufferTime());
+        m_codecs.client = &m_decoderClient;
+    }
+    if (m_codecs.videoCodec == kNoCodec && m_codecs.audioCodec == kNoCodec) {
+        bufferHold.unlock();
+        decoderHold.unlock();
+        m_drainAtEnd = true;
+        notifyStatus("NetStream.Play.Stop", "status");
+        return;
+    }
+    if (m_decoder) {
+        releaseCurrentFrame();
+        m_decoder->release();
+        m_decoder = nullptr;
+    }
+    // The target view: the main display list's (no video node is attached
+    // to a stream yet, so decoding is in software unless preferred).
+    View* view = nullptr;
+    if (m_player)
+        if (DisplayList* list = m_player->mainDisplayList(); list && list->platformView())
+            view = &list->view();
+    m_hardwareTarget = false;
+    m_codecs.decodingMode = kModeSoftware;
+    const int32_t video = m_codecs.videoCodec;
+    const int32_t audio = m_codecs.audioCodec;
+    if ((m_decodeOptions & kPreferHardware) && (video == kNoCodec || video == kCodecAvc)
+        && (audio == kNoCodec || audio == kFormatAac || audio == 0xD0))
+        m_codecs.decodingMode = kModeHardware;
+    if (m_forceSoftware)
+        m_codecs.decodingMode = kModeSoftware;
+    m_codecs.preferSoftware |= uint8_t(!useHardwareDecoder());
+
+    int32_t videoList[16], audioList[16];
+    DecoderCapabilities caps { videoList, 16, 0, audioList, 16, 0, 0 };
+    auto accepts = [&](const DecoderCapabilities& c) {
+        if (!c.listsVideo(m_codecs.videoCodec))
+            return false;
+        if (c.listsAudio(m_codecs.audioCodec))
+            return true;
+        if (c.listsAudio(0) && hasVideo()) {
+            m_useSeparateAudioDecoder = true;
+            return true;
+        }
+        return false;
+    };
+    const NetStreamDecoderFactory& factory = factoryRecord();
+    MediaDecoder* decoder = nullptr;
+    if (m_codecs.decodingMode == kModeHardware) {
+        decoder = factory.hardware(this, view, video);
+        if (!decoder)
+            decoder = MediaDecoder::createNull();
+        m_useSeparateAudioDecoder = false;
+        if (!(decoder->getCapabilities(nullptr, caps) && accepts(caps)
+                && (caps.flags & DecoderCapabilities::kTakesMediaDirectly))) {
+            decoder->release();
+            m_useSeparateAudioDecoder = false;
+            caps.videoCount = caps.audioCount = caps.flags = 0;
+            decoder = factory.wrapper(this);
+            decoder->getCapabilities(nullptr, caps);
+            m_codecs.decodingMode
+                = (caps.flags & DecoderCapabilities::kRetryAsSoftware) ? kModeSoftwareRetry : kModeSoftware;
+        }
+    } else {
+        decoder = factory.wrapper(this);
+        m_useSeparateAudioDecoder = false;
+        if (!(decoder->getCapabilities(nullptr, caps) && accepts(caps))) {
+            decoder->release();
+            m_useSeparateAudioDecoder = false;
+            decoder = MediaDecoder::createNull();
+        }
+    }
+    if (m_useSeparateAudioDecoder && !m_audioDecoder) {
+        m_audioDecoder = factory.audio ? factory.audio(this) : nullptr;
+        AudioFormatRecord copy = m_codecs.audioFormat;
+        if (m_audioDecoder && m_audioDecoder->configure(m_codecs, copy)) {
+            m_codecs.audioCodec = 0;
+            m_codecs.audioFormat = copy;
+        } else {
+            // Not fatal: the main decoder gets the sound format as it is.
+            if (m_audioDecoder)
+                m_audioDecoder->release();
+            m_audioDecoder = nullptr;
+            m_useSeparateAudioDecoder = false;
+        }
+    }
+    m_decoder = decoder;
+    // The null decoder takes no configuration; a stream left with it
+    // plays on its own clock rather than failing.
+    const bool isNull = typeid(*decoder) == typeid(MediaDecoder);
+    bool configured = isNull || m_decoder->configure(m_codecs, m_codecs.audioFormat);
+    if (!configured && m_codecs.decodingMode == kModeSoftwareRetry) {
+        m_codecs.decodingMode = kModeSoftware;
+        configured = m_decoder->configure(m_codecs, m_codecs.audioFormat);
+    }
+    if (!configured) {
+        bufferHold.unlock();
+        decoderHold.unlock();
+        failPlayback();
+        return;
+    }
+    lockHardwareDecoderSetting();
+    m_timeFrozen = true;
+    if (hasAudio() && m_keptAacConfig) {
+        if (MediaMessageBuffer* head = m_playBuffer.peek(NetStreamBuffer::kAudio))
+            m_keptAacConfig->time = int32_t(head->timestamp());
+        m_keptAacConfig->addRef();
+        appendPending(m_keptAacConfig);
+    }
+    if (hasVideo()) {
+        requeueConfigSamples();
+        m_needFirstFrame = true;
+    }
+    if ((m_decodeOptions & kReplayQueueOn) && m_replayQueue.byteTotal() > 0) {
+        m_replayQueue.trimTo(currentTimeMs());
+        replayFrom();
+    }
+    bufferHold.unlock();
+    decoderHold.unlock();
+    if (m_playBuffer.bufferTime() != 0) {
+        m_decoder->pause(0, 1000);
+        m_decoderPaused = true;
+    }
+    m_decoderStartPending = false;
+}
+
+// The kept samples again from the first kept audio (else video) time.
+void NetStream::replayFrom()
+{
+    int32_t restart = -1;
+    if (!m_replayQueue.audio().empty())
+        restart = m_replayQueue.audio().front()->time;
+    else if (!m_replayQueue.video().empty())
+        restart = m_replayQueue.video().front()->time;
+    m_frozenTimeMs = restart;
+    m_decoder->seek(restart);
+    m_replayQueue.replayInto(m_pending);
+}
+
+void NetStream::requeueConfigSamples()
+{
+    MediaMessageBuffer* head = m_playBuffer.peek(NetStreamBuffer::kVideo);
+    const bool avc = m_codecs.videoCodec == kCodecAvc;
+    if (avc && !(head && head->dataSize() > 1 && head->payload()[1] == 0) && m_keptAvcConfig) {
+        m_keptAvcConfig->addRef();
+        m_keptAvcConfig->time = head ? int32_t(head->timestamp()) : currentTimeMs();
+        appendPending(m_keptAvcConfig);
+    }
+    if (head && head->dataSize() > 0 && (head->payload()[0] >> 4) == 1)
+        return;
+    if (m_keptKeyframe) {
+        m_keptKeyframe->addRef();
+        m_keptKeyframe->time = currentTimeMs();
+        appendPending(m_keptKeyframe);
+    }
+    if (avc) {
+        auto end = std::make_shared<MediaMessageBuffer>(6);
+        static constexpr uint8_t kEndOfSequence[6] = { 0x17, 0x02, 0, 0, 0, 0 };
+        end->append(kEndOfSequence, 6);
+        end->setType(9);
+        end->setTimestamp(uint32_t(currentTimeMs()));
+        // In front of the frames queued after the seek point.
+        m_playBuffer.pushFront(std::move(end));
+        m_feederEvent.signal();
+    }
+}
+
+void NetStream::failPlayback()
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+        releaseCurrentFrame();
+        if (m_decoder) {
+            m_decoder->release();
+            m_decoder = nullptr;
+        }
+    }
+    stopFeeder();
+    notifyStatus("NetStream.Play.Failed", "status");
+    notifyStatus("NetStream.Play.Stop", "status");
+}
+
+void NetStream::releaseDecoding()
+{
+    stopFeeder();
+    std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    for (MediaSample* sample : m_pending)
+        sample->release();
+    m_pending.clear();
+    for (MediaSample** kept : { &m_keptAvcConfig, &m_keptAacConfig, &m_keptKeyframe })
+        if (*kept) {
+            (*kept)->release();
+            *kept = nullptr;
+        }
+    m_replayQueue.clear();
+    releaseCurrentFrame();
+    if (m_decoder)
+        m_decoder->release();
+    if (m_audioDecoder)
+        m_audioDecoder->release();
+    m_decoder = m_audioDecoder = nullptr;
+}

@@ -1,0 +1,273 @@
+// media/stream/netstream/NetStreamUpdate.cpp: the main-thread half of a
+// playing stream. Each network step applies what the decoder reported,
+// starts or restarts decoding and the feeder, keeps the stream time frozen
+// or running, shows the frame due now and reports step and seek
+// completion.
+#include "media/stream/netstream/NetStream.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
+
+#include <string>
+
+void NetStream::startClock(int32_t mediaMs)
+{
+    m_clockBase = nowMs();
+    m_clockOffset = mediaMs;
+    m_clockRunning = true;
+}
+
+int32_t NetStream::currentTimeMs()
+{
+    if (m_timeFrozen && m_frozenTimeMs >= 0)
+        return m_frozenTimeMs;
+    if (m_codecs.decodingMode == kModeHardware && m_decoder) {
+        const int32_t own = m_clockRunning ? nowMs() - m_clockBase + m_clockOffset : int32_t(m_time * 1000);
+        const int32_t reported = m_decoder->getPlayheadTime(own, 1000);
+        if (reported >= 0)
+            return m_clockOffset + reported;
+        if (reported == -1)
+            return std::max(m_lastAudioTaken, m_lastVideoTaken);
+        return own;
+    }
+    if (m_clockRunning && !paused())
+        return nowMs() - m_clockBase + m_clockOffset;
+    return int32_t(m_time * 1000);
+}
+
+void NetStream::resetPresentation()
+{
+    releaseCurrentFrame();
+    if (m_decoder) {
+        m_decoder->release();
+        m_decoder = nullptr;
+    }
+    m_decoderClient.reset();
+    m_replayQueue.clear();
+    m_endSignalled = false;
+    m_decoderPaused = false;
+}
+
+MediaDecoder* NetStream::currentVideoDecoder()
+{
+    update();
+    if (m_decoder && m_codecs.decodingMode == kModeHardware)
+        m_decoder->getVideoSize(m_codecs.videoWidth, m_codecs.videoHeight);
+    return m_decoder;
+}
+
+bool NetStream::update()
+{
+    // What the decoder asked for: a replay of the kept samples.
+    if (m_decoderClient.replayNeededFlag) {
+        if (m_decoder && (m_decodeOptions & kReplayQueueOn) && m_replayQueue.byteTotal() > 0) {
+            std::lock_guard<std::recursive_mutex> decoderHold(m_decoderLock);
+            std::lock_guard<std::recursive_mutex> bufferHold(m_playBuffer.lock());
+            m_replayQueue.trimTo(currentTimeMs());
+            const auto& video = m_replayQueue.video();
+            const int32_t keptCodec
+                = video.empty() || !video.front()->data ? kNoCodec : int32_t(video.front()->data[0] & 0x0F);
+            if (keptCodec == m_codecs.videoCodec) {
+                if (m_keptAacConfig && hasAudio()) {
+                    m_keptAacConfig->addRef();
+                    appendPending(m_keptAacConfig);
+                }
+                replayFrom();
+            } else {
+                m_replayQueue.clear();
+            }
+        }
+        m_decoderClient.replayNeededFlag = false;
+    }
+    // A decoder error: hardware falls back to software once, then fails.
+    if (m_decoderClient.errorFlag) {
+        m_decoderClient.errorFlag = false;
+        if (m_codecs.decodingMode != kModeHardware || m_forceSoftware) {
+            failPlayback();
+            return false;
+        }
+        m_forceSoftware = true;
+        m_decoderStartPending = true;
+        m_timeFrozen = true;
+    }
+    if (m_decoderStartPending || m_restartRequested) {
+        stopFeeder();
+        if (!m_restartRequested || !m_decoder || m_decoderClient.drainedFlag) {
+            if (!m_playBuffer.hasMedia() && !endReached() && !m_playBuffer.hasQueued(NetStreamBuffer::kOther))
+                return false;
+            if (m_restartRequested) {
+                resetPresentation();
+                m_restartRequested = false;
+                m_timeFrozen = true;
+                m_frozenTimeMs = -1;
+            }
+            startDecoding();
+            if (m_decoderStartPending || !m_decoder)
+                return false;
+            startFeeder();
+        } else if (!m_endSignalled) {
+            m_endSignalled = true;
+            m_decoder->endOfData();
+        }
+    }
+    // Media queued again after the end restarts decoding with fresh codecs.
+    if (m_drainAtEnd && m_playBuffer.hasMedia()) {
+        m_drainAtEnd = false;
+        m_restartRequested = true;
+        m_codecs.audioCodec = kNoCodec;
+        m_codecs.videoCodec = kNoCodec;
+    }
+    if (!m_decoder)
+        return false;
+    // The time and decoder state are the feeder's too: held under its
+    // lock, and released before any status goes out.
+    std::unique_lock<std::recursive_mutex> decoderHold(m_decoderLock);
+    if (m_decodeOptions & kReplayQueueOn) {
+        std::lock_guard<std::recursive_mutex> bufferHold(m_playBuffer.lock());
+        m_replayQueue.trimTo(currentTimeMs());
+    }
+    if (m_decoderClient.audioFormatChangedFlag.load(std::memory_order_acquire)) {
+        m_frozenTimeMs = currentTimeMs();
+        m_timeFrozen = true;
+        m_codecs.audioFormat = m_decoderClient.newAudioFormat;
+        m_decoderClient.audioFormatChangedFlag = false;
+    }
+    const bool readyToRun = endReached() || !m_playBuffer.isBuffering() || m_playBuffer.bufferTime() == 0;
+    if (m_timeFrozen && m_frozenTimeMs >= 0) {
+        m_feederEvent.signal();
+        m_time = m_frozenTimeMs / 1000.0;
+        if (!paused() && m_decoderClient.presentationAllowed && readyToRun) {
+            m_playBuffer.startIfReady();
+            startClock(m_frozenTimeMs);
+            m_timeFrozen = false;
+            m_frozenTimeMs = -1;
+            if (m_decoderPaused && m_codecs.decodingMode == kModeHardware) {
+                m_decoder->resume();
+                m_endSignalled = false;
+                m_decoderClient.drainedFlag = false;
+                m_decoderPaused = false;
+            }
+        }
+    }
+    if (m_codecs.decodingMode != kModeHardware)
+        m_time = currentTimeMs() / 1000.0;
+    // Re-buffering: the buffer ran dry before the end.
+    if (m_playBuffer.bufferTime() != 0 && m_playBuffer.isBuffering() && !endReached() && !m_timeFrozen
+        && !m_lastAudioEmpty) {
+        m_frozenTimeMs = int32_t(m_time * 1000);
+        m_timeFrozen = true;
+        if (!m_decoderPaused) {
+            m_decoder->pause(m_frozenTimeMs, 1000);
+            m_decoderPaused = true;
+        }
+    }
+    if (m_playCompletePending && !m_playCompleteReleased) {
+        m_playCompleteReleased = true;
+        m_drainAtEnd = true;
+    }
+    DecoderStats stats;
+    m_decoder->getStats(stats);
+    m_audioBytesQueued = stats.audioBytesQueued;
+    m_videoBytesQueued = stats.videoBytesQueued;
+    m_droppedFrames = stats.droppedFrames;
+    m_decoderFrameRate = stats.frameRate;
+    if (const int32_t mode = m_decoderClient.reportedRenderMode.exchange(0)) {
+        if (mode != m_currentRenderMode)
+            m_renderStateChanged = true;
+        m_currentRenderMode = mode;
+    }
+    decoderHold.unlock();
+    bool shown = false;
+    if (m_codecs.decodingMode == kModeHardware) {
+        m_time = currentTimeMs() / 1000.0;
+        if (!paused())
+            m_newFrameShown = true;
+        m_currentFps = m_decoderFrameRate != 0 ? m_decoderFrameRate : m_currentFps;
+        if (const int32_t width = m_decoderClient.reportedWidth.exchange(0)) {
+            m_renderStateChanged = true;
+            m_codecs.videoWidth = width;
+            m_codecs.videoHeight = m_decoderClient.reportedHeight;
+        }
+    } else {
+        // The end of buffered media: the time goes no further than what
+        // the decoder was given.
+        const bool videoDone = !hasVideo() || m_time >= m_lastVideoTaken / 1000.0;
+        const bool audioDone = !hasAudio()
+            || (m_lastDeliveredAudioTime >= m_lastAudioTaken
+                && (nowMs() - m_lastAudioReadClock > 1000
+                    || m_lastDeliveredAudioTime - m_lastAudioTaken > 1000));
+        if (videoDone && audioDone && (hasVideo() || hasAudio())) {
+            if (m_decoderClient.drainedFlag) {
+                const int32_t last = std::max(m_lastAudioTaken, m_lastVideoTaken);
+                if (last / 1000.0 > m_time)
+                    m_time = last / 1000.0;
+                if (endReached() && !m_playCompletePending && !m_playCompleteReleased)
+                    m_playCompletePending = true;
+            } else {
+                m_feederEvent.signal();
+            }
+        }
+        if (m_decoderClient.discardShownFrameFlag) {
+            releaseCurrentFrame();
+            m_decoderClient.discardShownFrameFlag = false;
+            m_needFirstFrame = true;
+        }
+        shown = presentFrame(int32_t(m_time * 1000), false);
+    }
+    m_newFrameShown = false;
+    if (m_stepSeekComplete) {
+        const std::string description
+            = (m_stepping ? std::string("Step Complete") : std::string("Seek Complete "))
+            + std::to_string(m_stepTarget);
+        notifyStatus(m_stepping ? "NetStream.Step.Complete" : "NetStream.Seek.Complete", "status",
+            description.c_str());
+        m_stepping = false;
+        m_stepSeekComplete = false;
+        m_stepTarget = -1;
+    }
+    return shown;
+}
+
+bool NetStream::presentFrame(int32_t timeMs, bool)
+{
+    if (m_playBuffer.bufferTime() != 0 && m_playBuffer.isBuffering() && !endReached() && !m_needFirstFrame)
+        return false;
+    if (m_playBuffer.bufferTime() == 0 && !hasAudio())
+        timeMs = 0x7FFFFFFE;
+    if (m_timeFrozen && m_frozenTimeMs < 0)
+        return false;
+    DecodedFrame frame;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+        if (!m_decoder || !m_decoder->getFrame(timeMs, frame, m_needFirstFrame))
+            return false;
+    }
+    if (m_seekPending) {
+        if (frame.time >= m_stepTarget)
+            m_stepSeekComplete = true;
+        m_seekPending = false;
+        if (!m_stepSeekComplete)
+            m_stepTarget = -1;
+    }
+    if (frame.empty() || (frame.validityCheck && !frame.validityCheck->stillValid(frame))) {
+        if (!frame.empty())
+            m_decoder->releaseFrame(frame);
+        return false;
+    }
+    m_newFrameShown = true;
+    m_lastShownFrameTime = frame.time;
+    m_needFirstFrame = false;
+    ++m_decodedFrames;
+    releaseCurrentFrame();
+    m_currentFrame = frame;
+    if (frame.width && frame.height
+        && (frame.width != m_codecs.videoWidth || frame.height != m_codecs.videoHeight))
+        videoDimensionChanged(frame.width, frame.height);
+    return true;
+}
+
+void NetStream::videoDimensionChanged(int32_t width, int32_t height)
+{
+    m_renderStateChanged = true;
+    m_codecs.videoWidth = width;
+    m_codecs.videoHeight = height;
+    notifyStatus("NetStream.Video.DimensionChange", "status");
+}

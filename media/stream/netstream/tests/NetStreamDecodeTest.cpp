@@ -1,0 +1,576 @@
+// media/stream/netstream/tests/NetStreamDecodeTest.cpp: decode start and
+// decoder choice, the feeder's start time and pacing, and the update's
+// completion reports, against a recording decoder.
+#include "media/stream/decode/ThreadedDecoder.h"
+#include "media/stream/netstream/NetStream.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::shared_ptr<MediaMessageBuffer> message(
+    uint8_t type, uint32_t time, std::initializer_list<uint8_t> payload)
+{
+    auto buffer = std::make_shared<MediaMessageBuffer>(uint32_t(payload.size()));
+    buffer->setType(type);
+    buffer->setTimestamp(time);
+    std::vector<uint8_t> bytes(payload);
+    if (!bytes.empty())
+        buffer->append(bytes.data(), uint32_t(bytes.size()));
+    buffer->setSizeField(uint32_t(bytes.size()));
+    return buffer;
+}
+
+// What a test's decoder answers, and what it was given.
+struct DecoderScript {
+    std::vector<int32_t> video { 7, kNoCodec };
+    std::vector<int32_t> audio { kFormatAac, kNoCodec };
+    int32_t flags = DecoderCapabilities::kTakesMediaDirectly;
+    int configureFailures = 0;
+    int refusals = 0;
+    std::vector<DecodedFrame> frames;
+
+    std::mutex lock;
+    std::condition_variable pushed;
+    struct Push {
+        int32_t type, time, kind;
+        uint8_t first, second;
+        int32_t size, headerLength;
+    };
+    std::vector<Push> pushes;
+    int getFrameCalls = 0;
+    int seeks = 0;
+    int32_t lastSeek = -1;
+};
+
+class RecordingDecoder final : public MediaDecoder {
+public:
+    explicit RecordingDecoder(DecoderScript& script)
+        : m_script(script)
+    {
+    }
+    bool getCapabilities(VideoOutputHost*, DecoderCapabilities& caps) override
+    {
+        for (int32_t v : m_script.video)
+            caps.addVideo(v);
+        for (int32_t a : m_script.audio)
+            caps.addAudio(a);
+        caps.flags |= m_script.flags;
+        return true;
+    }
+    bool configure(CodecRecord&, AudioFormatRecord&) override
+    {
+        std::lock_guard<std::mutex> hold(m_script.lock);
+        return m_script.configureFailures-- <= 0;
+    }
+    bool push(MediaSample* sample, bool) override
+    {
+        std::lock_guard<std::mutex> hold(m_script.lock);
+        if (m_script.refusals > 0) {
+            --m_script.refusals;
+            return false;
+        }
+        m_script.pushes.push_back({ sample->type, sample->time, sample->kind,
+            sample->data && sample->size > 0 ? sample->data[0] : uint8_t(0),
+            sample->data && sample->size > 1 ? sample->data[1] : uint8_t(0), sample->size,
+            sample->headerLength });
+        sample->release();
+        m_script.pushed.notify_all();
+        return true;
+    }
+    void seek(int32_t ms) override
+    {
+        std::lock_guard<std::mutex> hold(m_script.lock);
+        ++m_script.seeks;
+        m_script.lastSeek = ms;
+    }
+    bool getFrame(int32_t, DecodedFrame& frame, bool) override
+    {
+        std::lock_guard<std::mutex> hold(m_script.lock);
+        ++m_script.getFrameCalls;
+        if (m_script.frames.empty())
+            return false;
+        frame = m_script.frames.front();
+        m_script.frames.erase(m_script.frames.begin());
+        return true;
+    }
+
+private:
+    DecoderScript& m_script;
+};
+
+struct Status {
+    std::string code, level, description;
+};
+
+class RecordingStream final : public NetStream {
+public:
+    RecordingStream()
+        : NetStream(nullptr, nullptr, nullptr)
+    {
+    }
+    bool notifyStatus(const char* code, const char* level, const char* description, const char*,
+        const ScriptAtom*, bool) override
+    {
+        statuses.push_back({ code, level, description ? description : "" });
+        return false;
+    }
+    std::vector<std::string> codes() const
+    {
+        std::vector<std::string> list;
+        for (const Status& s : statuses)
+            list.push_back(s.code);
+        return list;
+    }
+    std::vector<Status> statuses;
+};
+
+// The hooks' decoders come from the running test's scripts.
+DecoderScript* g_hardware = nullptr;
+DecoderScript* g_wrapper = nullptr;
+DecoderScript* g_audio = nullptr;
+int32_t g_now = 10000;
+
+class NetStreamDecodeTest : public ::testing::Test {
+protected:
+    NetStreamDecodeTest()
+    {
+        g_hardware = &hardware;
+        g_wrapper = nullptr;
+        g_audio = nullptr;
+        g_now = 10000;
+        NetStreamDecoderFactory factory;
+        factory.hardware = [](NetStream*, View*, int32_t) -> MediaDecoder* {
+            return g_hardware ? new RecordingDecoder(*g_hardware) : nullptr;
+        };
+        factory.wrapper = [](NetStream*) -> MediaDecoder* {
+            if (g_wrapper)
+                return new RecordingDecoder(*g_wrapper);
+            return ThreadedDecoder::create();
+        };
+        factory.audio
+            = [](NetStream*) -> MediaDecoder* { return g_audio ? new RecordingDecoder(*g_audio) : nullptr; };
+        factory.clock = [](NetStream*) { return g_now; };
+        setNetStreamDecoderFactory(factory);
+    }
+    ~NetStreamDecodeTest() override
+    {
+        stream.reset();
+        setNetStreamDecoderFactory({});
+    }
+    void queue(uint8_t type, uint32_t time, std::initializer_list<uint8_t> payload)
+    {
+        stream->playBuffer().push(message(type, time, payload));
+    }
+    // Decoding starts as a play would make it start.
+    void start()
+    {
+        stream->requestDecoderStart();
+        stream->startDecoding();
+    }
+
+    DecoderScript hardware;
+    std::unique_ptr<RecordingStream> stream = std::make_unique<RecordingStream>();
+};
+
+const std::initializer_list<uint8_t> kAvcHeader { 0x17, 0, 0, 0, 0, 1, 0x64 };
+const std::initializer_list<uint8_t> kAvcKey { 0x17, 1, 0, 0, 0, 0xAA };
+const std::initializer_list<uint8_t> kAvcInter { 0x27, 1, 0, 0, 0, 0xBB };
+const std::initializer_list<uint8_t> kAacRaw { 0xAF, 1, 0x21 };
+
+TEST_F(NetStreamDecodeTest, NoCodecAtAllStopsTheStreamAndDrainsAtTheEnd)
+{
+    stream->setEndReachedByServer(true);
+    queue(18, 0, { 2, 0, 1, 'x' });
+    start();
+    EXPECT_EQ(stream->codes(), (std::vector<std::string> { "NetStream.Play.Stop" }));
+    EXPECT_EQ(stream->statuses[0].level, "status");
+    EXPECT_TRUE(stream->drainAtEnd());
+    EXPECT_EQ(stream->decoder(), nullptr);
+}
+
+TEST_F(NetStreamDecodeTest, NoConfigurableDecoderFailsThenStops)
+{
+    DecoderScript wrapper;
+    wrapper.video = { 2, kNoCodec };
+    wrapper.configureFailures = 2; // a retry as software fails too
+    wrapper.flags = DecoderCapabilities::kRetryAsSoftware;
+    g_wrapper = &wrapper;
+    stream->setDecodeOptions(NetStream::kReplayQueueOn);
+    queue(9, 0, { 0x12, 0, 0 });
+    start();
+    EXPECT_EQ(stream->codes(), (std::vector<std::string> { "NetStream.Play.Failed", "NetStream.Play.Stop" }));
+    for (const Status& s : stream->statuses)
+        EXPECT_EQ(s.level, "status");
+    EXPECT_EQ(stream->decoder(), nullptr);
+}
+
+TEST_F(NetStreamDecodeTest, TheDecoderAndModeFollowTheHardwareCandidateAndTheCapabilities)
+{
+    struct Case {
+        const char* name;
+        uint32_t options;
+        int32_t hardwareFlags; // -1: no hardware decoder at all
+        int32_t wrapperFlags;
+        bool wrapperIsThreaded;
+        int32_t expectedMode;
+        const char* expected; // "hardware", "wrapper", "null"
+    } cases[] = {
+        { "hardware accepted", NetStream::kPreferHardware, DecoderCapabilities::kTakesMediaDirectly, 0, false,
+            kModeHardware, "hardware" },
+        { "hardware refuses", NetStream::kPreferHardware, 0, 0, false, kModeSoftware, "wrapper" },
+        { "hardware refuses, retry", NetStream::kPreferHardware, 0, DecoderCapabilities::kRetryAsSoftware,
+            false, kModeSoftwareRetry, "wrapper" },
+        { "no hardware decoder", NetStream::kPreferHardware, -1, 0, true, kModeSoftware, "wrapper" },
+        { "software: the wrapper has no AVC", 0, DecoderCapabilities::kTakesMediaDirectly, 0, true,
+            kModeSoftware, "null" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream = std::make_unique<RecordingStream>();
+        DecoderScript hw, wrapper;
+        hw.flags = c.hardwareFlags < 0 ? 0 : c.hardwareFlags;
+        g_hardware = c.hardwareFlags < 0 ? nullptr : &hw;
+        wrapper.video = { 2, 3 }; // no AVC: the wrapper is kept without a check
+        wrapper.flags = c.wrapperFlags;
+        g_wrapper = c.wrapperIsThreaded ? nullptr : &wrapper;
+        stream->setDecodeOptions(c.options);
+        queue(9, 0, kAvcHeader);
+        queue(9, 0, kAvcKey);
+        start();
+        ASSERT_NE(stream->decoder(), nullptr);
+        EXPECT_EQ(stream->decodingMode(), c.expectedMode);
+        EXPECT_TRUE(stream->codes().empty());
+        const bool isThreaded = dynamic_cast<ThreadedDecoder*>(stream->decoder()) != nullptr;
+        const bool isRecording = dynamic_cast<RecordingDecoder*>(stream->decoder()) != nullptr;
+        const std::string what = std::string(c.expected);
+        if (what == "null") {
+            EXPECT_TRUE(!isThreaded && !isRecording);
+        } else if (what == "wrapper" && c.wrapperIsThreaded) {
+            EXPECT_TRUE(isThreaded);
+        } else {
+            EXPECT_TRUE(isRecording);
+        }
+    }
+}
+
+TEST_F(NetStreamDecodeTest, AStreamLeftWithTheNullDecoderKeepsItsTime)
+{
+    stream->setDecodeOptions(0);
+    queue(9, 2000, kAvcKey);
+    queue(9, 2040, kAvcInter);
+    stream->requestDecoderStart();
+    EXPECT_FALSE(stream->update());
+    ASSERT_NE(stream->decoder(), nullptr);
+    EXPECT_EQ(dynamic_cast<ThreadedDecoder*>(stream->decoder()), nullptr);
+    stream->stopFeeder();
+    stream->feederPass();
+    EXPECT_EQ(stream->frozenTimeMs(), 2000);
+    stream->update();
+    EXPECT_FALSE(stream->timeFrozen());
+    g_now += 750;
+    stream->update();
+    EXPECT_DOUBLE_EQ(stream->time(), 2.75);
+    EXPECT_TRUE(stream->currentFrame().empty());
+}
+
+TEST_F(NetStreamDecodeTest, AnUnlistedSoundFormatGoesThroughTheSeparateAudioDecoderAsPcm)
+{
+    DecoderScript wrapper, audio;
+    wrapper.video = { 2, kNoCodec };
+    wrapper.audio = { 0, kNoCodec }; // takes PCM, not MP3
+    g_wrapper = &wrapper;
+    g_audio = &audio;
+    queue(9, 0, { 0x12, 0, 0 });
+    queue(8, 0, { 0x2F, 0xFF, 0xFB });
+    start();
+    ASSERT_NE(stream->decoder(), nullptr);
+    EXPECT_TRUE(stream->useSeparateAudioDecoder());
+    EXPECT_NE(stream->audioDecoder(), nullptr);
+    EXPECT_EQ(stream->codecs().audioCodec, 0);
+    // Without a separate decoder the format stays as it is.
+    stream = std::make_unique<RecordingStream>();
+    g_audio = nullptr;
+    queue(9, 0, { 0x12, 0, 0 });
+    queue(8, 0, { 0x2F, 0xFF, 0xFB });
+    start();
+    EXPECT_FALSE(stream->useSeparateAudioDecoder());
+    EXPECT_EQ(stream->codecs().audioCodec, 0x20);
+}
+
+TEST_F(NetStreamDecodeTest, AMidGroupSeekWithoutReplayFeedsConfigurationKeyframeAndEndOfSequenceFirst)
+{
+    stream->setDecodeOptions(NetStream::kPreferHardware);
+    queue(9, 0, kAvcHeader);
+    queue(9, 0, kAvcKey);
+    queue(9, 40, kAvcInter);
+    start();
+    stream->feederPass();
+    {
+        std::lock_guard<std::mutex> hold(hardware.lock);
+        ASSERT_EQ(hardware.pushes.size(), 3u);
+        hardware.pushes.clear();
+    }
+    // A seek into the middle of the group: the next queued frame is an
+    // inter frame, and decoding restarts.
+    queue(9, 5040, kAvcInter);
+    stream->setStepTarget(5040, false);
+    start();
+    stream->feederPass();
+    std::lock_guard<std::mutex> hold(hardware.lock);
+    ASSERT_GE(hardware.pushes.size(), 4u);
+    EXPECT_EQ(hardware.pushes[0].kind, kKindConfiguration);
+    EXPECT_EQ(hardware.pushes[0].second, 0) << "the AVC sequence header";
+    EXPECT_EQ(hardware.pushes[1].kind, kKindKeyframe);
+    EXPECT_EQ(hardware.pushes[2].kind, kKindConfiguration);
+    EXPECT_EQ(hardware.pushes[2].second, 2) << "an end of sequence";
+    EXPECT_EQ(hardware.pushes[3].time, 5040);
+}
+
+TEST_F(NetStreamDecodeTest, AnEmptyAudioMessageIsAnEmptyMarkerSample)
+{
+    stream->setDecodeOptions(NetStream::kPreferHardware);
+    queue(8, 0, kAacRaw);
+    queue(8, 23, {});
+    queue(8, 46, kAacRaw);
+    start();
+    stream->feederPass();
+    std::lock_guard<std::mutex> hold(hardware.lock);
+    ASSERT_EQ(hardware.pushes.size(), 3u);
+    EXPECT_EQ(hardware.pushes[1].type, kSampleEmpty);
+    EXPECT_EQ(hardware.pushes[1].size, 0);
+    EXPECT_EQ(hardware.pushes[1].headerLength, 0);
+    EXPECT_EQ(hardware.pushes[1].time, 23);
+    EXPECT_EQ(hardware.pushes[2].type, kSampleAudio);
+    EXPECT_EQ(hardware.pushes[2].headerLength, 2);
+}
+
+TEST_F(NetStreamDecodeTest, ARestartReplaysTheKeptSamplesFromTheFirstKeptAudio)
+{
+    stream->setDecodeOptions(NetStream::kPreferHardware | NetStream::kReplayQueueOn);
+    queue(9, 1000, kAvcKey);
+    queue(8, 1010, kAacRaw);
+    queue(9, 1040, kAvcInter);
+    queue(8, 1033, kAacRaw);
+    start();
+    stream->feederPass();
+    {
+        std::lock_guard<std::mutex> hold(hardware.lock);
+        // The video starts 10 ms early: a marker, then the four messages.
+        ASSERT_EQ(hardware.pushes.size(), 5u);
+        hardware.pushes.clear();
+    }
+    // The decoder is replaced (a new video target, say): nothing comes
+    // from the network again, the kept samples do.
+    start();
+    EXPECT_EQ(stream->frozenTimeMs(), 1010);
+    EXPECT_EQ(hardware.lastSeek, 1010);
+    stream->feederPass();
+    std::lock_guard<std::mutex> hold(hardware.lock);
+    std::vector<int32_t> times;
+    for (auto& p : hardware.pushes)
+        times.push_back(p.time);
+    // Audio before video in the pending passes, video in the order kept;
+    // then the end of sequence the configuration re-send queued.
+    EXPECT_EQ(times, (std::vector<int32_t> { 1010, 1033, 1000, 1040, 0 }));
+    EXPECT_EQ(hardware.pushes.back().second, 2);
+}
+
+TEST_F(NetStreamDecodeTest, TheFeederChoosesTheStartTime)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint8_t, uint32_t>> queued; // type, time
+        int32_t expectedStart;
+        bool expectMarker;
+    } cases[] = {
+        { "audio only", { { 8, 1200 }, { 8, 1223 } }, 1200, false },
+        { "video 2 s before audio", { { 9, 1000 }, { 8, 3000 } }, 2500, true },
+        { "video 300 ms before audio", { { 9, 2700 }, { 8, 3000 } }, 2700, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream = std::make_unique<RecordingStream>();
+        stream->setBufferTime(1000);
+        for (auto [type, time] : c.queued)
+            if (type == 8)
+                queue(8, time, kAacRaw);
+            else
+                queue(9, time, kAvcKey);
+        stream->playBuffer().startIfReady(); // the buffer is full
+        hardware.pushes.clear();
+        stream->setDecodeOptions(NetStream::kPreferHardware);
+        start();
+        stream->feederPass();
+        EXPECT_EQ(stream->frozenTimeMs(), c.expectedStart);
+        std::lock_guard<std::mutex> hold(hardware.lock);
+        ASSERT_FALSE(hardware.pushes.empty());
+        const bool marker = hardware.pushes[0].type == kSampleEmpty;
+        EXPECT_EQ(marker, c.expectMarker);
+        if (marker) {
+            EXPECT_EQ(hardware.pushes[0].time, c.expectedStart);
+        }
+    }
+}
+
+TEST_F(NetStreamDecodeTest, InformationFramesAndTheFeedLimit)
+{
+    stream->setDecodeOptions(NetStream::kPreferHardware);
+    queue(9, 0, kAvcHeader);
+    queue(9, 0, kAvcKey);
+    queue(9, 20, { 0x57, 5 }); // an information frame of command 5
+    queue(9, 40, kAvcInter);
+    queue(9, 5000, kAvcInter); // beyond the switch point
+    start();
+    stream->setFeedLimit(1000);
+    stream->feederPass();
+    {
+        std::lock_guard<std::mutex> hold(hardware.lock);
+        std::vector<int32_t> times;
+        for (auto& p : hardware.pushes)
+            times.push_back(p.time);
+        EXPECT_EQ(times, (std::vector<int32_t> { 0, 0, 40 })) << "the command-5 frame is dropped";
+    }
+    ASSERT_NE(stream->playBuffer().peek(NetStreamBuffer::kVideo), nullptr);
+    EXPECT_EQ(stream->playBuffer().peek(NetStreamBuffer::kVideo)->timestamp(), 5000u);
+    stream->setFeedLimit(0xFFFFFFFF);
+    stream->feederPass();
+    EXPECT_EQ(stream->playBuffer().peek(NetStreamBuffer::kVideo), nullptr);
+}
+
+TEST_F(NetStreamDecodeTest, ARefusedPushIsRetriedByTheThreadOnItsOwn)
+{
+    stream->setDecodeOptions(NetStream::kPreferHardware);
+    queue(9, 0, kAvcKey);
+    start();
+    hardware.refusals = 3;
+    stream->startFeeder();
+    std::unique_lock<std::mutex> hold(hardware.lock);
+    // No queue insert or notice wakes the thread: its own pacing does.
+    EXPECT_TRUE(
+        hardware.pushed.wait_for(hold, std::chrono::seconds(10), [&] { return !hardware.pushes.empty(); }));
+    EXPECT_EQ(hardware.refusals, 0);
+    hold.unlock();
+    stream->stopFeeder();
+}
+
+TEST_F(NetStreamDecodeTest, SeekAndStepCompletionDescriptions)
+{
+    struct Case {
+        bool stepping;
+        const char* code;
+        const char* description;
+    } cases[] = {
+        { false, "NetStream.Seek.Complete", "Seek Complete 1500" },
+        { true, "NetStream.Step.Complete", "Step Complete1500" },
+    };
+    for (const Case& c : cases) {
+        stream = std::make_unique<RecordingStream>();
+        stream->setDecodeOptions(NetStream::kPreferHardware);
+        hardware.flags = 0; // the recording decoder becomes the software wrapper
+        g_wrapper = &hardware;
+        queue(9, 1500, kAvcKey);
+        start();
+        stream->feederPass();
+        PlanarImage image;
+        DecodedFrame frame;
+        frame.time = 1500;
+        frame.planarImage = &image;
+        hardware.frames = { frame };
+        stream->setStepTarget(1500, c.stepping);
+        stream->update();
+        ASSERT_FALSE(stream->statuses.empty());
+        EXPECT_EQ(stream->statuses.back().code, c.code);
+        EXPECT_EQ(stream->statuses.back().description, c.description);
+        EXPECT_EQ(stream->statuses.back().level, "status");
+    }
+}
+
+TEST_F(NetStreamDecodeTest, AHardwareErrorFallsBackToSoftwareOnceAndASecondOneFails)
+{
+    DecoderScript wrapper;
+    wrapper.flags = 0;
+    g_wrapper = &wrapper;
+    stream->setDecodeOptions(NetStream::kPreferHardware);
+    queue(9, 0, kAvcKey);
+    stream->requestDecoderStart();
+    stream->update();
+    EXPECT_EQ(stream->decodingMode(), kModeHardware);
+    stream->decoderClient().error(1, -1);
+    stream->update();
+    EXPECT_TRUE(stream->forceSoftware());
+    EXPECT_EQ(stream->decodingMode(), kModeSoftware);
+    EXPECT_TRUE(stream->codes().empty());
+    stream->decoderClient().error(1, -1);
+    stream->update();
+    EXPECT_EQ(stream->codes(), (std::vector<std::string> { "NetStream.Play.Failed", "NetStream.Play.Stop" }));
+    EXPECT_EQ(stream->decoder(), nullptr);
+}
+
+TEST_F(NetStreamDecodeTest, OnlyAFrameOfANewSizeChangesTheDimensions)
+{
+    hardware.flags = 0;
+    g_wrapper = &hardware;
+    stream->setDecodeOptions(NetStream::kPreferHardware);
+    queue(9, 0, kAvcKey);
+    start();
+    stream->feederPass();
+    PlanarImage image;
+    DecodedFrame frame;
+    frame.planarImage = &image;
+    frame.width = 320;
+    frame.height = 240;
+    for (int i = 0; i < 3; ++i) {
+        frame.time = 40 * i;
+        hardware.frames.push_back(frame);
+    }
+    hardware.frames.back().width = 640;
+    int changes[3];
+    for (int& count : changes) {
+        stream->statuses.clear();
+        ASSERT_TRUE(stream->presentFrame(200, false));
+        const std::vector<std::string> codes = stream->codes();
+        count = int(std::count(codes.begin(), codes.end(), "NetStream.Video.DimensionChange"));
+    }
+    EXPECT_EQ(changes[0], 1);
+    EXPECT_EQ(changes[1], 0) << "the same size again";
+    EXPECT_EQ(changes[2], 1);
+    // A reported width of 0 changes nothing.
+    stream->decoderClient().videoSizeChanged(0, 480);
+    stream->statuses.clear();
+    stream->update();
+    EXPECT_TRUE(stream->codes().empty());
+    EXPECT_EQ(stream->codecs().videoWidth, 640);
+}
+
+TEST_F(NetStreamDecodeTest, WhileBufferingWithNoFirstFramePendingTheDecoderIsNotAsked)
+{
+    hardware.flags = 0;
+    g_wrapper = &hardware;
+    stream->setBufferTime(3000);
+    stream->setDecodeOptions(NetStream::kPreferHardware);
+    queue(9, 0, kAvcKey);
+    stream->playBuffer().startIfReady();
+    start();
+    stream->feederPass();
+    PlanarImage image;
+    DecodedFrame frame;
+    frame.planarImage = &image;
+    hardware.frames = { frame, frame };
+    EXPECT_TRUE(stream->presentFrame(0, false)); // the first frame is asked for
+    stream->playBuffer().enterBuffering();
+    const int before = hardware.getFrameCalls;
+    EXPECT_FALSE(stream->presentFrame(40, false));
+    EXPECT_EQ(hardware.getFrameCalls, before);
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// platform/linux/tests/HostMediaDecoderProgramTest.cpp: the stand-in
+// hardware decoder as the main program reaches it: the view hands it out,
+// a stream that prefers hardware decoding takes it, and the player's
+// network step runs the stream's update, which feeds it and reads back the
+// picture size. With the host's setting off, the stream plays on its own
+// clock through the threaded decoder.
+#include "media/stream/decode/ThreadedDecoder.h"
+#include "media/stream/netstream/NetStream.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "platform/ios/player/CTPlayer.h"
+#include "platform/linux/HostSession.h"
+#include "platform/linux/decoder/HostMediaDecoder.h"
+#include "player/display/DisplayList.h"
+#include "player/input/View.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The AVC tags of a file the ffmpeg CLI writes (VQV tags).
+std::vector<std::shared_ptr<MediaMessageBuffer>> avcMessages(const fs::path& dir)
+{
+    const std::string path = (dir / "clip.vqv").string();
+    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25 -t 1 -c:v libx264 "
+                             "-preset fast -pix_fmt yuv420p -f flv "
+        + path;
+    std::vector<std::shared_ptr<MediaMessageBuffer>> messages;
+    if (std::system(make.c_str()) != 0)
+        return messages;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    for (size_t at = 13; at + 11 <= file.size();) {
+        const uint8_t* h = &file[at];
+        const uint32_t size = uint32_t(h[1]) << 16 | uint32_t(h[2]) << 8 | h[3];
+        if (at + 11 + size > file.size())
+            break;
+        if (h[0] == 9) {
+            auto message = std::make_shared<MediaMessageBuffer>(size);
+            message->setType(9);
+            message->setTimestamp(uint32_t(h[7]) << 24 | uint32_t(h[4]) << 16 | uint32_t(h[5]) << 8 | h[6]);
+            message->append(h + 11, size);
+            message->setSizeField(size);
+            messages.push_back(std::move(message));
+        }
+        at += 11 + size + 4;
+    }
+    return messages;
+}
+
+class HostMediaDecoderProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("host-decoder-program-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        ASSERT_TRUE(session.open(VH_DEMO_MOVIE, nullptr)) << session.error();
+        // The view's display context, whose decoder hook is asked, comes
+        // with the first painted frame.
+        session.runFrame();
+    }
+    void TearDown() override
+    {
+        unsetenv("VH_HOST_MEDIA_DECODER");
+        fs::remove_all(dir);
+    }
+    View& view() { return session.player()->mainDisplayList()->view(); }
+
+    fs::path dir;
+    HostSession session;
+};
+
+TEST_F(HostMediaDecoderProgramTest, TheViewHandsOutTheStandInUnlessTheSettingIsOff)
+{
+    MediaDecoder* decoder = view().createVideoDecoder(7, true);
+    ASSERT_NE(dynamic_cast<HostMediaDecoder*>(decoder), nullptr);
+    decoder->release();
+    EXPECT_EQ(view().createVideoDecoder(4, true), nullptr) << "VP6 is no codec of the stand-in";
+    setenv("VH_HOST_MEDIA_DECODER", "0", 1);
+    EXPECT_EQ(view().createVideoDecoder(7, true), nullptr);
+}
+
+TEST_F(HostMediaDecoderProgramTest, APlayerStepFeedsTheStandInAndReadsItsPictureSize)
+{
+    const auto messages = avcMessages(dir);
+    if (messages.empty())
+        GTEST_SKIP() << "the ffmpeg CLI could not write the clip";
+    struct Case {
+        bool standIn;
+    } cases[] = { { true }, { false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.standIn ? "stand-in on" : "stand-in off");
+        if (!c.standIn)
+            setenv("VH_HOST_MEDIA_DECODER", "0", 1);
+        auto stream = std::make_unique<NetStream>(session.player(), nullptr, nullptr);
+        stream->setDecodeOptions(NetStream::kPreferHardware | NetStream::kReplayQueueOn);
+        for (const auto& message : messages)
+            stream->playBuffer().push(message);
+        stream->playBuffer().setReachedEnd(true);
+        stream->setEndReachedByServer(true);
+        stream->requestDecoderStart();
+        const double before = stream->time();
+        for (int frame = 0; frame < 30; ++frame)
+            session.runFrame();
+        ASSERT_NE(stream->decoder(), nullptr);
+        if (c.standIn) {
+            auto* decoder = dynamic_cast<HostMediaDecoder*>(stream->decoder());
+            ASSERT_NE(decoder, nullptr);
+            EXPECT_EQ(stream->decodingMode(), kModeHardware);
+            // Every picture message (packet type 1; not the header or the
+            // end of sequence) is decoded.
+            const size_t pictures = size_t(std::count_if(messages.begin(), messages.end(),
+                [](const auto& m) { return m->dataSize() > 1 && m->payload()[1] == 1; }));
+            for (int i = 0; i < 200 && decoder->decodedPictures() < pictures; ++i)
+                session.runFrame();
+            EXPECT_EQ(decoder->decodedPictures(), pictures);
+            stream->currentVideoDecoder();
+            EXPECT_EQ(stream->codecs().videoWidth, 160);
+            EXPECT_EQ(stream->codecs().videoHeight, 120);
+        } else {
+            // No picture: the threaded decoder has no AVC decoder behind it.
+            EXPECT_NE(dynamic_cast<ThreadedDecoder*>(stream->decoder()), nullptr);
+            EXPECT_EQ(stream->decodingMode(), kModeSoftware);
+            // The feeder thread picks the start time on its own; the
+            // player's frames then move the time on.
+            for (int i = 0; i < 300 && stream->time() <= before; ++i)
+                session.runFrame();
+            EXPECT_TRUE(stream->currentFrame().empty());
+            EXPECT_GT(stream->time(), before) << "the time advances";
+        }
+    }
+}
+
+} // namespace
