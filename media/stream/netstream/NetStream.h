@@ -225,6 +225,9 @@ public:
     // taken: 1 when it was consumed, else 0. Takes the message over.
     int processDataMessage(MediaMessageBuffer* message = nullptr);
     int processPreloadDataMessage();
+    // The server's command messages on the stream, at most 17: an
+    // "onStatus" reaches script code with its info object as it came.
+    int processCommandMessages();
     void dispatchDataMessage(
         const uint8_t* payload, uint32_t length, const char* const* excluded, uint32_t timestamp);
     void readVideoMetadata(const uint8_t* payload, uint32_t length);

@@ -9,6 +9,7 @@
 #include "media/stream/netstream/NetStream.h"
 #include "net/mediaserver/ScriptBridgedZmf0Reader.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/SecurityContextScope.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr uint8_t kDataType = 18;
 constexpr uint8_t kDataTypeSwitched = 15;
+constexpr uint8_t kCommandMessageType = 20;
+constexpr uint8_t kCommandMessageTypeSwitched = 17;
 constexpr int kMaxDataValues = 64;
 constexpr int kDataMessagesPerPass = 17;
 constexpr int kDataQueueKind = 2;
@@ -125,9 +128,37 @@ void NetStream::takeData(MediaMessageBuffer* message)
     m_dataQueue.emplace_back(message);
 }
 
+int NetStream::processCommandMessages()
+{
+    MediaMessageQueue* queue = m_channels[kDataChannel].get();
+    int taken = 0;
+    while (queue && taken < kDataMessagesPerPass && !m_destroying) {
+        std::unique_ptr<MediaMessageBuffer> message(queue->takeIncoming(kCommandMessageType));
+        if (!message)
+            break;
+        ++taken;
+        const uint8_t* payload = message->payload();
+        uint32_t length = message->dataSize();
+        if (message->type() == kCommandMessageTypeSwitched) {
+            if (length < 1 || payload[0] != 0)
+                continue;
+            ++payload;
+            --length;
+        }
+        DataValues read(*this, payload, length);
+        // The server's status of this stream: its info object as it came.
+        if (read.count >= 4 && read.textAt(m_player, 0) == "onStatus" && read.at(3).isObject()) {
+            const ScriptAtom info = read.at(3);
+            SecurityContextScope scope(m_player, m_securityContext);
+            notifyStatus(nullptr, nullptr, nullptr, nullptr, &info, false);
+        }
+    }
+    return taken;
+}
+
 int NetStream::pumpDataMessages()
 {
-    int taken = 0;
+    int taken = processCommandMessages();
     while (taken < kDataMessagesPerPass && !m_destroying) {
         const int answer = m_preloading ? processPreloadDataMessage() : processDataMessage();
         if (answer != 1)
