@@ -65,7 +65,8 @@ public:
     virtual bool callClientHandler(const char* name, const ScriptAtom* values, int32_t count) = 0;
     // A "mediaTypeData" NetDataEvent {handler, args} stamped seconds, when
     // someone listens.
-    virtual void dispatchDataEvent(const char* handler, const ScriptAtom* values, int32_t count, double seconds)
+    virtual void dispatchDataEvent(
+        const char* handler, const ScriptAtom* values, int32_t count, double seconds)
         = 0;
     // The owner's client "onPeerConnect" asked about subscriber's owner:
     // a Boolean answer decides, anything else accepts.

@@ -8,6 +8,7 @@
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "player/core/CorePlayer.h"
+#include "runtime/gc/TelemetrySpan.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr uint32_t kNoCodec = 2048;
 
 void NetStream::close(bool force)
 {
+    VHgc::TelemetrySpan span(CorePlayer::telemetryOf(m_player), ".network.close");
     m_closeDeferred = false;
     if (m_controller)
         m_controller->sendCloseCommands(force);

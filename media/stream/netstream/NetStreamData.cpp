@@ -115,8 +115,8 @@ bool dataPayload(const MediaMessageBuffer& message, const uint8_t** bytes, uint3
 } // namespace
 
 const char* const NetStream::kExcludedHandlerNames[] = { "publish", "play", "receiveAudio", "receiveVideo",
-    "pause", "seek", "close", "attachAudio", "attachVideo", "send", "call", "onStatus", "setBufferTime", "play2",
-    "getBufferInfo", "onPeerConnect", "appendBytes", "appendBytesAction", nullptr };
+    "pause", "seek", "close", "attachAudio", "attachVideo", "send", "call", "onStatus", "setBufferTime",
+    "play2", "getBufferInfo", "onPeerConnect", "appendBytes", "appendBytesAction", nullptr };
 
 void NetStream::takeData(MediaMessageBuffer* message)
 {
@@ -211,8 +211,8 @@ int NetStream::processDataMessage(MediaMessageBuffer* given)
         // Fed without buffering, data need not wait for sound that does
         // not come.
         const int32_t now = int32_t(playerMillis());
-        const bool skipTimeCheck
-            = m_queues.isDirectActive() && (m_audioFormat == 2048 || now - m_lastAudioReadClock > kAudioStallMs);
+        const bool skipTimeCheck = m_queues.isDirectActive()
+            && (m_audioFormat == 2048 || now - m_lastAudioReadClock > kAudioStallMs);
         advanceTime();
         if (!m_drainAtEnd && !skipTimeCheck && int32_t(head->timestamp()) > m_playheadMs)
             return 0;

@@ -85,7 +85,7 @@ bool NetStream::askPeerConnect(NetStream* subscriber)
         return true;
     TessicStack& stack = m_player->stack(CorePlayer::kArgumentStack);
     stack.push(subscriber && subscriber->legacyPeer() ? ScriptAtom::object(subscriber->legacyPeer())
-                                                       : ScriptAtom::undefined());
+                                                      : ScriptAtom::undefined());
     if (m_player->callFunctionByName(m_legacyPeer, nullptr, "onPeerConnect", 1, false, 0, 0))
         m_player->doActions(1);
     const ScriptAtom answer = stack.pop().resolved();

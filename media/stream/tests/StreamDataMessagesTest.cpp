@@ -85,7 +85,8 @@ public:
         std::string first = count > 0 ? legacyText(m_player, values[0]) : "none";
         // An object stands for its description.
         if (count > 0 && values[0].resolved().isObject()) {
-            LegacyMemberRecord* description = values[0].resolved().objectValue()->findMemberByName("description");
+            LegacyMemberRecord* description
+                = values[0].resolved().objectValue()->findMemberByName("description");
             first = description ? legacyText(m_player, description->value.resolved()) : "{}";
         }
         *m_log += std::string(name) + ":" + first + ";";

@@ -69,7 +69,8 @@ protected:
     {
         ClassClosure* type = platformClass(platformlib::classes::NetStream);
         Atom argv[2] = { type->toAtom(), connection->toAtom() };
-        auto* stream = hold(static_cast<NetStreamObject*>(atomPointer<ScriptObject>(type->construct(1, argv))));
+        auto* stream
+            = hold(static_cast<NetStreamObject*>(atomPointer<ScriptObject>(type->construct(1, argv))));
         EXPECT_TRUE(mediaserver_peer::waitFor([&] {
             tick();
             return stream->stream() && stream->stream()->streamId() != 0;

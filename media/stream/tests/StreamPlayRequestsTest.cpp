@@ -83,10 +83,10 @@ TEST_F(StreamPlayRequestsTest, ResumeAndSwitchSendTheOffsetsTheStreamAllows)
     EXPECT_EQ(text(get(atomPointer<ScriptObject>(info), "description")),
         "Switch offset is earlier than current stream time");
     switchTo(12.001);
-    const std::vector<std::string> expected = { "play null \"a\"",
-        "play2 null {streamName: \"a\", transition: \"resume\", offset: 2.5}",
-        "play2 null {streamName: \"b\", transition: \"switch\", offset: 14.5}",
-        "play2 null {streamName: \"b\", transition: \"switch\", offset: 12.001}" };
+    const std::vector<std::string> expected
+        = { "play null \"a\"", "play2 null {streamName: \"a\", transition: \"resume\", offset: 2.5}",
+              "play2 null {streamName: \"b\", transition: \"switch\", offset: 14.5}",
+              "play2 null {streamName: \"b\", transition: \"switch\", offset: 12.001}" };
     EXPECT_EQ(streamCommands(server, expected.size()), expected);
 }
 
@@ -133,7 +133,8 @@ TEST_F(StreamPlayRequestsTest, ADirectConnectionsPublisherRefusesToPlay)
     native->setDirectPublisher(true);
     command(native, "play", { legacyText("a") });
     EXPECT_EQ(log, "netStatus;");
-    EXPECT_EQ(text(get(atomPointer<ScriptObject>(get(m_lastEvent, "info")), "code")), "NetStream.Play.Failed");
+    EXPECT_EQ(
+        text(get(atomPointer<ScriptObject>(get(m_lastEvent, "info")), "code")), "NetStream.Play.Failed");
     EXPECT_EQ(native->direction(), ::NetStream::kIdle);
 }
 

@@ -84,7 +84,8 @@ TEST_F(StreamStatusTest, AnUnheardStatusIsNothingAndAnUnheardErrorIsReportedWith
     native->notifyStatus("NetStream.Play.Start", "status");
     EXPECT_EQ(console.text, "");
     native->notifyStatus("NetStream.Play.Failed", "error");
-    EXPECT_NE(console.text.find("Error #2044: Unhandled NetStatusEvent:. level=error, code=NetStream.Play.Failed"),
+    EXPECT_NE(
+        console.text.find("Error #2044: Unhandled NetStatusEvent:. level=error, code=NetStream.Play.Failed"),
         std::string::npos)
         << console.text;
 }
@@ -95,8 +96,7 @@ TEST_F(StreamStatusTest, ExtraKeysFollowTheLevelOrForLegacyHandlersTheDetails)
     watch(stream, "netStatus");
     const char* keys[] = { "seekPoint", nullptr };
     const ScriptAtom values[] = { number(5) };
-    stream->stream()->notifyStatus(
-        "NetStream.Seek.Notify", "status", "d", "t", nullptr, false, keys, values);
+    stream->stream()->notifyStatus("NetStream.Seek.Notify", "status", "d", "t", nullptr, false, keys, values);
     ASSERT_EQ(log, "netStatus;");
     // A script object's own names enumerate in no kept order: all of them
     // are there.

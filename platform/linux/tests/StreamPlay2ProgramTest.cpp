@@ -36,15 +36,16 @@ TEST(StreamPlay2ProgramTest, EachTransitionReachesThePeerAndTheStreamHearsItsAns
         = std::filesystem::temp_directory_path().string() + "/vh-stream-play2-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     // The stream's status and its metadata once the transitions are in.
-    mediaserver_peer::PeerProcess peer("expect-command connect\nanswer\nawait-command receiveVideo\n"
-                                       "send 20 1 "
-                                       "0200086F6E537461747573000000000000000000050300056C6576656C020006737461"
-                                       "7475730004636F64650200144E657453747265616D2E506C61792E5374617274000B64"
-                                       "65736372697074696F6E0200165374617274656420706C6179696E672073636F6F7073"
-                                       "000764657461696C7302000673636F6F7073000009\n"
-                                       "send 18 1 "
-                                       "02000A6F6E4D657461446174610300057769647468004074000000000000000668656967"
-                                       "687400406E00000000000000096672616D6572617465004028000000000000000009\n");
+    mediaserver_peer::PeerProcess peer(
+        "expect-command connect\nanswer\nawait-command receiveVideo\n"
+        "send 20 1 "
+        "0200086F6E537461747573000000000000000000050300056C6576656C020006737461"
+        "7475730004636F64650200144E657453747265616D2E506C61792E5374617274000B64"
+        "65736372697074696F6E0200165374617274656420706C6179696E672073636F6F7073"
+        "000764657461696C7302000673636F6F7073000009\n"
+        "send 18 1 "
+        "02000A6F6E4D657461446174610300057769647468004074000000000000000668656967"
+        "687400406E00000000000000096672616D6572617465004028000000000000000009\n");
     ASSERT_NE(peer.port(), 0);
     std::filesystem::copy_file(VH_STREAM_PLAY2_MOVIE, dir + "/stream-play2.qmv");
     std::ofstream(dir + "/stream-play2-port.txt") << peer.port();

@@ -56,7 +56,8 @@ void run(Host& host, const uint8_t* data, size_t size)
     session.bind(host.object);
     // A legacy stream peer, held by the global object as script code would.
     LegacyScriptObject* peer = host.player->newLegacyObject(0);
-    host.player->getGlobalObject(true)->setMember(host.player->internString("ns"), ScriptAtom::object(peer), 0);
+    host.player->getGlobalObject(true)->setMember(
+        host.player->internString("ns"), ScriptAtom::object(peer), 0);
     auto* stream = new NetStream(host.player, &session, nullptr);
     peer->setNativeData(stream);
     peer->setNativeReleaseFunction(&NetStream::releasePeer);

@@ -341,7 +341,8 @@ ScriptObject* NetStreamObject::getInfo()
     auto cache = [&](Atom* field, RCScriptAtom stored) {
         const ScriptAtom value = stored.resolved();
         setCachedAtom(field,
-            value.isUndefined() || value.typeCode() == kAtomTypeNull ? kNullObjectAtom : fromLegacyValue(value));
+            value.isUndefined() || value.typeCode() == kAtomTypeNull ? kNullObjectAtom
+                                                                     : fromLegacyValue(value));
         stored.release();
     };
     if (m_cachedMetaData == kUndefinedAtom)
@@ -563,7 +564,8 @@ bool NetStreamObject::callClientHandler(const char* name, const ScriptAtom* valu
     return invokeBridgeCallback(name, values, count, nullptr, &answer);
 }
 
-void NetStreamObject::dispatchDataEvent(const char* handler, const ScriptAtom* values, int32_t count, double seconds)
+void NetStreamObject::dispatchDataEvent(
+    const char* handler, const ScriptAtom* values, int32_t count, double seconds)
 {
     if (m_dying)
         return;
@@ -582,8 +584,8 @@ void NetStreamObject::dispatchDataEvent(const char* handler, const ScriptAtom* v
     ScriptObject* array = ObjectCreators::current()->newArray(toplevel, args.data(), uint32_t(args.size()));
     toplevel->setPublicProperty(info->toAtom(), core->internStringLatin1("args"), array->toAtom());
     ClassClosure* eventClass = toplevel->platformClass(platformlib::classes::NetDataEvent);
-    Atom argv[6] = { eventClass->toAtom(), type->toAtom(), kFalseAtom, kFalseAtom, core->doubleToAtom(seconds),
-        info->toAtom() };
+    Atom argv[6] = { eventClass->toAtom(), type->toAtom(), kFalseAtom, kFalseAtom,
+        core->doubleToAtom(seconds), info->toAtom() };
     auto* event = atomPointer<EventObject>(eventClass->construct(5, argv));
     dispatchEventFunction(event);
 }

@@ -122,7 +122,8 @@ public:
     bool deliverStatus(const char* code, const char* level, const char* description, const char* details,
         const ScriptAtom* info, bool wantResult, const char* const* keys, const ScriptAtom* values) override;
     bool callClientHandler(const char* name, const ScriptAtom* values, int32_t count) override;
-    void dispatchDataEvent(const char* handler, const ScriptAtom* values, int32_t count, double seconds) override;
+    void dispatchDataEvent(
+        const char* handler, const ScriptAtom* values, int32_t count, double seconds) override;
     bool askPeerConnect(NetStreamOwner* subscriber) override;
     int ownerContentVersion() override;
     void streamGone() override { m_native = nullptr; }

@@ -25,8 +25,8 @@
 // The log has one line per event: "handshake ...", "chunk ...",
 // "message ...", "command ..." (then "values HEX", what follows the name
 // and id, and "arguments ..." the same values as text: numbers, quoted
-// strings, null, true and false, {k: v} objects), "answered ...", "end". "createStream" is answered with a new
-// stream id, or with --refuse-streams an "_error" ("NetStream.Failed").
+// strings, null, true and false, {k: v} objects), "answered ...", "end". "createStream" is answered with a
+// new stream id, or with --refuse-streams an "_error" ("NetStream.Failed").
 // --reflect sends every audio, video and data message back as it came;
 // --count sends one data message back on stream 1 once that many bytes of
 // video arrived. --raw-echo skips the protocol and echoes bytes, --raw-sink

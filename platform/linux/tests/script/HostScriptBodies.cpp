@@ -33,7 +33,6 @@
 #include "gen/hostscript/HostNameEntry.h"
 #include "gen/hostscript/HostNetConnection.h"
 #include "gen/hostscript/HostNetStream.h"
-#include "gen/hostscript/HostStreamPlay2.h"
 #include "gen/hostscript/HostNetwork.h"
 #include "gen/hostscript/HostPolicyLoader.h"
 #include "gen/hostscript/HostPush.h"
@@ -47,6 +46,7 @@
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSockets.h"
 #include "gen/hostscript/HostSound.h"
+#include "gen/hostscript/HostStreamPlay2.h"
 #include "gen/hostscript/HostTelemetryClips.h"
 #include "gen/hostscript/HostThrowingButton.h"
 #include "gen/hostscript/HostTicker.h"
@@ -3759,9 +3759,11 @@ void HostStreamPlay2_construct(MovieClipObject* self, MethodEnv* env)
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* toplevel = self->toplevel();
     auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
-    hostscriptlib::HostStreamPlay2SlotsAccess<>(self).setConnection(static_cast<NetConnectionObject*>(server));
+    hostscriptlib::HostStreamPlay2SlotsAccess<>(self).setConnection(
+        static_cast<NetConnectionObject*>(server));
     callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
-    hostscriptlib::HostStreamPlay2SlotsAccess<>(self).setPortLoader(loadPortFile(self, "stream-play2-port.txt"));
+    hostscriptlib::HostStreamPlay2SlotsAccess<>(self).setPortLoader(
+        loadPortFile(self, "stream-play2-port.txt"));
 }
 
 // public function onPort(e:Event):void
