@@ -31,6 +31,20 @@ public:
     void setConnection(NetConnection* connection) { m_connection = connection; }
     NetConnection* connection() const { return m_connection; }
 
+    // Back to the initial state, in place; the connection stays.
+    void reset()
+    {
+        m_count = 0;
+        m_total = 0;
+        m_lowestTime = UINT32_MAX;
+        m_highestTime = 0;
+        m_firstTime = -1;
+        m_cpuTotal = 0;
+        m_sampleCount = 0;
+        for (Entry& entry : m_ring)
+            entry = Entry {};
+        m_lastKind = 0;
+    }
     void addBytes(uint64_t bytes, uint32_t kind);
     void addEvent(uint16_t code);
     void addPlayback(uint64_t bytes, uint32_t mediaTime, uint32_t kind);

@@ -9,6 +9,7 @@
 #include "media/stream/netstream/NetStreamComponents.h"
 #include "media/stream/netstream/StreamController.h"
 #include "net/mediaserver/ScriptBridgedZmf0Writer.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "net/mediaserver/protocol/NetConnectionIO.h"
@@ -16,6 +17,7 @@
 #include "player/core/SecurityContextScope.h"
 #include "player/core/base/VexaString.h"
 #include "runtime/builtins/sharedobjects/Zmf0Writer.h"
+#include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>
 #include <cctype>
@@ -97,6 +99,7 @@ NetStream::NetStream(CorePlayer* player, NetConnection* connection, SecurityCont
     if (connection && !equalsNoCase(connection->url().c_str(), "null"))
         m_uri = connection->url();
     NetStreamComponents::add(this);
+    m_publishClock.setElapsedSource([this] { return playerMillis(); });
 }
 
 NetStream::~NetStream()
@@ -293,18 +296,11 @@ void NetStream::updateSoundOwner()
 
 void NetStream::forgetMetadata()
 {
+    m_resourceName.clear();
     m_metaDataCopy.clear();
     m_xmpDataCopy.clear();
     if (NetStreamOwner* owner = ownerObject())
         owner->forgetStreamMetadata();
-}
-
-void NetStream::close()
-{
-    m_direction = kIdle;
-    m_paused = false;
-    m_closeDeferred = false;
-    m_resourceName.clear();
 }
 
 void NetStream::setBufferTime(uint32_t ms)
@@ -376,23 +372,34 @@ bool NetStream::sendCommand(const char* name, uint32_t transaction, const Script
 }
 
 bool NetStream::notifyStatus(const char* code, const char* level, const char* description,
-    const char* details, const ScriptAtom* info, bool wantResult)
+    const char* details, const ScriptAtom* info, bool wantResult, const char* const* keys,
+    const ScriptAtom* values)
 {
     if (isPlayFailure(code))
         forgetMetadata();
-    return notifyLegacyPeer(code, level, description, details, info, wantResult);
+    return notifyLegacyPeer(code, level, description, details, info, wantResult, keys, values);
 }
 
 bool NetStream::notifyLegacyPeer(const char* code, const char* level, const char* description,
-    const char* details, const ScriptAtom* info, bool wantResult)
+    const char* details, const ScriptAtom* info, bool wantResult, const char* const* keys,
+    const ScriptAtom* values)
 {
     if (!m_player || !m_legacyPeer)
         return false;
     RCScriptAtom built;
     built.word = ScriptAtom::undefined().word;
     ScriptAtom delivered;
+    bool isError = false;
     if (info) {
-        delivered = *info;
+        delivered = info->resolved();
+        if (!delivered.isObject())
+            return false;
+        LegacyMemberRecord* levelMember = delivered.objectValue()->findMemberByName("level");
+        if (levelMember && levelMember->value.resolved().isText()) {
+            char* text = m_player->valueToNewCString(levelMember->value.resolved());
+            isError = text && std::string(text) == "error";
+            VHgc::systemFree(text);
+        }
     } else {
         built.setNewObject(m_player);
         LegacyScriptObject* status = built.objectValue();
@@ -402,18 +409,24 @@ bool NetStream::notifyLegacyPeer(const char* code, const char* level, const char
             status->setStringByName("description", description);
         if (details)
             status->setStringByName("details", details);
+        for (size_t i = 0; keys && keys[i]; ++i)
+            status->setMemberByName(keys[i], values[i], 0);
         delivered = built;
+        isError = level && std::string(level) == "error";
     }
     SecurityContextScope scope(m_player, m_securityContext);
     m_inStatus = true;
     ScriptAtom answer = ScriptAtom::undefined();
     const bool ran = callWithOne(m_player, m_legacyPeer, "onStatus", delivered, &answer);
     m_inStatus = false;
-    // An error nobody heard goes to the connection's own handler.
-    if (!ran && level && std::string(level) == "error" && m_connection)
-        m_connection->raiseStatus(code, level, description, details, &delivered, false);
+    const bool consumed = wantResult ? ran && answer.word == kAtomTrue : ran;
+    // An error nobody heard goes to the connection's own handler, as it
+    // was reported (without the extra keys).
+    bool result = consumed;
+    if (isError && !ran && !consumed && m_connection)
+        result = m_connection->raiseStatus(code, level, description, details, info, false);
     built.release();
-    return wantResult ? ran && answer.word == kAtomTrue : ran;
+    return result;
 }
 
 bool NetStream::deliverResult(bool isResult, LegacyScriptObject* responder, ScriptAtom value)
@@ -438,14 +451,16 @@ ScriptOwnedNetStream::~ScriptOwnedNetStream()
 }
 
 bool ScriptOwnedNetStream::notifyStatus(const char* code, const char* level, const char* description,
-    const char* details, const ScriptAtom* info, bool wantResult)
+    const char* details, const ScriptAtom* info, bool wantResult, const char* const* keys,
+    const ScriptAtom* values)
 {
     if (isPlayFailure(code))
         forgetMetadata();
     if (!m_scriptOwner)
         return false;
     setInStatus(true);
-    const bool answer = m_scriptOwner->deliverStatus(code, level, description, details, info, wantResult);
+    const bool answer
+        = m_scriptOwner->deliverStatus(code, level, description, details, info, wantResult, keys, values);
     setInStatus(false);
     return answer;
 }

@@ -22,18 +22,22 @@
 // decoderLock of the stream.
 #pragma once
 
+#include "legacy/objects/RCScriptAtom.h"
 #include "legacy/objects/ScriptAtom.h"
 #include "media/stream/decode/MediaDecoder.h"
 #include "media/stream/decode/NetStreamBuffer.h"
 #include "media/stream/decode/ReplayQueue.h"
 #include "media/stream/decode/StreamDecoderClient.h"
 #include "media/stream/netstream/BandwidthMeter.h"
+#include "media/stream/netstream/PublishClock.h"
+#include "media/stream/netstream/StreamQueueMarks.h"
 #include "net/mediaserver/protocol/NetStreamHooks.h"
 #include "platform/ios/ThreadEvent.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,6 +46,7 @@
 
 class CorePlayer;
 class LegacyScriptObject;
+class MediaMessageBuffer;
 class MediaMessageQueue;
 class NetStream;
 class NetConnection;
@@ -59,9 +64,24 @@ public:
     // The cached metaData and xmpData of "info" become undefined.
     virtual void forgetStreamMetadata() = 0;
     // A status as a "netStatus" event of the owner; the listener's answer.
+    // keys (null-ended) name extra properties, values holds theirs.
     virtual bool deliverStatus(const char* code, const char* level, const char* description,
-        const char* details, const ScriptAtom* info, bool wantResult)
+        const char* details, const ScriptAtom* info, bool wantResult, const char* const* keys = nullptr,
+        const ScriptAtom* values = nullptr)
         = 0;
+    // The client's (else the owner's own) handler name with the values;
+    // true when it ran.
+    virtual bool callClientHandler(const char* name, const ScriptAtom* values, int32_t count) = 0;
+    // A "mediaTypeData" NetDataEvent {handler, args} stamped seconds, when
+    // someone listens.
+    virtual void dispatchDataEvent(
+        const char* handler, const ScriptAtom* values, int32_t count, double seconds)
+        = 0;
+    // The owner's client "onPeerConnect" asked about subscriber's owner:
+    // a Boolean answer decides, anything else accepts.
+    virtual bool askPeerConnect(NetStreamOwner* subscriber) = 0;
+    // The content version of the owner's movie.
+    virtual int ownerContentVersion() = 0;
     // The stream lets go of the owner's legacy peer.
     virtual void streamGone() = 0;
     // The owner's object encoding (3 writes commands in the newer form).
@@ -129,8 +149,11 @@ public:
     void detachAudioTarget(void* target);
     // A status to the owner; the four play failures drop the metadata
     // first. info, when given, is the legacy info object as it stands.
+    // keys (null-ended) and values are extra properties of the info
+    // object.
     virtual bool notifyStatus(const char* code, const char* level, const char* description = nullptr,
-        const char* details = nullptr, const ScriptAtom* info = nullptr, bool wantResult = false);
+        const char* details = nullptr, const ScriptAtom* info = nullptr, bool wantResult = false,
+        const char* const* keys = nullptr, const ScriptAtom* values = nullptr);
     virtual NetStreamOwner* ownerObject() const { return nullptr; }
     // The owner is going: nothing reaches it from here on.
     virtual void forgetOwner() { }
@@ -147,6 +170,10 @@ public:
     void accountMessage(uint8_t type, uint32_t size, bool received) override;
     void controlEvent(int eventType) override;
     void sessionClosing() override;
+    // Data messages wait in the stream's data queue until they are due.
+    void takeData(MediaMessageBuffer* message) override;
+    int pumpDataMessages() override;
+    void deliverQueuedStatus(const char* code, const char* level, const char* key, double value) override;
 
     // --- Set-up and teardown ---------------------------------------------------------
     // The four channels with the connection's writer (weights 100, 1, 10
@@ -167,8 +194,18 @@ public:
     void linkIntoConnection();
 
     // --- Operations the dispatcher and controllers use -------------------------------
-    // Stops what the stream plays or publishes; direction becomes idle.
-    void close();
+    // Stops what the stream plays or publishes and returns it to idle;
+    // force also lets go of the last picture.
+    void close(bool force = false);
+    // Tears the decode state down; forget drops what the owners already
+    // let go of, remove deletes the controller too.
+    void resetPipeline(bool forget, bool remove);
+    // The buffer time to the play buffer and the publish queue; 0 or
+    // flush empties them.
+    void setQueueBufferTimes(uint32_t ms, bool flush);
+    // Milliseconds buffered: the publish queue's while publishing, the
+    // play buffer's (or the direct queue's) while playing, else 0.
+    double bufferLength() const;
     void setBufferTime(uint32_t ms);
     // Sends a command message on the data channel: name, transaction,
     // null, then the values. False when it did not go.
@@ -187,6 +224,49 @@ public:
     // Stream is live: its direct queue is active (no buffer time) or the
     // server has not said it is recorded.
     bool isLive() const { return m_bufferTime == 0 || !m_recorded; }
+
+    // --- Status (deferred and to the far end) ---------------------------------------
+    // A status with one extra key for the connection's event pump, so no
+    // script code runs inside the current operation.
+    void postStatus(const char* code, const char* level, const char* key, double value);
+    // "NetStream.SeekStart.Notify" for a seek to ms; content of version 11
+    // or lower never hears it.
+    void reportSeekStart(uint32_t ms);
+    // An "onStatus" command to the other end of the stream.
+    bool sendStatusToPeer(const char* level, const char* code, const char* description);
+    // The publishing stream's script code decides whether subscriber may
+    // play it.
+    bool askPeerConnect(NetStream* subscriber);
+    // The player's elapsed milliseconds that stamp outgoing messages.
+    uint32_t playerMillis() const;
+
+    // --- Data messages ---------------------------------------------------------------
+    // The data queue's head (kind 2); the queue holds the messages until
+    // they are due.
+    MediaMessageBuffer* peekQueue(int kind);
+    MediaMessageBuffer* popQueue(int kind);
+    // The due head of the data queue (message null) or message itself,
+    // taken: 1 when it was consumed, else 0. Takes the message over.
+    int processDataMessage(MediaMessageBuffer* message = nullptr);
+    int processPreloadDataMessage();
+    // The server's command messages on the stream, at most 17: an
+    // "onStatus" reaches script code with its info object as it came.
+    int processCommandMessages();
+    void dispatchDataMessage(
+        const uint8_t* payload, uint32_t length, const char* const* excluded, uint32_t timestamp);
+    void readVideoMetadata(const uint8_t* payload, uint32_t length);
+    void dispatchPlayComplete();
+    // The end of the stream: a held Play.Complete goes out now.
+    void releaseHeldPlayComplete();
+    MediaMessageBuffer* heldPlayComplete() const { return m_heldPlayComplete.get(); }
+    // info's metaData and xmpData from the stored copies, or null; the
+    // caller releases the value.
+    RCScriptAtom storedMetaData();
+    RCScriptAtom storedXMPData();
+    void advanceTime();
+    // The playhead in ms (until the decode path keeps one: the time).
+    int32_t currentTimeMs() const;
+    static const char* const kExcludedHandlerNames[];
 
     // --- Fields ----------------------------------------------------------------------
     CorePlayer* player() const { return m_player; }
@@ -246,6 +326,45 @@ public:
     uint32_t decodedFrames() const { return m_decodedFrames; }
     uint32_t videoCodec() const { return m_videoCodec; }
     uint32_t audioFormat() const { return m_audioFormat; }
+    void setTime(double seconds) { m_time = seconds; }
+    int32_t lastAudioTaken() const { return m_lastAudioTaken; }
+    int32_t lastVideoTaken() const { return m_lastVideoTaken; }
+    void setLastTaken(int32_t audioMs, int32_t videoMs)
+    {
+        m_lastAudioTaken = audioMs;
+        m_lastVideoTaken = videoMs;
+    }
+    int32_t videoWidth() const { return m_videoWidth; }
+    int32_t videoHeight() const { return m_videoHeight; }
+    double nominalFrameRate() const { return m_nominalFrameRate; }
+    uint32_t decodeOptions() const { return m_decodeOptions; }
+    void setDecodeOptions(uint32_t word) { m_decodeOptions = word; }
+    // The picture stays on an attached display after a close that keeps
+    // the decoders; the display tells the stream it shows it.
+    void setDisplayAttached(bool attached, bool inDisplayTree)
+    {
+        m_displayAttached = attached;
+        m_displayInTree = inDisplayTree;
+    }
+    bool keepsPicture() const { return m_keepsPicture; }
+    bool decoderRestartPending() const { return m_decoderRestart; }
+    // The next update starts the decoders afresh.
+    void markDecoderRestart() { m_decoderRestart = true; }
+    // A buffer time of 0 becomes 1 ms, marked as forced.
+    void forceMinimalBuffer()
+    {
+        m_bufferTime = 1;
+        m_forcedBuffer = true;
+    }
+    bool resumeAfterFlush() const { return m_resumeAfterFlush; }
+    void setResumeAfterFlush(bool on) { m_resumeAfterFlush = on; }
+    bool forcedBuffer() const { return m_forcedBuffer; }
+    int64_t pendingTransitionOffset() const { return m_pendingTransitionOffset; }
+    void setPendingTransitionOffset(int64_t ms) { m_pendingTransitionOffset = ms; }
+    bool drainAtEnd() const { return m_drainAtEnd; }
+    StreamQueueMarks& queues() { return m_queues; }
+    const StreamQueueMarks& queues() const { return m_queues; }
+    PublishClock& publishClock() { return m_publishClock; }
     BandwidthMeter& meter(int index) { return m_meters[size_t(index)]; }
     const BandwidthMeter& meter(int index) const { return m_meters[size_t(index)]; }
     std::recursive_mutex& qosLock() { return m_qosLock; }
@@ -316,9 +435,6 @@ public:
     bool useSeparateAudioDecoder() const { return m_useSeparateAudioDecoder; }
     const CodecRecord& codecs() const { return m_codecs; }
     int32_t decodingMode() const { return m_codecs.decodingMode; }
-    uint32_t decodeOptions() const { return m_decodeOptions; }
-    void setDecodeOptions(uint32_t options) { m_decodeOptions = options; }
-    bool drainAtEnd() const { return m_drainAtEnd; }
     bool decoderStartPending() const { return m_decoderStartPending; }
     bool timeFrozen() const { return m_timeFrozen; }
     int32_t frozenTimeMs() const { return m_frozenTimeMs; }
@@ -330,15 +446,13 @@ public:
     // Samples waiting for the decoder, and a copy of the list.
     std::vector<MediaSample*> pendingSamples();
     size_t pendingCount();
-    int32_t lastAudioTaken() const { return m_lastAudioTaken; }
-    int32_t lastVideoTaken() const { return m_lastVideoTaken; }
     void setPlayheadMs(int32_t ms) { m_playheadMs = ms; }
     void setEndReachedByServer(bool on) { m_playStopPosted = on; }
 
 protected:
     // Builds the info object and calls the legacy peer's "onStatus".
     bool notifyLegacyPeer(const char* code, const char* level, const char* description, const char* details,
-        const ScriptAtom* info, bool wantResult);
+        const ScriptAtom* info, bool wantResult, const char* const* keys, const ScriptAtom* values);
     void setInStatus(bool on) { m_inStatus = on; }
     bool m_destroying = false;
 
@@ -475,6 +589,25 @@ private:
     float m_decoderFrameRate = 0;
     int32_t m_audioBytesQueued = 0;
     int32_t m_videoBytesQueued = 0;
+    // The decode state close and the pipeline reset return to rest.
+    bool m_displayAttached = false;
+    bool m_displayInTree = false;
+    bool m_keepsPicture = false;
+    bool m_decoderRestart = false;
+    bool m_resumeAfterFlush = false;
+    bool m_forcedBuffer = false;
+    int64_t m_pendingTransitionOffset = -1;
+    StreamQueueMarks m_queues;
+    PublishClock m_publishClock;
+
+    // The data path.
+    RCScriptAtom storedCopy(const std::vector<uint8_t>& copy, const char* name);
+    std::recursive_mutex m_dataLock;
+    std::deque<std::unique_ptr<MediaMessageBuffer>> m_dataQueue;
+    std::unique_ptr<MediaMessageBuffer> m_heldPlayComplete;
+    int32_t m_videoWidth = 0;
+    int32_t m_videoHeight = 0;
+    double m_nominalFrameRate = 0;
 };
 
 // A stream owned by a script object: status goes to the owner as a
@@ -485,7 +618,7 @@ public:
         CorePlayer* player, NetConnection* connection, SecurityContext* context, NetStreamOwner* owner);
     ~ScriptOwnedNetStream() override;
     bool notifyStatus(const char* code, const char* level, const char* description, const char* details,
-        const ScriptAtom* info, bool wantResult) override;
+        const ScriptAtom* info, bool wantResult, const char* const* keys, const ScriptAtom* values) override;
     NetStreamOwner* ownerObject() const override { return m_scriptOwner; }
     void forgetOwner() override { m_scriptOwner = nullptr; }
     bool deliverResult(bool isResult, LegacyScriptObject* responder, ScriptAtom value) override;

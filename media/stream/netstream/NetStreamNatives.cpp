@@ -285,6 +285,8 @@ void properties(LegacyNativeCall& call, NetStream* stream, int32_t first)
         setNumberResult(call, stream->bufferTime() / 1000.0);
         return;
     case kGetBufferLength:
+        setNumberResult(call, stream->bufferLength() / 1000.0);
+        return;
     case kGetLiveDelay:
     case kGetBytesLoaded:
     case kGetBytesTotal:

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+class CorePlayer;
 class NetStream;
 class RtmpStreamController;
 class ProgressiveStreamController;
@@ -30,24 +31,49 @@ public:
     virtual bool seek(LegacyNativeCall& call) = 0;
     virtual bool pause(LegacyNativeCall& call) = 0;
     virtual bool publish(LegacyNativeCall& call) = 0;
+    // The commands a close owes the server; true when any went.
+    virtual bool sendCloseCommands(bool /*force*/) { return false; }
+    // A pipeline reset forgets the controller's marks.
+    virtual void resetFlags(bool /*clearLocalPause*/) { }
     virtual RtmpStreamController* asRtmp() { return nullptr; }
     virtual ProgressiveStreamController* asProgressive() { return nullptr; }
+    virtual void checkPausedBuffer() { }
+    virtual void setTransmit(bool /*on*/) { }
 };
 
 class RtmpStreamController final : public StreamController {
 public:
     explicit RtmpStreamController(NetStream* stream);
     // A play first completes a close deferred from inside the stream's
-    // own status handler; then the stream plays the name given.
+    // own status handler, resets the stream unless it asks to keep
+    // playing, and leaves the command to the server.
     bool play(LegacyNativeCall& call) override;
-    bool play2(LegacyNativeCall&) override { return false; }
-    bool seek(LegacyNativeCall&) override { return false; }
+    // A play2 becomes a play for reset, append, stop and a resume before
+    // any media; resume after media and switch go to the server with the
+    // offset they need; a switch to a time already played fails here.
+    bool play2(LegacyNativeCall& call) override;
+    // The seek is announced and left to the server.
+    bool seek(LegacyNativeCall& call) override;
     bool pause(LegacyNativeCall& call) override;
     bool publish(LegacyNativeCall& call) override;
+    void resetFlags(bool clearLocalPause) override;
     RtmpStreamController* asRtmp() override { return this; }
+    // The server's "pause" a local pause still owes (force: send it in
+    // any case).
+    void sendPause(bool force);
+
+    bool localPausePending() const { return m_localPausePending; }
+    void setLocalPausePending(bool on) { m_localPausePending = on; }
+    bool localPause() const { return m_localPause; }
 
 private:
     NetStream* m_stream;
+    CorePlayer* m_player;
+    bool m_bufferFlushed = false;
+    bool m_localPausePending = false;
+    bool m_localPause = false;
+    bool m_transmitStopped = false;
+    uint8_t m_pauseState = 0;
 };
 
 class ProgressiveStreamController final : public StreamController {
@@ -55,7 +81,9 @@ public:
     explicit ProgressiveStreamController(NetStream* stream);
     bool play(LegacyNativeCall& call) override;
     bool play2(LegacyNativeCall&) override { return true; }
-    bool seek(LegacyNativeCall&) override { return true; }
+    // An accepted seek is told after the current operation, with the
+    // point it went to.
+    bool seek(LegacyNativeCall& call) override;
     bool pause(LegacyNativeCall& call) override;
     bool publish(LegacyNativeCall&) override { return true; }
     ProgressiveStreamController* asProgressive() override { return this; }

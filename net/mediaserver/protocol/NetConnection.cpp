@@ -40,6 +40,8 @@ void NetConnection::close()
         }
     releasePendingCalls();
     m_batches.clear();
+    // Events still queued go undelivered with the session.
+    m_events.clear();
     {
         // No dispatch pass routes while the session lets go of its queue
         // and streams; the retirement below waits for threads that take
@@ -152,6 +154,39 @@ void NetConnection::removeStream(NetStreamHooks* stream)
 {
     std::lock_guard<std::recursive_mutex> hold(m_streamListLock);
     m_streams.erase(std::remove(m_streams.begin(), m_streams.end(), stream), m_streams.end());
+    m_events.dropFor(stream);
+}
+
+bool NetConnection::hasStream(NetStreamHooks* stream)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_streamListLock);
+    return std::find(m_streams.begin(), m_streams.end(), stream) != m_streams.end();
+}
+
+void NetConnection::pumpStreamData()
+{
+    std::vector<NetStreamHooks*> streams;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_streamListLock);
+        streams = m_streams;
+    }
+    // A handler may close or release streams: each is asked only while it
+    // is still ours.
+    for (NetStreamHooks* stream : streams)
+        if (hasStream(stream))
+            stream->pumpDataMessages();
+}
+
+void NetConnection::deliverQueuedEvents()
+{
+    std::unique_ptr<NetEventRecord> chain = m_events.takeAll();
+    while (chain) {
+        std::unique_ptr<NetEventRecord> record = std::move(chain);
+        chain = std::move(record->next);
+        if (record->kind == NetEventRecord::kStreamStatus && hasStream(record->stream))
+            record->stream->deliverQueuedStatus(record->code.c_str(), record->level.c_str(),
+                record->key.empty() ? nullptr : record->key.c_str(), record->value);
+    }
 }
 
 bool NetConnection::sendSetBufferLength(uint32_t streamId, uint32_t bufferMs)

@@ -24,6 +24,7 @@
 
 #include "legacy/objects/ScriptAtom.h"
 #include "net/mediaserver/protocol/ChunkStreamState.h"
+#include "net/mediaserver/protocol/NetEventQueue.h"
 #include "runtime/gc/GCRoot.h"
 
 #include <cstdint>
@@ -89,6 +90,16 @@ public:
     // when skipClosing), or none.
     NetStreamHooks* findStream(uint32_t id, bool skipClosing);
     const std::vector<NetStreamHooks*>& streams() const { return m_streams; }
+    // Under the stream-list lock: whether stream is still one of ours.
+    bool hasStream(NetStreamHooks* stream);
+    // Main thread: each stream takes its due data messages.
+    void pumpStreamData();
+
+    // Any thread: an event for the main thread's event pump.
+    NetEventQueue& eventQueue() { return m_events; }
+    // Main thread: the queued events in order; a stream's status reaches
+    // it only while it is still one of the session's streams.
+    void deliverQueuedEvents();
 
     // The index a peer stream of this connection takes (1 for the first).
     uint32_t nextPeerStreamIndex() { return ++m_peerStreamCounter; }
@@ -238,6 +249,7 @@ private:
     std::vector<std::string> m_statusCodes;
     std::recursive_mutex m_streamListLock;
     std::vector<NetStreamHooks*> m_streams;
+    NetEventQueue m_events;
     uint32_t m_capabilities = 0;
     uint32_t m_peerStreamCounter = 0;
     bool m_local = false;

@@ -154,6 +154,12 @@ public:
                 continue;
             session->processSharedObjectMessages();
             session->raisePendingStatusCodes();
+            session->pumpStreamData();
+            if (!contains(session))
+                continue;
+            session->deliverQueuedEvents();
+            if (!contains(session))
+                continue;
             if (session->isLocal()) {
                 if (!session->scriptObject())
                     destroy(session);

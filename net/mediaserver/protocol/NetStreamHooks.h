@@ -47,6 +47,15 @@ public:
     // Main thread, the list lock held: the session closes and forgets its
     // streams; the stream lets go of it while its writer still stands.
     virtual void sessionClosing() { }
+    // Main thread, the session's network tick: the stream takes its due
+    // data messages, at most 17; the count taken.
+    virtual int pumpDataMessages() { return 0; }
+    // Main thread: a status the stream queued on the session's event
+    // queue, with its one extra key (null for none).
+    virtual void deliverQueuedStatus(
+        const char* /*code*/, const char* /*level*/, const char* /*key*/, double /*value*/)
+    {
+    }
 
 protected:
     ~NetStreamHooks() = default;

@@ -6,6 +6,7 @@
 #include "gen/platform/PlatformBlock.h"
 #include "legacy/objects/LegacyMemberRecord.h"
 #include "legacy/objects/LegacyScriptObject.h"
+#include "legacy/objects/RCScriptAtom.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "media/stream/netstream/NetStreamNatives.h"
 #include "net/access/SecurityContext.h"
@@ -335,12 +336,19 @@ ScriptObject* NetStreamObject::getInfo()
         return nullptr;
     PlayerToplevel* toplevel = playerToplevel();
     TvmCore* core = this->core();
-    // The metadata objects are built by the data-message handling; until
-    // a stream has one its value reads null.
+    // The metadata objects are read again from the stored messages once
+    // a new one came; without one their value reads null.
+    auto cache = [&](Atom* field, RCScriptAtom stored) {
+        const ScriptAtom value = stored.resolved();
+        setCachedAtom(field,
+            value.isUndefined() || value.typeCode() == kAtomTypeNull ? kNullObjectAtom
+                                                                     : fromLegacyValue(value));
+        stored.release();
+    };
     if (m_cachedMetaData == kUndefinedAtom)
-        setCachedAtom(&m_cachedMetaData, kNullObjectAtom);
+        cache(&m_cachedMetaData, native->storedMetaData());
     if (m_cachedXmpData == kUndefinedAtom)
-        setCachedAtom(&m_cachedXmpData, kNullObjectAtom);
+        cache(&m_cachedXmpData, native->storedXMPData());
     auto text = [&](const std::string& s) {
         return s.empty() ? kNullObjectAtom : core->newStringUTF8OrEmpty(s.c_str())->toAtom();
     };
@@ -534,14 +542,74 @@ void NetStreamObject::forgetStreamMetadata()
 }
 
 bool NetStreamObject::deliverStatus(const char* code, const char* level, const char* description,
-    const char* details, const ScriptAtom* info, bool wantResult)
+    const char* details, const ScriptAtom* info, bool wantResult, const char* const* keys,
+    const ScriptAtom* values)
 {
     if (m_dying)
         return false;
     TvmCore* core = this->core();
     auto textOrNull = [&](const char* text) { return text ? core->newStringUTF8OrEmpty(text) : nullptr; };
+    std::vector<Atom> extra;
+    for (size_t i = 0; keys && keys[i]; ++i)
+        extra.push_back(fromLegacyValue(values[i]));
     return dispatchNetStatus(textOrNull(code), textOrNull(level), textOrNull(description),
-        textOrNull(details), info, nullptr, nullptr, wantResult);
+        textOrNull(details), info, keys, extra.empty() ? nullptr : extra.data(), wantResult);
+}
+
+bool NetStreamObject::callClientHandler(const char* name, const ScriptAtom* values, int32_t count)
+{
+    if (m_dying)
+        return false;
+    ScriptAtom answer = ScriptAtom::undefined();
+    return invokeBridgeCallback(name, values, count, nullptr, &answer);
+}
+
+void NetStreamObject::dispatchDataEvent(
+    const char* handler, const ScriptAtom* values, int32_t count, double seconds)
+{
+    if (m_dying)
+        return;
+    PlayerToplevel* toplevel = playerToplevel();
+    TvmCore* core = this->core();
+    String* type = core->internStringLatin1("mediaTypeData");
+    // Made only when someone listens.
+    if (!hasListeners(type, false))
+        return;
+    std::vector<Atom> args;
+    for (int32_t i = 0; i < count; ++i)
+        args.push_back(fromLegacyValue(values[i]));
+    ScriptObject* info = ObjectCreators::current()->newObject(toplevel);
+    toplevel->setPublicProperty(
+        info->toAtom(), core->internStringLatin1("handler"), core->newStringUTF8OrEmpty(handler)->toAtom());
+    ScriptObject* array = ObjectCreators::current()->newArray(toplevel, args.data(), uint32_t(args.size()));
+    toplevel->setPublicProperty(info->toAtom(), core->internStringLatin1("args"), array->toAtom());
+    ClassClosure* eventClass = toplevel->platformClass(platformlib::classes::NetDataEvent);
+    Atom argv[6] = { eventClass->toAtom(), type->toAtom(), kFalseAtom, kFalseAtom,
+        core->doubleToAtom(seconds), info->toAtom() };
+    auto* event = atomPointer<EventObject>(eventClass->construct(5, argv));
+    dispatchEventFunction(event);
+}
+
+bool NetStreamObject::askPeerConnect(NetStreamOwner* subscriber)
+{
+    if (m_dying)
+        return true;
+    auto* peer = dynamic_cast<NetStreamObject*>(subscriber);
+    const ScriptAtom argument = peer ? toLegacyValue(peer->toAtom()) : ScriptAtom::undefined();
+    ScriptAtom answer = ScriptAtom::undefined();
+    if (!invokeBridgeCallback("onPeerConnect", &argument, 1, nullptr, &answer))
+        return true;
+    // Only a Boolean decides; anything else accepts.
+    return answer.resolved().word != kAtomFalse;
+}
+
+int NetStreamObject::ownerContentVersion()
+{
+    SecurityContext* context = m_native ? m_native->securityContext() : nullptr;
+    if (context)
+        return context->qmvVersion();
+    CorePlayer* player = corePlayer();
+    return player ? player->currentQMVVersion() : 0;
 }
 
 bool NetStreamObject::deliverResponderResult(bool isResult, LegacyScriptObject* responder, ScriptAtom value)

@@ -120,7 +120,12 @@ public:
     // --- NetStreamOwner --------------------------------------------------------------
     void forgetStreamMetadata() override;
     bool deliverStatus(const char* code, const char* level, const char* description, const char* details,
-        const ScriptAtom* info, bool wantResult) override;
+        const ScriptAtom* info, bool wantResult, const char* const* keys, const ScriptAtom* values) override;
+    bool callClientHandler(const char* name, const ScriptAtom* values, int32_t count) override;
+    void dispatchDataEvent(
+        const char* handler, const ScriptAtom* values, int32_t count, double seconds) override;
+    bool askPeerConnect(NetStreamOwner* subscriber) override;
+    int ownerContentVersion() override;
     void streamGone() override { m_native = nullptr; }
     uint32_t ownerObjectEncoding() override { return getObjectEncoding(); }
     ScriptObject* scriptContext() override { return this; }

@@ -23,10 +23,13 @@
 //   expect TYPE              read until a message of TYPE arrived
 //   expect-command NAME      read until command NAME arrived, unanswered
 //   answer                   answer the command expect-command held
+//   await-command NAME       read until command NAME arrived, answering it
+//                            and what came before as usual
 // The log has one line per event: "handshake ...", "chunk ...",
 // "message ...", "command ..." (then "values HEX", what follows the name
-// and id), "answered ...", "end". "createStream" is answered with a new
-// stream id, or with --refuse-streams an "_error" ("NetStream.Failed").
+// and id, and "arguments ..." the same values as text: numbers, quoted
+// strings, null, true and false, {k: v} objects), "answered ...", "end". "createStream" is answered with a
+// new stream id, or with --refuse-streams an "_error" ("NetStream.Failed").
 // --reflect sends every audio, video and data message back as it came;
 // --count sends one data message back on stream 1 once that many bytes of
 // video arrived. --raw-echo skips the protocol and echoes bytes, --raw-sink
@@ -317,6 +320,124 @@ void echo(double transaction, const std::vector<uint8_t>& rest)
     logLine("answered echo %g", transaction);
 }
 
+// The legacy serialisation's values as text, for the log: numbers as
+// %g, strings quoted, objects {k: v}, arrays [..]; what it cannot read
+// ends the line with "?".
+bool zmf0Value(const std::vector<uint8_t>& p, size_t& at, std::string& out, int depth)
+{
+    if (at >= p.size() || depth > 16)
+        return false;
+    const uint8_t marker = p[at++];
+    auto need = [&](size_t n) { return at + n <= p.size(); };
+    auto text = [&](size_t width) {
+        if (!need(width))
+            return false;
+        const size_t length = big(&p[at], int(width));
+        at += width;
+        if (!need(length))
+            return false;
+        out += '"';
+        out.append(reinterpret_cast<const char*>(&p[at]), length);
+        out += '"';
+        at += length;
+        return true;
+    };
+    auto members = [&](const char* close) {
+        bool first = true;
+        for (;;) {
+            if (!need(2))
+                return false;
+            const size_t length = big(&p[at], 2);
+            at += 2;
+            if (length == 0 && need(1) && p[at] == 9) {
+                ++at;
+                out += close;
+                return true;
+            }
+            if (!need(length))
+                return false;
+            out += first ? "" : ", ";
+            first = false;
+            out.append(reinterpret_cast<const char*>(&p[at]), length);
+            out += ": ";
+            at += length;
+            if (!zmf0Value(p, at, out, depth + 1))
+                return false;
+        }
+    };
+    char number[40];
+    switch (marker) {
+    case 0: {
+        if (!need(8))
+            return false;
+        uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i)
+            bits = bits << 8 | p[at + size_t(i)];
+        double value;
+        std::memcpy(&value, &bits, 8);
+        std::snprintf(number, sizeof number, "%g", value);
+        out += number;
+        at += 8;
+        return true;
+    }
+    case 1:
+        if (!need(1))
+            return false;
+        out += p[at++] ? "true" : "false";
+        return true;
+    case 2:
+        return text(2);
+    case 12:
+        return text(4);
+    case 3:
+        out += "{";
+        return members("}");
+    case 8:
+        if (!need(4))
+            return false;
+        at += 4;
+        out += "[";
+        return members("]");
+    case 10: {
+        if (!need(4))
+            return false;
+        const uint32_t count = big(&p[at], 4);
+        at += 4;
+        out += "[";
+        for (uint32_t i = 0; i < count; ++i) {
+            out += i ? ", " : "";
+            if (!zmf0Value(p, at, out, depth + 1))
+                return false;
+        }
+        out += "]";
+        return true;
+    }
+    case 5:
+        out += "null";
+        return true;
+    case 6:
+        out += "undefined";
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string zmf0Text(const std::vector<uint8_t>& p)
+{
+    std::string out;
+    size_t at = 0;
+    while (at < p.size()) {
+        if (!out.empty())
+            out += ' ';
+        if (!zmf0Value(p, at, out, 0)) {
+            out += '?';
+            break;
+        }
+    }
+    return out;
+}
+
 struct ChunkStream {
     uint32_t timestamp = 0;
     uint32_t delta = 0;
@@ -454,6 +575,7 @@ std::string handle(const Message& message, bool holdAnswer, double* heldTransact
         const size_t at = (p.size() > 0 && p[0] == 0 ? 1 : 0) + 3 + name.size() + 9;
         const std::vector<uint8_t> rest(p.begin() + long(std::min(at, p.size())), p.end());
         logLine("values %s", hex(rest).c_str());
+        logLine("arguments %s", zmf0Text(rest).c_str());
         if (holdAnswer)
             *heldTransaction = transaction;
         else if (name == "echo" && transaction != 0)
@@ -619,6 +741,14 @@ void runScript(const std::vector<std::string>& lines)
                 if (message.type == 20 || message.type == 17)
                     logLine("unexpected command before %s", heldName.c_str());
             }
+        } else if (verb == "await-command") {
+            // As expect-command, but what comes first is answered as usual
+            // and so is the awaited command.
+            std::string name;
+            words >> name;
+            for (;;)
+                if (handle(readMessage(), false, &held) == name)
+                    break;
         } else if (verb == "answer") {
             answer(heldName, held);
         } else {

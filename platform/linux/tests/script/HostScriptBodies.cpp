@@ -46,6 +46,7 @@
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSockets.h"
 #include "gen/hostscript/HostSound.h"
+#include "gen/hostscript/HostStreamPlay2.h"
 #include "gen/hostscript/HostTelemetryClips.h"
 #include "gen/hostscript/HostThrowingButton.h"
 #include "gen/hostscript/HostTicker.h"
@@ -101,6 +102,7 @@
 #include "gen/platform/NativeWindowInitOptions.h"
 #include "gen/platform/NetConnection.h"
 #include "gen/platform/NetStream.h"
+#include "gen/platform/NetStreamPlayOptions.h"
 #include "gen/platform/PermissionEvent.h"
 #include "gen/platform/Rectangle.h"
 #include "gen/platform/Responder.h"
@@ -3882,6 +3884,129 @@ void HostNetStream_onAudio(MovieClipObject* self, Atom value, MethodEnv*)
 void HostNetStream_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostNetStream"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostStreamPlay2 ------------------------------------------------------------------
+
+// public function HostStreamPlay2()
+void HostStreamPlay2_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
+    hostscriptlib::HostStreamPlay2SlotsAccess<>(self).setConnection(
+        static_cast<NetConnectionObject*>(server));
+    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    hostscriptlib::HostStreamPlay2SlotsAccess<>(self).setPortLoader(
+        loadPortFile(self, "stream-play2-port.txt"));
+}
+
+// public function onPort(e:Event):void
+void HostStreamPlay2_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    ScriptObject* connection = fields.connection();
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    callByDispatchId(
+        toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostStreamPlay2_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamPlay2 connection"), code });
+    if (!atomIsString(code)
+        || self->core()->internString(self->core()->atomToString(code))
+            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+        return;
+    hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
+    const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
+    auto* streamObject = atomPointer<ScriptObject>(stream);
+    fields.setStream(static_cast<NetStreamObject*>(streamObject));
+    listen(streamObject, "netStatus", method(self, "onStreamStatus"));
+    listen(streamObject, "mediaTypeData", method(self, "onData"));
+    callByDispatchId(toplevel, streamObject, NetStreamDispatch::client_set, self->toAtom());
+    // The echo's answer comes after the answer of "createStream".
+    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
+    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
+        text(self, "echo"), responder, text(self, "stream"));
+}
+
+// public function onEcho(value:Object):void
+void HostStreamPlay2_onEcho(MovieClipObject* self, Atom, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
+    ScriptObject* stream = fields.stream();
+    auto play2 = [&](const char* transition, double offset) {
+        Atom noArgs[1] = { kUndefinedAtom };
+        const Atom options = platformlib::NetStreamPlayOptions_new<ClassClosure>(toplevel, 0, noArgs);
+        auto set = [&](const char* name, Atom value) {
+            toplevel->setPublicProperty(options, self->core()->internStringLatin1(name), value);
+        };
+        set("streamName", text(self, "scoops"));
+        set("transition", text(self, transition));
+        set("offset", self->core()->doubleToAtom(offset));
+        callByDispatchId(toplevel, stream, NetStreamDispatch::play2, options);
+    };
+    for (const char* transition : { "reset", "append", "stop", "resume" })
+        play2(transition, -1);
+    // The stream has not played: time 0 is no switch point.
+    play2("switch", 0);
+    play2("swap", -1);
+    callByDispatchId(toplevel, stream, NetStreamDispatch::receiveVideo, kFalseAtom);
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostStreamPlay2_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
+    auto member = [&](const char* name) {
+        return atomIsObject(info) ? toplevel->getPublicProperty(info, self->core()->internStringLatin1(name))
+                                  : kUndefinedAtom;
+    };
+    trace(self,
+        { text(self, "HostStreamPlay2 status"), member("code"), member("level"), member("description") });
+}
+
+// public function onMetaData(info:Object):void
+void HostStreamPlay2_onMetaData(MovieClipObject* self, Atom info, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto member = [&](const char* name) {
+        return atomIsObject(info) ? toplevel->getPublicProperty(info, self->core()->internStringLatin1(name))
+                                  : kUndefinedAtom;
+    };
+    trace(self, { text(self, "HostStreamPlay2 onMetaData"), member("width"), member("height") });
+}
+
+// public function onData(e:Event):void
+void HostStreamPlay2_onData(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
+    const Atom handler = atomIsObject(info)
+        ? toplevel->getPublicProperty(info, self->core()->internStringLatin1("handler"))
+        : kUndefinedAtom;
+    trace(self, { text(self, "HostStreamPlay2 data"), handler });
+    hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::close);
+    exitApplication(self);
+}
+
+// public function onError(e:Event):void
+void HostStreamPlay2_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStreamPlay2"), typeOf(e) });
     exitApplication(self);
 }
 

@@ -1,0 +1,85 @@
+// media/stream/netstream/StreamQueueMarks.h
+//
+// StreamQueueMarks: what the command controllers, close and the buffer
+// times read and write of a stream's three queues — the play buffer's
+// timing marks, the direct play queue's started and active marks and the
+// publish queue's buffer time — each under its queue's lock. The queues'
+// messages and lengths are the decode path's; until it fills them the
+// lengths stay as set.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+struct StreamQueueMarks {
+    // The play buffer.
+    mutable std::recursive_mutex queueLock;
+    int32_t lastVideoTime = -1;
+    int32_t resumeTime = -1;
+    uint32_t playBufferTime = 0;
+    bool playBufferEnabled = true;
+    bool switching = false;
+    uint8_t pausedState = 0;
+    uint32_t pauseNotifications = 0;
+    uint32_t playBufferLength = 0;
+    uint32_t playBufferFlushes = 0;
+
+    // The direct play queue.
+    mutable std::recursive_mutex directLock;
+    bool directStarted = false;
+    bool directActive = false;
+    uint32_t directLength = 0;
+
+    // The publish queue: 0 stays 0, any other time is at least 500 ms,
+    // below which its pacing cannot smooth a burst.
+    static constexpr uint32_t kMinPublishBufferTime = 500;
+    uint32_t publishBufferTime = 0;
+    uint32_t publishLength = 0;
+    uint32_t publishResets = 0;
+
+    void setPublishBufferTime(uint32_t ms)
+    {
+        publishBufferTime = ms == 0 ? 0 : (ms < kMinPublishBufferTime ? kMinPublishBufferTime : ms);
+    }
+    int32_t readLastVideoTime() const
+    {
+        std::lock_guard<std::recursive_mutex> hold(queueLock);
+        return lastVideoTime;
+    }
+    void writeLastVideoTime(int32_t ms)
+    {
+        std::lock_guard<std::recursive_mutex> hold(queueLock);
+        lastVideoTime = ms;
+    }
+    void flushPlayBuffer()
+    {
+        std::lock_guard<std::recursive_mutex> hold(queueLock);
+        playBufferLength = 0;
+        ++playBufferFlushes;
+    }
+    void resetPublishQueue()
+    {
+        publishLength = 0;
+        ++publishResets;
+    }
+    void setDirectStarted(bool on)
+    {
+        std::lock_guard<std::recursive_mutex> hold(directLock);
+        directStarted = on;
+    }
+    void setDirectActive(bool on)
+    {
+        std::lock_guard<std::recursive_mutex> hold(directLock);
+        directActive = on;
+    }
+    bool isDirectActive() const
+    {
+        std::lock_guard<std::recursive_mutex> hold(directLock);
+        return directActive;
+    }
+    void emptyDirectQueue()
+    {
+        std::lock_guard<std::recursive_mutex> hold(directLock);
+        directLength = 0;
+    }
+};

@@ -1,0 +1,289 @@
+// media/stream/tests/StreamDataMessagesTest.cpp: data messages of a
+// playing stream — names that never reach a handler, the held end of
+// play, the picture size from onMetaData, the sample-access grants, the
+// NetDataEvent by content version, the stored metadata "info" reads and
+// the format byte of the newer form.
+#include "media/stream/tests/StreamFixture.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
+
+#include <cstring>
+
+namespace tvmplus::player_vm_test {
+namespace {
+
+// ZMF0 values.
+using Bytes = std::vector<uint8_t>;
+Bytes zstr(const std::string& s)
+{
+    Bytes out = { 2, uint8_t(s.size() >> 8), uint8_t(s.size()) };
+    out.insert(out.end(), s.begin(), s.end());
+    return out;
+}
+Bytes num(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    Bytes out = { 0 };
+    for (int i = 7; i >= 0; --i)
+        out.push_back(uint8_t(bits >> (8 * i)));
+    return out;
+}
+Bytes flag(bool on)
+{
+    return { 1, uint8_t(on ? 1 : 0) };
+}
+Bytes object(const std::vector<std::pair<std::string, Bytes>>& members)
+{
+    Bytes out = { 3 };
+    for (const auto& [name, value] : members) {
+        out.push_back(uint8_t(name.size() >> 8));
+        out.push_back(uint8_t(name.size()));
+        out.insert(out.end(), name.begin(), name.end());
+        out.insert(out.end(), value.begin(), value.end());
+    }
+    out.insert(out.end(), { 0, 0, 9 });
+    return out;
+}
+Bytes values(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+MediaMessageBuffer* message(const Bytes& payload, uint32_t timestamp = 0, uint8_t type = 18)
+{
+    auto* m = new MediaMessageBuffer(uint32_t(payload.size()));
+    m->setType(type);
+    m->setTimestamp(timestamp);
+    m->append(payload.data(), uint32_t(payload.size()));
+    return m;
+}
+
+// The owner of a stream as the data path sees it: handlers and data
+// events logged, the content version as set.
+class RecordingOwner final : public NetStreamOwner {
+public:
+    RecordingOwner(CorePlayer* player, std::string* log, int version)
+        : m_player(player)
+        , m_log(log)
+        , m_version(version)
+    {
+    }
+    void forgetStreamMetadata() override { *m_log += "forget;"; }
+    bool deliverStatus(const char*, const char*, const char*, const char*, const ScriptAtom*, bool,
+        const char* const*, const ScriptAtom*) override
+    {
+        return false;
+    }
+    void streamGone() override { }
+    uint32_t ownerObjectEncoding() override { return 0; }
+    tvmplus::ScriptObject* scriptContext() override { return nullptr; }
+    bool deliverResponderResult(bool, LegacyScriptObject*, ScriptAtom) override { return false; }
+    bool callClientHandler(const char* name, const ScriptAtom* values, int32_t count) override
+    {
+        std::string first = count > 0 ? legacyText(m_player, values[0]) : "none";
+        // An object stands for its description.
+        if (count > 0 && values[0].resolved().isObject()) {
+            LegacyMemberRecord* description
+                = values[0].resolved().objectValue()->findMemberByName("description");
+            first = description ? legacyText(m_player, description->value.resolved()) : "{}";
+        }
+        *m_log += std::string(name) + ":" + first + ";";
+        return true;
+    }
+    void dispatchDataEvent(const char* handler, const ScriptAtom*, int32_t count, double seconds) override
+    {
+        *m_log += "event:" + std::string(handler) + "/" + std::to_string(count) + "@"
+            + std::to_string(int(seconds * 1000)) + ";";
+    }
+    bool askPeerConnect(NetStreamOwner*) override { return true; }
+    int ownerContentVersion() override { return m_version; }
+
+private:
+    CorePlayer* m_player;
+    std::string* m_log;
+    int m_version;
+};
+
+class StreamDataMessagesTest : public StreamFixture {
+protected:
+    // A playing stream fed without buffering, owned by content of version.
+    ::NetStream* playingStream(int version = 16)
+    {
+        m_owners.push_back(std::make_unique<RecordingOwner>(player(), &log, version));
+        m_sessions.push_back(std::make_unique<NetConnection>(player()));
+        m_sessions.back()->setLocal(true);
+        m_natives.emplace_back(
+            ::NetStream::create(player(), m_sessions.back().get(), m_owners.back().get(), nullptr));
+        ::NetStream* stream = m_natives.back().get();
+        stream->linkIntoConnection();
+        stream->setDirection(::NetStream::kPlaying);
+        stream->setQueueBufferTimes(0, false);
+        return stream;
+    }
+    void TearDown() override
+    {
+        m_natives.clear();
+        m_owners.clear();
+        m_sessions.clear();
+        StreamFixture::TearDown();
+    }
+    std::vector<std::unique_ptr<NetConnection>> m_sessions;
+    std::vector<std::unique_ptr<RecordingOwner>> m_owners;
+    std::vector<std::unique_ptr<::NetStream>> m_natives;
+};
+
+TEST_F(StreamDataMessagesTest, ExcludedNamesAreConsumedWithoutAHandlerOrAnEvent)
+{
+    ::NetStream* native = playingStream();
+    // Through the session's pump, as the network tick takes them.
+    for (const char* name : { "play", "ONSTATUS", "seek", "onCuePoint" })
+        native->takeData(message(values({ zstr(name), zstr("x") }), 250));
+    native->connection()->pumpStreamData();
+    EXPECT_EQ(native->peekQueue(2), nullptr) << "every one consumed";
+    EXPECT_EQ(log, "onCuePoint:x;event:onCuePoint/1@250;");
+    // A first value that is no name is consumed and ignored.
+    EXPECT_EQ(native->processDataMessage(message(values({ num(1), zstr("x") }))), 1);
+    EXPECT_EQ(log, "onCuePoint:x;event:onCuePoint/1@250;");
+}
+
+TEST_F(StreamDataMessagesTest, BufferedDataWaitsForThePlayhead)
+{
+    ::NetStream* native = playingStream();
+    native->setQueueBufferTimes(1000, false);
+    native->takeData(message(values({ zstr("onCuePoint"), zstr("late") }), 4000));
+    EXPECT_EQ(native->pumpDataMessages(), 0);
+    EXPECT_EQ(log, "");
+    native->setTime(4);
+    EXPECT_EQ(native->pumpDataMessages(), 1);
+    EXPECT_EQ(log, "onCuePoint:late;event:onCuePoint/1@4000;");
+}
+
+TEST_F(StreamDataMessagesTest, OnlyTheLaterPlayCompleteIsHeldToTheEnd)
+{
+    ::NetStream* native = playingStream();
+    auto complete = [&](const char* description, uint32_t at) {
+        return message(values({ zstr("onPlayStatus"),
+                           object({ { "code", zstr("NetStream.Play.Complete") }, { "level", zstr("status") },
+                               { "description", zstr(description) } }) }),
+            at);
+    };
+    EXPECT_EQ(native->processDataMessage(complete("first", 1000)), 0);
+    EXPECT_EQ(native->processDataMessage(complete("second", 2000)), 0);
+    EXPECT_EQ(log, "") << "held, not told";
+    ASSERT_NE(native->heldPlayComplete(), nullptr);
+    EXPECT_EQ(native->heldPlayComplete()->timestamp(), 2000u);
+    EXPECT_EQ(native->time(), 2) << "time still moves with a held message";
+    native->releaseHeldPlayComplete();
+    EXPECT_EQ(log, "onPlayStatus:second;event:onPlayStatus/1@2000;");
+    EXPECT_EQ(native->heldPlayComplete(), nullptr);
+    // After the end a Play.Complete goes out at once.
+    log.clear();
+    EXPECT_EQ(native->processDataMessage(complete("third", 3000)), 1);
+    EXPECT_EQ(log, "onPlayStatus:third;event:onPlayStatus/1@3000;");
+}
+
+TEST_F(StreamDataMessagesTest, TheFirstPictureSizeStaysAndANegativeOneZeroesBoth)
+{
+    ::NetStream* native = playingStream();
+    auto meta = [&](double width, double height) {
+        return message(values({ zstr("onMetaData"),
+            object({ { "width", num(width) }, { "height", num(height) }, { "framerate", num(25) } }) }));
+    };
+    native->processDataMessage(meta(320, 240));
+    EXPECT_EQ(native->videoWidth(), 320);
+    EXPECT_EQ(native->videoHeight(), 240);
+    EXPECT_EQ(native->nominalFrameRate(), 25);
+    native->processDataMessage(meta(640, 480));
+    EXPECT_EQ(native->videoWidth(), 320);
+    EXPECT_EQ(native->videoHeight(), 240);
+    ::NetStream* other = playingStream();
+    other->processDataMessage(meta(-1, 240));
+    EXPECT_EQ(other->videoWidth(), 0);
+    EXPECT_EQ(other->videoHeight(), 0);
+    // Each onMetaData drops the cached "info" values and reaches the client.
+    EXPECT_EQ(log,
+        "forget;onMetaData:{};event:onMetaData/1@0;forget;onMetaData:{};event:onMetaData/1@0;"
+        "forget;onMetaData:{};event:onMetaData/1@0;");
+}
+
+TEST_F(StreamDataMessagesTest, SampleAccessIsGrantedOnlyByItsValues)
+{
+    const struct {
+        Bytes payload;
+        bool audio;
+        bool video;
+    } cases[] = {
+        { zstr("|RtmpSampleAccess"), false, false },
+        { values({ zstr("|RtmpSampleAccess"), flag(true) }), true, false },
+        { values({ zstr("|RtmpSampleAccess"), flag(true), flag(true) }), true, true },
+        { values({ zstr("|RtmpSampleAccess"), flag(false), flag(true) }), false, true },
+        { values({ zstr("|RtmpSampleAccess"), num(1), num(1) }), false, false },
+    };
+    for (const auto& c : cases) {
+        ::NetStream* native = playingStream();
+        EXPECT_EQ(native->processDataMessage(message(c.payload)), 1);
+        EXPECT_EQ(native->audioSampleAccess(), c.audio);
+        EXPECT_EQ(native->videoSampleAccess(), c.video);
+    }
+    EXPECT_EQ(log, "") << "nothing is dispatched";
+}
+
+TEST_F(StreamDataMessagesTest, ContentOfVersion11HearsTheHandlersWithoutADataEvent)
+{
+    for (int version : { 11, 12 }) {
+        log.clear();
+        ::NetStream* native = playingStream(version);
+        native->processDataMessage(message(values({ zstr("onCuePoint"), zstr("c") }), 500));
+        EXPECT_EQ(log, version == 11 ? "onCuePoint:c;" : "onCuePoint:c;event:onCuePoint/1@500;") << version;
+    }
+}
+
+TEST_F(StreamDataMessagesTest, TheNewerFormNeedsAZeroFormatByte)
+{
+    ::NetStream* native = playingStream();
+    Bytes payload = values({ zstr("onCuePoint"), zstr("c") });
+    payload.insert(payload.begin(), 1);
+    EXPECT_EQ(native->processDataMessage(message(payload, 0, 15)), 0);
+    EXPECT_EQ(log, "");
+    payload[0] = 0;
+    EXPECT_EQ(native->processDataMessage(message(payload, 0, 15)), 1);
+    EXPECT_EQ(log, "onCuePoint:c;event:onCuePoint/1@0;");
+}
+
+// The script stream: "info" reads the stored copy, and the data event
+// carries the handler, its arguments and the time in seconds.
+TEST_F(StreamDataMessagesTest, AScriptStreamReadsItsStoredMetaDataAndSendsTheDataEvent)
+{
+    auto* connection = static_cast<NetConnectionObject*>(newNetConnection());
+    connection->connect(nullptr, nullptr, 0);
+    ClassClosure* type = platformClass(platformlib::classes::NetStream);
+    Atom argv[2] = { type->toAtom(), connection->toAtom() };
+    auto* stream = hold(static_cast<NetStreamObject*>(atomPointer<ScriptObject>(type->construct(1, argv))));
+    ::NetStream* native = stream->stream();
+    native->setDirection(::NetStream::kPlaying);
+    auto metaData = [&] { return get(stream->getInfo(), "metaData"); };
+    EXPECT_TRUE(atomIsNull(metaData()));
+    native->processDataMessage(message(values({ zstr("onMetaData"), object({ { "duration", num(12) } }) })));
+    const Atom read = metaData();
+    ASSERT_TRUE(atomIsObject(read) && !atomIsNull(read));
+    EXPECT_EQ(core()->atomToNumber(get(atomPointer<ScriptObject>(read), "duration")), 12);
+    native->processDataMessage(
+        message(values({ zstr("onMetaData"), object({ { "duration", num(12) } }), num(3) })));
+    EXPECT_TRUE(atomIsNull(metaData())) << "a third value";
+
+    stream->addEventListener(str("mediaTypeData"), hold(listener([this](EventObject* e) {
+        auto* info = atomPointer<ScriptObject>(get(e, "info"));
+        auto* args = atomPointer<ScriptObject>(get(info, "args"));
+        log += text(get(info, "handler")) + " " + text(args->getUintProperty(0)) + " "
+            + std::to_string(core()->atomToNumber(get(e, "timestamp")));
+    })),
+        false, 0, false);
+    ScriptAtom value = legacyText("c");
+    stream->dispatchDataEvent("onCuePoint", &value, 1, 1.5);
+    EXPECT_EQ(log, "onCuePoint c 1.500000");
+}
+
+} // namespace
+} // namespace tvmplus::player_vm_test

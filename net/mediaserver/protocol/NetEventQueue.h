@@ -1,0 +1,89 @@
+// net/mediaserver/protocol/NetEventQueue.h
+//
+// NetEventQueue: a session's pending events, for work that must not run
+// script code where it happens (inside a stream operation, or on another
+// thread). A singly linked FIFO under a recursive lock: push links a
+// record behind the tail from any thread; the session's event pump takes
+// the whole chain on the main thread and delivers it in order. Records
+// still queued when the session goes are freed undelivered.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class NetStreamHooks;
+
+struct NetEventRecord {
+    // A stream's status with one extra key.
+    static constexpr int kStreamStatus = 12;
+
+    int kind = kStreamStatus;
+    // The stream that reports; it is delivered to only while it is still
+    // one of the session's streams.
+    NetStreamHooks* stream = nullptr;
+    std::string code;
+    std::string level;
+    // The extra key (empty for none) and its Number value.
+    std::string key;
+    double value = 0;
+    std::unique_ptr<NetEventRecord> next;
+};
+
+class NetEventQueue {
+public:
+    NetEventQueue() = default;
+    ~NetEventQueue() { clear(); }
+    NetEventQueue(const NetEventQueue&) = delete;
+    NetEventQueue& operator=(const NetEventQueue&) = delete;
+
+    void push(std::unique_ptr<NetEventRecord> record)
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        NetEventRecord* added = record.get();
+        if (!m_tail)
+            m_head = std::move(record);
+        else
+            m_tail->next = std::move(record);
+        m_tail = added;
+    }
+    // The whole chain, head first; the queue is empty after.
+    std::unique_ptr<NetEventRecord> takeAll()
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        m_tail = nullptr;
+        return std::move(m_head);
+    }
+    bool empty()
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        return !m_head;
+    }
+    // The records of a stream that leaves its session go with it, so a
+    // later stream at the same address never receives them.
+    void dropFor(NetStreamHooks* stream)
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        std::unique_ptr<NetEventRecord> chain = std::move(m_head);
+        m_tail = nullptr;
+        while (chain) {
+            std::unique_ptr<NetEventRecord> record = std::move(chain);
+            chain = std::move(record->next);
+            if (record->stream != stream)
+                push(std::move(record));
+        }
+    }
+    void clear()
+    {
+        std::unique_ptr<NetEventRecord> chain = takeAll();
+        // Unlinked one by one: a long chain never recurses.
+        while (chain)
+            chain = std::move(chain->next);
+    }
+
+private:
+    std::recursive_mutex m_lock;
+    std::unique_ptr<NetEventRecord> m_head;
+    NetEventRecord* m_tail = nullptr;
+};
