@@ -1,45 +1,118 @@
 // platform/linux/HostMicrophone.cpp
 #include "platform/linux/HostMicrophone.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <thread>
+#include <vector>
 
+#include "media/capture/AudioQueueMicrophoneInput.h"
 #include "media/capture/natives/MicrophoneObject.h"
 
-bool HostMicrophoneInput::open(int32_t blockBytes, int32_t sampleRate)
+namespace {
+
+constexpr int32_t kNoDevice = 0x6e6f6476; // 'nodv'
+
+std::string g_file;
+bool g_device = false;
+
+} // namespace
+
+int32_t WavCaptureSource::start(int32_t sampleRate, int32_t bufferBytes, Deliver deliver, void* client)
 {
+    stop();
     std::ifstream file(m_path, std::ios::binary);
-    if (!file)
-        return false;
-    const std::vector<uint8_t> bytes(
-        (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file || sampleRate <= 0 || bufferBytes < 2)
+        return kNoDevice;
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::string error;
     if (!readWavSamples(bytes.data(), bytes.size(), &m_wav, &error) || m_wav.samples.empty())
-        return false;
-    // The file plays at the rate asked for: a stand-in, not a resampler.
-    m_blockSamples = blockBytes / 2;
-    m_sampleRate = sampleRate;
-    m_next = 0;
-    m_open = m_blockSamples > 0 && m_sampleRate > 0;
-    return m_open;
+        return kNoDevice;
+    m_stop = false;
+    m_thread = std::thread([this, sampleRate, bufferBytes, deliver, client] {
+        const size_t samples = size_t(bufferBytes / 2);
+        const auto period = std::chrono::microseconds(int64_t(samples) * 1000000 / sampleRate);
+        std::vector<int16_t> buffer(samples);
+        size_t next = 0;
+        auto due = std::chrono::steady_clock::now();
+        while (!m_stop) {
+            // A buffer each buffer's duration, as the device fills them.
+            due += period;
+            std::this_thread::sleep_until(due);
+            for (int16_t& sample : buffer) {
+                sample = m_wav.samples[next];
+                next = (next + 1) % m_wav.samples.size();
+            }
+            deliver(client, reinterpret_cast<const uint8_t*>(buffer.data()), int32_t(samples * 2));
+        }
+    });
+    return 0;
 }
 
-bool HostMicrophoneInput::read(int16_t* block, bool* ready)
+void WavCaptureSource::stop()
 {
-    *ready = false;
-    if (!m_open)
-        return false;
-    // A block each block's duration, as a device fills its buffers.
-    std::this_thread::sleep_for(std::chrono::microseconds(int64_t(m_blockSamples) * 1000000 / m_sampleRate));
-    for (int32_t i = 0; i < m_blockSamples; ++i) {
-        block[i] = m_wav.samples[m_next];
-        m_next = (m_next + 1) % m_wav.samples.size();
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+int32_t DeviceCaptureSource::start(int32_t sampleRate, int32_t bufferBytes, Deliver deliver, void* client)
+{
+    stop();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return kNoDevice;
+    m_subsystem = true;
+    m_deliver = deliver;
+    m_client = client;
+    SDL_AudioSpec want {};
+    want.freq = sampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = uint16_t(std::min(bufferBytes / 2, 4096));
+    want.callback = &DeviceCaptureSource::onAudio;
+    want.userdata = this;
+    m_device = SDL_OpenAudioDevice(nullptr, 1, &want, nullptr, 0);
+    if (m_device == 0) {
+        stop();
+        return kNoDevice;
     }
-    *ready = true;
-    return true;
+    SDL_PauseAudioDevice(m_device, 0);
+    return 0;
+}
+
+void DeviceCaptureSource::onAudio(void* self, uint8_t* stream, int length)
+{
+    auto* source = static_cast<DeviceCaptureSource*>(self);
+    source->m_deliver(source->m_client, stream, length);
+}
+
+void DeviceCaptureSource::stop()
+{
+    if (m_device != 0) {
+        SDL_CloseAudioDevice(m_device);
+        m_device = 0;
+    }
+    if (m_subsystem) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_subsystem = false;
+    }
+}
+
+std::unique_ptr<MicrophoneCaptureSource> HostMicrophones::makeSource()
+{
+    if (!m_wav.empty())
+        return std::make_unique<WavCaptureSource>(m_wav);
+    if (m_device)
+        return std::make_unique<DeviceCaptureSource>();
+    return nullptr;
+}
+
+std::unique_ptr<PlatformMicrophoneInput> HostMicrophones::makeInput(int32_t)
+{
+    return std::make_unique<AudioQueueMicrophoneInput>(makeSource());
 }
 
 namespace {
@@ -51,10 +124,23 @@ public:
 
 } // namespace
 
+void setHostMicrophoneFile(const std::string& path)
+{
+    g_file = path;
+}
+
+void setHostMicrophoneDevice(bool on)
+{
+    g_device = on;
+}
+
 void installHostMicrophones()
 {
-    const char* wav = std::getenv("VH_MICROPHONE_WAV");
-    MicrophoneDeviceList::instance().setBackend(std::make_unique<HostMicrophones>(wav ? wav : ""));
+    std::string wav = g_file;
+    if (wav.empty())
+        if (const char* file = std::getenv("VH_MICROPHONE_WAV"))
+            wav = file;
+    MicrophoneDeviceList::instance().setBackend(std::make_unique<HostMicrophones>(wav, g_device));
     tvmplus::registerMicrophoneDeviceManager([]() -> std::unique_ptr<tvmplus::MicrophoneDeviceManager> {
         return std::make_unique<HostMicrophoneDevices>();
     });

@@ -272,7 +272,7 @@ void MicrophoneObject::setLoopBack(bool state)
 {
     permissionCheck();
     if (MicrophoneInstance* owner = instance())
-        owner->setLoopBack(state);
+        MicrophoneInstanceManager::of(playerOfObject(this)).setLoopBack(owner, state);
 }
 
 SoundTransformObject* MicrophoneObject::getSoundTransform()
