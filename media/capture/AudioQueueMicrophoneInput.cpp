@@ -50,8 +50,9 @@ bool AudioQueueMicrophoneInput::start()
     AudioSession::setCategory(AudioSession::kCategoryPlayAndRecord);
     // Eight buffers of a chunk each would be queued to the system; the
     // source fills one chunk's worth at a time.
-    m_status = m_source ? m_source->start(m_sampleRate, m_chunkBytes, &AudioQueueMicrophoneInput::onBuffer, this)
-                        : kNoDevice;
+    m_status = m_source
+        ? m_source->start(m_sampleRate, m_chunkBytes, &AudioQueueMicrophoneInput::onBuffer, this)
+        : kNoDevice;
     if (m_status != 0) {
         close();
         return false;

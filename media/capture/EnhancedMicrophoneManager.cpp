@@ -80,8 +80,7 @@ std::unique_ptr<PlatformMicrophoneInput> EnhancedMicrophoneManager::acquireInput
     CoreMicrophone* device, const InputMaker& plain, const SourceMaker& source)
 {
     std::lock_guard guard(m_lock);
-    const bool shared = !m_hold && m_enhanced && m_contentVersion > 20;
-    if (!shared)
+    if (!active())
         return plain ? plain() : nullptr;
     if (m_lease && m_holder != device) {
         // One device at a time: the one that had it stops.

@@ -32,6 +32,9 @@ public:
 
     bool enhanced() const { return m_enhanced; }
     bool hold() const { return m_hold; }
+    // Whether the shared input serves now (the stream outputs then play
+    // through the voice-processing device).
+    bool active() const { return m_enhanced && !m_hold && m_contentVersion > 20; }
     // While held, plain inputs serve and no mode switch happens.
     void setHold(bool hold) { m_hold = hold; }
     // Asks for the enhanced microphone or not; on a change every player's
@@ -60,7 +63,7 @@ private:
     std::mutex m_useLock;
     std::atomic<bool> m_enhanced { false };
     std::atomic<bool> m_hold { false };
-    int32_t m_contentVersion = 0;
+    std::atomic<int32_t> m_contentVersion { 0 };
     std::unique_ptr<VoiceProcessingMicrophoneInput> m_shared;
     Lease* m_lease = nullptr;
     CoreMicrophone* m_holder = nullptr;

@@ -44,12 +44,13 @@ CoreMicrophone* MicrophoneDeviceList::getOrCreate(int32_t index, double gain, bo
         if (device->index() == index)
             return device.get();
     MicrophoneBackend* backend = m_backend.get();
-    auto device
-        = std::make_unique<CoreMicrophone>(index, backend->nameOf(index), gain, echo, nullptr, backend->clock());
+    auto device = std::make_unique<CoreMicrophone>(
+        index, backend->nameOf(index), gain, echo, nullptr, backend->clock());
     // The enhanced microphone's manager chooses each input as it opens.
     device->setInputs([backend, index, raw = device.get()] {
         return EnhancedMicrophoneManager::instance().acquireInput(
-            raw, [backend, index] { return backend->makeInput(index); }, [backend] { return backend->makeSource(); });
+            raw, [backend, index] { return backend->makeInput(index); },
+            [backend] { return backend->makeSource(); });
     });
     m_devices.push_back(std::move(device));
     return m_devices.back().get();

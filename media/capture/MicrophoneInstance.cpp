@@ -7,10 +7,10 @@
 #include "legacy/objects/ScriptAtom.h"
 #include "media/capture/MicrophoneDeviceList.h"
 #include "media/sound/StreamAudioPlayer.h"
-#include "player/movie/ScriptThread.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/events/natives/EventDispatcherObject.h"
+#include "player/movie/ScriptThread.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
 

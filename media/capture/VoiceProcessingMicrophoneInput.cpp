@@ -53,7 +53,8 @@ bool VoiceProcessingMicrophoneInput::open(int32_t blockBytes, int32_t sampleRate
     int32_t rate = m_sessionRate;
     int32_t on = 1;
     int err = 0;
-    m_converter = speex_resampler_init(1, uint32_t(m_sessionRate), uint32_t(m_captureRate), kConverterQuality, &err);
+    m_converter
+        = speex_resampler_init(1, uint32_t(m_sessionRate), uint32_t(m_captureRate), kConverterQuality, &err);
     if (!m_echo || !m_preprocess || !m_converter || err != RESAMPLER_ERR_SUCCESS) {
         close();
         return false;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "media/capture/AudioQueueMicrophoneInput.h"
+#include "media/capture/EnhancedMicrophoneManager.h"
 #include "media/capture/natives/MicrophoneObject.h"
+#include "platform/ios/audio/VoiceProcessingStreamOutput.h"
 
 namespace {
 
@@ -27,7 +29,8 @@ int32_t WavCaptureSource::start(int32_t sampleRate, int32_t bufferBytes, Deliver
     std::ifstream file(m_path, std::ios::binary);
     if (!file || sampleRate <= 0 || bufferBytes < 2)
         return kNoDevice;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes(
+        (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::string error;
     if (!readWavSamples(bytes.data(), bytes.size(), &m_wav, &error) || m_wav.samples.empty())
         return kNoDevice;
@@ -141,6 +144,10 @@ void installHostMicrophones()
         if (const char* file = std::getenv("VH_MICROPHONE_WAV"))
             wav = file;
     MicrophoneDeviceList::instance().setBackend(std::make_unique<HostMicrophones>(wav, g_device));
+    // The stream outputs ask whether the echo-cancelling input is on.
+    VoiceProcessingStreamOutput::setEnhancedMicrophone(
+        { []() -> void* { return &EnhancedMicrophoneManager::instance(); },
+            [] { return EnhancedMicrophoneManager::instance().active(); } });
     tvmplus::registerMicrophoneDeviceManager([]() -> std::unique_ptr<tvmplus::MicrophoneDeviceManager> {
         return std::make_unique<HostMicrophoneDevices>();
     });

@@ -42,7 +42,8 @@ public:
     void push(const std::vector<int16_t>& samples)
     {
         if (m_deliver)
-            m_deliver(m_client, reinterpret_cast<const uint8_t*>(samples.data()), int32_t(samples.size() * 2));
+            m_deliver(
+                m_client, reinterpret_cast<const uint8_t*>(samples.data()), int32_t(samples.size() * 2));
     }
     bool started() const { return m_deliver != nullptr; }
 
@@ -123,7 +124,8 @@ TEST_F(MicrophoneInputTest, TheLastRecordingInputGivesTheSessionItsCategoryBack)
         EXPECT_TRUE(AudioSession::system().active);
         first.close();
         EXPECT_EQ(AudioSession::state().activeRecordingCount, 1);
-        EXPECT_EQ(AudioSession::system().category, AudioSession::kCategoryPlayAndRecord) << "one still records";
+        EXPECT_EQ(AudioSession::system().category, AudioSession::kCategoryPlayAndRecord)
+            << "one still records";
         second.close();
         second.close();
         EXPECT_EQ(AudioSession::state().activeRecordingCount, 0) << "closing twice counts once";
@@ -171,11 +173,14 @@ int64_t testClock()
 TEST_F(MicrophoneInputTest, ActivityIsTheMeanLevelAgainstTheInputsFullScale)
 {
     ScriptedSource* source = nullptr;
-    CoreMicrophone mic(0, "Scripted", 50, false, [&] {
-        auto owned = std::make_unique<ScriptedSource>();
-        source = owned.get();
-        return std::make_unique<AudioQueueMicrophoneInput>(std::move(owned));
-    }, testClock);
+    CoreMicrophone mic(
+        0, "Scripted", 50, false,
+        [&] {
+            auto owned = std::make_unique<ScriptedSource>();
+            source = owned.get();
+            return std::make_unique<AudioQueueMicrophoneInput>(std::move(owned));
+        },
+        testClock);
     Listener listener;
     mic.addSink(&listener);
     EXPECT_EQ(mic.activityPercent(), -1) << "no level before a block";
