@@ -90,6 +90,7 @@ void AudioQueueMicrophoneInput::bufferFilled(const uint8_t* bytes, int32_t lengt
         if (m_currentFill == size_t(m_chunkBytes))
             m_filled.push_back(std::move(m_current));
     }
+    m_arrived.notify_all();
 }
 
 bool AudioQueueMicrophoneInput::read(int16_t* block, bool* ready)
@@ -99,16 +100,19 @@ bool AudioQueueMicrophoneInput::read(int16_t* block, bool* ready)
         return false;
     std::unique_ptr<Chunk> head;
     {
-        std::lock_guard guard(m_lock);
+        std::unique_lock guard(m_lock);
+        if (m_filled.empty()) {
+            m_source->drained();
+            // At most a buffer's wait: the thread must see its stop request.
+            m_arrived.wait_for(guard, std::chrono::milliseconds(20), [this] { return !m_filled.empty(); });
+        }
         if (!m_filled.empty()) {
             head = std::move(m_filled.front());
             m_filled.pop_front();
         }
     }
-    if (!head) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!head)
         return true;
-    }
     std::memcpy(block, head->data(), size_t(m_chunkBytes));
     *ready = true;
     std::lock_guard guard(m_lock);

@@ -12,6 +12,7 @@
 // runs on the source's thread. m_lock guards the chunk lists.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -58,6 +59,7 @@ private:
     int32_t m_status = 0;
 
     std::recursive_mutex m_lock;
+    std::condition_variable_any m_arrived;
     std::deque<std::unique_ptr<Chunk>> m_filled;
     std::vector<std::unique_ptr<Chunk>> m_free;
     std::unique_ptr<Chunk> m_current;

@@ -20,4 +20,7 @@ public:
     virtual int32_t start(int32_t sampleRate, int32_t bufferBytes, Deliver deliver, void* client) = 0;
     // Once this returns no delivery runs.
     virtual void stop() = 0;
+    // The input has handed out every whole chunk delivered so far (a
+    // source on a virtual clock waits for it before time moves on).
+    virtual void drained() { }
 };

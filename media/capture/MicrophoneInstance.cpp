@@ -10,7 +10,7 @@
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/events/natives/EventDispatcherObject.h"
-#include "player/movie/ScriptThread.h"
+#include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
 
@@ -135,8 +135,10 @@ void MicrophoneInstance::deliver(const AudioMessage& message)
     // The silence marker goes as it is: an empty message ends the sound.
     if (m_refs[0] && !copy.payload.empty()) {
         copy.streamId = 0xFFFFFF;
+        // Each value most significant byte first, as the stream audio
+        // player reads it.
         for (int32_t value : m_soundTransform)
-            for (int32_t shift = 0; shift < 32; shift += 8)
+            for (int32_t shift = 24; shift >= 0; shift -= 8)
                 copy.payload.push_back(uint8_t(uint32_t(value) >> shift));
     }
     ++m_loopBackMessages;
@@ -154,7 +156,7 @@ void MicrophoneInstance::playLoopBack()
         messages.swap(m_loopBackQueue);
     }
     // The content's root timeline plays the stream's audio.
-    ScriptThread* root = m_player->threadAt(0);
+    ScriptThread* root = m_player->rootMovie();
     if (!root || !m_loopBack)
         return;
     for (AudioMessage& message : messages) {

@@ -3,16 +3,20 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 #include "media/capture/AudioQueueMicrophoneInput.h"
 #include "media/capture/EnhancedMicrophoneManager.h"
 #include "media/capture/natives/MicrophoneObject.h"
 #include "platform/ios/audio/VoiceProcessingStreamOutput.h"
+#include "platform/linux/HostCamera.h"
 
 namespace {
 
@@ -21,7 +25,47 @@ constexpr int32_t kNoDevice = 0x6e6f6476; // 'nodv'
 std::string g_file;
 bool g_device = false;
 
+// The virtual clock of a headless run and the files recording on it. The
+// delivery lock covers the list and each delivery (so a source is not
+// stopped under one); the sources' lock the counts the session waits on.
+std::atomic<bool> g_microphoneVirtual { false };
+std::atomic<int64_t> g_microphoneNow { 0 };
+std::mutex g_deliveryLock;
+std::vector<WavCaptureSource*> g_recording;
+std::mutex g_sourcesLock;
+std::condition_variable g_microphonesCaughtUp;
+
 } // namespace
+
+void useVirtualMicrophoneClock()
+{
+    g_microphoneVirtual = true;
+}
+
+void advanceHostMicrophones(int64_t now)
+{
+    g_microphoneNow = now;
+    std::vector<WavCaptureSource*> recording;
+    {
+        std::lock_guard delivery(g_deliveryLock);
+        for (WavCaptureSource* source : g_recording)
+            source->deliverDue(now);
+        recording = g_recording;
+    }
+    // Every buffer taken by its input and its block handled; a capture
+    // thread that hangs does not hold the session for longer than this.
+    std::unique_lock lock(g_sourcesLock);
+    g_microphonesCaughtUp.wait_for(lock, std::chrono::seconds(2), [] {
+        std::lock_guard delivery(g_deliveryLock);
+        return std::all_of(
+            g_recording.begin(), g_recording.end(), [](WavCaptureSource* s) { return s->caughtUp(); });
+    });
+}
+
+CoreMicrophone::Clock HostMicrophones::clock()
+{
+    return &HostCamera::clock;
+}
 
 int32_t WavCaptureSource::start(int32_t sampleRate, int32_t bufferBytes, Deliver deliver, void* client)
 {
@@ -34,25 +78,59 @@ int32_t WavCaptureSource::start(int32_t sampleRate, int32_t bufferBytes, Deliver
     std::string error;
     if (!readWavSamples(bytes.data(), bytes.size(), &m_wav, &error) || m_wav.samples.empty())
         return kNoDevice;
+    m_deliver = deliver;
+    m_client = client;
+    m_buffer.assign(size_t(bufferBytes / 2), 0);
+    m_next = 0;
+    m_period = double(m_buffer.size()) * 1000 / sampleRate;
     m_stop = false;
-    m_thread = std::thread([this, sampleRate, bufferBytes, deliver, client] {
-        const size_t samples = size_t(bufferBytes / 2);
-        const auto period = std::chrono::microseconds(int64_t(samples) * 1000000 / sampleRate);
-        std::vector<int16_t> buffer(samples);
-        size_t next = 0;
+    if (g_microphoneVirtual) {
+        // A buffer each buffer's duration of the virtual clock.
+        m_due = double(g_microphoneNow.load()) + m_period;
+        std::lock_guard delivery(g_deliveryLock);
+        g_recording.push_back(this);
+        m_registered = true;
+        return 0;
+    }
+    m_thread = std::thread([this] {
+        const auto period = std::chrono::microseconds(int64_t(m_period * 1000));
         auto due = std::chrono::steady_clock::now();
         while (!m_stop) {
             // A buffer each buffer's duration, as the device fills them.
             due += period;
             std::this_thread::sleep_until(due);
-            for (int16_t& sample : buffer) {
-                sample = m_wav.samples[next];
-                next = (next + 1) % m_wav.samples.size();
-            }
-            deliver(client, reinterpret_cast<const uint8_t*>(buffer.data()), int32_t(samples * 2));
+            fill();
         }
     });
     return 0;
+}
+
+void WavCaptureSource::fill()
+{
+    for (int16_t& sample : m_buffer) {
+        sample = m_wav.samples[m_next];
+        m_next = (m_next + 1) % m_wav.samples.size();
+    }
+    m_deliver(m_client, reinterpret_cast<const uint8_t*>(m_buffer.data()), int32_t(m_buffer.size() * 2));
+    // Counted once the input holds it, so that running dry after this
+    // means it was taken.
+    std::lock_guard lock(g_sourcesLock);
+    ++m_delivered;
+}
+
+void WavCaptureSource::deliverDue(int64_t now)
+{
+    while (m_due <= double(now)) {
+        fill();
+        m_due += m_period;
+    }
+}
+
+void WavCaptureSource::drained()
+{
+    std::lock_guard lock(g_sourcesLock);
+    m_drainedAt = m_delivered;
+    g_microphonesCaughtUp.notify_all();
 }
 
 void WavCaptureSource::stop()
@@ -60,6 +138,13 @@ void WavCaptureSource::stop()
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
+    if (m_registered) {
+        std::lock_guard delivery(g_deliveryLock);
+        std::erase(g_recording, this);
+        m_registered = false;
+    }
+    std::lock_guard lock(g_sourcesLock);
+    g_microphonesCaughtUp.notify_all();
 }
 
 int32_t DeviceCaptureSource::start(int32_t sampleRate, int32_t bufferBytes, Deliver deliver, void* client)

@@ -57,7 +57,7 @@ protected:
     {
         std::ofstream(m_dir + "/input.txt") << "3 permission microphone " << answer << "\n";
         return runProgramAt(VH_PARLOUR,
-            "--frames 60 --png-every 0 --out " + m_dir + "/frames --wav " + m_dir + "/out.wav --microphone "
+            "--frames 240 --png-every 0 --out " + m_dir + "/frames --wav " + m_dir + "/out.wav --microphone "
                 + m_dir + "/voice.wav --input " + m_dir + "/input.txt " + VH_MICROPHONE_MOVIE);
     }
 
@@ -79,15 +79,27 @@ TEST_F(MicrophoneProgramTest, TheVoiceIsTracedAndHeardBack)
     const long level = std::strtol(run.output.c_str() + active + 20, nullptr, 10);
     EXPECT_GE(level, 28) << run.output;
     EXPECT_LE(level, 33) << run.output;
-    // The loop-back played the voice through the stream audio player.
+    // The loop-back played the voice through the stream audio player:
+    // the second before the last of the written sound (44.1 kHz stereo)
+    // is the 440 Hz voice at its level.
     std::ifstream wav(m_dir + "/out.wav", std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
-    ASSERT_GT(bytes.size(), 44u);
-    int32_t loudest = 0;
-    for (size_t at = 44; at + 1 < bytes.size(); at += 2)
-        loudest = std::max(loudest,
-            std::abs(int32_t(int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1])) << 8))));
-    EXPECT_GT(loudest, 2000) << "the voice is heard";
+    ASSERT_GE(bytes.size(), 44u + 3 * 44100 * 4) << "three seconds written";
+    const size_t first = 44 + (bytes.size() - 44) / 4 * 4 - 2 * 44100 * 4;
+    double square = 0;
+    int crossings = 0;
+    int16_t previous = 0;
+    for (size_t frame = 0; frame < 44100; ++frame) {
+        const size_t at = first + frame * 4;
+        const auto left = int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1])) << 8);
+        square += double(left) * left;
+        crossings += frame > 0 && (left < 0) != (previous < 0);
+        previous = left;
+    }
+    const double rms = std::sqrt(square / 44100);
+    EXPECT_GT(rms, 8000 / std::sqrt(2.0) * 0.7) << "the voice is heard";
+    EXPECT_LT(rms, 8000 / std::sqrt(2.0) * 1.3);
+    EXPECT_NEAR(crossings / 2, 440, 15) << "at its pitch";
 }
 
 TEST_F(MicrophoneProgramTest, RefusedTheLoopBackThrowsThePermissionError)
