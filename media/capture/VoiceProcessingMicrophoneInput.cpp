@@ -135,6 +135,7 @@ bool VoiceProcessingMicrophoneInput::read(int16_t* block, bool* ready)
     }
     if (!enough) {
         // The unit renders a slice soon.
+        m_source->drained();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
     }
