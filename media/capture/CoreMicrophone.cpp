@@ -402,8 +402,13 @@ bool CoreMicrophone::captureBlock()
 
 void CoreMicrophone::captureLoop()
 {
-    if (beginCapture())
+    if (beginCapture()) {
         while (!m_stop && captureBlock()) { }
+    } else {
+        // An input that cannot record: its consumers hear the microphone
+        // as unavailable rather than as silence.
+        closeInstances();
+    }
     endCapture();
 }
 
@@ -463,6 +468,13 @@ void CoreMicrophone::updateThread(bool removing)
         m_stop = false;
         m_thread = std::thread(&CoreMicrophone::captureLoop, this);
     }
+}
+
+void CoreMicrophone::closeInstances()
+{
+    std::lock_guard guard(m_lock);
+    for (MicrophoneSink* sink : m_sinks)
+        sink->deviceClosed();
 }
 
 void CoreMicrophone::addSink(MicrophoneSink* sink)

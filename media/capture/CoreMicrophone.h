@@ -51,6 +51,8 @@ public:
     virtual bool wantsSampleData() const { return false; }
     // On the capture thread: the silence state changed.
     virtual void activityChanged() { }
+    // Another device took the input this one shared: no more deliveries.
+    virtual void deviceClosed() { }
 };
 
 class CoreMicrophone {
@@ -115,6 +117,10 @@ public:
     // Starts or stops the capture thread by the sinks' demand; removing:
     // called before a consumer goes, so it is still counted.
     void updateThread(bool removing);
+    // Every consumer is closed (another device took the shared input).
+    void closeInstances();
+    // Where the inputs come from (set once the device is made).
+    void setInputs(InputMaker inputs) { m_inputs = std::move(inputs); }
     bool threadRunning() const { return m_thread.joinable(); }
     // Whether sounds play out now (echo suppression halves the input then).
     void setPlayingOut(std::function<bool()> playing) { m_playingOut = std::move(playing); }

@@ -1,6 +1,8 @@
 // media/capture/MicrophoneDeviceList.cpp
 #include "media/capture/MicrophoneDeviceList.h"
 
+#include "media/capture/EnhancedMicrophoneManager.h"
+
 MicrophoneDeviceList& MicrophoneDeviceList::instance()
 {
     static MicrophoneDeviceList list;
@@ -42,8 +44,14 @@ CoreMicrophone* MicrophoneDeviceList::getOrCreate(int32_t index, double gain, bo
         if (device->index() == index)
             return device.get();
     MicrophoneBackend* backend = m_backend.get();
-    m_devices.push_back(std::make_unique<CoreMicrophone>(
-        index, backend->nameOf(index), gain, echo, [backend, index] { return backend->makeInput(index); },
-        backend->clock()));
+    auto device = std::make_unique<CoreMicrophone>(
+        index, backend->nameOf(index), gain, echo, nullptr, backend->clock());
+    // The enhanced microphone's manager chooses each input as it opens.
+    device->setInputs([backend, index, raw = device.get()] {
+        return EnhancedMicrophoneManager::instance().acquireInput(
+            raw, [backend, index] { return backend->makeInput(index); },
+            [backend] { return backend->makeSource(); });
+    });
+    m_devices.push_back(std::move(device));
     return m_devices.back().get();
 }

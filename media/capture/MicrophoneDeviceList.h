@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "media/capture/CoreMicrophone.h"
+#include "media/capture/MicrophoneCaptureSource.h"
 
 class MicrophoneBackend {
 public:
@@ -23,6 +24,9 @@ public:
     virtual int32_t defaultIndex() = 0;
     // A new input of the device at index, or null.
     virtual std::unique_ptr<PlatformMicrophoneInput> makeInput(int32_t index) = 0;
+    // What the enhanced microphone records from (the session's route),
+    // or null where there is none.
+    virtual std::unique_ptr<MicrophoneCaptureSource> makeSource() { return nullptr; }
     // The clock blocks are timed by (null: elapsed time).
     virtual CoreMicrophone::Clock clock() { return nullptr; }
 };

@@ -6,13 +6,17 @@
 
 #include "legacy/objects/ScriptAtom.h"
 #include "media/capture/MicrophoneDeviceList.h"
+#include "media/sound/StreamAudioPlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/PlayerSettings.h"
 #include "player/events/natives/EventDispatcherObject.h"
+#include "player/movie/ScriptPlayer.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/GCWeakRef.h"
 
 namespace {
+
+constexpr size_t kLoopBackQueueLimit = 64;
 
 // Every live manager, so that a mode change of the shared input reaches
 // every player.
@@ -128,13 +132,40 @@ void MicrophoneInstance::deliver(const AudioMessage& message)
     // payload, as every stream that plays them expects.
     AudioMessage copy = message;
     copy.type = AudioMessage::kTypeAudio;
-    if (m_refs[0]) {
+    // The silence marker goes as it is: an empty message ends the sound.
+    if (m_refs[0] && !copy.payload.empty()) {
         copy.streamId = 0xFFFFFF;
+        // Each value most significant byte first, as the stream audio
+        // player reads it.
         for (int32_t value : m_soundTransform)
-            for (int32_t shift = 0; shift < 32; shift += 8)
+            for (int32_t shift = 24; shift >= 0; shift -= 8)
                 copy.payload.push_back(uint8_t(uint32_t(value) >> shift));
     }
     ++m_loopBackMessages;
+    // A main thread that does not step keeps only the newest.
+    if (m_loopBackQueue.size() >= kLoopBackQueueLimit)
+        m_loopBackQueue.pop_front();
+    m_loopBackQueue.push_back(std::move(copy));
+}
+
+void MicrophoneInstance::playLoopBack()
+{
+    std::deque<AudioMessage> messages;
+    {
+        std::lock_guard guard(m_lock);
+        messages.swap(m_loopBackQueue);
+    }
+    // The content's root timeline plays the stream's audio.
+    ScriptThread* root = m_player->rootMovie();
+    if (!root || !m_loopBack)
+        return;
+    for (AudioMessage& message : messages) {
+        StreamAudioMessage played;
+        played.timestamp = int32_t(message.timestamp);
+        played.streamId = message.streamId;
+        played.payload = std::move(message.payload);
+        root->playStreamAudio(this, played, nullptr);
+    }
 }
 
 void MicrophoneInstance::close()
@@ -265,12 +296,24 @@ bool MicrophoneInstanceManager::updateAll(CorePlayer&)
         // A "sampleData" listener that came or went starts or stops the
         // device's thread.
         instance->updateThread(false);
+        instance->playLoopBack();
         instance->dispatchEvents();
         instance->dispatchSampleData();
     }
     std::lock_guard guard(m_lock);
     std::erase_if(m_instances, [](const auto& instance) { return instance->closed(); });
     return false;
+}
+
+void MicrophoneInstanceManager::setLoopBack(MicrophoneInstance* instance, bool on)
+{
+    if (on) {
+        std::lock_guard guard(m_lock);
+        for (const auto& other : m_instances)
+            if (other.get() != instance && other->loopBack())
+                other->setLoopBack(false);
+    }
+    instance->setLoopBack(on);
 }
 
 void MicrophoneInstanceManager::clear(CorePlayer&)

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -67,6 +68,9 @@ public:
     void updateThread(bool removing);
     void dispatchEvents();
     void dispatchSampleData();
+    // The looped-back messages that came since, played through the
+    // content root's stream audio player (main thread).
+    void playLoopBack();
     // An empty message, then no more deliveries; reported once as
     // "Microphone.Unavailable".
     void close();
@@ -84,6 +88,7 @@ public:
     int32_t demand() const override;
     bool wantsSampleData() const override { return m_wantsSampleData; }
     void activityChanged() override { m_activityPending = true; }
+    void deviceClosed() override { close(); }
 
     // PermissionRequester.
     void permissionAnswered(int32_t type, int32_t status) override;
@@ -107,6 +112,7 @@ private:
     std::atomic<bool> m_closed { false };
     bool m_unavailableReported = false;
     std::atomic<uint32_t> m_loopBackMessages { 0 };
+    std::deque<AudioMessage> m_loopBackQueue;
     std::vector<int16_t> m_samples;
 };
 
@@ -126,6 +132,9 @@ public:
     void clear(CorePlayer& player) override;
     // Every instance gets an empty message and is marked closed.
     void closeAll();
+    // The content root plays one microphone back: turning it on for
+    // instance turns it off for the one looped back before.
+    void setLoopBack(MicrophoneInstance* instance, bool on);
 
     const std::vector<std::unique_ptr<MicrophoneInstance>>& instances() const { return m_instances; }
 

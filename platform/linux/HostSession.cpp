@@ -3,6 +3,7 @@
 
 #include "platform/linux/HostCamera.h"
 #include "platform/linux/HostKeys.h"
+#include "platform/linux/HostMicrophone.h"
 #include "text/engine/input/NativeTextView.h"
 #include "text/engine/input/StageViewPan.h"
 
@@ -261,8 +262,10 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     m_headless = window == nullptr;
     // Headless, the stand-in cameras deliver their frames by the virtual
     // clock too.
-    if (m_headless)
+    if (m_headless) {
         useVirtualCameraClock();
+        useVirtualMicrophoneClock();
+    }
     std::error_code failure;
     const std::filesystem::path absolute = std::filesystem::absolute(path, failure);
     if (failure || !std::filesystem::is_regular_file(absolute, failure)) {
@@ -483,6 +486,7 @@ void HostSession::runFrame()
         m_tasks->waitUntilRun();
         // And every camera frame due by now has arrived.
         advanceHostCameras(int64_t(m_clockTime));
+        advanceHostMicrophones(int64_t(m_clockTime));
         // And the File operations on the player's shared runner and the
         // database connections' runners, which the player's message pass
         // of this frame then delivers.

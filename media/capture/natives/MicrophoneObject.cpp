@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "gen/builtin/ByteArray.h"
+#include "media/capture/EnhancedMicrophoneManager.h"
 #include "media/capture/MicrophoneDeviceList.h"
 #include "media/sound/natives/SoundTransformObject.h"
 #include "net/access/SecurityContext.h"
@@ -115,6 +116,15 @@ MicrophoneObject* MicrophoneClass::getMicrophone(int32_t index)
     return microphone;
 }
 
+MicrophoneObject* MicrophoneClass::getEnhancedMicrophone(int32_t index)
+{
+    CorePlayer* player = playerOfObject(this);
+    if (!player || player->apiLevel() <= 20)
+        return nullptr;
+    EnhancedMicrophoneManager::instance().setEnhanced(true, player->apiLevel());
+    return getMicrophone(index);
+}
+
 String* MicrophoneClass::getPermissionStatus()
 {
     CorePlayer* player = playerOfObject(this);
@@ -134,6 +144,12 @@ void MicrophoneObject::permissionCheck()
         static_cast<PlayerToplevel*>(toplevel())
             ->throwPlatformError(kMicrophonePermissionErrorClass, kMicrophonePermissionRequired,
                 core()->newStringUTF8OrEmpty("Microphone"));
+}
+
+Atom MicrophoneObject::getEnhancedOptions()
+{
+    permissionCheck();
+    return kNullObjectAtom;
 }
 
 double MicrophoneObject::getActivityLevel()
@@ -272,7 +288,7 @@ void MicrophoneObject::setLoopBack(bool state)
 {
     permissionCheck();
     if (MicrophoneInstance* owner = instance())
-        owner->setLoopBack(state);
+        MicrophoneInstanceManager::of(playerOfObject(this)).setLoopBack(owner, state);
 }
 
 SoundTransformObject* MicrophoneObject::getSoundTransform()

@@ -52,6 +52,9 @@ public:
     void setGain(double gain);
     int32_t getIndex();
     bool getMuted() { return false; }
+    // No enhanced options are kept: null, and setting them changes nothing.
+    Atom getEnhancedOptions();
+    void setEnhancedOptions(Atom) { }
     String* getName();
     int32_t getRate();
     void setRate(int32_t rate);
@@ -106,6 +109,10 @@ public:
     ArrayObject* getNames();
     // index -1: the default microphone; null outside the device list.
     MicrophoneObject* getMicrophone(int32_t index);
+    // The echo-cancelling microphone: null for content of version 20 or
+    // older; otherwise the enhanced mode is asked for (a change closes
+    // every open microphone instance), then as getMicrophone.
+    MicrophoneObject* getEnhancedMicrophone(int32_t index);
 
 private:
     // The instance hook: the creation check, then the instance.

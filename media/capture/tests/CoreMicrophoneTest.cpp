@@ -4,6 +4,8 @@
 #include "media/capture/CoreMicrophone.h"
 
 #include "media/sound/G711.h"
+#include "media/sound/SoundDecoder.h"
+#include "media/sound/SoundDefinition.h"
 
 #include <gtest/gtest.h>
 #include <speex/speex.h>
@@ -252,6 +254,74 @@ TEST_F(CoreMicrophoneTest, SpeexMessagesDecodeBackWithLibspeex)
         best = std::max(best, 10 * std::log10(signal / std::max(noise, 1.0)));
     }
     EXPECT_GT(best, 10) << "SNR in dB";
+}
+
+// Each codec's messages through the player's own decoders give the tone
+// back, decoded one message at a time as a stream plays them.
+TEST_F(CoreMicrophoneTest, EachCodecsMessagesDecodeBackThroughTheSoundDecoders)
+{
+    const struct {
+        const char* codec;
+        int32_t rate;
+        int32_t header;
+        double leastSnr;
+    } cases[] = {
+        { "nellymoser", 8, 0x52, 8 },
+        { "nellymoser", 16, 0x42, 8 },
+        { "pcma", 8, 0x72, 30 },
+        { "pcmu", 8, 0x82, 30 },
+        { "speex", 16, 0xB2, 8 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.codec) + " " + std::to_string(c.rate));
+        CoreMicrophone device(
+            0, "Test Microphone", 50, false, [] { return std::make_unique<TestInput>(); }, micClock);
+        Recorder heard;
+        device.addSink(&heard);
+        device.setCodec(c.codec);
+        device.setRate(c.rate);
+        device.setNoiseSuppressionLevel(0);
+        TestInput::tone = true;
+        TestInput::amplitude = 8000;
+        TestInput::produced = 0;
+        ASSERT_TRUE(device.beginCapture());
+        for (int i = 0; i < 24; ++i) {
+            ASSERT_TRUE(device.captureBlock());
+            g_micNow += int64_t(TestInput::samples) * 1000 / TestInput::rate;
+        }
+        ASSERT_GE(heard.messages.size(), 20u);
+        std::unique_ptr<SoundDecoder> decoder = SoundDecoder::create(uint32_t(c.header) & 0xF0);
+        ASSERT_TRUE(decoder);
+        SoundDefinition sound;
+        sound.format = uint32_t(c.header);
+        std::vector<int16_t> decoded;
+        for (const AudioMessage& message : heard.messages) {
+            ASSERT_EQ(message.payload[0], c.header);
+            sound.setData(message.payload.data() + 1, int32_t(message.payload.size() - 1));
+            sound.sampleCount = TestInput::samples;
+            // As the stream audio player starts its decoder on each message.
+            decoder->start(&sound, true, false);
+            std::vector<int16_t> block(size_t(TestInput::samples));
+            const int32_t got = decoder->decode(reinterpret_cast<uint8_t*>(block.data()), TestInput::samples);
+            decoded.insert(decoded.end(), block.begin(), block.begin() + std::max(got, 0));
+        }
+        ASSERT_GT(decoded.size(), size_t(TestInput::samples) * 10);
+        // Past the codec's start-up, with its delay found by search.
+        double best = -100;
+        for (int delay = 0; delay < 600; ++delay) {
+            double signal = 0, noise = 0;
+            for (size_t i = size_t(TestInput::samples) * 4; i + size_t(delay) < decoded.size(); ++i) {
+                const double expected = 8000 * std::sin(2 * M_PI * 440 * double(i) / TestInput::rate);
+                const double error = decoded[i + size_t(delay)] - expected;
+                signal += expected * expected;
+                noise += error * error;
+            }
+            best = std::max(best, 10 * std::log10(signal / std::max(noise, 1.0)));
+        }
+        EXPECT_GT(best, c.leastSnr) << "SNR in dB";
+        device.endCapture();
+        device.removeSink(&heard);
+    }
 }
 
 } // namespace

@@ -52,6 +52,11 @@ struct SystemAudioSession {
     int overrideCalls = 0;
     bool active = false;
     float systemVersion = 12.0f;
+    // The hardware's rate and I/O slice, read by the voice-processing
+    // devices, and the mode they ask for.
+    double sampleRate = 44100.0;
+    double ioBufferDuration = 0.02;
+    std::string mode;
 };
 SystemAudioSession& system();
 

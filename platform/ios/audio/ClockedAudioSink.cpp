@@ -145,13 +145,21 @@ void ClockedAudioSink::advanceTo(int32_t ms)
     done.swap(m_done);
     while (m_clockFrames < target) {
         AudioQueue* queue = m_queue;
-        if (!queue || !queue->isRunning() || queue->queuedBytes() == 0)
+        const bool mixing = queue && queue->isRunning() && queue->queuedBytes() > 0;
+        // A stream plays on while the mixer is idle (a microphone's
+        // loop-back with no sound started): its frames go over silence.
+        const bool streaming = std::any_of(m_streams.begin(), m_streams.end(),
+            [](const Stream& s) { return s.queue->isRunning() && s.queue->queuedBytes() > 0; });
+        if (!mixing && !streaming)
             break;
         const size_t frames = size_t(std::min<int64_t>(target - m_clockFrames, 1024));
         chunk.resize(frames * 4);
         done.clear();
-        const size_t read = queue->read(chunk.data(), chunk.size(), done);
-        const size_t framesRead = read / 4;
+        size_t framesRead = frames;
+        if (mixing)
+            framesRead = queue->read(chunk.data(), chunk.size(), done) / 4;
+        else
+            std::fill(chunk.begin(), chunk.end(), uint8_t(0));
         mixStreams(chunk.data(), framesRead);
         if (m_wav && framesRead > 0) {
             std::fwrite(chunk.data(), 1, framesRead * 4, m_wav);

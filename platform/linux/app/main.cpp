@@ -15,6 +15,7 @@
 #include "platform/ios/player/CTPlayer.h"
 #include "platform/linux/FramePacer.h"
 #include "platform/linux/HostKeys.h"
+#include "platform/linux/HostMicrophone.h"
 #include "platform/linux/HostPointerEvents.h"
 #include "platform/linux/HostSession.h"
 #include "platform/linux/HostViewClient.h"
@@ -158,6 +159,8 @@ const Option kOptions[] = {
     { "--window", nullptr, "show the stage in a window instead of writing frames",
         [](Options& o, const char*, std::string&) {
             o.window = true;
+            // In a window the microphone records from the machine's device.
+            setHostMicrophoneDevice(true);
             return true;
         } },
     { "--frames", "N",
@@ -204,6 +207,11 @@ const Option kOptions[] = {
     { "--wav", "FILE", "headless: write the sound played, from the first, to FILE",
         [](Options& o, const char* v, std::string&) {
             o.wav = v;
+            return true;
+        } },
+    { "--microphone", "FILE", "the microphone records FILE (WAV, 16-bit PCM), in a loop",
+        [](Options&, const char* v, std::string&) {
+            setHostMicrophoneFile(v);
             return true;
         } },
     { "--open-url", "URL", "the application is opened with URL (its launch's invoke event)",

@@ -1,10 +1,13 @@
 // media/capture/natives/tests/MicrophoneObjectTest.cpp: the Microphone
 // natives over a test device list: the lookup by index, the permission the
-// settings need, and the settings reaching the device.
+// settings need, the settings reaching the device, and the enhanced
+// microphone's lookup.
 #include "media/capture/natives/MicrophoneObject.h"
 
 #include "gen/platform/PlatformBlock.h"
+#include "media/capture/EnhancedMicrophoneManager.h"
 #include "media/capture/MicrophoneDeviceList.h"
+#include "media/capture/MicrophoneInstance.h"
 #include "platform/ios/sensors/MediaAuthorization.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
@@ -96,6 +99,57 @@ TEST_F(MicrophoneObjectTest, SettingsNeedThePermissionAndReachTheDevice)
     EXPECT_EQ(mic->getGain(), 0);
     EXPECT_EQ(mic->getActivityLevel(), -1) << "nothing measured";
     EXPECT_EQ(raised([&] { mic->setCodec(nullptr); }, &message), 2007);
+}
+
+TEST_F(MicrophoneObjectTest, RatesCodecsAndGainAsScriptSetsThem)
+{
+    MicrophoneObject* mic = hold(type()->getMicrophone(0));
+    ASSERT_NE(mic, nullptr);
+    std::string message;
+    EXPECT_EQ(raised([&] { mic->getEnhancedOptions(); }, &message), 3800);
+    mediaauthorization::answerCapture(mediaauthorization::Media::Audio, true);
+    const struct {
+        int32_t set;
+        int32_t stored;
+        int32_t header;
+    } rates[] = { { 1, 5, 0x62 }, { 8, 8, 0x52 }, { 12, 16, 0x42 }, { 22, 22, 0x6A }, { 100, 44, 0x6E } };
+    for (const auto& rate : rates) {
+        SCOPED_TRACE(rate.set);
+        mic->setRate(rate.set);
+        EXPECT_EQ(mic->getRate(), rate.stored);
+        EXPECT_EQ(mic->device()->pendingFormat(), rate.header);
+    }
+    mic->setFramesPerPacket(20);
+    EXPECT_EQ(mic->getFramesPerPacket(), 2) << "ignored for Nellymoser";
+    mic->setCodec(str("PCMU"));
+    EXPECT_EQ(StringUtf8Copy(mic->getCodec()).c_str(), std::string("pcmu"));
+    EXPECT_EQ(mic->getRate(), 8);
+    EXPECT_EQ(mic->device()->pendingFormat(), 0x82);
+    mic->setGain(50);
+    EXPECT_EQ(mic->device()->gainFactor(), 1.0f);
+    EXPECT_FALSE(mic->getMuted());
+    EXPECT_EQ(mic->getEnhancedOptions(), kNullObjectAtom);
+    mic->setEnhancedOptions(kNullObjectAtom);
+    EXPECT_EQ(raised([&] { mic->setSoundTransform(nullptr); }, &message), 2007);
+}
+
+TEST_F(MicrophoneObjectTest, TheEnhancedMicrophoneIsForNewerContentAndClosesThePlainOnes)
+{
+    EnhancedMicrophoneManager& manager = EnhancedMicrophoneManager::instance();
+    manager.reset();
+    MicrophoneObject* plain = hold(type()->getMicrophone(0));
+    ASSERT_NE(plain, nullptr);
+    MicrophoneInstance* first = plain->instance();
+    player()->lowerApiLevel(21);
+    MicrophoneObject* enhanced = hold(type()->getEnhancedMicrophone(0));
+    ASSERT_NE(enhanced, nullptr);
+    EXPECT_TRUE(manager.active());
+    EXPECT_TRUE(first->closed()) << "the switch closes the instances open before it";
+    EXPECT_NE(enhanced->instance(), first);
+    EXPECT_EQ(hold(type()->getEnhancedMicrophone(0))->instance(), enhanced->instance()) << "no second switch";
+    player()->lowerApiLevel(20);
+    EXPECT_EQ(type()->getEnhancedMicrophone(0), nullptr);
+    manager.reset();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // platform/linux/tests/capturescript/HostCaptureBodies.cpp: the bodies of
 // the capture movie's script (HostCapture.decl), written as its compiled
 // code would run: every call to the platform goes through the VM's
-// dispatch.
+// dispatch. HostMicrophone is the microphone movie's document class.
 #include "gen/hostcapture/HostCapture.h"
 #include "gen/hostcapture/HostcaptureEntries.h"
 #include "gen/platform/Camera.h"
@@ -18,8 +18,10 @@
 #include "player/events/natives/EventObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
+#include "runtime/builtins/classes/ErrorClass.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/exec/BodyScope.h"
+#include "runtime/vm/exec/ExceptionFrame.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 
 namespace tvmplus {
@@ -125,6 +127,67 @@ void HostCapture_onSampleData(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     const Atom data = property(self, e->toAtom(), "data");
     trace(self, { text(self, "sampleData"), property(self, data, "length") });
+}
+
+} // namespace tvmplus
+
+namespace tvmplus {
+
+// public function HostMicrophone()
+void HostMicrophone_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    BodyScope s(env);
+    Toplevel* toplevel = s.toplevel();
+    ScriptObject* microphoneClass = platformlib::Microphone_class<ClassClosure>(toplevel);
+    const Atom microphone
+        = callByDispatchId(toplevel, microphoneClass, platformlib::MicrophoneDispatch::class_getMicrophone);
+    if (microphone == kNullObjectAtom) {
+        trace(self, { text(self, "no microphone") });
+        return;
+    }
+    toplevel->setPublicProperty(self->toAtom(), self->core()->internStringLatin1("microphone"), microphone);
+    auto* device = atomPointer<ScriptObject>(microphone);
+    trace(self,
+        { text(self, "microphone"),
+            callByDispatchId(toplevel, device, platformlib::MicrophoneDispatch::name_get) });
+    listen(self, microphone, "permissionStatus", "onPermission");
+    callByDispatchId(toplevel, device, platformlib::MicrophoneDispatch::requestPermission);
+}
+
+// public function onPermission(e:Event):void
+void HostMicrophone_onPermission(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    trace(self, { text(self, "permission"), property(self, e->toAtom(), "status") });
+    const Atom microphone = property(self, self->toAtom(), "microphone");
+    auto* device = atomPointer<ScriptObject>(microphone);
+    ExceptionFrame frame;
+    frame.beginTry(self->core(), ExceptionFrame::kCatchEverything);
+    try {
+        callByDispatchId(toplevel, device, platformlib::MicrophoneDispatch::setLoopBack, kTrueAtom);
+        frame.endTry();
+    } catch (const ScriptException& thrown) {
+        frame.beginCatch();
+        auto* error = dynamic_cast<ErrorObject*>(atomPointer<ScriptObject>(thrown.atom()));
+        const std::string id = "#" + std::to_string(error ? error->errorID() : 0);
+        trace(self, { text(self, "refused"), text(self, id.c_str()) });
+        return;
+    }
+    trace(self,
+        { text(self, "looped back, level"),
+            callByDispatchId(toplevel, device, platformlib::MicrophoneDispatch::activityLevel_get) });
+    listen(self, microphone, "activity", "onActivity");
+}
+
+// public function onActivity(e:Event):void
+void HostMicrophone_onActivity(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* device = atomPointer<ScriptObject>(property(self, self->toAtom(), "microphone"));
+    trace(self,
+        { text(self, "activity"), property(self, e->toAtom(), "activating"), text(self, "level"),
+            callByDispatchId(toplevel, device, platformlib::MicrophoneDispatch::activityLevel_get) });
 }
 
 } // namespace tvmplus

@@ -1,0 +1,116 @@
+// The stand-in microphone, end to end: the microphone movie
+// (HostMicrophone, tests/capturescript/HostCapture.decl) played by the main
+// program records a WAV file (--microphone), asks for the microphone
+// permission and, allowed, traces the device's name, its activity with the
+// level and plays it back: the sound written (--wav) holds the voice.
+// Refused, the loop-back throws the permission error.
+#include "platform/linux/tests/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace linuxhost::microphoneprogram {
+namespace {
+
+// One second of a 440 Hz voice at 8 kHz, as a 16-bit mono WAV file.
+void writeVoice(const std::string& path)
+{
+    std::vector<int16_t> voice(8000);
+    for (size_t i = 0; i < voice.size(); ++i)
+        voice[i] = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / 8000));
+    const uint32_t dataBytes = uint32_t(voice.size() * 2);
+    std::ofstream wav(path, std::ios::binary);
+    auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav.put(char(value >> (8 * i)));
+    };
+    wav << "RIFF";
+    put(36 + dataBytes, 4);
+    wav << "WAVEfmt ";
+    put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
+    wav << "data";
+    put(dataBytes, 4);
+    wav.write(reinterpret_cast<const char*>(voice.data()), std::streamsize(dataBytes));
+}
+
+class MicrophoneProgramTest : public ::testing::Test {
+protected:
+    MicrophoneProgramTest()
+        : m_dir(
+            std::filesystem::temp_directory_path().string() + "/vh-microphone-" + std::to_string(getpid()))
+    {
+        std::filesystem::create_directories(m_dir);
+        writeVoice(m_dir + "/voice.wav");
+        unsetenv("VH_MICROPHONE_WAV");
+    }
+    ~MicrophoneProgramTest() override { std::filesystem::remove_all(m_dir); }
+
+    ProgramRun play(const std::string& answer)
+    {
+        std::ofstream(m_dir + "/input.txt") << "3 permission microphone " << answer << "\n";
+        return runProgramAt(VH_PARLOUR,
+            "--frames 240 --png-every 0 --out " + m_dir + "/frames --wav " + m_dir + "/out.wav --microphone "
+                + m_dir + "/voice.wav --input " + m_dir + "/input.txt " + VH_MICROPHONE_MOVIE);
+    }
+
+    std::string m_dir;
+};
+
+TEST_F(MicrophoneProgramTest, TheVoiceIsTracedAndHeardBack)
+{
+    const ProgramRun run = play("granted");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("microphone iOSMicrophone\npermission granted\nlooped back, level -1\n"),
+        std::string::npos)
+        << "no level before the first block\n"
+        << run.output;
+    // The voice's mean level against the input's full scale (16384):
+    // 8000 x 2 / pi / 16384, about 31.
+    const size_t active = run.output.find("activity true level ");
+    ASSERT_NE(active, std::string::npos) << run.output;
+    const long level = std::strtol(run.output.c_str() + active + 20, nullptr, 10);
+    EXPECT_GE(level, 28) << run.output;
+    EXPECT_LE(level, 33) << run.output;
+    // The loop-back played the voice through the stream audio player:
+    // the second before the last of the written sound (44.1 kHz stereo)
+    // is the 440 Hz voice at its level.
+    std::ifstream wav(m_dir + "/out.wav", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(wav)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 44u + 3 * 44100 * 4) << "three seconds written";
+    const size_t first = 44 + (bytes.size() - 44) / 4 * 4 - 2 * 44100 * 4;
+    double square = 0;
+    int crossings = 0;
+    int16_t previous = 0;
+    for (size_t frame = 0; frame < 44100; ++frame) {
+        const size_t at = first + frame * 4;
+        const auto left = int16_t(uint16_t(uint8_t(bytes[at])) | uint16_t(uint8_t(bytes[at + 1])) << 8);
+        square += double(left) * left;
+        crossings += frame > 0 && (left < 0) != (previous < 0);
+        previous = left;
+    }
+    const double rms = std::sqrt(square / 44100);
+    EXPECT_GT(rms, 8000 / std::sqrt(2.0) * 0.7) << "the voice is heard";
+    EXPECT_LT(rms, 8000 / std::sqrt(2.0) * 1.3);
+    EXPECT_NEAR(crossings / 2, 440, 15) << "at its pitch";
+}
+
+TEST_F(MicrophoneProgramTest, RefusedTheLoopBackThrowsThePermissionError)
+{
+    const ProgramRun run = play("denied");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(
+        run.output.find("microphone iOSMicrophone\npermission denied\nrefused #3800\n"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("activity "), std::string::npos) << run.output;
+}
+
+} // namespace
+} // namespace linuxhost::microphoneprogram
