@@ -1,7 +1,10 @@
 // net/access/bridge/LegacyValueConversion.cpp
 #include "net/access/bridge/LegacyValueConversion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
@@ -165,6 +168,11 @@ ScriptAtom convertTvmObjectWithSlots(PlayerToplevel* toplevel, Atom value)
     ConversionVisitedTable visited;
     LegacyScriptObject* copy = player->newLegacyObject(0);
     visited.record(object, ScriptAtom::object(copy).word);
+    // The public slots in the order of their slots, not of the bindings'
+    // table (which follows where the names happen to be), so the copy's
+    // members, and what is written from it, come in the same order in
+    // every run.
+    std::vector<std::pair<uint32_t, String*>> slots;
     TraitsBindingsIterator it(const_cast<Traits*>(object->traits()));
     const String* name;
     const Namespace* ns;
@@ -173,7 +181,10 @@ ScriptAtom convertTvmObjectWithSlots(PlayerToplevel* toplevel, Atom value)
         const BindingKind kind = bindingKind(b);
         if ((kind != kBindVar && kind != kBindConst) || !ns || !ns->isUnnamedPublic())
             continue;
-        auto* slotName = const_cast<String*>(name);
+        slots.emplace_back(bindingId(b), const_cast<String*>(name));
+    }
+    std::sort(slots.begin(), slots.end());
+    for (const auto& [index, slotName] : slots) {
         const Atom slot = toplevel->getPublicProperty(value, slotName);
         copy->setMember(
             legacyName(player, slotName), convertTvmAtomToScriptAtom(toplevel, slot, &visited), 0);

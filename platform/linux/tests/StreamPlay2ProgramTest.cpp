@@ -67,14 +67,15 @@ TEST(StreamPlay2ProgramTest, EachTransitionReachesThePeerAndTheStreamHearsItsAns
             && i + 2 < lines.size())
             commands.push_back(lines[i].substr(8, lines[i].find(' ', 8) - 8) + " " + lines[i + 2].substr(10));
     }
-    // The options' own start and len (-2 and -1 s) travel in milliseconds.
+    // The options' own start and len (-2 and -1 s) travel in milliseconds;
+    // an options object's members go in the order they are declared.
     const std::vector<std::string> sent = {
         "play null \"scoops\" -2000 -1000",
         "play null \"scoops\" -2000 -1000 false",
         "play null false",
         "play null \"scoops\" -2000 -1000",
-        "play2 null {len: -1, start: -2, oldStreamName: null, offset: -1, transition: \"swap\", "
-        "streamName: \"scoops\"}",
+        "play2 null {streamName: \"scoops\", oldStreamName: null, start: -2, len: -1, offset: -1, "
+        "transition: \"swap\"}",
         "receiveVideo null false",
     };
     EXPECT_EQ(commands, sent) << peerLog;
