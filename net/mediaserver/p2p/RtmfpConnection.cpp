@@ -379,6 +379,12 @@ void RtmfpConnection::close()
     m_shutdown.wait(lock, [this] { return m_loopEnded; });
 }
 
+void RtmfpConnection::requestClose()
+{
+    // The byte waits in the pipe until the loop's first wait sees it.
+    wake(kClosePipe);
+}
+
 bool RtmfpConnection::callOnIoThread(const std::function<void()>& function)
 {
     std::lock_guard<std::mutex> one(m_callLock);

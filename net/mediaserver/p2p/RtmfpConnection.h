@@ -94,6 +94,9 @@ public:
 
     // Player thread.
     void close();
+    // Any thread: the loop begins closing at its next pass (also when it
+    // has not started yet); does not wait.
+    void requestClose();
     // Runs function on the I/O thread and waits for it; outside the open
     // state it returns false at once and the function never runs.
     bool callOnIoThread(const std::function<void()>& function);

@@ -22,14 +22,17 @@
 #include "net/mediaserver/protocol/ChunkStreamState.h"
 #include "net/mediaserver/protocol/MediaChunkReader.h"
 #include "net/mediaserver/protocol/MediaChunkWriter.h"
+#include "net/mediaserver/protocol/PeerToPeerTransport.h"
 #include "platform/ios/TSafeThread.h"
 #include "platform/ios/ThreadEvent.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
+class CorePlayer;
 class MediaMessageBuffer;
 class MediaMessageQueue;
 class NetConnection;
@@ -42,9 +45,15 @@ public:
     static constexpr uint32_t kOutputSize = 8192;
     static constexpr int kThreadTag = 35;
     static constexpr const char* kThreadName = "NetConnection";
-    // Transport modes: a direct socket, the HTTP tunnel (plain, secure), a
-    // socket through a CONNECT proxy.
-    enum TransportMode : int { kDirect = 0, kTunnel = 1, kSecureTunnel = 2, kConnectProxy = 3 };
+    // Transport modes: a direct socket, the HTTP tunnel (plain, secure),
+    // a socket through a CONNECT proxy, the peer-to-peer glue.
+    enum TransportMode : int {
+        kDirect = 0,
+        kTunnel = 1,
+        kSecureTunnel = 2,
+        kConnectProxy = 3,
+        kPeerToPeer = 4
+    };
     // sendLoop's modes.
     enum SendMode : int { kChunkMode = 1, kMessageMode = 7 };
 
@@ -56,6 +65,16 @@ public:
     // Starts the connect thread toward host and port; false when it did not
     // start.
     bool connect(const std::string& host, uint16_t port);
+    // Starts the connect thread, which runs the peer-to-peer glue that the
+    // registered factory makes; false when there is none or the thread did
+    // not start.
+    bool connectPeerToPeer(
+        const std::string& host, uint16_t port, const std::string& url, CorePlayer* player);
+    // The glue of a peer-to-peer connection, or none.
+    PeerToPeerTransport* peerToPeer() const { return m_peerToPeer.get(); }
+    // Any thread: status for the session's next network tick, while the
+    // session is known.
+    void queueSessionStatus(const std::string& code);
     void runConnect();
     bool openTransport();
     void handOverConnectCommand();
@@ -127,6 +146,8 @@ private:
     TcpSocket m_socket;
     std::string m_host;
     uint16_t m_port = 0;
+    std::string m_url;
+    std::unique_ptr<PeerToPeerTransport> m_peerToPeer;
     int m_transportMode = kDirect;
     std::atomic<NetConnection*> m_session;
     MediaChunkReader m_reader;
