@@ -193,7 +193,9 @@ bool RtmfpConnection::openServerFlow()
     p2pRelease(metadata);
     if (!flow)
         return false;
-    // The library's reference is the flow list's.
+    // The library's reference is the flow list's. The first writable
+    // notice tells that the server's session opened.
+    flow->wantWritableNotices(true);
     m_serverFlow = flow;
     m_flows.push_front(flow);
     return true;
@@ -426,10 +428,28 @@ std::string RtmfpConnection::getNearId()
     return result;
 }
 
+void RtmfpConnection::recordFarIdentity()
+{
+    P2PSession* session = m_serverFlow ? m_serverFlow->session() : nullptr;
+    if (!m_farId.empty() || !session || !session->isOpen())
+        return;
+    if (const auto* certificate = static_cast<const P2PCertificate*>(m_serverFlow->farIdentity())) {
+        P2PEndpointDiscriminator far;
+        if (far.setFromCertificate(certificate))
+            if (const char* text = far.peerIdHex())
+                m_farId = text;
+    }
+}
+
 std::string RtmfpConnection::getFarId()
 {
     std::string result;
-    callOnIoThread([&] { result = m_farId; });
+    callOnIoThread([&] {
+        // Recorded at the server flow's first writable notice; a query
+        // before that notice finds an open session all the same.
+        recordFarIdentity();
+        result = m_farId;
+    });
     return result;
 }
 
@@ -604,12 +624,7 @@ bool RtmfpConnection::onFlowWritable(P2PSendFlow* flow, void*)
 {
     m_writeNotify = true;
     if (flow == m_serverFlow && m_farId.empty()) {
-        if (const auto* certificate = static_cast<const P2PCertificate*>(flow->farIdentity())) {
-            P2PEndpointDiscriminator far;
-            if (far.setFromCertificate(certificate))
-                if (const char* text = far.peerIdHex())
-                    m_farId = text;
-        }
+        recordFarIdentity();
         flow->setSessionKeepaliveInterval(m_serverKeepalive);
         flow->setSessionGiveUpTime(kServerSessionIdleTimeout);
     }

@@ -154,6 +154,8 @@ private:
     };
 
     bool openServerFlow();
+    // The server's peer id, once its session is open.
+    void recordFarIdentity();
     void readDatagram(int socketIndex);
     void flushFlows();
     void beginClosing();

@@ -5,6 +5,7 @@
 #include "net/mediaserver/p2p/RtmfpConnection.h"
 #include "net/mediaserver/p2p/RtmfpAddresses.h"
 #include "net/p2p/base/tests/P2PFixture.h"
+#include "net/p2p/tests/P2PPeerProcess.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -228,6 +229,34 @@ TEST_F(RtmfpConnectionGlue, ServerConnectHandshakesTowardItsCandidates)
     unresolved.attach(&owner, {});
     EXPECT_FALSE(unresolved.connect("server.invalid", 1935, "rtmfp://server.invalid/app"));
     EXPECT_EQ(unresolved.state(), RtmfpConnection::kNew);
+}
+
+TEST_F(RtmfpConnectionGlue, AServerPeerOpensTheSessionAndGivesTheFarId)
+{
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    Owner owner;
+    RtmfpConnection connection;
+    connection.attach(&owner, {});
+    {
+        const uint16_t port = uint16_t(server.port());
+        Running running(connection, "127.0.0.1", port, "rtmfp://127.0.0.1:" + std::to_string(port) + "/app");
+        ASSERT_TRUE(running.connected);
+        std::string farId;
+        for (int i = 0; i < 1000 && farId.empty(); ++i) {
+            farId = connection.getFarId();
+            if (farId.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(farId.size(), 64u);
+        EXPECT_NE(farId, connection.getNearId());
+        EXPECT_FALSE(connection.getNearNonce().empty());
+        EXPECT_FALSE(connection.getFarNonce().empty());
+        connection.close();
+    }
+    EXPECT_EQ(connection.state(), RtmfpConnection::kClosed);
+    server.stop();
+    EXPECT_TRUE(p2p::inOrder(server.log(), { "recv initiator hello", "send responder hello" }));
 }
 
 } // namespace
