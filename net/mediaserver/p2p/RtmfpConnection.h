@@ -188,7 +188,6 @@ private:
     uint32_t m_peerKeepalive = kSessionKeepalive;
     uint32_t m_candidateCount = 0;
     RtmfpClassSwitch m_classSwitch;
-    uint32_t m_syncId = 0;
 
     int m_socket[3] = { -1, -1, -1 };
     int32_t m_interface[3] = { 0, 0, 0 };
