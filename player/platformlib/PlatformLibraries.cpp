@@ -10,6 +10,7 @@
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
 #include "net/mediaserver/local/LegacyLocalConnection.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
+#include "net/mediaserver/p2p/RtmfpTransport.h"
 #include "platform/api/EditCommands.h"
 #include "platform/api/sql/natives/SqlResponder.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
@@ -90,6 +91,7 @@ void installPlatformLibraries()
     localconnection::install();
     installExternalInterface();
     ScriptAwareSession::install();
+    installRtmfpTransport();
     sqlnatives::registerResponderCalls({ &sqlResponderObject, &callSqlResponder });
     NetStreamObject::install();
 }

@@ -89,9 +89,55 @@ bool NetConnectionIO::connect(const ConnectRequest& request)
     return true;
 }
 
+namespace {
+std::atomic<PeerToPeerTransportFactory> g_peerToPeerFactory { nullptr };
+} // namespace
+
+void setPeerToPeerTransportFactory(PeerToPeerTransportFactory factory)
+{
+    g_peerToPeerFactory.store(factory, std::memory_order_release);
+}
+
+PeerToPeerTransportFactory peerToPeerTransportFactory()
+{
+    return g_peerToPeerFactory.load(std::memory_order_acquire);
+}
+
+bool NetConnectionIO::connectPeerToPeer(
+    const std::string& host, uint16_t port, const std::string& url, CorePlayer* player)
+{
+    PeerToPeerTransportFactory factory = peerToPeerTransportFactory();
+    if (!factory || m_peerToPeer)
+        return false;
+    m_peerToPeer.reset(factory(this, player));
+    if (!m_peerToPeer)
+        return false;
+    m_host = host;
+    m_port = port;
+    m_url = url;
+    m_transportMode = kPeerToPeer;
+    return m_connectThread.start(connectBody, this, kThreadName);
+}
+
+void NetConnectionIO::queueSessionStatus(const std::string& code)
+{
+    std::lock_guard<std::recursive_mutex> reading(m_readerLock);
+    if (NetConnection* session = m_session.load())
+        session->queueStatusCode(code);
+}
+
 void NetConnectionIO::connectBody(void* self)
 {
-    static_cast<NetConnectionIO*>(self)->runConnect();
+    auto* io = static_cast<NetConnectionIO*>(self);
+    if (io->m_peerToPeer) {
+        // The glue's loop is this thread's whole work; when it ends the
+        // connection is over.
+        if (!io->isClosing())
+            io->m_peerToPeer->connectAndRun(io->m_host, io->m_port, io->m_url);
+        io->setClosing(1);
+        return;
+    }
+    io->runConnect();
 }
 
 void NetConnectionIO::receiveBody(void* self)
@@ -414,6 +460,8 @@ void NetConnectionIO::setClosing(int value)
 
 void NetConnectionIO::close(int value)
 {
+    if (m_peerToPeer && value != 0)
+        m_peerToPeer->requestClose();
     if (!m_receiveThread.isRunning())
         setClosing(value);
     const int mode = m_transportMode;

@@ -24,6 +24,7 @@
 #include "net/mediaserver/protocol/MediaChunkWriter.h"
 #include "net/mediaserver/transport/HttpTunnel.h"
 #include "net/mediaserver/transport/VxpadDiscovery.h"
+#include "net/mediaserver/protocol/PeerToPeerTransport.h"
 #include "platform/ios/TSafeThread.h"
 #include "platform/ios/ThreadEvent.h"
 
@@ -36,6 +37,7 @@
 #include <string>
 #include <thread>
 
+class CorePlayer;
 class MediaMessageBuffer;
 class MediaMessageQueue;
 class NetConnection;
@@ -77,9 +79,15 @@ public:
     static constexpr uint32_t kOutputSize = 8192;
     static constexpr int kThreadTag = 35;
     static constexpr const char* kThreadName = "NetConnection";
-    // Transport modes: a direct socket, the HTTP tunnel (plain, secure), a
-    // socket through a CONNECT proxy.
-    enum TransportMode : int { kDirect = 0, kTunnel = 1, kSecureTunnel = 2, kConnectProxy = 3 };
+    // Transport modes: a direct socket, the HTTP tunnel (plain, secure),
+    // a socket through a CONNECT proxy, the peer-to-peer glue.
+    enum TransportMode : int {
+        kDirect = 0,
+        kTunnel = 1,
+        kSecureTunnel = 2,
+        kConnectProxy = 3,
+        kPeerToPeer = 4
+    };
     // sendLoop's modes.
     enum SendMode : int { kChunkMode = 1, kMessageMode = 7 };
     // Protocol kinds and proxy types of a connect.
@@ -106,6 +114,16 @@ public:
     // start.
     bool connect(const std::string& host, uint16_t port);
     bool connect(const ConnectRequest& request);
+    // Starts the connect thread, which runs the peer-to-peer glue that the
+    // registered factory makes; false when there is none or the thread did
+    // not start.
+    bool connectPeerToPeer(
+        const std::string& host, uint16_t port, const std::string& url, CorePlayer* player);
+    // The glue of a peer-to-peer connection, or none.
+    PeerToPeerTransport* peerToPeer() const { return m_peerToPeer.get(); }
+    // Any thread: status for the session's next network tick, while the
+    // session is known.
+    void queueSessionStatus(const std::string& code);
     void runConnect();
     // One attempt; true when a transport is open.
     bool openTransport(const std::string& host, int32_t port, int32_t kind, bool tls, bool viaConnect);
@@ -211,6 +229,10 @@ private:
     HttpTunnel m_tunnel;
     std::optional<ProxyRecord> m_discovered;
     std::function<void(const TransportAttempt&)> m_attemptObserver;
+    std::string m_host;
+    uint16_t m_port = 0;
+    std::string m_url;
+    std::unique_ptr<PeerToPeerTransport> m_peerToPeer;
     std::atomic<NetConnection*> m_session;
     MediaChunkReader m_reader;
     MediaChunkWriter m_writer;

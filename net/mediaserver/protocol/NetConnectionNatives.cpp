@@ -423,9 +423,10 @@ void connect(LegacyNativeCall& call, LegacyScriptObject* object)
     }
     const bool serverless = equalsNoCase(url, "rtmfp:");
     const int32_t kind = protocolKindOf(url.c_str());
-    // Peer-to-peer connections go through a glue this client does not
-    // have yet: refused at once rather than tried as a socket.
-    if (kind == kRtmfp) {
+    // A peer-to-peer connection to a server needs the connect command sent
+    // on the glue's flows, which this client does not do yet: refused at
+    // once rather than left waiting. Serverless ones go to the glue.
+    if (kind == kRtmfp && (!serverless || !peerToPeerTransportFactory())) {
         failConnect(player, call.owner, object);
         return;
     }
@@ -474,7 +475,13 @@ void connect(LegacyNativeCall& call, LegacyScriptObject* object)
                 commandMessage(player, flagged), commandMessage(player, unflagged));
         }
     }
-    if (!remoting && !local) {
+    if (serverless && !local) {
+        if (!session->io().connectPeerToPeer(std::string(), 0, url, &player)) {
+            session->setConnected(false);
+            list->destroy(session);
+            return;
+        }
+    } else if (!remoting && !local) {
         ConnectRequest request = connectRequestOf(player, object);
         request.host = parsed.host().empty() ? url : parsed.host();
         request.port = parsed.port() > 0 ? parsed.port() : -1;
@@ -595,11 +602,27 @@ void getter(LegacyNativeCall& call, NetConnection* session)
         return;
     case kProtocol:
         text.setString(&player,
-            mode == NetConnectionIO::kSecureTunnel ? "rtmps"
-                : mode == NetConnectionIO::kTunnel ? "rtmpt"
-                                                   : "rtmp",
+            mode == NetConnectionIO::kPeerToPeer         ? "rtmfp"
+                : mode == NetConnectionIO::kSecureTunnel ? "rtmps"
+                : mode == NetConnectionIO::kTunnel       ? "rtmpt"
+                                                         : "rtmp",
             0);
         break;
+    case kNearID:
+    case kFarID:
+    case kNearNonce:
+    case kFarNonce: {
+        // Only a peer-to-peer connection has identities and nonces.
+        PeerToPeerTransport* glue = io ? io->peerToPeer() : nullptr;
+        if (!glue)
+            return;
+        const std::string value = call.methodId == kNearID ? glue->nearId()
+            : call.methodId == kFarID                      ? glue->farId()
+            : call.methodId == kNearNonce                  ? glue->nearNonce()
+                                                           : glue->farNonce();
+        text.setString(&player, value.c_str(), 0);
+        break;
+    }
     default:
         return;
     }
@@ -757,14 +780,16 @@ void dispatch(LegacyNativeCall& call)
     case kConnectedProxyType:
     case kUsingTLS:
     case kProtocol:
+    case kNearID:
+    case kFarID:
+    case kNearNonce:
+    case kFarNonce:
         getter(call, session);
         break;
     case kAddHeader:
         addHeader(call, session);
         break;
     default:
-        // The peer identities are the peer-to-peer glue's, which is not
-        // part of this client yet.
         break;
     }
 }

@@ -502,8 +502,14 @@ void NetConnection::processSharedObjectMessages()
 
 void NetConnection::raisePendingStatusCodes()
 {
-    for (const std::string& code : takeStatusCodes())
-        raiseCode(code.c_str(), "status");
+    for (const std::string& code : takeStatusCodes()) {
+        // A transport that opens without a connect command (a serverless
+        // peer-to-peer connection) reports its connect this way.
+        if (code == "NetConnection.Connect.Success")
+            setConnected(true);
+        else
+            raiseCode(code.c_str(), "status");
+    }
 }
 
 void NetConnection::raiseCode(const char* code, const char* level)

@@ -154,6 +154,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installExternalInterface", "installPlatformLibraries" },
     { "localconnection::install", "installPlatformLibraries" },
     { "ScriptAwareSession::install", "installPlatformLibraries" },
+    { "installRtmfpTransport", "installPlatformLibraries" },
     { "netconnectionnatives::install", "ScriptAwareSession::install" },
     { "NetStreamObject::install", "installPlatformLibraries" },
     { "netstreamnatives::install", "NetStreamObject::install" },

@@ -8,6 +8,7 @@
 #include "net/access/bridge/tests/BridgeFixture.h"
 #include "net/mediaserver/natives/NetConnectionObject.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
+#include "net/mediaserver/p2p/RtmfpTransport.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/MediaMessageQueue.h"
 #include "net/mediaserver/protocol/NetConnection.h"
@@ -147,6 +148,31 @@ TEST_F(NetConnectionSessionTest, ANullConnectIsLocalAndConnectedAtOnce)
     EXPECT_EQ(lastCode(), "NetConnection.Connect.Closed");
     EXPECT_FALSE(c->getConnected());
     EXPECT_EQ(c->mediaSession(), nullptr) << "the session let go of its owner";
+}
+
+TEST_F(NetConnectionSessionTest, AServerlessPeerToPeerConnectRunsTheGlue)
+{
+    installRtmfpTransport();
+    NetConnectionObject* c = connection();
+    watch(c, "netStatus");
+    connectOrFail(c, "RtMfP:");
+    ASSERT_TRUE(waitFor([&] {
+        tick();
+        return c->getConnected();
+    }));
+    EXPECT_EQ(lastCode(), "NetConnection.Connect.Success");
+    EXPECT_EQ(text(c->getProtocol()->toAtom()), "rtmfp");
+    const std::string nearId = text(c->getNearID()->toAtom());
+    EXPECT_EQ(nearId.size(), 64u);
+    EXPECT_EQ(nearId.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(text(c->getFarID()->toAtom()), "") << "no server session";
+    c->invoke(1, nullptr, 0); // close
+    EXPECT_EQ(lastCode(), "NetConnection.Connect.Closed");
+    EXPECT_FALSE(c->getConnected());
+
+    // A server connect needs the connect command on the glue's flows:
+    // refused at once for now.
+    EXPECT_EQ(errorOf([&] { connectTo(connection(), "rtmfp://127.0.0.1:1935/app"); }), 2129);
 }
 
 TEST_F(NetConnectionSessionTest, MaxPeerConnectionsTravelsAsASignedInteger)

@@ -1,0 +1,646 @@
+// net/mediaserver/p2p/RtmfpConnection.cpp
+#include "net/mediaserver/p2p/RtmfpConnection.h"
+
+#include "net/mediaserver/p2p/BytesToHex.h"
+#include "net/mediaserver/p2p/RtmfpAddresses.h"
+#include "net/mediaserver/p2p/RtmfpRandomSource.h"
+#include "net/p2p/P2PInstance.h"
+#include "net/p2p/P2PRecvFlow.h"
+#include "net/p2p/P2PSendFlow.h"
+#include "net/p2p/P2PSession.h"
+#include "net/p2p/crypto/P2PCertificate.h"
+#include "net/p2p/crypto/P2PCryptoAdapter.h"
+#include "net/p2p/crypto/P2PEndpointDiscriminator.h"
+#include "platform/ios/ElapsedMillis.h"
+
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace p2p;
+
+namespace {
+
+constexpr int kReceiveBufferBytes = 256 * 1024;
+
+// Which of the fixed sockets an interface kind names (1, 2, 3), or -1.
+int socketIndexOf(int32_t kind)
+{
+    return kind >= 1 && kind <= 3 ? kind - 1 : -1;
+}
+
+} // namespace
+
+RtmfpConnection::RtmfpConnection()
+    : m_random(new RtmfpRandomSource)
+    , m_crypto(new P2PCryptoAdapter(1, nullptr, m_random))
+{
+    for (auto& pipe : m_pipe) {
+        if (pipe2(pipe, O_NONBLOCK | O_CLOEXEC) != 0)
+            pipe[0] = pipe[1] = -1;
+    }
+    if (m_crypto->isValid())
+        m_nearId = m_crypto->peerIdHex();
+}
+
+RtmfpConnection::~RtmfpConnection()
+{
+    releaseLibrary();
+    p2pRelease(m_crypto);
+    m_crypto = nullptr;
+    p2pRelease(m_random);
+    m_random = nullptr;
+    for (int& socket : m_socket) {
+        if (socket >= 0)
+            ::close(socket);
+        socket = -1;
+    }
+    for (auto& pipe : m_pipe) {
+        for (int end : pipe)
+            if (end >= 0)
+                ::close(end);
+    }
+}
+
+void RtmfpConnection::attach(RtmfpConnectionOwner* owner, const Settings& settings)
+{
+    m_owner = owner;
+    m_settings = settings;
+}
+
+bool RtmfpConnection::openSocket(int index, int family)
+{
+    if (m_socket[index] >= 0)
+        return true;
+    const int socket = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return false;
+    setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof kReceiveBufferBytes);
+    sockaddr_storage any {};
+    socklen_t length = 0;
+    if (family == AF_INET) {
+        auto* four = reinterpret_cast<sockaddr_in*>(&any);
+        four->sin_family = AF_INET;
+        length = sizeof *four;
+    } else {
+        auto* six = reinterpret_cast<sockaddr_in6*>(&any);
+        six->sin6_family = AF_INET6;
+        const int only = 1;
+        setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+        length = sizeof *six;
+    }
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&any), length) != 0) {
+        ::close(socket);
+        return false;
+    }
+    m_socket[index] = socket;
+    return true;
+}
+
+uint16_t RtmfpConnection::localPort(int family) const
+{
+    const int socket = m_socket[family == AF_INET ? 0 : 1];
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    if (socket < 0 || getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port)
+                             : ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+}
+
+bool RtmfpConnection::connect(const std::string& host, uint16_t port, const std::string& url)
+{
+    if (state() == kOpen)
+        return true;
+    m_serverless = url.size() == 6 && strncasecmp(url.c_str(), "rtmfp:", 6) == 0;
+    m_host = host;
+    m_port = port;
+    m_url = url;
+    openSocket(0, AF_INET);
+    openSocket(1, AF_INET6);
+    if (!m_crypto->isValid())
+        return false;
+    if (!m_instance)
+        m_instance = new P2PInstance(this, this, m_crypto, &m_codec);
+    m_nearId = m_crypto->peerIdHex();
+    for (int i = 0; i < 2; ++i)
+        if (m_socket[i] >= 0 && !m_interface[i])
+            m_interface[i] = m_instance->addInterface(i + 1);
+
+    // A relay is used only once its name resolves; a name that does not
+    // leaves the connection working without one.
+    if (!m_settings.turnProxy.empty()) {
+        addrinfo hints {};
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* results = nullptr;
+        if (getaddrinfo(m_settings.turnProxy.c_str(), std::to_string(kTurnPort).c_str(), &hints, &results)
+                == 0
+            && results) {
+            // The relay's allocation protocol is not in the library yet:
+            // the socket is opened and kept out of the library until it is.
+            openSocket(2, results->ai_family);
+        }
+        if (results)
+            freeaddrinfo(results);
+    }
+
+    m_instance->setGiveUpTime(kSessionIdleTimeout);
+    m_instance->setKeepaliveInterval(kSessionKeepalive);
+
+    if (m_serverless) {
+        m_writeNotify = true;
+        m_state.store(kOpen, std::memory_order_release);
+        onNetConnectionConnected();
+        if (m_owner)
+            m_owner->onRtmfpStatus("NetConnection.Connect.Success", "status");
+        return true;
+    }
+    if (!openServerFlow())
+        return false;
+    m_state.store(kOpen, std::memory_order_release);
+    return true;
+}
+
+bool RtmfpConnection::openServerFlow()
+{
+    if (m_serverFlow)
+        return true;
+    addrinfo hints {};
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* results = nullptr;
+    if (getaddrinfo(m_host.c_str(), std::to_string(m_port).c_str(), &hints, &results) != 0 || !results)
+        return false;
+    std::vector<sockaddr_storage> candidates = rtmfpServerCandidates(results);
+    freeaddrinfo(results);
+    m_candidateCount = uint32_t(candidates.size());
+    if (candidates.empty())
+        return false;
+    std::vector<const sockaddr*> pointers;
+    for (const sockaddr_storage& candidate : candidates)
+        pointers.push_back(reinterpret_cast<const sockaddr*>(&candidate));
+    P2PEndpointDiscriminator discriminator;
+    discriminator.setAncillaryData(reinterpret_cast<const uint8_t*>(m_url.data()), uint32_t(m_url.size()));
+    P2PFlowDescriptor* metadata = P2PFlowDescriptor::connection(1, 0);
+    const RtmfpClassFlowSettings settings = rtmfpClassFlowSettings(kRtmfpData, true);
+    P2PSendFlow* flow = m_instance->openFlow(pointers.data(), uint32_t(pointers.size()), 0, &discriminator,
+        metadata, settings.sendBufferLimit, settings.priority, nullptr);
+    p2pRelease(metadata);
+    if (!flow)
+        return false;
+    // The library's reference is the flow list's. The first writable
+    // notice tells that the server's session opened.
+    flow->wantWritableNotices(true);
+    m_serverFlow = flow;
+    m_flows.push_front(flow);
+    return true;
+}
+
+bool RtmfpConnection::wake(Pipe pipe)
+{
+    const uint8_t byte = 1;
+    return m_pipe[pipe][1] >= 0 && ::write(m_pipe[pipe][1], &byte, 1) == 1;
+}
+
+void RtmfpConnection::drain(Pipe pipe)
+{
+    uint8_t byte = 0;
+    if (m_pipe[pipe][0] >= 0)
+        (void)::read(m_pipe[pipe][0], &byte, 1);
+}
+
+int RtmfpConnection::run()
+{
+    int result = 0;
+    while (state() != kClosed) {
+        const bool writing = m_wantsWrite[0] || m_wantsWrite[1];
+        const uint32_t wait = writing ? 0 : m_instance->setTimerNotifications(true);
+        // Poll-set order: close pipe, the three sockets, command, flush,
+        // sync; the first ready entry in that order is handled.
+        pollfd set[7] = {
+            { m_pipe[kClosePipe][0], POLLIN, 0 },
+            { m_socket[0], POLLIN, 0 },
+            { m_socket[1], POLLIN, 0 },
+            { m_socket[2], POLLIN, 0 },
+            { m_pipe[kCommandPipe][0], POLLIN, 0 },
+            { m_pipe[kFlushPipe][0], POLLIN, 0 },
+            { m_pipe[kSyncPipe][0], POLLIN, 0 },
+        };
+        const int ready = ::poll(set, 7, int(wait));
+        if (ready < 0 && errno != EINTR) {
+            beginClosing();
+            result = -1;
+        } else if (ready > 0) {
+            int first = 0;
+            while (first < 7 && !(set[first].revents & (POLLIN | POLLERR | POLLHUP)))
+                ++first;
+            switch (first) {
+            case 0:
+                drain(kClosePipe);
+                beginClosing();
+                break;
+            case 1:
+            case 2:
+            case 3:
+                readDatagram(first - 1);
+                break;
+            case 4: {
+                drain(kCommandPipe);
+                Command command;
+                bool have = false;
+                {
+                    std::lock_guard<std::mutex> lock(m_commandLock);
+                    if (!m_commands.empty()) {
+                        command = std::move(m_commands.front());
+                        m_commands.pop_front();
+                        have = true;
+                    }
+                }
+                if (have && command.function)
+                    command.function();
+                else if (have)
+                    m_instance->completeWork(command.kind, command.item);
+                break;
+            }
+            case 5:
+                drain(kFlushPipe);
+                flushFlows();
+                break;
+            case 6: {
+                drain(kSyncPipe);
+                std::function<void()> call;
+                {
+                    std::lock_guard<std::mutex> lock(m_syncLock);
+                    call = std::move(m_syncCall);
+                    m_syncCall = nullptr;
+                }
+                if (call)
+                    call();
+                {
+                    std::lock_guard<std::mutex> lock(m_syncLock);
+                    m_syncPending = false;
+                }
+                m_syncDone.notify_all();
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        m_instance->runTimers();
+        for (int i = 0; i < 3; ++i) {
+            if (m_wantsWrite[i] && m_interface[i])
+                m_wantsWrite[i] = m_instance->sendOpportunity(m_interface[i]);
+            else
+                m_wantsWrite[i] = false;
+        }
+    }
+    releaseLibrary();
+    // A rendezvous that raced the close is answered, its call not run.
+    {
+        std::lock_guard<std::mutex> lock(m_syncLock);
+        m_syncCall = nullptr;
+        m_syncPending = false;
+    }
+    m_syncDone.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(m_shutdownLock);
+        m_loopEnded = true;
+    }
+    m_shutdown.notify_all();
+    return result;
+}
+
+void RtmfpConnection::readDatagram(int socketIndex)
+{
+    uint8_t buffer[kMaxDatagram];
+    sockaddr_storage from {};
+    socklen_t fromLength = sizeof from;
+    const ssize_t got = recvfrom(
+        m_socket[socketIndex], buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (got < 0 || !m_interface[socketIndex])
+        return;
+    m_instance->receiveDatagram(
+        buffer, uint32_t(got), reinterpret_cast<sockaddr*>(&from), m_interface[socketIndex]);
+}
+
+void RtmfpConnection::flushFlows()
+{
+    bool sent = false;
+    for (P2PSendFlow* flow : m_flows) {
+        if (flow->canSend()) {
+            onFlowWritable(flow, flow->userContext());
+            sent = true;
+        }
+    }
+    if (!sent && m_serverless && m_owner)
+        m_owner->onRtmfpWritable();
+}
+
+void RtmfpConnection::beginClosing()
+{
+    const int current = state();
+    if (current == kClosing || current == kClosed)
+        return;
+    m_state.store(kClosing, std::memory_order_release);
+    if (m_instance)
+        m_instance->close();
+    else
+        m_state.store(kClosed, std::memory_order_release);
+}
+
+void RtmfpConnection::releaseLibrary()
+{
+    for (P2PSendFlow* flow : m_flows)
+        p2pRelease(flow);
+    m_flows.clear();
+    m_serverFlow = nullptr;
+    if (m_serverGroupFlow) {
+        p2pRelease(m_serverGroupFlow);
+        m_serverGroupFlow = nullptr;
+    }
+    delete m_instance;
+    m_instance = nullptr;
+    for (int32_t& handle : m_interface)
+        handle = 0;
+}
+
+void RtmfpConnection::close()
+{
+    if (state() != kOpen)
+        return;
+    m_nearId.clear();
+    if (!wake(kClosePipe))
+        return;
+    std::unique_lock<std::mutex> lock(m_shutdownLock);
+    m_shutdown.wait(lock, [this] { return m_loopEnded; });
+}
+
+void RtmfpConnection::requestClose()
+{
+    // The byte waits in the pipe until the loop's first wait sees it.
+    wake(kClosePipe);
+}
+
+bool RtmfpConnection::callOnIoThread(const std::function<void()>& function)
+{
+    std::lock_guard<std::mutex> one(m_callLock);
+    if (state() != kOpen)
+        return false;
+    std::unique_lock<std::mutex> lock(m_syncLock);
+    m_syncCall = function;
+    m_syncPending = true;
+    if (!wake(kSyncPipe)) {
+        m_syncCall = nullptr;
+        m_syncPending = false;
+        return false;
+    }
+    m_syncDone.wait(lock, [this] { return !m_syncPending; });
+    return true;
+}
+
+void RtmfpConnection::postCommand(std::function<void()> function)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_commandLock);
+        Command command;
+        command.function = std::move(function);
+        m_commands.push_back(std::move(command));
+    }
+    wake(kCommandPipe);
+}
+
+void RtmfpConnection::notifyWritable()
+{
+    if (m_writeNotify.load(std::memory_order_acquire))
+        wake(kFlushPipe);
+}
+
+std::string RtmfpConnection::getNearId()
+{
+    std::string result;
+    callOnIoThread([&] { result = m_nearId; });
+    return result;
+}
+
+void RtmfpConnection::recordFarIdentity()
+{
+    P2PSession* session = m_serverFlow ? m_serverFlow->session() : nullptr;
+    if (!m_farId.empty() || !session || !session->isOpen())
+        return;
+    if (const auto* certificate = static_cast<const P2PCertificate*>(m_serverFlow->farIdentity())) {
+        P2PEndpointDiscriminator far;
+        if (far.setFromCertificate(certificate))
+            if (const char* text = far.peerIdHex())
+                m_farId = text;
+    }
+}
+
+std::string RtmfpConnection::getFarId()
+{
+    std::string result;
+    callOnIoThread([&] {
+        // Recorded at the server flow's first writable notice; a query
+        // before that notice finds an open session all the same.
+        recordFarIdentity();
+        result = m_farId;
+    });
+    return result;
+}
+
+std::string RtmfpConnection::getNearNonce()
+{
+    std::string result;
+    callOnIoThread([&] {
+        if (!m_serverFlow)
+            return;
+        const uint32_t length = m_serverFlow->nearNonce(nullptr, 0);
+        std::vector<uint8_t> bytes(length);
+        if (length && m_serverFlow->nearNonce(bytes.data(), length))
+            result = bytesToHex(bytes.data(), bytes.size());
+    });
+    return result;
+}
+
+std::string RtmfpConnection::getFarNonce()
+{
+    std::string result;
+    callOnIoThread([&] {
+        if (!m_serverFlow)
+            return;
+        const uint32_t length = m_serverFlow->farNonce(nullptr, 0);
+        std::vector<uint8_t> bytes(length);
+        if (length && m_serverFlow->farNonce(bytes.data(), length))
+            result = bytesToHex(bytes.data(), bytes.size());
+    });
+    return result;
+}
+
+void RtmfpConnection::onNetConnectionConnected()
+{
+    m_serverConnected.store(true, std::memory_order_release);
+    if (m_owner)
+        m_owner->onRtmfpPeerInfoWanted();
+}
+
+std::vector<uint8_t> RtmfpConnection::peerInfoCommand(uint32_t objectEncoding, uint8_t* messageType) const
+{
+    ifaddrs* interfaces = nullptr;
+    if (getifaddrs(&interfaces) != 0)
+        interfaces = nullptr;
+    const std::vector<std::string> addresses
+        = rtmfpPeerInfoAddresses(interfaces, localPort(AF_INET), localPort(AF_INET6), std::string());
+    if (interfaces)
+        freeifaddrs(interfaces);
+    return rtmfpPeerInfoCommand(addresses, objectEncoding, messageType);
+}
+
+bool RtmfpConnection::sendMediaMessage(uint8_t type, uint32_t timestamp, uint32_t timeBase,
+    const uint8_t* body, uint32_t length, const RtmfpReliability* stream)
+{
+    m_classSwitch.beforeMessage(type);
+    if (!m_serverFlow)
+        return false;
+    const std::vector<uint8_t> framed = rtmfpFrameFlowMessage(type, timestamp, timeBase, body, length);
+    const RtmfpDelivery delivery
+        = rtmfpDeliveryFor(type, body, length, stream, int32_t(m_serverFlow->sessionTimeoutEstimate()));
+    const int32_t lifetimes[2] = { delivery.lifetime, delivery.second };
+    m_serverFlow->write(framed.data(), uint32_t(framed.size()), delivery.reliable() ? nullptr : lifetimes);
+    return true;
+}
+
+uint64_t RtmfpConnection::now()
+{
+    return uint32_t(getElapsedMillis());
+}
+
+void RtmfpConnection::setWakeTime(uint64_t)
+{
+    // The loop asks the library for its next timer before every wait.
+}
+
+void RtmfpConnection::postWork(int32_t kind, P2PObject* item, P2PSession*)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_commandLock);
+        Command command;
+        command.kind = kind;
+        command.item = item;
+        m_commands.push_back(std::move(command));
+    }
+    wake(kCommandPipe);
+}
+
+void RtmfpConnection::requestSendOpportunity(int32_t interfaceKind)
+{
+    const int index = socketIndexOf(interfaceKind);
+    if (index >= 0)
+        m_wantsWrite[index] = true;
+}
+
+void RtmfpConnection::sendDatagram(const uint8_t* bytes, uint32_t length, const sockaddr* address,
+    uint32_t addressLength, int32_t interfaceKind)
+{
+    const int current = state();
+    if (current != kOpen && current != kClosing)
+        return;
+    const int index = socketIndexOf(interfaceKind);
+    if (index < 0 || index > 1 || m_socket[index] < 0)
+        return;
+    // Each socket sends only to its own family.
+    const int family = index == 0 ? AF_INET : AF_INET6;
+    if (address->sa_family != family)
+        return;
+    if (::sendto(m_socket[index], bytes, length, 0, address, addressLength) >= 0)
+        m_datagramsSent.fetch_add(1, std::memory_order_relaxed);
+}
+
+void RtmfpConnection::onClosed()
+{
+    if (state() == kClosing)
+        m_state.store(kClosed, std::memory_order_release);
+}
+
+void RtmfpConnection::onIncomingFlow(P2PRecvFlow* flow)
+{
+    const P2PFlowDescriptor* metadata = flow->metadata();
+    uint64_t streamId = 0;
+    if (!metadata || metadata->kind() != P2PFlowDescriptor::kConnection || !metadata->identifier(&streamId))
+        return;
+    P2PSendFlow* answered = flow->associatedFlow();
+    if (answered && answered == m_serverFlow && streamId == 0 && !m_serverGroupFlow) {
+        flow->retain();
+        m_serverGroupFlow = flow;
+    }
+    // Flows that peers open are held for the session's answer; without a
+    // stream to take them they are refused there.
+    flow->accept(kReceiveWindow, nullptr, answered ? P2PRecvFlow::kInOrder : 2);
+}
+
+void RtmfpConnection::onFlowMessage(
+    P2PRecvFlow* flow, void* context, const uint8_t* bytes, uint32_t length, uint64_t, uint32_t)
+{
+    RtmfpFlowMessage message;
+    const P2PFlowDescriptor* metadata = flow->metadata();
+    uint64_t streamId = 0;
+    if (!metadata || !rtmfpParseFlowMessage(bytes, length, &message))
+        return;
+    metadata->identifier(&streamId);
+    if (message.type == 4 && rtmfpIsTransportControl(message.body, message.bodyLength, nullptr)) {
+        handleControl(flow, context != nullptr, message);
+        return;
+    }
+    if (m_owner)
+        m_owner->onRtmfpMessage(
+            message.type, message.timestamp, uint32_t(streamId), message.body, message.bodyLength, context);
+}
+
+void RtmfpConnection::handleControl(P2PRecvFlow* flow, bool hasStream, const RtmfpFlowMessage& message)
+{
+    const RtmfpControlEvent event = rtmfpParseControlEvent(message.body, message.bodyLength);
+    if (event.kind != RtmfpControlEvent::kSetKeepalive || hasStream)
+        return;
+    // Only the server's own flows may change the periods.
+    m_serverKeepalive = event.serverKeepalive;
+    flow->setSessionKeepaliveInterval(m_serverKeepalive);
+    m_peerKeepalive = event.peerKeepalive;
+    m_instance->setKeepaliveInterval(m_peerKeepalive);
+}
+
+void RtmfpConnection::onRecvFlowEnded(P2PRecvFlow* flow, void*, bool)
+{
+    if (flow == m_serverGroupFlow) {
+        p2pRelease(m_serverGroupFlow);
+        m_serverGroupFlow = nullptr;
+    }
+}
+
+bool RtmfpConnection::onFlowWritable(P2PSendFlow* flow, void*)
+{
+    m_writeNotify = true;
+    if (flow == m_serverFlow && m_farId.empty()) {
+        recordFarIdentity();
+        flow->setSessionKeepaliveInterval(m_serverKeepalive);
+        flow->setSessionGiveUpTime(kServerSessionIdleTimeout);
+    }
+    if (m_owner)
+        m_owner->onRtmfpWritable();
+    return false;
+}
+
+void RtmfpConnection::onSendFlowClosed(P2PSendFlow* flow, void*, uint32_t)
+{
+    m_flows.remove(flow);
+    if (flow == m_serverFlow) {
+        m_serverFlow = nullptr;
+        m_farId.clear();
+        if (m_owner)
+            m_owner->onRtmfpServerFlowLost();
+    }
+    p2pRelease(flow);
+}

@@ -1,0 +1,262 @@
+// net/mediaserver/p2p/tests/RtmfpConnectionTest.cpp: the connection glue:
+// the server's candidates, the addresses told to the server, and a real
+// connection's loop on its own thread (serverless, and toward a server
+// address on 127.0.0.1), its ids, its relay setting and its close.
+#include "net/mediaserver/p2p/RtmfpConnection.h"
+#include "net/mediaserver/p2p/RtmfpAddresses.h"
+#include "net/p2p/base/tests/P2PFixture.h"
+#include "net/p2p/tests/P2PPeerProcess.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class RtmfpConnectionGlue : public p2p::P2PFixture { };
+
+sockaddr_storage four(const char* text, uint16_t port)
+{
+    sockaddr_storage slot {};
+    auto* address = reinterpret_cast<sockaddr_in*>(&slot);
+    address->sin_family = AF_INET;
+    address->sin_port = htons(port);
+    inet_pton(AF_INET, text, &address->sin_addr);
+    return slot;
+}
+
+sockaddr_storage six(const char* text, uint16_t port)
+{
+    sockaddr_storage slot {};
+    auto* address = reinterpret_cast<sockaddr_in6*>(&slot);
+    address->sin6_family = AF_INET6;
+    address->sin6_port = htons(port);
+    inet_pton(AF_INET6, text, &address->sin6_addr);
+    return slot;
+}
+
+TEST_F(RtmfpConnectionGlue, ServerCandidatesKeepSixOfEachFamilyInLookupOrder)
+{
+    std::vector<sockaddr_storage> slots;
+    for (int i = 0; i < 8; ++i) {
+        slots.push_back(four(("192.0.2." + std::to_string(i + 1)).c_str(), 1935));
+        slots.push_back(six(("2001:db8::" + std::to_string(i + 1)).c_str(), 1935));
+    }
+    std::vector<addrinfo> entries(slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const bool v4 = slots[i].ss_family == AF_INET;
+        entries[i].ai_family = slots[i].ss_family;
+        entries[i].ai_addr = reinterpret_cast<sockaddr*>(&slots[i]);
+        entries[i].ai_addrlen = v4 ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+        entries[i].ai_next = i + 1 < slots.size() ? &entries[i + 1] : nullptr;
+    }
+    const std::vector<sockaddr_storage> candidates = rtmfpServerCandidates(entries.data());
+    ASSERT_EQ(candidates.size(), 12u);
+    std::vector<std::string> texts;
+    for (const sockaddr_storage& candidate : candidates)
+        texts.push_back(rtmfpAddressText(reinterpret_cast<const sockaddr*>(&candidate)));
+    EXPECT_EQ(texts.front(), "192.0.2.1:1935");
+    EXPECT_EQ(texts[1], "[2001:db8::1]:1935");
+    EXPECT_EQ(texts[10], "192.0.2.6:1935");
+    EXPECT_EQ(texts[11], "[2001:db8::6]:1935");
+}
+
+TEST_F(RtmfpConnectionGlue, PeerInfoLeavesOutLoopbackAndLinkLocal)
+{
+    std::vector<sockaddr_storage> slots = {
+        four("127.0.0.1", 0),
+        four("169.254.7.1", 0),
+        four("192.0.2.10", 0),
+        six("::1", 0),
+        six("fe80::1", 0),
+        six("2001:db8::a", 0),
+        six("::ffff:192.0.2.7", 0),
+    };
+    std::vector<ifaddrs> entries(slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+        entries[i].ifa_addr = reinterpret_cast<sockaddr*>(&slots[i]);
+        entries[i].ifa_next = i + 1 < slots.size() ? &entries[i + 1] : nullptr;
+    }
+    EXPECT_EQ(rtmfpPeerInfoAddresses(entries.data(), 5000, 6000, "198.51.100.1:3478"),
+        (std::vector<std::string> {
+            "192.0.2.10:5000", "[2001:db8::a]:6000", "[::ffff:192.0.2.7]:6000", "198.51.100.1:3478" }));
+
+    // Only loopback interfaces: the command carries its three values alone.
+    entries[0].ifa_next = &entries[3];
+    entries[3].ifa_next = nullptr;
+    const std::vector<std::string> none = rtmfpPeerInfoAddresses(entries.data(), 5000, 6000, "");
+    EXPECT_TRUE(none.empty());
+    uint8_t type = 0;
+    const std::vector<uint8_t> command = rtmfpPeerInfoCommand(none, 0, &type);
+    const uint8_t expected[]
+        = { 2, 0, 11, 's', 'e', 't', 'P', 'e', 'e', 'r', 'I', 'n', 'f', 'o', 0, 0, 0, 0, 0, 0, 0, 0, 0, 5 };
+    EXPECT_EQ(command, std::vector<uint8_t>(expected, expected + sizeof expected));
+    EXPECT_EQ(type, 20);
+    const std::vector<uint8_t> encoded = rtmfpPeerInfoCommand({ "192.0.2.10:5000" }, 3, &type);
+    EXPECT_EQ(type, 17);
+    EXPECT_EQ(encoded[0], 0);
+    EXPECT_EQ(encoded.size(), 1 + sizeof expected + 3 + 15);
+}
+
+class Owner : public RtmfpConnectionOwner {
+public:
+    void onRtmfpStatus(const char* code, const char* level) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        statuses.push_back(std::string(code) + " " + level);
+    }
+    void onRtmfpPeerInfoWanted() override { ++peerInfoWanted; }
+    std::vector<std::string> taken()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return statuses;
+    }
+    std::vector<std::string> statuses;
+    std::atomic<int> peerInfoWanted { 0 };
+
+private:
+    std::mutex m_lock;
+};
+
+// The connection's own thread: connect, then the loop.
+struct Running {
+    Running(RtmfpConnection& connection, const std::string& host, uint16_t port, const std::string& url)
+        : thread([&connection, host, port, url, this] {
+            connected = connection.connect(host, port, url);
+            started = true;
+            if (connected)
+                connection.run();
+        })
+    {
+        while (!started)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Running() { thread.join(); }
+    std::atomic<bool> started { false };
+    std::atomic<bool> connected { false };
+    std::thread thread;
+};
+
+TEST_F(RtmfpConnectionGlue, ServerlessConnectsAtOnceWithoutADatagram)
+{
+    for (const char* url : { "rtmfp:", "RTMFP:", "RtMfP:" }) {
+        SCOPED_TRACE(url);
+        Owner owner;
+        RtmfpConnection connection;
+        connection.attach(&owner, {});
+        // Not open yet: the ids are empty and nothing runs.
+        EXPECT_EQ(connection.getNearId(), "");
+        EXPECT_FALSE(connection.callOnIoThread([] { FAIL(); }));
+        {
+            Running running(connection, "", 0, url);
+            ASSERT_TRUE(running.connected);
+            EXPECT_TRUE(connection.isServerless());
+            EXPECT_EQ(owner.taken(), (std::vector<std::string> { "NetConnection.Connect.Success status" }));
+            EXPECT_EQ(owner.peerInfoWanted, 1);
+            EXPECT_TRUE(connection.serverConnected());
+            const std::string nearId = connection.getNearId();
+            EXPECT_EQ(nearId.size(), 64u);
+            EXPECT_EQ(nearId.find_first_not_of("0123456789abcdef"), std::string::npos);
+            EXPECT_EQ(connection.getFarId(), "");
+            EXPECT_EQ(connection.getNearNonce(), "");
+            // No relay configured: no third socket.
+            EXPECT_TRUE(connection.socketRegistered(RtmfpConnection::kIPv4Socket));
+            EXPECT_FALSE(connection.socketRegistered(RtmfpConnection::kTurnSocket));
+            EXPECT_NE(connection.localPort(AF_INET), 0);
+            uint8_t type = 0;
+            connection.peerInfoCommand(0, &type);
+            EXPECT_EQ(type, 20);
+            connection.close();
+        }
+        EXPECT_EQ(connection.state(), RtmfpConnection::kClosed);
+        EXPECT_EQ(connection.datagramsSent(), 0u);
+        // Closing again does nothing, and queries give their preset answers.
+        connection.close();
+        EXPECT_EQ(connection.getNearId(), "");
+    }
+    // A connection that never opened closes without waiting.
+    RtmfpConnection idle;
+    idle.close();
+    EXPECT_EQ(idle.state(), RtmfpConnection::kNew);
+}
+
+TEST_F(RtmfpConnectionGlue, ServerConnectHandshakesTowardItsCandidates)
+{
+    // A UDP socket on 127.0.0.1 stands for the server's port: it sees the
+    // hello; no answer comes, so the far id stays empty.
+    const int server = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_storage bound = four("127.0.0.1", 0);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&bound), sizeof(sockaddr_in)), 0);
+    socklen_t length = sizeof bound;
+    getsockname(server, reinterpret_cast<sockaddr*>(&bound), &length);
+    const uint16_t port = ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    timeval timeout { 5, 0 };
+    setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+
+    Owner owner;
+    RtmfpConnection connection;
+    // A relay name that does not resolve leaves the connection working.
+    connection.attach(&owner, { "relay.invalid" });
+    {
+        const std::string url = "rtmfp://127.0.0.1:" + std::to_string(port) + "/app";
+        Running running(connection, "127.0.0.1", port, url);
+        ASSERT_TRUE(running.connected);
+        EXPECT_EQ(connection.candidateCount(), 1u);
+        uint8_t hello[2048];
+        EXPECT_GT(recv(server, hello, sizeof hello, 0), 0);
+        EXPECT_GT(connection.datagramsSent(), 0u);
+        EXPECT_TRUE(owner.taken().empty());
+        EXPECT_FALSE(connection.serverConnected());
+        EXPECT_EQ(connection.getNearId().size(), 64u);
+        EXPECT_EQ(connection.getFarId(), "");
+        EXPECT_FALSE(connection.socketRegistered(RtmfpConnection::kTurnSocket));
+        connection.close();
+    }
+    EXPECT_EQ(connection.state(), RtmfpConnection::kClosed);
+    ::close(server);
+
+    // A server name that does not resolve fails the connect.
+    RtmfpConnection unresolved;
+    unresolved.attach(&owner, {});
+    EXPECT_FALSE(unresolved.connect("server.invalid", 1935, "rtmfp://server.invalid/app"));
+    EXPECT_EQ(unresolved.state(), RtmfpConnection::kNew);
+}
+
+TEST_F(RtmfpConnectionGlue, AServerPeerOpensTheSessionAndGivesTheFarId)
+{
+    p2p::PeerProcess server({});
+    ASSERT_GT(server.port(), 0);
+    Owner owner;
+    RtmfpConnection connection;
+    connection.attach(&owner, {});
+    {
+        const uint16_t port = uint16_t(server.port());
+        Running running(connection, "127.0.0.1", port, "rtmfp://127.0.0.1:" + std::to_string(port) + "/app");
+        ASSERT_TRUE(running.connected);
+        std::string farId;
+        for (int i = 0; i < 1000 && farId.empty(); ++i) {
+            farId = connection.getFarId();
+            if (farId.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(farId.size(), 64u);
+        EXPECT_NE(farId, connection.getNearId());
+        EXPECT_FALSE(connection.getNearNonce().empty());
+        EXPECT_FALSE(connection.getFarNonce().empty());
+        connection.close();
+    }
+    EXPECT_EQ(connection.state(), RtmfpConnection::kClosed);
+    server.stop();
+    EXPECT_TRUE(p2p::inOrder(server.log(), { "recv initiator hello", "send responder hello" }));
+}
+
+} // namespace
