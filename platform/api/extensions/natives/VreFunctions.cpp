@@ -54,7 +54,7 @@ bool isInstanceOf(Toplevel* t, Atom value, uint32_t builtinClass)
     ClassClosure* cls = t->builtinClass(builtinClass);
     const Traits* traits = object && object->vtable() ? object->vtable()->traits() : nullptr;
     const Traits* wanted = cls && cls->ivtable() ? cls->ivtable()->traits() : nullptr;
-    return traits && wanted && traits->subtypeOf(wanted);
+    return traits && wanted && traits->isSubtype(wanted);
 }
 
 // Runs work as code of the root movie; the script error it raised, if any.
@@ -82,6 +82,16 @@ int32_t errorIdOf(ExtensionContextObject* ctx, Atom raised)
         id = ctx->core()->atomToInt32(t->getPublicProperty(raised, ctx->core()->internStringLatin1("errorID")));
     });
     return failed ? -1 : id;
+}
+
+// The bindings a value's properties are read through: its own, or for a
+// String the String class's.
+VTable* vtableOf(Toplevel* t, Atom value)
+{
+    if (ScriptObject* object = objectOf(value))
+        return object->vtable();
+    ClassClosure* strings = t->builtinClass(builtinlib::classes::String);
+    return strings ? strings->ivtable() : nullptr;
 }
 
 String* utf8String(TvmCore* core, const uint8_t* bytes)
@@ -356,7 +366,11 @@ VREResult vreGetProperty(
     TvmCore* core = ctx->core();
     Atom read = kUndefinedAtom;
     const std::optional<Atom> raised = scripted(
-        ctx, [&] { read = ctx->toplevel()->getPublicProperty(*v, core->internString(utf8String(core, propertyName))); });
+        ctx, [&] {
+            Toplevel* t = ctx->toplevel();
+            const Multiname name(t->publicNamespace(), core->internString(utf8String(core, propertyName)));
+            read = t->getProperty(*v, &name, vtableOf(t, *v));
+        });
     if (raised) {
         *propertyValue = ctx->registerHandle(kUndefinedAtom);
         setException(ctx, thrownException, *raised);
@@ -388,7 +402,9 @@ VREResult vreSetProperty(
         return VRE_INVALID_OBJECT;
     TvmCore* core = ctx->core();
     const std::optional<Atom> raised = scripted(ctx, [&] {
-        ctx->toplevel()->setPublicProperty(*v, core->internString(utf8String(core, propertyName)), *stored);
+        Toplevel* t = ctx->toplevel();
+        const Multiname name(t->publicNamespace(), core->internString(utf8String(core, propertyName)));
+        t->setProperty(*v, &name, *stored, vtableOf(t, *v));
     });
     if (raised) {
         setException(ctx, thrownException, *raised);
