@@ -28,6 +28,9 @@
 #include "platform/linux/HostMicrophone.h"
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
+#include "platform/api/extensions/PackagedExtensions.h"
+#include "platform/api/extensions/host/NativeExtension.h"
+#include "platform/ios/CTAppDescriptor.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/platformlib/ScriptSupport.h"
 #include "render/3d/core/S3tcCompressor.h"
@@ -181,6 +184,18 @@ void installDragManagerFactory()
 }
 
 // SharedObject.preventBackup reads and sets the folders' backup mark.
+// The packaged extensions' entry points, and the bundle's switch that
+// names them after their extension's id.
+void installExtensionSymbols()
+{
+    extensions::setStaticExtensionSymbols(staticExtensionSymbols);
+    extensions::setHideExtensionSymbolsSource([] {
+        const CTAppDescriptor* descriptor = CTAppDescriptor::active();
+        const CTAppDescriptor::Value* value = descriptor ? descriptor->value("CTHideZneSymbols") : nullptr;
+        return value && value->boolValue();
+    });
+}
+
 void installBackupExclusion()
 {
     tvmplus::registerBackupExclusionQuery(&backupExclusionOf, &markBackupExclusion);
@@ -238,6 +253,7 @@ const HostHook kHooks[] = {
     // The SQL API's databases read and write their pages through the codec.
     { "CodecVfs::install", "platform/api/sql", &installSqlCodec },
     { "registerBackupExclusionQuery", "runtime/builtins/sharedobjects/natives", &installBackupExclusion },
+    { "setStaticExtensionSymbols", "platform/api/extensions/host", &installExtensionSymbols },
     // Socket policy files are fetched over the player's TCP client.
     { "PolicySocketConnector::install", "net/access/security/sockets", &PolicySocketConnector::install },
     // The device's proxy settings, read once, answer the HTTP client.

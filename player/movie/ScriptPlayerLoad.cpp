@@ -230,7 +230,7 @@ void ScriptPlayer::finishDelivery()
         abortPlayer();
         return;
     }
-    if ((root && !owner->movieReady()) || (m_loadFlags & kLoadPreloadMovie)) {
+    if ((root && !owner->movieReady()) || (m_loadFlags & (kLoadPreloadMovie | kLoadExtensionLibrary))) {
         startWhenReady(counted);
         return;
     }
