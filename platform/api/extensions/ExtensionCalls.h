@@ -5,6 +5,7 @@
 
 #include "gen/platform/ExtensionContext.h"
 #include "platform/api/extensions/natives/ExtensionContextObject.h"
+#include "runtime/builtins/classes/ClassClosure.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 #include "runtime/vm/core/TvmCore.h"
 
@@ -12,6 +13,14 @@
 #include <vector>
 
 namespace tvmplus::extensioncalls {
+
+// The class object of an instance, as its "constructor" reads.
+inline ClassClosure* classOf(ScriptObject* self)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom cls = toplevel->getPublicProperty(self->toAtom(), toplevel->core()->internStringLatin1("constructor"));
+    return atomIsObject(cls) && !atomIsNull(cls) ? atomPointer<ClassClosure>(cls) : nullptr;
+}
 
 // ExtensionContext.createExtensionContext(id, ""): null when the extension
 // is not registered.

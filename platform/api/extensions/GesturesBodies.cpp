@@ -18,11 +18,6 @@ ExtensionContextObject* SystemGestures_context(ClassClosure* self, MethodEnv*)
 
 namespace {
 
-ClassClosure* gesturesClass(ScriptObject* self)
-{
-    return gestureslib::SystemGestures_class<ClassClosure>(self->toplevel());
-}
-
 bool ask(ClassClosure* cls, MethodEnv* env, const char* name)
 {
     return extensioncalls::call(cls->toplevel(), SystemGestures_context(cls, env), name) == kTrueAtom;
@@ -52,8 +47,8 @@ ScriptObject* SystemGestures_get_service(ClassClosure* self, MethodEnv*)
 
 bool SystemGestures_setDeferredScreenEdges(ScriptObject* self, uint32_t p_edges, MethodEnv* env)
 {
-    ClassClosure* cls = gesturesClass(self);
-    return extensioncalls::call(self->toplevel(), SystemGestures_context(cls, env), "setDeferredScreenEdges",
+    ClassClosure* cls = extensioncalls::classOf(self);
+    return cls && extensioncalls::call(self->toplevel(), SystemGestures_context(cls, env), "setDeferredScreenEdges",
                { uintToAtom(p_edges) })
         == kTrueAtom;
 }

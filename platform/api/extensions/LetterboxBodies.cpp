@@ -12,7 +12,9 @@ namespace tvmplus {
 void NativeLetterbox_construct(ScriptObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    ClassClosure* cls = letterboxlib::NativeLetterbox_class<ClassClosure>(self->toplevel());
+    ClassClosure* cls = extensioncalls::classOf(self);
+    if (!cls)
+        return;
     letterboxlib::NativeLetterboxClassSlotsAccess<> statics(cls);
     letterboxlib::NativeLetterboxSlotsAccess<> slots(self);
     slots.setContext_(extensioncalls::createContext(self->toplevel(), statics.EXTENSION_ID()));

@@ -65,6 +65,9 @@ public:
         setFinished(true);
     }
     bool dead() const { return m_dead; }
+    // The player's objects close as it goes: the record is finished then,
+    // and its registry deletes it with the others.
+    void onClose() override { setFinished(true); }
 
 private:
     CorePlayer* m_player;

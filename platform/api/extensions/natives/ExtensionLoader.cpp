@@ -3,9 +3,7 @@
 
 #include "platform/api/extensions/host/NativeExtension.h"
 #include "player/core/CorePlayer.h"
-#include "player/display/DisplayList.h"
-#include "player/display/SObject.h"
-#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ContentSniffing.h"
 
 #include <climits>
 #include <fstream>
@@ -55,38 +53,11 @@ NativeExtension* loadExtension(CorePlayer* player, const ExtensionPackage& packa
 {
     if (!player || findExtension(package.id))
         return nullptr;
-    const std::optional<std::vector<uint8_t>> library = readExtensionLibrary(package);
-    if (!library)
+    std::optional<std::vector<uint8_t>> library = readExtensionLibrary(package);
+    if (!library || !content::isQMVSignature(library->data(), int32_t(library->size())))
         return nullptr;
-    // The code that runs the scan is the root content's: the library's
-    // classes go to its domain, through its context.
-    ScriptPlayer* root = player->rootMovie();
-    SecurityContext* context = root ? root->securityContext() : nullptr;
-    if (!context)
-        return nullptr;
-    SObject* top = SObject::create(player->gc(), nullptr);
-    top->setFlag(SObject::kVisible, true);
-    DisplayList* list = player->addDisplayList(top);
-    list->createRootPlayer();
-    ScriptPlayer* movie = list->rootMovie();
-    if (!movie || !movie->rootObject()) {
-        player->removeDisplayList(list);
-        return nullptr;
-    }
-    const bool wasReady = player->movieReady();
-    movie->setLoadFlags(ScriptPlayer::kLoadExtensionLibrary);
-    movie->setURL("app:/" + package.id);
-    movie->setSecurityContext(context);
-    movie->streamReceived(library->data(), int32_t(library->size()), false);
-    movie->streamSecurityReady();
-    movie->streamComplete(true, player->currentQMVVersion());
-    // The library's start is no start of the root's.
-    player->setMovieReady(wasReady);
-    const bool isMovie = movie->headerParsed() && movie->status() == 0;
-    // Its classes stay defined in the root content's domain; the list
-    // keeps the movie they came with, as it keeps a preloaded one.
-    if (!isMovie)
-        return nullptr;
+    // Loaded as the root movie starts, into the root content's domain.
+    player->addExtensionLibrary(package.id, std::move(*library));
     return registerExtension(package.id, package.appDeployed ? package.directoryUrl : package.directory,
         package.appDeployed, package.nativeLibrary, package.initializerName, package.finalizerName.value_or(""));
 }

@@ -2,11 +2,11 @@
 //
 // The registration of one of the bundle's native extensions at launch:
 // its script library movie ("META-INF/ZNE/<platform>/library.qmv" below its
-// directory) is read and loaded into the domain of the code that runs the
-// scan (the root content's, whose context the root movie already has), so
-// that its wrapper classes are defined before the root movie runs; then the
-// extension enters the extension table. An extension whose library cannot
-// be read or is no movie is not registered.
+// directory) is read and handed to the player, which loads it into the root
+// content's domain just before the root movie starts, so that its wrapper
+// classes are defined before the root's first frame; the extension enters
+// the extension table. An extension whose library cannot be read or is no
+// movie is not registered.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +36,8 @@ struct ExtensionPackage {
 std::optional<std::vector<uint8_t>> readExtensionLibrary(const ExtensionPackage& package);
 
 // The registered record; null when the library is unreadable or no movie,
-// the player has no root context yet, or the id is registered already.
-// Runs inside the player (the caller enters it).
+// or the id is registered already. Runs inside the player (the caller
+// enters it).
 NativeExtension* loadExtension(CorePlayer* player, const ExtensionPackage& package);
 
 } // namespace extensions

@@ -290,6 +290,59 @@ TEST_F(ExtensionContextTest, LocksLeftBehind)
     EXPECT_EQ(run(context, [](uint32_t, VREObject*) { return nullptr; }), kNullObjectAtom);
 }
 
+// A bitmap never stays locked past the native call: it is unlocked, and the
+// call raises 3503; a second lock in the call answers 8.
+TEST_F(ExtensionContextTest, ABitmapLeftLockedIsUnlockedAndRaises)
+{
+    ExtensionContextObject* context = create("test.ext");
+    ASSERT_NE(context, nullptr);
+    ScriptObject* bitmap = make(568, { intToAtom(3), intToAtom(2), kFalseAtom, uintToAtom(0xFF102030u) });
+    VREResult first = 99, second = 99;
+    VREBitmapData record {};
+    record.reserved = 77;
+    EXPECT_EQ(raised([&] {
+        run(context, [&](uint32_t, VREObject* args) {
+            first = vreLockBitmapData(args[0], &record);
+            VREBitmapData again {};
+            second = vreLockBitmapData(args[0], &again);
+            return nullptr;
+        }, { bitmap->toAtom() });
+    }),
+        3503);
+    EXPECT_EQ(first, VRE_OK);
+    EXPECT_EQ(second, VRE_ILLEGAL_STATE);
+    EXPECT_EQ(record.width, 3u);
+    EXPECT_EQ(record.height, 2u);
+    EXPECT_EQ(record.hasAlpha, 0u);
+    EXPECT_EQ(record.isPremultiplied, 1u);
+    EXPECT_GE(record.lineStride32, 3u);
+    EXPECT_EQ(record.reserved, 77u) << "left as the caller set it";
+    ASSERT_NE(record.bits, nullptr);
+    EXPECT_EQ(record.bits[0] & 0xFFFFFFu, 0x102030u);
+    // Unlocked by the return: a new call locks and unlocks it cleanly.
+    VREResult unlock = 99;
+    EXPECT_EQ(run(context, [&](uint32_t, VREObject* args) {
+        first = vreLockBitmapData(args[0], &record);
+        unlock = vreUnlockBitmapData(args[0]);
+        return nullptr;
+    }, { bitmap->toAtom() }), kNullObjectAtom);
+    EXPECT_EQ(first, VRE_OK);
+    EXPECT_EQ(unlock, VRE_OK);
+}
+
+// While the player is going, disposal marks the context disposed without
+// running its finalizer.
+TEST_F(ExtensionContextTest, NoFinalizerWhileThePlayerIsGoing)
+{
+    ExtensionContextObject* context = create("test.ext");
+    ASSERT_NE(context, nullptr);
+    player()->setAbortFlag(true);
+    context->dispose();
+    player()->setAbortFlag(false);
+    EXPECT_EQ(g_finalized, 0);
+    EXPECT_TRUE(context->_disposed());
+}
+
 // --- Values -------------------------------------------------------------------------------------
 
 TEST_F(ExtensionContextTest, NumbersAndTexts)
