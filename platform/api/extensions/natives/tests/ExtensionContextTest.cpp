@@ -9,7 +9,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
-#include "player/display/natives/tests/RaisedError.h"
+#include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -112,7 +112,7 @@ const VREStaticSymbol kSymbols[] = {
 
 bool g_hide = false;
 
-class ExtensionContextTest : public RaisingFixture {
+class ExtensionContextTest : public BitmapDataFixture {
 protected:
     ExtensionContextTest()
         : frame(core(), toplevel->codeContext())
@@ -296,7 +296,7 @@ TEST_F(ExtensionContextTest, ABitmapLeftLockedIsUnlockedAndRaises)
 {
     ExtensionContextObject* context = create("test.ext");
     ASSERT_NE(context, nullptr);
-    ScriptObject* bitmap = make(568, { intToAtom(3), intToAtom(2), kFalseAtom, uintToAtom(0xFF102030u) });
+    ScriptObject* bitmap = hold(this->bitmap(3, 2, false, 0xFF102030u));
     VREResult first = 99, second = 99;
     VREBitmapData record {};
     record.reserved = 77;
