@@ -106,15 +106,17 @@ int32_t LaunchScreen::orientation() const
 
 LoadExtension registerBundleExtensions(CorePlayer* player)
 {
-    return [player](const ExtensionInfo& info, const std::string& directory, const std::string& directoryUrl) {
-        const extensions::ExtensionPackage package { info.extensionId, directory, directoryUrl, info.platformName,
-            info.isAppDeployed, info.nativeLibName, info.initializerName, info.finalizerName };
-        bool registered = false;
-        enterPlayer(player, [&] { registered = extensions::loadExtension(player, package) != nullptr; });
-        printLine(registered
-                ? "parlour: extension " + info.extensionId + " " + info.platformName + " " + directory
-                : "parlour: extension " + info.extensionId + " not registered: no library movie");
-    };
+    return
+        [player](const ExtensionInfo& info, const std::string& directory, const std::string& directoryUrl) {
+            const extensions::ExtensionPackage package { info.extensionId, directory, directoryUrl,
+                info.platformName, info.isAppDeployed, info.nativeLibName, info.initializerName,
+                info.finalizerName };
+            bool registered = false;
+            enterPlayer(player, [&] { registered = extensions::loadExtension(player, package) != nullptr; });
+            printLine(registered
+                    ? "parlour: extension " + info.extensionId + " " + info.platformName + " " + directory
+                    : "parlour: extension " + info.extensionId + " not registered: no library movie");
+        };
 }
 
 } // namespace hostlaunch

@@ -280,7 +280,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // A bundle carries its descriptor in its own place: read when none was
     // given, as the device reads it.
     if (!m_ownDescriptor) {
-        const std::filesystem::path packaged = absolute.parent_path() / "META-INF" / "ZARN" / "application.xml";
+        const std::filesystem::path packaged
+            = absolute.parent_path() / "META-INF" / "ZARN" / "application.xml";
         if (std::filesystem::is_regular_file(packaged, failure) && !readDescriptor(packaged.string()))
             return false;
     }
@@ -403,8 +404,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // The runtime starts the root content: the movie named on the command
     // line, in its bundle. Content newer than the descriptor allows raises
     // its error in the root toplevel and the stage stays empty.
-    const ZarnRuntime::RootContent started = runtime.startRootContent(
-        CTAppDescriptor::activeDescriptor(), absolute.string(), hostlaunch::registerBundleExtensions(m_player));
+    const ZarnRuntime::RootContent started = runtime.startRootContent(CTAppDescriptor::activeDescriptor(),
+        absolute.string(), hostlaunch::registerBundleExtensions(m_player));
     m_contentRefused = started == ZarnRuntime::RootContent::Refused;
     if (m_contentRefused) {
         showStage(kDefaultWidth, kDefaultHeight);

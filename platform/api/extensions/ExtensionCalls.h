@@ -18,7 +18,8 @@ namespace tvmplus::extensioncalls {
 inline ClassClosure* classOf(ScriptObject* self)
 {
     Toplevel* toplevel = self->toplevel();
-    const Atom cls = toplevel->getPublicProperty(self->toAtom(), toplevel->core()->internStringLatin1("constructor"));
+    const Atom cls
+        = toplevel->getPublicProperty(self->toAtom(), toplevel->core()->internStringLatin1("constructor"));
     return atomIsObject(cls) && !atomIsNull(cls) ? atomPointer<ClassClosure>(cls) : nullptr;
 }
 
@@ -28,8 +29,8 @@ inline ExtensionContextObject* createContext(Toplevel* toplevel, String* id)
 {
     ScriptObject* contexts = platformlib::ExtensionContext_class(toplevel);
     const Atom made = callByDispatchId(toplevel, contexts,
-        platformlib::ExtensionContextDispatch::class_createExtensionContext, id ? id->toAtom() : kNullObjectAtom,
-        toplevel->core()->emptyString()->toAtom());
+        platformlib::ExtensionContextDispatch::class_createExtensionContext,
+        id ? id->toAtom() : kNullObjectAtom, toplevel->core()->emptyString()->toAtom());
     return atomIsNull(made) ? nullptr : atomPointer<ExtensionContextObject>(made);
 }
 
@@ -41,8 +42,8 @@ inline Atom call(Toplevel* toplevel, ExtensionContextObject* context, const char
         return kUndefinedAtom;
     std::vector<Atom> argv { context->toAtom(), toplevel->core()->internStringLatin1(name)->toAtom() };
     argv.insert(argv.end(), args);
-    return callDispatchedMethod(
-        context->vtable(), platformlib::ExtensionContextDispatch::call, int32_t(argv.size() - 1), argv.data());
+    return callDispatchedMethod(context->vtable(), platformlib::ExtensionContextDispatch::call,
+        int32_t(argv.size() - 1), argv.data());
 }
 
 } // namespace tvmplus::extensioncalls

@@ -48,7 +48,8 @@ ScriptObject* SystemGestures_get_service(ClassClosure* self, MethodEnv*)
 bool SystemGestures_setDeferredScreenEdges(ScriptObject* self, uint32_t p_edges, MethodEnv* env)
 {
     ClassClosure* cls = extensioncalls::classOf(self);
-    return cls && extensioncalls::call(self->toplevel(), SystemGestures_context(cls, env), "setDeferredScreenEdges",
+    return cls
+        && extensioncalls::call(self->toplevel(), SystemGestures_context(cls, env), "setDeferredScreenEdges",
                { uintToAtom(p_edges) })
         == kTrueAtom;
 }

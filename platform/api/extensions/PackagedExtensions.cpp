@@ -38,7 +38,8 @@ VREObject gesturesSetDeferred(VREContext, void*, uint32_t argc, VREObject argv[]
 
 const VRENamedFunction kGestureFunctions[] = {
     { reinterpret_cast<const uint8_t*>("isSupported"), nullptr, gesturesIsSupported },
-    { reinterpret_cast<const uint8_t*>("isDeferredScreenEdgesSupported"), nullptr, gesturesDeferredSupported },
+    { reinterpret_cast<const uint8_t*>("isDeferredScreenEdgesSupported"), nullptr,
+        gesturesDeferredSupported },
     { reinterpret_cast<const uint8_t*>("setDeferredScreenEdges"), nullptr, gesturesSetDeferred },
 };
 
@@ -48,7 +49,9 @@ void gesturesContext(void*, const uint8_t*, VREContext, uint32_t* count, const V
     *functions = kGestureFunctions;
 }
 
-void noContextFinalizer(VREContext) { }
+void noContextFinalizer(VREContext)
+{
+}
 
 // --- Letterbox --------------------------------------------------------------------------------
 
@@ -102,21 +105,27 @@ void letterboxContext(void*, const uint8_t*, VREContext, uint32_t* count, const 
 
 extern "C" {
 
-void GesturesInitializer(void** extData, VREContextInitializer* ctxInitializer, VREContextFinalizer* ctxFinalizer)
+void GesturesInitializer(
+    void** extData, VREContextInitializer* ctxInitializer, VREContextFinalizer* ctxFinalizer)
 {
     *extData = nullptr;
     *ctxInitializer = gesturesContext;
     *ctxFinalizer = noContextFinalizer;
 }
 
-void GesturesFinalizer(void*) { }
+void GesturesFinalizer(void*)
+{
+}
 
-void LetterboxInitializer(void** extData, VREContextInitializer* ctxInitializer, VREContextFinalizer* ctxFinalizer)
+void LetterboxInitializer(
+    void** extData, VREContextInitializer* ctxInitializer, VREContextFinalizer* ctxFinalizer)
 {
     *extData = nullptr;
     *ctxInitializer = letterboxContext;
     *ctxFinalizer = noContextFinalizer;
 }
 
-void LetterboxFinalizer(void*) { }
+void LetterboxFinalizer(void*)
+{
+}
 }

@@ -13,13 +13,15 @@
 //     color:int, alpha:Number; kept for the host to draw).
 #pragma once
 
-#include "platform/api/extensions/vre.h"
+#include "platform/api/extensions/host/vre.h"
 
 extern "C" {
 
-void GesturesInitializer(void** extData, VREContextInitializer* ctxInitializer, VREContextFinalizer* ctxFinalizer);
+void GesturesInitializer(
+    void** extData, VREContextInitializer* ctxInitializer, VREContextFinalizer* ctxFinalizer);
 void GesturesFinalizer(void* extData);
-void LetterboxInitializer(void** extData, VREContextInitializer* ctxInitializer, VREContextFinalizer* ctxFinalizer);
+void LetterboxInitializer(
+    void** extData, VREContextInitializer* ctxInitializer, VREContextFinalizer* ctxFinalizer);
 void LetterboxFinalizer(void* extData);
 
 // Made by the build from the packages' descriptors; ended by a null name.

@@ -7,6 +7,7 @@
 #include "platform/linux/HostHooks.h"
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
+#include "platform/api/extensions/host/NativeExtension.h"
 #include "platform/api/sql/CodecVfs.h"
 #include "platform/linux/HostCamera.h"
 #include "platform/linux/HostMicrophone.h"
@@ -121,6 +122,8 @@ const std::map<std::string, std::function<bool()>> kFilled = {
             return tvmplus::registeredBackupExclusionQuery() && tvmplus::registeredBackupExclusionSetter();
         } },
     { "SystemProxySettings::install", [] { return Zarn_PlayerURLAdapter::proxyLookup() != nullptr; } },
+    { "setStaticExtensionSymbols",
+        [] { return extensions::findStaticExtensionSymbol("LetterboxInitializer") != nullptr; } },
     { "PolicySocketConnector::install", [] { return PolicyFileManager::connector() != nullptr; } },
     { "installHostCameras", [] { return PlatformCameraManager::instance().backend() != nullptr; } },
     { "installHostMicrophones", [] { return MicrophoneDeviceList::instance().backend() != nullptr; } },

@@ -45,7 +45,8 @@ void NativeExtension::callContextInitializer(
     const char* ctxType, VREContext ctx, uint32_t* count, const VRENamedFunction** functions)
 {
     if (m_contextInitializer)
-        m_contextInitializer(m_extensionData, reinterpret_cast<const uint8_t*>(ctxType), ctx, count, functions);
+        m_contextInitializer(
+            m_extensionData, reinterpret_cast<const uint8_t*>(ctxType), ctx, count, functions);
 }
 
 void NativeExtension::callContextFinalizer(VREContext ctx)

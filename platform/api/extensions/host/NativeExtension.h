@@ -11,7 +11,7 @@
 // then.
 #pragma once
 
-#include "platform/api/extensions/vre.h"
+#include "platform/api/extensions/host/vre.h"
 
 #include <string>
 

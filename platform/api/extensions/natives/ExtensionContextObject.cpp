@@ -229,7 +229,8 @@ void ExtensionContextObject::initContext(extensions::NativeExtension* extension,
         const VRENamedFunction& entry = entries[i];
         if (!entry.name)
             continue;
-        m_functions.try_emplace(reinterpret_cast<const char*>(entry.name), Function { entry.function, entry.functionData });
+        m_functions.try_emplace(
+            reinterpret_cast<const char*>(entry.name), Function { entry.function, entry.functionData });
     }
 }
 
@@ -360,7 +361,8 @@ Atom ExtensionContextObject::_call(String* functionName, ArrayObject* args)
     const std::string name = functionName ? textOf(functionName) : std::string("null");
     const auto found = m_functions.find(name);
     if (found == m_functions.end())
-        t->throwArgumentError(extensioncontext::kNoSuchFunction, functionName ? functionName : core()->newStringLatin1("null"));
+        t->throwArgumentError(
+            extensioncontext::kNoSuchFunction, functionName ? functionName : core()->newStringLatin1("null"));
     enterNativeCall();
     VREObject result = nullptr;
     bool valid = true;
@@ -369,7 +371,8 @@ Atom ExtensionContextObject::_call(String* functionName, ArrayObject* args)
         std::vector<VREObject> argv(argc);
         for (uint32_t i = 0; i < argc; ++i)
             argv[i] = registerHandle(args->getUintProperty(i));
-        result = found->second.function(m_nativeContext, found->second.data, argc, argc ? argv.data() : nullptr);
+        result
+            = found->second.function(m_nativeContext, found->second.data, argc, argc ? argv.data() : nullptr);
         valid = isValidHandle(result);
     } catch (...) {
         leaveNativeCall(false);
@@ -466,7 +469,8 @@ ExtensionContextClass::ExtensionContextClass(VTable* cvtable)
 {
 }
 
-ExtensionContextObject* ExtensionContextClass::_createExtensionContext(String* extensionID, String* contextType)
+ExtensionContextObject* ExtensionContextClass::_createExtensionContext(
+    String* extensionID, String* contextType)
 {
     extensioncontext::checkRootPlayer(this);
     extensions::NativeExtension* extension
@@ -487,9 +491,10 @@ String* ExtensionContextClass::_getExtensionDirectory(String* extensionID)
         toplevel()->throwNullParameterError("extensionID");
     const extensions::NativeExtension* extension = extensions::findExtension(textOf(extensionID));
     if (!extension)
-        toplevel()->throwArgumentError(extensioncontext::kInvalidArgument, core()->newStringLatin1("extensionID"));
-    return core()->newStringUTF8(
-        reinterpret_cast<const uint8_t*>(extension->directory().data()), int32_t(extension->directory().size()));
+        toplevel()->throwArgumentError(
+            extensioncontext::kInvalidArgument, core()->newStringLatin1("extensionID"));
+    return core()->newStringUTF8(reinterpret_cast<const uint8_t*>(extension->directory().data()),
+        int32_t(extension->directory().size()));
 }
 
 // --- Bodies of the script half --------------------------------------------------------------
@@ -505,12 +510,14 @@ ExtensionContextObject* ExtensionContext_createExtensionContext(
 {
     BodyScope s(env);
     if (!p_extensionID)
-        s.toplevel()->throwArgumentError(extensioncontext::kOneParameterInvalid, s.core()->newStringLatin1("extensionID"));
+        s.toplevel()->throwArgumentError(
+            extensioncontext::kOneParameterInvalid, s.core()->newStringLatin1("extensionID"));
     return self->_createExtensionContext(p_extensionID, p_contextType);
 }
 
 // public static function getExtensionDirectory(extensionID:String):File
-FileObject* ExtensionContext_getExtensionDirectory(ExtensionContextClass* self, String* p_extensionID, MethodEnv* env)
+FileObject* ExtensionContext_getExtensionDirectory(
+    ExtensionContextClass* self, String* p_extensionID, MethodEnv* env)
 {
     BodyScope s(env);
     String* directory = self->_getExtensionDirectory(p_extensionID);

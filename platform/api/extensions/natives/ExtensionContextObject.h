@@ -11,7 +11,7 @@
 // root player's code only.
 #pragma once
 
-#include "platform/api/extensions/vre.h"
+#include "platform/api/extensions/host/vre.h"
 #include "player/events/natives/EventDispatcherObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 

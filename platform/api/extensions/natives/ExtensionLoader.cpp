@@ -59,7 +59,8 @@ NativeExtension* loadExtension(CorePlayer* player, const ExtensionPackage& packa
     // Loaded as the root movie starts, into the root content's domain.
     player->addExtensionLibrary(package.id, std::move(*library));
     return registerExtension(package.id, package.appDeployed ? package.directoryUrl : package.directory,
-        package.appDeployed, package.nativeLibrary, package.initializerName, package.finalizerName.value_or(""));
+        package.appDeployed, package.nativeLibrary, package.initializerName,
+        package.finalizerName.value_or(""));
 }
 
 } // namespace extensions

@@ -3,8 +3,9 @@
 // function checks in a fixed order and answers a code; script work runs
 // under the root movie's code context, and whatever it raises is caught
 // here and mapped, never passed on to extension code.
-#include "platform/api/extensions/vre.h"
+#include "platform/api/extensions/host/vre.h"
 
+#include "gen/builtin/BuiltinBlock.h"
 #include "platform/api/extensions/natives/ExtensionContextObject.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -21,7 +22,6 @@
 #include "runtime/vm/core/Traits.h"
 #include "runtime/vm/exec/MethodFrame.h"
 #include "runtime/vm/exec/VTable.h"
-#include "gen/builtin/BuiltinBlock.h"
 
 #include <cmath>
 #include <cstring>
@@ -79,7 +79,8 @@ int32_t errorIdOf(ExtensionContextObject* ctx, Atom raised)
     int32_t id = -1;
     const std::optional<Atom> failed = scripted(ctx, [&] {
         Toplevel* t = ctx->toplevel();
-        id = ctx->core()->atomToInt32(t->getPublicProperty(raised, ctx->core()->internStringLatin1("errorID")));
+        id = ctx->core()->atomToInt32(
+            t->getPublicProperty(raised, ctx->core()->internStringLatin1("errorID")));
     });
     return failed ? -1 : id;
 }
@@ -333,7 +334,8 @@ VREResult vreNewObject(
     Atom made = kNullObjectAtom;
     const std::optional<Atom> raised = scripted(ctx, [&] {
         auto* toplevel = static_cast<PlayerToplevel*>(ctx->toplevel());
-        ClassClosure* cls = toplevel->getClassByName(utf8String(core, className), ctx->codeContext()->domainEnv());
+        ClassClosure* cls
+            = toplevel->getClassByName(utf8String(core, className), ctx->codeContext()->domainEnv());
         args[0] = cls->toAtom();
         made = cls->construct(int32_t(argc), args.data());
     });
@@ -365,17 +367,16 @@ VREResult vreGetProperty(
         return VRE_TYPE_MISMATCH;
     TvmCore* core = ctx->core();
     Atom read = kUndefinedAtom;
-    const std::optional<Atom> raised = scripted(
-        ctx, [&] {
-            Toplevel* t = ctx->toplevel();
-            const Multiname name(t->publicNamespace(), core->internString(utf8String(core, propertyName)));
-            read = t->getProperty(*v, &name, vtableOf(t, *v));
-        });
+    const std::optional<Atom> raised = scripted(ctx, [&] {
+        Toplevel* t = ctx->toplevel();
+        const Multiname name(t->publicNamespace(), core->internString(utf8String(core, propertyName)));
+        read = t->getProperty(*v, &name, vtableOf(t, *v));
+    });
     if (raised) {
         *propertyValue = ctx->registerHandle(kUndefinedAtom);
         setException(ctx, thrownException, *raised);
         return isInstanceOf(ctx->toplevel(), *raised, builtinlib::classes::ReferenceError) ? VRE_NO_SUCH_NAME
-                                                                                              : VRE_SCRIPT_ERROR;
+                                                                                           : VRE_SCRIPT_ERROR;
     }
     *propertyValue = ctx->registerHandle(read);
     setException(ctx, thrownException, kUndefinedAtom);
@@ -451,10 +452,11 @@ VREResult vreGetArrayElement(VREObject arrayOrVector, uint32_t index, VREObject*
     if (const VREResult checked = arrayTarget(ctx, arrayOrVector, !out, value))
         return checked;
     Atom element = kUndefinedAtom;
-    const std::optional<Atom> raised = scripted(ctx, [&] { element = objectOf(value)->getUintProperty(index); });
+    const std::optional<Atom> raised
+        = scripted(ctx, [&] { element = objectOf(value)->getUintProperty(index); });
     if (raised)
         return isInstanceOf(ctx->toplevel(), *raised, builtinlib::classes::RangeError) ? VRE_INVALID_ARGUMENT
-                                                                                          : VRE_SCRIPT_ERROR;
+                                                                                       : VRE_SCRIPT_ERROR;
     *out = ctx->registerHandle(element);
     return VRE_OK;
 }
@@ -476,7 +478,7 @@ VREResult vreSetArrayElement(VREObject arrayOrVector, uint32_t index, VREObject 
         = scripted(ctx, [&] { objectOf(*target)->setUintProperty(index, *stored); });
     if (raised)
         return isInstanceOf(ctx->toplevel(), *raised, builtinlib::classes::RangeError) ? VRE_INVALID_ARGUMENT
-                                                                                          : VRE_SCRIPT_ERROR;
+                                                                                       : VRE_SCRIPT_ERROR;
     return VRE_OK;
 }
 

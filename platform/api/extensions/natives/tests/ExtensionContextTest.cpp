@@ -4,8 +4,8 @@
 // the call interface and keep what it answered.
 #include "gen/platform/ExtensionContext.h"
 #include "platform/api/extensions/host/NativeExtension.h"
+#include "platform/api/extensions/host/vre.h"
 #include "platform/api/extensions/natives/ExtensionContextObject.h"
-#include "platform/api/extensions/vre.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -100,7 +100,9 @@ void longInitializer(void** data, VREContextInitializer* init, VREContextFinaliz
     ++g_longRuns;
     testInitializer(data, init, fin);
 }
-void otherInitializer(void**, VREContextInitializer*, VREContextFinalizer*) { }
+void otherInitializer(void**, VREContextInitializer*, VREContextFinalizer*)
+{
+}
 
 const VREStaticSymbol kSymbols[] = {
     { "TestInit", reinterpret_cast<void (*)()>(testInitializer) },
@@ -134,7 +136,10 @@ protected:
         extensions::forgetHideExtensionSymbols();
         g_body = nullptr;
     }
-    ExtensionContextClass* contexts() { return static_cast<ExtensionContextClass*>(platformClass(kExtensionContextClass)); }
+    ExtensionContextClass* contexts()
+    {
+        return static_cast<ExtensionContextClass*>(platformClass(kExtensionContextClass));
+    }
     Atom staticCall(uint32_t dispatchId, std::initializer_list<Atom> args)
     {
         std::vector<Atom> argv { contexts()->toAtom() };
@@ -211,7 +216,8 @@ TEST_F(ExtensionContextTest, UnknownIdsAndFunctions)
     EXPECT_EQ(create("test.missing"), nullptr);
     std::string message;
     EXPECT_EQ(raised([&] {
-        staticCall(platformlib::ExtensionContextDispatch::class_getExtensionDirectory_, { str("test.missing")->toAtom() });
+        staticCall(platformlib::ExtensionContextDispatch::class_getExtensionDirectory_,
+            { str("test.missing")->toAtom() });
     }),
         1508);
     const Atom directory = staticCall(
@@ -236,12 +242,15 @@ TEST_F(ExtensionContextTest, CallsDisposalAndResults)
     EXPECT_EQ(g_lastArgv, nullptr);
 
     // A handle of a finished call is no result; an integer always is.
-    run(context, [](uint32_t, VREObject* argv) {
-        g_kept = argv[0];
-        return nullptr;
-    }, { str("kept text")->toAtom() });
+    run(context,
+        [](uint32_t, VREObject* argv) {
+            g_kept = argv[0];
+            return nullptr;
+        },
+        { str("kept text")->toAtom() });
     EXPECT_EQ(raised([&] { run(context, [](uint32_t, VREObject*) { return g_kept; }); }), 3502);
-    EXPECT_EQ(run(context, [](uint32_t, VREObject* argv) { return argv[0]; }, { intToAtom(7) }), intToAtom(7));
+    EXPECT_EQ(
+        run(context, [](uint32_t, VREObject* argv) { return argv[0]; }, { intToAtom(7) }), intToAtom(7));
 
     context->dispose();
     context->dispose();
@@ -260,10 +269,12 @@ TEST_F(ExtensionContextTest, LocksLeftBehind)
     // Locking an empty ByteArray holds the lock, with no bytes.
     VREByteArray record { 5, reinterpret_cast<uint8_t*>(1) };
     EXPECT_EQ(raised([&] {
-        run(context, [&](uint32_t, VREObject* args) {
-            code = vreLockByteArray(args[0], &record);
-            return nullptr;
-        }, { bytes->toAtom() });
+        run(context,
+            [&](uint32_t, VREObject* args) {
+                code = vreLockByteArray(args[0], &record);
+                return nullptr;
+            },
+            { bytes->toAtom() });
     }),
         3503);
     EXPECT_EQ(code, VRE_OK);
@@ -272,20 +283,25 @@ TEST_F(ExtensionContextTest, LocksLeftBehind)
     // Still locked: the object functions answer 8, and every call ends in 3503.
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(raised([&] {
-            run(context, [&](uint32_t, VREObject* args) {
-                uint32_t length = 0;
-                code = vreGetArrayLength(args[0], &length);
-                return nullptr;
-            }, { toplevel->builtinClass(builtinlib::classes::Array)->toAtom() });
+            run(context,
+                [&](uint32_t, VREObject* args) {
+                    uint32_t length = 0;
+                    code = vreGetArrayLength(args[0], &length);
+                    return nullptr;
+                },
+                { toplevel->builtinClass(builtinlib::classes::Array)->toAtom() });
         }),
             3503);
         EXPECT_EQ(code, VRE_ILLEGAL_STATE);
     }
-    EXPECT_EQ(run(context, [&](uint32_t, VREObject* args) {
-        code = vreLockByteArray(args[0], &record);
-        vreUnlockByteArray(args[0]);
-        return nullptr;
-    }, { bytes->toAtom() }), kNullObjectAtom);
+    EXPECT_EQ(run(context,
+                  [&](uint32_t, VREObject* args) {
+                      code = vreLockByteArray(args[0], &record);
+                      vreUnlockByteArray(args[0]);
+                      return nullptr;
+                  },
+                  { bytes->toAtom() }),
+        kNullObjectAtom);
     EXPECT_EQ(code, VRE_ILLEGAL_STATE) << "a second lock";
     EXPECT_EQ(run(context, [](uint32_t, VREObject*) { return nullptr; }), kNullObjectAtom);
 }
@@ -301,12 +317,14 @@ TEST_F(ExtensionContextTest, ABitmapLeftLockedIsUnlockedAndRaises)
     VREBitmapData record {};
     record.reserved = 77;
     EXPECT_EQ(raised([&] {
-        run(context, [&](uint32_t, VREObject* args) {
-            first = vreLockBitmapData(args[0], &record);
-            VREBitmapData again {};
-            second = vreLockBitmapData(args[0], &again);
-            return nullptr;
-        }, { bitmap->toAtom() });
+        run(context,
+            [&](uint32_t, VREObject* args) {
+                first = vreLockBitmapData(args[0], &record);
+                VREBitmapData again {};
+                second = vreLockBitmapData(args[0], &again);
+                return nullptr;
+            },
+            { bitmap->toAtom() });
     }),
         3503);
     EXPECT_EQ(first, VRE_OK);
@@ -321,11 +339,14 @@ TEST_F(ExtensionContextTest, ABitmapLeftLockedIsUnlockedAndRaises)
     EXPECT_EQ(record.bits[0] & 0xFFFFFFu, 0x102030u);
     // Unlocked by the return: a new call locks and unlocks it cleanly.
     VREResult unlock = 99;
-    EXPECT_EQ(run(context, [&](uint32_t, VREObject* args) {
-        first = vreLockBitmapData(args[0], &record);
-        unlock = vreUnlockBitmapData(args[0]);
-        return nullptr;
-    }, { bitmap->toAtom() }), kNullObjectAtom);
+    EXPECT_EQ(run(context,
+                  [&](uint32_t, VREObject* args) {
+                      first = vreLockBitmapData(args[0], &record);
+                      unlock = vreUnlockBitmapData(args[0]);
+                      return nullptr;
+                  },
+                  { bitmap->toAtom() }),
+        kNullObjectAtom);
     EXPECT_EQ(first, VRE_OK);
     EXPECT_EQ(unlock, VRE_OK);
 }
@@ -370,22 +391,24 @@ TEST_F(ExtensionContextTest, NumbersAndTexts)
     for (const Case& c : cases) {
         VREResult code = 99;
         int64_t out = 0;
-        run(context, [&](uint32_t, VREObject* argv) {
-            if (c.kind == 0) {
-                int32_t v = 0;
-                code = vreObjectToInt32(argv[0], &v);
-                out = v;
-            } else if (c.kind == 1) {
-                uint32_t v = 0;
-                code = vreObjectToUint32(argv[0], &v);
-                out = v;
-            } else {
-                uint32_t v = 0;
-                code = vreObjectToBool(argv[0], &v);
-                out = v;
-            }
-            return nullptr;
-        }, { c.value });
+        run(context,
+            [&](uint32_t, VREObject* argv) {
+                if (c.kind == 0) {
+                    int32_t v = 0;
+                    code = vreObjectToInt32(argv[0], &v);
+                    out = v;
+                } else if (c.kind == 1) {
+                    uint32_t v = 0;
+                    code = vreObjectToUint32(argv[0], &v);
+                    out = v;
+                } else {
+                    uint32_t v = 0;
+                    code = vreObjectToBool(argv[0], &v);
+                    out = v;
+                }
+                return nullptr;
+            },
+            { c.value });
         EXPECT_EQ(code, c.code) << c.what;
         EXPECT_EQ(out, c.out) << c.what;
     }
@@ -393,14 +416,16 @@ TEST_F(ExtensionContextTest, NumbersAndTexts)
     VREResult made = 99, read = 99, nullRead = 99;
     uint32_t length = 7;
     const uint8_t* bytes = nullptr;
-    const Atom empty = run(context, [&](uint32_t, VREObject* argv) {
-        VREObject text = nullptr;
-        made = vreNewUTF8(0, reinterpret_cast<const uint8_t*>("ignored"), &text);
-        read = vreObjectToUTF8(text, &length, &bytes);
-        EXPECT_EQ(bytes[0], 0);
-        nullRead = vreObjectToUTF8(argv[0], &length, &bytes);
-        return text;
-    }, { kNullObjectAtom });
+    const Atom empty = run(context,
+        [&](uint32_t, VREObject* argv) {
+            VREObject text = nullptr;
+            made = vreNewUTF8(0, reinterpret_cast<const uint8_t*>("ignored"), &text);
+            read = vreObjectToUTF8(text, &length, &bytes);
+            EXPECT_EQ(bytes[0], 0);
+            nullRead = vreObjectToUTF8(argv[0], &length, &bytes);
+            return text;
+        },
+        { kNullObjectAtom });
     EXPECT_EQ(made, VRE_OK);
     EXPECT_EQ(read, VRE_OK);
     EXPECT_EQ(nullRead, VRE_TYPE_MISMATCH);
@@ -460,13 +485,16 @@ TEST_F(ExtensionContextTest, ObjectsPropertiesAndArrays)
     };
     for (const PropertyCase& c : properties) {
         Atom value = 0;
-        run(context, [&](uint32_t, VREObject* args) {
-            VREObject out = nullptr;
-            code = c.set ? vreSetProperty(args[0], reinterpret_cast<const uint8_t*>(c.name), args[0], nullptr)
-                         : vreGetProperty(args[0], reinterpret_cast<const uint8_t*>(c.name), &out, nullptr);
-            value = Atom(reinterpret_cast<uintptr_t>(out));
-            return nullptr;
-        }, { c.object });
+        run(context,
+            [&](uint32_t, VREObject* args) {
+                VREObject out = nullptr;
+                code = c.set
+                    ? vreSetProperty(args[0], reinterpret_cast<const uint8_t*>(c.name), args[0], nullptr)
+                    : vreGetProperty(args[0], reinterpret_cast<const uint8_t*>(c.name), &out, nullptr);
+                value = Atom(reinterpret_cast<uintptr_t>(out));
+                return nullptr;
+            },
+            { c.object });
         EXPECT_EQ(code, c.code) << c.what;
         if (c.code == VRE_OK && std::string(c.name) == "nothing") {
             EXPECT_EQ(value, kUndefinedAtom) << c.what;
@@ -482,16 +510,18 @@ TEST_F(ExtensionContextTest, ObjectsPropertiesAndArrays)
     ScriptObject* fixed = hold(atomPointer<ScriptObject>(vectors->construct(2, vectorCtor)));
     VREResult past = 99, vectorPast = 99, fixedLength = 99, notArray = 99;
     Atom pastValue = 0;
-    run(context, [&](uint32_t, VREObject* args) {
-        VREObject out = nullptr;
-        past = vreGetArrayElement(args[0], 1, &out);
-        pastValue = Atom(reinterpret_cast<uintptr_t>(out));
-        vectorPast = vreGetArrayElement(args[1], 1, &out);
-        fixedLength = vreSetArrayLength(args[1], 5);
-        VREByteArray record {};
-        notArray = vreLockByteArray(args[0], &record);
-        return nullptr;
-    }, { array->toAtom(), fixed->toAtom() });
+    run(context,
+        [&](uint32_t, VREObject* args) {
+            VREObject out = nullptr;
+            past = vreGetArrayElement(args[0], 1, &out);
+            pastValue = Atom(reinterpret_cast<uintptr_t>(out));
+            vectorPast = vreGetArrayElement(args[1], 1, &out);
+            fixedLength = vreSetArrayLength(args[1], 5);
+            VREByteArray record {};
+            notArray = vreLockByteArray(args[0], &record);
+            return nullptr;
+        },
+        { array->toAtom(), fixed->toAtom() });
     EXPECT_EQ(past, VRE_OK);
     EXPECT_EQ(pastValue, kUndefinedAtom);
     EXPECT_EQ(vectorPast, VRE_INVALID_ARGUMENT);
@@ -515,7 +545,8 @@ TEST_F(ExtensionContextTest, StatusEventsFromAnotherThread)
     const VREContext ctx = context->nativeContext();
     VREResult sent = 99, noLevel = 99;
     std::thread worker([&] {
-        sent = vreDispatchStatusEvent(ctx, reinterpret_cast<const uint8_t*>("done"), reinterpret_cast<const uint8_t*>("info"));
+        sent = vreDispatchStatusEvent(
+            ctx, reinterpret_cast<const uint8_t*>("done"), reinterpret_cast<const uint8_t*>("info"));
         noLevel = vreDispatchStatusEvent(ctx, reinterpret_cast<const uint8_t*>("done"), nullptr);
     });
     worker.join();

@@ -1,4 +1,4 @@
-/* platform/api/extensions/vre.h
+/* platform/api/extensions/host/vre.h
  *
  * The call interface of native extensions: the plain C functions through
  * which extension code, linked into the application, reads and makes script
@@ -10,8 +10,8 @@
  * call may use the functions, except vreDispatchStatusEvent, which any
  * thread may call.
  */
-#ifndef VH_PLATFORM_API_EXTENSIONS_VRE_H
-#define VH_PLATFORM_API_EXTENSIONS_VRE_H
+#ifndef VH_PLATFORM_API_EXTENSIONS_HOST_VRE_H
+#define VH_PLATFORM_API_EXTENSIONS_HOST_VRE_H
 
 #include <stdint.h>
 
@@ -88,8 +88,8 @@ VREResult vreNewDouble(double value, VREObject* object);
 VREResult vreNewBool(uint32_t value, VREObject* object);
 VREResult vreObjectToUTF8(VREObject object, uint32_t* length, const uint8_t** value);
 VREResult vreNewUTF8(uint32_t length, const uint8_t* value, VREObject* object);
-VREResult vreNewObject(const uint8_t* className, uint32_t argc, VREObject argv[], VREObject* object,
-    VREObject* thrownException);
+VREResult vreNewObject(
+    const uint8_t* className, uint32_t argc, VREObject argv[], VREObject* object, VREObject* thrownException);
 VREResult vreGetProperty(
     VREObject object, const uint8_t* propertyName, VREObject* propertyValue, VREObject* thrownException);
 VREResult vreSetProperty(
