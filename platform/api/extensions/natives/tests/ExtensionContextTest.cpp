@@ -6,6 +6,7 @@
 #include "platform/api/extensions/host/NativeExtension.h"
 #include "platform/api/extensions/host/vre.h"
 #include "platform/api/extensions/natives/ExtensionContextObject.h"
+#include "platform/api/extensions/natives/ExtensionLoader.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -15,9 +16,12 @@
 #include "runtime/vm/exec/MethodFrame.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace tvmplus::player_vm_test {
@@ -207,6 +211,29 @@ TEST_F(ExtensionContextTest, EntryPointNamesResolveInTheSymbolTable)
 
     // Names alike in their first 120 bytes find the first entry.
     EXPECT_EQ(extensions::findStaticExtensionSymbol(kLongB), reinterpret_cast<void (*)()>(longInitializer));
+}
+
+// A package is registered when its library movie can be read: found below
+// the directory's URL text for an application-deployed one, which reports
+// that text as its directory; a package without one is not registered.
+TEST_F(ExtensionContextTest, PackagesWithAndWithoutALibraryMovie)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-ext-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir + "/app/META-INF/ZNE/iPhone-ARM");
+    std::ofstream(dir + "/app/META-INF/ZNE/iPhone-ARM/library.qmv", std::ios::binary)
+        << std::string("VMQ\x10", 4);
+    std::filesystem::create_directories(dir + "/bare/META-INF/ZNE/iPhone-ARM");
+    const extensions::ExtensionPackage deployed { "test.app", dir + "/nowhere", "file://" + dir + "/app/",
+        "iPhone-ARM", true, "", "TestInit", std::nullopt };
+    const extensions::ExtensionPackage bare { "test.bare", dir + "/bare", "file://" + dir + "/bare/",
+        "iPhone-ARM", false, "", "TestInit", std::nullopt };
+    extensions::NativeExtension* registered = extensions::loadExtension(player(), deployed);
+    ASSERT_NE(registered, nullptr);
+    EXPECT_EQ(registered->directory(), "file://" + dir + "/app/");
+    EXPECT_EQ(extensions::loadExtension(player(), bare), nullptr);
+    EXPECT_EQ(extensions::findExtension("test.bare"), nullptr);
+    std::filesystem::remove_all(dir);
 }
 
 // --- Contexts -----------------------------------------------------------------------------------
