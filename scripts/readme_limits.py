@@ -17,7 +17,7 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 HEADING = "## What it does not do"
 # The libraries the main program carries; test libraries are left out.
-SHIPPED = ("builtin", "platform", "extensions", "game", "parlourart")
+SHIPPED = ("builtin", "platform", "gestures", "letterbox", "game", "parlourart")
 # Waited-for phrases that name no folder, by the folder that will build them.
 PHRASE_FOLDERS = (
     ("legacy", "legacy/objects"),

@@ -845,7 +845,7 @@ def described(rows, bitmaps, quiet):
         bitmap_character(out, next_id, row)
         symbols.append((next_id, row["name"]))
         next_id += 1
-    out += ["block game", "block parlourart", "block extensions", "symbols", '  symbol 0 "Main"']
+    out += ["block game", "block parlourart", "symbols", '  symbol 0 "Main"']
     out += [f"  symbol {sid} {quoted(name)}" for sid, name in symbols]
     out += ["end", "frame"]
     return "\n".join(out) + "\n", crowded

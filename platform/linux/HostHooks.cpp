@@ -7,7 +7,10 @@
 #include "net/mediaserver/transport/VxpadDiscovery.h"
 #include "platform/api/WindowObject.h"
 #include "platform/api/clipboard/DragManager.h"
+#include "platform/api/extensions/PackagedExtensions.h"
+#include "platform/api/extensions/host/NativeExtension.h"
 #include "platform/api/sql/CodecVfs.h"
+#include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/CTFileManager.h"
 #include "platform/ios/app/CTStandaloneViewController.h"
 #include "platform/ios/app/PlayerLifecycleListener.h"
@@ -209,6 +212,18 @@ void installDragManagerFactory()
 }
 
 // SharedObject.preventBackup reads and sets the folders' backup mark.
+// The packaged extensions' entry points, and the bundle's switch that
+// names them after their extension's id.
+void installExtensionSymbols()
+{
+    extensions::setStaticExtensionSymbols(staticExtensionSymbols);
+    extensions::setHideExtensionSymbolsSource([] {
+        const CTAppDescriptor* descriptor = CTAppDescriptor::active();
+        const CTAppDescriptor::Value* value = descriptor ? descriptor->value("CTHideZneSymbols") : nullptr;
+        return value && value->boolValue();
+    });
+}
+
 void installBackupExclusion()
 {
     tvmplus::registerBackupExclusionQuery(&backupExclusionOf, &markBackupExclusion);
@@ -266,6 +281,7 @@ const HostHook kHooks[] = {
     // The SQL API's databases read and write their pages through the codec.
     { "CodecVfs::install", "platform/api/sql", &installSqlCodec },
     { "registerBackupExclusionQuery", "runtime/builtins/sharedobjects/natives", &installBackupExclusion },
+    { "setStaticExtensionSymbols", "platform/api/extensions/host", &installExtensionSymbols },
     // Socket policy files are fetched over the player's TCP client.
     { "PolicySocketConnector::install", "net/access/security/sockets", &PolicySocketConnector::install },
     // The device's proxy settings, read once, answer the HTTP client.

@@ -1,9 +1,11 @@
 // platform/linux/HostLaunch.cpp
 #include "platform/linux/HostLaunch.h"
 
+#include "platform/api/extensions/natives/ExtensionLoader.h"
 #include "platform/ios/CTAppDescriptor.h"
 #include "platform/ios/PlatformCapabilities.h"
 #include "platform/ios/app/CTExtensionDiscovery.h"
+#include "player/core/PlayerEntry.h"
 #include "render/bitmap/codecs/PngDecoder.h"
 #include "render/bitmap/core/SBitmapCore.h"
 
@@ -102,9 +104,19 @@ int32_t LaunchScreen::orientation() const
     return shown ? shown->rotation : 0;
 }
 
-void announceExtension(const ExtensionInfo& info, const std::string& directory, const std::string&)
+LoadExtension registerBundleExtensions(CorePlayer* player)
 {
-    printLine("parlour: extension " + info.extensionId + " " + info.platformName + " " + directory);
+    return
+        [player](const ExtensionInfo& info, const std::string& directory, const std::string& directoryUrl) {
+            const extensions::ExtensionPackage package { info.extensionId, directory, directoryUrl,
+                info.platformName, info.isAppDeployed, info.nativeLibName, info.initializerName,
+                info.finalizerName };
+            bool registered = false;
+            enterPlayer(player, [&] { registered = extensions::loadExtension(player, package) != nullptr; });
+            printLine(registered
+                    ? "parlour: extension " + info.extensionId + " " + info.platformName + " " + directory
+                    : "parlour: extension " + info.extensionId + " not registered: no library movie");
+        };
 }
 
 } // namespace hostlaunch

@@ -1,9 +1,11 @@
 // platform/linux/HostLaunch.h
 //
 // The host's side of the application's launch: the native extensions the
-// descriptor lists, located in the bundle (the movie's folder) and each
-// chosen one reported on standard output ("parlour: extension ID PLATFORM
-// DIRECTORY"); and the launch events, reported as they are dispatched (the
+// descriptor lists, located in the bundle (the movie's folder), each chosen
+// one loaded and registered, and reported on standard output ("parlour:
+// extension ID PLATFORM DIRECTORY", or "parlour: extension ID not
+// registered: no library movie" when its library cannot be read); and the
+// launch events, reported as they are dispatched (the
 // session keeps a plain launch quiet), one
 // line each ("status CODE LEVEL", "invoke REASON [ARGUMENTS]" with the
 // arguments as script literals and "-" for the default reason).
@@ -24,11 +26,10 @@ class CorePlayer;
 
 namespace hostlaunch {
 
-// The extension host's load of one of the bundle's extensions: the host
-// has no native libraries to load, so it names the extension on the
-// program's output.
-void announceExtension(
-    const ExtensionInfo& info, const std::string& directory, const std::string& directoryUrl);
+// The extension host's load of each of the bundle's extensions into
+// player: its library movie loaded, the extension registered (its natives
+// are linked in), and the outcome named on the program's output.
+LoadExtension registerBundleExtensions(CorePlayer* player);
 
 // The launch picture: chosen for the process's device and the descriptor
 // among the bundle's PNGs, shown by its controller from the launch until

@@ -1,6 +1,8 @@
 // platform/linux/HostSession.cpp
 #include "platform/linux/HostSession.h"
 
+#include "platform/api/extensions/host/NativeExtension.h"
+
 #include "platform/linux/HostCamera.h"
 #include "platform/linux/HostKeys.h"
 #include "platform/linux/HostMicrophone.h"
@@ -230,6 +232,8 @@ HostSession::~HostSession()
     ZarnRuntime::runRuntimeTeardownOnce();
     // The interface texts were the bundle's: the next session reads its own.
     releaseUITextTable();
+    // The process's last player is gone: so is its extension table.
+    extensions::releaseExtensionTable();
     CTFileManager::setBundlePath(nullptr);
     if (!m_hostRoot.empty()) {
         CTFileManager::setHostRoot(nullptr);
@@ -276,6 +280,14 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // descriptor. The player reads its render mode and the rest from the
     // active descriptor as it is made.
     bool hasInfoList = false;
+    // A bundle carries its descriptor in its own place: read when none was
+    // given, as the device reads it.
+    if (!m_ownDescriptor) {
+        const std::filesystem::path packaged
+            = absolute.parent_path() / "META-INF" / "ZARN" / "application.xml";
+        if (std::filesystem::is_regular_file(packaged, failure) && !readDescriptor(packaged.string()))
+            return false;
+    }
     if (!bundleinfo::readBundle(absolute.string(), m_descriptor, hasInfoList, m_error))
         return false;
     m_ownDescriptor = m_ownDescriptor || hasInfoList;
@@ -395,8 +407,8 @@ bool HostSession::open(const std::string& path, HostWindow* window)
     // The runtime starts the root content: the movie named on the command
     // line, in its bundle. Content newer than the descriptor allows raises
     // its error in the root toplevel and the stage stays empty.
-    const ZarnRuntime::RootContent started = runtime.startRootContent(
-        CTAppDescriptor::activeDescriptor(), absolute.string(), &hostlaunch::announceExtension);
+    const ZarnRuntime::RootContent started = runtime.startRootContent(CTAppDescriptor::activeDescriptor(),
+        absolute.string(), hostlaunch::registerBundleExtensions(m_player));
     m_contentRefused = started == ZarnRuntime::RootContent::Refused;
     if (m_contentRefused) {
         showStage(kDefaultWidth, kDefaultHeight);

@@ -2015,6 +2015,12 @@ public:
         std::unique_ptr<ScriptPlayer> movie;
     };
     const std::vector<PreloadedMovie>& preloadedMovies() const { return m_preloadedMovies; }
+    // The native extensions' library movies, read at launch: each is
+    // loaded, once, just before the root movie starts, on a display list
+    // of its own with the root movie's context, so that its classes are
+    // defined in the root content's domain before the root's first frame.
+    void addExtensionLibrary(const std::string& id, std::vector<uint8_t> bytes);
+    void loadExtensionLibraries();
     // The first level whose URL equals url resolved for context, ignoring
     // ASCII case; null when none does.
     ScriptPlayer* findLevelByURL(const char* url, SecurityContext* context);
@@ -2416,6 +2422,7 @@ private:
     ScriptPlayer* targetMovieForStream(URLStream* stream);
     void dropClosedLoad(URLStream* stream);
     std::vector<PreloadedMovie> m_preloadedMovies;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> m_extensionLibraries;
     std::unique_ptr<URLStreamQueue> m_streamQueue;
     // The door of the player's message queue that its network transfers
     // post through; closed when the player goes, so later news is dropped.

@@ -50,6 +50,8 @@ DisplayList::DisplayList(CorePlayer* player, SObject* top)
 
 DisplayList::~DisplayList()
 {
+    // A movie of the list's own goes first, while its nodes' list exists.
+    m_ownRootMovie.reset();
     // What goes with the list needs no release of its own.
     m_player->removeGPUListener(m_gpuData.get());
     // The view releases its display context into the list first.

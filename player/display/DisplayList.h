@@ -314,8 +314,10 @@ public:
     };
     SObject* getRoot() const { return m_top; }
     RenderTarget* rootTarget() const { return m_rootTarget; }
-    // The root movie is the player's main movie for the main list; the
-    // render target records the player.
+    // The root movie is the player's main movie for the main list; another
+    // list without one makes its own movie, kept as long as the list, over
+    // a root node below the list's top (an extension's library movie is
+    // loaded so). The render target records the player.
     void createRootPlayer();
     DisplayContext* displayContext() const { return m_displayContext; }
     // Stores the context (not owned) and gives the root target its surface.
@@ -531,6 +533,7 @@ private:
     SObject* m_top;
     PlatformView* m_platformView = nullptr;
     ScriptPlayer* m_rootMovie = nullptr;
+    std::unique_ptr<ScriptPlayer> m_ownRootMovie;
     VHgc::GCWeakRef* m_focus = nullptr;
     VHgc::GCWeakRef* m_tabFocus = nullptr;
     VHgc::GCWeakRef* m_textFocus = nullptr;

@@ -104,8 +104,16 @@ void DisplayList::createRootPlayer()
 {
     // The main list's root movie is the player's, which a reset replaces:
     // the list keeps none of its own and reads the player's each time.
-    if (m_player->mainDisplayList() == this || !m_player->mainDisplayList())
+    if (m_player->mainDisplayList() == this || !m_player->mainDisplayList()) {
         m_rootMovie = nullptr;
+    } else if (!m_rootMovie && m_top) {
+        m_ownRootMovie = std::make_unique<ScriptPlayer>(m_player);
+        m_ownRootMovie->setDisplayList(this);
+        SObject* root = SObject::create(m_player->gc(), nullptr);
+        root->setFlag(SObject::kVisible, true);
+        m_top->appendChild(m_ownRootMovie->setRootNode(root));
+        m_rootMovie = m_ownRootMovie.get();
+    }
     m_rootTarget->setPlayer(m_player);
 }
 

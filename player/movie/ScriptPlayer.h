@@ -58,6 +58,10 @@ public:
     static constexpr int32_t kKindMovie = 1;
     // Load-flag bits.
     static constexpr uint32_t kLoadPreloadMovie = 1u << 3;
+    // A native extension's library movie: it starts as soon as it is in,
+    // as a preloaded movie does, so that its classes are defined before
+    // the root movie runs.
+    static constexpr uint32_t kLoadExtensionLibrary = 1u << 13;
     static constexpr uint32_t kLoadStreamedSound = 1u << 11;
     static constexpr uint32_t kLoadSound = (1u << 11) | (1u << 12);
     // FileAttributes bits the intake reads or sets.

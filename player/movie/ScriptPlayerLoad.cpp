@@ -230,7 +230,7 @@ void ScriptPlayer::finishDelivery()
         abortPlayer();
         return;
     }
-    if ((root && !owner->movieReady()) || (m_loadFlags & kLoadPreloadMovie)) {
+    if ((root && !owner->movieReady()) || (m_loadFlags & (kLoadPreloadMovie | kLoadExtensionLibrary))) {
         startWhenReady(counted);
         return;
     }
@@ -263,6 +263,9 @@ void ScriptPlayer::startWhenReady(bool counted)
     // frames are counted. The tags run at a safepoint of the VM they may
     // call into, as a timeline's frames do.
     if (m_headerParsed && status() == 0 && currentFrame() < 0 && (!m_decompressor || counted)) {
+        // The extensions' classes are there before the root's first frame.
+        if (owner->rootMovie() == this)
+            owner->loadExtensionLibraries();
         CorePlayer::VMBinding* binding = owner->vmBinding();
         tvmplus::TvmCore* core = binding ? binding->vmCore() : nullptr;
         std::optional<tvmplus::VMSafepointScope> safepoint;

@@ -73,8 +73,9 @@ bool ScriptThread::forcesLegacyMode() const
     // 4. A movie on a level of its own was loaded by script.
     if (owner->levelNumber() != 0)
         return true;
-    // 5, 6. A preloaded movie, or one with a loader, is no load by script.
-    if (owner->loadFlags() & ScriptPlayer::kLoadPreloadMovie)
+    // 5, 6. A preloaded movie, an extension's library, or one with a
+    // loader, is no load by script.
+    if (owner->loadFlags() & (ScriptPlayer::kLoadPreloadMovie | ScriptPlayer::kLoadExtensionLibrary))
         return false;
     return owner->loader() == nullptr;
 }

@@ -8,6 +8,7 @@
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "net/mediaserver/transport/VxpadDiscovery.h"
+#include "platform/api/extensions/host/NativeExtension.h"
 #include "platform/api/sql/CodecVfs.h"
 #include "platform/linux/HostCamera.h"
 #include "platform/linux/HostMicrophone.h"
@@ -129,6 +130,8 @@ const std::map<std::string, std::function<bool()>> kFilled = {
             const char* host = std::getenv("VH_VXPAD_DESTINATION");
             return VxpadDiscovery::destinationOverride() == (host ? host : "");
         } },
+    { "setStaticExtensionSymbols",
+        [] { return extensions::findStaticExtensionSymbol("LetterboxInitializer") != nullptr; } },
     { "PolicySocketConnector::install", [] { return PolicyFileManager::connector() != nullptr; } },
     { "installHostCameras", [] { return PlatformCameraManager::instance().backend() != nullptr; } },
     { "installHostMicrophones", [] { return MicrophoneDeviceList::instance().backend() != nullptr; } },

@@ -118,24 +118,33 @@ TEST_F(LaunchProgramTest, OpenedFilesAreAnInvokeAfterTheLaunch)
         << run.output;
 }
 
-// Of the extensions the descriptor lists, those with a package and an entry
-// for this platform are registered, in the descriptor's order.
+// Of the extensions the descriptor lists, those with a package, an entry
+// for this platform and a library movie for it are registered, in the
+// descriptor's order; one whose library cannot be read is not.
 TEST_F(LaunchProgramTest, TheDescriptorsExtensionsFoundInTheBundle)
 {
     const std::string root = m_dir + "/META-INF/ZARN/extensions";
-    for (const char* id : { "parlour.bars", "parlour.other" }) {
-        std::filesystem::create_directories(root + "/" + id + "/META-INF/ZNE");
-        std::ofstream(root + "/" + id + "/META-INF/ZNE/extension.xml")
+    for (const char* id : { "parlour.bars", "parlour.other", "parlour.bare" }) {
+        const std::string zne = root + "/" + id + "/META-INF/ZNE";
+        std::filesystem::create_directories(zne);
+        std::ofstream(zne + "/extension.xml")
             << "<extension><id>" << id << "</id><platforms><platform name=\"default\"/>"
             << (std::string(id) == "parlour.bars" ? "<platform name=\"iPhone-ARM\"/>" : "")
             << "</platforms></extension>";
+        if (std::string(id) == "parlour.bare")
+            continue;
+        const std::string platform = std::string(id) == "parlour.bars" ? "iPhone-ARM" : "default";
+        std::filesystem::create_directories(zne + "/" + platform);
+        std::filesystem::copy_file(VH_DEMO_MOVIE, zne + "/" + platform + "/library.qmv");
     }
     std::ofstream(m_dir + "/application.xml")
         << "<application><extensions><extensionID>parlour.other</extensionID><extensionID>parlour.missing"
-           "</extensionID><extensionID>parlour.bars</extensionID></extensions></application>";
+           "</extensionID><extensionID>parlour.bare</extensionID><extensionID>parlour.bars</extensionID>"
+           "</extensions></application>";
     const ProgramRun run = play("");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string lines = "parlour: extension parlour.other default " + root + "/parlour.other\n"
+        + "parlour: extension parlour.bare not registered: no library movie\n"
         + "parlour: extension parlour.bars iPhone-ARM " + root + "/parlour.bars\n";
     EXPECT_NE(run.output.find(lines), std::string::npos) << run.output;
 }

@@ -134,3 +134,38 @@ void CorePlayer::preloadMovies()
     }
     m_preloading = wasPreloading;
 }
+
+void CorePlayer::addExtensionLibrary(const std::string& id, std::vector<uint8_t> bytes)
+{
+    m_extensionLibraries.emplace_back(id, std::move(bytes));
+}
+
+void CorePlayer::loadExtensionLibraries()
+{
+    if (m_extensionLibraries.empty())
+        return;
+    ScriptPlayer* root = m_rootMovie.get();
+    SecurityContext* context = root ? root->securityContext() : nullptr;
+    const auto libraries = std::move(m_extensionLibraries);
+    m_extensionLibraries.clear();
+    if (!context)
+        return;
+    for (const auto& [id, bytes] : libraries) {
+        SObject* top = SObject::create(m_gc, nullptr);
+        top->setFlag(SObject::kVisible, true);
+        DisplayList* list = addDisplayList(top);
+        list->createRootPlayer();
+        ScriptPlayer* movie = list->rootMovie();
+        if (!movie)
+            continue;
+        const bool wasReady = m_movieReady;
+        movie->setLoadFlags(ScriptPlayer::kLoadExtensionLibrary);
+        movie->setURL("app:/" + id);
+        movie->setSecurityContext(context);
+        movie->streamReceived(bytes.data(), int32_t(bytes.size()), false);
+        movie->streamSecurityReady();
+        movie->streamComplete(true, currentQMVVersion());
+        // The library's start is no start of the root's.
+        m_movieReady = wasReady;
+    }
+}
