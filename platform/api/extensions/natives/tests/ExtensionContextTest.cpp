@@ -28,7 +28,6 @@
 namespace tvmplus::player_vm_test {
 namespace {
 
-
 // What the test extension's functions do: the test sets it before a call.
 std::function<VREObject(uint32_t, VREObject*)> g_body;
 uint32_t g_lastArgc = 99;
