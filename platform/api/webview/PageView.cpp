@@ -11,9 +11,9 @@ void setPageViewMaker(PageViewMaker maker)
     g_maker = maker;
 }
 
-std::unique_ptr<PageView> makePageView()
+std::unique_ptr<PageView> makePageView(CorePlayer* player)
 {
-    return g_maker ? g_maker() : nullptr;
+    return g_maker ? g_maker(player) : nullptr;
 }
 
 std::vector<PageView*>& attachedPageViews()

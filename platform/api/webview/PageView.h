@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CorePlayer;
 class PageView;
 
 // How a navigation began (the delegate's decision sees it).
@@ -93,10 +94,12 @@ public:
     virtual bool pump() = 0;
 };
 
-using PageViewMaker = std::unique_ptr<PageView> (*)();
+// player: the player whose content the page view shows (its images are
+// decoded under that player's rules).
+using PageViewMaker = std::unique_ptr<PageView> (*)(CorePlayer* player);
 void setPageViewMaker(PageViewMaker maker);
 // A new page view, or null when the host registered no maker.
-std::unique_ptr<PageView> makePageView();
+std::unique_ptr<PageView> makePageView(CorePlayer* player);
 // Every page view attached now, in the order they were attached (the
 // host's screen draws them over the stage).
 std::vector<PageView*>& attachedPageViews();
