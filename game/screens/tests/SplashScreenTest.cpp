@@ -181,7 +181,7 @@ TEST_F(SplashScreenTest, MoreGamesOpensThePageOutsideTheGame)
     // Close takes the view off the stage; it stays for the next opening.
     EXPECT_EQ(inMovie([&] {
         press(get(m_t, get(m_t, clip(), "moregamesMC"), "close_btn"));
-        EXPECT_EQ(get(m_t, get(m_t, screen(), "moreGamesView"), "stage"), kNullAtom);
+        EXPECT_TRUE(atomIsNullOrUndefined(get(m_t, get(m_t, screen(), "moreGamesView"), "stage")));
     }),
         "");
     EXPECT_TRUE(attachedPageViews().empty());

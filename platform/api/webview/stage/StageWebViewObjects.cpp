@@ -70,6 +70,12 @@ public:
             owner->disposeNow();
         finish();
     }
+    // The player's interval manager deletes a pending timer when it ends.
+    ~StageWebViewDisposeTimer() override
+    {
+        if (m_owner)
+            m_owner->timerGone();
+    }
     void detach()
     {
         m_owner = nullptr;
@@ -107,11 +113,11 @@ StageWebViewObject::~StageWebViewObject()
     detachTimer();
     std::erase(onStage(), this);
     if (m_platform) {
-        // No script runs from a finaliser: the device's view leaves the
-        // stage and goes; the sprite is left to the collector.
-        const bool ending = !m_player || m_player->abortFlag();
-        if (!ending && m_impl && m_impl->getStage())
-            m_platform->detachFromStage(m_impl->getStage()->displayList());
+        // No script runs from a finaliser, and the player may be gone
+        // already (the collector's last sweep): the device's view leaves
+        // the stage without it and goes; the sprite is left to the
+        // collector.
+        m_platform->detachFromStage(nullptr);
         PlatformWebView* platform = m_platform;
         m_platform = nullptr;
         platform->dispose();

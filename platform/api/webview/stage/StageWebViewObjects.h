@@ -38,6 +38,8 @@ public:
     CoreWebViewClient* client() { return &m_client; }
     // The timer's teardown: off the stage, the device's view disposed.
     void disposeNow();
+    // The dispose timer was deleted before it fired.
+    void timerGone() { m_disposeTimer = nullptr; }
 
     // --- Natives ------------------------------------------------------------------------
     void init(bool useNative, bool mediaPlaybackRequiresUserAction);
