@@ -233,7 +233,7 @@ const HostHook kHooks[] = {
     { "WindowInitOptionsObject::setOptionNamer", "platform/api", &installWindowOptionNames },
     { "CorePlayer::setDragManagerFactory", "platform/api/clipboard", &installDragManagerFactory },
     // StageWebView's device view over the host's page engine.
-    { "CTPlayer::setStageWebViewMaker", "platform/ios/player", &installStageWebViews },
+    { "installStageWebViews", "platform/linux", &installStageWebViews },
     { "CTPlayerTimerGlue::setSoundClockStep", "platform/ios/audio", &installSoundClockStep },
     { "CTPlayer::setMainThreadPoster", "platform/ios/sensors", &installMainThreadPoster },
     // Each player hears the application's lifecycle through the listener.
