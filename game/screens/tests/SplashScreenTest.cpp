@@ -7,9 +7,12 @@
 #include "gen/title/TitleSettings.h"
 #include "platform/api/webview/PageView.h"
 #include "platform/api/webview/stage/PlatformWebViewIOS.h"
+#include "platform/linux/PngWriter.h"
 #include "platform/linux/webview/PageEngine.h"
 #include "platform/linux/webview/tests/PageServer.h"
+#include "text/engine/input/StageViewPan.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -163,13 +166,36 @@ TEST_F(SplashScreenTest, MoreGamesOpensThePageOutsideTheGame)
         EXPECT_EQ(txt(view, "location"), server.url("/games.html?platform=iOS"));
     }),
         "");
-    // A tap on the page's link: cancelled, and opened outside the game.
     ASSERT_EQ(PlatformWebViewIOS::all().size(), 1u);
     PlatformWebViewIOS* web = PlatformWebViewIOS::all().front();
     auto* page = static_cast<webpage::PageEngine*>(web->pageView());
     ASSERT_FALSE(page->layout().links.empty());
     int32_t frame[4];
     page->frame(frame);
+    // The screen shows the page in its viewport over the stage.
+    const std::string png = (site / "screen.png").string();
+    ASSERT_TRUE(m_session.writeScreenPng(png));
+    PngImage shown;
+    ASSERT_TRUE(readPng(png, shown));
+    const double scale = StageViewPan::shared().screenScale();
+    const int32_t x0 = int32_t(std::lround(frame[0] * scale)), y0 = int32_t(std::lround(frame[1] * scale));
+    const int32_t w = int32_t(std::lround(frame[2] * scale)), h = int32_t(std::lround(frame[3] * scale));
+    ASSERT_GT(w, 0);
+    ASSERT_LE(x0 + w, shown.width);
+    ASSERT_LE(y0 + h, shown.height);
+    std::vector<uint32_t> painted(size_t(w) * size_t(h));
+    ASSERT_TRUE(page->snapshot(painted.data(), w, h, w));
+    int64_t differing = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* rgb = &shown.pixels[(size_t(y0 + y) * size_t(shown.width) + size_t(x0 + x))
+                * size_t(shown.channels)];
+            const uint32_t want = painted[size_t(y) * size_t(w) + size_t(x)];
+            differing += rgb[0] != ((want >> 16) & 0xFF) || rgb[1] != ((want >> 8) & 0xFF)
+                || rgb[2] != (want & 0xFF);
+        }
+    EXPECT_EQ(differing, 0);
+    // A tap on the page's link: cancelled, and opened outside the game.
     const webpage::Rect link = page->layout().links.front().box;
     EXPECT_TRUE(web->tapAt(frame[0] + link.x + 1, frame[1] + link.y + 1));
     m_session.runFrame();
