@@ -177,6 +177,20 @@ TEST_F(StageWebViewTest, NavigationsOfPagesFromAServer)
     m_session.runFrame();
     EXPECT_EQ(page->url(), server.url("/with%20space.html"));
     EXPECT_EQ(inMovie([&] { EXPECT_EQ(txt(view(), "title"), "Spaced"); }), "");
+    // A file URL with an escaped space loads that file.
+    const std::string fileURL = "file://" + (site / "with%20space.html").string();
+    EXPECT_EQ(inMovie([&] {
+        call(m_t, view(), "loadURL", { textAtom(m_t, "file://" + site.string() + "/one.html") });
+    }),
+        "");
+    m_session.runFrame();
+    EXPECT_EQ(inMovie([&] { call(m_t, view(), "loadURL", { textAtom(m_t, fileURL) }); }), "");
+    m_session.runFrame();
+    EXPECT_EQ(inMovie([&] {
+        EXPECT_EQ(txt(view(), "title"), "Spaced");
+        EXPECT_EQ(get(m_t, view(), "isHistoryBackEnabled"), kTrueAtom);
+    }),
+        "");
     const std::string gone = server.url("/two.html");
     server.stop();
     EXPECT_EQ(inMovie([&] { call(m_t, view(), "loadURL", { textAtom(m_t, gone) }); }), "");
