@@ -96,10 +96,7 @@ bool CTStageWebViewController::decidePolicy(PageView* view, const PageNavigation
         same = equalIgnoringCase(cutAfterHash(m_lastRequestedURL), cutAfterHash(text));
     if (!m_parent->stringContent())
         m_lastRequestedURL = text;
-    const size_t colon = text.find(':');
-    const int32_t code = PlatformWebViewIOS::urlSchemeCode(text.c_str());
-    (void)colon;
-    if (code >= 6) {
+    if (PlatformWebViewIOS::urlSchemeCode(text.c_str()) >= 6) {
         m_parent->reportUnsupportedProtocol(text);
         return false;
     }
