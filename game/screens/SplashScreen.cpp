@@ -5,6 +5,7 @@
 #include "gen/game/SplashScreen.h"
 #include "game/core/GameLog.h"
 #include "game/core/ScriptCalls.h"
+#include "game/core/ScriptValues.h"
 #include "game/screens/ScreenGuards.h"
 #include "gen/game/GameMembers.h"
 #include "gen/title/TitleSettings.h"
@@ -18,6 +19,7 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -152,11 +154,39 @@ Atom moreGamesAddress(Toplevel* t, ScriptObject* self)
         ->toAtom();
 }
 
-// The web view answers unsupported until the platform library has one, so
-// More Games always opens outside the game.
-bool webViewSupported()
+// StageWebView.isSupported: the page opens over the stage when it is.
+bool webViewSupported(Toplevel* t)
 {
-    return false;
+    return get(t, definition(t, "vexa.media.StageWebView"), "isSupported") == kTrueAtom;
+}
+
+// The More Games view: made on first use with its viewport and listeners
+// and the page's load, then kept.
+Atom moreGamesView(ScriptObject* self)
+{
+    Toplevel* t = self->toplevel();
+    const Atom me = self->toAtom();
+    Atom view = get(t, me, gamelib::members::SplashScreen::moreGamesView);
+    if (!atomIsNullOrUndefined(view))
+        return view;
+    view = construct(t, "vexa.media.StageWebView");
+    set(t, me, gamelib::members::SplashScreen::moreGamesView, view);
+    const Atom game = module(self);
+    const double u = numberOf(t, game, "upscaleAmount");
+    const double left = numberOf(t, game, "appLeftOffset");
+    set(t, view, "viewPort",
+        construct(t, "vexa.geom.Rectangle",
+            { number(t, 8 * u + left), number(t, 25 * u), number(t, std::round(464 * u)),
+                number(t, std::round(278 * u)) }));
+    call(t, view, "addEventListener",
+        { textAtom(t, "error"), method(t, me, gamelib::members::SplashScreen::onMoreGamesError) });
+    call(t, view, "addEventListener",
+        { textAtom(t, "complete"), method(t, me, gamelib::members::SplashScreen::onMoreGamesComplete) });
+    call(t, view, "addEventListener",
+        { textAtom(t, "locationChanging"),
+            method(t, me, gamelib::members::SplashScreen::onLocationChanging) });
+    call(t, view, "loadURL", { moreGamesAddress(t, self) });
+    return view;
 }
 
 } // namespace splash
@@ -246,8 +276,13 @@ void SplashScreen_clickMoreGames(ScriptObject* self, MouseEventObject*, MethodEn
 {
     Toplevel* t = self->toplevel();
     splash::playSound(self, "buttonclick.wav");
-    if (splash::webViewSupported())
+    if (splash::webViewSupported(t)) {
+        set(t, splash::child(self, "moregamesMC"), "visible", kTrueAtom);
+        // A view made before is shown again as it was, without a reload.
+        const Atom view = splash::moreGamesView(self);
+        set(t, view, "stage", get(t, splash::module(self), "stage"));
         return;
+    }
     PackageFunctions::navigateToURL(t,
         objectOf(construct(t, "vexa.net.URLRequest", { splash::moreGamesAddress(t, self) })),
         text(t, "_blank"));

@@ -30,6 +30,7 @@
 #include "platform/ios/text/CTDeviceTextContext.h"
 #include "platform/linux/HostCamera.h"
 #include "platform/linux/HostMicrophone.h"
+#include "platform/linux/HostWebViews.h"
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "platform/linux/decoder/HostMediaDecoder.h"
@@ -274,6 +275,8 @@ const HostHook kHooks[] = {
     { "PlayerWorkerIsolate::setPlayerPreparation", "player/core/vm", &installWorkerPlayerPreparation },
     { "WindowInitOptionsObject::setOptionNamer", "platform/api", &installWindowOptionNames },
     { "CorePlayer::setDragManagerFactory", "platform/api/clipboard", &installDragManagerFactory },
+    // StageWebView's device view over the host's page engine.
+    { "installStageWebViews", "platform/linux", &installStageWebViews },
     { "CTPlayerTimerGlue::setSoundClockStep", "platform/ios/audio", &installSoundClockStep },
     { "CTPlayer::setMainThreadPoster", "platform/ios/sensors", &installMainThreadPoster },
     // Each player hears the application's lifecycle through the listener.

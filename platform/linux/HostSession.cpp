@@ -6,6 +6,7 @@
 #include "platform/linux/HostCamera.h"
 #include "platform/linux/HostKeys.h"
 #include "platform/linux/HostMicrophone.h"
+#include "platform/linux/HostWebViews.h"
 #include "text/engine/input/NativeTextView.h"
 #include "text/engine/input/StageViewPan.h"
 
@@ -530,6 +531,8 @@ void HostSession::runFrame()
     // posted, the delegate's calls and timers, then the stage view's
     // display timer, whose tick runs while the movie plays.
     MainRunLoop::main().runTurn(m_clockTime);
+    // The web views' loads, their events entering the player.
+    pumpStageWebViews();
     followStageMatrix();
     if (m_stoppedAt == 0 && m_player->abortFlag())
         m_stoppedAt = m_ticks;
@@ -710,6 +713,8 @@ bool HostSession::writeScreenPng(const std::string& path) const
         if (native->renderInContext(canvas))
             screen.drawImageView({ picture.data(), frame.width, frame.height }, frame, 0);
     }
+    // The web views over the stage, in the order they were attached.
+    drawStageWebViews(screen, scale);
     if (const ScreenCompositor::Picture* picture = m_launchScreen ? m_launchScreen->picture() : nullptr)
         screen.drawImageView(*picture, { 0, 0, width, height }, m_launchScreen->orientation());
     if (m_messageBoxShown)

@@ -79,6 +79,8 @@ class ASyncObject;
 class CTAppDescriptor;
 class CTFileManager;
 class FileReferenceManager;
+class PlatformWebView;
+class CoreWebViewClient;
 class CTGlobals;
 class Saffron;
 class IntervalMgr;
@@ -916,6 +918,9 @@ public:
     FileReferenceManager* getFileReferenceManager();
     FileReferenceManager* fileReferenceManagerIfAny() const { return m_fileReferences.get(); }
     virtual std::unique_ptr<FileReferenceManager> createFileReferenceManager();
+    // The device's web view for a StageWebView, reporting to client; null
+    // when the device has none (the web view then fails every call).
+    virtual PlatformWebView* createPlatformWebView(CoreWebViewClient*, bool, bool) { return nullptr; }
     // Player's thread: the device's network changed.
     void networkChanged() override;
     // The shortest poll interval a sensor object may request, in ms.

@@ -1,9 +1,20 @@
 // game/screens/tests/SplashScreenTest.cpp: the title screen as the game
 // module shows it at start-up: its layout for each screen width, the
-// settings panel and its hidden cheat buttons, More Games opening outside
-// the game, and the promotions placed once.
+// settings panel and its hidden cheat buttons, More Games showing its page
+// over the stage with its links opening outside the game, and the
+// promotions placed once.
 #include "game/screens/tests/ScreensFixture.h"
 #include "gen/title/TitleSettings.h"
+#include "platform/api/webview/PageView.h"
+#include "platform/api/webview/stage/PlatformWebViewIOS.h"
+#include "platform/linux/PngWriter.h"
+#include "platform/linux/webview/PageEngine.h"
+#include "platform/linux/webview/tests/PageServer.h"
+#include "text/engine/input/StageViewPan.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -122,21 +133,85 @@ TEST_F(SplashScreenTest, TheSequencesJingleTellsOnFromOff)
         "");
 }
 
+// The page shows in a web view over the stage; its links open outside the
+// game (the view's "locationChanging" is cancelled and the address goes to
+// showAppStoreProduct). The page comes from a server on 127.0.0.1.
 TEST_F(SplashScreenTest, MoreGamesOpensThePageOutsideTheGame)
 {
+    const std::filesystem::path site
+        = std::filesystem::temp_directory_path() / ("vh-more-games-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(site);
+    std::ofstream(site / "games.html") << "<title>More Games</title><h1>Our games</h1>"
+                                          "<p><a href=\"https://games.example.net/store/1\">Game one</a></p>";
+    PageServer server(site);
+    ASSERT_TRUE(server.running());
     size_t before = 0;
     EXPECT_EQ(inMovie([&] {
+        set(m_t, screen(), "moreGamesURL", textAtom(m_t, server.url("/games.html")));
         before = m_session.player()->navigations().size();
         press(get(m_t, clip(), "moregames_btn"));
-        EXPECT_EQ(get(m_t, get(m_t, clip(), "moregamesMC"), "visible"), kFalseAtom);
+        EXPECT_EQ(get(m_t, get(m_t, clip(), "moregamesMC"), "visible"), kTrueAtom);
+        const Atom view = get(m_t, screen(), "moreGamesView");
+        ASSERT_FALSE(atomIsNullOrUndefined(view));
+        EXPECT_EQ(get(m_t, view, "stage"), get(m_t, module(), "stage"));
     }),
         "");
-    // The player opens what it was asked to at its next frame.
+    // The load ends within the next frame.
+    m_session.runFrame();
+    EXPECT_TRUE(logged("More Games Overlay Complete"));
+    ASSERT_EQ(attachedPageViews().size(), 1u);
+    EXPECT_EQ(inMovie([&] {
+        const Atom view = get(m_t, screen(), "moreGamesView");
+        EXPECT_EQ(txt(view, "title"), "More Games");
+        EXPECT_EQ(txt(view, "location"), server.url("/games.html?platform=iOS"));
+    }),
+        "");
+    ASSERT_EQ(PlatformWebViewIOS::all().size(), 1u);
+    PlatformWebViewIOS* web = PlatformWebViewIOS::all().front();
+    auto* page = static_cast<webpage::PageEngine*>(web->pageView());
+    ASSERT_FALSE(page->layout().links.empty());
+    int32_t frame[4];
+    page->frame(frame);
+    // The screen shows the page in its viewport over the stage.
+    const std::string png = (site / "screen.png").string();
+    ASSERT_TRUE(m_session.writeScreenPng(png));
+    PngImage shown;
+    ASSERT_TRUE(readPng(png, shown));
+    const double scale = StageViewPan::shared().screenScale();
+    const int32_t x0 = int32_t(std::lround(frame[0] * scale)), y0 = int32_t(std::lround(frame[1] * scale));
+    const int32_t w = int32_t(std::lround(frame[2] * scale)), h = int32_t(std::lround(frame[3] * scale));
+    ASSERT_GT(w, 0);
+    ASSERT_LE(x0 + w, shown.width);
+    ASSERT_LE(y0 + h, shown.height);
+    std::vector<uint32_t> painted(size_t(w) * size_t(h));
+    ASSERT_TRUE(page->snapshot(painted.data(), w, h, w));
+    int64_t differing = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* rgb = &shown.pixels[(size_t(y0 + y) * size_t(shown.width) + size_t(x0 + x))
+                * size_t(shown.channels)];
+            const uint32_t want = painted[size_t(y) * size_t(w) + size_t(x)];
+            differing += rgb[0] != ((want >> 16) & 0xFF) || rgb[1] != ((want >> 8) & 0xFF)
+                || rgb[2] != (want & 0xFF);
+        }
+    EXPECT_EQ(differing, 0);
+    // A tap on the page's link: cancelled, and opened outside the game.
+    const webpage::Rect link = page->layout().links.front().box;
+    EXPECT_TRUE(web->tapAt(frame[0] + link.x + 1, frame[1] + link.y + 1));
+    m_session.runFrame();
     m_session.runFrame();
     ASSERT_EQ(m_session.player()->navigations().size(), before + 1);
-    EXPECT_EQ(m_session.player()->navigations().back().url,
-        std::string(game::title::moreGamesURL) + "?platform=iOS");
+    EXPECT_EQ(m_session.player()->navigations().back().url, "https://games.example.net/store/1");
     EXPECT_EQ(m_session.player()->navigations().back().target, "_blank");
+    EXPECT_EQ(page->url(), server.url("/games.html?platform=iOS"));
+    // Close takes the view off the stage; it stays for the next opening.
+    EXPECT_EQ(inMovie([&] {
+        press(get(m_t, get(m_t, clip(), "moregamesMC"), "close_btn"));
+        EXPECT_TRUE(atomIsNullOrUndefined(get(m_t, get(m_t, screen(), "moreGamesView"), "stage")));
+    }),
+        "");
+    EXPECT_TRUE(attachedPageViews().empty());
+    std::filesystem::remove_all(site);
 }
 
 TEST_F(SplashScreenTest, QualityAndEffectsSwitchesFollowTheirFlags)

@@ -118,6 +118,12 @@ public:
         const Rect& r, double windowWidth, double windowHeight, const SRECT& source, bool landscapeBelow8);
 
     // --- Touches (CTStageViewTouches.cpp) -----------------------------------------
+    // The hit test of the web views over the stage: told of every touch
+    // that begins (its point in the window), it answers whether a web view
+    // takes it, which then never reaches the player. The web view's layer
+    // registers it at start-up; none: every touch is the stage's.
+    using WebViewHitTest = bool (*)(double x, double y);
+    static void setWebViewHitTest(WebViewHitTest test);
     // Where the view's input goes: the attached player's entries unless
     // set (null restores them).
     class InputEntries {

@@ -190,6 +190,15 @@ void CTStageView::hoverTimerDidFire()
     m_mouseTouchInfo = nullptr;
 }
 
+namespace {
+CTStageView::WebViewHitTest g_webViewHitTest = nullptr;
+}
+
+void CTStageView::setWebViewHitTest(WebViewHitTest test)
+{
+    g_webViewHitTest = test;
+}
+
 void CTStageView::touchesBegan(const UIEvent& event)
 {
     insidePlayer([&] { beginTouches(event); });
@@ -210,8 +219,11 @@ void CTStageView::beginTouches(const UIEvent& event)
     std::stable_sort(touches.begin(), touches.end(), [](const UITouch* a, const UITouch* b) {
         return compareTouchesByTimestamp(a->timestamp(), b->timestamp()) < 0;
     });
-    // 3. Track each new touch; the first one down acts as the mouse.
+    // 3. Track each new touch; the first one down acts as the mouse. A
+    // touch inside a web view is the web view's.
     for (UITouch* touch : touches) {
+        if (g_webViewHitTest && g_webViewHitTest(touch->windowLocation().x, touch->windowLocation().y))
+            continue;
         auto owned = std::make_unique<CTTouchInfo>(touch, m_transform);
         CTTouchInfo& info = *owned;
         info.setMouse(m_touchInfo.empty());

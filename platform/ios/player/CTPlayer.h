@@ -87,6 +87,13 @@ public:
     NetworkDetector* createNetworkDetector() override;
     // The device's file references: a download only alerts.
     std::unique_ptr<FileReferenceManager> createFileReferenceManager() override;
+    // The stage web view of the device (the first flag is not used): made
+    // through the maker the web view's layer registers at start-up, for
+    // the client (whose owner gives the VM core), with the media flag.
+    PlatformWebView* createPlatformWebView(CoreWebViewClient* client, bool useNative, bool media) override;
+    using StageWebViewMaker = PlatformWebView* (*)(CoreWebViewClient* client, bool media);
+    static void setStageWebViewMaker(StageWebViewMaker maker);
+    static StageWebViewMaker stageWebViewMaker();
     // The launch's status and invoke events are the shell's: it hands the
     // player what dispatches them, run when the launch completes.
     void dispatchLaunchInvoke() override

@@ -109,6 +109,26 @@ Context3DCore* CTPlayer::createContext3D(
     return factory ? factory(view, profile, retry, stage3DIndex) : nullptr;
 }
 
+namespace {
+std::atomic<CTPlayer::StageWebViewMaker> g_stageWebViewMaker { nullptr };
+}
+
+void CTPlayer::setStageWebViewMaker(StageWebViewMaker maker)
+{
+    g_stageWebViewMaker.store(maker);
+}
+
+CTPlayer::StageWebViewMaker CTPlayer::stageWebViewMaker()
+{
+    return g_stageWebViewMaker.load();
+}
+
+PlatformWebView* CTPlayer::createPlatformWebView(CoreWebViewClient* client, bool, bool media)
+{
+    const StageWebViewMaker maker = g_stageWebViewMaker.load();
+    return maker ? maker(client, media) : nullptr;
+}
+
 void CTPlayer::setMessageBoxShower(MessageBoxShower shower)
 {
     std::lock_guard hold(messageBoxState().lock);

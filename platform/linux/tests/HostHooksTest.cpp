@@ -120,6 +120,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "CodecVfs::install", [] { return sqlengine::CodecVfs::installed(); } },
     { "CorePlayer::setDragManagerFactory",
         [] { return CorePlayer::dragManagerFactory().create != nullptr; } },
+    { "installStageWebViews", [] { return CTPlayer::stageWebViewMaker() != nullptr; } },
     { "registerBackupExclusionQuery",
         [] {
             return tvmplus::registeredBackupExclusionQuery() && tvmplus::registeredBackupExclusionSetter();

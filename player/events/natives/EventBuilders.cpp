@@ -462,6 +462,16 @@ bool EventDispatcherObject::dispatchFocusEvent(String* type, bool bubbles, bool 
     });
 }
 
+bool EventDispatcherObject::dispatchLocationChangeEvent(
+    String* type, bool bubbles, bool cancelable, String* location)
+{
+    return buildAndDeliver(type, [&](String* t) {
+        return newEventOf(this, kLocationChangeEventClass,
+            { t->toAtom(), boolAtom(bubbles), boolAtom(cancelable),
+                location ? location->toAtom() : kNullAtom });
+    });
+}
+
 // Delivered directly: the event is left to the collector.
 bool EventDispatcherObject::dispatchTextEvent(
     String* type, bool bubbles, bool cancelable, String* text, const void* nativeData)

@@ -31,6 +31,7 @@ inline constexpr int32_t kLoaderInfoClass = 646;
 inline constexpr int32_t kSecurityErrorEventClass = 522;
 inline constexpr int32_t kAsyncErrorEventClass = 523;
 inline constexpr int32_t kDataEventClass = 524;
+inline constexpr int32_t kLocationChangeEventClass = 852;
 inline constexpr int32_t kMouseEventClass = 525;
 inline constexpr int32_t kTouchEventClass = 526;
 inline constexpr int32_t kGestureEventClass = 527;

@@ -154,6 +154,8 @@ public:
     bool dispatchFocusChangeEvent(String* type, bool bubbles, bool cancelable, ScriptObject* relatedObject,
         uint32_t keyCode, String* direction);
     bool dispatchFocusEvent(String* type, bool bubbles, bool cancelable, String* direction);
+    // A stage web view's navigation: location may be null.
+    bool dispatchLocationChangeEvent(String* type, bool bubbles, bool cancelable, String* location);
     // Delivered directly; nativeData (may be null) is copied into the event.
     bool dispatchTextEvent(String* type, bool bubbles, bool cancelable, String* text, const void* nativeData);
     // Delivered directly: asks the listeners of "imeStartComposition" for

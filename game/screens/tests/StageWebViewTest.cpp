@@ -1,0 +1,223 @@
+// game/screens/tests/StageWebViewTest.cpp: the platform's StageWebView as
+// the game's player runs it (the title screen's handlers listen: its error
+// handler logs each "error", its location handler each "locationChanging"
+// through showAppStoreProduct, its complete handler each "complete"): the
+// viewport's checks, dispose, the schemes that never load, and the
+// navigations of pages from a server on 127.0.0.1.
+#include "game/screens/tests/ScreensFixture.h"
+#include "platform/api/webview/PageView.h"
+#include "platform/api/webview/stage/PlatformWebViewIOS.h"
+#include "platform/linux/webview/PageEngine.h"
+#include "platform/linux/webview/tests/PageServer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace tvmplus::gametest {
+
+namespace {
+
+using game::call;
+using game::construct;
+using game::definition;
+using game::get;
+using game::number;
+using game::set;
+using game::textAtom;
+
+class StageWebViewTest : public ScreensTest {
+protected:
+    Atom screen() { return get(m_t, module(), "splashScreen"); }
+    // A new view whose events reach the title screen's handlers.
+    Atom makeView()
+    {
+        const Atom view = construct(m_t, "vexa.media.StageWebView");
+        const Atom me = screen();
+        call(m_t, view, "addEventListener", { textAtom(m_t, "error"), get(m_t, me, "onMoreGamesError") });
+        call(m_t, view, "addEventListener",
+            { textAtom(m_t, "complete"), get(m_t, me, "onMoreGamesComplete") });
+        call(m_t, view, "addEventListener",
+            { textAtom(m_t, "locationChanging"), get(m_t, me, "onLocationChanging") });
+        // Held where the collector sees it: the screen's own view slot.
+        set(m_t, me, "moreGamesView", view);
+        return view;
+    }
+    Atom rect(double x, double y, double w, double h)
+    {
+        return construct(
+            m_t, "vexa.geom.Rectangle", { number(m_t, x), number(m_t, y), number(m_t, w), number(m_t, h) });
+    }
+    Atom view() { return get(m_t, screen(), "moreGamesView"); }
+};
+
+TEST_F(StageWebViewTest, ViewportChecksAndDispose)
+{
+    struct Case {
+        double x, y, width, height;
+        const char* error; // "" accepted
+    } cases[] = {
+        { -8192, 8191, 8191.4, 0, "" },
+        { 0, 0, -0.4, 10, "" },
+        { 8192, 0, 10, 10, "Error #2006" },
+        { 0, 0, 8192, 10, "Error #2006" },
+        { 0, -8193, 10, 10, "Error #2006" },
+        { 0, 0, -0.6, 10, "Error #2004" },
+        { NAN, 0, 10, 10, "Error #2004" },
+        { 0, 0, 10, INFINITY, "Error #2004" },
+    };
+    EXPECT_EQ(inMovie([&] {
+        EXPECT_EQ(get(m_t, definition(m_t, "vexa.media.StageWebView"), "isSupported"), kTrueAtom);
+        EXPECT_TRUE(atomIsNullOrUndefined(get(m_t, makeView(), "viewPort")));
+    }),
+        "");
+    for (const Case& c : cases) {
+        const std::string error
+            = inMovie([&] { set(m_t, view(), "viewPort", rect(c.x, c.y, c.width, c.height)); });
+        if (*c.error)
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.x << " " << c.width << ": " << error;
+        else
+            EXPECT_EQ(error, "") << c.x << " " << c.width;
+    }
+    EXPECT_NE(inMovie([&] {
+        const Atom view = this->view();
+        set(m_t, view, "viewPort", rect(10.5, 20, 100, 50));
+        const Atom shown = get(m_t, view, "viewPort");
+        EXPECT_EQ(num(shown, "x"), 10); // ties to even
+        EXPECT_EQ(num(shown, "width"), 100);
+        set(m_t, view, "viewPort", kNullAtom);
+        EXPECT_TRUE(atomIsNullOrUndefined(get(m_t, view, "viewPort")));
+        set(m_t, view, "viewPort", rect(0, 0, 20, 10));
+        // A bitmap one pixel wider than the viewport.
+        const Atom wide = construct(m_t, "vexa.display.BitmapData", { number(m_t, 21), number(m_t, 10) });
+        call(m_t, view, "drawViewPortToBitmapData", { wide });
+    }).find("Error #2004"),
+        std::string::npos);
+    EXPECT_EQ(inMovie([&] { call(m_t, view(), "dispose"); }), "");
+    EXPECT_NE(inMovie([&] { call(m_t, view(), "dispose"); }).find("Error #2004"), std::string::npos);
+    EXPECT_NE(inMovie([&] { get(m_t, view(), "location"); }).find("Error #2004"), std::string::npos);
+    // The device's view goes on the next timer pass.
+    const size_t live = PlatformWebViewIOS::all().size();
+    m_session.runFrame();
+    EXPECT_EQ(PlatformWebViewIOS::all().size(), live - 1);
+}
+
+TEST_F(StageWebViewTest, SchemesThatNeverLoadAreReported)
+{
+    const char* const urls[] = { "tel:5551234", "sms:5551234", "app:/page.html", "app-storage:/page.html",
+        "relative/page.html", "gopher://example.net/" };
+    for (const char* url : urls) {
+        SCOPED_TRACE(url);
+        tracedLines().clear();
+        EXPECT_EQ(inMovie([&] {
+            const Atom view = makeView();
+            call(m_t, view, "loadURL", { textAtom(m_t, url) });
+        }),
+            "");
+        // Nothing was loaded: the page stays.
+        PageView* page = PlatformWebViewIOS::all().back()->pageView();
+        EXPECT_FALSE(page->isLoading());
+        EXPECT_EQ(page->url(), "");
+        m_session.runFrame();
+        EXPECT_EQ(
+            countLogged(std::string("More Games Overlay Error: The protocol is not supported.: ") + url), 1);
+        EXPECT_FALSE(logged("Click link: "));
+    }
+}
+
+TEST_F(StageWebViewTest, NavigationsOfPagesFromAServer)
+{
+    const std::filesystem::path site
+        = std::filesystem::temp_directory_path() / ("vh-webview-nav-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(site);
+    std::ofstream(site / "one.html")
+        << "<title>One</title><p><a href=\"two.html\">two</a> <a href=\"#part\">part</a></p>";
+    std::ofstream(site / "two.html") << "<title>Two</title><p>Second page</p>";
+    std::ofstream(site / "with space.html") << "<title>Spaced</title><p>s</p>";
+    PageServer server(site);
+    ASSERT_TRUE(server.running());
+    tracedLines().clear();
+    EXPECT_EQ(inMovie([&] {
+        const Atom view = makeView();
+        set(m_t, view, "viewPort", rect(0, 0, 300, 200));
+        set(m_t, view, "stage", get(m_t, module(), "stage"));
+        call(m_t, view, "loadURL", { textAtom(m_t, server.url("/one.html")) });
+        EXPECT_EQ(txt(view, "title"), ""); // while loading
+    }),
+        "");
+    m_session.runFrame();
+    // The program's load: no "locationChanging", one "complete".
+    EXPECT_EQ(countLogged("More Games Overlay Complete"), 1);
+    EXPECT_FALSE(logged("Click link: "));
+    EXPECT_EQ(inMovie([&] { EXPECT_EQ(txt(view(), "title"), "One"); }), "");
+    PlatformWebViewIOS* web = PlatformWebViewIOS::all().back();
+    auto* page = static_cast<webpage::PageEngine*>(web->pageView());
+    ASSERT_EQ(page->layout().links.size(), 2u);
+    int32_t frame[4];
+    page->frame(frame);
+    const auto tapLink = [&](size_t which) {
+        const webpage::Rect box = page->layout().links[which].box;
+        EXPECT_TRUE(web->tapAt(frame[0] + box.x + 1, frame[1] + box.y + 1));
+        m_session.runFrame();
+    };
+    // A link tap: "locationChanging", which the handler cancels; the next
+    // tap on the same URL is reported again.
+    tapLink(0);
+    tapLink(0);
+    EXPECT_EQ(countLogged("Click link: " + server.url("/two.html")), 2);
+    EXPECT_EQ(page->url(), server.url("/one.html"));
+    // The first move to a fragment of the document is reported too.
+    tapLink(1);
+    EXPECT_TRUE(logged("Click link: " + server.url("/one.html#part")));
+    // A path with a space is percent-encoded; a failed load is an "error".
+    EXPECT_EQ(
+        inMovie([&] { call(m_t, view(), "loadURL", { textAtom(m_t, server.url("/with space.html")) }); }),
+        "");
+    m_session.runFrame();
+    EXPECT_EQ(page->url(), server.url("/with%20space.html"));
+    EXPECT_EQ(inMovie([&] { EXPECT_EQ(txt(view(), "title"), "Spaced"); }), "");
+    // A file URL with an escaped space loads that file.
+    const std::string fileURL = "file://" + (site / "with%20space.html").string();
+    EXPECT_EQ(inMovie([&] {
+        call(m_t, view(), "loadURL", { textAtom(m_t, "file://" + site.string() + "/one.html") });
+    }),
+        "");
+    m_session.runFrame();
+    EXPECT_EQ(inMovie([&] { call(m_t, view(), "loadURL", { textAtom(m_t, fileURL) }); }), "");
+    m_session.runFrame();
+    EXPECT_EQ(inMovie([&] {
+        EXPECT_EQ(txt(view(), "title"), "Spaced");
+        EXPECT_EQ(get(m_t, view(), "isHistoryBackEnabled"), kTrueAtom);
+    }),
+        "");
+    const std::string gone = server.url("/two.html");
+    server.stop();
+    EXPECT_EQ(inMovie([&] { call(m_t, view(), "loadURL", { textAtom(m_t, gone) }); }), "");
+    m_session.runFrame();
+    EXPECT_TRUE(logged("More Games Overlay Error: Could not connect to the server."));
+    // String content, then back to it: shown again with no "locationChanging".
+    tracedLines().clear();
+    EXPECT_EQ(inMovie([&] {
+        call(m_t, view(), "loadString", { textAtom(m_t, "<title>Str</title><p>s</p>") });
+        EXPECT_EQ(txt(view(), "location"), "<title>Str</title><p>s</p>");
+    }),
+        "");
+    m_session.runFrame();
+    EXPECT_EQ(inMovie([&] { EXPECT_EQ(txt(view(), "title"), "Str"); }), "");
+    EXPECT_FALSE(logged("Click link: "));
+    // The snapshot is the page as the screen shows it.
+    EXPECT_EQ(inMovie([&] {
+        const Atom bitmap = construct(m_t, "vexa.display.BitmapData", { number(m_t, 300), number(m_t, 200) });
+        call(m_t, view(), "drawViewPortToBitmapData", { bitmap });
+        // The page is white to its corner.
+        EXPECT_EQ(num(call(m_t, bitmap, "getPixel32", { number(m_t, 299), number(m_t, 199) })), 4294967295.0);
+        set(m_t, view(), "stage", kNullAtom);
+    }),
+        "");
+    std::filesystem::remove_all(site);
+}
+
+} // namespace
+
+} // namespace tvmplus::gametest
