@@ -298,8 +298,8 @@ void P2PGroup::announce()
     P2PMulticastSocketHost* sockets = m_manager->socketHost();
     for (P2PMulticastAddress* address : m_addresses) {
         if (!address->sourceAddress() && sockets)
-            sockets->sendMulticast(m_manager, m_manager->owner(), address->socketId(), address->groupAddress(),
-                m_scratch, length + kTagBytes);
+            sockets->sendMulticast(m_manager, m_manager->owner(), address->socketId(),
+                address->groupAddress(), m_scratch, length + kTagBytes);
     }
     m_suppressCount = 0;
 }
@@ -454,7 +454,8 @@ void P2PGroup::onCoverageChanged()
     releaseAll(handles);
 }
 
-void P2PGroup::onRoutedMessage(const P2PRingPosition& from, bool fromLocal, const uint8_t* bytes, uint32_t length)
+void P2PGroup::onRoutedMessage(
+    const P2PRingPosition& from, bool fromLocal, const uint8_t* bytes, uint32_t length)
 {
     if (!enabled(kRouting))
         return;

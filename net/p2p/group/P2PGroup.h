@@ -97,7 +97,10 @@ public:
     // Current neighbours: group address text to peer id text.
     const std::map<std::string, std::string>& neighbours() const { return m_neighbours; }
     // Stream names (as text) with their streams.
-    const std::map<std::vector<uint8_t>, std::set<P2PGroupStream*>>& streamsByName() const { return m_byName; }
+    const std::map<std::vector<uint8_t>, std::set<P2PGroupStream*>>& streamsByName() const
+    {
+        return m_byName;
+    }
     uint64_t streamCount() const { return m_streamCount; }
     const std::set<P2PGroupHandle*>& handles() const { return m_handles; }
     bool isWaiting(P2PGroupHandle* handle) const { return m_waiting.count(handle) != 0; }

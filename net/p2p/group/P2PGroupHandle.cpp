@@ -47,8 +47,8 @@ bool parsePosition(const char* text, P2PRingPosition* out)
 
 } // namespace
 
-P2PGroupHandle::P2PGroupHandle(P2PGroup* group, void* userContext, P2PGroupListener* listener, bool mayPublish,
-    bool mayPost, bool mayRoute, bool mayReplicate)
+P2PGroupHandle::P2PGroupHandle(P2PGroup* group, void* userContext, P2PGroupListener* listener,
+    bool mayPublish, bool mayPost, bool mayRoute, bool mayReplicate)
     : m_group(group)
     , m_context(userContext)
     , m_listener(listener)
@@ -292,7 +292,8 @@ void P2PGroupHandle::postingReceived(const uint8_t* bytes, uint32_t length)
         m_listener->postingReceived(this, m_context, bytes, length);
 }
 
-void P2PGroupHandle::routedMessageReceived(const char* from, bool fromLocal, const uint8_t* bytes, uint32_t length)
+void P2PGroupHandle::routedMessageReceived(
+    const char* from, bool fromLocal, const uint8_t* bytes, uint32_t length)
 {
     if (m_active)
         m_listener->routedMessageReceived(this, m_context, from, fromLocal, bytes, length);

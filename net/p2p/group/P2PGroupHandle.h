@@ -35,13 +35,13 @@ class P2PTimer;
 class P2PGroupListener {
 public:
     virtual ~P2PGroupListener() = default;
-    virtual void neighborConnected(P2PGroupHandle* handle, void* context, const char* groupAddress,
-        const char* peerId)
+    virtual void neighborConnected(
+        P2PGroupHandle* handle, void* context, const char* groupAddress, const char* peerId)
     {
         (void)handle, (void)context, (void)groupAddress, (void)peerId;
     }
-    virtual void neighborDisconnected(P2PGroupHandle* handle, void* context, const char* groupAddress,
-        const char* peerId)
+    virtual void neighborDisconnected(
+        P2PGroupHandle* handle, void* context, const char* groupAddress, const char* peerId)
     {
         (void)handle, (void)context, (void)groupAddress, (void)peerId;
     }
@@ -149,8 +149,8 @@ public:
     // Whether the handle plays this stream from now on (its wanted name,
     // byte for byte).
     bool attach(P2PGroupStream* stream);
-    void streamMessage(P2PGroupStream* stream, const uint8_t* bytes, uint32_t length, uint64_t first,
-        uint32_t fragments);
+    void streamMessage(
+        P2PGroupStream* stream, const uint8_t* bytes, uint32_t length, uint64_t first, uint32_t fragments);
     void streamRemoved(P2PGroupStream* stream);
 
 private:

@@ -175,8 +175,9 @@ P2PGroupHandle* P2PGroupManager::join(const char* specifier, void* userContext, 
     // 5. The group, made on the first join of its identifier.
     P2PGroup* group = this->group(digests.identifierText);
     if (!group) {
-        P2POverlay* overlay = P2POverlay::create(m_instance, reinterpret_cast<const uint8_t*>(overlayName.data()),
-            uint32_t(overlayName.size()), nullptr, 0, m_router);
+        P2POverlay* overlay
+            = P2POverlay::create(m_instance, reinterpret_cast<const uint8_t*>(overlayName.data()),
+                uint32_t(overlayName.size()), nullptr, 0, m_router);
         if (!overlay)
             return nullptr;
         uint32_t enabled = 0;
@@ -201,14 +202,15 @@ P2PGroupHandle* P2PGroupManager::join(const char* specifier, void* userContext, 
     group->addMulticastAddresses(spec.addresses);
     if (hasServer) {
         for (const P2PSpecBytes& peer : spec.bootstrapPeers) {
-            const int32_t mode = group->overlay()->peerRecordCount() < uint32_t(kDeferLimitModeMembers) ? 0 : 2;
+            const int32_t mode
+                = group->overlay()->peerRecordCount() < uint32_t(kDeferLimitModeMembers) ? 0 : 2;
             group->addBootstrapPeer(peer.data(), uint32_t(peer.size()), mode);
         }
     }
 
     // 7-8. The handle; the group keeps its own reference.
-    P2PGroupHandle* handle
-        = new P2PGroupHandle(group, userContext, listener, mayPublish, mayPost, spec.routing, spec.replication);
+    P2PGroupHandle* handle = new P2PGroupHandle(
+        group, userContext, listener, mayPublish, mayPost, spec.routing, spec.replication);
     if (!group->addHandle(handle)) {
         group->removeHandle(handle);
         handle->release();
@@ -277,9 +279,9 @@ void P2PGroupManager::openMulticastSocket(P2PMulticastAddress* address)
     address->retain();
     m_addresses[handle] = address;
     address->setListHandle(handle);
-    const int32_t socket = m_sockets
-        ? m_sockets->openMulticastSocket(this, m_owner, address->groupAddress(), address->sourceAddress(), handle)
-        : -1;
+    const int32_t socket = m_sockets ? m_sockets->openMulticastSocket(
+                               this, m_owner, address->groupAddress(), address->sourceAddress(), handle)
+                                     : -1;
     address->setSocketId(socket < 0 ? -1 : socket);
 }
 

@@ -61,16 +61,18 @@ public:
 // the group that owns the overlay.
 class P2PGroupEventRouter : public P2PObject, public P2POverlayListener {
 public:
-    void onNeighborConnected(P2POverlay* overlay, const P2PRingPosition& address, const P2PBytes& peerId) override;
+    void onNeighborConnected(
+        P2POverlay* overlay, const P2PRingPosition& address, const P2PBytes& peerId) override;
     void onNeighborDisconnected(
         P2POverlay* overlay, const P2PRingPosition& address, const P2PBytes& peerId) override;
     void onCoverageChanged(P2POverlay* overlay) override;
-    void onRoutedMessage(P2POverlay* overlay, const P2PRingPosition& from, bool fromLocal, const uint8_t* bytes,
-        uint32_t length) override;
+    void onRoutedMessage(P2POverlay* overlay, const P2PRingPosition& from, bool fromLocal,
+        const uint8_t* bytes, uint32_t length) override;
     bool onFetchSending(P2POverlay* overlay, uint64_t index) override;
     void onFetchFailed(P2POverlay* overlay, uint64_t index) override;
     void onObjectRequest(P2POverlay* overlay, uint64_t index, int32_t request) override;
-    bool onObjectReceived(P2POverlay* overlay, uint64_t index, const uint8_t* bytes, uint32_t length) override;
+    bool onObjectReceived(
+        P2POverlay* overlay, uint64_t index, const uint8_t* bytes, uint32_t length) override;
     void onStreamAnnounced(P2POverlay* overlay, P2PGroupStream* stream) override;
     void onStreamData(P2POverlay* overlay, P2PGroupStream* stream, const uint8_t* bytes, uint32_t length,
         uint64_t firstNumber, uint32_t fragments) override;

@@ -295,7 +295,8 @@ bool p2pCheckAuthorization(bool enabled, const P2PGroupPassword* password, const
     if (!digest.update(password->salt.data(), uint32_t(password->salt.size()))
         || !digest.update(authorisation->data(), uint32_t(authorisation->size())) || !digest.final(out))
         return false;
-    return password->digest.size() == sizeof out && std::memcmp(out, password->digest.data(), sizeof out) == 0;
+    return password->digest.size() == sizeof out
+        && std::memcmp(out, password->digest.data(), sizeof out) == 0;
 }
 
 bool p2pGroupDigests(const uint8_t* canonical, uint32_t length, uint64_t version, P2PGroupDigests* out)

@@ -121,7 +121,8 @@ void P2PUdpMulticastSockets::sendMulticast(
     if (fd < 0 || !bytes)
         return;
     if (to.family() == AF_INET) {
-        in_addr interface {};
+        in_addr interface {
+        };
         interface.s_addr = m_interface;
         const unsigned char loop = 1;
         setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &interface, sizeof interface);
@@ -155,8 +156,8 @@ uint32_t P2PUdpMulticastSockets::receive(P2PGroupManager* manager)
                 break;
             sockaddr_storage from {};
             socklen_t fromLength = sizeof from;
-            const ssize_t got = recvfrom(entry.second.fd, buffer, sizeof buffer, 0,
-                reinterpret_cast<sockaddr*>(&from), &fromLength);
+            const ssize_t got = recvfrom(
+                entry.second.fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (got < 0)
                 break;
             ++count;

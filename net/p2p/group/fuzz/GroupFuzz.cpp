@@ -29,13 +29,16 @@ const char kSpecifier[] = "G:01000101011b00070aef0102031388";
 
 class NoSockets : public P2PMulticastSocketHost {
 public:
-    int32_t openMulticastSocket(P2PGroupManager*, void*, const P2PAddress&, const P2PAddress*, int32_t handle) override
+    int32_t openMulticastSocket(
+        P2PGroupManager*, void*, const P2PAddress&, const P2PAddress*, int32_t handle) override
     {
         lastHandle = handle;
         return 1;
     }
     void closeMulticastSocket(P2PGroupManager*, void*, int32_t) override { }
-    void sendMulticast(P2PGroupManager*, void*, int32_t, const P2PAddress&, const uint8_t*, uint32_t) override { }
+    void sendMulticast(P2PGroupManager*, void*, int32_t, const P2PAddress&, const uint8_t*, uint32_t) override
+    {
+    }
     int32_t lastHandle = -1;
 };
 
@@ -69,7 +72,8 @@ std::vector<uint8_t> seal(const uint8_t* data, size_t size)
     if (!plain.empty())
         cipher.encryptChained(chain, plain.data(), uint32_t(plain.size() / 16), out.data());
     uint8_t tag[32];
-    P2PHmacSha256::mac(kCanonical, uint32_t(std::strlen(kCanonical)), out.data(), uint32_t(plain.size()), tag);
+    P2PHmacSha256::mac(
+        kCanonical, uint32_t(std::strlen(kCanonical)), out.data(), uint32_t(plain.size()), tag);
     std::memcpy(out.data() + plain.size(), tag, 8);
     return out;
 }
@@ -94,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool valid = p2pParseGroupSpec(text.c_str(), &spec);
     if (valid != (p2pGroupSpecKind(text.c_str()) != 0))
         abort();
-    if (valid && (spec.canonicalLength > std::strlen(text.c_str()) || spec.canonicalLength < 2 || spec.version > 2))
+    if (valid
+        && (spec.canonicalLength > std::strlen(text.c_str()) || spec.canonicalLength < 2 || spec.version > 2))
         abort();
     if (!valid && !spec.addresses.empty())
         abort();

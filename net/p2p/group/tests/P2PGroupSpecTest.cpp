@@ -90,12 +90,12 @@ TEST_F(P2PGroupSpecTest, TextsParseToTheirOptionsAndCanonicalPart)
         { "later markers skipped", "G:00000101", true, 2, false, false, 0, 1 },
         { "peer-to-peer disabled", "G:010d", true, 6, false, false, 0, 2 },
         { "disabled only after the marker", "G:00010d", true, 2, false, false, 0, 1 },
-        { "address after the marker", "G:0100" + std::string("00") + option(0x0a, ipv4(1, 1024)), true, 6, true,
-            false, 1, 1 },
+        { "address after the marker", "G:0100" + std::string("00") + option(0x0a, ipv4(1, 1024)), true, 6,
+            true, false, 1, 1 },
         { "source-specific address", "G:" + option(0x0a, withSource), true, 2 + 24, false, false, 1, 1 },
         { "IPv6 address", "G:" + option(0x0a, v6), true, 2 + 40, false, false, 1, 1 },
-        { "upper-case digits", "G:" + upper(option(0x0a, { 0xef, 1, 2, 3, 0x10, 0x00 })), true, 18, false, false, 1,
-            1 },
+        { "upper-case digits", "G:" + upper(option(0x0a, { 0xef, 1, 2, 3, 0x10, 0x00 })), true, 18, false,
+            false, 1, 1 },
         { "publish password of 32 bytes", "G:" + option(0x05, digest), true, 2 + 68, false, false, 0, 1 },
         { "version 2", "G:" + option(0x7f, { 2 }), true, 8, false, false, 0, 1 },
         { "unknown type ignored", "G:" + option(0x30, { 1, 2 }), true, 10, false, false, 0, 1 },
@@ -132,8 +132,8 @@ TEST_F(P2PGroupSpecTest, TextsParseToTheirOptionsAndCanonicalPart)
     // The values of a full specifier.
     P2PGroupSpec spec;
     const std::string full = "G:" + option(0x05, password) + option(0x7f, { 2 }) + option(0x1b) + "00"
-        + option(0x0a, ipv4(1, 4000)) + option(0x0a, withSource) + option(0x0b, { 9, 9 }) + option(0x0b, { 9, 9 })
-        + option(0x15, { 1 }) + option(0x15, { 2, 3 }) + option(0x1b);
+        + option(0x0a, ipv4(1, 4000)) + option(0x0a, withSource) + option(0x0b, { 9, 9 })
+        + option(0x0b, { 9, 9 }) + option(0x15, { 1 }) + option(0x15, { 2, 3 }) + option(0x1b);
     ASSERT_TRUE(p2pParseGroupSpec(full.c_str(), &spec));
     EXPECT_TRUE(spec.publishPassword.present);
     EXPECT_EQ(spec.publishPassword.salt, salt);

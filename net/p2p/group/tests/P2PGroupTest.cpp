@@ -54,8 +54,8 @@ protected:
         P2PAddress* candidate = new P2PAddress();
         candidate->setFromSocketAddress(raw(address));
         const Bytes id = identityOf(*to.host);
-        EXPECT_TRUE(
-            group->overlay()->addKnownPeer(id.data(), uint32_t(id.size()), { candidate }, P2POverlay::kNeighbourPeer));
+        EXPECT_TRUE(group->overlay()->addKnownPeer(
+            id.data(), uint32_t(id.size()), { candidate }, P2POverlay::kNeighbourPeer));
         candidate->release();
     }
 
@@ -86,7 +86,8 @@ TEST_F(P2PGroupTest, JoinsOfOneCanonicalTextShareAGroupAndFailuresGiveNoHandle)
     EXPECT_EQ(first->group(), second->group());
     EXPECT_EQ(a.manager->groupCount(), 1u);
     EXPECT_EQ(first->group()->version(), 2u);
-    EXPECT_EQ(first->group()->groupId(), p2pHex(p2pSha256(p2pSha256(Bytes(canonical.begin(), canonical.end())))));
+    EXPECT_EQ(
+        first->group()->groupId(), p2pHex(p2pSha256(p2pSha256(Bytes(canonical.begin(), canonical.end())))));
     EXPECT_EQ(a.sockets.opened.size(), 1u) << "the second join's address is added to the group";
 
     // A publish password without its authorisation: the join succeeds, the
@@ -125,7 +126,8 @@ TEST_F(P2PGroupTest, AnnouncementsCarryThePeerIdAndAnswerRequestTwiceThenComeEve
     const std::string canonical = "G:" + p2pSpecOption(0x1b);
     const Bytes withSource = { 239, 1, 2, 9, 0x13, 0x88, 127, 0, 0, 1 };
     const uint64_t joined = net.time;
-    ASSERT_NE(a.join(canonical + "00" + p2pSpecOption(0x0a, lanGroup(1, 5000)) + p2pSpecOption(0x0a, withSource)),
+    ASSERT_NE(
+        a.join(canonical + "00" + p2pSpecOption(0x0a, lanGroup(1, 5000)) + p2pSpecOption(0x0a, withSource)),
         nullptr);
     ASSERT_EQ(a.sockets.opened.size(), 2u);
     net.advance(80, 5);
@@ -203,7 +205,8 @@ TEST_F(P2PGroupTest, ReceivedDatagramsAreCheckedAndIntroduceOtherMembersOnly)
     // connected to, later ones only known.
     for (uint8_t i = 0; i < 12; ++i) {
         SCOPED_TRACE(int(i));
-        receive(a, p2pSealLan(canonical, p2pAnnouncement(randomPeer(uint8_t(10 + i)), false)), uint16_t(6000 + i));
+        receive(a, p2pSealLan(canonical, p2pAnnouncement(randomPeer(uint8_t(10 + i)), false)),
+            uint16_t(6000 + i));
         P2PKnownPeer* peer = known(randomPeer(uint8_t(10 + i)));
         ASSERT_NE(peer, nullptr);
         EXPECT_EQ((peer->flags & P2PKnownPeer::kPinned) != 0, i < 10);
@@ -329,7 +332,8 @@ TEST_F(P2PGroupTest, AWaitingHandleAttachesOnlyToAStreamOfExactlyItsName)
         const std::string one = "camera " + std::to_string(i);
         const std::string other = "cam " + std::to_string(i);
         ASSERT_TRUE(longer->sendToStream(reinterpret_cast<const uint8_t*>(one.data()), uint32_t(one.size())));
-        ASSERT_TRUE(exact->sendToStream(reinterpret_cast<const uint8_t*>(other.data()), uint32_t(other.size())));
+        ASSERT_TRUE(
+            exact->sendToStream(reinterpret_cast<const uint8_t*>(other.data()), uint32_t(other.size())));
         net.advance(200, 20);
     }
     net.advance(2000, 100);
@@ -340,8 +344,8 @@ TEST_F(P2PGroupTest, AWaitingHandleAttachesOnlyToAStreamOfExactlyItsName)
     EXPECT_GE(b.listener.count("message cam "), 1);
     EXPECT_TRUE(player->isPlaying());
     EXPECT_FALSE(player->group()->isWaiting(player));
-    const size_t started
-        = size_t(std::find(b.listener.events.begin(), b.listener.events.end(), "started") - b.listener.events.begin());
+    const size_t started = size_t(
+        std::find(b.listener.events.begin(), b.listener.events.end(), "started") - b.listener.events.begin());
     ASSERT_LT(started + 1, b.listener.events.size());
     EXPECT_EQ(b.listener.events[started + 1].rfind("message cam ", 0), 0u) << "started comes first";
 }
@@ -359,7 +363,8 @@ TEST_F(P2PGroupTest, RoutedMessagesReachOnlyGroupsThatRoute)
         P2PRingPosition start, end;
         start.setZero();
         end.setMaximum();
-        EXPECT_EQ(overlay->routeToNearest(overlay->ownRingPosition(), start, end, message, sizeof message), 1);
+        EXPECT_EQ(
+            overlay->routeToNearest(overlay->ownRingPosition(), start, end, message, sizeof message), 1);
     }
     EXPECT_EQ(routing.count("routed local hi"), 1);
     EXPECT_TRUE(plain.events.empty());

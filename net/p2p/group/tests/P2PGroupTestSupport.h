@@ -79,7 +79,8 @@ inline Bytes p2pOpenLan(const std::string& canonical, const Bytes& datagram)
     const size_t cipherLength = datagram.size() - 8;
     uint8_t tag[32];
     unsigned int tagLength = 0;
-    HMAC(EVP_sha256(), canonical.data(), int(canonical.size()), datagram.data(), cipherLength, tag, &tagLength);
+    HMAC(EVP_sha256(), canonical.data(), int(canonical.size()), datagram.data(), cipherLength, tag,
+        &tagLength);
     if (!std::equal(tag, tag + 8, datagram.begin() + long(cipherLength)))
         return {};
     const Bytes key = p2pSha256(Bytes(canonical.begin(), canonical.end()));
@@ -166,7 +167,8 @@ public:
         events.push_back(std::string("unpublished ") + name);
     }
     void streamStarted(P2PGroupHandle*, void*) override { events.push_back("started"); }
-    void streamMessage(P2PGroupHandle*, void*, const uint8_t* bytes, uint32_t length, uint64_t, uint32_t) override
+    void streamMessage(
+        P2PGroupHandle*, void*, const uint8_t* bytes, uint32_t length, uint64_t, uint32_t) override
     {
         events.push_back("message " + std::string(bytes, bytes + length));
     }
@@ -177,7 +179,8 @@ public:
     void routedMessageReceived(
         P2PGroupHandle*, void*, const char*, bool fromLocal, const uint8_t* bytes, uint32_t length) override
     {
-        events.push_back(std::string(fromLocal ? "routed local " : "routed ") + std::string(bytes, bytes + length));
+        events.push_back(
+            std::string(fromLocal ? "routed local " : "routed ") + std::string(bytes, bytes + length));
     }
     int count(const std::string& prefix) const
     {
