@@ -3,6 +3,7 @@
 // fan-out of overlay events to its handles, over instances in one process
 // on a virtual clock.
 #include "net/p2p/group/P2PGroup.h"
+#include "net/p2p/P2PSendFlow.h"
 #include "net/p2p/base/P2PTimer.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 #include "net/p2p/group/P2PGroupSpec.h"
@@ -118,6 +119,55 @@ TEST_F(P2PGroupTest, JoinsOfOneCanonicalTextShareAGroupAndFailuresGiveNoHandle)
     EXPECT_EQ(a.join("G:" + p2pSpecOption(0x0a, lanGroup(1, 1023))), nullptr);
     ASSERT_NE(a.join("G:" + p2pSpecOption(0x0a, lanGroup(1, 1024))), nullptr);
     EXPECT_EQ(a.manager->groupCount(), 3u);
+
+    // Without peer-to-peer the overlay's name is the identifier and 32
+    // random bytes, shared with nobody.
+    P2PGroupHandle* alone = a.join("G:010d");
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->overlay()->groupId().size(), 128u);
+    EXPECT_EQ(std::string(alone->overlay()->groupId().begin(), alone->overlay()->groupId().begin() + 64),
+        alone->group()->groupId());
+}
+
+TEST_F(P2PGroupTest, BootstrapPeersAndHintsAreIntroducedAtTheServersAddress)
+{
+    P2PGroupNode& a = add();
+    P2PGroupNode& server = add();
+    const Bytes bootstrap = randomPeer(1);
+    const Bytes hint = randomPeer(2);
+    const std::string canonical = "G:0100" + p2pSpecOption(0x1b);
+    const std::string spec
+        = canonical + "00" + p2pSpecOption(0x0b, bootstrap) + p2pSpecOption(0x0a, lanGroup(1, 5000));
+    // Without a server flow nobody is introduced.
+    P2PGroupHandle* before = a.join(spec);
+    ASSERT_NE(before, nullptr);
+    P2POverlay* overlay = before->overlay();
+    EXPECT_EQ(overlay->knownPeer(identity(bootstrap)), nullptr);
+
+    P2PSendFlow* flow = openTo(*a.host, *server.host);
+    ASSERT_NE(flow, nullptr);
+    net.advance(500, 50);
+    ASSERT_TRUE(flow->isOpen());
+    a.manager->setServerFlow(flow);
+    flow->release();
+    ASSERT_NE(a.join(spec), nullptr);
+    P2PKnownPeer* peer = overlay->knownPeer(identity(bootstrap));
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(peer->flags & P2PKnownPeer::kPinned);
+    ASSERT_EQ(peer->candidates.size(), 1u);
+    P2PAddress serverAddress;
+    const sockaddr_in at = server.host->address();
+    serverAddress.setFromSocketAddress(raw(at));
+    EXPECT_TRUE(peer->candidates[0]->equals(&serverAddress));
+
+    // A hint of the local network is only known.
+    Bytes plain { uint8_t(hint.size() + 1), 0x1b };
+    plain.insert(plain.end(), hint.begin(), hint.end());
+    receive(a, p2pSealLan(canonical, plain));
+    P2PKnownPeer* hinted = overlay->knownPeer(identity(hint));
+    ASSERT_NE(hinted, nullptr);
+    EXPECT_TRUE(hinted->flags & P2PKnownPeer::kHint);
+    EXPECT_FALSE(hinted->flags & P2PKnownPeer::kPinned);
 }
 
 TEST_F(P2PGroupTest, AnnouncementsCarryThePeerIdAndAnswerRequestTwiceThenComeEveryHalfMinute)
@@ -153,6 +203,19 @@ TEST_F(P2PGroupTest, AnnouncementsCarryThePeerIdAndAnswerRequestTwiceThenComeEve
         expected.resize(48, 0);
         EXPECT_EQ(p2pOpenLan(canonical, sent.bytes), expected);
     }
+
+    // A version 2 group's identifier is digested twice; its local-network
+    // keys stay those of the first digest.
+    P2PGroupNode& b = add();
+    const std::string second = "G:" + p2pSpecOption(0x1b) + p2pSpecOption(0x7f, { 2 });
+    P2PGroupHandle* handle = b.join(second + "00" + p2pSpecOption(0x0a, lanGroup(1, 5000)));
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->group()->groupId(), p2pHex(p2pSha256(p2pSha256(Bytes(second.begin(), second.end())))));
+    net.advance(100, 10);
+    ASSERT_EQ(b.sockets.sent.size(), 1u);
+    Bytes expected = p2pAnnouncement(b.peerId(), true);
+    expected.resize(48, 0);
+    EXPECT_EQ(p2pOpenLan(second, b.sockets.sent[0].bytes), expected);
 }
 
 TEST_F(P2PGroupTest, ReceivedDatagramsAreCheckedAndIntroduceOtherMembersOnly)
