@@ -3,6 +3,9 @@
 
 #include "net/p2p/P2PFlow.h"
 #include "net/p2p/P2PInstance.h"
+#include "net/p2p/P2PRecvFlow.h"
+#include "net/p2p/P2PSendFlow.h"
+#include "net/p2p/base/P2PFlowDescriptor.h"
 #include "net/p2p/base/P2PAddress.h"
 #include "net/p2p/base/P2PBuffer.h"
 #include "net/p2p/base/P2PTimer.h"
@@ -79,6 +82,7 @@ P2PGroup::~P2PGroup()
         for (P2PGroupStream* stream : entry.second)
             stream->release();
     }
+    p2pRelease(m_serverChannel);
     if (m_overlay->ownerGroup() == this)
         m_overlay->setOwnerGroup(nullptr);
     m_overlay->release();
@@ -167,6 +171,35 @@ bool P2PGroup::addBootstrapPeer(const uint8_t* peerId, uint32_t length, int32_t 
     return ok;
 }
 
+bool P2PGroup::openServerChannel(const uint8_t identifier[32])
+{
+    P2PFlow* server = m_manager->serverFlow();
+    if (m_serverChannel || !server || m_closing)
+        return false;
+    P2PFlowDescriptor descriptor;
+    descriptor.setKind(P2PFlowDescriptor::kGroupControl);
+    P2PSendFlow* flow = m_manager->instance()->openFlowOnSession(
+        server, &descriptor, kServerChannelQueue, kServerChannelPriority, nullptr);
+    if (!flow)
+        return false;
+    // The server answers on the flow it opened to us, when it did.
+    bool ok = true;
+    if (auto* incoming = dynamic_cast<P2PRecvFlow*>(server))
+        ok = flow->associateAsReturnFlow(incoming);
+    flow->setKind(P2PFlowDescriptor::kGroupControl);
+    P2PBuffer message;
+    ok = ok && message.append(&kServerChannelGroup, 1)
+        && p2pOptionAppend(kServerChannelIdentifier, identifier, 32, &message)
+        && flow->write(message.data(), message.length());
+    if (!ok) {
+        flow->close();
+        flow->release();
+        return false;
+    }
+    m_serverChannel = flow;
+    return true;
+}
+
 bool P2PGroup::addHandle(P2PGroupHandle* handle)
 {
     if (m_closing || !handle || !m_handles.insert(handle).second)
@@ -210,8 +243,15 @@ void P2PGroup::shutdown()
     m_closing = true;
     retain();
 
-    // 2. The overlay, which closes its streams and links.
+    // 2. The overlay, which closes its streams and links, and the server
+    // channel.
     m_overlay->close();
+    if (m_serverChannel) {
+        P2PFlow* channel = m_serverChannel;
+        m_serverChannel = nullptr;
+        channel->close();
+        channel->release();
+    }
 
     // 3. Stream names (the closing flag keeps the notices back), then the
     // handles.

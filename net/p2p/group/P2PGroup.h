@@ -41,6 +41,7 @@ struct sockaddr;
 
 namespace p2p {
 
+class P2PFlow;
 class P2PGroupHandle;
 class P2PGroupManager;
 class P2PGroupStream;
@@ -63,6 +64,10 @@ public:
         kPosting = 0x08,
         kMemberUpdates = 0x10,
     };
+    static constexpr uint32_t kServerChannelQueue = 0x10000;
+    static constexpr int32_t kServerChannelPriority = 3;
+    static constexpr uint8_t kServerChannelGroup = 0x01;
+    static constexpr uint64_t kServerChannelIdentifier = 0x15;
     static constexpr uint32_t kMaxDatagram = 8192;
     static constexpr uint32_t kTagBytes = 8;
     static constexpr uint32_t kMaxPassedPosting = 16384;
@@ -118,6 +123,12 @@ public:
     // Introduces the peer at the server's address (mode 0 connect, 1
     // connect and mark, 2 hint only); false without a server flow.
     bool addBootstrapPeer(const uint8_t* peerId, uint32_t length, int32_t mode);
+    // The group control flow to the server on the server flow's session,
+    // whose first message names the group: 0x01, then option 0x15 with the
+    // 32-byte identifier. Once; false without a server flow or when the
+    // flow cannot be opened or written.
+    bool openServerChannel(const uint8_t identifier[32]);
+    P2PFlow* serverChannel() const { return m_serverChannel; }
     bool addHandle(P2PGroupHandle* handle);
     void removeHandle(P2PGroupHandle* handle);
     void addWaiting(P2PGroupHandle* handle);
@@ -171,6 +182,7 @@ private:
     bool m_closing = false;
     uint64_t m_streamCount = 0;
     uint32_t m_lanMembers = 0;
+    P2PFlow* m_serverChannel = nullptr;
     P2PTimer* m_announceTimer = nullptr;
     uint32_t m_fastAnnouncements = 0;
     uint32_t m_suppressCount = 0;

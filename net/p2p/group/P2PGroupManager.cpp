@@ -195,6 +195,8 @@ P2PGroupHandle* P2PGroupManager::join(const char* specifier, void* userContext, 
             group->shutdown();
             return nullptr;
         }
+        if (spec.serverChannel)
+            group->openServerChannel(digests.identifier);
         group->addStreamDescriptors(spec.streamDescriptors);
     }
 

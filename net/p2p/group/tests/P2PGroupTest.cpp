@@ -4,6 +4,8 @@
 // on a virtual clock.
 #include "net/p2p/group/P2PGroup.h"
 #include "net/p2p/P2PSendFlow.h"
+#include "net/p2p/base/P2PFlowDescriptor.h"
+#include "net/p2p/base/P2PFlowMetadataCodec.h"
 #include "net/p2p/base/P2PTimer.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 #include "net/p2p/group/P2PGroupSpec.h"
@@ -149,7 +151,6 @@ TEST_F(P2PGroupTest, BootstrapPeersAndHintsAreIntroducedAtTheServersAddress)
     net.advance(500, 50);
     ASSERT_TRUE(flow->isOpen());
     a.manager->setServerFlow(flow);
-    flow->release();
     ASSERT_NE(a.join(spec), nullptr);
     P2PKnownPeer* peer = overlay->knownPeer(identity(bootstrap));
     ASSERT_NE(peer, nullptr);
@@ -168,6 +169,37 @@ TEST_F(P2PGroupTest, BootstrapPeersAndHintsAreIntroducedAtTheServersAddress)
     ASSERT_NE(hinted, nullptr);
     EXPECT_TRUE(hinted->flags & P2PKnownPeer::kHint);
     EXPECT_FALSE(hinted->flags & P2PKnownPeer::kPinned);
+
+    // A group with a server channel names itself to the server once, on a
+    // group control flow of the server flow's session. (A peer instance
+    // refuses group control flows, so the message is read where it waits.)
+    const std::string channelled = "G:0100" + p2pSpecOption(0x0c);
+    P2PGroupHandle* withChannel = a.join(channelled);
+    ASSERT_NE(withChannel, nullptr);
+    ASSERT_NE(a.join(channelled), nullptr);
+    auto* channel = static_cast<P2PSendFlow*>(withChannel->group()->serverChannel());
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(channel->session(), flow->session());
+    EXPECT_EQ(channel->priority(), 3);
+    EXPECT_EQ(channel->sendBufferLimit(), 0x10000u);
+    EXPECT_EQ(channel->kind(), 2u);
+    ASSERT_NE(channel->metadata(), nullptr);
+    P2PFlowDescriptor* descriptor
+        = a.host->instance().codec()->decode(channel->metadata()->data(), channel->metadata()->length());
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_EQ(descriptor->kind(), P2PFlowDescriptor::kGroupControl);
+    descriptor->release();
+    ASSERT_EQ(channel->queuedFragments(), 1u);
+    Bytes expected { 0x01, 0x21, 0x15 };
+    const Bytes id = p2pSha256(Bytes(channelled.begin(), channelled.end()));
+    expected.insert(expected.end(), id.begin(), id.end());
+    const P2PBuffer& data = channel->fragmentAt(0)->data;
+    EXPECT_EQ(Bytes(data.data(), data.data() + data.length()), expected);
+    withChannel->close();
+    for (P2PGroupHandle* handle : a.handles)
+        handle->close();
+    EXPECT_EQ(a.manager->groupCount(), 0u);
+    flow->release();
 }
 
 TEST_F(P2PGroupTest, AnnouncementsCarryThePeerIdAndAnswerRequestTwiceThenComeEveryHalfMinute)
