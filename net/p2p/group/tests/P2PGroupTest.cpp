@@ -443,6 +443,24 @@ TEST_F(P2PGroupTest, AWaitingHandleAttachesOnlyToAStreamOfExactlyItsName)
         std::find(b.listener.events.begin(), b.listener.events.end(), "started") - b.listener.events.begin());
     ASSERT_LT(started + 1, b.listener.events.size());
     EXPECT_EQ(b.listener.events[started + 1].rfind("message cam ", 0), 0u) << "started comes first";
+
+    // Silent for its window and 5 s after its last message arrived (the
+    // in-order delivery holds messages a fetch period or so), the stream
+    // loses the handle to the waiting set; its next message takes it back
+    // without a new start.
+    int waitedFor = 0;
+    while (!player->group()->isWaiting(player) && waitedFor < 20000) {
+        net.advance(100, 100);
+        waitedFor += 100;
+    }
+    EXPECT_TRUE(player->group()->isWaiting(player));
+    EXPECT_GE(waitedFor, 13000 - 3000) << "not before the window and the margin";
+    const std::string again = "cam again";
+    ASSERT_TRUE(exact->sendToStream(reinterpret_cast<const uint8_t*>(again.data()), uint32_t(again.size())));
+    net.advance(5000, 20);
+    EXPECT_EQ(b.listener.count("message cam again"), 1);
+    EXPECT_EQ(b.listener.count("started"), 1);
+    EXPECT_FALSE(player->group()->isWaiting(player));
 }
 
 TEST_F(P2PGroupTest, RoutedMessagesReachOnlyGroupsThatRoute)
