@@ -72,11 +72,12 @@ public:
     static constexpr uint32_t kTagBytes = 8;
     static constexpr uint32_t kMaxPassedPosting = 16384;
     static constexpr uint32_t kLanMemberConnects = 10;
-    static constexpr uint32_t kMaxBoundStreams = 16;
     static constexpr uint32_t kFastAnnouncements = 2;
     static constexpr uint32_t kSuppressAfterRequest = 5;
 
-    // LAN datagram option types.
+    // LAN datagram option types (stream identifiers, fragments and
+    // descriptors are read past until the overlay takes streams from the
+    // local network).
     enum LanOption : uint64_t {
         kLanStreamId = 0x01,
         kLanFragment = 0x0d,

@@ -204,8 +204,7 @@ P2PGroupHandle* P2PGroupManager::join(const char* specifier, void* userContext, 
     group->addMulticastAddresses(spec.addresses);
     if (hasServer) {
         for (const P2PSpecBytes& peer : spec.bootstrapPeers) {
-            const int32_t mode
-                = group->overlay()->peerRecordCount() < uint32_t(kDeferLimitModeMembers) ? 0 : 2;
+            const int32_t mode = group->overlay()->peerRecordCount() < uint32_t(kBootstrapConnects) ? 0 : 2;
             group->addBootstrapPeer(peer.data(), uint32_t(peer.size()), mode);
         }
     }

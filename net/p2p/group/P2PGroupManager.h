@@ -86,7 +86,9 @@ private:
 
 class P2PGroupManager : public P2PObject {
 public:
-    static constexpr int32_t kDeferLimitModeMembers = 10;
+    // Bootstrap peers are connected to while the overlay knows fewer peers
+    // than this, afterwards only known.
+    static constexpr int32_t kBootstrapConnects = 10;
 
     // Ends the process without an instance: a manager cannot work without
     // one.
