@@ -18,6 +18,7 @@
 #include "text/classic/RichEdit.h"
 #include "tools/debug/PlayerDebugger.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -73,6 +74,7 @@ LegacyScriptObject* parseStyleText(CorePlayer* player, const std::string& text, 
     for (;;) {
         // Selectors up to the body.
         std::vector<LegacyScriptObject*> styles;
+        std::vector<std::string> selectors;
         for (;;) {
             p = csstext::skipCssSpace(p, end);
             if (p >= end)
@@ -80,11 +82,16 @@ LegacyScriptObject* parseStyleText(CorePlayer* player, const std::string& text, 
             const char* start = p;
             while (p < end && !isSelectorEnd(*p))
                 ++p;
-            if (styles.size() < kMostSelectors) {
+            // A selector named twice in one list keeps one style: a second
+            // would replace the first in the result, leaving the list a
+            // pointer to a style nothing holds any more.
+            const std::string selector(start, p);
+            const bool repeated = std::find(selectors.begin(), selectors.end(), selector) != selectors.end();
+            if (styles.size() < kMostSelectors && !repeated) {
                 LegacyScriptObject* style = player->newLegacyObject(0);
-                const std::string selector(start, p);
                 result->setMemberByName(selector.c_str(), ScriptAtom::object(style), 0);
                 styles.push_back(style);
+                selectors.push_back(selector);
             }
             p = csstext::skipCssSpace(p, end);
             if (p >= end)
