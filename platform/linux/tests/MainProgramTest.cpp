@@ -86,8 +86,12 @@ TEST_F(MainProgramTest, MissingOrBrokenMoviesGetOneLineAndFail)
         { "frame count without a number", "--frames", 2 },
         { "a user default without a value", "--default VXPIsAccelerometerMuted", 2 },
         { "user defaults from a missing file", "--defaults " + m_dir + "/no-defaults", 2 },
-        { "scripted input with a bad line", "--input " + m_dir + "/bad-input.txt --out " + m_dir + "/e", 1 },
-        { "scripted input from a missing file", "--input " + m_dir + "/no-input --out " + m_dir + "/f", 1 },
+        // On a movie of no bundle and no script: the game's bundle first
+        // reports the extensions it registers.
+        { "scripted input with a bad line",
+            "--input " + m_dir + "/bad-input.txt --out " + m_dir + "/e " + VH_TWO_FRAMES_MOVIE, 1 },
+        { "scripted input from a missing file",
+            "--input " + m_dir + "/no-input --out " + m_dir + "/f " + VH_TWO_FRAMES_MOVIE, 1 },
         { "frame ranges from 0", "--png-frames 0-4", 2 },
         { "a frame range without its last", "--png-frames 5-", 2 },
         { "a backwards frame range", "--png-frames 9-2", 2 },
