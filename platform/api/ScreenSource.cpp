@@ -47,10 +47,15 @@ ScreenGeometry ScreenGeometry::ofDevice()
 ScreenRecord DeviceScreenSource::recordOf(const ScreenGeometry& geometry)
 {
     const float keyHeight = (geometry.keyWindow.y + geometry.keyWindow.height) * geometry.scale;
-    ScreenRecord record;
-    record.bounds = screensource::flipped(geometry.screen, geometry.scale, keyHeight);
-    record.visibleBounds = screensource::flipped(geometry.applicationFrame, geometry.scale, keyHeight);
-    record.colorDepth = screensource::kColorDepth;
+    // Made on the system heap as the device's screen helpers make it (an
+    // allocation that cannot be met ends in the heap's abort, never in a
+    // null record); the source answers a copy and frees the record.
+    PlatformScreenRecord* made
+        = makePlatformScreenRecord(screensource::flipped(geometry.screen, geometry.scale, keyHeight),
+            screensource::flipped(geometry.applicationFrame, geometry.scale, keyHeight),
+            screensource::kColorDepth);
+    const ScreenRecord record = *made;
+    releasePlatformScreenRecord(made);
     return record;
 }
 

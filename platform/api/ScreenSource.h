@@ -9,6 +9,8 @@
 // the device computes them.
 #pragma once
 
+#include "platform/ios/services/PlatformScreenRecord.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,17 +18,7 @@
 
 namespace tvmplus {
 
-struct ScreenRecord {
-    struct Box {
-        int32_t xmin = 0;
-        int32_t xmax = 0;
-        int32_t ymin = 0;
-        int32_t ymax = 0;
-    };
-    Box bounds;
-    Box visibleBounds;
-    int32_t colorDepth = 0;
-};
+using ScreenRecord = PlatformScreenRecord;
 
 class ScreenSource {
 public:

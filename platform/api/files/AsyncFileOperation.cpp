@@ -6,6 +6,7 @@
 #include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/events/natives/ListenerErrors.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/gc/GCRoot.h"
@@ -133,11 +134,16 @@ void AsyncFileOperation::complete()
     } release { file };
     unlinkFile();
     TvmCore* core = file->core();
-    if (m_errorId != 0)
-        file->dispatchFileIOErrorEvent(core->newStringLatin1("ioError"), false, false, m_errorId,
-            core->newStringUTF8OrEmpty(m_path.c_str()));
-    else
-        reportDone(file);
+    // A listener's error (or one raised building the event) is the movie's
+    // uncaught error: it must not end the message pass that delivers the
+    // other operations' results.
+    reportingListenerErrors(PlayerTvmCore::of(core), file, [&] {
+        if (m_errorId != 0)
+            file->dispatchFileIOErrorEvent(core->newStringLatin1("ioError"), false, false, m_errorId,
+                core->newStringUTF8OrEmpty(m_path.c_str()));
+        else
+            reportDone(file);
+    });
 }
 
 void AsyncFileOperation::reportDone(FileObject* file)

@@ -7,6 +7,7 @@
 
 #include "gen/platform/Point.h"
 #include "net/access/SecurityContext.h"
+#include "platform/ios/services/GrowableArray.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/vm/PlatformNativeClasses.h"
@@ -364,22 +365,22 @@ void ContainerObject::stopAllMovieClips()
     // Depth first with a stack of child positions, not recursion: a tree
     // may be deeper than the native stack.
     const SecurityContext* caller = callerSecurityContext();
-    std::vector<int32_t> positions { 0 };
+    GrowableArray positions;
+    positions.append(0);
     ContainerObject* current = this;
     while (!positions.empty() && current) {
-        const int32_t p = positions.back();
-        positions.pop_back();
+        const int32_t p = int32_t(positions.removeLast());
         if (p >= current->getNumChildren()) {
             if (auto* clip = dynamic_cast<MovieClipObject*>(current))
                 clip->stop();
             current = current == this ? nullptr : current->parentObject();
             continue;
         }
-        positions.push_back(p + 1);
+        positions.append(uint32_t(p + 1));
         // Subtrees of content the caller may not reach are left running.
         auto* child = dynamic_cast<ContainerObject*>(current->childObjectAt(p));
         if (child && child->accessibleTo(caller)) {
-            positions.push_back(0);
+            positions.append(0);
             current = child;
         }
     }

@@ -222,6 +222,44 @@ TEST_F(GLFramebufferChainTest, FailedBuildsReleaseAndStayDirty)
     EXPECT_TRUE(chain.bind(nullptr, true));
 }
 
+// Release tells the surface of each framebuffer, deletes everything the
+// chain made and only forgets the platform's colour buffer; a second
+// release finds nothing to delete and the chain stays marked for set-up.
+TEST_F(GLFramebufferChainTest, ASecondReleaseMakesNoGLCallAndStaysDirty)
+{
+    const SampleConfig supersample { 1, 0, 0, 4, false };
+    device.noBlit = true;
+    device.noResolve = true;
+    initialise();
+    device.setConfig(GLDeviceBase::kMain, 2, supersample);
+    GLuint platformColour = 0;
+    gl().glGenRenderbuffers(1, &platformColour);
+    Chain chain(&surface);
+    chain.setMainSize(64, 32);
+    chain.setQuality(2);
+    ASSERT_TRUE(chain.bind(nullptr, true));
+    ASSERT_TRUE(chain.attachPlatformRenderbuffer(platformColour, true));
+    ASSERT_TRUE(chain.resolve(nullptr)); // makes the blit program
+    const int32_t framebuffers = chain.framebufferCount();
+    ASSERT_GT(framebuffers, 0);
+    ASSERT_EQ(chain.renderbuffer(Chain::kPlatformColour), platformColour);
+
+    chain.release();
+    EXPECT_EQ(surface.deletedFramebuffers, framebuffers);
+    EXPECT_TRUE(chain.dirty());
+    EXPECT_EQ(chain.framebufferCount(), 0);
+    EXPECT_EQ(chain.renderbuffer(Chain::kPlatformColour), 0u);
+    EXPECT_EQ(fake.liveNames(), 1u) << "only the platform's colour buffer is left";
+
+    GLCallRecorder calls;
+    chain.release();
+    for (size_t call = 0; call < size_t(GLCall::kCount); ++call)
+        EXPECT_EQ(calls.count(GLCall(call)), 0) << GLEntryPoints::nameOf(GLCall(call));
+    EXPECT_EQ(surface.deletedFramebuffers, framebuffers);
+    EXPECT_TRUE(chain.dirty());
+    gl().glDeleteRenderbuffers(1, &platformColour);
+}
+
 // An external texture drawn through a renderbuffer (the device does not
 // draw into textures) is copied into after drawing; one drawn directly
 // is attached and not copied.

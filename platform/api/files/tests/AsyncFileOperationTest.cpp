@@ -11,7 +11,10 @@
 #include "platform/api/files/tests/FileFixture.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <future>
+#include <thread>
 
 namespace tvmplus::player_vm_test {
 namespace {
@@ -177,6 +180,73 @@ TEST_F(AsyncFileTest, AListingsChildrenKeepTheStorageProtection)
     EXPECT_EQ(children[0]->redline(), store->redline());
     EXPECT_EQ(*children[0]->resolvePath(str(".."))->path(), storage());
     EXPECT_EQ(*children[0]->resolvePath(str("../.."))->path(), storage()) << "never out of the directory";
+}
+
+// One listing event per directory, on the player's thread, with a File
+// per entry beneath the directory; an empty directory gives an empty Array.
+TEST_F(AsyncFileTest, AListingIsOneEventWithAFilePerEntryOnThePlayersThread)
+{
+    for (const char* name : { "three/b.txt", "three/a.txt", "three/c.txt" })
+        put(name, "x");
+    std::filesystem::create_directories(under("empty"));
+    struct Case {
+        const char* directory;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = { { "three", { "a.txt", "b.txt", "c.txt" } }, { "empty", {} } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directory);
+        FileObject* directory = at(c.directory);
+        int heard = 0;
+        std::vector<std::string> names;
+        std::vector<std::string> parents;
+        std::thread::id thread;
+        directory->addEventListener(str("directoryListing"), hold(listener([&](EventObject* e) {
+            ++heard;
+            thread = std::this_thread::get_id();
+            auto* files = atomPointer<ArrayObject>(prop(e, "files"));
+            for (uint32_t i = 0; i < files->getLength(); ++i) {
+                auto* child = atomPointer<FileObject>(files->getUintProperty(i));
+                names.push_back(nameOf(child));
+                parents.push_back(child->path()->substr(0, child->path()->find_last_of('/')));
+            }
+        })),
+            false, 0, false);
+        directory->getDirectoryListingAsync();
+        settle();
+        EXPECT_EQ(heard, 1);
+        EXPECT_EQ(thread, std::this_thread::get_id());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.names);
+        for (const std::string& parent : parents)
+            EXPECT_EQ(parent, under(c.directory));
+    }
+}
+
+// A listener's error is the movie's uncaught error: the pass goes on and
+// delivers what the other Files' operations answered.
+TEST_F(AsyncFileTest, AListenersErrorIsReportedAndTheOtherResultsStillArrive)
+{
+    put("first/one.txt", "1");
+    put("second/two.txt", "2");
+    FileObject* first = at("first");
+    FileObject* second = at("second");
+    first->addEventListener(str("directoryListing"),
+        hold(listener([&](EventObject*) { toplevel->throwIllegalOperationError(2037); })), false, 0, false);
+    listen(second);
+    first->getDirectoryListingAsync();
+    second->getDirectoryListingAsync();
+    struct Console final : TextOutputStream {
+        void write(const char* bytes, size_t length) override { text.append(bytes, length); }
+        std::string text;
+    } console;
+    TextOutputStream* const before = core()->console().stream();
+    core()->setConsoleStream(&console);
+    EXPECT_EQ(raised([&] { settle(); }), 0);
+    core()->setConsoleStream(before);
+    EXPECT_NE(console.text.find("2037"), std::string::npos) << console.text;
+    EXPECT_EQ(events, (std::vector<std::string> { "second directoryListing [two.txt]" }));
+    EXPECT_EQ(first->pendingOperation(), nullptr);
 }
 
 TEST_F(AsyncFileTest, TheSmallClassesOfTheFileApi)
