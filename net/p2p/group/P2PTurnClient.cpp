@@ -153,7 +153,8 @@ bool P2PTurnClient::beginMessage(std::vector<uint8_t>* out, uint16_t type)
     return true;
 }
 
-bool P2PTurnClient::appendAttribute(std::vector<uint8_t>* out, uint16_t type, const uint8_t* value, uint32_t length)
+bool P2PTurnClient::appendAttribute(
+    std::vector<uint8_t>* out, uint16_t type, const uint8_t* value, uint32_t length)
 {
     if (length > 0xFFFF || (!value && length))
         return false;
@@ -301,7 +302,8 @@ void P2PTurnClient::handleStun(const uint8_t* bytes, uint32_t length, int32_t so
         case kLifetime:
             if (valueLength < 4)
                 return;
-            lifetime = uint32_t(value[0]) << 24 | uint32_t(value[1]) << 16 | uint32_t(value[2]) << 8 | value[3];
+            lifetime
+                = uint32_t(value[0]) << 24 | uint32_t(value[1]) << 16 | uint32_t(value[2]) << 8 | value[3];
             break;
         case kXorPeerAddress:
         case kXorRelayedAddress: {

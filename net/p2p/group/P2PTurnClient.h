@@ -36,7 +36,8 @@ public:
     virtual void datagramReceived(P2PTurnClient* client, void* context, const uint8_t* bytes, uint32_t length,
         const sockaddr* source, uint32_t sourceLength, int32_t socketTag);
     virtual void sendToServer(P2PTurnClient* client, void* context, const uint8_t* bytes, uint32_t length,
-        const sockaddr* server, uint32_t serverLength) = 0;
+        const sockaddr* server, uint32_t serverLength)
+        = 0;
 };
 
 class P2PTurnClient : public P2PObject {
@@ -85,8 +86,8 @@ public:
     // None clears; a text over 1024 bytes is refused and none is kept.
     bool setSoftware(const char* text);
     bool sendToPeer(const uint8_t* bytes, uint32_t length, const sockaddr* peer);
-    void receive(
-        const uint8_t* bytes, uint32_t length, const sockaddr* source, uint32_t sourceLength, int32_t socketTag);
+    void receive(const uint8_t* bytes, uint32_t length, const sockaddr* source, uint32_t sourceLength,
+        int32_t socketTag);
     // The relayed transport address as a socket address; false without one.
     bool relayedAddress(void* out, uint32_t* length) const;
 
@@ -106,7 +107,8 @@ private:
 
     // A header of that type; false for a type with a top bit set.
     bool beginMessage(std::vector<uint8_t>* out, uint16_t type);
-    static bool appendAttribute(std::vector<uint8_t>* out, uint16_t type, const uint8_t* value, uint32_t length);
+    static bool appendAttribute(
+        std::vector<uint8_t>* out, uint16_t type, const uint8_t* value, uint32_t length);
     static bool appendXorAddress(std::vector<uint8_t>* out, uint16_t type, const P2PAddress& address);
     bool finishAndSend(std::vector<uint8_t>* message);
     void sendRequest();

@@ -19,15 +19,16 @@ namespace {
 
 class QuietListener : public P2PTurnListener {
 public:
-    void datagramReceived(P2PTurnClient*, void*, const uint8_t*, uint32_t, const sockaddr*, uint32_t, int32_t) override
+    void datagramReceived(
+        P2PTurnClient*, void*, const uint8_t*, uint32_t, const sockaddr*, uint32_t, int32_t) override
     {
     }
     void sendToServer(P2PTurnClient*, void*, const uint8_t*, uint32_t, const sockaddr*, uint32_t) override { }
 };
 
 // Allocate success with a lifetime: the client is allocated after it.
-const uint8_t kAllocated[] = { 0x01, 0x03, 0x00, 0x08, 0x21, 0x12, 0xA4, 0x42, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
-    12, 0x00, 0x0D, 0x00, 0x04, 0x00, 0x00, 0x02, 0x58 };
+const uint8_t kAllocated[] = { 0x01, 0x03, 0x00, 0x08, 0x21, 0x12, 0xA4, 0x42, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
+    11, 12, 0x00, 0x0D, 0x00, 0x04, 0x00, 0x00, 0x02, 0x58 };
 
 void run(const uint8_t* data, size_t size)
 {

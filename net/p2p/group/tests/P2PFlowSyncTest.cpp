@@ -1,9 +1,9 @@
 // net/p2p/group/tests/P2PFlowSyncTest.cpp: flows of one session held until
 // every flow of their set has arrived, then released together, over real
 // flows between two instances of the test net.
+#include "net/p2p/group/P2PFlowSync.h"
 #include "net/p2p/P2PRecvFlow.h"
 #include "net/p2p/base/P2PFlowDescriptor.h"
-#include "net/p2p/group/P2PFlowSync.h"
 #include "net/p2p/tests/P2PCoreFixture.h"
 
 #include <memory>

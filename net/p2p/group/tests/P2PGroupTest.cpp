@@ -683,7 +683,8 @@ TEST_F(P2PGroupTest, MulticastParametersFollowTheStreamAHandlePlaysOrPublishes)
     EXPECT_GT(info.values[P2PMulticastInfo::kBytesPushedFromPeers]
             + info.values[P2PMulticastInfo::kBytesRequestedFromPeers],
         0.0);
-    for (uint32_t i = P2PMulticastInfo::kSendControlBytesPerSecondToServer; i < P2PMulticastInfo::kFieldCount; ++i)
+    for (uint32_t i = P2PMulticastInfo::kSendControlBytesPerSecondToServer; i < P2PMulticastInfo::kFieldCount;
+         ++i)
         EXPECT_EQ(info.values[i], 0.0) << i;
 }
 

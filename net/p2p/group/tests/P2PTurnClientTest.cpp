@@ -28,8 +28,8 @@ class RecordingTurnListener : public P2PTurnListener {
 public:
     void allocated(P2PTurnClient*, void*) override { ++allocations; }
     void failed(P2PTurnClient*, void*) override { ++failures; }
-    void datagramReceived(P2PTurnClient*, void*, const uint8_t* bytes, uint32_t length, const sockaddr* source,
-        uint32_t sourceLength, int32_t) override
+    void datagramReceived(P2PTurnClient*, void*, const uint8_t* bytes, uint32_t length,
+        const sockaddr* source, uint32_t sourceLength, int32_t) override
     {
         received.emplace_back(bytes, bytes + length);
         std::memcpy(&from, source, std::min<size_t>(sourceLength, sizeof from));
@@ -201,7 +201,8 @@ TEST_F(P2PTurnClientTest, RequestsFollowTheStartsAndTheLimits)
     runTimers();
     EXPECT_EQ(attributesOf(listener.sent.at(1)), (std::vector<uint16_t> { 0x0019, 0x8022 }));
     // Each request has a transaction of its own.
-    EXPECT_FALSE(std::equal(listener.sent[0].begin() + 8, listener.sent[0].begin() + 20, listener.sent[1].begin() + 8));
+    EXPECT_FALSE(std::equal(
+        listener.sent[0].begin() + 8, listener.sent[0].begin() + 20, listener.sent[1].begin() + 8));
     EXPECT_FALSE(client->start(raw(server), 7));
 
     // Nothing to peers before the allocation.
@@ -214,7 +215,8 @@ TEST_F(P2PTurnClientTest, RequestsFollowTheStartsAndTheLimits)
         uint32_t length;
         bool sent;
     };
-    for (const Size& s : { Size { 65533, false }, Size { 65516, true }, Size { 65517, false }, Size { 0, true } }) {
+    for (const Size& s :
+        { Size { 65533, false }, Size { 65516, true }, Size { 65517, false }, Size { 0, true } }) {
         SCOPED_TRACE(s.length);
         const size_t before = listener.sent.size();
         const Bytes data(s.length, 0x5A);
