@@ -688,6 +688,65 @@ TEST_F(P2PGroupTest, MulticastParametersFollowTheStreamAHandlePlaysOrPublishes)
         EXPECT_EQ(info.values[i], 0.0) << i;
 }
 
+TEST_F(P2PGroupTest, AHandleThatMayNotPostStillHearsPostingsWithItsGroup)
+{
+    P2PGroupNode& a = add();
+    P2PGroupNode& b = add();
+    const Bytes salt = { 3, 1 };
+    const Bytes secret = { 'p', 'o', 's', 't' };
+    Bytes salted = salt;
+    salted.insert(salted.end(), secret.begin(), secret.end());
+    Bytes password = salt;
+    const Bytes digest = p2pSha256(salted);
+    password.insert(password.end(), digest.begin(), digest.end());
+    const std::string guarded = "G:0103" + p2pSpecOption(0x07, password);
+    const std::string authorised = guarded + "00" + p2pSpecOption(0x17, secret);
+    P2PGroupRecorder readerEvents, viewerEvents;
+    P2PGroupHandle* poster = a.join(authorised);
+    P2PGroupHandle* reader = b.join(authorised, &readerEvents);
+    P2PGroupHandle* viewer = b.join(guarded, &viewerEvents);
+    ASSERT_TRUE(poster && reader && viewer);
+    EXPECT_FALSE(viewer->mayPost());
+    link(a, b, poster->group());
+    net.advance(2000, 100);
+
+    const uint8_t hello[] = { 'h', 'e', 'l', 'l', 'o' };
+    EXPECT_FALSE(viewer->post(hello, sizeof hello, false));
+    ASSERT_TRUE(poster->post(hello, sizeof hello, false));
+    net.advance(5000, 50);
+    EXPECT_EQ(readerEvents.count("posting 5"), 1);
+    EXPECT_EQ(viewerEvents.count("posting 5"), 1);
+    EXPECT_EQ(a.listener.count("posting"), 0) << "nothing came back from the viewer";
+}
+
+TEST_F(P2PGroupTest, ShortAddressesRouteToThePositionOfTheirLeadingBytes)
+{
+    P2PGroupNode& a = add();
+    P2PGroupNode& b = add();
+    P2PGroupRecorder atB;
+    P2PGroupHandle* sender = a.join("G:0100");
+    P2PGroupHandle* receiver = b.join("G:0100", &atB);
+    ASSERT_TRUE(sender && receiver);
+    link(a, b, sender->group());
+    net.advance(3000, 100);
+    uint8_t own[32], mine[32];
+    receiver->overlay()->ownRingPosition().toBytes(own);
+    sender->overlay()->ownRingPosition().toBytes(mine);
+    // B's first 5 bytes and 27 zeros lie next to B, far from A.
+    const std::string near = p2pHex(Bytes(own, own + 5));
+    ASSERT_EQ(near.size(), 10u);
+    const uint8_t message[] = { 'n', 'e', 'a', 'r' };
+    EXPECT_EQ(sender->sendToNearest(message, sizeof message, near.c_str(), nullptr, nullptr), 0);
+    net.advance(1000, 50);
+    EXPECT_EQ(atB.count("routed near"), 1);
+    // One bound alone is refused and sends nothing.
+    const std::string self = p2pHex(Bytes(mine, mine + 32));
+    EXPECT_EQ(sender->sendToNearest(message, sizeof message, near.c_str(), nullptr, self.c_str()), -2);
+    EXPECT_EQ(sender->sendToNearest(message, sizeof message, near.c_str(), self.c_str(), nullptr), -2);
+    net.advance(1000, 50);
+    EXPECT_EQ(atB.count("routed near"), 1);
+}
+
 TEST_F(P2PGroupTest, ReplicationCallsNeedTheRightAndAnOpenHandle)
 {
     P2PGroupNode& a = add();
