@@ -4,6 +4,8 @@
 #include "net/p2p/P2PInstance.h"
 #include "net/p2p/base/P2PRingPosition.h"
 #include "net/p2p/base/P2PTimer.h"
+#include "net/p2p/crypto/P2PCryptoAdapter.h"
+#include "net/p2p/crypto/P2PEndpointDiscriminator.h"
 #include "net/p2p/group/P2PGroup.h"
 #include "net/p2p/group/P2PGroupManager.h"
 #include "net/p2p/overlay/P2PGroupStream.h"
@@ -42,6 +44,23 @@ bool parsePosition(const char* text, P2PRingPosition* out)
         bytes[i / 2] |= uint8_t(i % 2 ? digit : digit << 4);
     }
     out->fromBytes(bytes);
+    return true;
+}
+
+// An even count of hexadecimal digits into bytes; null, odd or non-hex
+// text fails.
+bool parseHex(const char* text, std::vector<uint8_t>* out)
+{
+    if (!text)
+        return false;
+    out->clear();
+    for (uint32_t i = 0; text[i]; i += 2) {
+        const int high = hexValue(text[i]);
+        const int low = high < 0 ? -1 : hexValue(text[i + 1]);
+        if (low < 0)
+            return false;
+        out->push_back(uint8_t(high << 4 | low));
+    }
     return true;
 }
 
@@ -148,6 +167,7 @@ bool P2PGroupHandle::publish(const uint8_t* name, uint32_t length)
     // A publisher that has nothing to say still tells its receivers it is
     // there, marked, once a minute.
     stream->setKeepalive(kPublisherKeepalive, true);
+    applyParameters(stream, m_parameters);
     m_group->onStreamAdded(stream);
     return true;
 }
@@ -188,6 +208,136 @@ int32_t P2PGroupHandle::sendToNeighbor(const uint8_t* bytes, uint32_t length, in
     if (!m_mayRoute || !m_active || mode < P2POverlay::kSuccessor || mode > P2POverlay::kAll)
         return -2;
     return overlay()->sendToNeighbor(mode, bytes, length);
+}
+
+bool P2PGroupHandle::addPeer(const char* peerIdHex, bool mark)
+{
+    std::vector<uint8_t> peerId;
+    if (!parseHex(peerIdHex, &peerId) || peerId.empty())
+        return false;
+    return m_group->addBootstrapPeer(peerId.data(), uint32_t(peerId.size()), mark ? 1 : 0);
+}
+
+bool P2PGroupHandle::groupAddressOfPeer(const char* peerIdHex, uint8_t out[32]) const
+{
+    std::vector<uint8_t> peerId;
+    if (!out || !parseHex(peerIdHex, &peerId))
+        return false;
+    P2PEndpointDiscriminator discriminator;
+    P2PBuffer encoded;
+    if (!discriminator.setPeerId(peerId.data(), uint32_t(peerId.size())) || !discriminator.encode(&encoded))
+        return false;
+    P2PRingPosition position;
+    if (!overlay()->instance()->crypto()->ringPosition(encoded.data(), encoded.length(), &position))
+        return false;
+    position.toBytes(out);
+    return true;
+}
+
+bool P2PGroupHandle::updateHaveRanges(uint64_t first, uint64_t last, bool add)
+{
+    if (!m_active || !m_mayReplicate)
+        return false;
+    overlay()->updateHaveRanges(first, last, add);
+    return true;
+}
+
+bool P2PGroupHandle::updateWantRanges(uint64_t first, uint64_t last, bool add)
+{
+    if (!m_active || !m_mayReplicate)
+        return false;
+    overlay()->updateWantRanges(first, last, add);
+    return true;
+}
+
+bool P2PGroupHandle::writeRequestedObject(int32_t request, const uint8_t* bytes, uint32_t length)
+{
+    if (!m_active || !m_mayReplicate || (!bytes && length))
+        return false;
+    overlay()->writeRequestedObject(request, bytes, length);
+    return true;
+}
+
+bool P2PGroupHandle::denyRequestedObject(int32_t request)
+{
+    if (!m_active || !m_mayReplicate)
+        return false;
+    overlay()->denyRequestedObject(request);
+    return true;
+}
+
+void P2PGroupHandle::applyParameters(P2PGroupStream* stream, const P2PStreamParameters& parameters)
+{
+    stream->setPushLimit(parameters.pushLimit);
+    stream->setWindowDuration(parameters.windowDuration);
+    stream->setRelayMargin(parameters.relayMargin);
+    stream->setAvailabilityPeriod(parameters.availabilityPeriod);
+    stream->setFetchPeriod(parameters.fetchPeriod);
+    stream->setSendToAll(parameters.sendToAll);
+}
+
+void P2PGroupHandle::setMulticastPushNeighborLimit(uint32_t count)
+{
+    m_parameters.pushLimit = count;
+    if (P2PGroupStream* stream = currentStream())
+        stream->setPushLimit(count);
+}
+
+void P2PGroupHandle::setMulticastWindowDuration(uint32_t ms)
+{
+    m_parameters.windowDuration = ms;
+    if (P2PGroupStream* stream = currentStream())
+        stream->setWindowDuration(ms);
+}
+
+void P2PGroupHandle::setMulticastRelayMarginDuration(uint32_t ms)
+{
+    m_parameters.relayMargin = ms;
+    if (P2PGroupStream* stream = currentStream())
+        stream->setRelayMargin(ms);
+}
+
+void P2PGroupHandle::setMulticastAvailabilityUpdatePeriod(uint32_t ms)
+{
+    m_parameters.availabilityPeriod = ms;
+    if (P2PGroupStream* stream = currentStream())
+        stream->setAvailabilityPeriod(ms);
+}
+
+void P2PGroupHandle::setMulticastFetchPeriod(uint32_t ms)
+{
+    m_parameters.fetchPeriod = ms;
+    if (P2PGroupStream* stream = currentStream())
+        stream->setFetchPeriod(ms);
+}
+
+void P2PGroupHandle::setMulticastAvailabilitySendToAll(bool on)
+{
+    m_parameters.sendToAll = on;
+    if (P2PGroupStream* stream = currentStream())
+        stream->setSendToAll(on);
+}
+
+bool P2PGroupHandle::multicastInfo(P2PMulticastInfo* record) const
+{
+    P2PGroupStream* stream = currentStream();
+    if (!stream)
+        return false;
+    if (!record)
+        return true;
+    *record = P2PMulticastInfo();
+    double rates[4];
+    stream->rates(rates);
+    double* v = record->values;
+    v[P2PMulticastInfo::kSendDataBytesPerSecond] = rates[0];
+    v[P2PMulticastInfo::kSendControlBytesPerSecond] = rates[1];
+    v[P2PMulticastInfo::kReceiveDataBytesPerSecond] = rates[2];
+    v[P2PMulticastInfo::kReceiveControlBytesPerSecond] = rates[3];
+    // The stream keeps its counters in the record's order, from bytes
+    // pushed to peers to fragments requested from peers.
+    for (uint32_t i = 0; i < 8; ++i)
+        v[P2PMulticastInfo::kBytesPushedToPeers + i] = double(stream->counters()[i]);
+    return true;
 }
 
 const char* P2PGroupHandle::localCoverageFrom() const
@@ -339,6 +489,7 @@ bool P2PGroupHandle::attach(P2PGroupStream* stream)
     m_streamChanged = true;
     stream->retain();
     m_played = stream;
+    m_parameters = stream->parameters();
     return true;
 }
 

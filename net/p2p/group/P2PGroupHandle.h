@@ -16,6 +16,7 @@
 #pragma once
 
 #include "net/p2p/base/P2PObject.h"
+#include "net/p2p/overlay/P2PGroupMessages.h"
 
 #include <cstdint>
 #include <vector>
@@ -92,6 +93,34 @@ public:
     }
 };
 
+// The multicast statistics of a handle's current stream, in the order the
+// host's NetStreamMulticastInfo lists them (rates in bytes per second).
+struct P2PMulticastInfo {
+    enum Field : uint32_t {
+        kSendDataBytesPerSecond,
+        kSendControlBytesPerSecond,
+        kReceiveDataBytesPerSecond,
+        kReceiveControlBytesPerSecond,
+        kBytesPushedToPeers,
+        kFragmentsPushedToPeers,
+        kBytesRequestedByPeers,
+        kFragmentsRequestedByPeers,
+        kBytesPushedFromPeers,
+        kFragmentsPushedFromPeers,
+        kBytesRequestedFromPeers,
+        kFragmentsRequestedFromPeers,
+        kSendControlBytesPerSecondToServer,
+        kReceiveDataBytesPerSecondFromServer,
+        kBytesReceivedFromServer,
+        kFragmentsReceivedFromServer,
+        kReceiveDataBytesPerSecondFromIPMulticast,
+        kBytesReceivedFromIPMulticast,
+        kFragmentsReceivedFromIPMulticast,
+        kFieldCount,
+    };
+    double values[kFieldCount] = {};
+};
+
 class P2PGroupHandle : public P2PObject {
 public:
     static constexpr uint32_t kPublisherIdleLifetime = 300000;
@@ -128,6 +157,39 @@ public:
     const char* localCoverageFrom() const;
     const char* localCoverageTo() const;
     bool isPlaying() const { return m_played != nullptr; }
+    // The published stream, else the played one (null for neither).
+    P2PGroupStream* currentStream() const { return m_publisher ? m_publisher : m_played; }
+    // The peer (hexadecimal ID) introduced through the server's address: as
+    // a neighbour to connect to, marked in its member record when mark is
+    // set. False for an ID that does not parse or without a server flow.
+    bool addPeer(const char* peerIdHex, bool mark);
+    // The ring position of the peer's discriminator (its ID alone), most
+    // significant byte first.
+    bool groupAddressOfPeer(const char* peerIdHex, uint8_t out[32]) const;
+    // Object replication; false once closed or without the right.
+    bool updateHaveRanges(uint64_t first, uint64_t last, bool add);
+    bool updateWantRanges(uint64_t first, uint64_t last, bool add);
+    bool writeRequestedObject(int32_t request, const uint8_t* bytes, uint32_t length);
+    bool denyRequestedObject(int32_t request);
+
+    // The multicast parameters of the attached NetStream, in milliseconds
+    // (the push limit a count); each setter also changes the current stream
+    // (the published one, else the played one).
+    uint32_t multicastPushNeighborLimit() const { return m_parameters.pushLimit; }
+    uint32_t multicastWindowDuration() const { return m_parameters.windowDuration; }
+    uint32_t multicastRelayMarginDuration() const { return m_parameters.relayMargin; }
+    uint32_t multicastAvailabilityUpdatePeriod() const { return m_parameters.availabilityPeriod; }
+    uint32_t multicastFetchPeriod() const { return m_parameters.fetchPeriod; }
+    bool multicastAvailabilitySendToAll() const { return m_parameters.sendToAll; }
+    void setMulticastPushNeighborLimit(uint32_t count);
+    void setMulticastWindowDuration(uint32_t ms);
+    void setMulticastRelayMarginDuration(uint32_t ms);
+    void setMulticastAvailabilityUpdatePeriod(uint32_t ms);
+    void setMulticastFetchPeriod(uint32_t ms);
+    void setMulticastAvailabilitySendToAll(bool on);
+    // False without a current stream; with one and no record, true (a
+    // presence test); else the record is filled.
+    bool multicastInfo(P2PMulticastInfo* record) const;
 
     // The group's calls.
     // The zero-delay timer of the join, after which the handle replays the
@@ -159,12 +221,14 @@ private:
     // True when the event is to be reported as itself (already replayed).
     bool passGate();
     void cancelWatchdog();
+    static void applyParameters(P2PGroupStream* stream, const P2PStreamParameters& parameters);
 
     P2PGroup* m_group;
     void* m_context;
     P2PGroupListener* m_listener;
     P2PGroupStream* m_publisher = nullptr;
     P2PGroupStream* m_played = nullptr;
+    P2PStreamParameters m_parameters;
     std::vector<uint8_t> m_wantedName;
     bool m_hasWantedName = false;
     P2PTimer* m_watchdog = nullptr;

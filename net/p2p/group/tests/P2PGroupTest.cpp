@@ -539,3 +539,235 @@ TEST_F(P2PGroupTest, TheLastHandleShutsTheGroupDownAndTheManagerClosesTheRest)
 
 } // namespace
 } // namespace p2p
+
+namespace p2p {
+namespace {
+
+TEST_F(P2PGroupTest, PeerIdentifiersBecomeGroupAddressesAndServerIntroductions)
+{
+    P2PGroupNode& a = add();
+    P2PGroupNode& server = add();
+    P2PGroupHandle* handle = a.join("G:0100");
+    ASSERT_NE(handle, nullptr);
+    const Bytes peer = randomPeer(7);
+    // The ring position of 0x21 0x0F and the identifier, whatever its
+    // length; text that is not whole bytes of hexadecimal digits fails.
+    struct Case {
+        std::string text;
+        bool parses;
+        Bytes identifier;
+    };
+    const Case cases[] = {
+        { p2pHex(peer), true, peer },
+        { p2pHex(Bytes { 0xAB, 0xCD }), true, { 0xAB, 0xCD } },
+        { "ABCD", true, { 0xAB, 0xCD } },
+        { "abc", false, {} },
+        { "abzz", false, {} },
+        { "", false, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint8_t out[32] = {};
+        EXPECT_EQ(handle->groupAddressOfPeer(c.text.c_str(), out), c.parses);
+        if (c.parses) {
+            EXPECT_EQ(Bytes(out, out + 32), p2pSha256(identity(c.identifier)));
+        }
+    }
+    uint8_t out[32];
+    EXPECT_FALSE(handle->groupAddressOfPeer(nullptr, out));
+    EXPECT_EQ(identity(peer)[0], 0x21);
+
+    // Introductions go through the server's address, so none without a
+    // server flow.
+    EXPECT_FALSE(handle->addPeer(p2pHex(peer).c_str(), false));
+    P2PSendFlow* flow = openTo(*a.host, *server.host);
+    ASSERT_NE(flow, nullptr);
+    net.advance(500, 50);
+    a.manager->setServerFlow(flow);
+    EXPECT_FALSE(handle->addPeer("12345", false));
+    EXPECT_FALSE(handle->addPeer(nullptr, true));
+    const Bytes marked = randomPeer(8);
+    for (const Bytes& id : { peer, marked }) {
+        EXPECT_TRUE(handle->addPeer(p2pHex(id).c_str(), id == marked));
+        P2PKnownPeer* known = handle->overlay()->knownPeer(identity(id));
+        ASSERT_NE(known, nullptr);
+        ASSERT_EQ(known->candidates.size(), 1u);
+        P2PAddress at;
+        const sockaddr_in address = server.host->address();
+        at.setFromSocketAddress(raw(address));
+        EXPECT_TRUE(known->candidates[0]->equals(&at));
+    }
+    handle->close();
+    flow->release();
+}
+
+TEST_F(P2PGroupTest, MulticastParametersFollowTheStreamAHandlePlaysOrPublishes)
+{
+    P2PGroupNode& a = add();
+    P2PGroupNode& b = add();
+    const std::string spec = "G:" + p2pSpecOption(0x01);
+    P2PGroupHandle* publisher = a.join(spec);
+    P2PGroupHandle* player = b.join(spec);
+    ASSERT_TRUE(publisher && player);
+    link(a, b, publisher->group());
+    net.advance(2000, 100);
+
+    // No stream, no information.
+    P2PMulticastInfo info;
+    EXPECT_FALSE(player->multicastInfo(nullptr));
+    EXPECT_FALSE(player->multicastInfo(&info));
+
+    // The publisher's values go into its stream and so to its players; a
+    // value the player set before playing yields to the stream's own.
+    publisher->setMulticastWindowDuration(6000);
+    publisher->setMulticastFetchPeriod(1500);
+    player->setMulticastWindowDuration(1234);
+    const uint8_t name[] = { 'l', 'i', 'v', 'e' };
+    // A name no stream carries: true, waiting, and nothing reported.
+    const uint8_t other[] = { 'n', 'o', 'n', 'e' };
+    const size_t events = b.listener.events.size();
+    ASSERT_TRUE(player->play(other, sizeof other));
+    net.advance(500, 100);
+    EXPECT_EQ(b.listener.events.size(), events);
+    ASSERT_TRUE(player->play(name, sizeof name));
+    ASSERT_TRUE(publisher->publish(name, sizeof name));
+    ASSERT_NE(publisher->currentStream(), nullptr);
+    EXPECT_EQ(publisher->currentStream()->parameters().windowDuration, 6000u);
+    EXPECT_EQ(publisher->currentStream()->parameters().fetchPeriod, 1500u);
+    EXPECT_TRUE(publisher->multicastInfo(nullptr));
+    for (int i = 0; i < 4; ++i) {
+        const std::string message = "live " + std::to_string(i);
+        ASSERT_TRUE(publisher->sendToStream(
+            reinterpret_cast<const uint8_t*>(message.data()), uint32_t(message.size())));
+        net.advance(200, 20);
+    }
+    net.advance(2000, 100);
+    ASSERT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->multicastWindowDuration(), 6000u);
+    EXPECT_EQ(player->multicastFetchPeriod(), 1500u);
+
+    // Set while playing, the value changes the played stream.
+    struct Setting {
+        const char* name;
+        void (P2PGroupHandle::*set)(uint32_t);
+        uint32_t P2PStreamParameters::*field;
+        uint32_t value;
+    };
+    const Setting settings[] = {
+        { "window", &P2PGroupHandle::setMulticastWindowDuration, &P2PStreamParameters::windowDuration, 3000 },
+        { "relay margin", &P2PGroupHandle::setMulticastRelayMarginDuration, &P2PStreamParameters::relayMargin,
+            2500 },
+        { "availability", &P2PGroupHandle::setMulticastAvailabilityUpdatePeriod,
+            &P2PStreamParameters::availabilityPeriod, 250 },
+        { "fetch", &P2PGroupHandle::setMulticastFetchPeriod, &P2PStreamParameters::fetchPeriod, 3500 },
+        { "push limit", &P2PGroupHandle::setMulticastPushNeighborLimit, &P2PStreamParameters::pushLimit, 2 },
+    };
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(s.name);
+        (player->*s.set)(s.value);
+        EXPECT_EQ(player->currentStream()->parameters().*s.field, s.value);
+    }
+    EXPECT_EQ(player->multicastWindowDuration(), 3000u);
+    player->setMulticastAvailabilitySendToAll(true);
+    EXPECT_TRUE(player->currentStream()->parameters().sendToAll);
+    EXPECT_TRUE(player->multicastAvailabilitySendToAll());
+
+    // The record: the stream's counters in order, nothing from a server or
+    // IP multicast.
+    EXPECT_TRUE(player->multicastInfo(nullptr));
+    info.values[P2PMulticastInfo::kFragmentsReceivedFromServer] = 99;
+    ASSERT_TRUE(player->multicastInfo(&info));
+    const uint64_t* counters = player->currentStream()->counters();
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(info.values[P2PMulticastInfo::kBytesPushedToPeers + i], double(counters[i])) << i;
+    EXPECT_GT(info.values[P2PMulticastInfo::kBytesPushedFromPeers]
+            + info.values[P2PMulticastInfo::kBytesRequestedFromPeers],
+        0.0);
+    for (uint32_t i = P2PMulticastInfo::kSendControlBytesPerSecondToServer; i < P2PMulticastInfo::kFieldCount;
+         ++i)
+        EXPECT_EQ(info.values[i], 0.0) << i;
+}
+
+TEST_F(P2PGroupTest, AHandleThatMayNotPostStillHearsPostingsWithItsGroup)
+{
+    P2PGroupNode& a = add();
+    P2PGroupNode& b = add();
+    const Bytes salt = { 3, 1 };
+    const Bytes secret = { 'p', 'o', 's', 't' };
+    Bytes salted = salt;
+    salted.insert(salted.end(), secret.begin(), secret.end());
+    Bytes password = salt;
+    const Bytes digest = p2pSha256(salted);
+    password.insert(password.end(), digest.begin(), digest.end());
+    const std::string guarded = "G:0103" + p2pSpecOption(0x07, password);
+    const std::string authorised = guarded + "00" + p2pSpecOption(0x17, secret);
+    P2PGroupRecorder readerEvents, viewerEvents;
+    P2PGroupHandle* poster = a.join(authorised);
+    P2PGroupHandle* reader = b.join(authorised, &readerEvents);
+    P2PGroupHandle* viewer = b.join(guarded, &viewerEvents);
+    ASSERT_TRUE(poster && reader && viewer);
+    EXPECT_FALSE(viewer->mayPost());
+    link(a, b, poster->group());
+    net.advance(2000, 100);
+
+    const uint8_t hello[] = { 'h', 'e', 'l', 'l', 'o' };
+    EXPECT_FALSE(viewer->post(hello, sizeof hello, false));
+    ASSERT_TRUE(poster->post(hello, sizeof hello, false));
+    net.advance(5000, 50);
+    EXPECT_EQ(readerEvents.count("posting 5"), 1);
+    EXPECT_EQ(viewerEvents.count("posting 5"), 1);
+    EXPECT_EQ(a.listener.count("posting"), 0) << "nothing came back from the viewer";
+}
+
+TEST_F(P2PGroupTest, ShortAddressesRouteToThePositionOfTheirLeadingBytes)
+{
+    P2PGroupNode& a = add();
+    P2PGroupNode& b = add();
+    P2PGroupRecorder atB;
+    P2PGroupHandle* sender = a.join("G:0100");
+    P2PGroupHandle* receiver = b.join("G:0100", &atB);
+    ASSERT_TRUE(sender && receiver);
+    link(a, b, sender->group());
+    net.advance(3000, 100);
+    uint8_t own[32], mine[32];
+    receiver->overlay()->ownRingPosition().toBytes(own);
+    sender->overlay()->ownRingPosition().toBytes(mine);
+    // B's first 5 bytes and 27 zeros lie next to B, far from A.
+    const std::string near = p2pHex(Bytes(own, own + 5));
+    ASSERT_EQ(near.size(), 10u);
+    const uint8_t message[] = { 'n', 'e', 'a', 'r' };
+    EXPECT_EQ(sender->sendToNearest(message, sizeof message, near.c_str(), nullptr, nullptr), 0);
+    net.advance(1000, 50);
+    EXPECT_EQ(atB.count("routed near"), 1);
+    // One bound alone is refused and sends nothing.
+    const std::string self = p2pHex(Bytes(mine, mine + 32));
+    EXPECT_EQ(sender->sendToNearest(message, sizeof message, near.c_str(), nullptr, self.c_str()), -2);
+    EXPECT_EQ(sender->sendToNearest(message, sizeof message, near.c_str(), self.c_str(), nullptr), -2);
+    net.advance(1000, 50);
+    EXPECT_EQ(atB.count("routed near"), 1);
+}
+
+TEST_F(P2PGroupTest, ReplicationCallsNeedTheRightAndAnOpenHandle)
+{
+    P2PGroupNode& a = add();
+    P2PGroupHandle* replicating = a.join("G:" + p2pSpecOption(0x02));
+    P2PGroupHandle* routing = a.join("G:0100");
+    ASSERT_TRUE(replicating && routing);
+    ASSERT_TRUE(replicating->mayReplicate());
+    const uint8_t object[] = { 1, 2, 3 };
+    for (P2PGroupHandle* handle : { replicating, routing }) {
+        const bool may = handle == replicating;
+        SCOPED_TRACE(may);
+        EXPECT_EQ(handle->updateHaveRanges(0, 9, true), may);
+        EXPECT_EQ(handle->updateWantRanges(3, 5, true), may);
+        EXPECT_EQ(handle->updateWantRanges(3, 5, false), may);
+        EXPECT_EQ(handle->writeRequestedObject(17, object, sizeof object), may);
+        EXPECT_EQ(handle->denyRequestedObject(18), may);
+    }
+    replicating->close();
+    EXPECT_FALSE(replicating->updateHaveRanges(0, 9, true));
+    EXPECT_FALSE(replicating->denyRequestedObject(18));
+}
+
+} // namespace
+} // namespace p2p
