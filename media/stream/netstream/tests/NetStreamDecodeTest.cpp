@@ -119,7 +119,7 @@ public:
     {
     }
     bool notifyStatus(const char* code, const char* level, const char* description, const char*,
-        const ScriptAtom*, bool) override
+        const ScriptAtom*, bool, const char* const*, const ScriptAtom*) override
     {
         statuses.push_back({ code, level, description ? description : "" });
         return false;
