@@ -98,6 +98,7 @@ NetStream::NetStream(CorePlayer* player, NetConnection* connection, SecurityCont
     registerChannels();
     if (connection && !equalsNoCase(connection->url().c_str(), "null"))
         m_uri = connection->url();
+    m_playBuffer.setOwner(this);
     NetStreamComponents::add(this);
     m_publishClock.setElapsedSource([this] { return playerMillis(); });
 }
@@ -301,12 +302,6 @@ void NetStream::forgetMetadata()
     m_xmpDataCopy.clear();
     if (NetStreamOwner* owner = ownerObject())
         owner->forgetStreamMetadata();
-}
-
-void NetStream::setBufferTime(uint32_t ms)
-{
-    m_bufferTime = ms;
-    m_playBuffer.setBufferTime(ms);
 }
 
 bool NetStream::reliable(int which) const
