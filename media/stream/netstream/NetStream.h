@@ -170,6 +170,11 @@ public:
     // Received messages feed the receive meters.
     void accountMessage(uint8_t type, uint32_t size, bool received) override;
     void controlEvent(int eventType) override;
+    // Received audio and video go through the stream's intake.
+    void takeAudio(MediaMessageBuffer* message) override;
+    void takeVideo(MediaMessageBuffer* message) override;
+    // The stream-begin and stream-is-recorded events the transport left.
+    void takeStreamEvents();
     void sessionClosing() override;
     // Data messages wait in the stream's data queue until they are due.
     void takeData(MediaMessageBuffer* message) override;
@@ -516,6 +521,19 @@ public:
     int32_t decodingMode() const { return m_codecs.decodingMode; }
     bool decoderStartPending() const { return m_decoderStartPending; }
     bool timeFrozen() const { return m_timeFrozen; }
+    // The stream time stops at ms (-1: not known yet), or runs again.
+    void freezeTime(int32_t ms)
+    {
+        m_timeFrozen = true;
+        m_frozenTimeMs = ms;
+    }
+    void thawTime()
+    {
+        m_timeFrozen = false;
+        m_frozenTimeMs = -1;
+    }
+    int32_t stepTarget() const { return m_stepTarget; }
+    bool seekPending() const { return m_seekPending; }
     int32_t frozenTimeMs() const { return m_frozenTimeMs; }
     bool forceSoftware() const { return m_forceSoftware; }
     bool needFirstFrame() const { return m_needFirstFrame; }
@@ -633,6 +651,9 @@ private:
     bool m_decoderStartPending = false;
     bool m_restartRequested = false;
     int32_t m_rebufferCount = 0;
+    static constexpr int kPendingBegin = 1;
+    static constexpr int kPendingRecorded = 2;
+    std::atomic<int> m_pendingStreamEvents { 0 };
     bool m_zeroBuffer = false;
     bool m_suspended = false;
     bool m_hasStarted = false;

@@ -158,6 +158,7 @@ int NetStream::processCommandMessages()
 
 int NetStream::pumpDataMessages()
 {
+    takeStreamEvents();
     int taken = processCommandMessages();
     while (taken < kDataMessagesPerPass && !m_destroying) {
         const int answer = m_preloading ? processPreloadDataMessage() : processDataMessage();

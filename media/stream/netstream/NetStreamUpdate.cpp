@@ -52,8 +52,9 @@ int32_t NetStream::currentTimeMs()
         ms = t;
     else if (m_decoderClient.drainedFlag && m_drainAtEnd)
         ms = std::max(m_lastAudioTaken, m_lastVideoTaken);
-    else if (m_playBuffer.bufferTime() != 0 && m_playBuffer.clockRunning()
-        && (!hasAudio() || m_playBuffer.soundChannel()))
+    else if (m_playBuffer.bufferTime() != 0 && !m_playBuffer.clockRunning())
+        ms = t;
+    else if (m_playBuffer.bufferTime() != 0 && (!hasAudio() || m_playBuffer.soundChannel()))
         ms = m_playBuffer.playbackTime();
     else if (m_clockRunning)
         // The sound output is not the clock yet: the stream's own runs.
