@@ -149,6 +149,9 @@ MediaDecoder* NetStream::currentVideoDecoder()
 
 bool NetStream::update()
 {
+    // What the play buffer collected since the last pass (Buffer.Full and
+    // Empty, the in-buffer seek's and step's notices), outside every lock.
+    m_playBuffer.postNotifications();
     // What the decoder asked for: a replay of the kept samples.
     if (m_decoderClient.replayNeededFlag) {
         if (m_decoder && (m_decodeOptions & kReplayQueueOn) && m_replayQueue.byteTotal() > 0) {
