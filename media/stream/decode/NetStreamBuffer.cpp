@@ -205,7 +205,8 @@ void NetStreamBuffer::push(Message message, bool force)
                 m_lastVideoTime = int32_t(ts);
         }
         if (message->type() == 8) {
-            if (s.audioDisabled || (hasPayload(*message) && !supportedSoundFormat(message->payload()[0] >> 4)))
+            if (s.audioDisabled
+                || (hasPayload(*message) && !supportedSoundFormat(message->payload()[0] >> 4)))
                 return;
         } else if (message->type() == 9 && hasPayload(*message) && m_waitVideoKeyframe) {
             if (frameType(*message) == 1)
@@ -503,7 +504,8 @@ void NetStreamBuffer::truncateAt(uint32_t ms, bool endVideo)
     Hold hold(m_lock);
     m_dropLateAudio = true;
     for (auto& queue : m_queues) {
-        auto cut = std::find_if(queue.begin(), queue.end(), [&](const Message& m) { return m->timestamp() >= ms; });
+        auto cut = std::find_if(
+            queue.begin(), queue.end(), [&](const Message& m) { return m->timestamp() >= ms; });
         queue.erase(cut, queue.end());
     }
     auto& video = m_queues[kVideo];
@@ -704,15 +706,16 @@ void NetStreamBuffer::unlinkMessage(const MediaMessageBuffer* message)
 {
     Hold hold(m_lock);
     auto& queue = m_queues[size_t(kindOf(*message))];
-    queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const Message& m) { return m.get() == message; }),
+    queue.erase(
+        std::remove_if(queue.begin(), queue.end(), [&](const Message& m) { return m.get() == message; }),
         queue.end());
 }
 
 namespace {
 
 // The oldest and newest timestamps of a kind over back list and queue.
-bool rangeOf(const std::deque<NetStreamBuffer::Message>& back, const std::deque<NetStreamBuffer::Message>& queue,
-    int32_t& oldest, int32_t& newest)
+bool rangeOf(const std::deque<NetStreamBuffer::Message>& back,
+    const std::deque<NetStreamBuffer::Message>& queue, int32_t& oldest, int32_t& newest)
 {
     if (back.empty() && queue.empty())
         return false;
@@ -891,7 +894,8 @@ void NetStreamBuffer::trimKept(const MediaMessageBuffer& m, const PlayBufferStat
     const int32_t limit = position >= 0 ? std::min(int32_t(m.timestamp()), position) : int32_t(m.timestamp());
     const uint32_t bbt = s.backBufferTime;
     auto& video = m_back[kVideo];
-    const bool stale = !video.empty() && int64_t(m.timestamp()) - int64_t(video.back()->timestamp()) > int64_t(bbt);
+    const bool stale
+        = !video.empty() && int64_t(m.timestamp()) - int64_t(video.back()->timestamp()) > int64_t(bbt);
     const bool isVideo = m.type() == 9;
     if ((isVideo && (isKeyframe(m) || stale)) || (!isVideo && stale)) {
         Message cut;
@@ -942,7 +946,8 @@ void NetStreamBuffer::trimAudioAndData(
         if (oneByOne)
             break;
     }
-    if (went && header && !audio.empty() && (audio.front()->payload()[0] >> 4) == 10 && audio.front()->dataSize()) {
+    if (went && header && !audio.empty() && (audio.front()->payload()[0] >> 4) == 10
+        && audio.front()->dataSize()) {
         header->setTimestamp(audio.front()->timestamp());
         audio.push_front(header);
     }

@@ -237,8 +237,8 @@ private:
     int32_t now() { return m_owner ? m_owner->playBufferClock() : 0; }
     static int32_t positionOf(const PlayBufferState& s);
     void trimKept(const MediaMessageBuffer& message, const PlayBufferState& s);
-    void trimAudioAndData(const MediaMessageBuffer* cut, const MediaMessageBuffer& message,
-        int32_t limit, uint32_t bbt, bool oneByOne);
+    void trimAudioAndData(const MediaMessageBuffer* cut, const MediaMessageBuffer& message, int32_t limit,
+        uint32_t bbt, bool oneByOne);
     void releaseKept();
 
     std::deque<Message> m_queues[kKindCount];

@@ -94,8 +94,8 @@ int32_t NetStream::bufferedMediaDuration()
         };
         return std::max(span(NetStreamBuffer::kVideo), span(NetStreamBuffer::kAudio));
     }
-    return int32_t(std::max(
-        m_playBuffer.queueDuration(NetStreamBuffer::kVideo), m_playBuffer.queueDuration(NetStreamBuffer::kAudio)));
+    return int32_t(std::max(m_playBuffer.queueDuration(NetStreamBuffer::kVideo),
+        m_playBuffer.queueDuration(NetStreamBuffer::kAudio)));
 }
 
 int NetStream::mayStartPlayback()
@@ -110,8 +110,8 @@ int NetStream::mayStartPlayback()
     const int32_t a = bufferedMediaDuration();
     if (a > 0) {
         const int32_t b = std::max<int32_t>(a, int32_t(m_playBuffer.bufferLength(true)));
-        const bool both
-            = m_playBuffer.hasQueued(NetStreamBuffer::kAudio) && m_playBuffer.hasQueued(NetStreamBuffer::kVideo);
+        const bool both = m_playBuffer.hasQueued(NetStreamBuffer::kAudio)
+            && m_playBuffer.hasQueued(NetStreamBuffer::kVideo);
         const bool endKnown = local ? m_playBuffer.reachedEnd() : m_stoppedAfterStart;
         if (!(endKnown || b > 1999 || m_playBuffer.bufferTime() == 0 || both || !m_playBuffer.isBuffering()))
             return 0;

@@ -274,7 +274,8 @@ void NetStream::onStreamBegin(bool isBegin)
 void NetStream::setSoundTransform(const std::array<int32_t, 5>& transform)
 {
     if (!m_soundTransform)
-        m_soundTransform = std::make_unique<std::array<int32_t, 5>>(std::array<int32_t, 5> { 100, 100, 0, 0, 100 });
+        m_soundTransform
+            = std::make_unique<std::array<int32_t, 5>>(std::array<int32_t, 5> { 100, 100, 0, 0, 100 });
     *m_soundTransform = transform;
 }
 

@@ -3,8 +3,8 @@
 // starts or restarts decoding and the feeder, keeps the stream time frozen
 // or running, shows the frame due now and reports step and seek
 // completion.
-#include "media/stream/netstream/NetStream.h"
 #include "media/sound/CSoundChannel.h"
+#include "media/stream/netstream/NetStream.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 
 #include <cmath>

@@ -47,7 +47,8 @@ struct StreamQueueMarks {
     std::vector<std::shared_ptr<MediaMessageBuffer>> takeDirect(int kind)
     {
         std::lock_guard<std::recursive_mutex> hold(directLock);
-        std::vector<std::shared_ptr<MediaMessageBuffer>> all(directMessages[kind].begin(), directMessages[kind].end());
+        std::vector<std::shared_ptr<MediaMessageBuffer>> all(
+            directMessages[kind].begin(), directMessages[kind].end());
         directMessages[kind].clear();
         return all;
     }

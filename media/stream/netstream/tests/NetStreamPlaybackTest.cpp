@@ -16,7 +16,8 @@
 
 namespace netstreamplaybacktest {
 
-std::shared_ptr<MediaMessageBuffer> message(uint8_t type, uint32_t time, std::initializer_list<uint8_t> payload)
+std::shared_ptr<MediaMessageBuffer> message(
+    uint8_t type, uint32_t time, std::initializer_list<uint8_t> payload)
 {
     auto buffer = std::make_shared<MediaMessageBuffer>(uint32_t(payload.size()));
     buffer->setType(type);
@@ -114,7 +115,8 @@ protected:
     {
         g_script = &script;
         NetStreamDecoderFactory factory;
-        factory.hardware = [](NetStream*, View*, int32_t) -> MediaDecoder* { return new ScriptedDecoder(*g_script); };
+        factory.hardware
+            = [](NetStream*, View*, int32_t) -> MediaDecoder* { return new ScriptedDecoder(*g_script); };
         factory.wrapper = [](NetStream*) -> MediaDecoder* { return new ScriptedDecoder(*g_script); };
         factory.clock = [](NetStream*) { return 5000; };
         setNetStreamDecoderFactory(factory);
