@@ -206,9 +206,14 @@ int NetStream::handleCodecChange(MediaMessageBuffer* const head[2], int i)
                 || (audio->timestamp() == m->timestamp() && audio->dataSize()
                     && audio->payload()[0] == m_detectedSoundFormat)))
             return 1;
-        if (header && m_keptKeyframe) {
-            m_keptKeyframe->release();
-            m_keptKeyframe = nullptr;
+        if (header) {
+            // The restarted decoder takes this header as the one in force:
+            // the old one kept would make it look like a change again.
+            for (MediaSample** kept : { &m_keptKeyframe, &m_keptAvcConfig })
+                if (*kept) {
+                    (*kept)->release();
+                    *kept = nullptr;
+                }
         }
         m_restartRequested = true;
         m_forceSoftware = false;

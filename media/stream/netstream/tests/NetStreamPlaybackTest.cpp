@@ -307,6 +307,9 @@ TEST_F(NetStreamPlaybackTest, ACodecChangeReconfiguresOrRestarts)
     EXPECT_EQ(stream->handleCodecChange(changed, 1), 1);
     EXPECT_EQ(script.reconfigureCalls, 1);
     EXPECT_TRUE(stream->restartRequested());
+    // After the restart that header is the one in force, not a change
+    // again (which would restart the stream for ever).
+    EXPECT_EQ(stream->handleCodecChange(changed, 1), 0);
 
     // One it takes is fed on behind a change marker.
     stream = std::make_unique<RecordingStream>();
