@@ -29,6 +29,7 @@ constexpr uint8_t kCommandTypeSwitched = 17;
 constexpr uint8_t kAudioType = 8;
 constexpr uint8_t kVideoType = 9;
 // The user control events the server sends about a stream.
+constexpr int kStreamBegin = 0;
 constexpr int kStreamIsRecorded = 4;
 constexpr int kStreamIsLive = 5;
 
@@ -98,6 +99,7 @@ NetStream::NetStream(CorePlayer* player, NetConnection* connection, SecurityCont
     registerChannels();
     if (connection && !equalsNoCase(connection->url().c_str(), "null"))
         m_uri = connection->url();
+    m_playBuffer.setOwner(this);
     NetStreamComponents::add(this);
     m_publishClock.setElapsedSource([this] { return playerMillis(); });
 }
@@ -238,11 +240,40 @@ void NetStream::controlEvent(int eventType)
     if (eventType == BandwidthMeter::kBufferEmpty || eventType == BandwidthMeter::kBufferReady) {
         std::lock_guard<std::recursive_mutex> hold(m_qosLock);
         m_meters[kTotalMeter].addEvent(uint16_t(eventType));
+    } else if (eventType == kStreamBegin) {
+        // The transport's thread runs no script code: the main thread's
+        // network step takes the event.
+        m_pendingStreamEvents.fetch_or(kPendingBegin);
     } else if (eventType == kStreamIsRecorded) {
         m_recorded = true;
+        m_pendingStreamEvents.fetch_or(kPendingRecorded);
     } else if (eventType == kStreamIsLive) {
         m_recorded = false;
+        m_playBuffer.setRecorded(false);
     }
+}
+
+void NetStream::takeStreamEvents()
+{
+    const int pending = m_pendingStreamEvents.exchange(0);
+    if (pending & kPendingBegin)
+        onStreamBegin(true);
+    if (pending & kPendingRecorded) {
+        onStreamBegin(false);
+        m_playBuffer.setRecorded(true);
+        if (m_bufferTime == 0)
+            setBufferTime(m_progressiveBufferTime);
+    }
+}
+
+void NetStream::takeAudio(MediaMessageBuffer* message)
+{
+    takeMediaMessage(std::shared_ptr<MediaMessageBuffer>(message));
+}
+
+void NetStream::takeVideo(MediaMessageBuffer* message)
+{
+    takeMediaMessage(std::shared_ptr<MediaMessageBuffer>(message));
 }
 
 void NetStream::setController(std::unique_ptr<StreamController> controller)
@@ -301,12 +332,6 @@ void NetStream::forgetMetadata()
     m_xmpDataCopy.clear();
     if (NetStreamOwner* owner = ownerObject())
         owner->forgetStreamMetadata();
-}
-
-void NetStream::setBufferTime(uint32_t ms)
-{
-    m_bufferTime = ms;
-    m_playBuffer.setBufferTime(ms);
 }
 
 bool NetStream::reliable(int which) const

@@ -27,6 +27,7 @@
 #include "media/stream/decode/MediaDecoder.h"
 #include "media/stream/decode/NetStreamBuffer.h"
 #include "media/stream/decode/ReplayQueue.h"
+#include "media/stream/decode/StreamAudioDecoder.h"
 #include "media/stream/decode/StreamDecoderClient.h"
 #include "media/stream/netstream/BandwidthMeter.h"
 #include "media/stream/netstream/PublishClock.h"
@@ -110,7 +111,7 @@ struct NetStreamDecoderFactory {
 void setNetStreamDecoderFactory(const NetStreamDecoderFactory& factory);
 const NetStreamDecoderFactory& netStreamDecoderFactory();
 
-class NetStream : public NetStreamHooks {
+class NetStream : public NetStreamHooks, public PlayBufferOwner, public StreamAudioSource {
 public:
     // The peer kinds the stream's code tests.
     static constexpr uint8_t kKindStream = 16;
@@ -169,6 +170,11 @@ public:
     // Received messages feed the receive meters.
     void accountMessage(uint8_t type, uint32_t size, bool received) override;
     void controlEvent(int eventType) override;
+    // Received audio and video go through the stream's intake.
+    void takeAudio(MediaMessageBuffer* message) override;
+    void takeVideo(MediaMessageBuffer* message) override;
+    // The stream-begin and stream-is-recorded events the transport left.
+    void takeStreamEvents();
     void sessionClosing() override;
     // Data messages wait in the stream's data queue until they are due.
     void takeData(MediaMessageBuffer* message) override;
@@ -427,6 +433,84 @@ public:
     // Playback begins: decoding is to start at the next update.
     void requestDecoderStart();
 
+    // --- Message intake and playback control ---------------------------------------
+    // A received or read message into the play buffer; wake signals the
+    // feeder.
+    void bufferMessage(std::shared_ptr<MediaMessageBuffer> message, bool wake);
+    void bufferDataMessage(std::shared_ptr<MediaMessageBuffer> message, bool wake);
+    // A zero-buffer stream's video and data, and its audio.
+    void directMessage(std::shared_ptr<MediaMessageBuffer> message);
+    void directAudioMessage(std::shared_ptr<MediaMessageBuffer> message);
+    // The session's routing by type and buffer time.
+    void takeMediaMessage(std::shared_ptr<MediaMessageBuffer> message);
+    // The decoder's queue limit for a play-buffer buffer time.
+    static int32_t decoderQueueLimit(uint32_t bufferTimeMs);
+    // 5000 ms the first time the buffer ran dry, 10000 afterwards.
+    uint32_t nextRebufferTime();
+    int32_t rebufferCount() const { return m_rebufferCount; }
+    // A step of frames inside the buffer; the feeder restarts in every
+    // case. call's fourth argument, when it has one, takes the target.
+    void stepInBuffer(int32_t frames, LegacyNativeCall* call);
+    // The seek of a step inside the buffer: false leaves it to the source.
+    bool trySeekInBuffer(int32_t ms, bool forward);
+    // The server's stream-begin (isBegin) and stream-is-recorded events.
+    void onStreamBegin(bool isBegin);
+    bool inBufferSeekActive() const;
+    double backBufferLength();
+    // A play2 switch point: what is buffered past ms goes.
+    void truncateForSwitch(uint32_t ms, bool endVideo);
+    bool zeroBuffer() const { return m_zeroBuffer; }
+    bool suspended() const { return m_suspended; }
+    // The five percentages volume, left-to-left, right-to-left,
+    // left-to-right, right-to-right (neutral 100, 100, 0, 0, 100).
+    void setSoundTransform(const std::array<int32_t, 5>& transform);
+    const std::array<int32_t, 5>* soundTransform() const { return m_soundTransform.get(); }
+    // A message longer than 1 byte of codec 7 with packet type (-1: a
+    // sequence header or an end of sequence).
+    static bool isAvcPacket(const MediaMessageBuffer& message, int type);
+
+    // --- Codecs and start conditions -----------------------------------------------
+    // 1 when the codec record is filled, 0 when the queues cannot tell yet.
+    int readCodecsFromQueues();
+    // Data messages of the first 9 ms go out; false when the stream may
+    // not start yet.
+    bool dispatchEarlyData();
+    int mayStartPlayback();
+    int32_t bufferedMediaDuration();
+    int32_t probeSoundFormat();
+    // 0 when head[index] may be fed now, 1 when it must wait.
+    int handleCodecChange(MediaMessageBuffer* const head[2], int index);
+    bool checkCapabilities(const DecoderCapabilities& caps, const CodecRecord& codecs);
+    void queueAacConfig(int32_t ms);
+    void applyVolume(bool force);
+    int32_t detectedVideoCodec() const { return m_detectedVideoCodec; }
+    int32_t detectedSoundFormat() const { return m_detectedSoundFormat; }
+    bool restartRequested() const { return m_restartRequested; }
+    bool hasStarted() const { return m_hasStarted; }
+    void setStartedMarks(bool started, bool stoppedAfterStart)
+    {
+        m_hasStarted = started;
+        m_stoppedAfterStart = stoppedAfterStart;
+    }
+    static AudioFormatRecord audioFormatOf(uint8_t soundByte);
+
+    // --- Playhead and audio pull ---------------------------------------------------
+    // Frames of PCM into buffer for the stream's sound channel.
+    int32_t readAudioForChannel(uint8_t* buffer, int32_t frames) override;
+    int32_t lastDeliveredAudioTime() const { return m_lastDeliveredAudioTime; }
+    void setLastShownFrameTime(int32_t ms) { m_lastShownFrameTime = ms; }
+
+    // --- PlayBufferOwner -----------------------------------------------------------
+    PlayBufferState playBufferState() override;
+    int32_t playBufferClock() override { return nowMs(); }
+    void rebufferRaised() override;
+    void bufferingEntered(bool atEnd, bool noAudio) override;
+    void fullyFlushed(bool notify) override;
+    void takeDecoderConfig(std::shared_ptr<MediaMessageBuffer> message) override;
+    void postBufferStatus(const char* code, const std::string& description) override;
+    void recordStartStop(bool start, bool stop) override;
+    void seekTimeSet(double seconds) override { m_time = seconds; }
+
     NetStreamBuffer& playBuffer() { return m_playBuffer; }
     StreamDecoderClient& decoderClient() { return m_decoderClient; }
     ReplayQueue& replayQueue() { return m_replayQueue; }
@@ -437,6 +521,19 @@ public:
     int32_t decodingMode() const { return m_codecs.decodingMode; }
     bool decoderStartPending() const { return m_decoderStartPending; }
     bool timeFrozen() const { return m_timeFrozen; }
+    // The stream time stops at ms (-1: not known yet), or runs again.
+    void freezeTime(int32_t ms)
+    {
+        m_timeFrozen = true;
+        m_frozenTimeMs = ms;
+    }
+    void thawTime()
+    {
+        m_timeFrozen = false;
+        m_frozenTimeMs = -1;
+    }
+    int32_t stepTarget() const { return m_stepTarget; }
+    bool seekPending() const { return m_seekPending; }
     int32_t frozenTimeMs() const { return m_frozenTimeMs; }
     bool forceSoftware() const { return m_forceSoftware; }
     bool needFirstFrame() const { return m_needFirstFrame; }
@@ -553,6 +650,20 @@ private:
     MediaSample* m_keptKeyframe = nullptr;
     bool m_decoderStartPending = false;
     bool m_restartRequested = false;
+    int32_t m_rebufferCount = 0;
+    static constexpr int kPendingBegin = 1;
+    static constexpr int kPendingRecorded = 2;
+    std::atomic<int> m_pendingStreamEvents { 0 };
+    bool m_zeroBuffer = false;
+    bool m_suspended = false;
+    bool m_hasStarted = false;
+    bool m_stoppedAfterStart = false;
+    bool m_audioDisabled = false;
+    bool m_deliveredAudioKnown = false;
+    int32_t m_detectedVideoCodec = kNoCodec;
+    int32_t m_detectedSoundFormat = kNoCodec;
+    int32_t m_lastVolume = -1;
+    std::unique_ptr<std::array<int32_t, 5>> m_soundTransform;
     bool m_forceSoftware = false;
     bool m_drainAtEnd = false;
     bool m_decoderPaused = false;

@@ -97,9 +97,11 @@ void NetStream::setQueueBufferTimes(uint32_t ms, bool flush)
     {
         std::lock_guard<std::recursive_mutex> hold(m_queues.queueLock);
         m_queues.playBufferTime = ms;
+        m_playBuffer.setBufferTime(ms);
     }
     m_queues.setPublishBufferTime(ms);
     if (ms == 0 || flush) {
+        m_playBuffer.flush(false, false);
         m_queues.flushPlayBuffer();
         m_queues.resetPublishQueue();
     }
@@ -122,6 +124,9 @@ double NetStream::bufferLength() const
     case kPlaying:
         if (m_queues.playBufferTime != 0) {
             std::lock_guard<std::recursive_mutex> hold(m_queues.queueLock);
+            // What the play buffer holds; the mark stands until media came.
+            if (m_playBuffer.hasMedia())
+                return const_cast<NetStreamBuffer&>(m_playBuffer).bufferLength(true);
             return m_queues.playBufferLength;
         }
         if (m_queues.isDirectActive()) {

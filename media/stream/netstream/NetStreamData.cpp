@@ -158,6 +158,7 @@ int NetStream::processCommandMessages()
 
 int NetStream::pumpDataMessages()
 {
+    takeStreamEvents();
     int taken = processCommandMessages();
     while (taken < kDataMessagesPerPass && !m_destroying) {
         const int answer = m_preloading ? processPreloadDataMessage() : processDataMessage();
@@ -173,7 +174,8 @@ MediaMessageBuffer* NetStream::peekQueue(int kind)
     if (kind != kDataQueueKind)
         return nullptr;
     std::lock_guard<std::recursive_mutex> hold(m_dataLock);
-    return m_dataQueue.empty() ? nullptr : m_dataQueue.front().get();
+    // The session's data messages first, then those the play buffer took.
+    return m_dataQueue.empty() ? m_playBuffer.peek(NetStreamBuffer::kOther) : m_dataQueue.front().get();
 }
 
 MediaMessageBuffer* NetStream::popQueue(int kind)
@@ -181,8 +183,11 @@ MediaMessageBuffer* NetStream::popQueue(int kind)
     if (kind != kDataQueueKind)
         return nullptr;
     std::lock_guard<std::recursive_mutex> hold(m_dataLock);
-    if (m_dataQueue.empty())
-        return nullptr;
+    if (m_dataQueue.empty()) {
+        // The play buffer shares its messages: the taker gets its own copy.
+        std::shared_ptr<MediaMessageBuffer> held = m_playBuffer.popHead(NetStreamBuffer::kOther);
+        return held ? held->clone(nullptr) : nullptr;
+    }
     MediaMessageBuffer* head = m_dataQueue.front().release();
     m_dataQueue.pop_front();
     return head;

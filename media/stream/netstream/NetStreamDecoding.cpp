@@ -33,8 +33,10 @@ NetStreamDecoderFactory& factoryRecord()
     return factory;
 }
 
+} // namespace
+
 // The rate, channels and sample size of a sound-format byte.
-AudioFormatRecord audioFormatOf(uint8_t soundByte)
+AudioFormatRecord NetStream::audioFormatOf(uint8_t soundByte)
 {
     static constexpr int32_t kRates[4] = { 5512, 11025, 22050, 44100 };
     AudioFormatRecord record;
@@ -44,8 +46,6 @@ AudioFormatRecord audioFormatOf(uint8_t soundByte)
     // AAC always reports 44.1 kHz stereo in its byte; its own header says more.
     return record;
 }
-
-} // namespace
 
 void setNetStreamDecoderFactory(const NetStreamDecoderFactory& factory)
 {
@@ -144,11 +144,21 @@ void NetStream::startDecoding()
             m_decoderStartPending = true;
             return;
         }
+        // Early data messages (onMetaData at 0) go out before decoding.
+        if (!dispatchEarlyData()) {
+            m_decoderStartPending = true;
+            return;
+        }
+        video = m_playBuffer.peek(NetStreamBuffer::kVideo);
+        audio = m_playBuffer.firstNonEmpty(NetStreamBuffer::kAudio);
         m_codecs.videoCodec = video && video->dataSize() > 0 ? video->payload()[0] & 0x0F : kNoCodec;
         m_codecs.audioCodec = audio ? audio->payload()[0] & 0xF0 : kNoCodec;
         if (audio)
             m_codecs.audioFormat = audioFormatOf(audio->payload()[0]);
-        m_codecs.queueLimitMs = int32_t(m_playBuffer.bufferTime());
+        // What the feeder's codec-change check compares with.
+        m_detectedVideoCodec = m_codecs.videoCodec;
+        m_detectedSoundFormat = audio ? audio->payload()[0] : kNoCodec;
+        m_codecs.queueLimitMs = decoderQueueLimit(m_playBuffer.bufferTime());
         m_codecs.client = &m_decoderClient;
     }
     if (m_codecs.videoCodec == kNoCodec && m_codecs.audioCodec == kNoCodec) {

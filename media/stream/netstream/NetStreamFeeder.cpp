@@ -251,6 +251,14 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
         return false;
 
     const int kind = NetStreamBuffer::kindOf(*message);
+    if (kind == NetStreamBuffer::kAudio || kind == NetStreamBuffer::kVideo) {
+        // A new codec or configuration reconfigures the decoder or waits
+        // for a restart.
+        MediaMessageBuffer* const heads[2]
+            = { m_playBuffer.peek(NetStreamBuffer::kAudio), m_playBuffer.peek(NetStreamBuffer::kVideo) };
+        if (heads[kind] == message.get() && handleCodecChange(heads, kind))
+            return false;
+    }
     MediaSample* sample = MediaSample::overMessage(message);
     const uint8_t* payload = message->payload();
     const uint32_t size = message->dataSize();
@@ -353,6 +361,8 @@ bool NetStream::feedSample(const std::shared_ptr<MediaMessageBuffer>& message, b
         m_keptKeyframe = sample;
     }
     meter(kPlaybackMeter).addBytes(uint32_t(sample->size), uint32_t(sample->type));
+    if (inBufferSeekActive())
+        m_playBuffer.keepPlayed(*message);
     m_playBuffer.removeHead(kind);
     sample->release();
     return true;

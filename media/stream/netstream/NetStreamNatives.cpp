@@ -424,7 +424,10 @@ void dispatch(LegacyNativeCall& call)
     case kAttachAudio:
     case kAttachVideo:
     case kSend:
+        return;
     case kStep:
+        if (stream)
+            stream->stepInBuffer(int32_t(numberArgument(call, 0)), &call);
         return;
     case kSetBufferTime:
         if (stream)

@@ -3,13 +3,28 @@
 // starts or restarts decoding and the feeder, keeps the stream time frozen
 // or running, shows the frame due now and reports step and seek
 // completion.
+#include "media/sound/CSoundChannel.h"
 #include "media/stream/netstream/NetStream.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 
+#include <cmath>
+
 #include <string>
+
+namespace {
+
+// Drift between the sound output and the decoder's media time that the
+// clock offset takes up.
+constexpr double kAudioDriftMs = 50;
+// One hour of samples at 44.1 kHz.
+constexpr int32_t kHourOfSamples = 158760000;
+
+} // namespace
 
 void NetStream::startClock(int32_t mediaMs)
 {
+    if (m_playBuffer.bufferTime() != 0)
+        m_playBuffer.startClock(mediaMs);
     m_clockBase = nowMs();
     m_clockOffset = mediaMs;
     m_clockRunning = true;
@@ -17,20 +32,98 @@ void NetStream::startClock(int32_t mediaMs)
 
 int32_t NetStream::currentTimeMs()
 {
-    if (m_timeFrozen && m_frozenTimeMs >= 0)
-        return m_frozenTimeMs;
-    if (m_codecs.decodingMode == kModeHardware && m_decoder) {
-        const int32_t own = m_clockRunning ? nowMs() - m_clockBase + m_clockOffset : int32_t(m_time * 1000);
-        const int32_t reported = m_decoder->getPlayheadTime(own, 1000);
-        if (reported >= 0)
-            return m_clockOffset + reported;
-        if (reported == -1)
-            return std::max(m_lastAudioTaken, m_lastVideoTaken);
-        return own;
+    std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    const int32_t t = int32_t(std::llround(m_time * 1000));
+    if (m_codecs.decodingMode == kModeHardware) {
+        // The decoder owns the clock: -1 asks for the newest time taken
+        // out, -2 for the stream's own.
+        const int32_t own = m_clockRunning ? nowMs() - m_clockBase + m_clockOffset : t;
+        const int32_t p = m_decoder ? m_decoder->getPlayheadTime(own, 1000) : own;
+        if (!paused() && !m_suspended && p == -1)
+            return m_lastAudioTaken || m_lastVideoTaken ? std::max(m_lastAudioTaken, m_lastVideoTaken) : t;
+        if (p == -1 || p == -2)
+            return t;
+        return m_clockOffset + p;
     }
-    if (m_clockRunning && !paused())
-        return nowMs() - m_clockBase + m_clockOffset;
-    return int32_t(m_time * 1000);
+    int32_t ms;
+    if (m_timeFrozen && m_frozenTimeMs >= 0)
+        ms = m_frozenTimeMs;
+    else if (paused() || m_suspended || m_timeFrozen)
+        ms = t;
+    else if (m_decoderClient.drainedFlag && m_drainAtEnd)
+        ms = std::max(m_lastAudioTaken, m_lastVideoTaken);
+    else if (m_playBuffer.bufferTime() != 0 && !m_playBuffer.clockRunning())
+        ms = t;
+    else if (m_playBuffer.bufferTime() != 0 && (!hasAudio() || m_playBuffer.soundChannel()))
+        ms = m_playBuffer.playbackTime();
+    else if (m_clockRunning)
+        // The sound output is not the clock yet: the stream's own runs.
+        ms = nowMs() - m_clockBase + m_clockOffset;
+    else if (!hasAudio())
+        ms = m_lastShownFrameTime;
+    else
+        ms = m_deliveredAudioKnown ? m_lastDeliveredAudioTime : t;
+    return std::max(ms, 0);
+}
+
+int32_t NetStream::readAudioForChannel(uint8_t* buffer, int32_t frames)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    if (frames < 0)
+        frames = 0;
+    if (!m_decoder || paused() || m_decoderPaused || m_timeFrozen
+        || m_decoderClient.audioFormatChangedFlag.load(std::memory_order_acquire))
+        return 0;
+    CSoundChannel* channel = m_playBuffer.soundChannel();
+    static constexpr int32_t kFrameBytes[4] = { 1, 2, 2, 4 };
+    uint8_t format = m_playBuffer.audioFormat();
+    if (!channel) {
+        const AudioFormatRecord& f = m_codecs.audioFormat;
+        format = uint8_t((f.channels == 2 ? 1 : 0) | (f.sampleBits == 16 ? 2 : 0));
+    }
+    const int32_t frameBytes = kFrameBytes[format & 3];
+    AudioReadRequest request { buffer, frames * frameBytes, 0, -1 };
+    m_decoder->readAudio(request);
+    if (request.bytesDelivered > 0 && request.mediaTime >= 0) {
+        m_lastDeliveredAudioTime = request.mediaTime;
+        m_deliveredAudioKnown = true;
+        m_lastAudioReadClock = nowMs();
+    }
+    const int32_t answer = request.bytesDelivered > 0 ? request.bytesDelivered / frameBytes : 0;
+    if (!channel)
+        return answer;
+    if (answer > 0) {
+        if (m_deliveredAudioKnown) {
+            // The output's count of samples is the clock; the decoder's
+            // media time says where it should be.
+            const double drift = m_playBuffer.deliveredSamples() / 44.1 + m_playBuffer.clockOffsetMs()
+                - m_lastDeliveredAudioTime;
+            if (std::fabs(drift) > kAudioDriftMs)
+                m_playBuffer.adjustClockOffset(-int32_t(std::lround(drift)));
+        }
+        const int shift = 3 - ((format >> 2) & 3);
+        int32_t count = m_playBuffer.deliveredSamples() + (answer << shift);
+        if (count > kHourOfSamples) {
+            // Wrapped every hour so the count never overflows; the offset
+            // carries the hour, so the position does not jump.
+            count -= kHourOfSamples;
+            channel->playedSamples -= kHourOfSamples;
+            m_playBuffer.adjustClockOffset(3600000);
+        }
+        m_playBuffer.setDeliveredSamples(count);
+        return answer;
+    }
+    if (m_deliveredAudioKnown && m_playBuffer.bufferTime() != 0 && m_playBuffer.bufferLength(true) <= 199
+        && !m_playBuffer.reachedEnd() && !m_lastAudioEmpty) {
+        m_playBuffer.enterBuffering();
+        ++channel->starved;
+        m_timeFrozen = true;
+    }
+    if (m_decoderClient.drainedFlag) {
+        channel->ended = true;
+        m_lastDeliveredAudioTime = m_lastAudioTaken;
+    }
+    return 0;
 }
 
 void NetStream::resetPresentation()
@@ -56,6 +149,9 @@ MediaDecoder* NetStream::currentVideoDecoder()
 
 bool NetStream::update()
 {
+    // What the play buffer collected since the last pass (Buffer.Full and
+    // Empty, the in-buffer seek's and step's notices), outside every lock.
+    m_playBuffer.postNotifications();
     // What the decoder asked for: a replay of the kept samples.
     if (m_decoderClient.replayNeededFlag) {
         if (m_decoder && (m_decodeOptions & kReplayQueueOn) && m_replayQueue.byteTotal() > 0) {

@@ -3,13 +3,18 @@
 // StreamQueueMarks: what the command controllers, close and the buffer
 // times read and write of a stream's three queues — the play buffer's
 // timing marks, the direct play queue's started and active marks and the
-// publish queue's buffer time — each under its queue's lock. The queues'
-// messages and lengths are the decode path's; until it fills them the
-// lengths stay as set.
+// publish queue's buffer time — each under its queue's lock — and the
+// direct play queue's messages by kind. The play buffer itself is the
+// stream's NetStreamBuffer.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
+#include <vector>
+
+class MediaMessageBuffer;
 
 struct StreamQueueMarks {
     // The play buffer.
@@ -29,6 +34,30 @@ struct StreamQueueMarks {
     bool directStarted = false;
     bool directActive = false;
     uint32_t directLength = 0;
+    bool directWaitKeyframe = false;
+    int32_t directLastInsert = 0;
+    // Its messages by kind (0 audio, 1 video, 2 data, 3 type 23), each in
+    // arrival order.
+    std::deque<std::shared_ptr<MediaMessageBuffer>> directMessages[4];
+    void insertDirect(std::shared_ptr<MediaMessageBuffer> message, int kind)
+    {
+        std::lock_guard<std::recursive_mutex> hold(directLock);
+        directMessages[kind].push_back(std::move(message));
+    }
+    std::vector<std::shared_ptr<MediaMessageBuffer>> takeDirect(int kind)
+    {
+        std::lock_guard<std::recursive_mutex> hold(directLock);
+        std::vector<std::shared_ptr<MediaMessageBuffer>> all(
+            directMessages[kind].begin(), directMessages[kind].end());
+        directMessages[kind].clear();
+        return all;
+    }
+    void clearDirectMessages()
+    {
+        std::lock_guard<std::recursive_mutex> hold(directLock);
+        for (auto& queue : directMessages)
+            queue.clear();
+    }
 
     // The publish queue: 0 stays 0, any other time is at least 500 ms,
     // below which its pacing cannot smooth a burst.
@@ -81,5 +110,7 @@ struct StreamQueueMarks {
     {
         std::lock_guard<std::recursive_mutex> hold(directLock);
         directLength = 0;
+        for (auto& queue : directMessages)
+            queue.clear();
     }
 };

@@ -79,6 +79,10 @@ public:
     uint64_t holderValue = ~uint64_t(0);
     // The stream layer's own marks.
     uint8_t flags = 0;
+    // A copy that a stream's in-buffer seek re-timed keeps what it had:
+    // its timestamp and its AVC composition time (0xFFFFFFFF: not re-timed).
+    uint32_t restoreTime = 0xFFFFFFFF;
+    uint32_t restoreCompositionTime = 0xFFFFFFFF;
 
 private:
     static uint32_t read24(const uint8_t* bytes)

@@ -88,7 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 message->append(data + at, take);
             message->setSizeField(take);
             at += take;
-            stream.playBuffer().push(std::move(message));
+            // Bit 1: what was played is kept for the in-buffer seek; bit 2:
+            // through the intake's drop rules.
+            if (options & 0x02)
+                stream.playBuffer().keepPlayed(*message);
+            if (options & 0x04)
+                stream.bufferMessage(std::move(message), false);
+            else
+                stream.playBuffer().push(std::move(message));
+        }
+        if (options & 0x02) {
+            const int32_t point = int32_t(g_seed) * 8;
+            stream.playBuffer().findStepTarget(int(g_seed % 13) - 6);
+            stream.playBuffer().seekInBuffer(point);
+            stream.playBuffer().backBufferLength();
+            stream.playBuffer().bufferLength(true);
         }
         stream.requestDecoderStart();
         stream.startDecoding();

@@ -1,0 +1,352 @@
+// media/stream/netstream/NetStreamIntake.cpp: how received and read media
+// enters a stream (the play buffer, or the direct queue of a stream with
+// no buffer time), the buffer-time change with its server notice, the
+// rebuffer times, the step inside the buffer, the server's stream-begin
+// and stream-is-recorded events, and what the play buffer reads of and
+// reports to the stream.
+#include "legacy/objects/LegacyNativeCall.h"
+#include "media/stream/netstream/NetStream.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "net/mediaserver/protocol/NetConnection.h"
+#include "net/mediaserver/protocol/NetConnectionIO.h"
+
+#include <cmath>
+
+namespace {
+
+using Hold = std::lock_guard<std::recursive_mutex>;
+
+// The server capability that lets a client seek and step in what it holds.
+constexpr uint32_t kInBufferSeekCapability = 0x40;
+constexpr uint32_t kFirstRebufferMs = 5000;
+constexpr uint32_t kLaterRebufferMs = 10000;
+// User control event 3: the client's buffer length for a stream.
+constexpr uint8_t kSetBufferLengthEvent = 3;
+
+bool supportedSoundFormat(const MediaMessageBuffer& m)
+{
+    if (m.dataSize() == 0)
+        return true;
+    const int format = m.payload()[0] >> 4;
+    return format <= 8 || format == 10 || format == 11;
+}
+
+void writeBigEndian(uint8_t* out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out[i] = uint8_t(value >> (8 * (bytes - 1 - i)));
+}
+
+} // namespace
+
+bool NetStream::isAvcPacket(const MediaMessageBuffer& message, int type)
+{
+    if (message.dataSize() <= 1 || (message.payload()[0] & 0x0F) != kCodecAvc)
+        return false;
+    const int packet = message.payload()[1];
+    return type == -1 ? packet == 0 || packet == 2 : packet == type;
+}
+
+// --- Intake ------------------------------------------------------------------------------
+
+void NetStream::bufferMessage(std::shared_ptr<MediaMessageBuffer> message, bool wake)
+{
+    if (message)
+        m_playBuffer.push(std::move(message), false);
+    if (wake)
+        m_feederEvent.signal();
+}
+
+void NetStream::bufferDataMessage(std::shared_ptr<MediaMessageBuffer> message, bool wake)
+{
+    if (message)
+        m_playBuffer.pushData(std::move(message));
+    if (wake)
+        m_feederEvent.signal();
+}
+
+void NetStream::directMessage(std::shared_ptr<MediaMessageBuffer> message)
+{
+    {
+        Hold hold(m_queues.directLock);
+        m_queues.directActive = true;
+        m_queues.directLastInsert = nowMs();
+        m_queues.insertDirect(message, NetStreamBuffer::kindOf(*message));
+    }
+    m_feederEvent.signal();
+}
+
+void NetStream::directAudioMessage(std::shared_ptr<MediaMessageBuffer> message)
+{
+    Hold hold(m_attachLock);
+    if (!message || !supportedSoundFormat(*message))
+        return;
+    // Audio targets (clips playing the stream's sound) wait on the
+    // timeline's stream playout, which does not take stream messages yet.
+    if (m_queues.isDirectActive()) {
+        {
+            Hold direct(m_queues.directLock);
+            m_queues.insertDirect(message, NetStreamBuffer::kindOf(*message));
+        }
+        m_feederEvent.signal();
+    }
+}
+
+void NetStream::takeMediaMessage(std::shared_ptr<MediaMessageBuffer> message)
+{
+    if (!message)
+        return;
+    const uint8_t type = message->type();
+    if (m_bufferTime != 0) {
+        if (type == 8 || type == 9 || type == 15 || type == 18)
+            bufferMessage(std::move(message), true);
+        return;
+    }
+    if (type == 9 || type == 15 || type == 18)
+        directMessage(std::move(message));
+    else if (type == 8)
+        directAudioMessage(std::move(message));
+}
+
+// --- Buffer time -------------------------------------------------------------------------
+
+int32_t NetStream::decoderQueueLimit(uint32_t ms)
+{
+    if (ms == 0)
+        return 0;
+    // Short buffers still give the decoder room for two seconds: a limit
+    // just above the buffer time would starve it between network bursts.
+    if (ms >= 350 && ms < 2350)
+        return std::max<int32_t>(int32_t(ms) - 350, 100);
+    return 2000;
+}
+
+uint32_t NetStream::nextRebufferTime()
+{
+    return m_rebufferCount++ == 0 ? kFirstRebufferMs : kLaterRebufferMs;
+}
+
+void NetStream::setBufferTime(uint32_t ms)
+{
+    if (ms == m_bufferTime)
+        return;
+    {
+        Hold direct(m_queues.directLock);
+        Hold queue(m_playBuffer.lock());
+        m_zeroBuffer = ms == 0;
+        if (ms == 0 && (m_decodeOptions & kNoAudioBypass))
+            ms = 1;
+        const bool progressive = onNullConnection();
+        if (m_bufferTime != 0 && ms == 0 && !progressive && m_playBuffer.bufferTime() != 0) {
+            // Everything queued plays on from the direct queue, each kind
+            // in its order: data first, then video, then audio.
+            for (int kind : { NetStreamBuffer::kOther, NetStreamBuffer::kVideo, NetStreamBuffer::kAudio })
+                for (auto& message : m_playBuffer.takeAll(kind)) {
+                    m_queues.insertDirect(message, NetStreamBuffer::kindOf(*message));
+                    m_feederEvent.signal();
+                }
+            m_queues.directActive = true;
+            m_timeFrozen = true;
+        } else if (m_bufferTime == 0 && ms != 0) {
+            m_playBuffer.setWaitVideoKeyframe(m_queues.directWaitKeyframe);
+            for (int kind : { NetStreamBuffer::kOther, NetStreamBuffer::kVideo })
+                for (auto& message : m_queues.takeDirect(kind)) {
+                    m_playBuffer.push(std::move(message));
+                    m_feederEvent.signal();
+                }
+            if (!m_timeFrozen) {
+                m_frozenTimeMs = currentTimeMs();
+                m_timeFrozen = true;
+            }
+            m_queues.directActive = false;
+        }
+        m_bufferTime = ms;
+        m_playBuffer.setBufferTime(ms);
+        setQueueBufferTimes(ms, false);
+        if (m_connection && !m_directPublisher && !farPeerIsGroup() && m_farPeerId.empty()) {
+            uint8_t event[10] = { 0x00, kSetBufferLengthEvent };
+            writeBigEndian(event + 2, m_streamIndex, 4);
+            writeBigEndian(event + 6, ms, 4);
+            if (NetConnectionIO* io = m_connection->connectionIO()) {
+                io->writer().queueUserControl(event, sizeof event);
+                io->signalSend();
+            }
+        } else if (m_connection && !m_farPeerId.empty() && !farPeerIsGroup()) {
+            // A peer stream has no server to tell: it starts over locally.
+            m_playBuffer.flush(false, false);
+            m_audioSampleAccess = m_videoSampleAccess = false;
+        }
+        if (progressive && m_playBuffer.isBuffering() && m_playBuffer.bufferLength(true) >= ms)
+            m_playBuffer.startIfReady();
+    }
+    std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    if (m_decoder) {
+        m_codecs.queueLimitMs = decoderQueueLimit(m_playBuffer.bufferTime());
+        m_decoder->setQueueLimit(m_codecs.queueLimitMs);
+    }
+}
+
+// --- Step and seek inside the buffer -----------------------------------------------------
+
+bool NetStream::inBufferSeekActive() const
+{
+    return !onNullConnection() && m_playBuffer.bufferTime() != 0 && m_connection
+        && (m_connection->capabilities() & kInBufferSeekCapability) && m_inBufferSeek;
+}
+
+double NetStream::backBufferLength()
+{
+    return inBufferSeekActive() ? m_playBuffer.backBufferLength() : 0;
+}
+
+bool NetStream::trySeekInBuffer(int32_t ms, bool)
+{
+    if (!inBufferSeekActive() || !m_playBuffer.seekInBuffer(ms))
+        return false;
+    m_playBuffer.flush(false, true);
+    return true;
+}
+
+void NetStream::stepInBuffer(int32_t frames, LegacyNativeCall* call)
+{
+    const bool allowed = !onNullConnection() && inBufferSeekActive() && m_stepTarget == -1 && !m_seekPending;
+    const bool enoughKept = frames > 0 || (frames < 0 && m_playBuffer.maxKeptCount() >= -frames);
+    if (allowed && enoughKept) {
+        const int32_t target = m_playBuffer.findStepTarget(frames);
+        if (target != -1) {
+            m_stepTarget = target;
+            if (call && call->argumentCount > 3)
+                call->arguments[3].setNumber(call->player, double(target));
+            if (trySeekInBuffer(target, frames > 0)) {
+                std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+                if (m_decoder)
+                    m_decoder->seek(target);
+                m_timeFrozen = true;
+                resetPresentation();
+                m_frozenTimeMs = target;
+                m_seekPending = true;
+                m_stepping = true;
+                m_playBuffer.noteStep();
+            }
+        }
+    }
+    startFeeder();
+}
+
+void NetStream::truncateForSwitch(uint32_t ms, bool endVideo)
+{
+    if (!onNullConnection() && m_playBuffer.bufferTime() != 0)
+        m_playBuffer.truncateAt(ms, endVideo);
+    m_pendingTransitionOffset = -1;
+}
+
+void NetStream::onStreamBegin(bool isBegin)
+{
+    if (isBegin) {
+        // A server stream paused with its buffer kept resumes on what it
+        // holds.
+        const bool keep = m_playBuffer.bufferTime() != 0 && m_queues.pausedState != 0 && !onNullConnection();
+        if (keep) {
+            m_playBuffer.flush(false, true);
+            m_queues.pausedState = 0;
+            if (!m_timeFrozen) {
+                m_frozenTimeMs = currentTimeMs();
+                m_timeFrozen = true;
+            }
+        } else {
+            m_playBuffer.flush(false, false);
+            forgetMetadata();
+            m_timeFrozen = true;
+            m_frozenTimeMs = -1;
+            m_needDecoderSeek = true;
+        }
+    }
+    m_playBuffer.setReachedEnd(false);
+    m_hasStarted = true;
+    if (m_queues.isDirectActive()) {
+        Hold hold(m_queues.directLock);
+        if (isBegin)
+            m_queues.clearDirectMessages();
+        m_queues.directActive = false;
+    }
+}
+
+void NetStream::setSoundTransform(const std::array<int32_t, 5>& transform)
+{
+    if (!m_soundTransform)
+        m_soundTransform
+            = std::make_unique<std::array<int32_t, 5>>(std::array<int32_t, 5> { 100, 100, 0, 0, 100 });
+    *m_soundTransform = transform;
+}
+
+// --- What the play buffer reads and reports ----------------------------------------------
+
+PlayBufferState NetStream::playBufferState()
+{
+    PlayBufferState s;
+    s.resumeAfterFlush = m_resumeAfterFlush;
+    s.hasFilePlayer = onNullConnection() && !m_appendMode;
+    s.inBufferSeekActive = inBufferSeekActive();
+    s.audioDisabled = m_audioDisabled;
+    s.timeFrozen = m_timeFrozen;
+    s.frozenTimeMs = m_frozenTimeMs;
+    s.decodingFinished = m_drainAtEnd;
+    s.paused = m_paused;
+    s.zeroBuffer = m_zeroBuffer;
+    s.appendMode = m_appendMode;
+    s.lastAudioTaken = m_lastAudioTaken;
+    s.lastVideoTaken = m_lastVideoTaken;
+    s.audioCodec = m_codecs.audioCodec;
+    s.videoCodec = m_codecs.videoCodec;
+    s.stepPosition = m_stepTarget;
+    s.timeSeconds = m_time;
+    s.backBufferTime = m_backBufferTime;
+    s.bufferTimeMax = m_bufferTimeMax;
+    return s;
+}
+
+void NetStream::rebufferRaised()
+{
+    setBufferTime(std::max(m_bufferTime, nextRebufferTime()));
+}
+
+void NetStream::bufferingEntered(bool atEnd, bool noAudio)
+{
+    if (!atEnd) {
+        if (m_decoder && m_codecs.decodingMode == kModeHardware)
+            m_decoder->pause(nowMs(), 1000);
+        m_decoderPaused = true;
+        m_timeFrozen = true;
+    }
+    if (noAudio) {
+        m_frozenTimeMs = int32_t(std::llround(m_time * 1000));
+        m_timeFrozen = true;
+    }
+}
+
+void NetStream::fullyFlushed(bool notify)
+{
+    m_resumeAfterFlush = notify;
+    m_timeFrozen = true;
+}
+
+void NetStream::takeDecoderConfig(std::shared_ptr<MediaMessageBuffer> message)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    rememberAvcConfig(message);
+}
+
+void NetStream::postBufferStatus(const char* code, const std::string& description)
+{
+    notifyStatus(code, "status", description.empty() ? nullptr : description.c_str());
+}
+
+void NetStream::recordStartStop(bool start, bool stop)
+{
+    if (start) {
+        m_hasStarted = true;
+        m_stoppedAfterStart = false;
+    }
+    if (stop)
+        m_stoppedAfterStart = true;
+}

@@ -1,0 +1,411 @@
+// media/stream/netstream/tests/NetStreamPlaybackTest.cpp: the stream's
+// buffer-time change and rebuffer times, its step inside the buffer, what
+// it reads of its codecs and how it meets a codec change, the playhead and
+// the sound channel's pull.
+#include "media/sound/CSoundChannel.h"
+#include "media/stream/decode/StreamAudioDecoder.h"
+#include "media/stream/netstream/NetStream.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "net/mediaserver/protocol/NetConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace netstreamplaybacktest {
+
+std::shared_ptr<MediaMessageBuffer> message(
+    uint8_t type, uint32_t time, std::initializer_list<uint8_t> payload)
+{
+    auto buffer = std::make_shared<MediaMessageBuffer>(uint32_t(payload.size()));
+    buffer->setType(type);
+    buffer->setTimestamp(time);
+    std::vector<uint8_t> bytes(payload);
+    if (!bytes.empty())
+        buffer->append(bytes.data(), uint32_t(bytes.size()));
+    buffer->setSizeField(uint32_t(bytes.size()));
+    return buffer;
+}
+
+const std::initializer_list<uint8_t> kAvcHeader { 0x17, 0, 0, 0, 0, 1, 0x64 };
+const std::initializer_list<uint8_t> kOtherAvcHeader { 0x17, 0, 0, 0, 0, 1, 0x4D };
+const std::initializer_list<uint8_t> kAvcKey { 0x17, 1, 0, 0, 0, 0xAA };
+const std::initializer_list<uint8_t> kAvcInter { 0x27, 1, 0, 0, 0, 0xBB };
+const std::initializer_list<uint8_t> kAacRaw { 0xAF, 1, 0x21 };
+
+// What the test decoder answers and was asked.
+struct Script {
+    bool hardware = false;
+    bool reconfigures = false;
+    int reconfigureCalls = 0;
+    std::vector<int32_t> queueLimits;
+    int32_t playhead = 0;
+    int32_t mediaTime = 0;
+    int32_t lastBytesWanted = -1;
+};
+
+class ScriptedDecoder final : public MediaDecoder {
+public:
+    explicit ScriptedDecoder(Script& script)
+        : m_script(script)
+    {
+    }
+    bool getCapabilities(VideoOutputHost*, DecoderCapabilities& caps) override
+    {
+        for (int32_t v : { 7, 4, kNoCodec })
+            caps.addVideo(v);
+        for (int32_t a : { kFormatAac, 0x20, kNoCodec })
+            caps.addAudio(a);
+        if (m_script.hardware)
+            caps.flags |= DecoderCapabilities::kTakesMediaDirectly;
+        return true;
+    }
+    bool configure(CodecRecord&, AudioFormatRecord&) override { return true; }
+    bool reconfigure(CodecRecord&, AudioFormatRecord&) override
+    {
+        ++m_script.reconfigureCalls;
+        return m_script.reconfigures;
+    }
+    bool push(MediaSample* sample, bool) override
+    {
+        sample->release();
+        return true;
+    }
+    void setQueueLimit(int32_t ms) override { m_script.queueLimits.push_back(ms); }
+    int32_t getPlayheadTime(int32_t, int32_t) override { return m_script.playhead; }
+    bool readAudio(AudioReadRequest& request) override
+    {
+        m_script.lastBytesWanted = request.bytesWanted;
+        request.bytesDelivered = request.bytesWanted;
+        request.mediaTime = m_script.mediaTime;
+        return true;
+    }
+
+private:
+    Script& m_script;
+};
+
+Script* g_script = nullptr;
+
+class RecordingStream final : public NetStream {
+public:
+    explicit RecordingStream(NetConnection* connection = nullptr)
+        : NetStream(nullptr, connection, nullptr)
+    {
+    }
+    bool notifyStatus(const char* code, const char*, const char*, const char*, const ScriptAtom*, bool,
+        const char* const*, const ScriptAtom*) override
+    {
+        codes.push_back(code);
+        return false;
+    }
+    std::vector<std::string> codes;
+};
+
+uint32_t zeroClock(void*)
+{
+    return 0;
+}
+
+class NetStreamPlaybackTest : public ::testing::Test {
+protected:
+    NetStreamPlaybackTest()
+    {
+        g_script = &script;
+        NetStreamDecoderFactory factory;
+        factory.hardware
+            = [](NetStream*, View*, int32_t) -> MediaDecoder* { return new ScriptedDecoder(*g_script); };
+        factory.wrapper = [](NetStream*) -> MediaDecoder* { return new ScriptedDecoder(*g_script); };
+        factory.clock = [](NetStream*) { return 5000; };
+        setNetStreamDecoderFactory(factory);
+    }
+    ~NetStreamPlaybackTest() override
+    {
+        stream.reset();
+        setNetStreamDecoderFactory({});
+    }
+    void queue(uint8_t type, uint32_t time, std::initializer_list<uint8_t> payload)
+    {
+        stream->playBuffer().push(message(type, time, payload));
+    }
+    void start()
+    {
+        stream->requestDecoderStart();
+        stream->startDecoding();
+    }
+
+    Script script;
+    std::unique_ptr<RecordingStream> stream = std::make_unique<RecordingStream>();
+};
+
+TEST_F(NetStreamPlaybackTest, TheDecodersQueueLimitFollowsTheBufferTime)
+{
+    struct Case {
+        uint32_t bufferTime;
+        int32_t limit;
+    } cases[] = { { 0, 0 }, { 100, 2000 }, { 200, 2000 }, { 349, 2000 }, { 350, 100 }, { 400, 100 },
+        { 1000, 650 }, { 2000, 1650 }, { 2349, 1999 }, { 2350, 2000 }, { 3000, 2000 } };
+    for (const Case& c : cases)
+        EXPECT_EQ(NetStream::decoderQueueLimit(c.bufferTime), c.limit) << c.bufferTime;
+
+    // The decoder hears of a change, and of nothing when the time stays.
+    queue(8, 0, kAacRaw);
+    start();
+    ASSERT_NE(stream->decoder(), nullptr);
+    stream->setBufferTime(1000);
+    stream->setBufferTime(1000);
+    EXPECT_EQ(script.queueLimits, (std::vector<int32_t> { 650 }));
+    EXPECT_EQ(stream->codecs().queueLimitMs, 650);
+}
+
+TEST_F(NetStreamPlaybackTest, ZeroBufferTimeMovesEverythingQueuedIntoTheDirectQueueInOrder)
+{
+    stream->setBufferTime(2000);
+    queue(9, 0, kAvcKey);
+    queue(8, 0, kAacRaw);
+    queue(18, 5, { 2, 0, 1, 'x' });
+    queue(9, 40, kAvcInter);
+    queue(8, 23, kAacRaw);
+    queue(18, 30, { 2, 0, 1, 'y' });
+    stream->setBufferTime(0);
+    EXPECT_FALSE(stream->playBuffer().hasMedia());
+    EXPECT_FALSE(stream->playBuffer().hasQueued(NetStreamBuffer::kOther));
+    EXPECT_TRUE(stream->queues().isDirectActive());
+    EXPECT_TRUE(stream->timeFrozen());
+    auto times = [&](int kind) {
+        std::vector<uint32_t> out;
+        for (const auto& m : stream->queues().directMessages[kind])
+            out.push_back(m->timestamp());
+        return out;
+    };
+    EXPECT_EQ(times(NetStreamBuffer::kVideo), (std::vector<uint32_t> { 0, 40 }));
+    EXPECT_EQ(times(NetStreamBuffer::kAudio), (std::vector<uint32_t> { 0, 23 }));
+    EXPECT_EQ(times(NetStreamBuffer::kOther), (std::vector<uint32_t> { 5, 30 }));
+}
+
+TEST_F(NetStreamPlaybackTest, RunningDryRaisesTheBufferTimeTo5000ThenTo10000)
+{
+    stream->setBufferTime(1000);
+    for (uint32_t expected : { 5000u, 10000u }) {
+        stream->playBuffer().startIfReady();
+        stream->playBuffer().enterBuffering();
+        EXPECT_EQ(stream->bufferTime(), expected);
+        EXPECT_TRUE(stream->playBuffer().isBuffering());
+    }
+    EXPECT_EQ(stream->rebufferCount(), 2);
+}
+
+TEST_F(NetStreamPlaybackTest, StepsInsideTheBuffer)
+{
+    NetConnection connection(zeroClock, nullptr);
+    connection.setCapabilities(0x40);
+    stream = std::make_unique<RecordingStream>(&connection);
+    stream->setInBufferSeek(true);
+    stream->setBufferTime(3000);
+    ASSERT_TRUE(stream->inBufferSeekActive());
+    // A stream without video steps through its sound.
+    stream->playBuffer().keepPlayed(*message(8, 0, kAacRaw));
+    stream->playBuffer().keepPlayed(*message(8, 40, kAacRaw));
+
+    // Two kept messages cannot serve three frames back: only the feeder
+    // starts.
+    stream->stepInBuffer(-3, nullptr);
+    EXPECT_EQ(stream->stepTarget(), -1);
+    EXPECT_FALSE(stream->seekPending());
+    EXPECT_TRUE(stream->feederRunning());
+
+    stream->playBuffer().push(message(8, 80, kAacRaw));
+    stream->setTime(0.04);
+    stream->stepInBuffer(1, nullptr);
+    EXPECT_EQ(stream->stepTarget(), 80);
+    EXPECT_TRUE(stream->seekPending());
+    EXPECT_EQ(stream->frozenTimeMs(), 80);
+    stream->playBuffer().postNotifications();
+    EXPECT_EQ(stream->codes, (std::vector<std::string> { "NetStream.Step.Notify", "NetStream.Play.Start" }));
+    stream->stopFeeder();
+    stream.reset();
+}
+
+TEST_F(NetStreamPlaybackTest, TheSoundFormatFromTheHeadOfTheQueues)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, bool>> audio; // time, empty
+        bool video;
+        int32_t format;
+        size_t markers;
+    } cases[] = {
+        { "audio 200 ms after video", { { 200, false } }, true, 0xAF, 1 },
+        { "audio 300 ms after video", { { 300, false } }, true, kNoCodec, 0 },
+        { "audio with video", { { 0, false } }, true, 0xAF, 0 },
+        { "only empty audio", { { 0, true }, { 20, true } }, false, 47, 0 },
+        { "empty audio skipped", { { 0, true }, { 100, false } }, true, 0xAF, 0 },
+        { "no audio", {}, true, kNoCodec, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream = std::make_unique<RecordingStream>();
+        if (c.video)
+            queue(9, 0, kAvcKey);
+        for (auto [time, empty] : c.audio)
+            if (empty)
+                queue(8, time, {});
+            else
+                queue(8, time, kAacRaw);
+        EXPECT_EQ(stream->probeSoundFormat(), c.format);
+        EXPECT_EQ(stream->pendingCount(), c.markers);
+        if (c.markers) {
+            EXPECT_EQ(stream->pendingSamples()[0]->type, kSampleEmpty);
+            EXPECT_EQ(stream->pendingSamples()[0]->time, 0);
+        }
+    }
+}
+
+TEST_F(NetStreamPlaybackTest, EarlyDataGoesOutBeforeTheCodecsAreRead)
+{
+    struct Case {
+        uint32_t time;
+        bool taken;
+    } cases[] = { { 0, true }, { 5, true }, { 9, true }, { 10, false } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        stream = std::make_unique<RecordingStream>();
+        stream->setStartedMarks(true, false);
+        stream->setBufferTime(1000);
+        queue(18, c.time, { 2, 0, 1, 'x' });
+        queue(9, 20, kAvcKey);
+        queue(8, 20, kAacRaw);
+        stream->readCodecsFromQueues();
+        EXPECT_EQ(stream->peekQueue(NetStreamBuffer::kOther) == nullptr, c.taken);
+    }
+    EXPECT_EQ(stream->codecs().videoCodec, 7);
+    EXPECT_EQ(stream->codecs().audioCodec, kFormatAac);
+    EXPECT_EQ(stream->detectedSoundFormat(), 0xAF);
+    EXPECT_EQ(stream->codecs().queueLimitMs, 650);
+}
+
+TEST_F(NetStreamPlaybackTest, ACodecChangeReconfiguresOrRestarts)
+{
+    queue(9, 0, kAvcHeader);
+    queue(9, 0, kAvcKey);
+    start();
+    stream->thawTime();
+    stream->freezeTime(0);
+    stream->feederPass();
+    ASSERT_EQ(stream->detectedVideoCodec(), 7);
+    // The same header again is fed on as it is.
+    auto same = message(9, 40, kAvcHeader);
+    MediaMessageBuffer* const pair[2] = { nullptr, same.get() };
+    EXPECT_EQ(stream->handleCodecChange(pair, 1), 0);
+    EXPECT_EQ(script.reconfigureCalls, 0);
+
+    // A new configuration the decoder cannot take restarts the stream.
+    auto other = message(9, 80, kOtherAvcHeader);
+    MediaMessageBuffer* const changed[2] = { nullptr, other.get() };
+    EXPECT_EQ(stream->handleCodecChange(changed, 1), 1);
+    EXPECT_EQ(script.reconfigureCalls, 1);
+    EXPECT_TRUE(stream->restartRequested());
+    // After the restart that header is the one in force, not a change
+    // again (which would restart the stream for ever).
+    EXPECT_EQ(stream->handleCodecChange(changed, 1), 0);
+
+    // One it takes is fed on behind a change marker.
+    stream = std::make_unique<RecordingStream>();
+    script.reconfigures = true;
+    queue(9, 0, kAvcKey);
+    queue(8, 0, kAacRaw);
+    start();
+    auto vp6 = message(9, 40, { 0x14, 0, 0 });
+    MediaMessageBuffer* const codec[2] = { nullptr, vp6.get() };
+    EXPECT_EQ(stream->handleCodecChange(codec, 1), 0);
+    EXPECT_EQ(stream->detectedVideoCodec(), 4);
+    EXPECT_FALSE(stream->restartRequested());
+}
+
+TEST_F(NetStreamPlaybackTest, ThePlayhead)
+{
+    // Without sound the time is the last picture shown.
+    stream->setLastShownFrameTime(1234);
+    EXPECT_EQ(stream->currentTimeMs(), 1234);
+
+    // A decoder that keeps the clock: -1 asks for the newest time taken
+    // out, -2 for the stream's own.
+    script.hardware = true;
+    stream->setDecodeOptions(NetStream::kPreferHardware);
+    queue(9, 0, kAvcKey);
+    start();
+    ASSERT_EQ(stream->decodingMode(), kModeHardware);
+    stream->setTime(1.5);
+    stream->setLastTaken(1900, 2100);
+    struct Case {
+        int32_t reported;
+        int32_t expected;
+    } cases[] = { { -1, 2100 }, { -2, 1500 } };
+    for (const Case& c : cases) {
+        script.playhead = c.reported;
+        EXPECT_EQ(stream->currentTimeMs(), c.expected) << c.reported;
+    }
+}
+
+TEST_F(NetStreamPlaybackTest, TheSoundChannelsPullKeepsTheClockInStep)
+{
+    queue(8, 0, kAacRaw);
+    start();
+    stream->thawTime();
+    CSoundChannel channel;
+    // 44.1 kHz, 16-bit stereo: four bytes a frame, samples counted as they
+    // are.
+    stream->playBuffer().setSoundChannel(&channel, 0x0F);
+    uint8_t pcm[4096];
+
+    struct Case {
+        int32_t mediaTime;
+        int32_t offset;
+    } cases[] = { { 1051, 51 }, { 1050, 0 }, { 949, -51 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mediaTime);
+        stream->playBuffer().setClockOffsetMs(0);
+        stream->playBuffer().setDeliveredSamples(44100);
+        script.mediaTime = c.mediaTime;
+        EXPECT_EQ(stream->readAudioForChannel(pcm, 0), 0);
+        EXPECT_EQ(stream->readAudioForChannel(pcm, 1), 1);
+        EXPECT_EQ(stream->playBuffer().clockOffsetMs(), c.offset);
+    }
+
+    // An hour of samples wraps the count; the offset carries the hour.
+    stream->playBuffer().startClock(0);
+    stream->playBuffer().setDeliveredSamples(158760000 - 10);
+    channel.playedSamples = 158760000 - 10;
+    script.mediaTime = 3600000;
+    const int32_t before = stream->playBuffer().playbackTime();
+    EXPECT_EQ(stream->readAudioForChannel(pcm, 100), 100);
+    EXPECT_EQ(stream->playBuffer().deliveredSamples(), 90);
+    EXPECT_EQ(channel.playedSamples, -10);
+    EXPECT_EQ(stream->playBuffer().clockOffsetMs(), 3600000);
+    EXPECT_EQ(stream->playBuffer().playbackTime() - before, 2);
+    stream->playBuffer().setSoundChannel(nullptr, 0);
+}
+
+TEST_F(NetStreamPlaybackTest, TheSoundChannelDecoderAsksTheStream)
+{
+    // No decoder: nothing, which the channel takes as an underrun.
+    StreamAudioDecoder idle(stream.get());
+    uint8_t pcm[64];
+    EXPECT_EQ(idle.decode(pcm, 16), 0);
+
+    queue(8, 0, kAacRaw);
+    start();
+    stream->thawTime();
+    StreamAudioDecoder decoder(stream.get());
+    EXPECT_EQ(decoder.decode(pcm, -5), 0);
+    EXPECT_EQ(script.lastBytesWanted, 0);
+    // AAC's byte says 16-bit stereo: four bytes a frame.
+    EXPECT_EQ(decoder.decode(pcm, 16), 16);
+    EXPECT_EQ(script.lastBytesWanted, 64);
+    stream->setPaused(true);
+    EXPECT_EQ(decoder.decode(pcm, 16), 0);
+}
+
+} // namespace netstreamplaybacktest
