@@ -22,9 +22,9 @@
 #include "net/mediaserver/protocol/ChunkStreamState.h"
 #include "net/mediaserver/protocol/MediaChunkReader.h"
 #include "net/mediaserver/protocol/MediaChunkWriter.h"
+#include "net/mediaserver/protocol/PeerToPeerTransport.h"
 #include "net/mediaserver/transport/HttpTunnel.h"
 #include "net/mediaserver/transport/VxpadDiscovery.h"
-#include "net/mediaserver/protocol/PeerToPeerTransport.h"
 #include "platform/ios/TSafeThread.h"
 #include "platform/ios/ThreadEvent.h"
 
