@@ -5,6 +5,7 @@
 // id its sender computed.
 #include "net/mediaserver/p2p/NetGroupCalls.h"
 #include "net/mediaserver/p2p/RtmfpConnection.h"
+#include "net/mediaserver/p2p/tests/LanGroupSupport.h"
 #include "net/p2p/base/tests/P2PFixture.h"
 
 #include <arpa/inet.h>
@@ -134,28 +135,9 @@ bool waitFor(const std::function<bool()>& done)
     return false;
 }
 
-// A free port of the system's choice at or above 1024, for the group.
-uint16_t groupPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    const uint16_t port = ntohs(address.sin_port);
-    return port < 1024 ? uint16_t(port + 1024) : port;
-}
-
 TEST_F(NetGroupGlue, APostOfOneMemberReachesTheOtherOverTheLanGroup)
 {
-    const uint16_t port = groupPort();
-    char address[16];
-    std::snprintf(address, sizeof address, "%02x%02x", port >> 8, port & 0xff);
-    // Routing, posting and member updates; then 239.255.61.9 and the port.
-    const std::string specifier = std::string("G:01000103011b00") + "070aefff3d09" + address;
+    const std::string specifier = lanGroupSpecifier(9);
 
     Member a;
     Member b;
