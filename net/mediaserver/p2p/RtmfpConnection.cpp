@@ -11,6 +11,8 @@
 #include "net/p2p/crypto/P2PCertificate.h"
 #include "net/p2p/crypto/P2PCryptoAdapter.h"
 #include "net/p2p/crypto/P2PEndpointDiscriminator.h"
+#include "net/p2p/group/P2PGroupManager.h"
+#include "net/p2p/group/P2PUdpMulticastSockets.h"
 #include "platform/ios/ElapsedMillis.h"
 
 #include <fcntl.h>
@@ -152,6 +154,7 @@ bool RtmfpConnection::connect(const std::string& host, uint16_t port, const std:
 
     m_instance->setGiveUpTime(kSessionIdleTimeout);
     m_instance->setKeepaliveInterval(kSessionKeepalive);
+    openGroups();
 
     if (m_serverless) {
         m_writeNotify = true;
@@ -222,7 +225,8 @@ int RtmfpConnection::run()
         const uint32_t wait = writing ? 0 : m_instance->setTimerNotifications(true);
         // Poll-set order: close pipe, the three sockets, command, flush,
         // sync; the first ready entry in that order is handled.
-        pollfd set[7] = {
+        // The groups' multicast sockets come last.
+        std::vector<pollfd> set = {
             { m_pipe[kClosePipe][0], POLLIN, 0 },
             { m_socket[0], POLLIN, 0 },
             { m_socket[1], POLLIN, 0 },
@@ -231,13 +235,17 @@ int RtmfpConnection::run()
             { m_pipe[kFlushPipe][0], POLLIN, 0 },
             { m_pipe[kSyncPipe][0], POLLIN, 0 },
         };
-        const int ready = ::poll(set, 7, int(wait));
+        if (m_multicast) {
+            for (int fd : m_multicast->descriptors())
+                set.push_back({ fd, POLLIN, 0 });
+        }
+        const int ready = ::poll(set.data(), nfds_t(set.size()), int(wait));
         if (ready < 0 && errno != EINTR) {
             beginClosing();
             result = -1;
         } else if (ready > 0) {
             int first = 0;
-            while (first < 7 && !(set[first].revents & (POLLIN | POLLERR | POLLHUP)))
+            while (first < int(set.size()) && !(set[first].revents & (POLLIN | POLLERR | POLLHUP)))
                 ++first;
             switch (first) {
             case 0:
@@ -289,6 +297,8 @@ int RtmfpConnection::run()
                 break;
             }
             default:
+                if (first >= 7)
+                    readMulticast();
                 break;
             }
         }
@@ -348,6 +358,9 @@ void RtmfpConnection::beginClosing()
     if (current == kClosing || current == kClosed)
         return;
     m_state.store(kClosing, std::memory_order_release);
+    // The groups leave before the sessions they run on go.
+    if (m_groups)
+        m_groups->close();
     if (m_instance)
         m_instance->close();
     else
@@ -356,6 +369,17 @@ void RtmfpConnection::beginClosing()
 
 void RtmfpConnection::releaseLibrary()
 {
+    for (P2PGroupHandle* handle : m_handles) {
+        handle->close();
+        p2pRelease(handle);
+    }
+    m_handles.clear();
+    if (m_groups) {
+        m_groups->close();
+        p2pRelease(m_groups);
+        m_groups = nullptr;
+    }
+    m_multicast.reset();
     for (P2PSendFlow* flow : m_flows)
         p2pRelease(flow);
     m_flows.clear();
@@ -483,6 +507,8 @@ std::string RtmfpConnection::getFarNonce()
 
 void RtmfpConnection::onNetConnectionConnected()
 {
+    if (m_groups && m_serverFlow)
+        m_groups->setServerFlow(m_serverFlow);
     m_serverConnected.store(true, std::memory_order_release);
     if (m_owner)
         m_owner->onRtmfpPeerInfoWanted();
@@ -643,4 +669,203 @@ void RtmfpConnection::onSendFlowClosed(P2PSendFlow* flow, void*, uint32_t)
             m_owner->onRtmfpServerFlowLost();
     }
     p2pRelease(flow);
+}
+
+// Groups.
+
+namespace {
+
+RtmfpGroupEvent groupEvent(int32_t kind, const char* code, void* context)
+{
+    RtmfpGroupEvent event;
+    event.kind = kind;
+    event.code = code;
+    event.context = context;
+    return event;
+}
+
+} // namespace
+
+void RtmfpConnection::openGroups()
+{
+    if (m_groups)
+        return;
+    // Announcements leave from the IPv4 protocol socket, so the address a
+    // member learns from one is where this instance answers.
+    m_multicast = std::make_unique<P2PUdpMulticastSockets>(m_socket[0], m_settings.multicastInterface);
+    m_groups = new P2PGroupManager(m_instance, m_multicast.get(), this);
+}
+
+void RtmfpConnection::readMulticast()
+{
+    if (m_multicast && m_groups)
+        m_multicast->receive(m_groups);
+}
+
+P2PGroupHandle* RtmfpConnection::joinGroup(const std::string& specifier, void* context)
+{
+    P2PGroupHandle* handle = nullptr;
+    callOnIoThread([&] {
+        if (!m_groups)
+            return;
+        handle = m_groups->join(specifier.c_str(), context, &m_groupEvents);
+        if (handle)
+            m_handles.insert(handle);
+    });
+    return handle;
+}
+
+void RtmfpConnection::leaveGroup(P2PGroupHandle* handle)
+{
+    callOnIoThread([&] {
+        if (m_handles.erase(handle)) {
+            handle->close();
+            p2pRelease(handle);
+        }
+    });
+}
+
+bool RtmfpConnection::postToGroup(P2PGroupHandle* handle, const std::vector<uint8_t>& bytes)
+{
+    bool posted = false;
+    callOnIoThread([&] {
+        if (m_handles.count(handle))
+            posted = handle->post(bytes.data(), uint32_t(bytes.size()), false);
+    });
+    return posted;
+}
+
+int32_t RtmfpConnection::sendToNearest(
+    P2PGroupHandle* handle, const std::vector<uint8_t>& bytes, const std::string& groupAddress)
+{
+    int32_t answer = -2;
+    callOnIoThread([&] {
+        if (m_handles.count(handle))
+            answer = handle->sendToNearest(
+                bytes.data(), uint32_t(bytes.size()), groupAddress.c_str(), nullptr, nullptr);
+    });
+    return answer;
+}
+
+int32_t RtmfpConnection::sendToNeighbor(
+    P2PGroupHandle* handle, const std::vector<uint8_t>& bytes, int32_t mode)
+{
+    int32_t answer = -2;
+    callOnIoThread([&] {
+        if (m_handles.count(handle))
+            answer = handle->sendToNeighbor(bytes.data(), uint32_t(bytes.size()), mode);
+    });
+    return answer;
+}
+
+std::string RtmfpConnection::localCoverage(P2PGroupHandle* handle, bool to)
+{
+    std::string text;
+    callOnIoThread([&] {
+        if (!m_handles.count(handle))
+            return;
+        const char* value = to ? handle->localCoverageTo() : handle->localCoverageFrom();
+        if (value)
+            text = value;
+    });
+    return text;
+}
+
+void RtmfpConnection::GroupEvents::deliver(RtmfpGroupEvent& event)
+{
+    if (m_connection->m_owner)
+        m_connection->m_owner->onRtmfpGroupEvent(event);
+}
+
+void RtmfpConnection::GroupEvents::neighborConnected(
+    P2PGroupHandle*, void* context, const char* groupAddress, const char* peerId)
+{
+    RtmfpGroupEvent event = groupEvent(9, "NetGroup.Neighbor.Connect", context);
+    event.text = groupAddress ? groupAddress : "";
+    event.peerId = peerId ? peerId : "";
+    deliver(event);
+}
+
+void RtmfpConnection::GroupEvents::neighborDisconnected(
+    P2PGroupHandle*, void* context, const char* groupAddress, const char* peerId)
+{
+    RtmfpGroupEvent event = groupEvent(9, "NetGroup.Neighbor.Disconnect", context);
+    event.text = groupAddress ? groupAddress : "";
+    event.peerId = peerId ? peerId : "";
+    deliver(event);
+}
+
+void RtmfpConnection::GroupEvents::localCoverageChanged(P2PGroupHandle*, void* context)
+{
+    RtmfpGroupEvent event = groupEvent(8, "NetGroup.LocalCoverage.Notify", context);
+    deliver(event);
+}
+
+void RtmfpConnection::GroupEvents::streamPublished(P2PGroupHandle*, void* context, const char* name)
+{
+    // Stream notices mean something only to a connection that is up.
+    if (m_connection->state() != kOpen || !m_connection->serverConnected())
+        return;
+    RtmfpGroupEvent event = groupEvent(7, "NetGroup.MulticastStream.PublishNotify", context);
+    event.text = name ? name : "";
+    deliver(event);
+}
+
+void RtmfpConnection::GroupEvents::streamUnpublished(P2PGroupHandle*, void* context, const char* name)
+{
+    if (m_connection->state() != kOpen || !m_connection->serverConnected())
+        return;
+    RtmfpGroupEvent event = groupEvent(7, "NetGroup.MulticastStream.UnpublishNotify", context);
+    event.text = name ? name : "";
+    deliver(event);
+}
+
+void RtmfpConnection::GroupEvents::postingReceived(
+    P2PGroupHandle*, void* context, const uint8_t* bytes, uint32_t length)
+{
+    RtmfpGroupEvent event = groupEvent(4, "NetGroup.Posting.Notify", context);
+    event.bytes.assign(bytes, bytes + length);
+    deliver(event);
+}
+
+void RtmfpConnection::GroupEvents::routedMessageReceived(
+    P2PGroupHandle*, void* context, const char* from, bool fromLocal, const uint8_t* bytes, uint32_t length)
+{
+    RtmfpGroupEvent event = groupEvent(5, "NetGroup.SendTo.Notify", context);
+    event.text = from ? from : "";
+    event.fromLocal = fromLocal;
+    event.bytes.assign(bytes, bytes + length);
+    deliver(event);
+}
+
+void RtmfpConnection::GroupEvents::fetchSendNotify(P2PGroupHandle*, void* context, uint64_t index)
+{
+    RtmfpGroupEvent event = groupEvent(0, "NetGroup.Replication.Fetch.SendNotify", context);
+    event.index = index;
+    deliver(event);
+}
+
+void RtmfpConnection::GroupEvents::fetchFailed(P2PGroupHandle*, void* context, uint64_t index)
+{
+    RtmfpGroupEvent event = groupEvent(0, "NetGroup.Replication.Fetch.Failed", context);
+    event.index = index;
+    deliver(event);
+}
+
+void RtmfpConnection::GroupEvents::replicationRequest(
+    P2PGroupHandle*, void* context, uint64_t index, int32_t request)
+{
+    RtmfpGroupEvent event = groupEvent(1, "NetGroup.Replication.Request", context);
+    event.index = index;
+    event.request = request;
+    deliver(event);
+}
+
+void RtmfpConnection::GroupEvents::fetchResult(
+    P2PGroupHandle*, void* context, uint64_t index, const uint8_t* bytes, uint32_t length)
+{
+    RtmfpGroupEvent event = groupEvent(2, "NetGroup.Replication.Fetch.Result", context);
+    event.index = index;
+    event.bytes.assign(bytes, bytes + length);
+    deliver(event);
 }

@@ -21,7 +21,9 @@
 #include "net/p2p/P2PFlowDelegate.h"
 #include "net/p2p/P2PHost.h"
 #include "net/p2p/base/P2PFlowMetadataCodec.h"
+#include "net/p2p/group/P2PGroupHandle.h"
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -30,18 +32,38 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace p2p {
 class P2PCryptoAdapter;
+class P2PGroupManager;
 class P2PInstance;
+class P2PUdpMulticastSockets;
 class P2PRecvFlow;
 class P2PSendFlow;
 } // namespace p2p
 
 class RtmfpRandomSource;
+
+// One event of a joined group, as the session's event queue takes it: the
+// kind and code of its netStatus, the context the group was joined with,
+// and the payload that kind carries (texts, the flag, an index, a request
+// id, a copy of the bytes).
+struct RtmfpGroupEvent {
+    int32_t kind = 0;
+    const char* code = "";
+    void* context = nullptr;
+    std::string text;
+    std::string peerId;
+    bool fromLocal = false;
+    uint64_t index = 0;
+    int32_t request = 0;
+    std::vector<uint8_t> bytes;
+};
 
 // What the connection reports to its session and transport. Called on the
 // I/O thread; the session queues what it gets for its network tick.
@@ -60,6 +82,8 @@ public:
     }
     // A flow can take more: the transport hands over what it has queued.
     virtual void onRtmfpWritable() { }
+    // A group event (I/O thread); the owner queues it under its lock.
+    virtual void onRtmfpGroupEvent(const RtmfpGroupEvent& event) { (void)event; }
 };
 
 class RtmfpConnection : public p2p::P2PHost, public p2p::P2PFlowDelegate {
@@ -77,6 +101,9 @@ public:
     struct Settings {
         // The configuration's "RTMFPTURNProxy"; empty when unset.
         std::string turnProxy;
+        // The IPv4 interface the groups' multicast sockets join and send
+        // on (network order); any lets the system choose.
+        in_addr_t multicastInterface = htonl(INADDR_ANY);
     };
 
     RtmfpConnection();
@@ -114,6 +141,19 @@ public:
     // stream flows come with the streams' own glue).
     bool sendMediaMessage(uint8_t type, uint32_t timestamp, uint32_t timeBase, const uint8_t* body,
         uint32_t length, const RtmfpReliability* stream);
+
+    // Groups (player thread, each a library call on the I/O thread). join
+    // gives the library's handle, null when refused or not open; the
+    // others answer their preset value (false, -2, empty) without a group
+    // or outside the open state.
+    p2p::P2PGroupHandle* joinGroup(const std::string& specifier, void* context);
+    void leaveGroup(p2p::P2PGroupHandle* handle);
+    bool postToGroup(p2p::P2PGroupHandle* handle, const std::vector<uint8_t>& bytes);
+    int32_t sendToNearest(
+        p2p::P2PGroupHandle* handle, const std::vector<uint8_t>& bytes, const std::string& groupAddress);
+    int32_t sendToNeighbor(p2p::P2PGroupHandle* handle, const std::vector<uint8_t>& bytes, int32_t mode);
+    std::string localCoverage(p2p::P2PGroupHandle* handle, bool to);
+    p2p::P2PGroupManager* groupManager() const { return m_groups; }
 
     int state() const { return m_state.load(std::memory_order_acquire); }
     bool isServerless() const { return m_serverless; }
@@ -163,6 +203,8 @@ private:
     bool wake(Pipe pipe);
     void drain(Pipe pipe);
     bool openSocket(int index, int family);
+    void openGroups();
+    void readMulticast();
     void handleControl(p2p::P2PRecvFlow* flow, bool hasStream, const RtmfpFlowMessage& message);
 
     RtmfpConnectionOwner* m_owner = nullptr;
@@ -188,6 +230,43 @@ private:
     uint32_t m_peerKeepalive = kSessionKeepalive;
     uint32_t m_candidateCount = 0;
     RtmfpClassSwitch m_classSwitch;
+
+    // Hands every event of a joined group to the owner.
+    class GroupEvents : public p2p::P2PGroupListener {
+    public:
+        explicit GroupEvents(RtmfpConnection* connection)
+            : m_connection(connection)
+        {
+        }
+        void neighborConnected(
+            p2p::P2PGroupHandle*, void* context, const char* groupAddress, const char* peerId) override;
+        void neighborDisconnected(
+            p2p::P2PGroupHandle*, void* context, const char* groupAddress, const char* peerId) override;
+        void localCoverageChanged(p2p::P2PGroupHandle*, void* context) override;
+        void streamPublished(p2p::P2PGroupHandle*, void* context, const char* name) override;
+        void streamUnpublished(p2p::P2PGroupHandle*, void* context, const char* name) override;
+        void postingReceived(
+            p2p::P2PGroupHandle*, void* context, const uint8_t* bytes, uint32_t length) override;
+        void routedMessageReceived(p2p::P2PGroupHandle*, void* context, const char* from, bool fromLocal,
+            const uint8_t* bytes, uint32_t length) override;
+        void fetchSendNotify(p2p::P2PGroupHandle*, void* context, uint64_t index) override;
+        void fetchFailed(p2p::P2PGroupHandle*, void* context, uint64_t index) override;
+        void replicationRequest(
+            p2p::P2PGroupHandle*, void* context, uint64_t index, int32_t request) override;
+        void fetchResult(p2p::P2PGroupHandle*, void* context, uint64_t index, const uint8_t* bytes,
+            uint32_t length) override;
+
+    private:
+        void deliver(RtmfpGroupEvent& event);
+        RtmfpConnection* m_connection;
+    };
+    GroupEvents m_groupEvents { this };
+    p2p::P2PGroupManager* m_groups = nullptr;
+    // The handles joined and not yet left (I/O thread). A caller's handle
+    // is only a name: every call checks it is still here, and what is left
+    // at the close is closed and released with the library.
+    std::set<p2p::P2PGroupHandle*> m_handles;
+    std::unique_ptr<p2p::P2PUdpMulticastSockets> m_multicast;
 
     int m_socket[3] = { -1, -1, -1 };
     int32_t m_interface[3] = { 0, 0, 0 };

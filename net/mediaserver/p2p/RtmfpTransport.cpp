@@ -29,6 +29,22 @@ void RtmfpTransport::onRtmfpStatus(const char* code, const char*)
     m_transport->queueSessionStatus(code);
 }
 
+void RtmfpTransport::onRtmfpGroupEvent(const RtmfpGroupEvent& event)
+{
+    auto record = std::make_unique<NetEventRecord>();
+    record->kind = event.kind;
+    record->group = static_cast<NetGroupHooks*>(event.context);
+    record->code = event.code;
+    record->level = "status";
+    record->text = event.text;
+    record->peerId = event.peerId;
+    record->fromLocal = event.fromLocal;
+    record->index = event.index;
+    record->request = event.request;
+    record->bytes = event.bytes;
+    m_transport->queueSessionEvent(std::move(record));
+}
+
 namespace {
 
 PeerToPeerTransport* makeRtmfpTransport(NetConnectionIO* transport, CorePlayer* player)

@@ -21,11 +21,45 @@ public:
     std::string nearNonce() override { return m_connection.getNearNonce(); }
     std::string farNonce() override { return m_connection.getFarNonce(); }
 
+    void* joinGroup(const std::string& specifier, NetGroupHooks* group) override
+    {
+        return m_connection.joinGroup(specifier, group);
+    }
+    void leaveGroup(void* handle) override { m_connection.leaveGroup(groupHandle(handle)); }
+    bool postToGroup(void* handle, const std::vector<uint8_t>& bytes) override
+    {
+        return m_connection.postToGroup(groupHandle(handle), bytes);
+    }
+    int32_t sendToNearest(
+        void* handle, const std::vector<uint8_t>& bytes, const std::string& address) override
+    {
+        return m_connection.sendToNearest(groupHandle(handle), bytes, address);
+    }
+    int32_t sendToNeighbor(void* handle, const std::vector<uint8_t>& bytes, int32_t mode) override
+    {
+        return m_connection.sendToNeighbor(groupHandle(handle), bytes, mode);
+    }
+    std::string localCoverage(void* handle, bool to) override
+    {
+        return m_connection.localCoverage(groupHandle(handle), to);
+    }
+    bool peerToPeerReady() override
+    {
+        return m_connection.state() == RtmfpConnection::kOpen && m_connection.serverConnected();
+    }
+
     void onRtmfpStatus(const char* code, const char* level) override;
+    // Queued on the session, naming the group it was joined for.
+    void onRtmfpGroupEvent(const RtmfpGroupEvent& event) override;
 
     RtmfpConnection& connection() { return m_connection; }
 
 private:
+    static p2p::P2PGroupHandle* groupHandle(void* handle)
+    {
+        return static_cast<p2p::P2PGroupHandle*>(handle);
+    }
+
     NetConnectionIO* m_transport;
     RtmfpConnection m_connection;
 };

@@ -1,6 +1,8 @@
 // net/mediaserver/protocol/NetConnection.cpp
 #include "net/mediaserver/protocol/NetConnection.h"
+
 #include "net/mediaserver/protocol/NetConnectionRoots.h"
+#include "net/mediaserver/protocol/NetGroupHooks.h"
 
 #include "legacy/objects/LegacyScriptObject.h"
 
@@ -38,6 +40,16 @@ void NetConnection::close()
             object->setNativeReleaseFunction(nullptr);
             object->setNativeData(nullptr);
         }
+    // Groups let go of the session before it goes.
+    {
+        std::lock_guard<std::recursive_mutex> groups(m_groupLock);
+        const std::vector<NetGroupHooks*> closing = m_groups;
+        m_groups.clear();
+        for (NetGroupHooks* group : closing) {
+            m_events.dropFor(group);
+            group->sessionClosing();
+        }
+    }
     releasePendingCalls();
     m_batches.clear();
     // Events still queued go undelivered with the session.
@@ -177,16 +189,50 @@ void NetConnection::pumpStreamData()
             stream->pumpDataMessages();
 }
 
+void NetConnection::addGroup(NetGroupHooks* group)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+    if (std::find(m_groups.begin(), m_groups.end(), group) == m_groups.end())
+        m_groups.push_back(group);
+}
+
+void NetConnection::removeGroup(NetGroupHooks* group)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+    m_groups.erase(std::remove(m_groups.begin(), m_groups.end(), group), m_groups.end());
+    m_events.dropFor(group);
+}
+
+bool NetConnection::hasGroup(NetGroupHooks* group)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+    return std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end();
+}
+
 void NetConnection::deliverQueuedEvents()
 {
     std::unique_ptr<NetEventRecord> chain = m_events.takeAll();
     while (chain) {
         std::unique_ptr<NetEventRecord> record = std::move(chain);
         chain = std::move(record->next);
-        if (record->kind == NetEventRecord::kStreamStatus && hasStream(record->stream))
-            record->stream->deliverQueuedStatus(record->code.c_str(), record->level.c_str(),
-                record->key.empty() ? nullptr : record->key.c_str(), record->value);
+        if (record->kind == NetEventRecord::kStreamStatus) {
+            if (hasStream(record->stream))
+                record->stream->deliverQueuedStatus(record->code.c_str(), record->level.c_str(),
+                    record->key.empty() ? nullptr : record->key.c_str(), record->value);
+        } else if (NetEventRecord::isGroupKind(record->kind) && record->group && hasGroup(record->group)) {
+            record->group->deliverGroupEvent(*record);
+        }
     }
+    // A handler may close or remove groups: each ticks only while it is
+    // still ours.
+    std::vector<NetGroupHooks*> groups;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_groupLock);
+        groups = m_groups;
+    }
+    for (NetGroupHooks* group : groups)
+        if (hasGroup(group))
+            group->networkTick();
 }
 
 bool NetConnection::sendSetBufferLength(uint32_t streamId, uint32_t bufferMs)

@@ -39,6 +39,7 @@ class LegacyScriptObject;
 class MediaMessageBuffer;
 class MediaMessageQueue;
 class NetConnectionIO;
+class NetGroupHooks;
 class NetStreamHooks;
 class RemotingBatch;
 class WeakObjectHandle;
@@ -95,10 +96,17 @@ public:
     // Main thread: each stream takes its due data messages.
     void pumpStreamData();
 
+    // The session's NetGroups, under their own lock: a group that leaves
+    // takes its queued events with it.
+    void addGroup(NetGroupHooks* group);
+    void removeGroup(NetGroupHooks* group);
+    bool hasGroup(NetGroupHooks* group);
+
     // Any thread: an event for the main thread's event pump.
     NetEventQueue& eventQueue() { return m_events; }
     // Main thread: the queued events in order; a stream's status reaches
-    // it only while it is still one of the session's streams.
+    // it only while it is still one of the session's streams, a group's
+    // event likewise; then each group's network tick.
     void deliverQueuedEvents();
 
     // The index a peer stream of this connection takes (1 for the first).
@@ -249,6 +257,8 @@ private:
     std::vector<std::string> m_statusCodes;
     std::recursive_mutex m_streamListLock;
     std::vector<NetStreamHooks*> m_streams;
+    std::recursive_mutex m_groupLock;
+    std::vector<NetGroupHooks*> m_groups;
     NetEventQueue m_events;
     uint32_t m_capabilities = 0;
     uint32_t m_peerStreamCounter = 0;

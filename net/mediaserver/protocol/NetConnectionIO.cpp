@@ -126,6 +126,13 @@ void NetConnectionIO::queueSessionStatus(const std::string& code)
         session->queueStatusCode(code);
 }
 
+void NetConnectionIO::queueSessionEvent(std::unique_ptr<NetEventRecord> record)
+{
+    std::lock_guard<std::recursive_mutex> reading(m_readerLock);
+    if (NetConnection* session = m_session.load())
+        session->eventQueue().push(std::move(record));
+}
+
 void NetConnectionIO::connectBody(void* self)
 {
     auto* io = static_cast<NetConnectionIO*>(self);

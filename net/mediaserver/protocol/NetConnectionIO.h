@@ -22,6 +22,7 @@
 #include "net/mediaserver/protocol/ChunkStreamState.h"
 #include "net/mediaserver/protocol/MediaChunkReader.h"
 #include "net/mediaserver/protocol/MediaChunkWriter.h"
+#include "net/mediaserver/protocol/NetEventQueue.h"
 #include "net/mediaserver/protocol/PeerToPeerTransport.h"
 #include "net/mediaserver/transport/HttpTunnel.h"
 #include "net/mediaserver/transport/VxpadDiscovery.h"
@@ -124,6 +125,9 @@ public:
     // Any thread: status for the session's next network tick, while the
     // session is known.
     void queueSessionStatus(const std::string& code);
+    // Any thread: an event for the session's event pump (dropped without
+    // a session).
+    void queueSessionEvent(std::unique_ptr<NetEventRecord> record);
     void runConnect();
     // One attempt; true when a transport is open.
     bool openTransport(const std::string& host, int32_t port, int32_t kind, bool tls, bool viaConnect);

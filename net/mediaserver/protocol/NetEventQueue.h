@@ -12,12 +12,22 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+class NetGroupHooks;
 class NetStreamHooks;
 
 struct NetEventRecord {
     // A stream's status with one extra key.
     static constexpr int kStreamStatus = 12;
+    // A group's join result ("NetGroup.Connect.*", naming the group).
+    static constexpr int kGroupConnect = 10;
+    // The group events below 10: 0 fetch send or failure (index), 1
+    // replication request (index, request), 2 fetch result (index,
+    // bytes), 4 posting (bytes), 5 routed message (text = sender,
+    // fromLocal, bytes), 7 multicast stream (text = name), 8 coverage, 9
+    // neighbour (text = group address, peerId).
+    static bool isGroupKind(int kind) { return kind >= 0 && kind <= kGroupConnect; }
 
     int kind = kStreamStatus;
     // The stream that reports; it is delivered to only while it is still
@@ -28,6 +38,15 @@ struct NetEventRecord {
     // The extra key (empty for none) and its Number value.
     std::string key;
     double value = 0;
+    // The group a group event is for; delivered to only while it is still
+    // one of the session's groups.
+    NetGroupHooks* group = nullptr;
+    std::string text;
+    std::string peerId;
+    bool fromLocal = false;
+    uint64_t index = 0;
+    int32_t request = 0;
+    std::vector<uint8_t> bytes;
     std::unique_ptr<NetEventRecord> next;
 };
 
@@ -64,15 +83,12 @@ public:
     // later stream at the same address never receives them.
     void dropFor(NetStreamHooks* stream)
     {
-        std::lock_guard<std::recursive_mutex> hold(m_lock);
-        std::unique_ptr<NetEventRecord> chain = std::move(m_head);
-        m_tail = nullptr;
-        while (chain) {
-            std::unique_ptr<NetEventRecord> record = std::move(chain);
-            chain = std::move(record->next);
-            if (record->stream != stream)
-                push(std::move(record));
-        }
+        dropWhere([stream](const NetEventRecord& record) { return record.stream == stream; });
+    }
+    // Likewise for a group that leaves.
+    void dropFor(NetGroupHooks* group)
+    {
+        dropWhere([group](const NetEventRecord& record) { return record.group == group; });
     }
     void clear()
     {
@@ -83,6 +99,19 @@ public:
     }
 
 private:
+    template <typename Match> void dropWhere(Match match)
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        std::unique_ptr<NetEventRecord> chain = std::move(m_head);
+        m_tail = nullptr;
+        while (chain) {
+            std::unique_ptr<NetEventRecord> record = std::move(chain);
+            chain = std::move(record->next);
+            if (!match(*record))
+                push(std::move(record));
+        }
+    }
+
     std::recursive_mutex m_lock;
     std::unique_ptr<NetEventRecord> m_head;
     NetEventRecord* m_tail = nullptr;

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CorePlayer;
 class NetConnectionIO;
+class NetGroupHooks;
 
 class PeerToPeerTransport {
 public:
@@ -25,6 +27,40 @@ public:
     virtual std::string farId() = 0;
     virtual std::string nearNonce() = 0;
     virtual std::string farNonce() = 0;
+
+    // Groups (player thread). join gives an opaque handle, null when the
+    // library refused or the connection is not open; the group's events
+    // then come through the session's event queue naming group. The rest
+    // answer their preset values for a handle that is gone.
+    virtual void* joinGroup(const std::string& specifier, NetGroupHooks* group)
+    {
+        (void)specifier, (void)group;
+        return nullptr;
+    }
+    virtual void leaveGroup(void* handle) { (void)handle; }
+    virtual bool postToGroup(void* handle, const std::vector<uint8_t>& bytes)
+    {
+        (void)handle, (void)bytes;
+        return false;
+    }
+    // 1 delivered here, 0 forwarded, -1 no route, -2 refused.
+    virtual int32_t sendToNearest(void* handle, const std::vector<uint8_t>& bytes, const std::string& address)
+    {
+        (void)handle, (void)bytes, (void)address;
+        return -2;
+    }
+    virtual int32_t sendToNeighbor(void* handle, const std::vector<uint8_t>& bytes, int32_t mode)
+    {
+        (void)handle, (void)bytes, (void)mode;
+        return -2;
+    }
+    virtual std::string localCoverage(void* handle, bool to)
+    {
+        (void)handle, (void)to;
+        return std::string();
+    }
+    // Open and server connected (a serverless connection is at once).
+    virtual bool peerToPeerReady() { return false; }
 };
 
 // A new glue for transport of player (whose settings it reads), or none
