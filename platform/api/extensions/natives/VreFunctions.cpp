@@ -16,6 +16,7 @@
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/builtins/classes/BaseVectorObject.h"
 #include "runtime/vm/core/Multiname.h"
+#include "runtime/vm/core/ScriptErrorRaise.h"
 #include "runtime/vm/core/ScriptException.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
