@@ -73,7 +73,6 @@ LegacyScriptObject* parseStyleText(CorePlayer* player, const std::string& text, 
     const char* const end = p + text.size();
     for (;;) {
         // Selectors up to the body.
-        std::vector<LegacyScriptObject*> styles;
         std::vector<std::string> selectors;
         for (;;) {
             p = csstext::skipCssSpace(p, end);
@@ -82,15 +81,9 @@ LegacyScriptObject* parseStyleText(CorePlayer* player, const std::string& text, 
             const char* start = p;
             while (p < end && !isSelectorEnd(*p))
                 ++p;
-            // A selector named twice in one list keeps one style: a second
-            // would replace the first in the result, leaving the list a
-            // pointer to a style nothing holds any more.
-            const std::string selector(start, p);
-            const bool repeated = std::find(selectors.begin(), selectors.end(), selector) != selectors.end();
-            if (styles.size() < kMostSelectors && !repeated) {
-                LegacyScriptObject* style = player->newLegacyObject(0);
-                result->setMemberByName(selector.c_str(), ScriptAtom::object(style), 0);
-                styles.push_back(style);
+            if (selectors.size() < kMostSelectors) {
+                const std::string selector(start, p);
+                result->setMemberByName(selector.c_str(), ScriptAtom::object(player->newLegacyObject(0)), 0);
                 selectors.push_back(selector);
             }
             p = csstext::skipCssSpace(p, end);
@@ -104,6 +97,17 @@ LegacyScriptObject* parseStyleText(CorePlayer* player, const std::string& text, 
                 return nullptr;
             ++p;
             break;
+        }
+        // The styles the declarations go to are those the result holds
+        // now: a selector named again (in any spelling the member names
+        // take as one) replaced its first style, which nothing holds any
+        // more and the collector may free.
+        std::vector<LegacyScriptObject*> styles;
+        for (const std::string& selector : selectors) {
+            LegacyMemberRecord* member = result->findMemberByName(selector.c_str());
+            const ScriptAtom value = member ? member->value.resolved() : ScriptAtom::undefined();
+            if (value.isObject() && std::find(styles.begin(), styles.end(), value.objectValue()) == styles.end())
+                styles.push_back(value.objectValue());
         }
         // Declarations up to '}'.
         for (;;) {
