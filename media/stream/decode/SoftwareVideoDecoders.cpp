@@ -153,7 +153,7 @@ bool StreamScreenVideoDecoder::decodeFrame(MediaSample& sample, DecodedFrame& fr
     noteSize(imageWidth, imageHeight);
     if (sample.time >= m_minOutputTime && m_codecs.videoHost) {
         if (VideoCarrier* carrier = m_codecs.videoHost->createPixelSurface(imageWidth, imageHeight, 1, 256)) {
-            auto* surface = dynamic_cast<PixelSurface*>(carrier);
+            auto* surface = dynamic_cast<StreamPixelSurface*>(carrier);
             int32_t stride = 0;
             uint8_t* pixels = surface ? surface->lock(stride) : nullptr;
             if (!pixels || surface->width() < imageWidth || surface->height() < imageHeight) {
@@ -254,9 +254,11 @@ bool SorensonDecoder::decodeFrame(MediaSample& sample, DecodedFrame& frame)
         return false;
     int32_t result = h263Decode(m_handle, data, length, nullptr);
     if (result == kH263SizeMismatch) {
-        destroyHandle();
+        // A size refused keeps the instance, so the stream's next picture
+        // of the old size still decodes.
         if (width > kLargestSide || height > kLargestSide || width <= 0 || height <= 0)
             return false;
+        destroyHandle();
         {
             std::lock_guard<std::mutex> hold(h263LibraryLock());
             m_handle = h263CreateDecoder(width, height);

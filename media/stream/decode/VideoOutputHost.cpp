@@ -3,7 +3,7 @@
 
 #include "media/stream/decode/YUVPlanes.h"
 
-PixelSurface::PixelSurface(int32_t width, int32_t height, bool bottomUp)
+StreamPixelSurface::StreamPixelSurface(int32_t width, int32_t height, bool bottomUp)
     : m_width(width)
     , m_height(height)
     , m_bottomUp(bottomUp)
@@ -11,7 +11,7 @@ PixelSurface::PixelSurface(int32_t width, int32_t height, bool bottomUp)
 {
 }
 
-uint8_t* PixelSurface::lock(int32_t& stride)
+uint8_t* StreamPixelSurface::lock(int32_t& stride)
 {
     stride = m_width * 4;
     return m_pixels.empty() ? nullptr : reinterpret_cast<uint8_t*>(m_pixels.data());

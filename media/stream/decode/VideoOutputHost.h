@@ -37,9 +37,9 @@ protected:
 };
 
 // A CPU surface of 32-bit pixels (B, G, R, A in memory).
-class PixelSurface : public VideoCarrier {
+class StreamPixelSurface : public VideoCarrier {
 public:
-    PixelSurface(int32_t width, int32_t height, bool bottomUp = false);
+    StreamPixelSurface(int32_t width, int32_t height, bool bottomUp = false);
     uint8_t* lock(int32_t& stride);
     void unlock() { }
     bool bottomUp() const { return m_bottomUp; }
