@@ -27,7 +27,10 @@ inline AudioFormatRecord audioFormatOf(uint8_t flags)
 }
 
 // The record keeps bits per sample.
-inline uint32_t bytesPerSampleOf(const AudioFormatRecord& format) { return (format.sampleBits + 7u) / 8u; }
+inline uint32_t bytesPerSampleOf(const AudioFormatRecord& format)
+{
+    return (format.sampleBits + 7u) / 8u;
+}
 
 inline uint32_t byteRateOf(const AudioFormatRecord& format)
 {

@@ -3,7 +3,10 @@
 
 #include "media/stream/decode/MediaDecoder.h"
 
-DecodeInputQueue::DecodeInputQueue() { m_nodePool.reserve(8); }
+DecodeInputQueue::DecodeInputQueue()
+{
+    m_nodePool.reserve(8);
+}
 
 DecodeInputQueue::~DecodeInputQueue()
 {
@@ -99,7 +102,8 @@ void DecodeInputQueue::clear(bool keepConfiguration)
     Node* kept = nullptr;
     for (Node* at = m_newest; at;) {
         Node* older = at->older;
-        bool format = at->sample->type == kSampleAudioFormatChange || at->sample->type == kSampleVideoCodecChange;
+        bool format
+            = at->sample->type == kSampleAudioFormatChange || at->sample->type == kSampleVideoCodecChange;
         if (keepConfiguration && !kept && format) {
             kept = at;
         } else {

@@ -145,7 +145,8 @@ bool StreamScreenVideoDecoder::decodeFrame(MediaSample& sample, DecodedFrame& fr
     const int32_t imageWidth = (payload[1] & 0x0F) << 8 | payload[2];
     const int32_t blockHeight = ((payload[3] >> 4) + 1) * 16;
     const int32_t imageHeight = (payload[3] & 0x0F) << 8 | payload[4];
-    if (!imageWidth || !imageHeight || !ScreenVideoCodec::configure(imageWidth, imageHeight, blockWidth, blockHeight))
+    if (!imageWidth || !imageHeight
+        || !ScreenVideoCodec::configure(imageWidth, imageHeight, blockWidth, blockHeight))
         return false;
     const int32_t version = (payload[0] & 0x0F) == 6 ? kVersion2 : kVersion1;
     if (ScreenVideoCodec::decodeFrame(payload, sample.size, version) < 0)
@@ -337,7 +338,8 @@ bool VP6Decoder::decodeFrame(MediaSample& sample, DecodedFrame& frame)
             m_decodedHeight = height - m_verticalCrop;
         }
         if (vp6Decode(m_alphaCodec, alpha, alphaLength) != kVp6Ok
-            || vp6GetFrame(m_alphaCodec, nullptr, m_decodedWidth, m_decodedHeight, nullptr, nullptr) != kVp6Ok)
+            || vp6GetFrame(m_alphaCodec, nullptr, m_decodedWidth, m_decodedHeight, nullptr, nullptr)
+                != kVp6Ok)
             return false;
     }
     if (!m_colour) {
@@ -348,8 +350,9 @@ bool VP6Decoder::decodeFrame(MediaSample& sample, DecodedFrame& frame)
     vp6SetPostProcessing(m_colour, level, false);
     if (colourLength > 0 && (colour[0] & 0x80) == 0) {
         int32_t width = 0, height = 0;
-        const bool probed = alpha ? vp6ProbeHeader(m_alphaCodec, alpha, alphaLength, &width, &height) == kVp6Ok
-                                  : vp6ProbeHeader(m_colour, colour, colourLength, &width, &height) == kVp6Ok;
+        const bool probed = alpha
+            ? vp6ProbeHeader(m_alphaCodec, alpha, alphaLength, &width, &height) == kVp6Ok
+            : vp6ProbeHeader(m_colour, colour, colourLength, &width, &height) == kVp6Ok;
         if (!probed)
             return false;
         if (alpha && vp6ProbeHeader(m_colour, colour, colourLength, nullptr, nullptr) != kVp6Ok)

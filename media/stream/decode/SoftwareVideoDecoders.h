@@ -66,8 +66,8 @@ public:
     static MediaDecoder* create(void* source) { return new StreamScreenVideoDecoder(source); }
     bool getCodecName(std::string&) override { return false; }
     // zlib's uncompress; an empty destination succeeds at once.
-    bool decompress(
-        uint8_t* destination, int32_t* destinationLength, const uint8_t* source, int32_t sourceLength) override;
+    bool decompress(uint8_t* destination, int32_t* destinationLength, const uint8_t* source,
+        int32_t sourceLength) override;
 
 private:
     explicit StreamScreenVideoDecoder(void* source)

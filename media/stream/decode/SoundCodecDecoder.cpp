@@ -13,9 +13,15 @@ constexpr double kSpeechStretch = 1.378125;
 
 } // namespace
 
-SoundCodecDecoder::~SoundCodecDecoder() { releaseHeld(); }
+SoundCodecDecoder::~SoundCodecDecoder()
+{
+    releaseHeld();
+}
 
-bool SoundCodecDecoder::getCapabilities(VideoOutputHost*, DecoderCapabilities&) { return true; }
+bool SoundCodecDecoder::getCapabilities(VideoOutputHost*, DecoderCapabilities&)
+{
+    return true;
+}
 
 void SoundCodecDecoder::releaseHeld()
 {
@@ -233,7 +239,8 @@ bool SoundCodecDecoder::readAudio(AudioReadRequest& request)
             m_workAvailable = got * m_bytesPerFrame;
         }
         const int32_t count = std::min(m_workAvailable - m_readPosition, request.bytesWanted);
-        std::memcpy(request.destination, reinterpret_cast<uint8_t*>(m_work.data()) + m_readPosition, size_t(count));
+        std::memcpy(
+            request.destination, reinterpret_cast<uint8_t*>(m_work.data()) + m_readPosition, size_t(count));
         m_readPosition += count;
         request.bytesDelivered = count;
         request.mediaTime = time;
@@ -264,7 +271,8 @@ bool SoundCodecDecoder::readAudio(AudioReadRequest& request)
         releaseHeld();
         return false;
     }
-    request.mediaTime = time + int32_t((int64_t(m_readPosition) * 1000 / m_bytesPerFrame) / std::max(m_format.rate, 1));
+    request.mediaTime
+        = time + int32_t((int64_t(m_readPosition) * 1000 / m_bytesPerFrame) / std::max(m_format.rate, 1));
     m_readPosition += produced * m_bytesPerFrame;
     request.bytesDelivered = produced * m_bytesPerFrame;
     return true;

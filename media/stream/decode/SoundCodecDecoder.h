@@ -36,7 +36,8 @@ public:
 
     // The samples one message of a sound format decodes to; -1 when the
     // format does not say.
-    static int32_t samplesPerMessage(int32_t soundFormat, int32_t payloadBytes, const AudioFormatRecord& format);
+    static int32_t samplesPerMessage(
+        int32_t soundFormat, int32_t payloadBytes, const AudioFormatRecord& format);
     // 16-bit mono samples widened in place from count to (int)(count x
     // 1.378125) by linear interpolation; answers the new count.
     static int32_t stretchSpeech(int16_t* samples, int32_t count);

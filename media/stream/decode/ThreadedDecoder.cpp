@@ -37,9 +37,15 @@ constexpr int kThreadStopMs = 100000;
 
 } // namespace
 
-void ThreadedDecoder::setFactories(const Factories& factories) { factoryTable() = factories; }
+void ThreadedDecoder::setFactories(const Factories& factories)
+{
+    factoryTable() = factories;
+}
 
-const ThreadedDecoder::Factories& ThreadedDecoder::factories() { return factoryTable(); }
+const ThreadedDecoder::Factories& ThreadedDecoder::factories()
+{
+    return factoryTable();
+}
 
 // The wrapper's own client.
 
@@ -68,7 +74,9 @@ void ThreadedDecoderClient::videoSizeChanged(int32_t width, int32_t height)
 }
 
 // The PCM queue reports format changes itself, when the reader reaches them.
-void ThreadedDecoderClient::audioFormatChanged(int64_t, const AudioFormatRecord&) { }
+void ThreadedDecoderClient::audioFormatChanged(int64_t, const AudioFormatRecord&)
+{
+}
 
 void ThreadedDecoderClient::error(int32_t kind, int32_t code)
 {
@@ -102,9 +110,13 @@ void ThreadedDecoderClient::exclusivePlaybackStarted()
 }
 
 // The wrapper asks for a replay itself after replacing a decoder.
-void ThreadedDecoderClient::replayNeeded() { }
+void ThreadedDecoderClient::replayNeeded()
+{
+}
 
-void ThreadedDecoderClient::firstFrameReady() { }
+void ThreadedDecoderClient::firstFrameReady()
+{
+}
 
 void ThreadedDecoderClient::setPresentationAllowed(uint8_t value)
 {
@@ -141,9 +153,15 @@ bool ThreadedDecoder::getCapabilities(VideoOutputHost*, DecoderCapabilities& cap
     return true;
 }
 
-void ThreadedDecoder::audioEntry(void* self) { static_cast<ThreadedDecoder*>(self)->audioLoop(); }
+void ThreadedDecoder::audioEntry(void* self)
+{
+    static_cast<ThreadedDecoder*>(self)->audioLoop();
+}
 
-void ThreadedDecoder::videoEntry(void* self) { static_cast<ThreadedDecoder*>(self)->videoLoop(); }
+void ThreadedDecoder::videoEntry(void* self)
+{
+    static_cast<ThreadedDecoder*>(self)->videoLoop();
+}
 
 void ThreadedDecoder::startThreads(bool audio, bool video)
 {
@@ -206,7 +224,8 @@ bool ThreadedDecoder::chooseDecoder(const CodecRecord& record, int32_t firstInde
         std::lock_guard<std::recursive_mutex> decoder(m_decoderLock);
         MediaDecoder* made = nullptr;
         if (index == 0)
-            made = record.platformFactory ? record.platformFactory->createDecoder(kCodecAvc, kNoCodec) : nullptr;
+            made = record.platformFactory ? record.platformFactory->createDecoder(kCodecAvc, kNoCodec)
+                                          : nullptr;
         else if (auto make = factoryTable().*entry.software)
             made = make(m_factoryContext);
         if (!made)
@@ -276,7 +295,8 @@ bool ThreadedDecoder::configure(CodecRecord& codecs, AudioFormatRecord& audioFor
     m_videoRecord = codecs;
     audioFormat = m_audioRecord;
     m_pcmQueue = std::make_unique<PcmBufferQueue>(codecs.client, 4096, 10);
-    m_pcmQueue->setByteRate(byteRateOf(m_audioRecord), m_audioRecord.channels * bytesPerSampleOf(m_audioRecord));
+    m_pcmQueue->setByteRate(
+        byteRateOf(m_audioRecord), m_audioRecord.channels * bytesPerSampleOf(m_audioRecord));
     startThreads(true, m_videoDecoder != nullptr);
     return true;
 }
@@ -432,7 +452,8 @@ bool ThreadedDecoder::readAudio(AudioReadRequest& request)
     if (!m_pcmQueue || request.bytesWanted <= 0)
         return false;
     int32_t time = 0;
-    request.bytesDelivered = int32_t(m_pcmQueue->read(request.destination, uint32_t(request.bytesWanted), time));
+    request.bytesDelivered
+        = int32_t(m_pcmQueue->read(request.destination, uint32_t(request.bytesWanted), time));
     if (request.bytesDelivered > 0)
         request.mediaTime = time;
     return request.bytesDelivered > 0;
@@ -521,7 +542,8 @@ void ThreadedDecoder::audioLoop()
             // A type the audio side has no use for would block it for good.
             sample->release();
         }
-        if (m_endOfData && !m_audioEndSent && m_audioSamples.empty() && m_videoRecord.audioCodec != kNoCodec) {
+        if (m_endOfData && !m_audioEndSent && m_audioSamples.empty()
+            && m_videoRecord.audioCodec != kNoCodec) {
             m_audioDecoder->endOfData();
             m_audioEndSent = true;
         }
@@ -585,7 +607,8 @@ void ThreadedDecoder::videoLoop()
             if (m_videoRecord.decodingMode == kModeSoftware && !(m_audioRecord.outputFlags & 1)) {
                 std::lock_guard<std::recursive_mutex> decoder(m_decoderLock);
                 DecodedFrame frame;
-                while (m_framePool->hasFreeRecord() && m_videoDecoder->getFrame(m_displayTime, frame, false)) {
+                while (
+                    m_framePool->hasFreeRecord() && m_videoDecoder->getFrame(m_displayTime, frame, false)) {
                     frame.owner = m_videoDecoder;
                     m_videoDecoder->addRef();
                     if (!m_framePool->put(frame, m_displayTime)) {
@@ -640,7 +663,8 @@ void ThreadedDecoder::videoLoop()
                 break;
             videoError(kSampleVideo, status);
         }
-        if (m_endOfData && !m_videoEndSent && m_videoSamples.empty() && m_videoRecord.videoCodec != kNoCodec) {
+        if (m_endOfData && !m_videoEndSent && m_videoSamples.empty()
+            && m_videoRecord.videoCodec != kNoCodec) {
             std::lock_guard<std::recursive_mutex> decoder(m_decoderLock);
             if (m_videoDecoder)
                 m_videoDecoder->endOfData();

@@ -67,7 +67,10 @@ class ThreadedDecoder final : public MediaDecoder {
 public:
     // context: the player's decoder context, handed to the software
     // decoders and the audio decoder.
-    static ThreadedDecoder* create(void* factoryContext = nullptr) { return new ThreadedDecoder(factoryContext); }
+    static ThreadedDecoder* create(void* factoryContext = nullptr)
+    {
+        return new ThreadedDecoder(factoryContext);
+    }
 
     // What makes the decoders of the table's software entries and the
     // audio decoder; tests put their own in.

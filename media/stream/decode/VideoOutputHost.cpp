@@ -25,7 +25,10 @@ VideoOutputHost::VideoOutputHost(std::recursive_mutex& frameLock, VideoHostView*
     m_framePool.reserve(8);
 }
 
-VideoOutputHost::~VideoOutputHost() { flush(); }
+VideoOutputHost::~VideoOutputHost()
+{
+    flush();
+}
 
 void VideoOutputHost::setView(VideoHostView* view)
 {
@@ -33,7 +36,8 @@ void VideoOutputHost::setView(VideoHostView* view)
     m_view = view;
 }
 
-VideoCarrier* VideoOutputHost::createPixelSurface(int32_t width, int32_t height, int32_t format, int32_t flags)
+VideoCarrier* VideoOutputHost::createPixelSurface(
+    int32_t width, int32_t height, int32_t format, int32_t flags)
 {
     if (!m_view)
         return nullptr;
@@ -164,7 +168,10 @@ void VideoOutputHost::releaseFrame(DecodedFrame& record)
     record = DecodedFrame {};
 }
 
-VideoNodeTexture* VideoOutputHost::nodeTexture() { return m_textureMode ? m_nodeTexture : nullptr; }
+VideoNodeTexture* VideoOutputHost::nodeTexture()
+{
+    return m_textureMode ? m_nodeTexture : nullptr;
+}
 
 VideoCarrier* VideoOutputHost::hardwareSurfaceForFrame()
 {

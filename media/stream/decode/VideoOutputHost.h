@@ -59,7 +59,8 @@ class VideoHostView {
 public:
     virtual std::recursive_mutex& lock() = 0;
     virtual int32_t displayContextKind() = 0;
-    virtual VideoCarrier* createPixelSurface(int32_t width, int32_t height, int32_t format, int32_t flags) = 0;
+    virtual VideoCarrier* createPixelSurface(int32_t width, int32_t height, int32_t format, int32_t flags)
+        = 0;
     virtual VideoCarrier* hardwareSurface() = 0;
     // From the display context (hardware: its hardware operation) or,
     // without one, the view's client.

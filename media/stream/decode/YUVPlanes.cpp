@@ -215,14 +215,14 @@ void colorMatrixFor(int32_t type, int32_t fullRange, float out[9])
                 product[i][j] = m[i][0] * t[0][j] + m[i][1] * t[1][j] + m[i][2] * t[2][j];
         std::memcpy(m, product, sizeof m);
     };
-    static const float kEbu[3][3] = { { 0.4306f, 0.3415f, 0.1783f }, { 0.2220f, 0.7066f, 0.0713f },
-        { 0.0202f, 0.1296f, 0.9391f } };
-    static const float kBt709[3][3] = { { 0.4125f, 0.3576f, 0.1804f }, { 0.2127f, 0.7152f, 0.0722f },
-        { 0.0193f, 0.1192f, 0.9503f } };
-    static const float kSmpteC[3][3] = { { 0.3936f, 0.3652f, 0.1916f }, { 0.2124f, 0.7010f, 0.0865f },
-        { 0.0187f, 0.1119f, 0.9582f } };
-    static const float kToSrgb[3][3] = { { 3.2405f, -1.5371f, -0.4985f }, { -0.9693f, 1.8760f, 0.0416f },
-        { 0.0556f, -0.2040f, 1.0572f } };
+    static const float kEbu[3][3]
+        = { { 0.4306f, 0.3415f, 0.1783f }, { 0.2220f, 0.7066f, 0.0713f }, { 0.0202f, 0.1296f, 0.9391f } };
+    static const float kBt709[3][3]
+        = { { 0.4125f, 0.3576f, 0.1804f }, { 0.2127f, 0.7152f, 0.0722f }, { 0.0193f, 0.1192f, 0.9503f } };
+    static const float kSmpteC[3][3]
+        = { { 0.3936f, 0.3652f, 0.1916f }, { 0.2124f, 0.7010f, 0.0865f }, { 0.0187f, 0.1119f, 0.9582f } };
+    static const float kToSrgb[3][3]
+        = { { 3.2405f, -1.5371f, -0.4985f }, { -0.9693f, 1.8760f, 0.0416f }, { 0.0556f, -0.2040f, 1.0572f } };
     if (type == 0)
         multiply(kEbu);
     else if (type == 1)

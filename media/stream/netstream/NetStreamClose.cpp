@@ -34,8 +34,7 @@ void NetStream::close(bool force)
         // lock, which the feeder takes).
         releaseDecoding();
         resetPipeline(false, force);
-    }
-    else
+    } else
         m_keepsPicture = true;
     setQueueBufferTimes(m_bufferTime, true);
     m_paused = false;

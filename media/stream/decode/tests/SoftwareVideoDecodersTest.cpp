@@ -48,11 +48,13 @@ struct Harness {
     }
     ~Harness() { decoder->release(); }
     // Pushes payload at time; the picture it gave, if any.
-    bool decode(const std::vector<uint8_t>& payload, int32_t time, DecodedFrame& frame, int32_t headerLength = 1)
+    bool decode(
+        const std::vector<uint8_t>& payload, int32_t time, DecodedFrame& frame, int32_t headerLength = 1)
     {
         auto bytes = std::make_unique<uint8_t[]>(payload.size());
         std::memcpy(bytes.get(), payload.data(), payload.size());
-        MediaSample* sample = MediaSample::make(kSampleVideo, time, std::move(bytes), int32_t(payload.size()));
+        MediaSample* sample
+            = MediaSample::make(kSampleVideo, time, std::move(bytes), int32_t(payload.size()));
         sample->headerLength = headerLength;
         EXPECT_TRUE(decoder->push(sample, false));
         return decoder->getFrame(time, frame, false);
@@ -152,7 +154,8 @@ TEST(SorensonDecoderTest, PendingPictureRefusesThePushAndOversizeIsRefused)
     restCount = count % 8;
     rest = bits & ((1u << restCount) - 1);
     // Picture type 0, no deblocking, quantiser 1, no extra bytes.
-    const uint32_t tail = uint32_t(rest) << (16 - restCount) | (0u << (14 - restCount)) | (1u << (8 - restCount));
+    const uint32_t tail
+        = uint32_t(rest) << (16 - restCount) | (0u << (14 - restCount)) | (1u << (8 - restCount));
     huge.push_back(uint8_t(tail >> 8));
     huge.push_back(uint8_t(tail));
     huge.insert(huge.end(), std::begin(header), std::end(header));

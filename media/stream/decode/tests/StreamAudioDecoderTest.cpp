@@ -39,8 +39,15 @@ TEST(SoundCodecDecoderTest, SamplesPerMessageAndTheSpeechStretch)
     struct Case {
         int32_t format, payload, samples;
     } cases[] = {
-        { 6, 64, 256 }, { 5, 64, 256 }, { 7, 160, 640 }, { 8, 80, 640 }, { 11, 42, 2560 },
-        { 0, 400, 100 }, { 1, 500, 2048 }, { 2, 417, -1 }, { 10, 300, -1 },
+        { 6, 64, 256 },
+        { 5, 64, 256 },
+        { 7, 160, 640 },
+        { 8, 80, 640 },
+        { 11, 42, 2560 },
+        { 0, 400, 100 },
+        { 1, 500, 2048 },
+        { 2, 417, -1 },
+        { 10, 300, -1 },
     };
     for (const Case& c : cases)
         EXPECT_EQ(SoundCodecDecoder::samplesPerMessage(c.format, c.payload, stereo16), c.samples) << c.format;

@@ -1,9 +1,9 @@
 // media/stream/decode/tests/ThreadedDecoderTest.cpp: the threaded
 // decoder's choice of video decoder, the errors it passes on, its push
 // limit, its threads around a seek and its pictures through the pool.
+#include "media/stream/decode/ThreadedDecoder.h"
 #include "media/stream/decode/AudioFormatFlags.h"
 #include "media/stream/decode/StreamDecoderClient.h"
-#include "media/stream/decode/ThreadedDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,10 @@ public:
     MediaDecoder* createDecoder(int32_t, int32_t) override { return new FakeVideoDecoder; }
 };
 
-MediaDecoder* fakeSoftware(void*) { return new FakeVideoDecoder; }
+MediaDecoder* fakeSoftware(void*)
+{
+    return new FakeVideoDecoder;
+}
 
 class ThreadedDecoderTest : public ::testing::Test {
 protected:

@@ -46,7 +46,8 @@ TEST(ColorMatrixTest, PrimariesAndTheSrgbStep)
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(base[i], bt601[i]);
     colorMatrixFor(5, 1, full);
-    const float srgb[9] = { 3.2405f, -1.5371f, -0.4985f, -0.9693f, 1.8760f, 0.0416f, 0.0556f, -0.2040f, 1.0572f };
+    const float srgb[9]
+        = { 3.2405f, -1.5371f, -0.4985f, -0.9693f, 1.8760f, 0.0416f, 0.0556f, -0.2040f, 1.0572f };
     float expected5[9];
     multiply(base, srgb, expected5);
     for (int i = 0; i < 9; ++i)

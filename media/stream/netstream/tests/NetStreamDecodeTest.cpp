@@ -250,7 +250,8 @@ TEST_F(NetStreamDecodeTest, TheDecoderAndModeFollowTheHardwareCandidateAndTheCap
         start();
         if (std::string(c.expected) == "failed") {
             EXPECT_EQ(stream->decoder(), nullptr);
-            EXPECT_EQ(stream->codes(), (std::vector<std::string> { "NetStream.Play.Failed", "NetStream.Play.Stop" }));
+            EXPECT_EQ(stream->codes(),
+                (std::vector<std::string> { "NetStream.Play.Failed", "NetStream.Play.Stop" }));
             continue;
         }
         ASSERT_NE(stream->decoder(), nullptr);
