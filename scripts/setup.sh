@@ -66,6 +66,7 @@ PACKAGES=(
     ffmpeg                                    # the CLI that writes the Sorenson H.263 fixtures (media/video/h263/tests/fixtures/make-fixtures.sh), run as a program
     libsquish-dev                             # the S3TC reference decoder and encoder of the 3D core's tests and bench/render3d, never linked into the core
     libavcodec-dev libavutil-dev              # the Sorenson H.263 and VP6 decoders' oracle in their tests and bench/video's peer, never linked into the codecs; the host's media decoder stand-in (platform/linux/decoder) decodes AVC and AAC with it
+    libswscale-dev                            # bench/stream's peer converting stream pictures from YUV to RGB
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime

@@ -167,8 +167,9 @@ void installMediaPlaneHooks()
     hooks.fillYUVMatrix = [](int32_t space, bool videoRange, float out[9]) {
         colorMatrixFor(space, videoRange ? 0 : 1, out);
     };
-    hooks.streamShowsVideo
-        = [](const void* stream) { return static_cast<const NetStream*>(stream)->hasVideo(); };
+    hooks.streamShowsVideo = [](const void* stream) {
+        return static_cast<const NetStream*>(stream)->codecs().videoCodec != kNoCodec;
+    };
     setMediaPlaneHooks(hooks);
 }
 
