@@ -2,6 +2,7 @@
 #include "platform/linux/HostHooks.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "media/stream/decode/SoundCodecDecoder.h"
 #include "media/stream/decode/YUVPlanes.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/video/frames/VideoFrameSource.h"
@@ -182,6 +183,9 @@ void installHostMediaDecoder()
         return HostMediaDecoder::create();
     };
     setStageVideoHooks(hooks);
+    // A stream's AAC through the threaded decoder's audio decoder.
+    SoundCodecDecoder::setAacDecoderFactory(
+        []() -> MediaDecoder* { return hostMediaDecoderEnabled() ? HostMediaDecoder::create() : nullptr; });
 }
 
 void installStagePlatforms()

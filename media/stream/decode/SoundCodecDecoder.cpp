@@ -11,11 +11,24 @@ namespace {
 constexpr int32_t kDataLimit = 0x100000;
 constexpr double kSpeechStretch = 1.378125;
 
+SoundCodecDecoder::AacDecoderFactory& aacFactory()
+{
+    static SoundCodecDecoder::AacDecoderFactory factory = nullptr;
+    return factory;
+}
+
 } // namespace
+
+void SoundCodecDecoder::setAacDecoderFactory(AacDecoderFactory factory)
+{
+    aacFactory() = factory;
+}
 
 SoundCodecDecoder::~SoundCodecDecoder()
 {
     releaseHeld();
+    if (m_aac)
+        m_aac->release();
 }
 
 bool SoundCodecDecoder::getCapabilities(VideoOutputHost*, DecoderCapabilities&)
@@ -87,8 +100,22 @@ bool SoundCodecDecoder::configure(CodecRecord& codecs, AudioFormatRecord& audioF
     m_codecs = codecs;
     m_format = audioFormat;
     setup();
+    if (m_aac) {
+        m_aac->release();
+        m_aac = nullptr;
+    }
+    if (soundFormat() == 10 && aacFactory() && (m_aac = aacFactory()())) {
+        CodecRecord aacOnly = m_codecs;
+        aacOnly.videoCodec = kNoCodec;
+        aacOnly.audioCodec = kFormatAac;
+        AudioFormatRecord aacFormat = m_format;
+        if (!m_aac->configure(aacOnly, aacFormat)) {
+            m_aac->release();
+            m_aac = nullptr;
+        }
+    }
     audioFormat = m_format;
-    return m_decoder != nullptr;
+    return hasSoundDecoder();
 }
 
 void SoundCodecDecoder::setup()
@@ -146,7 +173,7 @@ void SoundCodecDecoder::setup()
 
 bool SoundCodecDecoder::push(MediaSample* sample, bool)
 {
-    if (m_inputPending || !m_decoder)
+    if (m_inputPending || !hasSoundDecoder())
         return false;
     if (sample->type == kSampleAudioFormatChange) {
         // The sound decoders take no configuration data of their own.
@@ -159,10 +186,17 @@ bool SoundCodecDecoder::push(MediaSample* sample, bool)
             sample->release();
             return true;
         }
+        if (!m_aac)
+            return false;
+        // The platform's decoder takes the frames itself (a refusal
+        // leaves the sample with the caller).
+        if (!m_aac->push(sample, false))
+            return false;
         if (header)
             m_aacConfigSeen = true;
         else
             m_firstPacket = false;
+        return true;
     }
     m_held = sample;
     const int32_t header = sample->headerLength > 0 ? sample->headerLength : 1;
@@ -181,6 +215,10 @@ bool SoundCodecDecoder::push(MediaSample* sample, bool)
 
 void SoundCodecDecoder::endOfData()
 {
+    if (m_aac) {
+        m_aac->endOfData();
+        return;
+    }
     if (m_codecs.client)
         m_codecs.client->drained(kSampleAudio);
 }
@@ -193,9 +231,11 @@ bool SoundCodecDecoder::reconfigure(CodecRecord& codecs, AudioFormatRecord& audi
     return configure(codecs, audioFormat);
 }
 
-void SoundCodecDecoder::seek(int32_t)
+void SoundCodecDecoder::seek(int32_t ms)
 {
-    if (!m_decoder || m_firstPacket)
+    if (m_aac && !m_firstPacket)
+        m_aac->seek(ms);
+    if (!hasSoundDecoder() || m_firstPacket)
         return;
     releaseHeld();
     if (soundFormat() != 10)
@@ -205,6 +245,8 @@ void SoundCodecDecoder::seek(int32_t)
 bool SoundCodecDecoder::readAudio(AudioReadRequest& request)
 {
     request.bytesDelivered = 0;
+    if (m_aac)
+        return !m_firstPacket && m_aac->readAudio(request);
     if (m_firstPacket || !m_inputPending || !m_decoder || !request.destination || request.bytesWanted <= 0)
         return false;
     const int32_t time = m_held ? m_held->time : 0;

@@ -8,7 +8,8 @@
 // at its header's rate, stretched to 11025 or 22050 Hz; the others are
 // decoded straight into the reader's buffer. An empty speech message
 // stands for a lost one and is filled by the decoder's concealment.
-// There is no sound decoder for AAC here, so AAC does not configure.
+// AAC goes to the platform's decoder (set at start-up); without one AAC
+// does not configure.
 //
 // One sample is held at a time: push refuses while it is being read out.
 // The stream serialises push, readAudio and seek (no lock of its own).
@@ -25,6 +26,9 @@ class SoundCodecDecoder final : public MediaDecoder {
 public:
     // context: the player the decoders are made for.
     static MediaDecoder* create(void* context) { return new SoundCodecDecoder(context); }
+    // What makes the platform's AAC decoder; none: AAC is refused.
+    using AacDecoderFactory = MediaDecoder* (*)();
+    static void setAacDecoderFactory(AacDecoderFactory factory);
 
     bool getCapabilities(VideoOutputHost* host, DecoderCapabilities& caps) override;
     bool configure(CodecRecord& codecs, AudioFormatRecord& audioFormat) override;
@@ -42,7 +46,7 @@ public:
     // 1.378125) by linear interpolation; answers the new count.
     static int32_t stretchSpeech(int16_t* samples, int32_t count);
 
-    bool hasSoundDecoder() const { return m_decoder != nullptr; }
+    bool hasSoundDecoder() const { return m_decoder != nullptr || m_aac != nullptr; }
     bool firstPacket() const { return m_firstPacket; }
     bool inputPending() const { return m_inputPending; }
     const AudioFormatRecord& outputFormat() const { return m_format; }
@@ -61,6 +65,7 @@ private:
 
     SoundDecoderCache m_cache;
     SoundDecoder* m_decoder = nullptr;
+    MediaDecoder* m_aac = nullptr;
     SoundDefinition m_input;
     uint8_t m_inputFormat = 0;
     bool m_firstPacket = true;

@@ -161,4 +161,61 @@ TEST(SoundCodecDecoderTest, PcmStraightThroughAndFormatsWithoutDecoder)
     }
 }
 
+// The platform's AAC decoder: counts what reaches it.
+class FakeAacDecoder final : public MediaDecoder {
+public:
+    static inline int pushed = 0;
+    bool configure(CodecRecord& codecs, AudioFormatRecord&) override
+    {
+        return codecs.audioCodec == kFormatAac;
+    }
+    bool push(MediaSample* sample, bool) override
+    {
+        ++pushed;
+        sample->release();
+        return true;
+    }
+    bool readAudio(AudioReadRequest& request) override
+    {
+        request.bytesDelivered = 4;
+        return true;
+    }
+};
+
+TEST(SoundCodecDecoderTest, AacRawFramesBeforeTheSequenceHeaderAreDropped)
+{
+    SoundCodecDecoder::setAacDecoderFactory([]() -> MediaDecoder* { return new FakeAacDecoder; });
+    FakeAacDecoder::pushed = 0;
+    MediaDecoder* decoder = SoundCodecDecoder::create(nullptr);
+    CodecRecord record;
+    record.audioCodec = kFormatAac;
+    AudioFormatRecord format = audioFormatOf(0xAF);
+    ASSERT_TRUE(decoder->configure(record, format));
+    EXPECT_EQ(format.rate, 44100);
+    EXPECT_EQ(format.channels, 2);
+    auto aac = [](uint8_t packetType, int32_t time) {
+        auto bytes = std::make_unique<uint8_t[]>(6);
+        bytes[0] = 0xAF;
+        bytes[1] = packetType;
+        MediaSample* sample = MediaSample::make(kSampleAudio, time, std::move(bytes), 6);
+        sample->headerLength = 2;
+        return sample;
+    };
+    uint8_t out[64];
+    AudioReadRequest request { out, sizeof out, 0, 0 };
+    MediaSample* early = aac(1, 0);
+    early->addRef();
+    EXPECT_TRUE(decoder->push(early, false));
+    EXPECT_EQ(early->refCount(), 1);
+    early->release();
+    EXPECT_EQ(FakeAacDecoder::pushed, 0);
+    EXPECT_FALSE(decoder->readAudio(request));
+    EXPECT_TRUE(decoder->push(aac(0, 20), false));
+    EXPECT_TRUE(decoder->push(aac(1, 40), false));
+    EXPECT_EQ(FakeAacDecoder::pushed, 2);
+    EXPECT_TRUE(decoder->readAudio(request));
+    decoder->release();
+    SoundCodecDecoder::setAacDecoderFactory(nullptr);
+}
+
 } // namespace
