@@ -6,6 +6,8 @@
 #include "media/stream/decode/VideoOutputHost.h"
 #include "media/stream/decode/YUVPlanes.h"
 #include "media/video/h263/tests/H263TestSupport.h"
+#include "media/video/vp6/tests/Vp6Oracle.h"
+#include "media/video/vp6/tests/Vp6TestEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,51 @@ TEST(ScreenVideoStreamDecoderTest, HeaderFieldsAndRefusedPayloads)
     for (const Case& c : refused)
         EXPECT_FALSE(h.decode(c.payload, 40, frame, 0)) << c.what;
     EXPECT_EQ(h.view.surfacesAsked, 1);
+}
+
+// Rows of a plane packed to its width.
+std::vector<uint8_t> packed(const uint8_t* plane, int32_t stride, int32_t width, int32_t rows)
+{
+    std::vector<uint8_t> out;
+    for (int32_t r = 0; r < rows; ++r)
+        out.insert(out.end(), plane + r * stride, plane + r * stride + width);
+    return out;
+}
+
+TEST(VP6StreamDecoderTest, PicturesEqualLibavcodecWithTheCrop)
+{
+    const auto stream = vp6TestStream(320, 240, 4, 5, 0, false, false);
+    Vp6Oracle oracle(false);
+    Harness h(VP6Decoder::create, 4);
+    ASSERT_TRUE(h.configured);
+    for (size_t i = 0; i < stream.size(); ++i) {
+        Vp6OraclePicture expected;
+        ASSERT_TRUE(oracle.decode(stream[i], nullptr, &expected)) << i;
+        std::vector<uint8_t> payload { uint8_t(i == 0 ? 0x14 : 0x24), 0x00 };
+        payload.insert(payload.end(), stream[i].begin(), stream[i].end());
+        DecodedFrame frame;
+        ASSERT_TRUE(h.decode(payload, int32_t(i) * 40, frame, 0)) << i;
+        ASSERT_NE(frame.planarImage, nullptr);
+        EXPECT_EQ(frame.width, 320);
+        EXPECT_EQ(frame.height, 240);
+        const auto* planes = static_cast<const YUVPlanes*>(frame.planarImage);
+        EXPECT_EQ(packed(planes->planes[0], planes->pitches[0], 320, 240), expected.y) << i;
+        EXPECT_EQ(packed(planes->planes[1], planes->pitches[1], 160, 120), expected.u) << i;
+        EXPECT_EQ(packed(planes->planes[2], planes->pitches[2], 160, 120), expected.v) << i;
+        h.decoder->releaseFrame(frame);
+    }
+    // The crop byte: 2 columns and 8 rows off the coded size.
+    Harness cropped(VP6Decoder::create, 4);
+    std::vector<uint8_t> payload { 0x14, 0x28 };
+    payload.insert(payload.end(), stream[0].begin(), stream[0].end());
+    DecodedFrame frame;
+    ASSERT_TRUE(cropped.decode(payload, 0, frame, 0));
+    EXPECT_EQ(frame.width, 318);
+    EXPECT_EQ(frame.height, 232);
+    int32_t width = 0, height = 0;
+    cropped.decoder->getVideoSize(width, height);
+    EXPECT_EQ(width, 318);
+    cropped.decoder->releaseFrame(frame);
 }
 
 TEST(VP6StreamDecoderTest, AlphaOffsetPastThePayloadIsRefused)
