@@ -210,6 +210,57 @@ std::vector<uint8_t> packed(const uint8_t* plane, int32_t stride, int32_t width,
     return out;
 }
 
+TEST(ScreenVideoStreamDecoderTest, EveryFrameEqualsLibavcodec)
+{
+    for (const char* name : { "sv1_100x70.flv", "sv2_320x240.flv" }) {
+        const int codec = name[2] == '2' ? 6 : 3;
+        const auto frames
+            = videotest::videoTagPayloads(std::string(VH_SCREEN_VIDEO_FIXTURES) + "/" + name, codec);
+        ASSERT_GE(frames.size(), 4u) << name;
+        const AVCodec* oracleCodec
+            = avcodec_find_decoder(codec == 6 ? AV_CODEC_ID_FLASHSV2 : AV_CODEC_ID_FLASHSV);
+        AVCodecContext* context = avcodec_alloc_context3(oracleCodec);
+        ASSERT_EQ(avcodec_open2(context, oracleCodec, nullptr), 0);
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* picture = av_frame_alloc();
+        Harness h(StreamScreenVideoDecoder::create, codec);
+        ASSERT_TRUE(h.configured);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            DecodedFrame frame;
+            ASSERT_TRUE(h.decode(frames[i], int32_t(i) * 100, frame, 0)) << name << " " << i;
+            h263test::Bytes padded(frames[i].begin() + 1, frames[i].end());
+            padded.resize(padded.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            packet->data = padded.data();
+            packet->size = int(frames[i].size() - 1);
+            packet->flags = (frames[i][0] >> 4) == 1 ? AV_PKT_FLAG_KEY : 0;
+            ASSERT_EQ(avcodec_send_packet(context, packet), 0);
+            ASSERT_EQ(avcodec_receive_frame(context, picture), 0);
+            ASSERT_EQ(frame.width, picture->width);
+            ASSERT_EQ(frame.height, picture->height);
+            const auto* surface
+                = static_cast<StreamPixelSurface*>(static_cast<VideoCarrier*>(frame.pixelSurface));
+            int differing = 0;
+            for (int y = 0; y < picture->height; ++y)
+                for (int x = 0; x < picture->width; ++x) {
+                    const uint8_t* p = picture->data[0] + y * picture->linesize[0] + x * 3;
+                    const uint32_t mine = surface->pixels()[size_t(y) * size_t(surface->width()) + size_t(x)];
+                    bool same = (mine >> 24) == 0xFF;
+                    for (int c = 0; c < 3; ++c) {
+                        const int m = int(mine >> (8 * c)) & 0xFF;
+                        // A 15-bit colour: libavcodec repeats its high bits below.
+                        same &= p[c] == m || ((m & 7) == 0 && p[c] == (m | m >> 5));
+                    }
+                    differing += !same;
+                }
+            EXPECT_EQ(differing, 0) << name << " frame " << i;
+            h.decoder->releaseFrame(frame);
+        }
+        av_frame_free(&picture);
+        av_packet_free(&packet);
+        avcodec_free_context(&context);
+    }
+}
+
 TEST(VP6StreamDecoderTest, PicturesEqualLibavcodecWithTheCrop)
 {
     const auto stream = vp6TestStream(320, 240, 4, 5, 0, false, false);
