@@ -2,6 +2,9 @@
 #include "platform/linux/HostHooks.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "media/stream/decode/SoundCodecDecoder.h"
+#include "media/stream/decode/YUVPlanes.h"
+#include "media/stream/netstream/NetStream.h"
 #include "media/video/frames/VideoFrameSource.h"
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/mediaserver/transport/VxpadDiscovery.h"
@@ -46,6 +49,7 @@
 #include "render/bitmap/codecs/KtfBitmapDecoder.h"
 #include "render/bitmap/filters/FilterListEntry.h"
 #include "render/gpu/device/display/GLDisplayContext.h"
+#include "render/gpu/device/display/MediaPlaneHooks.h"
 #include "render/gpu/device/display/SoftwareVideoPlane.h"
 #include "render/gpu/device/display/StageVideoPlanes.h"
 #include "render/gpu/filters/GPUFilters.h"
@@ -161,6 +165,19 @@ void installMainThreadPoster()
 // The device's hardware decoder, a stand-in of our own, through the view's
 // stage-video hooks (after the display filled the rest of them); the
 // host's setting VH_HOST_MEDIA_DECODER=0 leaves a stream without it.
+// The planes' colour matrices and video test come from the streams.
+void installMediaPlaneHooks()
+{
+    MediaPlaneHooks hooks;
+    hooks.fillYUVMatrix = [](int32_t space, bool videoRange, float out[9]) {
+        colorMatrixFor(space, videoRange ? 0 : 1, out);
+    };
+    hooks.streamShowsVideo = [](const void* stream) {
+        return static_cast<const NetStream*>(stream)->codecs().videoCodec != kNoCodec;
+    };
+    setMediaPlaneHooks(hooks);
+}
+
 void installHostMediaDecoder()
 {
     StageVideoHooks hooks = stageVideoHooks();
@@ -170,6 +187,9 @@ void installHostMediaDecoder()
         return HostMediaDecoder::create();
     };
     setStageVideoHooks(hooks);
+    // A stream's AAC through the threaded decoder's audio decoder.
+    SoundCodecDecoder::setAacDecoderFactory(
+        []() -> MediaDecoder* { return hostMediaDecoderEnabled() ? HostMediaDecoder::create() : nullptr; });
 }
 
 void installStagePlatforms()
@@ -296,6 +316,7 @@ const HostHook kHooks[] = {
     { "installHostMicrophones", "platform/linux", &installHostMicrophones },
     // The stand-in hardware decoder the view hands streams.
     { "StageVideoHooks::createDecoder", "platform/linux", &installHostMediaDecoder },
+    { "setMediaPlaneHooks", "render/gpu/device/display", &installMediaPlaneHooks },
 };
 
 } // namespace

@@ -54,6 +54,14 @@ struct AudioFormatRecord {
     uint8_t channels = 0;
     uint8_t sampleBits = 0;
     uint8_t reserved[2] = {};
+    // What a decoder writes back at configuration: the kind and render
+    // mode last reported (render mode 1 is software), its output flags
+    // (bit 0: pictures are fetched from it directly, not pooled) and the
+    // maker's name of a platform decoder.
+    int32_t renderKind = 0;
+    int32_t renderMode = 0;
+    int32_t outputFlags = 0;
+    char vendorName[32] = {};
 };
 
 class MediaSample {
@@ -180,6 +188,15 @@ struct DecodedFrame {
     }
 };
 
+// Makes the platform's own decoders (the hardware AVC decoder).
+class PlatformDecoderFactory {
+public:
+    virtual MediaDecoder* createDecoder(int32_t videoCodec, int32_t audioCodec) = 0;
+
+protected:
+    ~PlatformDecoderFactory() = default;
+};
+
 // What a decoder is configured with: the stream's codecs and the ties back.
 struct CodecRecord {
     int32_t videoCodec = kNoCodec;
@@ -190,7 +207,11 @@ struct CodecRecord {
     DecoderClient* client = nullptr;
     VideoOutputHost* videoHost = nullptr;
     int32_t decodingMode = 2;
-    // Bit 1: the decoder asked the display to wait for its first frame.
+    PlatformDecoderFactory* platformFactory = nullptr;
+    // Bit 0: refuse platform decoders of the maker named in
+    // kRefusedDecoderVendor. Bit 1: the decoder asked the display to wait
+    // for its first frame. Bits 1-3 also carry the deblocking strength a
+    // software decoder is given.
     int32_t decoderFlags = 0;
     uint8_t renderFlags = 0;
     uint8_t preferSoftware = 0;

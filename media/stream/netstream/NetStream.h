@@ -29,6 +29,7 @@
 #include "media/stream/decode/ReplayQueue.h"
 #include "media/stream/decode/StreamAudioDecoder.h"
 #include "media/stream/decode/StreamDecoderClient.h"
+#include "media/stream/decode/VideoOutputHost.h"
 #include "media/stream/netstream/BandwidthMeter.h"
 #include "media/stream/netstream/PublishClock.h"
 #include "media/stream/netstream/StreamQueueMarks.h"
@@ -518,6 +519,7 @@ public:
     MediaDecoder* audioDecoder() const { return m_audioDecoder; }
     bool useSeparateAudioDecoder() const { return m_useSeparateAudioDecoder; }
     const CodecRecord& codecs() const { return m_codecs; }
+    VideoOutputHost* videoHost() const { return m_videoHost.get(); }
     int32_t decodingMode() const { return m_codecs.decodingMode; }
     bool decoderStartPending() const { return m_decoderStartPending; }
     bool timeFrozen() const { return m_timeFrozen; }
@@ -644,6 +646,10 @@ private:
     MediaDecoder* m_audioDecoder = nullptr;
     bool m_useSeparateAudioDecoder = false;
     CodecRecord m_codecs;
+    // Where the decoders put their pictures, from the first decode start
+    // to the stream's end (the stream's frame lock guards its pool).
+    std::recursive_mutex m_frameLock;
+    std::unique_ptr<VideoOutputHost> m_videoHost;
     uint32_t m_decodeOptions = kReplayQueueOn;
     MediaSample* m_keptAvcConfig = nullptr;
     MediaSample* m_keptAacConfig = nullptr;

@@ -180,6 +180,9 @@ void NetStream::startDecoding()
         if (DisplayList* list = m_player->mainDisplayList(); list && list->platformView())
             view = &list->view();
     m_hardwareTarget = false;
+    if (!m_videoHost)
+        m_videoHost = std::make_unique<VideoOutputHost>(m_frameLock, nullptr, false);
+    m_codecs.videoHost = m_videoHost.get();
     m_codecs.decodingMode = kModeSoftware;
     const int32_t video = m_codecs.videoCodec;
     const int32_t audio = m_codecs.audioCodec;

@@ -11,8 +11,7 @@ namespace {
 
 std::mutex& tablesLock()
 {
-    static std::mutex lock;
-    return lock;
+    return h263LibraryLock();
 }
 
 } // namespace

@@ -55,6 +55,12 @@ void release(SharedTable& table)
 
 } // namespace
 
+std::mutex& h263LibraryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 int32_t h263AcquireDequantTable()
 {
     return acquire(g_dequant, 2048, kH263MinLevel, dequantised);

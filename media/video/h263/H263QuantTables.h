@@ -7,6 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+
+// The lock under which every owner of a codec instance takes and gives
+// back its table references and makes and destroys instances (the code
+// trees are shared too), whichever library the owner sits in.
+std::mutex& h263LibraryLock();
 
 constexpr int kH263MinLevel = -1024;
 constexpr int kH263MaxLevel = 1023;

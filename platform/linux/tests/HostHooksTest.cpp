@@ -44,6 +44,7 @@
 #include "render/3d/glsl/GLSLProgramBuilder.h"
 #include "render/bitmap/bitmapdata/BitmapEncoders.h"
 #include "render/bitmap/codecs/BitmapDecode.h"
+#include "render/gpu/device/display/MediaPlaneHooks.h"
 #include "render/gpu/device/display/SoftwareVideoPlane.h"
 #include "render/gpu/renderer/GPURenderer2D.h"
 #include "render/gpu/shapes/GPUShapeDrawEntry.h"
@@ -88,6 +89,11 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installCachedSurfaces", [] { return CachedSurfaceHooks::installed() != nullptr; } },
     { "installStageVideoPlanes", [] { return stageVideoHooks().planeCount != nullptr; } },
     { "StageVideoHooks::createDecoder", [] { return stageVideoHooks().createDecoder != nullptr; } },
+    { "setMediaPlaneHooks",
+        [] {
+            return mediaPlaneHooks().fillYUVMatrix != nullptr
+                && mediaPlaneHooks().streamShowsVideo != nullptr;
+        } },
     { "registerSoftwareVideoRowConverter", [] { return softwareVideoRowConverter() != nullptr; } },
     { "installFilterListReader", [] { return filterListHooks() && filterRecordReaders(); } },
     { "installBitmapDefinitions", [] { return bitmapCoreFactory() != nullptr; } },

@@ -223,14 +223,15 @@ TEST_F(NetStreamDecodeTest, TheDecoderAndModeFollowTheHardwareCandidateAndTheCap
         int32_t wrapperFlags;
         bool wrapperIsThreaded;
         int32_t expectedMode;
-        const char* expected; // "hardware", "wrapper", "null"
+        const char* expected; // "hardware", "wrapper", "null", "failed"
     } cases[] = {
         { "hardware accepted", NetStream::kPreferHardware, DecoderCapabilities::kTakesMediaDirectly, 0, false,
             kModeHardware, "hardware" },
         { "hardware refuses", NetStream::kPreferHardware, 0, 0, false, kModeSoftware, "wrapper" },
         { "hardware refuses, retry", NetStream::kPreferHardware, 0, DecoderCapabilities::kRetryAsSoftware,
             false, kModeSoftwareRetry, "wrapper" },
-        { "no hardware decoder", NetStream::kPreferHardware, -1, 0, true, kModeSoftware, "wrapper" },
+        // The threaded wrapper finds no AVC decoder without the platform's.
+        { "no hardware decoder", NetStream::kPreferHardware, -1, 0, true, kModeSoftware, "failed" },
         { "software: the wrapper has no AVC", 0, DecoderCapabilities::kTakesMediaDirectly, 0, true,
             kModeSoftware, "null" },
     };
@@ -247,6 +248,12 @@ TEST_F(NetStreamDecodeTest, TheDecoderAndModeFollowTheHardwareCandidateAndTheCap
         queue(9, 0, kAvcHeader);
         queue(9, 0, kAvcKey);
         start();
+        if (std::string(c.expected) == "failed") {
+            EXPECT_EQ(stream->decoder(), nullptr);
+            EXPECT_EQ(stream->codes(),
+                (std::vector<std::string> { "NetStream.Play.Failed", "NetStream.Play.Stop" }));
+            continue;
+        }
         ASSERT_NE(stream->decoder(), nullptr);
         EXPECT_EQ(stream->decodingMode(), c.expectedMode);
         EXPECT_TRUE(stream->codes().empty());
