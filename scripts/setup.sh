@@ -66,6 +66,7 @@ PACKAGES=(
     ffmpeg                                    # the CLI that writes the Sorenson H.263 fixtures (media/video/h263/tests/fixtures/make-fixtures.sh), run as a program
     libsquish-dev                             # the S3TC reference decoder and encoder of the 3D core's tests and bench/render3d, never linked into the core
     libavcodec-dev libavutil-dev              # the Sorenson H.263 and VP6 decoders' oracle in their tests and bench/video's peer, never linked into the codecs
+    imagemagick                               # -auto-orient, the reference the picture orientation of media/library is checked against, run as a program
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime
