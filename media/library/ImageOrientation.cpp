@@ -11,8 +11,8 @@ std::shared_ptr<PickedImage> orientImage(const PickedImage& image)
     const int32_t orientation = image.orientation >= 0 && image.orientation <= 7 ? image.orientation : kUp;
     const int32_t w = image.width;
     const int32_t h = image.height;
-    const bool quarterTurn
-        = orientation == kLeft || orientation == kRight || orientation == kLeftMirrored || orientation == kRightMirrored;
+    const bool quarterTurn = orientation == kLeft || orientation == kRight || orientation == kLeftMirrored
+        || orientation == kRightMirrored;
     result->width = quarterTurn ? h : w;
     result->height = quarterTurn ? w : h;
     if (!image.hasPixels())

@@ -47,7 +47,10 @@ struct PickedImage {
     int32_t orientation = kUp;
 
     // No pixels: a picture whose source has no bitmap of its own.
-    bool hasPixels() const { return width > 0 && height > 0 && pixels.size() == size_t(width) * size_t(height); }
+    bool hasPixels() const
+    {
+        return width > 0 && height > 0 && pixels.size() == size_t(width) * size_t(height);
+    }
     uint32_t at(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };
 

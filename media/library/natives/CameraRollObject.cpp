@@ -60,8 +60,8 @@ private:
 
 class BrowseResultMessage final : public NetworkASync {
 public:
-    BrowseResultMessage(uint32_t target, bool selected, int32_t errorId, std::string uri, std::string mediaType,
-        std::string relativePath)
+    BrowseResultMessage(uint32_t target, bool selected, int32_t errorId, std::string uri,
+        std::string mediaType, std::string relativePath)
         : NetworkASync(target)
         , m_selected(selected)
         , m_errorId(errorId)
@@ -86,7 +86,8 @@ private:
 
 class PickedImageMessage final : public NetworkASync {
 public:
-    PickedImageMessage(uint32_t target, std::unique_ptr<medialibrary::MediaBufferSource> source, std::string mediaType)
+    PickedImageMessage(
+        uint32_t target, std::unique_ptr<medialibrary::MediaBufferSource> source, std::string mediaType)
         : NetworkASync(target)
         , m_source(std::move(source))
         , m_mediaType(std::move(mediaType))
@@ -156,7 +157,8 @@ void medialibraryrules::requirePermission(ScriptObject* object, int32_t type, co
 {
     if (permissionStatus(object, type) != PermissionManager::kGranted)
         static_cast<PlayerToplevel*>(object->toplevel())
-            ->throwPlatformError(kPermissionErrorClass, kPermissionRequired, object->core()->newStringUTF8OrEmpty(name));
+            ->throwPlatformError(
+                kPermissionErrorClass, kPermissionRequired, object->core()->newStringUTF8OrEmpty(name));
 }
 
 // --- MediaManagerOperation ----------------------------------------------------------------
@@ -250,8 +252,8 @@ void MediaManagerOperation::requestPermission(CameraRollObject* target, Permissi
     if (!m_backend)
         return;
     m_permissionPending = true;
-    PermissionManager::getInstance().request(
-        PermissionManager::CameraRoll, this, m_player ? m_player->currentQMVVersion() : PermissionManager::kLatestContent);
+    PermissionManager::getInstance().request(PermissionManager::CameraRoll, this,
+        m_player ? m_player->currentQMVVersion() : PermissionManager::kLatestContent);
 }
 
 void MediaManagerOperation::permissionAnswered(int32_t, int32_t status)
@@ -332,7 +334,8 @@ void MediaManagerOperation::addBitmapData(PixelSurface* surface)
         medialibrary::removeMemoryWarningObserver(state->observer);
         return;
     }
-    m_backend->writeToAlbum(std::move(jpeg), [state] { return !state->memoryWarning.load(); }, done);
+    m_backend->writeToAlbum(
+        std::move(jpeg), [state] { return !state->memoryWarning.load(); }, done);
 }
 
 void MediaManagerOperation::browseForImage()
@@ -411,8 +414,8 @@ void MediaManagerOperation::deliverSaveResult(int32_t errorId)
     finish();
 }
 
-void MediaManagerOperation::deliverBrowseResult(
-    int32_t errorId, bool selected, const std::string& uri, const std::string& mediaType, const std::string& relativePath)
+void MediaManagerOperation::deliverBrowseResult(int32_t errorId, bool selected, const std::string& uri,
+    const std::string& mediaType, const std::string& relativePath)
 {
     if (m_target && m_browseResult)
         (m_target->*m_browseResult)(errorId, selected, uri, mediaType, relativePath);
@@ -474,8 +477,8 @@ bool CameraRollClass::getSupportsBrowseForImage()
 
 String* CameraRollClass::getPermissionStatus()
 {
-    const int32_t status
-        = medialibraryrules::inWorker(this) ? int32_t(PermissionManager::kDenied) : m_manager->permissionStatus();
+    const int32_t status = medialibraryrules::inWorker(this) ? int32_t(PermissionManager::kDenied)
+                                                             : m_manager->permissionStatus();
     return core()->newStringLatin1(PermissionManager::statusText(status));
 }
 
@@ -553,10 +556,12 @@ void CameraRollObject::onBrowseResult(int32_t errorId, bool selected, const std:
     else if (!selected)
         dispatchEventOfType(c->internStringLatin1("cancel"), false, false);
     else
-        dispatchMediaEventForFile(this, "select", false, false, uri.c_str(), mediaType.c_str(), relativePath.c_str());
+        dispatchMediaEventForFile(
+            this, "select", false, false, uri.c_str(), mediaType.c_str(), relativePath.c_str());
 }
 
-void CameraRollObject::onImagePicked(std::unique_ptr<medialibrary::MediaBufferSource> source, const std::string& mediaType)
+void CameraRollObject::onImagePicked(
+    std::unique_ptr<medialibrary::MediaBufferSource> source, const std::string& mediaType)
 {
     InputMediaStreamObject* stream = InputMediaStreamObject::create(toplevel());
     if (!stream)

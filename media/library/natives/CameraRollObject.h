@@ -63,8 +63,8 @@ class MediaManagerOperation final : public ASyncObject,
                                     public medialibrary::PickerClient {
 public:
     using SaveResult = void (CameraRollObject::*)(int32_t errorId);
-    using BrowseResult = void (CameraRollObject::*)(
-        int32_t errorId, bool selected, const std::string& uri, const std::string& mediaType, const std::string& relativePath);
+    using BrowseResult = void (CameraRollObject::*)(int32_t errorId, bool selected, const std::string& uri,
+        const std::string& mediaType, const std::string& relativePath);
     using PermissionResult = void (CameraRollObject::*)(int32_t status);
 
     explicit MediaManagerOperation(CorePlayer* player);
@@ -82,9 +82,10 @@ public:
 
     // The player's thread: the result messages.
     void deliverSaveResult(int32_t errorId);
-    void deliverBrowseResult(
-        int32_t errorId, bool selected, const std::string& uri, const std::string& mediaType, const std::string& relativePath);
-    void deliverPickedImage(std::unique_ptr<medialibrary::MediaBufferSource> source, const std::string& mediaType);
+    void deliverBrowseResult(int32_t errorId, bool selected, const std::string& uri,
+        const std::string& mediaType, const std::string& relativePath);
+    void deliverPickedImage(
+        std::unique_ptr<medialibrary::MediaBufferSource> source, const std::string& mediaType);
 
     // PermissionRequester
     void permissionAnswered(int32_t type, int32_t status) override;

@@ -177,8 +177,8 @@ void PlatformCameraUI::reportError(int32_t code)
         return;
     enterPlayer(m_player, [&] {
         TvmCore* core = target->core();
-        target->dispatchErrorEvent(
-            core->internStringLatin1("error"), false, false, core->newStringLatin1(errorText(code)), errorId(code));
+        target->dispatchErrorEvent(core->internStringLatin1("error"), false, false,
+            core->newStringLatin1(errorText(code)), errorId(code));
     });
 }
 
@@ -213,7 +213,8 @@ void PlatformCameraUI::reportStream(InputMediaStreamObject* stream, const char* 
         reportError(kIOError);
         return;
     }
-    enterPlayer(m_player, [&] { dispatchMediaEventForStream(target, "complete", false, false, stream, mediaType); });
+    enterPlayer(
+        m_player, [&] { dispatchMediaEventForStream(target, "complete", false, false, stream, mediaType); });
 }
 
 void PlatformCameraUI::pickerAnswered(const medialibrary::PickerAnswer& answer)
@@ -321,10 +322,13 @@ void CameraUI_handleUnavailableFeature(CameraUIObject* self, MethodEnv* env)
     CameraUIFields fields(self);
     if (!fields.errorTimer()) {
         Atom argv[3] = { kUndefinedAtom, intToAtom(kUnavailableDelayMs), intToAtom(0) };
-        auto* timer = reinterpret_cast<TimerObject*>(atomPointer<ScriptObject>(platformlib::Timer_new(toplevel, 2, argv)));
+        auto* timer = reinterpret_cast<TimerObject*>(
+            atomPointer<ScriptObject>(platformlib::Timer_new(toplevel, 2, argv)));
         fields.setErrorTimer(timer);
         s.call(reinterpret_cast<ScriptObject*>(timer)->toAtom(), "addEventListener",
-            { s.atom("timer"), methodClosureOf(self->vtable()->methodEnv(CameraUICalls::fireUnavailableError), self->toAtom()),
+            { s.atom("timer"),
+                methodClosureOf(
+                    self->vtable()->methodEnv(CameraUICalls::fireUnavailableError), self->toAtom()),
                 kFalseAtom, intToAtom(0), kFalseAtom });
     }
     ScriptObject* timer = reinterpret_cast<ScriptObject*>(fields.errorTimer());

@@ -30,15 +30,18 @@ constexpr int kQuickChecks = 3;
 class NotificationMessage final : public NetworkASync {
 public:
     using NetworkASync::NetworkASync;
-    void deliver(ASyncObject* target) override { static_cast<InputMediaStreamReader*>(target)->handleNotification(); }
+    void deliver(ASyncObject* target) override
+    {
+        static_cast<InputMediaStreamReader*>(target)->handleNotification();
+    }
 };
 
 } // namespace
 
 // --- InputMediaStreamReader -------------------------------------------------------------
 
-InputMediaStreamReader::InputMediaStreamReader(
-    CorePlayer* player, InputMediaStreamObject* stream, std::unique_ptr<medialibrary::MediaBufferSource> source)
+InputMediaStreamReader::InputMediaStreamReader(CorePlayer* player, InputMediaStreamObject* stream,
+    std::unique_ptr<medialibrary::MediaBufferSource> source)
     : ASyncObject(player)
     , m_player(player)
     , m_toplevel(stream->toplevel())
@@ -312,7 +315,8 @@ void InputMediaStreamReader::handleNotification()
         holdStream(false);
     TvmCore* core = stream->core();
     if (failed)
-        stream->dispatchFileIOErrorEvent(core->internStringLatin1("ioError"), false, false, kLoadFailed, nullptr);
+        stream->dispatchFileIOErrorEvent(
+            core->internStringLatin1("ioError"), false, false, kLoadFailed, nullptr);
     if (progress)
         stream->dispatchProgressEvent(core->internStringLatin1("progress"), false, false, loaded, total);
     if (complete)
@@ -366,7 +370,8 @@ InputMediaStreamObject* InputMediaStreamObject::create(Toplevel* toplevel)
 {
     Atom argv[1] = { kUndefinedAtom };
     const Atom made = platformlib::InputMediaStream_new(toplevel, 0, argv);
-    return atomIsObject(made) ? static_cast<InputMediaStreamObject*>(atomPointer<ScriptObject>(made)) : nullptr;
+    return atomIsObject(made) ? static_cast<InputMediaStreamObject*>(atomPointer<ScriptObject>(made))
+                              : nullptr;
 }
 
 InputMediaStreamReader& InputMediaStreamObject::readable()

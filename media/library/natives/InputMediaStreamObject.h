@@ -53,8 +53,8 @@ public:
     static constexpr uint32_t kStep = 8192;
     static constexpr int32_t kLoadFailed = 2032;
 
-    InputMediaStreamReader(
-        CorePlayer* player, InputMediaStreamObject* stream, std::unique_ptr<medialibrary::MediaBufferSource> source);
+    InputMediaStreamReader(CorePlayer* player, InputMediaStreamObject* stream,
+        std::unique_ptr<medialibrary::MediaBufferSource> source);
     ~InputMediaStreamReader() override;
 
     Toplevel* toplevel() const override { return m_toplevel; }
@@ -121,7 +121,8 @@ public:
     const std::shared_ptr<InputMediaStreamLink>& link() const { return m_link; }
 
     // A reader over source for stream, its total the source's size so far.
-    static void attachSource(InputMediaStreamObject* stream, std::unique_ptr<medialibrary::MediaBufferSource> source);
+    static void attachSource(
+        InputMediaStreamObject* stream, std::unique_ptr<medialibrary::MediaBufferSource> source);
     // A new stream, as script code would make one (null when it cannot).
     static InputMediaStreamObject* create(Toplevel* toplevel);
 

@@ -16,8 +16,8 @@
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 #include "runtime/vm/core/TvmCore.h"
-#include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/AotPropertySupport.h"
+#include "runtime/vm/exec/AotTypes.h"
 #include "runtime/vm/exec/BodyScope.h"
 #include "runtime/vm/exec/GeneratedCodeSupport.h"
 #include "runtime/vm/exec/VTable.h"
@@ -135,7 +135,8 @@ FileObject* MediaPromise_get_file(MediaPromiseObject* self, MethodEnv* env)
     if (!uri || uri->length() == 0)
         return nullptr;
     Atom argv[2] = { kUndefinedAtom, uri->toAtom() };
-    return reinterpret_cast<FileObject*>(atomPointer<ScriptObject>(platformlib::File_new(s.toplevel(), 1, argv)));
+    return reinterpret_cast<FileObject*>(
+        atomPointer<ScriptObject>(platformlib::File_new(s.toplevel(), 1, argv)));
 }
 
 ScriptObject* MediaPromise_open(MediaPromiseObject* self, MethodEnv* env)
@@ -221,8 +222,8 @@ void MediaPromise_reflectURLStreamEvent(MediaPromiseObject* self, EventObject* p
 
 // --- MediaEvent ---------------------------------------------------------------------------
 
-void MediaEvent_construct(
-    EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable, MediaPromiseObject* p_data, MethodEnv* env)
+void MediaEvent_construct(EventObject* self, String* p_type, bool p_bubbles, bool p_cancelable,
+    MediaPromiseObject* p_data, MethodEnv* env)
 {
     BodyScope s(env);
     constructEventBase(env, self, { s.atom(p_type), s.atom(p_bubbles), s.atom(p_cancelable) });
