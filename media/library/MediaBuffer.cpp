@@ -5,7 +5,12 @@
 #include "render/bitmap/codecs/PngEncoder.h"
 #include "render/bitmap/core/PixelSurface.h"
 
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
 
 namespace medialibrary {
 
@@ -73,6 +78,65 @@ std::vector<uint8_t> encodePicturePng(const PickedImage& image)
     if (!surface || !encodePng(surface.get(), { 0, image.width, 0, image.height }, &sink, false))
         out.clear();
     return out;
+}
+
+namespace {
+
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void leaveDecode(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1);
+}
+
+void ignoreMessage(j_common_ptr)
+{
+}
+
+} // namespace
+
+std::shared_ptr<PickedImage> decodePictureJpeg(const uint8_t* bytes, size_t length)
+{
+    if (!bytes || length < 4 || length > ULONG_MAX)
+        return nullptr;
+    auto image = std::make_shared<PickedImage>();
+    jpeg_decompress_struct info {};
+    JpegFailure failure {};
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = leaveDecode;
+    failure.manager.output_message = ignoreMessage;
+    // Nothing below that setjmp returns to has a destructor to run: the
+    // picture is filled only through its vector, owned outside.
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(length));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    if (uint64_t(info.output_width) * info.output_height > kMaxDecodedPixels || info.output_components != 4) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    image->width = int32_t(info.output_width);
+    image->height = int32_t(info.output_height);
+    image->alphaInfo = kAlphaNoneSkipFirst;
+    image->pixels.resize(size_t(image->width) * size_t(image->height));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(
+            image->pixels.data() + size_t(info.output_scanline) * info.output_width);
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    for (uint32_t& word : image->pixels)
+        word |= 0xFF000000u;
+    return image;
 }
 
 MediaBuffer::MediaBuffer(std::shared_ptr<const PickedImage> image)

@@ -23,6 +23,10 @@ namespace medialibrary {
 // The picture's pixels encoded; empty when the codec produced nothing.
 std::vector<uint8_t> encodePictureJpeg(const PickedImage& image, int32_t quality);
 std::vector<uint8_t> encodePicturePng(const PickedImage& image);
+// A JPEG file's pixels as an opaque picture shown Up; null for bytes that
+// do not decode or a picture above kMaxDecodedPixels.
+constexpr uint64_t kMaxDecodedPixels = uint64_t(1) << 26;
+std::shared_ptr<PickedImage> decodePictureJpeg(const uint8_t* bytes, size_t length);
 
 class MediaBuffer {
 public:

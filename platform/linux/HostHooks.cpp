@@ -26,6 +26,7 @@
 #include "platform/ios/services/SystemProxySettings.h"
 #include "platform/ios/text/CTDeviceTextContext.h"
 #include "platform/linux/HostCamera.h"
+#include "platform/linux/HostMediaLibrary.h"
 #include "platform/linux/HostMicrophone.h"
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
@@ -259,6 +260,8 @@ const HostHook kHooks[] = {
     { "installHostCameras", "platform/linux", &installHostCameras },
     // The stand-in microphone serves the device list and the Microphone class.
     { "installHostMicrophones", "platform/linux", &installHostMicrophones },
+    // The stand-in photo album and pickers serve CameraRoll and CameraUI.
+    { "installHostMediaLibrary", "platform/linux", &installHostMediaLibrary },
 };
 
 } // namespace

@@ -226,6 +226,21 @@ void MediaManagerOperation::bindPermissionResult(CameraRollObject* target, Permi
     m_permissionResult = callback;
 }
 
+void MediaManagerOperation::onClose()
+{
+    if (m_browsing) {
+        if (m_backend)
+            m_backend->forgetClient(this);
+        endBrowse();
+    }
+    if (m_permissionPending) {
+        PermissionManager::getInstance().cancel(this);
+        m_permissionPending = false;
+    }
+    if (!m_browsing)
+        setFinished(true);
+}
+
 void MediaManagerOperation::finish()
 {
     if (!isClosed())

@@ -93,6 +93,8 @@ public:
     // PickerClient: the browse's picker answered (main thread).
     void pickerAnswered(const medialibrary::PickerAnswer& answer) override;
 
+    // The player's objects close: a picker still shown goes unanswered.
+    void onClose() override;
     // The placement the last browse with options asked for.
     const medialibrary::PopoverPlacement& placement() const { return m_placement; }
 

@@ -147,10 +147,25 @@ void InputMediaStreamReader::streamGone()
         m_link.reset();
     }
     holdStream(false);
-    if (!isClosed())
-        ASyncObject::close();
     // Deleted by the player's registry; the destructor waits for a worker
     // still loading.
+    if (!isClosed())
+        ASyncObject::close();
+    setFinished(true);
+}
+
+void InputMediaStreamReader::onClose()
+{
+    {
+        Lock hold(m_lock);
+        m_stopRequested = true;
+        m_notOpen = true;
+        m_wake.notify_all();
+    }
+    if (m_link && m_link->stream)
+        m_link->stream->forgetReader(this);
+    m_link.reset();
+    holdStream(false);
     setFinished(true);
 }
 

@@ -73,6 +73,9 @@ public:
     void setTotal(uint32_t total);
 
     bool isWorking() const override { return m_workerRunning.load(); }
+    // Closed (a failure, the player's objects closing): the stream object
+    // lets go of the reader, which the registry then deletes.
+    void onClose() override;
     void stopThread() override;
     void waitForThread(int64_t, int64_t) override;
 
@@ -118,6 +121,11 @@ public:
     ~InputMediaStreamObject() override;
 
     InputMediaStreamReader* reader() const { return m_reader; }
+    void forgetReader(InputMediaStreamReader* reader)
+    {
+        if (m_reader == reader)
+            m_reader = nullptr;
+    }
     const std::shared_ptr<InputMediaStreamLink>& link() const { return m_link; }
 
     // A reader over source for stream, its total the source's size so far.
