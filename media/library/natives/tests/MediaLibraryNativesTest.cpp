@@ -5,6 +5,7 @@
 #include "media/library/natives/tests/MediaLibraryTestSupport.h"
 
 #include "gen/platform/BitmapData.h"
+#include "gen/platform/CameraUI.h"
 #include "render/bitmap/codecs/tests/oracle/JpegOracle.h"
 #include "runtime/builtins/classes/DispatchCall.h"
 
@@ -239,6 +240,48 @@ TEST_F(MediaLibraryNativesTest, OnlyApplicationContentMakesACameraRollOrItsOptio
         for (int32_t number : { classes::CameraRoll, classes::CameraRollBrowseOptions, classes::CameraUI })
             EXPECT_EQ(raised([&] { make(number); }), error) << sandbox << " " << number;
     }
+}
+
+// A worker's player has neither: the getters say so and nothing is made.
+TEST_F(MediaLibraryNativesTest, AWorkersPlayerHasNoCameraRollOrCameraInterface)
+{
+    grantPhotos();
+    grantCamera();
+    CameraUIObject* before = cameraUI();
+    CorePlayer mainPlayer(core()->gc());
+    player()->setPrimordialPlayer(&mainPlayer);
+    ClassClosure* roll = platformClass(classes::CameraRoll);
+    ClassClosure* camera = platformClass(classes::CameraUI);
+    EXPECT_EQ(read(roll, "supportsAddBitmapData"), kFalseAtom);
+    EXPECT_EQ(read(roll, "supportsBrowseForImage"), kFalseAtom);
+    EXPECT_EQ(text(read(roll, "permissionStatus")), "denied");
+    EXPECT_EQ(read(camera, "isSupported"), kFalseAtom);
+    EXPECT_EQ(text(read(camera, "permissionStatus")), "denied");
+    std::string message;
+    EXPECT_EQ(raised([&] { make(classes::CameraRoll); }, &message), 3731);
+    EXPECT_NE(message.find("This feature is not available within this context."), std::string::npos)
+        << message;
+    EXPECT_EQ(raised([&] { make(classes::CameraUI); }), 3731);
+    EXPECT_EQ(raised([&] { before->requestPermission(); }), 3731);
+    player()->setPrimordialPlayer(nullptr);
+    EXPECT_EQ(read(roll, "supportsAddBitmapData"), kTrueAtom);
+    EXPECT_EQ(text(read(roll, "permissionStatus")), "granted");
+}
+
+TEST_F(MediaLibraryNativesTest, LaunchTakesOnlyTheTwoMediaTypes)
+{
+    grantCamera();
+    CameraUIObject* camera = cameraUI();
+    for (const char* type : { "IMAGE", "picture", "" })
+        EXPECT_EQ(raised([&] {
+            callByDispatchId(toplevel, camera, platformlib::CameraUIDispatch::launch, str(type)->toAtom());
+        }),
+            2004)
+            << type;
+    EXPECT_EQ(library->camerasShown, 0);
+    callByDispatchId(toplevel, camera, platformlib::CameraUIDispatch::launch, str("video")->toAtom());
+    EXPECT_TRUE(library->cameraVideo);
+    library->answer(library->camera, PickerAnswer {});
 }
 
 TEST_F(MediaLibraryNativesTest, SavingAndBrowsingNeedThePermission)
