@@ -1,6 +1,8 @@
 // media/library/ImageOrientation.cpp
 #include "media/library/PickedImage.h"
 
+#include <algorithm>
+
 namespace medialibrary {
 
 std::shared_ptr<PickedImage> orientImage(const PickedImage& image)
@@ -54,6 +56,31 @@ std::shared_ptr<PickedImage> orientImage(const PickedImage& image)
         }
     }
     return result;
+}
+
+std::shared_ptr<PickedImage> rotatedToOrientation(
+    const std::shared_ptr<PickedImage>& image, int32_t orientation, int32_t screenScale)
+{
+    if (!image || orientation > 7 || orientation < 0)
+        return nullptr;
+    if (orientation == kUp)
+        return image;
+    PickedImage turned = *image;
+    turned.orientation = orientation;
+    std::shared_ptr<PickedImage> upright = orientImage(turned);
+    const int32_t scale = std::max(screenScale, 1);
+    if (scale == 1 || !upright->hasPixels())
+        return upright;
+    // Each point becomes scale x scale pixels.
+    auto scaled = std::make_shared<PickedImage>();
+    scaled->width = upright->width * scale;
+    scaled->height = upright->height * scale;
+    scaled->alphaInfo = upright->alphaInfo;
+    scaled->pixels.resize(size_t(scaled->width) * size_t(scaled->height));
+    for (int32_t y = 0; y < scaled->height; ++y)
+        for (int32_t x = 0; x < scaled->width; ++x)
+            scaled->pixels[size_t(y) * size_t(scaled->width) + size_t(x)] = upright->at(x / scale, y / scale);
+    return scaled;
 }
 
 } // namespace medialibrary

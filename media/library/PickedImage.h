@@ -57,5 +57,11 @@ struct PickedImage {
 // The picture redrawn upright at scale 1 (a new picture, also for Up); an
 // orientation above 7 counts as Up.
 std::shared_ptr<PickedImage> orientImage(const PickedImage& image);
+// The application shell's turn of a picture (its size in points, stored
+// at scale 1) to orientation on a screen of screenScale: Up gives the
+// picture itself, an orientation above 7 none, any other a new picture of
+// the turned size in points drawn at the screen's scale.
+std::shared_ptr<PickedImage> rotatedToOrientation(
+    const std::shared_ptr<PickedImage>& image, int32_t orientation, int32_t screenScale);
 
 } // namespace medialibrary

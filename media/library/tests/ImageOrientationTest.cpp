@@ -65,6 +65,25 @@ TEST(ImageOrientationTest, QuarterTurnsSwapTheSidesAndMoveTheCorners)
     }
 }
 
+TEST(ImageOrientationTest, TheShellsTurnKeepsUpAndDrawsAtTheScreensScale)
+{
+    auto image = std::make_shared<PickedImage>();
+    image->width = 100;
+    image->height = 50;
+    image->pixels.assign(100 * 50, 0xFF102030u);
+    image->pixels[0] = 0xFFFFFFFFu;
+    EXPECT_EQ(rotatedToOrientation(image, kUp, 2), image) << "the very same picture";
+    EXPECT_EQ(rotatedToOrientation(image, 8, 2), nullptr);
+    auto left = rotatedToOrientation(image, kLeft, 2);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->width, 100) << "50 points of 2 pixels";
+    EXPECT_EQ(left->height, 200);
+    // The top-left point went to the bottom left, two by two pixels.
+    EXPECT_EQ(left->at(0, 199), 0xFFFFFFFFu);
+    EXPECT_EQ(left->at(1, 198), 0xFFFFFFFFu);
+    EXPECT_EQ(left->at(2, 199), 0xFF102030u);
+}
+
 // --- The reference: ImageMagick, run as a program ----------------------------------------
 
 std::string run(const std::string& command)
