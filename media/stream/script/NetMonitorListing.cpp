@@ -1,5 +1,6 @@
 // media/stream/script/NetMonitorListing.cpp: NetMonitor's stream listing.
 #include "gen/platform/NetStream.h"
+#include "legacy/objects/LegacyScriptObject.h"
 #include "media/stream/NetMonitorObject.h"
 #include "media/stream/netstream/NetStream.h"
 #include "net/access/SecurityContext.h"
