@@ -68,6 +68,7 @@ PACKAGES=(
     coturn                                    # the TURN relay on 127.0.0.1 the peer-to-peer relay client is tested against (net/p2p/group), run as a program
     libavcodec-dev libavutil-dev              # the Sorenson H.263 and VP6 decoders' oracle in their tests and bench/video's peer, never linked into the codecs; the host's media decoder stand-in (platform/linux/decoder) decodes AVC and AAC with it
     libswscale-dev                            # bench/stream's peer converting stream pictures from YUV to RGB
+    imagemagick                               # -auto-orient, the reference the picture orientation of media/library is checked against, run as a program
 )
 if [[ "${1:-}" == fuzz ]]; then
     PACKAGES+=(clang libclang-rt-14-dev)   # the compiler and its libFuzzer runtime

@@ -32,6 +32,7 @@
 #include "platform/ios/services/SystemProxySettings.h"
 #include "platform/ios/text/CTDeviceTextContext.h"
 #include "platform/linux/HostCamera.h"
+#include "platform/linux/HostMediaLibrary.h"
 #include "platform/linux/HostMicrophone.h"
 #include "platform/linux/HostWebViews.h"
 #include "platform/linux/SoftwareVideoRows.h"
@@ -317,6 +318,8 @@ const HostHook kHooks[] = {
     // The stand-in hardware decoder the view hands streams.
     { "StageVideoHooks::createDecoder", "platform/linux", &installHostMediaDecoder },
     { "setMediaPlaneHooks", "render/gpu/device/display", &installMediaPlaneHooks },
+    // The stand-in photo album and pickers serve CameraRoll and CameraUI.
+    { "installHostMediaLibrary", "platform/linux", &installHostMediaLibrary },
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "text/engine/input/NativeTextView.h"
 #include "text/engine/input/StageViewPan.h"
 
+#include "media/library/MediaLibraryBackend.h"
 #include "media/sound/SilentSoundMix.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/url/FileReferenceManager.h"
@@ -39,6 +40,7 @@
 #include "platform/ios/sensors/MotionManager.h"
 #include "platform/linux/HostAudioDevice.h"
 #include "platform/linux/HostHooks.h"
+#include "platform/linux/HostMediaLibrary.h"
 #include "platform/linux/HostPushService.h"
 #include "platform/linux/HostViewClient.h"
 #include "platform/linux/HostWindow.h"
@@ -860,6 +862,14 @@ void HostSession::runScriptedInput(int64_t frame)
             deliverScriptedPush(m_player, step);
             continue;
         }
+        if (step.action == ScriptedInput::Action::Picker) {
+            // The user answering the picker on the screen.
+            HostMediaLibrary* library = hostMediaLibrary();
+            if (!library || !library->answer(step.text, step.x, step.path, m_ticks))
+                std::fprintf(stderr, "input line %lld: no picker on the screen takes \"%s\"\n",
+                    static_cast<long long>(step.line), step.text.c_str());
+            continue;
+        }
         if (step.action == ScriptedInput::Action::MessageBox) {
             const size_t bar = step.text.find('|');
             const std::string title = step.text.substr(0, bar);
@@ -979,6 +989,7 @@ void HostSession::runScriptedInput(int64_t frame)
         case ScriptedInput::Action::PushToken:
         case ScriptedInput::Action::PushNotification:
         case ScriptedInput::Action::PushFailure:
+        case ScriptedInput::Action::Picker:
         case ScriptedInput::Action::Compose:
         case ScriptedInput::Action::Lifecycle:
             break;
@@ -1312,6 +1323,8 @@ void HostSession::changeLifecycle(ScriptedInput::LifecycleChange change)
         break;
     case ScriptedInput::LifecycleChange::MemoryWarning:
         delegate->applicationDidReceiveMemoryWarning();
+        // The requests that watch for warnings (a photo save) hear it too.
+        medialibrary::deliverMemoryWarning();
         break;
     case ScriptedInput::LifecycleChange::Terminate:
         delegate->applicationWillTerminate();

@@ -165,6 +165,23 @@ bool ScriptedInput::parse(const std::string& text)
             steps.push_back(step);
             continue;
         }
+        if (action == "picker") {
+            const std::string answer = words.size() > 2 ? words[2] : std::string();
+            long number = 0;
+            const bool fits
+                = (answer == "pick" && words.size() == 4 && wholeNumber(words[3], 1, 9999, &number))
+                || (answer == "video" && words.size() == 4)
+                || ((answer == "camera" || answer == "cancel" || answer == "outside") && words.size() == 3);
+            if (!fits)
+                return fail("expected FRAME picker pick N|camera|video PATH|cancel|outside");
+            step.action = Action::Picker;
+            step.text = answer;
+            step.x = int32_t(number);
+            if (answer == "video")
+                step.path = words[3];
+            steps.push_back(step);
+            continue;
+        }
         if (action == "compose") {
             long begin = 0;
             long end = 0;

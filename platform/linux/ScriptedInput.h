@@ -24,6 +24,7 @@
 //     FRAME push-token TOKEN
 //     FRAME push-notification KEY=VALUE...
 //     FRAME push-failure TEXT
+//     FRAME picker pick N|camera|video PATH|cancel|outside
 //
 // FRAME is the 1-based frame before which the step happens; ACTION is tap
 // (a finger down and up), doubletap (the second tap of a double tap: a
@@ -67,7 +68,10 @@
 // steps are the device's push service answering the application's
 // registration: its device token (one word), a notification's data (one
 // KEY=VALUE word a member) or the registration's failure (the rest of the
-// line); each reaches the application only once it has subscribed. Blank
+// line); each reaches the application only once it has subscribed. picker
+// answers the photo or camera picker on the screen (HostMediaLibrary.h):
+// album file N (1 the first), the camera's frame, the recorded video file
+// PATH (one word), a cancel or a tap beside it. Blank
 // lines and lines starting with '#' are skipped. Steps run in file order;
 // frames never go back. A tap, down, move or up whose point lies outside
 // the stage's visible area is refused as it comes due (the session names
@@ -107,6 +111,7 @@ public:
         PushToken,
         PushNotification,
         PushFailure,
+        Picker,
     };
     enum class LifecycleChange { Activate, Deactivate, Background, Foreground, MemoryWarning, Terminate };
     enum class ControllerChange { Connect, Disconnect, Press };
@@ -125,6 +130,9 @@ public:
         // texts (MessageBox), the token (PushToken) or the failure's text
         // (PushFailure).
         std::string text;
+        // The picked video's file (Picker, whose answer is text and whose
+        // album file is x).
+        std::string path;
         // The notification's members in line order (PushNotification).
         std::vector<std::pair<std::string, std::string>> members;
         // The sample (Accelerometer); the status is x (Authorization); the

@@ -106,7 +106,8 @@ LegacyScriptObject* parseStyleText(CorePlayer* player, const std::string& text, 
         for (const std::string& selector : selectors) {
             LegacyMemberRecord* member = result->findMemberByName(selector.c_str());
             const ScriptAtom value = member ? member->value.resolved() : ScriptAtom::undefined();
-            if (value.isObject() && std::find(styles.begin(), styles.end(), value.objectValue()) == styles.end())
+            if (value.isObject()
+                && std::find(styles.begin(), styles.end(), value.objectValue()) == styles.end())
                 styles.push_back(value.objectValue());
         }
         // Declarations up to '}'.

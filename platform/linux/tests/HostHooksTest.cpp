@@ -5,12 +5,14 @@
 // or named below as run from within another; and each row's hook table is
 // filled once the session is made.
 #include "platform/linux/HostHooks.h"
+#include "media/library/MediaLibraryBackend.h"
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "net/mediaserver/transport/VxpadDiscovery.h"
 #include "platform/api/extensions/host/NativeExtension.h"
 #include "platform/api/sql/CodecVfs.h"
 #include "platform/linux/HostCamera.h"
+#include "platform/linux/HostMediaLibrary.h"
 #include "platform/linux/HostMicrophone.h"
 #include "platform/linux/HostSession.h"
 
@@ -89,6 +91,10 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installCachedSurfaces", [] { return CachedSurfaceHooks::installed() != nullptr; } },
     { "installStageVideoPlanes", [] { return stageVideoHooks().planeCount != nullptr; } },
     { "StageVideoHooks::createDecoder", [] { return stageVideoHooks().createDecoder != nullptr; } },
+    { "installHostMediaLibrary",
+        [] {
+            return hostMediaLibrary() && medialibrary::mediaLibraryBackend().get() == hostMediaLibrary();
+        } },
     { "setMediaPlaneHooks",
         [] {
             return mediaPlaneHooks().fillYUVMatrix != nullptr

@@ -106,6 +106,10 @@ TEST(ScriptedInputTest, ABadLineIsNamedAndNothingIsKept)
             "1: expected FRAME permission microphone|camera|photos granted|denied" },
         { "1 permission photos maybe",
             "1: expected FRAME permission microphone|camera|photos granted|denied" },
+        { "1 picker pick 0", "1: expected FRAME picker pick N|camera|video PATH|cancel|outside" },
+        { "1 picker video", "1: expected FRAME picker pick N|camera|video PATH|cancel|outside" },
+        { "1 picker cancel now", "1: expected FRAME picker pick N|camera|video PATH|cancel|outside" },
+        { "1 picker choose", "1: expected FRAME picker pick N|camera|video PATH|cancel|outside" },
         { "1 controller pad",
             "1: expected FRAME controller NAME connect|disconnect, or FRAME controller NAME press CONTROL "
             "VALUE with CONTROL from 0 to 16" },
@@ -490,6 +494,21 @@ TEST(ScriptedInputTest, SensorLines)
     EXPECT_EQ(input.steps()[3].action, ScriptedInput::Action::Permission);
     EXPECT_EQ(input.steps()[3].text, "photos");
     EXPECT_EQ(input.steps()[3].x, 0);
+}
+
+TEST(ScriptedInputTest, PickerLines)
+{
+    ScriptedInput input;
+    ASSERT_TRUE(input.parse("2 picker pick 3\n3 picker camera\n4 picker video clips/a.mov\n5 picker cancel\n"
+                            "6 picker outside\n"));
+    ASSERT_EQ(input.steps().size(), 5u);
+    const char* answers[] = { "pick", "camera", "video", "cancel", "outside" };
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(input.steps()[i].action, ScriptedInput::Action::Picker);
+        EXPECT_EQ(input.steps()[i].text, answers[i]);
+    }
+    EXPECT_EQ(input.steps()[0].x, 3);
+    EXPECT_EQ(input.steps()[2].path, "clips/a.mov");
 }
 
 TEST(ScriptedInputTest, ControllerLines)
