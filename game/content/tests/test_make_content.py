@@ -211,10 +211,10 @@ class ExtraTables(unittest.TestCase):
     def test_a_figures_parts_show_no_caption_and_its_layers_their_tags(self):
         # The rows of a part table, and the rows they are built from, lie
         # over one another: none shows its name, one frame or a fill a
-        # frame, but a layer's tag and a posed part (one fill on each of its
-        # frames), which only its caption tells apart. The figure that
-        # holds them is named once; a box that shows a layer is named by
-        # its tag.
+        # frame, a layer (its grey art tells it) or not, but a posed part
+        # (one fill on each of its frames), which only its caption tells
+        # apart. The figure that holds them is named once; a box that shows
+        # a layer names itself.
         parts = self.table("parts.tsv", [
             "fig_tint\t1\t-\t-\t0,0,4,4\t#808080\t1",
             "fig_foot\t3\t-\t-\t0,0,20,8\t#AB9652\t1",
@@ -229,7 +229,7 @@ class ExtraTables(unittest.TestCase):
         self.assertEqual(status, 0)
         with open(out + ".qmvd") as m:
             runs = [line.split('"')[1] for line in m if line.startswith("  run ")]
-        self.assertEqual(runs, ["fig_foot 1", "fig_foot 2", "fig_foot 3", "fig_shirt_", "body", "figu"])
+        self.assertEqual(runs, ["fig_foot 1", "fig_foot 2", "fig_foot 3", "figu", "coatMC"])
 
     def test_a_bare_row_shows_its_art_without_a_caption(self):
         # No caption on any frame, filled or outlined, where the plain row

@@ -81,19 +81,19 @@ protected:
         return size_t(
             std::count_if(pixels.begin(), pixels.end(), [](const auto& each) { return each.second >= 30; }));
     }
-    // Pixels of a caption's dark type blended over a layer's mid grey: grey,
-    // darker than the art and lighter than the type.
-    static size_t tagLettersIn(const PngImage& image, const Area& area)
+    // Pixels of a layer's own mid grey (the art the tints act on), which
+    // neither the panel's light fill nor the dark outlines are.
+    static size_t layerGreyIn(const PngImage& image, const Area& area)
     {
-        size_t letters = 0;
+        size_t grey = 0;
         for (int y = area.top; y < area.bottom && y < int(image.height); ++y)
             for (int x = area.left; x < area.right && x < int(image.width); ++x) {
                 const uint8_t* p
                     = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * size_t(image.channels)];
                 const int high = std::max({ p[0], p[1], p[2] });
-                letters += high - std::min({ p[0], p[1], p[2] }) <= 6 && high >= 0x40 && high <= 0x78;
+                grey += high - std::min({ p[0], p[1], p[2] }) <= 6 && high >= 0x78 && high <= 0x88;
             }
-        return letters;
+        return grey;
     }
     static std::string slotBytes(const std::string& data)
     {
@@ -175,13 +175,11 @@ TEST_F(HireProgramTest, TheFemaleCandidateIsHiredAndSaved)
     // The premade female stands dressed in her panel before the choice: her
     // figure without its body and shoes layers shows 6 tints.
     EXPECT_GE(tintsIn(frameOf(dir + "/run-frames", 240), kFemalePanel), 8u);
-    // Her garment layers carry their names inside their grey art: over her
-    // chest and at her feet, the tags' letters (grey between their own
-    // dark and the layers' mid grey) cover a hundred pixels or more each,
-    // where outlines alone leave some 10 to 30.
+    // Her garment layers show their grey art: over her chest and at her
+    // feet, the layers' mid grey covers a hundred pixels or more each.
     for (const Area& layers : { Area { screenX(120), screenY(155), screenX(139), screenY(179) },
              Area { screenX(117), screenY(208), screenX(142), screenY(220) } })
-        EXPECT_GE(tagLettersIn(frameOf(dir + "/run-frames", 240), layers), 100u)
+        EXPECT_GE(layerGreyIn(frameOf(dir + "/run-frames", 240), layers), 100u)
             << layers.left << "," << layers.top;
     // Painting only what changed shows what painting the whole stage shows,
     // from the scene's first frames through the fade to the unlock screen.
