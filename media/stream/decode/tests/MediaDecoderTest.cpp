@@ -1,6 +1,7 @@
 // media/stream/decode/tests/MediaDecoderTest.cpp: the null decoder, the
 // sample's hold on its message and its presentation time.
 #include "media/stream/decode/MediaDecoder.h"
+#include "media/stream/decode/tests/StreamTestMessages.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,7 @@
 
 namespace {
 
-std::shared_ptr<MediaMessageBuffer> message(
-    uint8_t type, uint32_t time, std::initializer_list<uint8_t> payload)
-{
-    auto buffer = std::make_shared<MediaMessageBuffer>(uint32_t(payload.size()));
-    buffer->setType(type);
-    buffer->setTimestamp(time);
-    std::vector<uint8_t> bytes(payload);
-    if (!bytes.empty())
-        buffer->append(bytes.data(), uint32_t(bytes.size()));
-    buffer->setSizeField(uint32_t(bytes.size()));
-    return buffer;
-}
+using streamtests::message;
 
 TEST(MediaDecoderTest, TheNullDecoderListsNothingAndTakesNothing)
 {

@@ -2,6 +2,7 @@
 // decoder choice, the feeder's start time and pacing, and the update's
 // completion reports, against a recording decoder.
 #include "media/stream/decode/ThreadedDecoder.h"
+#include "media/stream/decode/tests/StreamTestMessages.h"
 #include "media/stream/netstream/NetStream.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 
@@ -17,18 +18,7 @@
 
 namespace {
 
-std::shared_ptr<MediaMessageBuffer> message(
-    uint8_t type, uint32_t time, std::initializer_list<uint8_t> payload)
-{
-    auto buffer = std::make_shared<MediaMessageBuffer>(uint32_t(payload.size()));
-    buffer->setType(type);
-    buffer->setTimestamp(time);
-    std::vector<uint8_t> bytes(payload);
-    if (!bytes.empty())
-        buffer->append(bytes.data(), uint32_t(bytes.size()));
-    buffer->setSizeField(uint32_t(bytes.size()));
-    return buffer;
-}
+using streamtests::message;
 
 // What a test's decoder answers, and what it was given.
 struct DecoderScript {

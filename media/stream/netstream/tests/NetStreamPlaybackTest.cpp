@@ -4,6 +4,7 @@
 // the sound channel's pull.
 #include "media/sound/CSoundChannel.h"
 #include "media/stream/decode/StreamAudioDecoder.h"
+#include "media/stream/decode/tests/StreamTestMessages.h"
 #include "media/stream/netstream/NetStream.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
@@ -16,18 +17,7 @@
 
 namespace netstreamplaybacktest {
 
-std::shared_ptr<MediaMessageBuffer> message(
-    uint8_t type, uint32_t time, std::initializer_list<uint8_t> payload)
-{
-    auto buffer = std::make_shared<MediaMessageBuffer>(uint32_t(payload.size()));
-    buffer->setType(type);
-    buffer->setTimestamp(time);
-    std::vector<uint8_t> bytes(payload);
-    if (!bytes.empty())
-        buffer->append(bytes.data(), uint32_t(bytes.size()));
-    buffer->setSizeField(uint32_t(bytes.size()));
-    return buffer;
-}
+using streamtests::message;
 
 const std::initializer_list<uint8_t> kAvcHeader { 0x17, 0, 0, 0, 0, 1, 0x64 };
 const std::initializer_list<uint8_t> kOtherAvcHeader { 0x17, 0, 0, 0, 0, 1, 0x4D };
