@@ -165,7 +165,7 @@ private:
     pid_t m_pid = -1;
 };
 
-TEST(SocketsProgramTest, AMoviesStreamXMLAndDatagramSocketsTalkToAPeerAndHearItClose)
+TEST(SocketsProgramTest, AMoviesStreamXMLDatagramAndSecureSocketsTalkToPeersAndHearThemClose)
 {
     const std::string dir
         = std::filesystem::temp_directory_path().string() + "/vh-sockets-" + std::to_string(getpid());

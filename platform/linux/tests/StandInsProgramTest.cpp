@@ -37,27 +37,38 @@ struct StandInsRun {
     ProgramRun run;
 };
 
-TEST(StandInsProgramTest, ContentFindsNoAccessibilityAidNoPrinterAndNoHostPage)
+TEST(StandInsProgramTest, ContentFindsNoAccessibilityAidAndNoPrinter)
+{
+    const StandInsRun standIns;
+    const ProgramRun& run = standIns.run;
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("accessibility false\n"
+                              "printing false\n"
+                              "start vexa.errors::IOError Error #2055: The print job could not be started.\n"
+                              "role 43\n"
+                              "state Error Error #2144: AccessibilityImplementation.get_accState() must be "
+                              "overridden from its default.\n"),
+        std::string::npos)
+        << run.output;
+    const std::string frames = standIns.dir + "/dirty";
+    EXPECT_GT(darkPixelsIn(frames, 1, 20, 20, 40, 30), 0) << "the rectangle";
+    EXPECT_EQ(framesDifferingFromWhole(frames, standIns.dir + "/whole", kFrames), "");
+}
+
+// After those lines: no page hosts the player, and a call to one refuses.
+TEST(StandInsProgramTest, ContentFindsNoHostPage)
 {
     const StandInsRun standIns;
     const ProgramRun& run = standIns.run;
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(
-        run.output.find("accessibility false\n"
-                        "printing false\n"
-                        "start vexa.errors::IOError Error #2055: The print job could not be started.\n"
-                        "role 43\n"
-                        "state Error Error #2144: AccessibilityImplementation.get_accState() must be "
-                        "overridden from its default.\n"
+        run.output.find("overridden from its default.\n"
                         "external false\n"
                         "call Error Error #2067: The ExternalInterface is not available in this container. "
                         "ExternalInterface requires Internet Explorer ActiveX, Firefox, Mozilla 1.7.5 and "
                         "greater, or other browsers that support NPRuntime.\n"),
         std::string::npos)
         << run.output;
-    const std::string frames = standIns.dir + "/dirty";
-    EXPECT_GT(darkPixelsIn(frames, 1, 20, 20, 40, 30), 0) << "the rectangle";
-    EXPECT_EQ(framesDifferingFromWhole(frames, standIns.dir + "/whole", kFrames), "");
 }
 
 } // namespace

@@ -298,7 +298,7 @@ uint32_t over(uint32_t picture)
 
 class VideoStreamProgramTest : public ::testing::TestWithParam<Stream> { };
 
-TEST_P(VideoStreamProgramTest, PlacedStreamsShowTheDecodersPicturesFrameByFrame)
+TEST_P(VideoStreamProgramTest, PlacedStreamsShowLibavcodecsPicturesFrameByFrame)
 {
     const Stream& stream = GetParam();
     const Frames frames = framesOf(stream);
