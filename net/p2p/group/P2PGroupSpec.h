@@ -120,7 +120,7 @@ struct P2PGroupSpec {
 // 0 not a valid specifier, 2 its canonical part disables peer-to-peer
 // (option 0x0d), 1 otherwise.
 int p2pGroupSpecKind(const char* text);
-// False, with the spec cleared, for an invalid text.
+// False, with the specifier cleared, for an invalid text.
 bool p2pParseGroupSpec(const char* text, P2PGroupSpec* spec);
 // Enabled, and no password or an authorisation whose digest with the salt
 // is the password's.
