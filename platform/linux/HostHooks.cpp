@@ -38,6 +38,7 @@
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "platform/linux/decoder/HostMediaDecoder.h"
+#include "platform/linux/tests/extensionscript/HostExtensionSymbols.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/input/StageVideoHooks.h"
 #include "player/platformlib/ScriptSupport.h"
@@ -68,6 +69,7 @@
 #include "text/engine/natives/TextLineDrawing.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -234,11 +236,25 @@ void installDragManagerFactory()
 }
 
 // SharedObject.preventBackup reads and sets the folders' backup mark.
-// The packaged extensions' entry points, and the bundle's switch that
-// names them after their extension's id.
+// The packaged extensions' entry points (the game's, then the host's test
+// extension's), and the bundle's switch that names them after their
+// extension's id.
+const VREStaticSymbol* programExtensionSymbols()
+{
+    static const std::vector<VREStaticSymbol> table = [] {
+        std::vector<VREStaticSymbol> rows;
+        for (const VREStaticSymbol* list : { staticExtensionSymbols, hostExtensionSymbols })
+            for (const VREStaticSymbol* row = list; row->name; ++row)
+                rows.push_back(*row);
+        rows.push_back({ nullptr, nullptr });
+        return rows;
+    }();
+    return table.data();
+}
+
 void installExtensionSymbols()
 {
-    extensions::setStaticExtensionSymbols(staticExtensionSymbols);
+    extensions::setStaticExtensionSymbols(programExtensionSymbols());
     extensions::setHideExtensionSymbolsSource([] {
         const CTAppDescriptor* descriptor = CTAppDescriptor::active();
         const CTAppDescriptor::Value* value = descriptor ? descriptor->value("CTHideZneSymbols") : nullptr;

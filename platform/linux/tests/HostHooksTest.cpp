@@ -144,7 +144,10 @@ const std::map<std::string, std::function<bool()>> kFilled = {
             return VxpadDiscovery::destinationOverride() == (host ? host : "");
         } },
     { "setStaticExtensionSymbols",
-        [] { return extensions::findStaticExtensionSymbol("LetterboxInitializer") != nullptr; } },
+        [] {
+            return extensions::findStaticExtensionSymbol("LetterboxInitializer") != nullptr
+                && extensions::findStaticExtensionSymbol("HostStatusInitializer") != nullptr;
+        } },
     { "PolicySocketConnector::install", [] { return PolicyFileManager::connector() != nullptr; } },
     { "installHostCameras", [] { return PlatformCameraManager::instance().backend() != nullptr; } },
     { "installHostMicrophones", [] { return MicrophoneDeviceList::instance().backend() != nullptr; } },
