@@ -141,5 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     pass(h.player.get());
     releaseCounted(stream);
+    // The stream and its reader live in system memory their objects free
+    // when collected: collect now, so that the leak checker sees only what
+    // this input truly left behind.
+    h.gc->collect(false, true);
     return 0;
 }
