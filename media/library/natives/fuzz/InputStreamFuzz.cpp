@@ -10,6 +10,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
+#include "player/core/vm/fuzz/KeptAllocations.h"
 #include "player/core/vm/fuzz/PlayerFuzzCore.h"
 #include "player/platformlib/PlatformLibraries.h"
 #include "runtime/vm/core/CountedRefs.h"
@@ -67,9 +68,19 @@ void pass(CorePlayer* player)
 
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // What lives for the whole run is made on first use (the media classes,
+    // the asynchronous readers' worker): one input made of an open, passes,
+    // a read and a close makes it here, so that no input seems to leave
+    // memory behind; and the checker, which does not see the collected heap
+    // that refers to it, does not count it.
+    const fuzz::KeptAllocations kept;
     host();
+    static const uint8_t kWarmUp[] = { 7, 0, 5, 5, 6, 0x0A, 1, 5, 'w', 'a', 'r', 'm' };
+    LLVMFuzzerTestOneInput(kWarmUp, sizeof kWarmUp);
     return 0;
 }
 
