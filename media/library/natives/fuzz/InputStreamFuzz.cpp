@@ -6,6 +6,7 @@
 // arrived or a count above the data's size is a fault.
 #include "media/library/MediaBuffer.h"
 #include "media/library/natives/InputMediaStreamObject.h"
+#include "net/access/ASyncManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/core/vm/PlayerToplevel.h"
@@ -156,5 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // when collected: collect now, so that the leak checker sees only what
     // this input truly left behind.
     h.gc->collect(false, true);
+    // The collected stream left its reader finished: the player's frame
+    // deletes such readers (and joins their workers); so does each input.
+    if (ASyncManager* objects = h.player->networkObjects())
+        objects->reapFinished(h.player.get());
     return 0;
 }
