@@ -3,6 +3,7 @@
 
 #include "gen/builtin/BuiltinBlock.h"
 #include "gen/platform/PlatformBlock.h"
+#include "legacy/objects/LegacyInterfaceTexts.h"
 #include "legacy/objects/bitmap/LegacyBitmapNatives.h"
 #include "legacy/objects/text/LegacyTextNatives.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
@@ -77,6 +78,7 @@ void installPlatformLibraries()
     installBitmapData();
     installLegacyBitmapNatives();
     installLegacyTextNatives();
+    installLegacyInterfaceTexts();
     installFilterObjects();
     installStageVideoObjects();
     installStage3D();
