@@ -169,6 +169,7 @@ const std::map<std::string, const char*> kRunWithin = {
     { "installBitmapData", "installPlatformLibraries" },
     { "installLegacyBitmapNatives", "installPlatformLibraries" },
     { "installLegacyTextNatives", "installPlatformLibraries" },
+    { "installLegacyInterfaceTexts", "installPlatformLibraries" },
     { "legacyxmlsocket::install", "installPlatformLibraries" },
     { "installExternalInterface", "installPlatformLibraries" },
     { "localconnection::install", "installPlatformLibraries" },
