@@ -487,6 +487,8 @@ public:
     double bufferSeconds(int kind, bool withDecoder);
     double lossRate(int type) const;
     void setLossRate(int type, double value);
+    // The summary line's name of a video codec id.
+    static const char* qosCodecName(int32_t codec);
     // The summary line (empty while no rendering rate was noted).
     std::string qosSummary() const;
     // Writes the line to category log 1 when the log mask allows it and

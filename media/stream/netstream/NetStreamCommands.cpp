@@ -495,8 +495,10 @@ void NetStream::publishDirect(const std::string* name)
     if (!name) {
         const std::string description = nameOrNull(m_publishedName) + " is now unpublished.";
         bool told = false;
+        // Nothing published names no subscriber: an empty name would match
+        // every stream that plays nothing.
         for (NetStream* peer : connectionStreams()) {
-            if (peer == this || peer->m_playedName != m_publishedName)
+            if (peer == this || m_publishedName.empty() || peer->m_playedName != m_publishedName)
                 continue;
             detachPeer(peer, true);
             peer->sendStatusToPeer("status", "NetStream.Play.UnpublishNotify", description.c_str());
@@ -657,7 +659,9 @@ double twoDecimals(double x)
     return std::floor((x + 0.005) * 100) / 100;
 }
 
-const char* videoCodecName(int32_t codec)
+} // namespace
+
+const char* NetStream::qosCodecName(int32_t codec)
 {
     switch (codec) {
     case 2:
@@ -672,8 +676,6 @@ const char* videoCodecName(int32_t codec)
         return "???";
     }
 }
-
-} // namespace
 
 double NetStream::currentBytesPerSecond(int type) const
 {
@@ -790,7 +792,7 @@ std::string NetStream::qosSummary() const
         add("videoStartTime=%d", int32_t(timing.firstTime()));
         add(",encodedFPS=%f,renderingFPS=%f,droppedFrames=%d,", encodedFps(first),
             twoDecimals(m_renderingFpsSum / m_renderingFpsCount), int32_t(uint32_t(m_droppedFrames)));
-        add("codec=%s", videoCodecName(m_detectedVideoCodec));
+        add("codec=%s", qosCodecName(m_detectedVideoCodec));
         if (const int32_t rate = bitrate(first))
             add(",encodedVideoBitrate=%dk", rate);
         if (const int32_t rate = bitrate(timing))
