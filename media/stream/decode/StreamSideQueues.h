@@ -58,7 +58,8 @@ public:
     void enqueue(std::shared_ptr<MediaMessageBuffer> message);
     // The oldest audio (kind 0) or video (kind 1) message, or none; with
     // it its stream id and timestamp.
-    std::shared_ptr<MediaMessageBuffer> pull(int kind, uint32_t* streamId = nullptr, uint32_t* timestamp = nullptr);
+    std::shared_ptr<MediaMessageBuffer> pull(
+        int kind, uint32_t* streamId = nullptr, uint32_t* timestamp = nullptr);
     uint32_t length() const;
     double queueBytes(int kind) const;
     double queueDuration(int kind) const;

@@ -374,15 +374,18 @@ bool NetStream::sendCommand(const char* name, uint32_t transaction, const Script
     all[2].setNull();
     for (int32_t i = 0; i < count; ++i)
         all[size_t(i) + 3].assign(values[i]);
-    const bool sent = postValues(all.data(), int32_t(all.size()), true, kDataChannel, uint32_t(m_player->clock()));
+    const bool sent
+        = postValues(all.data(), int32_t(all.size()), true, kDataChannel, uint32_t(m_player->clock()));
     for (RCScriptAtom& value : all)
         value.release();
     return sent;
 }
 
-bool NetStream::postValues(const ScriptAtom* values, int32_t count, bool command, int channel, uint32_t timestamp)
+bool NetStream::postValues(
+    const ScriptAtom* values, int32_t count, bool command, int channel, uint32_t timestamp)
 {
-    MediaMessageQueue* queue = channel >= 0 && channel < kChannelCount ? m_channels[size_t(channel)].get() : nullptr;
+    MediaMessageQueue* queue
+        = channel >= 0 && channel < kChannelCount ? m_channels[size_t(channel)].get() : nullptr;
     if (!queue || !m_player || !m_connection)
         return false;
     NetStreamOwner* owner = ownerObject();

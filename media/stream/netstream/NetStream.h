@@ -27,9 +27,9 @@
 #include "media/stream/decode/MediaDecoder.h"
 #include "media/stream/decode/NetStreamBuffer.h"
 #include "media/stream/decode/ReplayQueue.h"
-#include "media/stream/decode/StreamSideQueues.h"
 #include "media/stream/decode/StreamAudioDecoder.h"
 #include "media/stream/decode/StreamDecoderClient.h"
+#include "media/stream/decode/StreamSideQueues.h"
 #include "media/stream/decode/VideoOutputHost.h"
 #include "media/stream/netstream/BandwidthMeter.h"
 #include "media/stream/netstream/PublishClock.h"
@@ -77,7 +77,8 @@ public:
     virtual bool callClientHandler(const char* name, const ScriptAtom* values, int32_t count) = 0;
     // A client method a peer or server calls, with its answer in result
     // (the caller releases it); true when it was found and ran.
-    virtual bool callClientMethod(const char* name, const ScriptAtom* values, int32_t count, ScriptAtom* result)
+    virtual bool callClientMethod(
+        const char* name, const ScriptAtom* values, int32_t count, ScriptAtom* result)
     {
         return callClientHandler(name, values, count);
     }

@@ -152,8 +152,9 @@ void NetStream::onCommandMessage(const MediaMessageBuffer& message)
         return;
     const std::string name = commandText(m_player, read.at(0));
     const ScriptAtom id = read.at(1);
-    const uint32_t transaction
-        = id.isNumeric() && id.numberValue() >= 0 && id.numberValue() < 4294967296.0 ? uint32_t(id.numberValue()) : 0;
+    const uint32_t transaction = id.isNumeric() && id.numberValue() >= 0 && id.numberValue() < 4294967296.0
+        ? uint32_t(id.numberValue())
+        : 0;
     const ScriptAtom value = read.at(3);
 
     if (commandIs(name, "_error") || commandIs(name, "_result")) {
@@ -251,8 +252,10 @@ void NetStream::onCommandMessage(const MediaMessageBuffer& message)
         if (m_pausedByPeer) {
             sendStatusToPeer("status", "NetStream.Pause.Notify", ("Pausing " + nameOrNull(played)).c_str());
         } else {
-            sendStatusToPeer("status", "NetStream.Unpause.Notify", ("Unpausing " + nameOrNull(played)).c_str());
-            sendStatusToPeer("status", "NetStream.Play.Start", ("Started playing " + nameOrNull(played)).c_str());
+            sendStatusToPeer(
+                "status", "NetStream.Unpause.Notify", ("Unpausing " + nameOrNull(played)).c_str());
+            sendStatusToPeer(
+                "status", "NetStream.Play.Start", ("Started playing " + nameOrNull(played)).c_str());
         }
         return;
     }
@@ -333,7 +336,8 @@ void NetStream::sendMessage(std::shared_ptr<MediaMessageBuffer> message, int cha
         }
         return;
     }
-    if (fromPublisher && m_publishQueue.isBuffered() && (channel == kAudioChannel || channel == kVideoChannel)) {
+    if (fromPublisher && m_publishQueue.isBuffered()
+        && (channel == kAudioChannel || channel == kVideoChannel)) {
         m_publishQueue.enqueue(std::move(message));
         return;
     }
@@ -433,8 +437,8 @@ void NetStream::onPeerPlay(const ScriptAtom* values, int32_t count)
                 continue;
             m_playedName.clear();
             publisher->detachPeer(this, true);
-            const std::string description = "Stopped playing " + publisher->m_publishedName.substr(
-                                                publisher->m_publishedName.empty() ? 0 : 1);
+            const std::string description = "Stopped playing "
+                + publisher->m_publishedName.substr(publisher->m_publishedName.empty() ? 0 : 1);
             notifyStatus("NetStream.Play.Stop", "status", description.c_str());
             publisher->notifyStatus("NetStream.Play.Stop", "status", description.c_str());
             break;

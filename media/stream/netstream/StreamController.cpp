@@ -5,9 +5,9 @@
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RCScriptAtom.h"
-#include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/NetStreamNatives.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
@@ -300,8 +300,8 @@ bool RtmpStreamController::seek(LegacyNativeCall& call)
         const double now = stream->time() * 1000;
         const int64_t newest = stream->newestBufferedTime();
         MediaMessageBuffer* kept = stream->playBuffer().keptHead();
-        const bool inBuffer = (t > now && int64_t(t) < newest)
-            || (t < now && kept && kept->timestamp() <= t) || double(t) == now;
+        const bool inBuffer = (t > now && int64_t(t) < newest) || (t < now && kept && kept->timestamp() <= t)
+            || double(t) == now;
         if (inBuffer) {
             stream->stopFeeder();
             stream->setStepTarget(int32_t(std::min<uint32_t>(t, INT32_MAX)), false);
@@ -325,7 +325,8 @@ bool RtmpStreamController::seek(LegacyNativeCall& call)
     m_bufferFlushed = false;
     stream->restartFeeder();
     if (target.isNumeric())
-        stream->queues().writeLastVideoTime(int32_t(std::clamp(target.numberValue(), -2147483648.0, 2147483647.0)));
+        stream->queues().writeLastVideoTime(
+            int32_t(std::clamp(target.numberValue(), -2147483648.0, 2147483647.0)));
     stream->setDirection(NetStream::kPlaying);
     return false;
 }

@@ -204,7 +204,8 @@ TEST_F(StreamCommandsTest, ServerStatusAndAnswersToTheStreamsCalls)
     const uint32_t second = session->addPendingCall(ScriptAtom::object(responder));
     receive(stream, values({ zstr("_result"), num(first), null(), num(3) }));
     receive(stream, values({ zstr("_result"), num(first), null(), num(4) }));
-    receive(stream, values({ zstr("_error"), num(second), null(), object({ { "code", zstr("X.Failed") } }) }));
+    receive(
+        stream, values({ zstr("_error"), num(second), null(), object({ { "code", zstr("X.Failed") } }) }));
     EXPECT_EQ(owner(0).responses, (std::vector<std::string> { "result 3", "status {}" }));
     EXPECT_EQ(session->pendingCallCount(), 0u);
     status("NetStream.Publish.BadName");
@@ -253,15 +254,23 @@ TEST_F(StreamCommandsTest, ASubscribingPeersPlayPauseAndReceiveAudio)
     const std::vector<std::string> expected = {
         "onStatus 0 null {level: \"error\", code: \"NetConnection.Call.BadValue\"}",
         "onStatus 0 null {level: \"error\", code: \"NetConnection.Call.BadValue\"}",
-        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.Reset\", description: \"Playing and resetting cam\"}",
-        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.Start\", description: \"Started playing cam\"}",
-        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.Reset\", description: \"Playing and resetting cam\"}",
-        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.Start\", description: \"Started playing cam\"}",
+        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.Reset\", description: \"Playing and "
+        "resetting cam\"}",
+        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.Start\", description: \"Started playing "
+        "cam\"}",
+        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.Reset\", description: \"Playing and "
+        "resetting cam\"}",
+        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.Start\", description: \"Started playing "
+        "cam\"}",
         "onStatus 0 null {level: \"status\", code: \"NetStream.Pause.Notify\", description: \"Pausing cam\"}",
-        "onStatus 0 null {level: \"status\", code: \"NetStream.Unpause.Notify\", description: \"Unpausing cam\"}",
-        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.Start\", description: \"Started playing cam\"}",
-        "onStatus 0 null {level: \"status\", code: \"NetStream.Unpause.Notify\", description: \"Unpausing cam\"}",
-        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.Start\", description: \"Started playing cam\"}",
+        "onStatus 0 null {level: \"status\", code: \"NetStream.Unpause.Notify\", description: \"Unpausing "
+        "cam\"}",
+        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.Start\", description: \"Started playing "
+        "cam\"}",
+        "onStatus 0 null {level: \"status\", code: \"NetStream.Unpause.Notify\", description: \"Unpausing "
+        "cam\"}",
+        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.Start\", description: \"Started playing "
+        "cam\"}",
     };
     EXPECT_EQ(commandsOn(server, 2, expected.size()), expected);
     size_t emptyAudio = 0;
@@ -324,11 +333,13 @@ TEST_F(StreamCommandsTest, DirectAndGroupPublishNames)
     EXPECT_TRUE(control(group, "publish", { legacyText("/cam") }));
     EXPECT_EQ(group->publishedName(), "//cam");
     EXPECT_EQ(owner(3).statuses,
-        (std::vector<std::string> { "NetStream.Publish.BadName", "NetStream.Publish.Start //cam is now published." }));
+        (std::vector<std::string> {
+            "NetStream.Publish.BadName", "NetStream.Publish.Start //cam is now published." }));
     // An ordinary stream leaves the publish to the server.
     EXPECT_FALSE(control(nativeOn(session, 5), "publish", { legacyText("") }));
     const std::vector<std::string> toWaiting = {
-        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.PublishNotify\", description: \"/cam is now published.\"}",
+        "onStatus 0 null {level: \"status\", code: \"NetStream.Play.PublishNotify\", description: \"/cam is "
+        "now published.\"}",
     };
     EXPECT_EQ(commandsOn(server, 3, toWaiting.size()), toWaiting);
 }
