@@ -102,6 +102,8 @@ NetStream::NetStream(CorePlayer* player, NetConnection* connection, SecurityCont
     m_playBuffer.setOwner(this);
     NetStreamComponents::add(this);
     m_publishClock.setElapsedSource([this] { return playerMillis(); });
+    // The publish queue keeps the connection's time (its player's clock).
+    m_publishQueue.setClock([this] { return playerMillis(); });
 }
 
 NetStream::~NetStream()
