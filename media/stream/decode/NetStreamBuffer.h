@@ -201,6 +201,10 @@ public:
     void notePause() { m_pauseNotify = true; }
     void noteUnpause() { m_unpauseNotify = true; }
     void notePlayStart(bool withStop);
+    bool playStopNotify() const { return m_playStopNotify; }
+    // The server stopped a recorded stream: its next Play.Start goes
+    // together with a Play.Stop.
+    void setPlayStopNotify(bool on) { m_playStopNotify = on; }
     // Posts what is pending, at most once per 100 ms of player clock.
     void postNotifications();
     bool hasBeenFull() const { return m_hasBeenFull; }

@@ -5,6 +5,7 @@
 // completion.
 #include "media/sound/CSoundChannel.h"
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/StreamController.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 
 #include <cmath>
@@ -152,6 +153,12 @@ bool NetStream::update()
     // What the play buffer collected since the last pass (Buffer.Full and
     // Empty, the in-buffer seek's and step's notices), outside every lock.
     m_playBuffer.postNotifications();
+    // A paused stream that holds too much asks the server to pause.
+    if (m_controller)
+        m_controller->checkPausedBuffer();
+    // The publishing side's Buffer.Empty and Buffer.Full.
+    if (m_direction == kPublishing && m_publishQueue.isBuffered())
+        m_publishQueue.postNotifications([this](const char* code) { notifyStatus(code, "status"); });
     // What the decoder asked for: a replay of the kept samples.
     if (m_decoderClient.replayNeededFlag) {
         if (m_decoder && (m_decodeOptions & kReplayQueueOn) && m_replayQueue.byteTotal() > 0) {
@@ -308,6 +315,8 @@ bool NetStream::update()
         }
         shown = presentFrame(int32_t(m_time * 1000), false);
     }
+    // The frame-rate window counts each picture shown and decays without.
+    noteFrame(shown);
     m_newFrameShown = false;
     if (m_stepSeekComplete) {
         const std::string description

@@ -7,6 +7,7 @@
 #include "legacy/objects/RCScriptAtom.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/NetStreamNatives.h"
+#include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
@@ -254,25 +255,257 @@ bool RtmpStreamController::play(LegacyNativeCall& call)
     return false;
 }
 
+// The call's responder gets the connection's next transaction number;
+// without one the command goes with 0.
+static uint32_t transactionOf(NetStream* stream, const LegacyNativeCall& call)
+{
+    NetConnection* connection = stream->connection();
+    const ScriptAtom responder = argument(call, 2);
+    return connection && responder.isObject() ? connection->addPendingCall(responder) : 0;
+}
+
 bool RtmpStreamController::seek(LegacyNativeCall& call)
 {
+    NetStream* stream = m_stream;
+    if (stream->direction() == NetStream::kPublishing)
+        return false;
+    if (stream->direction() != NetStream::kPlaying) {
+        m_localPause = false;
+        stream->resetForPlaying();
+        return false;
+    }
     const ScriptAtom target = argument(call, 3);
-    if (target.isNumeric() && target.numberValue() >= 0)
-        m_stream->reportSeekStart(uint32_t(std::min(target.numberValue(), 4294967295.0)));
+    if (stream->queues().isDirectActive()) {
+        if (call.argumentCount < 4 || !target.isNumeric())
+            return false;
+        stream->reportSeekStart(uint32_t(std::clamp(target.numberValue(), 0.0, 4294967295.0)));
+        stream->beginServerSeek();
+        stream->setResumeAfterFlush(true);
+        stream->queues().setDirectStarted(false);
+        stream->queues().emptyDirectQueue();
+        m_bufferFlushed = false;
+        stream->restartFeeder();
+        return false;
+    }
+    if (stream->bufferTime() == 0) {
+        if (stream->decoder())
+            return true;
+        m_localPause = false;
+        stream->resetForPlaying();
+        return false;
+    }
+    if (target.isNumeric()) {
+        const uint32_t t = uint32_t(std::clamp(target.numberValue(), 0.0, 4294967295.0));
+        stream->reportSeekStart(t);
+        const double now = stream->time() * 1000;
+        const int64_t newest = stream->newestBufferedTime();
+        MediaMessageBuffer* kept = stream->playBuffer().keptHead();
+        const bool inBuffer = (t > now && int64_t(t) < newest) || (t < now && kept && kept->timestamp() <= t)
+            || double(t) == now;
+        if (inBuffer) {
+            stream->stopFeeder();
+            stream->setStepTarget(int32_t(std::min<uint32_t>(t, INT32_MAX)), false);
+            if (stream->trySeekInBuffer(int32_t(std::min<uint32_t>(t, INT32_MAX)), now <= t)) {
+                stream->seekDecoderTo(int32_t(std::max(0.0, std::round(target.numberValue()))));
+                m_bufferFlushed = false;
+                sendSeek(call, true);
+                stream->restartFeeder();
+                return true;
+            }
+        }
+    }
+    // The server serves the seek: what is buffered goes.
+    stream->beginServerSeek();
+    m_localPause = false;
+    if (!stream->onNullConnection() && m_localPausePending && stream->paused())
+        sendPause(false);
+    stream->playBuffer().flush(false, false);
+    stream->queues().flushPlayBuffer();
+    stream->setResumeAfterFlush(true);
+    m_bufferFlushed = false;
+    stream->restartFeeder();
+    if (target.isNumeric())
+        stream->queues().writeLastVideoTime(
+            int32_t(std::clamp(target.numberValue(), -2147483648.0, 2147483647.0)));
+    stream->setDirection(NetStream::kPlaying);
     return false;
 }
 
 bool RtmpStreamController::pause(LegacyNativeCall& call)
 {
-    if (call.argumentCount > 3 && isBoolean(call.arguments[3]))
-        m_stream->setPaused(call.arguments[3].resolved().word == kAtomTrue);
-    return false;
+    NetStream* stream = m_stream;
+    const bool old = stream->paused();
+    const ScriptAtom flag = argument(call, 3);
+    const bool paused = call.argumentCount > 3 && isBoolean(flag) ? flag.word == kAtomTrue : !old;
+    stream->setPaused(paused);
+    const bool changed = paused != old;
+    if (stream->direction() == NetStream::kIdle) {
+        if (!paused) {
+            m_localPause = false;
+            stream->resetForPlaying();
+        }
+        return false;
+    }
+    if (stream->direction() != NetStream::kPlaying)
+        return false;
+    stream->stopFeeder();
+    bool sent = false;
+    NetStreamBuffer& buffer = stream->playBuffer();
+    const bool direct = stream->bufferTime() == 0;
+    const bool live = !direct && !buffer.recorded();
+    if (direct || live) {
+        // The dispatcher sends the call itself.
+        if (changed) {
+            if (direct) {
+                m_bufferFlushed = true;
+                stream->queues().emptyDirectQueue();
+            } else if (paused) {
+                m_bufferFlushed = true;
+                buffer.flush(false, false);
+                stream->queues().flushPlayBuffer();
+                stream->setResumeAfterFlush(true);
+            }
+        }
+    } else {
+        const bool local = stream->onNullConnection();
+        if (!changed && !paused) {
+            m_localPause = true;
+            stream->setResumeAfterFlush(true);
+        }
+        if (changed && paused)
+            buffer.flush(false, true);
+        if (paused && !old)
+            m_localPause = true;
+        if (paused && !local) {
+            buffer.notePause();
+            const double limit = std::max(600000.0, 2.0 * buffer.bufferTime());
+            if (stream->bufferLength() > limit) {
+                // Too much to hold while paused: the server pauses and the
+                // buffer starts over.
+                m_bufferFlushed = true;
+                buffer.flush(false, false);
+                stream->queues().flushPlayBuffer();
+                stream->setResumeAfterFlush(true);
+                const int32_t extra = std::max(0, call.argumentCount - 3);
+                stream->sendCommand("pause", transactionOf(stream, call), call.arguments + 3, extra);
+                {
+                    std::lock_guard<std::recursive_mutex> hold(stream->queues().queueLock);
+                    ++stream->queues().pauseNotifications;
+                }
+                m_localPausePending = false;
+            } else {
+                sendPauseRaw(call, true);
+                if (!old)
+                    m_localPausePending = true;
+            }
+        } else if (m_localPausePending && buffer.recorded() && !local) {
+            if (m_localPause) {
+                buffer.flush(false, true);
+                stream->setResumeAfterFlush(false);
+            } else {
+                buffer.flush(false, false);
+                stream->queues().flushPlayBuffer();
+                m_bufferFlushed = true;
+            }
+            buffer.noteUnpause();
+            buffer.notePlayStart(false);
+            sendPauseRaw(call, false);
+        } else {
+            buffer.noteUnpause();
+            if (m_localPause && changed)
+                buffer.notePlayStart(false);
+            RCScriptAtom values[2];
+            values[0].word = values[1].word = ScriptAtom::undefined().word;
+            values[0].setBoolean(false);
+            values[1].setNumber(m_player, double(stream->queues().readLastVideoTime()));
+            stream->sendCommand("pause", transactionOf(stream, call), values, 2);
+            values[1].release();
+            stream->setResumeAfterFlush(true);
+            m_localPausePending = false;
+        }
+        sent = true;
+    }
+    if (changed)
+        stream->applyPauseChange(paused, m_bufferFlushed);
+    m_bufferFlushed = false;
+    stream->restartFeeder();
+    return sent;
 }
 
-bool RtmpStreamController::publish(LegacyNativeCall&)
+void RtmpStreamController::checkPausedBuffer()
 {
-    m_stream->setDirection(NetStream::kPublishing);
-    return false;
+    NetStream* stream = m_stream;
+    if (stream->bufferTime() == 0)
+        return;
+    const uint32_t twice = 2 * stream->playBuffer().bufferTime();
+    const uint32_t limit = std::min(std::max<uint32_t>(60000, twice), stream->maxPauseBufferTime());
+    const bool held = stream->paused() || stream->stepTarget() != -1;
+    if (held && m_localPausePending && stream->bufferLength() >= limit)
+        sendPause(false);
+}
+
+void RtmpStreamController::setTransmit(bool on)
+{
+    NetStream* stream = m_stream;
+    if (stream->farPeerIsGroup() || m_transmitStopped == !on)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(stream->queues().queueLock);
+    m_transmitStopped = !on;
+    stream->setResumeAfterFlush(true);
+    RCScriptAtom values[2];
+    values[0].word = values[1].word = ScriptAtom::undefined().word;
+    values[0].setBoolean(stream->paused() || stream->stepTarget() != -1);
+    values[1].setNumber(m_player, double(stream->queues().lastVideoTime));
+    stream->sendCommand(on ? "startTransmit" : "stopTransmit", 0, values, 2);
+    values[1].release();
+}
+
+void RtmpStreamController::sendSeek(LegacyNativeCall& call, bool raw)
+{
+    if (m_stream->isDirectPublisher())
+        return;
+    const int32_t extra = std::max(0, call.argumentCount - 3);
+    m_stream->sendCommand(raw ? "seekRaw" : "seek", transactionOf(m_stream, call), call.arguments + 3, extra);
+}
+
+void RtmpStreamController::sendPauseRaw(LegacyNativeCall& call, bool paused)
+{
+    RCScriptAtom values[2];
+    values[0].word = values[1].word = ScriptAtom::undefined().word;
+    values[0].setBoolean(paused);
+    // Whole seconds: the server resumes a raw pause at a second's start.
+    values[1].setNumber(m_player, std::trunc(m_stream->time()) * 1000);
+    m_stream->sendCommand("pauseRaw", transactionOf(m_stream, call), values, 2);
+    values[1].release();
+}
+
+bool RtmpStreamController::publish(LegacyNativeCall& call)
+{
+    NetStream* stream = m_stream;
+    // A subscriber of another peer has nothing to publish to.
+    if (!stream->farPeerId().empty() && !stream->farPeerIsGroup()) {
+        stream->notifyStatus("NetStream.Publish.Failed", "error");
+        return true;
+    }
+    if (stream->direction() == NetStream::kPlaying)
+        stream->close();
+    const ScriptAtom name = argument(call, 3);
+    const bool unpublish = call.argumentCount > 3 && isBoolean(name) && name.word == kAtomFalse;
+    stream->setDirection(unpublish ? NetStream::kIdle : NetStream::kPublishing);
+    stream->setQueueBufferTimes(stream->bufferTime(), true);
+    stream->setPublishStartTime(stream->publishClock().timestamp(stream->playerMillis()) / 1000.0);
+    stream->setPaused(false);
+    stream->setTime(0);
+    const bool group = stream->farPeerIsGroup();
+    if (!stream->isDirectPublisher() && !group)
+        return false;
+    const std::string text = name.isText() ? textOf(m_player, name) : "";
+    const std::string* given = unpublish ? nullptr : &text;
+    if (stream->isDirectPublisher())
+        stream->publishDirect(given);
+    else
+        stream->publishToGroup(given);
+    return true;
 }
 
 void RtmpStreamController::resetFlags(bool clearLocalPause)

@@ -57,6 +57,14 @@ public:
     bool pause(LegacyNativeCall& call) override;
     bool publish(LegacyNativeCall& call) override;
     void resetFlags(bool clearLocalPause) override;
+    void checkPausedBuffer() override;
+    void setTransmit(bool on) override;
+    // "seek" (or "seekRaw" after a seek served from the buffer) with the
+    // call's arguments.
+    void sendSeek(LegacyNativeCall& call, bool raw);
+    // "pauseRaw" with paused and the stream time in whole seconds.
+    void sendPauseRaw(LegacyNativeCall& call, bool paused);
+    bool transmitStopped() const { return m_transmitStopped; }
     RtmpStreamController* asRtmp() override { return this; }
     // The server's "pause" a local pause still owes (force: send it in
     // any case).
