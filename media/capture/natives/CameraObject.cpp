@@ -11,6 +11,9 @@
 #include "gen/platform/Camera.h"
 #include "media/capture/CameraInstanceManager.h"
 #include "media/capture/CoreCamera.h"
+#include "media/capture/LegacyCaptureNatives.h"
+#include "media/capture/natives/MicrophoneObject.h"
+#include "net/access/bridge/LegacyValueConversion.h"
 #include "net/access/SecurityContext.h"
 #include "platform/ios/sensors/PermissionManager.h"
 #include "player/core/CorePlayer.h"
@@ -60,6 +63,29 @@ const void* callerDomain(PlayerToplevel* toplevel)
 void registerCameraDeviceManager(CameraDeviceManagerFactory factory)
 {
     g_factory.store(factory, std::memory_order_release);
+}
+
+namespace {
+
+LegacyScriptObject* legacyObjectOf(ScriptObject* object)
+{
+    if (auto* camera = dynamic_cast<CameraObject*>(object)) {
+        CameraInstance* instance = camera->findInstance();
+        return instance ? instance->legacyObject() : nullptr;
+    }
+    if (auto* microphone = dynamic_cast<MicrophoneObject*>(object)) {
+        MicrophoneInstance* instance = microphone->instance();
+        return instance ? instance->legacyObject() : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void installCaptureNatives()
+{
+    legacycapture::install();
+    registerLegacyObjectOf(&legacyObjectOf);
 }
 
 // --- CameraObject -------------------------------------------------------------------

@@ -36,6 +36,10 @@ using CameraDeviceManagerFactory = std::unique_ptr<CameraDeviceManager> (*)();
 // Any thread, before the first Camera class is made; null withdraws it.
 void registerCameraDeviceManager(CameraDeviceManagerFactory factory);
 
+// At start-up: the legacy Camera and Microphone rows, and the legacy
+// objects the value conversions give for script Cameras and Microphones.
+void installCaptureNatives();
+
 class CameraObject final : public EventDispatcherObject {
 public:
     using EventDispatcherObject::EventDispatcherObject;
