@@ -20,6 +20,7 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/PlayerSettings.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
@@ -41,6 +42,8 @@ namespace {
 namespace classes = platformlib::classes;
 
 int64_t g_now = 1000;
+// What legacy "onActivity" handlers heard.
+std::vector<bool> g_heard;
 
 // The pixel of the test picture at (x, y): each channel tells a position.
 uint32_t pictureAt(int32_t x, int32_t y)
@@ -481,6 +484,31 @@ TEST_F(CameraObjectTest, TheNewestPictureDrawsIntoABitmapDataAndCopiesIntoAVecto
     bitmap->dispose();
     EXPECT_EQ(raised([&] { camera->drawToBitmapData(bitmap); }, &message), 2015);
     shown->attachCamera(nullptr);
+}
+
+TEST_F(CameraObjectTest, LegacyContentHearsActivityThroughOnActivity)
+{
+    player()->rootMovie()->setTX3(false);
+    CameraInstance* instance = CameraInstanceManager::of(player()).getCamera(nullptr, nullptr);
+    ASSERT_NE(instance, nullptr);
+    g_heard.clear();
+    LegacyScriptObject* handler = player()->newLegacyObject(0);
+    handler->setNativeFunction([](LegacyNativeCall& call) {
+        g_heard.push_back(call.argumentCount == 1 && call.player->valueToBoolean(call.arguments[0].resolved()));
+    });
+    instance->legacyObject()->setMemberByName("onActivity", ScriptAtom::object(handler), 0);
+    // Any motion at all is activity.
+    instance->device()->setMotionLevel(0, 2000);
+    VideoObject* shown = video();
+    instance->attachDisplay(shown);
+    step(instance);
+    step(instance);
+    step(instance);
+    EXPECT_EQ(g_heard, std::vector<bool> { true }) << "once, as it starts";
+    // Shown nowhere, the device goes and the active state ends with it.
+    instance->detachDisplay(shown);
+    EXPECT_EQ(g_heard, (std::vector<bool> { true, false }));
+    player()->rootMovie()->setTX3(true);
 }
 
 } // namespace
