@@ -24,13 +24,13 @@ namespace legacycapture {
 namespace {
 
 // Read through the dispatcher, in the order of their ids from 100.
-const char* const kCameraProperties[] = { "nativeModes", "keyFrameInterval", "bandwidth", "motionLevel",
-    "motionTimeout", "quality", "loopback", "width", "height", "fps", "activityLevel", "muted", "currentFps",
-    "name", "index", nullptr };
+const char* const kCameraProperties[]
+    = { "nativeModes", "keyFrameInterval", "bandwidth", "motionLevel", "motionTimeout", "quality", "loopback",
+          "width", "height", "fps", "activityLevel", "muted", "currentFps", "name", "index", nullptr };
 // The last three only for movies of version 10 on.
-const char* const kMicrophoneProperties[] = { "index", "activityLevel", "name", "silenceLevel",
-    "silenceTimeout", "rate", "gain", "useEchoSuppression", "muted", "codec", "framesPerPacket",
-    "encodeQuality", nullptr };
+const char* const kMicrophoneProperties[]
+    = { "index", "activityLevel", "name", "silenceLevel", "silenceTimeout", "rate", "gain",
+          "useEchoSuppression", "muted", "codec", "framesPerPacket", "encodeQuality", nullptr };
 const char* const kMicrophonePropertiesBefore10[] = { "index", "activityLevel", "name", "silenceLevel",
     "silenceTimeout", "rate", "gain", "useEchoSuppression", "muted", nullptr };
 
@@ -126,7 +126,8 @@ void cameraSetter(LegacyNativeCall& call, CoreCamera* device)
     case kCameraSetMode:
         if (call.argumentCount >= 3)
             device->setMode(rounded(player, a[0].resolved()), rounded(player, a[1].resolved()),
-                call.argumentCount < 4 || player->valueToBoolean(a[3].resolved()), number(player, a[2].resolved()));
+                call.argumentCount < 4 || player->valueToBoolean(a[3].resolved()),
+                number(player, a[2].resolved()));
         break;
     case kCameraSetQuality:
         if (call.argumentCount >= 2)
@@ -138,8 +139,8 @@ void cameraSetter(LegacyNativeCall& call, CoreCamera* device)
         break;
     case kCameraSetMotionLevel:
         if (call.argumentCount >= 1)
-            device->setMotionLevel(
-                rounded(player, a[0].resolved()), call.argumentCount >= 2 ? rounded(player, a[1].resolved()) : -1);
+            device->setMotionLevel(rounded(player, a[0].resolved()),
+                call.argumentCount >= 2 ? rounded(player, a[1].resolved()) : -1);
         break;
     case kCameraSetLoopback:
         if (call.argumentCount >= 1)

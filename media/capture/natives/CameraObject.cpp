@@ -13,8 +13,8 @@
 #include "media/capture/CoreCamera.h"
 #include "media/capture/LegacyCaptureNatives.h"
 #include "media/capture/natives/MicrophoneObject.h"
-#include "net/access/bridge/LegacyValueConversion.h"
 #include "net/access/SecurityContext.h"
+#include "net/access/bridge/LegacyValueConversion.h"
 #include "platform/ios/sensors/PermissionManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/BitmapDataHooks.h"
@@ -321,7 +321,8 @@ void CameraObject::copyToByteArray(ScriptObject* rect, ByteArrayObject* destinat
     const bool little = destination->stream().isLittleEndian();
     uint8_t* out = destination->store().getBuffer() + position;
     for (uint32_t word : pixels) {
-        const uint8_t bytes[4] = { uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word) };
+        const uint8_t bytes[4]
+            = { uint8_t(word >> 24), uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word) };
         if (little)
             std::memcpy(out, &word, 4);
         else

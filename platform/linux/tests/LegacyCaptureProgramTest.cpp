@@ -57,14 +57,15 @@ protected:
         return result;
     }
     ScriptAtom number(double value) { return player()->newNumberAtom(value); }
-    ScriptAtom call(ScriptAtom function, std::vector<ScriptAtom> arguments, LegacyScriptObject* receiver = nullptr)
+    ScriptAtom call(
+        ScriptAtom function, std::vector<ScriptAtom> arguments, LegacyScriptObject* receiver = nullptr)
     {
         EXPECT_TRUE(function.isObject());
         TessicStack& stack = player()->stack(CorePlayer::kArgumentStack);
         for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
             stack.push(*it);
-        player()->callFunctionAndRun(receiver, nullptr, ScriptAtom::undefined(), int32_t(arguments.size()), false,
-            function.objectValue(), 0, 0);
+        player()->callFunctionAndRun(receiver, nullptr, ScriptAtom::undefined(), int32_t(arguments.size()),
+            false, function.objectValue(), 0, 0);
         return stack.pop();
     }
     ScriptAtom native(double classNumber, double id)
@@ -76,7 +77,7 @@ protected:
     LegacyScriptObject* defineClass(const char* name, double classNumber)
     {
         LegacyScriptObject* constructor = player()->newLegacyObject(0);
-        constructor->setNativeFunction([](LegacyNativeCall&) { });
+        constructor->setNativeFunction([](LegacyNativeCall&) {});
         LegacyScriptObject* prototype = player()->newLegacyObject(0);
         constructor->setMemberByName("prototype", ScriptAtom::object(prototype), 0);
         constructor->setMemberByName("get", native(classNumber, 200), 0);
@@ -165,7 +166,8 @@ TEST_F(LegacyCaptureProgramTest, LegacyContentGetsTheStandInCameraAndMicrophone)
     EXPECT_EQ(numberOf(property(microphone, "rate")), 22);
     EXPECT_EQ(numberOf(property(microphone, "silenceLevel")), 30);
     EXPECT_EQ(numberOf(property(microphone, "silenceTimeout")), 1000);
-    EXPECT_EQ(call(member(microphoneClass, "get"), { number(5) }, microphoneClass).word, ScriptAtom::null().word);
+    EXPECT_EQ(
+        call(member(microphoneClass, "get"), { number(5) }, microphoneClass).word, ScriptAtom::null().word);
     const ScriptAtom microphones = call(member(microphoneClass, "names"), {}, microphoneClass);
     ASSERT_TRUE(microphones.isObject());
     EXPECT_EQ(microphones.objectValue()->getLength(), 1);

@@ -38,7 +38,8 @@ struct BitmapDataHooks {
     // pixels locked for draw (32-bit words, rows top first, rowBytes
     // apart), then (0, 0) to (width, height), clipped to the bitmap,
     // marked changed. False, drawing nothing, when it has no pixels.
-    using DrawPixels = void (*)(void* context, uint32_t* pixels, int32_t width, int32_t height, int32_t rowBytes);
+    using DrawPixels
+        = void (*)(void* context, uint32_t* pixels, int32_t width, int32_t height, int32_t rowBytes);
     bool (*drawInto)(BitmapDataObject* bitmap, int32_t width, int32_t height, DrawPixels draw, void* context);
 
     static const BitmapDataHooks* get();

@@ -69,7 +69,8 @@ bool drawInto(tvmplus::BitmapDataObject* bitmapData, int32_t width, int32_t heig
     core->lockBits(true);
     uint8_t* pixels = core->getPixelBuffer();
     if (pixels)
-        draw(context, reinterpret_cast<uint32_t*>(pixels), core->getWidth(), core->getHeight(), core->rowBytes());
+        draw(context, reinterpret_cast<uint32_t*>(pixels), core->getWidth(), core->getHeight(),
+            core->rowBytes());
     core->unlockBits();
     if (!pixels)
         return false;

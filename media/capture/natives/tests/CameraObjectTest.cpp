@@ -20,15 +20,15 @@
 #include "player/core/CorePlayer.h"
 #include "player/core/legacy/StringRep16.h"
 #include "player/core/platform/PlayerSettings.h"
-#include "player/movie/ScriptPlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/SObject.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
+#include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/bitmapdata/tests/BitmapDataFixture.h"
 #include "render/bitmap/core/SBitmapCore.h"
-#include "runtime/gc/SystemAlloc.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/MethodFrame.h"
 
@@ -451,7 +451,8 @@ TEST_F(CameraObjectTest, TheNewestPictureDrawsIntoABitmapDataAndCopiesIntoAVecto
     ClassClosure* bitmaps = platformClass(classes::BitmapData);
     Atom argv[5] = { bitmaps->toAtom(), core()->intToAtom(160), core()->intToAtom(120), kTrueAtom,
         core()->uintToAtom(0xFF0000FFu) };
-    auto* bitmap = hold(static_cast<BitmapDataObject*>(atomPointer<ScriptObject>(bitmaps->construct(4, argv))));
+    auto* bitmap
+        = hold(static_cast<BitmapDataObject*>(atomPointer<ScriptObject>(bitmaps->construct(4, argv))));
     auto* vectors = static_cast<VectorClass*>(toplevel->getBuiltinClass(builtinlib::classes::Vector));
     auto* vector = hold(static_cast<UIntVectorObject*>(
         vectors->newTypedVector(toplevel->getBuiltinClass(builtinlib::classes::uint), 1)));
@@ -494,7 +495,8 @@ TEST_F(CameraObjectTest, LegacyContentHearsActivityThroughOnActivity)
     g_heard.clear();
     LegacyScriptObject* handler = player()->newLegacyObject(0);
     handler->setNativeFunction([](LegacyNativeCall& call) {
-        g_heard.push_back(call.argumentCount == 1 && call.player->valueToBoolean(call.arguments[0].resolved()));
+        g_heard.push_back(
+            call.argumentCount == 1 && call.player->valueToBoolean(call.arguments[0].resolved()));
     });
     instance->legacyObject()->setMemberByName("onActivity", ScriptAtom::object(handler), 0);
     // Any motion at all is activity.

@@ -6,14 +6,14 @@
 
 #include "gen/platform/PlatformBlock.h"
 #include "legacy/objects/LegacyScriptObject.h"
-#include "media/capture/LegacyCaptureNatives.h"
 #include "media/capture/EnhancedMicrophoneManager.h"
+#include "media/capture/LegacyCaptureNatives.h"
 #include "media/capture/MicrophoneDeviceList.h"
 #include "media/capture/MicrophoneInstance.h"
+#include "net/access/bridge/LegacyValueConversion.h"
 #include "platform/ios/sensors/MediaAuthorization.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/vm/PlayerCodeContext.h"
-#include "net/access/bridge/LegacyValueConversion.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "runtime/builtins/classes/ArrayObject.h"
 #include "runtime/gc/SystemAlloc.h"
@@ -218,7 +218,8 @@ TEST_F(MicrophoneObjectTest, TheLegacyMicrophoneReadsAndSetsItsDevice)
     legacy(legacycapture::kMicrophoneSetEchoSuppression, mic, { ScriptAtom::boolean(true) });
     EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneUseEchoSuppression, mic)), 1);
     legacy(legacycapture::kMicrophoneSetFramesPerPacket, mic, { number(20) });
-    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneFramesPerPacket, mic)), 2) << "ignored for Nellymoser";
+    EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneFramesPerPacket, mic)), 2)
+        << "ignored for Nellymoser";
     legacy(legacycapture::kMicrophoneSetCodec, mic, { text("SPEEX") });
     EXPECT_EQ(textOf(legacy(legacycapture::kMicrophoneCodec, mic)), "speex");
     EXPECT_EQ(numberOf(legacy(legacycapture::kMicrophoneRate, mic)), 16);
