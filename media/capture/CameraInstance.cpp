@@ -28,6 +28,7 @@ CameraInstance::CameraInstance(CorePlayer* player, CoreCamera* device, bool isDe
     : VHgc::GCRoot(player->gc(), nullptr, 0)
     , m_player(player)
     , m_device(device)
+    , m_legacyRoot(player->gc(), &m_legacyCamera, sizeof(m_legacyCamera))
     , m_isDefault(isDefault)
     , m_domain(domain)
     , m_refs(1, nullptr)
@@ -53,6 +54,7 @@ CameraInstance::~CameraInstance()
     if (m_localEncoder)
         m_localEncoder->release();
     legacycapture::releaseCaptureObject(m_legacyCamera);
+    m_legacyCamera = nullptr;
     m_refs.clear();
     setMemory(nullptr, 0);
 }

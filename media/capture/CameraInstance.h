@@ -92,6 +92,8 @@ private:
     CorePlayer* m_player;
     CoreCamera* m_device;
     LegacyScriptObject* m_legacyCamera = nullptr;
+    // Its count keeps it from a reap; a root keeps it from the sweep.
+    VHgc::GCRoot m_legacyRoot;
     bool m_isDefault;
     const void* m_domain;
     // [0]: the script Camera (or null), then one per attached Video.

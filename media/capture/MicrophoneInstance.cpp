@@ -32,6 +32,7 @@ MicrophoneInstance::MicrophoneInstance(
     : VHgc::GCRoot(player->gc(), nullptr, 0)
     , m_player(player)
     , m_device(device)
+    , m_legacyRoot(player->gc(), &m_legacyMicrophone, sizeof(m_legacyMicrophone))
     , m_isDefault(isDefault)
     , m_domain(domain)
     , m_refs(1, nullptr)
@@ -52,6 +53,7 @@ MicrophoneInstance::~MicrophoneInstance()
     m_device->removeSink(this);
     m_device->updateThread(false);
     legacycapture::releaseCaptureObject(m_legacyMicrophone);
+    m_legacyMicrophone = nullptr;
     m_refs.clear();
     setMemory(nullptr, 0);
 }

@@ -109,6 +109,8 @@ private:
     CorePlayer* m_player;
     CoreMicrophone* m_device;
     LegacyScriptObject* m_legacyMicrophone = nullptr;
+    // Its count keeps it from a reap; a root keeps it from the sweep.
+    VHgc::GCRoot m_legacyRoot;
     bool m_isDefault;
     const void* m_domain;
     // [0]: the script Microphone (or null); its events side is m_events.

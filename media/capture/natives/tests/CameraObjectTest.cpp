@@ -28,6 +28,7 @@
 #include "render/bitmap/core/SBitmapCore.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/gc/GC.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -385,6 +386,8 @@ TEST_F(CameraObjectTest, TheLegacyCameraReadsAndSetsItsInstancesDevice)
     CameraInstance* instance = camera->findInstance();
     LegacyScriptObject* own = instance->legacyObject();
     ASSERT_NE(own, nullptr);
+    // Held by the instance alone, it outlives a full collection.
+    player()->gc()->collect(false);
     EXPECT_EQ(own->kind(), kKindCamera);
     EXPECT_EQ(own->nativeData(), instance);
     // Handed to legacy code, the script Camera is its instance's object.

@@ -16,6 +16,7 @@
 #include "player/core/vm/PlayerCodeContext.h"
 #include "player/display/natives/tests/DisplayObjectsFixture.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/gc/GC.h"
 #include "runtime/gc/SystemAlloc.h"
 #include "runtime/vm/core/StringCopies.h"
 #include "runtime/vm/exec/MethodFrame.h"
@@ -191,6 +192,8 @@ TEST_F(MicrophoneObjectTest, TheLegacyMicrophoneReadsAndSetsItsDevice)
     const ScriptAtom got = legacy(legacycapture::kMicrophoneGet, nullptr, { ScriptAtom::undefined() });
     ASSERT_TRUE(got.isObject());
     LegacyScriptObject* mic = got.objectValue();
+    // Held by the instance alone, it outlives a full collection.
+    player()->gc()->collect(false);
     EXPECT_EQ(mic->kind(), kKindMicrophone);
     EXPECT_EQ(legacy(legacycapture::kMicrophoneGet, nullptr).objectValue(), mic) << "one default per domain";
     const ScriptAtom names = legacy(legacycapture::kMicrophoneNames, nullptr);
