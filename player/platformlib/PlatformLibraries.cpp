@@ -6,6 +6,7 @@
 #include "legacy/objects/LegacyInterfaceTexts.h"
 #include "legacy/objects/bitmap/LegacyBitmapNatives.h"
 #include "legacy/objects/text/LegacyTextNatives.h"
+#include "media/capture/natives/CameraObject.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
 #include "media/video/natives/StageVideoObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
@@ -96,6 +97,7 @@ void installPlatformLibraries()
     installRtmfpTransport();
     sqlnatives::registerResponderCalls({ &sqlResponderObject, &callSqlResponder });
     NetStreamObject::install();
+    installCaptureNatives();
 }
 
 } // namespace tvmplus

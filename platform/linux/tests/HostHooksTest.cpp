@@ -178,6 +178,8 @@ const std::map<std::string, const char*> kRunWithin = {
     { "netconnectionnatives::install", "ScriptAwareSession::install" },
     { "NetStreamObject::install", "installPlatformLibraries" },
     { "netstreamnatives::install", "NetStreamObject::install" },
+    { "installCaptureNatives", "installPlatformLibraries" },
+    { "legacycapture::install", "installCaptureNatives" },
     { "installShaderFill", "installPlatformLibraries" },
     { "installShaderBlend", "installPlatformLibraries" },
     { "SimpleButtonObject::installHooks", "installPlatformLibraries" },
