@@ -11,6 +11,7 @@
 #include "net/mediaserver/local/LegacyLocalConnection.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
 #include "net/mediaserver/p2p/RtmfpTransport.h"
+#include "net/mediaserver/p2p/natives/NetGroupObject.h"
 #include "platform/api/EditCommands.h"
 #include "platform/api/sql/natives/SqlResponder.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
@@ -94,6 +95,7 @@ void installPlatformLibraries()
     installRtmfpTransport();
     sqlnatives::registerResponderCalls({ &sqlResponderObject, &callSqlResponder });
     NetStreamObject::install();
+    NetGroupObject::install();
 }
 
 } // namespace tvmplus

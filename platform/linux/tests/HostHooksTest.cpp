@@ -174,6 +174,8 @@ const std::map<std::string, const char*> kRunWithin = {
     { "netconnectionnatives::install", "ScriptAwareSession::install" },
     { "NetStreamObject::install", "installPlatformLibraries" },
     { "netstreamnatives::install", "NetStreamObject::install" },
+    { "NetGroupObject::install", "installPlatformLibraries" },
+    { "netgroupnatives::install", "NetGroupObject::install" },
     { "installShaderFill", "installPlatformLibraries" },
     { "installShaderBlend", "installPlatformLibraries" },
     { "SimpleButtonObject::installHooks", "installPlatformLibraries" },
