@@ -90,7 +90,7 @@ String* GroupSpecifierClass::calcSHA256Digest(ByteArrayObject* data)
 {
     const std::string bytes = bytesOf(toplevel(), data);
     const std::string digest = netGroupMessageId(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    return core()->internStringLatin1(digest.c_str());
+    return core()->internString(core()->newStringLatin1(digest.c_str()));
 }
 
 String* GroupSpecifierClass::GetCryptoRandomString(uint32_t n)
@@ -98,7 +98,7 @@ String* GroupSpecifierClass::GetCryptoRandomString(uint32_t n)
     RtmfpRandomSource* random = new RtmfpRandomSource;
     const std::optional<std::string> text = groupspec::cryptoRandomString(n, random);
     random->release();
-    return text ? core()->internStringLatin1(text->c_str()) : nullptr;
+    return text ? core()->internString(core()->newStringLatin1(text->c_str())) : nullptr;
 }
 
 int32_t GroupSpecifierObject::getQmvVersion()

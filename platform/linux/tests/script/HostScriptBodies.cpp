@@ -3897,6 +3897,12 @@ namespace {
 
 using platformlib::NetGroupDispatch;
 
+// A copy of value as a script string (text() borrows its literal).
+Atom copied(ScriptObject* self, const std::string& value)
+{
+    return self->core()->newStringUTF8OrEmpty(value.c_str())->toAtom();
+}
+
 // The text value of a member of object (empty when it is none).
 std::string memberText(ScriptObject* self, Atom object, const char* name)
 {
@@ -3991,7 +3997,7 @@ void HostNetGroup_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     const std::string code = memberText(self, info, "code");
     const bool namesGroup = atomIsObject(info) && fields.group()
         && toplevel->getPublicProperty(info, self->core()->internStringLatin1("group")) == fields.group()->toAtom();
-    traceGroup(self, "connection", { text(self, code.c_str()), namesGroup ? text(self, "this group") : text(self, "-") });
+    traceGroup(self, "connection", { copied(self, code), namesGroup ? text(self, "this group") : text(self, "-") });
     if (code == "NetConnection.Connect.Success") {
         auto* group = atomPointer<ScriptObject>(newNetGroup(toplevel, fields.connection()->toAtom(), lanGroupspec(self)));
         fields.setGroup(static_cast<NetGroupObject*>(group));
@@ -4012,13 +4018,13 @@ void HostNetGroup_onGroupStatus(MovieClipObject* self, EventObject* e, MethodEnv
     const bool poster = fields.role() && fields.role()->equalsLatin1("post");
     if (code == "NetGroup.Posting.Notify") {
         traceGroup(self, "group",
-            { text(self, code.c_str()), text(self, memberText(self, info, "message").c_str()),
-                text(self, memberText(self, info, "messageID").c_str()) });
+            { copied(self, code), copied(self, memberText(self, info, "message")),
+                copied(self, memberText(self, info, "messageID")) });
         if (!poster)
             callByDispatchId(toplevel, group, NetGroupDispatch::close);
         return;
     }
-    traceGroup(self, "group", { text(self, code.c_str()) });
+    traceGroup(self, "group", { copied(self, code) });
     if (code == "NetGroup.Neighbor.Connect" && poster && !fields.posted()) {
         fields.setPosted(true);
         const Atom message = text(self, "a scoop of pistachio");
