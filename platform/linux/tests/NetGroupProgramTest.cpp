@@ -3,8 +3,9 @@
 // serverless and joins one LAN group (posting and IP multicast member
 // updates on a 239.255 address) that a GroupSpecifier builds; they learn
 // of each other from their announcements, one posts a text, and the other
-// traces the posting with the id the poster was given, closes the group in
-// that handler and ends when the close is reported.
+// traces the posting with the id the poster was given and closes the group
+// in that handler; after the close it connects again and finds the old
+// group invalid.
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +127,9 @@ TEST(NetGroupProgramTest, TwoPlayersJoinALanGroupAndAPostArrivesWithItsId)
     // The other player has it with that id, closes the group inside the
     // handler and hears the close after it.
     EXPECT_TRUE(has(received, "group NetGroup.Posting.Notify a scoop of pistachio " + id)) << receiver.output;
-    EXPECT_EQ(received.back(), "connection NetGroup.Connect.Closed this group") << receiver.output;
+    EXPECT_TRUE(has(received, "connection NetGroup.Connect.Closed this group")) << receiver.output;
+    // Connected again, the group of the closed session is invalid.
+    EXPECT_EQ(received.back(), "coverage after reconnect 2154") << receiver.output;
     std::filesystem::remove_all(base);
 }
 

@@ -32,7 +32,7 @@ using tvmplus::TvmCore;
 
 // --- The script group -----------------------------------------------------------------------
 
-class ScriptNetGroupNative::OwnerRoot final : public VHgc::GCRoot {
+class BridgedNetGroupNative::OwnerRoot final : public VHgc::GCRoot {
 public:
     OwnerRoot(VHgc::GC* gc, NetGroupObject* owner)
         : VHgc::GCRoot(gc, this, 0, kExactlyTraced)
@@ -48,7 +48,7 @@ public:
     NetGroupObject* object;
 };
 
-ScriptNetGroupNative::ScriptNetGroupNative(NetConnection* session, NetGroupObject* owner)
+BridgedNetGroupNative::BridgedNetGroupNative(NetConnection* session, NetGroupObject* owner)
     : NetGroupNative(session)
     , m_owner(std::make_unique<OwnerRoot>(owner->gc(), owner))
 {
@@ -60,25 +60,25 @@ ScriptNetGroupNative::ScriptNetGroupNative(NetConnection* session, NetGroupObjec
     }
 }
 
-ScriptNetGroupNative::~ScriptNetGroupNative()
+BridgedNetGroupNative::~BridgedNetGroupNative()
 {
     // The peer is collected: its script object went first, or goes in the
     // same sweep, and is not touched here.
     m_owner->object = nullptr;
 }
 
-NetGroupObject* ScriptNetGroupNative::owner() const
+NetGroupObject* BridgedNetGroupNative::owner() const
 {
     return m_owner->object;
 }
 
-void ScriptNetGroupNative::forgetOwner()
+void BridgedNetGroupNative::forgetOwner()
 {
     m_retained = false;
     m_owner->object = nullptr;
 }
 
-void ScriptNetGroupNative::releaseOwner()
+void BridgedNetGroupNative::releaseOwner()
 {
     if (!m_retained)
         return;
@@ -111,7 +111,7 @@ String* textOrNull(TvmCore* core, const char* text)
 
 } // namespace
 
-void ScriptNetGroupNative::deliverStatus(const NetEventRecord& record)
+void BridgedNetGroupNative::deliverStatus(const NetEventRecord& record)
 {
     NetGroupObject* group = owner();
     // A group event needs the script owner of the group and of its session.
@@ -169,7 +169,7 @@ void ScriptNetGroupNative::deliverStatus(const NetEventRecord& record)
         nullptr, nullptr, names, values, false);
 }
 
-void ScriptNetGroupNative::connectionStatus(const char* code, const char* level)
+void BridgedNetGroupNative::connectionStatus(const char* code, const char* level)
 {
     NetGroupObject* group = owner();
     auto* connection = dynamic_cast<NetScriptObject*>(session() ? session()->scriptContext() : nullptr);
@@ -214,7 +214,7 @@ bool isInteger(ScriptAtom value)
 
 void releaseGroup(LegacyScriptObject*, void* data)
 {
-    delete static_cast<ScriptNetGroupNative*>(data);
+    delete static_cast<BridgedNetGroupNative*>(data);
 }
 
 // value as one legacy value in the encoding of the session's script owner
@@ -247,10 +247,10 @@ void construct(LegacyNativeCall& call)
     NetConnection* session = netconnectionnatives::sessionOf(connectionValue.objectValue());
     if (!session || !receiver->isUnboundPlainObject())
         return;
-    auto* group = new ScriptNetGroupNative(session, owner);
+    auto* group = new BridgedNetGroupNative(session, owner);
     receiver->setNativeData(group);
     receiver->setNativeReleaseFunction(&releaseGroup);
-    receiver->setKind(ScriptNetGroupNative::kKindGroup);
+    receiver->setKind(BridgedNetGroupNative::kKindGroup);
     const bool peersOff = player.globals() && player.globals()->config().rtmfpP2PDisable;
     if (peersOff || call.argumentCount < 3 || !call.arguments[2].resolved().isText())
         return;
@@ -259,11 +259,11 @@ void construct(LegacyNativeCall& call)
 
 } // namespace
 
-ScriptNetGroupNative* groupOf(LegacyScriptObject* peer)
+BridgedNetGroupNative* groupOf(LegacyScriptObject* peer)
 {
-    if (!peer || peer->kind() != ScriptNetGroupNative::kKindGroup)
+    if (!peer || peer->kind() != BridgedNetGroupNative::kKindGroup)
         return nullptr;
-    return static_cast<ScriptNetGroupNative*>(peer->nativeData());
+    return static_cast<BridgedNetGroupNative*>(peer->nativeData());
 }
 
 void dispatch(LegacyNativeCall& call)
@@ -277,7 +277,7 @@ void dispatch(LegacyNativeCall& call)
         return;
     }
     const ScriptAtom receiverValue = call.thisValue.resolved();
-    ScriptNetGroupNative* group = receiverValue.isObject() ? groupOf(receiverValue.objectValue()) : nullptr;
+    BridgedNetGroupNative* group = receiverValue.isObject() ? groupOf(receiverValue.objectValue()) : nullptr;
     NetConnection* session = group ? group->session() : nullptr;
     if (!session)
         return;

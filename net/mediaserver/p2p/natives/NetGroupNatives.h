@@ -7,7 +7,7 @@
 // encoding and hands the operation to the group. Wrong counts or types, a
 // receiver that is no group or a group without a session do nothing.
 //
-// ScriptNetGroupNative: the group of a script NetGroup. Its statuses become
+// BridgedNetGroupNative: the group of a script NetGroup. Its statuses become
 // "netStatus" events of the script object, with their payloads decoded as
 // script values; its join and close become events of the connection's
 // script object naming the group. It keeps its script object alive until
@@ -26,12 +26,12 @@ namespace tvmplus {
 class NetGroupObject;
 }
 
-class ScriptNetGroupNative final : public NetGroupNative {
+class BridgedNetGroupNative final : public NetGroupNative {
 public:
     static constexpr uint8_t kKindGroup = 41;
 
-    ScriptNetGroupNative(NetConnection* session, tvmplus::NetGroupObject* owner);
-    ~ScriptNetGroupNative() override;
+    BridgedNetGroupNative(NetConnection* session, tvmplus::NetGroupObject* owner);
+    ~BridgedNetGroupNative() override;
 
     tvmplus::NetGroupObject* owner() const;
     // The script object is going: nothing reaches it from now on.
@@ -78,6 +78,6 @@ void dispatch(LegacyNativeCall& call);
 // The dispatcher as the row of class 2108.
 void install();
 // The group of a legacy group peer (kind 41), or null.
-ScriptNetGroupNative* groupOf(LegacyScriptObject* peer);
+BridgedNetGroupNative* groupOf(LegacyScriptObject* peer);
 
 } // namespace netgroupnatives

@@ -73,7 +73,7 @@ NetGroupObject::~NetGroupObject()
     // dying in the same sweep takes its group with it.
     LegacyScriptObject* legacy = peer();
     if (legacy && destructorMayRelease(this, legacy))
-        if (ScriptNetGroupNative* native = netgroupnatives::groupOf(legacy))
+        if (BridgedNetGroupNative* native = netgroupnatives::groupOf(legacy))
             native->forgetOwner();
     releaseFieldOfDying(this, &m_substitute);
 }
@@ -90,9 +90,9 @@ void NetGroupObject::install()
     netgroupnatives::install();
 }
 
-ScriptNetGroupNative* NetGroupObject::group() const
+BridgedNetGroupNative* NetGroupObject::group() const
 {
-    ScriptNetGroupNative* native = netgroupnatives::groupOf(peer());
+    BridgedNetGroupNative* native = netgroupnatives::groupOf(peer());
     return native && native->owner() == this ? native : nullptr;
 }
 
@@ -144,7 +144,7 @@ void NetGroupObject::checkCall(uint32_t index)
 {
     if (index == netgroupnatives::kClose || index == netgroupnatives::kScriptConstruct)
         return;
-    ScriptNetGroupNative* native = group();
+    BridgedNetGroupNative* native = group();
     if (!native || !native->session())
         return;
     PlayerToplevel* toplevel = playerToplevel();
@@ -155,7 +155,7 @@ void NetGroupObject::checkCall(uint32_t index)
         toplevel->raiseBuiltinError(builtinlib::classes::Error, kInvalidGroup);
 }
 
-ScriptNetGroupNative* NetGroupObject::requireGroup(bool connected)
+BridgedNetGroupNative* NetGroupObject::requireGroup(bool connected)
 {
     PlayerToplevel* toplevel = playerToplevel();
     if (!peer())
@@ -165,7 +165,7 @@ ScriptNetGroupNative* NetGroupObject::requireGroup(bool connected)
     auto* connection = static_cast<NetConnectionObject*>(furtherReference());
     if (!connection || !connection->getConnected())
         toplevel->raiseBuiltinError(builtinlib::classes::ArgumentError, kMustBeConnected);
-    ScriptNetGroupNative* native = group();
+    BridgedNetGroupNative* native = group();
     if (!native || !native->session())
         toplevel->raiseBuiltinError(builtinlib::classes::Error, kInvalidGroup);
     return native;
@@ -191,19 +191,19 @@ Atom NetGroupObject::invokeWithArgsArray(uint32_t index, ArrayObject* args)
 
 String* NetGroupObject::coverage(bool to)
 {
-    ScriptNetGroupNative* native = requireGroup(true);
+    BridgedNetGroupNative* native = requireGroup(true);
     return core()->newStringUTF8OrEmpty(native->localCoverage(to).c_str());
 }
 
 String* NetGroupObject::convertPeerIDToGroupAddress(String* peerID)
 {
-    ScriptNetGroupNative* native = requireGroup(true);
+    BridgedNetGroupNative* native = requireGroup(true);
     return core()->newStringUTF8OrEmpty(native->groupAddressOfPeer(textFromScript(peerID)).c_str());
 }
 
 ScriptObject* NetGroupObject::getInfo()
 {
-    ScriptNetGroupNative* native = requireGroup(false);
+    BridgedNetGroupNative* native = requireGroup(false);
     if (!native)
         return nullptr;
     double rates[8] = {};

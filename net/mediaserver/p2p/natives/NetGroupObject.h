@@ -18,7 +18,7 @@
 #include "net/access/bridge/NetScriptObject.h"
 #include "runtime/builtins/classes/ClassClosure.h"
 
-class ScriptNetGroupNative;
+class BridgedNetGroupNative;
 
 namespace tvmplus {
 
@@ -54,7 +54,7 @@ public:
     // --- Operations ------------------------------------------------------------------
     uint64_t groupId() const { return m_groupId; }
     // The native group behind the peer, or null.
-    ScriptNetGroupNative* group() const;
+    BridgedNetGroupNative* group() const;
     ScriptObject* substituteTarget() const { return m_substitute; }
     void setSubstituteTarget(ScriptObject* target);
     bool invokeBridgeCallback(const char* name, const ScriptAtom* args, int32_t count, ScriptObject* target,
@@ -67,7 +67,7 @@ private:
     // Error 2154 without a peer; then, for the coverage and address
     // natives, 2126 unless the group's connection is connected and 2154
     // unless the peer is a group on a NetConnection.
-    ScriptNetGroupNative* requireGroup(bool connected);
+    BridgedNetGroupNative* requireGroup(bool connected);
     String* coverage(bool to);
     // The errors every method but close raises before reaching the peer.
     void checkCall(uint32_t index);

@@ -3989,7 +3989,7 @@ void HostNetGroup_onConfig(MovieClipObject* self, EventObject*, MethodEnv* env)
 }
 
 // public function onStatus(e:NetStatusEvent):void
-void HostNetGroup_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+void HostNetGroup_onStatus(MovieClipObject* self, EventObject* e, MethodEnv* env)
 {
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostNetGroupSlotsAccess<> fields(self);
@@ -3998,12 +3998,23 @@ void HostNetGroup_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     const bool namesGroup = atomIsObject(info) && fields.group()
         && toplevel->getPublicProperty(info, self->core()->internStringLatin1("group")) == fields.group()->toAtom();
     traceGroup(self, "connection", { copied(self, code), namesGroup ? text(self, "this group") : text(self, "-") });
-    if (code == "NetConnection.Connect.Success") {
-        auto* group = atomPointer<ScriptObject>(newNetGroup(toplevel, fields.connection()->toAtom(), lanGroupspec(self)));
+    ScriptObject* connection = fields.connection();
+    if (code == "NetConnection.Connect.Success" && fields.group()) {
+        // Connected again: the group's own session is gone.
+        traceGroupError(self, "coverage after reconnect", env, [&] {
+            callByDispatchId(toplevel, fields.group(), NetGroupDispatch::localCoverageFrom_get);
+        });
+        exitApplication(self);
+    } else if (code == "NetConnection.Connect.Success") {
+        auto* group = atomPointer<ScriptObject>(newNetGroup(toplevel, connection->toAtom(), lanGroupspec(self)));
         fields.setGroup(static_cast<NetGroupObject*>(group));
         listen(group, "netStatus", method(self, "onGroupStatus"));
     } else if (code == "NetGroup.Connect.Closed") {
-        exitApplication(self);
+        callByDispatchId(toplevel, connection, platformlib::NetConnectionDispatch::close);
+    } else if (code == "NetConnection.Connect.Closed" && fields.group()) {
+        // A connection connects again only once its close is over: on the
+        // next frame.
+        listen(self, "enterFrame", method(self, "onFrame"));
     }
 }
 
@@ -4036,6 +4047,17 @@ void HostNetGroup_onGroupStatus(MovieClipObject* self, EventObject* e, MethodEnv
     } else if (code == "NetGroup.Neighbor.Disconnect" && poster) {
         exitApplication(self);
     }
+}
+
+// public function onFrame(e:Event):void
+void HostNetGroup_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostNetGroupSlotsAccess<> fields(self);
+    if (fields.reconnected())
+        return;
+    fields.setReconnected(true);
+    callByDispatchId(self->toplevel(), fields.connection(), platformlib::NetConnectionDispatch::connect,
+        text(self, "rtmfp:"));
 }
 
 // public function onError(e:Event):void
