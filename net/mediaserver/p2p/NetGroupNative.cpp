@@ -195,7 +195,8 @@ void NetGroupNative::updateObjects(bool want, bool add, uint64_t first, uint64_t
 void NetGroupNative::writeRequestedObject(int32_t request, const std::vector<uint8_t>& bytes)
 {
     withHandle([&](void* handle) {
-        static_cast<P2PGroupHandle*>(handle)->writeRequestedObject(request, bytes.data(), uint32_t(bytes.size()));
+        static_cast<P2PGroupHandle*>(handle)->writeRequestedObject(
+            request, bytes.data(), uint32_t(bytes.size()));
     });
 }
 
@@ -207,7 +208,8 @@ void NetGroupNative::denyRequestedObject(int32_t request)
 bool NetGroupNative::addPeer(const std::string& peerId, bool mark)
 {
     bool added = false;
-    withHandle([&](void* handle) { added = static_cast<P2PGroupHandle*>(handle)->addPeer(peerId.c_str(), mark); });
+    withHandle(
+        [&](void* handle) { added = static_cast<P2PGroupHandle*>(handle)->addPeer(peerId.c_str(), mark); });
     return added;
 }
 

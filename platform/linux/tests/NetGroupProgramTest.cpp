@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -85,8 +85,8 @@ TEST(NetGroupProgramTest, TwoPlayersJoinALanGroupAndAPostArrivesWithItsId)
     // A group address and port of this run alone: runs beside it do not
     // hear its announcements.
     const int tag = int(getpid() % 50000);
-    const std::string address = "239.255." + std::to_string(1 + tag / 250) + "." + std::to_string(1 + tag % 250)
-        + ":" + std::to_string(20000 + tag % 40000);
+    const std::string address = "239.255." + std::to_string(1 + tag / 250) + "."
+        + std::to_string(1 + tag % 250) + ":" + std::to_string(20000 + tag % 40000);
     for (const char* role : { "post", "receive" }) {
         const std::string dir = base + "/" + role;
         std::filesystem::create_directories(dir);

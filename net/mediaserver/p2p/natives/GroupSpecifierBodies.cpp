@@ -39,9 +39,9 @@ String* textOf(TvmCore* core, const std::string& text)
 
 [[noreturn]] void raise(Toplevel* toplevel, const GroupspecStatus& status)
 {
-    ClassClosure* type = toplevel->builtinClass(status.error == GroupspecError::kRange
-            ? builtinlib::classes::RangeError
-            : builtinlib::classes::ArgumentError);
+    ClassClosure* type
+        = toplevel->builtinClass(status.error == GroupspecError::kRange ? builtinlib::classes::RangeError
+                                                                        : builtinlib::classes::ArgumentError);
     TvmCore* core = toplevel->core();
     Atom argv[3] = { type->toAtom(), textOf(core, status.message)->toAtom(), intToAtom(0) };
     core->throwAtom(type->construct(2, argv));
@@ -89,7 +89,8 @@ std::string hexOfText(const std::string& text)
 String* GroupSpecifierClass::calcSHA256Digest(ByteArrayObject* data)
 {
     const std::string bytes = bytesOf(toplevel(), data);
-    const std::string digest = netGroupMessageId(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const std::string digest
+        = netGroupMessageId(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     return core()->internString(core()->newStringLatin1(digest.c_str()));
 }
 
@@ -189,12 +190,14 @@ void GroupSpecifier_set_ipMulticastMemberUpdatesEnabled(GroupSpecifierObject* se
     self->text().setIpMulticastMemberUpdatesEnabled(p_value);
 }
 
-void GroupSpecifier_setPublishPassword(GroupSpecifierObject* self, String* p_password, String* p_salt, MethodEnv*)
+void GroupSpecifier_setPublishPassword(
+    GroupSpecifierObject* self, String* p_password, String* p_salt, MethodEnv*)
 {
     self->text().setPublishPassword(utf8(p_password), utf8(p_salt));
 }
 
-void GroupSpecifier_setPostingPassword(GroupSpecifierObject* self, String* p_password, String* p_salt, MethodEnv*)
+void GroupSpecifier_setPostingPassword(
+    GroupSpecifierObject* self, String* p_password, String* p_salt, MethodEnv*)
 {
     self->text().setPostingPassword(utf8(p_password), utf8(p_salt));
 }
@@ -303,7 +306,8 @@ String* GroupSpecifier_encodeIPMulticastAddressSpec(
     return GroupSpecifier_encodeIPMulticastAddress(self, p_address, p_port, p_source, env);
 }
 
-String* GroupSpecifier_SaltedSHA256(GroupSpecifierClass* self, String* p_salt, ByteArrayObject* p_data, MethodEnv*)
+String* GroupSpecifier_SaltedSHA256(
+    GroupSpecifierClass* self, String* p_salt, ByteArrayObject* p_data, MethodEnv*)
 {
     return textOf(self->core(), groupspec::saltedSha256(utf8(p_salt), bytesOf(self->toplevel(), p_data)));
 }

@@ -55,7 +55,8 @@ void updateRange(NetGroupObject* self, uint32_t method, bool add, double start, 
 
 } // namespace
 
-void NetGroup_construct(NetGroupObject* self, NetConnectionObject* p_connection, String* p_groupspec, MethodEnv* env)
+void NetGroup_construct(
+    NetGroupObject* self, NetConnectionObject* p_connection, String* p_groupspec, MethodEnv* env)
 {
     BodyScope s(env);
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
@@ -70,7 +71,8 @@ String* NetGroup_post(NetGroupObject* self, Atom p_message, MethodEnv*)
 String* NetGroup_sendToNearest(NetGroupObject* self, Atom p_message, String* p_groupAddress, MethodEnv*)
 {
     return textAnswer(self,
-        call(self, ng::kSendToNearest, { p_message, text(self, p_groupAddress), kNullObjectAtom, kNullObjectAtom }));
+        call(self, ng::kSendToNearest,
+            { p_message, text(self, p_groupAddress), kNullObjectAtom, kNullObjectAtom }));
 }
 
 String* NetGroup_sendToNeighbor(NetGroupObject* self, Atom p_message, String* p_sendMode, MethodEnv*)
@@ -81,7 +83,8 @@ String* NetGroup_sendToNeighbor(NetGroupObject* self, Atom p_message, String* p_
 String* NetGroup_sendToAllNeighbors(NetGroupObject* self, Atom p_message, MethodEnv*)
 {
     return textAnswer(self,
-        call(self, ng::kSendToNeighbor, { p_message, self->core()->internStringLatin1("allNeighbors")->toAtom() }));
+        call(self, ng::kSendToNeighbor,
+            { p_message, self->core()->internStringLatin1("allNeighbors")->toAtom() }));
 }
 
 String* NetGroup_get_receiveMode(NetGroupObject* self, MethodEnv*)

@@ -309,7 +309,8 @@ void dispatch(LegacyNativeCall& call)
             return;
         const bool named = args[1].resolved().isText();
         const std::string mode = named ? textOf(player, args[1]) : std::string();
-        setText(call, group->sendToNeighbor(serialised(player, session, args[0]), named ? mode.c_str() : nullptr));
+        setText(call,
+            group->sendToNeighbor(serialised(player, session, args[0]), named ? mode.c_str() : nullptr));
         return;
     }
     case kGetReceiveMode:

@@ -84,6 +84,7 @@
 #include "gen/platform/GameInputEvent.h"
 #include "gen/platform/Geolocation.h"
 #include "gen/platform/Graphics.h"
+#include "gen/platform/GroupSpecifier.h"
 #include "gen/platform/IMEEvent.h"
 #include "gen/platform/InteractiveObject.h"
 #include "gen/platform/KeyboardEvent.h"
@@ -101,7 +102,6 @@
 #include "gen/platform/NativeWindowBoundsEvent.h"
 #include "gen/platform/NativeWindowDisplayStateEvent.h"
 #include "gen/platform/NativeWindowInitOptions.h"
-#include "gen/platform/GroupSpecifier.h"
 #include "gen/platform/NetConnection.h"
 #include "gen/platform/NetGroup.h"
 #include "gen/platform/NetStream.h"
@@ -3909,7 +3909,8 @@ std::string memberText(ScriptObject* self, Atom object, const char* name)
     if (!atomIsObject(object))
         return std::string();
     const Atom value = self->toplevel()->getPublicProperty(object, self->core()->internStringLatin1(name));
-    return atomIsString(value) ? std::string(StringUtf8Copy(atomPointer<String>(value)).c_str()) : std::string();
+    return atomIsString(value) ? std::string(StringUtf8Copy(atomPointer<String>(value)).c_str())
+                               : std::string();
 }
 
 Atom newNetGroup(Toplevel* toplevel, Atom connection, Atom groupspec)
@@ -3945,7 +3946,8 @@ Atom lanGroupspec(MovieClipObject* self)
 }
 
 // work, or the errorID of what it threw, as a line of the trace.
-void traceGroupError(MovieClipObject* self, const char* what, MethodEnv* env, const std::function<void()>& work)
+void traceGroupError(
+    MovieClipObject* self, const char* what, MethodEnv* env, const std::function<void()>& work)
 {
     BodyScope s(env);
     const Atom caught = s.tryCatch(work);
@@ -3958,7 +3960,8 @@ void traceGroupError(MovieClipObject* self, const char* what, MethodEnv* env, co
 void HostNetGroup_construct(MovieClipObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    hostscriptlib::HostNetGroupSlotsAccess<>(self).setConfigLoader(loadPortFile(self, "netgroup.txt", "onConfig"));
+    hostscriptlib::HostNetGroupSlotsAccess<>(self).setConfigLoader(
+        loadPortFile(self, "netgroup.txt", "onConfig"));
 }
 
 // public function onConfig(e:Event):void
@@ -3996,17 +3999,19 @@ void HostNetGroup_onStatus(MovieClipObject* self, EventObject* e, MethodEnv* env
     const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
     const std::string code = memberText(self, info, "code");
     const bool namesGroup = atomIsObject(info) && fields.group()
-        && toplevel->getPublicProperty(info, self->core()->internStringLatin1("group")) == fields.group()->toAtom();
-    traceGroup(self, "connection", { copied(self, code), namesGroup ? text(self, "this group") : text(self, "-") });
+        && toplevel->getPublicProperty(info, self->core()->internStringLatin1("group"))
+            == fields.group()->toAtom();
+    traceGroup(
+        self, "connection", { copied(self, code), namesGroup ? text(self, "this group") : text(self, "-") });
     ScriptObject* connection = fields.connection();
     if (code == "NetConnection.Connect.Success" && fields.group()) {
         // Connected again: the group's own session is gone.
-        traceGroupError(self, "coverage after reconnect", env, [&] {
-            callByDispatchId(toplevel, fields.group(), NetGroupDispatch::localCoverageFrom_get);
-        });
+        traceGroupError(self, "coverage after reconnect", env,
+            [&] { callByDispatchId(toplevel, fields.group(), NetGroupDispatch::localCoverageFrom_get); });
         exitApplication(self);
     } else if (code == "NetConnection.Connect.Success") {
-        auto* group = atomPointer<ScriptObject>(newNetGroup(toplevel, connection->toAtom(), lanGroupspec(self)));
+        auto* group
+            = atomPointer<ScriptObject>(newNetGroup(toplevel, connection->toAtom(), lanGroupspec(self)));
         fields.setGroup(static_cast<NetGroupObject*>(group));
         listen(group, "netStatus", method(self, "onGroupStatus"));
     } else if (code == "NetGroup.Connect.Closed") {
@@ -4040,10 +4045,11 @@ void HostNetGroup_onGroupStatus(MovieClipObject* self, EventObject* e, MethodEnv
         fields.setPosted(true);
         const Atom message = text(self, "a scoop of pistachio");
         traceGroup(self, "posted", { callByDispatchId(toplevel, group, NetGroupDispatch::post, message) });
-        traceGroup(self, "posted again", { callByDispatchId(toplevel, group, NetGroupDispatch::post, message) });
+        traceGroup(
+            self, "posted again", { callByDispatchId(toplevel, group, NetGroupDispatch::post, message) });
         traceGroup(self, "wrong case",
-            { callByDispatchId(toplevel, group, NetGroupDispatch::sendToNeighbor, message,
-                text(self, "NextIncreasing")) });
+            { callByDispatchId(
+                toplevel, group, NetGroupDispatch::sendToNeighbor, message, text(self, "NextIncreasing")) });
     } else if (code == "NetGroup.Neighbor.Disconnect" && poster) {
         exitApplication(self);
     }
