@@ -13,6 +13,7 @@
 #include "net/mediaserver/local/LegacyLocalConnection.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
 #include "net/mediaserver/p2p/RtmfpTransport.h"
+#include "net/mediaserver/p2p/natives/NetGroupObject.h"
 #include "platform/api/EditCommands.h"
 #include "platform/api/sql/natives/SqlResponder.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
@@ -98,6 +99,7 @@ void installPlatformLibraries()
     sqlnatives::registerResponderCalls({ &sqlResponderObject, &callSqlResponder });
     NetStreamObject::install();
     installCaptureNatives();
+    NetGroupObject::install();
 }
 
 } // namespace tvmplus

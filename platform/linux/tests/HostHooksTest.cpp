@@ -180,6 +180,8 @@ const std::map<std::string, const char*> kRunWithin = {
     { "netstreamnatives::install", "NetStreamObject::install" },
     { "installCaptureNatives", "installPlatformLibraries" },
     { "legacycapture::install", "installCaptureNatives" },
+    { "NetGroupObject::install", "installPlatformLibraries" },
+    { "netgroupnatives::install", "NetGroupObject::install" },
     { "installShaderFill", "installPlatformLibraries" },
     { "installShaderBlend", "installPlatformLibraries" },
     { "SimpleButtonObject::installHooks", "installPlatformLibraries" },
