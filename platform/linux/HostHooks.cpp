@@ -2,6 +2,7 @@
 #include "platform/linux/HostHooks.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "media/stagevideo/StageVideoPlayback.h"
 #include "media/stream/decode/SoundCodecDecoder.h"
 #include "media/stream/decode/YUVPlanes.h"
 #include "media/stream/netstream/NetStream.h"
@@ -38,6 +39,7 @@
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "platform/linux/decoder/HostMediaDecoder.h"
+#include "platform/linux/decoder/HostVideoPlayer.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/input/StageVideoHooks.h"
 #include "player/platformlib/ScriptSupport.h"
@@ -318,6 +320,9 @@ const HostHook kHooks[] = {
     // The stand-in hardware decoder the view hands streams.
     { "StageVideoHooks::createDecoder", "platform/linux", &installHostMediaDecoder },
     { "setMediaPlaneHooks", "render/gpu/device/display", &installMediaPlaneHooks },
+    // Streams a StageVideo shows play on the stand-in device media player.
+    { "installStageVideoPlayback", "media/stagevideo", &installStageVideoPlayback },
+    { "setDeviceVideoPlayerFactory", "platform/linux", &HostVideoPlayer::install },
     // The stand-in photo album and pickers serve CameraRoll and CameraUI.
     { "installHostMediaLibrary", "platform/linux", &installHostMediaLibrary },
 };

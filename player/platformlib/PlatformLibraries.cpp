@@ -6,7 +6,7 @@
 #include "legacy/objects/bitmap/LegacyBitmapNatives.h"
 #include "legacy/objects/text/LegacyTextNatives.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
-#include "media/video/natives/StageVideoObject.h"
+#include "media/stagevideo/StageVideoObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
 #include "net/mediaserver/local/LegacyLocalConnection.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
