@@ -64,11 +64,10 @@ bool isUrlText(const std::string& text)
 CTStageVideoView* CTStageVideoView::create(View* view, tvmplus::StageVideoObject* stageVideo)
 {
     auto impl = std::make_unique<IOSVideoViewImpl>();
-    auto ownedView = std::make_unique<CTVideoView>();
     impl->controller = std::make_unique<CTVideoViewController>();
-    impl->videoView = ownedView.get();
+    // The controller's view is the one the player draws into.
+    impl->videoView = impl->controller->getVideoView();
     auto* plane = new CTStageVideoView(view, std::move(impl), stageVideo);
-    plane->m_ownedView = std::move(ownedView);
     plane->m_impl->controller->setStageView(plane);
     return plane;
 }
@@ -287,6 +286,8 @@ void CTStageVideoView::setVideoSize(int32_t width, int32_t height)
     if (width == m_contentWidth && height == m_contentHeight)
         return;
     setContentSize(width, height);
+    // The view's frame follows the new size at once.
+    updatePlaneGeometry(false, false);
     if (m_started && m_view)
         m_view->setNeedsDisplay(true);
 }

@@ -92,7 +92,6 @@ private:
     template <class Work> void relay(Work&& work);
 
     std::unique_ptr<IOSVideoViewImpl> m_impl;
-    std::unique_ptr<CTVideoView> m_ownedView;
     VHgc::GCWeakRef* m_stageVideoRef = nullptr;
     std::unique_ptr<VHgc::GCRoot> m_root;
     DisplayList* m_displayList = nullptr;

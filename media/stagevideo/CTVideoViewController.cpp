@@ -195,7 +195,9 @@ void CTPlayerController::startPlaying()
         return;
     startedPlaying();
     m_playbackObserver = true;
-    m_player->play();
+    // A listener of the start may have paused or stopped the item.
+    if (m_player && m_playState == 1)
+        m_player->play();
 }
 
 void CTPlayerController::playerItemDidReachEnd()

@@ -290,7 +290,8 @@ int32_t StageVideoObject::getVideoWidth()
     if (::NetStream* stream = attachedStream()) {
         if (stream->videoWidth() == 0)
             stream->currentVideoDecoder();
-        return stream->videoWidth();
+        if (stream->videoWidth() != 0)
+            return stream->videoWidth();
     }
     // 4. The plane's size.
     if (auto* shown = dynamic_cast<StagePlane*>(m_entry->plane))
@@ -305,7 +306,8 @@ int32_t StageVideoObject::getVideoHeight()
     if (::NetStream* stream = attachedStream()) {
         if (stream->videoHeight() == 0)
             stream->currentVideoDecoder();
-        return stream->videoHeight();
+        if (stream->videoHeight() != 0)
+            return stream->videoHeight();
     }
     if (auto* shown = dynamic_cast<StagePlane*>(m_entry->plane))
         return shown->getContentHeight();

@@ -22,6 +22,7 @@
 #include "player/display/RasterRecordHooks.h"
 #include "player/display/RenderTarget.h"
 #include "player/display/SObject.h"
+#include "player/input/StageVideoList.h"
 #include "player/input/View.h"
 #include "player/movie/CharacterDefinition.h"
 #include "render/bitmap/core/IGPUCompositing.h"
@@ -434,13 +435,32 @@ void DisplayList::updateAndPaint(
         // 7. The clear colour: 0 on a transparent stage, else the
         // background word. Its unset value, -1, is opaque white, as is a
         // white set with its alpha byte; only 0 paints no background.
-        const uint32_t clearColor = transparent ? 0u : uint32_t(m_backgroundColor);
+        const uint32_t stageColor = transparent ? 0u : uint32_t(m_backgroundColor);
+        // The stage videos that show on a plane behind the stage leave their
+        // rectangles transparent: the background is filled around them
+        // before the tree is painted over it.
+        std::vector<SurfaceRect> holes;
+        if (m_view)
+            for (const StageVideoEntry* e = m_view->stageVideo().head; e; e = e->next) {
+                const SRECT& r = e->pixelRect;
+                if (!e->shown || r.isEmpty() || update.isEmpty())
+                    continue;
+                const SurfaceRect hole { std::max(r.xmin, update.xmin), std::min(r.xmax, update.xmax),
+                    std::max(r.ymin, update.ymin), std::min(r.ymax, update.ymax) };
+                if (hole.xmin < hole.xmax && hole.ymin < hole.ymax)
+                    holes.push_back(hole);
+            }
+        const uint32_t clearColor = holes.empty() ? stageColor : 0u;
         const bool background = clearColor != 0;
-        const bool clear = transparent
+        const bool clear = transparent || !holes.empty()
             || (!background && entry && m_displayContext && entry->clearsDirtyArea(m_displayContext));
         if (clear || !frame || !raster) {
             // Without a raster the background is all a frame can show.
-            if (clear || background)
+            if (!holes.empty()) {
+                surface->fillRect(area, stageColor ? 0xFF000000u | (stageColor & 0xFFFFFFu) : 0);
+                for (const SurfaceRect& hole : holes)
+                    surface->fillRect(hole, 0);
+            } else if (clear || background)
                 surface->fillRect(area, background ? 0xFF000000u | (clearColor & 0xFFFFFFu) : 0);
         }
         if (frame && raster) {

@@ -289,8 +289,8 @@ void HostVideoPlayer::tick()
     // 2. The buffer: full once the pictures ahead reach its length or the end.
     if (!m_bufferSent) {
         {
-            std::unique_lock hold(m_shared->lock);
             const double t = currentTime();
+            std::unique_lock hold(m_shared->lock);
             m_shared->wake.wait_for(hold, kHandOverBudget,
                 [&] { return m_shared->ahead(t) >= kAhead / 2 || m_shared->eof || m_shared->failed; });
         }
