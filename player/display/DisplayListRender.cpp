@@ -435,34 +435,29 @@ void DisplayList::updateAndPaint(
         // 7. The clear colour: 0 on a transparent stage, else the
         // background word. Its unset value, -1, is opaque white, as is a
         // white set with its alpha byte; only 0 paints no background.
-        const uint32_t stageColor = transparent ? 0u : uint32_t(m_backgroundColor);
-        // The stage videos that show on a plane behind the stage leave their
-        // rectangles transparent: the background is filled around them
-        // before the tree is painted over it.
-        std::vector<SurfaceRect> holes;
+        const uint32_t clearColor = transparent ? 0u : uint32_t(m_backgroundColor);
+        const bool background = clearColor != 0;
+        const bool clear = transparent
+            || (!background && entry && m_displayContext && entry->clearsDirtyArea(m_displayContext));
+        if (clear || !frame || !raster) {
+            // Without a raster the background is all a frame can show.
+            if (clear || background)
+                surface->fillRect(area, background ? 0xFF000000u | (clearColor & 0xFFFFFFu) : 0);
+        }
+        // The stage videos that show on a plane behind the stage: their
+        // rectangles are painted again over transparent black, so that the
+        // plane shows through wherever the tree leaves it uncovered.
+        std::vector<SRECT> holes;
         if (m_view)
             for (const StageVideoEntry* e = m_view->stageVideo().head; e; e = e->next) {
                 const SRECT& r = e->pixelRect;
                 if (!e->shown || r.isEmpty() || update.isEmpty())
                     continue;
-                const SurfaceRect hole { std::max(r.xmin, update.xmin), std::min(r.xmax, update.xmax),
+                const SRECT hole { std::max(r.xmin, update.xmin), std::min(r.xmax, update.xmax),
                     std::max(r.ymin, update.ymin), std::min(r.ymax, update.ymax) };
                 if (hole.xmin < hole.xmax && hole.ymin < hole.ymax)
                     holes.push_back(hole);
             }
-        const uint32_t clearColor = holes.empty() ? stageColor : 0u;
-        const bool background = clearColor != 0;
-        const bool clear = transparent || !holes.empty()
-            || (!background && entry && m_displayContext && entry->clearsDirtyArea(m_displayContext));
-        if (clear || !frame || !raster) {
-            // Without a raster the background is all a frame can show.
-            if (!holes.empty()) {
-                surface->fillRect(area, stageColor ? 0xFF000000u | (stageColor & 0xFFFFFFu) : 0);
-                for (const SurfaceRect& hole : holes)
-                    surface->fillRect(hole, 0);
-            } else if (clear || background)
-                surface->fillRect(area, background ? 0xFF000000u | (clearColor & 0xFFFFFFu) : 0);
-        }
         if (frame && raster) {
             // 5. Attach the raster to the surface and clip it to the rectangles.
             const int32_t scale = target.rasterScale();
@@ -507,6 +502,21 @@ void DisplayList::updateAndPaint(
             }
             if (background)
                 frame->releaseBackground(raster);
+            if (!holes.empty() && m_top && !(m_player && m_player->abortFlag())) {
+                const int32_t scale = target.rasterScale();
+                for (const SRECT& hole : holes) {
+                    frame->attach(raster, surface, &hole, scale);
+                    frame->reset(raster);
+                    frame->setClipRects(raster, &hole, 1);
+                    frame->setBackground(raster, 0, true);
+                    TransformState stage;
+                    stage.matrix = m_stageMatrix;
+                    stage.colorTransform = rootColorTransform;
+                    m_top->renderTree(raster, stage, 0, nullptr, false);
+                    frame->paint(raster);
+                    frame->releaseBackground(raster);
+                }
+            }
             frame->attach(raster, nullptr, nullptr, 0);
         }
         // Only the changed pieces go to the display: the rest of the

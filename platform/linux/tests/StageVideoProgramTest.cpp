@@ -176,14 +176,20 @@ TEST(StageVideoProgramTest, AStreamOnTheStageVideoShowsItsPictureUnderTheStage)
     const std::shared_ptr<const PngImage> screen = decodedPng(dir + "/screen" + name);
     ASSERT_TRUE(screen);
     int worst = 0;
+    std::string worstAt;
     for (int32_t y = 0; y < kVideoHeight; ++y)
         for (int32_t x = 0; x < kVideoWidth; ++x) {
             const uint32_t video = picture[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF;
-            const bool barred = kVideoY + y >= kBarY && kVideoY + y < kBarY + kBarHeight;
+            const int32_t row = kVideoY + y;
+            const bool barred = row >= kBarY && row < kBarY + kBarHeight;
             const uint32_t expected = barred ? underBar(video) : video;
-            worst = std::max(worst, channelDifference(rgbAt(*screen, kVideoX + x, kVideoY + y), expected));
+            const int d = channelDifference(rgbAt(*screen, kVideoX + x, kVideoY + y), expected);
+            if (d > worst) {
+                worst = d;
+                worstAt = std::to_string(x) + "," + std::to_string(y);
+            }
         }
-    EXPECT_LE(worst, kTolerance);
+    EXPECT_LE(worst, kTolerance) << worstAt;
     // Outside the viewport the stage's own colours: white, the blue square.
     EXPECT_EQ(rgbAt(*screen, 5, 5), 0xFFFFFFu);
     EXPECT_EQ(rgbAt(*screen, 220, 140), 0x003366u);
