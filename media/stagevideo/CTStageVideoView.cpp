@@ -314,8 +314,10 @@ void CTStageVideoView::applyGeometry()
     // 2. to 5. The whole video scaled so that the source rectangle fills
     // the destination, in screen points.
     const double scale = CTUtilities::scale();
-    const float kx = s.xmax != s.xmin ? float(double(d.xmax - d.xmin) / (scale * double(s.xmax - s.xmin))) : 0.0f;
-    const float ky = s.ymax != s.ymin ? float(double(d.ymax - d.ymin) / (scale * double(s.ymax - s.ymin))) : 0.0f;
+    const float kx
+        = s.xmax != s.xmin ? float(double(d.xmax - d.xmin) / (scale * double(s.xmax - s.xmin))) : 0.0f;
+    const float ky
+        = s.ymax != s.ymin ? float(double(d.ymax - d.ymin) / (scale * double(s.ymax - s.ymin))) : 0.0f;
     CTVideoView* shown = videoView();
     if (!shown)
         return;

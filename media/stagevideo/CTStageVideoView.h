@@ -86,7 +86,8 @@ public:
     static bool namesFile(const std::string& text);
 
 private:
-    CTStageVideoView(View* view, std::unique_ptr<IOSVideoViewImpl> impl, tvmplus::StageVideoObject* stageVideo);
+    CTStageVideoView(
+        View* view, std::unique_ptr<IOSVideoViewImpl> impl, tvmplus::StageVideoObject* stageVideo);
     void setVisible(bool visible);
     // Runs work inside the StageVideo's player with the StageVideo alive.
     template <class Work> void relay(Work&& work);

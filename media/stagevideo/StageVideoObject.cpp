@@ -2,29 +2,29 @@
 #include "media/stagevideo/StageVideoObject.h"
 
 #include "gen/platform/PlatformBlock.h"
+#include "gen/platform/Point.h"
+#include "gen/platform/Rectangle.h"
 #include "gen/platform/StageVideoEvent.h"
 #include "media/capture/CameraInstance.h"
 #include "media/capture/natives/CameraObject.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
-#include "platform/ios/sensors/PermissionManager.h"
-#include "player/core/vm/PlatformNativeClasses.h"
-#include "player/display/natives/DisplayObjectObject.h"
-#include "render/gpu/device/display/StagePlane.h"
-#include "render/software/surfaces/DisplayContext.h"
-#include "runtime/builtins/classes/TypedVectorObjects.h"
-#include "runtime/vm/core/CountedRefs.h"
-#include "gen/platform/Point.h"
-#include "gen/platform/Rectangle.h"
 #include "net/access/SecurityContext.h"
+#include "platform/ios/sensors/PermissionManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlatformNativeClasses.h"
 #include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "player/display/DisplayList.h"
 #include "player/display/SObject.h"
+#include "player/display/natives/DisplayObjectObject.h"
 #include "player/input/StageVideoHooks.h"
 #include "player/input/StageVideoList.h"
 #include "player/input/View.h"
+#include "render/gpu/device/display/StagePlane.h"
+#include "render/software/surfaces/DisplayContext.h"
+#include "runtime/builtins/classes/TypedVectorObjects.h"
+#include "runtime/vm/core/CountedRefs.h"
 
 #include <cmath>
 
@@ -49,10 +49,10 @@ constexpr int32_t kPermissionRequired = 3800;
 // Above this version a "renderState" event carries the codec info.
 constexpr int32_t kLastVersionWithoutCodecInfo = 12;
 
-constexpr const char* kColourSpaceNames[22] = { "BT.601", "BT.709", "SMP240M", "USFCC", "Custom", "Unknown",
-    "RGB", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown",
-    "BT.601 full range", "BT.709 full range", "SMP240M full range", "USFCC full range", "Custom full range",
-    nullptr };
+constexpr const char* kColourSpaceNames[22]
+    = { "BT.601", "BT.709", "SMP240M", "USFCC", "Custom", "Unknown", "RGB", "Unknown", "Unknown", "Unknown",
+          "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "Unknown", "BT.601 full range",
+          "BT.709 full range", "SMP240M full range", "USFCC full range", "Custom full range", nullptr };
 constexpr const char* kRenderStatusNames[3] = { "unavailable", "software", "accelerated" };
 
 PlayerToplevel* playerToplevelOf(ScriptObject* object)
@@ -320,8 +320,8 @@ ScriptObject* StageVideoObject::getColorSpaces()
     // 1. One Vector for every read.
     if (!m_colorSpaceCache) {
         auto* vectors = static_cast<VectorClass*>(toplevel->builtinClass(builtinlib::classes::Vector));
-        storeCountedField(
-            gc(), this, &m_colorSpaceCache, vectors->newTypedVector(toplevel->builtinClass(builtinlib::classes::String), 0));
+        storeCountedField(gc(), this, &m_colorSpaceCache,
+            vectors->newTypedVector(toplevel->builtinClass(builtinlib::classes::String), 0));
     }
     auto* cache = static_cast<ObjectVectorObject*>(m_colorSpaceCache);
     cache->setLength(0);
@@ -409,7 +409,8 @@ void StageVideoObject::sendRenderStateEvent(int32_t status, int32_t colourSpace,
     auto* event = atomPointer<EventObject>(eventClass->construct(5, argv));
     CorePlayer* owner = player();
     if (codecInfo && owner && owner->rootMovieVersion() > kLastVersionWithoutCodecInfo)
-        platformlib::StageVideoEventSlotsAccess<>(event).setM_codecInfo(core()->newStringUTF8OrEmpty(codecInfo));
+        platformlib::StageVideoEventSlotsAccess<>(event).setM_codecInfo(
+            core()->newStringUTF8OrEmpty(codecInfo));
     dispatchEventFunction(event);
 }
 

@@ -702,7 +702,8 @@ bool HostSession::writeScreenPng(const std::string& path) const
                 continue;
             const std::shared_ptr<const DeviceVideoPlayer::Picture> picture = video->player->currentPicture();
             const ScreenCompositor::Frame frame { int32_t(std::lround(video->frame.x * scale)),
-                int32_t(std::lround(video->frame.y * scale)), int32_t(std::lround(video->frame.width * scale)),
+                int32_t(std::lround(video->frame.y * scale)),
+                int32_t(std::lround(video->frame.width * scale)),
                 int32_t(std::lround(video->frame.height * scale)) };
             if (picture)
                 screen.drawImageView({ picture->pixels.data(), picture->width, picture->height }, frame, 0);

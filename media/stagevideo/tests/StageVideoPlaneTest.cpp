@@ -82,7 +82,8 @@ TEST_F(StageVideoPlaneTest, ColourSpacesComeInOneVectorAndSourcesAreKeptOnce)
     // Without the camera permission (none was asked for here)
     // attachCamera throws before anything changes.
     video->attachNetStream(source->toAtom());
-    ASSERT_NE(PermissionManager::getInstance().status(PermissionManager::Camera), PermissionManager::kGranted);
+    ASSERT_NE(
+        PermissionManager::getInstance().status(PermissionManager::Camera), PermissionManager::kGranted);
     EXPECT_EQ(raised([&] { video->attachCamera(nullptr); }), 3800);
     EXPECT_EQ(video->attachedSource(), source);
 }

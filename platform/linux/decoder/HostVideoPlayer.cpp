@@ -73,7 +73,8 @@ std::string HostVideoPlayer::openableTarget(const std::string& url)
         // "file://localhost/x" and "file:///x" name the path "/x".
         if (path.rfind("//", 0) == 0) {
             const size_t slash = path.find('/', 2);
-            const std::string host = path.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+            const std::string host
+                = path.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
             if (!host.empty() && host != "localhost")
                 return {};
             path = slash == std::string::npos ? std::string() : path.substr(slash);
@@ -317,9 +318,8 @@ std::shared_ptr<const DeviceVideoPlayer::Picture> HostVideoPlayer::pictureFor(do
     m_shared->wantTime = t;
     m_shared->wake.notify_all();
     // A picture after t tells that the one for t is decoded.
-    m_shared->wake.wait_for(hold, kHandOverBudget, [&] {
-        return m_shared->ahead(t + 1e-6) > 0 || m_shared->eof || m_shared->failed || m_shared->quit;
-    });
+    m_shared->wake.wait_for(hold, kHandOverBudget,
+        [&] { return m_shared->ahead(t + 1e-6) > 0 || m_shared->eof || m_shared->failed || m_shared->quit; });
     std::shared_ptr<const Picture> chosen;
     for (const auto& p : m_shared->pictures)
         if (p->time <= t + 1e-6)
@@ -389,8 +389,9 @@ void HostVideoPlayer::run()
                 s.hasVideo = true;
                 s.width = video->codecpar->width;
                 s.height = video->codecpar->height;
-                s.duration = format->duration > 0 ? double(format->duration) / AV_TIME_BASE
-                                                   : (video->duration > 0 ? double(video->duration) * av_q2d(timeBase) : 0);
+                s.duration = format->duration > 0
+                    ? double(format->duration) / AV_TIME_BASE
+                    : (video->duration > 0 ? double(video->duration) * av_q2d(timeBase) : 0);
                 s.bytes = format->pb ? std::max<int64_t>(0, avio_size(format->pb)) : 0;
             }
         }
@@ -411,7 +412,8 @@ void HostVideoPlayer::run()
         auto picture = std::make_shared<Picture>();
         picture->width = frame->width;
         picture->height = frame->height;
-        const int64_t stamp = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+        const int64_t stamp
+            = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
         picture->time = stamp == AV_NOPTS_VALUE ? 0 : double(stamp) * av_q2d(timeBase);
         if (picture->time + 1e-6 < discardBefore)
             return true;

@@ -48,7 +48,8 @@ std::vector<uint32_t> referencePicture(const std::string& path, int index, int32
         return out;
     avformat_find_stream_info(format, nullptr);
     const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    const AVCodec* decoder = stream >= 0 ? avcodec_find_decoder(format->streams[stream]->codecpar->codec_id) : nullptr;
+    const AVCodec* decoder
+        = stream >= 0 ? avcodec_find_decoder(format->streams[stream]->codecpar->codec_id) : nullptr;
     AVCodecContext* codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
@@ -124,7 +125,8 @@ std::string traceLines(const std::string& output)
     std::istringstream in(output);
     std::string line, out;
     while (std::getline(in, line))
-        for (const char* prefix : { "stageVideos", "colorSpaces", "status", "renderState", "video", "availability" })
+        for (const char* prefix :
+            { "stageVideos", "colorSpaces", "status", "renderState", "video", "availability" })
             if (line.rfind(prefix, 0) == 0) {
                 out += line + "\n";
                 break;

@@ -66,8 +66,8 @@ void HostStageVideo_construct(MovieClipObject* self, MethodEnv* env)
     Atom none[1] = { kUndefinedAtom };
     const Atom connection = platformlib::NetConnection_new(toplevel, 0, none);
     setProperty(self, "connection", connection);
-    callByDispatchId(toplevel, atomPointer<ScriptObject>(connection), platformlib::NetConnectionDispatch::connect,
-        kNullObjectAtom);
+    callByDispatchId(toplevel, atomPointer<ScriptObject>(connection),
+        platformlib::NetConnectionDispatch::connect, kNullObjectAtom);
     Atom streamArgs[2] = { kUndefinedAtom, connection };
     const Atom stream = platformlib::NetStream_new(toplevel, 1, streamArgs);
     setProperty(self, "stream", stream);
@@ -78,8 +78,8 @@ void HostStageVideo_construct(MovieClipObject* self, MethodEnv* env)
         return;
     // Listening for the availability makes the platform's stage videos.
     listen(self, stage, "stageVideoAvailability", "onAvailability");
-    const Atom videos
-        = callByDispatchId(toplevel, atomPointer<ScriptObject>(stage), platformlib::StageDispatch::stageVideos_get);
+    const Atom videos = callByDispatchId(
+        toplevel, atomPointer<ScriptObject>(stage), platformlib::StageDispatch::stageVideos_get);
     trace(self, { text(self, "stageVideos"), property(self, videos, "length") });
     const Atom video = toplevel->getPublicProperty(videos, self->core()->internStringLatin1("0"));
     if (!atomIsObject(video))
@@ -119,7 +119,8 @@ void HostStageVideo_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     auto* stream = atomPointer<ScriptObject>(property(self, self->toAtom(), "stream"));
     auto* video = atomPointer<ScriptObject>(property(self, self->toAtom(), "video"));
     trace(self,
-        { text(self, "video"), callByDispatchId(toplevel, video, platformlib::StageVideoDispatch::videoWidth_get),
+        { text(self, "video"),
+            callByDispatchId(toplevel, video, platformlib::StageVideoDispatch::videoWidth_get),
             callByDispatchId(toplevel, video, platformlib::StageVideoDispatch::videoHeight_get) });
     callByDispatchId(toplevel, stream, platformlib::NetStreamDispatch::seek, self->core()->doubleToAtom(100));
     callByDispatchId(toplevel, stream, platformlib::NetStreamDispatch::pause);
@@ -136,8 +137,8 @@ void HostStageVideo_onAvailability(MovieClipObject* self, EventObject* e, Method
 void HostStageVideo_onRenderState(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self,
-        { text(self, "renderState"), property(self, e->toAtom(), "status"), property(self, e->toAtom(), "colorSpace"),
-            property(self, e->toAtom(), "codecInfo") });
+        { text(self, "renderState"), property(self, e->toAtom(), "status"),
+            property(self, e->toAtom(), "colorSpace"), property(self, e->toAtom(), "codecInfo") });
 }
 
 } // namespace tvmplus
