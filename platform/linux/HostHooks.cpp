@@ -322,7 +322,7 @@ const HostHook kHooks[] = {
     { "setMediaPlaneHooks", "render/gpu/device/display", &installMediaPlaneHooks },
     // Streams a StageVideo shows play on the stand-in device media player.
     { "installStageVideoPlayback", "media/stagevideo", &installStageVideoPlayback },
-    { "setDeviceVideoPlayerFactory", "platform/linux", &HostVideoPlayer::install },
+    { "HostVideoPlayer::install", "platform/linux/decoder", &HostVideoPlayer::install },
     // The stand-in photo album and pickers serve CameraRoll and CameraUI.
     { "installHostMediaLibrary", "platform/linux", &installHostMediaLibrary },
 };
