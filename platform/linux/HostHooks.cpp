@@ -2,6 +2,7 @@
 #include "platform/linux/HostHooks.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "media/stagevideo/StageVideoPlayback.h"
 #include "media/stream/decode/SoundCodecDecoder.h"
 #include "media/stream/decode/YUVPlanes.h"
 #include "media/stream/netstream/NetStream.h"
@@ -38,6 +39,7 @@
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "platform/linux/decoder/HostMediaDecoder.h"
+#include "platform/linux/decoder/HostVideoPlayer.h"
 #include "platform/linux/tests/extensionscript/HostExtensionSymbols.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/input/StageVideoHooks.h"
@@ -334,6 +336,9 @@ const HostHook kHooks[] = {
     // The stand-in hardware decoder the view hands streams.
     { "StageVideoHooks::createDecoder", "platform/linux", &installHostMediaDecoder },
     { "setMediaPlaneHooks", "render/gpu/device/display", &installMediaPlaneHooks },
+    // Streams a StageVideo shows play on the stand-in device media player.
+    { "installStageVideoPlayback", "media/stagevideo", &installStageVideoPlayback },
+    { "HostVideoPlayer::install", "platform/linux/decoder", &HostVideoPlayer::install },
     // The stand-in photo album and pickers serve CameraRoll and CameraUI.
     { "installHostMediaLibrary", "platform/linux", &installHostMediaLibrary },
 };

@@ -537,9 +537,37 @@ void RtmpStreamController::sendPause(bool force)
     m_localPausePending = false;
 }
 
+namespace {
+NativeVideoPlaybackHooks g_nativePlayback;
+} // namespace
+
+void setNativeVideoPlaybackHooks(const NativeVideoPlaybackHooks& hooks)
+{
+    g_nativePlayback = hooks;
+}
+
+const NativeVideoPlaybackHooks& nativeVideoPlaybackHooks()
+{
+    return g_nativePlayback;
+}
+
 ProgressiveStreamController::ProgressiveStreamController(NetStream* stream)
     : m_stream(stream)
 {
+}
+
+ProgressiveStreamController::~ProgressiveStreamController()
+{
+    if (g_nativePlayback.stop)
+        g_nativePlayback.stop(m_stream, true);
+}
+
+bool ProgressiveStreamController::sendCloseCommands(bool)
+{
+    if (m_nativePlayback && g_nativePlayback.stop)
+        g_nativePlayback.stop(m_stream, false);
+    m_nativePlayback = false;
+    return false;
 }
 
 bool ProgressiveStreamController::play(LegacyNativeCall& call)
@@ -549,6 +577,8 @@ bool ProgressiveStreamController::play(LegacyNativeCall& call)
     m_stream->setResourceName(call.argumentCount >= 4 && call.arguments[3].resolved().isText()
             ? textOf(m_stream->player(), call.arguments[3].resolved())
             : "");
+    if (g_nativePlayback.play)
+        m_nativePlayback = g_nativePlayback.play(m_stream, m_stream->resourceName());
     return true;
 }
 
@@ -562,6 +592,11 @@ bool ProgressiveStreamController::seek(LegacyNativeCall& call)
         m_stream->notifyStatus("NetStream.Seek.Failed", "status");
         return true;
     }
+    // The device's player reports its own seek.
+    if (m_nativePlayback && g_nativePlayback.seek) {
+        g_nativePlayback.seek(m_stream, int32_t(std::min(ms, 2147483647.0)));
+        return true;
+    }
     // Script code hears of the seek after the call that asked for it.
     m_stream->postStatus("NetStream.Seek.Notify", "status", "seekPoint", ms / 1000.0);
     return true;
@@ -571,5 +606,7 @@ bool ProgressiveStreamController::pause(LegacyNativeCall& call)
 {
     if (call.argumentCount > 3 && call.arguments[3].resolved().typeCode() == kAtomTypeBoolean)
         m_stream->setPaused(call.arguments[3].resolved().word == kAtomTrue);
+    if (m_nativePlayback && g_nativePlayback.pause)
+        g_nativePlayback.pause(m_stream, m_stream->paused());
     return true;
 }

@@ -16,12 +16,27 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CorePlayer;
 class NetStream;
 class RtmpStreamController;
 class ProgressiveStreamController;
 struct LegacyNativeCall;
+
+// What a stream on a null connection asks of the device's own player,
+// which sits above this target: to play the URL on the stage video the
+// stream is attached to (false: the stream is not shown there), and the
+// pause, seek and stop of that playback (destroy: the stream goes). The
+// stage video registers them at start-up; until then nothing plays there.
+struct NativeVideoPlaybackHooks {
+    bool (*play)(NetStream* stream, const std::string& url) = nullptr;
+    void (*pause)(NetStream* stream, bool paused) = nullptr;
+    void (*seek)(NetStream* stream, int32_t milliseconds) = nullptr;
+    void (*stop)(NetStream* stream, bool destroy) = nullptr;
+};
+void setNativeVideoPlaybackHooks(const NativeVideoPlaybackHooks& hooks);
+const NativeVideoPlaybackHooks& nativeVideoPlaybackHooks();
 
 class StreamController {
 public:
@@ -87,6 +102,8 @@ private:
 class ProgressiveStreamController final : public StreamController {
 public:
     explicit ProgressiveStreamController(NetStream* stream);
+    ~ProgressiveStreamController() override;
+    // A stream shown by a stage video plays on the device's player.
     bool play(LegacyNativeCall& call) override;
     bool play2(LegacyNativeCall&) override { return true; }
     // An accepted seek is told after the current operation, with the
@@ -94,8 +111,12 @@ public:
     bool seek(LegacyNativeCall& call) override;
     bool pause(LegacyNativeCall& call) override;
     bool publish(LegacyNativeCall&) override { return true; }
+    // A close stops the device's player.
+    bool sendCloseCommands(bool force) override;
     ProgressiveStreamController* asProgressive() override { return this; }
+    bool nativePlayback() const { return m_nativePlayback; }
 
 private:
     NetStream* m_stream;
+    bool m_nativePlayback = false;
 };

@@ -6,6 +6,8 @@
 // filled once the session is made.
 #include "platform/linux/HostHooks.h"
 #include "media/library/MediaLibraryBackend.h"
+#include "media/stagevideo/DeviceVideoPlayer.h"
+#include "media/stream/netstream/StreamController.h"
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/access/url/Zarn_PlayerURLAdapter.h"
 #include "net/mediaserver/transport/VxpadDiscovery.h"
@@ -91,6 +93,8 @@ const std::map<std::string, std::function<bool()>> kFilled = {
     { "installCachedSurfaces", [] { return CachedSurfaceHooks::installed() != nullptr; } },
     { "installStageVideoPlanes", [] { return stageVideoHooks().planeCount != nullptr; } },
     { "StageVideoHooks::createDecoder", [] { return stageVideoHooks().createDecoder != nullptr; } },
+    { "installStageVideoPlayback", [] { return nativeVideoPlaybackHooks().play != nullptr; } },
+    { "HostVideoPlayer::install", [] { return makeDeviceVideoPlayer("file:/clip.mp4") != nullptr; } },
     { "installHostMediaLibrary",
         [] {
             return hostMediaLibrary() && medialibrary::mediaLibraryBackend().get() == hostMediaLibrary();
