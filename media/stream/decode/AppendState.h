@@ -85,6 +85,14 @@ public:
     void reset(bool needHeader);
     // A fresh start of data generation.
     void restart();
+    // A seek: the next tag is mapped to time 0 (the header state stays, as
+    // the script appends from a tag after it).
+    void rebaseTimes()
+    {
+        m_firstTag = true;
+        m_baseTime = 0;
+        m_lastTime = 0;
+    }
     void setSeeking(bool on) { m_seeking = on; }
     bool seeking() const { return m_seeking; }
     bool unrecognised() const { return m_unrecognised; }

@@ -16,7 +16,10 @@ namespace {
 
 Mp4ContainerFactory g_mp4Factory = nullptr;
 
-bool isData(uint8_t type) { return type == 15 || type == 18; }
+bool isData(uint8_t type)
+{
+    return type == 15 || type == 18;
+}
 
 // The state lock held for a scope, let go and taken again around the work
 // that must not run under it.
@@ -53,8 +56,14 @@ private:
 
 } // namespace
 
-void setMp4ContainerFactory(Mp4ContainerFactory factory) { g_mp4Factory = factory; }
-Mp4ContainerFactory mp4ContainerFactory() { return g_mp4Factory; }
+void setMp4ContainerFactory(Mp4ContainerFactory factory)
+{
+    g_mp4Factory = factory;
+}
+Mp4ContainerFactory mp4ContainerFactory()
+{
+    return g_mp4Factory;
+}
 
 FilePlayback::FilePlayback(FilePlaybackHost* host, int32_t version, bool scriptStream)
     : m_host(host)
@@ -81,7 +90,10 @@ void FilePlayback::releaseRef()
         delete this;
 }
 
-void FilePlayback::threadEntry(void* self) { static_cast<FilePlayback*>(self)->run(); }
+void FilePlayback::threadEntry(void* self)
+{
+    static_cast<FilePlayback*>(self)->run();
+}
 
 void FilePlayback::clearQueue()
 {
@@ -583,7 +595,8 @@ void FilePlayback::tick()
         if (!postStatus("NetStream.Play.Stop", "status"))
             return;
     }
-    if ((taken & kFileStructureInvalidPending) && !postStatus("NetStream.Play.FileStructureInvalid", "status"))
+    if ((taken & kFileStructureInvalidPending)
+        && !postStatus("NetStream.Play.FileStructureInvalid", "status"))
         return;
     if (taken & kNoSupportedTrackPending)
         postStatus("NetStream.Play.NoSupportedTrackFound", "status");

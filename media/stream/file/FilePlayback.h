@@ -28,9 +28,9 @@
 // tick is posted.
 #pragma once
 
-#include "player/core/base/TMutex.h"
 #include "platform/ios/TSafeThread.h"
 #include "platform/ios/ThreadEvent.h"
+#include "player/core/base/TMutex.h"
 
 #include <array>
 #include <atomic>

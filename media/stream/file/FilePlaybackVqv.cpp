@@ -9,7 +9,10 @@
 
 namespace {
 
-uint32_t be24(const uint8_t* p) { return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]; }
+uint32_t be24(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
 
 bool readExactly(MediaReader& reader, void* buffer, uint64_t count)
 {
@@ -91,7 +94,8 @@ void FilePlayback::sniffContainer()
         // A header length past the bytes so far lands the reader at their
         // end, where the previous-tag size cannot be read yet.
         int64_t landed = 0;
-        const bool placed = ok && !error && reader.seek(headerLength, 1, &landed) && landed == int64_t(headerLength);
+        const bool placed
+            = ok && !error && reader.seek(headerLength, 1, &landed) && landed == int64_t(headerLength);
         if (placed && (readUIntBE(reader, 4, &error), !error)) {
             m_kind = kVqv;
             reader.release(true);
@@ -116,7 +120,8 @@ void FilePlayback::sniffContainer()
         const Mp4ContainerFactory factory = mp4ContainerFactory();
         if (!m_mp4 && factory)
             m_mp4 = factory();
-        const int outcome = m_mp4 ? m_mp4->identify(*this, reader, expectedLength()) : ContainerReader::kNoTracks;
+        const int outcome
+            = m_mp4 ? m_mp4->identify(*this, reader, expectedLength()) : ContainerReader::kNoTracks;
         reader.release(true);
         TMutex::Hold hold(m_stateLock);
         if (outcome == ContainerReader::kComplete) {

@@ -23,7 +23,11 @@ namespace {
 
 class FuzzHost final : public FilePlaybackHost, public PlayBufferOwner {
 public:
-    FuzzHost() { buffer.setOwner(this); buffer.setBufferTime(100); }
+    FuzzHost()
+    {
+        buffer.setOwner(this);
+        buffer.setBufferTime(100);
+    }
     void playbackStatus(const char*, const char*, const char*) override { }
     NetStreamBuffer& playbackBuffer() override { return buffer; }
     uint32_t secondBufferTime() override { return 0; }

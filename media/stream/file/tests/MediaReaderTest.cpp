@@ -142,8 +142,8 @@ TEST_F(MediaReaderTest, AScratchWriteFailsWhileTheVolumeHasNoMoreThanItsReserveF
     ScratchFileMediaReader reader(&files);
     ASSERT_TRUE(reader.open());
     const uint8_t byte = 7;
-    for (const auto& [freeBytes, writes] : std::vector<std::pair<int64_t, bool>> {
-             { 104857600, false }, { 104857601, true } }) {
+    for (const auto& [freeBytes, writes] :
+        std::vector<std::pair<int64_t, bool>> { { 104857600, false }, { 104857601, true } }) {
         CTFileManager::faults().freeBytes = freeBytes;
         EXPECT_EQ(reader.write(&byte, 1), writes) << freeBytes;
     }
