@@ -4,10 +4,12 @@
 // downloaded whole, then in growing pieces (1, 2, 3, ... bytes) with a seek
 // to a time taken from its first bytes, each read until the thread idles.
 // No message is an answer; a crash, a sanitizer report, a hang or a leak is
-// a fault.
+// a fault. The same bytes are also appended as a data-generation stream's
+// are, whole and in growing pieces.
 //
 // Fuzz build (scripts/fuzz.sh): target VqvFuzz.
 // Seeds: media/stream/file/fuzz/Vqv/seeds.
+#include "media/stream/decode/AppendState.h"
 #include "media/stream/decode/NetStreamBuffer.h"
 #include "media/stream/file/FilePlayback.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
@@ -92,12 +94,41 @@ void play(const uint8_t* data, size_t size, size_t step, int32_t seekMs)
     playback->releaseRef();
 }
 
+class DropTarget final : public AppendTarget {
+public:
+    void pushAppended(std::shared_ptr<MediaMessageBuffer>) override { }
+    void seekPoint(double, double) override { }
+    uint32_t appendStreamId() override { return 1; }
+};
+
+// The bytes as a data-generation stream's appended data: whole, then in
+// growing pieces with a reset and an end of sequence between the halves.
+void append(const uint8_t* data, size_t size)
+{
+    DropTarget target;
+    AppendState whole(&target);
+    whole.parse(data, size);
+    whole.endSequence();
+    AppendState pieces(&target);
+    size_t at = 0;
+    for (size_t piece = 1; at < size; ++piece) {
+        const size_t n = std::min(piece, size - at);
+        pieces.parse(data + at, n);
+        at += n;
+        if (at >= size / 2 && at - n < size / 2) {
+            pieces.reset(false);
+            pieces.endSequence();
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > 65536)
         return 0;
+    append(data, size);
     play(data, size, 0, -1);
     const int32_t seekMs = size > 2 ? int32_t(data[1]) << 6 | data[2] : 0;
     play(data, size, 1, seekMs);
