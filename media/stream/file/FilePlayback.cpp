@@ -376,6 +376,9 @@ void FilePlayback::run()
             if (openStep())
                 continue;
             hold.enter();
+            // An opened file is identified on the next pass at once, not
+            // at the next wake.
+            m_busy = false;
         } else if (m_reader && m_reader->isOpen()) {
             m_readError = false;
             m_endReached = m_seekDone = m_seekInvalid = false;

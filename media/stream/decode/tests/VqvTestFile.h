@@ -1,10 +1,11 @@
 // media/stream/decode/tests/VqvTestFile.h: VQV files of the stream tests,
-// built tag by tag: a 9-byte header (flags: 4 audio, 1 video), the first
-// previous-tag size, then each tag with the size after it.
+// written by the movie tool's VQV writer tag by tag; Sorenson video frames
+// and MP3 sound blocks stand for the media.
 #pragma once
 
+#include "tools/movie/VqvWriter.h"
+
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 namespace streamtests {
@@ -12,44 +13,39 @@ namespace streamtests {
 class VqvFile {
 public:
     explicit VqvFile(uint8_t flags = 5, uint32_t headerLength = 9)
+        : m_writer(flags, headerLength)
     {
-        bytes = { 'V', 'Q', 'V', 1, flags };
-        put32(headerLength);
-        bytes.resize(headerLength, 0);
-        put32(0);
+        sync();
     }
     VqvFile& tag(uint8_t type, uint32_t time, std::vector<uint8_t> payload, uint32_t streamId = 0)
     {
-        const size_t start = bytes.size();
-        bytes.push_back(type);
-        put24(uint32_t(payload.size()));
-        put24(time & 0xFFFFFF);
-        bytes.push_back(uint8_t(time >> 24));
-        put24(streamId);
-        bytes.insert(bytes.end(), payload.begin(), payload.end());
-        put32(uint32_t(bytes.size() - start));
-        tagStarts.push_back(start);
-        return *this;
+        m_writer.tag(type, time, payload, streamId);
+        return sync();
     }
-    // A Sorenson video tag (key or inter frame) and an MP3 audio tag.
-    VqvFile& video(uint32_t time, bool key) { return tag(9, time, { uint8_t(key ? 0x12 : 0x22), 0, 0, 0 }); }
-    VqvFile& audio(uint32_t time) { return tag(8, time, { 0x2F, 0xFF, 0xFB }); }
+    VqvFile& video(uint32_t time, bool key)
+    {
+        static const uint8_t kFrame[] = { 0, 0, 0 };
+        m_writer.video(time, key, 2, kFrame);
+        return sync();
+    }
+    VqvFile& audio(uint32_t time)
+    {
+        static const uint8_t kBlock[] = { 0xFF, 0xFB };
+        m_writer.audio(time, 0x2F, kBlock);
+        return sync();
+    }
 
     std::vector<uint8_t> bytes;
     std::vector<size_t> tagStarts;
 
 private:
-    void put24(uint32_t v)
+    VqvFile& sync()
     {
-        bytes.push_back(uint8_t(v >> 16));
-        bytes.push_back(uint8_t(v >> 8));
-        bytes.push_back(uint8_t(v));
+        bytes = m_writer.bytes();
+        tagStarts = m_writer.tagStarts();
+        return *this;
     }
-    void put32(uint32_t v)
-    {
-        bytes.push_back(uint8_t(v >> 24));
-        put24(v & 0xFFFFFF);
-    }
+    qmvwriter::VqvWriter m_writer;
 };
 
 } // namespace streamtests
