@@ -235,7 +235,7 @@ void FilePlayback::onData(const uint8_t* bytes, uint64_t count, int64_t announce
         // reader's bytes stay in download order.
         MediaReader* reader = m_reader.get();
         hold.release();
-        drainChunks(false, true);
+        drainChunks(true);
         reader->acquire(false);
         int64_t position = 0;
         bool ok = reader->seek(0, 2, &position) && reader->write(bytes, count);
@@ -314,7 +314,7 @@ void FilePlayback::appendChunk(DownloadChunk& chunk)
         m_host->closeForFailedWrite();
 }
 
-bool FilePlayback::drainChunks(bool callerHoldsLock, bool all)
+bool FilePlayback::drainChunks(bool all)
 {
     StateHold hold(m_stateLock);
     if (!m_reader || !m_reader->isOpen())
@@ -325,14 +325,11 @@ bool FilePlayback::drainChunks(bool callerHoldsLock, bool all)
         DownloadChunk chunk = std::move(m_chunks.front());
         m_chunks.erase(m_chunks.begin());
         m_chunkBytes -= chunk.count;
-        // The reader is never acquired under the state lock; a synchronous
-        // drain of the intake holds it once, which the recursive lock
-        // allows only because nothing reads the reader under it then.
-        if (!callerHoldsLock)
-            hold.release();
+        // The reader is never acquired under the state lock: the thread
+        // pushes messages (taking the state lock) while it holds the reader.
+        hold.release();
         appendChunk(chunk);
-        if (!callerHoldsLock)
-            hold.enter();
+        hold.enter();
     }
     return !m_chunks.empty();
 }
@@ -362,7 +359,7 @@ void FilePlayback::run()
         StateHold hold(m_stateLock);
         m_busy = true;
         hold.release();
-        drainChunks(false, false);
+        drainChunks(false);
         hold.enter();
         if (m_stop.load())
             break;

@@ -199,7 +199,9 @@ private:
     void run();
     // true when the open step asks the loop to poll.
     bool openStep();
-    bool drainChunks(bool callerHoldsLock, bool all);
+    // Queued chunks into the reader (all, or as many as the ring has free
+    // entries); true when chunks remain. Takes the state lock itself.
+    bool drainChunks(bool all);
     void appendChunk(DownloadChunk& chunk);
     void feedBuffer();
     bool postStatus(const char* code, const char* level, const char* details = nullptr);
