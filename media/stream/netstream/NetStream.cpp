@@ -7,6 +7,7 @@
 #include "legacy/objects/RCScriptAtom.h"
 #include "legacy/objects/TessicStack.h"
 #include "media/stream/netstream/NetStreamComponents.h"
+#include "media/stream/netstream/NetStreamProgressive.h"
 #include "media/stream/netstream/StreamController.h"
 #include "net/mediaserver/ScriptBridgedZmf0Writer.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
@@ -110,6 +111,8 @@ NetStream::~NetStream()
 {
     m_destroying = true;
     NetStreamComponents::remove(this);
+    // The file playback's thread reaches the stream until it has stopped.
+    m_progressive.reset();
     detachFromConnection();
     releaseDecoding();
 }

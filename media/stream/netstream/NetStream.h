@@ -47,8 +47,11 @@
 #include <thread>
 #include <vector>
 
+class AppendState;
 class CorePlayer;
+class FilePlayback;
 class LegacyScriptObject;
+struct NetStreamProgressive;
 class MediaMessageBuffer;
 class MediaMessageQueue;
 class NetStream;
@@ -545,6 +548,25 @@ public:
     // Playback begins: decoding is to start at the next update.
     void requestDecoderStart();
 
+    // --- Progressive playback and data generation (NetStreamProgressive.cpp) --------
+    FilePlayback* filePlayback() const;
+    // A new file playback object (the old one's reference goes).
+    FilePlayback* createFilePlayback(int32_t contentVersion);
+    // Lets go of the file playback object.
+    void cancelLoads();
+    // The network tick of the file playback object (or its metadata
+    // preload), and a close its thread asked for.
+    void tickFilePlayback();
+    void enterDataGeneration();
+    // The next appended tag continues from the last time pushed; an empty
+    // audio message marks the reset.
+    void resetAppendedData(bool needHeader = false);
+    void appendBytes(const uint8_t* bytes, size_t length);
+    // "resetBegin", "resetSeek" or "endSequence" (the native checks).
+    void appendBytesAction(const std::string& action);
+    AppendState* appendState();
+    void wakeFeeder();
+
     // --- Message intake and playback control ---------------------------------------
     // A received or read message into the play buffer; wake signals the
     // feeder.
@@ -668,6 +690,8 @@ protected:
 
 private:
     void updateSoundOwner();
+    NetStreamProgressive& progressive();
+    std::unique_ptr<NetStreamProgressive> m_progressive;
 
     bool m_appendMode = false;
     uint32_t m_progressiveBufferTime = kDefaultProgressiveBufferTime;

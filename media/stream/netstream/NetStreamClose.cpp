@@ -26,6 +26,9 @@ void NetStream::close(bool force)
     logQoSSummary();
     if (m_controller)
         m_controller->sendCloseCommands(force);
+    // The file playback goes (its thread stops once no status holds it).
+    cancelLoads();
+    m_appendMode = false;
     // With a display that shows the stream the decoders stay, so its last
     // picture remains; forced, or with nothing to show it on, they go.
     const bool dropDecoders

@@ -5,15 +5,20 @@
 #include "legacy/objects/LegacyNativeCall.h"
 #include "legacy/objects/LegacyScriptObject.h"
 #include "legacy/objects/RCScriptAtom.h"
+#include "media/stream/decode/AppendState.h"
+#include "media/stream/file/FilePlayback.h"
 #include "media/stream/netstream/NetStream.h"
 #include "media/stream/netstream/NetStreamNatives.h"
+#include "net/access/UrlResolution.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
 #include "net/mediaserver/protocol/NetConnection.h"
+#include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/core/base/VexaString.h"
 #include "runtime/gc/SystemAlloc.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -570,16 +575,121 @@ bool ProgressiveStreamController::sendCloseCommands(bool)
     return false;
 }
 
+bool ProgressiveStreamController::isNativeVideoName(const std::string& name)
+{
+    std::string text = name.substr(0, name.find('?'));
+    std::transform(
+        text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (text.size() > 5 && text.compare(text.size() - 5, 5, ".m3u8") == 0)
+        return true;
+    if (text.size() <= 4)
+        return false;
+    static constexpr const char kExtensions[] = ".mov.m4v.mp4.v4v.3gp.3g2.m4a";
+    const std::string last = text.substr(text.size() - 4);
+    for (size_t at = 0; at + 4 <= sizeof kExtensions - 1; at += 4)
+        if (last.compare(0, 4, kExtensions + at, 4) == 0)
+            return true;
+    return false;
+}
+
+bool ProgressiveStreamController::isScriptFunctionUrl(const std::string& url)
+{
+    size_t at = 0;
+    while (at < url.size() && std::isspace(static_cast<unsigned char>(url[at])))
+        ++at;
+    return url.size() - at >= 11 && VexaString::stringsEqualNoCase(url.substr(at, 11).c_str(), "asfunction:");
+}
+
+namespace {
+
+// The scheme kind and local path of a file playback source for url.
+FilePlaybackSource sourceOf(CorePlayer* player, const std::string& url)
+{
+    FilePlaybackSource source;
+    source.url = url;
+    const UrlResolution resolution(url.c_str(), nullptr, false);
+    source.schemeKind = resolution.schemeKind();
+    if (source.schemeKind == UrlResolution::kFile || source.schemeKind == UrlResolution::kNetworkFile) {
+        VexaFileString path;
+        if (player && player->getFileManager() && player->getFileManager()->urlToPath(url, path))
+            source.localPath = path.utf8();
+        else
+            source.localPath = url.rfind("file://", 0) == 0 ? url.substr(7) : url;
+    }
+    return source;
+}
+
+} // namespace
+
 bool ProgressiveStreamController::play(LegacyNativeCall& call)
 {
     completeDeferredClose(m_stream);
+    if (call.argumentCount < 4)
+        return false;
+    CorePlayer* player = m_stream->player();
+    const int version = player ? player->currentQMVVersion() : 15;
+    const ScriptAtom name = argument(call, 3);
+    const bool isName = name.isText();
+    if (!isName && !(name.typeCode() == kAtomTypeNull && version >= 10))
+        return false;
+    bool startNonzero = true;
+    if (call.argumentCount > 4 && argument(call, 4).isNumeric())
+        startNonzero = argument(call, 4).numberValue() != 0;
+
+    m_stream->cancelLoads();
+    m_stream->lockHardwareDecoderSetting();
+    m_stream->requestDecoderStart();
+    m_stream->resetPipeline(false, false);
+    // A native video name on a stream a stage video shows plays on the
+    // device's player (which resolves the name itself); every other name
+    // plays through the file player.
+    const std::string text = isName ? textOf(player, name) : std::string();
+    m_nativePlayback
+        = isName && isNativeVideoName(text) && g_nativePlayback.play && g_nativePlayback.play(m_stream, text);
+    FilePlayback* playback = nullptr;
+    if (isName && !m_nativePlayback)
+        playback = m_stream->createFilePlayback(version);
+    if (!isName)
+        m_stream->enterDataGeneration();
+
+    m_stream->setBufferTime(std::max(m_stream->progressiveBufferTime(), m_stream->bufferTime()));
     m_stream->setDirection(NetStream::kPlaying);
-    m_stream->setResourceName(call.argumentCount >= 4 && call.arguments[3].resolved().isText()
-            ? textOf(m_stream->player(), call.arguments[3].resolved())
-            : "");
-    if (g_nativePlayback.play)
-        m_nativePlayback = g_nativePlayback.play(m_stream, m_stream->resourceName());
-    return true;
+    m_stream->setQueueBufferTimes(m_stream->bufferTime(), true);
+    m_stream->playBuffer().flush(false, false);
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_stream->playBuffer().lock());
+        m_stream->playBuffer().setRecorded(true);
+    }
+    if (playback)
+        playback->clearQueue();
+    m_stream->freezeTime(-1);
+
+    call.result = ScriptAtom::boolean(true);
+    if (!isName)
+        return false;
+    // The name as the script gave it; the file player gets the URL.
+    m_stream->setResourceName(text);
+    std::string url = text;
+    if (player) {
+        const UrlResolution resolved
+            = player->resolveURLWithBase(text.c_str(), player->currentSecurityContext());
+        if (resolved.isValid() && !resolved.text().empty())
+            url = resolved.text();
+    }
+    if (isScriptFunctionUrl(url) || isScriptFunctionUrl(text)) {
+        call.result = ScriptAtom::boolean(false);
+        m_stream->cancelLoads();
+        return false;
+    }
+    if (playback && !playback->open(sourceOf(player, url))) {
+        call.result = ScriptAtom::boolean(false);
+        return false;
+    }
+    // A download's bytes come through the player's URL streams, which do
+    // not deliver to a stream yet: only local files play.
+    (void)startNonzero;
+    m_stream->setPaused(false);
+    return false;
 }
 
 bool ProgressiveStreamController::seek(LegacyNativeCall& call)
@@ -587,26 +697,69 @@ bool ProgressiveStreamController::seek(LegacyNativeCall& call)
     const ScriptAtom target = argument(call, 3);
     if (!target.isNumeric())
         return true;
-    const double ms = target.numberValue();
-    if (!(ms >= 0)) {
-        m_stream->notifyStatus("NetStream.Seek.Failed", "status");
+    const double offset = target.numberValue();
+    const int32_t h = int32_t(std::lround(offset));
+    if (FilePlayback* playback = m_stream->filePlayback()) {
+        if (m_stream->direction() != NetStream::kPlaying)
+            return true;
+        if (h < 0 || m_seekCount > 9) {
+            m_stream->notifyStatus("NetStream.Seek.Failed", "status");
+            return true;
+        }
+        ++m_seekCount;
+        m_stream->playBuffer().flush(false, false);
+        playback->clearQueue();
+        playback->requestSeek(h);
+        playback->setShowFirstFrame(true);
+        m_stream->freezeTime(h);
+        playback->wake();
+        m_stream->reportSeekStart(uint32_t(h));
         return true;
     }
     // The device's player reports its own seek.
     if (m_nativePlayback && g_nativePlayback.seek) {
-        g_nativePlayback.seek(m_stream, int32_t(std::min(ms, 2147483647.0)));
+        if (h < 0)
+            m_stream->notifyStatus("NetStream.Seek.Failed", "status");
+        else
+            g_nativePlayback.seek(m_stream, int32_t(std::min(offset, 2147483647.0)));
         return true;
     }
-    // Script code hears of the seek after the call that asked for it.
-    m_stream->postStatus("NetStream.Seek.Notify", "status", "seekPoint", ms / 1000.0);
+    // Without a file player the seek is the appended data's (a stream
+    // that never played hears of it too, as it always has).
+    if (!m_nativePlayback) {
+        if (m_stream->appendMode() && h >= 0) {
+            m_stream->playBuffer().flush(false, false);
+            if (AppendState* append = m_stream->appendState())
+                append->rebaseTimes();
+            m_stream->freezeTime(h);
+        }
+        if (AppendState* append = m_stream->appendState())
+            append->setSeeking(true);
+        // Script code hears of the seek after the call that asked for it.
+        m_stream->postStatus("NetStream.Seek.Notify", "status", "seekPoint", offset / 1000.0);
+    }
+    if (h >= 0)
+        m_stream->reportSeekStart(uint32_t(h));
     return true;
 }
 
 bool ProgressiveStreamController::pause(LegacyNativeCall& call)
 {
-    if (call.argumentCount > 3 && call.arguments[3].resolved().typeCode() == kAtomTypeBoolean)
-        m_stream->setPaused(call.arguments[3].resolved().word == kAtomTrue);
+    if (m_stream->direction() != NetStream::kPlaying)
+        return true;
+    const ScriptAtom wanted = argument(call, 3);
+    const bool same = isBoolean(wanted) && (wanted.word == kAtomTrue) == m_stream->paused();
+    if (!same)
+        m_stream->setPaused(!m_stream->paused());
     if (m_nativePlayback && g_nativePlayback.pause)
         g_nativePlayback.pause(m_stream, m_stream->paused());
+    CorePlayer* player = m_stream->player();
+    const int version = player ? player->currentQMVVersion() : 15;
+    if (version > 11 || m_nativePlayback || m_stream->appendMode()) {
+        if (m_stream->paused())
+            m_stream->notifyStatus("NetStream.Pause.Notify", "status", "Pausing");
+        else
+            m_stream->notifyStatus("NetStream.Unpause.Notify", "status", "Unpausing");
+    }
     return true;
 }

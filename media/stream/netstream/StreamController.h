@@ -103,20 +103,34 @@ class ProgressiveStreamController final : public StreamController {
 public:
     explicit ProgressiveStreamController(NetStream* stream);
     ~ProgressiveStreamController() override;
-    // A stream shown by a stage video plays on the device's player.
+    // A string names a file or URL: a native video name on a stream a stage
+    // video shows plays on the device's player, any other through the file
+    // player; null (content of version 10 and later) enters data
+    // generation. The result (false for a refused URL) travels in the call
+    // record.
     bool play(LegacyNativeCall& call) override;
     bool play2(LegacyNativeCall&) override { return true; }
-    // An accepted seek is told after the current operation, with the
-    // point it went to.
+    // At most ten seeks between two stream updates; the file player seeks
+    // on its thread, data generation tells the script after the call.
     bool seek(LegacyNativeCall& call) override;
     bool pause(LegacyNativeCall& call) override;
-    bool publish(LegacyNativeCall&) override { return true; }
+    bool publish(LegacyNativeCall&) override { return false; }
     // A close stops the device's player.
     bool sendCloseCommands(bool force) override;
     ProgressiveStreamController* asProgressive() override { return this; }
+    // Every stream update: the seeks of the next frame may come.
+    void checkPausedBuffer() override { m_seekCount = 0; }
+
+    // The name (its query cut) ends in a native video extension or, longer
+    // than five characters, in ".m3u8"; case is ignored.
+    static bool isNativeVideoName(const std::string& name);
+    // A URL of the "asfunction:" scheme (after leading blanks, any case).
+    static bool isScriptFunctionUrl(const std::string& url);
     bool nativePlayback() const { return m_nativePlayback; }
+    int32_t seekCount() const { return m_seekCount; }
 
 private:
     NetStream* m_stream;
     bool m_nativePlayback = false;
+    int32_t m_seekCount = 0;
 };
