@@ -5,7 +5,9 @@
 #include "media/stream/decode/SoundCodecDecoder.h"
 #include "media/stream/decode/YUVPlanes.h"
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/natives/NetStreamObject.h"
 #include "media/video/frames/VideoFrameSource.h"
+#include "media/video/natives/VideoObject.h"
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/mediaserver/transport/VxpadDiscovery.h"
 #include "platform/api/WindowObject.h"
@@ -179,6 +181,15 @@ void installMediaPlaneHooks()
     setMediaPlaneHooks(hooks);
 }
 
+// A Video attached to a script NetStream finds the stream it shows.
+void installVideoStreamLookup()
+{
+    tvmplus::VideoObject::setStreamLookup([](tvmplus::ScriptObject* object) -> NetStream* {
+        auto* stream = dynamic_cast<tvmplus::NetStreamObject*>(object);
+        return stream ? stream->stream() : nullptr;
+    });
+}
+
 void installHostMediaDecoder()
 {
     StageVideoHooks hooks = stageVideoHooks();
@@ -318,6 +329,8 @@ const HostHook kHooks[] = {
     // The stand-in hardware decoder the view hands streams.
     { "StageVideoHooks::createDecoder", "platform/linux", &installHostMediaDecoder },
     { "setMediaPlaneHooks", "render/gpu/device/display", &installMediaPlaneHooks },
+    // A stream's pictures on the Videos attached to it.
+    { "VideoObject::setStreamLookup", "media/stream", &installVideoStreamLookup },
     // The stand-in photo album and pickers serve CameraRoll and CameraUI.
     { "installHostMediaLibrary", "platform/linux", &installHostMediaLibrary },
 };

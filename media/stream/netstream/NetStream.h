@@ -51,6 +51,8 @@ class LegacyScriptObject;
 class MediaMessageBuffer;
 class MediaMessageQueue;
 class NetStream;
+class SObject;
+class StreamDisplays;
 class NetConnection;
 class SecurityContext;
 class StreamController;
@@ -353,6 +355,16 @@ public:
         m_displayAttached = attached;
         m_displayInTree = inDisplayTree;
     }
+    // The Videos that show this stream's pictures, newest first. Each is
+    // held weakly (a Video that goes away drops out) with the call that
+    // finds its display node, which the Video's own layer owns.
+    using DisplayNodeOf = SObject* (*)(const void* display);
+    void attachDisplay(void* display, DisplayNodeOf nodeOf);
+    void detachDisplay(const void* display);
+    int32_t displayCount() const;
+    // The current picture onto every attached Video's node; false when
+    // there is no picture or no node to draw on.
+    bool drawCurrentFrame();
     bool keepsPicture() const { return m_keepsPicture; }
     bool decoderRestartPending() const { return m_decoderRestart; }
     // The next update starts the decoders afresh.
@@ -703,6 +715,7 @@ private:
     bool m_clockRunning = false;
     int32_t m_lastAudioReadClock = 0;
     DecodedFrame m_currentFrame;
+    std::unique_ptr<StreamDisplays> m_displays;
     float m_decoderFrameRate = 0;
     int32_t m_audioBytesQueued = 0;
     int32_t m_videoBytesQueued = 0;

@@ -307,6 +307,8 @@ bool NetStream::update()
             m_needFirstFrame = true;
         }
         shown = presentFrame(int32_t(m_time * 1000), false);
+        if (shown)
+            drawCurrentFrame();
     }
     m_newFrameShown = false;
     if (m_stepSeekComplete) {
