@@ -636,6 +636,9 @@ private:
     bool endReached() const;
     bool fedLocally() const;
     void releaseCurrentFrame();
+    // The play buffer's sound output for the stream's audio format, or
+    // none without audio; a refused channel leaves the stream on its clock.
+    void startSoundOutput();
     void chooseStartTime();
     void appendPending(MediaSample* sample);
     void pushPending();

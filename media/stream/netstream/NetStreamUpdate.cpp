@@ -6,6 +6,7 @@
 #include "media/sound/CSoundChannel.h"
 #include "media/stream/netstream/NetStream.h"
 #include "net/mediaserver/protocol/MediaMessageBuffer.h"
+#include "player/core/CorePlayer.h"
 
 #include <cmath>
 
@@ -126,8 +127,24 @@ int32_t NetStream::readAudioForChannel(uint8_t* buffer, int32_t frames)
     return 0;
 }
 
+void NetStream::startSoundOutput()
+{
+    if (!hasAudio() || m_codecs.audioFormat.rate <= 0) {
+        m_playBuffer.stopAudioOutput();
+        return;
+    }
+    const int32_t version = m_player ? m_player->currentQMVVersion() : 0;
+    if (m_playBuffer.startAudioOutput(m_player, m_securityContext, this, m_codecs.audioFormat, version))
+        return;
+    // The mixer refused the channel: the stream plays on without sound, on
+    // its own clock.
+    std::lock_guard<std::recursive_mutex> hold(m_decoderLock);
+    m_codecs.audioCodec = kNoCodec;
+}
+
 void NetStream::resetPresentation()
 {
+    m_playBuffer.stopAudioOutput();
     releaseCurrentFrame();
     if (m_decoder) {
         m_decoder->release();
@@ -227,10 +244,14 @@ bool NetStream::update()
         m_decoderClient.audioFormatChangedFlag = false;
     }
     const bool readyToRun = endReached() || !m_playBuffer.isBuffering() || m_playBuffer.bufferTime() == 0;
+    // The sound output starts with the clock, once the stream's locks are
+    // let go: the mixer's lock comes before them.
+    bool startOutput = false;
     if (m_timeFrozen && m_frozenTimeMs >= 0) {
         m_feederEvent.signal();
         m_time = m_frozenTimeMs / 1000.0;
         if (!paused() && m_decoderClient.presentationAllowed && readyToRun) {
+            startOutput = true;
             m_playBuffer.startIfReady();
             startClock(m_frozenTimeMs);
             m_timeFrozen = false;
@@ -271,6 +292,12 @@ bool NetStream::update()
         m_currentRenderMode = mode;
     }
     decoderHold.unlock();
+    if (startOutput)
+        startSoundOutput();
+    // A stream catching up on a full buffer speeds its sound up.
+    if (m_playBuffer.soundChannel())
+        if (const int32_t interval = m_playBuffer.catchUpInterval(); interval > 0)
+            m_playBuffer.enableTimeScaling(interval);
     bool shown = false;
     if (m_codecs.decodingMode == kModeHardware) {
         m_time = currentTimeMs() / 1000.0;
