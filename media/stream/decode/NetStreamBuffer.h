@@ -94,6 +94,12 @@ public:
     static constexpr uint32_t kNothingPending = 0xFFFFFFFF;
     using Message = std::shared_ptr<MediaMessageBuffer>;
 
+    NetStreamBuffer() = default;
+    // The sound output goes with the buffer.
+    ~NetStreamBuffer() { stopAudioOutput(); }
+    NetStreamBuffer(const NetStreamBuffer&) = delete;
+    NetStreamBuffer& operator=(const NetStreamBuffer&) = delete;
+
     static int kindOf(const MediaMessageBuffer& message);
     // Payload classes the buffer and the codec checks share.
     static bool isKeyframe(const MediaMessageBuffer& m);

@@ -47,6 +47,7 @@
 #include "gen/hostscript/HostSockets.h"
 #include "gen/hostscript/HostSound.h"
 #include "gen/hostscript/HostStreamPlay2.h"
+#include "gen/hostscript/HostStreamVideo.h"
 #include "gen/hostscript/HostTelemetryClips.h"
 #include "gen/hostscript/HostThrowingButton.h"
 #include "gen/hostscript/HostTicker.h"
@@ -102,6 +103,7 @@
 #include "gen/platform/NativeWindowInitOptions.h"
 #include "gen/platform/NetConnection.h"
 #include "gen/platform/NetStream.h"
+#include "gen/platform/Video.h"
 #include "gen/platform/NetStreamPlayOptions.h"
 #include "gen/platform/PermissionEvent.h"
 #include "gen/platform/Rectangle.h"
@@ -3884,6 +3886,82 @@ void HostNetStream_onAudio(MovieClipObject* self, Atom value, MethodEnv*)
 void HostNetStream_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostNetStream"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostStreamVideo ------------------------------------------------------------------
+
+// public function HostStreamVideo()
+void HostStreamVideo_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
+    hostscriptlib::HostStreamVideoSlotsAccess<>(self).setConnection(static_cast<NetConnectionObject*>(server));
+    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    hostscriptlib::HostStreamVideoSlotsAccess<>(self).setPortLoader(loadPortFile(self, "stream-video-port.txt"));
+}
+
+// public function onPort(e:Event):void
+void HostStreamVideo_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    ScriptObject* connection = fields.connection();
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    callByDispatchId(
+        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostStreamVideo_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamVideo connection"), code });
+    if (!atomIsString(code)
+        || self->core()->internString(self->core()->atomToString(code))
+            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+        return;
+    hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
+    const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
+    auto* streamObject = atomPointer<ScriptObject>(stream);
+    fields.setStream(static_cast<NetStreamObject*>(streamObject));
+    listen(streamObject, "netStatus", method(self, "onStreamStatus"));
+    callByDispatchId(toplevel, streamObject, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
+    // The echo's answer comes after the answer of "createStream".
+    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
+    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call, text(self, "echo"),
+        responder, text(self, "stream"));
+}
+
+// public function onEcho(value:Object):void
+void HostStreamVideo_onEcho(MovieClipObject* self, Atom, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
+    Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
+    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
+    callByDispatchId(toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
+    callByDispatchId(toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
+    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, fields.stream()->toAtom());
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostStreamVideo_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStreamVideo status"), statusCodeOf(self, e) });
+}
+
+// public function onError(e:Event):void
+void HostStreamVideo_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStreamVideo"), typeOf(e) });
     exitApplication(self);
 }
 
