@@ -261,6 +261,12 @@ bool NetStream::update()
                 m_endSignalled = false;
                 m_decoderClient.drainedFlag = false;
                 m_decoderPaused = false;
+            } else if (m_decoderPaused) {
+                // A software decoder paused while the buffer filled plays
+                // on with the clock; left paused, the sound output would
+                // read nothing from it for good.
+                m_decoder->resume();
+                m_decoderPaused = false;
             }
         }
     }

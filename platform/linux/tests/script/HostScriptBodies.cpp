@@ -103,7 +103,6 @@
 #include "gen/platform/NativeWindowInitOptions.h"
 #include "gen/platform/NetConnection.h"
 #include "gen/platform/NetStream.h"
-#include "gen/platform/Video.h"
 #include "gen/platform/NetStreamPlayOptions.h"
 #include "gen/platform/PermissionEvent.h"
 #include "gen/platform/Rectangle.h"
@@ -136,6 +135,7 @@
 #include "gen/platform/URLRequest.h"
 #include "gen/platform/UncaughtErrorEvent.h"
 #include "gen/platform/VSCommand.h"
+#include "gen/platform/Video.h"
 #include "gen/platform/Worker.h"
 #include "gen/platform/WorkerDomain.h"
 #include "gen/platform/XMLSocket.h"
@@ -3897,9 +3897,11 @@ void HostStreamVideo_construct(MovieClipObject* self, MethodEnv* env)
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* toplevel = self->toplevel();
     auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
-    hostscriptlib::HostStreamVideoSlotsAccess<>(self).setConnection(static_cast<NetConnectionObject*>(server));
+    hostscriptlib::HostStreamVideoSlotsAccess<>(self).setConnection(
+        static_cast<NetConnectionObject*>(server));
     callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
-    hostscriptlib::HostStreamVideoSlotsAccess<>(self).setPortLoader(loadPortFile(self, "stream-video-port.txt"));
+    hostscriptlib::HostStreamVideoSlotsAccess<>(self).setPortLoader(
+        loadPortFile(self, "stream-video-port.txt"));
 }
 
 // public function onPort(e:Event):void
@@ -3930,12 +3932,13 @@ void HostStreamVideo_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
     auto* streamObject = atomPointer<ScriptObject>(stream);
     fields.setStream(static_cast<NetStreamObject*>(streamObject));
     listen(streamObject, "netStatus", method(self, "onStreamStatus"));
-    callByDispatchId(toplevel, streamObject, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
+    callByDispatchId(
+        toplevel, streamObject, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
     // The echo's answer comes after the answer of "createStream".
     Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
     const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
-    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call, text(self, "echo"),
-        responder, text(self, "stream"));
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
+        text(self, "echo"), responder, text(self, "stream"));
 }
 
 // public function onEcho(value:Object):void
@@ -3945,8 +3948,10 @@ void HostStreamVideo_onEcho(MovieClipObject* self, Atom, MethodEnv*)
     hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
     Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
     auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
-    callByDispatchId(toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
-    callByDispatchId(toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
     callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
     callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, fields.stream()->toAtom());
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
