@@ -19,6 +19,7 @@
 #pragma once
 
 #include "media/sound/SoundDefinition.h"
+#include "media/stream/decode/MediaDecoder.h"
 #include "media/stream/decode/StreamAudioDecoder.h"
 
 #include <cstdint>
