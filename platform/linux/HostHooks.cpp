@@ -6,7 +6,9 @@
 #include "media/stream/decode/SoundCodecDecoder.h"
 #include "media/stream/decode/YUVPlanes.h"
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/natives/NetStreamObject.h"
 #include "media/video/frames/VideoFrameSource.h"
+#include "media/video/natives/VideoObject.h"
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/mediaserver/transport/VxpadDiscovery.h"
 #include "platform/api/WindowObject.h"
@@ -183,6 +185,15 @@ void installMediaPlaneHooks()
     setMediaPlaneHooks(hooks);
 }
 
+// A Video attached to a script NetStream finds the stream it shows.
+void installVideoStreamLookup()
+{
+    tvmplus::VideoObject::setStreamLookup([](tvmplus::ScriptObject* object) -> NetStream* {
+        auto* stream = dynamic_cast<tvmplus::NetStreamObject*>(object);
+        return stream ? stream->stream() : nullptr;
+    });
+}
+
 void installHostMediaDecoder()
 {
     StageVideoHooks hooks = stageVideoHooks();
@@ -339,6 +350,8 @@ const HostHook kHooks[] = {
     // Streams a StageVideo shows play on the stand-in device media player.
     { "installStageVideoPlayback", "media/stagevideo", &installStageVideoPlayback },
     { "HostVideoPlayer::install", "platform/linux/decoder", &HostVideoPlayer::install },
+    // A stream's pictures on the Videos attached to it.
+    { "VideoObject::setStreamLookup", "media/stream", &installVideoStreamLookup },
     // The stand-in photo album and pickers serve CameraRoll and CameraUI.
     { "installHostMediaLibrary", "platform/linux", &installHostMediaLibrary },
 };

@@ -1,5 +1,6 @@
 // media/stream/netstream/NetStream.cpp
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/NetStreamDisplays.h"
 
 #include "legacy/objects/AuxiliaryData.h"
 #include "legacy/objects/LegacyMemberRecord.h"

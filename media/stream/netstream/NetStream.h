@@ -55,6 +55,8 @@ struct NetStreamProgressive;
 class MediaMessageBuffer;
 class MediaMessageQueue;
 class NetStream;
+class SObject;
+class StreamDisplays;
 class NetConnection;
 class SecurityContext;
 class StreamController;
@@ -372,6 +374,16 @@ public:
         m_displayAttached = attached;
         m_displayInTree = inDisplayTree;
     }
+    // The Videos that show this stream's pictures, newest first. Each is
+    // held weakly (a Video that goes away drops out) with the call that
+    // finds its display node, which the Video's own layer owns.
+    using DisplayNodeOf = SObject* (*)(const void* display);
+    void attachDisplay(void* display, DisplayNodeOf nodeOf);
+    void detachDisplay(const void* display);
+    int32_t displayCount() const;
+    // The current picture onto every attached Video's node; false when
+    // there is no picture or no node to draw on.
+    bool drawCurrentFrame();
     bool keepsPicture() const { return m_keepsPicture; }
     bool decoderRestartPending() const { return m_decoderRestart; }
     // The next update starts the decoders afresh.
@@ -759,6 +771,9 @@ private:
     bool endReached() const;
     bool fedLocally() const;
     void releaseCurrentFrame();
+    // The play buffer's sound output for the stream's audio format, or
+    // none without audio; a refused channel leaves the stream on its clock.
+    void startSoundOutput();
     void chooseStartTime();
     void appendPending(MediaSample* sample);
     void pushPending();
@@ -838,6 +853,7 @@ private:
     bool m_clockRunning = false;
     int32_t m_lastAudioReadClock = 0;
     DecodedFrame m_currentFrame;
+    std::unique_ptr<StreamDisplays> m_displays;
     float m_decoderFrameRate = 0;
     int32_t m_audioBytesQueued = 0;
     int32_t m_videoBytesQueued = 0;

@@ -220,6 +220,8 @@ bool RtmpStreamController::play(LegacyNativeCall& call)
         queues.setDirectStarted(false);
         stream->resetPipeline(false, false);
         stream->markDecoderRestart();
+        // Decoding starts afresh once the play's media is buffered.
+        stream->requestDecoderStart();
         queues.emptyDirectQueue();
     }
     if (!stream->paused())

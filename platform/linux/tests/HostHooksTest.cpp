@@ -19,6 +19,7 @@
 #include "platform/linux/HostSession.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "media/video/natives/VideoObject.h"
 #include "platform/api/WindowObject.h"
 #include "platform/api/files/AsyncTaskRunner.h"
 #include "platform/ios/CTFileManager.h"
@@ -104,6 +105,7 @@ const std::map<std::string, std::function<bool()>> kFilled = {
             return mediaPlaneHooks().fillYUVMatrix != nullptr
                 && mediaPlaneHooks().streamShowsVideo != nullptr;
         } },
+    { "VideoObject::setStreamLookup", [] { return tvmplus::VideoObject::streamLookup() != nullptr; } },
     { "registerSoftwareVideoRowConverter", [] { return softwareVideoRowConverter() != nullptr; } },
     { "installFilterListReader", [] { return filterListHooks() && filterRecordReaders(); } },
     { "installBitmapDefinitions", [] { return bitmapCoreFactory() != nullptr; } },
