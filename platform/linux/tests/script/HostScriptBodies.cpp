@@ -4072,396 +4072,390 @@ void HostNetGroup_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
 void HostNetGroup_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     traceGroup(self, "error", { typeOf(e) });
-    // --- HostStreamVideo ------------------------------------------------------------------
+    exitApplication(self);
+}
 
-    // public function HostStreamVideo()
-    void HostStreamVideo_construct(MovieClipObject * self, MethodEnv * env)
-    {
-        callSuperConstructor(env, self->toAtom(), 0, nullptr);
-        Toplevel* toplevel = self->toplevel();
-        auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
-        hostscriptlib::HostStreamVideoSlotsAccess<>(self).setConnection(
-            static_cast<NetConnectionObject*>(server));
-        callByDispatchId(
-            toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
-        hostscriptlib::HostStreamVideoSlotsAccess<>(self).setPortLoader(
-            loadPortFile(self, "stream-video-port.txt"));
-    }
+// --- HostStreamVideo ------------------------------------------------------------------
 
-    // public function onPort(e:Event):void
-    void HostStreamVideo_onPort(MovieClipObject * self, EventObject*, MethodEnv*)
-    {
-        hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
-        const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
-        ScriptObject* connection = fields.connection();
-        listen(connection, "netStatus", method(self, "onStatus"));
-        listen(connection, "asyncError", method(self, "onError"));
-        const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
-        callByDispatchId(self->toplevel(), connection, platformlib::NetConnectionDispatch::connect,
-            text(self, url.c_str()));
-    }
+// public function HostStreamVideo()
+void HostStreamVideo_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
+    hostscriptlib::HostStreamVideoSlotsAccess<>(self).setConnection(
+        static_cast<NetConnectionObject*>(server));
+    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    hostscriptlib::HostStreamVideoSlotsAccess<>(self).setPortLoader(
+        loadPortFile(self, "stream-video-port.txt"));
+}
 
-    // public function onStatus(e:NetStatusEvent):void
-    void HostStreamVideo_onStatus(MovieClipObject * self, EventObject * e, MethodEnv*)
-    {
-        Toplevel* toplevel = self->toplevel();
-        const Atom code = statusCodeOf(self, e);
-        trace(self, { text(self, "HostStreamVideo connection"), code });
-        if (!atomIsString(code)
-            || self->core()->internString(self->core()->atomToString(code))
-                != self->core()->internStringLatin1("NetConnection.Connect.Success"))
-            return;
-        hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
-        const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
-        auto* streamObject = atomPointer<ScriptObject>(stream);
-        fields.setStream(static_cast<NetStreamObject*>(streamObject));
-        listen(streamObject, "netStatus", method(self, "onStreamStatus"));
-        callByDispatchId(
-            toplevel, streamObject, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
-        // The echo's answer comes after the answer of "createStream".
-        Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
-        const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
-        callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
-            text(self, "echo"), responder, text(self, "stream"));
-    }
+// public function onPort(e:Event):void
+void HostStreamVideo_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    ScriptObject* connection = fields.connection();
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    callByDispatchId(
+        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
 
-    // public function onEcho(value:Object):void
-    void HostStreamVideo_onEcho(MovieClipObject * self, Atom, MethodEnv*)
-    {
-        Toplevel* toplevel = self->toplevel();
-        hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
-        Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
-        auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
-        callByDispatchId(
-            toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
-        callByDispatchId(
-            toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
-        callByDispatchId(
-            toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
-        callByDispatchId(
-            toplevel, video, platformlib::VideoDispatch::attachNetStream, fields.stream()->toAtom());
-        callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
-    }
+// public function onStatus(e:NetStatusEvent):void
+void HostStreamVideo_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamVideo connection"), code });
+    if (!atomIsString(code)
+        || self->core()->internString(self->core()->atomToString(code))
+            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+        return;
+    hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
+    const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
+    auto* streamObject = atomPointer<ScriptObject>(stream);
+    fields.setStream(static_cast<NetStreamObject*>(streamObject));
+    listen(streamObject, "netStatus", method(self, "onStreamStatus"));
+    callByDispatchId(
+        toplevel, streamObject, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
+    // The echo's answer comes after the answer of "createStream".
+    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
+    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
+        text(self, "echo"), responder, text(self, "stream"));
+}
 
-    // public function onStreamStatus(e:NetStatusEvent):void
-    void HostStreamVideo_onStreamStatus(MovieClipObject * self, EventObject * e, MethodEnv*)
-    {
-        trace(self, { text(self, "HostStreamVideo status"), statusCodeOf(self, e) });
-    }
+// public function onEcho(value:Object):void
+void HostStreamVideo_onEcho(MovieClipObject* self, Atom, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamVideoSlotsAccess<> fields(self);
+    Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
+    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
+    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, fields.stream()->toAtom());
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
+}
 
-    // public function onError(e:Event):void
-    void HostStreamVideo_onError(MovieClipObject * self, EventObject * e, MethodEnv*)
-    {
-        trace(self, { text(self, "HostStreamVideo"), typeOf(e) });
-        exitApplication(self);
-    }
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostStreamVideo_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStreamVideo status"), statusCodeOf(self, e) });
+}
 
-    // --- HostStreamPlay2 ------------------------------------------------------------------
+// public function onError(e:Event):void
+void HostStreamVideo_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStreamVideo"), typeOf(e) });
+    exitApplication(self);
+}
 
-    // public function HostStreamPlay2()
-    void HostStreamPlay2_construct(MovieClipObject * self, MethodEnv * env)
-    {
-        callSuperConstructor(env, self->toAtom(), 0, nullptr);
-        Toplevel* toplevel = self->toplevel();
-        auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
-        hostscriptlib::HostStreamPlay2SlotsAccess<>(self).setConnection(
-            static_cast<NetConnectionObject*>(server));
-        callByDispatchId(
-            toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
-        hostscriptlib::HostStreamPlay2SlotsAccess<>(self).setPortLoader(
-            loadPortFile(self, "stream-play2-port.txt"));
-    }
+// --- HostStreamPlay2 ------------------------------------------------------------------
 
-    // public function onPort(e:Event):void
-    void HostStreamPlay2_onPort(MovieClipObject * self, EventObject*, MethodEnv*)
-    {
-        Toplevel* toplevel = self->toplevel();
-        hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
-        const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
-        ScriptObject* connection = fields.connection();
-        listen(connection, "netStatus", method(self, "onStatus"));
-        listen(connection, "asyncError", method(self, "onError"));
-        const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
-        callByDispatchId(
-            toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
-    }
+// public function HostStreamPlay2()
+void HostStreamPlay2_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
+    hostscriptlib::HostStreamPlay2SlotsAccess<>(self).setConnection(
+        static_cast<NetConnectionObject*>(server));
+    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    hostscriptlib::HostStreamPlay2SlotsAccess<>(self).setPortLoader(
+        loadPortFile(self, "stream-play2-port.txt"));
+}
 
-    // public function onStatus(e:NetStatusEvent):void
-    void HostStreamPlay2_onStatus(MovieClipObject * self, EventObject * e, MethodEnv*)
-    {
-        Toplevel* toplevel = self->toplevel();
-        const Atom code = statusCodeOf(self, e);
-        trace(self, { text(self, "HostStreamPlay2 connection"), code });
-        if (!atomIsString(code)
-            || self->core()->internString(self->core()->atomToString(code))
-                != self->core()->internStringLatin1("NetConnection.Connect.Success"))
-            return;
-        hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
-        const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
-        auto* streamObject = atomPointer<ScriptObject>(stream);
-        fields.setStream(static_cast<NetStreamObject*>(streamObject));
-        listen(streamObject, "netStatus", method(self, "onStreamStatus"));
-        listen(streamObject, "mediaTypeData", method(self, "onData"));
-        callByDispatchId(toplevel, streamObject, NetStreamDispatch::client_set, self->toAtom());
-        // The echo's answer comes after the answer of "createStream".
-        Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
-        const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
-        callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
-            text(self, "echo"), responder, text(self, "stream"));
-    }
+// public function onPort(e:Event):void
+void HostStreamPlay2_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    ScriptObject* connection = fields.connection();
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    callByDispatchId(
+        toplevel, connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
 
-    // public function onEcho(value:Object):void
-    void HostStreamPlay2_onEcho(MovieClipObject * self, Atom, MethodEnv*)
-    {
-        Toplevel* toplevel = self->toplevel();
-        hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
-        ScriptObject* stream = fields.stream();
-        auto play2 = [&](const char* transition, double offset) {
-            Atom noArgs[1] = { kUndefinedAtom };
-            const Atom options = platformlib::NetStreamPlayOptions_new<ClassClosure>(toplevel, 0, noArgs);
-            auto set = [&](const char* name, Atom value) {
-                toplevel->setPublicProperty(options, self->core()->internStringLatin1(name), value);
-            };
-            set("streamName", text(self, "scoops"));
-            set("transition", text(self, transition));
-            set("offset", self->core()->doubleToAtom(offset));
-            callByDispatchId(toplevel, stream, NetStreamDispatch::play2, options);
-        };
-        for (const char* transition : { "reset", "append", "stop", "resume" })
-            play2(transition, -1);
-        // The stream has not played: time 0 is no switch point.
-        play2("switch", 0);
-        play2("swap", -1);
-        callByDispatchId(toplevel, stream, NetStreamDispatch::receiveVideo, kFalseAtom);
-    }
+// public function onStatus(e:NetStatusEvent):void
+void HostStreamPlay2_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamPlay2 connection"), code });
+    if (!atomIsString(code)
+        || self->core()->internString(self->core()->atomToString(code))
+            != self->core()->internStringLatin1("NetConnection.Connect.Success"))
+        return;
+    hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
+    const Atom stream = newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom);
+    auto* streamObject = atomPointer<ScriptObject>(stream);
+    fields.setStream(static_cast<NetStreamObject*>(streamObject));
+    listen(streamObject, "netStatus", method(self, "onStreamStatus"));
+    listen(streamObject, "mediaTypeData", method(self, "onData"));
+    callByDispatchId(toplevel, streamObject, NetStreamDispatch::client_set, self->toAtom());
+    // The echo's answer comes after the answer of "createStream".
+    Atom responderArgs[2] = { kUndefinedAtom, method(self, "onEcho") };
+    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
+        text(self, "echo"), responder, text(self, "stream"));
+}
 
-    // public function onStreamStatus(e:NetStatusEvent):void
-    void HostStreamPlay2_onStreamStatus(MovieClipObject * self, EventObject * e, MethodEnv*)
-    {
-        Toplevel* toplevel = self->toplevel();
-        const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
-        auto member = [&](const char* name) {
-            return atomIsObject(info)
-                ? toplevel->getPublicProperty(info, self->core()->internStringLatin1(name))
-                : kUndefinedAtom;
-        };
-        trace(self,
-            { text(self, "HostStreamPlay2 status"), member("code"), member("level"), member("description") });
-    }
-
-    // public function onMetaData(info:Object):void
-    void HostStreamPlay2_onMetaData(MovieClipObject * self, Atom info, MethodEnv*)
-    {
-        Toplevel* toplevel = self->toplevel();
-        auto member = [&](const char* name) {
-            return atomIsObject(info)
-                ? toplevel->getPublicProperty(info, self->core()->internStringLatin1(name))
-                : kUndefinedAtom;
-        };
-        trace(self, { text(self, "HostStreamPlay2 onMetaData"), member("width"), member("height") });
-    }
-
-    // public function onData(e:Event):void
-    void HostStreamPlay2_onData(MovieClipObject * self, EventObject * e, MethodEnv*)
-    {
-        Toplevel* toplevel = self->toplevel();
-        const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
-        const Atom handler = atomIsObject(info)
-            ? toplevel->getPublicProperty(info, self->core()->internStringLatin1("handler"))
-            : kUndefinedAtom;
-        trace(self, { text(self, "HostStreamPlay2 data"), handler });
-        hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
-        callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::close);
-        exitApplication(self);
-    }
-
-    // public function onError(e:Event):void
-    void HostStreamPlay2_onError(MovieClipObject * self, EventObject * e, MethodEnv*)
-    {
-        trace(self, { text(self, "HostStreamPlay2"), typeOf(e) });
-        exitApplication(self);
-    }
-
-    // --- HostServerSockets ----------------------------------------------------------------
-
-    // public function HostServerSockets()
-    void HostServerSockets_construct(MovieClipObject * self, MethodEnv * env)
-    {
-        callSuperConstructor(env, self->toAtom(), 0, nullptr);
-        hostscriptlib::HostServerSocketsSlotsAccess<>(self).setPortLoader(
-            loadPortFile(self, "server-sockets-port.txt"));
-    }
-
-    // public function onPort(e:Event):void
-    void HostServerSockets_onPort(MovieClipObject * self, EventObject*, MethodEnv*)
-    {
-        Toplevel* toplevel = self->toplevel();
-        hostscriptlib::HostServerSocketsSlotsAccess<> fields(self);
-        const Atom port = loadedPort(self, fields.portLoader());
-        const Atom host = text(self, "127.0.0.1");
+// public function onEcho(value:Object):void
+void HostStreamPlay2_onEcho(MovieClipObject* self, Atom, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
+    ScriptObject* stream = fields.stream();
+    auto play2 = [&](const char* transition, double offset) {
         Atom noArgs[1] = { kUndefinedAtom };
-        // The datagram socket is bound before the server listens, so that a
-        // client's datagram sent after its connection waits for it.
-        auto* udp = atomPointer<DatagramSocketObject>(
-            platformlib::DatagramSocket_new<ClassClosure>(toplevel, 0, noArgs));
-        fields.setDatagramSocket(udp);
-        listen(udp, "data", method(self, "onDatagram"));
-        listen(udp, "ioError", method(self, "onError"));
-        callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::bind, port, host);
-        callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::receive);
-        auto* server = atomPointer<ServerSocketObject>(
-            platformlib::ServerSocket_new<ClassClosure>(toplevel, 0, noArgs));
-        fields.setServer(server);
-        listen(server, "connect", method(self, "onConnect"));
-        callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::bind, port, host);
-        callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::listen);
-        trace(self,
-            { text(self, "HostServerSockets listening"),
-                callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::listening_get),
-                callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::localAddress_get),
-                callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::localPort_get) });
-    }
-
-    // public function onConnect(e:ServerSocketConnectEvent):void
-    void HostServerSockets_onConnect(MovieClipObject * self, EventObject * p_e, MethodEnv*)
-    {
-        Toplevel* toplevel = self->toplevel();
-        hostscriptlib::HostServerSocketsSlotsAccess<> fields(self);
-        auto* client = atomPointer<SocketObject>(
-            toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("socket")));
-        fields.setClient(client);
-        fields.setReceived(self->core()->emptyString());
-        listen(client, "socketData", method(self, "onClientData"));
-        listen(client, "ioError", method(self, "onError"));
-        trace(self,
-            { text(self, "ServerSocket connect from"),
-                callByDispatchId(toplevel, client, platformlib::SocketDispatch::remoteAddress_get) });
-    }
-
-    // public function onClientData(e:ProgressEvent):void
-    void HostServerSockets_onClientData(MovieClipObject * self, EventObject*, MethodEnv*)
-    {
-        Toplevel* toplevel = self->toplevel();
-        hostscriptlib::HostServerSocketsSlotsAccess<> fields(self);
-        SocketObject* client = fields.client();
-        // The line may come in parts: keep what has come until its newline.
-        const Atom available
-            = callByDispatchId(toplevel, client, platformlib::SocketDispatch::bytesAvailable_get);
-        const Atom part
-            = callByDispatchId(toplevel, client, platformlib::SocketDispatch::readUTFBytes, available);
-        const std::string received = std::string(StringUtf8Copy(fields.received()).c_str())
-            + StringUtf8Copy(atomPointer<String>(part)).c_str();
-        fields.setReceived(self->core()->newStringUTF8OrEmpty(received.c_str()));
-        const size_t end = received.find('\n');
-        if (end == std::string::npos)
-            return;
-        const Atom line = self->core()->newStringUTF8OrEmpty(received.substr(0, end).c_str())->toAtom();
-        trace(self, { text(self, "ServerSocket line"), line });
-        callByDispatchId(toplevel, client, platformlib::SocketDispatch::writeUTFBytes,
-            self->core()->newStringUTF8OrEmpty(received.substr(0, end + 1).c_str())->toAtom());
-        callByDispatchId(toplevel, client, platformlib::SocketDispatch::flush);
-    }
-
-    // public function onDatagram(e:DatagramSocketDataEvent):void
-    void HostServerSockets_onDatagram(MovieClipObject * self, EventObject * p_e, MethodEnv*)
-    {
-        Toplevel* toplevel = self->toplevel();
-        hostscriptlib::HostServerSocketsSlotsAccess<> fields(self);
-        const auto property = [&](const char* name) {
-            return toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1(name));
+        const Atom options = platformlib::NetStreamPlayOptions_new<ClassClosure>(toplevel, 0, noArgs);
+        auto set = [&](const char* name, Atom value) {
+            toplevel->setPublicProperty(options, self->core()->internStringLatin1(name), value);
         };
-        const Atom data = property("data");
-        const Atom from = property("srcAddress");
-        const Atom fromPort = property("srcPort");
-        auto* bytes = atomPointer<ScriptObject>(data);
-        callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::position_set, intToAtom(0));
-        const Atom length = callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::length_get);
-        const Atom word
-            = callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::readUTFBytes, length);
-        trace(self, { text(self, "DatagramSocket data"), word, text(self, "from"), from, fromPort });
-        DatagramSocketObject* udp = fields.datagramSocket();
-        callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::send, data, intToAtom(0),
-            intToAtom(0), from, fromPort);
-        callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::close);
-        callByDispatchId(toplevel, fields.server(), platformlib::ServerSocketDispatch::close);
-        trace(self,
-            { text(self, "HostServerSockets closed"),
-                callByDispatchId(
-                    toplevel, fields.server(), platformlib::ServerSocketDispatch::listening_get) });
-    }
+        set("streamName", text(self, "scoops"));
+        set("transition", text(self, transition));
+        set("offset", self->core()->doubleToAtom(offset));
+        callByDispatchId(toplevel, stream, NetStreamDispatch::play2, options);
+    };
+    for (const char* transition : { "reset", "append", "stop", "resume" })
+        play2(transition, -1);
+    // The stream has not played: time 0 is no switch point.
+    play2("switch", 0);
+    play2("swap", -1);
+    callByDispatchId(toplevel, stream, NetStreamDispatch::receiveVideo, kFalseAtom);
+}
 
-    // public function onError(e:Event):void
-    void HostServerSockets_onError(MovieClipObject * self, EventObject * p_e, MethodEnv*)
-    {
-        traceErrorEvent(self, "HostServerSockets", p_e);
-    }
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostStreamPlay2_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
+    auto member = [&](const char* name) {
+        return atomIsObject(info) ? toplevel->getPublicProperty(info, self->core()->internStringLatin1(name))
+                                  : kUndefinedAtom;
+    };
+    trace(self,
+        { text(self, "HostStreamPlay2 status"), member("code"), member("level"), member("description") });
+}
 
-    // public function HostFileReferences()
-    void HostFileReferences_construct(MovieClipObject * self, MethodEnv * env)
-    {
-        using builtinlib::ByteArrayDispatch;
-        using platformlib::FileReferenceDispatch;
-        using platformlib::FileStreamDispatch;
-        callSuperConstructor(env, self->toAtom(), 0, nullptr);
-        Toplevel* toplevel = self->toplevel();
-        auto make = [&](ClassClosure* type, Atom argument) {
-            Atom argv[2] = { type->toAtom(), argument };
-            return atomPointer<ScriptObject>(type->construct(argument == kUndefinedAtom ? 0 : 1, argv));
-        };
-        // Five bytes written through the File API, then loaded back.
-        ScriptObject* file = resolved(storageDirectory(self), "scoops.bin");
-        ScriptObject* bytes = make(toplevel->builtinClass(builtinlib::classes::ByteArray), kUndefinedAtom);
-        for (const int32_t value : { 0x50, 0x41, 0x52, 0x4C, 0x21 })
-            callByDispatchId(toplevel, bytes, ByteArrayDispatch::writeByte, intToAtom(value));
-        ScriptObject* writer = make(platformlib::FileStream_class<ClassClosure>(toplevel), kUndefinedAtom);
-        callByDispatchId(toplevel, writer, FileStreamDispatch::open, file->toAtom(), text(self, "write"));
-        callByDispatchId(toplevel, writer, FileStreamDispatch::writeBytes, bytes->toAtom());
-        callByDispatchId(toplevel, writer, FileStreamDispatch::close);
-        listen(file, "complete", method(self, "onLoaded"));
-        callByDispatchId(toplevel, file, FileReferenceDispatch::load);
+// public function onMetaData(info:Object):void
+void HostStreamPlay2_onMetaData(MovieClipObject* self, Atom info, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto member = [&](const char* name) {
+        return atomIsObject(info) ? toplevel->getPublicProperty(info, self->core()->internStringLatin1(name))
+                                  : kUndefinedAtom;
+    };
+    trace(self, { text(self, "HostStreamPlay2 onMetaData"), member("width"), member("height") });
+}
 
-        ClassClosure* requestClass = platformlib::URLRequest_class<ClassClosure>(toplevel);
-        ScriptObject* reference
-            = make(platformlib::FileReference_class<ClassClosure>(toplevel), kUndefinedAtom);
+// public function onData(e:Event):void
+void HostStreamPlay2_onData(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    const Atom info = toplevel->getPublicProperty(e->toAtom(), self->core()->internStringLatin1("info"));
+    const Atom handler = atomIsObject(info)
+        ? toplevel->getPublicProperty(info, self->core()->internStringLatin1("handler"))
+        : kUndefinedAtom;
+    trace(self, { text(self, "HostStreamPlay2 data"), handler });
+    hostscriptlib::HostStreamPlay2SlotsAccess<> fields(self);
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::close);
+    exitApplication(self);
+}
+
+// public function onError(e:Event):void
+void HostStreamPlay2_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStreamPlay2"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostServerSockets ----------------------------------------------------------------
+
+// public function HostServerSockets()
+void HostServerSockets_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    hostscriptlib::HostServerSocketsSlotsAccess<>(self).setPortLoader(
+        loadPortFile(self, "server-sockets-port.txt"));
+}
+
+// public function onPort(e:Event):void
+void HostServerSockets_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostServerSocketsSlotsAccess<> fields(self);
+    const Atom port = loadedPort(self, fields.portLoader());
+    const Atom host = text(self, "127.0.0.1");
+    Atom noArgs[1] = { kUndefinedAtom };
+    // The datagram socket is bound before the server listens, so that a
+    // client's datagram sent after its connection waits for it.
+    auto* udp = atomPointer<DatagramSocketObject>(
+        platformlib::DatagramSocket_new<ClassClosure>(toplevel, 0, noArgs));
+    fields.setDatagramSocket(udp);
+    listen(udp, "data", method(self, "onDatagram"));
+    listen(udp, "ioError", method(self, "onError"));
+    callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::bind, port, host);
+    callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::receive);
+    auto* server
+        = atomPointer<ServerSocketObject>(platformlib::ServerSocket_new<ClassClosure>(toplevel, 0, noArgs));
+    fields.setServer(server);
+    listen(server, "connect", method(self, "onConnect"));
+    callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::bind, port, host);
+    callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::listen);
+    trace(self,
+        { text(self, "HostServerSockets listening"),
+            callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::listening_get),
+            callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::localAddress_get),
+            callByDispatchId(toplevel, server, platformlib::ServerSocketDispatch::localPort_get) });
+}
+
+// public function onConnect(e:ServerSocketConnectEvent):void
+void HostServerSockets_onConnect(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostServerSocketsSlotsAccess<> fields(self);
+    auto* client = atomPointer<SocketObject>(
+        toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1("socket")));
+    fields.setClient(client);
+    fields.setReceived(self->core()->emptyString());
+    listen(client, "socketData", method(self, "onClientData"));
+    listen(client, "ioError", method(self, "onError"));
+    trace(self,
+        { text(self, "ServerSocket connect from"),
+            callByDispatchId(toplevel, client, platformlib::SocketDispatch::remoteAddress_get) });
+}
+
+// public function onClientData(e:ProgressEvent):void
+void HostServerSockets_onClientData(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostServerSocketsSlotsAccess<> fields(self);
+    SocketObject* client = fields.client();
+    // The line may come in parts: keep what has come until its newline.
+    const Atom available
+        = callByDispatchId(toplevel, client, platformlib::SocketDispatch::bytesAvailable_get);
+    const Atom part
+        = callByDispatchId(toplevel, client, platformlib::SocketDispatch::readUTFBytes, available);
+    const std::string received = std::string(StringUtf8Copy(fields.received()).c_str())
+        + StringUtf8Copy(atomPointer<String>(part)).c_str();
+    fields.setReceived(self->core()->newStringUTF8OrEmpty(received.c_str()));
+    const size_t end = received.find('\n');
+    if (end == std::string::npos)
+        return;
+    const Atom line = self->core()->newStringUTF8OrEmpty(received.substr(0, end).c_str())->toAtom();
+    trace(self, { text(self, "ServerSocket line"), line });
+    callByDispatchId(toplevel, client, platformlib::SocketDispatch::writeUTFBytes,
+        self->core()->newStringUTF8OrEmpty(received.substr(0, end + 1).c_str())->toAtom());
+    callByDispatchId(toplevel, client, platformlib::SocketDispatch::flush);
+}
+
+// public function onDatagram(e:DatagramSocketDataEvent):void
+void HostServerSockets_onDatagram(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostServerSocketsSlotsAccess<> fields(self);
+    const auto property = [&](const char* name) {
+        return toplevel->getPublicProperty(p_e->toAtom(), self->core()->internStringLatin1(name));
+    };
+    const Atom data = property("data");
+    const Atom from = property("srcAddress");
+    const Atom fromPort = property("srcPort");
+    auto* bytes = atomPointer<ScriptObject>(data);
+    callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::position_set, intToAtom(0));
+    const Atom length = callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::length_get);
+    const Atom word = callByDispatchId(toplevel, bytes, builtinlib::ByteArrayDispatch::readUTFBytes, length);
+    trace(self, { text(self, "DatagramSocket data"), word, text(self, "from"), from, fromPort });
+    DatagramSocketObject* udp = fields.datagramSocket();
+    callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::send, data, intToAtom(0),
+        intToAtom(0), from, fromPort);
+    callByDispatchId(toplevel, udp, platformlib::DatagramSocketDispatch::close);
+    callByDispatchId(toplevel, fields.server(), platformlib::ServerSocketDispatch::close);
+    trace(self,
+        { text(self, "HostServerSockets closed"),
+            callByDispatchId(toplevel, fields.server(), platformlib::ServerSocketDispatch::listening_get) });
+}
+
+// public function onError(e:Event):void
+void HostServerSockets_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
+{
+    traceErrorEvent(self, "HostServerSockets", p_e);
+}
+
+// public function HostFileReferences()
+void HostFileReferences_construct(MovieClipObject* self, MethodEnv* env)
+{
+    using builtinlib::ByteArrayDispatch;
+    using platformlib::FileReferenceDispatch;
+    using platformlib::FileStreamDispatch;
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto make = [&](ClassClosure* type, Atom argument) {
+        Atom argv[2] = { type->toAtom(), argument };
+        return atomPointer<ScriptObject>(type->construct(argument == kUndefinedAtom ? 0 : 1, argv));
+    };
+    // Five bytes written through the File API, then loaded back.
+    ScriptObject* file = resolved(storageDirectory(self), "scoops.bin");
+    ScriptObject* bytes = make(toplevel->builtinClass(builtinlib::classes::ByteArray), kUndefinedAtom);
+    for (const int32_t value : { 0x50, 0x41, 0x52, 0x4C, 0x21 })
+        callByDispatchId(toplevel, bytes, ByteArrayDispatch::writeByte, intToAtom(value));
+    ScriptObject* writer = make(platformlib::FileStream_class<ClassClosure>(toplevel), kUndefinedAtom);
+    callByDispatchId(toplevel, writer, FileStreamDispatch::open, file->toAtom(), text(self, "write"));
+    callByDispatchId(toplevel, writer, FileStreamDispatch::writeBytes, bytes->toAtom());
+    callByDispatchId(toplevel, writer, FileStreamDispatch::close);
+    listen(file, "complete", method(self, "onLoaded"));
+    callByDispatchId(toplevel, file, FileReferenceDispatch::load);
+
+    ClassClosure* requestClass = platformlib::URLRequest_class<ClassClosure>(toplevel);
+    ScriptObject* reference = make(platformlib::FileReference_class<ClassClosure>(toplevel), kUndefinedAtom);
+    callByDispatchId(toplevel, reference, FileReferenceDispatch::download,
+        make(requestClass, text(self, "https://h.example/menu.pdf"))->toAtom());
+    try {
         callByDispatchId(toplevel, reference, FileReferenceDispatch::download,
-            make(requestClass, text(self, "https://h.example/menu.pdf"))->toAtom());
-        try {
-            callByDispatchId(toplevel, reference, FileReferenceDispatch::download,
-                make(requestClass, text(self, "ftp://h.example/menu.pdf"))->toAtom());
-            trace(self, { text(self, "ftp started") });
-        } catch (const ScriptException& e) {
-            trace(self,
-                { text(self, "ftp error"),
-                    toplevel->getPublicProperty(e.atom(), self->core()->internStringLatin1("errorID")) });
-        }
-        listen(reference, "cancel", method(self, "onCancel"));
+            make(requestClass, text(self, "ftp://h.example/menu.pdf"))->toAtom());
+        trace(self, { text(self, "ftp started") });
+    } catch (const ScriptException& e) {
         trace(self,
-            { text(self, "browse"), callByDispatchId(toplevel, reference, FileReferenceDispatch::browse) });
+            { text(self, "ftp error"),
+                toplevel->getPublicProperty(e.atom(), self->core()->internStringLatin1("errorID")) });
     }
+    listen(reference, "cancel", method(self, "onCancel"));
+    trace(
+        self, { text(self, "browse"), callByDispatchId(toplevel, reference, FileReferenceDispatch::browse) });
+}
 
-    // public function onLoaded(e:Event):void
-    void HostFileReferences_onLoaded(MovieClipObject * self, EventObject * e, MethodEnv*)
-    {
-        Toplevel* toplevel = self->toplevel();
-        auto* file = atomPointer<ScriptObject>(callByDispatchId(toplevel, e, EventDispatch::target_get));
-        auto* data = atomPointer<ByteArrayObject>(
-            callByDispatchId(toplevel, file, platformlib::FileReferenceDispatch::data_get));
-        const ByteArray& store = data->store();
-        std::string hex;
-        for (uint32_t i = 0; i < store.getLength(); ++i) {
-            char pair[3];
-            std::snprintf(pair, sizeof pair, "%02x", store.readableBuffer()[i]);
-            hex += pair;
-        }
-        trace(self,
-            { text(self, "loaded"), intToAtom(int32_t(store.getLength())),
-                self->core()->newStringUTF8OrEmpty(hex.c_str())->toAtom() });
+// public function onLoaded(e:Event):void
+void HostFileReferences_onLoaded(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    auto* file = atomPointer<ScriptObject>(callByDispatchId(toplevel, e, EventDispatch::target_get));
+    auto* data = atomPointer<ByteArrayObject>(
+        callByDispatchId(toplevel, file, platformlib::FileReferenceDispatch::data_get));
+    const ByteArray& store = data->store();
+    std::string hex;
+    for (uint32_t i = 0; i < store.getLength(); ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", store.readableBuffer()[i]);
+        hex += pair;
     }
+    trace(self,
+        { text(self, "loaded"), intToAtom(int32_t(store.getLength())),
+            self->core()->newStringUTF8OrEmpty(hex.c_str())->toAtom() });
+}
 
-    // public function onCancel(e:Event):void
-    void HostFileReferences_onCancel(MovieClipObject * self, EventObject * e, MethodEnv*)
-    {
-        trace(self, { text(self, "browse"), typeOf(e) });
-    }
+// public function onCancel(e:Event):void
+void HostFileReferences_onCancel(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "browse"), typeOf(e) });
+}
 
 } // namespace tvmplus
