@@ -15,12 +15,13 @@ or kept beside them in the same format. The rows of a --part-symbols table
 one another) show no caption, as a bare row, layers and all, but a posed
 part (one fill on every frame, which its frame's label or number alone
 tells apart, drawn inside its own art): the figure is named once, by the
-body that holds them. Every other row's caption lies inside its art, and
-only where no child of it shows one inside it. A row whose stops cell is
-@<frame-script table> is a timeline class of the game (game/anim): it gets no
-parlourart class, its children are its part holders (its children cell may
-name the frames some of them are shown on) and its labels come from a file;
-its jumps are checked against those labels. A row whose
+body that holds them, on its torso. Every other row's caption lies inside
+its art, and only where no child of it shows one inside it. A row whose
+stops cell is @<frame-script table> is a timeline class of the game
+(game/anim): it gets no parlourart class, its children are its part
+holders (its children cell may name the frames some of them are shown on)
+and its labels come from a file; its jumps are checked against those
+labels. A row whose
 stops cell is written:<frames> declares its constructor and a frameN method a
 frame named, whose bodies game/art writes. Each file is
 rewritten only when its content changes. On a fault in a table it prints
