@@ -1057,6 +1057,12 @@ void Mp4Parser::indexSamples()
             }
             int64_t offset = track.chunkOffsets[chunk];
             for (uint32_t s = 0; s < run; ++s) {
+                // Past the limit the movie is refused anyway; one constant
+                // size and delta would otherwise walk every counted sample.
+                if (count >= kMaxSamples) {
+                    walking = false;
+                    break;
+                }
                 int64_t delta = 0;
                 if (track.timeRuns.size() == 1) {
                     delta = track.timeRuns[0].value;
