@@ -2,10 +2,13 @@
 #include "platform/linux/HostHooks.h"
 
 #include "media/sound/SilentSoundMix.h"
+#include "media/stagevideo/StageVideoPlayback.h"
 #include "media/stream/decode/SoundCodecDecoder.h"
 #include "media/stream/decode/YUVPlanes.h"
 #include "media/stream/netstream/NetStream.h"
+#include "media/stream/netstream/natives/NetStreamObject.h"
 #include "media/video/frames/VideoFrameSource.h"
+#include "media/video/natives/VideoObject.h"
 #include "net/access/security/sockets/PolicySocket.h"
 #include "net/mediaserver/transport/VxpadDiscovery.h"
 #include "platform/api/WindowObject.h"
@@ -38,6 +41,7 @@
 #include "platform/linux/SoftwareVideoRows.h"
 #include "platform/linux/app/ProgramBlocks.h"
 #include "platform/linux/decoder/HostMediaDecoder.h"
+#include "platform/linux/decoder/HostVideoPlayer.h"
 #include "platform/linux/tests/extensionscript/HostExtensionSymbols.h"
 #include "player/core/vm/PlayerWorkerIsolate.h"
 #include "player/input/StageVideoHooks.h"
@@ -179,6 +183,15 @@ void installMediaPlaneHooks()
         return static_cast<const NetStream*>(stream)->codecs().videoCodec != kNoCodec;
     };
     setMediaPlaneHooks(hooks);
+}
+
+// A Video attached to a script NetStream finds the stream it shows.
+void installVideoStreamLookup()
+{
+    tvmplus::VideoObject::setStreamLookup([](tvmplus::ScriptObject* object) -> NetStream* {
+        auto* stream = dynamic_cast<tvmplus::NetStreamObject*>(object);
+        return stream ? stream->stream() : nullptr;
+    });
 }
 
 void installHostMediaDecoder()
@@ -334,6 +347,11 @@ const HostHook kHooks[] = {
     // The stand-in hardware decoder the view hands streams.
     { "StageVideoHooks::createDecoder", "platform/linux", &installHostMediaDecoder },
     { "setMediaPlaneHooks", "render/gpu/device/display", &installMediaPlaneHooks },
+    // Streams a StageVideo shows play on the stand-in device media player.
+    { "installStageVideoPlayback", "media/stagevideo", &installStageVideoPlayback },
+    { "HostVideoPlayer::install", "platform/linux/decoder", &HostVideoPlayer::install },
+    // A stream's pictures on the Videos attached to it.
+    { "VideoObject::setStreamLookup", "media/stream", &installVideoStreamLookup },
     // The stand-in photo album and pickers serve CameraRoll and CameraUI.
     { "installHostMediaLibrary", "platform/linux", &installHostMediaLibrary },
 };

@@ -6,12 +6,14 @@
 #include "legacy/objects/LegacyInterfaceTexts.h"
 #include "legacy/objects/bitmap/LegacyBitmapNatives.h"
 #include "legacy/objects/text/LegacyTextNatives.h"
+#include "media/capture/natives/CameraObject.h"
+#include "media/stagevideo/StageVideoObject.h"
 #include "media/stream/netstream/natives/NetStreamObject.h"
-#include "media/video/natives/StageVideoObject.h"
 #include "net/access/sockets/natives/LegacyXMLSocketNatives.h"
 #include "net/mediaserver/local/LegacyLocalConnection.h"
 #include "net/mediaserver/natives/ScriptAwareSession.h"
 #include "net/mediaserver/p2p/RtmfpTransport.h"
+#include "net/mediaserver/p2p/natives/NetGroupObject.h"
 #include "platform/api/EditCommands.h"
 #include "platform/api/sql/natives/SqlResponder.h"
 #include "platform/api/webview/ExternalInterfaceGlobalData.h"
@@ -96,6 +98,8 @@ void installPlatformLibraries()
     installRtmfpTransport();
     sqlnatives::registerResponderCalls({ &sqlResponderObject, &callSqlResponder });
     NetStreamObject::install();
+    installCaptureNatives();
+    NetGroupObject::install();
 }
 
 } // namespace tvmplus
