@@ -1,10 +1,13 @@
 // render/3d/gl/GLBackBuffer.cpp
 #include "render/3d/gl/GLBackBuffer.h"
 
+#include "media/video/gl/GLDeviceBase.h"
 #include "platform/ios/gl/GLEntryPoints.h"
 #include "render/3d/gl/GLContext3D.h"
 #include "render/3d/gl/GLErrors.h"
 #include "render/3d/gl/Stage3DGLDevice.h"
+#include "render/gpu/device/display/GLDisplayContext.h"
+#include "render/gpu/device/display/Stage3DGLPlane.h"
 
 #include <algorithm>
 #include <cstring>
@@ -357,6 +360,75 @@ void GLBackBuffer::getSize(int32_t& width, int32_t& height) const
     height = m_height;
 }
 
+namespace {
+
+// The bound framebuffer's rectangle blitted into a single-sampled one of
+// this object's, bound while it lives; nothing when the bound framebuffer
+// is not multisampled or the device cannot blit.
+class SingleSampledRead {
+public:
+    SingleSampledRead() = default;
+    SingleSampledRead(const SingleSampledRead&) = delete;
+    SingleSampledRead& operator=(const SingleSampledRead&) = delete;
+    ~SingleSampledRead() { restore(); }
+
+    bool make(const Stage3DGLDevice* device, GLint x, GLint y, GLsizei width, GLsizei height)
+    {
+        GLint samples = 0;
+        gl().glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+        // The display's device knows which blit the driver offers.
+        GLDisplayContext* display
+            = device && device->plane() ? device->plane()->getDisplayContext() : nullptr;
+        GLDeviceBase* blitter = display ? display->device() : nullptr;
+        if (samples <= 0 || !blitter || !blitter->hasBlit())
+            return false;
+        gl().glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_source);
+        gl().glGetIntegerv(GL_SCISSOR_TEST, &m_scissor);
+        gl().glGenRenderbuffers(1, &m_colour);
+        gl().glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+        gl().glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        gl().glGenFramebuffers(1, &m_framebuffer);
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        gl().glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+        if (gl().glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            restore();
+            return false;
+        }
+        gl().glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(m_source));
+        gl().glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_framebuffer);
+        gl().glDisable(GL_SCISSOR_TEST);
+        blitter->blitFramebuffer(
+            x, y, x + width, y + height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        if (drainGLErrors()) {
+            restore();
+            return false;
+        }
+        return true;
+    }
+
+    // The surface bound again as it was.
+    void restore()
+    {
+        if (!m_framebuffer && !m_colour)
+            return;
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m_source));
+        if (m_scissor)
+            gl().glEnable(GL_SCISSOR_TEST);
+        gl().glDeleteFramebuffers(1, &m_framebuffer);
+        gl().glDeleteRenderbuffers(1, &m_colour);
+        m_framebuffer = m_colour = 0;
+    }
+
+private:
+    GLint m_source = 0;
+    GLint m_scissor = 0;
+    GLuint m_framebuffer = 0;
+    GLuint m_colour = 0;
+};
+
+} // namespace
+
 void GLBackBuffer::readPixels(
     uint8_t* pixels, int32_t width, int32_t height, int32_t rowBytes, bool forceOpaque)
 {
@@ -384,17 +456,27 @@ void GLBackBuffer::readPixels(
     const int32_t vh = m_usesDeviceSurface ? m_device->viewportHeight() : m_height;
     std::vector<uint8_t> rows(size_t(rw) * size_t(rh) * 4);
     drainGLErrors();
-    const GLint glx = vx + rx;
-    const GLint gly = vy + vh - rh - ry;
+    GLint glx = vx + rx;
+    GLint gly = vy + vh - rh - ry;
+    // A multisampled surface (the GPU display's, shared with the 2D frame)
+    // refuses reads: the rectangle is resolved into a copy, read from there.
+    SingleSampledRead resolved;
+    if (m_usesDeviceSurface && resolved.make(m_device, glx, gly, rw, rh))
+        glx = gly = 0;
     gl().glReadPixels(glx, gly, rw, rh, GL_BGRA_EXT, GL_UNSIGNED_BYTE, rows.data());
     bool swap = false;
     if (drainGLErrors()) {
         gl().glReadPixels(glx, gly, rw, rh, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
         swap = true;
     }
+    resolved.restore();
     const int32_t firstRow = height - rh - oy;
     for (int32_t row = 0; row < rh; ++row) {
-        uint8_t* to = pixels + size_t(firstRow + row) * size_t(rowBytes) + size_t(ox) * 4;
+        // A framebuffer of ours holds the frame upside down (3D content is
+        // drawn flipped into targets); the device's surface holds it as
+        // shown, GL row 0 at the bottom.
+        const int32_t toRow = m_usesDeviceSurface ? firstRow + rh - 1 - row : firstRow + row;
+        uint8_t* to = pixels + size_t(toRow) * size_t(rowBytes) + size_t(ox) * 4;
         const uint8_t* from = rows.data() + size_t(row) * size_t(rw) * 4;
         std::memcpy(to, from, size_t(rw) * 4);
         for (int32_t x = 0; x < rw; ++x) {

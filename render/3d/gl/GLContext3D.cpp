@@ -239,9 +239,12 @@ Texture2DResource* GLContext3D::createTexture(uint32_t width, uint32_t height, u
     return texture;
 }
 
-CubeTextureResource* GLContext3D::createCubeTexture(uint32_t, uint32_t, bool, int32_t)
+CubeTextureResource* GLContext3D::createCubeTexture(
+    uint32_t size, uint32_t format, bool optimizeForRenderToTexture, int32_t streamingLevels)
 {
-    return nullptr;
+    auto* texture = new GLCubeTexture3D(this, size, format, optimizeForRenderToTexture, streamingLevels);
+    addResource(texture);
+    return texture;
 }
 
 TextureResource* GLContext3D::createRectangleTexture(

@@ -50,10 +50,12 @@ GLTextureObject* textureObject(TextureResource* texture)
     switch (texture->kind()) {
     case kResourceTexture:
         return &static_cast<GLTexture3D*>(texture)->glObject;
+    case kResourceCubeTexture:
+        return &static_cast<GLCubeTexture3D*>(texture)->glObject;
     case kResourceRectangleTexture:
         return &static_cast<GLRectangleTexture3D*>(texture)->glObject;
     default:
-        // Cube and video textures have no GL form on this back end yet.
+        // Video textures have no GL form on this back end yet.
         return nullptr;
     }
 }
@@ -350,19 +352,21 @@ void GLContext3D::bindSamplers(const Context3DState& record)
     // First pass: mipmaps of textures drawn into since they were last made.
     for (size_t k = 0; k < 16; ++k) {
         TextureResource* texture = record.textures[k];
-        if (!texture || texture->kind() != kResourceTexture)
+        uint32_t* stale = nullptr;
+        if (texture && texture->kind() == kResourceTexture)
+            stale = &static_cast<GLTexture3D*>(texture)->rendered;
+        else if (texture && texture->kind() == kResourceCubeTexture)
+            stale = &static_cast<GLCubeTexture3D*>(texture)->renderedFaces;
+        if (!stale || !*stale || Context3DCore::needsLevelZeroOnly(samplerRecord(record, k)))
             continue;
-        auto* t = static_cast<GLTexture3D*>(texture);
-        const uint64_t d = samplerRecord(record, k);
-        if (!t->rendered || Context3DCore::needsLevelZeroOnly(d))
-            continue;
+        const GLTextureObject& t = *textureObject(texture);
         gl().glActiveTexture(GL_TEXTURE0);
-        gl().glBindTexture(t->glObject.target, t->glObject.currentName);
-        gl().glGenerateMipmap(t->glObject.target);
-        gl().glBindTexture(t->glObject.target, 0);
+        gl().glBindTexture(t.target, t.copyTargetName ? t.copyTargetName : t.mainName);
+        gl().glGenerateMipmap(t.target);
+        gl().glBindTexture(t.target, 0);
         m_cache.units[0] = -1;
         m_cache.unit0Texture = -1;
-        t->rendered = 0;
+        *stale = 0;
     }
     // Second pass: every sampler takes its own unit, also a skipped one.
     // No texture of this back end keeps its alpha in a second texture, so

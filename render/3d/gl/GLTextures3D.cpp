@@ -8,6 +8,7 @@
 #include "render/3d/gl/GLContextOwnership.h"
 #include "render/3d/gl/GLContextScope.h"
 #include "render/3d/gl/GLErrors.h"
+#include "render/bitmap/core/HalfLevels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -196,6 +197,33 @@ void deleteNames(GLTextureObject& t, GLContext3D* context)
     t.levelNames.fill(0);
 }
 
+// Samples the streaming texture of level base, or the main texture from
+// level 0 on (the streaming textures then go).
+void sampleFromLevel(GLTextureObject& t, GLContext3D& context, int32_t base)
+{
+    if (base < 0 || base > 15)
+        return;
+    const GLuint old = t.currentName;
+    if (base != 0) {
+        t.currentName = t.levelNames[size_t(base)];
+    } else {
+        gl().glDeleteTextures(GLsizei(t.levelNames.size() - 1), &t.levelNames[1]);
+        t.levelNames.fill(0);
+        t.currentName = t.mainName;
+    }
+    GLContext3D::GLStateCache& cache = context.stateCache();
+    if (t.currentName != old && cache.unit0Texture == int64_t(old))
+        cache.unit0Texture = -1;
+}
+
+// The finest streaming texture that takes an arriving level: the resident
+// base while it lies inside the streaming range, else the coarsest.
+int32_t streamingBound(int32_t residentBaseLevel, int32_t streamingLevels)
+{
+    return residentBaseLevel >= 1 && residentBaseLevel < streamingLevels ? residentBaseLevel
+                                                                         : streamingLevels;
+}
+
 } // namespace
 
 // --- GLTexture3D ---------------------------------------------------------------------------
@@ -306,8 +334,7 @@ bool GLTexture3D::uploadPixels(const uint8_t* pixels, int32_t rowBytes, uint32_t
     const bool streaming = streamingLevels > 0 && !context->textureBaseLevel();
     if (streaming) {
         // The finest streaming textures that will be sampled get the level too.
-        const int32_t base = residentBaseLevel >= 1 && residentBaseLevel < streamingLevels ? residentBaseLevel
-                                                                                           : streamingLevels;
+        const int32_t base = streamingBound(residentBaseLevel, streamingLevels);
         for (int32_t j = 1; j <= std::min({ level, base, 15 }); ++j) {
             gl().glBindTexture(GL_TEXTURE_2D, glObject.levelNames[size_t(j)]);
             defineLevel(glObject, GL_TEXTURE_2D, level - j, w, h, data.data);
@@ -327,19 +354,177 @@ bool GLTexture3D::uploadPixels(const uint8_t* pixels, int32_t rowBytes, uint32_t
 
 void GLTexture3D::switchBaseLevel(int32_t base)
 {
-    if (base < 0 || base > 15)
-        return;
-    const GLuint old = glObject.currentName;
-    if (base != 0) {
-        glObject.currentName = glObject.levelNames[size_t(base)];
-    } else {
-        gl().glDeleteTextures(GLsizei(glObject.levelNames.size() - 1), &glObject.levelNames[1]);
-        glObject.levelNames.fill(0);
-        glObject.currentName = glObject.mainName;
+    sampleFromLevel(glObject, *glContext(), base);
+}
+
+// --- GLCubeTexture3D -----------------------------------------------------------------------
+
+GLCubeTexture3D::GLCubeTexture3D(
+    GLContext3D* context, uint32_t size, uint32_t f, bool optimize, int32_t streaming)
+    : CubeTextureResource(context)
+{
+    width = size;
+    height = size;
+    format = f;
+    requestedFormat = f;
+    optimizeForRenderToTexture = optimize;
+    streamingLevels = streaming;
+    glObject.target = GL_TEXTURE_CUBE_MAP;
+}
+
+GLCubeTexture3D::~GLCubeTexture3D()
+{
+    releaseGL();
+}
+
+GLContext3D* GLCubeTexture3D::glContext() const
+{
+    return static_cast<GLContext3D*>(context());
+}
+
+void GLCubeTexture3D::orphan()
+{
+    releaseGL();
+    CubeTextureResource::orphan();
+}
+
+void GLCubeTexture3D::releaseGL()
+{
+    deleteNames(glObject, glContext());
+}
+
+bool GLCubeTexture3D::prepareRenderTarget(int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    if (isAllocated())
+        return true;
+    GLContext3D* context = glContext();
+    if (!context || !isValidSize() || !chooseGLFormat(*context, *this, glObject))
+        return false;
+    initLevels();
+    skippedLevels = 0;
+    const uint32_t limit = std::max(context->maxCubeTextureSize(), 1u);
+    while (storedSize() > limit)
+        ++skippedLevels;
+    glObject.invalidateSampler();
+    context->stateCache().unit0Texture = -1;
+    renderedFaces = 0;
+    // The faces are made under a scope of their own even inside a caller's.
+    GLContextScope scope(
+        context->device(), GLContextOwnership::kResource, context, GLContextOwnership::kDraw, context);
+    if (scope.beginFailed())
+        return false;
+    return allocate();
+}
+
+bool GLCubeTexture3D::allocate()
+{
+    GLContext3D* context = glContext();
+    gl().glActiveTexture(GL_TEXTURE0);
+    const int32_t n = context->textureBaseLevel() ? 0 : std::clamp(streamingLevels, 0, 15);
+    if (n > 0)
+        gl().glGenTextures(GLsizei(n), &glObject.levelNames[1]);
+    gl().glGenTextures(1, &glObject.mainName);
+    if (!glObject.mainName)
+        return false;
+    glObject.currentName = glObject.mainName;
+    const uint32_t side = storedSize();
+    std::unique_ptr<uint8_t[]> zeros;
+    if (glObject.pixelFormat == 0) {
+        const uint32_t bytes = gltexture::compressedLevelBytes(glObject.internalFormat, side, side);
+        zeros.reset(new (std::nothrow) uint8_t[bytes]());
+        if (!zeros)
+            return false;
     }
-    GLContext3D::GLStateCache& cache = glContext()->stateCache();
-    if (glObject.currentName != old && cache.unit0Texture == int64_t(old))
-        cache.unit0Texture = -1;
+    drainGLErrors();
+    for (int32_t j = 0; j <= n; ++j) {
+        gl().glBindTexture(GL_TEXTURE_CUBE_MAP, j == 0 ? glObject.mainName : glObject.levelNames[size_t(j)]);
+        for (GLenum face = 0; face < 6; ++face)
+            for (int32_t k = j; k < 32 && (side >> k) != 0; ++k)
+                defineLevel(glObject, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, k - j, side >> k, side >> k,
+                    zeros.get());
+    }
+    gl().glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return !drainGLErrors();
+}
+
+bool GLCubeTexture3D::uploadPixels(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat,
+    int32_t sourceWidth, int32_t sourceHeight, bool flipVertically, bool inScope)
+{
+    GLContext3D* context = glContext();
+    if (!pixels || uploadFace < 0 || uploadFace > 5 || !prepareRenderTarget(0, inScope, 0, 0, 0)
+        || !isAllocated())
+        return false;
+    const int32_t level = uploadLevel;
+    if (level < 0 || level >= 32 || (width >> level) == 0)
+        return false;
+    // The level's side in the texture as script sees it.
+    const uint32_t side = width >> level;
+    LevelPixels data;
+    if (!prepareLevel(*this, pixels, rowBytes, sourceFormat, sourceWidth, sourceHeight, flipVertically, side,
+            side, data))
+        return false;
+    const bool compressed = glObject.pixelFormat == 0;
+    uint32_t storedSide = side;
+    int32_t storedLevel = level;
+    if (skippedLevels > 0) {
+        if (compressed) {
+            // Blocks cannot be halved: the levels finer than the store go.
+            storedLevel = level - skippedLevels;
+        } else {
+            storedSide = side >> skippedLevels;
+            if (storedSide != 0 && textureFormatInfo(format).bytesPerUnit == 4) {
+                // 2 x 2 averaging of each 8-bit channel, in place.
+                if (data.data == pixels)
+                    data.owned.assign(pixels, pixels + size_t(side) * side * 4);
+                uint32_t s = side;
+                for (int32_t i = 0; i < skippedLevels; ++i, s /= 2)
+                    halveBlock(data.owned.data(), int32_t(s * 4), 5, data.owned.data(), int32_t(s / 2 * 4),
+                        int32_t(s / 2), int32_t(s / 2), nullptr);
+                data.data = data.owned.data();
+            } else if (storedSide != 0) {
+                return false;
+            }
+        }
+        if (storedSide == 0 || storedLevel < 0) {
+            // The level has no place in the store; what holds the smaller
+            // levels stands for it.
+            markLevelUploaded();
+            return true;
+        }
+    }
+    OptionalScope scope(context, inScope);
+    if (scope.failed)
+        return false;
+    gl().glActiveTexture(GL_TEXTURE0);
+    setUnpackAlignment(format);
+    markLevelUploaded();
+    const GLenum face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(uploadFace);
+    const bool streaming = streamingLevels > 0 && !context->textureBaseLevel();
+    const int32_t bound
+        = streaming ? std::min({ storedLevel, streamingBound(residentBaseLevel, streamingLevels), 15 }) : 0;
+    for (int32_t j = 0; j <= bound; ++j) {
+        gl().glBindTexture(GL_TEXTURE_CUBE_MAP, j == 0 ? glObject.mainName : glObject.levelNames[size_t(j)]);
+        defineLevel(glObject, face, storedLevel - j, storedSide, storedSide, data.data);
+        gl().glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl().glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    if (streaming)
+        sampleFromLevel(glObject, *context, residentBaseLevel);
+    gl().glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glObject.invalidateSampler();
+    context->stateCache().unit0Texture = -1;
+    renderedFaces = 0;
+    if (glObject.copyTargetName) {
+        gl().glDeleteTextures(1, &glObject.copyTargetName);
+        glObject.copyTargetName = 0;
+    }
+    return true;
+}
+
+bool GLCubeTexture3D::upload(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width,
+    int32_t height, bool inverted, bool fromWorker)
+{
+    return uploadPixels(pixels, rowBytes, sourceFormat, width, height, inverted, fromWorker);
 }
 
 // --- GLRectangleTexture3D ------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // render/3d/gl/GLTextures3D.h
 //
-// The GL storage of the core's 2D and rectangle textures. A texture makes
+// The GL storage of the core's 2D, cube and rectangle textures. A texture makes
 // its GL objects on its first upload, or when it first becomes a render
 // target. A 2D texture with streaming levels also keeps one GL texture per
 // streaming level j (holding levels j, j+1, ... as its own 0, 1, ...), so
@@ -12,6 +12,7 @@
 // to the level's size. Compressed data is sent as it is.
 #pragma once
 
+#include "render/3d/core/CubeTextureResource.h"
 #include "render/3d/core/Texture2DResource.h"
 
 #include <GLES2/gl2.h>
@@ -72,6 +73,37 @@ public:
 private:
     bool allocate();
     void switchBaseLevel(int32_t base);
+    GLContext3D* glContext() const;
+};
+
+// Six faces in the order +X, -X, +Y, -Y, +Z, -Z, each with its own levels
+// and, with streaming levels, the same streaming textures as a 2D texture.
+// A cube larger than the device takes is stored halved skippedLevels
+// times; the core keeps seeing its full size and levels.
+class GLCubeTexture3D final : public CubeTextureResource {
+public:
+    GLCubeTexture3D(GLContext3D* context, uint32_t size, uint32_t format, bool optimizeForRenderToTexture,
+        int32_t streamingLevels);
+    ~GLCubeTexture3D() override;
+
+    bool isAllocated() const { return glObject.mainName != 0; }
+    bool prepareRenderTarget(
+        int32_t enable, int32_t inScope, int32_t surface, int32_t antiAlias, int32_t slot) override;
+    // Level uploadLevel of face uploadFace.
+    bool uploadPixels(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width,
+        int32_t height, bool flipVertically, bool inScope);
+    bool upload(const uint8_t* pixels, int32_t rowBytes, uint32_t sourceFormat, int32_t width, int32_t height,
+        bool inverted, bool fromWorker) override;
+    void releaseGL();
+    void orphan() override;
+    // The side of the stored faces' level 0.
+    uint32_t storedSize() const { return width >> skippedLevels; }
+
+    GLTextureObject glObject;
+    int32_t skippedLevels = 0;
+
+private:
+    bool allocate();
     GLContext3D* glContext() const;
 };
 

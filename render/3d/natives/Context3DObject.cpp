@@ -470,7 +470,9 @@ void Context3DObject::drawToBitmapData(
             for (int32_t x = 0; x < w; ++x, p += 4)
                 p[3] = std::max({ p[3], p[0], p[1], p[2] });
         }
-        bitmap->markChanged(SRECT { 0, 0, w, h }, true);
+        // The read may land anywhere in the destination (its point): all of
+        // it is marked, so that what shows the bitmap draws it again.
+        bitmap->markChanged(SRECT { 0, surface->width(), 0, surface->height() }, true);
     }
     if (srcRect)
         m_core->setReadbackSource(0, 0, 0, 0);

@@ -47,6 +47,8 @@
 #include "gen/hostscript/HostShell.h"
 #include "gen/hostscript/HostSockets.h"
 #include "gen/hostscript/HostSound.h"
+#include "gen/hostscript/HostStage3DFile.h"
+#include "gen/hostscript/HostStage3DTextures.h"
 #include "gen/hostscript/HostStreamPlay2.h"
 #include "gen/hostscript/HostStreamVideo.h"
 #include "gen/hostscript/HostTelemetryClips.h"
@@ -167,11 +169,17 @@
 #include "player/core/vm/VSCommandClass.h"
 #include "player/display/natives/MovieClipObject.h"
 #include "player/display/natives/SpriteObject.h"
+#include "player/display/natives/StageObject.h"
 #include "player/events/natives/InputEventObjects.h"
 #include "player/events/natives/TextEventObject.h"
 #include "player/movie/natives/URLStreamObject.h"
 #include "player/sensors/natives/GameInputObjects.h"
 #include "player/sensors/natives/SensorObjects.h"
+#include "render/3d/natives/Buffers3DObjects.h"
+#include "render/3d/natives/Context3DObject.h"
+#include "render/3d/natives/Textures3DObjects.h"
+#include "render/3d/stage3d/Stage3DObject.h"
+#include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "runtime/builtins/bytes/ByteArrayClass.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
@@ -197,6 +205,7 @@
 #include "text/classic/natives/TextFieldObject.h"
 #include "text/classic/natives/TextFormatObject.h"
 #include "text/engine/input/natives/StageTextObjects.h"
+#include "tools/kgal/KGALAssembler.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1686,6 +1695,247 @@ void HostKtfLoader_onComplete(MovieClipObject* self, EventObject* p_e, MethodEnv
 void HostKtfLoader_onError(MovieClipObject* self, EventObject* p_e, MethodEnv*)
 {
     trace(self, { text(self, "HostKtfLoader"), typeOf(p_e) });
+}
+
+namespace stage3dtextures {
+
+// Each vertex: its place (x, y, depth) and what it samples by (u, v, w).
+constexpr int32_t kPerVertex = 6;
+// The quadrants' quads, then the box's 24 corners; the indices likewise.
+constexpr int32_t kQuads = 4;
+constexpr int32_t kVertices = kQuads * 4 + 24;
+constexpr int32_t kIndices = kQuads * 6 + 36;
+
+ByteArrayObject* bytesOf(ScriptObject* self, const void* data, size_t length)
+{
+    Atom none[1] = { kNullObjectAtom };
+    auto* bytes = atomPointer<ByteArrayObject>(builtinlib::ByteArray_new(self->toplevel(), 0, none));
+    bytes->setEndian(self->core()->internStringLatin1("littleEndian"));
+    bytes->stream().write(static_cast<const uint8_t*>(data), uint32_t(length));
+    return bytes;
+}
+
+ByteArrayObject* program(ScriptObject* self, const char* source)
+{
+    std::vector<uint8_t> code;
+    std::string error;
+    if (!kgal::assembleKGAL(source, code, error))
+        trace(self,
+            { text(self, "HostStage3DTextures program"),
+                self->core()->newStringLatin1(error.c_str())->toAtom() });
+    return bytesOf(self, code.data(), code.size());
+}
+
+BitmapDataObject* bitmapOf(ScriptObject* self, int32_t width, int32_t height, uint32_t fill)
+{
+    Atom argv[5] = { kUndefinedAtom, intToAtom(width), intToAtom(height), kFalseAtom, uintToAtom(fill) };
+    return static_cast<BitmapDataObject*>(
+        atomPointer<ScriptObject>(platformlib::BitmapData_new<ClassClosure>(self->toplevel(), 4, argv)));
+}
+
+// The vertices: quadrant q's quad spans its quarter of the buffer, its
+// top left corner sampling (0, 0); the box's faces, corners at +-0.5,
+// turned 45 degrees about the vertical and drawn small in the bottom left
+// quadrant, sample by their own direction.
+void geometry(std::vector<float>& vertices, std::vector<uint16_t>& indices)
+{
+    const float quadrants[kQuads][2] = { { -1, 1 }, { 0, 1 }, { -1, 0 }, { 0, 0 } };
+    for (int32_t q = 0; q < kQuads; ++q) {
+        const float x = quadrants[q][0], y = quadrants[q][1];
+        const float corners[4][4]
+            = { { x, y, 0, 0 }, { x + 1, y, 1, 0 }, { x + 1, y - 1, 1, 1 }, { x, y - 1, 0, 1 } };
+        for (const auto& c : corners)
+            vertices.insert(vertices.end(), { c[0], c[1], 0.5f, c[2], c[3], 0 });
+        const auto b = uint16_t(q * 4);
+        indices.insert(
+            indices.end(), { b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3) });
+    }
+    const float r = 0.70710678f;
+    for (int32_t axis = 0; axis < 3; ++axis)
+        for (float sign : { 0.5f, -0.5f }) {
+            const auto b = uint16_t(vertices.size() / kPerVertex);
+            for (const auto& [s, t] :
+                { std::pair { -0.5f, -0.5f }, { 0.5f, -0.5f }, { 0.5f, 0.5f }, { -0.5f, 0.5f } }) {
+                float p[3];
+                p[axis] = sign;
+                p[(axis + 1) % 3] = s;
+                p[(axis + 2) % 3] = t;
+                const float across = (p[0] + p[2]) * r, depth = (p[2] - p[0]) * r;
+                vertices.insert(vertices.end(),
+                    { -0.5f + 0.6f * across, -0.5f + 0.6f * p[1], 0.5f + 0.4f * depth, p[0], p[1], p[2] });
+            }
+            indices.insert(
+                indices.end(), { b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3) });
+        }
+}
+
+} // namespace stage3dtextures
+
+// public function HostStage3DFile()
+void HostStage3DFile_construct(ByteArrayObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+}
+
+// public function HostStage3DTextures()
+void HostStage3DTextures_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* stage = dynamic_cast<StageObject*>(
+        atomPointer<ScriptObject>(callByDispatchId(toplevel, self, DisplayObjectDispatch::stage_get)));
+    if (!stage)
+        return;
+    stage->getStage3Ds();
+    auto* stage3D = dynamic_cast<Stage3DObject*>(stage->stage3D(0));
+    if (!stage3D)
+        return;
+    hostscriptlib::HostStage3DTexturesSlotsAccess<> fields(self);
+    fields.setStage3D(stage3D);
+    BitmapDataObject* canvas = stage3dtextures::bitmapOf(self, 64, 64, 0xFF000000);
+    fields.setCanvas(canvas);
+    linkedbitmaps::showAt(self, canvas, 0, 0);
+    listen(stage3D, "context3DCreate", method(self, "onContext"));
+    listen(self, "enterFrame", method(self, "onFrame"));
+    stage3D->requestContext3D(
+        self->core()->internStringLatin1("auto"), self->core()->internStringLatin1("baseline"));
+}
+
+// public function onContext(e:Event):void
+void HostStage3DTextures_onContext(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    using namespace stage3dtextures;
+    hostscriptlib::HostStage3DTexturesSlotsAccess<> fields(self);
+    Context3DObject* context = fields.stage3D()->context();
+    if (!context || fields.context())
+        return;
+    TvmCore* core = self->core();
+    auto str = [&](const char* value) { return core->internStringLatin1(value); };
+    fields.setContext(context);
+    context->configureBackBuffer(64, 64, 0, true, false, false);
+    std::vector<float> vertices;
+    std::vector<uint16_t> indices;
+    geometry(vertices, indices);
+    VertexBuffer3DObject* vb = context->createVertexBuffer(kVertices, kPerVertex, str("staticDraw"));
+    vb->uploadFromByteArray(bytesOf(self, vertices.data(), vertices.size() * 4), 0, 0, kVertices);
+    IndexBuffer3DObject* ib = context->createIndexBuffer(kIndices, str("staticDraw"));
+    ib->uploadFromByteArray(bytesOf(self, indices.data(), indices.size() * 2), 0, 0, kIndices);
+    fields.setVertices(vb);
+    fields.setIndices(ib);
+    Program3DObject* flat = context->createProgram();
+    flat->upload(program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"),
+        program(self, "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n"));
+    Program3DObject* boxed = context->createProgram();
+    boxed->upload(program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"),
+        program(
+            self, "fragment 1\ntex t0, v0, s0<dim=cube,wrap=clamp,mip=none,filter=nearest>\nmov o0, t0\n"));
+    // The file's blocks are read as DXT1 whatever family the device took.
+    Program3DObject* blocks = context->createProgram();
+    blocks->upload(program(self, "vertex 1\nmov o0, a0\nmov v0, a1\n"),
+        program(self,
+            "fragment 1\ntex t0, v0, s0<dim=2d,wrap=clamp,mip=none,filter=nearest,format=1>\nmov o0, t0\n"));
+    fields.setFlat(flat);
+    fields.setBoxed(boxed);
+    fields.setBlocks(blocks);
+
+    // A 4 x 4 picture, each pixel its own colour.
+    BitmapDataObject* source = bitmapOf(self, 4, 4, 0xFF000000);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            callByDispatchId(self->toplevel(), source, platformlib::BitmapDataDispatch::setPixel32,
+                intToAtom(x), intToAtom(y),
+                uintToAtom(0xFF000080u | uint32_t(20 + 60 * x) << 16 | uint32_t(20 + 60 * y) << 8));
+    Texture3DObject* picture = context->createTexture(4, 4, str("bgra"), false, 0);
+    picture->uploadFromBitmapData(source, 0);
+    fields.setPicture(picture);
+
+    // The embedded file, decoded on a worker.
+    auto* fileClass = atomPointer<ClassClosure>(
+        static_cast<PlayerToplevel*>(self->toplevel())->getDefinitionByName(nullptr, str("HostStage3DFile")));
+    Atom none[1] = { kUndefinedAtom };
+    auto* bytes = atomPointer<ByteArrayObject>(fileClass->construct(0, none));
+    Texture3DObject* file = context->createTexture(4, 4, str("compressed"), false, 0);
+    listen(file, "textureReady", method(self, "onFileReady"));
+    file->uploadCompressedTextureFromByteArray(bytes, 0, true);
+    fields.setFile(file);
+
+    // The box's sides, each one colour.
+    TextureCube3DObject* box = context->createCubeTexture(4, str("bgra"), false, 0);
+    const uint32_t sides[6] = { 0xFFE04020, 0xFF20E040, 0xFF4020E0, 0xFFE0E020, 0xFF20E0E0, 0xFFE020E0 };
+    // Every level: a cube is sampled as a whole.
+    for (uint32_t side = 0; side < 6; ++side)
+        for (uint32_t level = 0; level < 3; ++level)
+            box->uploadFromBitmapData(bitmapOf(self, 4 >> level, 4 >> level, sides[side]), side, level);
+    fields.setBox(box);
+
+    // A 3 x 2 rectangle texture from BGRA bytes.
+    std::vector<uint8_t> pixels;
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 3; ++x)
+            pixels.insert(pixels.end(), { 0x30, uint8_t(200 - 100 * y), uint8_t(40 + 80 * x), 0xFF });
+    TextureRectangle3DObject* rectangle = context->createRectangleTexture(3, 2, str("bgra"), false);
+    rectangle->uploadFromByteArray(bytesOf(self, pixels.data(), pixels.size()), 0);
+    fields.setRectangle(rectangle);
+
+    context->setVertexBufferAt(0, vb, 0, str("float3"));
+    context->setVertexBufferAt(1, vb, 3, str("float3"));
+    context->setDepthTest(true, str("less"));
+    context->setEnableErrorChecking(true);
+}
+
+// public function onFileReady(e:Event):void
+void HostStage3DTextures_onFileReady(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStage3DTexturesSlotsAccess<>(self).setFileReady(true);
+    trace(self, { text(self, "HostStage3DTextures textureReady") });
+}
+
+// public function onFrame(e:Event):void
+void HostStage3DTextures_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStage3DTexturesSlotsAccess<> fields(self);
+    Context3DObject* context = fields.context();
+    if (!context)
+        return;
+    IndexBuffer3DObject* ib = fields.indices();
+    context->clear(0.1, 0.1, 0.1, 1, 1, 0, 0xFFFFFFFF);
+    context->setProgram(fields.flat());
+    context->setTextureInternal(0, fields.picture());
+    context->drawTriangles(ib, 0, 2);
+    if (fields.fileReady()) {
+        context->setProgram(fields.blocks());
+        context->setTextureInternal(0, fields.file());
+        context->drawTriangles(ib, 6, 2);
+        context->setProgram(fields.flat());
+        if (!fields.fileDrawn())
+            trace(self, { text(self, "HostStage3DTextures draws the file") });
+        fields.setFileDrawn(true);
+    }
+    context->setRectangleTextureInternal(0, fields.rectangle());
+    context->drawTriangles(ib, 18, 2);
+    context->setProgram(fields.boxed());
+    context->setCubeTextureInternal(0, fields.box());
+    context->drawTriangles(ib, 24, 12);
+    context->drawToBitmapData(fields.canvas(), nullptr, nullptr);
+    context->present();
+    // Once, a few frames after the file is in: the copy's rows, top first.
+    if (!fields.fileDrawn())
+        return;
+    fields.setCopiedFrames(fields.copiedFrames() + 1);
+    if (fields.copiedFrames() != 4)
+        return;
+    for (int32_t y = 0; y < 64; ++y) {
+        std::string row;
+        for (int32_t x = 0; x < 64; ++x) {
+            char pixel[8];
+            std::snprintf(pixel, sizeof pixel, " %06x",
+                uint32_t(fields.canvas()->bitmapCore()->getPixel32(x, y)) & 0xFFFFFF);
+            row += pixel;
+        }
+        trace(self,
+            { text(self, "HostStage3DTextures row"), intToAtom(y),
+                self->core()->newStringLatin1(row.c_str() + 1)->toAtom() });
+    }
 }
 
 // public function HostFileLoader()

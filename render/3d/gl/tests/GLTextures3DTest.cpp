@@ -1,6 +1,7 @@
-// 2D and rectangle textures: compressed level sizes and the block family
-// chosen before data arrives, streaming levels and the texture sampled,
-// the 4444 rotation, and BGRA pixels read back from the system's driver.
+// 2D, cube and rectangle textures: compressed level sizes and the block
+// family chosen before data arrives, streaming levels and the texture
+// sampled, the 4444 rotation, a cube larger than the device takes, and
+// BGRA pixels (of each cube face too) read back from the system's driver.
 #include "render/3d/gl/GLTextures3D.h"
 
 #include "platform/ios/gl/EAGLContext.h"
@@ -19,11 +20,12 @@ constexpr uint32_t kTextureBGRA = 1;
 constexpr uint32_t kCompressed = 6;
 constexpr uint32_t kCompressedAlpha = 8;
 
-std::unique_ptr<GLContext3D> fakeContext(GLFakeDevice& fake, const char* extensions)
+std::unique_ptr<GLContext3D> fakeContext(GLFakeDevice& fake, const char* extensions, GLint maxCube = 4096)
 {
     fake.version = "OpenGL ES 2.0 fake";
     fake.extensions = extensions;
     fake.integers[GL_MAX_TEXTURE_SIZE] = 4096;
+    fake.integers[GL_MAX_CUBE_MAP_TEXTURE_SIZE] = maxCube;
     fake.integers[GL_MAX_RENDERBUFFER_SIZE] = 4096;
     fake.integerLists[GL_MAX_VIEWPORT_DIMS] = { 4096, 4096 };
     auto context = std::make_unique<GLContext3D>(new Stage3DGLDevice(nullptr), -1);
@@ -155,6 +157,84 @@ TEST(GLTextures3DTest, BGRAPixelsReachTheDriverInRGBAOrder)
         gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
         gl().glDeleteFramebuffers(1, &framebuffer);
         texture->release();
+    }
+    EAGLContext::setCurrentContext(nullptr);
+}
+
+// An 8 cube on a device that takes 4: stored halved, its faces' levels
+// 4, 2 and 1; an 8 x 8 face is averaged into 4 x 4, and level 3, which has
+// no stored counterpart, is taken without GL work. The core keeps the full
+// size and every level's mark.
+TEST(GLTextures3DTest, ACubeLargerThanTheDeviceTakesIsStoredHalved)
+{
+    GLFakeDevice fake;
+    auto context = fakeContext(fake, "", 4);
+    auto* cube = static_cast<GLCubeTexture3D*>(context->createCubeTexture(8, kTextureBGRA, false, 0));
+    ASSERT_TRUE(cube->prepareRenderTarget(1, 0, 0, 0, 0));
+    EXPECT_EQ(cube->skippedLevels, 1);
+    EXPECT_EQ(cube->size(), 8u);
+    EXPECT_EQ(cube->glObject.target, GLenum(GL_TEXTURE_CUBE_MAP));
+    std::vector<GLsizei> sides;
+    for (const GLFakeDevice::TextureImage& image : fake.textureImages())
+        sides.push_back(image.width);
+    EXPECT_EQ(sides, (std::vector<GLsizei> { 4, 2, 1, 4, 2, 1, 4, 2, 1, 4, 2, 1, 4, 2, 1, 4, 2, 1 }));
+
+    const std::vector<uint8_t> pixels(8 * 8 * 4, 0x40);
+    for (int32_t face = 0; face < 6; ++face) {
+        cube->uploadFace = face;
+        for (int32_t level = 0; level < 4; ++level) {
+            cube->uploadLevel = level;
+            const size_t before = fake.textureImages().size();
+            const int32_t side = 8 >> level;
+            ASSERT_TRUE(cube->uploadPixels(pixels.data(), side * 4, kTextureBGRA, side, side, false, false));
+            if (level == 3) {
+                EXPECT_EQ(fake.textureImages().size(), before);
+            } else {
+                ASSERT_EQ(fake.textureImages().size(), before + 1);
+                EXPECT_EQ(fake.textureImages().back().width, side / 2);
+            }
+        }
+    }
+    EXPECT_TRUE(cube->isComplete(false));
+    cube->release();
+}
+
+TEST(GLTextures3DTest, CubeFacesReachTheDriverOnTheirOwnSides)
+{
+    std::unique_ptr<EAGLContext> gles = EAGLContext::create(EAGLContext::kAPI2);
+    if (!gles)
+        GTEST_SKIP() << "no GL ES 2 driver";
+    ASSERT_TRUE(EAGLContext::setCurrentContext(gles.get()));
+    {
+        GLContext3D context(new Stage3DGLDevice(nullptr), -1);
+        ASSERT_TRUE(context.init());
+        auto* cube = static_cast<GLCubeTexture3D*>(context.createCubeTexture(2, kTextureBGRA, false, 0));
+        for (int32_t face = 0; face < 6; ++face) {
+            // BGRA: blue is the face number times 40.
+            const uint8_t bgra[4] = { uint8_t(face * 40), 0x20, 0x30, 0xFF };
+            const uint8_t quad[16] = { bgra[0], bgra[1], bgra[2], bgra[3], bgra[0], bgra[1], bgra[2], bgra[3],
+                bgra[0], bgra[1], bgra[2], bgra[3], bgra[0], bgra[1], bgra[2], bgra[3] };
+            cube->uploadFace = face;
+            cube->uploadLevel = 0;
+            ASSERT_TRUE(cube->uploadPixels(quad, 8, kTextureBGRA, 2, 2, false, false)) << face;
+        }
+        GLuint framebuffer = 0;
+        gl().glGenFramebuffers(1, &framebuffer);
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        for (GLenum face = 0; face < 6; ++face) {
+            gl().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, cube->glObject.mainName, 0);
+            ASSERT_EQ(gl().glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+            uint8_t rgba[4] = {};
+            gl().glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+            EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4),
+                (std::vector<uint8_t> { 0x30, 0x20, uint8_t(face * 40), 0xFF }))
+                << face;
+        }
+        gl().glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl().glDeleteFramebuffers(1, &framebuffer);
+        EXPECT_TRUE(cube->hasBaseLevel());
+        cube->release();
     }
     EAGLContext::setCurrentContext(nullptr);
 }

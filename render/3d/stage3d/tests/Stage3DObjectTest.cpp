@@ -23,6 +23,7 @@
 #include "render/3d/natives/Buffers3DObjects.h"
 #include "render/3d/natives/Context3DObject.h"
 #include "render/3d/natives/Textures3DObjects.h"
+#include "render/bitmap/bitmapdata/BitmapDataCore.h"
 #include "render/bitmap/bitmapdata/BitmapDataObject.h"
 #include "render/bitmap/core/PixelSurface.h"
 #include "runtime/builtins/bytes/ByteArrayObject.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -80,6 +82,24 @@ public:
         return t;
     }
     int32_t compressedFormatMask() const override { return g_deviceFamilies; }
+    // Clears count, as a device's do; the back buffer reads as one opaque
+    // colour, 0x336699.
+    bool execute() override
+    {
+        if (state().command == kCommandClear)
+            noteCleared(state());
+        return true;
+    }
+    bool readBack(void* pixelSurface) override
+    {
+        auto* surface = static_cast<PixelSurface*>(pixelSurface);
+        for (int32_t y = 0; y < std::min(surface->height(), int32_t(backBufferHeight())); ++y)
+            for (int32_t x = 0; x < std::min(surface->width(), int32_t(backBufferWidth())); ++x) {
+                uint8_t* p = surface->getPixels() + int64_t(y) * surface->getRowBytes() + x * 4;
+                p[0] = 0x99, p[1] = 0x66, p[2] = 0x33, p[3] = 0xFF;
+            }
+        return true;
+    }
     CubeTextureResource* createCubeTexture(
         uint32_t size, uint32_t format, bool optimize, int32_t streaming) override
     {
@@ -441,6 +461,33 @@ TEST_F(Stage3DObjectTest, DrawToBitmapDataChecksItsRegionFirst)
     EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, rect(kNaN), nullptr); }), 3802);
     context->dispose(false);
     EXPECT_EQ(raised([&] { context->drawToBitmapData(bitmap, nullptr, nullptr); }), 3694);
+}
+
+// The copied pixels count as changed: what may differ from 0 grows to
+// them, so that what shows or reads the bitmap sees them.
+TEST_F(Stage3DObjectTest, DrawToBitmapDataMarksTheCopiedPixelsChanged)
+{
+    ASSERT_NE(stage3D, nullptr);
+    Context3DObject* context = readyContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_EQ(raised([&] { context->configureBackBuffer(32, 32, 0, true, false, false); }), 0);
+    ClassClosure* bitmapClass = platformClass(platformlib::classes::BitmapData);
+    Atom argv[5] = { bitmapClass->toAtom(), intToAtom(32), intToAtom(32), kTrueAtom, intToAtom(0) };
+    BitmapDataObject* bitmap = nullptr;
+    ASSERT_EQ(raised([&] {
+        bitmap = hold(
+            dynamic_cast<BitmapDataObject*>(atomPointer<ScriptObject>(bitmapClass->construct(4, argv))));
+    }),
+        0);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_TRUE(bitmap->bitmapCore()->inkWithin(SRECT { 0, 1, 0, 1 })) << "all 0 before";
+    ASSERT_EQ(raised([&] {
+        context->clear(0, 0, 0, 1, 1, 0, 0xFFFFFFFF);
+        context->drawToBitmapData(bitmap, nullptr, nullptr);
+    }),
+        0);
+    EXPECT_EQ(bitmap->bitmapCore()->getPixel32(31, 31), 0xFF336699u);
+    EXPECT_FALSE(bitmap->bitmapCore()->inkWithin(SRECT { 0, 1, 0, 1 }));
 }
 
 // --- Textures -------------------------------------------------------------------------------
