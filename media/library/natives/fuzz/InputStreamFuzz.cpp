@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // a read and a close makes it here, so that no input seems to leave
     // memory behind; and the checker, which does not see the collected heap
     // that refers to it, does not count it.
-    const fuzz::KeptAllocations kept;
+    [[maybe_unused]] const fuzz::KeptAllocations kept;
     host();
     static const uint8_t kWarmUp[] = { 7, 0, 5, 5, 6, 0x0A, 1, 5, 'w', 'a', 'r', 'm' };
     LLVMFuzzerTestOneInput(kWarmUp, sizeof kWarmUp);
