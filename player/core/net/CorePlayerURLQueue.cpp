@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -340,9 +341,14 @@ int32_t CorePlayer::checkRequestNow(SecurityContext* context, const char* url)
 void CorePlayer::startRequestLoad(URLRequest* request, bool /*variables*/, SecurityContext* /*context*/)
 {
     URLStream* stream = processURLRequest(request, request->flags, true);
-    // A media-server call over HTTP travels at once on the URL stream
-    // provider: its reply goes to the call's batch, not to a movie.
-    if (stream && (request->flags & URLRequest::kRemotingCall))
+    // The stream owns the listener now; a load that made none ends it
+    // unstarted.
+    if (LoadListener* listener = std::exchange(request->loadListener, nullptr); listener && !stream)
+        listener->loadNotStarted();
+    // The load travels at once on the URL stream provider: a media-server
+    // call's reply goes to the call's batch, a level's, clip's or object's
+    // data to the movie made for it.
+    if (stream && !stream->transport)
         startOwnURLStream(stream, false);
 }
 
