@@ -155,6 +155,19 @@ TEST_F(LegacyClipLoadProgramTest, AServedMovieLoadsIntoAClipAndItsListenerHearsE
     EXPECT_EQ(pixel(after, 15, 15), 0xFFFFFFu);
     frameAndRepaint();
     EXPECT_EQ(g_events.back().rfind("onLoadInit", 0), 0u) << "onLoadInit comes once";
+
+    // A file the server does not have: only "onLoadError", and the loaded
+    // movie stays.
+    g_events.clear();
+    const std::string missing = "http://127.0.0.1:" + std::to_string(server.port()) + "/missing.qmv";
+    EXPECT_TRUE(player()->valueToBoolean(
+        callOnRoot(native(kLoaderClass, 100), { string(missing.c_str()), string("_level0.box") }, made)));
+    for (int frame = 0; frame < 400 && g_events.empty(); ++frame) {
+        m_session.runFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(g_events, std::vector<std::string> { "onLoadError box URLNotFound 404" });
+    EXPECT_EQ(pixel(frameAndRepaint(), 25, 15), 0xFF0000u);
     loader->decrementRef();
     std::filesystem::remove_all(dir);
 }

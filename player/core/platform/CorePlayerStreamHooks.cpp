@@ -198,7 +198,9 @@ void CorePlayer::streamDataArrived(URLStream* stream, const uint8_t* bytes, int3
     // first.
     const bool root = stream->targetKind == URLStream::TargetKind::Level && stream->targetLevel == 0;
     movie->streamReceived(bytes, count, root);
-    if (listenerOf(stream) && !stream->failed) {
+    // An error page's bytes are no progress of the load: only a load that
+    // started reports them.
+    if (LoadListener* listener = listenerOf(stream); listener && listener->started && !stream->failed) {
         const int64_t total = movie->bytesTotal() > 0 ? movie->bytesTotal() : movie->declaredLength();
         notifyLoadListener(stream, "onLoadProgress", counted(movie->bytesReceived()), counted(total));
     }
