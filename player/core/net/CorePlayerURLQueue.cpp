@@ -347,8 +347,10 @@ void CorePlayer::startRequestLoad(URLRequest* request, bool /*variables*/, Secur
         listener->loadNotStarted();
     // The load travels at once on the URL stream provider: a media-server
     // call's reply goes to the call's batch, a level's, clip's or object's
-    // data to the movie made for it.
-    if (stream && !stream->transport)
+    // data to the movie made for it. A legacy Sound's URL load (an object's
+    // with the sound bit) stays unsent: no timeline takes a sound's data.
+    const bool soundLoad = request->targetObject() && (request->flags & URLRequest::kImport);
+    if (stream && !stream->transport && !soundLoad)
         startOwnURLStream(stream, false);
 }
 
