@@ -181,6 +181,15 @@ void FileObject::fillEngine(FileReferenceEngine&)
         setEngineFile(*m_path, m_flags);
 }
 
+void FileObject::adoptChosenFile(FileReferenceEngine& engine)
+{
+    if (!engine.path())
+        return;
+    m_path = normalizePath(*engine.path());
+    m_flags = engine.fileFlags();
+    m_redline = 0;
+}
+
 FileObject* FileObject::make(Toplevel* toplevel, const std::optional<std::string>& path)
 {
     Atom argv[2] = { kNullObjectAtom,

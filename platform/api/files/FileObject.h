@@ -59,6 +59,8 @@ public:
     // reference's record with it.
     void setFileInfo(const std::string& path, int32_t flags, int32_t redline);
     void fillEngine(FileReferenceEngine& engine) override;
+    // The chosen path with the engine's flags, without redline.
+    void adoptChosenFile(FileReferenceEngine& engine) override;
     // A new File of toplevel for path (none: a File without path).
     static FileObject* make(Toplevel* toplevel, const std::optional<std::string>& path);
     // A new File of the application's directory (kAppResource) or its

@@ -211,6 +211,7 @@ void FileReferenceTargetCell::deliver(FileReferenceEngine& engine, int32_t kind,
     switch (kind) {
     case FileReferenceEngine::kSelect:
     case FileReferenceEngine::kSelectKeepBusy:
+        object->adoptChosenFile(engine);
         object->dispatchEventOfType(name("select"), false, false);
         break;
     case FileReferenceEngine::kCancel:

@@ -49,6 +49,9 @@ public:
     FileReferenceEngine* engineIfAny() const { return m_engine; }
     // A subclass gives a new engine what it already knows of its file.
     virtual void fillEngine(FileReferenceEngine&) { }
+    // A dialog chose the engine's file, just before "select": a subclass
+    // that keeps its own record takes it over.
+    virtual void adoptChosenFile(FileReferenceEngine&) { }
     CorePlayer* corePlayer() const;
     // The manager went first: nothing is left to remove.
     void managerGone();
