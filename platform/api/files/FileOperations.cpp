@@ -3,17 +3,17 @@
 // Async forms, on the player's shared task runner. Each checks the rights
 // the operation needs first; a failure of the file system is an IOError
 // with its error id, the File's record unchanged.
+#include "gen/platform/FileListEvent.h"
 #include "platform/api/files/AsyncFileOperation.h"
 #include "platform/api/files/FileObject.h"
-#include "gen/platform/FileListEvent.h"
-#include "player/core/vm/PlayerToplevel.h"
-#include "runtime/gc/GCRoot.h"
-#include "runtime/vm/core/CountedRefs.h"
 #include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 
@@ -278,7 +278,8 @@ void FileObject::browse(int32_t kind, String* title, ArrayObject* typeFilter)
     if (!player || player->primordialPlayer() != player)
         return;
     if (!player->supportsBrowse()) {
-        dispatchFileIOErrorEvent(core()->newStringLatin1("ioError"), false, false, kBrowseUnsupported, nullptr);
+        dispatchFileIOErrorEvent(
+            core()->newStringLatin1("ioError"), false, false, kBrowseUnsupported, nullptr);
         return;
     }
     // Storage is always granted here, so open and save need no question.

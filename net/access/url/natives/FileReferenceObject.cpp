@@ -418,7 +418,7 @@ void FileReferenceObject::checkWriteAccess()
     if (flags & kPathAccessFile)
         FileReferenceClass::demand(toplevel(), Privilege::WriteResource);
     FileReferenceClass::demand(toplevel(),
-        (flags & kTemporaryFile)           ? Privilege::Temp
+        (flags & kTemporaryFile)          ? Privilege::Temp
             : (flags & kApplicationStore) ? Privilege::AppStore
                                           : Privilege::Write);
 }
@@ -762,7 +762,8 @@ const std::optional<std::string>& FileReferenceClass::privilegeName(Privilege wh
             for (int i = 0; i < kPrivileges; ++i) {
                 Atom value = kUndefinedAtom;
                 try {
-                    value = pt->getPublicProperty(privileges->toAtom(), core()->internStringLatin1(kConstants[i]));
+                    value = pt->getPublicProperty(
+                        privileges->toAtom(), core()->internStringLatin1(kConstants[i]));
                 } catch (const ScriptException&) {
                     value = kUndefinedAtom;
                 }

@@ -66,7 +66,8 @@ protected:
             file->addEventListener(str(type), hold(listener([this, name](EventObject* e) {
                 std::string line = name;
                 if (name == "selectMultiple") {
-                    auto* files = atomPointer<ArrayObject>(toplevel->getPublicProperty(e->toAtom(), str("files")));
+                    auto* files
+                        = atomPointer<ArrayObject>(toplevel->getPublicProperty(e->toAtom(), str("files")));
                     for (uint32_t i = 0; i < files->getLength(); ++i)
                         line += " " + *atomPointer<FileObject>(files->getUintProperty(i))->path();
                 }
@@ -87,7 +88,7 @@ protected:
             list->push(make(platformlib::classes::FileFilter,
                 { str("Text")->toAtom(), str("*.txt")->toAtom(),
                     macType ? str(macType)->toAtom() : kNullObjectAtom })
-                    ->toAtom());
+                           ->toAtom());
         return list;
     }
     std::vector<std::string> events;
@@ -108,13 +109,14 @@ TEST_F(FileBrowseTest, EachDialogEndsInOneSelectWithTheChoiceOrOneCancel)
             { Paths { "/picked/a.txt" }, {}, {} }, "select", "/picked/a.txt" },
         { "open, nothing", [&](FileObject* f) { f->browseForOpen(str("Open"), nullptr); }, {}, "cancel",
             under("start") },
-        { "directory", [&](FileObject* f) { f->browseForDirectory(str("Where")); },
-            { {}, {}, "/picked/dir" }, "select", "/picked/dir" },
+        { "directory", [&](FileObject* f) { f->browseForDirectory(str("Where")); }, { {}, {}, "/picked/dir" },
+            "select", "/picked/dir" },
         { "directory, nothing", [&](FileObject* f) { f->browseForDirectory(str("Where")); }, {}, "cancel",
             under("start") },
         { "save", [&](FileObject* f) { f->browseForSave(str("Save")); }, { {}, under("out.txt"), {} },
             "select", under("out.txt") },
-        { "save, nothing", [&](FileObject* f) { f->browseForSave(str("Save")); }, {}, "cancel", under("start") },
+        { "save, nothing", [&](FileObject* f) { f->browseForSave(str("Save")); }, {}, "cancel",
+            under("start") },
         { "several", [&](FileObject* f) { f->browseForOpenMultiple(str("Open"), nullptr); },
             { Paths { "/picked/b", "/picked/a" }, {}, {} }, "selectMultiple /picked/b /picked/a",
             under("start") },

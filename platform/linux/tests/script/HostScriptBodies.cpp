@@ -4181,7 +4181,9 @@ void HostFileReferences_onLoaded(MovieClipObject* self, EventObject* e, MethodEn
     trace(self,
         { text(self, "loaded"), intToAtom(int32_t(store.getLength())),
             self->core()->newStringUTF8OrEmpty(hex.c_str())->toAtom() });
-    trace(self, { text(self, "size"), callByDispatchId(toplevel, file, platformlib::FileReferenceDispatch::size_get) });
+    trace(self,
+        { text(self, "size"),
+            callByDispatchId(toplevel, file, platformlib::FileReferenceDispatch::size_get) });
     listen(file, "ioError", method(self, "onBrowseError"));
     callByDispatchId(toplevel, file, platformlib::FileDispatch::browseForOpen, text(self, "Open a menu"));
 }

@@ -265,8 +265,9 @@ class RecordingServices final : public RuntimeServices {
 public:
     ScriptObject* checkRequest(Atom request, ClassClosure*) override
     {
-        asked.push_back(atomIsString(request) ? std::string(StringUtf8Copy(atomPointer<String>(request)).c_str())
-                                              : std::string("null"));
+        asked.push_back(atomIsString(request)
+                ? std::string(StringUtf8Copy(atomPointer<String>(request)).c_str())
+                : std::string("null"));
         return nullptr;
     }
     String* mapUrl(String*) override { return nullptr; }
@@ -301,10 +302,8 @@ TEST_F(FileReferenceObjectTest, ThePrivilegesEachCheckAsksByTheRecordsFlags)
         const char* write;
     } cases[] = {
         { 0x01, 0, "", "fileWrite" }, // chosen by the user
-        { 0x00, 0, "fileRead", "" },
-        { 0x08, 0, "fileRead", "fileWrite" },
-        { 0x28, 0, "fileTemp", "fileTemp" },
-        { 0x18, 0, "fileAppstore", "fileAppstore" },
+        { 0x00, 0, "fileRead", "" }, { 0x08, 0, "fileRead", "fileWrite" },
+        { 0x28, 0, "fileTemp", "fileTemp" }, { 0x18, 0, "fileAppstore", "fileAppstore" },
         { 0x48, 0, "fileRead", "fileWriteResource fileWrite" },
         { 0x48, 5, "", "fileWriteResource fileWrite" }, // the application's own path-access file
     };
