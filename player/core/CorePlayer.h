@@ -918,6 +918,9 @@ public:
     FileReferenceManager* getFileReferenceManager();
     FileReferenceManager* fileReferenceManagerIfAny() const { return m_fileReferences.get(); }
     virtual std::unique_ptr<FileReferenceManager> createFileReferenceManager();
+    // Whether File's browse methods show the platform's dialogs; the device
+    // has none, so they answer "ioError" 3230 there.
+    virtual bool supportsBrowse() { return false; }
     // The device's web view for a StageWebView, reporting to client; null
     // when the device has none (the web view then fails every call).
     virtual PlatformWebView* createPlatformWebView(CoreWebViewClient*, bool, bool) { return nullptr; }

@@ -227,6 +227,9 @@ public:
     // Closes the save gate and starts the save thread, which waits there.
     void startSave(std::unique_ptr<FileTransferBytes> bytes);
     void stopSave();
+    // Closes the gate without a save thread: File.browseForSave only
+    // chooses the place, which its script then writes.
+    void closeSaveGate();
     // The dialog's answer: the save may go on (target chosen) or not.
     void openSaveGate(bool allowed);
     bool saveGateClosed() const { return m_saveGateClosed; }

@@ -5,6 +5,7 @@
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
 #include "net/access/url/PlatformFileDownload.h"
+#include "platform/ios/CTFileManager.h"
 
 #include <cstring>
 #include <thread>
@@ -366,9 +367,13 @@ bool FileReferenceManager::browseForFile(int32_t kind, FileReferenceEngine* engi
     } else if (kind == kSave) {
         auto save = std::make_unique<SaveBrowseInfo>(*m_dialogs, engine->caller(), engine, false);
         // A directory's File suggests no name.
-        if (engine->name() && engine->fileFlags() != FileReferenceEngine::kDirectoryChosen)
+        CTFileManager files;
+        const bool directory = engine->path() && files.isDirectory(VexaFileString(engine->path()->c_str()));
+        if (engine->name() && !directory && engine->fileFlags() != FileReferenceEngine::kDirectoryChosen)
             save->defaultName = *engine->name();
-        engine->startSave(nullptr);
+        // Only the place is chosen: a save thread would empty the chosen
+        // file before the script writes it.
+        engine->closeSaveGate();
         session = std::move(save);
     } else {
         session = std::make_unique<FileBrowseInfo>(*m_dialogs, engine->caller(), engine);

@@ -224,6 +224,13 @@ void FileReferenceEngine::startSave(std::unique_ptr<FileTransferBytes> bytes)
     m_saveThread = std::thread(&FileReferenceEngine::saveThreadMain, this);
 }
 
+void FileReferenceEngine::closeSaveGate()
+{
+    std::lock_guard<std::mutex> gate(m_gateMutex);
+    m_saveGateClosed = true;
+    m_saveAllowed = false;
+}
+
 void FileReferenceEngine::openSaveGate(bool allowed)
 {
     std::lock_guard<std::mutex> gate(m_gateMutex);

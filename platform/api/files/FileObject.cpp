@@ -164,6 +164,7 @@ std::optional<std::string> decodeComponent(const std::string& text)
 } // namespace filepaths
 
 using namespace filepaths;
+using Privilege = FileReferenceClass::Privilege;
 
 void FileObject::setFileInfo(const std::string& path, int32_t flags, int32_t redline)
 {
@@ -178,6 +179,15 @@ void FileObject::fillEngine(FileReferenceEngine&)
 {
     if (m_path)
         setEngineFile(*m_path, m_flags);
+}
+
+void FileObject::adoptChosenFile(FileReferenceEngine& engine)
+{
+    if (!engine.path())
+        return;
+    m_path = normalizePath(*engine.path());
+    m_flags = engine.fileFlags();
+    m_redline = 0;
 }
 
 FileObject* FileObject::make(Toplevel* toplevel, const std::optional<std::string>& path)
@@ -343,46 +353,10 @@ FileObject* FileObject::withRecord(
 
 // --- Checks -------------------------------------------------------------------
 
-void FileObject::demand(Toplevel* toplevel, const char* privilege)
-{
-    if (PlayerTvmCore* core = PlayerTvmCore::of(toplevel->core()))
-        core->enforceRequestPolicy(core->newStringLatin1(privilege)->toAtom());
-}
-
 void FileObject::checkHasPath()
 {
     if (!m_path)
         toplevel()->throwIllegalOperationError(kNoPath);
-}
-
-void FileObject::checkReadAccess()
-{
-    checkHasPath();
-    if (m_flags & kUpload)
-        return;
-    demand(toplevel(),
-        (m_flags & kTemp)             ? "fileTemp"
-            : (m_flags & kLocalStore) ? "fileAppstore"
-                                      : "fileRead");
-}
-
-void FileObject::checkWriteAccess()
-{
-    checkHasPath();
-    if (!(m_flags & (kUpload | kProgrammatic)))
-        return;
-    if (m_flags & kAppResource)
-        demand(toplevel(), "fileWriteResource");
-    demand(toplevel(),
-        (m_flags & kTemp)             ? "fileTemp"
-            : (m_flags & kLocalStore) ? "fileAppstore"
-                                      : "fileWrite");
-}
-
-void FileObject::checkPathAccess()
-{
-    checkHasPath();
-    demand(toplevel(), "filePathAccess");
 }
 
 FileObject* FileObject::checkArgumentHasPath(Toplevel* toplevel, FileObject* file, const char* name)
@@ -468,7 +442,7 @@ String* FileClass::getSeparator()
 
 ArrayObject* FileClass::getRootDirectories()
 {
-    FileObject::demand(toplevel(), "fileRead");
+    FileObject::demand(toplevel(), Privilege::Read);
     ArrayObject* roots = arrayClassOf(toplevel())->newArray();
     PlayerTvmCore* core = PlayerTvmCore::of(this->core());
     CTFileManager* files = core && core->player() ? core->player()->getFileSystem() : nullptr;
@@ -489,7 +463,7 @@ namespace {
 
 FileObject* tempItem(ClassClosure* cls, bool directory)
 {
-    FileObject::demand(cls->toplevel(), "fileWrite");
+    FileObject::demand(cls->toplevel(), Privilege::Write);
     PlayerTvmCore* core = PlayerTvmCore::of(cls->core());
     CTFileManager* files = core && core->player() ? core->player()->getFileSystem() : nullptr;
     VexaFileString path;
@@ -570,14 +544,14 @@ void FileClass::_checkAccessFor(FileObject* file)
     if (file)
         file->checkReadAccess();
     else
-        FileObject::demand(toplevel(), "fileRead");
+        FileObject::demand(toplevel(), Privilege::Read);
 }
 
 void FileClass::_checkPathAccessFor(FileObject* file)
 {
     if (!file)
         toplevel()->throwTypeError(kNullParameter, "fileReference");
-    file->checkPathAccess();
+    file->checkFileObjectAccess();
 }
 
 void FileClass::_checkUpdateFor(FileObject* file)
@@ -617,7 +591,7 @@ String* FileClass::_getPubId()
 void File_construct(FileObject* self, String* p_path, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    FileObject::demand(self->toplevel(), "file");
+    FileObject::demand(self->toplevel(), Privilege::File);
     if (!p_path)
         return;
     if (isUrl(pathText(p_path)))

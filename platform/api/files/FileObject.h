@@ -59,6 +59,8 @@ public:
     // reference's record with it.
     void setFileInfo(const std::string& path, int32_t flags, int32_t redline);
     void fillEngine(FileReferenceEngine& engine) override;
+    // The chosen path with the engine's flags, without redline.
+    void adoptChosenFile(FileReferenceEngine& engine) override;
     // A new File of toplevel for path (none: a File without path).
     static FileObject* make(Toplevel* toplevel, const std::optional<std::string>& path);
     // A new File of the application's directory (kAppResource) or its
@@ -72,18 +74,19 @@ public:
     // --- Checks (each throws) -----------------------------------------------------
     // IllegalOperationError 2037 without a path.
     void checkHasPath();
-    // Reading: passes with kUpload; else the temporary, storage or read
-    // privilege.
-    void checkReadAccess();
-    // Writing: a File of the application's directory first needs
-    // "fileWriteResource"; then the temporary, storage or write privilege.
-    void checkWriteAccess();
-    // The path itself: "filePathAccess".
-    void checkPathAccess();
+    // The read, write and path checks of FileReference look at this
+    // record: every File with a path reads (kUpload); writing asks the
+    // temporary, storage or write privilege, a File of the application's
+    // directory "fileWriteResource" first.
+    bool recordHasFile() override { return m_path.has_value(); }
+    int32_t recordFlags() override { return m_flags; }
     // A File argument: TypeError 2007 naming it when null, 2037 without a path.
     static FileObject* checkArgumentHasPath(Toplevel* toplevel, FileObject* file, const char* name);
     // The calling code's privilege (SecurityError with its name).
-    static void demand(Toplevel* toplevel, const char* privilege);
+    static void demand(Toplevel* toplevel, FileReferenceClass::Privilege which)
+    {
+        FileReferenceClass::demand(toplevel, which);
+    }
     // The player's file system (null in a binding without a player).
     CTFileManager* fileSystem();
     // IOError with the file system's last error id.
@@ -134,8 +137,13 @@ public:
     bool _isBlackListed() { return false; }
     bool _getDownloadedStatus() { return false; }
     void _setDownloadedStatus(bool) { }
-    // No file dialogs here: "ioError" 3230 in the primary player, nothing
-    // in any other.
+    // A dialog of the player's one session (only in the primary player):
+    // "ioError" 3230 where the platform has no dialogs; else the read
+    // privilege (the write privilege to save), TypeError 2007 for a null
+    // title, ArgumentError 2097 for a malformed filter list and
+    // IllegalOperationError 2041 while another session runs. The answer
+    // comes in a later frame: "select" (the File names the choice),
+    // "selectMultiple" with new Files, or "cancel".
     void browseForOpen(String* title, ArrayObject* typeFilter);
     void browseForOpenMultiple(String* title, ArrayObject* typeFilter);
     void browseForSave(String* title);
@@ -157,7 +165,7 @@ private:
     FileObject* resolveComponents(const std::vector<std::string>& components);
     // The checks and the same-or-ancestor refusal of a copy or move.
     void checkTransfer(FileObject* newLocation, bool move);
-    void browse();
+    void browse(int32_t kind, String* title, ArrayObject* typeFilter);
 
     std::optional<std::string> m_path;
     int32_t m_flags = 0;

@@ -3,23 +3,30 @@
 // Async forms, on the player's shared task runner. Each checks the rights
 // the operation needs first; a failure of the file system is an IOError
 // with its error id, the File's record unchanged.
+#include "gen/platform/FileListEvent.h"
 #include "platform/api/files/AsyncFileOperation.h"
 #include "platform/api/files/FileObject.h"
 #include "platform/ios/CTFileManager.h"
 #include "player/core/CorePlayer.h"
+#include "player/core/vm/PlayerToplevel.h"
 #include "player/core/vm/PlayerTvmCore.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/gc/GCRoot.h"
+#include "runtime/vm/core/CountedRefs.h"
 #include "runtime/vm/core/String.h"
 #include "runtime/vm/core/Toplevel.h"
 
 namespace tvmplus {
 
 using namespace filepaths;
+using Privilege = FileReferenceClass::Privilege;
 
 namespace {
 
 constexpr int32_t kBrowseUnsupported = 3230;
+constexpr int32_t kBrowseNullTitle = 2007;
+constexpr int32_t kBrowseSessionOpen = 2041;
 
 VexaFileString fileString(const std::string& path)
 {
@@ -190,7 +197,7 @@ void FileObject::_openWithDefaultApplication()
 
 void FileObject::canonicalize()
 {
-    checkPathAccess();
+    checkFileObjectAccess();
     CTFileManager* files = fileSystem();
     // The canonical form, applied until it settles (at most 30 times).
     std::string canonical = *m_path;
@@ -210,35 +217,110 @@ void FileObject::canonicalize()
     setFileInfo(path, flags, redline);
 }
 
-void FileObject::browse()
+namespace {
+
+// The files of browseForOpenMultiple: a new File for each chosen path, in
+// order, handed over in one "selectMultiple". The browsing File and the
+// Array are held until the session ends.
+class ChosenFiles final : public FileListTarget {
+public:
+    explicit ChosenFiles(FileObject* file)
+        : m_held { file, arrayClassOf(file->toplevel())->newArray() }
+        , m_root(file->gc(), &m_held, sizeof m_held)
+    {
+        retainCounted(m_held.file);
+        retainCounted(m_held.files);
+    }
+    ~ChosenFiles() override
+    {
+        releaseCounted(m_held.files);
+        releaseCounted(m_held.file);
+    }
+    FileReferenceEngine* addFile(const std::string& path) override
+    {
+        FileObject* chosen = FileObject::make(m_held.file->toplevel(), path);
+        m_held.files->push(chosen->toAtom());
+        return chosen->engineIfAny();
+    }
+    void finish(int32_t kind) override
+    {
+        FileObject* file = m_held.file;
+        TvmCore* core = file->core();
+        if (kind == FileReferenceEngine::kCancel) {
+            file->dispatchEventOfType(core->internStringLatin1("cancel"), false, false);
+            return;
+        }
+        if (kind != FileReferenceEngine::kSelect)
+            return;
+        Atom argv[5] = { kNullObjectAtom, core->internStringLatin1("selectMultiple")->toAtom(), kFalseAtom,
+            kFalseAtom, m_held.files->toAtom() };
+        file->dispatchEventFunction(
+            atomPointer<EventObject>(platformlib::FileListEvent_new(file->toplevel(), 4, argv)));
+    }
+    // The browsing File's own engine is the one the selection activates.
+    size_t count() const override { return m_held.file->engineIfAny() ? 1 : 0; }
+    FileReferenceEngine* item(size_t) const override { return m_held.file->engineIfAny(); }
+
+private:
+    struct {
+        FileObject* file;
+        ArrayObject* files;
+    } m_held;
+    VHgc::GCRoot m_root;
+};
+
+} // namespace
+
+void FileObject::browse(int32_t kind, String* title, ArrayObject* typeFilter)
 {
-    PlayerTvmCore* core = PlayerTvmCore::of(this->core());
-    CorePlayer* player = core ? core->player() : nullptr;
-    // Only the primary player browses; no dialogs exist here.
+    CorePlayer* player = PlayerTvmCore::of(core()) ? PlayerTvmCore::of(core())->player() : nullptr;
+    // Only the primary player browses.
     if (!player || player->primordialPlayer() != player)
         return;
-    dispatchFileIOErrorEvent(
-        this->core()->newStringLatin1("ioError"), false, false, kBrowseUnsupported, nullptr);
+    if (!player->supportsBrowse()) {
+        dispatchFileIOErrorEvent(
+            core()->newStringLatin1("ioError"), false, false, kBrowseUnsupported, nullptr);
+        return;
+    }
+    // Storage is always granted here, so open and save need no question.
+    FileReferenceClass::demand(
+        toplevel(), kind == FileReferenceManager::kSave ? Privilege::Write : Privilege::Read);
+    if (!title)
+        toplevel()->throwTypeError(kBrowseNullTitle, "title");
+    FileFilterList filters;
+    const bool hasFilters = typeFilter && parseFilters(toplevel(), typeFilter, filters);
+    FileReferenceEngine* record = engine();
+    FileReferenceManager* manager = player->getFileReferenceManager();
+    if (!record || manager->hasSession())
+        toplevel()->throwIllegalOperationError(kBrowseSessionOpen);
+    auto* pt = static_cast<PlayerToplevel*>(toplevel());
+    record->captureCaller(pt->currentSecurityContext(), pt->currentScriptPlayer());
+    const std::string name = pathText(title);
+    std::unique_ptr<FileListTarget> files;
+    if (kind == FileReferenceManager::kOpenMultiple)
+        files = std::make_unique<ChosenFiles>(this);
+    if (!manager->browseForFile(kind, record, &name, hasFilters ? &filters : nullptr, std::move(files)))
+        toplevel()->throwIllegalOperationError(kBrowseSessionOpen);
 }
 
-void FileObject::browseForOpen(String*, ArrayObject*)
+void FileObject::browseForOpen(String* title, ArrayObject* typeFilter)
 {
-    browse();
+    browse(FileReferenceManager::kOpen, title, typeFilter);
 }
 
-void FileObject::browseForOpenMultiple(String*, ArrayObject*)
+void FileObject::browseForOpenMultiple(String* title, ArrayObject* typeFilter)
 {
-    browse();
+    browse(FileReferenceManager::kOpenMultiple, title, typeFilter);
 }
 
-void FileObject::browseForSave(String*)
+void FileObject::browseForSave(String* title)
 {
-    browse();
+    browse(FileReferenceManager::kSave, title, nullptr);
 }
 
-void FileObject::browseForDirectory(String*)
+void FileObject::browseForDirectory(String* title)
 {
-    browse();
+    browse(FileReferenceManager::kDirectory, title, nullptr);
 }
 
 // --- On the task runner ---------------------------------------------------------

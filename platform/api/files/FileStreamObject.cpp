@@ -198,7 +198,7 @@ void FileStreamObject::openWith(FileObject* file, String* fileMode, bool async)
         mode = 0x52;
     else
         toplevel()->throwArgumentError(streamerrors::kInvalidParameter);
-    FileObject::demand(toplevel(), "file");
+    FileObject::demand(toplevel(), FileReferenceClass::Privilege::File);
     if (mode & FileStreamAsyncWorker::kRead)
         file->checkReadAccess();
     if (mode & FileStreamAsyncWorker::kWrite)
@@ -470,7 +470,7 @@ void FileStreamObject::listenersChanged()
 void FileStream_construct(FileStreamObject* self, MethodEnv* env)
 {
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
-    FileObject::demand(self->toplevel(), "file");
+    FileObject::demand(self->toplevel(), FileReferenceClass::Privilege::File);
 }
 
 } // namespace tvmplus

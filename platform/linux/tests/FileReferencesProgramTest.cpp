@@ -3,7 +3,9 @@
 // writes five bytes to the application's storage directory and loads them
 // back through File.load (the file under $XDG_DATA_HOME holds them), the
 // https download shows the device's alert once and leaves the reference
-// free, the ftp one raises 2039, and browse ends in "cancel".
+// free, the ftp one raises 2039, and browse ends in "cancel". The loaded
+// File's size passes its read check, and its browseForOpen gets the
+// device's "ioError" 3230.
 #include "platform/linux/tests/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +38,8 @@ TEST(FileReferencesProgramTest, LoadsWhatItWroteAlertsOnDownloadAndBrowsesToCanc
         VH_PARLOUR, std::string("--frames 4 --out ") + home + "/frames " + VH_FILE_REFERENCES_MOVIE, home);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("ftp error 2039\nbrowse true\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("loaded 5 5041524c21\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("loaded 5 5041524c21\nsize 5\nbrowseForOpen ioError 3230\n"), std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("browse cancel\n"), std::string::npos) << run.output;
     EXPECT_EQ(count(run.output, "Download Error: File downloads not supported."), 1u) << run.output;
     std::string saved;

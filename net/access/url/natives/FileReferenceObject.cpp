@@ -3,6 +3,7 @@
 #include "net/access/url/natives/FileReferenceObject.h"
 
 #include "gen/platform/FileFilter.h"
+#include "gen/platform/PlatformBlock.h"
 #include "gen/platform/URLRequest.h"
 #include "net/access/SecurityContext.h"
 #include "net/access/UrlResolution.h"
@@ -53,6 +54,14 @@ constexpr int32_t kNotUserInitiated = 2176;
 constexpr uint32_t kMaxFilters = 1048576;
 // The sandbox verdict of content whose networking is switched off (2146).
 constexpr int32_t kNetworkingRefused = 8;
+// The record's flag byte, as the privilege checks read it.
+constexpr int32_t kChosenByUser = 0x01;
+constexpr int32_t kWritablePlace = 0x08;
+constexpr int32_t kApplicationStore = 0x10;
+constexpr int32_t kTemporaryFile = 0x20;
+constexpr int32_t kPathAccessFile = 0x40;
+// The sandbox type of application content.
+constexpr int32_t kApplicationSandbox = 5;
 // Integers beyond this lose their exact value as a Number.
 constexpr int64_t kLargestExactNumber = (int64_t(1) << 53) - 1;
 
@@ -202,6 +211,7 @@ void FileReferenceTargetCell::deliver(FileReferenceEngine& engine, int32_t kind,
     switch (kind) {
     case FileReferenceEngine::kSelect:
     case FileReferenceEngine::kSelectKeepBusy:
+        object->adoptChosenFile(engine);
         object->dispatchEventOfType(name("select"), false, false);
         break;
     case FileReferenceEngine::kCancel:
@@ -361,6 +371,65 @@ void FileReferenceObject::checkConfiguration(Toplevel* toplevel, Gate gate)
         toplevel->throwIllegalOperationError(kConfigurationProhibits);
 }
 
+// --- Privilege checks ----------------------------------------------------------------
+
+bool FileReferenceObject::recordHasFile()
+{
+    FileReferenceEngine* record = engine();
+    return record && record->name();
+}
+
+int32_t FileReferenceObject::recordFlags()
+{
+    FileReferenceEngine* record = engine();
+    return record ? record->fileFlags() : 0;
+}
+
+void FileReferenceObject::checkReadAccess()
+{
+    using Privilege = FileReferenceClass::Privilege;
+    if (!recordHasFile())
+        toplevel()->throwIllegalOperationError(kIncorrectSequence);
+    const int32_t flags = recordFlags();
+    if (flags & kChosenByUser)
+        return;
+    if (flags & kTemporaryFile) {
+        FileReferenceClass::demand(toplevel(), Privilege::Temp);
+    } else if (flags & kApplicationStore) {
+        FileReferenceClass::demand(toplevel(), Privilege::AppStore);
+    } else {
+        // The application reads its own path-access files; anyone else
+        // asks as for any file.
+        SecurityContext* caller = static_cast<PlayerToplevel*>(toplevel())->currentSecurityContext();
+        if ((flags & kPathAccessFile) && caller && caller->getSandboxType() == kApplicationSandbox)
+            return;
+        FileReferenceClass::demand(toplevel(), Privilege::Read);
+    }
+}
+
+void FileReferenceObject::checkWriteAccess()
+{
+    using Privilege = FileReferenceClass::Privilege;
+    if (!recordHasFile())
+        toplevel()->throwIllegalOperationError(kIncorrectSequence);
+    const int32_t flags = recordFlags();
+    if (!(flags & (kChosenByUser | kWritablePlace)))
+        return;
+    if (flags & kPathAccessFile)
+        FileReferenceClass::demand(toplevel(), Privilege::WriteResource);
+    FileReferenceClass::demand(toplevel(),
+        (flags & kTemporaryFile)          ? Privilege::Temp
+            : (flags & kApplicationStore) ? Privilege::AppStore
+                                          : Privilege::Write);
+}
+
+void FileReferenceObject::checkFileObjectAccess()
+{
+    if (!recordHasFile())
+        toplevel()->throwIllegalOperationError(kIncorrectSequence);
+    FileReferenceClass::demand(toplevel(), FileReferenceClass::Privilege::PathAccess);
+}
+
 // --- Natives ----------------------------------------------------------------------
 
 void FileReferenceObject::requestPermission()
@@ -377,6 +446,7 @@ String* FileReferenceObject::getName()
 
 double FileReferenceObject::getSize()
 {
+    checkReadAccess();
     FileReferenceEngine& record = knownFile();
     if (!record.path())
         toplevel()->throwIllegalOperationError(kIncorrectSequence);
@@ -391,6 +461,7 @@ double FileReferenceObject::getSize()
 
 String* FileReferenceObject::getType()
 {
+    checkReadAccess();
     const char* type = knownFile().typeText();
     return type ? core()->newStringUTF8OrEmpty(type) : nullptr;
 }
@@ -398,12 +469,13 @@ String* FileReferenceObject::getType()
 String* FileReferenceObject::getCreator()
 {
     // No file system here keeps creator codes.
-    knownFile();
+    checkReadAccess();
     return nullptr;
 }
 
 DateObject* FileReferenceObject::date(bool creation)
 {
+    checkReadAccess();
     FileReferenceEngine& record = knownFile();
     double created = 0, modified = 0;
     if (!record.getDates(created, modified))
@@ -676,6 +748,41 @@ void FileReferenceObject::_save(ByteArrayObject* data, String* defaultFileName)
 String* FileReferenceClass::getPermissionStatus()
 {
     return core()->internStringLatin1("granted");
+}
+
+const std::optional<std::string>& FileReferenceClass::privilegeName(Privilege which)
+{
+    if (!m_privilegesRead) {
+        m_privilegesRead = true;
+        // In the order of Privilege.
+        static const char* const kConstants[kPrivileges] = { "FILE", "FILE_READ", "FILE_WRITE",
+            "FILE_APPSTORE", "FILE_PATH_ACCESS", "FILE_TEMP", "FILE_WRITE_RESOURCE" };
+        auto* pt = static_cast<PlayerToplevel*>(toplevel());
+        if (ClassClosure* privileges = pt->platformClass(platformlib::classes::SecurityPrivilege)) {
+            for (int i = 0; i < kPrivileges; ++i) {
+                Atom value = kUndefinedAtom;
+                try {
+                    value = pt->getPublicProperty(
+                        privileges->toAtom(), core()->internStringLatin1(kConstants[i]));
+                } catch (const ScriptException&) {
+                    value = kUndefinedAtom;
+                }
+                if (atomIsString(value) && atomPointer<String>(value))
+                    m_privileges[i] = text(atomPointer<String>(value));
+            }
+        }
+    }
+    return m_privileges[int(which)];
+}
+
+void FileReferenceClass::demand(Toplevel* toplevel, Privilege which)
+{
+    PlayerTvmCore* core = PlayerTvmCore::of(toplevel->core());
+    if (!core)
+        return;
+    auto* type = platformlib::FileReference_class<FileReferenceClass>(toplevel);
+    const std::optional<std::string>& name = type->privilegeName(which);
+    core->enforceRequestPolicy(name ? core->newStringUTF8OrEmpty(name->c_str())->toAtom() : kNullAtom);
 }
 
 // --- FileReferenceList ---------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "player/events/natives/EventClasses.h"
 #include "player/events/natives/EventDispatcherObject.h"
 
+#include <optional>
 #include <string>
 
 class CorePlayer;
@@ -48,6 +49,9 @@ public:
     FileReferenceEngine* engineIfAny() const { return m_engine; }
     // A subclass gives a new engine what it already knows of its file.
     virtual void fillEngine(FileReferenceEngine&) { }
+    // A dialog chose the engine's file, just before "select": a subclass
+    // that keeps its own record takes it over.
+    virtual void adoptChosenFile(FileReferenceEngine&) { }
     CorePlayer* corePlayer() const;
     // The manager went first: nothing is left to remove.
     void managerGone();
@@ -65,6 +69,23 @@ public:
     // LocalFileReadDisable.
     enum class Gate { Upload, Download };
     static void checkConfiguration(Toplevel* toplevel, Gate gate);
+
+    // --- Privilege checks of the file record (each throws) -------------------------
+    // The record they look at: a FileReference's engine; a File keeps its
+    // own path and flag byte.
+    virtual bool recordHasFile();
+    virtual int32_t recordFlags();
+    // IllegalOperationError 2037 without a file; a file the user chose
+    // passes; else a temporary file needs FILE_TEMP, one of the
+    // application's store FILE_APPSTORE, a path-access file passes for
+    // application content only, any other needs FILE_READ.
+    void checkReadAccess();
+    // 2037 without a file; a file neither chosen by the user nor in a
+    // writable place passes; a path-access file first needs
+    // FILE_WRITE_RESOURCE, then FILE_TEMP, FILE_APPSTORE or FILE_WRITE.
+    void checkWriteAccess();
+    // 2037 without a file; else FILE_PATH_ACCESS.
+    void checkFileObjectAccess();
 
     // --- Natives (declaration order) --------------------------------------------
     void requestPermission();
@@ -104,6 +125,21 @@ public:
     }
     // Storage is always granted on this platform.
     String* getPermissionStatus();
+
+    // The file privileges, by the SecurityPrivilege constants that name them.
+    enum class Privilege { File, Read, Write, AppStore, PathAccess, Temp, WriteResource };
+    static constexpr int kPrivileges = 7;
+    // The calling code's privilege through the application's request
+    // policy, which throws its refusal (a SecurityError naming it). A name
+    // SecurityPrivilege lacks is asked as null, which the policy refuses.
+    static void demand(Toplevel* toplevel, Privilege which);
+    // The privilege's name as SecurityPrivilege declares it, read once;
+    // none when it declares no String.
+    const std::optional<std::string>& privilegeName(Privilege which);
+
+private:
+    std::optional<std::string> m_privileges[kPrivileges];
+    bool m_privilegesRead = false;
 };
 
 class FileReferenceListObject final : public EventDispatcherObject {

@@ -70,8 +70,9 @@ inline CorePlayer* playerWithFiles(VHgc::GC* gc)
 
 class FileTest : public RaisingFixture {
 protected:
-    FileTest()
-        : RaisingFixture(&playerWithFiles)
+    // makePlayer: a player of the test's own kind, made as playerWithFiles.
+    explicit FileTest(CorePlayer* (*makePlayer)(VHgc::GC*) = &playerWithFiles)
+        : RaisingFixture(makePlayer)
         , frame(core(), toplevel->codeContext())
         , m_root(testRoot())
     {

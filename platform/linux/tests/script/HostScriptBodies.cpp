@@ -4700,6 +4700,17 @@ void HostFileReferences_onLoaded(MovieClipObject* self, EventObject* e, MethodEn
     trace(self,
         { text(self, "loaded"), intToAtom(int32_t(store.getLength())),
             self->core()->newStringUTF8OrEmpty(hex.c_str())->toAtom() });
+    trace(self,
+        { text(self, "size"),
+            callByDispatchId(toplevel, file, platformlib::FileReferenceDispatch::size_get) });
+    listen(file, "ioError", method(self, "onBrowseError"));
+    callByDispatchId(toplevel, file, platformlib::FileDispatch::browseForOpen, text(self, "Open a menu"));
+}
+
+// public function onBrowseError(e:Event):void
+void HostFileReferences_onBrowseError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    traceErrorEvent(self, "browseForOpen", e);
 }
 
 // public function onCancel(e:Event):void

@@ -13,6 +13,7 @@
 #include "runtime/builtins/bytes/ByteArrayObject.h"
 #include "runtime/builtins/classes/ArrayClass.h"
 #include "runtime/builtins/classes/ArrayObject.h"
+#include "runtime/vm/core/StringCopies.h"
 
 #include <chrono>
 #include <thread>
@@ -257,6 +258,75 @@ TEST_F(FileReferenceObjectTest, ACollectedReferenceWhoseEngineRunsIsPrunedWithou
     poll();
     EXPECT_TRUE(events.empty());
     EXPECT_FALSE(manager->hasSession());
+}
+
+// Every privilege the checks ask for, granted.
+class RecordingServices final : public RuntimeServices {
+public:
+    ScriptObject* checkRequest(Atom request, ClassClosure*) override
+    {
+        asked.push_back(atomIsString(request)
+                ? std::string(StringUtf8Copy(atomPointer<String>(request)).c_str())
+                : std::string("null"));
+        return nullptr;
+    }
+    String* mapUrl(String*) override { return nullptr; }
+    String* resolveUrl(String*, String*) override { return nullptr; }
+    std::string take()
+    {
+        std::string out;
+        for (const std::string& name : asked)
+            out += (out.empty() ? "" : " ") + name;
+        asked.clear();
+        return out;
+    }
+    std::vector<std::string> asked;
+};
+
+TEST_F(FileReferenceObjectTest, ThePrivilegesEachCheckAsksByTheRecordsFlags)
+{
+    RecordingServices recording;
+    core()->setRuntimeServices(&recording);
+    FileReferenceObject* file = reference();
+    EXPECT_EQ(raised([&] { file->checkReadAccess(); }), 2037);
+    EXPECT_EQ(raised([&] { file->checkWriteAccess(); }), 2037);
+    EXPECT_EQ(raised([&] { file->checkFileObjectAccess(); }), 2037);
+    EXPECT_EQ(recording.take(), "");
+    FileReferenceEngine* record = file->engine();
+    record->setPath(under("f.txt"));
+    record->setName("f.txt");
+    const struct {
+        int32_t flags;
+        int32_t sandboxType;
+        const char* read;
+        const char* write;
+    } cases[] = {
+        { 0x01, 0, "", "fileWrite" }, // chosen by the user
+        { 0x00, 0, "fileRead", "" }, { 0x08, 0, "fileRead", "fileWrite" },
+        { 0x28, 0, "fileTemp", "fileTemp" }, { 0x18, 0, "fileAppstore", "fileAppstore" },
+        { 0x48, 0, "fileRead", "fileWriteResource fileWrite" },
+        { 0x48, 5, "", "fileWriteResource fileWrite" }, // the application's own path-access file
+    };
+    for (const auto& c : cases) {
+        record->setFileFlags(uint8_t(c.flags));
+        caller()->setSandboxType(c.sandboxType);
+        EXPECT_EQ(raised([&] { file->checkReadAccess(); }), 0);
+        EXPECT_EQ(recording.take(), c.read) << c.flags << " read";
+        EXPECT_EQ(raised([&] { file->checkWriteAccess(); }), 0);
+        EXPECT_EQ(recording.take(), c.write) << c.flags << " write";
+    }
+    caller()->setSandboxType(0);
+    EXPECT_EQ(raised([&] { file->checkFileObjectAccess(); }), 0);
+    EXPECT_EQ(recording.take(), "filePathAccess");
+    // The file's facts are read checked.
+    record->setFileFlags(0);
+    raised([&] { file->getType(); });
+    EXPECT_EQ(recording.take(), "fileRead");
+    core()->setRuntimeServices(&services);
+    services.refused = "fileRead";
+    std::string message;
+    raised([&] { file->getCreator(); }, &message);
+    EXPECT_EQ(message, "fileRead");
 }
 
 } // namespace
