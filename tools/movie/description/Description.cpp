@@ -722,7 +722,8 @@ public:
 bool Compiler::debugInfoLine(const std::string& keyword, Args& a)
 {
     if (keyword == "debugmodule") {
-        const auto id = uint32_t(parseInt(a, a.need("a module identifier").value, 0, 0xFFFF, "a module identifier"));
+        const auto id
+            = uint32_t(parseInt(a, a.need("a module identifier").value, 0, 0xFFFF, "a module identifier"));
         const std::string name = a.need("a module name").value;
         uint32_t flags = 0;
         if (const Word* w = a.option("flags"))
@@ -733,12 +734,14 @@ bool Compiler::debugInfoLine(const std::string& keyword, Args& a)
         a.finish();
         const auto [it, added] = m_debugModules.emplace(id, a.line());
         if (!added)
-            a.fail("module " + std::to_string(id) + " is already described on line " + std::to_string(it->second));
+            a.fail("module " + std::to_string(id) + " is already described on line "
+                + std::to_string(it->second));
         m_debugInfo.addModule(id, flags, name, source);
         return true;
     }
     if (keyword == "debugline" || keyword == "debugbreak") {
-        const auto id = uint32_t(parseInt(a, a.need("a module identifier").value, 0, 0xFFFF, "a module identifier"));
+        const auto id
+            = uint32_t(parseInt(a, a.need("a module identifier").value, 0, 0xFFFF, "a module identifier"));
         const auto line = uint32_t(parseInt(a, a.need("a line").value, 1, 0xFFFF, "a line"));
         uint32_t offset = 0;
         if (keyword == "debugline")
@@ -1669,7 +1672,8 @@ std::vector<uint8_t> compileDescription(
     try {
         std::vector<uint8_t> movie = compiler.finish(std::max(line, 1));
         if (debugInfo)
-            *debugInfo = compiler.debugInfo().hasRecords() ? compiler.debugInfo().bytes() : std::vector<uint8_t>();
+            *debugInfo
+                = compiler.debugInfo().hasRecords() ? compiler.debugInfo().bytes() : std::vector<uint8_t>();
         return movie;
     } catch (const EncodeError& e) {
         throw DescriptionError(std::max(line, 1), e.what());

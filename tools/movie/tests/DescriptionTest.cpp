@@ -3,8 +3,8 @@
 // the stub the build puts into its movies.
 #include "tools/movie/tests/TestShapeReader.h"
 
-#include "tools/movie/Tone.h"
 #include "tools/movie/DebugInfo.h"
+#include "tools/movie/Tone.h"
 #include "tools/movie/description/Description.h"
 #include "tools/movie/description/MovieTool.h"
 
