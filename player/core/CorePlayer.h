@@ -2165,6 +2165,10 @@ public:
     ScriptPlayer* newDataMovie(VHgc::RCObject* target);
     ScriptPlayer* newLevelMovie(int32_t level);
     DebugSymbolsLoader* newClipBoundMovie(ScriptPlayer* target);
+    // Loads a movie's debug-symbol file from url into a symbol loader whose
+    // reader is the debugger session; the session waits for the movie until
+    // the load ends. False when the load could not start.
+    bool requestDebugSymbols(ScriptPlayer* movie, const std::string& url);
     ProgressiveVideoLoader* newVariableMovie();
     ResponseSink* newFlaggedMovie(uint8_t mode);
     PolicyFileLoader* newSelfMovie();

@@ -286,6 +286,10 @@ public:
     // before the buffer exists.
     const uint8_t* receivedData() const { return m_data; }
     bool headerParsed() const { return m_headerParsed; }
+    // The URL of a movie's debug-symbol file: a final ".qmv" of the path
+    // (before any query) reads ".qmd", any other path gets ".qmd" inserted
+    // before the query; empty for the player's own pages, which have none.
+    static std::string symbolURLFor(const std::string& movieURL);
     bool headerProcessed() const { return m_headerProcessed; }
     int32_t contentKind() const { return m_contentKind; }
     void setContentKind(int32_t kind) { m_contentKind = kind; }
@@ -519,6 +523,10 @@ private:
     bool processHeader();
     void parseQueryString();
     void countFrames();
+    // Walks the first frame's tags, as far as they have arrived, for a
+    // debug-id or enable-debugger tag; one of the kind the debugger serves
+    // asks for the movie's debug symbols (symbolURLFor).
+    void scanDebuggerTags();
     void abortPlayer();
     bool playerAborting() const;
     // The root (or a preload) movie's start once frame 0 is in: counted
@@ -600,6 +608,10 @@ private:
     bool m_headerProcessed = false;
     uint32_t m_fileAttributes = 0;
     int32_t m_scanOffset = 0;
+    // Where the debugger-tag scan goes on; done once it met its tag or the
+    // first ShowFrame.
+    int32_t m_debugScanOffset = 0;
+    bool m_debugScanDone = false;
     SRECT m_frameRect;
     // The buffer's bytes, owned by the reader's block.
     uint8_t* m_data = nullptr;

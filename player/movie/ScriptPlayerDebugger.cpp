@@ -2,13 +2,18 @@
 // (lines and their code offsets, breakpoints, the stepping depth) and the
 // stop decision the legacy interpreter asks for at each instruction.
 #include "player/core/CorePlayer.h"
+#include "player/movie/BitReader.h"
 #include "player/movie/MovieDebugTables.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/StreamReader.h"
+#include "player/movie/TagCodes.h"
 #include "runtime/vm/core/Debugger.h"
 #include "runtime/vm/core/TvmCore.h"
 #include "tools/debug/PlayerDebugger.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -202,4 +207,60 @@ bool ScriptPlayer::symbolFileMatches() const
     if (!m_debugTables || isUnset(m_debugTables->symbolFileId) || isUnset(m_debugId))
         return true;
     return std::memcmp(m_debugTables->symbolFileId, m_debugId, 16) == 0;
+}
+
+// --- The debugger-tag scan ---------------------------------------------------------
+
+std::string ScriptPlayer::symbolURLFor(const std::string& movieURL)
+{
+    if (movieURL.empty() || movieURL.rfind("res://RESOURCE_ID_", 0) == 0)
+        return std::string();
+    const size_t query = std::min(movieURL.find('?'), movieURL.size());
+    std::string path = movieURL.substr(0, query);
+    constexpr std::string_view kMovie = ".qmv";
+    if (path.size() > kMovie.size() && path.ends_with(kMovie))
+        path.back() = 'd';
+    else
+        path += ".qmd";
+    return path + movieURL.substr(query);
+}
+
+void ScriptPlayer::scanDebuggerTags()
+{
+    constexpr int32_t kDebugIdTag = 63;
+    constexpr int32_t kEnableDebuggerTag = 64;
+    BitReader r;
+    r.attach(reader().buffer(), m_debugScanOffset, m_declaredLength);
+    for (;;) {
+        const int32_t code = r.readTagHeader(limit());
+        // The rest of the frame has not arrived: the next delivery goes on.
+        if (code == StreamReader::kTagIncomplete)
+            return;
+        if (code < 0) {
+            m_debugScanDone = true;
+            abortPlayer();
+            return;
+        }
+        m_debugScanOffset = r.end();
+        r.setPosition(r.end());
+        if (code == kTagShowFrame) {
+            m_debugScanDone = true;
+            return;
+        }
+        if (code == kDebugIdTag || code == kEnableDebuggerTag)
+            break;
+    }
+    m_debugScanDone = true;
+    CorePlayer* owner = player();
+    if (!owner)
+        return;
+    // The first movie decides which kind the debugger serves.
+    const int32_t kind = isTX3() ? 1 : 0;
+    if (owner->debuggerMode() == 2)
+        owner->setDebuggerMode(kind);
+    if (owner->debuggerMode() != kind)
+        return;
+    const std::string symbols = symbolURLFor(m_url);
+    if (!symbols.empty())
+        owner->requestDebugSymbols(this, symbols);
 }

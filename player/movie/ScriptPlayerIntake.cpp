@@ -326,6 +326,7 @@ void ScriptPlayer::parseHeader()
         // The timeline reads its first tag from here.
         reader().setPosition(r.position());
         m_scanOffset = r.position();
+        m_debugScanOffset = r.position();
         m_framesLoaded = -1;
         m_headerParsed = true;
         int32_t width = 0;
@@ -335,6 +336,8 @@ void ScriptPlayer::parseHeader()
     }
     if (!m_headerParsed)
         return;
+    if (!m_debugScanDone)
+        scanDebuggerTags();
     if (limit() < m_declaredLength)
         countFrames();
     else

@@ -183,5 +183,43 @@ TEST_F(RemoteDebugProgramTest, TheHostDrivesThePlayersControlsOptionsAndMovieLis
     EXPECT_EQ(framesDifferingFromWhole(m_dir + "/debugged", m_dir + "/plain", kFrames), "");
 }
 
+// A movie built for debugging has its debug information beside it: the
+// player meets the debugger tag, fetches the block and, connected, tells
+// the host the movie's module with its source (20, 14), its breakpoints
+// (19), that the movie is known (15) and that every movie's information is
+// in (23); the host reads the block back by the movie's index (33 -> 35).
+TEST_F(RemoteDebugProgramTest, TheHostHearsTheDebugInformationBesideTheMovie)
+{
+    const std::string infoMovie = VH_REMOTE_DEBUG_INFO_MOVIE;
+    const std::string block = infoMovie.substr(0, infoMovie.size() - 1) + "d";
+    ASSERT_TRUE(std::filesystem::exists(block)) << block;
+    const ProgramRun plain = runProgramAt(
+        VH_PARLOUR, "--frames " + std::to_string(kFrames) + " --out " + m_dir + "/info-plain " + infoMovie);
+    ASSERT_EQ(plain.status, 0) << plain.output;
+    DebugHost host(m_dir + "/host.log",
+        { "--listen", "7935", "--on", "23:1=33/0000", "--on", "25:2=13/00", "--timeout", "60" });
+    ASSERT_TRUE(host.waitFor("listening 7935")) << joined(host.log());
+    const ProgramRun run = runProgramAt(VH_PARLOUR,
+        "--remote-debug --frames " + std::to_string(kFrames) + " --out " + m_dir + "/debugged " + infoMovie);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(host.finish(), 0);
+    const std::vector<std::string> lines = host.log();
+    const std::string all = joined(lines) + "--- player:\n" + run.output;
+    const size_t count = indexOf(lines, "message 20 ");
+    ASSERT_LT(count + 4, lines.size()) << all;
+    EXPECT_EQ(lines[count], "message 20 8 1 0") << all;
+    EXPECT_EQ(lines[count + 1].rfind("message 14 ", 0), 0u) << all;
+    EXPECT_NE(lines[count + 1].find(" \"DebugLines.as\" \"package {\\n"), std::string::npos) << all;
+    EXPECT_NE(lines[count + 1].find("trace(\"tick \" + m);\\n"), std::string::npos) << all;
+    EXPECT_EQ(lines[count + 2], "message 19 4") << all; // no breakpoints
+    EXPECT_EQ(lines[count + 3], "message 15 0") << all;
+    EXPECT_EQ(lines[count + 4], "message 23 0") << all;
+    EXPECT_EQ(lines[indexOf(lines, "message 35 ")],
+        "message 35 " + std::to_string(std::filesystem::file_size(block)))
+        << all;
+    EXPECT_EQ(lines.back(), "closed") << all;
+    EXPECT_EQ(framesDifferingFromWhole(m_dir + "/debugged", m_dir + "/info-plain", kFrames), "");
+}
+
 } // namespace
 } // namespace linuxhost::remotedebugprogram

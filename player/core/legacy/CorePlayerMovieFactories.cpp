@@ -1,12 +1,14 @@
 // player/core/legacy/CorePlayerMovieFactories.cpp: the movies that URL
 // streams receive their content in, and the unloading of every level.
 #include "legacy/objects/LegacyScriptObject.h"
+#include "net/access/URLStream.h"
 #include "net/access/security/PolicyFileManager.h"
 #include "player/core/CorePlayer.h"
 #include "player/display/SObject.h"
 #include "player/movie/MovieConsumers.h"
 #include "runtime/gc/GC.h"
 #include "runtime/gc/TelemetrySpan.h"
+#include "tools/debug/PlayerDebugger.h"
 
 #include <cstddef>
 
@@ -43,7 +45,28 @@ ScriptPlayer* CorePlayer::newLevelMovie(int32_t level)
 
 DebugSymbolsLoader* CorePlayer::newClipBoundMovie(ScriptPlayer* target)
 {
-    return keep(m_loadingMovies, std::make_unique<DebugSymbolsLoader>(this, target, nullptr));
+    // The session reads the symbols of the movie the loader serves.
+    DebugSymbolsLoader::Debugger* reader = target && m_debugger ? &debugger() : nullptr;
+    return keep(m_loadingMovies, std::make_unique<DebugSymbolsLoader>(this, target, reader));
+}
+
+bool CorePlayer::requestDebugSymbols(ScriptPlayer* movie, const std::string& url)
+{
+    if (!movie || url.empty() || !m_debugger)
+        return false;
+    auto stream = std::make_unique<URLStream>();
+    stream->url = url;
+    stream->requestKind = URLStream::kDebugSymbols;
+    stream->version = currentQMVVersion();
+    stream->consumer = newClipBoundMovie(movie);
+    // The session waits for the movie until its symbols are in (or their
+    // load failed): the loader ends the wait at its completion.
+    debugger().addWaitingMovie(movie);
+    URLStream* opened = openURLStream(std::move(stream));
+    if (opened && startOwnURLStream(opened, false))
+        return true;
+    debugger().removeWaitingMovie(movie);
+    return false;
 }
 
 ProgressiveVideoLoader* CorePlayer::newVariableMovie()

@@ -153,4 +153,24 @@ TEST_F(ExportsAndToolTagsTest, TheFirstEnableDebuggerDecidesTheMode)
     EXPECT_FALSE(player()->abortFlag());
 }
 
+// A movie's debug-symbol file lies beside it: the last letter of a final
+// ".qmv" before the query becomes "d", any other path gets ".qmd" before
+// the query; the player's own resources have none.
+TEST(DebugSymbolURL, BesideTheMovieBeforeItsQuery)
+{
+    const struct {
+        const char* movie;
+        const char* symbols;
+    } cases[] = {
+        { "file:///a/b.qmv", "file:///a/b.qmd" },
+        { "http://h/b.qmv?x=1.qmv", "http://h/b.qmd?x=1.qmv" },
+        { "http://h/b.swf?x=1", "http://h/b.swf.qmd?x=1" },
+        { "http://h/page", "http://h/page.qmd" },
+        { "res://RESOURCE_ID_7", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScriptPlayer::symbolURLFor(c.movie), c.symbols) << c.movie;
+}
+
 } // namespace

@@ -9,7 +9,9 @@
 //             [--on TYPE:NTH=CODE[/HEX][@DELAY_MS]]...
 //
 // A log line: "message TYPE LENGTH" and, for messages that carry texts
-// (5, 12, 32), each text in double quotes, for the player's state and the
+// (5, 12, 32), each text in double quotes, for a module (14) its number,
+// name and source, for a module count (20) the count and the movie's
+// index, for the player's state and the
 // legacy object reports (0, 3, 4, 10, 11, 28) the payload in hexadecimal; a command sent: "sent CODE". The
 // host ends when the player closes the connection (status 0), or when the
 // time is up (status 3).
@@ -161,6 +163,23 @@ void logMessage(uint32_t type, const uint8_t* payload, size_t length)
             line += " \"" + std::string(reinterpret_cast<const char*>(payload + at), end - at) + "\"";
             at = end + 1;
         }
+    } else if (type == 14 && length >= 8) {
+        // A module: its number, then its name and source text, each line
+        // break of the source written as \n so the record stays one line.
+        line += " " + std::to_string(word(payload));
+        size_t at = 8;
+        for (int text = 0; text < 2 && at < length; ++text) {
+            const void* nul = std::memchr(payload + at, 0, length - at);
+            const size_t end = nul ? size_t(static_cast<const uint8_t*>(nul) - payload) : length;
+            std::string value;
+            for (size_t i = at; i < end; ++i)
+                value += payload[i] == '\n' ? std::string("\\n") : std::string(1, char(payload[i]));
+            line += " \"" + value + "\"";
+            at = end + 1;
+        }
+    } else if (type == 20 && length >= 8) {
+        // A module count and the movie's index.
+        line += " " + std::to_string(word(payload)) + " " + std::to_string(word(payload + 4));
     } else if ((type == 62 || type == 26) && length >= 4) {
         line += " " + std::to_string(word(payload));
     } else if (type == 0 || type == 3 || type == 4 || type == 10 || type == 11 || type == 28) {

@@ -8,6 +8,7 @@
 #include "tools/movie/description/Description.h"
 
 #include "tools/movie/Container.h"
+#include "tools/movie/DebugInfo.h"
 #include "tools/movie/MediaTags.h"
 #include "tools/movie/Tags.h"
 #include "tools/movie/Tone.h"
@@ -709,7 +710,54 @@ private:
     void sound(Args& a);
     void stream(Args& a);
     void streamBlock();
+    // The debug-information lines: modules, their lines and breakpoints.
+    bool debugInfoLine(const std::string& keyword, Args& a);
+    std::map<uint32_t, int> m_debugModules; // module identifier -> its line
+    DebugInfoBlock m_debugInfo;
+
+public:
+    const DebugInfoBlock& debugInfo() const { return m_debugInfo; }
 };
+
+bool Compiler::debugInfoLine(const std::string& keyword, Args& a)
+{
+    if (keyword == "debugmodule") {
+        const auto id
+            = uint32_t(parseInt(a, a.need("a module identifier").value, 0, 0xFFFF, "a module identifier"));
+        const std::string name = a.need("a module name").value;
+        uint32_t flags = 0;
+        if (const Word* w = a.option("flags"))
+            flags = uint32_t(parseInt(a, w->value, 0, 0xFFFFFFFFll, "flags="));
+        std::string source;
+        if (const Word* w = a.option("source"))
+            source = w->value;
+        a.finish();
+        const auto [it, added] = m_debugModules.emplace(id, a.line());
+        if (!added)
+            a.fail("module " + std::to_string(id) + " is already described on line "
+                + std::to_string(it->second));
+        m_debugInfo.addModule(id, flags, name, source);
+        return true;
+    }
+    if (keyword == "debugline" || keyword == "debugbreak") {
+        const auto id
+            = uint32_t(parseInt(a, a.need("a module identifier").value, 0, 0xFFFF, "a module identifier"));
+        const auto line = uint32_t(parseInt(a, a.need("a line").value, 1, 0xFFFF, "a line"));
+        uint32_t offset = 0;
+        if (keyword == "debugline")
+            if (const Word* w = a.option("offset"))
+                offset = uint32_t(parseInt(a, w->value, 0, 0x7FFFFFFF, "offset="));
+        a.finish();
+        if (!m_debugModules.count(id))
+            a.fail("module " + std::to_string(id) + " has no debugmodule line above");
+        if (keyword == "debugline")
+            m_debugInfo.addLine(id, line, offset);
+        else
+            m_debugInfo.addBreakpoint(id, line);
+        return true;
+    }
+    return false;
+}
 
 void Compiler::define(const Args& a, uint16_t id)
 {
@@ -1009,6 +1057,8 @@ void Compiler::topLevel(const std::string& keyword, Args& a)
         stream(a);
         return;
     }
+    if (debugInfoLine(keyword, a))
+        return;
     if (keyword == "debugger") {
         const std::string password = a.need("a password hash").value;
         a.finish();
@@ -1589,7 +1639,8 @@ std::vector<uint8_t> Compiler::finish(int lastLine)
 
 } // namespace
 
-std::vector<uint8_t> compileDescription(std::string_view text, const DescriptionOptions& options)
+std::vector<uint8_t> compileDescription(
+    std::string_view text, const DescriptionOptions& options, std::vector<uint8_t>* debugInfo)
 {
     Compiler compiler(options);
     int line = 0;
@@ -1619,7 +1670,11 @@ std::vector<uint8_t> compileDescription(std::string_view text, const Description
         }
     }
     try {
-        return compiler.finish(std::max(line, 1));
+        std::vector<uint8_t> movie = compiler.finish(std::max(line, 1));
+        if (debugInfo)
+            *debugInfo
+                = compiler.debugInfo().hasRecords() ? compiler.debugInfo().bytes() : std::vector<uint8_t>();
+        return movie;
     } catch (const EncodeError& e) {
         throw DescriptionError(std::max(line, 1), e.what());
     }

@@ -34,6 +34,10 @@ struct DescriptionOptions {
     std::map<std::string, std::filesystem::path> stubs;
 };
 
-std::vector<uint8_t> compileDescription(std::string_view text, const DescriptionOptions& options);
+// With debugInfo given, it receives the movie's debug-information block
+// (tools/movie/DebugInfo.h) when the description has debugmodule lines,
+// else it is emptied.
+std::vector<uint8_t> compileDescription(
+    std::string_view text, const DescriptionOptions& options, std::vector<uint8_t>* debugInfo = nullptr);
 
 } // namespace qmvwriter

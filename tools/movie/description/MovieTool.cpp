@@ -2,6 +2,7 @@
 #include "tools/movie/description/MovieTool.h"
 
 #include "tools/movie/BitWriter.h"
+#include "tools/movie/DebugInfo.h"
 #include "tools/movie/description/Description.h"
 
 #include <fstream>
@@ -84,10 +85,21 @@ int runMovieTool(std::span<const std::string> args, std::ostream& err)
     std::stringstream text;
     text << in.rdbuf();
     std::vector<uint8_t> movie;
+    std::vector<uint8_t> debugInfo;
     try {
-        movie = compileDescription(text.str(), options);
+        movie = compileDescription(text.str(), options, &debugInfo);
     } catch (const DescriptionError& e) {
         err << description.string() << ":" << e.line() << ": " << e.what() << "\n";
+        return 1;
+    }
+    // A movie built for debugging has its debug information beside it,
+    // where a debugging player asks for it; a movie without leaves no
+    // stale block of an earlier build.
+    const std::filesystem::path debugPath = debugInfoPathFor(output.string());
+    if (debugInfo.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(debugPath, ignored);
+    } else if (!writeFile(debugPath, debugInfo, err)) {
         return 1;
     }
     return writeFile(output, movie, err) ? 0 : 1;

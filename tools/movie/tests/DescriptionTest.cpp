@@ -3,6 +3,7 @@
 // the stub the build puts into its movies.
 #include "tools/movie/tests/TestShapeReader.h"
 
+#include "tools/movie/DebugInfo.h"
 #include "tools/movie/Tone.h"
 #include "tools/movie/description/Description.h"
 #include "tools/movie/description/MovieTool.h"
@@ -108,6 +109,18 @@ struct ErrorCase {
     const char* message;
 };
 
+void expectError(const ErrorCase& c)
+{
+    SCOPED_TRACE(c.name);
+    try {
+        compileDescription(c.text, {});
+        ADD_FAILURE() << "no error";
+    } catch (const DescriptionError& e) {
+        EXPECT_EQ(e.line(), c.line) << e.what();
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+}
+
 TEST(DescriptionTest, ErrorsNameTheirLine)
 {
     const ErrorCase cases[] = {
@@ -191,16 +204,8 @@ TEST(DescriptionTest, ErrorsNameTheirLine)
             "movie version=10 size=1,1\nfont 1 \"F\" face=DejaVuSans chars=\"\xC3\xA5\" shiftjis\n", 2,
             "no code in code page 932" },
     };
-    for (const ErrorCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            compileDescription(c.text, {});
-            ADD_FAILURE() << "no error";
-        } catch (const DescriptionError& e) {
-            EXPECT_EQ(e.line(), c.line) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-        }
-    }
+    for (const ErrorCase& c : cases)
+        expectError(c);
 }
 
 // A tone sound, a StartSound with its options and a tone stream whose
@@ -392,6 +397,53 @@ TEST_F(ScratchDir, ToolWritesTheMovieOrNothing)
             std::vector<std::string> { "--stub", "x", good.string() },
             std::vector<std::string> { "--bogus", "-o", out.string(), good.string() } })
         EXPECT_EQ(runMovieTool(args, err), 1);
+}
+
+// A movie built for debugging: its modules, lines and breakpoints go into
+// the debug-information block written beside it ("x.qmd" for "x.qmv"), in
+// the order described; a rebuild without them removes the stale block.
+TEST_F(ScratchDir, DebugLinesWriteTheDebugInformationBesideTheMovie)
+{
+    const auto described = write("debug.qmvd",
+        "movie version=10 size=20,20\n"
+        "debugmodule 3 \"Main.as\" source=\"trace(1)\\n\"\n"
+        "debugline 3 1 offset=12\n"
+        "debugbreak 3 1\n"
+        "frame\n");
+    const auto out = m_dir / "debug.qmv";
+    std::ostringstream err;
+    ASSERT_EQ(runMovieTool(std::vector<std::string> { "-o", out.string(), described.string() }, err), 0)
+        << err.str();
+    Bytes expected = { 'V', 'M', 'D', 6 };
+    const auto word = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            expected.push_back(uint8_t(v >> (8 * i)));
+    };
+    const auto text = [&](const std::string& v) {
+        expected.insert(expected.end(), v.begin(), v.end());
+        expected.push_back(0);
+    };
+    word(0), word(3), word(0), text("Main.as"), text("trace(1)\n");
+    word(1), word(3), word(1), word(12);
+    word(2), word(3 | 1u << 16);
+    EXPECT_EQ(readFile(m_dir / "debug.qmd"), expected);
+    EXPECT_EQ(debugInfoPathFor("a/b.swf"), "a/b.swf.qmd");
+
+    write("debug.qmvd", "movie version=10 size=20,20\nframe\n");
+    ASSERT_EQ(runMovieTool(std::vector<std::string> { "-o", out.string(), described.string() }, err), 0);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "debug.qmd"));
+
+    const ErrorCase cases[] = {
+        { "line of no module", "movie version=10 size=1,1\ndebugline 2 1\n", 2, "no debugmodule line" },
+        { "module twice", "movie version=10 size=1,1\ndebugmodule 1 \"a\"\ndebugmodule 1 \"b\"\n", 3,
+            "already described on line 2" },
+        { "line too wide", "movie version=10 size=1,1\ndebugmodule 1 \"a\"\ndebugline 1 65536\n", 3,
+            "a line" },
+        { "a 0 byte in a source", "movie version=10 size=1,1\ndebugmodule 1 \"a\" source=\"x\\x00\"\n", 2,
+            "no 0 byte" },
+    };
+    for (const ErrorCase& c : cases)
+        expectError(c);
 }
 
 TEST_F(ScratchDir, StubsComeFromTheirFiles)
