@@ -4165,11 +4165,11 @@ namespace {
 enum StreamServerStep : int32_t {
     kAwaitPlaying,
     kAwaitSeekNotice,
-    kAwaitSeekPicture,
-    kPaused,
+    kAwaitSeekComplete,
+    kPauseDue,
     kAwaitPublishStart,
     kSendingPings,
-    kEnding,
+    kPublished,
 };
 
 bool codeIs(ScriptObject* self, Atom code, const char* wanted)
@@ -4268,27 +4268,18 @@ void HostStreamServer_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
             callByDispatchId(toplevel, stream, NetStreamDispatch::seek, self->core()->doubleToAtom(15));
         }
         return;
-    case kAwaitSeekPicture:
-        if (time >= 15.2) {
-            fields.setStep(kPaused);
-            callByDispatchId(toplevel, stream, NetStreamDispatch::pause);
-            fields.setPublisher(static_cast<NetStreamObject*>(
-                newStreamServerStream(self, "onPublishStatus", "onPublisherEcho")));
-            fields.setStep(kAwaitPublishStart);
-        }
+    case kPauseDue:
+        callByDispatchId(toplevel, stream, NetStreamDispatch::pause);
+        fields.setPublisher(
+            static_cast<NetStreamObject*>(newStreamServerStream(self, "onPublishStatus", "onPublisherEcho")));
+        fields.setStep(kAwaitPublishStart);
         return;
     case kSendingPings:
         fields.setPings(fields.pings() + 1);
         callByDispatchId(toplevel, fields.publisher(), NetStreamDispatch::send, text(self, "ping"),
             intToAtom(fields.pings()));
         if (fields.pings() == 3)
-            fields.setStep(kEnding);
-        return;
-    case kEnding:
-        // A few frames for the last ping to leave and the pause to settle.
-        fields.setPings(fields.pings() + 1);
-        if (fields.pings() == 8)
-            exitApplication(self);
+            fields.setStep(kPublished);
         return;
     default:
         return;
@@ -4302,7 +4293,10 @@ void HostStreamServer_onStreamStatus(MovieClipObject* self, EventObject* e, Meth
     trace(self, { text(self, "HostStreamServer status"), code });
     hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
     if (fields.step() == kAwaitSeekNotice && codeIs(self, code, "NetStream.Seek.Notify"))
-        fields.setStep(kAwaitSeekPicture);
+        fields.setStep(kAwaitSeekComplete);
+    // The picture at the seek point is shown: it stays while paused.
+    else if (fields.step() == kAwaitSeekComplete && codeIs(self, code, "NetStream.Seek.Complete"))
+        fields.setStep(kPauseDue);
 }
 
 // public function onPublishStatus(e:NetStatusEvent):void
