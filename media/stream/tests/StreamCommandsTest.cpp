@@ -416,7 +416,7 @@ TEST_F(StreamCommandsTest, SendGoesOnlyWhilePublishing)
                 data.push_back(line.substr(line.find(" arguments ") + 11));
         return data.size() >= 2;
     });
-    EXPECT_EQ(data, (std::vector<std::string> { R"("ping", 1)", R"("ping", 2)" }));
+    EXPECT_EQ(data, (std::vector<std::string> { R"("ping" 1)", R"("ping" 2)" }));
 }
 
 TEST_F(StreamCommandsTest, FrameRateWindowSummaryLineAndLossRates)
