@@ -87,8 +87,9 @@ std::vector<std::vector<uint32_t>> picturesOf(const std::vector<Tag>& tags)
             if (avcodec_send_packet(context, packet) == 0 && avcodec_receive_frame(context, frame) == 0
                 && frame->width == kWidth && frame->height == kHeight) {
                 picture.resize(size_t(kWidth * kHeight));
-                converter->convertPicture(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
-                    frame->data[2], frame->linesize[2], kWidth, kHeight, picture.data(), kWidth);
+                converter->convertPicture(frame->data[0], frame->linesize[0], frame->data[1],
+                    frame->linesize[1], frame->data[2], frame->linesize[2], kWidth, kHeight, picture.data(),
+                    kWidth);
             }
             pictures.push_back(std::move(picture));
         }
@@ -143,8 +144,9 @@ TEST(StreamServerProgramTest, ARecordedStreamSeekedAndPausedAtTheServerThenPubli
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string media = dir + "/scoops.flv";
-    const std::string make = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=2 -t 20 -c:v flv1 "
-                             "-g 1 -q:v 3 -an "
+    const std::string make
+        = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=2 -t 20 -c:v flv1 "
+          "-g 1 -q:v 3 -an "
         + media;
     ASSERT_EQ(std::system(make.c_str()), 0);
     const std::vector<Tag> tags = videoTagsOf(media);
@@ -175,7 +177,8 @@ TEST(StreamServerProgramTest, ARecordedStreamSeekedAndPausedAtTheServerThenPubli
         std::filesystem::copy_file(VH_STREAM_SERVER_MOVIE, dir + "/stream-server.qmv");
         std::ofstream(dir + "/stream-server-port.txt") << peer.port();
         run = runProgramAt(VH_PARLOUR,
-            "--frames 1500" + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty " + dir + "/stream-server.qmv");
+            "--frames 1500" + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty " + dir
+                + "/stream-server.qmv");
         lines = peer.logLines();
     }
     ASSERT_EQ(run.status, 0) << run.output;
@@ -202,14 +205,16 @@ TEST(StreamServerProgramTest, ARecordedStreamSeekedAndPausedAtTheServerThenPubli
     for (const std::string& line : lines)
         if (line.rfind("data ", 0) == 0)
             published.push_back(line.substr(line.find(" arguments ")));
-    EXPECT_EQ(published, (std::vector<std::string> { R"( arguments "ping" 1)", R"( arguments "ping" 2)",
-                             R"( arguments "ping" 3)" }));
+    EXPECT_EQ(published,
+        (std::vector<std::string> {
+            R"( arguments "ping" 1)", R"( arguments "ping" 2)", R"( arguments "ping" 3)" }));
 
     // The statuses, in the order each stream had them.
-    for (const char* status : { "HostStreamServer connection NetConnection.Connect.Success",
-             "HostStreamServer status NetStream.Play.Reset", "HostStreamServer status NetStream.Play.Start",
-             "HostStreamServer status NetStream.Seek.Notify", "HostStreamServer status NetStream.Pause.Notify",
-             "HostStreamServer publisher NetStream.Publish.Start" })
+    for (const char* status :
+        { "HostStreamServer connection NetConnection.Connect.Success",
+            "HostStreamServer status NetStream.Play.Reset", "HostStreamServer status NetStream.Play.Start",
+            "HostStreamServer status NetStream.Seek.Notify", "HostStreamServer status NetStream.Pause.Notify",
+            "HostStreamServer publisher NetStream.Publish.Start" })
         EXPECT_NE(run.output.find(status), std::string::npos) << status << "\n" << run.output;
 
     // The last frame shows the picture at the seek point, nearer to it

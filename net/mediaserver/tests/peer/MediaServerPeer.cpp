@@ -721,7 +721,8 @@ void recordedCommand(const std::string& name, uint32_t stream, const std::vector
         sendStatus(stream, "NetStream.Play.Start", "Started playing " + g_playName + ".");
         g_sendAudio = g_sendVideo = true;
         deliverFrom(second && second->marker == 0 && second->number > 0 ? uint32_t(second->number) : 0);
-    } else if ((name == "seek" || name == "seekRaw") && first && first->marker == 0 && stream == g_playStream) {
+    } else if ((name == "seek" || name == "seekRaw") && first && first->marker == 0
+        && stream == g_playStream) {
         const uint32_t point = first->number > 0 ? uint32_t(first->number) : 0;
         sendStreamEvents(stream);
         sendStatus(stream, "NetStream.Seek.Notify",

@@ -4175,20 +4175,22 @@ enum StreamServerStep : int32_t {
 bool codeIs(ScriptObject* self, Atom code, const char* wanted)
 {
     return atomIsString(code)
-        && self->core()->internString(self->core()->atomToString(code)) == self->core()->internStringLatin1(wanted);
+        && self->core()->internString(self->core()->atomToString(code))
+        == self->core()->internStringLatin1(wanted);
 }
 
 ScriptObject* newStreamServerStream(MovieClipObject* self, const char* onStatus, const char* onEcho)
 {
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
-    auto* stream = atomPointer<ScriptObject>(newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom));
+    auto* stream
+        = atomPointer<ScriptObject>(newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom));
     listen(stream, "netStatus", method(self, onStatus));
     // The echo's answer comes after the answer of "createStream".
     Atom responderArgs[2] = { kUndefinedAtom, method(self, onEcho) };
     const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
-    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call, text(self, "echo"),
-        responder, text(self, "stream"));
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
+        text(self, "echo"), responder, text(self, "stream"));
     return stream;
 }
 
@@ -4200,9 +4202,11 @@ void HostStreamServer_construct(MovieClipObject* self, MethodEnv* env)
     callSuperConstructor(env, self->toAtom(), 0, nullptr);
     Toplevel* toplevel = self->toplevel();
     auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
-    hostscriptlib::HostStreamServerSlotsAccess<>(self).setConnection(static_cast<NetConnectionObject*>(server));
+    hostscriptlib::HostStreamServerSlotsAccess<>(self).setConnection(
+        static_cast<NetConnectionObject*>(server));
     callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
-    hostscriptlib::HostStreamServerSlotsAccess<>(self).setPortLoader(loadPortFile(self, "stream-server-port.txt"));
+    hostscriptlib::HostStreamServerSlotsAccess<>(self).setPortLoader(
+        loadPortFile(self, "stream-server-port.txt"));
 }
 
 // public function onPort(e:Event):void
@@ -4228,7 +4232,8 @@ void HostStreamServer_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*
     hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
     ScriptObject* stream = newStreamServerStream(self, "onStreamStatus", "onEcho");
     fields.setStream(static_cast<NetStreamObject*>(stream));
-    callByDispatchId(self->toplevel(), stream, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
+    callByDispatchId(
+        self->toplevel(), stream, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
 }
 
 // public function onEcho(value:Object):void
@@ -4238,8 +4243,10 @@ void HostStreamServer_onEcho(MovieClipObject* self, Atom, MethodEnv*)
     hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
     Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
     auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
-    callByDispatchId(toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
-    callByDispatchId(toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
     callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
     callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, fields.stream()->toAtom());
     callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
@@ -4260,7 +4267,8 @@ void HostStreamServer_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
     Toplevel* toplevel = self->toplevel();
     hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
     ScriptObject* stream = fields.stream();
-    const double time = self->core()->atomToNumber(callByDispatchId(toplevel, stream, NetStreamDispatch::time_get));
+    const double time
+        = self->core()->atomToNumber(callByDispatchId(toplevel, stream, NetStreamDispatch::time_get));
     switch (fields.step()) {
     case kAwaitPlaying:
         if (time >= 0.5) {
