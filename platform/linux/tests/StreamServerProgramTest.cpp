@@ -119,21 +119,23 @@ double rectanglePsnr(const std::string& png, const std::vector<uint32_t>& pictur
     return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * 3.0 * double(shown.size()) / squares);
 }
 
-// The lines of the peer's log that start with one of the prefixes, each
-// cut to its first words words (a data line to one fewer: its
-// timestamp follows).
-std::vector<std::string> logged(
-    const std::vector<std::string>& lines, std::initializer_list<const char*> prefixes, int words)
+// What the peer's log has on stream id (0: the connection's own), in
+// order: "NAME TRANSACTION" of each command, "data" of each data message.
+// Messages of different streams go on chunk streams of their own, so
+// their order across streams is the sender's choice.
+std::vector<std::string> loggedOn(const std::vector<std::string>& lines, uint32_t id)
 {
+    const std::string tag = "stream=" + std::to_string(id);
     std::vector<std::string> out;
-    for (const std::string& line : lines)
-        for (const char* prefix : prefixes)
-            if (line.rfind(prefix, 0) == 0) {
-                size_t end = 0;
-                for (int i = 0; i < words - (line.rfind("data ", 0) == 0) && end != std::string::npos; ++i)
-                    end = line.find(' ', end + 1);
-                out.push_back(line.substr(0, end));
-            }
+    for (const std::string& line : lines) {
+        if (line.rfind("data " + tag + " ", 0) == 0)
+            out.push_back("data");
+        const size_t at = line.find(" csid=");
+        if (line.rfind("command ", 0) == 0 && at != std::string::npos
+            && line.find(" " + tag, at) != std::string::npos
+            && line.size() == line.find(" " + tag, at) + 1 + tag.size())
+            out.push_back(line.substr(8, at - 8));
+    }
     return out;
 }
 
@@ -183,24 +185,13 @@ TEST(StreamServerProgramTest, ARecordedStreamSeekedAndPausedAtTheServerThenPubli
     }
     ASSERT_EQ(run.status, 0) << run.output;
 
-    // The commands in order with their transaction numbers (the stream's
-    // own commands, sent without a responder, carry 0), then the
-    // publisher's messages.
-    const std::vector<std::string> expected = {
-        "command connect 1",
-        "command createStream 2",
-        "command echo 3",
-        "command play 0",
-        "command seek 0",
-        "command pauseRaw 0",
-        "command createStream 4",
-        "command echo 5",
-        "command publish 0",
-        "data stream=2",
-        "data stream=2",
-        "data stream=2",
-    };
-    EXPECT_EQ(logged(lines, { "command ", "data " }, 3), expected) << run.output;
+    // The commands of each stream in order with their transaction numbers
+    // (the stream's own commands, sent without a responder, carry 0), then
+    // the publisher's messages.
+    EXPECT_EQ(loggedOn(lines, 0),
+        (std::vector<std::string> { "connect 1", "createStream 2", "echo 3", "createStream 4", "echo 5" }));
+    EXPECT_EQ(loggedOn(lines, 1), (std::vector<std::string> { "play 0", "seek 0", "pauseRaw 0" }));
+    EXPECT_EQ(loggedOn(lines, 2), (std::vector<std::string> { "publish 0", "data", "data", "data" }));
     std::vector<std::string> published;
     for (const std::string& line : lines)
         if (line.rfind("data ", 0) == 0)
