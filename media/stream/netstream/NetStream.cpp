@@ -387,12 +387,10 @@ bool NetStream::sendCommand(const char* name, uint32_t transaction, const Script
     return sent;
 }
 
-bool NetStream::postValues(
-    const ScriptAtom* values, int32_t count, bool command, int channel, uint32_t timestamp)
+bool NetStream::encodeValues(
+    const ScriptAtom* values, int32_t count, bool command, uint8_t* type, std::vector<uint8_t>& bytes)
 {
-    MediaMessageQueue* queue
-        = channel >= 0 && channel < kChannelCount ? m_channels[size_t(channel)].get() : nullptr;
-    if (!queue || !m_player || !m_connection)
+    if (!m_player)
         return false;
     NetStreamOwner* owner = ownerObject();
     std::unique_ptr<tvmplus::Zmf0Writer> writer;
@@ -409,8 +407,44 @@ bool NetStream::postValues(
     tvmplus::BigEndianWriter& out = writer->buffer();
     if (!ok || out.error())
         return false;
-    const uint8_t type = command ? (switched ? kCommandTypeSwitched : kCommandType) : (switched ? 15 : 18);
-    return queue->post(type, out.data(), uint32_t(out.size()), timestamp);
+    *type = command ? (switched ? kCommandTypeSwitched : kCommandType) : (switched ? 15 : 18);
+    bytes.assign(out.data(), out.data() + out.size());
+    return true;
+}
+
+bool NetStream::postValues(
+    const ScriptAtom* values, int32_t count, bool command, int channel, uint32_t timestamp)
+{
+    MediaMessageQueue* queue
+        = channel >= 0 && channel < kChannelCount ? m_channels[size_t(channel)].get() : nullptr;
+    if (!queue || !m_player || !m_connection)
+        return false;
+    uint8_t type = 0;
+    std::vector<uint8_t> bytes;
+    if (!encodeValues(values, count, command, &type, bytes))
+        return false;
+    return queue->post(type, bytes.data(), uint32_t(bytes.size()), timestamp);
+}
+
+bool NetStream::sendData(const ScriptAtom* values, int32_t count)
+{
+    const bool peerPlayer = !m_farPeerId.empty() && !farPeerIsGroup();
+    bool sent = false;
+    if ((m_direction == 1 || peerPlayer) && count >= 1 && m_connection && !onNullConnection()) {
+        uint8_t type = 0;
+        std::vector<uint8_t> bytes;
+        if (encodeValues(values, count, false, &type, bytes)) {
+            auto message = std::make_shared<MediaMessageBuffer>(uint32_t(bytes.size()));
+            message->append(bytes.data(), uint32_t(bytes.size()));
+            message->setType(type);
+            message->setStreamId(m_streamIndex);
+            message->setTimestamp(m_publishClock.timestamp(playerMillis()));
+            sendMessage(std::move(message), kDataChannel, true);
+            countMessageBytes(uint32_t(bytes.size()), type);
+            sent = true;
+        }
+    }
+    return sent;
 }
 
 bool NetStream::notifyStatus(const char* code, const char* level, const char* description,

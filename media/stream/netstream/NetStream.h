@@ -234,6 +234,13 @@ public:
     // for encoding 3) or a data message (18, or 15). False when it did not
     // go.
     bool postValues(const ScriptAtom* values, int32_t count, bool command, int channel, uint32_t timestamp);
+    // values ZMF0-encoded into bytes, with the message type they go as.
+    bool encodeValues(
+        const ScriptAtom* values, int32_t count, bool command, uint8_t* type, std::vector<uint8_t>& bytes);
+    // A script send: values (the handler's name first) as one data message
+    // stamped by the publish clock, only while publishing or playing from
+    // a peer on a media-server connection. False when nothing went.
+    bool sendData(const ScriptAtom* values, int32_t count);
     // The message queue of channel (none once the connection is gone).
     MediaMessageQueue* channel(int index) const { return m_channels[size_t(index)].get(); }
     StreamController* controller() const { return m_controller.get(); }

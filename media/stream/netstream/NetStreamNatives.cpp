@@ -421,9 +421,12 @@ void dispatch(LegacyNativeCall& call)
     case kClose:
         close(stream);
         return;
+    case kSend:
+        if (stream)
+            stream->sendData(call.arguments, call.argumentCount);
+        return;
     case kAttachAudio:
     case kAttachVideo:
-    case kSend:
         return;
     case kStep:
         if (stream)

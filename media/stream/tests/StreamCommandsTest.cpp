@@ -392,6 +392,33 @@ TEST_F(StreamCommandsTest, ServerSeekPauseAndTransmit)
     EXPECT_EQ(sent, expected);
 }
 
+// A script send is a data message only while the stream publishes (or
+// plays from a peer): the handler's name and values in order.
+TEST_F(StreamCommandsTest, SendGoesOnlyWhilePublishing)
+{
+    mediaserver_peer::PeerProcess server("expect-command connect\nanswer\n");
+    ASSERT_GT(server.port(), 0);
+    ::NetStream* stream = nativeOn(connectTo(server)->mediaSession(), 1);
+    const ScriptAtom early[2] = { legacyText("ping"), number(0) };
+    EXPECT_FALSE(stream->sendData(early, 2)) << "playing, not publishing";
+    stream->setDirection(::NetStream::kPublishing);
+    EXPECT_FALSE(stream->sendData(early, 0)) << "no handler name";
+    for (int n : { 1, 2 }) {
+        const ScriptAtom values[2] = { legacyText("ping"), number(n) };
+        EXPECT_TRUE(stream->sendData(values, 2));
+    }
+    std::vector<std::string> data;
+    mediaserver_peer::waitFor([&] {
+        tick();
+        data.clear();
+        for (const std::string& line : server.logLines())
+            if (line.rfind("data stream=1 ", 0) == 0)
+                data.push_back(line.substr(line.find(" arguments ") + 11));
+        return data.size() >= 2;
+    });
+    EXPECT_EQ(data, (std::vector<std::string> { R"("ping" 1)", R"("ping" 2)" }));
+}
+
 TEST_F(StreamCommandsTest, FrameRateWindowSummaryLineAndLossRates)
 {
     static int32_t now = 0;

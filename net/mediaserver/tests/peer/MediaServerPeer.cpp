@@ -9,7 +9,7 @@
 //                    [--raw-sink BYTES] [--refuse-streams]
 //                    [--http] [--framing HEX] [--session-id TEXT]
 //                    [--pipeline N] [--ident TEXT] [--port N]
-//                    [--proxy-reply TEXT]
+//                    [--proxy-reply TEXT] [--recorded FILE] [--lead MS]
 //
 // It prints the port it listens on as the first line of its output, then
 // serves: the handshake (S0 = N, S1, S2 = C1), chunks both ways, protocol
@@ -63,6 +63,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -543,6 +544,210 @@ std::vector<uint8_t> unhex(const std::string& text)
     return bytes;
 }
 
+// --- The recorded stream (--recorded FILE) ---------------------------------
+//
+// A VQV file played as a recorded stream on the stream that asks "play":
+// stream begin and stream-is-recorded, "NetStream.Play.Reset" and
+// "NetStream.Play.Start", then the file's audio, video and data tags as
+// messages by timestamp. The peer runs --lead milliseconds (default 1000)
+// of stream time ahead of the wall clock since the play or the last seek,
+// so a seek far ahead of the start finds nothing buffered at the client.
+// "seek" and "seekRaw" go on from the last keyframe at or before the point
+// ("NetStream.Seek.Notify", then "NetStream.Play.Start"); "pause" true
+// stops the delivery ("NetStream.Pause.Notify"), false goes on from its
+// point ("NetStream.Unpause.Notify"); "pauseRaw" is a local pause, so the
+// delivery goes on; "receiveAudio" and "receiveVideo" false leave that
+// kind out; "publish" answers "NetStream.Publish.Start"; "closeStream"
+// ends the delivery. What a publisher sends is logged as "data ..." lines.
+
+struct RecordedTag {
+    uint8_t type;
+    uint32_t time;
+    std::vector<uint8_t> body;
+};
+
+std::vector<RecordedTag> g_recorded;
+uint32_t g_lead = 1000;
+uint32_t g_playStream = 0;
+bool g_delivering = false;
+bool g_sendAudio = true;
+bool g_sendVideo = true;
+size_t g_nextTag = 0;
+uint32_t g_baseTime = 0;
+std::chrono::steady_clock::time_point g_baseWall;
+std::string g_playName;
+
+// The file's tags; false when it is not a VQV file. A tag cut short ends
+// the list.
+bool loadRecorded(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (all.size() < 9 || all[0] != 'V' || all[1] != 'Q' || all[2] != 'V')
+        return false;
+    size_t at = size_t(big(&all[5], 4)) + 4;
+    while (at + 11 <= all.size()) {
+        const size_t size = big(&all[at + 1], 3);
+        if (at + 11 + size > all.size())
+            break;
+        const uint32_t time = big(&all[at + 4], 3) | uint32_t(all[at + 7]) << 24;
+        g_recorded.push_back({ all[at], time,
+            std::vector<uint8_t>(all.begin() + long(at + 11), all.begin() + long(at + 11 + size)) });
+        at += 11 + size + 4;
+    }
+    return true;
+}
+
+void putNumberValue(std::vector<uint8_t>& out, double value)
+{
+    out.push_back(0);
+    uint64_t bits;
+    std::memcpy(&bits, &value, 8);
+    for (int i = 7; i >= 0; --i)
+        out.push_back(uint8_t(bits >> (8 * i)));
+}
+
+void sendStatus(uint32_t stream, const char* code, const std::string& description)
+{
+    std::vector<uint8_t> out;
+    putString(out, "onStatus", true);
+    putNumberValue(out, 0);
+    out.push_back(5);
+    out.push_back(3);
+    putString(out, "level", false);
+    putString(out, "status", true);
+    putString(out, "code", false);
+    putString(out, code, true);
+    putString(out, "description", false);
+    putString(out, description, true);
+    out.insert(out.end(), { 0, 0, 9 });
+    sendMessage(5, 20, stream, 0, out);
+    logLine("status %s stream=%u", code, stream);
+}
+
+void sendStreamEvents(uint32_t stream)
+{
+    for (uint32_t event : { 0u, 4u }) {
+        std::vector<uint8_t> p;
+        putBig(p, event, 2);
+        putBig(p, stream, 4);
+        sendControl(4, p);
+    }
+}
+
+// Goes on from the last keyframe at or before time (the first tag when
+// there is none), with the clock anchored there now.
+void deliverFrom(uint32_t time)
+{
+    size_t from = 0;
+    for (size_t i = 0; i < g_recorded.size() && g_recorded[i].time <= time; ++i)
+        if (g_recorded[i].type == 9 && !g_recorded[i].body.empty() && (g_recorded[i].body[0] >> 4) == 1)
+            from = i;
+    g_nextTag = from;
+    g_baseTime = from < g_recorded.size() ? g_recorded[from].time : time;
+    g_baseWall = std::chrono::steady_clock::now();
+    g_delivering = true;
+}
+
+// Milliseconds until the next tag is due; -1 when nothing is to come.
+int deliverDue()
+{
+    if (!g_delivering)
+        return -1;
+    const auto now = std::chrono::steady_clock::now();
+    const uint64_t elapsed
+        = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - g_baseWall).count());
+    for (; g_nextTag < g_recorded.size(); ++g_nextTag) {
+        const RecordedTag& tag = g_recorded[g_nextTag];
+        const uint64_t due = tag.time > g_baseTime ? tag.time - g_baseTime : 0;
+        if (due > elapsed + g_lead)
+            return int(std::min<uint64_t>(due - elapsed - g_lead, 100));
+        if ((tag.type == 8 && !g_sendAudio) || (tag.type == 9 && !g_sendVideo))
+            continue;
+        sendMessage(tag.type == 18 ? 5 : tag.type == 8 ? 4 : 6, tag.type, g_playStream, tag.time, tag.body);
+    }
+    g_delivering = false;
+    flushOutput();
+    sendStatus(g_playStream, "NetStream.Play.Stop", "Stopped playing " + g_playName + ".");
+    return -1;
+}
+
+// The simple values after a command's id: numbers, Booleans, strings and
+// null (as "null"); an undefined or other value ends the list.
+struct Argument {
+    uint8_t marker;
+    double number;
+    std::string text;
+};
+
+std::vector<Argument> simpleArguments(const std::vector<uint8_t>& p)
+{
+    std::vector<Argument> values;
+    for (size_t at = 0; at < p.size();) {
+        const uint8_t marker = p[at++];
+        Argument value { marker, 0, {} };
+        if (marker == 0 && at + 8 <= p.size()) {
+            uint64_t bits = 0;
+            for (int i = 0; i < 8; ++i)
+                bits = bits << 8 | p[at + size_t(i)];
+            std::memcpy(&value.number, &bits, 8);
+            at += 8;
+        } else if (marker == 1 && at < p.size()) {
+            value.number = p[at++];
+        } else if (marker == 2 && at + 2 <= p.size() && at + 2 + big(&p[at], 2) <= p.size()) {
+            const size_t length = big(&p[at], 2);
+            value.text.assign(reinterpret_cast<const char*>(&p[at + 2]), length);
+            at += 2 + length;
+        } else if (marker != 5) {
+            break;
+        }
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+// A stream command of the recorded stream; rest is what follows the id.
+void recordedCommand(const std::string& name, uint32_t stream, const std::vector<uint8_t>& rest)
+{
+    const std::vector<Argument> values = simpleArguments(rest);
+    // values[0] is the command object (null).
+    const Argument* first = values.size() > 1 ? &values[1] : nullptr;
+    const Argument* second = values.size() > 2 ? &values[2] : nullptr;
+    if (name == "play" && first && first->marker == 2 && !g_recorded.empty()) {
+        g_playStream = stream;
+        g_playName = first->text;
+        sendStreamEvents(stream);
+        sendStatus(stream, "NetStream.Play.Reset", "Playing and resetting " + g_playName + ".");
+        sendStatus(stream, "NetStream.Play.Start", "Started playing " + g_playName + ".");
+        g_sendAudio = g_sendVideo = true;
+        deliverFrom(second && second->marker == 0 && second->number > 0 ? uint32_t(second->number) : 0);
+    } else if ((name == "seek" || name == "seekRaw") && first && first->marker == 0
+        && stream == g_playStream) {
+        const uint32_t point = first->number > 0 ? uint32_t(first->number) : 0;
+        sendStreamEvents(stream);
+        sendStatus(stream, "NetStream.Seek.Notify",
+            "Seeking " + std::to_string(point) + " (stream ID: " + std::to_string(stream) + ").");
+        sendStatus(stream, "NetStream.Play.Start", "Started playing " + g_playName + ".");
+        deliverFrom(point);
+    } else if (name == "pause" && first && first->marker == 1 && stream == g_playStream) {
+        if (first->number != 0) {
+            g_delivering = false;
+            sendStatus(stream, "NetStream.Pause.Notify", "Pausing " + g_playName + ".");
+        } else {
+            sendStatus(stream, "NetStream.Unpause.Notify", "Unpausing " + g_playName + ".");
+            deliverFrom(second && second->marker == 0 && second->number > 0 ? uint32_t(second->number) : 0);
+        }
+    } else if (name == "receiveAudio" && first && first->marker == 1) {
+        g_sendAudio = first->number != 0;
+    } else if (name == "receiveVideo" && first && first->marker == 1) {
+        g_sendVideo = first->number != 0;
+    } else if (name == "publish" && first && first->marker == 2) {
+        sendStatus(stream, "NetStream.Publish.Start", first->text + " is now published.");
+    } else if ((name == "closeStream" || name == "deleteStream") && stream == g_playStream) {
+        g_delivering = false;
+    }
+}
+
 // Handles one message; answers the command's name when it was one.
 std::string handle(const Message& message, bool holdAnswer, double* heldTransaction)
 {
@@ -576,6 +781,8 @@ std::string handle(const Message& message, bool holdAnswer, double* heldTransact
         const std::vector<uint8_t> rest(p.begin() + long(std::min(at, p.size())), p.end());
         logLine("values %s", hex(rest).c_str());
         logLine("arguments %s", zmf0Text(rest).c_str());
+        if (!g_recorded.empty())
+            recordedCommand(name, message.streamId, rest);
         if (holdAnswer)
             *heldTransaction = transaction;
         else if (name == "echo" && transaction != 0)
@@ -590,6 +797,11 @@ std::string handle(const Message& message, bool holdAnswer, double* heldTransact
         if (!g_quiet)
             logLine("message csid=%u type=%u stream=%u length=%zu timestamp=%u", message.chunkStream,
                 message.type, message.streamId, p.size(), message.timestamp);
+        if (message.type == 18 || message.type == 15) {
+            const size_t skip = message.type == 15 && !p.empty() && p[0] == 0 ? 1 : 0;
+            logLine("data stream=%u timestamp=%u arguments %s", message.streamId, message.timestamp,
+                zmf0Text(std::vector<uint8_t>(p.begin() + long(skip), p.end())).c_str());
+        }
         if (message.type == 9 && g_countTarget && (g_videoBytes += p.size()) >= g_countTarget) {
             sendMessage(5, 18, 1, 0, { 2, 0, 4, 'd', 'o', 'n', 'e' });
             g_countTarget = 0;
@@ -946,6 +1158,11 @@ int main(int argc, char** argv)
             g_pipeline = std::atoi(argv[++i]);
         } else if (option == "--ident" && i + 1 < argc) {
             g_ident = argv[++i];
+        } else if (option == "--recorded" && i + 1 < argc) {
+            if (!loadRecorded(argv[++i]))
+                return 2;
+        } else if (option == "--lead" && i + 1 < argc) {
+            g_lead = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         } else if (option == "--port" && i + 1 < argc) {
             listenPort = uint16_t(std::atoi(argv[++i]));
         } else if (option == "--proxy-reply" && i + 1 < argc) {
@@ -1003,6 +1220,16 @@ int main(int argc, char** argv)
     handshake(version);
     runScript(script);
     double unused = 0;
-    for (;;)
+    for (;;) {
+        // While a recorded stream plays, input is awaited only until its
+        // next tag is due.
+        const int wait = deliverDue();
+        if (wait >= 0 && g_blockAt == g_blockEnd) {
+            flushOutput();
+            pollfd ready { g_socket, POLLIN, 0 };
+            if (::poll(&ready, 1, wait) <= 0)
+                continue;
+        }
         handle(readMessage(), false, &unused);
+    }
 }

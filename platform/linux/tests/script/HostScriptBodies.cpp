@@ -50,6 +50,7 @@
 #include "gen/hostscript/HostStage3DFile.h"
 #include "gen/hostscript/HostStage3DTextures.h"
 #include "gen/hostscript/HostStreamPlay2.h"
+#include "gen/hostscript/HostStreamServer.h"
 #include "gen/hostscript/HostStreamVideo.h"
 #include "gen/hostscript/HostTelemetryClips.h"
 #include "gen/hostscript/HostThrowingButton.h"
@@ -4403,6 +4404,173 @@ void HostStreamVideo_onStreamStatus(MovieClipObject* self, EventObject* e, Metho
 void HostStreamVideo_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
 {
     trace(self, { text(self, "HostStreamVideo"), typeOf(e) });
+    exitApplication(self);
+}
+
+// --- HostStreamServer ------------------------------------------------------------------
+
+namespace {
+
+// Steps of HostStreamServer's frame handler.
+enum StreamServerStep : int32_t {
+    kAwaitPlaying,
+    kAwaitSeekNotice,
+    kAwaitSeekComplete,
+    kPauseDue,
+    kAwaitPublishStart,
+    kSendingPings,
+    kPublished,
+};
+
+bool codeIs(ScriptObject* self, Atom code, const char* wanted)
+{
+    return atomIsString(code)
+        && self->core()->internString(self->core()->atomToString(code))
+        == self->core()->internStringLatin1(wanted);
+}
+
+ScriptObject* newStreamServerStream(MovieClipObject* self, const char* onStatus, const char* onEcho)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
+    auto* stream
+        = atomPointer<ScriptObject>(newNetStream(toplevel, fields.connection()->toAtom(), kUndefinedAtom));
+    listen(stream, "netStatus", method(self, onStatus));
+    // The echo's answer comes after the answer of "createStream".
+    Atom responderArgs[2] = { kUndefinedAtom, method(self, onEcho) };
+    const Atom responder = platformlib::Responder_new<ClassClosure>(toplevel, 1, responderArgs);
+    callByDispatchId(toplevel, fields.connection(), platformlib::NetConnectionDispatch::call,
+        text(self, "echo"), responder, text(self, "stream"));
+    return stream;
+}
+
+} // namespace
+
+// public function HostStreamServer()
+void HostStreamServer_construct(MovieClipObject* self, MethodEnv* env)
+{
+    callSuperConstructor(env, self->toAtom(), 0, nullptr);
+    Toplevel* toplevel = self->toplevel();
+    auto* server = atomPointer<ScriptObject>(newNetConnection(toplevel));
+    hostscriptlib::HostStreamServerSlotsAccess<>(self).setConnection(
+        static_cast<NetConnectionObject*>(server));
+    callByDispatchId(toplevel, server, platformlib::NetConnectionDispatch::objectEncoding_set, intToAtom(0));
+    hostscriptlib::HostStreamServerSlotsAccess<>(self).setPortLoader(
+        loadPortFile(self, "stream-server-port.txt"));
+}
+
+// public function onPort(e:Event):void
+void HostStreamServer_onPort(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
+    const int32_t port = self->core()->atomToInt32(loadedPort(self, fields.portLoader()));
+    ScriptObject* connection = fields.connection();
+    listen(connection, "netStatus", method(self, "onStatus"));
+    listen(connection, "asyncError", method(self, "onError"));
+    const std::string url = "rtmp://127.0.0.1:" + std::to_string(port) + "/parlour";
+    callByDispatchId(
+        self->toplevel(), connection, platformlib::NetConnectionDispatch::connect, text(self, url.c_str()));
+}
+
+// public function onStatus(e:NetStatusEvent):void
+void HostStreamServer_onStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamServer connection"), code });
+    if (!codeIs(self, code, "NetConnection.Connect.Success"))
+        return;
+    hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
+    ScriptObject* stream = newStreamServerStream(self, "onStreamStatus", "onEcho");
+    fields.setStream(static_cast<NetStreamObject*>(stream));
+    callByDispatchId(
+        self->toplevel(), stream, NetStreamDispatch::bufferTime_set, self->core()->doubleToAtom(0.5));
+}
+
+// public function onEcho(value:Object):void
+void HostStreamServer_onEcho(MovieClipObject* self, Atom, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
+    Atom args[3] = { kUndefinedAtom, intToAtom(320), intToAtom(240) };
+    auto* video = atomPointer<ScriptObject>(platformlib::Video_new<ClassClosure>(toplevel, 2, args));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::x_set, self->core()->doubleToAtom(10));
+    callByDispatchId(
+        toplevel, video, platformlib::DisplayObjectDispatch::y_set, self->core()->doubleToAtom(10));
+    callByDispatchId(toplevel, self, platformlib::DisplayObjectContainerDispatch::addChild, video->toAtom());
+    callByDispatchId(toplevel, video, platformlib::VideoDispatch::attachNetStream, fields.stream()->toAtom());
+    callByDispatchId(toplevel, fields.stream(), NetStreamDispatch::play, text(self, "scoops"));
+    fields.setStep(kAwaitPlaying);
+    listen(self, "enterFrame", method(self, "onFrame"));
+}
+
+// public function onPublisherEcho(value:Object):void
+void HostStreamServer_onPublisherEcho(MovieClipObject* self, Atom, MethodEnv*)
+{
+    hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
+    callByDispatchId(self->toplevel(), fields.publisher(), NetStreamDispatch::publish, text(self, "pings"));
+}
+
+// public function onFrame(e:Event):void
+void HostStreamServer_onFrame(MovieClipObject* self, EventObject*, MethodEnv*)
+{
+    Toplevel* toplevel = self->toplevel();
+    hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
+    ScriptObject* stream = fields.stream();
+    const double time
+        = self->core()->atomToNumber(callByDispatchId(toplevel, stream, NetStreamDispatch::time_get));
+    switch (fields.step()) {
+    case kAwaitPlaying:
+        if (time >= 0.5) {
+            fields.setStep(kAwaitSeekNotice);
+            callByDispatchId(toplevel, stream, NetStreamDispatch::seek, self->core()->doubleToAtom(15));
+        }
+        return;
+    case kPauseDue:
+        callByDispatchId(toplevel, stream, NetStreamDispatch::pause);
+        fields.setPublisher(
+            static_cast<NetStreamObject*>(newStreamServerStream(self, "onPublishStatus", "onPublisherEcho")));
+        fields.setStep(kAwaitPublishStart);
+        return;
+    case kSendingPings:
+        fields.setPings(fields.pings() + 1);
+        callByDispatchId(toplevel, fields.publisher(), NetStreamDispatch::send, text(self, "ping"),
+            intToAtom(fields.pings()));
+        if (fields.pings() == 3)
+            fields.setStep(kPublished);
+        return;
+    default:
+        return;
+    }
+}
+
+// public function onStreamStatus(e:NetStatusEvent):void
+void HostStreamServer_onStreamStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamServer status"), code });
+    hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
+    if (fields.step() == kAwaitSeekNotice && codeIs(self, code, "NetStream.Seek.Notify"))
+        fields.setStep(kAwaitSeekComplete);
+    // The picture at the seek point is shown: it stays while paused.
+    else if (fields.step() == kAwaitSeekComplete && codeIs(self, code, "NetStream.Seek.Complete"))
+        fields.setStep(kPauseDue);
+}
+
+// public function onPublishStatus(e:NetStatusEvent):void
+void HostStreamServer_onPublishStatus(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    const Atom code = statusCodeOf(self, e);
+    trace(self, { text(self, "HostStreamServer publisher"), code });
+    hostscriptlib::HostStreamServerSlotsAccess<> fields(self);
+    if (fields.step() == kAwaitPublishStart && codeIs(self, code, "NetStream.Publish.Start"))
+        fields.setStep(kSendingPings);
+}
+
+// public function onError(e:Event):void
+void HostStreamServer_onError(MovieClipObject* self, EventObject* e, MethodEnv*)
+{
+    trace(self, { text(self, "HostStreamServer"), typeOf(e) });
     exitApplication(self);
 }
 

@@ -1,0 +1,230 @@
+// A recorded stream from the media-server peer end to end: the ffmpeg CLI
+// writes Sorenson 320 x 240 pictures, two a second for 20 s, each a
+// keyframe; the test copies them into a VQV file with the movie writer,
+// which the peer (a process of its own on 127.0.0.1) plays as a recorded
+// stream by timestamp. The main program plays it on a Video
+// (HostStreamServer, tests/script/HostScript.decl), seeks to 15 s, which
+// nothing buffered covers, so the seek goes to the server, pauses once
+// the seek completed,
+// then publishes "ping" data messages on a second stream. The peer's log
+// holds the commands with their transaction numbers and the published
+// messages in order; the frames after the pause show the file's picture
+// at 15 s (libavcodec's decode of the same bytes through our colour
+// conversion) and equal their whole repaints; the trace holds the
+// statuses.
+#include "media/video/YuvToRgbConverter.h"
+#include "net/mediaserver/protocol/tests/MediaServerPeerProcess.h"
+#include "platform/linux/tests/ProgramFrames.h"
+#include "platform/linux/tests/ProgramRun.h"
+#include "tools/movie/VqvWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace linuxhost::streamserverprogram {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kWidth = 320, kHeight = 240;
+constexpr int32_t kLeft = 10, kTop = 10;
+constexpr uint32_t kSeekPoint = 15000;
+
+struct Tag {
+    uint32_t time;
+    Bytes body;
+};
+
+// The video tags of a tagged-media file, in file order.
+std::vector<Tag> videoTagsOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    const Bytes all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<Tag> tags;
+    for (size_t at = 13; at + 11 <= all.size();) {
+        const size_t size = size_t(all[at + 1]) << 16 | size_t(all[at + 2]) << 8 | all[at + 3];
+        if (at + 11 + size > all.size())
+            break;
+        const uint32_t time = uint32_t(all[at + 4]) << 16 | uint32_t(all[at + 5]) << 8 | all[at + 6]
+            | uint32_t(all[at + 7]) << 24;
+        if (all[at] == 9 && size > 1)
+            tags.push_back({ time, Bytes(all.begin() + long(at + 11), all.begin() + long(at + 11 + size)) });
+        at += 11 + size + 4;
+    }
+    return tags;
+}
+
+// Each picture decoded by libavcodec and converted by our conversion.
+std::vector<std::vector<uint32_t>> picturesOf(const std::vector<Tag>& tags)
+{
+    std::vector<std::vector<uint32_t>> pictures;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_FLV1);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    YuvToRgbConverter* converter = YuvToRgbConverter::create(0, false);
+    if (codec && context && avcodec_open2(context, codec, nullptr) == 0)
+        for (const Tag& tag : tags) {
+            Bytes padded(tag.body.begin() + 1, tag.body.end());
+            const int size = int(padded.size());
+            padded.resize(padded.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            packet->data = padded.data();
+            packet->size = size;
+            std::vector<uint32_t> picture;
+            if (avcodec_send_packet(context, packet) == 0 && avcodec_receive_frame(context, frame) == 0
+                && frame->width == kWidth && frame->height == kHeight) {
+                picture.resize(size_t(kWidth * kHeight));
+                converter->convertPicture(frame->data[0], frame->linesize[0], frame->data[1],
+                    frame->linesize[1], frame->data[2], frame->linesize[2], kWidth, kHeight, picture.data(),
+                    kWidth);
+            }
+            pictures.push_back(std::move(picture));
+        }
+    YuvToRgbConverter::destroy(converter);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    return pictures;
+}
+
+// The peak signal-to-noise ratio of the Video's rectangle in a frame
+// against a picture, over the three colour channels.
+double rectanglePsnr(const std::string& png, const std::vector<uint32_t>& picture)
+{
+    const auto image = decodedPng(png);
+    if (!image)
+        return 0;
+    const std::vector<uint32_t> shown = pixelsIn(*image, kLeft, kTop, kWidth, kHeight);
+    if (shown.size() != picture.size())
+        return 0;
+    double squares = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (int shift : { 0, 8, 16 }) {
+            const int d = int((shown[i] >> shift) & 0xFF) - int((picture[i] >> shift) & 0xFF);
+            squares += double(d * d);
+        }
+    return squares == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * 3.0 * double(shown.size()) / squares);
+}
+
+// What the peer's log has on stream id (0: the connection's own), in
+// order: "NAME TRANSACTION" of each command, "data" of each data message.
+// Messages of different streams go on chunk streams of their own, so
+// their order across streams is the sender's choice.
+std::vector<std::string> loggedOn(const std::vector<std::string>& lines, uint32_t id)
+{
+    const std::string tag = "stream=" + std::to_string(id);
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        if (line.rfind("data " + tag + " ", 0) == 0)
+            out.push_back("data");
+        const size_t at = line.find(" csid=");
+        if (line.rfind("command ", 0) == 0 && at != std::string::npos
+            && line.find(" " + tag, at) != std::string::npos
+            && line.size() == line.find(" " + tag, at) + 1 + tag.size())
+            out.push_back(line.substr(8, at - 8));
+    }
+    return out;
+}
+
+TEST(StreamServerProgramTest, ARecordedStreamSeekedAndPausedAtTheServerThenPublished)
+{
+    const std::string dir
+        = std::filesystem::temp_directory_path().string() + "/vh-stream-server-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string media = dir + "/scoops.flv";
+    const std::string make
+        = "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=2 -t 20 -c:v flv1 "
+          "-g 1 -q:v 3 -an "
+        + media;
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::vector<Tag> tags = videoTagsOf(media);
+    ASSERT_EQ(tags.size(), 40u);
+    // From the seek point on the file holds that one picture, so the
+    // picture shown after the seek is the file's at the point however
+    // far the stream ran on before the pause held it.
+    size_t atSeekPoint = tags.size();
+    for (size_t i = 0; i < tags.size(); ++i)
+        if (tags[i].time == kSeekPoint)
+            atSeekPoint = i;
+    ASSERT_LT(atSeekPoint, tags.size());
+    qmvwriter::VqvWriter vqv(1);
+    vqv.metaData({ { "duration", 20 }, { "width", kWidth }, { "height", kHeight } });
+    for (size_t i = 0; i < tags.size(); ++i)
+        vqv.tag(9, tags[i].time, tags[std::min(i, atSeekPoint)].body);
+    std::ofstream(dir + "/scoops.vqv", std::ios::binary)
+        .write(reinterpret_cast<const char*>(vqv.bytes().data()), std::streamsize(vqv.bytes().size()));
+    const std::vector<std::vector<uint32_t>> pictures
+        = picturesOf(std::vector<Tag>(tags.begin(), tags.begin() + long(atSeekPoint) + 1));
+    ASSERT_EQ(pictures.size(), atSeekPoint + 1);
+
+    std::vector<std::string> lines;
+    ProgramRun run;
+    {
+        mediaserver_peer::PeerProcess peer("", { "--recorded", dir + "/scoops.vqv" });
+        ASSERT_NE(peer.port(), 0);
+        std::filesystem::copy_file(VH_STREAM_SERVER_MOVIE, dir + "/stream-server.qmv");
+        std::ofstream(dir + "/stream-server-port.txt") << peer.port();
+        run = runProgramAt(VH_PARLOUR,
+            "--frames 1500" + wholeBeside(dir + "/whole") + " --out " + dir + "/dirty " + dir
+                + "/stream-server.qmv");
+        lines = peer.logLines();
+    }
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // The commands of each stream in order with their transaction numbers
+    // (the stream's own commands, sent without a responder, carry 0), then
+    // the publisher's messages.
+    EXPECT_EQ(loggedOn(lines, 0),
+        (std::vector<std::string> { "connect 1", "createStream 2", "echo 3", "createStream 4", "echo 5" }));
+    EXPECT_EQ(loggedOn(lines, 1), (std::vector<std::string> { "play 0", "seek 0", "pauseRaw 0" }));
+    EXPECT_EQ(loggedOn(lines, 2), (std::vector<std::string> { "publish 0", "data", "data", "data" }));
+    std::vector<std::string> published;
+    for (const std::string& line : lines)
+        if (line.rfind("data ", 0) == 0)
+            published.push_back(line.substr(line.find(" arguments ")));
+    EXPECT_EQ(published,
+        (std::vector<std::string> {
+            R"( arguments "ping" 1)", R"( arguments "ping" 2)", R"( arguments "ping" 3)" }));
+
+    // The statuses, in the order each stream had them.
+    for (const char* status :
+        { "HostStreamServer connection NetConnection.Connect.Success",
+            "HostStreamServer status NetStream.Play.Reset", "HostStreamServer status NetStream.Play.Start",
+            "HostStreamServer status NetStream.Seek.Notify", "HostStreamServer status NetStream.Pause.Notify",
+            "HostStreamServer publisher NetStream.Publish.Start" })
+        EXPECT_NE(run.output.find(status), std::string::npos) << status << "\n" << run.output;
+
+    // The last frame shows the picture at the seek point, nearer to it
+    // than to any other picture of the file, within the decoders' bound.
+    int last = 0;
+    while (std::filesystem::exists(framePath(dir + "/dirty", last + 1)))
+        ++last;
+    ASSERT_GT(last, 0);
+    const std::string png = framePath(dir + "/dirty", last);
+    const double atPoint = rectanglePsnr(png, pictures[atSeekPoint]);
+    EXPECT_GE(atPoint, 36.0) << run.output;
+    for (size_t i = 0; i < pictures.size(); ++i)
+        if (i != atSeekPoint) {
+            EXPECT_LT(rectanglePsnr(png, pictures[i]), atPoint) << "picture " << i;
+        }
+    EXPECT_EQ(framesDifferingFromWhole(dir + "/dirty", dir + "/whole", last), "");
+    if (!HasFailure())
+        std::filesystem::remove_all(dir);
+}
+
+} // namespace
+} // namespace linuxhost::streamserverprogram
